@@ -1,0 +1,388 @@
+#include "app/models/wire_json.h"
+
+#include "app/models/record_error.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace wire {
+
+namespace {
+
+const char *wireTypeName(const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::string: return "a text";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "an integer";
+    case Json::value_t::number_float: return "a real number";
+    default: return "an unknown value";
+    }
+}
+
+QString keyPath(const char *context, const char *key)
+{
+    const QString k = QString::fromUtf8(key);
+    if (!context || !*context)
+        return k;
+    return QString::fromUtf8(context) + u'.' + k;
+}
+
+} // namespace
+
+JsonReader::JsonReader(const Json &value, const char *context)
+    : m_value(value)
+    , m_context(context)
+{
+    if (!value.is_object())
+        throw RecordTypeError(QString(), keyPath(context, "") + QStringLiteral("expected a JSON object, found ")
+                                             + QString::fromUtf8(wireTypeName(value)));
+}
+
+void JsonReader::fail(const char *key, const char *expected) const
+{
+    const Json *v = nullptr;
+    const auto it = m_value.find(key);
+    if (it != m_value.end())
+        v = &*it;
+    const QString found = v ? QString::fromUtf8(wireTypeName(*v)) : QStringLiteral("nothing");
+    throw RecordTypeError(QString::fromUtf8(key), QStringLiteral("%1: expected %2, found %3")
+                                                      .arg(keyPath(m_context, key), QString::fromUtf8(expected), found));
+}
+
+const Json *JsonReader::find(const char *key) const
+{
+    const auto it = m_value.find(key);
+    if (it == m_value.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+bool JsonReader::has(const char *key) const
+{
+    return find(key) != nullptr;
+}
+
+const Json &JsonReader::require(const char *key) const
+{
+    const Json *v = find(key);
+    if (!v)
+        fail(key, "a value");
+    return *v;
+}
+
+QString JsonReader::requireString(const char *key) const
+{
+    const Json &v = require(key);
+    if (!v.is_string())
+        fail(key, "a text");
+    return QString::fromStdString(v.get_ref<const std::string &>());
+}
+
+std::optional<QString> JsonReader::optString(const char *key) const
+{
+    if (!has(key))
+        return std::nullopt;
+    return requireString(key);
+}
+
+QString JsonReader::string(const char *key, const QString &fallback) const
+{
+    return optString(key).value_or(fallback);
+}
+
+double JsonReader::requireNumber(const char *key) const
+{
+    const Json &v = require(key);
+    if (!v.is_number())
+        fail(key, "a number");
+    return v.get<double>();
+}
+
+std::optional<double> JsonReader::optNumber(const char *key) const
+{
+    if (!has(key))
+        return std::nullopt;
+    return requireNumber(key);
+}
+
+double JsonReader::number(const char *key, double fallback) const
+{
+    return optNumber(key).value_or(fallback);
+}
+
+qint64 JsonReader::requireInt(const char *key) const
+{
+    const Json &v = require(key);
+    if (!v.is_number_integer())
+        fail(key, "an integer");
+    return v.get<qint64>();
+}
+
+std::optional<qint64> JsonReader::optInt(const char *key) const
+{
+    if (!has(key))
+        return std::nullopt;
+    return requireInt(key);
+}
+
+qint64 JsonReader::integer(const char *key, qint64 fallback) const
+{
+    return optInt(key).value_or(fallback);
+}
+
+qint64 JsonReader::requireWhole(const char *key) const
+{
+    const Json &v = require(key);
+    if (v.is_number_integer())
+        return v.get<qint64>();
+    if (!v.is_number_float())
+        fail(key, "a number");
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > 9.0e18)
+        fail(key, "a whole number in range");
+    return static_cast<qint64>(std::trunc(d));
+}
+
+std::optional<qint64> JsonReader::optWhole(const char *key) const
+{
+    if (!has(key))
+        return std::nullopt;
+    return requireWhole(key);
+}
+
+qint64 JsonReader::whole(const char *key, qint64 fallback) const
+{
+    return optWhole(key).value_or(fallback);
+}
+
+bool JsonReader::requireBool(const char *key) const
+{
+    const Json &v = require(key);
+    if (!v.is_boolean())
+        fail(key, "a boolean");
+    return v.get<bool>();
+}
+
+std::optional<bool> JsonReader::optBool(const char *key) const
+{
+    if (!has(key))
+        return std::nullopt;
+    return requireBool(key);
+}
+
+bool JsonReader::boolean(const char *key, bool fallback) const
+{
+    return optBool(key).value_or(fallback);
+}
+
+QDate JsonReader::requireDate(const char *key) const
+{
+    const QString text = requireString(key);
+    const auto date = parseIsoDate(text);
+    if (!date)
+        throw RecordFormatError(QString::fromUtf8(key),
+                                QStringLiteral("%1: not an ISO 8601 date: %2").arg(keyPath(m_context, key), text));
+    return *date;
+}
+
+std::optional<QDate> JsonReader::optDate(const char *key) const
+{
+    if (!has(key))
+        return std::nullopt;
+    return requireDate(key);
+}
+
+QDateTime JsonReader::requireDateTime(const char *key) const
+{
+    const QString text = requireString(key);
+    const auto dt = parseIsoDateTime(text);
+    if (!dt)
+        throw RecordFormatError(QString::fromUtf8(key), QStringLiteral("%1: not an ISO 8601 date-time: %2")
+                                                            .arg(keyPath(m_context, key), text));
+    return *dt;
+}
+
+std::optional<QDateTime> JsonReader::optDateTime(const char *key) const
+{
+    if (!has(key))
+        return std::nullopt;
+    return requireDateTime(key);
+}
+
+const Json &JsonReader::requireObject(const char *key) const
+{
+    const Json &v = require(key);
+    if (!v.is_object())
+        fail(key, "an object");
+    return v;
+}
+
+const Json *JsonReader::optObject(const char *key) const
+{
+    if (!has(key))
+        return nullptr;
+    return &requireObject(key);
+}
+
+const Json &JsonReader::requireArray(const char *key) const
+{
+    const Json &v = require(key);
+    if (!v.is_array())
+        fail(key, "an array");
+    return v;
+}
+
+const Json *JsonReader::optArray(const char *key) const
+{
+    if (!has(key))
+        return nullptr;
+    return &requireArray(key);
+}
+
+QStringList JsonReader::stringList(const char *key) const
+{
+    QStringList out;
+    if (const Json *arr = optArray(key)) {
+        out.reserve(qsizetype(arr->size()));
+        for (const Json &e : *arr) {
+            if (!e.is_string())
+                fail(key, "an array of texts");
+            out.append(QString::fromStdString(e.get_ref<const std::string &>()));
+        }
+    }
+    return out;
+}
+
+QString toQString(const Json &value, const char *key)
+{
+    if (!value.is_string())
+        throw RecordTypeError(QString::fromUtf8(key), QStringLiteral("%1: expected a text, found %2")
+                                                          .arg(QString::fromUtf8(key), QString::fromUtf8(wireTypeName(value))));
+    return QString::fromStdString(value.get_ref<const std::string &>());
+}
+
+std::string toStd(const QString &value)
+{
+    return value.toStdString();
+}
+
+std::optional<QDate> parseIsoDate(const QString &text)
+{
+    if (text.size() < 10)
+        return std::nullopt;
+    const QString head = text.left(10);
+    // Digits and dashes only: QDate::fromString alone accepts signs and blanks in some fields.
+    for (qsizetype i = 0; i < 10; ++i) {
+        const QChar c = head.at(i);
+        if ((i == 4 || i == 7) ? c != u'-' : !c.isDigit())
+            return std::nullopt;
+    }
+    if (text.size() > 10) {
+        const QChar sep = text.at(10);
+        if (sep != u'T' && sep != u't' && sep != u' ')
+            return std::nullopt;
+        if (!parseIsoDateTime(text))
+            return std::nullopt;
+    }
+    const QDate d = QDate::fromString(head, Qt::ISODate);
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+std::optional<QDateTime> parseIsoDateTime(const QString &input)
+{
+    QString text = input.trimmed();
+    if (text.size() < 10)
+        return std::nullopt;
+    if (text.size() == 10) {
+        const auto d = parseIsoDate(text);
+        if (!d)
+            return std::nullopt;
+        return QDateTime(*d, QTime(0, 0), Qt::LocalTime);
+    }
+    if (text.at(10) == u' ' || text.at(10) == u't')
+        text[10] = u'T';
+    // Qt reads at most milliseconds; cut longer fractions (server texts may carry microseconds).
+    const qsizetype dot = text.indexOf(u'.', 19);
+    if (dot == 19) {
+        qsizetype end = dot + 1;
+        while (end < text.size() && text.at(end).isDigit())
+            ++end;
+        if (end - dot - 1 > 3)
+            text.remove(dot + 4, end - dot - 4);
+    }
+    if (text.endsWith(u'z'))
+        text[text.size() - 1] = u'Z';
+    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        return std::nullopt;
+    return dt;
+}
+
+QString formatDate(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString formatInstant(const QDateTime &instant)
+{
+    return instant.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}
+
+QString formatLocalDateTime(const QDateTime &dateTime)
+{
+    return dateTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+}
+
+Json optionalString(const std::optional<QString> &value)
+{
+    return value ? Json(value->toStdString()) : Json(nullptr);
+}
+
+Json optionalNumber(const std::optional<double> &value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json optionalInt(const std::optional<qint64> &value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json optionalBool(const std::optional<bool> &value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json stringArray(const QStringList &values)
+{
+    Json out = Json::array();
+    for (const QString &v : values)
+        out.push_back(v.toStdString());
+    return out;
+}
+
+Json parse(const QByteArray &text)
+{
+    Json out = Json::parse(text.constBegin(), text.constEnd(), nullptr, /*allow_exceptions=*/false);
+    if (out.is_discarded())
+        throw RecordTypeError(QString(), QStringLiteral("not valid JSON"));
+    return out;
+}
+
+QByteArray serialize(const Json &value)
+{
+    const std::string s = value.dump();
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+} // namespace wire

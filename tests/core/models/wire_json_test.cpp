@@ -1,0 +1,101 @@
+#include "app/models/doc_value.h"
+#include "app/models/record_error.h"
+#include "app/models/wire_json.h"
+#include "tests/support/qt_printers.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+using wire::Json;
+using wire::JsonReader;
+
+namespace {
+
+Json sample()
+{
+    return Json::parse(R"({"s":"x","i":3,"f":3.0,"r":950.7,"b":true,"n":null,"d":"2024-03-01",
+                         "dt":"2024-03-01T10:00:00.123Z","local":"2024-03-01T10:00:00","arr":["a","b"],
+                         "bad":[1],"obj":{}})");
+}
+
+} // namespace
+
+TEST(JsonReader, ReadsEachKindAndTellsIntegersFromReals)
+{
+    const Json j = sample();
+    const JsonReader r(j, "Sample");
+    EXPECT_EQ(r.requireString("s"), QStringLiteral("x"));
+    EXPECT_EQ(r.requireInt("i"), 3);
+    EXPECT_THROW(r.requireInt("f"), RecordTypeError);
+    EXPECT_EQ(r.requireWhole("r"), 950);
+    EXPECT_DOUBLE_EQ(r.requireNumber("i"), 3.0);
+    EXPECT_TRUE(r.requireBool("b"));
+    EXPECT_EQ(r.optString("n"), std::nullopt);
+    EXPECT_EQ(r.string("missing", QStringLiteral("def")), QStringLiteral("def"));
+    EXPECT_EQ(r.requireDate("d"), QDate(2024, 3, 1));
+    EXPECT_EQ(r.requireDateTime("dt"), QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0, 123), Qt::UTC));
+    EXPECT_EQ(r.requireDateTime("local"), QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::LocalTime));
+    EXPECT_EQ(r.stringList("arr"), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_TRUE(r.stringList("missing").isEmpty());
+    EXPECT_NE(r.optObject("obj"), nullptr);
+}
+
+TEST(JsonReader, ErrorsNameTheKey)
+{
+    const Json j = sample();
+    const JsonReader r(j, "Sample");
+    struct Case { const char *key; std::function<void()> read; bool format; };
+    const std::vector<Case> cases = {
+        {"missing", [&] { r.requireString("missing"); }, false},
+        {"n", [&] { r.requireString("n"); }, false},
+        {"i", [&] { r.requireString("i"); }, false},
+        {"s", [&] { r.requireNumber("s"); }, false},
+        {"bad", [&] { r.stringList("bad"); }, false},
+        {"s", [&] { r.requireDate("s"); }, true},
+        {"s", [&] { r.requireDateTime("s"); }, true},
+    };
+    for (const Case &c : cases) {
+        try {
+            c.read();
+            ADD_FAILURE() << "no failure for " << c.key;
+        } catch (const RecordFormatError &e) {
+            EXPECT_TRUE(c.format) << c.key;
+            EXPECT_EQ(e.key(), QString::fromUtf8(c.key));
+        } catch (const RecordTypeError &e) {
+            EXPECT_FALSE(c.format) << c.key;
+            EXPECT_EQ(e.key(), QString::fromUtf8(c.key));
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.key))) << e.what();
+        }
+    }
+    EXPECT_THROW(JsonReader(Json::array()), RecordTypeError);
+}
+
+TEST(JsonReader, DatesRefuseLooseTexts)
+{
+    for (const char *text : {"2024-3-01", "2024-02-30", " 2024-03-01", "2024-03-01x", "+024-03-01", ""})
+        EXPECT_FALSE(wire::parseIsoDate(QString::fromUtf8(text))) << text;
+    EXPECT_EQ(wire::parseIsoDate(QStringLiteral("2024-03-01T10:00:00Z")), QDate(2024, 3, 1));
+    EXPECT_EQ(wire::parseIsoDateTime(QStringLiteral("2024-03-01T10:00:00.123456+01:00"))->toUTC(),
+              QDateTime(QDate(2024, 3, 1), QTime(9, 0, 0, 123), Qt::UTC));
+    EXPECT_EQ(wire::formatInstant(QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC)),
+              QStringLiteral("2024-03-01T09:00:00.000Z"));
+}
+
+TEST(DocValue, KindsAndOrderedMap)
+{
+    DocMap m{{QStringLiteral("b"), DocValue(1)}, {QStringLiteral("a"), DocValue(1.0)}};
+    m.set(QStringLiteral("b"), DocValue(QStringLiteral("x")));
+    EXPECT_EQ(m.keys(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_NE(DocValue(1), DocValue(1.0));
+    const DocReader r(m, "Doc");
+    EXPECT_EQ(r.string(QStringLiteral("b")), QStringLiteral("x"));
+    EXPECT_DOUBLE_EQ(r.number(QStringLiteral("a"), 0), 1.0);
+    EXPECT_THROW(r.integer(QStringLiteral("a"), 0), RecordTypeError);
+    EXPECT_THROW(r.number(QStringLiteral("b"), 0), RecordTypeError);
+    EXPECT_EQ(r.number(QStringLiteral("zz"), 4), 4);
+
+    const Json j = docToJson(m);
+    EXPECT_EQ(j.dump(), R"({"b":"x","a":1.0})");
+    EXPECT_EQ(jsonToDocMap(j), m);
+}
