@@ -1,0 +1,9 @@
+#include "platform/cloud/cloud_error.h"
+
+CloudError::CloudError(const QString &code, const QString &message, int httpStatus)
+    : std::runtime_error((message.isEmpty() ? code : code + QStringLiteral(": ") + message).toStdString())
+    , m_code(code)
+    , m_message(message)
+    , m_httpStatus(httpStatus)
+{
+}
