@@ -14,10 +14,10 @@ public:
 
     struct Fields
     {
-        QString id;
-        QString name;
-        QString startTime; ///< time of day, as the server sends it
-        QString endTime;
+        QString id{};
+        QString name{};
+        QString startTime{}; ///< time of day, as the server sends it
+        QString endTime{};
         qint64 colorValue = defaultColorValue; ///< 32-bit ARGB
         QString shiftType = QStringLiteral("standard");
     };

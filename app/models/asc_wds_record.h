@@ -1,0 +1,55 @@
+// The fifteen workforce data set answers kept for one staff member (Skills for Care's ASC-WDS).
+#pragma once
+
+#include "app/models/doc_value.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+/// An immutable record of fifteen optional fields, each named by its wire key. A field that is not
+/// recorded is absent (null); nothing is ever filled in by guessing. The canonical key order is the
+/// order of the wire map.
+class AscWdsRecord
+{
+public:
+    /// What a field holds: a text (a code), a whole-number year, or a yes/no answer.
+    enum class FieldKind { Text, Year, YesNo };
+
+    static constexpr int fieldCount = 15;
+
+    /// The fifteen wire keys in canonical order.
+    static const QStringList &keys();
+    /// The kind of the field under `key`, or none when `key` is not one of the fifteen.
+    static std::optional<FieldKind> kindOf(const QString &key);
+
+    AscWdsRecord() = default; ///< the empty record
+
+    /// Builds the record from the "asc_wds" map of a staff document; nullptr (no map) gives the empty
+    /// record. Never fails: a value of a kind the field cannot take reads as absent.
+    static AscWdsRecord fromMap(const DocMap *map);
+    static AscWdsRecord fromMap(const DocMap &map) { return fromMap(&map); }
+
+    /// The field's value (a text, an integer or a flag), or null when absent or `key` is unknown.
+    DocValue operator[](const QString &key) const;
+
+    /// The recorded fields only, in canonical order; an absent field is left out, never null.
+    DocMap toWire() const;
+
+    /// A copy whose field `key` holds `value`; null clears the field. `value` must be a text for the
+    /// text fields, an integer for the years and a flag for the yes/no fields, else this throws
+    /// std::invalid_argument. An empty text clears the field, as it reads back as absent. A key that is
+    /// not one of the fifteen gives an unchanged copy.
+    AscWdsRecord withField(const QString &key, const DocValue &value) const;
+
+    /// The number of recorded fields, 0 to 15.
+    int recordedCount() const;
+    bool isEmpty() const { return recordedCount() == 0; }
+
+    bool operator==(const AscWdsRecord &other) const = default;
+
+private:
+    std::array<DocValue, fieldCount> m_values;
+};
