@@ -5,7 +5,16 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
+/// The preference store could not be read or did not take a change.
+class PreferenceStoreError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Every member may throw PreferenceStoreError.
 class PreferenceStore
 {
 public:

@@ -17,6 +17,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// This host has no protected store at all (no secret service, no backend). Callers that treat a missing
+/// store differently from a failing one catch this before ProtectedStoreError.
+class ProtectedStoreMissingError : public ProtectedStoreError
+{
+public:
+    using ProtectedStoreError::ProtectedStoreError;
+};
+
 class ProtectedStore
 {
 public:
@@ -29,7 +37,9 @@ public:
     /// Removing a key that holds nothing succeeds. Throws ProtectedStoreError.
     virtual QCoro::Task<void> remove(const QString &key) = 0;
 
-    /// The process-wide store: the platform's secret store unless a test installed another.
+    /// The process-wide store: the platform's secret store unless a test installed another. When the
+    /// platform has no secret service running, the first failed call switches it to memory for the rest
+    /// of the run (one warning); secrets are never written to disk in the clear.
     static ProtectedStore &instance();
     static void install(std::unique_ptr<ProtectedStore> store); ///< tests; nullptr restores the default
 };

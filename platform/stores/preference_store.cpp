@@ -1,0 +1,27 @@
+#include "platform/stores/preference_store.h"
+
+#include "app/services/core/service_holder.h"
+#include "platform/stores/settings_preference_store.h"
+
+namespace {
+
+ServiceHolder<PreferenceStore> &preferenceStoreHolder()
+{
+    static ServiceHolder<PreferenceStore> holder([] { return std::make_unique<SettingsPreferenceStore>(); });
+    return holder;
+}
+
+} // namespace
+
+PreferenceStore &PreferenceStore::instance()
+{
+    return preferenceStoreHolder().instance();
+}
+
+void PreferenceStore::install(std::unique_ptr<PreferenceStore> store)
+{
+    if (store)
+        preferenceStoreHolder().install(std::move(store));
+    else
+        preferenceStoreHolder().reset();
+}
