@@ -1,0 +1,66 @@
+// The document database of the back end over SQLite: documents by name, atomic commits of writes with
+// preconditions and field transforms, collection reads and structured queries, all in the wire form.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <functional>
+
+namespace backend {
+
+class SqlDatabase;
+
+/// Speaks the wire JSON of the document database. Names given and returned are full document names
+/// ("projects/p/databases/(default)/documents/organizations/u1"); the store keeps them relative to that
+/// root. Every commit is one SQL transaction: a failing write (precondition, bad value) throws RpcError
+/// and leaves the store as it was. Use on the thread that owns the database.
+class DocumentStore
+{
+public:
+    using Json = nlohmann::ordered_json;
+
+    DocumentStore(SqlDatabase &db, const QString &documentsRoot);
+
+    const QString &documentsRoot() const { return m_root; }
+
+    /// The path below the root of a full name ("" for the root itself), its segments checked (not empty,
+    /// not "." or "..", not "__x__"). Throws RpcError INVALID_ARGUMENT when the name is not below the root.
+    QStringList relativeSegments(const QString &fullName) const;
+
+    /// The stored document as a wire Document, or null when there is none.
+    Json get(const QString &fullName);
+
+    /// Wire Documents of the collection `collectionId` directly below `parentFullName` (the root or a
+    /// document), ordered by name; with `allDescendants` of every collection of that id at any depth.
+    Json collection(const QString &parentFullName, const QString &collectionId, bool allDescendants = false);
+
+    /// Applies a wire "writes" array in order, atomically. `nowMicros` is the commit time (moved on by a
+    /// microsecond when the clock has not advanced since the last commit). At most 500 writes. `permit`
+    /// is asked for every write's document name (with whether the write is a delete) before anything is
+    /// written: it throws RpcError to refuse the whole commit, or returns false to have that write act on a
+    /// collection that is always empty (nothing is read or written for it). Returns the wire commit
+    /// response {"writeResults", "commitTime"}. Throws RpcError.
+    using Permit = std::function<bool(const QString &fullName, bool deleting)>;
+    Json commit(const Json &writes, qint64 nowMicros, const Permit &permit = {});
+
+    /// Runs a wire StructuredQuery below `parentFullName`; returns the matching wire Documents in order.
+    Json runQuery(const QString &parentFullName, const Json &structuredQuery);
+
+    /// Deletes the document and everything below it, in one transaction. Returns how many went.
+    int deleteTree(const QString &fullName);
+
+    /// Checks a segment list as a document (`document` true, even count) or collection path.
+    static void checkSegments(const QStringList &segments, bool document);
+
+private:
+    QString relativeName(const QString &fullName) const;
+
+    SqlDatabase &m_db;
+    QString m_root;
+    qint64 m_lastCommitMicros = 0;
+};
+
+} // namespace backend

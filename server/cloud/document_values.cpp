@@ -1,0 +1,396 @@
+#include "server/cloud/document_values.h"
+
+#include "server/core/rfc3339.h"
+#include "server/core/rpc_status.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+
+namespace backend::values {
+
+namespace {
+
+[[noreturn]] void valuesInvalid(const QString &message)
+{
+    throw RpcError(QStringLiteral("INVALID_ARGUMENT"), message);
+}
+
+const std::string &valuesKindOf(const Json &value)
+{
+    if (!value.is_object() || value.size() != 1)
+        valuesInvalid(QStringLiteral("A value must be an object with exactly one kind."));
+    return value.begin().key();
+}
+
+double valuesDoubleOf(const Json &payload)
+{
+    if (payload.is_number())
+        return payload.get<double>();
+    if (payload.is_string()) {
+        const std::string s = payload.get<std::string>();
+        if (s == "NaN")
+            return std::numeric_limits<double>::quiet_NaN();
+        if (s == "Infinity")
+            return std::numeric_limits<double>::infinity();
+        if (s == "-Infinity")
+            return -std::numeric_limits<double>::infinity();
+    }
+    valuesInvalid(QStringLiteral("Invalid doubleValue."));
+}
+
+qint64 valuesIntegerOf(const Json &payload)
+{
+    if (payload.is_number_integer())
+        return payload.get<qint64>();
+    if (payload.is_string()) {
+        bool ok = false;
+        const qint64 v = QString::fromStdString(payload.get<std::string>()).toLongLong(&ok);
+        if (ok)
+            return v;
+    }
+    valuesInvalid(QStringLiteral("Invalid integerValue."));
+}
+
+QByteArray valuesBytesOf(const Json &payload)
+{
+    if (!payload.is_string())
+        valuesInvalid(QStringLiteral("Invalid bytesValue."));
+    const QByteArray text = QByteArray::fromStdString(payload.get<std::string>());
+    auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        decoded = QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding
+                                                           | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        valuesInvalid(QStringLiteral("Invalid bytesValue."));
+    return *decoded;
+}
+
+template<typename T>
+int valuesCmp(const T &a, const T &b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int valuesCompareNumbers(const Json &a, const Json &b)
+{
+    const bool aInt = a.contains("integerValue");
+    const bool bInt = b.contains("integerValue");
+    if (aInt && bInt)
+        return valuesCmp(valuesIntegerOf(a["integerValue"]), valuesIntegerOf(b["integerValue"]));
+    const long double x = aInt ? static_cast<long double>(valuesIntegerOf(a["integerValue"]))
+                               : static_cast<long double>(valuesDoubleOf(a["doubleValue"]));
+    const long double y = bInt ? static_cast<long double>(valuesIntegerOf(b["integerValue"]))
+                               : static_cast<long double>(valuesDoubleOf(b["doubleValue"]));
+    const bool xNaN = std::isnan(x), yNaN = std::isnan(y);
+    if (xNaN || yNaN)
+        return xNaN && yNaN ? 0 : (xNaN ? -1 : 1);
+    return valuesCmp(x, y);
+}
+
+int valuesCompareReferences(const QString &a, const QString &b)
+{
+    const QStringList x = a.split(QLatin1Char('/'));
+    const QStringList y = b.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < std::min(x.size(), y.size()); ++i) {
+        const int c = valuesCmp(x[i].toUtf8(), y[i].toUtf8());
+        if (c != 0)
+            return c;
+    }
+    return valuesCmp(x.size(), y.size());
+}
+
+const Json &valuesEmptyObject()
+{
+    static const Json empty = Json::object();
+    return empty;
+}
+
+const Json &valuesArrayOf(const Json &value)
+{
+    const Json &payload = value["arrayValue"];
+    return payload.contains("values") ? payload["values"] : valuesEmptyObject();
+}
+
+const Json &valuesMapOf(const Json &value)
+{
+    const Json &payload = value["mapValue"];
+    return payload.contains("fields") ? payload["fields"] : valuesEmptyObject();
+}
+
+} // namespace
+
+Json integerValue(qint64 v)
+{
+    return Json{{"integerValue", std::to_string(v)}};
+}
+
+Json timestampValue(qint64 micros)
+{
+    return Json{{"timestampValue", formatRfc3339(micros).toStdString()}};
+}
+
+Json nullValue()
+{
+    return Json{{"nullValue", "NULL_VALUE"}};
+}
+
+Json normalize(const Json &value)
+{
+    const std::string &kind = valuesKindOf(value);
+    const Json &payload = value.begin().value();
+    if (kind == "nullValue") {
+        if (!payload.is_null() && payload != "NULL_VALUE")
+            valuesInvalid(QStringLiteral("Invalid nullValue."));
+        return nullValue();
+    }
+    if (kind == "booleanValue") {
+        if (!payload.is_boolean())
+            valuesInvalid(QStringLiteral("Invalid booleanValue."));
+        return value;
+    }
+    if (kind == "integerValue")
+        return integerValue(valuesIntegerOf(payload));
+    if (kind == "doubleValue") {
+        const double d = valuesDoubleOf(payload);
+        if (payload.is_number())
+            return Json{{"doubleValue", d}};
+        return value;
+    }
+    if (kind == "timestampValue") {
+        const auto micros = payload.is_string() ? parseRfc3339(QString::fromStdString(payload.get<std::string>()))
+                                                : std::nullopt;
+        if (!micros)
+            valuesInvalid(QStringLiteral("Invalid timestampValue."));
+        return timestampValue(*micros);
+    }
+    if (kind == "stringValue" || kind == "referenceValue") {
+        if (!payload.is_string())
+            valuesInvalid(QStringLiteral("Invalid ") + QString::fromStdString(kind) + QLatin1Char('.'));
+        return value;
+    }
+    if (kind == "bytesValue")
+        return Json{{"bytesValue", valuesBytesOf(payload).toBase64().toStdString()}};
+    if (kind == "geoPointValue") {
+        if (!payload.is_object())
+            valuesInvalid(QStringLiteral("Invalid geoPointValue."));
+        return Json{{"geoPointValue",
+                     {{"latitude", payload.value("latitude", 0.0)}, {"longitude", payload.value("longitude", 0.0)}}}};
+    }
+    if (kind == "arrayValue") {
+        if (!payload.is_object())
+            valuesInvalid(QStringLiteral("Invalid arrayValue."));
+        Json out = Json::object();
+        if (payload.contains("values") && !payload["values"].is_null()) {
+            if (!payload["values"].is_array())
+                valuesInvalid(QStringLiteral("Invalid arrayValue."));
+            Json list = Json::array();
+            for (const Json &element : payload["values"]) {
+                Json n = normalize(element);
+                if (n.contains("arrayValue"))
+                    valuesInvalid(QStringLiteral("An array cannot directly hold another array."));
+                list.push_back(std::move(n));
+            }
+            if (!list.empty())
+                out["values"] = std::move(list);
+        }
+        return Json{{"arrayValue", std::move(out)}};
+    }
+    if (kind == "mapValue") {
+        if (!payload.is_object())
+            valuesInvalid(QStringLiteral("Invalid mapValue."));
+        Json out = Json::object();
+        Json fields = normalizeFields(payload.contains("fields") ? payload["fields"] : Json());
+        if (!fields.empty())
+            out["fields"] = std::move(fields);
+        return Json{{"mapValue", std::move(out)}};
+    }
+    valuesInvalid(QStringLiteral("Unsupported value kind ") + QString::fromStdString(kind) + QLatin1Char('.'));
+}
+
+Json normalizeFields(const Json &fields)
+{
+    if (fields.is_null())
+        return Json::object();
+    if (!fields.is_object())
+        valuesInvalid(QStringLiteral("Document fields must be an object."));
+    Json out = Json::object();
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (it.key().empty())
+            valuesInvalid(QStringLiteral("A field name cannot be empty."));
+        out[it.key()] = normalize(it.value());
+    }
+    return out;
+}
+
+int typeClass(const Json &value)
+{
+    const std::string &kind = valuesKindOf(value);
+    static const std::pair<const char *, int> table[] = {
+        {"nullValue", 1},      {"booleanValue", 2},   {"integerValue", 3}, {"doubleValue", 3},
+        {"timestampValue", 4}, {"stringValue", 5},    {"bytesValue", 6},   {"referenceValue", 7},
+        {"geoPointValue", 8},  {"arrayValue", 9},     {"mapValue", 11},
+    };
+    for (const auto &[name, order] : table) {
+        if (kind == name)
+            return order;
+    }
+    valuesInvalid(QStringLiteral("Unsupported value kind."));
+}
+
+bool isNaN(const Json &value)
+{
+    return value.is_object() && value.contains("doubleValue") && std::isnan(valuesDoubleOf(value["doubleValue"]));
+}
+
+bool isNull(const Json &value)
+{
+    return value.is_object() && value.contains("nullValue");
+}
+
+int compare(const Json &a, const Json &b)
+{
+    const int ta = typeClass(a), tb = typeClass(b);
+    if (ta != tb)
+        return valuesCmp(ta, tb);
+    switch (ta) {
+    case 1: return 0;
+    case 2: return valuesCmp(a["booleanValue"].get<bool>(), b["booleanValue"].get<bool>());
+    case 3: return valuesCompareNumbers(a, b);
+    case 4:
+        return valuesCmp(parseRfc3339(QString::fromStdString(a["timestampValue"].get<std::string>())).value_or(0),
+                         parseRfc3339(QString::fromStdString(b["timestampValue"].get<std::string>())).value_or(0));
+    case 5: return valuesCmp(a["stringValue"].get<std::string>(), b["stringValue"].get<std::string>());
+    case 6: return valuesCmp(valuesBytesOf(a["bytesValue"]), valuesBytesOf(b["bytesValue"]));
+    case 7:
+        return valuesCompareReferences(QString::fromStdString(a["referenceValue"].get<std::string>()),
+                                       QString::fromStdString(b["referenceValue"].get<std::string>()));
+    case 8: {
+        const Json &x = a["geoPointValue"], &y = b["geoPointValue"];
+        const int c = valuesCmp(x.value("latitude", 0.0), y.value("latitude", 0.0));
+        return c != 0 ? c : valuesCmp(x.value("longitude", 0.0), y.value("longitude", 0.0));
+    }
+    case 9: {
+        const Json &x = valuesArrayOf(a), &y = valuesArrayOf(b);
+        for (size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
+            const int c = compare(x[i], y[i]);
+            if (c != 0)
+                return c;
+        }
+        return valuesCmp(x.size(), y.size());
+    }
+    default: {
+        // Maps compare key by key in key order, then by size.
+        const Json &x = valuesMapOf(a), &y = valuesMapOf(b);
+        std::vector<std::string> kx, ky;
+        for (auto it = x.begin(); it != x.end(); ++it)
+            kx.push_back(it.key());
+        for (auto it = y.begin(); it != y.end(); ++it)
+            ky.push_back(it.key());
+        std::sort(kx.begin(), kx.end());
+        std::sort(ky.begin(), ky.end());
+        for (size_t i = 0; i < std::min(kx.size(), ky.size()); ++i) {
+            int c = valuesCmp(kx[i], ky[i]);
+            if (c == 0)
+                c = compare(x[kx[i]], y[ky[i]]);
+            if (c != 0)
+                return c;
+        }
+        return valuesCmp(kx.size(), ky.size());
+    }
+    }
+}
+
+bool equal(const Json &a, const Json &b)
+{
+    return compare(a, b) == 0;
+}
+
+QStringList parseFieldPath(const QString &path)
+{
+    QStringList segments;
+    QString current;
+    bool quoted = false, wasQuoted = false;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path[i];
+        if (quoted) {
+            if (c == QLatin1Char('\\') && i + 1 < path.size()) {
+                current += path[++i];
+            } else if (c == QLatin1Char('`')) {
+                quoted = false;
+            } else {
+                current += c;
+            }
+        } else if (c == QLatin1Char('`')) {
+            if (!current.isEmpty())
+                valuesInvalid(QStringLiteral("Invalid field path."));
+            quoted = true;
+            wasQuoted = true;
+        } else if (c == QLatin1Char('.')) {
+            if (current.isEmpty() && !wasQuoted)
+                valuesInvalid(QStringLiteral("Invalid field path."));
+            segments.append(current);
+            current.clear();
+            wasQuoted = false;
+        } else {
+            current += c;
+        }
+    }
+    if (quoted || (current.isEmpty() && !wasQuoted))
+        valuesInvalid(QStringLiteral("Invalid field path."));
+    segments.append(current);
+    return segments;
+}
+
+const Json *find(const Json &fields, const QStringList &path)
+{
+    const Json *level = &fields;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const std::string key = path[i].toStdString();
+        if (!level->is_object() || !level->contains(key))
+            return nullptr;
+        const Json &value = (*level)[key];
+        if (i + 1 == path.size())
+            return &value;
+        if (!value.is_object() || !value.contains("mapValue"))
+            return nullptr;
+        const Json &map = value["mapValue"];
+        if (!map.contains("fields"))
+            return nullptr;
+        level = &map["fields"];
+    }
+    return nullptr;
+}
+
+void set(Json &fields, const QStringList &path, const Json &value)
+{
+    Json *level = &fields;
+    for (qsizetype i = 0; i + 1 < path.size(); ++i) {
+        Json &slot = (*level)[path[i].toStdString()];
+        if (!slot.is_object() || !slot.contains("mapValue"))
+            slot = Json{{"mapValue", Json::object()}};
+        Json &map = slot["mapValue"];
+        if (!map.contains("fields"))
+            map["fields"] = Json::object();
+        level = &map["fields"];
+    }
+    (*level)[path.last().toStdString()] = value;
+}
+
+void remove(Json &fields, const QStringList &path)
+{
+    Json *level = &fields;
+    for (qsizetype i = 0; i + 1 < path.size(); ++i) {
+        const std::string key = path[i].toStdString();
+        if (!level->contains(key))
+            return;
+        Json &slot = (*level)[key];
+        if (!slot.is_object() || !slot.contains("mapValue") || !slot["mapValue"].contains("fields"))
+            return;
+        level = &slot["mapValue"]["fields"];
+    }
+    level->erase(path.last().toStdString());
+}
+
+} // namespace backend::values

@@ -1,0 +1,56 @@
+// Accounts over the identity-toolkit and secure-token protocols: password and custom-token sign-in,
+// refresh, lookup, delete and password-reset requests; and the ID tokens every other route checks.
+#pragma once
+
+#include "server/core/http_frame.h"
+
+#include <QString>
+#include <QVariantMap>
+
+namespace backend {
+
+struct BackendContext;
+
+/// The caller an ID token names, after its signature, issuer, audience, expiry and account were checked.
+struct VerifiedToken
+{
+    QString uid;
+    QString signInProvider; ///< "password" or "custom"
+    QVariantMap claims; ///< every claim of the token, custom claims (e.g. "staffId") at the top level
+};
+
+enum class TokenCheck { Ok, Missing, Invalid, Expired, Revoked, UserNotFound, UserDisabled };
+
+class IdentityService
+{
+public:
+    static constexpr qint64 idTokenLifetimeSeconds = 3600;
+
+    explicit IdentityService(BackendContext &context);
+
+    /// Routes "/identitytoolkit.googleapis.com/v1/accounts:{method}".
+    HttpResponse handleAccounts(const HttpRequest &request);
+    /// Routes "/securetoken.googleapis.com/v1/token".
+    HttpResponse handleToken(const HttpRequest &request);
+
+    /// Checks an ID token fully: signature, issuer, audience, expiry, and that its account still exists,
+    /// is enabled and was not revoked after the token was issued.
+    TokenCheck verifyIdToken(const QString &token, VerifiedToken *out) const;
+    /// The token of an "Authorization: Bearer <t>" (or "Firebase <t>") header, or empty.
+    static QString bearerToken(const HttpRequest &request);
+    /// verifyIdToken() of the request's bearer token (Missing when there is none).
+    TokenCheck verifyRequest(const HttpRequest &request, VerifiedToken *out) const;
+
+    /// A signed custom token for `uid` (1 to 128 characters), valid for one hour, carrying `claims`,
+    /// which sign-in copies to the top level of the ID tokens it issues. Reserved claim names are dropped.
+    QString mintCustomToken(const QString &uid, const QVariantMap &claims) const;
+
+    /// Makes an organisation account. Returns its uid. Throws std::invalid_argument ("EMAIL_EXISTS",
+    /// "INVALID_EMAIL", "WEAK_PASSWORD").
+    QString createPasswordAccount(const QString &email, const QString &password);
+
+private:
+    BackendContext &m_context;
+};
+
+} // namespace backend

@@ -1,0 +1,24 @@
+// Who may touch what: an organisation account (uid U) reaches only its own tree of documents and files.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace backend {
+
+enum class PathAccess {
+    Allowed, ///< below organizations/{uid} (the organisation document included)
+    LegacyEmpty, ///< a legacy root collection: it exists, is always empty, and refuses writes
+    Denied,
+};
+
+/// `segments`: a document or collection path below the documents root.
+PathAccess documentPathAccess(const QStringList &segments, const QString &uid);
+
+/// The legacy root collections, kept only as empty collections.
+const QStringList &legacyRootCollections();
+
+/// Object names (and list prefixes) an account may reach: "organization_logos/{uid}/...".
+bool storageNameAllowed(const QString &objectName, const QString &uid);
+
+} // namespace backend

@@ -1,0 +1,387 @@
+#include "server/cloud/storage_routes.h"
+
+#include "server/cloud/backend_context.h"
+#include "server/cloud/identity_service.h"
+#include "server/cloud/org_access.h"
+#include "server/core/crypto.h"
+#include "server/core/rfc3339.h"
+#include "server/core/sql_database.h"
+#include "server/core/token_signer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUuid>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace backend {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcStorage, "tavrin.backend.storage")
+
+struct StorageError
+{
+    int http;
+    QString message;
+};
+
+[[noreturn]] void storageFail(int http, const QString &message)
+{
+    throw StorageError{http, message};
+}
+
+HttpResponse storageErrorResponse(const StorageError &e)
+{
+    Json body;
+    body["error"] = {{"code", e.http}, {"message", e.message.toStdString()}};
+    return HttpResponse::json(e.http, body);
+}
+
+struct StoredObject
+{
+    QString bucket;
+    QString name;
+    QString storageKey;
+    QString contentType;
+    qint64 size = 0;
+    QString md5;
+    qint64 generation = 0;
+    qint64 createdMicros = 0;
+    qint64 updatedMicros = 0;
+    QString downloadTokens;
+    QString metadataJson;
+};
+
+std::optional<StoredObject> storageFind(SqlDatabase &db, const QString &bucket, const QString &name)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT storage_key, content_type, size, md5, generation, created_us, "
+                                         "updated_us, download_tokens, metadata FROM files WHERE bucket = ? AND name = ?"),
+                          {bucket, name});
+    if (!q.next())
+        return std::nullopt;
+    StoredObject o;
+    o.bucket = bucket;
+    o.name = name;
+    o.storageKey = q.value(0).toString();
+    o.contentType = q.value(1).toString();
+    o.size = q.value(2).toLongLong();
+    o.md5 = q.value(3).toString();
+    o.generation = q.value(4).toLongLong();
+    o.createdMicros = q.value(5).toLongLong();
+    o.updatedMicros = q.value(6).toLongLong();
+    o.downloadTokens = q.value(7).toString();
+    o.metadataJson = q.value(8).toString();
+    return o;
+}
+
+Json storageMetadata(const StoredObject &o)
+{
+    Json m;
+    m["name"] = o.name.toStdString();
+    m["bucket"] = o.bucket.toStdString();
+    m["generation"] = std::to_string(o.generation);
+    m["metageneration"] = "1";
+    m["contentType"] = o.contentType.toStdString();
+    m["timeCreated"] = formatRfc3339(o.createdMicros).toStdString();
+    m["updated"] = formatRfc3339(o.updatedMicros).toStdString();
+    m["storageClass"] = "STANDARD";
+    m["size"] = std::to_string(o.size);
+    m["md5Hash"] = o.md5.toStdString();
+    m["contentEncoding"] = "identity";
+    const QString last = o.name.section(QLatin1Char('/'), -1);
+    m["contentDisposition"] = "inline; filename*=utf-8''" + QUrl::toPercentEncoding(last).toStdString();
+    m["downloadTokens"] = o.downloadTokens.toStdString();
+    const QByteArray meta = o.metadataJson.toUtf8();
+    Json custom = Json::parse(meta.constData(), meta.constData() + meta.size(), nullptr, false);
+    if (custom.is_object() && !custom.empty())
+        m["metadata"] = custom;
+    return m;
+}
+
+struct StorageUpload
+{
+    QString name;
+    QString contentType;
+    QByteArray bytes;
+    Json customMetadata = Json::object();
+};
+
+QByteArray storageBoundary(const QByteArray &contentType)
+{
+    for (QByteArray part : contentType.split(';')) {
+        part = part.trimmed();
+        if (part.toLower().startsWith("boundary=")) {
+            QByteArray b = part.mid(9);
+            if (b.size() >= 2 && b.startsWith('"') && b.endsWith('"'))
+                b = b.mid(1, b.size() - 2);
+            return b;
+        }
+    }
+    return {};
+}
+
+/// The parts of a multipart/related body as (headers, content) pairs.
+std::vector<std::pair<QByteArray, QByteArray>> storageMultipartParts(const QByteArray &body, const QByteArray &boundary)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> parts;
+    const QByteArray delimiter = "--" + boundary;
+    qsizetype pos = body.indexOf(delimiter);
+    while (pos >= 0) {
+        qsizetype start = pos + delimiter.size();
+        if (body.mid(start, 2) == "--")
+            break;
+        if (body.mid(start, 2) == "\r\n")
+            start += 2;
+        const qsizetype next = body.indexOf(delimiter, start);
+        if (next < 0)
+            break;
+        qsizetype end = next;
+        if (end >= 2 && body.mid(end - 2, 2) == "\r\n")
+            end -= 2;
+        const QByteArray part = body.mid(start, end - start);
+        const qsizetype split = part.indexOf("\r\n\r\n");
+        if (split < 0)
+            parts.emplace_back(part, QByteArray());
+        else
+            parts.emplace_back(part.left(split), part.mid(split + 4));
+        pos = next;
+    }
+    return parts;
+}
+
+QByteArray storagePartContentType(const QByteArray &headers)
+{
+    for (const QByteArray &line : headers.split('\n')) {
+        const QByteArray l = line.trimmed();
+        if (l.toLower().startsWith("content-type:"))
+            return l.mid(13).trimmed();
+    }
+    return {};
+}
+
+StorageUpload storageReadUpload(const HttpRequest &request)
+{
+    StorageUpload up;
+    up.name = request.queryValue(QStringLiteral("name"));
+    const QByteArray protocol = request.header("X-Goog-Upload-Protocol").trimmed().toLower();
+    const QByteArray contentType = request.header("Content-Type");
+    if (protocol == "resumable")
+        storageFail(400, QStringLiteral("Resumable uploads are not supported here."));
+    if (protocol == "multipart" || contentType.toLower().startsWith("multipart/related")) {
+        const QByteArray boundary = storageBoundary(contentType);
+        if (boundary.isEmpty())
+            storageFail(400, QStringLiteral("Bad Request"));
+        const auto parts = storageMultipartParts(request.body, boundary);
+        if (parts.size() != 2)
+            storageFail(400, QStringLiteral("Bad Request"));
+        const QByteArray &metaText = parts[0].second;
+        const Json meta = Json::parse(metaText.constData(), metaText.constData() + metaText.size(), nullptr, false);
+        if (!meta.is_object())
+            storageFail(400, QStringLiteral("Bad Request"));
+        if (up.name.isEmpty() && meta.contains("name") && meta["name"].is_string())
+            up.name = QString::fromStdString(meta["name"].get<std::string>());
+        if (meta.contains("contentType") && meta["contentType"].is_string())
+            up.contentType = QString::fromStdString(meta["contentType"].get<std::string>());
+        if (meta.contains("metadata") && meta["metadata"].is_object()) {
+            for (auto it = meta["metadata"].begin(); it != meta["metadata"].end(); ++it) {
+                if (it.value().is_string())
+                    up.customMetadata[it.key()] = it.value();
+            }
+        }
+        if (up.contentType.isEmpty())
+            up.contentType = QString::fromLatin1(storagePartContentType(parts[1].first));
+        up.bytes = parts[1].second;
+    } else {
+        up.contentType = QString::fromLatin1(contentType.trimmed());
+        up.bytes = request.body;
+    }
+    if (up.contentType.isEmpty())
+        up.contentType = QStringLiteral("application/octet-stream");
+    return up;
+}
+
+} // namespace
+
+StorageRoutes::StorageRoutes(BackendContext &context, IdentityService &identity)
+    : m_context(context), m_identity(identity)
+{
+}
+
+bool StorageRoutes::validObjectName(const QString &name)
+{
+    if (name.isEmpty() || name.toUtf8().size() > 1024 || name.startsWith(QLatin1Char('/')))
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    for (const QString &segment : name.split(QLatin1Char('/'))) {
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+HttpResponse StorageRoutes::handle(const HttpRequest &request)
+{
+    try {
+        const QStringList &s = request.segments;
+        // v0 / b / {bucket} / o [/ {object}]
+        if (s.size() < 4 || s.size() > 5 || s[3] != QLatin1String("o"))
+            storageFail(404, QStringLiteral("Not Found."));
+        const QString bucket = s[2];
+        SqlDatabase &db = *m_context.db;
+        const QString storageDir = QDir(m_context.dataDir).filePath(QStringLiteral("storage"));
+
+        VerifiedToken caller;
+        const TokenCheck check = m_identity.verifyRequest(request, &caller);
+        const auto requireCaller = [&]() {
+            if (check != TokenCheck::Ok)
+                storageFail(401, QStringLiteral("Unauthenticated. Sign in and retry."));
+        };
+        const auto requireAccess = [&](const QString &name) {
+            requireCaller();
+            if (!storageNameAllowed(name, caller.uid))
+                storageFail(403, QStringLiteral("Permission denied."));
+        };
+
+        if (s.size() == 4 && (request.method == "POST" || request.method == "PUT")) {
+            StorageUpload up = storageReadUpload(request);
+            if (!validObjectName(up.name))
+                storageFail(400, QStringLiteral("Invalid object name."));
+            requireAccess(up.name);
+            QDir().mkpath(storageDir);
+            const QString key = mintId(32);
+            const QString path = QDir(storageDir).filePath(key);
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(up.bytes) != up.bytes.size() || !file.commit())
+                storageFail(500, QStringLiteral("The file could not be stored."));
+            const qint64 now = m_context.nowMicros();
+            const auto previous = storageFind(db, bucket, up.name);
+            StoredObject o;
+            o.bucket = bucket;
+            o.name = up.name;
+            o.storageKey = key;
+            o.contentType = up.contentType;
+            o.size = up.bytes.size();
+            o.md5 = QString::fromLatin1(QCryptographicHash::hash(up.bytes, QCryptographicHash::Md5).toBase64());
+            o.generation = now;
+            o.createdMicros = now;
+            o.updatedMicros = now;
+            o.downloadTokens = previous && !previous->downloadTokens.isEmpty()
+                ? previous->downloadTokens
+                : QUuid::createUuid().toString(QUuid::WithoutBraces);
+            o.metadataJson = QString::fromStdString(up.customMetadata.dump());
+            try {
+                db.transaction([&] {
+                    db.exec(QStringLiteral("DELETE FROM files WHERE bucket = ? AND name = ?"), {bucket, up.name});
+                    db.exec(QStringLiteral("INSERT INTO files(bucket, name, storage_key, content_type, size, md5, "
+                                           "generation, created_us, updated_us, download_tokens, metadata) "
+                                           "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                            {o.bucket, o.name, o.storageKey, o.contentType, o.size, o.md5, o.generation,
+                             o.createdMicros, o.updatedMicros, o.downloadTokens, o.metadataJson});
+                });
+            } catch (...) {
+                QFile::remove(path);
+                throw;
+            }
+            if (previous)
+                QFile::remove(QDir(storageDir).filePath(previous->storageKey));
+            return HttpResponse::json(200, storageMetadata(o));
+        }
+
+        if (s.size() == 4 && request.method == "GET") {
+            const QString prefix = request.queryValue(QStringLiteral("prefix"));
+            const QString delimiter = request.queryValue(QStringLiteral("delimiter"));
+            if (!prefix.isEmpty() && !prefix.endsWith(QLatin1Char('/')))
+                storageFail(400, QStringLiteral("The prefix parameter is required to be empty or ends with a single / character."));
+            requireCaller();
+            if (!storageNameAllowed(prefix, caller.uid))
+                storageFail(403, QStringLiteral("Permission denied."));
+            QSqlQuery q = db.exec(QStringLiteral("SELECT name FROM files WHERE bucket = ? AND name >= ? AND name < ? "
+                                                 "ORDER BY name"),
+                                  {bucket, prefix, QString(prefix.left(prefix.size() - 1) + QLatin1Char('0'))});
+            QStringList prefixes;
+            Json items = Json::array();
+            while (q.next()) {
+                const QString name = q.value(0).toString();
+                const QString tail = name.mid(prefix.size());
+                const qsizetype cut = delimiter.isEmpty() ? -1 : tail.indexOf(delimiter);
+                if (cut >= 0) {
+                    const QString folder = prefix + tail.left(cut + delimiter.size());
+                    if (!prefixes.contains(folder))
+                        prefixes.append(folder);
+                } else {
+                    items.push_back({{"name", name.toStdString()}, {"bucket", bucket.toStdString()}});
+                }
+            }
+            Json out = Json::object();
+            Json prefixList = Json::array();
+            for (const QString &p : prefixes)
+                prefixList.push_back(p.toStdString());
+            out["prefixes"] = prefixList;
+            out["items"] = items;
+            return HttpResponse::json(200, out);
+        }
+
+        if (s.size() != 5)
+            storageFail(404, QStringLiteral("Not Found."));
+        const QString name = s[4];
+        if (!validObjectName(name))
+            storageFail(400, QStringLiteral("Invalid object name."));
+
+        if (request.method == "GET") {
+            const QString token = request.queryValue(QStringLiteral("token"));
+            const bool media = request.queryValue(QStringLiteral("alt")) == QLatin1String("media");
+            std::optional<StoredObject> o;
+            bool tokenGrants = false;
+            if (media && !token.isEmpty()) {
+                o = storageFind(db, bucket, name);
+                if (o) {
+                    for (const QString &t : o->downloadTokens.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                        tokenGrants = tokenGrants || crypto::constantTimeEquals(t.toUtf8(), token.toUtf8());
+                }
+            }
+            if (!tokenGrants) {
+                requireAccess(name);
+                o = storageFind(db, bucket, name);
+            }
+            if (!o)
+                storageFail(404, QStringLiteral("Not Found.  Could not get object"));
+            if (!media)
+                return HttpResponse::json(200, storageMetadata(*o));
+            QFile file(QDir(storageDir).filePath(o->storageKey));
+            if (!file.open(QIODevice::ReadOnly)) {
+                qCWarning(lcStorage) << "a stored object's file is missing";
+                storageFail(500, QStringLiteral("The stored file could not be read."));
+            }
+            return HttpResponse::bytes(200, o->contentType.toUtf8(), file.readAll());
+        }
+
+        if (request.method == "DELETE") {
+            requireAccess(name);
+            const auto o = storageFind(db, bucket, name);
+            if (!o)
+                storageFail(404, QStringLiteral("Not Found.  Could not delete object"));
+            db.exec(QStringLiteral("DELETE FROM files WHERE bucket = ? AND name = ?"), {bucket, name});
+            QFile::remove(QDir(storageDir).filePath(o->storageKey));
+            return HttpResponse::empty(204);
+        }
+
+        storageFail(405, QStringLiteral("Method not allowed."));
+    } catch (const StorageError &e) {
+        return storageErrorResponse(e);
+    }
+}
+
+} // namespace backend

@@ -1,0 +1,63 @@
+#include "server/core/backend_schema.h"
+
+namespace backend {
+
+const std::vector<Migration> &backendMigrations()
+{
+    static const std::vector<Migration> migrations = {
+        {1,
+         {
+             QStringLiteral("CREATE TABLE accounts("
+                            " uid TEXT PRIMARY KEY,"
+                            " email TEXT UNIQUE,"
+                            " password_hash TEXT,"
+                            " display_name TEXT,"
+                            " disabled INTEGER NOT NULL DEFAULT 0,"
+                            " custom_auth INTEGER NOT NULL DEFAULT 0,"
+                            " created_ms INTEGER NOT NULL,"
+                            " last_login_ms INTEGER,"
+                            " password_updated_ms INTEGER,"
+                            " valid_since_s INTEGER NOT NULL)"),
+             // Refresh tokens are kept only as their SHA-256 hashes.
+             QStringLiteral("CREATE TABLE refresh_tokens("
+                            " token_hash BLOB PRIMARY KEY,"
+                            " uid TEXT NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,"
+                            " provider TEXT NOT NULL,"
+                            " claims TEXT NOT NULL,"
+                            " auth_time_s INTEGER NOT NULL,"
+                            " created_s INTEGER NOT NULL)"),
+             QStringLiteral("CREATE INDEX refresh_tokens_uid ON refresh_tokens(uid)"),
+             QStringLiteral("CREATE TABLE password_reset_requests("
+                            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                            " uid TEXT NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,"
+                            " requested_ms INTEGER NOT NULL)"),
+             QStringLiteral("CREATE TABLE documents("
+                            " name TEXT PRIMARY KEY,"
+                            " parent TEXT NOT NULL,"
+                            " collection_id TEXT NOT NULL,"
+                            " fields TEXT NOT NULL,"
+                            " create_us INTEGER NOT NULL,"
+                            " update_us INTEGER NOT NULL)"),
+             QStringLiteral("CREATE INDEX documents_parent ON documents(parent)"),
+             QStringLiteral("CREATE INDEX documents_collection ON documents(collection_id)"),
+             // Object bytes live in files named by storage_key, a minted id; the object name never becomes
+             // a file path.
+             QStringLiteral("CREATE TABLE files("
+                            " bucket TEXT NOT NULL,"
+                            " name TEXT NOT NULL,"
+                            " storage_key TEXT NOT NULL UNIQUE,"
+                            " content_type TEXT NOT NULL,"
+                            " size INTEGER NOT NULL,"
+                            " md5 TEXT NOT NULL,"
+                            " generation INTEGER NOT NULL,"
+                            " created_us INTEGER NOT NULL,"
+                            " updated_us INTEGER NOT NULL,"
+                            " download_tokens TEXT NOT NULL,"
+                            " metadata TEXT NOT NULL,"
+                            " PRIMARY KEY(bucket, name))"),
+         }},
+    };
+    return migrations;
+}
+
+} // namespace backend

@@ -1,0 +1,35 @@
+// Cryptographic primitives of the back end, all from OpenSSL: secure random bytes, hashes, HMAC,
+// PBKDF2 password hashes and constant-time comparison.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace backend::crypto {
+
+/// `count` bytes from OpenSSL's secure random source. Throws std::runtime_error when it fails.
+QByteArray randomBytes(int count);
+
+QByteArray sha256(const QByteArray &data);
+QByteArray hmacSha256(const QByteArray &key, const QByteArray &data);
+
+/// Compares in time that depends only on the lengths.
+bool constantTimeEquals(const QByteArray &a, const QByteArray &b);
+
+/// Base64url without padding, as JWTs use it.
+QByteArray base64Url(const QByteArray &data);
+/// Decodes base64url (padding optional); false when the text is not base64url.
+bool fromBase64Url(const QByteArray &text, QByteArray *out);
+
+/// A stored password hash: "pbkdf2-sha256$<iterations>$<salt b64>$<hash b64>".
+struct PasswordHash
+{
+    static constexpr int defaultIterations = 310000;
+
+    /// Hashes `password` with a fresh 16-byte salt.
+    static QString make(const QString &password, int iterations = defaultIterations);
+    /// True when `password` matches `stored`; false for any malformed stored text.
+    static bool verify(const QString &password, const QString &stored);
+};
+
+} // namespace backend::crypto

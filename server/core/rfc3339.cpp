@@ -1,0 +1,75 @@
+#include "server/core/rfc3339.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include <chrono>
+
+namespace backend {
+
+namespace {
+
+constexpr qint64 kRfcUnixEpochJulianDay = 2440588;
+constexpr qint64 kRfcMicrosPerSecond = 1000000;
+
+qint64 rfcFloorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+} // namespace
+
+qint64 systemMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+QString formatRfc3339(qint64 micros)
+{
+    const qint64 seconds = rfcFloorDiv(micros, kRfcMicrosPerSecond);
+    const qint64 fraction = micros - seconds * kRfcMicrosPerSecond;
+    const qint64 days = rfcFloorDiv(seconds, 86400);
+    const qint64 secondOfDay = seconds - days * 86400;
+    const QDate date = QDate::fromJulianDay(days + kRfcUnixEpochJulianDay);
+    QString text = QStringLiteral("%1-%2-%3T%4:%5:%6")
+                       .arg(date.year(), 4, 10, QLatin1Char('0'))
+                       .arg(date.month(), 2, 10, QLatin1Char('0'))
+                       .arg(date.day(), 2, 10, QLatin1Char('0'))
+                       .arg(secondOfDay / 3600, 2, 10, QLatin1Char('0'))
+                       .arg((secondOfDay / 60) % 60, 2, 10, QLatin1Char('0'))
+                       .arg(secondOfDay % 60, 2, 10, QLatin1Char('0'));
+    if (fraction != 0) {
+        if (fraction % 1000 == 0)
+            text += QStringLiteral(".%1").arg(fraction / 1000, 3, 10, QLatin1Char('0'));
+        else
+            text += QStringLiteral(".%1").arg(fraction, 6, 10, QLatin1Char('0'));
+    }
+    return text + QLatin1Char('Z');
+}
+
+std::optional<qint64> parseRfc3339(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})[Tt](\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?(?:([Zz])|([+-])(\d{2}):(\d{2}))$)"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int hour = m.captured(4).toInt(), minute = m.captured(5).toInt(), second = m.captured(6).toInt();
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
+    qint64 seconds = (date.toJulianDay() - kRfcUnixEpochJulianDay) * 86400 + hour * 3600 + minute * 60 + second;
+    if (m.capturedLength(8) == 0) {
+        const int offset = m.captured(10).toInt() * 3600 + m.captured(11).toInt() * 60;
+        seconds -= (m.captured(9) == QLatin1String("-") ? -offset : offset);
+    }
+    QString digits = m.captured(7);
+    digits = digits.left(6).leftJustified(6, QLatin1Char('0'));
+    return seconds * kRfcMicrosPerSecond + digits.toLongLong();
+}
+
+} // namespace backend

@@ -1,0 +1,21 @@
+// Instants of the back end as microseconds since the Unix epoch, and their RFC 3339 texts.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace backend {
+
+/// The system clock in microseconds since the epoch.
+qint64 systemMicros();
+
+/// "2024-05-01T09:30:00Z", "...00.123Z" or "...00.123456Z": no fraction for whole seconds, three digits for
+/// whole milliseconds, six otherwise (always UTC).
+QString formatRfc3339(qint64 micros);
+
+/// Parses RFC 3339 with "Z" or a numeric offset and up to nine fraction digits (cut to microseconds).
+/// None when malformed.
+std::optional<qint64> parseRfc3339(const QString &text);
+
+} // namespace backend

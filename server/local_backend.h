@@ -1,0 +1,113 @@
+// The local back end: accounts, document database, file storage and callable functions on one loopback
+// port over a data folder, speaking the public cloud REST protocols with emulator-style paths.
+//
+// Paths served (one port):
+//   /identitytoolkit.googleapis.com/v1/accounts:{signInWithPassword|signInWithCustomToken|sendOobCode|lookup|delete}
+//   /securetoken.googleapis.com/v1/token
+//   /v1/projects/{project}/databases/(default)/documents...
+//   /v0/b/{bucket}/o...
+//   /{project}/us-central1/{function}
+//
+// For the rota server (server/rota/): register its routes with addRoute({"v1", "ostrail"}, handler); a
+// handler gets the parsed request and returns the answer, on the back end's thread. verifyBearer() checks
+// the "Authorization: Bearer <ID token>" of a request exactly as the cloud routes do (signature, issuer,
+// audience, expiry, live enabled account) and gives the caller's uid and claims. mintCustomToken() issues
+// the custom token of an office-staff sign-in: give the organisation account's uid and the staff claims
+// ({"staffId": ..., "isAdmin": ...}); signing in with it yields ID tokens that carry those claims at the
+// top level and the organisation's uid, so document paths stay the same. registerCallable() supplies
+// functions that need rota data (e.g. "changeOwnPassword"). The rota server keeps its own tables in its own
+// SQLite file below dataDir() and opens its own connection.
+#pragma once
+
+#include "server/cloud/callable_functions.h"
+#include "server/cloud/identity_service.h"
+#include "server/core/http_frame.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace backend {
+
+struct BackendOptions
+{
+    QString dataDir; ///< created when missing; holds backend.sqlite, token.key and storage/
+    quint16 port = 0; ///< 0: any free port
+    QString projectId = QStringLiteral("tavrin-local");
+    /// The clock in microseconds since the epoch; the system clock when empty (tests inject one).
+    std::function<qint64()> clock;
+    /// PBKDF2 iterations for new password hashes.
+    int passwordIterations = 310000;
+};
+
+/// One running back end. Everything runs on the thread that calls start(); a thread that needs the
+/// store itself opens its own connection. The object stops listening when destroyed.
+class LocalBackend final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LocalBackend)
+
+public:
+    explicit LocalBackend(BackendOptions options, QObject *parent = nullptr);
+    ~LocalBackend() override;
+
+    /// Opens the data folder and listens on 127.0.0.1. False (with the reason in `error`) when the folder,
+    /// the database or the port cannot be used.
+    bool start(QString *error = nullptr);
+    /// Stops listening and closes the database; start() may be called again.
+    void stop();
+    bool isRunning() const;
+
+    quint16 port() const;
+    /// "http://127.0.0.1:{port}"
+    QUrl baseUrl() const;
+    QString projectId() const { return m_options.projectId; }
+    /// "{project}.appspot.com", the bucket clients should use (any bucket name is served).
+    QString defaultBucket() const { return m_options.projectId + QStringLiteral(".appspot.com"); }
+    QString dataDir() const { return m_options.dataDir; }
+
+    // --- seams for the rota server -------------------------------------------------------------------
+    void addRoute(const QStringList &prefix, RouteHandler handler);
+    /// The verified caller of a request, or none (no token, bad signature, expired, unknown or disabled
+    /// account). Valid only while running.
+    std::optional<VerifiedToken> verifyBearer(const HttpRequest &request) const;
+    QString mintCustomToken(const QString &uid, const QVariantMap &claims) const;
+    void registerCallable(const QString &name, CallableHandler handler);
+
+    // --- administration --------------------------------------------------------------------------------
+    /// Makes an organisation account while running. Returns the uid; throws std::invalid_argument
+    /// ("EMAIL_EXISTS", "INVALID_EMAIL", "WEAK_PASSWORD").
+    QString createOrganisationAccount(const QString &email, const QString &password);
+    void setAccountDisabled(const QString &uid, bool disabled);
+
+    /// Routes a request without a socket (benchmarks).
+    HttpResponse dispatch(const HttpRequest &request) const;
+
+private:
+    struct Parts;
+    BackendOptions m_options;
+    std::unique_ptr<Parts> m_parts;
+    std::vector<std::pair<QStringList, RouteHandler>> m_extraRoutes;
+    std::vector<std::pair<QString, CallableHandler>> m_extraCallables;
+};
+
+/// Outcome of createOrganisation().
+struct CreateOrgResult
+{
+    bool ok = false;
+    QString uid;
+    QString error; ///< "EMAIL_EXISTS", "INVALID_EMAIL", "WEAK_PASSWORD" or a storage failure
+};
+
+/// Makes an organisation account (e-mail and password) in the data folder without starting a server; safe
+/// while a server runs over the same folder. The password is hashed, never stored or logged.
+CreateOrgResult createOrganisation(const QString &dataDir, const QString &email, const QString &password,
+                                   int passwordIterations = BackendOptions().passwordIterations);
+
+} // namespace backend

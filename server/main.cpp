@@ -1,0 +1,122 @@
+// tavrin-server: runs the local back end, or makes an organisation account in its data folder.
+//   tavrin-server serve --data DIR [--port N] [--project ID]
+//   tavrin-server create-org --data DIR --email E   (password from TAVRIN_ORG_PASSWORD, or asked without echo)
+#include "server/local_backend.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+QString serverArgument(const QStringList &args, const QString &name)
+{
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
+}
+
+int serverUsage()
+{
+    std::fprintf(stderr, "usage:\n"
+                         "  tavrin-server serve --data DIR [--port N] [--project ID]\n"
+                         "  tavrin-server create-org --data DIR --email E\n"
+                         "    (the password comes from TAVRIN_ORG_PASSWORD, or is asked on the terminal)\n");
+    return 2;
+}
+
+/// Reads one line from the terminal with echo off. Empty when stdin is not a terminal.
+QString serverReadHidden(const char *prompt)
+{
+    if (!isatty(STDIN_FILENO))
+        return {};
+    std::fprintf(stderr, "%s", prompt);
+    std::fflush(stderr);
+    termios saved{};
+    tcgetattr(STDIN_FILENO, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    std::string line;
+    std::getline(std::cin, line);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::fprintf(stderr, "\n");
+    return QString::fromStdString(line);
+}
+
+int serverCreateOrg(const QStringList &args)
+{
+    const QString dataDir = serverArgument(args, QStringLiteral("--data"));
+    const QString email = serverArgument(args, QStringLiteral("--email"));
+    if (dataDir.isEmpty() || email.isEmpty())
+        return serverUsage();
+    QString password = qEnvironmentVariable("TAVRIN_ORG_PASSWORD");
+    if (password.isEmpty()) {
+        password = serverReadHidden("Password for the organisation account: ");
+        if (!password.isEmpty() && serverReadHidden("Repeat the password: ") != password) {
+            std::fprintf(stderr, "tavrin-server: the passwords do not match\n");
+            return 1;
+        }
+    }
+    if (password.isEmpty()) {
+        std::fprintf(stderr, "tavrin-server: no password (set TAVRIN_ORG_PASSWORD or run on a terminal)\n");
+        return 1;
+    }
+    const backend::CreateOrgResult result = backend::createOrganisation(dataDir, email, password);
+    if (!result.ok) {
+        std::fprintf(stderr, "tavrin-server: the account was not created: %s\n", qPrintable(result.error));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(result.uid));
+    return 0;
+}
+
+int serverServe(QCoreApplication &app, const QStringList &args)
+{
+    backend::BackendOptions options;
+    options.dataDir = serverArgument(args, QStringLiteral("--data"));
+    if (options.dataDir.isEmpty())
+        return serverUsage();
+    const QString port = serverArgument(args, QStringLiteral("--port"));
+    if (!port.isEmpty()) {
+        bool ok = false;
+        const uint value = port.toUInt(&ok);
+        if (!ok || value > 65535)
+            return serverUsage();
+        options.port = quint16(value);
+    }
+    const QString project = serverArgument(args, QStringLiteral("--project"));
+    if (!project.isEmpty())
+        options.projectId = project;
+    backend::LocalBackend server(options);
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "tavrin-server: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("tavrin-server: serving project %s on %s\n", qPrintable(server.projectId()),
+                qPrintable(server.baseUrl().toString()));
+    std::fflush(stdout);
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2)
+        return serverUsage();
+    if (args.at(1) == QLatin1String("serve"))
+        return serverServe(app, args);
+    if (args.at(1) == QLatin1String("create-org"))
+        return serverCreateOrg(args);
+    return serverUsage();
+}
