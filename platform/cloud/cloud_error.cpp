@@ -7,3 +7,17 @@ CloudError::CloudError(const QString &code, const QString &message, int httpStat
     , m_httpStatus(httpStatus)
 {
 }
+
+CloudError::CloudError(const QString &code, const QString &message, int httpStatus, const QString &text)
+    : std::runtime_error(text.toStdString())
+    , m_code(code)
+    , m_message(message)
+    , m_httpStatus(httpStatus)
+{
+}
+
+CallableError::CallableError(const QString &code, const QString &message, int httpStatus)
+    : CloudError(code, message, httpStatus,
+                 QStringLiteral("[") + plugin() + QStringLiteral("/") + code + QStringLiteral("] ") + message)
+{
+}

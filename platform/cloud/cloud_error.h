@@ -11,6 +11,8 @@ class CloudError : public std::runtime_error
 {
 public:
     CloudError(const QString &code, const QString &message, int httpStatus = 0);
+    /// With its own text form (what()).
+    CloudError(const QString &code, const QString &message, int httpStatus, const QString &text);
 
     QString code() const { return m_code; }
     QString message() const { return m_message; }
@@ -51,9 +53,11 @@ public:
 };
 
 /// Callable functions: the lower-case code ("invalid-argument", "unauthenticated", "not-found",
-/// "permission-denied", "internal", "deadline-exceeded", ...).
+/// "permission-denied", "internal", "deadline-exceeded", ...). Its text is
+/// "[firebase_functions/{code}] {message}".
 class CallableError : public CloudError
 {
 public:
-    using CloudError::CloudError;
+    CallableError(const QString &code, const QString &message, int httpStatus = 0);
+    static QString plugin() { return QStringLiteral("firebase_functions"); }
 };
