@@ -1,0 +1,128 @@
+#include "app/services/core/rota/worker_shift_index.h"
+
+#include "app/models/employee_model.h"
+#include "app/models/service_user_model.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const ShiftPattern *workerIndexPatternById(const QList<ShiftPattern> &patterns, const QString &id)
+{
+    for (const ShiftPattern &p : patterns)
+        if (p.id() == id)
+            return &p;
+    return nullptr;
+}
+
+bool workerIndexBefore(const WorkerShift &a, const WorkerShift &b)
+{
+    if (a.day != b.day)
+        return a.day < b.day;
+    const double aStart = a.window ? a.window->start : -1;
+    const double bStart = b.window ? b.window->start : -1;
+    if (aStart != bStart)
+        return aStart < bStart;
+    return a.slotId < b.slotId;
+}
+
+WorkerShift workerIndexShift(const QString &slotId, const DatedSlotId &slot, const QList<ShiftPattern> &patterns)
+{
+    WorkerShift shift{slotId, slot.day, slot.shiftPatternId, std::nullopt, std::nullopt};
+    if (const ShiftPattern *p = workerIndexPatternById(patterns, slot.shiftPatternId)) {
+        shift.pattern = *p;
+        shift.window = RotaRulesEngine::slotWindowMinutes(slot.day, *p);
+    }
+    return shift;
+}
+
+} // namespace
+
+std::optional<DatedSlotId> DatedSlotId::parse(const QString &slotId)
+{
+    const QStringList parts = slotId.split(u'_');
+    if (parts.size() < 3)
+        return std::nullopt;
+    const QString &datePart = parts[1];
+    if (datePart.size() != 10)
+        return std::nullopt;
+    const QDate day = QDate::fromString(datePart, u"yyyy-MM-dd"_s);
+    if (!day.isValid())
+        return std::nullopt;
+    return DatedSlotId{parts[0], day, parts[2]};
+}
+
+WorkerShiftIndex::WorkerShiftIndex(QString staffId)
+    : m_staffId(std::move(staffId))
+{
+}
+
+WorkerShiftIndex WorkerShiftIndex::build(const RotaAssignments &assignments, const QString &staffId,
+                                         const QList<ShiftPattern> &shiftPatterns)
+{
+    WorkerShiftIndex index(staffId);
+    for (auto it = assignments.cbegin(); it != assignments.cend(); ++it) {
+        if (!it.value() || it.value()->id() != staffId)
+            continue;
+        if (const std::optional<DatedSlotId> slot = DatedSlotId::parse(it.key()))
+            index.m_shifts << workerIndexShift(it.key(), *slot, shiftPatterns);
+    }
+    std::stable_sort(index.m_shifts.begin(), index.m_shifts.end(), workerIndexBefore);
+    return index;
+}
+
+void WorkerShiftIndex::add(const QString &slotId, const QList<ShiftPattern> &shiftPatterns)
+{
+    const std::optional<DatedSlotId> slot = DatedSlotId::parse(slotId);
+    if (!slot)
+        return;
+    WorkerShift shift = workerIndexShift(slotId, *slot, shiftPatterns);
+    const auto at = std::upper_bound(m_shifts.begin(), m_shifts.end(), shift, workerIndexBefore);
+    m_shifts.insert(at, std::move(shift));
+}
+
+QList<WorkerShift> WorkerShiftIndex::between(const QDate &first, const QDate &last) const
+{
+    const auto from = std::lower_bound(m_shifts.cbegin(), m_shifts.cend(), first,
+                                       [](const WorkerShift &s, const QDate &d) { return s.day < d; });
+    QList<WorkerShift> out;
+    for (auto it = from; it != m_shifts.cend() && it->day <= last; ++it)
+        out << *it;
+    return out;
+}
+
+bool WorkerShiftIndex::worksOn(const QDate &day) const
+{
+    const auto it = std::lower_bound(m_shifts.cbegin(), m_shifts.cend(), day,
+                                     [](const WorkerShift &s, const QDate &d) { return s.day < d; });
+    return it != m_shifts.cend() && it->day == day;
+}
+
+QList<MyShift> RotaRulesEngine::myAssignedShifts(const RotaAssignments &assignments,
+                                                 const QList<ServiceUserModel> &clients,
+                                                 const QString &employeeId, const QList<ShiftPattern> &shiftPatterns)
+{
+    QList<MyShift> rows;
+    for (auto it = assignments.cbegin(); it != assignments.cend(); ++it) {
+        if (!it.value() || it.value()->id() != employeeId)
+            continue;
+        const std::optional<DatedSlotId> slot = DatedSlotId::parse(it.key());
+        if (!slot)
+            continue;
+        MyShift row{u"Unknown"_s, slot->day, slot->shiftPatternId, u"09:00"_s, u"17:00"_s};
+        const auto client = std::find_if(clients.cbegin(), clients.cend(),
+                                         [&](const ServiceUserModel &c) { return c.id() == slot->clientId; });
+        if (client != clients.cend())
+            row.clientName = client->name();
+        if (const ShiftPattern *p = workerIndexPatternById(shiftPatterns, slot->shiftPatternId)) {
+            row.shiftName = p->name();
+            row.startTime = p->startTime();
+            row.endTime = p->endTime();
+        }
+        rows << std::move(row);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const MyShift &a, const MyShift &b) { return a.date < b.date; });
+    return rows;
+}
