@@ -1,0 +1,126 @@
+// Handover and care notes of the rota server, with their photos, edit history and countersignatures.
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+
+enum class HandoverNoteType { incident, abc, healthReport, bodyMap, periodicEntry, cleaningInspection, handover, unknown };
+
+/// The type a wire text names; unknown for any other text.
+HandoverNoteType handoverNoteTypeFromWire(const QString &text);
+
+enum class HandoverFollowUpFrequency { daily, every2Days, weekly, monthly };
+
+/// The frequency a wire text names. Throws std::invalid_argument ("Unknown HandoverFollowUpFrequency wire
+/// value: " and the text) for any other text: there is no fallback.
+HandoverFollowUpFrequency handoverFollowUpFrequencyFromWire(const QString &text);
+
+/// One colleague's countersignature of a handover note; no acknowledgement time means not yet signed.
+struct HandoverSignatureModel
+{
+    std::optional<QString> staffId;
+    std::optional<QString> staffName;
+    std::optional<QDateTime> acknowledgedAt;
+
+    static HandoverSignatureModel fromJson(const nlohmann::ordered_json &json);
+
+    bool operator==(const HandoverSignatureModel &other) const = default;
+};
+
+/// One note. Readers throw RecordTypeError naming the key for a required key that is missing or of the
+/// wrong type, RecordFormatError for a date-time text that is not ISO 8601, and std::invalid_argument
+/// for a follow-up frequency that names none.
+struct HandoverNoteModel
+{
+    QString id;
+    QString organisationId;
+    std::optional<QString> siteId;
+    std::optional<QString> shiftEntryId;
+    HandoverNoteType noteType = HandoverNoteType::unknown;
+    QString noteTypeText; ///< as sent, so a type this program does not know can still be named
+    std::optional<QList<HandoverSignatureModel>> handoverSignatures; ///< none when not sent
+    QJsonObject details;
+    QString authorType;
+    QString authorId;
+    std::optional<QString> authorName;
+    std::optional<QString> clientName;
+    std::optional<QString> parentNoteId;
+    bool isDeleted = false;
+    std::optional<bool> followUpRequired;
+    std::optional<HandoverFollowUpFrequency> followUpFrequency;
+    std::optional<QDateTime> followUpNextDueAt;
+    std::optional<QString> followUpStatus;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+
+    static HandoverNoteModel fromJson(const nlohmann::ordered_json &json);
+
+    bool hasActiveFollowUp() const { return followUpStatus == QStringLiteral("active"); }
+
+    bool operator==(const HandoverNoteModel &other) const = default;
+};
+
+/// The countersignature state of one handover note as the notes list shows it.
+struct HandoverSignaturesModel
+{
+    QString noteId;
+    QList<HandoverSignatureModel> signatures;
+    bool allSigned = true; ///< every signature has an acknowledgement time (also when there are none)
+
+    HandoverSignaturesModel() = default;
+    HandoverSignaturesModel(QString noteId, QList<HandoverSignatureModel> signatures);
+
+    /// The state of a note of type handover that carries a signature list; none for other notes.
+    static std::optional<HandoverSignaturesModel> fromNote(const HandoverNoteModel &note);
+
+    qsizetype signedCount() const;
+
+    bool operator==(const HandoverSignaturesModel &other) const = default;
+};
+
+/// A photo attached to a note.
+struct HandoverNotePhotoModel
+{
+    QString id;
+    QString noteId;
+    QString filePath;
+    std::optional<QString> originalFilename;
+    QString mimeType;
+    qint64 sizeBytes = 0;
+    QString uploadedByType;
+    QString uploadedById;
+    QDateTime uploadedAt;
+
+    static HandoverNotePhotoModel fromJson(const nlohmann::ordered_json &json);
+
+    bool operator==(const HandoverNotePhotoModel &other) const = default;
+};
+
+/// One row of a note's edit history. Equality and the hash leave out the actor's name.
+struct HandoverNoteAuditEntryModel
+{
+    QString id;
+    QString noteId;
+    QString actionType;
+    QString actorType;
+    std::optional<QString> actorName;
+    QString actorId;
+    QDateTime occurredAt;
+    QJsonObject previousDetails; ///< empty when not sent
+
+    static HandoverNoteAuditEntryModel fromJson(const nlohmann::ordered_json &json);
+
+    bool operator==(const HandoverNoteAuditEntryModel &other) const;
+};
+
+size_t qHash(const HandoverSignatureModel &signature, size_t seed = 0);
+size_t qHash(const HandoverNoteModel &note, size_t seed = 0);
+size_t qHash(const HandoverSignaturesModel &signatures, size_t seed = 0);
+size_t qHash(const HandoverNotePhotoModel &photo, size_t seed = 0);
+size_t qHash(const HandoverNoteAuditEntryModel &entry, size_t seed = 0);
