@@ -10,7 +10,7 @@ inline ShiftPattern rotaTestPattern(const QString &id, const QString &start, con
 {
     ShiftPattern::Fields f;
     f.id = id;
-    f.name = id + QStringLiteral(" shift");
+    f.name = id;
     f.startTime = start;
     f.endTime = end;
     f.shiftType = shiftType;

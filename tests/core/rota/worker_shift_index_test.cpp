@@ -69,7 +69,7 @@ TEST(MyAssignedShifts, ListsOneWorkersShiftsByDate)
     rota.insert(u"client1_Mon_night"_s, ann);
 
     const QList<MyShift> rows = RotaRulesEngine::myAssignedShifts(rota, clients, u"ann"_s, patterns);
-    const MyShift night{u"Rose House"_s, day, u"night shift"_s, u"20:00"_s, u"08:00"_s};
+    const MyShift night{u"Rose House"_s, day, u"night"_s, u"20:00"_s, u"08:00"_s};
     const MyShift unknown{u"Unknown"_s, day, u"deleted"_s, u"09:00"_s, u"17:00"_s};
     MyShift nextNight = night;
     nextNight.date = day.addDays(1);

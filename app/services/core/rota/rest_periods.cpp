@@ -1,0 +1,160 @@
+#include "app/services/core/rota/rest_periods.h"
+
+#include "app/models/adjustment_models.h"
+#include "app/models/employee_model.h"
+#include "app/services/core/rota/adjustment_rules.h"
+#include "app/services/core/rota/rule_priorities.h"
+#include "app/services/core/uk_wall_clock.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString restPeriodsRuleKey = u"rest_period"_s;
+
+// The instant of a pattern time on a day's UK wall clock (the next day with `rollOver`), or none.
+std::optional<QDateTime> restPeriodsBoundary(const QDate &day, const QString &time, bool rollOver)
+{
+    const std::optional<int> minutes = RotaRulesEngine::patternTimeMinutes(time);
+    if (!minutes)
+        return std::nullopt;
+    const QDate on = rollOver ? day.addDays(1) : day;
+    const QDateTime instant = ukWallClockToUtc(UkWallClock::at(on, QTime(*minutes / 60, *minutes % 60)));
+    if (!instant.isValid())
+        return std::nullopt;
+    return instant;
+}
+
+int restPeriodsCeilDiv24(int hours)
+{
+    return int(std::ceil(hours / 24.0));
+}
+
+std::optional<QString> restPeriodsMinRestReason(const WorkerShiftIndex &shifts, const QDate &slotDay,
+                                                int minRestHours, const ShiftPattern &slotPattern,
+                                                const QString &slotId, const RotaRulesEngine::RestCheckHooks &hooks)
+{
+    const std::optional<RotaRulesEngine::ShiftWindow> cand = RotaRulesEngine::slotWindowMinutes(slotDay, slotPattern);
+    if (!cand)
+        return std::nullopt;
+    const int reach = restPeriodsCeilDiv24(minRestHours) + 2;
+    for (const WorkerShift &other : shifts.between(slotDay.addDays(-reach), slotDay.addDays(reach))) {
+        // Two shifts on one day are a matter for double booking, not rest.
+        if (other.slotId == slotId || other.day == slotDay || !other.pattern)
+            continue;
+        const std::optional<RotaRulesEngine::ShiftWindow> w =
+            RotaRulesEngine::windowMinutes(slotDay, other.day, *other.pattern);
+        if (!w)
+            continue;
+        const bool otherFirst = cand->start >= w->end;
+        double gap = otherFirst ? cand->start - w->end : w->start - cand->end;
+        const QDate laterDay = otherFirst ? slotDay : other.day;
+        if (gap >= 0) {
+            gap = otherFirst ? double(RotaRulesEngine::realGapMinutes(other.day, *other.pattern, slotDay,
+                                                                      slotPattern, qint64(gap)))
+                             : double(RotaRulesEngine::realGapMinutes(slotDay, slotPattern, other.day,
+                                                                      *other.pattern, qint64(gap)));
+        }
+        if (hooks.minRestAppliesOn && !hooks.minRestAppliesOn(laterDay))
+            continue;
+        if (gap >= 0 && gap < minRestHours * 60.0)
+            return u"Only "_s + QString::number(gap / 60, 'f', 1) + u"h rest around "_s + other.pattern->name()
+                + u" shift (min "_s + QString::number(minRestHours) + u"h)"_s;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> restPeriodsRunReason(const WorkerShiftIndex &shifts, const QDate &slotDay,
+                                            int maxConsecutiveDays, const RotaRulesEngine::RestCheckHooks &hooks)
+{
+    const auto counts = [&](const QDate &day) { return !hooks.dayCountsTowardRun || hooks.dayCountsTowardRun(day); };
+    if (!counts(slotDay))
+        return std::nullopt;
+    const auto worked = [&](const QDate &day) { return shifts.worksOn(day) && counts(day); };
+    qint64 run = 1;
+    for (QDate d = slotDay.addDays(-1); worked(d); d = d.addDays(-1))
+        ++run;
+    for (QDate d = slotDay.addDays(1); worked(d); d = d.addDays(1))
+        ++run;
+    if (run > maxConsecutiveDays)
+        return QString::number(run) + u" consecutive working days (max "_s + QString::number(maxConsecutiveDays)
+            + u")"_s;
+    return std::nullopt;
+}
+
+} // namespace
+
+namespace RotaRulesEngine {
+
+RestLimits effectiveRestLimits(const RulePriorities &priorities, const QList<AdjustmentConstraint> &liveConstraints)
+{
+    const bool on = priorities.isEnabled(restPeriodsRuleKey);
+    RestLimits limits;
+    limits.minRestHours = AdjustmentRules::effectiveMinRestHours(on ? priorities.minRestHours() : 0, liveConstraints);
+    limits.maxConsecutiveDays = AdjustmentRules::effectiveMaxConsecutiveDays(
+        on ? priorities.maxConsecutiveDays() : RestLimits::noRunLimit, liveConstraints);
+    limits.applies = limits.minRestHours > 0 || limits.maxConsecutiveDays < RestLimits::noRunLimit;
+    return limits;
+}
+
+std::optional<QString> restPeriodBlockReason(const WorkerShiftIndex &shifts, const QDate &slotDay,
+                                             int maxConsecutiveDays, int minRestHours,
+                                             const ShiftPattern *slotPattern, const QString &slotId,
+                                             const RestCheckHooks &hooks)
+{
+    if (slotPattern)
+        if (std::optional<QString> reason =
+                restPeriodsMinRestReason(shifts, slotDay, minRestHours, *slotPattern, slotId, hooks))
+            return reason;
+    return restPeriodsRunReason(shifts, slotDay, maxConsecutiveDays, hooks);
+}
+
+std::optional<QString> restPeriodBlockReason(const EmployeeModel &worker, const QDate &slotDay,
+                                             int maxConsecutiveDays, int minRestHours,
+                                             const RotaAssignments &assignments,
+                                             const QList<ShiftPattern> &shiftPatterns,
+                                             const ShiftPattern *slotPattern, const QString &slotId,
+                                             const RestCheckHooks &hooks)
+{
+    return restPeriodBlockReason(WorkerShiftIndex::build(assignments, worker.id(), shiftPatterns), slotDay,
+                                 maxConsecutiveDays, minRestHours, slotPattern, slotId, hooks);
+}
+
+qint64 realGapMinutes(const QDate &earlierDay, const ShiftPattern &earlierPattern, const QDate &laterDay,
+                      const ShiftPattern &laterPattern, qint64 fallback)
+{
+    const std::optional<int> earlierStart = patternTimeMinutes(earlierPattern.startTime());
+    const std::optional<int> earlierEnd = patternTimeMinutes(earlierPattern.endTime());
+    if (!earlierStart || !earlierEnd)
+        return fallback;
+    // A shift that ends at or before its start time ends the next day.
+    const std::optional<QDateTime> end =
+        restPeriodsBoundary(earlierDay, earlierPattern.endTime(), *earlierEnd - *earlierStart <= 0);
+    const std::optional<QDateTime> start = restPeriodsBoundary(laterDay, laterPattern.startTime(), false);
+    if (!end || !start)
+        return fallback;
+    return end->secsTo(*start) / 60;
+}
+
+int contextReachDays(const QList<AdjustmentConstraint> &constraints, const RulePriorities &priorities)
+{
+    const bool on = priorities.isEnabled(restPeriodsRuleKey);
+    // Every worker's constraints count, not only the live ones: the context is loaded once for all.
+    const int minRest = AdjustmentRules::effectiveMinRestHours(on ? priorities.minRestHours() : 0, constraints);
+    int run = on ? priorities.maxConsecutiveDays() : 0;
+    if (!on) {
+        // With the rule off a worker's run limit is whatever their own constraint says; reach the longest.
+        for (const AdjustmentConstraint &c : constraints)
+            if (c.constraintType() == AdjustmentConstraintType::maxConsecutiveDays && c.numericValue()
+                && *c.numericValue() >= 1)
+                run = std::max(run, int(std::min(std::floor(*c.numericValue()), double(maxContextReachDays))));
+    }
+    const int reach = std::max(restPeriodsCeilDiv24(std::min(minRest, 24 * maxContextReachDays)) + 2, std::max(8, run));
+    return std::clamp(reach, 1, maxContextReachDays);
+}
+
+} // namespace RotaRulesEngine
