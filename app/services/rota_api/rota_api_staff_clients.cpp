@@ -1,0 +1,224 @@
+// Staff and client operations of the rota server service: pushes of what the server computes with,
+// phone-app invitations, the WhatsApp delivery log and the bulk deletes.
+#include "app/services/rota_api/rota_api_service.h"
+
+#include "app/models/doc_value.h"
+#include "app/models/employee_model.h"
+#include "app/models/service_user_model.h"
+#include "app/models/wire_json.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/services/rota_api/rota_api_support.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using StaffJson = nlohmann::ordered_json;
+
+QString staffPath(const QString &staffId, const QString &rest = {})
+{
+    return u"/admin/staff/"_s + rotaapi::pathSegment(staffId) + rest;
+}
+
+QString clientPath(const QString &clientId)
+{
+    return u"/admin/clients/"_s + rotaapi::pathSegment(clientId);
+}
+
+StaffJson staffOptText(const std::optional<QString> &text)
+{
+    return text ? StaffJson(text->toStdString()) : StaffJson();
+}
+
+StaffJson staffOptNumber(const std::optional<double> &n)
+{
+    return n ? StaffJson(*n) : StaffJson();
+}
+
+StaffJson staffOptBool(const std::optional<bool> &b)
+{
+    return b ? StaffJson(*b) : StaffJson();
+}
+
+StaffJson staffPence(std::optional<double> pounds)
+{
+    const auto p = rotaapi::poundsToPence(pounds);
+    return p ? StaffJson(*p) : StaffJson();
+}
+
+QString staffDeliveryLogPath()
+{
+    return u"/admin/whatsapp/delivery-log"_s + rotaapi::queryString({{u"window_days"_s, u"60"_s}});
+}
+
+StaffJson staffIdArray(const QStringList &ids)
+{
+    StaffJson out = StaffJson::array();
+    for (const QString &id : ids)
+        out.push_back(id.toStdString());
+    return out;
+}
+
+} // namespace
+
+QCoro::Task<void> RotaApiService::updateStaffBranch(QString staffId, std::optional<QString> branchSiteId)
+{
+    StaffJson body = StaffJson::object();
+    body["site_id"] = staffOptText(branchSiteId);
+    co_await client().patch(staffPath(staffId), std::move(body));
+}
+
+QCoro::Task<void> RotaApiService::updateStaffEmploymentDetails(EmployeeModel employee)
+{
+    const QString staffId = brokerStaffId(employee.id());
+    StaffJson body = StaffJson::object();
+    body["contracted_hours"] = employee.contractHours();
+    body["hourly_rate_pence"] = staffPence(employee.hourlyRate());
+    body["overtime_threshold_hours"] = staffOptNumber(employee.overtimeThresholdHours());
+    body["overtime_multiplier"] = staffOptNumber(employee.overtimeMultiplier());
+    body["overtime_rate_pence"] = staffPence(employee.overtimeRate());
+    body["annual_leave_entitlement"] = employee.annualLeaveEntitlement();
+    body["is_general_team_leader"] = employee.isGeneralTeamLeader();
+    body["place_of_service"] = employee.placeOfService().toStdString();
+    body["worker_leave_type"] = staffOptText(employee.workerLeaveType());
+    body["whatsapp_notifications_enabled_by_admin"] = staffOptBool(employee.whatsappNotificationsEnabledByAdmin());
+    body["has_whatsapp"] = staffOptBool(employee.hasWhatsapp());
+    body["end_date"] = employee.serviceEndDate()
+                           ? StaffJson(rotaapi::formatDate(employee.serviceEndDate()->date()).toStdString())
+                           : StaffJson();
+    const StaffJson wds = docToJson(employee.ascWds().toWire());
+    for (auto it = wds.begin(); it != wds.end(); ++it)
+        body[it.key()] = it.value();
+    co_await client().patch(staffPath(staffId), std::move(body));
+}
+
+QCoro::Task<void> RotaApiService::setStaffContractBasis(QString staffId, std::optional<QString> basis)
+{
+    StaffJson body = StaffJson::object();
+    body["rtw_contract_basis"] = staffOptText(basis);
+    co_await client().patch(staffPath(staffId), std::move(body));
+}
+
+QCoro::Task<QMap<QString, std::optional<QString>>> RotaApiService::getStaffContractBases()
+{
+    const StaffJson answer = co_await client().get(u"/admin/staff"_s);
+    QMap<QString, std::optional<QString>> bases;
+    for (const StaffJson &row : rotaapi::asJsonArray(answer, u"staff"_s)) {
+        const wire::JsonReader r(row, "staff");
+        bases.insert(r.requireString("id"), r.optString("rtw_contract_basis"));
+    }
+    co_return bases;
+}
+
+QCoro::Task<LinkCode> RotaApiService::issueLinkCode(QString staffId)
+{
+    const StaffJson answer = co_await client().post(staffPath(staffId, u"/link-code"_s));
+    co_return LinkCode::fromJson(rotaapi::asJsonObject(answer, u"issue link code"_s));
+}
+
+QCoro::Task<QString> RotaApiService::sendLinkCodeOverWhatsApp(QString staffId)
+{
+    const StaffJson answer = co_await client().post(staffPath(staffId, u"/link-code/whatsapp"_s));
+    const wire::JsonReader r(rotaapi::asJsonObject(answer, u"send link code on WhatsApp"_s), "link code on WhatsApp");
+    co_return r.optString("detail").value_or(
+        u"Invited them on WhatsApp. They will get their code when they reply."_s);
+}
+
+QCoro::Task<ConnectInstructionsResult> RotaApiService::sendConnectInstructions(QString staffId)
+{
+    const StaffJson answer = co_await client().post(staffPath(staffId, u"/send-connect-instructions"_s));
+    co_return ConnectInstructionsResult::fromJson(rotaapi::asJsonObject(answer, u"send connect instructions"_s));
+}
+
+QCoro::Task<BulkConnectInstructionsResult> RotaApiService::bulkSendConnectInstructions(QStringList staffIds,
+                                                                                       bool skipAlreadyLinked)
+{
+    constexpr qsizetype batchSize = 10;
+    BulkConnectInstructionsResult total;
+    for (qsizetype start = 0; start < staffIds.size(); start += batchSize) {
+        const QStringList batch = staffIds.mid(start, batchSize);
+        StaffJson body = StaffJson::object();
+        body["staff_ids"] = staffIdArray(batch);
+        body["skip_already_linked"] = skipAlreadyLinked;
+        try {
+            const StaffJson answer =
+                co_await client().post(u"/admin/staff/bulk-send-connect-instructions"_s, std::move(body));
+            total.add(BulkConnectInstructionsResult::fromJson(
+                rotaapi::asJsonObject(answer, u"bulk send connect instructions"_s)));
+        } catch (const std::exception &e) {
+            // Earlier batches are out: hand back what they did so a retry messages nobody twice.
+            if (start == 0)
+                throw;
+            throw BulkConnectInstructionsIncomplete(total, staffIds.mid(start), std::current_exception(),
+                                                    QString::fromUtf8(e.what()));
+        }
+    }
+    co_return total;
+}
+
+QCoro::Task<BulkDeleteResult> RotaApiService::deleteStaffForEmployees(QList<EmployeeModel> employees)
+{
+    if (employees.isEmpty())
+        co_return BulkDeleteResult();
+    co_await resolveStaffIds(employees);
+    QStringList ids;
+    for (const EmployeeModel &e : std::as_const(employees))
+        ids << brokerStaffId(e.id());
+    StaffJson body = StaffJson::object();
+    body["staff_ids"] = staffIdArray(ids);
+    const StaffJson answer = co_await client().post(u"/admin/staff/bulk-delete"_s, std::move(body));
+    co_return BulkDeleteResult::fromJson(rotaapi::asJsonObject(answer, u"bulk delete staff"_s),
+                                         BulkDeleteResult::Kind::Staff);
+}
+
+QCoro::Task<void> RotaApiService::uploadStaffPhoto(QString staffId, QByteArray imageBytes, QString fileName)
+{
+    co_await client().postMultipart(std::move(imageBytes), std::move(fileName), u"image/jpeg"_s,
+                                    staffPath(staffId, u"/photo"_s));
+}
+
+QCoro::Task<QByteArray> RotaApiService::getStaffPhotoBytes(QString staffId)
+{
+    co_return co_await client().getBytes(staffPath(staffId, u"/photo/file"_s));
+}
+
+QCoro::Task<WhatsAppDeliveryLog> RotaApiService::getWhatsAppDeliveryLog()
+{
+    const StaffJson answer = co_await client().get(staffDeliveryLogPath());
+    co_return WhatsAppDeliveryLog::fromJson(answer);
+}
+
+QCoro::Task<void> RotaApiService::updateClientBranch(QString clientId, std::optional<QString> branchSiteId)
+{
+    StaffJson body = StaffJson::object();
+    body["site_id"] = staffOptText(branchSiteId);
+    co_await client().patch(clientPath(clientId), std::move(body));
+}
+
+QCoro::Task<void> RotaApiService::updateClientTeamLeader(QString clientId, std::optional<QString> staffId)
+{
+    StaffJson body = StaffJson::object();
+    body["team_leader_staff_id"] = staffOptText(staffId);
+    co_await client().patch(clientPath(clientId), std::move(body));
+}
+
+QCoro::Task<BulkDeleteResult> RotaApiService::deleteBrokerClients(QList<ServiceUserModel> clients)
+{
+    if (clients.isEmpty())
+        co_return BulkDeleteResult();
+    co_await resolveClientIds(clients);
+    QStringList ids;
+    for (const ServiceUserModel &c : std::as_const(clients))
+        ids << brokerClientId(c.id());
+    StaffJson body = StaffJson::object();
+    body["site_ids"] = staffIdArray(ids);
+    const StaffJson answer = co_await client().post(u"/admin/clients/bulk-delete"_s, std::move(body));
+    co_return BulkDeleteResult::fromJson(rotaapi::asJsonObject(answer, u"bulk delete clients"_s),
+                                         BulkDeleteResult::Kind::Clients);
+}
