@@ -22,6 +22,11 @@ PriorityConfig PriorityConfig::fromMap(const DocMap &data, const QString &id)
     return PriorityConfig(std::move(f));
 }
 
+PriorityConfig PriorityConfig::fromSnapshot(const DocMap &data, const QString &path)
+{
+    return fromMap(data, path.section(u'/', -1));
+}
+
 DocMap PriorityConfig::toMap() const
 {
     return DocMap{

@@ -29,6 +29,8 @@ public:
     /// no parameters); throws RecordTypeError naming the key when a present value has the wrong kind. "level"
     /// accepts any number and drops a fraction. `params` is a copy: changing it never changes `data`.
     static PriorityConfig fromMap(const DocMap &data, const QString &id);
+    /// fromMap with the id taken from the last segment of the document's path.
+    static PriorityConfig fromSnapshot(const DocMap &data, const QString &path);
 
     /// {"level", "category", "description", "isEnabled", "ruleKey", "params"}, in that order.
     DocMap toMap() const;

@@ -56,6 +56,7 @@ TEST(PriorityConfig, ReadsDefaultsWritesInOrderAndCopies)
     EXPECT_EQ(c.toMap().keys(), (QStringList{u"level"_s, u"category"_s, u"description"_s, u"isEnabled"_s,
                                              u"ruleKey"_s, u"params"_s}));
     EXPECT_EQ(PriorityConfig::fromMap(c.toMap(), c.id()), c);
+    EXPECT_EQ(PriorityConfig::fromSnapshot(stored, u"organizations/o1/priority_configs/rest_period"_s), c);
 
     const PriorityConfig on = c.copyWith({.isEnabled = true, .params = std::nullopt});
     EXPECT_TRUE(on.isEnabled());
