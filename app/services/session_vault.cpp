@@ -33,6 +33,16 @@ std::optional<QByteArray> vaultDecodeBase64(const QString &text, QByteArray::Bas
     return *decoded;
 }
 
+/// Sealed fields must be in the one canonical spelling: otherwise a changed last character (whose low
+/// bits the decoder ignores) would still open, and a changed sealed text must never open.
+std::optional<QByteArray> vaultDecodeSealedField(const QString &text)
+{
+    auto decoded = vaultDecodeBase64(text, QByteArray::Base64Encoding);
+    if (!decoded || decoded->toBase64() != text.toLatin1())
+        return std::nullopt;
+    return decoded;
+}
+
 /// A text field: none when absent, null or not a text.
 std::optional<QString> vaultText(const nlohmann::ordered_json &json, const char *key)
 {
@@ -293,9 +303,9 @@ QCoro::Task<SessionUnsealResult> SessionVault::unseal(QString pin)
     const int iterations = fields.at(1).toInt(&ok);
     if (!ok || iterations <= 0)
         co_return wrongPin;
-    const auto salt = vaultDecodeBase64(fields.at(2), QByteArray::Base64Encoding);
-    const auto nonce = vaultDecodeBase64(fields.at(3), QByteArray::Base64Encoding);
-    const auto sealed = vaultDecodeBase64(fields.at(4), QByteArray::Base64Encoding);
+    const auto salt = vaultDecodeSealedField(fields.at(2));
+    const auto nonce = vaultDecodeSealedField(fields.at(3));
+    const auto sealed = vaultDecodeSealedField(fields.at(4));
     if (!salt || !nonce || !sealed)
         co_return wrongPin;
 
