@@ -4,7 +4,7 @@
 
 namespace {
 
-struct SectorRow
+struct OrganisationSectorRow
 {
     OrganisationSector sector;
     QStringView wire;
@@ -13,7 +13,7 @@ struct SectorRow
 };
 
 // In enumeration order: a sector's row is at its index.
-constexpr SectorRow kSectorRows[] = {
+constexpr OrganisationSectorRow kOrganisationSectorRows[] = {
     {OrganisationSector::care, u"care", u"Care", u"Care"},
     {OrganisationSector::hospitality, u"hospitality", u"Hospitality", u"Hospitality"},
     {OrganisationSector::security, u"security", u"Security", u"Security"},
@@ -34,11 +34,11 @@ constexpr SectorRow kSectorRows[] = {
     {OrganisationSector::other, u"other", u"Other", u"Other"},
 };
 
-static_assert(std::size(kSectorRows) == std::size_t(OrganisationSector::other) + 1);
+static_assert(std::size(kOrganisationSectorRows) == std::size_t(OrganisationSector::other) + 1);
 
-const SectorRow &sectorRow(OrganisationSector sector)
+const OrganisationSectorRow &organisationSectorRow(OrganisationSector sector)
 {
-    return kSectorRows[std::size_t(sector)];
+    return kOrganisationSectorRows[std::size_t(sector)];
 }
 
 } // namespace
@@ -49,7 +49,7 @@ const QList<OrganisationSector> &all()
 {
     static const QList<OrganisationSector> sectors = [] {
         QList<OrganisationSector> out;
-        for (const SectorRow &row : kSectorRows)
+        for (const OrganisationSectorRow &row : kOrganisationSectorRows)
             out.append(row.sector);
         return out;
     }();
@@ -61,7 +61,7 @@ OrganisationSector fromValue(const std::optional<QString> &text)
     if (!text)
         return OrganisationSector::other;
     const QString wire = text->trimmed().toLower();
-    for (const SectorRow &row : kSectorRows) {
+    for (const OrganisationSectorRow &row : kOrganisationSectorRows) {
         if (row.wire == wire)
             return row.sector;
     }
@@ -70,17 +70,17 @@ OrganisationSector fromValue(const std::optional<QString> &text)
 
 QString wireValue(OrganisationSector sector)
 {
-    return sectorRow(sector).wire.toString();
+    return organisationSectorRow(sector).wire.toString();
 }
 
 QString label(OrganisationSector sector)
 {
-    return sectorRow(sector).label.toString();
+    return organisationSectorRow(sector).label.toString();
 }
 
 QString shortLabel(OrganisationSector sector)
 {
-    return sectorRow(sector).shortLabel.toString();
+    return organisationSectorRow(sector).shortLabel.toString();
 }
 
 } // namespace organisation_sector

@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct VocabularyWords
+struct SectorVocabularyWords
 {
     OrganisationSector sector;
     QStringView worker;
@@ -15,23 +15,23 @@ struct VocabularyWords
     QStringView handover;
 };
 
-constexpr VocabularyWords kVocabularyOther = {OrganisationSector::other, u"Staff Member", u"Staff Members",
+constexpr SectorVocabularyWords kSectorVocabularyOther = {OrganisationSector::other, u"Staff Member", u"Staff Members",
                                               u"Handover"};
 
-constexpr VocabularyWords kVocabularyWords[] = {
+constexpr SectorVocabularyWords kSectorVocabularyWords[] = {
     {OrganisationSector::care, u"Care Worker", u"Care Workers", u"Handover"},
     {OrganisationSector::hospitality, u"Team Member", u"Team Members", u"Handover"},
     {OrganisationSector::security, u"Security Officer", u"Security Officers", u"Handover"},
     {OrganisationSector::cleaningFm, u"Cleaning Operative", u"Cleaning Operatives", u"Handover"},
 };
 
-const VocabularyWords &vocabularyWordsFor(OrganisationSector sector)
+const SectorVocabularyWords &sectorVocabularyWordsFor(OrganisationSector sector)
 {
-    for (const VocabularyWords &row : kVocabularyWords) {
+    for (const SectorVocabularyWords &row : kSectorVocabularyWords) {
         if (row.sector == sector)
             return row;
     }
-    return kVocabularyOther;
+    return kSectorVocabularyOther;
 }
 
 } // namespace
@@ -43,9 +43,9 @@ SectorVocabulary &SectorVocabulary::instance()
 }
 
 SectorVocabulary::SectorVocabulary()
-    : m_worker(std::make_unique<TextNotifier>(kVocabularyOther.worker.toString()))
-    , m_workerPlural(std::make_unique<TextNotifier>(kVocabularyOther.workers.toString()))
-    , m_handover(std::make_unique<TextNotifier>(kVocabularyOther.handover.toString()))
+    : m_worker(std::make_unique<TextNotifier>(kSectorVocabularyOther.worker.toString()))
+    , m_workerPlural(std::make_unique<TextNotifier>(kSectorVocabularyOther.workers.toString()))
+    , m_handover(std::make_unique<TextNotifier>(kSectorVocabularyOther.handover.toString()))
 {
     // The worker notifier is the context: the connection ends with the vocabulary.
     QObject::connect(&OrgSignals::instance(), &OrgSignals::organisationSignedOut, m_worker.get(),
@@ -56,17 +56,17 @@ SectorVocabulary::~SectorVocabulary() = default;
 
 QString SectorVocabulary::workerLabel(OrganisationSector sector)
 {
-    return vocabularyWordsFor(sector).worker.toString();
+    return sectorVocabularyWordsFor(sector).worker.toString();
 }
 
 QString SectorVocabulary::workerLabelPlural(OrganisationSector sector)
 {
-    return vocabularyWordsFor(sector).workers.toString();
+    return sectorVocabularyWordsFor(sector).workers.toString();
 }
 
 QString SectorVocabulary::handoverLabel(OrganisationSector sector)
 {
-    return vocabularyWordsFor(sector).handover.toString();
+    return sectorVocabularyWordsFor(sector).handover.toString();
 }
 
 QString SectorVocabulary::workerLower() const

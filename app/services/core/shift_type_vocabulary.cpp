@@ -4,14 +4,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct ShiftTypeRow
+struct ShiftVocabularyRow
 {
     QStringView key;
     QStringView label;
     QStringView description;
 };
 
-constexpr ShiftTypeRow kShiftTypeRows[] = {
+constexpr ShiftVocabularyRow kShiftVocabularyRows[] = {
     {u"standard", u"Standard", u"Present and working throughout."},
     {u"waking_night", u"Waking night", u"Awake and working all night. Counts in full, and counts as night work."},
     {u"sleep_in", u"Sleep-in",
@@ -25,10 +25,10 @@ constexpr ShiftTypeRow kShiftTypeRows[] = {
     {u"live_in", u"Live-in", u"Living at the workplace, with hours set by a daily average agreement."},
 };
 
-const ShiftTypeRow *shiftTypeRowFor(const QString &text)
+const ShiftVocabularyRow *shiftVocabularyRowFor(const QString &text)
 {
     const QString key = text.trimmed().toLower();
-    for (const ShiftTypeRow &row : kShiftTypeRows) {
+    for (const ShiftVocabularyRow &row : kShiftVocabularyRows) {
         if (row.key == key)
             return &row;
     }
@@ -41,7 +41,7 @@ const QStringList &knownShiftTypes()
 {
     static const QStringList keys = [] {
         QStringList out;
-        for (const ShiftTypeRow &row : kShiftTypeRows)
+        for (const ShiftVocabularyRow &row : kShiftVocabularyRows)
             out.append(row.key.toString());
         return out;
     }();
@@ -50,26 +50,26 @@ const QStringList &knownShiftTypes()
 
 QString resolveShiftType(const std::optional<QString> &text)
 {
-    const ShiftTypeRow *row = text ? shiftTypeRowFor(*text) : nullptr;
+    const ShiftVocabularyRow *row = text ? shiftVocabularyRowFor(*text) : nullptr;
     return row ? row->key.toString() : u"standard"_s;
 }
 
 bool isKnownShiftType(const QString &text)
 {
-    return shiftTypeRowFor(text) != nullptr;
+    return shiftVocabularyRowFor(text) != nullptr;
 }
 
 QString shiftTypeLabel(const QString &text)
 {
     if (text.trimmed().isEmpty())
         return u"Standard"_s;
-    const ShiftTypeRow *row = shiftTypeRowFor(text);
+    const ShiftVocabularyRow *row = shiftVocabularyRowFor(text);
     return row ? row->label.toString() : text;
 }
 
 std::optional<QString> shiftTypeDescription(const QString &text)
 {
-    if (const ShiftTypeRow *row = shiftTypeRowFor(text))
+    if (const ShiftVocabularyRow *row = shiftVocabularyRowFor(text))
         return row->description.toString();
     return std::nullopt;
 }

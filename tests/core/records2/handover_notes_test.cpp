@@ -11,20 +11,20 @@
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
-using Json = nlohmann::ordered_json;
+using HandoverJson = nlohmann::ordered_json;
 
 namespace {
 
-Json handoverNote()
+HandoverJson handoverNote()
 {
-    return Json::parse(R"({"id":"n-1","organisation_id":"org-1","note_type":"handover",
+    return HandoverJson::parse(R"({"id":"n-1","organisation_id":"org-1","note_type":"handover",
         "details":{"summary":"Quiet night","checks":[1,2,{"a":true}]},"author_type":"staff","author_id":"s-1",
         "created_at":"2024-05-01T07:00:00Z","updated_at":"2024-05-01T07:05:00Z"})");
 }
 
-Json handoverAudit()
+HandoverJson handoverAudit()
 {
-    return Json::parse(R"({"id":"a-1","note_id":"n-1","action_type":"edit","actor_type":"admin","actor_id":"u-1",
+    return HandoverJson::parse(R"({"id":"a-1","note_id":"n-1","action_type":"edit","actor_type":"admin","actor_id":"u-1",
         "actor_name":"Sam","occurred_at":"2024-05-01T08:00:00Z"})");
 }
 
@@ -41,7 +41,7 @@ TEST(HandoverNoteModel, TypeIsReadAndItsTextKept)
         {"Handover", HandoverNoteType::unknown},
     };
     for (const auto &[text, type] : cases) {
-        Json j = handoverNote();
+        HandoverJson j = handoverNote();
         j["note_type"] = text;
         const HandoverNoteModel m = HandoverNoteModel::fromJson(j);
         EXPECT_EQ(m.noteType, type) << text;
@@ -51,7 +51,7 @@ TEST(HandoverNoteModel, TypeIsReadAndItsTextKept)
 
 TEST(HandoverNoteModel, FollowUpFrequencyHasNoFallback)
 {
-    Json j = handoverNote();
+    HandoverJson j = handoverNote();
     j["follow_up_frequency"] = "every_2_days";
     EXPECT_EQ(HandoverNoteModel::fromJson(j).followUpFrequency, HandoverFollowUpFrequency::every2Days);
     j["follow_up_frequency"] = nullptr;
@@ -75,9 +75,9 @@ TEST(HandoverNoteModel, FollowUpStateAndOptionalKeys)
     EXPECT_EQ(plain.siteId, std::nullopt);
     EXPECT_FALSE(plain.handoverSignatures.has_value()); // not sent: no list, not an empty one
 
-    for (const auto &[status, active] : std::vector<std::pair<Json, bool>>{
+    for (const auto &[status, active] : std::vector<std::pair<HandoverJson, bool>>{
              {"active", true}, {"completed", false}, {"Active", false}, {nullptr, false}}) {
-        Json j = handoverNote();
+        HandoverJson j = handoverNote();
         j["follow_up_status"] = status;
         EXPECT_EQ(HandoverNoteModel::fromJson(j).hasActiveFollowUp(), active) << status.dump();
     }
@@ -85,22 +85,22 @@ TEST(HandoverNoteModel, FollowUpStateAndOptionalKeys)
 
 TEST(HandoverNoteModel, RequiredKeysAndWrongTypesFail)
 {
-    const std::vector<std::pair<const char *, Json>> cases = {
+    const std::vector<std::pair<const char *, HandoverJson>> cases = {
         {"id", nullptr},          {"organisation_id", nullptr}, {"note_type", nullptr},
         {"details", nullptr},     {"details", "text"},          {"author_type", nullptr},
         {"author_id", 4},         {"created_at", nullptr},      {"updated_at", nullptr},
-        {"handover_signatures", Json::parse(R"([{"staff_id":"s-2"}, "s-3"])")},
+        {"handover_signatures", HandoverJson::parse(R"([{"staff_id":"s-2"}, "s-3"])")},
         {"is_deleted", "no"},
     };
     for (const auto &[key, value] : cases) {
-        Json j = handoverNote();
+        HandoverJson j = handoverNote();
         if (value.is_null())
             j.erase(key);
         else
             j[key] = value;
         EXPECT_THROW(HandoverNoteModel::fromJson(j), RecordTypeError) << key << " " << value.dump();
     }
-    Json badTime = handoverNote();
+    HandoverJson badTime = handoverNote();
     badTime["created_at"] = "yesterday";
     EXPECT_THROW(HandoverNoteModel::fromJson(badTime), RecordFormatError);
 }
@@ -108,8 +108,8 @@ TEST(HandoverNoteModel, RequiredKeysAndWrongTypesFail)
 TEST(HandoverNoteModel, EqualityComparesDetailsDeeplyWhateverTheKeyOrder)
 {
     const HandoverNoteModel a = HandoverNoteModel::fromJson(handoverNote());
-    Json reordered = handoverNote();
-    reordered["details"] = Json::parse(R"({"checks":[1,2,{"a":true}],"summary":"Quiet night"})");
+    HandoverJson reordered = handoverNote();
+    reordered["details"] = HandoverJson::parse(R"({"checks":[1,2,{"a":true}],"summary":"Quiet night"})");
     const HandoverNoteModel b = HandoverNoteModel::fromJson(reordered);
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
@@ -117,19 +117,19 @@ TEST(HandoverNoteModel, EqualityComparesDetailsDeeplyWhateverTheKeyOrder)
     for (const char *changedDetails : {R"({"summary":"Quiet night","checks":[2,1,{"a":true}]})",
                                        R"({"summary":"Quiet night","checks":[1,2,{"a":false}]})",
                                        R"({"summary":"Quiet night"})"}) {
-        Json j = handoverNote();
-        j["details"] = Json::parse(changedDetails);
+        HandoverJson j = handoverNote();
+        j["details"] = HandoverJson::parse(changedDetails);
         EXPECT_NE(HandoverNoteModel::fromJson(j), a) << changedDetails;
     }
-    Json signedList = handoverNote();
-    signedList["handover_signatures"] = Json::array();
+    HandoverJson signedList = handoverNote();
+    signedList["handover_signatures"] = HandoverJson::array();
     EXPECT_NE(HandoverNoteModel::fromJson(signedList), a); // an empty list is not the same as none
 }
 
 TEST(HandoverSignaturesModel, CountsAcknowledgedSignatures)
 {
-    Json j = handoverNote();
-    j["handover_signatures"] = Json::parse(R"([
+    HandoverJson j = handoverNote();
+    j["handover_signatures"] = HandoverJson::parse(R"([
         {"staff_id":"s-2","staff_name":"Bo","acknowledged_at":"2024-05-01T07:30:00Z"},
         {"staff_id":"s-3","staff_name":"Cy","acknowledged_at":null}])");
     const HandoverNoteModel note = HandoverNoteModel::fromJson(j);
@@ -145,7 +145,7 @@ TEST(HandoverSignaturesModel, CountsAcknowledgedSignatures)
 
     // Only a handover note that carries a list has a countersignature state.
     EXPECT_FALSE(HandoverSignaturesModel::fromNote(HandoverNoteModel::fromJson(handoverNote())).has_value());
-    Json incident = j;
+    HandoverJson incident = j;
     incident["note_type"] = "incident";
     EXPECT_FALSE(HandoverSignaturesModel::fromNote(HandoverNoteModel::fromJson(incident)).has_value());
 
@@ -159,7 +159,7 @@ TEST(HandoverSignaturesModel, CountsAcknowledgedSignatures)
 
 TEST(HandoverNotePhotoModel, ReadsAndRequiresAnIntegerSize)
 {
-    const Json photo = Json::parse(R"({"id":"p-1","note_id":"n-1","file_path":"notes/n-1/p-1.jpg",
+    const HandoverJson photo = HandoverJson::parse(R"({"id":"p-1","note_id":"n-1","file_path":"notes/n-1/p-1.jpg",
         "mime_type":"image/jpeg","size_bytes":20480,"uploaded_by_type":"staff","uploaded_by_id":"s-1",
         "uploaded_at":"2024-05-01T07:10:00Z"})");
     const HandoverNotePhotoModel m = HandoverNotePhotoModel::fromJson(photo);
@@ -167,7 +167,7 @@ TEST(HandoverNotePhotoModel, ReadsAndRequiresAnIntegerSize)
     EXPECT_EQ(m.originalFilename, std::nullopt);
     EXPECT_EQ(m, HandoverNotePhotoModel::fromJson(photo));
 
-    Json real = photo;
+    HandoverJson real = photo;
     real["size_bytes"] = 20480.5;
     EXPECT_THROW(HandoverNotePhotoModel::fromJson(real), RecordTypeError);
 }
@@ -177,19 +177,19 @@ TEST(HandoverNoteAuditEntryModel, ActorNameTakesNoPartInEquality)
     const HandoverNoteAuditEntryModel a = HandoverNoteAuditEntryModel::fromJson(handoverAudit());
     EXPECT_TRUE(a.previousDetails.isEmpty());
 
-    Json renamed = handoverAudit();
+    HandoverJson renamed = handoverAudit();
     renamed["actor_name"] = "Samantha";
     const HandoverNoteAuditEntryModel b = HandoverNoteAuditEntryModel::fromJson(renamed);
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
 
-    Json withPrevious = handoverAudit();
-    withPrevious["previous_details"] = Json::parse(R"({"summary":"Busy night"})");
+    HandoverJson withPrevious = handoverAudit();
+    withPrevious["previous_details"] = HandoverJson::parse(R"({"summary":"Busy night"})");
     const HandoverNoteAuditEntryModel c = HandoverNoteAuditEntryModel::fromJson(withPrevious);
     EXPECT_EQ(c.previousDetails.value(u"summary"_s).toString(), u"Busy night"_s);
     EXPECT_NE(c, a);
 
-    Json otherActor = handoverAudit();
+    HandoverJson otherActor = handoverAudit();
     otherActor["actor_id"] = "u-2";
     EXPECT_NE(HandoverNoteAuditEntryModel::fromJson(otherActor), a);
 }

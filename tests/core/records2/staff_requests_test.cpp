@@ -9,7 +9,7 @@
 #include <QHash>
 
 using namespace Qt::StringLiterals;
-using Json = nlohmann::ordered_json;
+using RequestJson = nlohmann::ordered_json;
 
 namespace {
 
@@ -20,20 +20,20 @@ QString staffRequestsBridge(const QString &serverId)
     return known.value(serverId, serverId);
 }
 
-Json leaveRequest()
+RequestJson leaveRequest()
 {
-    return Json::parse(R"({"id":"lr-1","staff_id":"srv-1","start_date":"2024-03-25","end_date":"2024-04-02",
+    return RequestJson::parse(R"({"id":"lr-1","staff_id":"srv-1","start_date":"2024-03-25","end_date":"2024-04-02",
                            "requested_at":"2024-03-01T09:00:00Z"})");
 }
 
-Json swapRequest()
+RequestJson swapRequest()
 {
-    return Json::parse(R"({"id":"sw-1","requester_employee_id":"srv-1","target_employee_id":"srv-2",
+    return RequestJson::parse(R"({"id":"sw-1","requester_employee_id":"srv-1","target_employee_id":"srv-2",
         "shift_ref":{"date":"2024-05-01","slot_id":"c1_2024-05-01_p1","site_name":"North","start_time":"08:00"}})");
 }
 
 template<typename Read>
-void expectKeyFailure(const Read &read, const char *key, const std::string &label)
+void staffRequestsExpectKeyFailure(const Read &read, const char *key, const std::string &label)
 {
     try {
         read();
@@ -47,14 +47,14 @@ void expectKeyFailure(const Read &read, const char *key, const std::string &labe
 
 TEST(TimeOffRequestModel, StatusFallsBackToPending)
 {
-    const std::vector<std::pair<Json, TimeOffRequestStatus>> cases = {
+    const std::vector<std::pair<RequestJson, TimeOffRequestStatus>> cases = {
         {"declined", TimeOffRequestStatus::denied},   {"denied", TimeOffRequestStatus::denied},
         {"approved", TimeOffRequestStatus::approved}, {"cancelled", TimeOffRequestStatus::cancelled},
         {"pending", TimeOffRequestStatus::pending},   {nullptr, TimeOffRequestStatus::pending},
         {"maybe", TimeOffRequestStatus::pending},     {"Approved", TimeOffRequestStatus::pending},
     };
     for (const auto &[status, expected] : cases) {
-        Json j = leaveRequest();
+        RequestJson j = leaveRequest();
         j["status"] = status;
         EXPECT_EQ(TimeOffRequestModel::fromJson(j, staffRequestsBridge).status, expected) << status.dump();
     }
@@ -72,7 +72,7 @@ TEST(TimeOffRequestModel, DefaultsAndIdMapping)
     EXPECT_EQ(m.decidedAt, std::nullopt);
     EXPECT_EQ(m.requestedAt, QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC));
 
-    Json unknown = leaveRequest();
+    RequestJson unknown = leaveRequest();
     unknown["staff_id"] = "srv-unknown";
     unknown["paid_days"] = 3;
     unknown["leave_type"] = "sick";
@@ -94,7 +94,7 @@ TEST(TimeOffRequestModel, RangeDayCountCountsCalendarDays)
         {"2023-12-31", "2024-01-01", 2},
     };
     for (const Case &c : cases) {
-        Json j = leaveRequest();
+        RequestJson j = leaveRequest();
         j["start_date"] = c.start;
         j["end_date"] = c.end;
         EXPECT_EQ(TimeOffRequestModel::fromJson(j, staffRequestsBridge).rangeDayCount(), c.days)
@@ -105,14 +105,14 @@ TEST(TimeOffRequestModel, RangeDayCountCountsCalendarDays)
 TEST(TimeOffRequestModel, RequiredKeysAndFormats)
 {
     for (const char *key : {"id", "staff_id", "start_date", "end_date", "requested_at"}) {
-        Json j = leaveRequest();
+        RequestJson j = leaveRequest();
         j.erase(key);
-        expectKeyFailure([&] { TimeOffRequestModel::fromJson(j, staffRequestsBridge); }, key, key);
+        staffRequestsExpectKeyFailure([&] { TimeOffRequestModel::fromJson(j, staffRequestsBridge); }, key, key);
     }
-    Json wrongType = leaveRequest();
+    RequestJson wrongType = leaveRequest();
     wrongType["paid_days"] = "2";
-    expectKeyFailure([&] { TimeOffRequestModel::fromJson(wrongType, staffRequestsBridge); }, "paid_days", "paid_days");
-    Json badDate = leaveRequest();
+    staffRequestsExpectKeyFailure([&] { TimeOffRequestModel::fromJson(wrongType, staffRequestsBridge); }, "paid_days", "paid_days");
+    RequestJson badDate = leaveRequest();
     badDate["start_date"] = "25/03/2024";
     EXPECT_THROW(TimeOffRequestModel::fromJson(badDate, staffRequestsBridge), RecordFormatError);
 }
@@ -121,8 +121,8 @@ TEST(SwapRequestModel, TargetRolesFollowTypeAndStatus)
 {
     struct Case
     {
-        Json type;
-        Json status;
+        RequestJson type;
+        RequestJson status;
         SwapType swapType;
         SwapStatus swapStatus;
         bool partner, acceptedBy, covering;
@@ -138,7 +138,7 @@ TEST(SwapRequestModel, TargetRolesFollowTypeAndStatus)
     };
     const std::optional<QString> target = u"fs-2"_s; // the bridge maps srv-2
     for (const Case &c : cases) {
-        Json j = swapRequest();
+        RequestJson j = swapRequest();
         j["type"] = c.type;
         j["status"] = c.status;
         const SwapRequestModel m = SwapRequestModel::fromJson(j, staffRequestsBridge);
@@ -150,7 +150,7 @@ TEST(SwapRequestModel, TargetRolesFollowTypeAndStatus)
         EXPECT_EQ(m.coveringEmployeeId, c.covering ? target : std::nullopt) << label;
     }
 
-    Json noTarget = swapRequest();
+    RequestJson noTarget = swapRequest();
     noTarget.erase("target_employee_id");
     noTarget["status"] = "approved";
     const SwapRequestModel alone = SwapRequestModel::fromJson(noTarget, staffRequestsBridge);
@@ -170,9 +170,9 @@ TEST(SwapRequestModel, ShiftReferences)
     EXPECT_EQ(m.offeredShift.date, std::nullopt);
     EXPECT_EQ(m.offeredShift.slotId, std::nullopt);
 
-    Json bare = swapRequest();
+    RequestJson bare = swapRequest();
     bare.erase("shift_ref");
-    bare["offered_shift_ref"] = Json::parse(R"({"date":"2024-05-02","end_time":"20:00"})");
+    bare["offered_shift_ref"] = RequestJson::parse(R"({"date":"2024-05-02","end_time":"20:00"})");
     const SwapRequestModel b = SwapRequestModel::fromJson(bare, staffRequestsBridge);
     EXPECT_TRUE(b.shiftDate.isEmpty());
     EXPECT_TRUE(b.shiftSlotId.isEmpty());
@@ -180,15 +180,15 @@ TEST(SwapRequestModel, ShiftReferences)
     EXPECT_EQ(b.offeredShift.endTime, u"20:00"_s);
     EXPECT_EQ(b.offeredShift.slotId, std::nullopt);
 
-    Json wrong = swapRequest();
+    RequestJson wrong = swapRequest();
     wrong["shift_ref"] = "c1_2024-05-01_p1";
-    expectKeyFailure([&] { SwapRequestModel::fromJson(wrong, staffRequestsBridge); }, "shift_ref", "shift_ref");
+    staffRequestsExpectKeyFailure([&] { SwapRequestModel::fromJson(wrong, staffRequestsBridge); }, "shift_ref", "shift_ref");
 }
 
 TEST(SwapRequestModel, ExpiryIsLenientAndComparedAsInstants)
 {
     const QDateTime now(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
-    struct Case { Json expires; bool hasExpiry; bool expired; };
+    struct Case { RequestJson expires; bool hasExpiry; bool expired; };
     const std::vector<Case> cases = {
         {"2024-05-01T11:59:59Z", true, true},       // one second in the past
         {"2024-05-01T12:00:00Z", true, false},      // not after: not yet expired
@@ -198,7 +198,7 @@ TEST(SwapRequestModel, ExpiryIsLenientAndComparedAsInstants)
         {nullptr, false, false},
     };
     for (const Case &c : cases) {
-        Json j = swapRequest();
+        RequestJson j = swapRequest();
         j["expires_at"] = c.expires;
         const SwapRequestModel m = SwapRequestModel::fromJson(j, staffRequestsBridge);
         EXPECT_EQ(m.expiresAt.has_value(), c.hasExpiry) << c.expires.dump();
@@ -208,31 +208,31 @@ TEST(SwapRequestModel, ExpiryIsLenientAndComparedAsInstants)
 
 TEST(OpenShiftModel, StatusTargetsAndChecks)
 {
-    const Json offer = Json::parse(R"({"id":"os-1","shift_id":"sh-9","status":"cancelled"})");
+    const RequestJson offer = RequestJson::parse(R"({"id":"os-1","shift_id":"sh-9","status":"cancelled"})");
     const OpenShiftModel m = OpenShiftModel::fromJson(offer);
     EXPECT_EQ(m.status, OpenShiftStatus::unknown);
     EXPECT_FALSE(m.isTargeted());
     EXPECT_TRUE(m.note.isEmpty());
 
-    Json targeted = offer;
+    RequestJson targeted = offer;
     targeted["status"] = "open";
-    targeted["offered_to_staff_ids"] = Json::parse(R"(["srv-1","srv-2"])");
+    targeted["offered_to_staff_ids"] = RequestJson::parse(R"(["srv-1","srv-2"])");
     const OpenShiftModel t = OpenShiftModel::fromJson(targeted);
     EXPECT_EQ(t.status, OpenShiftStatus::open);
     EXPECT_TRUE(t.isTargeted());
     EXPECT_EQ(t.offeredToStaffIds, (QStringList{u"srv-1"_s, u"srv-2"_s})); // server ids, not mapped
 
-    Json numberInList = offer;
-    numberInList["offered_to_staff_ids"] = Json::parse(R"(["srv-1", 7])");
-    expectKeyFailure([&] { OpenShiftModel::fromJson(numberInList); }, "offered_to_staff_ids", "list");
-    Json noShift = offer;
+    RequestJson numberInList = offer;
+    numberInList["offered_to_staff_ids"] = RequestJson::parse(R"(["srv-1", 7])");
+    staffRequestsExpectKeyFailure([&] { OpenShiftModel::fromJson(numberInList); }, "offered_to_staff_ids", "list");
+    RequestJson noShift = offer;
     noShift.erase("shift_id");
-    expectKeyFailure([&] { OpenShiftModel::fromJson(noShift); }, "shift_id", "shift_id");
+    staffRequestsExpectKeyFailure([&] { OpenShiftModel::fromJson(noShift); }, "shift_id", "shift_id");
 }
 
 TEST(ProfileEditRequestModel, FlagsDefaultToFalseAndIdsStayAsSent)
 {
-    const Json request = Json::parse(R"({"id":"pe-1","staff_id":"srv-1","staff_full_name":"Ann Lee",
+    const RequestJson request = RequestJson::parse(R"({"id":"pe-1","staff_id":"srv-1","staff_full_name":"Ann Lee",
         "status":"amended","requested_phone":"+447700900456","created_at":"2024-05-01T10:00:00Z",
         "final_phone":"+447700900457","admin_note":"typo fixed"})");
     const ProfileEditRequestModel m = ProfileEditRequestModel::fromJson(request);
@@ -248,8 +248,8 @@ TEST(ProfileEditRequestModel, FlagsDefaultToFalseAndIdsStayAsSent)
     EXPECT_EQ(m.decidedAt, std::nullopt);
 
     for (const char *key : {"id", "staff_id", "staff_full_name", "status", "created_at"}) {
-        Json j = request;
+        RequestJson j = request;
         j.erase(key);
-        expectKeyFailure([&] { ProfileEditRequestModel::fromJson(j); }, key, key);
+        staffRequestsExpectKeyFailure([&] { ProfileEditRequestModel::fromJson(j); }, key, key);
     }
 }

@@ -9,27 +9,27 @@
 #include <QHash>
 
 using namespace Qt::StringLiterals;
-using Json = nlohmann::ordered_json;
+using TaskJson = nlohmann::ordered_json;
 
 namespace {
 
-Json taskTemplate()
+TaskJson taskTemplate()
 {
-    return Json::parse(R"({"id":"t-1","name":"Fridge check","items":["Temperature","Dates"],"frequency":"custom",
+    return TaskJson::parse(R"({"id":"t-1","name":"Fridge check","items":["Temperature","Dates"],"frequency":"custom",
         "custom_interval_days":14.0,"anchor_date":"2024-05-01","next_due_at":"2024-05-15T09:00:00Z"})");
 }
 
-Json taskOccurrence()
+TaskJson taskOccurrence()
 {
-    return Json::parse(R"({"id":"o-1","task_template_id":"t-1","task_name":"Fridge check",
+    return TaskJson::parse(R"({"id":"o-1","task_template_id":"t-1","task_name":"Fridge check",
         "due_at":"2024-05-15T09:00:00Z","status":"completed","completed_at":"2024-05-15T09:30:00Z",
         "items":[{"index":0,"text":"Temperature","ticked":true,"ticked_at":"2024-05-15T09:20:00Z"},
                  {"index":1,"text":"Dates"}]})");
 }
 
-Json checklistCompletion()
+TaskJson checklistCompletion()
 {
-    return Json::parse(R"({"shift_id":"sh-1","staff_id":"s-1","checklist_template_id":"c-1",
+    return TaskJson::parse(R"({"shift_id":"sh-1","staff_id":"s-1","checklist_template_id":"c-1",
         "shift_starts_at":"2024-05-15T08:00:00Z","shift_ends_at":"2024-05-15T20:00:00Z","checklist_name":"Opening",
         "total_items":2,"ticked_items":1,
         "items":[{"index":0,"text":"Lights","ticked":true,"ticked_at":"2024-05-15T08:05:00Z"},{"index":1,"text":"Alarm"}]})");
@@ -46,7 +46,7 @@ TEST(TaskTemplateModel, ReadsStepsAndIntervalAndComparesByValue)
     EXPECT_EQ(t, TaskTemplateModel::fromJson(taskTemplate()));
     EXPECT_EQ(qHash(t), qHash(TaskTemplateModel::fromJson(taskTemplate())));
 
-    Json noItems = taskTemplate();
+    TaskJson noItems = taskTemplate();
     noItems.erase("items");
     noItems.erase("custom_interval_days");
     const TaskTemplateModel bare = TaskTemplateModel::fromJson(noItems);
@@ -54,12 +54,12 @@ TEST(TaskTemplateModel, ReadsStepsAndIntervalAndComparesByValue)
     EXPECT_EQ(bare.customIntervalDays, std::nullopt);
     EXPECT_NE(bare, t);
 
-    Json reordered = taskTemplate();
-    reordered["items"] = Json::parse(R"(["Dates","Temperature"])");
+    TaskJson reordered = taskTemplate();
+    reordered["items"] = TaskJson::parse(R"(["Dates","Temperature"])");
     EXPECT_NE(TaskTemplateModel::fromJson(reordered), t);
 
-    Json numberItem = taskTemplate();
-    numberItem["items"] = Json::parse(R"(["Temperature", 2])");
+    TaskJson numberItem = taskTemplate();
+    numberItem["items"] = TaskJson::parse(R"(["Temperature", 2])");
     EXPECT_THROW(TaskTemplateModel::fromJson(numberItem), RecordTypeError);
 }
 
@@ -80,7 +80,7 @@ TEST(TaskOccurrenceModel, StatusAndTimes)
 
     for (const auto &[status, overdue, complete] : std::vector<std::tuple<const char *, bool, bool>>{
              {"overdue", true, false}, {"missed", false, false}, {"due", false, false}}) {
-        Json j = taskOccurrence();
+        TaskJson j = taskOccurrence();
         j["status"] = status;
         const TaskOccurrenceModel m = TaskOccurrenceModel::fromJson(j);
         EXPECT_EQ(m.isOverdue(), overdue) << status;
@@ -90,18 +90,18 @@ TEST(TaskOccurrenceModel, StatusAndTimes)
 
 TEST(TaskOccurrenceModel, ChecksKeysItDoesNotKeep)
 {
-    struct Case { const char *name; std::function<void(Json &)> spoil; bool format; };
+    struct Case { const char *name; std::function<void(TaskJson &)> spoil; bool format; };
     const std::vector<Case> cases = {
-        {"template id missing", [](Json &j) { j.erase("task_template_id"); }, false},
-        {"item index missing", [](Json &j) { j["items"][1].erase("index"); }, false},
-        {"item index a text", [](Json &j) { j["items"][0]["index"] = "0"; }, false},
-        {"item ticked_at a number", [](Json &j) { j["items"][0]["ticked_at"] = 5; }, false},
-        {"item ticked_at not a date", [](Json &j) { j["items"][0]["ticked_at"] = "soon"; }, true},
-        {"item not an object", [](Json &j) { j["items"][0] = "Temperature"; }, false},
-        {"status missing", [](Json &j) { j.erase("status"); }, false},
+        {"template id missing", [](TaskJson &j) { j.erase("task_template_id"); }, false},
+        {"item index missing", [](TaskJson &j) { j["items"][1].erase("index"); }, false},
+        {"item index a text", [](TaskJson &j) { j["items"][0]["index"] = "0"; }, false},
+        {"item ticked_at a number", [](TaskJson &j) { j["items"][0]["ticked_at"] = 5; }, false},
+        {"item ticked_at not a date", [](TaskJson &j) { j["items"][0]["ticked_at"] = "soon"; }, true},
+        {"item not an object", [](TaskJson &j) { j["items"][0] = "Temperature"; }, false},
+        {"status missing", [](TaskJson &j) { j.erase("status"); }, false},
     };
     for (const Case &c : cases) {
-        Json j = taskOccurrence();
+        TaskJson j = taskOccurrence();
         c.spoil(j);
         if (c.format)
             EXPECT_THROW(TaskOccurrenceModel::fromJson(j), RecordFormatError) << c.name;
@@ -112,31 +112,31 @@ TEST(TaskOccurrenceModel, ChecksKeysItDoesNotKeep)
 
 TEST(AssignmentModels, ReadAndCompare)
 {
-    const Json task = Json::parse(R"({"id":"ta-1","task_template_id":"t-1","shift_pattern_id":"p-1"})");
+    const TaskJson task = TaskJson::parse(R"({"id":"ta-1","task_template_id":"t-1","shift_pattern_id":"p-1"})");
     const TaskAssignmentModel a = TaskAssignmentModel::fromJson(task);
     EXPECT_EQ(a.shiftPatternId, u"p-1"_s);
     EXPECT_EQ(a.siteId, std::nullopt);
     EXPECT_EQ(a, TaskAssignmentModel::fromJson(task));
     EXPECT_EQ(qHash(a), qHash(TaskAssignmentModel::fromJson(task)));
 
-    const Json checklist = Json::parse(R"({"id":"ca-1","checklist_template_id":"c-1","site_id":"site-1"})");
+    const TaskJson checklist = TaskJson::parse(R"({"id":"ca-1","checklist_template_id":"c-1","site_id":"site-1"})");
     const ChecklistAssignmentModel c = ChecklistAssignmentModel::fromJson(checklist);
     EXPECT_EQ(c.siteId, u"site-1"_s);
-    Json other = checklist;
+    TaskJson other = checklist;
     other["site_id"] = "site-2";
     EXPECT_NE(ChecklistAssignmentModel::fromJson(other), c);
 
-    EXPECT_THROW(TaskAssignmentModel::fromJson(Json::parse(R"({"id":"ta-1"})")), RecordTypeError);
-    EXPECT_THROW(ChecklistAssignmentModel::fromJson(Json::parse(R"({"checklist_template_id":"c"})")), RecordTypeError);
+    EXPECT_THROW(TaskAssignmentModel::fromJson(TaskJson::parse(R"({"id":"ta-1"})")), RecordTypeError);
+    EXPECT_THROW(ChecklistAssignmentModel::fromJson(TaskJson::parse(R"({"checklist_template_id":"c"})")), RecordTypeError);
 }
 
 TEST(ChecklistTemplateModel, ReadsAndCompares)
 {
-    const Json j = Json::parse(R"({"id":"c-1","name":"Opening","items":["Lights"],"source_sample_key":"opening"})");
+    const TaskJson j = TaskJson::parse(R"({"id":"c-1","name":"Opening","items":["Lights"],"source_sample_key":"opening"})");
     const ChecklistTemplateModel c = ChecklistTemplateModel::fromJson(j);
     EXPECT_EQ(c.sourceSampleKey, u"opening"_s);
     EXPECT_EQ(qHash(c), qHash(ChecklistTemplateModel::fromJson(j)));
-    Json noSample = j;
+    TaskJson noSample = j;
     noSample.erase("source_sample_key");
     noSample.erase("items");
     const ChecklistTemplateModel bare = ChecklistTemplateModel::fromJson(noSample);
@@ -159,11 +159,11 @@ TEST(ChecklistCompletionModel, ReadsTimesAsLocalAndChecksIds)
     EXPECT_EQ(m.items[1].tickedAt, std::nullopt);
 
     for (const char *key : {"shift_id", "staff_id", "checklist_template_id", "shift_starts_at", "checklist_name"}) {
-        Json j = checklistCompletion();
+        TaskJson j = checklistCompletion();
         j.erase(key);
         EXPECT_THROW(ChecklistCompletionModel::fromJson(j), RecordTypeError) << key;
     }
-    Json noIndex = checklistCompletion();
+    TaskJson noIndex = checklistCompletion();
     noIndex["items"][0].erase("index");
     EXPECT_THROW(ChecklistCompletionModel::fromJson(noIndex), RecordTypeError);
 }
@@ -171,11 +171,11 @@ TEST(ChecklistCompletionModel, ReadsTimesAsLocalAndChecksIds)
 TEST(RecordReopenResult, ChecksTheAnswerShape)
 {
     EXPECT_NO_THROW(RecordReopenResult::fromJson(
-        Json::parse(R"({"record_type":"checklist","record_id":"cc-1","reopened_at":"2024-05-15T10:00:00Z"})")));
+        TaskJson::parse(R"({"record_type":"checklist","record_id":"cc-1","reopened_at":"2024-05-15T10:00:00Z"})")));
     EXPECT_THROW(RecordReopenResult::fromJson(
-                     Json::parse(R"({"record_type":"checklist","record_id":"cc-1","reopened_at":"later"})")),
+                     TaskJson::parse(R"({"record_type":"checklist","record_id":"cc-1","reopened_at":"later"})")),
                  RecordFormatError);
-    EXPECT_THROW(RecordReopenResult::fromJson(Json::parse(R"({"record_type":"checklist","reopened_at":"2024-05-15"})")),
+    EXPECT_THROW(RecordReopenResult::fromJson(TaskJson::parse(R"({"record_type":"checklist","reopened_at":"2024-05-15"})")),
                  RecordTypeError);
-    EXPECT_THROW(RecordReopenResult::fromJson(Json::parse(R"(["checklist"])")), RecordTypeError);
+    EXPECT_THROW(RecordReopenResult::fromJson(TaskJson::parse(R"(["checklist"])")), RecordTypeError);
 }
