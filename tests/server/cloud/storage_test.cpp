@@ -1,0 +1,124 @@
+// File storage over real loopback HTTP: uploads, metadata, token downloads, listing, delete and access.
+#include "tests/server/cloud/backend_fixture.h"
+
+#include <QDir>
+
+namespace backendtest {
+namespace {
+
+class StorageTest : public BackendFixture
+{
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        m_org = makeOrg(QStringLiteral("owner@example.org"));
+        m_bucket = QStringLiteral("/v0/b/") + m_backend->defaultBucket() + QStringLiteral("/o");
+    }
+
+    QByteArray auth(const QString &token, const char *scheme = "Firebase ") const { return scheme + token.toLatin1(); }
+
+    Reply upload(const QString &name, const QByteArray &bytes, const QString &token, const QByteArray &type = "image/jpeg")
+    {
+        return send("POST", m_bucket + QStringLiteral("?name=") + QString::fromLatin1(QUrl::toPercentEncoding(name)), bytes,
+                    {{"Content-Type", type}, {"Authorization", auth(token)}});
+    }
+
+    QString objectPath(const QString &name) const { return m_bucket + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(name)); }
+
+    Session m_org;
+    QString m_bucket;
+};
+
+TEST_F(StorageTest, UploadGivesMetadataWithADownloadTokenThatServesTheBytesWithoutSignIn)
+{
+    const QString name = QStringLiteral("organization_logos/") + m_org.uid + QStringLiteral("/logo_1714550000000.jpg");
+    const QByteArray jpeg("\xff\xd8\xff\xe0 logo bytes \x00\x01", 18);
+    const Reply up = upload(name, jpeg, m_org.idToken);
+    ASSERT_EQ(up.status, 200) << up.body.toStdString();
+    EXPECT_EQ(up.json["name"], name.toStdString());
+    EXPECT_EQ(up.json["contentType"], "image/jpeg");
+    EXPECT_EQ(up.json["size"], "18");
+    const QString token = QString::fromStdString(up.json["downloadTokens"].get<std::string>());
+    ASSERT_FALSE(token.isEmpty());
+
+    const Reply meta = send("GET", objectPath(name), {}, {{"Authorization", auth(m_org.idToken, "Bearer ")}});
+    EXPECT_EQ(meta.json["downloadTokens"], up.json["downloadTokens"]);
+
+    const Reply byToken = send("GET", objectPath(name) + QStringLiteral("?alt=media&token=") + token);
+    EXPECT_EQ(byToken.status, 200);
+    EXPECT_EQ(byToken.body, jpeg);
+    EXPECT_EQ(byToken.contentType, "image/jpeg");
+
+    EXPECT_EQ(send("GET", objectPath(name) + QStringLiteral("?alt=media")).status, 401);
+    EXPECT_EQ(send("GET", objectPath(name) + QStringLiteral("?alt=media&token=wrong")).status, 401);
+    // The object's name is nowhere on disk: files are kept by minted keys.
+    const QStringList files = QDir(m_dir->filePath(QStringLiteral("data/storage"))).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_FALSE(files.first().contains(QStringLiteral("logo")));
+}
+
+TEST_F(StorageTest, MultipartUploadTakesTheMetadataPart)
+{
+    const QString name = QStringLiteral("organization_logos/") + m_org.uid + QStringLiteral("/logo_2.jpg");
+    const QByteArray body = "--BOUNDARY\r\nContent-Type: application/json; charset=utf-8\r\n\r\n"
+                            "{\"name\":\"" + name.toUtf8() + "\",\"contentType\":\"image/jpeg\",\"metadata\":{\"by\":\"test\"}}\r\n"
+                            "--BOUNDARY\r\nContent-Type: image/jpeg\r\n\r\nJPEGDATA\r\n--BOUNDARY--";
+    const Reply up = send("POST", m_bucket + QStringLiteral("?name=") + QString::fromLatin1(QUrl::toPercentEncoding(name)), body,
+                          {{"Content-Type", "multipart/related; boundary=BOUNDARY"},
+                           {"X-Goog-Upload-Protocol", "multipart"},
+                           {"Authorization", auth(m_org.idToken)}});
+    ASSERT_EQ(up.status, 200) << up.body.toStdString();
+    EXPECT_EQ(up.json["size"], "8");
+    EXPECT_EQ(up.json["metadata"]["by"], "test");
+    const Reply data = send("GET", objectPath(name) + QStringLiteral("?alt=media"), {}, {{"Authorization", auth(m_org.idToken)}});
+    EXPECT_EQ(data.body, QByteArray("JPEGDATA"));
+}
+
+TEST_F(StorageTest, ListingShowsOneLevelAndDeleteRemovesTheObject)
+{
+    const QString folder = QStringLiteral("organization_logos/") + m_org.uid + QLatin1Char('/');
+    for (const char *leaf : {"logo_1.jpg", "logo_2.jpg", "old/logo_0.jpg"})
+        ASSERT_EQ(upload(folder + QString::fromLatin1(leaf), "x", m_org.idToken).status, 200);
+    const QString list = m_bucket + QStringLiteral("?prefix=") + QString::fromLatin1(QUrl::toPercentEncoding(folder)) + QStringLiteral("&delimiter=%2F");
+    const Reply r = send("GET", list, {}, {{"Authorization", auth(m_org.idToken)}});
+    ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    ASSERT_EQ(r.json["items"].size(), 2u);
+    EXPECT_EQ(r.json["items"][0]["name"], QString(folder + QStringLiteral("logo_1.jpg")).toStdString());
+    EXPECT_EQ(r.json["prefixes"], Json::array({QString(folder + QStringLiteral("old/")).toStdString()}));
+
+    EXPECT_EQ(send("DELETE", objectPath(folder + QStringLiteral("logo_1.jpg")), {}, {{"Authorization", auth(m_org.idToken)}}).status, 204);
+    EXPECT_EQ(send("GET", objectPath(folder + QStringLiteral("logo_1.jpg")), {}, {{"Authorization", auth(m_org.idToken)}}).status, 404);
+    EXPECT_EQ(send("DELETE", objectPath(folder + QStringLiteral("logo_1.jpg")), {}, {{"Authorization", auth(m_org.idToken)}}).status, 404);
+    EXPECT_EQ(send("GET", m_bucket + QStringLiteral("?prefix=organization_logos"), {}, {{"Authorization", auth(m_org.idToken)}}).status, 400);
+}
+
+TEST_F(StorageTest, AccessStaysInsideTheAccountsOwnFolderAndUnsafeNamesAreRefused)
+{
+    const Session other = makeOrg(QStringLiteral("other@example.org"));
+    const QString theirs = QStringLiteral("organization_logos/") + other.uid + QStringLiteral("/logo.jpg");
+    ASSERT_EQ(upload(theirs, "theirs", other.idToken).status, 200);
+
+    struct Case { QString name; int status; };
+    const Case uploads[] = {
+        {theirs, 403},
+        {QStringLiteral("organization_logos/") + m_org.uid, 403},
+        {QStringLiteral("elsewhere/file.jpg"), 403},
+        {QStringLiteral("organization_logos/") + m_org.uid + QStringLiteral("/../") + other.uid + QStringLiteral("/logo.jpg"), 400},
+        {QStringLiteral("organization_logos/") + m_org.uid + QStringLiteral("//x.jpg"), 400},
+        {QStringLiteral("organization_logos/") + m_org.uid + QStringLiteral("/a\nb.jpg"), 400},
+    };
+    for (const Case &c : uploads) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(upload(c.name, "mine", m_org.idToken).status, c.status);
+    }
+    EXPECT_EQ(send("GET", objectPath(theirs) + QStringLiteral("?alt=media"), {}, {{"Authorization", auth(m_org.idToken)}}).status, 403);
+    EXPECT_EQ(send("DELETE", objectPath(theirs), {}, {{"Authorization", auth(m_org.idToken)}}).status, 403);
+    EXPECT_EQ(upload(QStringLiteral("organization_logos/") + m_org.uid + QStringLiteral("/x.jpg"), "x", QString()).status, 401);
+    // Their object is untouched.
+    const Reply still = send("GET", objectPath(theirs) + QStringLiteral("?alt=media"), {}, {{"Authorization", auth(other.idToken)}});
+    EXPECT_EQ(still.body, QByteArray("theirs"));
+}
+
+} // namespace
+} // namespace backendtest
