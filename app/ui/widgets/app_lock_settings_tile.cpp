@@ -1,0 +1,326 @@
+#include "app/ui/widgets/app_lock_settings_tile.h"
+
+#include "app/services/app_lock_service.h"
+#include "app/ui/widgets/pin_entry_pad.h"
+
+#include <QCheckBox>
+#include <QCoroSignal>
+#include <QCoroTask>
+#include <QDebug>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+// The pages live in a named namespace: coroutine frames of the tile hold pointers to them, and GCC
+// refuses frames of external functions holding types of an anonymous namespace.
+namespace lock_tile_detail {
+
+/// The shared frame of the two PIN pages: a bar with the title and "Cancel", then, centred and at most
+/// 360 wide, the explanation and the pad, which takes the keyboard focus.
+class LockTilePinPage : public QDialog
+{
+public:
+    explicit LockTilePinPage(QWidget *parent) : QDialog(parent)
+    {
+        setModal(true);
+        setWindowState(windowState() | Qt::WindowMaximized); // a full-screen page over the settings
+        auto *layout = new QVBoxLayout(this);
+        auto *bar = new QHBoxLayout();
+        m_title = new QLabel(this);
+        m_title->setObjectName(QStringLiteral("app-lock-page-title"));
+        QFont titleFont = m_title->font();
+        titleFont.setBold(true);
+        m_title->setFont(titleFont);
+        bar->addWidget(m_title, 1);
+        auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+        cancel->setObjectName(QStringLiteral("app-lock-page-cancel"));
+        cancel->setAutoDefault(false);
+        connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+        bar->addWidget(cancel);
+        layout->addLayout(bar);
+
+        layout->addStretch(1);
+        auto *column = new QWidget(this);
+        column->setMaximumWidth(360);
+        auto *columnLayout = new QVBoxLayout(column);
+        m_explanation = new QLabel(column);
+        m_explanation->setObjectName(QStringLiteral("app-lock-page-explanation"));
+        m_explanation->setWordWrap(true);
+        m_explanation->setAlignment(Qt::AlignCenter);
+        QFont small = m_explanation->font();
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+        m_explanation->setFont(small);
+        columnLayout->addWidget(m_explanation);
+        pad = new PinEntryPad(column);
+        pad->setObjectName(QStringLiteral("app-lock-page-pad"));
+        columnLayout->addWidget(pad, 0, Qt::AlignHCenter);
+        layout->addWidget(column, 0, Qt::AlignHCenter);
+        layout->addStretch(1);
+    }
+
+    void setTexts(const QString &title, const QString &explanation)
+    {
+        m_title->setText(title);
+        setWindowTitle(title);
+        m_explanation->setText(explanation);
+    }
+
+    PinEntryPad *pad = nullptr;
+
+private:
+    QLabel *m_title = nullptr;
+    QLabel *m_explanation = nullptr;
+};
+
+/// Chooses a new PIN in two entries; `chosen` holds it once both entries matched.
+class LockTileSetPinPage final : public LockTilePinPage
+{
+public:
+    explicit LockTileSetPinPage(QWidget *parent) : LockTilePinPage(parent)
+    {
+        setObjectName(QStringLiteral("app-lock-set-pin-page"));
+        connect(pad, &PinEntryPad::completed, this, [this](const QString &pin) { onCompleted(pin); });
+        showStep();
+    }
+
+    std::optional<QString> chosen;
+
+private:
+    void showStep()
+    {
+        if (m_firstEntry)
+            setTexts(QStringLiteral("Confirm your PIN"), QStringLiteral("Enter the same PIN again."));
+        else
+            setTexts(QStringLiteral("Set your 6-digit PIN"),
+                     QStringLiteral("Choose a 6-digit PIN. It is stored only on this device, as a salted hash \u2014 "
+                                    "nobody, including Cadrelle, can read it back."));
+    }
+
+    void onCompleted(const QString &pin)
+    {
+        if (!m_firstEntry) {
+            m_firstEntry = pin;
+            pad->setErrorText(std::nullopt);
+            pad->clear();
+        } else if (pin == *m_firstEntry) {
+            chosen = pin;
+            accept();
+            return;
+        } else {
+            m_firstEntry.reset();
+            pad->setErrorText(QStringLiteral("Those PINs didn't match. Start again."));
+            pad->clear();
+        }
+        showStep();
+    }
+
+    std::optional<QString> m_firstEntry;
+};
+
+/// Proves the current PIN on the lock's own attempt ladder; accepted once confirmed.
+class LockTileConfirmPinPage final : public LockTilePinPage
+{
+public:
+    LockTileConfirmPinPage(AppLockService &service, QWidget *parent) : LockTilePinPage(parent), m_service(service)
+    {
+        setObjectName(QStringLiteral("app-lock-confirm-pin-page"));
+        setTexts(QStringLiteral("Enter your 6-digit PIN"),
+                 QStringLiteral("Confirm it is you before changing the app lock."));
+        connect(pad, &PinEntryPad::completed, this, [this](const QString &pin) { onCompleted(pin); });
+        // Decided when the page is drawn; the page has no countdown of its own.
+        pad->setPadEnabled(!m_service.isLockedOut());
+    }
+
+private:
+    QCoro::Task<void> onCompleted(QString pin)
+    {
+        QPointer<LockTileConfirmPinPage> self(this);
+        AppLockService &service = m_service;
+        const bool confirmed = co_await service.confirmPin(pin);
+        if (!self)
+            co_return;
+        if (confirmed) {
+            accept();
+            co_return;
+        }
+        const bool lockedOut = service.isLockedOut();
+        pad->setErrorText(lockedOut ? QStringLiteral("Too many attempts. Try again later.")
+                                    : QStringLiteral("Incorrect PIN."));
+        pad->setPadEnabled(!lockedOut);
+        pad->clear();
+    }
+
+    AppLockService &m_service;
+};
+
+QFrame *lockTileDivider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QPushButton *lockTileRow(const QString &title, const QString &subtitle, const QString &name, QWidget *parent)
+{
+    auto *row = new QPushButton(title + u'\n' + subtitle, parent);
+    row->setObjectName(name);
+    row->setFlat(true);
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px; }"));
+    return row;
+}
+
+} // namespace lock_tile_detail
+
+using lock_tile_detail::LockTileConfirmPinPage;
+using lock_tile_detail::LockTileSetPinPage;
+using lock_tile_detail::lockTileDivider;
+using lock_tile_detail::lockTileRow;
+
+AppLockSettingsTile::AppLockSettingsTile(AppLockService *service, QWidget *parent)
+    : QWidget(parent), m_service(service ? *service : AppLockService::instance())
+{
+    setObjectName(QStringLiteral("app-lock-settings-tile"));
+    auto *card = new QFrame(this);
+    card->setFrameShape(QFrame::StyledPanel);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+    auto *layout = new QVBoxLayout(card);
+
+    m_switch = new QCheckBox(QStringLiteral("App Lock (this device only)"), card);
+    m_switch->setObjectName(QStringLiteral("app-lock-switch"));
+    layout->addWidget(m_switch);
+    auto *subtitle = new QLabel(QStringLiteral("Ask for a 6-digit PIN after 60 seconds with no activity. You stay "
+                                               "signed in \u2014 this is not a second login."),
+                                card);
+    subtitle->setWordWrap(true);
+    layout->addWidget(subtitle);
+    // `clicked` only fires for the user's own clicks, never for refresh() setting the state.
+    connect(m_switch, &QCheckBox::clicked, this, [this](bool on) { runFromClick(toggle(on)); });
+
+    m_firstDivider = lockTileDivider(card);
+    layout->addWidget(m_firstDivider);
+    m_changePin = lockTileRow(QStringLiteral("Change PIN"), QStringLiteral("Asks for the current PIN first"),
+                              QStringLiteral("app-lock-change-pin"), card);
+    connect(m_changePin, &QPushButton::clicked, this, [this] { runFromClick(changePin()); });
+    layout->addWidget(m_changePin);
+    m_secondDivider = lockTileDivider(card);
+    layout->addWidget(m_secondDivider);
+    m_lockNow = lockTileRow(QStringLiteral("Lock now"),
+                            QStringLiteral("Don't wait for the timeout \u2014 lock before you walk away"),
+                            QStringLiteral("app-lock-lock-now"), card);
+    connect(m_lockNow, &QPushButton::clicked, this, [this] { lockNow(); });
+    layout->addWidget(m_lockNow);
+    refresh();
+}
+
+void AppLockSettingsTile::refresh()
+{
+    const bool on = m_service.isEnabled();
+    m_switch->setChecked(on);
+    m_switch->setEnabled(!m_busy);
+    for (QWidget *w : {static_cast<QWidget *>(m_firstDivider), static_cast<QWidget *>(m_changePin),
+                       static_cast<QWidget *>(m_secondDivider), static_cast<QWidget *>(m_lockNow)})
+        w->setVisible(on);
+    m_changePin->setEnabled(!m_busy);
+    m_lockNow->setEnabled(!m_busy);
+}
+
+void AppLockSettingsTile::setBusy(bool busy)
+{
+    m_busy = busy;
+    refresh();
+}
+
+void AppLockSettingsTile::runFromClick(QCoro::Task<void> action)
+{
+    [](QCoro::Task<void> task) -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (const std::exception &error) {
+            qWarning().noquote() << QStringLiteral("AppLockSettingsTile: the action failed: ")
+                                        + QString::fromUtf8(error.what());
+        }
+    }(std::move(action));
+}
+
+QCoro::Task<std::optional<QString>> AppLockSettingsTile::askForNewPin()
+{
+    QPointer<LockTileSetPinPage> page = new LockTileSetPinPage(this);
+    page->open();
+    co_await qCoro(page.data(), &QDialog::finished);
+    if (!page)
+        co_return std::optional<QString>{};
+    std::optional<QString> chosen = page->chosen;
+    page->deleteLater();
+    co_return chosen;
+}
+
+QCoro::Task<bool> AppLockSettingsTile::askForCurrentPin()
+{
+    QPointer<LockTileConfirmPinPage> page = new LockTileConfirmPinPage(m_service, this);
+    page->open();
+    const int result = co_await qCoro(page.data(), &QDialog::finished);
+    if (page)
+        page->deleteLater();
+    co_return result == QDialog::Accepted;
+}
+
+QCoro::Task<void> AppLockSettingsTile::toggle(bool on)
+{
+    if (m_busy)
+        co_return;
+    QPointer<AppLockSettingsTile> self(this);
+    AppLockService &service = m_service;
+    setBusy(true);
+    try {
+        if (on) {
+            const std::optional<QString> pin = co_await askForNewPin();
+            if (pin)
+                co_await service.enable(*pin);
+        } else if (co_await askForCurrentPin()) {
+            co_await service.disable();
+        }
+    } catch (...) {
+        if (self)
+            setBusy(false);
+        throw;
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<void> AppLockSettingsTile::changePin()
+{
+    if (m_busy)
+        co_return;
+    QPointer<AppLockSettingsTile> self(this);
+    AppLockService &service = m_service;
+    setBusy(true);
+    try {
+        if (co_await askForCurrentPin() && self) {
+            const std::optional<QString> pin = co_await askForNewPin();
+            if (pin)
+                co_await service.enable(*pin);
+        }
+    } catch (...) {
+        if (self)
+            setBusy(false);
+        throw;
+    }
+    if (self)
+        setBusy(false);
+}
+
+void AppLockSettingsTile::lockNow()
+{
+    if (m_busy)
+        return;
+    m_service.lockNow();
+    refresh();
+}
