@@ -1,6 +1,7 @@
 #include "app/services/locked_session_bridge.h"
 
 #include "app/models/staff_user_model.h"
+#include "app/services/rota_api/rota_api_service.h"
 #include "app/services/session_vault.h"
 #include "platform/stores/protected_store.h"
 
@@ -9,15 +10,23 @@
 
 namespace {
 
-/// Stand-ins until start-up wires the session and rota-server services: no staff session, no token.
-class LockedSessionNoToken final : public LockedSessionToken
+/// The token as the shared rota-server service holds it.
+class LockedSessionRotaApiToken final : public LockedSessionToken
 {
 public:
-    QCoro::Task<std::optional<QString>> resolve() override { co_return std::optional<QString>{}; }
-    QCoro::Task<void> store(QString) override { co_return; }
-    void adopt(const QString &) override {}
-    QCoro::Task<void> forgetStored() override { co_return; }
+    QCoro::Task<std::optional<QString>> resolve() override
+    {
+        co_return co_await RotaApiService::instance().resolveSessionToken();
+    }
+    QCoro::Task<void> store(QString token) override
+    {
+        co_await RotaApiService::instance().setSessionToken(std::optional<QString>(std::move(token)));
+    }
+    void adopt(const QString &token) override { RotaApiService::instance().adoptSessionToken(token); }
+    QCoro::Task<void> forgetStored() override { co_await RotaApiService::instance().forgetPersistedSessionToken(); }
 };
+
+/// Stand-in until the session service is wired: no staff session, so nothing is sealed or restored.
 
 class LockedSessionNoStaff final : public LockedSessionStaff
 {
@@ -34,7 +43,7 @@ public:
 std::shared_ptr<LockedSessionStore> defaultLockedSession()
 {
     return std::make_shared<VaultBackedLockedSession>(SessionVault::instance(),
-                                                      std::make_shared<LockedSessionNoToken>(),
+                                                      std::make_shared<LockedSessionRotaApiToken>(),
                                                       std::make_shared<LockedSessionNoStaff>());
 }
 
