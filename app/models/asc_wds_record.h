@@ -46,7 +46,6 @@ public:
 
     /// The number of recorded fields, 0 to 15.
     int recordedCount() const;
-    bool isEmpty() const { return recordedCount() == 0; }
 
     bool operator==(const AscWdsRecord &other) const = default;
 

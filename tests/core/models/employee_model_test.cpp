@@ -103,7 +103,7 @@ TEST(EmployeeModel, DocumentWithOnlyANameTakesEveryDefault)
         EXPECT_FALSE(m.hourlyRate() || m.overtimeThresholdHours() || m.overtimeMultiplier() || m.overtimeRate());
         EXPECT_FALSE(m.employmentType() || m.workerLeaveType() || m.email() || m.phone() || m.address());
         EXPECT_FALSE(m.whatsappNotificationsEnabledByAdmin() || m.hasWhatsapp());
-        EXPECT_TRUE(m.ascWds().isEmpty());
+        EXPECT_EQ(m.ascWds().recordedCount(), 0);
         EXPECT_EQ(m.toMap(), made.toMap());
     }
     // Nulls read as absent keys.
