@@ -6,7 +6,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 build=build
-flags=(-DTAVRIN_WERROR=ON -DCMAKE_BUILD_TYPE=Debug)
+# No debug information: it only slows the clean build that CI makes. Configure a folder of your own
+# with -DCMAKE_BUILD_TYPE=Debug to debug.
+flags=(-DTAVRIN_WERROR=ON -DCMAKE_BUILD_TYPE=)
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-sanitize
   flags+=(-DTAVRIN_SANITIZE=ON)
@@ -16,4 +18,4 @@ fi
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+ctest --test-dir "$build" --output-on-failure --timeout 900 -j "$jobs"
