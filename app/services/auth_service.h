@@ -1,0 +1,46 @@
+// The thin wrapper over the organisation's cloud account used by the sign-in screens, the main
+// layout's sign-out, the forced password change and the account deletion. Holds no state of its own.
+#pragma once
+
+#include "platform/cloud/cloud_auth.h"
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace QCoro { template<typename T> class Task; }
+
+/// A check of AuthService itself failed ("No user logged in", "User email is missing").
+class AuthServiceError : public std::runtime_error
+{
+public:
+    explicit AuthServiceError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+class AuthService
+{
+public:
+    /// Over the process-wide cloud accounts client unless another is given.
+    AuthService();
+    explicit AuthService(CloudAuth &auth);
+
+    /// Signs in with e-mail and password; the cloud failure (CloudAuthError) passes unchanged.
+    QCoro::Task<std::optional<CloudUser>> signInWithEmail(const QString &email, const QString &password);
+    /// Failures pass to the caller.
+    QCoro::Task<void> sendPasswordResetEmail(const QString &email);
+    /// Never fails: every failure is swallowed.
+    QCoro::Task<void> signOut();
+    /// Re-authenticates the current user with their own e-mail and `password`. Throws AuthServiceError
+    /// without contacting the service when nobody is signed in or the user has no e-mail.
+    QCoro::Task<void> reauthenticate(const QString &password);
+    /// The same checks and re-authentication, then deletes the current account.
+    QCoro::Task<void> deleteAccount(const QString &password);
+
+    static QString noUserMessage();
+    static QString missingEmailMessage();
+
+private:
+    CloudUser requireUserWithEmail() const;
+    CloudAuth &m_auth;
+};

@@ -1,0 +1,34 @@
+// The main layout's destinations, with the label, section, icon and badge of each.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+enum class AppScreen {
+    dashboard, rota, employees, clients, shiftAvailability, holidays, teamLeaveCalendar, contracts,
+    importantDates, teamLeaders, groups, bulkUpload, customRotaView, training, priorities, orgProfile,
+    adminSettings, compliance, rightToWork, extendedLiability, annualLeaveRecords, ascWdsExport,
+    adjustments, sponsorship, complianceCentre, regulatoryUpdates, handoverNotes,
+    regulatoryNotifications, checklists, attendance, timesheets, swaps, notifications, reports,
+    shiftPatterns, shiftAllowances, profileRequests, sites,
+};
+
+/// One row of the destination table.
+struct AppScreenInfo
+{
+    AppScreen screen;
+    QString label;   ///< for `clients` the organisation's plural client word replaces it (see appScreenLabel)
+    QString section; ///< empty: reached through the notification bell only
+    bool adminOnly = false;
+    bool pendingLeaveBadge = false;
+    QString icon; ///< a ShellIcons name
+};
+
+/// Every destination in the order of the sidebar and the rail; the notification centre comes last
+/// and has no section.
+const QList<AppScreenInfo> &appScreenTable();
+const AppScreenInfo &appScreenInfo(AppScreen screen);
+/// The section headings in their order.
+QStringList appScreenSections();
+/// The destination's label; `clients` takes `clientsPlural` (the organisation's word).
+QString appScreenLabel(AppScreen screen, const QString &clientsPlural);
