@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QHash>
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -62,6 +64,18 @@ std::optional<QStringList> adjustmentIds(const wire::Json *value)
     return ids;
 }
 
+// A wire value in words: pieces between "_" joined by blanks, the first letter upper-cased.
+QString adjustmentHumanise(const QString &value)
+{
+    if (value.isEmpty())
+        return u"Not recorded"_s;
+    QStringList pieces = value.split(u'_', Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return value;
+    pieces[0][0] = pieces[0][0].toUpper();
+    return pieces.join(u' ');
+}
+
 } // namespace
 
 const QStringList &AdjustmentConstraintType::values()
@@ -79,6 +93,24 @@ const QStringList &AdjustmentConstraintType::values()
 bool AdjustmentConstraintType::isWarningOnly(const QString &type)
 {
     return type == fixedPattern || type == breakFrequencyMinutes;
+}
+
+QString AdjustmentConstraintType::label(const QString &type)
+{
+    static const QHash<QString, QString> labels{
+        {noNightShifts.toString(), u"No night shifts"_s},
+        {maxShiftHours.toString(), u"Maximum shift length"_s},
+        {minRestHours.toString(), u"Minimum rest between shifts"_s},
+        {maxConsecutiveDays.toString(), u"Maximum consecutive working days"_s},
+        {maxWeeklyHours.toString(), u"Maximum weekly hours"_s},
+        {permittedSitesOnly.toString(), u"Permitted sites only"_s},
+        {excludedShiftPatterns.toString(), u"Shift patterns to avoid"_s},
+        {noLoneWorking.toString(), u"No lone working"_s},
+        {fixedPattern.toString(), u"Fixed working pattern"_s},
+        {breakFrequencyMinutes.toString(), u"Break frequency"_s},
+    };
+    const auto it = labels.constFind(type);
+    return it != labels.constEnd() ? *it : adjustmentHumanise(type);
 }
 
 AdjustmentConstraint::AdjustmentConstraint(Fields fields)

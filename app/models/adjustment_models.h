@@ -27,6 +27,9 @@ inline constexpr QStringView breakFrequencyMinutes{u"break_frequency_minutes"};
 const QStringList &values();
 /// fixed_pattern and break_frequency_minutes: a finding of theirs never blocks.
 bool isWarningOnly(const QString &type);
+/// The display name of a type ("No night shifts"); an unknown type in words ("shift_swap_limit" gives
+/// "Shift swap limit"), the empty text "Not recorded".
+QString label(const QString &type);
 } // namespace AdjustmentConstraintType
 
 /// One rota constraint of an agreed adjustment. Immutable value read from the server with fromJson; never

@@ -117,6 +117,28 @@ TEST(AdjustmentConstraint, ReadsTheServerRecordLeniently)
     EXPECT_THROW(AdjustmentConstraint::fromJson(Json::array()), RecordTypeError);
 }
 
+TEST(AdjustmentConstraint, TypeLabels)
+{
+    const struct
+    {
+        QString type;
+        QString label;
+    } cases[] = {
+        {u"no_night_shifts"_s, u"No night shifts"_s},
+        {u"excluded_shift_patterns"_s, u"Shift patterns to avoid"_s},
+        {u"break_frequency_minutes"_s, u"Break frequency"_s},
+        {u"shift_swap_limit"_s, u"Shift swap limit"_s},
+        {u"_awaiting__evidence_check"_s, u"Awaiting evidence check"_s},
+        {u"___"_s, u"___"_s},
+        {QString(), u"Not recorded"_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AdjustmentConstraintType::label(c.type), c.label) << c.type.toStdString();
+    EXPECT_EQ(AdjustmentConstraintType::values().size(), 10);
+    for (const QString &type : AdjustmentConstraintType::values())
+        EXPECT_NE(AdjustmentConstraintType::label(type), type);
+}
+
 TEST(AdjustmentRules, LiveForTakesTheWorkersConstraintsInForceThatDay)
 {
     AdjustmentConstraint::Fields f;
