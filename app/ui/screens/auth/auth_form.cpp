@@ -1,0 +1,145 @@
+#include "app/ui/screens/auth/auth_form.h"
+
+#include "app/ui/layout/shell_theme.h"
+#include "app/ui/widgets/busy_spinner.h"
+#include "app/ui/widgets/shell_icons.h"
+
+#include <QAction>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+void AuthField::setError(const QString &text) const
+{
+    error->setText(text);
+    error->setVisible(!text.isEmpty());
+    edit->setProperty("invalid", !text.isEmpty());
+    edit->style()->unpolish(edit);
+    edit->style()->polish(edit);
+}
+
+QString AuthField::errorText() const { return error->isVisibleTo(error->parentWidget()) ? error->text() : QString(); }
+
+AuthField AuthForm::addField(QWidget *parent, QVBoxLayout *layout, const QString &label, const QString &icon,
+                             const QString &name, bool password, bool withToggle)
+{
+    const ShellColors c = ShellTheme::current();
+    auto *caption = new QLabel(label, parent);
+    caption->setStyleSheet(u"font-weight: 600;"_s);
+    layout->addWidget(caption);
+    AuthField field;
+    field.edit = new QLineEdit(parent);
+    field.edit->setObjectName(name);
+    field.edit->setAccessibleName(label);
+    field.edit->setMinimumHeight(40);
+    field.edit->addAction(ShellIcons::icon(icon, c.subdued, 18), QLineEdit::LeadingPosition);
+    if (password) {
+        field.edit->setEchoMode(QLineEdit::Password);
+        if (withToggle) {
+            field.toggle = field.edit->addAction(ShellIcons::icon(u"visibility_off"_s, c.subdued, 18),
+                                                 QLineEdit::TrailingPosition);
+            field.toggle->setObjectName(name + u"Toggle"_s);
+            field.toggle->setToolTip(u"Show password"_s);
+            QLineEdit *edit = field.edit;
+            QAction *toggle = field.toggle;
+            QObject::connect(toggle, &QAction::triggered, edit, [edit, toggle] {
+                const bool hidden = edit->echoMode() == QLineEdit::Password;
+                const ShellColors colors = ShellTheme::current();
+                edit->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
+                toggle->setIcon(ShellIcons::icon(hidden ? u"visibility"_s : u"visibility_off"_s, colors.subdued, 18));
+                toggle->setToolTip(hidden ? u"Hide password"_s : u"Show password"_s);
+            });
+        }
+    }
+    layout->addWidget(field.edit);
+    field.error = new QLabel(parent);
+    field.error->setObjectName(name + u"Error"_s);
+    field.error->setProperty("role", u"fieldError"_s);
+    field.error->hide();
+    layout->addWidget(field.error);
+    layout->addSpacing(6);
+    return field;
+}
+
+QVBoxLayout *AuthForm::buildCard(QWidget *screen, const QString &icon, const QString &title, const QString &subtitle,
+                                 QFrame **cardOut)
+{
+    const ShellColors c = ShellTheme::current();
+    screen->setAttribute(Qt::WA_StyledBackground);
+    auto *outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(screen);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto *backdrop = new QWidget(scroll);
+    backdrop->setObjectName(u"authBackdrop"_s);
+    backdrop->setAttribute(Qt::WA_StyledBackground);
+    scroll->setWidget(backdrop);
+    auto *centre = new QVBoxLayout(backdrop);
+    centre->setContentsMargins(24, 32, 24, 32);
+    centre->addStretch();
+    auto *card = new QFrame(backdrop);
+    card->setObjectName(u"card"_s);
+    card->setFixedWidth(440);
+    auto *shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setBlurRadius(36);
+    shadow->setOffset(0, 8);
+    shadow->setColor(QColor(0, 0, 0, 40));
+    card->setGraphicsEffect(shadow);
+    centre->addWidget(card, 0, Qt::AlignHCenter);
+    centre->addStretch();
+
+    auto *content = new QVBoxLayout(card);
+    content->setContentsMargins(36, 32, 36, 28);
+    content->setSpacing(4);
+    auto *iconLabel = new QLabel(card);
+    iconLabel->setPixmap(ShellIcons::pixmap(icon, c.primary, 56, screen->devicePixelRatioF()));
+    iconLabel->setAlignment(Qt::AlignCenter);
+    content->addWidget(iconLabel);
+    content->addSpacing(8);
+    auto *titleLabel = new QLabel(title, card);
+    titleLabel->setObjectName(u"authTitle"_s);
+    titleLabel->setProperty("role", u"title"_s);
+    titleLabel->setAlignment(Qt::AlignCenter);
+    content->addWidget(titleLabel);
+    auto *subtitleLabel = new QLabel(subtitle, card);
+    subtitleLabel->setProperty("role", u"subdued"_s);
+    subtitleLabel->setAlignment(Qt::AlignCenter);
+    subtitleLabel->setWordWrap(true);
+    content->addWidget(subtitleLabel);
+    content->addSpacing(20);
+    if (cardOut)
+        *cardOut = card;
+    return content;
+}
+
+BusyButton::BusyButton(const QString &label, QWidget *parent)
+    : QPushButton(label, parent), m_label(label), m_spinner(new BusySpinner(this))
+{
+    setProperty("variant", u"filled"_s);
+    setMinimumHeight(44);
+    setCursor(Qt::PointingHandCursor);
+    m_spinner->hide();
+}
+
+void BusyButton::setBusy(bool busy)
+{
+    m_busy = busy;
+    setEnabled(!busy);
+    setText(busy ? QString() : m_label);
+    m_spinner->setColor(ShellTheme::current().primary);
+    m_spinner->setVisible(busy);
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+}
+
+void BusyButton::resizeEvent(QResizeEvent *event)
+{
+    QPushButton::resizeEvent(event);
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+}

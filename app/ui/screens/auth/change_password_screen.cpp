@@ -1,0 +1,112 @@
+#include "app/ui/screens/auth/change_password_screen.h"
+
+#include "app/services/auth_service.h"
+#include "app/services/session_service.h"
+#include "app/ui/screens/auth/auth_gateway.h"
+#include "app/ui/widgets/snack_bar.h"
+#include "platform/cloud/cloud_error.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+ChangePasswordScreen::ChangePasswordScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(u"changePasswordScreen"_s);
+    QFrame *card = nullptr;
+    QVBoxLayout *form = AuthForm::buildCard(this, u"key"_s, u"Set a New Password"_s,
+                                            u"For security, you must set a new password before continuing."_s, &card);
+    m_current = AuthForm::addField(card, form, u"Current Password"_s, u"lock"_s, u"changePasswordCurrent"_s, true, false);
+    m_new = AuthForm::addField(card, form, u"New Password"_s, u"lock"_s, u"changePasswordNew"_s, true, false);
+    m_confirm = AuthForm::addField(card, form, u"Confirm New Password"_s, u"lock"_s, u"changePasswordConfirm"_s, true, false);
+    form->addSpacing(10);
+    m_change = new BusyButton(u"Change Password"_s, card);
+    m_change->setObjectName(u"changePasswordButton"_s);
+    form->addWidget(m_change);
+    m_signOut = new QPushButton(u"Sign Out Instead"_s, card);
+    m_signOut->setObjectName(u"changePasswordSignOut"_s);
+    m_signOut->setProperty("variant", u"text"_s);
+    form->addSpacing(6);
+    form->addWidget(m_signOut, 0, Qt::AlignHCenter);
+
+    connect(m_change, &QPushButton::clicked, this, [this] { handleChangePassword(); });
+    connect(m_signOut, &QPushButton::clicked, this, [this] { handleSignOutInstead(); });
+}
+
+void ChangePasswordScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_change->setBusy(busy);
+    m_signOut->setEnabled(!busy);
+}
+
+bool ChangePasswordScreen::validate()
+{
+    const QString current = m_current.edit->text();
+    const QString fresh = m_new.edit->text();
+    const QString confirm = m_confirm.edit->text();
+    m_current.setError(current.isEmpty() ? u"Required"_s : QString());
+    QString newError;
+    if (fresh.size() < 8)
+        newError = u"Must be at least 8 characters"_s;
+    else if (fresh != fresh.trimmed())
+        // Both sign-in screens trim the password they send, so a password that begins or ends with
+        // a blank could never be used to sign in.
+        newError = u"Must not begin or end with a space"_s;
+    m_new.setError(newError);
+    m_confirm.setError(confirm != fresh ? u"Passwords do not match"_s : QString());
+    return !current.isEmpty() && newError.isEmpty() && confirm == fresh;
+}
+
+QCoro::Task<void> ChangePasswordScreen::handleChangePassword()
+{
+    if (m_busy || !validate())
+        co_return;
+    setBusy(true);
+    QPointer<ChangePasswordScreen> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await AuthGateway::instance().changeOwnPassword(m_current.edit->text(), m_new.edit->text());
+        co_await SessionService::instance().logoutStaff(SessionService::passwordChangedReason());
+    } catch (const CallableError &e) {
+        failure = e.message().isEmpty() ? u"Failed to change password"_s : e.message();
+    } catch (const std::exception &e) {
+        failure = u"Failed to change password: "_s + QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = u"Failed to change password: unknown error"_s;
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        SnackBar::show(this, *failure, SnackBar::Kind::neutral, 4000);
+    setBusy(false);
+}
+
+QCoro::Task<void> ChangePasswordScreen::handleSignOutInstead()
+{
+    if (m_busy)
+        co_return;
+    setBusy(true);
+    QPointer<ChangePasswordScreen> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await SessionService::instance().logoutStaff();
+        AuthService auth;
+        co_await auth.signOut();
+    } catch (const std::exception &e) {
+        failure = u"Failed to sign out: "_s + QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = u"Failed to sign out: unknown error"_s;
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        SnackBar::show(this, *failure, SnackBar::Kind::neutral, 4000);
+    setBusy(false);
+}

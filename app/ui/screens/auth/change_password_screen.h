@@ -1,0 +1,34 @@
+// The forced password change shown while the staff session demands a new password: changes it
+// through the password-change function and ends the session, or signs out instead.
+#pragma once
+
+#include "app/ui/screens/auth/auth_form.h"
+
+#include <QWidget>
+
+class QPushButton;
+namespace QCoro { template<typename T> class Task; }
+
+class ChangePasswordScreen final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ChangePasswordScreen)
+
+public:
+    explicit ChangePasswordScreen(QWidget *parent = nullptr);
+
+    bool isBusy() const { return m_busy; }
+    QCoro::Task<void> handleChangePassword();
+    QCoro::Task<void> handleSignOutInstead();
+
+private:
+    bool validate();
+    void setBusy(bool busy);
+
+    AuthField m_current;
+    AuthField m_new;
+    AuthField m_confirm;
+    BusyButton *m_change = nullptr;
+    QPushButton *m_signOut = nullptr;
+    bool m_busy = false;
+};

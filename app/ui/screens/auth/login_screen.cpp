@@ -1,0 +1,150 @@
+#include "app/ui/screens/auth/login_screen.h"
+
+#include "app/services/auth_service.h"
+#include "app/ui/widgets/snack_bar.h"
+#include "platform/stores/preference_store.h"
+
+#include <QCheckBox>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+QString LoginScreen::incorrectCredentialsMessage() { return u"Incorrect email or password. Please try again."_s; }
+
+LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(u"loginScreen"_s);
+    QFrame *card = nullptr;
+    QVBoxLayout *form = AuthForm::buildCard(this, u"shield"_s, u"Welcome Back"_s, u"Login to manage your team's rota"_s, &card);
+    m_email = AuthForm::addField(card, form, u"Email Address"_s, u"email"_s, u"loginEmail"_s, false, false);
+    m_email.edit->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    m_password = AuthForm::addField(card, form, u"Password"_s, u"lock"_s, u"loginPassword"_s, true, true);
+
+    auto *row = new QHBoxLayout();
+    m_rememberMe = new QCheckBox(u"Remember me"_s, card);
+    m_rememberMe->setObjectName(u"loginRememberMe"_s);
+    m_rememberMe->setChecked(true);
+    row->addWidget(m_rememberMe);
+    row->addStretch();
+    m_forgot = new QPushButton(u"Forgot Password?"_s, card);
+    m_forgot->setObjectName(u"loginForgotPassword"_s);
+    m_forgot->setProperty("variant", u"text"_s);
+    row->addWidget(m_forgot);
+    form->addLayout(row);
+    form->addSpacing(12);
+    m_login = new BusyButton(u"LOGIN"_s, card);
+    m_login->setObjectName(u"loginButton"_s);
+    m_login->setDefault(true);
+    form->addWidget(m_login);
+
+    connect(m_login, &QPushButton::clicked, this, [this] { handleAuth(); });
+    connect(m_password.edit, &QLineEdit::returnPressed, this, [this] {
+        if (!m_busy)
+            handleAuth();
+    });
+    connect(m_forgot, &QPushButton::clicked, this, [this] { handleForgotPassword(); });
+
+    // Entrance: the card fades in while the remember-me preference is read.
+    auto *fade = new QGraphicsOpacityEffect(this);
+    fade->setOpacity(0.0);
+    QWidget *cardHost = card->parentWidget();
+    cardHost->setGraphicsEffect(fade);
+    auto *animation = new QPropertyAnimation(fade, "opacity", this);
+    animation->setDuration(1200);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setEasingCurve(QEasingCurve::InQuad);
+    connect(animation, &QPropertyAnimation::finished, cardHost, [cardHost] { cardHost->setGraphicsEffect(nullptr); });
+    animation->start();
+
+    loadRememberMe();
+}
+
+void LoginScreen::loadRememberMe()
+{
+    std::optional<bool> stored;
+    try {
+        stored = PreferenceStore::instance().boolValue(u"remember_me"_s);
+    } catch (...) {
+        // An unreadable preference counts as missing: the box starts ticked.
+    }
+    m_rememberMe->setChecked(stored.value_or(true));
+}
+
+void LoginScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_login->setBusy(busy);
+    m_forgot->setEnabled(!busy);
+}
+
+bool LoginScreen::validate()
+{
+    const bool emailOk = m_email.edit->text().contains(u'@');
+    m_email.setError(emailOk ? QString() : u"Enter a valid email"_s);
+    const bool passwordOk = m_password.edit->text().size() >= 6;
+    m_password.setError(passwordOk ? QString() : u"Password too short"_s);
+    return emailOk && passwordOk;
+}
+
+QCoro::Task<void> LoginScreen::handleAuth()
+{
+    if (m_busy || !validate())
+        co_return;
+    setBusy(true);
+    QPointer<LoginScreen> self(this);
+    const QString email = m_email.edit->text().trimmed();
+    const QString password = m_password.edit->text().trimmed();
+    const bool remember = m_rememberMe->isChecked();
+    bool failed = false;
+    try {
+        AuthService auth;
+        co_await auth.signInWithEmail(email, password);
+        // The box's value at the moment the sign-in succeeded.
+        PreferenceStore::instance().setBool(u"remember_me"_s, self ? self->m_rememberMe->isChecked() : remember);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        SnackBar::show(this, incorrectCredentialsMessage(), SnackBar::Kind::error, 4000);
+    setBusy(false);
+}
+
+QCoro::Task<void> LoginScreen::handleForgotPassword()
+{
+    if (m_busy)
+        co_return;
+    const QString email = m_email.edit->text().trimmed();
+    if (email.isEmpty()) {
+        SnackBar::show(this, u"Please enter your email address first"_s, SnackBar::Kind::warning, 4000);
+        co_return;
+    }
+    setBusy(true);
+    QPointer<LoginScreen> self(this);
+    std::optional<QString> failure;
+    try {
+        AuthService auth;
+        co_await auth.sendPasswordResetEmail(email);
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = u"unknown error"_s;
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        SnackBar::show(this, u"Failed to send reset email: "_s + *failure, SnackBar::Kind::error, 4000);
+    else
+        SnackBar::show(this, u"Password reset email sent!"_s, SnackBar::Kind::success, 4000);
+    setBusy(false);
+}

@@ -1,0 +1,40 @@
+// The organisation sign-in: e-mail and password to the cloud account, the password-reset e-mail and
+// the remember-me choice that start-up honours.
+#pragma once
+
+#include "app/ui/screens/auth/auth_form.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QPushButton;
+namespace QCoro { template<typename T> class Task; }
+
+class LoginScreen final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LoginScreen)
+
+public:
+    explicit LoginScreen(QWidget *parent = nullptr);
+
+    bool isBusy() const { return m_busy; }
+    /// The "LOGIN" button: checks the form, signs in with the trimmed texts, stores remember-me.
+    QCoro::Task<void> handleAuth();
+    /// The "Forgot Password?" button: sends the reset e-mail to the trimmed address.
+    QCoro::Task<void> handleForgotPassword();
+
+    static QString incorrectCredentialsMessage();
+
+private:
+    void loadRememberMe();
+    void setBusy(bool busy);
+    bool validate();
+
+    AuthField m_email;
+    AuthField m_password;
+    QCheckBox *m_rememberMe = nullptr;
+    QPushButton *m_forgot = nullptr;
+    BusyButton *m_login = nullptr;
+    bool m_busy = false;
+};

@@ -1,0 +1,53 @@
+// The office-staff sign-in: organisation code, user name and password to the rota server; shows the
+// one-shot sign-in-again reason and, while they exist, the owner's first-login credentials.
+#pragma once
+
+#include "app/ui/screens/auth/auth_form.h"
+#include "app/ui/screens/auth/auth_gateway.h"
+
+#include <QWidget>
+
+#include <exception>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+namespace QCoro { template<typename T> class Task; }
+
+class StaffLoginScreen final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StaffLoginScreen)
+
+public:
+    explicit StaffLoginScreen(QWidget *parent = nullptr);
+
+    bool isBusy() const { return m_busy; }
+    const std::optional<QString> &signInAgainReason() const { return m_reason; }
+    QCoro::Task<void> handleStaffLogin();
+    /// Fills the fields from the first-login card; submits nothing.
+    void useBootstrapCredentials();
+
+    /// The text shown for a failed sign-in, chosen by the failure's type.
+    static QString loginErrorText(const std::exception_ptr &failure);
+
+private:
+    QCoro::Task<void> loadBootstrapCredentials();
+    void buildBootstrapCard();
+    void copy(const QString &label, const QString &value);
+    void setBusy(bool busy);
+
+    QFrame *m_card = nullptr;
+    QVBoxLayout *m_form = nullptr;
+    int m_cardInsertIndex = 0;
+    AuthField m_orgCode;
+    AuthField m_username;
+    AuthField m_password;
+    BusyButton *m_signIn = nullptr;
+    QPushButton *m_logoutOrganisation = nullptr;
+    QPushButton *m_useBootstrap = nullptr;
+    bool m_busy = false;
+    std::optional<QString> m_reason;
+    std::optional<FirstLoginCredentials> m_credentials;
+};
