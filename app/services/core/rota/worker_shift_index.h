@@ -19,8 +19,8 @@ class ServiceUserModel;
 /// "_{position}"); an empty slot holds none.
 using RotaAssignments = QMap<QString, std::optional<EmployeeModel>>;
 
-/// The pieces of a dated rota slot identifier; none for fewer than three "_" pieces or a second piece that is not
-/// a "yyyy-MM-dd" date (older weekday keys such as "Mon" included).
+/// The pieces of a dated rota slot identifier; none for fewer than three "_" pieces or a second piece
+/// that is not a "yyyy-MM-dd" date (older weekday keys such as "Mon" included).
 struct DatedSlotId
 {
     QString clientId;
