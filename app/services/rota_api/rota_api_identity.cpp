@@ -17,6 +17,8 @@ namespace {
 
 using IdentityJson = nlohmann::ordered_json;
 
+constexpr qsizetype identityBatchSize = 10;
+
 IdentityJson identityText(const QString &text)
 {
     return text.toStdString();
@@ -54,73 +56,75 @@ IdentityJson identityStaffRow(const EmployeeModel &e, bool carryContactDetails)
 
 QCoro::Task<void> RotaApiService::resolveStaffIds(QList<EmployeeModel> employees, bool carryContactDetails)
 {
-    if (employees.isEmpty())
-        co_return;
-    IdentityJson rows = IdentityJson::array();
-    for (const EmployeeModel &e : std::as_const(employees))
-        rows.push_back(identityStaffRow(e, carryContactDetails));
-    IdentityJson body = IdentityJson::object();
-    body["authoritative_profile"] = carryContactDetails;
-    body["employees"] = std::move(rows);
+    // Resolved in batches of ten, one request after another: each answer is applied before the next
+    // batch goes, so a failing batch leaves the pairs of the earlier ones in place.
+    for (qsizetype start = 0; start < employees.size(); start += identityBatchSize) {
+        IdentityJson rows = IdentityJson::array();
+        for (const EmployeeModel &e : employees.mid(start, identityBatchSize))
+            rows.push_back(identityStaffRow(e, carryContactDetails));
+        IdentityJson body = IdentityJson::object();
+        body["authoritative_profile"] = carryContactDetails;
+        body["employees"] = std::move(rows);
 
-    const IdentityJson answer = co_await client().post(u"/admin/staff/resolve"_s, std::move(body));
-    const wire::JsonReader reader(rotaapi::asJsonObject(answer, u"resolve staff ids"_s), "resolve staff ids");
-    for (const IdentityJson &element : reader.requireArray("resolved")) {
-        const wire::JsonReader row(element, "resolved staff");
-        const QString employeeId = row.requireString("firestore_employee_id");
-        const QString staffId = row.requireString("staff_id");
-        m_staffIdsByEmployee.insert(employeeId, staffId);
-        m_employeesByStaffId.insert(staffId, employeeId);
-        std::optional<QString> branch;
-        if (const IdentityJson *site = row.find("site"); site && site->is_object()) {
-            const auto siteId = site->find("id");
-            if (siteId != site->end() && siteId->is_string())
-                branch = QString::fromStdString(siteId->get<std::string>());
+        const IdentityJson answer = co_await client().post(u"/admin/staff/resolve"_s, std::move(body));
+        const wire::JsonReader reader(rotaapi::asJsonObject(answer, u"resolve staff ids"_s), "resolve staff ids");
+        for (const IdentityJson &element : reader.requireArray("resolved")) {
+            const wire::JsonReader row(element, "resolved staff");
+            const QString employeeId = row.requireString("firestore_employee_id");
+            const QString staffId = row.requireString("staff_id");
+            m_staffIdsByEmployee.insert(employeeId, staffId);
+            m_employeesByStaffId.insert(staffId, employeeId);
+            std::optional<QString> branch;
+            if (const IdentityJson *site = row.find("site"); site && site->is_object()) {
+                const auto siteId = site->find("id");
+                if (siteId != site->end() && siteId->is_string())
+                    branch = QString::fromStdString(siteId->get<std::string>());
+            }
+            if (branch)
+                m_staffBranchIds.insert(employeeId, *branch);
+            else
+                m_staffBranchIds.remove(employeeId);
         }
-        if (branch)
-            m_staffBranchIds.insert(employeeId, *branch);
-        else
-            m_staffBranchIds.remove(employeeId);
     }
 }
 
 QCoro::Task<QList<ClientResolveWarning>> RotaApiService::resolveClientIds(QList<ServiceUserModel> clients,
                                                                           QSet<QString> withGeofenceForClientIds)
 {
-    if (clients.isEmpty())
-        co_return QList<ClientResolveWarning>();
-    IdentityJson rows = IdentityJson::array();
-    for (const ServiceUserModel &c : std::as_const(clients)) {
-        IdentityJson row = IdentityJson::object();
-        row["firestore_client_id"] = identityText(c.id());
-        row["name"] = identityText(c.name());
-        if (withGeofenceForClientIds.contains(c.id())) {
-            row["latitude"] = identityOptNumber(c.latitude());
-            row["longitude"] = identityOptNumber(c.longitude());
-            row["geofence_radius_meters"] =
-                c.geofenceRadiusMeters() ? IdentityJson(*c.geofenceRadiusMeters()) : IdentityJson();
-        }
-        rows.push_back(std::move(row));
-    }
-    IdentityJson body = IdentityJson::object();
-    body["clients"] = std::move(rows);
-
-    const IdentityJson answer = co_await client().post(u"/admin/clients/resolve"_s, std::move(body));
-    const wire::JsonReader reader(rotaapi::asJsonObject(answer, u"resolve client ids"_s), "resolve client ids");
     QList<ClientResolveWarning> warnings;
-    for (const IdentityJson &element : reader.requireArray("resolved")) {
-        const wire::JsonReader row(element, "resolved client");
-        const QString clientId = row.requireString("firestore_client_id");
-        const QString siteId = row.requireString("site_id");
-        m_siteIdsByClient.insert(clientId, siteId);
-        m_clientsBySiteId.insert(siteId, clientId);
-        const IdentityJson *list = row.find("warnings");
-        if (list && list->is_array() && !list->empty()) {
-            ClientResolveWarning w{siteId, {}};
-            for (const IdentityJson &text : *list)
-                w.warnings << (text.is_string() ? QString::fromStdString(text.get<std::string>())
-                                                : QString::fromStdString(text.dump()));
-            warnings << w;
+    for (qsizetype start = 0; start < clients.size(); start += identityBatchSize) {
+        IdentityJson rows = IdentityJson::array();
+        for (const ServiceUserModel &c : clients.mid(start, identityBatchSize)) {
+            IdentityJson row = IdentityJson::object();
+            row["firestore_client_id"] = identityText(c.id());
+            row["name"] = identityText(c.name());
+            if (withGeofenceForClientIds.contains(c.id())) {
+                row["latitude"] = identityOptNumber(c.latitude());
+                row["longitude"] = identityOptNumber(c.longitude());
+                row["geofence_radius_meters"] =
+                    c.geofenceRadiusMeters() ? IdentityJson(*c.geofenceRadiusMeters()) : IdentityJson();
+            }
+            rows.push_back(std::move(row));
+        }
+        IdentityJson body = IdentityJson::object();
+        body["clients"] = std::move(rows);
+
+        const IdentityJson answer = co_await client().post(u"/admin/clients/resolve"_s, std::move(body));
+        const wire::JsonReader reader(rotaapi::asJsonObject(answer, u"resolve client ids"_s), "resolve client ids");
+        for (const IdentityJson &element : reader.requireArray("resolved")) {
+            const wire::JsonReader row(element, "resolved client");
+            const QString clientId = row.requireString("firestore_client_id");
+            const QString siteId = row.requireString("site_id");
+            m_siteIdsByClient.insert(clientId, siteId);
+            m_clientsBySiteId.insert(siteId, clientId);
+            const IdentityJson *list = row.find("warnings");
+            if (list && list->is_array() && !list->empty()) {
+                ClientResolveWarning w{siteId, {}};
+                for (const IdentityJson &text : *list)
+                    w.warnings << (text.is_string() ? QString::fromStdString(text.get<std::string>())
+                                                    : QString::fromStdString(text.dump()));
+                warnings << w;
+            }
         }
     }
     co_return warnings;

@@ -73,12 +73,13 @@ void RotaApiService::resetIdentityMaps()
 
 QCoro::Task<std::optional<QString>> RotaApiService::resolveSessionToken()
 {
+    // QCoro moves from whatever co_return names, so members are returned as explicit copies.
     if (m_tokenLoad == TokenLoad::Done)
-        co_return m_sessionToken;
+        co_return std::optional<QString>(m_sessionToken);
     if (m_tokenLoad == TokenLoad::Running) {
         co_await qCoro(this, &RotaApiService::sessionTokenLoadEnded);
         if (m_tokenLoad == TokenLoad::Done)
-            co_return m_sessionToken;
+            co_return std::optional<QString>(m_sessionToken);
         std::rethrow_exception(m_tokenLoadError);
     }
     m_tokenLoad = TokenLoad::Running;
@@ -100,7 +101,7 @@ QCoro::Task<std::optional<QString>> RotaApiService::resolveSessionToken()
     Q_EMIT sessionTokenLoadEnded();
     if (failure)
         std::rethrow_exception(failure);
-    co_return m_sessionToken;
+    co_return std::optional<QString>(m_sessionToken);
 }
 
 QCoro::Task<void> RotaApiService::setSessionToken(std::optional<QString> token)

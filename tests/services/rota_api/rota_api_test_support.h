@@ -195,7 +195,7 @@ public:
     QCoro::Task<std::optional<QString>> resolveSessionToken() override
     {
         ++m_calls;
-        co_return m_token;
+        co_return std::optional<QString>(m_token); // a copy: QCoro moves from what co_return names
     }
     void setToken(std::optional<QString> token) { m_token = std::move(token); }
     int calls() const { return m_calls; }
