@@ -321,7 +321,7 @@ QCoro::Task<QString> RestCloudAuth::idToken(bool forceRefresh)
         throw CloudAuthError(QStringLiteral("NO_CURRENT_USER"), QStringLiteral("No user logged in"));
     if (!forceRefresh && !m_session->idToken.isEmpty() && m_session->expiresAt.isValid()
         && m_clock().secsTo(m_session->expiresAt) > authRefreshMarginSecs)
-        co_return m_session->idToken;
+        co_return QString(m_session->idToken); // a copy: QCoro moves from a returned lvalue
 
     const QString uid = m_session->user.uid;
     cloudhttp::QueryBuilder form;

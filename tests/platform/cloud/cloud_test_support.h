@@ -57,8 +57,8 @@ public:
 
     std::optional<CloudUser> currentUser() const override { return user; }
     bool isUserKnown() const override { return true; }
-    QCoro::Task<CloudUser> signInWithEmailAndPassword(const QString &, const QString &) override { co_return *user; }
-    QCoro::Task<CloudUser> signInWithCustomToken(const QString &) override { co_return *user; }
+    QCoro::Task<CloudUser> signInWithEmailAndPassword(const QString &, const QString &) override { co_return CloudUser(*user); }
+    QCoro::Task<CloudUser> signInWithCustomToken(const QString &) override { co_return CloudUser(*user); }
     QCoro::Task<void> sendPasswordResetEmail(const QString &) override { co_return; }
     void signOut() override { user.reset(); }
     QCoro::Task<void> reauthenticate(const QString &) override { co_return; }
@@ -70,7 +70,7 @@ public:
             throw CloudAuthError(*tokenFailureCode, QStringLiteral("scripted"));
         if (!user)
             throw CloudAuthError(QStringLiteral("NO_CURRENT_USER"), QStringLiteral("No user logged in"));
-        co_return token;
+        co_return QString(token); // a copy: QCoro moves from a returned lvalue
     }
 };
 
