@@ -1,0 +1,121 @@
+#include "app/main/rota_app.h"
+
+#include "app/services/core/org_signals.h"
+#include "app/services/logger_service.h"
+#include "app/services/session_service.h"
+#include "app/services/theme_service.h"
+#include "app/ui/layout/main_layout.h"
+#include "app/ui/layout/shell_theme.h"
+#include "app/ui/screens/auth/change_password_screen.h"
+#include "app/ui/screens/auth/login_screen.h"
+#include "app/ui/screens/auth/staff_login_screen.h"
+#include "app/ui/screens/app_lock_screen.h"
+#include "app/ui/widgets/app_lock_gate.h"
+#include "app/ui/widgets/busy_spinner.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+QString RotaApp::applicationTitle() { return u"Cadrelle\u00ae Tavrin Software"_s; }
+
+RotaApp::RotaApp(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(u"rotaApp"_s);
+    setWindowTitle(applicationTitle());
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_routes = new QWidget();
+    m_stack = new QStackedLayout(m_routes);
+    auto *gate = new AppLockGate(m_routes, nullptr, nullptr, this);
+    outer->addWidget(gate);
+    connect(qApp, &QGuiApplication::applicationStateChanged, gate, &AppLockGate::onApplicationStateChanged);
+
+    CloudAuth &cloud = CloudAuth::instance();
+    if (cloud.isUserKnown() && cloud.currentUser())
+        m_cloudUid = cloud.currentUser()->uid;
+    connect(&cloud, &CloudAuth::userChanged, this, &RotaApp::onCloudUserChanged);
+    connect(&SessionService::instance(), &SessionService::changed, this, &RotaApp::refreshHome);
+    connect(&ThemeService::instance(), &ThemeService::changed, this, &RotaApp::applyTheme);
+    applyTheme();
+    refreshHome();
+}
+
+void RotaApp::applyTheme()
+{
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        ShellTheme::apply(*app, ThemeService::instance().isDark());
+}
+
+void RotaApp::onCloudUserChanged(const std::optional<CloudUser> &user)
+{
+    const std::optional<QString> uid = user ? std::optional<QString>(user->uid) : std::nullopt;
+    const bool accountLeft = m_cloudUid && m_cloudUid != uid;
+    m_cloudUid = uid;
+    if (accountLeft) {
+        // The next organisation must never inherit this one's staff session, server token or caches.
+        Q_EMIT OrgSignals::instance().organisationSignedOut();
+        if (SessionService::instance().currentUser()) {
+            auto ending = [](SessionService &session) -> QCoro::Task<void> {
+                try {
+                    co_await session.logoutStaff();
+                } catch (...) {
+                    LoggerService::error(u"Could not end the staff session after the organisation signed out"_s,
+                                         std::current_exception());
+                }
+            };
+            ending(SessionService::instance());
+        }
+    }
+    refreshHome();
+}
+
+void RotaApp::refreshHome()
+{
+    CloudAuth &cloud = CloudAuth::instance();
+    const SessionService &session = SessionService::instance();
+    HomeRouteInput input;
+    input.cloudStateKnown = cloud.isUserKnown();
+    input.cloudUserSignedIn = cloud.currentUser().has_value();
+    input.staffSignedIn = session.currentUser().has_value();
+    input.mustChangePassword = session.mustChangePassword();
+    m_route = homeRouteFor(input);
+    if (m_builtRoute == m_route && m_home)
+        return;
+    // The home is replaced, never pushed: the previous one (and its state) goes.
+    if (m_home) {
+        m_stack->removeWidget(m_home);
+        m_home->hide();
+        m_home->deleteLater();
+    }
+    m_home = buildHome(m_route);
+    m_stack->addWidget(m_home);
+    m_stack->setCurrentWidget(m_home);
+    m_builtRoute = m_route;
+}
+
+QWidget *RotaApp::buildHome(HomeRoute route)
+{
+    switch (route) {
+    case HomeRoute::progress: {
+        auto *page = new QWidget();
+        page->setObjectName(u"authBackdrop"_s);
+        page->setAttribute(Qt::WA_StyledBackground);
+        auto *layout = new QVBoxLayout(page);
+        auto *spinner = new BusySpinner(page, 36);
+        spinner->setColor(ShellTheme::current().primary);
+        layout->addWidget(spinner, 0, Qt::AlignCenter);
+        return page;
+    }
+    case HomeRoute::login: return new LoginScreen();
+    case HomeRoute::staffLogin: return new StaffLoginScreen();
+    case HomeRoute::changePassword: return new ChangePasswordScreen();
+    case HomeRoute::mainLayout: return new MainLayout();
+    }
+    return new QWidget();
+}

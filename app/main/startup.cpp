@@ -1,0 +1,88 @@
+#include "app/main/startup.h"
+
+#include "app/services/app_lock_service.h"
+#include "app/services/auth_service.h"
+#include "app/services/logger_service.h"
+#include "app/services/rota_api/rota_api_client.h"
+#include "app/services/rota_api/rota_api_service.h"
+#include "app/services/session_service.h"
+#include "app/services/session_vault.h"
+#include "app/services/theme_service.h"
+#include "platform/cloud/cloud_options.h"
+#include "platform/stores/preference_store.h"
+#include "server/local_backend.h"
+
+#include <QSettings>
+
+#include <qcoro/qcorotask.h>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+std::unique_ptr<backend::LocalBackend> Startup::connectBackEnds(const StartupOptions &options)
+{
+    QSettings settings;
+    const QString projectId = settings.value(u"cloud/projectId"_s).toString();
+    const QString rotaBase = settings.value(u"rota/baseUrl"_s).toString();
+    if (!projectId.isEmpty()) {
+        CloudOptions cloud;
+        cloud.apiKey = settings.value(u"cloud/apiKey"_s).toString();
+        cloud.projectId = projectId;
+        cloud.storageBucket = settings.value(u"cloud/storageBucket"_s).toString();
+        CloudOptions::setActive(cloud);
+        if (!rotaBase.isEmpty())
+            RotaApiClient::setConfiguredBaseUrl(rotaBase);
+        return nullptr;
+    }
+    backend::BackendOptions backendOptions;
+    backendOptions.dataDir = options.dataDir;
+    auto local = std::make_unique<backend::LocalBackend>(backendOptions);
+    QString error;
+    if (!local->start(&error))
+        throw std::runtime_error("The local back end could not start: " + error.toStdString());
+    const QUrl base = local->baseUrl();
+    CloudOptions::setActive(CloudOptions::loopback(base, u"local"_s, local->projectId(), local->defaultBucket()));
+    RotaApiClient::setConfiguredBaseUrl(rotaBase.isEmpty() ? base.toString() + u"/v1/ostrail"_s : rotaBase);
+    return local;
+}
+
+void Startup::wireSession()
+{
+    SessionService::Teardown teardown;
+    teardown.dropServerToken = []() -> QCoro::Task<void> {
+        co_await RotaApiService::instance().setSessionToken(std::nullopt);
+    };
+    teardown.clearVault = []() -> QCoro::Task<void> { co_await SessionVault::instance().clear(); };
+    SessionService::instance().setTeardown(std::move(teardown));
+}
+
+QCoro::Task<void> Startup::checkRememberMe()
+{
+    std::optional<bool> remember;
+    try {
+        remember = PreferenceStore::instance().boolValue(u"remember_me"_s);
+    } catch (...) {
+        LoggerService::error(u"Could not read the remember-me preference"_s, std::current_exception());
+    }
+    if (!remember || *remember)
+        co_return;
+    AuthService auth;
+    co_await auth.signOut();
+    co_await SessionVault::instance().clear();
+}
+
+QCoro::Task<void> Startup::prepare()
+{
+    try {
+        co_await checkRememberMe();
+    } catch (...) {
+        LoggerService::error(u"Could not apply the remember-me rule"_s, std::current_exception());
+    }
+    co_await ThemeService::instance().load();
+    try {
+        co_await AppLockService::instance().load();
+    } catch (...) {
+        LoggerService::error(u"Could not load the app lock"_s, std::current_exception());
+    }
+}

@@ -1,0 +1,34 @@
+// The start-up steps that run before the root application shows: where the back ends are, the
+// remember-me rule, the theme and the app-lock state, and the staff session's clean-up wiring.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QObject;
+namespace QCoro { template<typename T> class Task; }
+namespace backend { class LocalBackend; }
+
+struct StartupOptions
+{
+    /// The data folder of the local back end (used when no cloud project is configured).
+    QString dataDir;
+};
+
+class Startup
+{
+public:
+    /// Points the cloud clients and the rota-server client at the configured back ends, or starts
+    /// the local back end in-process on a loopback port over `dataDir` when none is configured.
+    /// Returns the local back end it started (none when a cloud project is configured).
+    /// Throws std::runtime_error when the local back end cannot start.
+    static std::unique_ptr<backend::LocalBackend> connectBackEnds(const StartupOptions &options);
+    /// Wires what ending a staff session must also clear: the server token and the session vault.
+    static void wireSession();
+    /// "remember_me" false: signs the cloud account out, then clears the session vault. True or
+    /// missing: nothing.
+    static QCoro::Task<void> checkRememberMe();
+    /// The remaining awaited steps: remember-me, theme, app lock.
+    static QCoro::Task<void> prepare();
+};

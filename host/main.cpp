@@ -1,0 +1,67 @@
+// The tavrin program: start-up wiring only.
+#include "app/main/rota_app.h"
+#include "app/main/startup.h"
+#include "server/local_backend.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Hidden option for documentation screenshots: "--grab-after=<ms>:<file.png>" saves the window
+// once, after the delay, and quits.
+void hostScheduleGrab(QWidget *window, const QString &spec)
+{
+    const qsizetype colon = spec.indexOf(u':');
+    if (colon <= 0)
+        return;
+    const int delay = spec.left(colon).toInt();
+    const QString file = spec.mid(colon + 1);
+    QTimer::singleShot(delay, window, [window, file] {
+        window->grab().save(file);
+        QCoreApplication::quit();
+    });
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(u"Cadrelle"_s);
+    QCoreApplication::setApplicationName(u"tavrin"_s);
+    QApplication::setApplicationDisplayName(RotaApp::applicationTitle());
+
+    QString grab;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    for (const QString &arg : args) {
+        if (arg.startsWith(u"--grab-after="_s))
+            grab = arg.mid(13);
+    }
+
+    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dataDir);
+    std::unique_ptr<backend::LocalBackend> local;
+    try {
+        local = Startup::connectBackEnds(StartupOptions{dataDir});
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "tavrin: %s\n", e.what());
+        return 1;
+    }
+    Startup::wireSession();
+    QCoro::waitFor(Startup::prepare());
+
+    RotaApp window;
+    window.resize(1280, 720);
+    window.move(10, 10);
+    window.show();
+    if (!grab.isEmpty())
+        hostScheduleGrab(&window, grab);
+    return app.exec();
+}
