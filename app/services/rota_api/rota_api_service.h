@@ -9,6 +9,7 @@
 #include "app/services/rota_api/rota_api_client.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -27,6 +28,8 @@
 
 class EmployeeModel;
 class ServiceUserModel;
+struct ShiftTypeAllowance;
+struct ShiftTypeBehaviourRow;
 namespace QCoro { template<typename T> class Task; }
 
 /// The account fields sent when office staff are created or changed. `password` none: an update keeps
@@ -153,6 +156,16 @@ public:
     QCoro::Task<void> updateClientBranch(QString clientId, std::optional<QString> branchSiteId);
     QCoro::Task<void> updateClientTeamLeader(QString clientId, std::optional<QString> staffId);
     QCoro::Task<BulkDeleteResult> deleteBrokerClients(QList<ServiceUserModel> clients);
+
+    // --- shift types -----------------------------------------------------------------------------
+    /// The organisation's allowance per shift type; elements that are not objects are skipped.
+    QCoro::Task<QList<ShiftTypeAllowance>> getShiftTypeAllowances();
+    /// Sets a shift type's allowance in pence, from `effectiveFrom` when given (else at once).
+    QCoro::Task<ShiftTypeAllowance> setShiftTypeAllowance(QString shiftTypeKey, qint64 allowancePence,
+                                                          std::optional<QDate> effectiveFrom = std::nullopt);
+    QCoro::Task<void> clearShiftTypeAllowance(QString shiftTypeKey);
+    /// The server's catalogue of shift-type behaviours; never fails (any failure gives an empty list).
+    QCoro::Task<QList<ShiftTypeBehaviourRow>> getShiftTypeBehaviours();
 
 Q_SIGNALS:
     /// The one-time load of the stored token ended (with or without success); waiters check the state.

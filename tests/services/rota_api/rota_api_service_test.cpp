@@ -1,6 +1,7 @@
 #include "app/models/employee_model.h"
 #include "app/models/record_error.h"
 #include "app/models/service_user_model.h"
+#include "app/models/shift_type_models.h"
 #include "app/services/core/org_signals.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_service.h"
@@ -648,4 +649,50 @@ TEST_F(RotaApiServiceTest, OfficeStaffStreamEmitsWhenTheOrderChanges)
     tick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen[1], (QStringList{u"b"_s, u"a"_s}));
+}
+
+// --- shift types ----------------------------------------------------------------------------------
+
+TEST_F(RotaApiServiceTest, ShiftTypeAllowancesSkipNonObjectsAndSendTheDateOnlyWhenGiven)
+{
+    const QByteArray allowance = R"({"shift_type":"sleep_in","allowance_pence":4500})";
+    answer({{"/admin/shift-type-allowances", jsonAnswer(200, "[" + allowance + R"(,"junk",7])")},
+            {"/admin/shift-type-allowances/sleep_in", jsonAnswer(200, allowance)},
+            {"/admin/shift-type-allowances/on%20call", rotaapitest::httpAnswer(204)}});
+    const auto list = runTask(service().getShiftTypeAllowances());
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].label, u"sleep_in"_s);
+
+    runTask(service().setShiftTypeAllowance(u"sleep_in"_s, 4500));
+    EXPECT_EQ(m_server.requests().last().method, "PUT");
+    EXPECT_EQ(bodyOf(m_server.requests().last()).dump(), R"({"allowance_pence":4500})");
+    runTask(service().setShiftTypeAllowance(u"sleep_in"_s, 5000, QDate(2026, 4, 6)));
+    EXPECT_EQ(bodyOf(m_server.requests().last()).dump(), R"({"allowance_pence":5000,"effective_from":"2026-04-06"})");
+
+    runVoidTask(service().clearShiftTypeAllowance(u"on call"_s));
+    EXPECT_EQ(m_server.requests().last().method, "DELETE");
+    EXPECT_EQ(m_server.requests().last().target, "/v1/ostrail/admin/shift-type-allowances/on%20call");
+}
+
+TEST_F(RotaApiServiceTest, TheShiftTypeCatalogueNeverFails)
+{
+    struct Case
+    {
+        QByteArray answer;
+        int rows;
+    };
+    const Case cases[] = {
+        {jsonAnswer(200, R"({"shift_types":[{"key":"standard"},"x",{"key":"sleep_in","night_work":true}]})"), 2},
+        {jsonAnswer(200, R"([{"key":"standard"}])"), 0},
+        {jsonAnswer(200, R"({"other":[]})"), 0},
+        {jsonAnswer(200, R"({"shift_types":[{"key":7}]})"), 0}, // a row that does not read
+        {jsonAnswer(500, R"({"detail":"down"})"), 0},
+    };
+    for (const Case &c : cases) {
+        answer({{"/taxonomy", c.answer}});
+        EXPECT_EQ(runTask(service().getShiftTypeBehaviours()).size(), c.rows) << c.answer.toStdString();
+    }
+    // An unreachable server too.
+    RotaApiService offline(u"http://127.0.0.1:1/v1/ostrail"_s);
+    EXPECT_TRUE(runTask(offline.getShiftTypeBehaviours()).isEmpty());
 }
