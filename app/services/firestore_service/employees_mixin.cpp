@@ -1,0 +1,82 @@
+#include "app/services/firestore_service/employees_mixin.h"
+
+#include "app/models/doc_value.h"
+#include "app/models/employee_model.h"
+#include "platform/cloud/cloud_error.h"
+#include "platform/cloud/document_query.h"
+#include "platform/cloud/document_store.h"
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QList<EmployeeModel> employeesFromDocs(const std::vector<DocumentSnapshot> &docs)
+{
+    QList<EmployeeModel> out;
+    out.reserve(qsizetype(docs.size()));
+    for (const DocumentSnapshot &d : docs)
+        out.append(EmployeeModel::fromSnapshot(d.data, d.path.toString()));
+    return out;
+}
+
+} // namespace
+
+DocMap EmployeesMixin::employeeWriteMap(const EmployeeModel &employee)
+{
+    DocMap map = employee.toMap();
+    map.remove(u"fcm_tokens"_s);
+    map.remove(u"availabilityLockOverrides"_s);
+    return map;
+}
+
+QCoro::Task<QList<EmployeeModel>> EmployeesMixin::fetchEmployees()
+{
+    try {
+        const auto docs = co_await store().runQuery(DocumentQuery(orgCollection(u"employees"_s)), readTimeoutMs);
+        co_return employeesFromDocs(docs);
+    } catch (...) {
+        logCurrent(u"Error fetching staff"_s);
+        throw;
+    }
+}
+
+QCoro::Task<std::optional<EmployeeModel>> EmployeesMixin::fetchEmployeeById(QString id)
+{
+    try {
+        const DocumentSnapshot d = co_await store().getDocument(orgCollection(u"employees"_s).child(id), readTimeoutMs);
+        if (!d.exists)
+            co_return std::nullopt;
+        co_return EmployeeModel::fromSnapshot(d.data, d.path.toString());
+    } catch (...) {
+        logCurrent(u"Error fetching employee"_s);
+    }
+    co_return std::nullopt;
+}
+
+StoreValueStream<QList<EmployeeModel>> *EmployeesMixin::streamEmployees(QObject *owner)
+{
+    const DocumentQuery query(orgCollection(u"employees"_s));
+    auto *stream = new StoreValueStream<QList<EmployeeModel>>(owner);
+    stream->followQuery(store().watchQuery(query, stream), employeesFromDocs);
+    return stream;
+}
+
+QCoro::Task<void> EmployeesMixin::updateEmployee(QString id, EmployeeModel employee)
+{
+    try {
+        co_await store().updateDocument(orgCollection(u"employees"_s).child(id), employeeWriteMap(employee));
+    } catch (...) {
+        raiseWrapped(u"Failed to update employee: "_s);
+    }
+}
+
+QCoro::Task<void> EmployeesMixin::deleteEmployee(QString id)
+{
+    try {
+        co_await store().deleteDocument(orgCollection(u"employees"_s).child(id));
+    } catch (...) {
+        raiseWrapped(u"Failed to delete employee: "_s);
+    }
+}

@@ -1,0 +1,30 @@
+// The staff collection: organizations/{orgId}/employees.
+#pragma once
+
+#include "app/services/firestore_service/firestore_service_base.h"
+
+#include <QList>
+
+#include <optional>
+
+namespace QCoro { template<typename T> class Task; }
+class DocMap;
+class EmployeeModel;
+
+class EmployeesMixin : public virtual FirestoreServiceBase
+{
+public:
+    /// Every staff document in the store's order (at most 10 s); logs "Error fetching staff" and re-raises.
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees();
+    /// The member, or none when the document does not exist; a refused or late read logs and yields none.
+    QCoro::Task<std::optional<EmployeeModel>> fetchEmployeeById(QString id);
+    StoreValueStream<QList<EmployeeModel>> *streamEmployees(QObject *owner);
+    /// Updates the member's keys; StoreOperationError "Failed to update employee: ..." on failure.
+    QCoro::Task<void> updateEmployee(QString id, EmployeeModel employee);
+    /// StoreOperationError "Failed to delete employee: ..." on failure.
+    QCoro::Task<void> deleteEmployee(QString id);
+
+    /// The member's `toMap` without the keys other clients keep up to date themselves (push tokens and
+    /// availability lock overrides), so a copy read earlier never overwrites them.
+    static DocMap employeeWriteMap(const EmployeeModel &employee);
+};
