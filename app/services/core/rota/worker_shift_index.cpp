@@ -1,5 +1,7 @@
 #include "app/services/core/rota/worker_shift_index.h"
 
+#include "app/services/core/rota/slot_id.h"
+
 #include "app/models/employee_model.h"
 #include "app/models/service_user_model.h"
 
@@ -42,16 +44,13 @@ WorkerShift workerIndexShift(const QString &slotId, const DatedSlotId &slot, con
 
 std::optional<DatedSlotId> DatedSlotId::parse(const QString &slotId)
 {
-    const QStringList parts = slotId.split(u'_');
-    if (parts.size() < 3)
+    const std::optional<RotaSlotId> slot = RotaSlotId::tryParse(slotId);
+    if (!slot)
         return std::nullopt;
-    const QString &datePart = parts[1];
-    if (datePart.size() != 10)
+    const std::optional<QDate> day = slot->day();
+    if (!day)
         return std::nullopt;
-    const QDate day = QDate::fromString(datePart, u"yyyy-MM-dd"_s);
-    if (!day.isValid())
-        return std::nullopt;
-    return DatedSlotId{parts[0], day, parts[2]};
+    return DatedSlotId{slot->clientId, *day, slot->shiftPatternId};
 }
 
 WorkerShiftIndex::WorkerShiftIndex(QString staffId)
