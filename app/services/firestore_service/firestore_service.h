@@ -4,17 +4,21 @@
 #pragma once
 
 #include "app/services/core/service_holder.h"
+#include "app/services/firestore_service/availability_mixin.h"
 #include "app/services/firestore_service/employees_mixin.h"
 #include "app/services/firestore_service/groups_mixin.h"
 #include "app/services/firestore_service/organization_mixin.h"
 #include "app/services/firestore_service/service_users_mixin.h"
 #include "app/services/firestore_service/team_leaders_mixin.h"
+#include "app/services/firestore_service/time_off_mixin.h"
 
 class FirestoreService final : public EmployeesMixin,
+                               public AvailabilityMixin,
                                public ServiceUsersMixin,
                                public GroupsMixin,
                                public TeamLeadersMixin,
-                               public OrganizationMixin
+                               public OrganizationMixin,
+                               public TimeOffMixin
 {
 public:
     /// Binds the process-wide store, accounts client and file storage.

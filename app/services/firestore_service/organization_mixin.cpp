@@ -3,6 +3,7 @@
 #include "app/models/bootstrap_credentials.h"
 #include "app/models/doc_value.h"
 #include "app/models/organization_model.h"
+#include "app/services/app_functions.h"
 #include "app/services/logger_service.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/document_store.h"
@@ -11,6 +12,7 @@
 #include <QDateTime>
 #include <QDebug>
 
+#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
@@ -92,4 +94,18 @@ QCoro::Task<std::optional<BootstrapCredentials>> OrganizationMixin::fetchBootstr
                                   + errorText(std::current_exception());
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<void> OrganizationMixin::cleanupOrphanedStaffPushDocs(QString staffId, QString username)
+{
+    try {
+        nlohmann::ordered_json data;
+        data["orgId"] = orgId().toStdString();
+        data["staffId"] = staffId.toStdString();
+        data["username"] = username.toStdString();
+        co_await AppFunctions::call(u"cleanupOrphanedStaffPushDocs"_s, data, CallableFunctions::Result::Anything);
+    } catch (...) {
+        qDebug().noquote() << u"FirestoreService: cleanupOrphanedStaffPushDocs failed for staffId="_s + staffId
+                                  + u": "_s + errorText(std::current_exception());
+    }
 }

@@ -30,6 +30,9 @@ public:
     /// The owner's seeded credentials, or none (non-owner session, password already changed, any failure).
     QCoro::Task<std::optional<BootstrapCredentials>> fetchBootstrapCredentials();
 
+    /// Asks the cloud to drop the push documents left by a deleted office-staff account; never fails.
+    QCoro::Task<void> cleanupOrphanedStaffPushDocs(QString staffId, QString username);
+
     /// Milliseconds since the epoch used to name logo files (tests replace it).
     std::function<qint64()> logoClock;
 };

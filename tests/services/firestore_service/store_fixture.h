@@ -4,6 +4,7 @@
 
 #include "app/services/firestore_service/firestore_service.h"
 #include "platform/cloud/cloud_options.h"
+#include "platform/cloud/rest_callable_functions.h"
 #include "platform/cloud/rest_cloud_auth.h"
 #include "platform/cloud/rest_document_store.h"
 #include "platform/cloud/rest_file_storage.h"
@@ -83,6 +84,7 @@ protected:
         m_auth = std::make_unique<RestCloudAuth>(m_options);
         m_store = std::make_unique<RestDocumentStore>(m_options, m_auth.get());
         m_files = std::make_unique<RestFileStorage>(m_options, m_auth.get());
+        CallableFunctions::install(std::make_unique<RestCallableFunctions>(m_options, m_auth.get()));
         m_service = std::make_unique<FirestoreService>(*m_store, *m_auth, *m_files);
         m_uid = signInNewOrg(QStringLiteral("owner@example.org"));
     }
@@ -90,6 +92,7 @@ protected:
     void TearDown() override
     {
         m_service.reset();
+        CallableFunctions::install(nullptr);
         m_files.reset();
         m_store.reset();
         m_auth.reset();

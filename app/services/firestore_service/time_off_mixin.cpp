@@ -1,0 +1,21 @@
+#include "app/services/firestore_service/time_off_mixin.h"
+
+#include "app/services/app_functions.h"
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+QCoro::Task<bool> TimeOffMixin::requestBookHolidays(QString employeeId)
+{
+    nlohmann::ordered_json data;
+    data["orgId"] = orgId().toStdString();
+    data["employeeId"] = employeeId.toStdString();
+    const AppCallableResult r = co_await AppFunctions::call(QStringLiteral("requestBookHolidays"), data,
+                                                            CallableFunctions::Result::Anything);
+    if (r.data.is_object()) {
+        const auto it = r.data.find("delivered");
+        if (it != r.data.end() && it->is_boolean())
+            co_return it->get<bool>();
+    }
+    co_return false;
+}
