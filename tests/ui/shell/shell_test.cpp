@@ -1,0 +1,416 @@
+// The application shell: badges, width classes, the app bar controller, home routing, the main
+// layout's navigation, the three sign-in screens and the staff session.
+#include "app/main/home_route.h"
+#include "app/services/session_service.h"
+#include "app/ui/layout/main_layout.h"
+#include "app/ui/layout/shell_app_bar.h"
+#include "app/ui/layout/shell_appbar_controller.h"
+#include "app/ui/layout/shell_status_source.h"
+#include "app/ui/layout/nav_sidebar.h"
+#include "app/ui/screens/auth/auth_gateway.h"
+#include "app/ui/screens/auth/change_password_screen.h"
+#include "app/ui/screens/auth/login_screen.h"
+#include "app/ui/screens/auth/staff_login_screen.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/ui/widgets/snack_bar.h"
+#include "platform/cloud/cloud_auth.h"
+#include "platform/cloud/cloud_error.h"
+#include "platform/stores/memory_preference_store.h"
+#include "tests/support/qt_printers.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <qcoro/qcorotask.h>
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+class ShellFakeCloudAuth final : public CloudAuth
+{
+public:
+    std::optional<CloudUser> user;
+    QStringList calls;
+    bool failSignIn = false;
+
+    std::optional<CloudUser> currentUser() const override { return user; }
+    bool isUserKnown() const override { return true; }
+    QCoro::Task<CloudUser> signInWithEmailAndPassword(const QString &email, const QString &password) override
+    {
+        calls << u"signIn "_s + email + u"|"_s + password;
+        if (failSignIn)
+            throw CloudAuthError(u"INVALID_PASSWORD"_s, u"INVALID_PASSWORD"_s, 400);
+        user = CloudUser{u"org1"_s, email};
+        co_return *user;
+    }
+    QCoro::Task<CloudUser> signInWithCustomToken(const QString &) override { co_return CloudUser{}; }
+    QCoro::Task<void> sendPasswordResetEmail(const QString &email) override
+    {
+        calls << u"reset "_s + email;
+        co_return;
+    }
+    void signOut() override { calls << u"signOut"_s; user.reset(); }
+    QCoro::Task<void> reauthenticate(const QString &) override { co_return; }
+    QCoro::Task<void> deleteCurrentUser() override { co_return; }
+    QCoro::Task<QString> idToken(bool) override { co_return QString(); }
+};
+
+class ShellFakeGateway final : public AuthGateway
+{
+public:
+    QStringList calls;
+    std::exception_ptr loginFailure;
+    std::exception_ptr changeFailure;
+    OfficeStaffLoginResult result{u"s1"_s, u"Manager"_s, true, false};
+
+    QCoro::Task<OfficeStaffLoginResult> loginOfficeStaff(QString code, QString user, QString password) override
+    {
+        calls << code + u"|"_s + user + u"|"_s + password;
+        if (loginFailure)
+            std::rethrow_exception(loginFailure);
+        co_return result;
+    }
+    QCoro::Task<std::optional<FirstLoginCredentials>> fetchBootstrapCredentials() override
+    {
+        co_return std::optional<FirstLoginCredentials>();
+    }
+    QCoro::Task<void> changeOwnPassword(QString current, QString fresh) override
+    {
+        calls << current + u"|"_s + fresh;
+        if (changeFailure)
+            std::rethrow_exception(changeFailure);
+        co_return;
+    }
+};
+
+class ShellFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto prefs = std::make_unique<MemoryPreferenceStore>();
+        preferences = prefs.get();
+        PreferenceStore::install(std::move(prefs));
+        auto auth = std::make_unique<ShellFakeCloudAuth>();
+        cloud = auth.get();
+        CloudAuth::install(std::move(auth));
+        auto fakeGateway = std::make_unique<ShellFakeGateway>();
+        gateway = fakeGateway.get();
+        AuthGateway::install(std::move(fakeGateway));
+        SessionService::holder().reset();
+        ShellStatusSource::setFactory({});
+    }
+    void TearDown() override
+    {
+        AuthGateway::install(nullptr);
+        CloudAuth::install(nullptr);
+        PreferenceStore::install(nullptr);
+        SessionService::holder().reset();
+        ShellStatusSource::setFactory({});
+    }
+
+    static void type(QWidget *root, const QString &name, const QString &text)
+    {
+        auto *edit = root->findChild<QLineEdit *>(name);
+        ASSERT_NE(edit, nullptr) << name.toStdString();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+    static QString errorOf(QWidget *root, const QString &name)
+    {
+        auto *label = root->findChild<QLabel *>(name + u"Error"_s);
+        return label && label->isVisibleTo(root) ? label->text() : QString();
+    }
+    static void click(QWidget *root, const QString &name)
+    {
+        auto *button = root->findChild<QPushButton *>(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static QString snackText(QWidget *root)
+    {
+        SnackBar *bar = SnackBar::current(root);
+        return bar ? bar->text() : QString();
+    }
+
+    MemoryPreferenceStore *preferences = nullptr;
+    ShellFakeCloudAuth *cloud = nullptr;
+    ShellFakeGateway *gateway = nullptr;
+};
+
+namespace {
+StaffUserModel shellStaff()
+{
+    return StaffUserModel(u"s1"_s, u"amy"_s, false, u"Manager"_s, QDateTime::currentDateTime());
+}
+} // namespace
+
+TEST(ShellBadge, ShowsNothingAtZeroOrUnknownAndCapsAt99)
+{
+    const std::vector<std::pair<std::optional<int>, QString>> cases = {
+        {std::nullopt, u""_s}, {0, u""_s}, {1, u"1"_s}, {99, u"99"_s}, {100, u"99+"_s}, {2500, u"99+"_s}};
+    for (const auto &[count, text] : cases)
+        EXPECT_EQ(shellBadgeText(count), text) << (count ? *count : -1);
+}
+
+TEST(ShellScreenSize, ThresholdsAt600And840)
+{
+    EXPECT_EQ(screenSizeForWidth(599), ScreenSize::compact);
+    EXPECT_EQ(screenSizeForWidth(600), ScreenSize::medium);
+    EXPECT_EQ(screenSizeForWidth(839), ScreenSize::medium);
+    EXPECT_EQ(screenSizeForWidth(840), ScreenSize::expanded);
+    EXPECT_EQ(screenSizeForWidth(std::nan("")), ScreenSize::expanded);
+}
+
+TEST(ShellAppBarControllerTest, ClearOnEmptyIsSilentAndSetAlwaysNotifies)
+{
+    ShellAppBarController controller;
+    QSignalSpy spy(&controller, &ShellAppBarController::changed);
+    controller.clear();
+    EXPECT_EQ(spy.count(), 0);
+    controller.set(u"Rota"_s);
+    controller.set(u"Rota"_s);
+    EXPECT_EQ(spy.count(), 2);
+    controller.clear();
+    EXPECT_EQ(spy.count(), 3);
+    EXPECT_TRUE(controller.content().isEmpty());
+}
+
+TEST(ShellHomeRoute, FollowsCloudStateThenStaffSession)
+{
+    struct Case { HomeRouteInput in; HomeRoute out; };
+    const std::vector<Case> cases = {
+        {{false, true, true, false}, HomeRoute::progress},
+        {{true, false, true, true}, HomeRoute::login}, // a held staff user never outlives the cloud sign-out
+        {{true, true, false, false}, HomeRoute::staffLogin},
+        {{true, true, true, true}, HomeRoute::changePassword},
+        {{true, true, true, false}, HomeRoute::mainLayout},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(homeRouteFor(c.in), c.out);
+}
+
+TEST_F(ShellFixture, EveryNavigationClearsTheAppBarAndAdminOnlyDestinationsStayHidden)
+{
+    QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), false, false));
+    MainLayout layout;
+    layout.resize(700, 600); // medium frame: the shell app bar carries the screen's title
+    layout.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layout.appBarController()->content().title().has_value(); }));
+    EXPECT_EQ(*layout.appBarController()->content().title(), u"Dashboard"_s);
+
+    QSignalSpy cleared(layout.appBarController(), &ShellAppBarController::changed);
+    layout.navigateTo(AppScreen::rota);
+    ASSERT_GE(cleared.count(), 1);
+    EXPECT_EQ(layout.shownScreen(), AppScreen::rota);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layout.appBarController()->content().title() == u"Rota"_s; }));
+
+    EXPECT_FALSE(layout.offeredScreens().contains(AppScreen::sites));
+    EXPECT_FALSE(layout.offeredScreens().contains(AppScreen::adminSettings));
+    layout.handleDashboardNavigate(DashboardNavigation{AppScreen::orgProfile, {}, {}, {}});
+    EXPECT_EQ(layout.shownScreen(), AppScreen::dashboard);
+
+    // The bell's destination highlights nothing.
+    layout.navigateTo(AppScreen::notifications);
+    for (AppScreen s : layout.offeredScreens())
+        EXPECT_FALSE(layout.sidebar()->itemFor(s)->isChecked());
+
+    // Compact frame: a screen that set no title shows its label.
+    layout.resize(500, 600);
+    layout.appBarController()->clear();
+    EXPECT_EQ(layout.appBar()->title(), u"Notifications"_s);
+}
+
+TEST_F(ShellFixture, AdminsSeeTheSystemDestinations)
+{
+    QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), true, false));
+    MainLayout layout;
+    EXPECT_TRUE(layout.offeredScreens().contains(AppScreen::sites));
+    layout.navigateTo(AppScreen::adminSettings);
+    EXPECT_EQ(layout.shownScreen(), AppScreen::adminSettings);
+}
+
+TEST_F(ShellFixture, LoginChecksTheFormOnlyOnLoginAndSendsTrimmedTexts)
+{
+    preferences->setBool(u"remember_me"_s, false);
+    LoginScreen screen;
+    screen.show();
+    EXPECT_FALSE(screen.findChild<QCheckBox *>(u"loginRememberMe"_s)->isChecked());
+
+    type(&screen, u"loginEmail"_s, u"no-at-sign"_s);
+    type(&screen, u"loginPassword"_s, u"12345"_s);
+    EXPECT_EQ(errorOf(&screen, u"loginEmail"_s), QString()); // nothing while typing
+    click(&screen, u"loginButton"_s);
+    EXPECT_EQ(errorOf(&screen, u"loginEmail"_s), u"Enter a valid email"_s);
+    EXPECT_EQ(errorOf(&screen, u"loginPassword"_s), u"Password too short"_s);
+    EXPECT_TRUE(cloud->calls.isEmpty());
+
+    // Six characters with leading blanks pass the check but go out without them.
+    type(&screen, u"loginEmail"_s, u"  boss@care.example  "_s);
+    type(&screen, u"loginPassword"_s, u"  abcd"_s);
+    screen.findChild<QCheckBox *>(u"loginRememberMe"_s)->setChecked(true);
+    click(&screen, u"loginButton"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isBusy(); }));
+    EXPECT_EQ(cloud->calls, QStringList{u"signIn boss@care.example|abcd"_s});
+    EXPECT_EQ(preferences->boolValue(u"remember_me"_s), std::optional<bool>(true));
+}
+
+TEST_F(ShellFixture, EveryLoginFailureShowsTheSameTextAndKeepsThePreference)
+{
+    LoginScreen screen;
+    screen.show();
+    EXPECT_TRUE(screen.findChild<QCheckBox *>(u"loginRememberMe"_s)->isChecked()); // missing counts as true
+    cloud->failSignIn = true;
+    type(&screen, u"loginEmail"_s, u"a@b.c"_s);
+    type(&screen, u"loginPassword"_s, u"wrongpass"_s);
+    click(&screen, u"loginButton"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isBusy(); }));
+    EXPECT_EQ(snackText(&screen), u"Incorrect email or password. Please try again."_s);
+    EXPECT_FALSE(preferences->contains(u"remember_me"_s));
+
+    // A failing preference write after a good sign-in reads the same, yet the account stays signed in.
+    cloud->failSignIn = false;
+    preferences->setFailing(true);
+    click(&screen, u"loginButton"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isBusy(); }));
+    EXPECT_EQ(snackText(&screen), u"Incorrect email or password. Please try again."_s);
+    EXPECT_TRUE(cloud->user.has_value());
+}
+
+TEST_F(ShellFixture, ForgotPasswordNeedsAnAddressButSkipsTheFormChecks)
+{
+    LoginScreen screen;
+    screen.show();
+    type(&screen, u"loginEmail"_s, u"   "_s);
+    click(&screen, u"loginForgotPassword"_s);
+    EXPECT_EQ(snackText(&screen), u"Please enter your email address first"_s);
+    EXPECT_TRUE(cloud->calls.isEmpty());
+    type(&screen, u"loginEmail"_s, u" not-an-address "_s);
+    click(&screen, u"loginForgotPassword"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isBusy(); }));
+    EXPECT_EQ(cloud->calls, QStringList{u"reset not-an-address"_s});
+    EXPECT_EQ(snackText(&screen), u"Password reset email sent!"_s);
+}
+
+TEST_F(ShellFixture, StaffLoginShowsTheReasonOnceAndSignsInWithTrimmedFields)
+{
+    QCoro::waitFor(SessionService::instance().logoutStaff(SessionService::passwordChangedReason()));
+    {
+        StaffLoginScreen screen;
+        auto *notice = screen.findChild<QWidget *>(u"staffLoginSignInAgainNotice"_s);
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->findChild<QLabel *>(u"staffLoginSignInAgainText"_s)->text(),
+                  u"Password changed. Please sign in again with your new password."_s);
+    }
+    StaffLoginScreen screen;
+    screen.show();
+    EXPECT_EQ(screen.findChild<QWidget *>(u"staffLoginSignInAgainNotice"_s), nullptr);
+
+    click(&screen, u"staffLoginButton"_s);
+    EXPECT_EQ(errorOf(&screen, u"staffLoginOrgCode"_s), u"Required"_s);
+    EXPECT_TRUE(gateway->calls.isEmpty());
+
+    type(&screen, u"staffLoginOrgCode"_s, u" ORG1 "_s);
+    type(&screen, u"staffLoginUsername"_s, u" amy "_s);
+    type(&screen, u"staffLoginPassword"_s, u"   "_s); // blanks pass "Required" and are sent empty
+    click(&screen, u"staffLoginButton"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SessionService::instance().currentUser().has_value(); }));
+    EXPECT_EQ(gateway->calls, QStringList{u"ORG1|amy|"_s});
+    EXPECT_EQ(SessionService::instance().currentUser()->username(), u"amy"_s);
+    EXPECT_TRUE(SessionService::instance().isAdmin());
+}
+
+TEST(ShellStaffLoginErrors, TextChosenByFailureType)
+{
+    const auto text = [](auto failure) { return StaffLoginScreen::loginErrorText(std::make_exception_ptr(failure)); };
+    EXPECT_EQ(text(RotaApiException(401, u"Invalid username or password"_s)), u"Invalid username or password"_s);
+    EXPECT_EQ(text(RotaApiTimeoutException()), u"The request timed out. Please check your connection and try again."_s);
+    EXPECT_EQ(text(RotaApiNetworkUnavailableException()), u"No internet connection. Please try again."_s);
+    EXPECT_EQ(text(RotaApiSslException()), u"A secure connection could not be established. Please try again."_s);
+    EXPECT_EQ(text(RotaApiUnknownException(nullptr, u"bad body"_s)), u"Login error: bad body"_s);
+    EXPECT_EQ(text(std::runtime_error("INVALID_CUSTOM_TOKEN")), u"Login error: INVALID_CUSTOM_TOKEN"_s);
+}
+
+TEST_F(ShellFixture, ForcedChangeChecksAndSendsPasswordsAsTyped)
+{
+    QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), false, true));
+    ChangePasswordScreen screen;
+    screen.show();
+    struct Case { QString fresh, confirm, newError, confirmError; };
+    const std::vector<Case> cases = {
+        {u"1234567"_s, u"1234567"_s, u"Must be at least 8 characters"_s, u""_s},
+        {u"12345678"_s, u"12345678 "_s, u""_s, u"Passwords do not match"_s},
+        {u" secret99 "_s, u" secret99 "_s, u"Must not begin or end with a space"_s, u""_s},
+    };
+    for (const Case &c : cases) {
+        type(&screen, u"changePasswordCurrent"_s, u"old-one"_s);
+        type(&screen, u"changePasswordNew"_s, c.fresh);
+        type(&screen, u"changePasswordConfirm"_s, c.confirm);
+        click(&screen, u"changePasswordButton"_s);
+        EXPECT_EQ(errorOf(&screen, u"changePasswordNew"_s), c.newError) << c.fresh.toStdString();
+        EXPECT_EQ(errorOf(&screen, u"changePasswordConfirm"_s), c.confirmError) << c.fresh.toStdString();
+    }
+    EXPECT_TRUE(gateway->calls.isEmpty());
+
+    gateway->changeFailure = std::make_exception_ptr(CallableError(u"permission-denied"_s, u"Current password is wrong"_s));
+    type(&screen, u"changePasswordCurrent"_s, u" old "_s);
+    type(&screen, u"changePasswordNew"_s, u"brand-new-1"_s);
+    type(&screen, u"changePasswordConfirm"_s, u"brand-new-1"_s);
+    click(&screen, u"changePasswordButton"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isBusy(); }));
+    EXPECT_EQ(snackText(&screen), u"Current password is wrong"_s);
+    EXPECT_TRUE(SessionService::instance().mustChangePassword());
+
+    gateway->changeFailure = nullptr;
+    click(&screen, u"changePasswordButton"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !SessionService::instance().currentUser().has_value(); }));
+    EXPECT_EQ(gateway->calls.last(), u" old |brand-new-1"_s); // current password exactly as typed
+    EXPECT_EQ(SessionService::instance().takeSignInAgainReason(), SessionService::passwordChangedReason());
+    EXPECT_TRUE(cloud->calls.isEmpty()); // the organisation stays signed in
+}
+
+TEST(ShellSession, LogoutAttemptsEveryStepNotifiesAndThenReportsTheFailure)
+{
+    SessionService session;
+    QStringList steps;
+    session.setTeardown({[&]() -> QCoro::Task<void> {
+                             steps << u"token"_s;
+                             throw std::runtime_error("store locked");
+                             co_return;
+                         },
+                         [&]() -> QCoro::Task<void> {
+                             steps << u"vault"_s;
+                             co_return;
+                         }});
+    QCoro::waitFor(session.loginStaff(shellStaff(), true, true));
+    QSignalSpy spy(&session, &SessionService::changed);
+    bool threw = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        try {
+            co_await session.logoutStaff(u"why"_s);
+        } catch (const std::runtime_error &) {
+            threw = true;
+        }
+    };
+    QCoro::waitFor(run());
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(steps, (QStringList{u"token"_s, u"vault"_s}));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_FALSE(session.currentUser());
+    EXPECT_FALSE(session.isAdmin());
+    EXPECT_EQ(session.takeSignInAgainReason(), std::optional<QString>(u"why"_s));
+    EXPECT_EQ(session.takeSignInAgainReason(), std::nullopt);
+
+    // A later sign-in drops a reason nobody has shown.
+    session.setTeardown({});
+    QCoro::waitFor(session.logoutStaff(u"again"_s));
+    QCoro::waitFor(session.loginStaff(shellStaff(), false, false));
+    EXPECT_EQ(session.signInAgainReason(), std::nullopt);
+}
