@@ -30,6 +30,8 @@ NavRail::NavRail(QWidget *parent) : QWidget(parent)
     scroll->setObjectName(u"railScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Scrolls with the wheel; a bar would eat the narrow column.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_itemsHost = new QWidget(scroll);
     m_itemsHost->setObjectName(u"rail"_s);
     m_itemsHost->setAttribute(Qt::WA_StyledBackground);

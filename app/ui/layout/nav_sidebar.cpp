@@ -80,6 +80,8 @@ NavSidebar::NavSidebar(QWidget *parent) : QWidget(parent)
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Scrolls with the wheel; a bar would eat the narrow column.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_itemsHost = new QWidget(scroll);
     m_itemsHost->setObjectName(u"sidebar"_s);
     m_itemsHost->setAttribute(Qt::WA_StyledBackground);

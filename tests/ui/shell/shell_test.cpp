@@ -2,7 +2,10 @@
 // layout's navigation, the three sign-in screens and the staff session.
 #include "app/main/home_route.h"
 #include "app/services/session_service.h"
+#include "app/services/theme_service.h"
 #include "app/ui/layout/main_layout.h"
+#include "app/ui/layout/shell_theme.h"
+#include <QApplication>
 #include "app/ui/layout/shell_app_bar.h"
 #include "app/ui/layout/shell_appbar_controller.h"
 #include "app/ui/layout/shell_status_source.h"
@@ -413,4 +416,34 @@ TEST(ShellSession, LogoutAttemptsEveryStepNotifiesAndThenReportsTheFailure)
     QCoro::waitFor(session.logoutStaff(u"again"_s));
     QCoro::waitFor(session.loginStaff(shellStaff(), false, false));
     EXPECT_EQ(session.signInAgainReason(), std::nullopt);
+}
+
+// Writes the documentation screenshots when TAVRIN_SCREENSHOT_DIR names a folder; otherwise skipped.
+TEST_F(ShellFixture, WritesScreenshotsWhenAsked)
+{
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), true, false));
+    for (const bool dark : {false, true}) {
+        if (ThemeService::instance().isDark() != dark)
+            QCoro::waitFor(ThemeService::instance().toggle());
+        ShellTheme::apply(*qobject_cast<QApplication *>(QCoreApplication::instance()), dark);
+        const QString suffix = dark ? u"_dark.png"_s : u"_light.png"_s;
+        const auto save = [&](QWidget &w, const QString &name) {
+            w.resize(1280, 720);
+            w.show();
+            QTest::qWait(50);
+            w.grab().save(dir + u"/"_s + name + suffix);
+        };
+        MainLayout layout;
+        save(layout, u"main_layout"_s);
+        layout.resize(720, 720);
+        QTest::qWait(50);
+        layout.grab().save(dir + u"/main_layout_rail"_s + suffix);
+        StaffLoginScreen staff;
+        save(staff, u"staff_login"_s);
+        ChangePasswordScreen change;
+        save(change, u"change_password"_s);
+    }
 }
