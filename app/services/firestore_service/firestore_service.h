@@ -8,6 +8,7 @@
 #include "app/services/firestore_service/employees_mixin.h"
 #include "app/services/firestore_service/groups_mixin.h"
 #include "app/services/firestore_service/organization_mixin.h"
+#include "app/services/firestore_service/priority_configs_mixin.h"
 #include "app/services/firestore_service/service_users_mixin.h"
 #include "app/services/firestore_service/team_leaders_mixin.h"
 #include "app/services/firestore_service/time_off_mixin.h"
@@ -17,6 +18,7 @@ class FirestoreService final : public EmployeesMixin,
                                public ServiceUsersMixin,
                                public GroupsMixin,
                                public TeamLeadersMixin,
+                               public PriorityConfigsMixin,
                                public OrganizationMixin,
                                public TimeOffMixin
 {
