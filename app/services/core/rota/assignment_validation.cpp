@@ -1,0 +1,184 @@
+#include "app/services/core/rota/assignment_validation.h"
+
+#include "app/models/adjustment_models.h"
+#include "app/models/compliance_record_model.h"
+#include "app/models/employee_model.h"
+#include "app/models/priority_config.h"
+#include "app/models/service_user_model.h"
+#include "app/models/shift_pattern.h"
+#include "app/models/team_leader_assignment.h"
+#include "app/models/training_model.h"
+#include "app/services/core/right_to_work_statuses.h"
+#include "app/services/core/rota/validation_index.h"
+#include "app/services/core/sponsorship_statuses.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace RotaRulesEngine {
+
+std::optional<SlotKeyParts> SlotKeyParts::split(const QString &slotId)
+{
+    const QStringList parts = slotId.split(u'_');
+    if (parts.size() < 3)
+        return std::nullopt;
+    return SlotKeyParts{parts[0], parts[1], parts[2]};
+}
+
+QDate slotDayFor(const QString &dayText, const QDate &weekStart)
+{
+    const QDate parsed = QDate::fromString(dayText, u"yyyy-MM-dd"_s);
+    if (parsed.isValid())
+        return parsed;
+    static const QStringList dayKeys{u"Mon"_s, u"Tue"_s, u"Wed"_s, u"Thu"_s, u"Fri"_s, u"Sat"_s, u"Sun"_s};
+    const qsizetype offset = dayKeys.indexOf(dayText);
+    return addCalendarDays(weekStart, offset < 0 ? 0 : offset);
+}
+
+std::optional<QString> contractStatusBlockReason(const QString &status)
+{
+    const QString key = status.trimmed().toLower();
+    if (key == u"expired"_s)
+        return u"Contract Expired"_s;
+    if (key == u"suspended"_s)
+        return u"Contract Suspended"_s;
+    return std::nullopt;
+}
+
+bool contractStatusBlocksScheduling(const QString &status)
+{
+    return contractStatusBlockReason(status).has_value();
+}
+
+bool tlMatchesSlot(const TeamLeaderAssignment &assignment, const QString &clientId, const QDate &day,
+                   const QString &shiftPatternId)
+{
+    return assignment.serviceUserId == clientId && assignment.assignmentDate.date() == day
+        && (assignment.shiftId.isEmpty() || assignment.shiftId.compare(shiftPatternId, Qt::CaseInsensitive) == 0);
+}
+
+bool isTeamLeaderFor(const EmployeeModel &worker, const ServiceUserModel &client, const QDate &day,
+                     const QString &shiftPatternId, const QList<TeamLeaderAssignment> &teamLeaderAssignments)
+{
+    const std::optional<QString> &leader = client.teamLeaderId();
+    if (leader && !leader->isEmpty() && *leader == worker.id())
+        return true;
+    for (const TeamLeaderAssignment &a : teamLeaderAssignments)
+        if (a.employeeId == worker.id() && tlMatchesSlot(a, client.id(), day, shiftPatternId))
+            return true;
+    return false;
+}
+
+QStringList requiredRolesIn(const QString &requirement)
+{
+    static const QRegularExpression roleOnly(u"^(.*\\S)\\s+only\\s*$"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression separators(u"\\s+or\\s+|/|,"_s);
+    const QRegularExpressionMatch match = roleOnly.match(requirement.trimmed());
+    if (!match.hasMatch())
+        return {};
+    QStringList roles;
+    for (const QString &piece : match.captured(1).toLower().split(separators)) {
+        const QString role = piece.trimmed();
+        if (!role.isEmpty())
+            roles << role;
+    }
+    return roles;
+}
+
+bool overlapsDayRange(const QDate &slotDay, const std::optional<ShiftWindow> &window, const QDate &from,
+                      const QDate &to)
+{
+    if (!window)
+        return !(slotDay < from) && !(slotDay > to);
+    const qint64 a = calendarDaysBetween(slotDay, from);
+    const qint64 b = calendarDaysBetween(slotDay, to);
+    if (window->start >= double(b + 1) * 1440)
+        return false;
+    return double(a) * 1440 < window->end;
+}
+
+std::optional<QString> availabilityBlockReason(const EmployeeModel &worker, const QDate &day,
+                                               const QString &shiftPatternId)
+{
+    const QLocale c = QLocale::c();
+    const auto month = worker.availability().constFind(c.toString(day, u"yyyy-MM"_s));
+    if (month == worker.availability().constEnd() || month->isEmpty())
+        return std::nullopt;
+    const QString isoDay = c.toString(day, u"yyyy-MM-dd"_s);
+    const auto dated = month->constFind(isoDay + u'_' + shiftPatternId);
+    if (dated != month->constEnd()) {
+        if (!dated.value())
+            return u"Unavailable on this date ("_s + shiftPatternId + u')';
+        return std::nullopt;
+    }
+    const QString weekdayKey = c.toString(day, u"ddd"_s) + u'_' + shiftPatternId;
+    const auto weekday = month->constFind(weekdayKey);
+    if (weekday == month->constEnd())
+        return isoDay + u' ' + shiftPatternId + u" is not in their submitted availability"_s;
+    if (!weekday.value())
+        return u"Unavailable ("_s + weekdayKey + u')';
+    return std::nullopt;
+}
+
+bool markedUnavailable(const EmployeeModel &worker, const QDate &day, const QString &shiftPatternId)
+{
+    return availabilityBlockReason(worker, day, shiftPatternId).has_value();
+}
+
+std::optional<QString> rightToWorkBlockReason(const EmployeeModel &worker, const QDate &day,
+                                              const QList<RightToWorkStatus> &statuses)
+{
+    for (const RightToWorkStatus &s : statuses)
+        if (s.employeeId == worker.id())
+            if (std::optional<QString> gap = s.blockReasonOn(day))
+                return rightToWorkGapReasonLabel(*gap);
+    return std::nullopt;
+}
+
+std::optional<QString> sponsorshipBlockReason(const EmployeeModel &worker, const QDate &day,
+                                              const QList<SponsorshipStatus> &statuses)
+{
+    for (const SponsorshipStatus &s : statuses)
+        if (s.employeeId == worker.id())
+            if (std::optional<QString> reason = s.blockReasonOn(day))
+                return reason;
+    return std::nullopt;
+}
+
+RotaAssignments mergeAssignments(const RotaAssignments &context, const RotaAssignments &current)
+{
+    if (context.isEmpty())
+        return current;
+    RotaAssignments all = context;
+    for (auto it = current.cbegin(); it != current.cend(); ++it)
+        all.insert(it.key(), it.value());
+    return all;
+}
+
+ValidationResult validateAssignment(const QList<AdjustmentConstraint> &adjustmentConstraints,
+                                    const QList<TrainingModel> &trainings,
+                                    const QMap<QString, int> &breakMinutesByPattern, const EmployeeModel &worker,
+                                    const QList<ComplianceRecordModel> &complianceRecords,
+                                    const RotaAssignments &contextAssignments,
+                                    const RotaAssignments &currentAssignments,
+                                    const QList<PriorityConfig> &priorityConfigs,
+                                    const std::optional<double> &weeklyHours,
+                                    const QList<RightToWorkStatus> &rightToWorkStatuses,
+                                    const QList<ShiftPattern> &shiftPatterns,
+                                    const QList<SponsorshipStatus> &sponsorshipStatuses,
+                                    const ServiceUserModel *client, const QString &slotId,
+                                    const QList<TeamLeaderAssignment> &teamLeaderAssignments,
+                                    const QDate &weekStart, const std::optional<QString> &clientBranchId)
+{
+    if (!SlotKeyParts::split(slotId))
+        return ValidationResult::valid();
+    const RotaValidationIndex index(RotaValidationIndex::Inputs{
+        adjustmentConstraints, trainings, breakMinutesByPattern, complianceRecords, contextAssignments,
+        currentAssignments, priorityConfigs, rightToWorkStatuses, shiftPatterns, sponsorshipStatuses,
+        teamLeaderAssignments, weekStart});
+    return index.validate(worker, client, slotId, weeklyHours, clientBranchId);
+}
+
+} // namespace RotaRulesEngine

@@ -1,0 +1,102 @@
+// May this worker fill this rota slot, and with which warnings? The checks run in a fixed order and the first
+// failing check blocks; soft findings are gathered only when nothing blocks.
+#pragma once
+
+#include "app/services/core/rota/shift_length.h"
+#include "app/services/core/rota/worker_shift_index.h"
+
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class AdjustmentConstraint;
+class ComplianceRecordModel;
+class EmployeeModel;
+class PriorityConfig;
+class ServiceUserModel;
+class ShiftPattern;
+class TeamLeaderAssignment;
+class TrainingModel;
+struct RightToWorkStatus;
+struct SponsorshipStatus;
+
+enum class ValidationSeverity { ok, warning, block };
+
+struct ValidationResult
+{
+    bool isValid = true;
+    QString message;
+    ValidationSeverity severity = ValidationSeverity::ok;
+
+    static ValidationResult valid() { return {}; }
+    static ValidationResult blocked(QString message) { return {false, std::move(message), ValidationSeverity::block}; }
+    static ValidationResult warning(QString message)
+    {
+        return {false, std::move(message), ValidationSeverity::warning};
+    }
+    bool operator==(const ValidationResult &) const = default;
+};
+
+namespace RotaRulesEngine {
+
+/// A slot id split on "_": client, date text (a date or a legacy weekday key) and pattern; none below 3 parts.
+struct SlotKeyParts
+{
+    QString clientId;
+    QString dayText;
+    QString shiftPatternId;
+    static std::optional<SlotKeyParts> split(const QString &slotId);
+};
+
+/// The slot's calendar day: the date text as a date, else the week start plus the weekday key's offset.
+QDate slotDayFor(const QString &dayText, const QDate &weekStart);
+
+std::optional<QString> contractStatusBlockReason(const QString &status);
+bool contractStatusBlocksScheduling(const QString &status);
+
+bool tlMatchesSlot(const TeamLeaderAssignment &assignment, const QString &clientId, const QDate &day,
+                   const QString &shiftPatternId);
+bool isTeamLeaderFor(const EmployeeModel &worker, const ServiceUserModel &client, const QDate &day,
+                     const QString &shiftPatternId, const QList<TeamLeaderAssignment> &teamLeaderAssignments);
+
+/// Roles a requirement ending in "only" asks for, lower-cased; empty for any other requirement.
+QStringList requiredRolesIn(const QString &requirement);
+
+/// Does the day range [from, to] meet the slot (its window from the slot day's midnight, when known)?
+bool overlapsDayRange(const QDate &slotDay, const std::optional<ShiftWindow> &window, const QDate &from,
+                      const QDate &to);
+
+std::optional<QString> availabilityBlockReason(const EmployeeModel &worker, const QDate &day,
+                                               const QString &shiftPatternId);
+bool markedUnavailable(const EmployeeModel &worker, const QDate &day, const QString &shiftPatternId);
+
+std::optional<QString> rightToWorkBlockReason(const EmployeeModel &worker, const QDate &day,
+                                              const QList<RightToWorkStatus> &statuses);
+std::optional<QString> sponsorshipBlockReason(const EmployeeModel &worker, const QDate &day,
+                                              const QList<SponsorshipStatus> &statuses);
+
+/// The context map with the current map written over it (the current map alone when the context is empty).
+RotaAssignments mergeAssignments(const RotaAssignments &context, const RotaAssignments &current);
+
+/// One-off validation. Callers that validate many slots of one rota build a RotaValidationIndex instead.
+ValidationResult validateAssignment(const QList<AdjustmentConstraint> &adjustmentConstraints,
+                                    const QList<TrainingModel> &trainings,
+                                    const QMap<QString, int> &breakMinutesByPattern, const EmployeeModel &worker,
+                                    const QList<ComplianceRecordModel> &complianceRecords,
+                                    const RotaAssignments &contextAssignments,
+                                    const RotaAssignments &currentAssignments,
+                                    const QList<PriorityConfig> &priorityConfigs,
+                                    const std::optional<double> &weeklyHours,
+                                    const QList<RightToWorkStatus> &rightToWorkStatuses,
+                                    const QList<ShiftPattern> &shiftPatterns,
+                                    const QList<SponsorshipStatus> &sponsorshipStatuses,
+                                    const ServiceUserModel *client, const QString &slotId,
+                                    const QList<TeamLeaderAssignment> &teamLeaderAssignments,
+                                    const QDate &weekStart,
+                                    const std::optional<QString> &clientBranchId = std::nullopt);
+
+} // namespace RotaRulesEngine

@@ -1,0 +1,369 @@
+#include "app/services/core/rota/validation_index.h"
+
+#include "app/models/adjustment_models.h"
+#include "app/models/compliance_record_model.h"
+#include "app/models/employee_model.h"
+#include "app/models/important_date_model.h"
+#include "app/models/priority_config.h"
+#include "app/models/service_user_model.h"
+#include "app/models/shift_pattern.h"
+#include "app/models/team_leader_assignment.h"
+#include "app/models/training_model.h"
+#include "app/services/core/compliance_status.h"
+#include "app/services/core/right_to_work_statuses.h"
+#include "app/services/core/rota/adjustment_rules.h"
+#include "app/services/core/rota/rest_periods.h"
+#include "app/services/core/rota/scheduling_rules.h"
+#include "app/services/core/rota/young_worker_limits.h"
+#include "app/services/core/sponsorship_statuses.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace RotaRulesEngine {
+
+namespace validation_detail {
+
+/// One filled slot of a worker, its key read once.
+struct ValidationKeyEntry
+{
+    QString slotId;
+    QString dayAndPattern; ///< part 1 + "_" + part 2
+    QString clientId;
+    QString shiftPatternId;
+    QDate date;            ///< invalid when part 1 is not a date
+    const ShiftPattern *pattern = nullptr;
+};
+
+struct ValidationWorkerEntry
+{
+    QList<ValidationKeyEntry> keys; ///< in slot-id order, as the assignment map holds them
+    WorkerShiftIndex shifts;
+};
+
+} // namespace validation_detail
+
+using validation_detail::ValidationKeyEntry;
+using validation_detail::ValidationWorkerEntry;
+
+namespace {
+
+QString validationShiftKey(const SlotKeyParts &parts)
+{
+    return parts.clientId + u'_' + parts.dayText + u'_' + parts.shiftPatternId;
+}
+
+bool validationKeyBefore(const ValidationKeyEntry &a, const ValidationKeyEntry &b)
+{
+    return a.slotId < b.slotId;
+}
+
+} // namespace
+
+struct RotaValidationIndex::Data
+{
+    Inputs in;
+    RotaAssignments all;
+    RulePriorities priorities;
+    QHash<QString, const ShiftPattern *> patternById; ///< the first pattern of each id
+    QHash<QString, ValidationWorkerEntry> workers;
+    QHash<QString, QList<const ComplianceRecordModel *>> recordsByStaff;
+    QHash<QString, QList<const TrainingModel *>> trainingsByStaff;
+    QHash<QString, QList<const RightToWorkStatus *>> rightToWorkByStaff;
+    QHash<QString, QList<const SponsorshipStatus *>> sponsorshipByStaff;
+    QHash<QString, QList<AdjustmentConstraint>> constraintsByStaff;
+    QHash<QString, QList<const TeamLeaderAssignment *>> leadersByClient;
+    QHash<QString, QStringList> positionsByShift; ///< client_day_pattern -> slot ids of all its positions
+
+    const ShiftPattern *pattern(const QString &id) const { return patternById.value(id, nullptr); }
+
+    std::optional<ValidationKeyEntry> entryFor(const QString &slotId) const
+    {
+        const std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId);
+        if (!parts)
+            return std::nullopt;
+        ValidationKeyEntry e;
+        e.slotId = slotId;
+        e.dayAndPattern = parts->dayText + u'_' + parts->shiftPatternId;
+        e.clientId = parts->clientId;
+        e.shiftPatternId = parts->shiftPatternId;
+        e.date = QDate::fromString(parts->dayText, u"yyyy-MM-dd"_s);
+        e.pattern = pattern(parts->shiftPatternId);
+        return e;
+    }
+
+    void rebuildShifts(const QString &staffId, ValidationWorkerEntry &worker) const
+    {
+        worker.shifts = WorkerShiftIndex(staffId);
+        for (const ValidationKeyEntry &e : worker.keys)
+            worker.shifts.add(e.slotId, in.shiftPatterns);
+    }
+
+    void addPosition(const QString &slotId)
+    {
+        if (const std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId))
+            positionsByShift[validationShiftKey(*parts)] << slotId;
+    }
+};
+
+RotaValidationIndex::RotaValidationIndex(Inputs inputs)
+    : d(std::make_unique<Data>())
+{
+    d->in = std::move(inputs);
+    d->all = mergeAssignments(d->in.contextAssignments, d->in.currentAssignments);
+    d->priorities = RulePriorities::fromConfigs(d->in.priorityConfigs);
+
+    for (const ShiftPattern &p : d->in.shiftPatterns)
+        if (!d->patternById.contains(p.id()))
+            d->patternById.insert(p.id(), &p);
+
+    for (auto it = d->all.cbegin(); it != d->all.cend(); ++it) {
+        d->addPosition(it.key());
+        if (!it.value())
+            continue;
+        if (std::optional<ValidationKeyEntry> e = d->entryFor(it.key()))
+            d->workers[it.value()->id()].keys << std::move(*e);
+    }
+    for (auto it = d->workers.begin(); it != d->workers.end(); ++it)
+        d->rebuildShifts(it.key(), it.value());
+
+    for (const ComplianceRecordModel &r : d->in.complianceRecords)
+        d->recordsByStaff[r.staffId()] << &r;
+    for (const TrainingModel &t : d->in.trainings) {
+        QStringList seen;
+        for (const QString &id : t.assignedStaffIds()) {
+            if (seen.contains(id))
+                continue;
+            seen << id;
+            d->trainingsByStaff[id] << &t;
+        }
+    }
+    for (const RightToWorkStatus &s : d->in.rightToWorkStatuses)
+        d->rightToWorkByStaff[s.employeeId] << &s;
+    for (const SponsorshipStatus &s : d->in.sponsorshipStatuses)
+        d->sponsorshipByStaff[s.employeeId] << &s;
+    for (const AdjustmentConstraint &c : d->in.adjustmentConstraints)
+        d->constraintsByStaff[c.staffId()] << c;
+    for (const TeamLeaderAssignment &a : d->in.teamLeaderAssignments)
+        d->leadersByClient[a.serviceUserId] << &a;
+}
+
+RotaValidationIndex::~RotaValidationIndex() = default;
+
+const RotaAssignments &RotaValidationIndex::allAssignments() const
+{
+    return d->all;
+}
+
+const QList<ShiftPattern> &RotaValidationIndex::shiftPatterns() const
+{
+    return d->in.shiftPatterns;
+}
+
+const RulePriorities &RotaValidationIndex::priorities() const
+{
+    return d->priorities;
+}
+
+void RotaValidationIndex::setAssignment(const QString &slotId, const std::optional<EmployeeModel> &worker)
+{
+    const auto existing = d->all.constFind(slotId);
+    const bool known = existing != d->all.constEnd();
+    const std::optional<QString> before = known && existing.value() ? std::optional(existing.value()->id())
+                                                                    : std::nullopt;
+    d->in.currentAssignments.insert(slotId, worker);
+    d->all.insert(slotId, worker);
+    if (!known)
+        d->addPosition(slotId);
+
+    const std::optional<ValidationKeyEntry> entry = d->entryFor(slotId);
+    if (!entry)
+        return;
+    if (before) {
+        ValidationWorkerEntry &w = d->workers[*before];
+        w.keys.removeIf([&](const ValidationKeyEntry &e) { return e.slotId == slotId; });
+        d->rebuildShifts(*before, w);
+    }
+    if (worker) {
+        ValidationWorkerEntry &w = d->workers[worker->id()];
+        w.keys.insert(std::upper_bound(w.keys.begin(), w.keys.end(), *entry, validationKeyBefore), *entry);
+        d->rebuildShifts(worker->id(), w);
+    }
+}
+
+ValidationResult RotaValidationIndex::validate(const EmployeeModel &worker, const ServiceUserModel *client,
+                                               const QString &slotId, const std::optional<double> &weeklyHours,
+                                               const std::optional<QString> &clientBranchId) const
+{
+    const std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId);
+    if (!parts)
+        return ValidationResult::valid();
+    const QDate day = slotDayFor(parts->dayText, d->in.weekStart);
+    const RulePriorities &rules = d->priorities;
+    const QString &patternId = parts->shiftPatternId;
+    const ShiftPattern *slotPattern = d->pattern(patternId);
+    const std::optional<ShiftWindow> window =
+        slotPattern ? windowMinutes(day, day, *slotPattern) : std::optional<ShiftWindow>();
+    const QString &workerId = worker.id();
+    static const ValidationWorkerEntry noShifts;
+    const auto workerIt = d->workers.constFind(workerId);
+    const ValidationWorkerEntry &own = workerIt == d->workers.constEnd() ? noShifts : workerIt.value();
+
+    // 1. Contract.
+    if (rules.isEnabled(u"contract_compliance"_s)) {
+        if (const std::optional<QString> reason = contractStatusBlockReason(worker.contractStatus()))
+            return ValidationResult::blocked(u"P1 Block: "_s + *reason);
+        if (worker.serviceEndDate() && day > worker.serviceEndDate()->date())
+            return ValidationResult::blocked(u"P1 Block: Service ended before this date"_s);
+    }
+    // 2. Compliance records.
+    if (rules.isEnabled(u"compliance_check"_s))
+        for (const ComplianceRecordModel *r : d->recordsByStaff.value(workerId))
+            if (ComplianceStatus::computeStatus(day, *r) == ComplianceStatus::expired)
+                return ValidationResult::blocked(u"P1 Block: Expired compliance record ("_s + r->name() + u')');
+    // 3. Right to work.
+    if (rules.isEnabled(u"right_to_work"_s))
+        for (const RightToWorkStatus *s : d->rightToWorkByStaff.value(workerId))
+            if (const std::optional<QString> gap = s->blockReasonOn(day))
+                return ValidationResult::blocked(u"P1 Block: Right to work — "_s + rightToWorkGapReasonLabel(*gap));
+    // 4. Sponsorship.
+    if (rules.isEnabled(u"sponsorship"_s))
+        for (const SponsorshipStatus *s : d->sponsorshipByStaff.value(workerId))
+            if (const std::optional<QString> reason = s->blockReasonOn(day))
+                return ValidationResult::blocked(u"P1 Block: Sponsorship — "_s + *reason);
+    // 5. Under-18 limits.
+    if (rules.isEnabled(u"young_worker"_s))
+        if (const std::optional<QString> reason = youngWorkerBlockReason(d->in.breakMinutesByPattern, worker, day,
+                                                                         own.shifts, slotPattern, slotId))
+            return ValidationResult::blocked(u"P1 Block: "_s + *reason);
+    // 6. Training.
+    if (rules.isEnabled(u"training"_s))
+        for (const TrainingModel *t : d->trainingsByStaff.value(workerId)) {
+            const QDate from = t->date().date();
+            const QDate to = t->endDate() ? t->endDate()->date() : from;
+            if (overlapsDayRange(day, window, from, to))
+                return ValidationResult::blocked(u"P1 Block: Employee on Training ("_s + t->name() + u')');
+        }
+    // 7. Approved leave.
+    if (rules.isEnabled(u"holiday"_s))
+        for (const QDateTime &leave : worker.holidays())
+            if (overlapsDayRange(day, window, leave.date(), leave.date()))
+                return ValidationResult::blocked(u"P2 Block: On approved leave (holiday/sick)"_s);
+    // 8. Availability, on the slot day and on any later day the shift runs into.
+    if (rules.isEnabled(u"availability"_s)) {
+        if (const std::optional<QString> reason = availabilityBlockReason(worker, day, patternId))
+            return ValidationResult::blocked(u"P2 Block: "_s + *reason);
+        if (window) {
+            const auto daysSpanned = qint64(std::ceil(window->end / 1440));
+            for (qint64 i = 1; i < daysSpanned; ++i) {
+                const QDate later = addCalendarDays(day, i);
+                for (const ShiftPattern &p : d->in.shiftPatterns) {
+                    const std::optional<ShiftWindow> other = windowMinutes(day, later, p);
+                    if (!other || window->start >= other->end || other->start >= window->end)
+                        continue;
+                    if (availabilityBlockReason(worker, later, p.id()))
+                        return ValidationResult::blocked(u"P2 Block: Runs into "_s
+                                                         + QLocale::c().toString(later, u"ddd d MMM"_s)
+                                                         + u", when they are unavailable ("_s + p.name() + u')');
+                }
+            }
+        }
+    }
+    // 9. Role requirements of the client's important dates.
+    if (client && rules.isEnabled(u"role_requirement"_s)) {
+        const QString role = worker.role().trimmed().toLower();
+        for (const ImportantDateModel &date : client->importantDates()) {
+            const QDate from = date.date().date();
+            const QDate to = date.endDate() ? date.endDate()->date() : from;
+            if (day < from || day > to)
+                continue;
+            const QStringList roles = requiredRolesIn(date.requirement());
+            if (roles.isEmpty())
+                continue;
+            const bool met = std::any_of(roles.cbegin(), roles.cend(),
+                                         [&](const QString &r) { return role.contains(r); });
+            if (!met)
+                return ValidationResult::blocked(u"P2 Block: "_s + date.type() + u" requires "_s
+                                                 + date.requirement());
+        }
+    }
+    // 10. Double booking: the same day and pattern elsewhere, or an overlapping shift within a day.
+    if (rules.isEnabled(u"double_booking"_s)) {
+        const QString baseKey = parts->dayText + u'_' + patternId;
+        for (const ValidationKeyEntry &e : own.keys) {
+            if (e.slotId == slotId)
+                continue;
+            if (e.dayAndPattern == baseKey)
+                return ValidationResult::blocked(u"Conflict: Busy on another shift"_s);
+            if (!window || !e.date.isValid() || !e.pattern)
+                continue;
+            const qint64 apart = calendarDaysBetween(day, e.date);
+            if (apart < -1 || apart > 1)
+                continue;
+            const std::optional<ShiftWindow> other = windowMinutes(day, e.date, *e.pattern);
+            if (other && window->start < other->end && other->start < window->end)
+                return ValidationResult::blocked(u"Conflict: Overlaps with "_s + e.pattern->name() + u" shift"_s);
+        }
+    }
+    // 11. Agreed workplace adjustments.
+    QList<AdjustmentConstraint> live;
+    if (rules.isEnabled(u"reasonable_adjustments"_s))
+        live = AdjustmentRules::liveFor(day, d->constraintsByStaff.value(workerId), workerId);
+    const AdjustmentOutcome outcome = adjustmentOutcomeFor(client, clientBranchId, live, weeklyHours, patternId,
+                                                           d->in.shiftPatterns, window);
+    if (outcome.isBlocked())
+        return ValidationResult::blocked(u"P1 Block: Agreed adjustment — "_s + outcome.blockReason().value_or(QString()));
+    // 12. Rest periods and consecutive days.
+    const RestLimits limits = effectiveRestLimits(rules, live);
+    if (limits.applies)
+        if (const std::optional<QString> reason = restPeriodBlockReason(
+                own.shifts, day, limits.maxConsecutiveDays, limits.minRestHours, slotPattern, slotId))
+            return ValidationResult::blocked(u"Rest Block: "_s + *reason);
+
+    QStringList warnings;
+    for (const QString &w : outcome.warnings)
+        warnings << u"Adjustment: "_s + w;
+    if (client && rules.isEnabled(u"group_match"_s)) {
+        const QString group = client->group().trimmed();
+        QStringList groups;
+        for (const QString &g : worker.assignedGroups())
+            if (const QString t = g.trimmed(); SchedulingRuleCatalog::isClientGroupCategory(t))
+                groups << t;
+        if (!group.isEmpty() && !groups.isEmpty() && !groups.contains(group))
+            warnings << u"P3 Warning: Group mismatch"_s;
+    }
+    if (client && rules.isEnabled(u"team_leader"_s)) {
+        const QList<const TeamLeaderAssignment *> leaders = d->leadersByClient.value(client->id());
+        QList<TeamLeaderAssignment> clientLeaders;
+        for (const TeamLeaderAssignment *a : leaders)
+            clientLeaders << *a;
+        const bool someLeaderSet = std::any_of(clientLeaders.cbegin(), clientLeaders.cend(), [&](const auto &a) {
+            return tlMatchesSlot(a, client->id(), day, patternId);
+        });
+        if (someLeaderSet && !isTeamLeaderFor(worker, *client, day, patternId, clientLeaders)) {
+            // On a shift of several staff the leader may hold another position: no warning then.
+            bool leaderOnShift = false;
+            if (client->shiftStaffingRequirements().value(patternId, 0) >= 2)
+                for (const QString &position : d->positionsByShift.value(validationShiftKey(*parts))) {
+                    if (position == slotId)
+                        continue;
+                    const std::optional<EmployeeModel> &holder = d->all.value(position);
+                    if (holder && isTeamLeaderFor(*holder, *client, day, patternId, clientLeaders)) {
+                        leaderOnShift = true;
+                        break;
+                    }
+                }
+            if (!leaderOnShift)
+                warnings << u"P3 Warning: Not the assigned Team Leader"_s;
+        }
+    }
+    if (warnings.isEmpty())
+        return ValidationResult::valid();
+    return ValidationResult::warning(warnings.join(u". "_s));
+}
+
+} // namespace RotaRulesEngine

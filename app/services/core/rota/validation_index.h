@@ -1,0 +1,55 @@
+// The inputs of assignment validation for one rota revision, arranged once so that each validation walks only
+// the worker's own shifts, records and statuses.
+#pragma once
+
+#include "app/services/core/rota/assignment_validation.h"
+#include "app/services/core/rota/rule_priorities.h"
+
+#include <QHash>
+
+#include <memory>
+
+namespace RotaRulesEngine {
+
+class RotaValidationIndex
+{
+public:
+    struct Inputs
+    {
+        QList<AdjustmentConstraint> adjustmentConstraints;
+        QList<TrainingModel> trainings;
+        QMap<QString, int> breakMinutesByPattern;
+        QList<ComplianceRecordModel> complianceRecords;
+        RotaAssignments contextAssignments;
+        RotaAssignments currentAssignments;
+        QList<PriorityConfig> priorityConfigs;
+        QList<RightToWorkStatus> rightToWorkStatuses;
+        QList<ShiftPattern> shiftPatterns;
+        QList<SponsorshipStatus> sponsorshipStatuses;
+        QList<TeamLeaderAssignment> teamLeaderAssignments;
+        QDate weekStart;
+    };
+
+    explicit RotaValidationIndex(Inputs inputs);
+    ~RotaValidationIndex();
+    RotaValidationIndex(const RotaValidationIndex &) = delete;
+    RotaValidationIndex &operator=(const RotaValidationIndex &) = delete;
+
+    /// The answer of validateAssignment for these inputs.
+    ValidationResult validate(const EmployeeModel &worker, const ServiceUserModel *client, const QString &slotId,
+                              const std::optional<double> &weeklyHours,
+                              const std::optional<QString> &clientBranchId = std::nullopt) const;
+
+    /// Puts a worker into (or empties) one slot of the current rota, updating only what that slot touches.
+    void setAssignment(const QString &slotId, const std::optional<EmployeeModel> &worker);
+
+    const RotaAssignments &allAssignments() const;
+    const QList<ShiftPattern> &shiftPatterns() const;
+    const RulePriorities &priorities() const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+} // namespace RotaRulesEngine
