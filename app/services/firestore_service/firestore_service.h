@@ -7,6 +7,7 @@
 #include "app/services/firestore_service/availability_mixin.h"
 #include "app/services/firestore_service/employees_mixin.h"
 #include "app/services/firestore_service/groups_mixin.h"
+#include "app/services/firestore_service/notifications_mixin.h"
 #include "app/services/firestore_service/organization_mixin.h"
 #include "app/services/firestore_service/priority_configs_mixin.h"
 #include "app/services/firestore_service/service_users_mixin.h"
@@ -20,7 +21,8 @@ class FirestoreService final : public EmployeesMixin,
                                public TeamLeadersMixin,
                                public PriorityConfigsMixin,
                                public OrganizationMixin,
-                               public TimeOffMixin
+                               public TimeOffMixin,
+                               public NotificationsMixin
 {
 public:
     /// Binds the process-wide store, accounts client and file storage.
