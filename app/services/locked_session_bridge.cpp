@@ -2,6 +2,7 @@
 
 #include "app/models/staff_user_model.h"
 #include "app/services/rota_api/rota_api_service.h"
+#include "app/services/session_service.h"
 #include "app/services/session_vault.h"
 #include "platform/stores/protected_store.h"
 
@@ -26,16 +27,21 @@ public:
     QCoro::Task<void> forgetStored() override { co_await RotaApiService::instance().forgetPersistedSessionToken(); }
 };
 
-/// Stand-in until the session service is wired: no staff session, so nothing is sealed or restored.
-
-class LockedSessionNoStaff final : public LockedSessionStaff
+/// The office-staff session as the shared session service holds it.
+class LockedSessionServiceStaff final : public LockedSessionStaff
 {
 public:
-    std::optional<StaffUserModel> currentUser() const override { return std::nullopt; }
-    bool isAdmin() const override { return false; }
-    bool mustChangePassword() const override { return false; }
-    QCoro::Task<void> login(StaffUserModel, bool, bool) override { co_return; }
-    QCoro::Task<void> logout(QString) override { co_return; }
+    std::optional<StaffUserModel> currentUser() const override { return SessionService::instance().currentUser(); }
+    bool isAdmin() const override { return SessionService::instance().isAdmin(); }
+    bool mustChangePassword() const override { return SessionService::instance().mustChangePassword(); }
+    QCoro::Task<void> login(StaffUserModel user, bool isAdmin, bool mustChangePassword) override
+    {
+        co_await SessionService::instance().loginStaff(std::move(user), isAdmin, mustChangePassword);
+    }
+    QCoro::Task<void> logout(QString signInAgainReason) override
+    {
+        co_await SessionService::instance().logoutStaff(std::optional<QString>(std::move(signInAgainReason)));
+    }
 };
 
 } // namespace
@@ -44,7 +50,7 @@ std::shared_ptr<LockedSessionStore> defaultLockedSession()
 {
     return std::make_shared<VaultBackedLockedSession>(SessionVault::instance(),
                                                       std::make_shared<LockedSessionRotaApiToken>(),
-                                                      std::make_shared<LockedSessionNoStaff>());
+                                                      std::make_shared<LockedSessionServiceStaff>());
 }
 
 VaultBackedLockedSession::VaultBackedLockedSession(SessionVault &vault, std::shared_ptr<LockedSessionToken> token,

@@ -1,6 +1,7 @@
 #include "app/ui/screens/app_lock_screen.h"
 
 #include "app/services/app_lock_service.h"
+#include "app/services/logger_service.h"
 #include "app/ui/widgets/pin_entry_pad.h"
 
 #include <QCoroSignal>
@@ -177,13 +178,10 @@ QCoro::Task<void> AppLockScreen::submit(QString pin)
     bool failed = false;
     try {
         unlocked = co_await service.unlock(pin);
-    } catch (const std::exception &error) {
-        failed = true;
-        qWarning().noquote() << QStringLiteral("App lock: an unlock attempt failed before it could be checked: ")
-                                    + QString::fromUtf8(error.what());
     } catch (...) {
         failed = true;
-        qWarning() << "App lock: an unlock attempt failed before it could be checked";
+        LoggerService::error(QStringLiteral("App lock: an unlock attempt failed before it could be checked"),
+                             std::current_exception());
     }
     if (!self)
         co_return;

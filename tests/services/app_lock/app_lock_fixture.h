@@ -7,6 +7,7 @@
 #include "platform/stores/memory_preference_store.h"
 #include "platform/stores/memory_protected_store.h"
 
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QStringList>
 
@@ -32,6 +33,8 @@ public:
     QCoro::Task<SessionRestoreOutcome> restore(QString pin) override
     {
         calls.append(QStringLiteral("restore ") + pin);
+        if (holdRestore)
+            co_await qCoro(&gate, &QObject::objectNameChanged);
         if (restoreThrows)
             throw std::runtime_error("record of the wrong shape");
         co_return restoreOutcome;
@@ -44,7 +47,12 @@ public:
     }
     QCoro::Task<bool> hasPersistedSession() override { co_return hasSession; }
 
+    /// Lets a held restore go on.
+    void open() { gate.setObjectName(gate.objectName() + u'x'); }
+
     QStringList calls;
+    QObject gate;
+    bool holdRestore = false;
     bool hasSession = false;
     bool hasSessionAfterCapture = true;
     bool captureThrows = false;

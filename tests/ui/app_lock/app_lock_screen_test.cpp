@@ -129,12 +129,18 @@ protected:
 
 TEST_F(AppLockScreenTest, TheControlsStayDisabledWhileACheckRuns)
 {
+    bridge->holdRestore = true; // the check stays under way until the sealed session answers
     auto screen = makeScreen();
     PinEntryPad *pad = padOf(*screen);
-    QTest::keyClicks(pad, u"99999"_s);
-    QTest::keyClick(pad, Qt::Key_9);
-    EXPECT_TRUE(screen->isSubmitting()); // the check runs on a worker
+    QTest::keyClicks(pad, u"123456"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->calls.contains(u"restore 123456"_s); }, 5000));
+    EXPECT_TRUE(screen->isSubmitting());
     EXPECT_FALSE(pad->isPadEnabled());
+    QTest::keyClicks(pad, u"999999"_s); // ignored while the check runs
+    EXPECT_EQ(bridge->calls.count(u"restore 123456"_s), 1);
+
+    bridge->restoreOutcome = SessionRestoreOutcome::wrongPin;
+    bridge->open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isSubmitting(); }, 5000));
     EXPECT_TRUE(pad->isPadEnabled());
     EXPECT_EQ(pad->digits(), QString());
