@@ -9,6 +9,7 @@
 #include "server/core/rfc3339.h"
 #include "server/core/sql_database.h"
 #include "server/core/token_signer.h"
+#include "server/rota/rota_server.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,7 +178,9 @@ QString LocalBackend::createOrganisationAccount(const QString &email, const QStr
 {
     if (!m_parts)
         throw std::logic_error("the local back end is not running");
-    return m_parts->identity.createPasswordAccount(email, password);
+    const QString uid = m_parts->identity.createPasswordAccount(email, password);
+    rota::seedOrganisation(m_options.dataDir, uid, m_options.passwordIterations);
+    return uid;
 }
 
 void LocalBackend::setAccountDisabled(const QString &uid, bool disabled)
@@ -211,6 +214,7 @@ CreateOrgResult createOrganisation(const QString &dataDir, const QString &email,
         context.accounts = &accounts;
         IdentityService identity(context);
         result.uid = identity.createPasswordAccount(email, password);
+        rota::seedOrganisation(dataDir, result.uid, passwordIterations);
         result.ok = true;
     } catch (const std::invalid_argument &e) {
         result.error = QString::fromUtf8(e.what());

@@ -1,0 +1,279 @@
+#include "server/rota/rota_server.h"
+
+#include "server/cloud/document_store.h"
+#include "server/core/backend_schema.h"
+#include "server/core/crypto.h"
+#include "server/core/rpc_status.h"
+#include "server/core/sql_database.h"
+#include "server/core/token_signer.h"
+#include "server/local_backend.h"
+#include "server/rota/rota_store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QVariantMap>
+
+#include <nlohmann/json.hpp>
+
+namespace backend::rota {
+
+namespace {
+
+using RotaJson = nlohmann::ordered_json;
+
+const QString &rotaSeededUsername()
+{
+    static const QString name = QStringLiteral("admin");
+    return name;
+}
+
+const QString &rotaSessionIssuer()
+{
+    static const QString issuer = QStringLiteral("tavrin-rota");
+    return issuer;
+}
+
+// Document names are kept relative to the root, so any root of the same shape addresses the same documents.
+QString rotaDocumentsRoot()
+{
+    return QStringLiteral("projects/") + BackendOptions().projectId + QStringLiteral("/databases/(default)/documents");
+}
+
+// Commits document writes through a connection of our own to the back end's database.
+void rotaCommitDocuments(const QString &dataDir, const RotaJson &writes)
+{
+    SqlDatabase db(QDir(dataDir).filePath(QStringLiteral("backend.sqlite")), QStringLiteral("rota-docs"),
+                   backendMigrations());
+    DocumentStore documents(db, rotaDocumentsRoot());
+    documents.commit(writes, systemMicros());
+}
+
+std::string rotaDocName(const QString &relative)
+{
+    return QString(rotaDocumentsRoot() + QLatin1Char('/') + relative).toStdString();
+}
+
+std::string rotaBootstrapName(const QString &orgUid)
+{
+    return rotaDocName(QStringLiteral("organizations/") + orgUid + QStringLiteral("/private/bootstrap"));
+}
+
+HttpResponse rotaRefusal(int status, const char *detail)
+{
+    return HttpResponse::json(status, RotaJson{{"detail", detail}});
+}
+
+// The text member `key` of a JSON object, or none.
+std::optional<QString> rotaText(const RotaJson &object, const char *key)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+RotaJson rotaParseBody(const QByteArray &body)
+{
+    RotaJson parsed = RotaJson::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    return parsed.is_discarded() ? RotaJson() : parsed;
+}
+
+} // namespace
+
+void seedOrganisation(const QString &dataDir, const QString &orgUid, int passwordIterations)
+{
+    RotaStore store(dataDir, QStringLiteral("rota-seed"));
+    if (store.orgCodeFor(orgUid))
+        return;
+    const QString password = QString::fromLatin1(crypto::base64Url(crypto::randomBytes(9)));
+    if (!store.staffByUsername(orgUid, rotaSeededUsername())) {
+        OfficeStaffRow admin;
+        admin.orgUid = orgUid;
+        admin.username = rotaSeededUsername();
+        admin.passwordHash = crypto::PasswordHash::make(password, passwordIterations);
+        admin.isAdmin = true;
+        admin.role = QStringLiteral("Admin");
+        admin.mustChangePassword = true;
+        admin.seeded = true;
+        store.addStaff(admin);
+    } else {
+        const auto admin = store.staffByUsername(orgUid, rotaSeededUsername());
+        store.setPassword(orgUid, admin->id, crypto::PasswordHash::make(password, passwordIterations), true);
+    }
+    const QString code = store.ensureOrgCode(orgUid);
+
+    RotaJson writes = RotaJson::array();
+    writes.push_back(RotaJson{{"update",
+                               {{"name", rotaBootstrapName(orgUid)},
+                                {"fields",
+                                 {{"seededAdminUsername", {{"stringValue", rotaSeededUsername().toStdString()}}},
+                                  {"seededAdminPassword", {{"stringValue", password.toStdString()}}}}}}}});
+    writes.push_back(RotaJson{{"update",
+                               {{"name", rotaDocName(QStringLiteral("organizations/") + orgUid)},
+                                {"fields", {{"orgCode", {{"stringValue", code.toStdString()}}}}}}},
+                              {"updateMask", {{"fieldPaths", {"orgCode"}}}}});
+    rotaCommitDocuments(dataDir, writes);
+}
+
+RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
+    : m_backend(backend), m_passwordIterations(passwordIterations),
+      m_dummyHash(crypto::PasswordHash::make(QString::fromLatin1(crypto::base64Url(crypto::randomBytes(12))),
+                                             passwordIterations))
+{
+    m_backend.addRoute({QStringLiteral("v1"), QStringLiteral("ostrail")},
+                       [this](const HttpRequest &request) { return handle(request); });
+    m_backend.registerCallable(QStringLiteral("changeOwnPassword"),
+                               [this](const VerifiedToken &caller, const RotaJson &data) {
+                                   return changeOwnPassword(caller, data);
+                               });
+}
+
+RotaServer::~RotaServer() = default;
+
+RotaStore &RotaServer::store()
+{
+    if (!m_store)
+        m_store = std::make_unique<RotaStore>(m_backend.dataDir(), QStringLiteral("rota"));
+    return *m_store;
+}
+
+TokenSigner &RotaServer::signer()
+{
+    if (!m_signer)
+        m_signer = std::make_unique<TokenSigner>(QDir(m_backend.dataDir()).filePath(QStringLiteral("rota_session.key")));
+    return *m_signer;
+}
+
+HttpResponse RotaServer::handle(const HttpRequest &request)
+{
+    const QStringList path = request.segments.mid(2); // below "v1/ostrail"
+    if (path == QStringList{QStringLiteral("admin"), QStringLiteral("auth"), QStringLiteral("staff-login")}) {
+        if (request.method != "POST")
+            return rotaRefusal(405, "Method not allowed.");
+        return staffLogin(request);
+    }
+    if (path == QStringList{QStringLiteral("auth"), QStringLiteral("firebase")}) {
+        if (request.method != "POST")
+            return rotaRefusal(405, "Method not allowed.");
+        return exchangeIdToken(request);
+    }
+    if (!verifySession(request))
+        return rotaRefusal(401, "Your session has expired. Please sign in again.");
+    return rotaRefusal(404, "Not found.");
+}
+
+HttpResponse RotaServer::staffLogin(const HttpRequest &request)
+{
+    const RotaJson body = rotaParseBody(request.body);
+    const auto code = rotaText(body, "org_code");
+    const auto username = rotaText(body, "username");
+    const auto password = rotaText(body, "password");
+    if (!code || !username || !password || code->isEmpty() || username->isEmpty() || password->isEmpty())
+        return rotaRefusal(400, "Organisation code, user name and password are required.");
+
+    std::optional<OfficeStaffRow> staff;
+    if (const auto orgUid = store().orgUidForCode(*code))
+        staff = store().staffByUsername(*orgUid, *username);
+    if (staff && staff->removed)
+        staff.reset();
+    // The hash is checked even when nothing matched, so an unknown code or user costs as much as a wrong
+    // password and gets the same answer.
+    const bool passwordOk = crypto::PasswordHash::verify(*password, staff ? staff->passwordHash : m_dummyHash);
+    if (!staff || !passwordOk)
+        return rotaRefusal(401, "Invalid organisation code, user name or password.");
+    if (staff->locked)
+        return rotaRefusal(403, "This account is locked. Please contact your administrator.");
+
+    QVariantMap claims;
+    claims.insert(QStringLiteral("staffId"), staff->id);
+    claims.insert(QStringLiteral("isAdmin"), staff->isAdmin);
+    claims.insert(QStringLiteral("role"), staff->role);
+    RotaJson answer;
+    answer["firebase_custom_token"] = m_backend.mintCustomToken(staff->orgUid, claims).toStdString();
+    answer["must_change_password"] = staff->mustChangePassword;
+    return HttpResponse::json(200, answer);
+}
+
+HttpResponse RotaServer::exchangeIdToken(const HttpRequest &request)
+{
+    const auto idToken = rotaText(rotaParseBody(request.body), "id_token");
+    if (!idToken || idToken->isEmpty())
+        return rotaRefusal(400, "An ID token is required.");
+    HttpRequest probe;
+    probe.method = "POST";
+    probe.headers.append({"Authorization", "Bearer " + idToken->toUtf8()});
+    const auto caller = m_backend.verifyBearer(probe);
+    if (!caller)
+        return rotaRefusal(401, "Invalid or expired ID token.");
+    const QVariant staffId = caller->claims.value(QStringLiteral("staffId"));
+    if (staffId.typeId() != QMetaType::QString)
+        return rotaRefusal(403, "This ID token does not belong to an office-staff sign-in.");
+    const auto staff = store().staffById(caller->uid, staffId.toString());
+    if (!staff || staff->removed)
+        return rotaRefusal(401, "Invalid or expired ID token.");
+    if (staff->locked)
+        return rotaRefusal(403, "This account is locked. Please contact your administrator.");
+
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    RotaJson claims;
+    claims["iss"] = rotaSessionIssuer().toStdString();
+    claims["sub"] = staff->id.toStdString();
+    claims["orgUid"] = staff->orgUid.toStdString();
+    claims["staffId"] = staff->id.toStdString();
+    claims["isAdmin"] = staff->isAdmin;
+    claims["role"] = staff->role.toStdString();
+    claims["iat"] = now;
+    claims["exp"] = now + sessionLifetimeSeconds;
+    return HttpResponse::json(200, RotaJson{{"token", signer().sign(claims).toStdString()}});
+}
+
+std::optional<StaffCaller> RotaServer::verifySession(const HttpRequest &request)
+{
+    const QByteArray header = request.header("Authorization");
+    if (!header.startsWith("Bearer "))
+        return std::nullopt;
+    const auto claims = signer().verify(QString::fromUtf8(header.mid(7).trimmed()));
+    if (!claims || !claims->is_object())
+        return std::nullopt;
+    const auto issuer = rotaText(*claims, "iss");
+    const auto orgUid = rotaText(*claims, "orgUid");
+    const auto staffId = rotaText(*claims, "staffId");
+    const auto exp = claims->find("exp");
+    if (!issuer || *issuer != rotaSessionIssuer() || !orgUid || !staffId || exp == claims->end()
+        || !exp->is_number_integer() || exp->get<qint64>() <= QDateTime::currentSecsSinceEpoch())
+        return std::nullopt;
+    const auto staff = store().staffById(*orgUid, *staffId);
+    if (!staff || staff->locked || staff->removed)
+        return std::nullopt;
+    return StaffCaller{staff->orgUid, staff->id, staff->isAdmin, staff->role};
+}
+
+RotaJson RotaServer::changeOwnPassword(const VerifiedToken &caller, const RotaJson &data)
+{
+    const QVariant staffId = caller.claims.value(QStringLiteral("staffId"));
+    if (staffId.typeId() != QMetaType::QString)
+        throw RpcError(QStringLiteral("PERMISSION_DENIED"), QStringLiteral("Only office staff can change their own password."));
+    const auto staff = store().staffById(caller.uid, staffId.toString());
+    if (!staff || staff->removed || staff->locked)
+        throw RpcError(QStringLiteral("PERMISSION_DENIED"), QStringLiteral("This account can no longer sign in."));
+    const auto current = rotaText(data, "currentPassword");
+    const auto next = rotaText(data, "newPassword");
+    if (!current || !next || next->isEmpty())
+        throw RpcError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The current and the new password are required."));
+    if (!crypto::PasswordHash::verify(*current, staff->passwordHash))
+        throw RpcError(QStringLiteral("PERMISSION_DENIED"), QStringLiteral("The current password is incorrect."));
+
+    store().setPassword(staff->orgUid, staff->id, crypto::PasswordHash::make(*next, m_passwordIterations), false);
+    if (staff->seeded) {
+        // The one-time password is spent: take it out of the owner's bootstrap document.
+        RotaJson writes = RotaJson::array();
+        writes.push_back(RotaJson{{"update", {{"name", rotaBootstrapName(staff->orgUid)}, {"fields", RotaJson::object()}}},
+                                  {"updateMask", {{"fieldPaths", {"seededAdminPassword"}}}}});
+        rotaCommitDocuments(m_backend.dataDir(), writes);
+    }
+    return RotaJson::object();
+}
+
+} // namespace backend::rota

@@ -1,0 +1,75 @@
+// The rota server's sign-in routes on the local back end: office-staff sign-in under
+// "/v1/ostrail/admin/auth/staff-login", the exchange of a staff ID token for a session token under
+// "/v1/ostrail/auth/firebase", the "changeOwnPassword" callable, and the seeding of a new organisation
+// (organisation code, the "admin" account with a one-time password and its bootstrap document).
+#pragma once
+
+#include "server/cloud/identity_service.h"
+#include "server/core/http_frame.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace backend {
+
+class LocalBackend;
+class TokenSigner;
+
+namespace rota {
+
+class RotaStore;
+
+/// The office-staff member behind a verified session token.
+struct StaffCaller
+{
+    QString orgUid;
+    QString staffId;
+    bool isAdmin = false;
+    QString role;
+};
+
+/// Gives a freshly made organisation account its rota data: a unique organisation code, the seeded
+/// administrator "admin" with a random one-time password, the document
+/// organizations/{uid}/private/bootstrap {"seededAdminUsername", "seededAdminPassword"} and "orgCode" on
+/// organizations/{uid}. Opens its own connections, so it is safe while a server runs over the folder.
+/// Does nothing for an organisation that already has a code. Throws on a storage failure.
+void seedOrganisation(const QString &dataDir, const QString &orgUid, int passwordIterations);
+
+class RotaServer
+{
+public:
+    static constexpr qint64 sessionLifetimeSeconds = 12 * 3600;
+
+    /// Registers the routes and the callable on `backend` (running or not); `backend` must outlive this.
+    RotaServer(LocalBackend &backend, int passwordIterations);
+    ~RotaServer();
+    RotaServer(const RotaServer &) = delete;
+    RotaServer &operator=(const RotaServer &) = delete;
+
+    /// The caller of a "/v1/ostrail/..." request from its "Authorization: Bearer <session token>": the
+    /// signature and expiry hold and the account still exists, unlocked. None otherwise.
+    std::optional<StaffCaller> verifySession(const HttpRequest &request);
+
+    /// The tables, opened on first use on the calling thread.
+    RotaStore &store();
+
+private:
+    HttpResponse handle(const HttpRequest &request);
+    HttpResponse staffLogin(const HttpRequest &request);
+    HttpResponse exchangeIdToken(const HttpRequest &request);
+    TokenSigner &signer();
+    nlohmann::ordered_json changeOwnPassword(const VerifiedToken &caller, const nlohmann::ordered_json &data);
+
+    LocalBackend &m_backend;
+    int m_passwordIterations;
+    QString m_dummyHash; ///< verified against when no account matches, so every refusal costs the same
+    std::unique_ptr<RotaStore> m_store;
+    std::unique_ptr<TokenSigner> m_signer;
+};
+
+} // namespace rota
+} // namespace backend
