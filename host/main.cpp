@@ -45,7 +45,10 @@ int main(int argc, char **argv)
             grab = arg.mid(13);
     }
 
-    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // TAVRIN_DATA_DIR moves the data folder (the run script and a second test profile use it).
+    const QString dataDir = qEnvironmentVariableIsEmpty("TAVRIN_DATA_DIR")
+        ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+        : qEnvironmentVariable("TAVRIN_DATA_DIR");
     QDir().mkpath(dataDir);
     std::unique_ptr<backend::LocalBackend> local;
     try {

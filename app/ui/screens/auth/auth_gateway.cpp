@@ -1,17 +1,20 @@
 #include "app/ui/screens/auth/auth_gateway.h"
 
+#include "app/models/bootstrap_credentials.h"
+#include "app/services/app_functions.h"
+#include "app/services/firestore_service/firestore_service.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "platform/cloud/cloud_error.h"
 
 #include <qcoro/qcorotask.h>
 
+#include <nlohmann/json.hpp>
+
 using namespace Qt::StringLiterals;
 
 namespace {
-/// The production gateway. The document-store service and the callable-functions client are not
-/// part of the application yet: until they are, the first-login card stays away and a password change
-/// is refused with a plain message. Replace the two bodies below when those services land
-/// (fetchBootstrapCredentials of the document store; the "changeOwnPassword" callable).
+/// The production gateway: the rota server for the office-staff sign-in, the document store for the
+/// owner's first-login credentials and the "changeOwnPassword" callable for the forced change.
 class ServiceAuthGateway final : public AuthGateway
 {
 public:
@@ -23,13 +26,20 @@ public:
 
     QCoro::Task<std::optional<FirstLoginCredentials>> fetchBootstrapCredentials() override
     {
-        co_return std::optional<FirstLoginCredentials>();
+        const std::optional<BootstrapCredentials> stored =
+            co_await FirestoreService::instance().fetchBootstrapCredentials();
+        if (!stored)
+            co_return std::optional<FirstLoginCredentials>();
+        co_return std::optional<FirstLoginCredentials>(
+            FirstLoginCredentials{stored->seededAdminUsername, stored->seededAdminPassword, stored->orgCode});
     }
 
-    QCoro::Task<void> changeOwnPassword(QString, QString) override
+    QCoro::Task<void> changeOwnPassword(QString currentPassword, QString newPassword) override
     {
-        throw CallableError(u"unavailable"_s, u"Changing the password is not available in this version yet."_s);
-        co_return;
+        nlohmann::ordered_json data = nlohmann::ordered_json::object();
+        data["currentPassword"] = currentPassword.toStdString();
+        data["newPassword"] = newPassword.toStdString();
+        co_await AppFunctions::call(u"changeOwnPassword"_s, std::move(data), CallableFunctions::Result::Object);
     }
 };
 
