@@ -179,7 +179,7 @@ QString LocalBackend::createOrganisationAccount(const QString &email, const QStr
     if (!m_parts)
         throw std::logic_error("the local back end is not running");
     const QString uid = m_parts->identity.createPasswordAccount(email, password);
-    rota::seedOrganisation(m_options.dataDir, uid, m_options.passwordIterations);
+    rota::seedIfServed(*this, uid, m_options.passwordIterations);
     return uid;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QSet>
 #include <QVariantMap>
 
 #include <nlohmann/json.hpp>
@@ -80,7 +81,20 @@ RotaJson rotaParseBody(const QByteArray &body)
     return parsed.is_discarded() ? RotaJson() : parsed;
 }
 
+// The back ends that have a rota server attached, for seeding organisations made while they run.
+QSet<const LocalBackend *> &rotaServedBackends()
+{
+    static QSet<const LocalBackend *> served;
+    return served;
+}
+
 } // namespace
+
+void seedIfServed(const LocalBackend &backend, const QString &orgUid, int passwordIterations)
+{
+    if (rotaServedBackends().contains(&backend))
+        seedOrganisation(backend.dataDir(), orgUid, passwordIterations);
+}
 
 void seedOrganisation(const QString &dataDir, const QString &orgUid, int passwordIterations)
 {
@@ -122,6 +136,7 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
       m_dummyHash(crypto::PasswordHash::make(QString::fromLatin1(crypto::base64Url(crypto::randomBytes(12))),
                                              passwordIterations))
 {
+    rotaServedBackends().insert(&m_backend);
     m_backend.addRoute({QStringLiteral("v1"), QStringLiteral("ostrail")},
                        [this](const HttpRequest &request) { return handle(request); });
     m_backend.registerCallable(QStringLiteral("changeOwnPassword"),
@@ -130,7 +145,10 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
                                });
 }
 
-RotaServer::~RotaServer() = default;
+RotaServer::~RotaServer()
+{
+    rotaServedBackends().remove(&m_backend);
+}
 
 RotaStore &RotaServer::store()
 {

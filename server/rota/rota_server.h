@@ -39,12 +39,17 @@ struct StaffCaller
 /// Does nothing for an organisation that already has a code. Throws on a storage failure.
 void seedOrganisation(const QString &dataDir, const QString &orgUid, int passwordIterations);
 
+/// Seeds a new organisation of a running back end when a RotaServer serves it; a back end without the
+/// rota routes keeps no rota data.
+void seedIfServed(const LocalBackend &backend, const QString &orgUid, int passwordIterations);
+
 class RotaServer
 {
 public:
     static constexpr qint64 sessionLifetimeSeconds = 12 * 3600;
 
-    /// Registers the routes and the callable on `backend` (running or not); `backend` must outlive this.
+    /// Registers the routes and the callable on `backend` (running or not). Keep this object for as long as
+    /// `backend` serves: its routes call into it.
     RotaServer(LocalBackend &backend, int passwordIterations);
     ~RotaServer();
     RotaServer(const RotaServer &) = delete;

@@ -99,6 +99,20 @@ TEST_F(RotaSignInTest, NewOrganisationIsSeededWithCodeAndOneTimeAdmin)
     EXPECT_FALSE(file.readAll().contains(QByteArray::fromStdString(m_adminPassword)));
 }
 
+TEST(RotaSeeding, OrganisationMadeWithoutAServerIsSeededToo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const backend::CreateOrgResult made = backend::createOrganisation(dir.path(), QStringLiteral("first@example.org"),
+                                                                      QStringLiteral("correct-horse"), kRotaTestIterations);
+    ASSERT_TRUE(made.ok) << made.error.toStdString();
+    backend::rota::RotaStore store(dir.path(), QStringLiteral("rota-test"));
+    EXPECT_TRUE(store.orgCodeFor(made.uid).has_value());
+    const auto admin = store.staffByUsername(made.uid, QStringLiteral("admin"));
+    ASSERT_TRUE(admin.has_value());
+    EXPECT_TRUE(admin->isAdmin && admin->mustChangePassword && admin->seeded);
+}
+
 TEST_F(RotaSignInTest, FullFlowYieldsSessionTokenWithStaffClaims)
 {
     const Reply login = staffLogin(m_orgCode, m_adminUser, m_adminPassword);
