@@ -1,6 +1,7 @@
 // The tavrin program: start-up wiring only.
 #include "app/main/rota_app.h"
 #include "app/main/startup.h"
+#include "app/ui/screens/app_lock_settings_host_screen.h"
 #include "server/local_backend.h"
 
 #include <QApplication>
@@ -58,6 +59,7 @@ int main(int argc, char **argv)
         return 1;
     }
     Startup::wireSession();
+    AppLockSettingsHostScreen::registerForAdminSettings();
     QCoro::waitFor(Startup::prepare());
 
     RotaApp window;

@@ -2,6 +2,7 @@
 //   tavrin-server serve --data DIR [--port N] [--project ID]
 //   tavrin-server create-org --data DIR --email E   (password from TAVRIN_ORG_PASSWORD, or asked without echo)
 #include "server/local_backend.h"
+#include "server/rota/rota_server.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -95,6 +96,7 @@ int serverServe(QCoreApplication &app, const QStringList &args)
     if (!project.isEmpty())
         options.projectId = project;
     backend::LocalBackend server(options);
+    backend::rota::RotaServer rota(server, options.passwordIterations); // the "/v1/ostrail" routes
     QString error;
     if (!server.start(&error)) {
         std::fprintf(stderr, "tavrin-server: %s\n", qPrintable(error));

@@ -11,12 +11,29 @@
 #include "platform/cloud/cloud_options.h"
 #include "platform/stores/preference_store.h"
 #include "server/local_backend.h"
+#include "server/rota/rota_server.h"
 
 #include <QSettings>
 
 #include <qcoro/qcorotask.h>
 
 #include <stdexcept>
+
+namespace {
+/// Keeps the rota server's routes alive exactly as long as the local back end that serves them.
+class StartupRotaServerHolder final : public QObject
+{
+public:
+    StartupRotaServerHolder(backend::LocalBackend &local, int passwordIterations)
+        : QObject(&local)
+        , m_server(local, passwordIterations)
+    {
+    }
+
+private:
+    backend::rota::RotaServer m_server;
+};
+} // namespace
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +55,7 @@ std::unique_ptr<backend::LocalBackend> Startup::connectBackEnds(const StartupOpt
     backend::BackendOptions backendOptions;
     backendOptions.dataDir = options.dataDir;
     auto local = std::make_unique<backend::LocalBackend>(backendOptions);
+    new StartupRotaServerHolder(*local, backendOptions.passwordIterations);
     QString error;
     if (!local->start(&error))
         throw std::runtime_error("The local back end could not start: " + error.toStdString());
