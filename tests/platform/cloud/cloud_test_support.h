@@ -5,6 +5,8 @@
 #include "platform/cloud/cloud_error.h"
 #include "platform/stores/protected_store.h"
 
+#include "tests/support/run_task.h"
+
 #include <QEventLoop>
 #include <QMap>
 
@@ -16,34 +18,11 @@
 
 namespace cloudtest {
 
-/// Runs a task to its end in a nested event loop and gives its value or rethrows its failure
-/// (QCoro's own waitFor never returns when the task throws).
+/// Runs a task to its end in a nested event loop; gives its value or rethrows its failure.
 template<typename T>
 T run(QCoro::Task<T> task)
 {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
-    auto body = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>)
-                co_await task;
-            else
-                result = co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = body();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
+    return testsupport::runTask(std::move(task));
 }
 
 /// A signed-in (or signed-out) account with a fixed token; counts token requests.

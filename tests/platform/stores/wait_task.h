@@ -2,6 +2,8 @@
 // task throws). Used by every app-lock and store test.
 #pragma once
 
+#include "tests/support/run_task.h"
+
 #include <QCoroTask>
 #include <QEventLoop>
 
@@ -12,51 +14,9 @@
 namespace testwait {
 
 template<typename T>
-QCoro::Task<void> testwaitRun(QCoro::Task<T> task, std::optional<T> &result, std::exception_ptr &error,
-                              bool &done, QEventLoop &loop)
-{
-    try {
-        result.emplace(co_await std::move(task));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-}
-
-inline QCoro::Task<void> testwaitRunVoid(QCoro::Task<void> task, std::exception_ptr &error, bool &done,
-                                         QEventLoop &loop)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-}
-
-template<typename T>
 T wait(QCoro::Task<T> task)
 {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-        testwaitRunVoid(std::move(task), error, done, loop);
-        if (!done)
-            loop.exec();
-        if (error)
-            std::rethrow_exception(error);
-    } else {
-        std::optional<T> result;
-        testwaitRun<T>(std::move(task), result, error, done, loop);
-        if (!done)
-            loop.exec();
-        if (error)
-            std::rethrow_exception(error);
-        return std::move(*result);
-    }
+    return testsupport::runTask(std::move(task));
 }
 
 } // namespace testwait

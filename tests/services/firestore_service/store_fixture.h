@@ -11,6 +11,8 @@
 #include "server/local_backend.h"
 #include "tests/support/qt_printers.h"
 
+#include "tests/support/run_task.h"
+
 #include <QEventLoop>
 #include <QTemporaryDir>
 
@@ -28,29 +30,7 @@ namespace storetest {
 template<typename T>
 T run(QCoro::Task<T> task)
 {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
-    auto body = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>)
-                co_await task;
-            else
-                result = co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = body();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
+    return testsupport::runTask(std::move(task));
 }
 
 /// The text of the failure `fn` throws, or "" when it throws none.
