@@ -108,7 +108,10 @@ DocValue decodeValue(const Json &value)
 {
     if (!value.is_object() || value.size() != 1)
         firestoreMalformed(QStringLiteral("a value must be an object with exactly one key"));
-    const auto &[key, payload] = *value.items().begin();
+    // Name the iterator: a structured binding of *items().begin() would refer into a destroyed temporary.
+    const auto only = value.begin();
+    const std::string &key = only.key();
+    const auto &payload = only.value();
     if (key == "nullValue")
         return DocValue();
     if (key == "booleanValue") {
