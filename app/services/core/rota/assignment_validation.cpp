@@ -9,11 +9,15 @@
 #include "app/models/team_leader_assignment.h"
 #include "app/models/training_model.h"
 #include "app/services/core/right_to_work_statuses.h"
+#include "app/services/core/rota/slot_id.h"
 #include "app/services/core/rota/validation_index.h"
 #include "app/services/core/sponsorship_statuses.h"
 
 #include <QLocale>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -21,10 +25,10 @@ namespace RotaRulesEngine {
 
 std::optional<SlotKeyParts> SlotKeyParts::split(const QString &slotId)
 {
-    const QStringList parts = slotId.split(u'_');
-    if (parts.size() < 3)
+    std::optional<RotaSlotId> slot = RotaSlotId::tryParse(slotId);
+    if (!slot)
         return std::nullopt;
-    return SlotKeyParts{parts[0], parts[1], parts[2]};
+    return SlotKeyParts{std::move(slot->clientId), std::move(slot->date), std::move(slot->shiftPatternId)};
 }
 
 QDate slotDayFor(const QString &dayText, const QDate &weekStart)
@@ -144,6 +148,77 @@ std::optional<QString> sponsorshipBlockReason(const EmployeeModel &worker, const
         if (s.employeeId == worker.id())
             if (std::optional<QString> reason = s.blockReasonOn(day))
                 return reason;
+    return std::nullopt;
+}
+
+std::optional<QString> doubleBookingBlockReason(const QList<BookedSlot> &workerSlots, const QDate &day,
+                                                const QString &dayText, const QString &shiftPatternId,
+                                                const QList<ShiftPattern> &shiftPatterns,
+                                                const ShiftPattern *slotPattern, const QString &slotId)
+{
+    const QString baseKey = dayText + u'_' + shiftPatternId;
+    const std::optional<ShiftWindow> window =
+        slotPattern ? windowMinutes(day, day, *slotPattern) : std::optional<ShiftWindow>();
+    for (const BookedSlot &booked : workerSlots) {
+        if (booked.slotId == slotId)
+            continue;
+        if (booked.dayText + u'_' + booked.shiftPatternId == baseKey)
+            return u"Busy on another shift"_s;
+        if (!window)
+            continue;
+        const QDate other = QDate::fromString(booked.dayText, u"yyyy-MM-dd"_s);
+        if (!other.isValid())
+            continue;
+        const qint64 apart = calendarDaysBetween(day, other);
+        if (apart < -1 || apart > 1)
+            continue;
+        const auto pattern = std::find_if(shiftPatterns.cbegin(), shiftPatterns.cend(),
+                                          [&](const ShiftPattern &p) { return p.id() == booked.shiftPatternId; });
+        if (pattern == shiftPatterns.cend())
+            continue;
+        const std::optional<ShiftWindow> theirs = windowMinutes(day, other, *pattern);
+        if (theirs && window->start < theirs->end && theirs->start < window->end)
+            return u"Overlaps with "_s + pattern->name() + u" shift"_s;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> doubleBookingBlockReason(const EmployeeModel &worker, const QDate &day,
+                                                const RotaAssignments &allAssignments,
+                                                const QString &shiftPatternId,
+                                                const QList<ShiftPattern> &shiftPatterns,
+                                                const ShiftPattern *slotPattern, const QString &slotId)
+{
+    const std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId);
+    const QString dayText = parts ? parts->dayText : QLocale::c().toString(day, u"yyyy-MM-dd"_s);
+    QList<BookedSlot> booked;
+    for (auto it = allAssignments.cbegin(); it != allAssignments.cend(); ++it) {
+        if (!it.value() || it.value()->id() != worker.id())
+            continue;
+        if (std::optional<SlotKeyParts> key = SlotKeyParts::split(it.key()))
+            booked << BookedSlot{it.key(), std::move(key->dayText), std::move(key->shiftPatternId)};
+    }
+    return doubleBookingBlockReason(booked, day, dayText, shiftPatternId, shiftPatterns, slotPattern, slotId);
+}
+
+std::optional<QString> laterDayUnavailability(const EmployeeModel &worker, const QDate &day,
+                                              const std::optional<ShiftWindow> &window,
+                                              const QList<ShiftPattern> &shiftPatterns)
+{
+    if (!window)
+        return std::nullopt;
+    const auto daysSpanned = qint64(std::ceil(window->end / 1440));
+    for (qint64 i = 1; i < daysSpanned; ++i) {
+        const QDate later = addCalendarDays(day, i);
+        for (const ShiftPattern &p : shiftPatterns) {
+            const std::optional<ShiftWindow> other = windowMinutes(day, later, p);
+            if (!other || window->start >= other->end || other->start >= window->end)
+                continue;
+            if (availabilityBlockReason(worker, later, p.id()))
+                return u"Runs into "_s + QLocale::c().toString(later, u"ddd d MMM"_s)
+                    + u", when they are unavailable ("_s + p.name() + u')';
+        }
+    }
     return std::nullopt;
 }
 

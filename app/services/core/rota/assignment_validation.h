@@ -43,7 +43,8 @@ struct ValidationResult
 
 namespace RotaRulesEngine {
 
-/// A slot id split on "_": client, date text (a date or a legacy weekday key) and pattern; none below 3 parts.
+/// A slot id read back by the slot-id rule (RotaSlotId): client, date text (a date or a legacy weekday key)
+/// and pattern, whose own "_" pieces are kept; none below 3 pieces.
 struct SlotKeyParts
 {
     QString clientId;
@@ -78,6 +79,34 @@ std::optional<QString> rightToWorkBlockReason(const EmployeeModel &worker, const
                                               const QList<RightToWorkStatus> &statuses);
 std::optional<QString> sponsorshipBlockReason(const EmployeeModel &worker, const QDate &day,
                                               const QList<SponsorshipStatus> &statuses);
+
+/// One filled slot of a worker as the double-booking check reads it.
+struct BookedSlot
+{
+    QString slotId;
+    QString dayText;
+    QString shiftPatternId;
+};
+
+/// The double-booking finding ("Busy on another shift" or "Overlaps with " + name + " shift") of putting a
+/// worker whose filled slots are `workerSlots` (in map order) into `slotId`; none without one.
+std::optional<QString> doubleBookingBlockReason(const QList<BookedSlot> &workerSlots, const QDate &day,
+                                                const QString &dayText, const QString &shiftPatternId,
+                                                const QList<ShiftPattern> &shiftPatterns,
+                                                const ShiftPattern *slotPattern, const QString &slotId);
+/// The same over all assignments: reads the worker's filled slots from the map first.
+std::optional<QString> doubleBookingBlockReason(const EmployeeModel &worker, const QDate &day,
+                                                const RotaAssignments &allAssignments,
+                                                const QString &shiftPatternId,
+                                                const QList<ShiftPattern> &shiftPatterns,
+                                                const ShiftPattern *slotPattern, const QString &slotId);
+
+/// A shift (window from the slot day's midnight) that runs past midnight into a later day on which the worker
+/// is unavailable for an overlapping pattern: "Runs into " + that day as "EEE d MMM" + ", when they are
+/// unavailable (" + the pattern's name + ")"; none otherwise (and without a window).
+std::optional<QString> laterDayUnavailability(const EmployeeModel &worker, const QDate &day,
+                                              const std::optional<ShiftWindow> &window,
+                                              const QList<ShiftPattern> &shiftPatterns);
 
 /// The context map with the current map written over it (the current map alone when the context is empty).
 RotaAssignments mergeAssignments(const RotaAssignments &context, const RotaAssignments &current);
