@@ -7,7 +7,13 @@
 #include "server/core/sql_database.h"
 #include "server/core/token_signer.h"
 #include "server/local_backend.h"
+#include "server/rota/office_staff_routes.h"
+#include "server/rota/people_routes.h"
+#include "server/rota/rota_http.h"
 #include "server/rota/rota_store.h"
+#include "server/rota/shift_type_routes.h"
+
+#include "app/models/record_error.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,8 +25,6 @@
 namespace backend::rota {
 
 namespace {
-
-using RotaJson = nlohmann::ordered_json;
 
 const QString &rotaSeededUsername()
 {
@@ -134,7 +138,9 @@ void seedOrganisation(const QString &dataDir, const QString &orgUid, int passwor
 RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
     : m_backend(backend), m_passwordIterations(passwordIterations),
       m_dummyHash(crypto::PasswordHash::make(QString::fromLatin1(crypto::base64Url(crypto::randomBytes(12))),
-                                             passwordIterations))
+                                             passwordIterations)),
+      m_officeStaff(std::make_unique<OfficeStaffRoutes>(*this)), m_people(std::make_unique<PeopleRoutes>(*this)),
+      m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this))
 {
     rotaServedBackends().insert(&m_backend);
     m_backend.addRoute({QStringLiteral("v1"), QStringLiteral("ostrail")},
@@ -177,9 +183,42 @@ HttpResponse RotaServer::handle(const HttpRequest &request)
             return rotaRefusal(405, "Method not allowed.");
         return exchangeIdToken(request);
     }
-    if (!verifySession(request))
+    const auto caller = verifySession(request);
+    if (!caller)
         return rotaRefusal(401, "Your session has expired. Please sign in again.");
+    try {
+        return route(RotaCall{request, *caller, path});
+    } catch (const RotaRefusal &refusal) {
+        return HttpResponse::bytes(refusal.status(), "application/json", refusal.body());
+    } catch (const RecordError &error) {
+        // A body the readers refused: its text names the key and what it must be.
+        return HttpResponse::json(400, RotaJson{{"detail", error.what()}});
+    }
+}
+
+HttpResponse RotaServer::route(const RotaCall &call)
+{
+    const QStringList &path = call.path;
+    if (path.size() == 1 && path[0] == QLatin1String("taxonomy"))
+        return m_shiftTypes->taxonomy(call);
+    if (path.size() >= 2 && path[0] == QLatin1String("admin")) {
+        const QString &family = path[1];
+        if (family == QLatin1String("office-staff"))
+            return m_officeStaff->handle(call);
+        if (family == QLatin1String("staff") || family == QLatin1String("clients") || family == QLatin1String("whatsapp"))
+            return m_people->handle(call);
+        if (family == QLatin1String("shift-type-allowances"))
+            return m_shiftTypes->handle(call);
+    }
     return rotaRefusal(404, "Not found.");
+}
+
+void RotaServer::forgetSeededPassword(const QString &orgUid)
+{
+    RotaJson writes = RotaJson::array();
+    writes.push_back(RotaJson{{"update", {{"name", rotaBootstrapName(orgUid)}, {"fields", RotaJson::object()}}},
+                              {"updateMask", {{"fieldPaths", {"seededAdminPassword"}}}}});
+    rotaCommitDocuments(m_backend.dataDir(), writes);
 }
 
 HttpResponse RotaServer::staffLogin(const HttpRequest &request)
@@ -284,13 +323,8 @@ RotaJson RotaServer::changeOwnPassword(const VerifiedToken &caller, const RotaJs
         throw RpcError(QStringLiteral("PERMISSION_DENIED"), QStringLiteral("The current password is incorrect."));
 
     store().setPassword(staff->orgUid, staff->id, crypto::PasswordHash::make(*next, m_passwordIterations), false);
-    if (staff->seeded) {
-        // The one-time password is spent: take it out of the owner's bootstrap document.
-        RotaJson writes = RotaJson::array();
-        writes.push_back(RotaJson{{"update", {{"name", rotaBootstrapName(staff->orgUid)}, {"fields", RotaJson::object()}}},
-                                  {"updateMask", {{"fieldPaths", {"seededAdminPassword"}}}}});
-        rotaCommitDocuments(m_backend.dataDir(), writes);
-    }
+    if (staff->seeded) // the one-time password is spent
+        forgetSeededPassword(staff->orgUid);
     return RotaJson::object();
 }
 

@@ -21,7 +21,11 @@ class TokenSigner;
 
 namespace rota {
 
+class OfficeStaffRoutes;
+class PeopleRoutes;
 class RotaStore;
+class ShiftTypeRoutes;
+struct RotaCall;
 
 /// The office-staff member behind a verified session token.
 struct StaffCaller
@@ -62,8 +66,14 @@ public:
     /// The tables, opened on first use on the calling thread.
     RotaStore &store();
 
+    int passwordIterations() const { return m_passwordIterations; }
+    /// Takes the seeded administrator's one-time password out of the organisation's bootstrap document
+    /// (once it was changed or the account is gone). Throws on a storage failure.
+    void forgetSeededPassword(const QString &orgUid);
+
 private:
     HttpResponse handle(const HttpRequest &request);
+    HttpResponse route(const RotaCall &call);
     HttpResponse staffLogin(const HttpRequest &request);
     HttpResponse exchangeIdToken(const HttpRequest &request);
     TokenSigner &signer();
@@ -74,6 +84,9 @@ private:
     QString m_dummyHash; ///< verified against when no account matches, so every refusal costs the same
     std::unique_ptr<RotaStore> m_store;
     std::unique_ptr<TokenSigner> m_signer;
+    std::unique_ptr<OfficeStaffRoutes> m_officeStaff;
+    std::unique_ptr<PeopleRoutes> m_people;
+    std::unique_ptr<ShiftTypeRoutes> m_shiftTypes;
 };
 
 } // namespace rota

@@ -21,6 +21,33 @@ const std::vector<Migration> &rotaStoreMigrations()
                          "password_hash TEXT NOT NULL, is_admin INTEGER NOT NULL DEFAULT 0, role TEXT NOT NULL, "
                          "must_change_password INTEGER NOT NULL DEFAULT 0, locked INTEGER NOT NULL DEFAULT 0, "
                          "removed INTEGER NOT NULL DEFAULT 0, seeded INTEGER NOT NULL DEFAULT 0, UNIQUE (org_uid, username))")}},
+        {2,
+         {QStringLiteral("ALTER TABLE office_staff ADD COLUMN display_name TEXT"),
+          QStringLiteral("ALTER TABLE office_staff ADD COLUMN can_view_sensitive_hr INTEGER NOT NULL DEFAULT 0"),
+          // Server staff and clients, each paired with its document-store id (the identity bridge).
+          QStringLiteral("CREATE TABLE staff ("
+                         "id TEXT PRIMARY KEY, org_uid TEXT NOT NULL, firestore_employee_id TEXT NOT NULL, "
+                         "full_name TEXT NOT NULL, username TEXT, employment_type TEXT, start_date TEXT, "
+                         "date_of_birth TEXT, email TEXT, phone TEXT, address TEXT, site_id TEXT, "
+                         "rtw_contract_basis TEXT, terms TEXT NOT NULL DEFAULT '{}', link_code_hash TEXT, "
+                         "link_code_expires_at TEXT, UNIQUE (org_uid, firestore_employee_id))"),
+          QStringLiteral("CREATE TABLE staff_photos (staff_id TEXT PRIMARY KEY, org_uid TEXT NOT NULL, "
+                         "content_type TEXT NOT NULL, bytes BLOB NOT NULL)"),
+          QStringLiteral("CREATE TABLE clients ("
+                         "id TEXT PRIMARY KEY, org_uid TEXT NOT NULL, firestore_client_id TEXT NOT NULL, "
+                         "name TEXT NOT NULL, latitude REAL, longitude REAL, geofence_radius_meters REAL, "
+                         "site_id TEXT, team_leader_staff_id TEXT, UNIQUE (org_uid, firestore_client_id))"),
+          // Messages to staff that were asked for, with what became of each; nothing is sent from here.
+          QStringLiteral("CREATE TABLE outbox ("
+                         "id TEXT PRIMARY KEY, org_uid TEXT NOT NULL, staff_id TEXT NOT NULL, staff_name TEXT NOT NULL, "
+                         "channel TEXT NOT NULL, event_type TEXT NOT NULL, template_name TEXT NOT NULL, "
+                         "outcome TEXT NOT NULL, detail TEXT, requested_by TEXT NOT NULL, created_at TEXT NOT NULL)"),
+          QStringLiteral("CREATE INDEX outbox_by_org ON outbox (org_uid, channel, created_at)"),
+          // One row per dated rate; a null amount from a date on means the type is not configured then.
+          QStringLiteral("CREATE TABLE shift_type_allowances ("
+                         "org_uid TEXT NOT NULL, shift_type TEXT NOT NULL, effective_from TEXT NOT NULL, "
+                         "allowance_pence INTEGER, set_by TEXT NOT NULL, "
+                         "PRIMARY KEY (org_uid, shift_type, effective_from))")}},
     };
     return migrations;
 }
@@ -35,6 +62,11 @@ QString rotaStoreMintCode()
     for (const char b : bytes)
         code.append(QLatin1Char(alphabet[static_cast<unsigned char>(b) % alphabetSize]));
     return code;
+}
+
+QVariant rotaStoreOptional(const std::optional<QString> &text)
+{
+    return text ? QVariant(*text) : QVariant(QMetaType::fromType<QString>());
 }
 
 } // namespace
@@ -91,21 +123,69 @@ QString RotaStore::addStaff(const OfficeStaffRow &row)
     const QString id = mintId();
     m_db.transaction([&] {
         m_db.exec(QStringLiteral("INSERT INTO office_staff (id, org_uid, username, password_hash, is_admin, role, "
-                                 "must_change_password, locked, removed, seeded) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                 "must_change_password, locked, removed, seeded, display_name, can_view_sensitive_hr) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                   {id, row.orgUid, row.username, row.passwordHash, row.isAdmin ? 1 : 0, row.role,
-                   row.mustChangePassword ? 1 : 0, row.locked ? 1 : 0, row.removed ? 1 : 0, row.seeded ? 1 : 0});
+                   row.mustChangePassword ? 1 : 0, row.locked ? 1 : 0, row.removed ? 1 : 0, row.seeded ? 1 : 0,
+                   rotaStoreOptional(row.displayName), row.canViewSensitiveHr ? 1 : 0});
     });
     return id;
+}
+
+QList<OfficeStaffRow> RotaStore::listStaff(const QString &orgUid)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, org_uid, username, password_hash, is_admin, role, "
+                                           "must_change_password, locked, removed, seeded, display_name, "
+                                           "can_view_sensitive_hr FROM office_staff WHERE org_uid = ? AND removed = 0 "
+                                           "ORDER BY rowid"),
+                            {orgUid});
+    QList<OfficeStaffRow> rows;
+    while (q.next())
+        rows << rotaStoreReadRow(q);
+    return rows;
+}
+
+void RotaStore::updateStaff(const OfficeStaffRow &row)
+{
+    m_db.transaction([&] {
+        m_db.exec(QStringLiteral("UPDATE office_staff SET username = ?, password_hash = ?, is_admin = ?, role = ?, "
+                                 "must_change_password = ?, locked = ?, removed = ?, display_name = ?, "
+                                 "can_view_sensitive_hr = ? WHERE org_uid = ? AND id = ?"),
+                  {row.username, row.passwordHash, row.isAdmin ? 1 : 0, row.role, row.mustChangePassword ? 1 : 0,
+                   row.locked ? 1 : 0, row.removed ? 1 : 0, rotaStoreOptional(row.displayName),
+                   row.canViewSensitiveHr ? 1 : 0, row.orgUid, row.id});
+    });
+}
+
+void RotaStore::deleteStaff(const QString &orgUid, const QString &staffId)
+{
+    m_db.transaction([&] {
+        m_db.exec(QStringLiteral("DELETE FROM office_staff WHERE org_uid = ? AND id = ?"), {orgUid, staffId});
+    });
+}
+
+int RotaStore::activeAdminCount(const QString &orgUid)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT COUNT(*) FROM office_staff WHERE org_uid = ? AND is_admin = 1 "
+                                           "AND locked = 0 AND removed = 0"),
+                            {orgUid});
+    return q.next() ? q.value(0).toInt() : 0;
 }
 
 std::optional<OfficeStaffRow> RotaStore::readStaff(const QString &whereSql, const QVariantList &values)
 {
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, org_uid, username, password_hash, is_admin, role, "
-                                           "must_change_password, locked, removed, seeded FROM office_staff WHERE ")
+                                           "must_change_password, locked, removed, seeded, display_name, "
+                                           "can_view_sensitive_hr FROM office_staff WHERE ")
                                 + whereSql,
                             values);
     if (!q.next())
         return std::nullopt;
+    return rotaStoreReadRow(q);
+}
+
+OfficeStaffRow RotaStore::rotaStoreReadRow(QSqlQuery &q)
+{
     OfficeStaffRow row;
     row.id = q.value(0).toString();
     row.orgUid = q.value(1).toString();
@@ -117,6 +197,9 @@ std::optional<OfficeStaffRow> RotaStore::readStaff(const QString &whereSql, cons
     row.locked = q.value(7).toInt() != 0;
     row.removed = q.value(8).toInt() != 0;
     row.seeded = q.value(9).toInt() != 0;
+    if (!q.value(10).isNull())
+        row.displayName = q.value(10).toString();
+    row.canViewSensitiveHr = q.value(11).toInt() != 0;
     return row;
 }
 

@@ -1,10 +1,14 @@
-// The rota server's own tables: organisation codes and office-staff accounts, in rota.sqlite below the
-// back end's data folder. Every statement binds its values; every write is one transaction.
+// The rota server's own tables in rota.sqlite below the back end's data folder: organisation codes and
+// office-staff accounts here, and the schema of the tables the route families keep (staff and clients,
+// the message outbox, shift-type allowances). Every statement binds its values; every write is one
+// transaction.
 #pragma once
 
 #include "server/core/sql_database.h"
 
 #include <QString>
+
+#include <QList>
 
 #include <optional>
 
@@ -22,6 +26,8 @@ struct OfficeStaffRow
     bool locked = false;
     bool removed = false;
     bool seeded = false; ///< the administrator made with the organisation, whose password the bootstrap holds
+    std::optional<QString> displayName;
+    bool canViewSensitiveHr = false;
 };
 
 class RotaStore
@@ -49,8 +55,22 @@ public:
     void setLocked(const QString &orgUid, const QString &staffId, bool locked);
     void setRemoved(const QString &orgUid, const QString &staffId, bool removed);
 
+    /// The organisation's accounts that are not removed, oldest first.
+    QList<OfficeStaffRow> listStaff(const QString &orgUid);
+    /// Writes every field of an existing account but its id, organisation and seeded flag. Throws SqlError
+    /// when the new user name is taken in that organisation.
+    void updateStaff(const OfficeStaffRow &row);
+    /// Deletes the account for good, so its user name can be given again.
+    void deleteStaff(const QString &orgUid, const QString &staffId);
+    /// Accounts of the organisation with the admin flag that are neither locked nor removed.
+    int activeAdminCount(const QString &orgUid);
+
+    /// The connection, for the route families that keep their own tables in this file.
+    SqlDatabase &database() { return m_db; }
+
 private:
     std::optional<OfficeStaffRow> readStaff(const QString &whereSql, const QVariantList &values);
+    static OfficeStaffRow rotaStoreReadRow(QSqlQuery &q);
 
     SqlDatabase m_db;
 };

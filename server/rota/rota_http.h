@@ -1,0 +1,79 @@
+// What every rota-server route shares: the refusal a handler throws, the JSON body reader and the small
+// answer helpers. Refusals become {"detail": ...} answers, the shape the client's error texts read.
+#pragma once
+
+#include "server/core/http_frame.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <QByteArray>
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+
+namespace backend::rota {
+
+struct StaffCaller;
+
+using RotaJson = nlohmann::ordered_json;
+
+/// A refusal thrown by a route handler; the server answers `status` with `body`. The plain form carries
+/// {"detail": detail}; the structured form carries the given body whole (validation lists, codes).
+class RotaRefusal : public std::runtime_error
+{
+public:
+    RotaRefusal(int status, const QString &detail);
+    RotaRefusal(int status, const RotaJson &body);
+
+    int status() const { return m_status; }
+    /// The answer's JSON text.
+    const QByteArray &body() const { return m_body; }
+
+private:
+    int m_status;
+    QByteArray m_body;
+};
+
+/// One verified request below "/v1/ostrail": the request, its caller and its decoded path segments below
+/// the base path.
+struct RotaCall
+{
+    const HttpRequest &request;
+    const StaffCaller &caller;
+    QStringList path;
+
+    bool is(const char *method) const { return request.method == method; }
+};
+
+/// Refuses with 405 unless the call uses `method`.
+void requireMethod(const RotaCall &call, const char *method);
+/// Refuses with 403 unless the caller is an admin.
+void requireAdmin(const RotaCall &call);
+
+/// The request body as a JSON object; an empty body is the empty object. Refuses with 400 otherwise.
+RotaJson jsonObjectBody(const HttpRequest &request);
+
+/// Readers of one member of a body object, refusing with 400 and a sentence naming the key when the
+/// value has the wrong type. "opt" readers give none for a missing member; "nullable" ones tell a null
+/// (inner none) from a missing member (outer none).
+std::optional<QString> optText(const RotaJson &body, const char *key);
+std::optional<std::optional<QString>> nullableText(const RotaJson &body, const char *key);
+std::optional<bool> optFlag(const RotaJson &body, const char *key);
+std::optional<std::optional<double>> nullableNumber(const RotaJson &body, const char *key);
+/// A list of texts; refuses when it is missing, not a list or holds anything but texts.
+QStringList requireTextList(const RotaJson &body, const char *key);
+
+/// A text or null as JSON.
+RotaJson jsonText(const std::optional<QString> &text);
+/// {"id": siteId}, or null without a site.
+RotaJson jsonSite(const QString &siteId);
+
+/// Now as UTC ISO 8601 with milliseconds and "Z".
+QString rotaNowText();
+/// Today's date on the UK wall clock, "yyyy-MM-dd".
+QString rotaTodayUk();
+
+} // namespace backend::rota

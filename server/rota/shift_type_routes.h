@@ -1,0 +1,31 @@
+// The shift-type routes: the static catalogue "/v1/ostrail/taxonomy" of how each shift type counts for
+// working time, minimum wage and night work, and the organisation's flat allowance per shift type below
+// "/v1/ostrail/admin/shift-type-allowances", kept as dated rates so that a change can be scheduled ahead.
+#pragma once
+
+#include "server/core/http_frame.h"
+
+namespace backend::rota {
+
+class RotaServer;
+struct RotaCall;
+
+class ShiftTypeRoutes
+{
+public:
+    explicit ShiftTypeRoutes(RotaServer &server) : m_server(server) {}
+
+    /// GET "/taxonomy": {"shift_types": [...]} in the catalogue's order.
+    HttpResponse taxonomy(const RotaCall &call);
+    /// `call.path` starts with "admin", "shift-type-allowances". Throws RotaRefusal for every refusal.
+    HttpResponse handle(const RotaCall &call);
+
+private:
+    HttpResponse list(const RotaCall &call);
+    HttpResponse set(const RotaCall &call, const QString &shiftType);
+    HttpResponse clear(const RotaCall &call, const QString &shiftType);
+
+    RotaServer &m_server;
+};
+
+} // namespace backend::rota
