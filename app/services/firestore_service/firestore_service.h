@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/services/core/service_holder.h"
+#include "app/services/firestore_service/admin_mixin.h"
 #include "app/services/firestore_service/availability_mixin.h"
 #include "app/services/firestore_service/employees_mixin.h"
 #include "app/services/firestore_service/groups_mixin.h"
@@ -21,6 +22,7 @@ class FirestoreService final : public EmployeesMixin,
                                public TeamLeadersMixin,
                                public PriorityConfigsMixin,
                                public OrganizationMixin,
+                               public AdminMixin,
                                public TimeOffMixin,
                                public NotificationsMixin
 {

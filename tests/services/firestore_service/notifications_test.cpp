@@ -16,28 +16,16 @@ namespace {
 using storetest::run;
 
 /// Forwards to the REST store and records the size of every committed batch.
-class CommitCountingStore final : public DocumentStore
+class CommitCountingStore final : public storetest::ForwardingStore
 {
 public:
-    explicit CommitCountingStore(DocumentStore &inner) : m_inner(inner) {}
-    QCoro::Task<DocumentSnapshot> getDocument(const StorePath &d, int t) override { return m_inner.getDocument(d, t); }
-    QCoro::Task<std::vector<DocumentSnapshot>> runQuery(const DocumentQuery &q, int t) override { return m_inner.runQuery(q, t); }
-    QCoro::Task<void> setDocument(const StorePath &d, const DocMap &m) override { return m_inner.setDocument(d, m); }
-    QCoro::Task<void> mergeDocument(const StorePath &d, const DocMap &m) override { return m_inner.mergeDocument(d, m); }
-    QCoro::Task<void> updateDocument(const StorePath &d, const DocMap &m) override { return m_inner.updateDocument(d, m); }
-    QCoro::Task<void> deleteDocument(const StorePath &d) override { return m_inner.deleteDocument(d); }
-    QCoro::Task<QString> addDocument(const StorePath &c, const DocMap &m) override { return m_inner.addDocument(c, m); }
+    using ForwardingStore::ForwardingStore;
     QCoro::Task<void> commit(const WriteBatch &b, int t) override
     {
         commits.push_back(b.size());
         return m_inner.commit(b, t);
     }
-    DocumentWatch *watchDocument(const StorePath &d, QObject *o) override { return m_inner.watchDocument(d, o); }
-    DocumentWatch *watchQuery(const DocumentQuery &q, QObject *o) override { return m_inner.watchQuery(q, o); }
     std::vector<int> commits;
-
-private:
-    DocumentStore &m_inner;
 };
 
 class NotificationsTest : public storetest::StoreFixture

@@ -13,6 +13,10 @@
 
 #include "tests/support/run_task.h"
 
+#include "app/services/logger_service.h"
+#include "platform/cloud/document_query.h"
+#include "platform/cloud/write_batch.h"
+
 #include <QEventLoop>
 #include <QTemporaryDir>
 
@@ -44,6 +48,37 @@ std::string failureText(Fn &&fn)
     }
     return {};
 }
+
+/// Forwards every call to another store; tests override the calls they watch or change.
+class ForwardingStore : public DocumentStore
+{
+public:
+    explicit ForwardingStore(DocumentStore &inner) : m_inner(inner) {}
+    QCoro::Task<DocumentSnapshot> getDocument(const StorePath &d, int t) override { return m_inner.getDocument(d, t); }
+    QCoro::Task<std::vector<DocumentSnapshot>> runQuery(const DocumentQuery &q, int t) override { return m_inner.runQuery(q, t); }
+    QCoro::Task<void> setDocument(const StorePath &d, const DocMap &m) override { return m_inner.setDocument(d, m); }
+    QCoro::Task<void> mergeDocument(const StorePath &d, const DocMap &m) override { return m_inner.mergeDocument(d, m); }
+    QCoro::Task<void> updateDocument(const StorePath &d, const DocMap &m) override { return m_inner.updateDocument(d, m); }
+    QCoro::Task<void> deleteDocument(const StorePath &d) override { return m_inner.deleteDocument(d); }
+    QCoro::Task<QString> addDocument(const StorePath &c, const DocMap &m) override { return m_inner.addDocument(c, m); }
+    QCoro::Task<void> commit(const WriteBatch &b, int t) override { return m_inner.commit(b, t); }
+    DocumentWatch *watchDocument(const StorePath &d, QObject *o) override { return m_inner.watchDocument(d, o); }
+    DocumentWatch *watchQuery(const DocumentQuery &q, QObject *o) override { return m_inner.watchQuery(q, o); }
+
+protected:
+    DocumentStore &m_inner;
+};
+
+/// Keeps the reasons the logger was given.
+class RecordingReporter final : public CrashReporter
+{
+public:
+    explicit RecordingReporter(QStringList *reasons) : m_reasons(reasons) {}
+    void recordNonFatal(const QString &reason, const QString &, const QString &) override { m_reasons->append(reason); }
+
+private:
+    QStringList *m_reasons;
+};
 
 class StoreFixture : public ::testing::Test
 {
