@@ -65,6 +65,14 @@ QString FirestoreServiceBase::orgId() const
     return user->uid;
 }
 
+QString FirestoreServiceBase::callableOrgId() const
+{
+    const auto user = m_auth->currentUser();
+    if (!user || user->uid.isEmpty())
+        throw CallableError(u"unauthenticated"_s, u"You are signed out. Sign in again and retry."_s);
+    return user->uid;
+}
+
 StorePath FirestoreServiceBase::orgDoc() const
 {
     return StorePath::parse(u"organizations"_s).child(orgId());

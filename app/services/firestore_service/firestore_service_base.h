@@ -90,6 +90,10 @@ public:
     StorePath orgCollection(const QString &name) const;
 
 protected:
+    /// orgId() for a callable's payload: signed out, the call fails as the functions client fails
+    /// then (CallableError "unauthenticated"), which is what callers of a callable catch.
+    QString callableOrgId() const;
+
     DocumentStore &store() const { return *m_store; }
     CloudAuth &auth() const { return *m_auth; }
     FileStorage &storage() const { return *m_storage; }

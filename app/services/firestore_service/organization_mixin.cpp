@@ -100,7 +100,7 @@ QCoro::Task<void> OrganizationMixin::cleanupOrphanedStaffPushDocs(QString staffI
 {
     try {
         nlohmann::ordered_json data;
-        data["orgId"] = orgId().toStdString();
+        data["orgId"] = callableOrgId().toStdString();
         data["staffId"] = staffId.toStdString();
         data["username"] = username.toStdString();
         co_await AppFunctions::call(u"cleanupOrphanedStaffPushDocs"_s, data, CallableFunctions::Result::Anything);

@@ -8,7 +8,7 @@
 QCoro::Task<bool> TimeOffMixin::requestBookHolidays(QString employeeId)
 {
     nlohmann::ordered_json data;
-    data["orgId"] = orgId().toStdString();
+    data["orgId"] = callableOrgId().toStdString();
     data["employeeId"] = employeeId.toStdString();
     const AppCallableResult r = co_await AppFunctions::call(QStringLiteral("requestBookHolidays"), data,
                                                             CallableFunctions::Result::Anything);

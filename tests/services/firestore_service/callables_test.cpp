@@ -77,4 +77,21 @@ TEST_F(CallablesTest, CallFailuresReachTheCallerExceptForThePushCleanup)
     EXPECT_THROW(run(service().requestAvailability(QStringList{}, u"p"_s)), CallableError);
 }
 
+TEST_F(CallablesTest, SignedOutCallsFailAsTheFunctionsClientDoesWithoutARequest)
+{
+    Json answer = Json{{"delivered", true}};
+    answerWith(u"requestBookHolidays"_s, &answer);
+    answerWith(u"cleanupOrphanedStaffPushDocs"_s, &answer);
+    m_auth->signOut();
+    try {
+        run(service().requestBookHolidays(u"e1"_s));
+        ADD_FAILURE() << "no error";
+    } catch (const CallableError &e) {
+        EXPECT_EQ(e.code(), u"unauthenticated"_s);
+        EXPECT_EQ(e.message(), u"You are signed out. Sign in again and retry."_s);
+    }
+    EXPECT_NO_THROW(run(service().cleanupOrphanedStaffPushDocs(u"s1"_s, u"jo"_s)));
+    EXPECT_TRUE(m_sent.is_null()); // neither function was reached
+}
+
 } // namespace
