@@ -737,7 +737,8 @@ HttpResponse PeopleRoutes::listClients(const RotaCall &call)
 
 HttpResponse PeopleRoutes::resolveClients(const RotaCall &call)
 {
-    const RotaJson &clients = peopleRequireList(jsonObjectBody(call.request), "clients");
+    const RotaJson body = jsonObjectBody(call.request);
+    const RotaJson &clients = peopleRequireList(body, "clients");
     struct Row
     {
         QString firestoreId;
