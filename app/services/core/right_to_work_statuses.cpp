@@ -1,5 +1,8 @@
 #include "app/services/core/right_to_work_statuses.h"
 
+#include "app/models/employee_model.h"
+#include "app/models/worker_checks/right_to_work_records.h"
+
 #include <QHash>
 
 using namespace Qt::StringLiterals;
@@ -18,39 +21,6 @@ bool RightToWorkOverride::appliesOn(const QDate &day) const
     if (!effectiveTo)
         return true;
     return day <= effectiveTo->date();
-}
-
-QDate RightToWorkScope::commencementOn()
-{
-    return QDate(2008, 2, 29);
-}
-
-QDate RightToWorkScope::expansionOn()
-{
-    return QDate(2026, 10, 1);
-}
-
-std::optional<QDate> RightToWorkScope::inScopeFrom(const QString &employmentType)
-{
-    static const QStringList always{u"permanent"_s, u"fixed_term"_s, u"zero_hours"_s, u"low_hours"_s};
-    static const QStringList expanded{u"agency"_s, u"bank"_s, u"casual"_s, u"contractor"_s, u"self_employed"_s};
-    if (always.contains(employmentType))
-        return commencementOn();
-    if (expanded.contains(employmentType))
-        return expansionOn();
-    return std::nullopt;
-}
-
-std::optional<std::optional<QDate>> RightToWorkScope::inScopeFromBasis(const QString &contractBasis)
-{
-    if (contractBasis == u"contract_of_employment"_s)
-        return std::optional<QDate>(commencementOn());
-    if (contractBasis == u"workers_contract"_s || contractBasis == u"individual_sub_contractor"_s
-        || contractBasis == u"online_matching_service"_s)
-        return std::optional<QDate>(expansionOn());
-    if (contractBasis == u"own_account"_s || contractBasis == u"supplied_by_employment_business"_s)
-        return std::optional<QDate>();
-    return std::nullopt;
 }
 
 QString rightToWorkGapReasonLabel(const QString &key)
@@ -73,39 +43,23 @@ QString rightToWorkGapReasonLabel(const QString &key)
 
 std::optional<QString> RightToWorkStatus::gapReasonOn(const QDate &day) const
 {
-    std::optional<QDate> dutyStart;
+    // Only keys with a scope rule reach the rule, so it never raises here.
     if (contractBasis) {
-        const std::optional<std::optional<QDate>> entry = RightToWorkScope::inScopeFromBasis(*contractBasis);
-        if (!entry)
+        if (!RightToWorkScope::inScopeFromBasis(*contractBasis))
             return std::nullopt;
-        dutyStart = *entry;
-    } else {
-        if (!employmentType || employmentType->isEmpty())
-            return std::nullopt;
-        const std::optional<QDate> entry = RightToWorkScope::inScopeFrom(*employmentType);
-        if (!entry)
-            return std::nullopt;
-        dutyStart = entry;
+    } else if (!employmentType || employmentType->isEmpty() || !RightToWorkScope::inScopeFrom(*employmentType)) {
+        return std::nullopt;
     }
-
-    // In scope only once the duty has started, and only for engagements that began after it did.
-    if (!dutyStart || day < *dutyStart)
-        return std::nullopt;
-    if (engagementStart && engagementStart->date() < *dutyStart)
-        return std::nullopt;
-
-    std::optional<QString> reason;
-    if (!hasCurrentCheck)
-        reason = *dutyStart >= RightToWorkScope::expansionOn() ? u"newly_in_scope"_s : u"never_checked"_s;
-    else if (!statutoryExcuseEstablished)
-        reason = u"no_statutory_excuse"_s;
-    else if (permissionEndsOn && *permissionEndsOn <= day)
-        reason = u"expired_permission"_s;
-    else if (followUpDueOn && *followUpDueOn <= day)
-        reason = u"follow_up_overdue"_s;
-    if (!reason)
-        return std::nullopt;
-    if (contractBasis || !employmentTypesDisagree)
+    std::optional<QString> reason = RightToWorkScope::gapReason(day, {
+        .contractBasis = contractBasis,
+        .employmentType = employmentType,
+        .engagementStart = engagementStart,
+        .followUpDueOn = followUpDueOn,
+        .hasCurrentCheck = hasCurrentCheck,
+        .permissionEndsOn = permissionEndsOn,
+        .statutoryExcuseEstablished = statutoryExcuseEstablished,
+    });
+    if (!reason || contractBasis || !employmentTypesDisagree)
         return reason;
     if (*reason == u"never_checked"_s || *reason == u"newly_in_scope"_s)
         return std::nullopt;
@@ -120,4 +74,50 @@ std::optional<QString> RightToWorkStatus::blockReasonOn(const QDate &day) const
     if (override_ && override_->appliesOn(day))
         return std::nullopt;
     return gap;
+}
+
+QList<RightToWorkStatus> rightToWorkStatusesFor(const QList<RightToWorkCheckModel> &checks,
+                                                const QList<EmployeeModel> &employees,
+                                                const QList<RightToWorkOverrideRecord> &overrides,
+                                                const QHash<QString, RightToWorkScopeFacts> &scopeFacts)
+{
+    QHash<QString, const RightToWorkCheckModel *> currentByStaff;
+    for (const RightToWorkCheckModel &c : checks)
+        if (!c.isWithdrawn() && !currentByStaff.contains(c.staffId))
+            currentByStaff.insert(c.staffId, &c);
+    QHash<QString, const RightToWorkOverrideRecord *> liveByStaff;
+    for (const RightToWorkOverrideRecord &o : overrides)
+        if (!o.isRevoked() && !liveByStaff.contains(o.staffId))
+            liveByStaff.insert(o.staffId, &o);
+
+    QList<RightToWorkStatus> out;
+    out.reserve(employees.size());
+    for (const EmployeeModel &e : employees) {
+        const auto factsIt = scopeFacts.constFind(e.id());
+        const RightToWorkScopeFacts *facts = factsIt == scopeFacts.constEnd() ? nullptr : &factsIt.value();
+        const RightToWorkCheckModel *check = currentByStaff.value(e.id());
+        const RightToWorkOverrideRecord *live = liveByStaff.value(e.id());
+        const bool serverType = facts && facts->employmentType;
+        out.append(RightToWorkStatus{
+            .employeeId = e.id(),
+            .employmentType = serverType ? facts->employmentType : e.employmentType(),
+            .engagementStart = facts ? facts->startDate : std::nullopt,
+            .contractBasis = facts ? facts->rtwContractBasis : std::nullopt,
+            .employmentTypesDisagree = serverType && facts->employmentType != e.employmentType(),
+            .hasCurrentCheck = check != nullptr,
+            .statutoryExcuseEstablished = check && check->statutoryExcuseEstablished,
+            .permissionEndsOn = check ? check->permissionExpiresOn : std::nullopt,
+            .followUpDueOn = check ? check->followUpDueOn : std::nullopt,
+            .override_ = live ? std::optional(live->toEngineOverride()) : std::nullopt,
+        });
+    }
+    return out;
+}
+
+std::optional<RightToWorkOverrideRecord> liveRightToWorkOverride(const QList<RightToWorkOverrideRecord> &overrides)
+{
+    for (const RightToWorkOverrideRecord &o : overrides)
+        if (!o.isRevoked())
+            return o;
+    return std::nullopt;
 }
