@@ -1,6 +1,30 @@
 #include "app/services/core/rota/candidate_score.h"
 
+#include "app/models/adjustment_models.h"
+#include "app/models/compliance_record_model.h"
+#include "app/models/employee_model.h"
+#include "app/models/important_date_model.h"
+#include "app/models/priority_config.h"
+#include "app/models/service_user_model.h"
+#include "app/models/shift_pattern.h"
+#include "app/models/team_leader_assignment.h"
+#include "app/models/training_model.h"
+#include "app/services/core/compliance_status.h"
+#include "app/services/core/right_to_work_statuses.h"
+#include "app/services/core/rota/adjustment_rules.h"
+#include "app/services/core/rota/rest_periods.h"
+#include "app/services/core/rota/scheduling_rules.h"
+#include "app/services/core/rota/shift_length.h"
+#include "app/services/core/rota/slot_id.h"
+#include "app/services/core/rota/young_worker_limits.h"
+#include "app/services/core/sector_vocabulary.h"
+#include "app/services/core/sponsorship_statuses.h"
+#include "app/services/core/text_notifier.h"
+
+#include <QLocale>
 #include <QStringList>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -30,3 +54,328 @@ QString CandidateScore::summary() const
         parts << c.label + u' ' + (c.points >= 0 ? u"+"_s : QString()) + QString::number(c.points);
     return parts.join(u" · "_s);
 }
+
+namespace RotaRulesEngine {
+
+namespace {
+
+constexpr int scoreHardPenalty = -10000;
+constexpr int scoreSoftPenalty = -5000;
+constexpr int scoreImportantDateBonus = 500;
+
+bool scoreBookedBefore(const BookedSlot &a, const BookedSlot &b)
+{
+    return a.slotId < b.slotId;
+}
+
+/// The maximum as the label shows it: the shortest decimal form, with at least one decimal.
+QString scoreLimitText(double value)
+{
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u"inf"_s) && !text.contains(u"nan"_s))
+        text += u".0"_s;
+    return text;
+}
+
+} // namespace
+
+ScoreWorkerShifts ScoreWorkerShifts::build(const RotaAssignments &allAssignments, const QString &staffId,
+                                           const QList<ShiftPattern> &shiftPatterns)
+{
+    ScoreWorkerShifts own;
+    own.shifts = WorkerShiftIndex(staffId);
+    for (auto it = allAssignments.cbegin(); it != allAssignments.cend(); ++it) {
+        if (!it.value() || it.value()->id() != staffId)
+            continue;
+        if (std::optional<SlotKeyParts> key = SlotKeyParts::split(it.key())) {
+            own.booked << BookedSlot{it.key(), std::move(key->dayText), std::move(key->shiftPatternId)};
+            own.shifts.add(it.key(), shiftPatterns);
+        }
+    }
+    return own;
+}
+
+void ScoreWorkerShifts::add(const QString &slotId, const QList<ShiftPattern> &shiftPatterns)
+{
+    std::optional<SlotKeyParts> key = SlotKeyParts::split(slotId);
+    if (!key)
+        return;
+    const BookedSlot entry{slotId, std::move(key->dayText), std::move(key->shiftPatternId)};
+    booked.insert(std::upper_bound(booked.begin(), booked.end(), entry, scoreBookedBefore), entry);
+    shifts.add(slotId, shiftPatterns);
+}
+
+void ScoreWorkerShifts::remove(const QString &slotId, const QList<ShiftPattern> &shiftPatterns)
+{
+    booked.removeIf([&](const BookedSlot &b) { return b.slotId == slotId; });
+    WorkerShiftIndex rebuilt(shifts.staffId());
+    for (const BookedSlot &b : std::as_const(booked))
+        rebuilt.add(b.slotId, shiftPatterns);
+    shifts = std::move(rebuilt);
+}
+
+struct CandidateScorer::Data
+{
+    Inputs in;
+    RulePriorities priorities;
+    QHash<QString, const ShiftPattern *> patternById; ///< the first pattern of each id
+    QHash<QString, QList<const ComplianceRecordModel *>> recordsByStaff;
+    QHash<QString, QList<const TrainingModel *>> trainingsByStaff;
+    QHash<QString, QList<const RightToWorkStatus *>> rightToWorkByStaff;
+    QHash<QString, QList<const SponsorshipStatus *>> sponsorshipByStaff;
+    QHash<QString, QList<AdjustmentConstraint>> constraintsByStaff;
+    // Rule switches and weights, read once.
+    bool contractOn = false, trainingOn = false, complianceOn = false, rightToWorkOn = false,
+         sponsorshipOn = false, adjustmentsOn = false, youngOn = false, holidayOn = false, availabilityOn = false,
+         doubleBookingOn = false, roleOn = false;
+    int preferredWeight = 0, leaderWeight = 0, groupWeight = 0, continuityWeight = 0, keyWorkerWeight = 0,
+        locationWeight = 0, siteWeight = 0, minWeight = 0, maxWeight = 0, contractWeight = 0;
+    QString regularLabel;
+};
+
+CandidateScorer::CandidateScorer(Inputs inputs)
+    : d(std::make_unique<Data>())
+{
+    d->in = std::move(inputs);
+    const Inputs &in = d->in;
+    d->priorities = RulePriorities::fromConfigs(in.priorityConfigs);
+    for (const ShiftPattern &p : in.shiftPatterns)
+        if (!d->patternById.contains(p.id()))
+            d->patternById.insert(p.id(), &p);
+    for (const ComplianceRecordModel &r : in.complianceRecords)
+        d->recordsByStaff[r.staffId()] << &r;
+    for (const TrainingModel &t : in.trainings) {
+        QStringList seen;
+        for (const QString &id : t.assignedStaffIds()) {
+            if (seen.contains(id))
+                continue;
+            seen << id;
+            d->trainingsByStaff[id] << &t;
+        }
+    }
+    for (const RightToWorkStatus &s : in.rightToWorkStatuses)
+        d->rightToWorkByStaff[s.employeeId] << &s;
+    for (const SponsorshipStatus &s : in.sponsorshipStatuses)
+        d->sponsorshipByStaff[s.employeeId] << &s;
+    for (const AdjustmentConstraint &c : in.adjustmentConstraints)
+        d->constraintsByStaff[c.staffId()] << c;
+
+    const RulePriorities &rules = d->priorities;
+    d->contractOn = rules.isEnabled(u"contract_compliance"_s);
+    d->trainingOn = rules.isEnabled(u"training"_s);
+    d->complianceOn = rules.isEnabled(u"compliance_check"_s);
+    d->rightToWorkOn = rules.isEnabled(u"right_to_work"_s);
+    d->sponsorshipOn = rules.isEnabled(u"sponsorship"_s);
+    d->adjustmentsOn = rules.isEnabled(u"reasonable_adjustments"_s);
+    d->youngOn = rules.isEnabled(u"young_worker"_s);
+    d->holidayOn = rules.isEnabled(u"holiday"_s);
+    d->availabilityOn = rules.isEnabled(u"availability"_s);
+    d->doubleBookingOn = rules.isEnabled(u"double_booking"_s);
+    d->roleOn = rules.isEnabled(u"role_requirement"_s);
+    d->preferredWeight = rules.magnitude(u"preferred_staff"_s);
+    d->leaderWeight = rules.magnitude(u"team_leader"_s);
+    d->groupWeight = rules.magnitude(u"group_match"_s);
+    d->continuityWeight = rules.magnitude(u"continuity"_s);
+    d->keyWorkerWeight = rules.magnitude(u"key_worker"_s);
+    d->locationWeight = rules.magnitude(u"location_match"_s);
+    d->siteWeight = rules.magnitude(u"site_match"_s);
+    d->minWeight = rules.magnitude(u"min_hours"_s);
+    d->maxWeight = rules.magnitude(u"max_hours"_s);
+    d->contractWeight = rules.magnitude(u"contract_target"_s);
+    d->regularLabel = u"Regular "_s + in.workerWord.toLower() + u" for this client"_s;
+}
+
+CandidateScorer::~CandidateScorer() = default;
+
+const RulePriorities &CandidateScorer::priorities() const
+{
+    return d->priorities;
+}
+
+const QList<ShiftPattern> &CandidateScorer::shiftPatterns() const
+{
+    return d->in.shiftPatterns;
+}
+
+CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::optional<QString> &workerBranchId,
+                                      double weeklyHours, const Slot &slot, const ScoreWorkerShifts &own,
+                                      bool assignmentsEmpty) const
+{
+    const Data &x = *d;
+    const ServiceUserModel &client = *slot.client;
+    const QDate &day = slot.day;
+    const QString &workerId = worker.id();
+    const ShiftPattern *slotPattern = x.patternById.value(slot.shiftPatternId, nullptr);
+    const std::optional<ShiftWindow> window =
+        slotPattern ? windowMinutes(day, day, *slotPattern) : std::optional<ShiftWindow>();
+    CandidateScore score;
+    QList<ScoreComponent> &out = score.components;
+
+    // Penalties: every finding of the hard checks, each as its own component.
+    if (x.contractOn) {
+        if (const std::optional<QString> reason = contractStatusBlockReason(worker.contractStatus()))
+            out << ScoreComponent{*reason, scoreHardPenalty};
+        if (worker.serviceEndDate() && day > worker.serviceEndDate()->date())
+            out << ScoreComponent{u"Service ended"_s, scoreHardPenalty};
+    }
+    if (x.trainingOn)
+        for (const TrainingModel *t : x.trainingsByStaff.value(workerId)) {
+            const QDate from = t->date().date();
+            const QDate to = t->endDate() ? t->endDate()->date() : from;
+            if (overlapsDayRange(day, window, from, to))
+                out << ScoreComponent{u"On training ("_s + t->name() + u')', scoreHardPenalty};
+        }
+    if (x.complianceOn)
+        for (const ComplianceRecordModel *r : x.recordsByStaff.value(workerId))
+            if (ComplianceStatus::computeStatus(day, *r) == ComplianceStatus::expired)
+                out << ScoreComponent{u"Expired compliance record ("_s + r->name() + u')', scoreHardPenalty};
+    if (x.rightToWorkOn)
+        for (const RightToWorkStatus *s : x.rightToWorkByStaff.value(workerId))
+            if (const std::optional<QString> gap = s->blockReasonOn(day)) {
+                out << ScoreComponent{u"Right to work: "_s + rightToWorkGapReasonLabel(*gap), scoreHardPenalty};
+                break;
+            }
+    if (x.sponsorshipOn)
+        for (const SponsorshipStatus *s : x.sponsorshipByStaff.value(workerId))
+            if (const std::optional<QString> reason = s->blockReasonOn(day)) {
+                out << ScoreComponent{u"Sponsorship: "_s + *reason, scoreHardPenalty};
+                break;
+            }
+    QList<AdjustmentConstraint> live;
+    if (x.adjustmentsOn)
+        live = AdjustmentRules::liveFor(day, x.constraintsByStaff.value(workerId), workerId);
+    const AdjustmentOutcome outcome = adjustmentOutcomeFor(&client, slot.clientBranchId, live, weeklyHours,
+                                                           slot.shiftPatternId, x.in.shiftPatterns, window);
+    for (const AdjustmentBlock &block : outcome.blocks)
+        out << ScoreComponent{u"Agreed adjustment: "_s + block.reason, scoreHardPenalty};
+    if (x.youngOn)
+        if (const std::optional<QString> reason = youngWorkerBlockReason(x.in.breakMinutesByPattern, worker, day,
+                                                                         own.shifts, slotPattern, slot.slotId))
+            out << ScoreComponent{*reason, scoreHardPenalty};
+    if (x.holidayOn)
+        for (const QDateTime &leave : worker.holidays())
+            if (overlapsDayRange(day, window, leave.date(), leave.date())) {
+                out << ScoreComponent{u"On approved leave"_s, scoreSoftPenalty};
+                break;
+            }
+    if (x.availabilityOn
+        && (markedUnavailable(worker, day, slot.shiftPatternId)
+            || laterDayUnavailability(worker, day, window, x.in.shiftPatterns)))
+        out << ScoreComponent{u"Marked unavailable"_s, scoreSoftPenalty};
+    if (x.doubleBookingOn && !assignmentsEmpty)
+        if (const std::optional<QString> reason =
+                doubleBookingBlockReason(own.booked, day, slot.dayText, slot.shiftPatternId, x.in.shiftPatterns,
+                                         slotPattern, slot.slotId))
+            out << ScoreComponent{*reason, scoreSoftPenalty};
+    const RestLimits limits = effectiveRestLimits(x.priorities, live);
+    if (limits.applies && !assignmentsEmpty)
+        if (const std::optional<QString> reason = restPeriodBlockReason(
+                own.shifts, day, limits.maxConsecutiveDays, limits.minRestHours, slotPattern, slot.slotId))
+            out << ScoreComponent{*reason, scoreHardPenalty};
+
+    // The client's important dates covering the slot day.
+    QList<const ImportantDateModel *> covering;
+    for (const ImportantDateModel &date : client.importantDates()) {
+        const QDate from = date.date().date();
+        const QDate to = date.endDate() ? date.endDate()->date() : from;
+        if (!(day < from) && !(day > to))
+            covering << &date;
+    }
+    if (!covering.isEmpty()) {
+        out << ScoreComponent{u"Important date ("_s + covering.first()->type() + u')', scoreImportantDateBonus};
+        if (x.preferredWeight > 0
+            && std::any_of(covering.cbegin(), covering.cend(),
+                           [&](const ImportantDateModel *date) { return date->assignedStaffIds().contains(workerId); }))
+            out << ScoreComponent{u"Nominated for this date"_s, x.preferredWeight};
+        if (x.roleOn) {
+            const QString role = worker.role().trimmed().toLower();
+            for (const ImportantDateModel *date : std::as_const(covering)) {
+                const QStringList roles = requiredRolesIn(date->requirement());
+                if (roles.isEmpty()
+                    || std::any_of(roles.cbegin(), roles.cend(), [&](const QString &r) { return role.contains(r); }))
+                    continue;
+                out << ScoreComponent{u"Role does not meet \""_s + date->requirement() + u'"', scoreHardPenalty};
+                break;
+            }
+        }
+    }
+
+    // Preferences, by their ladder weights.
+    if (x.leaderWeight > 0) {
+        if (isTeamLeaderFor(worker, client, day, slot.shiftPatternId, x.in.teamLeaderAssignments))
+            out << ScoreComponent{u"Team Leader for this slot"_s, x.leaderWeight};
+        else if (worker.isGeneralTeamLeader())
+            out << ScoreComponent{u"General Team Leader"_s, x.leaderWeight / 2};
+    }
+    if (x.groupWeight > 0) {
+        const QString group = client.group().trimmed();
+        if (!group.isEmpty() && SchedulingRuleCatalog::isClientGroupCategory(group)) {
+            const bool member = std::any_of(worker.assignedGroups().cbegin(), worker.assignedGroups().cend(),
+                                            [&](const QString &g) {
+                                                const QString t = g.trimmed();
+                                                return t == group && SchedulingRuleCatalog::isClientGroupCategory(t);
+                                            });
+            if (member)
+                out << ScoreComponent{u"Group match ("_s + group + u')', x.groupWeight};
+        }
+    }
+    if (x.continuityWeight > 0 && client.assignedStaffIds().contains(workerId))
+        out << ScoreComponent{x.regularLabel, x.continuityWeight};
+    if (x.keyWorkerWeight > 0 && client.keyWorkerStaffId() && *client.keyWorkerStaffId() == workerId)
+        out << ScoreComponent{u"Key worker for this client"_s, x.keyWorkerWeight};
+    if (x.locationWeight > 0) {
+        const QString place = worker.placeOfService().trimmed();
+        const QString location = client.location().trimmed();
+        if (!place.isEmpty() && !location.isEmpty() && place.compare(location, Qt::CaseInsensitive) == 0)
+            out << ScoreComponent{u"Location match ("_s + client.location() + u')', x.locationWeight};
+    }
+    if (x.siteWeight > 0 && workerBranchId && slot.clientBranchId && *workerBranchId == *slot.clientBranchId)
+        out << ScoreComponent{u"Same site"_s, x.siteWeight};
+    if (x.minWeight > 0 && belowMinWeeklyHours(weeklyHours, worker.minHours()))
+        out << ScoreComponent{u"Under minimum hours"_s, x.minWeight};
+    if (x.maxWeight > 0 && exceedsMaxWeeklyHours(weeklyHours, worker.maxHours()))
+        out << ScoreComponent{u"Over max hours ("_s + QString::number(weeklyHours, 'f', 1) + u" > "_s
+                                  + scoreLimitText(worker.maxHours()) + u')',
+                              -x.maxWeight};
+    if (x.contractWeight > 0) {
+        const double target = worker.overtimeThresholdHours().value_or(
+            x.in.defaultOvertimeThresholdHours.value_or(worker.contractHours()));
+        if (exceedsContractHours(weeklyHours, target))
+            out << ScoreComponent{u"Above contracted hours"_s, -x.contractWeight, false};
+        else
+            out << ScoreComponent{u"Within contracted hours"_s, x.contractWeight / 2};
+    }
+    return score;
+}
+
+CandidateScore calculateCandidateScoreDetailed(
+    const QList<AdjustmentConstraint> &adjustmentConstraints, const QList<TrainingModel> &trainings,
+    const QMap<QString, int> &breakMinutesByPattern, const EmployeeModel &worker,
+    const std::optional<QString> &workerBranchId, double weeklyHours, const ServiceUserModel &client,
+    const std::optional<QString> &clientBranchId, const QList<ComplianceRecordModel> &complianceRecords,
+    const RotaAssignments &contextAssignments, const RotaAssignments &currentAssignments,
+    const std::optional<double> &defaultOvertimeThresholdHours, const QList<PriorityConfig> &priorityConfigs,
+    const QList<RightToWorkStatus> &rightToWorkStatuses, const QString &shiftPatternId,
+    const QList<ShiftPattern> &shiftPatterns, const QDate &slotDay,
+    const QList<SponsorshipStatus> &sponsorshipStatuses, const QString &slotId,
+    const QList<TeamLeaderAssignment> &teamLeaderAssignments, const std::optional<QString> &workerWord)
+{
+    const CandidateScorer scorer(CandidateScorer::Inputs{
+        adjustmentConstraints, trainings, breakMinutesByPattern, complianceRecords, defaultOvertimeThresholdHours,
+        priorityConfigs, rightToWorkStatuses, shiftPatterns, sponsorshipStatuses, teamLeaderAssignments,
+        workerWord ? *workerWord : SectorVocabulary::instance().worker().value()});
+    const RotaAssignments all = mergeAssignments(contextAssignments, currentAssignments);
+    const std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId);
+    CandidateScorer::Slot slot;
+    slot.client = &client;
+    slot.clientBranchId = clientBranchId;
+    slot.shiftPatternId = shiftPatternId;
+    slot.day = slotDay;
+    slot.dayText = parts ? parts->dayText : QLocale::c().toString(slotDay, u"yyyy-MM-dd"_s);
+    slot.slotId = slotId;
+    return scorer.score(worker, workerBranchId, weeklyHours, slot,
+                        ScoreWorkerShifts::build(all, worker.id(), shiftPatterns),
+                        contextAssignments.isEmpty() && currentAssignments.isEmpty());
+}
+
+} // namespace RotaRulesEngine

@@ -1,8 +1,30 @@
-// One candidate's labelled score points, as candidate scoring builds them.
+// One candidate's labelled score points for one rota slot: the hard checks of assignment validation repeated
+// as large penalties, and the organisation's preferences as ladder weights.
 #pragma once
 
+#include "app/services/core/rota/assignment_validation.h"
+#include "app/services/core/rota/rule_priorities.h"
+#include "app/services/core/rota/worker_shift_index.h"
+
+#include <QDate>
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
+
+#include <memory>
+#include <optional>
+
+class AdjustmentConstraint;
+class ComplianceRecordModel;
+class EmployeeModel;
+class PriorityConfig;
+class ServiceUserModel;
+class ShiftPattern;
+class TeamLeaderAssignment;
+class TrainingModel;
+struct RightToWorkStatus;
+struct SponsorshipStatus;
 
 /// One factor of a candidate's score.
 struct ScoreComponent
@@ -27,4 +49,89 @@ struct CandidateScore
     /// "No scoring factors applied" when empty; otherwise each component as label, a space and its signed
     /// points ("+5000", "-1000"), joined with " · ".
     QString summary() const;
+
+    bool operator==(const CandidateScore &) const = default;
 };
+
+namespace RotaRulesEngine {
+
+/// A worker's filled slots as the score reads them (double booking, rest, under-18 limits).
+struct ScoreWorkerShifts
+{
+    QList<BookedSlot> booked; ///< in slot-id order, as the assignment map holds them
+    WorkerShiftIndex shifts;
+
+    /// The worker's filled slots among `allAssignments`.
+    static ScoreWorkerShifts build(const RotaAssignments &allAssignments, const QString &staffId,
+                                   const QList<ShiftPattern> &shiftPatterns);
+    /// Adds or removes one slot of the worker; the slot id must read as a slot id.
+    void add(const QString &slotId, const QList<ShiftPattern> &shiftPatterns);
+    void remove(const QString &slotId, const QList<ShiftPattern> &shiftPatterns);
+};
+
+/// The inputs of candidate scoring that stay the same for every candidate and slot of one rota, arranged once
+/// (priorities built, records grouped by staff member). Immutable after construction.
+class CandidateScorer
+{
+public:
+    struct Inputs
+    {
+        QList<AdjustmentConstraint> adjustmentConstraints;
+        QList<TrainingModel> trainings;
+        QMap<QString, int> breakMinutesByPattern;
+        QList<ComplianceRecordModel> complianceRecords;
+        std::optional<double> defaultOvertimeThresholdHours;
+        QList<PriorityConfig> priorityConfigs;
+        QList<RightToWorkStatus> rightToWorkStatuses;
+        QList<ShiftPattern> shiftPatterns;
+        QList<SponsorshipStatus> sponsorshipStatuses;
+        QList<TeamLeaderAssignment> teamLeaderAssignments;
+        QString workerWord; ///< the organisation's singular word for a worker, as shown ("Care Worker")
+    };
+
+    /// One slot as the score sees it.
+    struct Slot
+    {
+        const ServiceUserModel *client = nullptr; ///< required
+        std::optional<QString> clientBranchId;
+        QString shiftPatternId;
+        QDate day;
+        QString dayText; ///< the slot id's date piece as written
+        QString slotId;
+    };
+
+    explicit CandidateScorer(Inputs inputs);
+    ~CandidateScorer();
+    CandidateScorer(const CandidateScorer &) = delete;
+    CandidateScorer &operator=(const CandidateScorer &) = delete;
+
+    /// The score of `worker` for `slot`, whose filled slots (the slot itself possibly among them) are `own`.
+    /// `assignmentsEmpty` says that both assignment maps are empty, which skips double booking and rest.
+    CandidateScore score(const EmployeeModel &worker, const std::optional<QString> &workerBranchId,
+                         double weeklyHours, const Slot &slot, const ScoreWorkerShifts &own,
+                         bool assignmentsEmpty) const;
+
+    const RulePriorities &priorities() const;
+    const QList<ShiftPattern> &shiftPatterns() const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+/// Ranks one worker for one slot. `workerWord` is the organisation's singular word for a worker; none reads
+/// the current word of the process (UI thread only).
+CandidateScore calculateCandidateScoreDetailed(
+    const QList<AdjustmentConstraint> &adjustmentConstraints, const QList<TrainingModel> &trainings,
+    const QMap<QString, int> &breakMinutesByPattern, const EmployeeModel &worker,
+    const std::optional<QString> &workerBranchId, double weeklyHours, const ServiceUserModel &client,
+    const std::optional<QString> &clientBranchId, const QList<ComplianceRecordModel> &complianceRecords,
+    const RotaAssignments &contextAssignments, const RotaAssignments &currentAssignments,
+    const std::optional<double> &defaultOvertimeThresholdHours, const QList<PriorityConfig> &priorityConfigs,
+    const QList<RightToWorkStatus> &rightToWorkStatuses, const QString &shiftPatternId,
+    const QList<ShiftPattern> &shiftPatterns, const QDate &slotDay,
+    const QList<SponsorshipStatus> &sponsorshipStatuses, const QString &slotId,
+    const QList<TeamLeaderAssignment> &teamLeaderAssignments,
+    const std::optional<QString> &workerWord = std::nullopt);
+
+} // namespace RotaRulesEngine

@@ -1,0 +1,508 @@
+#include "app/services/core/rota/auto_scheduler.h"
+
+#include "app/services/core/rota/candidate_score.h"
+#include "app/services/core/rota/rule_priorities.h"
+#include "app/services/core/rota/shift_length.h"
+#include "app/services/core/rota/slot_id.h"
+#include "app/services/core/rota/validation_index.h"
+#include "app/services/core/sector_vocabulary.h"
+#include "app/services/core/text_notifier.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace AutoScheduler {
+
+namespace {
+
+constexpr int schedulerNoScore = -99999;
+
+/// One slot of the run, its id read once.
+struct SchedulerSlot
+{
+    QString id;
+    RotaSlotId key;
+    QDate date;
+    int bucket = 0;
+    bool important = false;
+    const ServiceUserModel *client = nullptr;
+    std::optional<QString> clientBranchId;
+    double hours = 0; ///< for staff without live-in minutes
+};
+
+/// One staff member of the run, in id order.
+struct SchedulerStaff
+{
+    const EmployeeModel *member = nullptr;
+    std::optional<QString> branchId;
+    std::optional<int> liveInMinutes;
+    int hoursRow = 0; ///< shared by entries with the same id
+};
+
+struct SchedulerCandidate
+{
+    int staff = -1;
+    CandidateScore score;
+};
+
+class SchedulerRun
+{
+public:
+    SchedulerRun(const Inputs &in, const RunControl *control)
+        : m_in(in)
+        , m_control(control)
+        , m_scorer(RotaRulesEngine::CandidateScorer::Inputs{
+              in.adjustmentConstraints, in.trainings, in.breakMinutesByPattern, in.complianceRecords,
+              in.defaultOvertimeThresholdHours, in.priorityConfigs, in.rightToWorkStatuses, in.shiftPatterns,
+              in.sponsorshipStatuses, in.teamLeaderAssignments,
+              in.workerWord ? *in.workerWord : SectorVocabulary::instance().worker().value()})
+        , m_validation(RotaRulesEngine::RotaValidationIndex::Inputs{
+              in.adjustmentConstraints, in.trainings, in.breakMinutesByPattern, in.complianceRecords,
+              in.contextAssignments, in.assignments, in.priorityConfigs, in.rightToWorkStatuses, in.shiftPatterns,
+              in.sponsorshipStatuses, in.teamLeaderAssignments, in.weekStart})
+        , m_rules(m_scorer.priorities())
+    {
+    }
+
+    std::optional<ScheduleResult> run();
+
+private:
+    double slotHoursFor(const SchedulerSlot &slot, const SchedulerStaff &staff);
+    double &hoursOf(const SchedulerStaff &staff, int bucket) { return m_hours[size_t(staff.hoursRow)][bucket]; }
+    double hoursIn(const SchedulerStaff &staff, int bucket) const
+    {
+        return m_hours[size_t(staff.hoursRow)].value(bucket, 0.0);
+    }
+    std::optional<CandidateScore> evaluate(const SchedulerStaff &staff, const SchedulerSlot &slot,
+                                           double projectedHours, QHash<QString, int> *refusals) const;
+    void assign(const QString &slotId, int staff);
+    void unassign(const QString &slotId, int staff);
+    QList<QString> runSlotsInFillOrder(int staff) const;
+    bool cancelled() const { return m_control && m_control->cancelRequested && m_control->cancelRequested(); }
+    void report(double fraction) const
+    {
+        if (m_control && m_control->progress)
+            m_control->progress(fraction);
+    }
+
+    const Inputs &m_in;
+    const RunControl *m_control;
+    RotaRulesEngine::CandidateScorer m_scorer;
+    RotaRulesEngine::RotaValidationIndex m_validation;
+    const RulePriorities &m_rules;
+
+    std::vector<SchedulerStaff> m_staff;
+    std::vector<QHash<int, double>> m_hours;
+    QHash<QString, RotaRulesEngine::ScoreWorkerShifts> m_own; ///< staff id -> filled slots of all assignments
+    QHash<QString, SchedulerSlot> m_slots;
+    QHash<QString, double> m_liveInHours; ///< slot id + staff id -> hours, for staff with live-in minutes
+    bool m_assignmentsEmpty = true;
+
+    QMap<QString, EmployeeModel> m_proposals;
+    QHash<QString, int> m_fillOrder;
+    int m_nextFill = 0;
+    QHash<int, QSet<QString>> m_runSlots; ///< staff position -> slots this run gave them
+    QMap<QString, QString> m_reasons;
+    QList<SchedulerWarning> m_warnings;
+};
+
+double SchedulerRun::slotHoursFor(const SchedulerSlot &slot, const SchedulerStaff &staff)
+{
+    if (!staff.liveInMinutes)
+        return slot.hours;
+    const QString key = slot.id + QChar(0) + staff.member->id();
+    auto it = m_liveInHours.constFind(key);
+    if (it == m_liveInHours.constEnd())
+        it = m_liveInHours.insert(key, calculateSlotHours(slot.id, m_in.shiftPatterns, m_in.breakMinutesByPattern,
+                                                          staff.liveInMinutes));
+    return it.value();
+}
+
+std::optional<CandidateScore> SchedulerRun::evaluate(const SchedulerStaff &staff, const SchedulerSlot &slot,
+                                                     double projectedHours, QHash<QString, int> *refusals) const
+{
+    const EmployeeModel &member = *staff.member;
+    if (exceedsMaxHours(member, m_rules, projectedHours)) {
+        if (refusals)
+            ++(*refusals)[u"already at their maximum hours for the week"_s];
+        return std::nullopt;
+    }
+    if (blockedByBranch(member, *slot.client, m_in.clientBranchIds, m_rules, m_in.staffBranchIds)) {
+        if (refusals)
+            ++(*refusals)[u"not attached to this site"_s];
+        return std::nullopt;
+    }
+    const ValidationResult check =
+        m_validation.validate(member, slot.client, slot.id, projectedHours, slot.clientBranchId);
+    if (check.severity == ValidationSeverity::block) {
+        if (refusals)
+            ++(*refusals)[plainBlockReason(check.message)];
+        return std::nullopt;
+    }
+    static const RotaRulesEngine::ScoreWorkerShifts noShifts;
+    const auto own = m_own.constFind(member.id());
+    RotaRulesEngine::CandidateScorer::Slot scored;
+    scored.client = slot.client;
+    scored.clientBranchId = slot.clientBranchId;
+    scored.shiftPatternId = slot.key.shiftPatternId;
+    scored.day = slot.date;
+    scored.dayText = slot.key.date;
+    scored.slotId = slot.id;
+    return m_scorer.score(member, staff.branchId, projectedHours, scored,
+                          own == m_own.constEnd() ? noShifts : own.value(),
+                          m_assignmentsEmpty && m_in.contextAssignments.isEmpty());
+}
+
+void SchedulerRun::assign(const QString &slotId, int staff)
+{
+    const EmployeeModel &member = *m_staff[size_t(staff)].member;
+    m_validation.setAssignment(slotId, member);
+    auto own = m_own.find(member.id());
+    if (own == m_own.end()) {
+        own = m_own.insert(member.id(), {});
+        own->shifts = WorkerShiftIndex(member.id());
+    }
+    own->add(slotId, m_in.shiftPatterns);
+    m_assignmentsEmpty = false;
+}
+
+void SchedulerRun::unassign(const QString &slotId, int staff)
+{
+    m_validation.setAssignment(slotId, std::nullopt);
+    m_own[m_staff[size_t(staff)].member->id()].remove(slotId, m_in.shiftPatterns);
+}
+
+QList<QString> SchedulerRun::runSlotsInFillOrder(int staff) const
+{
+    const QSet<QString> own = m_runSlots.value(staff);
+    QList<QString> ordered(own.cbegin(), own.cend());
+    std::sort(ordered.begin(), ordered.end(),
+              [&](const QString &a, const QString &b) { return m_fillOrder.value(a) < m_fillOrder.value(b); });
+    return ordered;
+}
+
+std::optional<ScheduleResult> SchedulerRun::run()
+{
+    const Inputs &in = m_in;
+    m_assignmentsEmpty = in.assignments.isEmpty();
+
+    // Staff in id order; entries with the same id share one row of hours.
+    std::vector<const EmployeeModel *> byId;
+    for (const EmployeeModel &e : in.staff)
+        byId.push_back(&e);
+    std::stable_sort(byId.begin(), byId.end(),
+                     [](const EmployeeModel *a, const EmployeeModel *b) { return a->id() < b->id(); });
+    QHash<QString, int> hoursRowById;
+    for (const EmployeeModel *e : byId) {
+        SchedulerStaff s;
+        s.member = e;
+        s.branchId = branchOf(e->id(), in.staffBranchIds);
+        if (const auto live = in.liveInDailyMinutes.constFind(e->id()); live != in.liveInDailyMinutes.constEnd())
+            s.liveInMinutes = live.value();
+        const auto row = hoursRowById.constFind(e->id());
+        s.hoursRow = row != hoursRowById.constEnd() ? row.value() : int(hoursRowById.size());
+        if (row == hoursRowById.constEnd())
+            hoursRowById.insert(e->id(), s.hoursRow);
+        m_staff.push_back(s);
+    }
+    m_hours.resize(size_t(hoursRowById.size()));
+
+    // Hours already worked, by staff member and week, from the rota and its context.
+    const RotaAssignments all = RotaRulesEngine::mergeAssignments(in.contextAssignments, in.assignments);
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        if (!it.value())
+            continue;
+        const QString &staffId = it.value()->id();
+        const auto row = hoursRowById.constFind(staffId);
+        if (row != hoursRowById.constEnd()) {
+            const auto live = in.liveInDailyMinutes.constFind(staffId);
+            const std::optional<int> minutes =
+                live == in.liveInDailyMinutes.constEnd() ? std::nullopt : std::optional(live.value());
+            m_hours[size_t(row.value())][weekBucketFor(slotDate(it.key(), in.weekStart), in.weekStart)] +=
+                calculateSlotHours(it.key(), in.shiftPatterns, in.breakMinutesByPattern, minutes);
+        }
+        if (std::optional<RotaRulesEngine::SlotKeyParts> key = RotaRulesEngine::SlotKeyParts::split(it.key())) {
+            auto own = m_own.find(staffId);
+            if (own == m_own.end()) {
+                own = m_own.insert(staffId, {});
+                own->shifts = WorkerShiftIndex(staffId);
+            }
+            own->booked << RotaRulesEngine::BookedSlot{it.key(), std::move(key->dayText),
+                                                       std::move(key->shiftPatternId)};
+            own->shifts.add(it.key(), in.shiftPatterns);
+        }
+    }
+
+    // The slots, read once, then ordered: important first, then by date, client id and list position.
+    QHash<QString, const ServiceUserModel *> clientById;
+    for (const ServiceUserModel &c : in.clients)
+        if (!clientById.contains(c.id()))
+            clientById.insert(c.id(), &c);
+    QStringList kept;
+    for (const QString &id : in.slotIds) {
+        std::optional<RotaSlotId> key = RotaSlotId::tryParse(id);
+        if (!key) {
+            m_warnings << SchedulerWarning{u"?"_s, u"Malformed slot id '"_s + id + u"' — skipped"_s, QString(),
+                                           ValidationSeverity::warning};
+            qDebug().noquote() << u"Malformed slot id '"_s + id
+                                      + u"' (expected {clientId}_{yyyy-MM-dd}_{shiftId}) — skipped"_s;
+            continue;
+        }
+        if (!m_slots.contains(id)) {
+            SchedulerSlot s;
+            s.id = id;
+            s.key = *std::move(key);
+            s.date = slotDate(id, in.weekStart);
+            s.bucket = weekBucketFor(s.date, in.weekStart);
+            s.important = isSlotImportant(id, in.clients, in.weekStart);
+            s.client = clientById.value(s.key.clientId, &unknownClient());
+            s.clientBranchId = branchOf(s.client->id(), in.clientBranchIds);
+            s.hours = calculateSlotHours(id, in.shiftPatterns, in.breakMinutesByPattern);
+            m_slots.insert(id, std::move(s));
+        }
+        kept << id;
+    }
+    std::vector<const SchedulerSlot *> order;
+    for (const QString &id : std::as_const(kept))
+        order.push_back(&*m_slots.constFind(id));
+    std::stable_sort(order.begin(), order.end(), [](const SchedulerSlot *a, const SchedulerSlot *b) {
+        if (a->important != b->important)
+            return a->important;
+        if (a->date != b->date)
+            return a->date < b->date;
+        return a->key.clientId < b->key.clientId;
+    });
+
+    // First pass: the best acceptable candidate for every empty slot.
+    const size_t staffCount = m_staff.size();
+    for (size_t n = 0; n < order.size(); ++n) {
+        if (cancelled())
+            return std::nullopt;
+        report(0.9 * double(n) / double(order.size()));
+        const SchedulerSlot &slot = *order[n];
+        const auto held = in.assignments.constFind(slot.id);
+        if ((held != in.assignments.constEnd() && held.value()) || m_proposals.contains(slot.id))
+            continue;
+        QHash<QString, int> refusals;
+        bool anyScored = false;
+        std::optional<SchedulerCandidate> best;
+        int bestTotal = schedulerNoScore;
+        double bestHours = 0;
+        for (size_t i = 0; i < staffCount; ++i) {
+            const SchedulerStaff &staff = m_staff[i];
+            const double before = hoursIn(staff, slot.bucket);
+            const double projected = before + slotHoursFor(slot, staff);
+            std::optional<CandidateScore> score = evaluate(staff, slot, projected, &refusals);
+            if (!score)
+                continue;
+            anyScored = true;
+            const int total = score->total();
+            if (total <= schedulerNoScore)
+                continue;
+            const bool better = total > bestTotal
+                || (best && total == bestTotal
+                    && (before < bestHours
+                        || (before == bestHours && staff.member->id() < m_staff[size_t(best->staff)].member->id())));
+            if (!better)
+                continue;
+            best = SchedulerCandidate{int(i), *std::move(score)};
+            bestTotal = total;
+            bestHours = before;
+        }
+        if (!best || !acceptsScore(best->score)) {
+            m_warnings << SchedulerWarning{slot.client->name(), unfilledReason(refusals, qsizetype(staffCount), anyScored),
+                                           slot.id, ValidationSeverity::warning};
+            continue;
+        }
+        const SchedulerStaff &chosen = m_staff[size_t(best->staff)];
+        m_proposals.insert(slot.id, *chosen.member);
+        m_fillOrder.insert(slot.id, m_nextFill++);
+        m_runSlots[best->staff].insert(slot.id);
+        m_reasons.insert(slot.id, best->score.summary());
+        hoursOf(chosen, slot.bucket) += slotHoursFor(slot, chosen);
+        assign(slot.id, best->staff);
+    }
+
+    // Second pass: move one of this run's own assignments to free somebody for an unfilled slot.
+    const QList<SchedulerWarning> unfilled = m_warnings;
+    for (qsizetype w = 0; w < unfilled.size(); ++w) {
+        if (cancelled())
+            return std::nullopt;
+        report(0.9 + 0.1 * double(w) / double(unfilled.size()));
+        const SchedulerWarning &warning = unfilled[w];
+        if (warning.slotId.isEmpty())
+            continue;
+        const SchedulerSlot &u = *m_slots.constFind(warning.slotId);
+        bool swapped = false;
+        for (size_t xi = 0; xi < staffCount && !swapped; ++xi) {
+            const int x = int(xi);
+            const SchedulerStaff &staffX = m_staff[xi];
+            const QList<QString> given = runSlotsInFillOrder(x);
+            for (const QString &sId : given) {
+                const SchedulerSlot &s = *m_slots.constFind(sId);
+                unassign(s.id, x);
+                const double projectedX = hoursIn(staffX, u.bucket) + slotHoursFor(u, staffX)
+                    - (s.bucket == u.bucket ? slotHoursFor(s, staffX) : 0.0);
+                const std::optional<CandidateScore> scoreX = evaluate(staffX, u, projectedX, nullptr);
+                if (!scoreX || !acceptsScore(*scoreX)) {
+                    assign(s.id, x);
+                    continue;
+                }
+                assign(u.id, x);
+                std::optional<SchedulerCandidate> best;
+                int bestTotal = schedulerNoScore;
+                double bestHours = 0;
+                for (size_t ri = 0; ri < staffCount; ++ri) {
+                    if (ri == xi)
+                        continue;
+                    const SchedulerStaff &staffR = m_staff[ri];
+                    const double before = hoursIn(staffR, s.bucket);
+                    std::optional<CandidateScore> score =
+                        evaluate(staffR, s, before + slotHoursFor(s, staffR), nullptr);
+                    if (!score)
+                        continue;
+                    const int total = score->total();
+                    if (total > bestTotal || (best && total == bestTotal && before < bestHours)) {
+                        best = SchedulerCandidate{int(ri), *std::move(score)};
+                        bestTotal = total;
+                        bestHours = before;
+                    }
+                }
+                if (best && !acceptsScore(best->score))
+                    best.reset();
+                if (!best) {
+                    unassign(u.id, x);
+                    assign(s.id, x);
+                    continue;
+                }
+                const int r = best->staff;
+                const SchedulerStaff &staffR = m_staff[size_t(r)];
+                m_proposals.insert(u.id, *staffX.member);
+                m_proposals.insert(s.id, *staffR.member);
+                if (!m_fillOrder.contains(u.id))
+                    m_fillOrder.insert(u.id, m_nextFill++);
+                assign(s.id, r);
+                m_runSlots[x].remove(s.id);
+                m_runSlots[x].insert(u.id);
+                m_runSlots[r].insert(s.id);
+                hoursOf(staffX, s.bucket) -= slotHoursFor(s, staffX);
+                hoursOf(staffX, u.bucket) += slotHoursFor(u, staffX);
+                hoursOf(staffR, s.bucket) += slotHoursFor(s, staffR);
+                m_reasons.insert(u.id, scoreX->summary() + u" · Swapped in to fill an otherwise unfillable slot"_s);
+                m_reasons.insert(s.id, best->score.summary());
+                m_warnings.removeOne(warning);
+                swapped = true;
+                break;
+            }
+        }
+    }
+    report(1.0);
+    return ScheduleResult{m_proposals, m_warnings, m_reasons};
+}
+
+} // namespace
+
+ScheduleResult generateSchedule(const Inputs &inputs)
+{
+    return *SchedulerRun(inputs, nullptr).run();
+}
+
+std::optional<ScheduleResult> generateSchedule(const Inputs &inputs, const RunControl &control)
+{
+    return SchedulerRun(inputs, &control).run();
+}
+
+ScheduleResult regenerateSlots(const Inputs &inputs, const QStringList &slotIds)
+{
+    Inputs narrowed = inputs;
+    narrowed.slotIds.clear();
+    QSet<QString> seen;
+    for (const QString &id : slotIds) {
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        narrowed.slotIds << id;
+        narrowed.assignments.remove(id);
+    }
+    return generateSchedule(narrowed);
+}
+
+bool exceedsMaxHours(const EmployeeModel &staffMember, const RulePriorities &priorities, double hours)
+{
+    return priorities.isEnabled(u"max_hours"_s) && RotaRulesEngine::exceedsMaxWeeklyHours(hours, staffMember.maxHours());
+}
+
+bool blockedByBranch(const EmployeeModel &staffMember, const ServiceUserModel &client,
+                     const QHash<QString, QString> &clientBranchIds, const RulePriorities &priorities,
+                     const QHash<QString, QString> &staffBranchIds)
+{
+    if (!priorities.isEnabled(u"site_match"_s))
+        return false;
+    const std::optional<QString> staffBranch = branchOf(staffMember.id(), staffBranchIds);
+    const std::optional<QString> clientBranch = branchOf(client.id(), clientBranchIds);
+    return staffBranch && clientBranch && *staffBranch != *clientBranch;
+}
+
+std::optional<QString> branchOf(const QString &id, const QHash<QString, QString> &branches)
+{
+    const auto it = branches.constFind(id);
+    if (it == branches.constEnd())
+        return std::nullopt;
+    return it.value();
+}
+
+QString plainBlockReason(const QString &message)
+{
+    static const QRegularExpression prefix(u"^P\\d+ Block:\\s*"_s);
+    QString text = QString(message).remove(prefix).trimmed();
+    if (text.isEmpty())
+        return u"blocked by a rota rule"_s;
+    const qsizetype stop = text.indexOf(u". "_s);
+    if (stop > 0)
+        text.truncate(stop);
+    text[0] = text[0].toLower();
+    return text;
+}
+
+QString unfilledReason(const QHash<QString, int> &refusals, qsizetype staffCount, bool anyScored)
+{
+    if (staffCount == 0)
+        return u"Nobody could take this shift: there are no staff to choose from."_s;
+    if (anyScored)
+        return u"Nobody could take this shift: the only people available scored below the minimum this rota "
+               "accepts. Loosen a priority in Priority Settings, or assign somebody by hand."_s;
+    if (refusals.isEmpty())
+        return u"Nobody could take this shift, and no reason was recorded."_s;
+    QList<std::pair<QString, int>> counted;
+    for (auto it = refusals.cbegin(); it != refusals.cend(); ++it)
+        counted.append({it.key(), it.value()});
+    std::sort(counted.begin(), counted.end(), [](const auto &a, const auto &b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    QStringList shown;
+    for (qsizetype i = 0; i < counted.size() && i < 3; ++i)
+        shown << QString::number(counted[i].second) + u' ' + counted[i].first;
+    QString text = shown.join(u"; "_s);
+    if (const qsizetype more = counted.size() - 3; more > 0)
+        text += u", and "_s + QString::number(more) + u" other reason"_s + (more == 1 ? QString() : u"s"_s);
+    return u"Nobody could take this shift: "_s + text + u'.';
+}
+
+const ServiceUserModel &unknownClient()
+{
+    static const ServiceUserModel placeholder = [] {
+        ServiceUserModel::Fields f;
+        f.id = f.name = u"?"_s;
+        f.group = u"General"_s;
+        return ServiceUserModel(std::move(f));
+    }();
+    return placeholder;
+}
+
+} // namespace AutoScheduler
