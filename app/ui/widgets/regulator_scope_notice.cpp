@@ -1,0 +1,46 @@
+#include "app/ui/widgets/regulator_scope_notice.h"
+
+#include "app/ui/layout/shell_theme.h"
+#include "app/ui/widgets/shell_icons.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+
+using namespace Qt::StringLiterals;
+
+RegulatorScopeNotice::RegulatorScopeNotice(const std::optional<QString> &text, const QMargins &margin,
+                                           QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"regulatorScopeNotice"_s);
+    const QString trimmed = text ? text->trimmed() : QString();
+    if (trimmed.isEmpty()) {
+        setVisible(false);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        setFixedSize(0, 0);
+        return;
+    }
+    const ShellColors colors = ShellTheme::current();
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(margin);
+    auto *box = new QFrame(this);
+    box->setObjectName(u"regulator-scope-notice"_s);
+    box->setStyleSheet(u"QFrame#regulator-scope-notice { background: %1; border: 1px solid %2; border-radius: 10px; }"
+                       u"QLabel { background: transparent; border: none; }"_s
+                           .arg(colors.primaryContainer.name(QColor::HexArgb), colors.outlineStrong.name()));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    auto *icon = new QLabel(box);
+    icon->setObjectName(u"regulatorScopeIcon"_s);
+    icon->setPixmap(ShellIcons::pixmap(u"public_off"_s, colors.onPrimaryContainer, 18, devicePixelRatioF()));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto *label = new QLabel(trimmed, box);
+    label->setObjectName(u"regulatorScopeText"_s);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(u"color: %1; font-size: 9pt;"_s.arg(colors.onPrimaryContainer.name()));
+    row->addWidget(label, 1);
+    outer->addWidget(box);
+}
