@@ -49,6 +49,7 @@ public:
     const QString &baseUrl() const { return m_baseUrl; }
     /// The limit on one answer; 10 seconds unless a test sets a shorter one.
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    std::chrono::milliseconds timeout() const { return m_timeout; }
 
     // Each JSON verb yields the decoded answer, or a null JSON value when the answer body is empty.
     // Throws RotaApiException (non-2xx), RotaApiTimeoutException, RotaApiNetworkUnavailableException,

@@ -184,6 +184,7 @@ TEST_P(RotaApiClientTransport, AnswersAndFailuresBecomeValuesOrTheirException)
     const bool withToken = c.verb == Verb::Get || c.verb == Verb::Patch;
     FixedSessionSource session(withToken ? std::optional(u"tok-1"_s) : std::nullopt);
     RotaApiClient client(session, baseUrl);
+    EXPECT_EQ(client.timeout(), std::chrono::seconds(10)); // the limit unless a test sets its own
     client.setTimeout(std::chrono::milliseconds(c.setup == Setup::NeverAnswers ? 100 : 20000));
 
     std::exception_ptr failure;
@@ -236,6 +237,14 @@ TEST_P(RotaApiClientTransport, AnswersAndFailuresBecomeValuesOrTheirException)
     if (withToken) {
         EXPECT_EQ(sent.header("Authorization"), "Bearer tok-1");
     }
+    // Ours go out in the order Content-Type, Authorization, X-Client-Version (the HTTP client adds its own).
+    QList<QByteArray> ours;
+    for (const auto &header : sent.headers)
+        if (const QByteArray &name = header.first; name.compare("Content-Type", Qt::CaseInsensitive) == 0 || name.compare("Authorization", Qt::CaseInsensitive) == 0
+            || name.compare("X-Client-Version", Qt::CaseInsensitive) == 0)
+            ours << name.toLower();
+    EXPECT_EQ(ours, withToken ? (QList<QByteArray>{"content-type", "authorization", "x-client-version"})
+                              : (QList<QByteArray>{"content-type", "x-client-version"}));
     switch (c.verb) {
     case Verb::Get:
     case Verb::Delete: EXPECT_TRUE(sent.body.isEmpty()); break;
