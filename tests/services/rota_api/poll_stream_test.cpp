@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <coroutine>
 #include <deque>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -209,4 +213,178 @@ TEST(PollStream, AListenerWhoseOwnerIsDestroyedIsDropped)
     owner.reset();
     EXPECT_EQ(f.stream.listenerCount(), 0);
     EXPECT_FALSE(f.timer.running);
+}
+
+namespace rotaapipolltest {
+
+/// A virtual clock: timers and slow fetches are events at virtual instants, run in time order as the
+/// test advances the clock. Nothing waits in real time.
+class VirtualClock
+{
+public:
+    using Ms = std::chrono::milliseconds;
+
+    Ms now() const { return m_now; }
+
+    /// Runs every event due up to `until`, in order, then stops the clock there.
+    void advanceTo(Ms until)
+    {
+        while (true) {
+            auto next = std::min_element(m_events.begin(), m_events.end(),
+                                         [](const Event &a, const Event &b) { return a.at < b.at; });
+            if (next == m_events.end() || next->at > until)
+                break;
+            Event event = *next;
+            m_events.erase(next);
+            m_now = event.at;
+            event.run();
+        }
+        m_now = until;
+    }
+
+    int schedule(Ms at, std::function<void()> run)
+    {
+        m_events.push_back(Event{m_nextId, at, std::move(run)});
+        return m_nextId++;
+    }
+    void cancel(int id)
+    {
+        std::erase_if(m_events, [id](const Event &e) { return e.id == id; });
+    }
+
+private:
+    struct Event
+    {
+        int id;
+        Ms at;
+        std::function<void()> run;
+    };
+    Ms m_now{0};
+    std::vector<Event> m_events;
+    int m_nextId = 1;
+};
+
+/// A periodic timer on the virtual clock, counted from its start.
+class VirtualTimer final : public PollTimer
+{
+public:
+    explicit VirtualTimer(VirtualClock *clock) : m_clock(clock) {}
+    ~VirtualTimer() override { stop(); }
+    void start(std::chrono::milliseconds interval, std::function<void()> tick) override
+    {
+        stop();
+        m_interval = interval;
+        m_tick = std::move(tick);
+        arm(m_clock->now() + interval);
+    }
+    void stop() override
+    {
+        if (m_pending)
+            m_clock->cancel(m_pending);
+        m_pending = 0;
+    }
+
+private:
+    void arm(std::chrono::milliseconds at)
+    {
+        m_pending = m_clock->schedule(at, [this, at] {
+            arm(at + m_interval);
+            m_tick();
+        });
+    }
+
+    VirtualClock *m_clock;
+    std::chrono::milliseconds m_interval{};
+    std::function<void()> m_tick;
+    int m_pending = 0;
+};
+
+/// A fetch that takes the next of `durations` on the virtual clock and answers the next of `values`;
+/// it records the virtual instant at which each fetch started.
+class TimedFetch
+{
+public:
+    TimedFetch(VirtualClock *clock, std::vector<int> durationsSeconds, std::vector<int> values)
+        : m_clock(clock), m_durations(std::move(durationsSeconds)), m_values(std::move(values))
+    {
+    }
+
+    struct Awaiter
+    {
+        TimedFetch *owner;
+        int value;
+        std::chrono::milliseconds at;
+        bool await_ready() const { return false; }
+        void await_suspend(std::coroutine_handle<> h) { owner->m_clock->schedule(at, [h] { h.resume(); }); }
+        int await_resume() const
+        {
+            if (value < 0)
+                throw std::runtime_error("server down");
+            return value;
+        }
+    };
+
+    QCoro::Task<int> fetch()
+    {
+        const size_t n = m_starts.size();
+        m_starts.push_back(static_cast<int>(m_clock->now().count() / 1000));
+        const int seconds = m_durations.at(std::min(n, m_durations.size() - 1));
+        const int value = m_values.at(std::min(n, m_values.size() - 1));
+        co_return co_await Awaiter{this, value, m_clock->now() + std::chrono::seconds(seconds)};
+    }
+
+    const std::vector<int> &startsSeconds() const { return m_starts; }
+
+private:
+    VirtualClock *m_clock;
+    std::vector<int> m_durations;
+    std::vector<int> m_values;
+    std::vector<int> m_starts;
+};
+
+} // namespace rotaapipolltest
+
+TEST(PollStream, OnAVirtualClockPollsEveryTwelveSecondsAndSkipsTicksDuringASlowFetch)
+{
+    using namespace std::chrono_literals;
+    using rotaapipolltest::TimedFetch;
+    using rotaapipolltest::VirtualClock;
+    using rotaapipolltest::VirtualTimer;
+
+    struct Case
+    {
+        const char *name;
+        std::vector<int> durations; ///< seconds per fetch (the last repeats)
+        std::vector<int> values;    ///< answer per fetch (the last repeats; negative: a failure)
+        std::vector<int> starts;    ///< expected start of each fetch, seconds from subscribing
+        std::vector<std::string> seen;
+    };
+    const Case cases[] = {
+        {"steady", {1}, {1, 1, 2, 2, 3}, {0, 12, 24, 36, 48, 60}, {"v1", "v2", "v3"}},
+        // The fetch at 0 takes 30 s: the ticks at 12 and 24 are skipped, the next fetch is at 36.
+        {"slow_first_fetch", {30, 1}, {1, 1, 2}, {0, 36, 48, 60}, {"v1", "v2"}},
+        // A failure in the middle: the error, then the same value again.
+        {"failure_then_same_value", {2}, {4, -1, 4, 4}, {0, 12, 24, 36, 48, 60}, {"v4", "error", "v4"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualClock clock;
+        TimedFetch fetch(&clock, c.durations, c.values);
+        PollStream<int> stream([&] { return fetch.fetch(); }, [](int a, int b) { return a == b; },
+                               PollStream<int>::defaultInterval,
+                               [&] { return std::make_unique<VirtualTimer>(&clock); });
+        std::vector<std::string> seen;
+        auto sub = stream.listen(
+            nullptr, [&](int v) { seen.push_back("v" + std::to_string(v)); },
+            [&](std::exception_ptr) { seen.push_back("error"); });
+        clock.advanceTo(61s);
+        EXPECT_EQ(fetch.startsSeconds(), c.starts);
+        EXPECT_EQ(seen, c.seen);
+
+        // Once the only listener leaves nothing more is fetched, however long the clock runs.
+        sub.cancel();
+        const auto fetched = fetch.startsSeconds().size();
+        clock.advanceTo(300s);
+        EXPECT_EQ(fetch.startsSeconds().size(), fetched);
+    }
 }

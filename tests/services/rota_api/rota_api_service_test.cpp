@@ -696,3 +696,138 @@ TEST_F(RotaApiServiceTest, TheShiftTypeCatalogueNeverFails)
     RotaApiService offline(u"http://127.0.0.1:1/v1/ostrail"_s);
     EXPECT_TRUE(runTask(offline.getShiftTypeBehaviours()).isEmpty());
 }
+
+// --- encoding of ids and query values --------------------------------------------------------------
+
+namespace rotaapiservicetest {
+
+/// An id holding every character that could change what a path means.
+const QString awkwardId = u"a/b?c#d%e f"_s;
+const QByteArray awkwardSegment = "a%2Fb%3Fc%23d%25e%20f";
+
+template<typename T>
+QCoro::Task<void> discardValue(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+struct EncodedPathCase
+{
+    const char *name;
+    std::function<QCoro::Task<void>(RotaApiService &, const QString &)> call;
+    QByteArray method;
+    QByteArray before; ///< the target up to the id
+    QByteArray after = {};
+};
+
+const EncodedPathCase encodedPathCases[] = {
+    {"update_office_staff",
+     [](RotaApiService &s, const QString &id) {
+         return discardValue(s.updateOfficeStaff(id, {u"amy"_s, std::nullopt, u"r"_s, false, false}));
+     },
+     "PATCH", "/v1/ostrail/admin/office-staff/"},
+    {"delete_office_staff", [](RotaApiService &s, const QString &id) { return s.deleteOfficeStaff(id); }, "DELETE",
+     "/v1/ostrail/admin/office-staff/"},
+    {"staff_branch", [](RotaApiService &s, const QString &id) { return s.updateStaffBranch(id, u"b1"_s); }, "PATCH",
+     "/v1/ostrail/admin/staff/"},
+    {"contract_basis", [](RotaApiService &s, const QString &id) { return s.setStaffContractBasis(id, std::nullopt); },
+     "PATCH", "/v1/ostrail/admin/staff/"},
+    {"issue_link_code", [](RotaApiService &s, const QString &id) { return discardValue(s.issueLinkCode(id)); }, "POST",
+     "/v1/ostrail/admin/staff/", "/link-code"},
+    {"link_code_whatsapp",
+     [](RotaApiService &s, const QString &id) { return discardValue(s.sendLinkCodeOverWhatsApp(id)); }, "POST",
+     "/v1/ostrail/admin/staff/", "/link-code/whatsapp"},
+    {"connect_instructions",
+     [](RotaApiService &s, const QString &id) { return discardValue(s.sendConnectInstructions(id)); }, "POST",
+     "/v1/ostrail/admin/staff/", "/send-connect-instructions"},
+    {"upload_photo", [](RotaApiService &s, const QString &id) { return s.uploadStaffPhoto(id, "JPEG", u"p.jpg"_s); },
+     "POST", "/v1/ostrail/admin/staff/", "/photo"},
+    {"photo_bytes", [](RotaApiService &s, const QString &id) { return discardValue(s.getStaffPhotoBytes(id)); }, "GET",
+     "/v1/ostrail/admin/staff/", "/photo/file"},
+    {"client_branch", [](RotaApiService &s, const QString &id) { return s.updateClientBranch(id, std::nullopt); },
+     "PATCH", "/v1/ostrail/admin/clients/"},
+    {"client_team_leader",
+     [](RotaApiService &s, const QString &id) { return s.updateClientTeamLeader(id, u"s1"_s); }, "PATCH",
+     "/v1/ostrail/admin/clients/"},
+    {"set_allowance",
+     [](RotaApiService &s, const QString &id) { return discardValue(s.setShiftTypeAllowance(id, 100)); }, "PUT",
+     "/v1/ostrail/admin/shift-type-allowances/"},
+    {"clear_allowance", [](RotaApiService &s, const QString &id) { return s.clearShiftTypeAllowance(id); }, "DELETE",
+     "/v1/ostrail/admin/shift-type-allowances/"},
+    {"employment_details",
+     [](RotaApiService &s, const QString &) {
+         return s.updateStaffEmploymentDetails(rotaapiservicetest::employee(u"e-awkward"_s));
+     },
+     "PATCH", "/v1/ostrail/admin/staff/"},
+};
+
+void PrintTo(const EncodedPathCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+} // namespace rotaapiservicetest
+
+class RotaApiEncodedPathTest : public RotaApiServiceTest,
+                               public ::testing::WithParamInterface<rotaapiservicetest::EncodedPathCase>
+{
+};
+
+TEST_P(RotaApiEncodedPathTest, AnIdTravelsAsOneEncodedSegment)
+{
+    const auto &c = GetParam();
+    // One answer that every operation of the table can read; the resolve maps "e-awkward" to the id.
+    m_server.setResponder([](const RecordedRequest &r) -> std::optional<QByteArray> {
+        if (r.target.endsWith("/admin/staff/resolve"))
+            return jsonAnswer(200, QByteArray::fromStdString(
+                                       Json{{"resolved", Json::array({{{"firestore_employee_id", "e-awkward"},
+                                                                       {"staff_id", rotaapiservicetest::awkwardId.toStdString()}}})}}
+                                           .dump()));
+        return jsonAnswer(200, R"({"id":"o1","username":"amy","role":"r","is_admin":false,"must_change_password":false,)"
+                               R"("link_code":"L","detail":null,"staff_id":"s","sent_to":"x","shift_type":"sleep_in",)"
+                               R"("allowance_pence":100})");
+    });
+    runVoidTask(service().resolveStaffIds({rotaapiservicetest::employee(u"e-awkward"_s)}));
+
+    runVoidTask(c.call(service(), rotaapiservicetest::awkwardId));
+    const RecordedRequest &sent = m_server.requests().last();
+    EXPECT_EQ(sent.method, c.method);
+    EXPECT_EQ(sent.target, c.before + rotaapiservicetest::awkwardSegment + c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RotaApiEncodedPathTest, ::testing::ValuesIn(rotaapiservicetest::encodedPathCases),
+                         [](const ::testing::TestParamInfo<rotaapiservicetest::EncodedPathCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(RotaApiServiceTest, QueryValuesReachTheServerEncodedAsBuilt)
+{
+    m_server.setResponder([](const RecordedRequest &) -> std::optional<QByteArray> { return jsonAnswer(200, "{}"); });
+    const QString query = rotaapi::queryString({{u"q"_s, u"a/b?c#d%e f+g&h=i\u00e9"_s}, {u"n"_s, QString()}});
+    EXPECT_EQ(query, u"?q=a%2Fb%3Fc%23d%25e+f%2Bg%26h%3Di%C3%A9&n="_s);
+    runTask(service().client().get(u"/x"_s + query));
+    // The address parser leaves every escape as it was built: the server reads back the same values.
+    EXPECT_EQ(m_server.requests().last().target, "/v1/ostrail/x" + query.toLatin1());
+}
+
+// --- ids that were never resolved -------------------------------------------------------------------
+
+TEST_F(RotaApiServiceTest, AnUnresolvedIdStopsTheOperationBeforeAnyRequest)
+{
+    answer({});
+    try {
+        runVoidTask(service().updateStaffEmploymentDetails(rotaapiservicetest::employee(u"e9"_s)));
+        ADD_FAILURE() << "expected the bridge to refuse";
+    } catch (const RotaApiStateError &e) {
+        EXPECT_EQ(e.message(), u"No broker staff id resolved for Firestore employee \"e9\" — call resolveStaffIds() "
+                               u"with the current employee list before saving."_s);
+    }
+    try {
+        service().brokerClientId(u"k9"_s);
+        ADD_FAILURE() << "expected the bridge to refuse";
+    } catch (const RotaApiStateError &e) {
+        EXPECT_EQ(e.message(), u"No broker client id resolved for Firestore client \"k9\" — call resolveClientIds() "
+                               u"with the current client list before saving."_s);
+    }
+    EXPECT_TRUE(m_server.requests().isEmpty());
+}
