@@ -112,6 +112,12 @@ QCoro::Task<void> RotaApiService::setSessionToken(std::optional<QString> token)
     else
         co_await ProtectedStore::instance().remove(key);
     m_sessionToken = std::move(token);
+    // A first load still reading may bring back the copy from before this write: the token just set
+    // is the current one, so the load is settled here and its late result dropped.
+    if (m_tokenLoad == TokenLoad::Running) {
+        m_tokenLoad = TokenLoad::Done;
+        Q_EMIT sessionTokenLoadEnded();
+    }
 }
 
 void RotaApiService::adoptSessionToken(const QString &token)

@@ -89,7 +89,8 @@ public:
     /// Waits for the one-time load of the stored token and yields the token. A failed read is raised
     /// to the caller and the next call tries again.
     QCoro::Task<std::optional<QString>> resolveSessionToken() override;
-    /// Stores the token (none: removes the stored copy), then holds it.
+    /// Stores the token (none: removes the stored copy), then holds it. A first load of the stored token
+    /// still running ends with this token.
     QCoro::Task<void> setSessionToken(std::optional<QString> token);
     /// Holds the token in memory only; the stored copy is never read in this process.
     void adoptSessionToken(const QString &token);

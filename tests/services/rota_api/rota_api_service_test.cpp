@@ -73,8 +73,10 @@ public:
     QCoro::Task<std::optional<QString>> read(const QString &key) override
     {
         ++reads;
+        // A slow platform store answers with what it held when the read began.
+        const std::optional<QString> atStart = values.value(key);
         co_await Gate{this};
-        co_return values.value(key);
+        co_return snapshotAtRead ? atStart : values.value(key);
     }
     QCoro::Task<void> write(const QString &key, const QString &value) override
     {
@@ -95,6 +97,7 @@ public:
     }
 
     int reads = 0;
+    bool snapshotAtRead = false;
     QHash<QString, QString> values;
 
 private:
@@ -220,6 +223,27 @@ TEST_F(RotaApiServiceTest, ConcurrentFirstRequestsShareOneReadOfTheStoredToken)
     ASSERT_EQ(m_server.requests().size(), 2);
     for (const auto &r : m_server.requests())
         EXPECT_EQ(r.header("Authorization"), "Bearer stored-token");
+}
+
+TEST_F(RotaApiServiceTest, ATokenSetWhileTheStoredOneIsStillLoadingIsTheOneSent)
+{
+    auto gated = std::make_unique<GatedProtectedStore>();
+    GatedProtectedStore *store = gated.get();
+    store->snapshotAtRead = true;
+    store->values.insert(u"rota_api_session_token"_s, u"old"_s);
+    ProtectedStore::install(std::move(gated));
+    m_server.setResponder([](const RecordedRequest &) -> std::optional<QByteArray> { return jsonAnswer(200, "{}"); });
+
+    auto first = service().client().get(u"/x"_s); // the first load is reading "old"
+    runVoidTask(service().setSessionToken(u"new"_s));
+    store->open();
+    runTask(std::move(first));
+    runTask(service().client().get(u"/x"_s));
+    ASSERT_EQ(m_server.requests().size(), 2);
+    for (const auto &r : m_server.requests())
+        EXPECT_EQ(r.header("Authorization"), "Bearer new");
+    EXPECT_EQ(store->reads, 1);
+    EXPECT_EQ(store->values.value(u"rota_api_session_token"_s), u"new"_s);
 }
 
 TEST_F(RotaApiServiceTest, AdoptForgetAndSetMoveTheTokenAsTold)
