@@ -59,6 +59,7 @@ int main(int argc, char **argv)
         return 1;
     }
     Startup::wireSession();
+    Startup::wireShell();
     AppLockSettingsHostScreen::registerForAdminSettings();
     QCoro::waitFor(Startup::prepare());
 

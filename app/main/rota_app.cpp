@@ -1,7 +1,5 @@
 #include "app/main/rota_app.h"
 
-#include "app/services/core/org_signals.h"
-#include "app/services/logger_service.h"
 #include "app/services/session_service.h"
 #include "app/services/theme_service.h"
 #include "app/ui/layout/main_layout.h"
@@ -45,10 +43,9 @@ RotaApp::RotaApp(QWidget *parent) : QWidget(parent)
     outer->addWidget(m_routes);
 #endif
 
-    CloudAuth &cloud = CloudAuth::instance();
-    if (cloud.isUserKnown() && cloud.currentUser())
-        m_cloudUid = cloud.currentUser()->uid;
-    connect(&cloud, &CloudAuth::userChanged, this, &RotaApp::onCloudUserChanged);
+    // Ending the staff session when the account goes is the start-up's CloudAccountWatch; the
+    // root only follows the two states.
+    connect(&CloudAuth::instance(), &CloudAuth::userChanged, this, &RotaApp::refreshHome);
     connect(&SessionService::instance(), &SessionService::changed, this, &RotaApp::refreshHome);
     connect(&ThemeService::instance(), &ThemeService::changed, this, &RotaApp::applyTheme);
     applyTheme();
@@ -61,29 +58,6 @@ void RotaApp::applyTheme()
         ShellTheme::apply(*app, ThemeService::instance().isDark());
 }
 
-void RotaApp::onCloudUserChanged(const std::optional<CloudUser> &user)
-{
-    const std::optional<QString> uid = user ? std::optional<QString>(user->uid) : std::nullopt;
-    const bool accountLeft = m_cloudUid && m_cloudUid != uid;
-    m_cloudUid = uid;
-    if (accountLeft) {
-        // The next organisation must never inherit this one's staff session, server token or caches.
-        Q_EMIT OrgSignals::instance().organisationSignedOut();
-        if (SessionService::instance().currentUser()) {
-            auto ending = [](SessionService &session) -> QCoro::Task<void> {
-                try {
-                    co_await session.logoutStaff();
-                } catch (...) {
-                    LoggerService::error(u"Could not end the staff session after the organisation signed out"_s,
-                                         std::current_exception());
-                }
-            };
-            ending(SessionService::instance());
-        }
-    }
-    refreshHome();
-}
-
 void RotaApp::refreshHome()
 {
     CloudAuth &cloud = CloudAuth::instance();
@@ -94,8 +68,13 @@ void RotaApp::refreshHome()
     input.staffSignedIn = session.currentUser().has_value();
     input.mustChangePassword = session.mustChangePassword();
     m_route = homeRouteFor(input);
-    if (m_builtRoute == m_route && m_home)
+    // Another organisation account gets its own home even when the route stays the same: a staff
+    // sign-in screen must never keep the previous organisation's first-login card.
+    const std::optional<CloudUser> user = cloud.currentUser();
+    const QString uid = user ? user->uid : QString();
+    if (m_builtRoute == m_route && m_home && m_builtUid == uid)
         return;
+    m_builtUid = uid;
     // The home is replaced, never pushed: the previous one (and its state) goes.
     if (m_home) {
         m_stack->removeWidget(m_home);

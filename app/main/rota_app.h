@@ -26,7 +26,6 @@ public:
     QWidget *home() const { return m_home; }
 
 private:
-    void onCloudUserChanged(const std::optional<CloudUser> &user);
     void applyTheme();
     void refreshHome();
     QWidget *buildHome(HomeRoute route);
@@ -35,6 +34,6 @@ private:
     QWidget *m_routes = nullptr;
     QPointer<QWidget> m_home;
     std::optional<HomeRoute> m_builtRoute;
+    QString m_builtUid;
     HomeRoute m_route = HomeRoute::progress;
-    std::optional<QString> m_cloudUid;
 };

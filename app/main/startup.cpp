@@ -1,5 +1,7 @@
 #include "app/main/startup.h"
 
+#include "app/main/cloud_account_watch.h"
+
 #include "app/services/app_lock_service.h"
 #include "app/services/auth_service.h"
 #include "app/services/logger_service.h"
@@ -8,6 +10,8 @@
 #include "app/services/session_service.h"
 #include "app/services/session_vault.h"
 #include "app/services/theme_service.h"
+#include "app/ui/layout/live_shell_status_source.h"
+#include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_options.h"
 #include "platform/stores/preference_store.h"
 #include "server/local_backend.h"
@@ -73,6 +77,15 @@ void Startup::wireSession()
     };
     teardown.clearVault = []() -> QCoro::Task<void> { co_await SessionVault::instance().clear(); };
     SessionService::instance().setTeardown(std::move(teardown));
+    // Lives as long as the accounts client it follows.
+    new CloudAccountWatch(CloudAuth::instance(), &CloudAuth::instance());
+}
+
+void Startup::wireShell()
+{
+    // The pending-leave badge needs the server's count of pending leave requests; until the server
+    // service offers that stream no feed is installed and the badge stays away.
+    ShellStatusSource::setFactory([] { return std::make_unique<LiveShellStatusSource>(); });
 }
 
 QCoro::Task<void> Startup::checkRememberMe()

@@ -24,8 +24,11 @@ public:
     /// Returns the local back end it started (none when a cloud project is configured).
     /// Throws std::runtime_error when the local back end cannot start.
     static std::unique_ptr<backend::LocalBackend> connectBackEnds(const StartupOptions &options);
-    /// Wires what ending a staff session must also clear: the server token and the session vault.
+    /// Wires what ending a staff session must also clear (the server token and the session vault),
+    /// and ends the staff session whenever the cloud account signs out or changes.
     static void wireSession();
+    /// The main layout's frame follows the live organisation, notification and leave sources.
+    static void wireShell();
     /// "remember_me" false: signs the cloud account out, then clears the session vault. True or
     /// missing: nothing.
     static QCoro::Task<void> checkRememberMe();

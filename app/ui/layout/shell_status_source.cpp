@@ -19,6 +19,8 @@ std::unique_ptr<ShellStatusSource> ShellStatusSource::create()
     return std::make_unique<ShellStatusSource>();
 }
 
+QString ShellStatusSource::unnamedOrganisation() { return u"Unnamed organisation"_s; }
+
 QString shellBadgeText(std::optional<int> count)
 {
     if (!count || *count <= 0)

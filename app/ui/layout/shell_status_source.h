@@ -34,6 +34,9 @@ public:
     static void setFactory(Factory factory);
     static std::unique_ptr<ShellStatusSource> create();
 
+    /// The header's name for an organisation whose document names none (or cannot be read).
+    static QString unnamedOrganisation();
+
 Q_SIGNALS:
     void changed();
 };

@@ -1,6 +1,11 @@
 // The application shell: badges, width classes, the app bar controller, home routing, the main
 // layout's navigation, the three sign-in screens and the staff session.
+#include "app/main/cloud_account_watch.h"
 #include "app/main/home_route.h"
+#include "app/main/rota_app.h"
+#include "app/services/core/org_signals.h"
+#include "app/ui/layout/placeholder_screen.h"
+#include "app/ui/layout/screen_registry.h"
 #include "app/services/session_service.h"
 #include "app/services/theme_service.h"
 #include "app/ui/layout/main_layout.h"
@@ -22,6 +27,7 @@
 #include "tests/support/qt_printers.h"
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -50,7 +56,7 @@ public:
         calls << u"signIn "_s + email + u"|"_s + password;
         if (failSignIn)
             throw CloudAuthError(u"INVALID_PASSWORD"_s, u"INVALID_PASSWORD"_s, 400);
-        user = CloudUser{u"org1"_s, email};
+        setUser(CloudUser{u"org1"_s, email});
         co_return *user;
     }
     QCoro::Task<CloudUser> signInWithCustomToken(const QString &) override { co_return CloudUser{}; }
@@ -59,7 +65,16 @@ public:
         calls << u"reset "_s + email;
         co_return;
     }
-    void signOut() override { calls << u"signOut"_s; user.reset(); }
+    void signOut() override
+    {
+        calls << u"signOut"_s;
+        setUser(std::nullopt);
+    }
+    void setUser(std::optional<CloudUser> next)
+    {
+        user = std::move(next);
+        Q_EMIT userChanged(user);
+    }
     QCoro::Task<void> reauthenticate(const QString &) override { co_return; }
     QCoro::Task<void> deleteCurrentUser() override { co_return; }
     QCoro::Task<QString> idToken(bool) override { co_return QString(); }
@@ -330,6 +345,45 @@ TEST_F(ShellFixture, StaffLoginShowsTheReasonOnceAndSignsInWithTrimmedFields)
     EXPECT_TRUE(SessionService::instance().isAdmin());
 }
 
+TEST_F(ShellFixture, EnterInAnyFieldSubmitsAndTheFirstFieldTakesTheFocus)
+{
+    QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), false, true));
+    const auto press = [](QWidget *root, const QString &field) {
+        QTest::keyClick(root->findChild<QLineEdit *>(field), Qt::Key_Return);
+    };
+    {
+        LoginScreen screen;
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == screen.findChild<QLineEdit *>(u"loginEmail"_s); }));
+        type(&screen, u"loginEmail"_s, u"a@b.c"_s);
+        type(&screen, u"loginPassword"_s, u"secret1"_s);
+        press(&screen, u"loginEmail"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isBusy() && !cloud->calls.isEmpty(); }));
+        EXPECT_EQ(cloud->calls, QStringList{u"signIn a@b.c|secret1"_s});
+    }
+    {
+        StaffLoginScreen screen;
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == screen.findChild<QLineEdit *>(u"staffLoginOrgCode"_s); }));
+        type(&screen, u"staffLoginOrgCode"_s, u"C1"_s);
+        type(&screen, u"staffLoginUsername"_s, u"amy"_s);
+        type(&screen, u"staffLoginPassword"_s, u"pw"_s);
+        press(&screen, u"staffLoginUsername"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gateway->calls.size() == 1; }));
+        EXPECT_EQ(gateway->calls.last(), u"C1|amy|pw"_s);
+    }
+    {
+        ChangePasswordScreen screen;
+        screen.show();
+        type(&screen, u"changePasswordCurrent"_s, u"old-pass"_s);
+        type(&screen, u"changePasswordNew"_s, u"new-pass-1"_s);
+        type(&screen, u"changePasswordConfirm"_s, u"new-pass-1"_s);
+        press(&screen, u"changePasswordConfirm"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gateway->calls.size() == 2; }));
+        EXPECT_EQ(gateway->calls.last(), u"old-pass|new-pass-1"_s);
+    }
+}
+
 TEST(ShellStaffLoginErrors, TextChosenByFailureType)
 {
     const auto text = [](auto failure) { return StaffLoginScreen::loginErrorText(std::make_exception_ptr(failure)); };
@@ -416,6 +470,193 @@ TEST(ShellSession, LogoutAttemptsEveryStepNotifiesAndThenReportsTheFailure)
     QCoro::waitFor(session.logoutStaff(u"again"_s));
     QCoro::waitFor(session.loginStaff(shellStaff(), false, false));
     EXPECT_EQ(session.signInAgainReason(), std::nullopt);
+}
+
+namespace {
+/// The confirmation dialog the main layout opened, once it shows.
+QWidget *shellOpenDialog()
+{
+    QWidget *found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"confirmDialog"_s && w->isVisible())
+                found = w;
+        return found != nullptr;
+    });
+    return found;
+}
+} // namespace
+
+TEST_F(ShellFixture, RootRoutesBySignInStateAndSignOutReturnsToTheOrganisationSignIn)
+{
+    CloudAccountWatch watch(*cloud);
+    RotaApp app;
+    app.resize(1280, 720);
+    app.show();
+    EXPECT_EQ(app.route(), HomeRoute::login);
+    EXPECT_NE(qobject_cast<LoginScreen *>(app.home()), nullptr);
+
+    cloud->setUser(CloudUser{u"org1"_s, u"boss@care.example"_s});
+    EXPECT_EQ(app.route(), HomeRoute::staffLogin);
+    // The office-staff sign-in's custom token keeps the organisation's uid: nothing is ended.
+    QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), true, true));
+    cloud->setUser(CloudUser{u"org1"_s, QString()});
+    EXPECT_EQ(app.route(), HomeRoute::changePassword);
+    EXPECT_TRUE(SessionService::instance().currentUser().has_value());
+
+    QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), true, false));
+    EXPECT_EQ(app.route(), HomeRoute::mainLayout);
+    auto *layout = qobject_cast<MainLayout *>(app.home());
+    ASSERT_NE(layout, nullptr);
+
+    // Cancelling the sign-out changes nothing.
+    preferences->setBool(u"remember_me"_s, true);
+    layout->sidebar()->findChild<QToolButton *>(u"signOutItem"_s)->click();
+    QWidget *dialog = shellOpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    const QPointer<QWidget> first = dialog;
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"confirmDialogCancel"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); })); // closed, answered and gone
+    EXPECT_EQ(app.route(), HomeRoute::mainLayout);
+    EXPECT_EQ(preferences->boolValue(u"remember_me"_s), std::optional<bool>(true));
+
+    layout->sidebar()->findChild<QToolButton *>(u"signOutItem"_s)->click();
+    dialog = shellOpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"confirmDialogConfirm"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.route() == HomeRoute::login; }));
+    EXPECT_EQ(preferences->boolValue(u"remember_me"_s), std::optional<bool>(false));
+    EXPECT_FALSE(SessionService::instance().currentUser().has_value());
+    EXPECT_FALSE(cloud->user.has_value());
+}
+
+TEST_F(ShellFixture, AnAccountThatLeavesEndsTheStaffSessionAndTheNextSignInShowsNoNotice)
+{
+    QStringList teardown;
+    const auto wireTeardown = [&] {
+        SessionService::instance().setTeardown({[&]() -> QCoro::Task<void> {
+                                                    teardown << u"token"_s;
+                                                    co_return;
+                                                },
+                                                [&]() -> QCoro::Task<void> {
+                                                    teardown << u"vault"_s;
+                                                    co_return;
+                                                }});
+    };
+    wireTeardown();
+    cloud->setUser(CloudUser{u"org1"_s, u"boss@care.example"_s});
+    CloudAccountWatch watch(*cloud);
+    QSignalSpy ended(&watch, &CloudAccountWatch::staffSessionEnded);
+    QSignalSpy resets(&OrgSignals::instance(), &OrgSignals::organisationSignedOut);
+    RotaApp app;
+    app.show();
+
+    // Signed out from anywhere while a staff user is held: the organisation sign-in shows at once
+    // and the staff session, its server token and the vault go.
+    QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), true, false));
+    EXPECT_EQ(app.route(), HomeRoute::mainLayout);
+    cloud->signOut();
+    EXPECT_EQ(app.route(), HomeRoute::login);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }));
+    EXPECT_FALSE(SessionService::instance().currentUser().has_value());
+    EXPECT_EQ(teardown, (QStringList{u"token"_s, u"vault"_s}));
+    EXPECT_EQ(resets.count(), 1);
+
+    // A different account replacing this one does the same, also with no staff user held, and a
+    // reason left by the previous organisation's session is not carried over.
+    cloud->setUser(CloudUser{u"org1"_s, u"boss@care.example"_s});
+    QCoro::waitFor(SessionService::instance().logoutStaff(SessionService::passwordChangedReason()));
+    const QPointer<QWidget> previousStaffLogin = app.home();
+    teardown.clear();
+    cloud->setUser(CloudUser{u"org2"_s, u"other@care.example"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }));
+    EXPECT_EQ(teardown, (QStringList{u"token"_s, u"vault"_s}));
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(app.route(), HomeRoute::staffLogin);
+    auto *fresh = qobject_cast<StaffLoginScreen *>(app.home());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, previousStaffLogin.data()); // the new organisation gets its own screen
+    EXPECT_EQ(fresh->findChild<QWidget *>(u"staffLoginSignInAgainNotice"_s), nullptr);
+
+    // A failing clean-up is logged; the session still ends.
+    SessionService::instance().setTeardown({[]() -> QCoro::Task<void> {
+                                                throw std::runtime_error("keychain locked");
+                                                co_return;
+                                            },
+                                            {}});
+    QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), false, false));
+    cloud->signOut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 3; }));
+    EXPECT_FALSE(SessionService::instance().currentUser().has_value());
+}
+
+TEST_F(ShellFixture, ResizingAcrossWidthClassesKeepsTheOpenScreenAndItsState)
+{
+    ScreenRegistry::registerScreen(AppScreen::rota, [](const ScreenContext &, QWidget *parent) -> QWidget * {
+        auto *screen = new QLineEdit(parent);
+        screen->setObjectName(u"rotaProbe"_s);
+        return screen;
+    });
+    QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), false, false));
+    MainLayout layout;
+    layout.resize(1280, 720);
+    layout.show();
+    layout.navigateTo(AppScreen::rota);
+    auto *probe = qobject_cast<QLineEdit *>(layout.currentScreen());
+    ASSERT_NE(probe, nullptr);
+    QTest::keyClicks(probe, u"half-typed"_s);
+
+    struct Step { int width; ScreenSize frame; bool sidebar, rail, appBar; };
+    const std::vector<Step> steps = {
+        {700, ScreenSize::medium, false, true, false}, // a screen with no title: no app bar in the rail frame
+        {500, ScreenSize::compact, false, false, true},
+        {1280, ScreenSize::expanded, true, false, false},
+    };
+    for (const Step &step : steps) {
+        layout.resize(step.width, 720);
+        EXPECT_EQ(layout.frame(), step.frame) << step.width;
+        EXPECT_EQ(layout.sidebar()->isVisible(), step.sidebar) << step.width;
+        EXPECT_EQ(layout.rail()->isVisible(), step.rail) << step.width;
+        EXPECT_EQ(layout.appBar()->isVisible(), step.appBar) << step.width;
+        EXPECT_EQ(layout.currentScreen(), probe) << step.width;
+        EXPECT_EQ(probe->text(), u"half-typed"_s) << step.width;
+    }
+    // In the compact frame the app bar carries the label; the drawer's sidebar navigates and closes.
+    layout.resize(500, 720);
+    EXPECT_EQ(layout.appBar()->title(), u"Rota"_s);
+    QTest::mouseClick(layout.appBar()->menuButton(), Qt::LeftButton);
+    EXPECT_TRUE(layout.isDrawerOpen());
+    QTest::mouseClick(layout.drawerSidebar()->itemFor(AppScreen::groups), Qt::LeftButton);
+    EXPECT_FALSE(layout.isDrawerOpen());
+    EXPECT_EQ(layout.shownScreen(), AppScreen::groups);
+    ScreenRegistry::unregisterScreen(AppScreen::rota);
+}
+
+TEST_F(ShellFixture, DestinationsWithoutTheirScreenSayPlainlyTheyAreNotAvailable)
+{
+    QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), true, false));
+    MainLayout layout;
+    layout.resize(700, 720); // the rail frame shows the placeholder's title in the app bar
+    layout.show();
+    int checked = 0;
+    for (AppScreen screen : layout.offeredScreens()) {
+        if (ScreenRegistry::hasScreen(screen))
+            continue;
+        layout.navigateTo(screen);
+        const QString label = layout.labelFor(screen);
+        auto *page = qobject_cast<PlaceholderScreen *>(layout.currentScreen());
+        ASSERT_NE(page, nullptr) << label.toStdString();
+        QStringList texts;
+        for (const QLabel *l : page->findChildren<QLabel *>())
+            texts << l->text();
+        EXPECT_TRUE(texts.contains(label + u" is not available yet"_s)) << label.toStdString();
+        EXPECT_TRUE(texts.contains(PlaceholderScreen::message())) << label.toStdString();
+        EXPECT_TRUE(page->findChildren<QPushButton *>().isEmpty()) << label.toStdString(); // offers nothing
+        ASSERT_TRUE(QTest::qWaitFor([&] { return layout.appBarController()->content().title() == label; }))
+            << label.toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 // Writes the documentation screenshots when TAVRIN_SCREENSHOT_DIR names a folder; otherwise skipped.

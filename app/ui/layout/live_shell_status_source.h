@@ -1,0 +1,45 @@
+// The frame's status from the live sources: the organisation document and the unread in-app
+// notifications from the document store, the client word from the organisation's vocabulary, and
+// the pending leave requests from whatever feed start-up installed (none: no badge).
+#pragma once
+
+#include "app/ui/layout/shell_status_source.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class LiveShellStatusSource final : public ShellStatusSource
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LiveShellStatusSource)
+
+public:
+    /// Pushes pending-leave counts to `onCount` (none after a failure) for as long as the returned
+    /// handle lives. Installed by start-up once the server service offers the count.
+    using PendingLeaveFeed =
+        std::function<std::shared_ptr<void>(QObject *context, std::function<void(std::optional<int>)> onCount)>;
+    static void setPendingLeaveFeed(PendingLeaveFeed feed);
+
+    explicit LiveShellStatusSource(QObject *parent = nullptr);
+    ~LiveShellStatusSource() override;
+
+    std::optional<int> pendingLeaveCount() const override { return m_pendingLeave; }
+    std::optional<int> unreadNotificationCount() const override { return m_unread; }
+    std::optional<QString> organisationName() const override;
+    QUrl logoUrl() const override { return m_logo; }
+    QString clientsWord() const override;
+
+private:
+    void followOrganisation();
+    void followUnread();
+    void followPendingLeave();
+
+    bool m_orgArrived = false;
+    bool m_orgFailed = false;
+    QString m_orgName;
+    QUrl m_logo;
+    std::optional<int> m_unread;
+    std::optional<int> m_pendingLeave;
+    std::shared_ptr<void> m_pendingLeaveHandle;
+};
