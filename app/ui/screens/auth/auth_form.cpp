@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -92,7 +93,13 @@ QVBoxLayout *AuthForm::buildCard(QWidget *screen, const QString &icon, const QSt
     shadow->setOffset(0, 8);
     shadow->setColor(QColor(0, 0, 0, 40));
     card->setGraphicsEffect(shadow);
-    centre->addWidget(card, 0, Qt::AlignHCenter);
+    // Centred by stretches rather than an alignment flag: an aligned item gets its plain size hint,
+    // which leaves word-wrapped text inside the card (the first-login note) a line short.
+    auto *row = new QHBoxLayout();
+    row->addStretch();
+    row->addWidget(card);
+    row->addStretch();
+    centre->addLayout(row);
     centre->addStretch();
 
     auto *content = new QVBoxLayout(card);
@@ -117,6 +124,23 @@ QVBoxLayout *AuthForm::buildCard(QWidget *screen, const QString &icon, const QSt
     if (cardOut)
         *cardOut = card;
     return content;
+}
+
+void AuthForm::submitOnEnter(const QList<QLineEdit *> &fields, QPushButton *button)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        QObject::connect(fields[i], &QLineEdit::returnPressed, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+        if (i > 0)
+            QWidget::setTabOrder(fields[i - 1], fields[i]);
+    }
+    if (!fields.isEmpty()) {
+        // Focus once the screen is in its window; a hidden widget cannot take it yet.
+        QLineEdit *first = fields.first();
+        QTimer::singleShot(0, first, [first] { first->setFocus(Qt::OtherFocusReason); });
+    }
 }
 
 BusyButton::BusyButton(const QString &label, QWidget *parent)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QList>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -32,6 +33,9 @@ AuthField addField(QWidget *parent, QVBoxLayout *layout, const QString &label, c
 /// The backdrop with a centred, scrollable card; returns the card's content layout.
 QVBoxLayout *buildCard(QWidget *screen, const QString &icon, const QString &title, const QString &subtitle,
                        QFrame **cardOut = nullptr);
+/// Enter in any of `fields` presses `button` (when it is enabled), and `fields` take the keyboard
+/// focus in their order; the first one holds it when the screen opens.
+void submitOnEnter(const QList<QLineEdit *> &fields, QPushButton *button);
 } // namespace AuthForm
 
 /// A filled button whose label gives way to a progress circle while busy (and which is then disabled).

@@ -37,6 +37,7 @@ ChangePasswordScreen::ChangePasswordScreen(QWidget *parent) : QWidget(parent)
 
     connect(m_change, &QPushButton::clicked, this, [this] { handleChangePassword(); });
     connect(m_signOut, &QPushButton::clicked, this, [this] { handleSignOutInstead(); });
+    AuthForm::submitOnEnter({m_current.edit, m_new.edit, m_confirm.edit}, m_change);
 }
 
 void ChangePasswordScreen::setBusy(bool busy)

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
+#include <QLayout>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -42,14 +44,10 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     form->addSpacing(12);
     m_login = new BusyButton(u"LOGIN"_s, card);
     m_login->setObjectName(u"loginButton"_s);
-    m_login->setDefault(true);
     form->addWidget(m_login);
 
     connect(m_login, &QPushButton::clicked, this, [this] { handleAuth(); });
-    connect(m_password.edit, &QLineEdit::returnPressed, this, [this] {
-        if (!m_busy)
-            handleAuth();
-    });
+    AuthForm::submitOnEnter({m_email.edit, m_password.edit}, m_login);
     connect(m_forgot, &QPushButton::clicked, this, [this] { handleForgotPassword(); });
 
     // Entrance: the card fades in while the remember-me preference is read.
@@ -64,6 +62,21 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     animation->setEasingCurve(QEasingCurve::InQuad);
     connect(animation, &QPropertyAnimation::finished, cardHost, [cardHost] { cardHost->setGraphicsEffect(nullptr); });
     animation->start();
+    // ... and rises from a tenth of its height below its place, overshooting a little. The card is
+    // centred between stretches, so adding twice the offset to the top margin moves it by the offset.
+    if (QLayout *centre = cardHost->layout()) {
+        const QMargins rest = centre->contentsMargins();
+        auto *slide = new QVariantAnimation(this);
+        slide->setDuration(1200);
+        slide->setStartValue(card->sizeHint().height() / 10.0);
+        slide->setEndValue(0.0);
+        slide->setEasingCurve(QEasingCurve::OutBack);
+        connect(slide, &QVariantAnimation::valueChanged, centre, [centre, rest](const QVariant &value) {
+            const int offset = qRound(value.toDouble());
+            centre->setContentsMargins(rest.left(), qMax(0, rest.top() + 2 * offset), rest.right(), rest.bottom());
+        });
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
 
     loadRememberMe();
 }

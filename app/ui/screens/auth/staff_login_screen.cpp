@@ -63,10 +63,7 @@ StaffLoginScreen::StaffLoginScreen(QWidget *parent) : QWidget(parent)
     m_form->addWidget(m_logoutOrganisation, 0, Qt::AlignHCenter);
 
     connect(m_signIn, &QPushButton::clicked, this, [this] { handleStaffLogin(); });
-    connect(m_password.edit, &QLineEdit::returnPressed, this, [this] {
-        if (!m_busy)
-            handleStaffLogin();
-    });
+    AuthForm::submitOnEnter({m_orgCode.edit, m_username.edit, m_password.edit}, m_signIn);
     connect(m_logoutOrganisation, &QPushButton::clicked, this, [] {
         AuthService auth;
         auth.signOut();
