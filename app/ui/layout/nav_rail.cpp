@@ -6,12 +6,19 @@
 #include "app/ui/layout/shell_theme.h"
 #include "app/ui/widgets/shell_icons.h"
 
+#include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+/// Room for an item's label inside the rail's column.
+constexpr int railLabelWidth = 80;
+} // namespace
 
 NavRail::NavRail(QWidget *parent) : QWidget(parent)
 {
@@ -40,6 +47,10 @@ NavRail::NavRail(QWidget *parent) : QWidget(parent)
     m_itemsLayout->setSpacing(2);
     scroll->setWidget(m_itemsHost);
     outer->addWidget(scroll, 1);
+    auto *divider = new QFrame(this);
+    divider->setObjectName(u"divider"_s);
+    divider->setFixedHeight(1);
+    outer->addWidget(divider);
 
     m_themeButton = new QToolButton(this);
     m_themeButton->setObjectName(u"railThemeButton"_s);
@@ -113,12 +124,17 @@ void NavRail::rebuildItems()
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setCheckable(true);
         button->setIconSize(QSize(22, 22));
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // The column is narrow: the item takes the column's width whatever its label, and a label
+        // too long for it is cut with an ellipsis (the whole label in the tooltip).
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         button->setMinimumHeight(54);
         button->setCursor(Qt::PointingHandCursor);
         const QString label = appScreenLabel(screen, m_clientsWord);
-        button->setText(label);
+        QFont labelFont = button->font();
+        labelFont.setPointSizeF(8);
+        button->setText(QFontMetrics(labelFont).elidedText(label, Qt::ElideRight, railLabelWidth));
         button->setToolTip(label);
+        button->setAccessibleName(label);
         button->setProperty("appScreen", static_cast<int>(screen));
         QIcon icon;
         icon.addPixmap(ShellIcons::pixmap(info.icon, c.subdued, 22, 2.0), QIcon::Normal, QIcon::Off);

@@ -6,6 +6,8 @@
 #include "app/ui/layout/shell_theme.h"
 #include "app/ui/widgets/shell_icons.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,13 +31,27 @@ QFrame *sidebarDivider(QWidget *parent)
     return line;
 }
 
+/// The style sets icon and text nearly touching; the icon carries its own gap on the right.
+constexpr int sidebarIconGap = 10;
+
+QPixmap sidebarPaddedIcon(const QPixmap &icon)
+{
+    const qreal dpr = icon.devicePixelRatio();
+    QPixmap padded(qRound((20 + sidebarIconGap) * dpr), qRound(20 * dpr));
+    padded.setDevicePixelRatio(dpr);
+    padded.fill(Qt::transparent);
+    QPainter painter(&padded);
+    painter.drawPixmap(QRectF(0, 0, 20, 20), icon, QRectF(icon.rect()));
+    return padded;
+}
+
 QToolButton *sidebarButton(QWidget *parent, const QString &objectName)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setIconSize(QSize(20, 20));
+    button->setIconSize(QSize(20 + sidebarIconGap, 20));
     button->setMinimumHeight(38);
     button->setCursor(Qt::PointingHandCursor);
     return button;
@@ -65,6 +81,11 @@ NavSidebar::NavSidebar(QWidget *parent) : QWidget(parent)
     m_orgLabel = new QLabel(header);
     m_orgLabel->setObjectName(u"sidebarOrgName"_s);
     m_orgLabel->setStyleSheet(u"font-weight: 700; font-size: 11pt;"_s);
+    // A long name wraps to a second line and is then cut with an ellipsis (the whole name in the
+    // tooltip) instead of pushing the bell out or being clipped mid-letter.
+    m_orgLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_orgLabel->setWordWrap(true);
+    m_orgLabel->installEventFilter(this);
     m_roleLabel = new QLabel(header);
     m_roleLabel->setObjectName(u"sidebarRole"_s);
     m_roleLabel->setProperty("role", u"subdued"_s);
@@ -80,8 +101,8 @@ NavSidebar::NavSidebar(QWidget *parent) : QWidget(parent)
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Scrolls with the wheel; a bar would eat the narrow column.
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A slim bar (see the theme) shows that more destinations follow below the fold.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_itemsHost = new QWidget(scroll);
     m_itemsHost->setObjectName(u"sidebar"_s);
     m_itemsHost->setAttribute(Qt::WA_StyledBackground);
@@ -151,7 +172,7 @@ void NavSidebar::setRole(const QString &role)
 void NavSidebar::updateHeader()
 {
     const ShellColors c = ShellTheme::current();
-    m_orgLabel->setText(m_orgName ? *m_orgName : u"Loading..."_s);
+    elideOrganisationName();
     m_roleLabel->setText(m_role.isEmpty() ? u"Staff"_s : m_role);
 
     const qreal dpr = devicePixelRatioF();
@@ -171,6 +192,35 @@ void NavSidebar::updateHeader()
     }
     painter.end();
     m_logoLabel->setPixmap(circle);
+}
+
+void NavSidebar::elideOrganisationName()
+{
+    const QString full = m_orgName ? *m_orgName : u"Loading..."_s;
+    // Before the first layout the label has no width yet; the resize that follows fits it again.
+    const int width = m_orgLabel->isVisible() && m_orgLabel->width() > 0 ? m_orgLabel->width() : 136;
+    const QFontMetrics metrics = m_orgLabel->fontMetrics();
+    const auto fits = [&](const QString &text) {
+        return metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text).height()
+            <= 2 * metrics.lineSpacing();
+    };
+    // Up to two lines; a longer name loses words from its end, with the whole name in the tooltip.
+    QString shown = full;
+    while (!fits(shown) && shown.size() > 1) {
+        const qsizetype cut = shown.lastIndexOf(u' ', shown.size() - 2);
+        shown = (cut > 0 ? shown.left(cut) : shown.left(shown.size() - 2)).trimmed() + u"\u2026"_s;
+    }
+    m_orgLabel->setText(shown);
+    m_orgLabel->setToolTip(shown == full ? QString() : full);
+}
+
+bool NavSidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_orgLabel
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::FontChange
+            || event->type() == QEvent::StyleChange))
+        elideOrganisationName();
+    return QWidget::eventFilter(watched, event);
 }
 
 void NavSidebar::fetchLogo()
@@ -198,8 +248,8 @@ void NavSidebar::refreshTheme()
     const ShellColors c = ShellTheme::current();
     const bool dark = ThemeService::instance().isDark();
     m_themeButton->setText(dark ? u"Light Mode"_s : u"Dark Mode"_s);
-    m_themeButton->setIcon(ShellIcons::icon(dark ? u"light_mode"_s : u"dark_mode"_s, c.subdued, 20));
-    m_signOutButton->setIcon(ShellIcons::icon(u"logout"_s, c.error, 20));
+    m_themeButton->setIcon(QIcon(sidebarPaddedIcon(ShellIcons::pixmap(dark ? u"light_mode"_s : u"dark_mode"_s, c.subdued, 20, 2.0))));
+    m_signOutButton->setIcon(QIcon(sidebarPaddedIcon(ShellIcons::pixmap(u"logout"_s, c.error, 20, 2.0))));
     m_bell->refreshIcon();
     updateHeader();
     rebuildItems();
@@ -232,8 +282,9 @@ void NavSidebar::rebuildItems()
         button->setText(appScreenLabel(screen, m_clientsWord));
         button->setProperty("appScreen", static_cast<int>(screen));
         QIcon icon;
-        icon.addPixmap(ShellIcons::pixmap(info.icon, c.subdued, 20, 2.0), QIcon::Normal, QIcon::Off);
-        icon.addPixmap(ShellIcons::pixmap(info.icon, c.onPrimaryContainer, 20, 2.0), QIcon::Normal, QIcon::On);
+        icon.addPixmap(sidebarPaddedIcon(ShellIcons::pixmap(info.icon, c.subdued, 20, 2.0)), QIcon::Normal, QIcon::Off);
+        icon.addPixmap(sidebarPaddedIcon(ShellIcons::pixmap(info.icon, c.onPrimaryContainer, 20, 2.0)), QIcon::Normal,
+                       QIcon::On);
         button->setIcon(icon);
         connect(button, &QToolButton::clicked, this, [this, screen, button] {
             button->setChecked(m_selected == screen);

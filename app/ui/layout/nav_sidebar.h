@@ -11,8 +11,9 @@
 
 #include <optional>
 
-class NotificationBell;
 #include <QLabel>
+
+class NotificationBell;
 class QNetworkAccessManager;
 class QToolButton;
 class QVBoxLayout;
@@ -48,7 +49,11 @@ Q_SIGNALS:
     void themeToggleClicked();
     void signOutClicked();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void elideOrganisationName();
     void rebuildItems();
     void updateHeader();
     void fetchLogo();

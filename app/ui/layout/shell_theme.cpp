@@ -128,6 +128,12 @@ QWidget#shellAppBar, QWidget#screenTitleBar { background: %2; border-bottom: 1px
 QFrame#divider { background: %3; border: none; }
 QFrame[role="notice"] { background: %13; border: 1px solid %3; border-radius: 10px; }
 QScrollArea { border: none; background: transparent; }
+QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }
+QScrollBar:horizontal { background: transparent; height: 8px; margin: 1px 2px; }
+QScrollBar::handle:vertical { background: %4; border-radius: 3px; min-height: 32px; }
+QScrollBar::handle:horizontal { background: %4; border-radius: 3px; min-width: 32px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 QCheckBox { spacing: 8px; }
 QToolTip { border: none; padding: 4px 8px; }
 QDialog { background: %2; }

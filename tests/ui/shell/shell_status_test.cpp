@@ -113,6 +113,14 @@ TEST_F(ShellStatusFrame, HeaderShowsTheOrganisationOnceKnownAndTheRoleOrStaff)
     EXPECT_EQ(layout.drawerSidebar()->findChild<QLabel *>(u"sidebarOrgName"_s)->text(), u"Sunrise Care"_s);
     EXPECT_EQ(layout.sidebar()->itemFor(AppScreen::clients)->text(), u"Residents"_s);
 
+    // A name too long for two lines is cut at a word with the whole name in the tooltip.
+    const QString longName = u"Brookfield Community Care and Support Services Partnership Limited"_s;
+    scripted->name = longName;
+    scripted->publish();
+    EXPECT_TRUE(org->text().endsWith(u"\u2026"_s)) << org->text().toStdString();
+    EXPECT_TRUE(longName.startsWith(org->text().chopped(1))) << org->text().toStdString();
+    EXPECT_EQ(org->toolTip(), longName);
+
     testsupport::runTask(SessionService::instance().loginStaff(shellStatusStaff(u"Admin"_s), true, false));
     EXPECT_EQ(layout.sidebar()->findChild<QLabel *>(u"sidebarRole"_s)->text(), u"Admin"_s);
 }
