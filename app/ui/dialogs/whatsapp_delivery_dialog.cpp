@@ -148,6 +148,7 @@ WhatsAppDeliveryDialog::WhatsAppDeliveryDialog(const QString &errorText, QWidget
 {
     QLabel *label = deliveryParagraph(errorText, nullptr, u"whatsappDeliveryError"_s);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     build(label);
 }
 
