@@ -121,10 +121,15 @@ NotificationCentreScreen::NotificationCentreScreen(Navigate onNavigate, QWidget 
     m_pages->addWidget(m_errorPage);
 
     // 3. Nothing to show.
-    m_emptyLabel = new QLabel(u"No notifications yet."_s, m_pages);
+    m_emptyPage = notificationCentredPage(m_pages, column);
+    m_emptyIcon = new QLabel(m_emptyPage);
+    m_emptyIcon->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_emptyIcon);
+    m_emptyLabel = new QLabel(u"No notifications yet."_s, m_emptyPage);
     m_emptyLabel->setObjectName(u"notificationsEmpty"_s);
     m_emptyLabel->setAlignment(Qt::AlignCenter);
-    m_pages->addWidget(m_emptyLabel);
+    column->addWidget(m_emptyLabel);
+    m_pages->addWidget(m_emptyPage);
 
     // 4. The tiles.
     m_list = new QListView(m_pages);
@@ -188,7 +193,7 @@ void NotificationCentreScreen::showLoadFailure()
 void NotificationCentreScreen::onListChanged()
 {
     m_model->setNotifications(m_stream->value());
-    m_pages->setCurrentWidget(m_model->rowCount() == 0 ? static_cast<QWidget *>(m_emptyLabel) : m_list);
+    m_pages->setCurrentWidget(m_model->rowCount() == 0 ? m_emptyPage : static_cast<QWidget *>(m_list));
 }
 
 NotificationCentreScreen::State NotificationCentreScreen::state() const
@@ -196,7 +201,7 @@ NotificationCentreScreen::State NotificationCentreScreen::state() const
     QWidget *page = m_pages->currentWidget();
     if (page == m_errorPage)
         return State::failed;
-    if (page == m_emptyLabel)
+    if (page == m_emptyPage)
         return State::empty;
     if (page == m_list)
         return State::list;
@@ -244,6 +249,9 @@ void NotificationCentreScreen::refreshTheme()
     m_errorTitle->setStyleSheet(u"font-weight: 700; font-size: 11pt; color: %1;"_s.arg(c.text.name()));
     m_errorDetail->setStyleSheet(u"color: %1;"_s.arg(c.subdued.name()));
     m_emptyLabel->setStyleSheet(u"color: %1;"_s.arg(c.subdued.name()));
+    QColor faint = c.subdued;
+    faint.setAlphaF(0.6f);
+    m_emptyIcon->setPixmap(ShellIcons::pixmap(u"notifications"_s, faint, 48, devicePixelRatioF()));
     m_list->setStyleSheet(u"QListView#notificationsList { background: %1; border: none; }"
                           "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
                           "QScrollBar::handle:vertical { background: %2; border-radius: 3px; min-height: 32px; }"

@@ -63,7 +63,9 @@ private:
     QLabel *m_errorIcon = nullptr;
     QLabel *m_errorTitle = nullptr;
     QLabel *m_errorDetail = nullptr;
-    QLabel *m_emptyLabel;
+    QWidget *m_emptyPage = nullptr;
+    QLabel *m_emptyIcon = nullptr;
+    QLabel *m_emptyLabel = nullptr;
     QListView *m_list;
     NotificationListModel *m_model;
 };

@@ -136,6 +136,20 @@ TEST(NotificationScreenshots, WritesPicturesWhenAsked)
                                           {u"Deleting"_s, u"Deleting a {client} removes their rota too. This cannot be undone."_s}}});
         QCoreApplication::processEvents();
         window.grab().save(dir + u"/help_dialog"_s + suffix);
+
+        QWidget narrow;
+        narrow.setObjectName(u"shellContent"_s);
+        narrow.setAttribute(Qt::WA_StyledBackground);
+        narrow.resize(420, 560);
+        narrow.show();
+        HelpTopic longTopic{u"Rota Planner"_s, {}};
+        for (int i = 1; i <= 8; ++i)
+            longTopic.sections.append({u"Step %1"_s.arg(i),
+                                       u"Drag a {worker} from the list onto a {client}'s shift. Every assignment is "
+                                       "checked against the rules before it is kept."_s});
+        AppHelp::open(&narrow, longTopic);
+        QCoreApplication::processEvents();
+        narrow.grab().save(dir + u"/help_dialog_compact"_s + suffix);
     }
 
     ThemeService::holder().reset();
