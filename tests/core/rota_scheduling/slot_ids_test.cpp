@@ -150,6 +150,8 @@ TEST(AutoSchedulerSlots, SlotDateAndWeekBucket)
         {u"c1_Sun_p1"_s, QDate(2025, 3, 9)},
         {u"c1_xx_p1"_s, kWeekStart},
         {u"c1"_s, kWeekStart},
+        // Two pieces are no slot id: nothing is read from them.
+        {u"c1_2025-03-12"_s, kWeekStart},
     };
     for (const auto &c : dates)
         EXPECT_EQ(AutoScheduler::slotDate(c.id, kWeekStart), c.date) << c.id.toStdString();
@@ -210,6 +212,7 @@ TEST(AutoSchedulerSlots, ImportantDatesCoverTheirDays)
         {u"span_2025-03-06_p1"_s, true},    {u"span_Wed_p1"_s, true},
         {u"span_Mon_p1"_s, false},          {u"span_2025-13-01_p1"_s, false},
         {u"none_2025-03-05_p1"_s, false},   {u"stranger_2025-03-05_p1"_s, false},
+        {u"span_2025-03-06_night_shift_2"_s, true}, {u"span_2025-03-06"_s, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(AutoScheduler::isSlotImportant(c.id, clients, kWeekStart), c.important) << c.id.toStdString();

@@ -5,11 +5,11 @@
 #include "app/services/core/rota/shift_length.h"
 #include "app/services/core/rota/slot_id.h"
 #include "app/services/core/rota/validation_index.h"
+#include "app/services/core/rota/young_worker_limits.h"
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/core/text_notifier.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -34,6 +34,7 @@ struct SchedulerSlot
     const ServiceUserModel *client = nullptr;
     std::optional<QString> clientBranchId;
     double hours = 0; ///< for staff without live-in minutes
+    int shift = 0;    ///< the slot's client, day and pattern: its positions share their fixed blocks
 };
 
 /// One staff member of the run, in id order.
@@ -43,6 +44,7 @@ struct SchedulerStaff
     std::optional<QString> branchId;
     std::optional<int> liveInMinutes;
     int hoursRow = 0; ///< shared by entries with the same id
+    bool mayBeYoung = false; ///< under 18 on some day of the run: the under-18 check may change its answer
 };
 
 struct SchedulerCandidate
@@ -67,6 +69,8 @@ public:
               in.contextAssignments, in.assignments, in.priorityConfigs, in.rightToWorkStatuses, in.shiftPatterns,
               in.sponsorshipStatuses, in.teamLeaderAssignments, in.weekStart})
         , m_rules(m_scorer.priorities())
+        , m_maxHoursOn(m_rules.isEnabled(u"max_hours"_s))
+        , m_siteMatchOn(m_rules.isEnabled(u"site_match"_s))
     {
     }
 
@@ -79,8 +83,12 @@ private:
     {
         return m_hours[size_t(staff.hoursRow)].value(bucket, 0.0);
     }
-    std::optional<CandidateScore> evaluate(const SchedulerStaff &staff, const SchedulerSlot &slot,
+    std::optional<CandidateScore> evaluate(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
                                            double projectedHours, QHash<QString, int> *refusals) const;
+    bool fixedBlock(const SchedulerSlot &slot, int staffIndex) const
+    {
+        return m_fixedBlocks[size_t(slot.shift)][size_t(staffIndex)] >= 0;
+    }
     void assign(const QString &slotId, int staff);
     void unassign(const QString &slotId, int staff);
     QList<QString> runSlotsInFillOrder(int staff) const;
@@ -96,12 +104,21 @@ private:
     RotaRulesEngine::CandidateScorer m_scorer;
     RotaRulesEngine::RotaValidationIndex m_validation;
     const RulePriorities &m_rules;
+    const bool m_maxHoursOn;
+    const bool m_siteMatchOn;
 
     std::vector<SchedulerStaff> m_staff;
     std::vector<QHash<int, double>> m_hours;
     QHash<QString, RotaRulesEngine::ScoreWorkerShifts> m_own; ///< staff id -> filled slots of all assignments
     QHash<QString, SchedulerSlot> m_slots;
     QHash<QString, double> m_liveInHours; ///< slot id + staff id -> hours, for staff with live-in minutes
+    /// Blocks that no assignment or hours can lift (contract, records, right to work, sponsorship, training,
+    /// leave, availability, role), by shift and staff position: an index into m_fixedTexts, -1 when not known.
+    /// Validation reports them before anything that depends on the rota, except the under-18 check, so they
+    /// are kept only for staff who cannot be under 18 in the run.
+    mutable std::vector<std::vector<int>> m_fixedBlocks;
+    mutable QStringList m_fixedTexts;
+    mutable QHash<QString, int> m_fixedTextIndex;
     bool m_assignmentsEmpty = true;
 
     QMap<QString, EmployeeModel> m_proposals;
@@ -124,25 +141,49 @@ double SchedulerRun::slotHoursFor(const SchedulerSlot &slot, const SchedulerStaf
     return it.value();
 }
 
-std::optional<CandidateScore> SchedulerRun::evaluate(const SchedulerStaff &staff, const SchedulerSlot &slot,
-                                                     double projectedHours, QHash<QString, int> *refusals) const
+/// A block message that no change to the rota or the hours can lift.
+bool schedulerFixedBlock(const QString &message)
+{
+    return (message.startsWith(u"P1 Block: "_s) || message.startsWith(u"P2 Block: "_s))
+        && !message.startsWith(u"P1 Block: under 18"_s) && !message.startsWith(u"P1 Block: Agreed adjustment"_s);
+}
+
+std::optional<CandidateScore> SchedulerRun::evaluate(const SchedulerStaff &staff, int staffIndex,
+                                                     const SchedulerSlot &slot, double projectedHours,
+                                                     QHash<QString, int> *refusals) const
 {
     const EmployeeModel &member = *staff.member;
-    if (exceedsMaxHours(member, m_rules, projectedHours)) {
+    // exceedsMaxHours and blockedByBranch, with the switches and sites read once per run.
+    if (m_maxHoursOn && RotaRulesEngine::exceedsMaxWeeklyHours(projectedHours, member.maxHours())) {
         if (refusals)
             ++(*refusals)[u"already at their maximum hours for the week"_s];
         return std::nullopt;
     }
-    if (blockedByBranch(member, *slot.client, m_in.clientBranchIds, m_rules, m_in.staffBranchIds)) {
+    if (m_siteMatchOn && staff.branchId && slot.clientBranchId && *staff.branchId != *slot.clientBranchId) {
         if (refusals)
             ++(*refusals)[u"not attached to this site"_s];
+        return std::nullopt;
+    }
+    int &fixed = m_fixedBlocks[size_t(slot.shift)][size_t(staffIndex)];
+    if (fixed >= 0) {
+        if (refusals)
+            ++(*refusals)[m_fixedTexts[fixed]];
         return std::nullopt;
     }
     const ValidationResult check =
         m_validation.validate(member, slot.client, slot.id, projectedHours, slot.clientBranchId);
     if (check.severity == ValidationSeverity::block) {
+        const QString reason = plainBlockReason(check.message);
+        if (!staff.mayBeYoung && schedulerFixedBlock(check.message)) {
+            auto known = m_fixedTextIndex.constFind(reason);
+            if (known == m_fixedTextIndex.constEnd()) {
+                known = m_fixedTextIndex.insert(reason, int(m_fixedTexts.size()));
+                m_fixedTexts << reason;
+            }
+            fixed = known.value();
+        }
         if (refusals)
-            ++(*refusals)[plainBlockReason(check.message)];
+            ++(*refusals)[reason];
         return std::nullopt;
     }
     static const RotaRulesEngine::ScoreWorkerShifts noShifts;
@@ -258,15 +299,35 @@ std::optional<ScheduleResult> SchedulerRun::run()
             SchedulerSlot s;
             s.id = id;
             s.key = *std::move(key);
-            s.date = slotDate(id, in.weekStart);
+            s.date = slotDate(s.key, in.weekStart);
             s.bucket = weekBucketFor(s.date, in.weekStart);
-            s.important = isSlotImportant(id, in.clients, in.weekStart);
             s.client = clientById.value(s.key.clientId, &unknownClient());
+            s.important = isSlotImportant(s.key, clientById.value(s.key.clientId, nullptr), in.weekStart);
             s.clientBranchId = branchOf(s.client->id(), in.clientBranchIds);
             s.hours = calculateSlotHours(id, in.shiftPatterns, in.breakMinutesByPattern);
             m_slots.insert(id, std::move(s));
         }
         kept << id;
+    }
+    QHash<QString, int> shiftIndex;
+    QDate firstDay;
+    for (auto it = m_slots.begin(); it != m_slots.end(); ++it) {
+        SchedulerSlot &s = it.value();
+        const QString shiftKey = s.key.clientId + QChar(0x1f) + s.key.date + QChar(0x1f) + s.key.shiftPatternId;
+        const auto known = shiftIndex.constFind(shiftKey);
+        s.shift = known != shiftIndex.constEnd() ? known.value() : int(shiftIndex.size());
+        if (known == shiftIndex.constEnd())
+            shiftIndex.insert(shiftKey, s.shift);
+        if (!firstDay.isValid() || s.date < firstDay)
+            firstDay = s.date;
+    }
+    m_fixedBlocks.assign(size_t(shiftIndex.size()), std::vector<int>(m_staff.size(), -1));
+    for (SchedulerStaff &staff : m_staff) {
+        const std::optional<QDateTime> &born = staff.member->dateOfBirth();
+        if (born) {
+            const std::optional<int> age = RotaRulesEngine::ageOn(born->date(), firstDay);
+            staff.mayBeYoung = !age || *age < 18;
+        }
     }
     std::vector<const SchedulerSlot *> order;
     for (const QString &id : std::as_const(kept))
@@ -298,7 +359,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
             const SchedulerStaff &staff = m_staff[i];
             const double before = hoursIn(staff, slot.bucket);
             const double projected = before + slotHoursFor(slot, staff);
-            std::optional<CandidateScore> score = evaluate(staff, slot, projected, &refusals);
+            std::optional<CandidateScore> score = evaluate(staff, int(i), slot, projected, &refusals);
             if (!score)
                 continue;
             anyScored = true;
@@ -343,13 +404,15 @@ std::optional<ScheduleResult> SchedulerRun::run()
         for (size_t xi = 0; xi < staffCount && !swapped; ++xi) {
             const int x = int(xi);
             const SchedulerStaff &staffX = m_staff[xi];
+            if (fixedBlock(u, x))
+                continue; // no move of theirs can free them for U
             const QList<QString> given = runSlotsInFillOrder(x);
             for (const QString &sId : given) {
                 const SchedulerSlot &s = *m_slots.constFind(sId);
                 unassign(s.id, x);
                 const double projectedX = hoursIn(staffX, u.bucket) + slotHoursFor(u, staffX)
                     - (s.bucket == u.bucket ? slotHoursFor(s, staffX) : 0.0);
-                const std::optional<CandidateScore> scoreX = evaluate(staffX, u, projectedX, nullptr);
+                const std::optional<CandidateScore> scoreX = evaluate(staffX, x, u, projectedX, nullptr);
                 if (!scoreX || !acceptsScore(*scoreX)) {
                     assign(s.id, x);
                     continue;
@@ -364,7 +427,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                     const SchedulerStaff &staffR = m_staff[ri];
                     const double before = hoursIn(staffR, s.bucket);
                     std::optional<CandidateScore> score =
-                        evaluate(staffR, s, before + slotHoursFor(s, staffR), nullptr);
+                        evaluate(staffR, int(ri), s, before + slotHoursFor(s, staffR), nullptr);
                     if (!score)
                         continue;
                     const int total = score->total();
@@ -459,8 +522,20 @@ std::optional<QString> branchOf(const QString &id, const QHash<QString, QString>
 
 QString plainBlockReason(const QString &message)
 {
-    static const QRegularExpression prefix(u"^P\\d+ Block:\\s*"_s);
-    QString text = QString(message).remove(prefix).trimmed();
+    // Drops a leading "P", digits, " Block:" and the white space after it.
+    qsizetype from = 0;
+    if (message.startsWith(u'P')) {
+        qsizetype at = 1;
+        while (at < message.size() && message[at].isDigit())
+            ++at;
+        if (at > 1 && QStringView(message).mid(at).startsWith(u" Block:")) {
+            at += 7;
+            while (at < message.size() && message[at].isSpace())
+                ++at;
+            from = at;
+        }
+    }
+    QString text = message.mid(from).trimmed();
     if (text.isEmpty())
         return u"blocked by a rota rule"_s;
     const qsizetype stop = text.indexOf(u". "_s);

@@ -17,22 +17,26 @@ QString RotaSlotId::build(const QString &clientId, const QDate &day, const QStri
 
 std::optional<RotaSlotId> RotaSlotId::tryParse(const QString &slotId)
 {
-    QStringList parts = slotId.split(u'_');
-    if (parts.size() < 3)
+    // Read without splitting into a list: the scheduler reads ids millions of times in a large run.
+    const qsizetype first = slotId.indexOf(u'_');
+    if (first < 0)
+        return std::nullopt;
+    const qsizetype second = slotId.indexOf(u'_', first + 1);
+    if (second < 0)
         return std::nullopt;
     RotaSlotId slot;
-    slot.clientId = parts[0];
-    slot.date = parts[1];
-    parts.remove(0, 2);
-    if (parts.size() > 1) {
+    slot.clientId = slotId.left(first);
+    slot.date = slotId.mid(first + 1, second - first - 1);
+    QStringView rest = QStringView(slotId).mid(second + 1);
+    if (const qsizetype last = rest.lastIndexOf(u'_'); last >= 0) {
         bool whole = false;
-        const qint64 n = parts.last().toLongLong(&whole);
+        const qint64 n = rest.mid(last + 1).toLongLong(&whole);
         if (whole) {
             slot.position = n;
-            parts.removeLast();
+            rest = rest.left(last);
         }
     }
-    slot.shiftPatternId = parts.join(u'_');
+    slot.shiftPatternId = rest.toString();
     return slot;
 }
 

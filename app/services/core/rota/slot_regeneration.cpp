@@ -59,13 +59,16 @@ QStringList AutoScheduler::buildAllSlotIds(const QList<ServiceUserModel> &client
     return ids;
 }
 
+QDate AutoScheduler::slotDate(const RotaSlotId &slot, const QDate &weekStart)
+{
+    if (const std::optional<QDate> day = slotParseDay(slot.date))
+        return *day;
+    return RotaRulesEngine::addCalendarDays(weekStart, slotLegacyDayOffset(slot.date));
+}
+
 QDate AutoScheduler::slotDate(const QString &slotId, const QDate &weekStart)
 {
-    const QStringList parts = slotId.split(u'_');
-    const QString datePart = parts.size() < 2 ? QString() : parts[1];
-    if (const std::optional<QDate> day = slotParseDay(datePart))
-        return *day;
-    return RotaRulesEngine::addCalendarDays(weekStart, slotLegacyDayOffset(datePart));
+    return slotDate(RotaSlotId::tryParse(slotId).value_or(RotaSlotId{}), weekStart);
 }
 
 int AutoScheduler::weekBucketFor(const QDate &date, const QDate &weekStart)
@@ -98,24 +101,14 @@ double AutoScheduler::calculateSlotHours(const QString &slotId, const QList<Shif
     return RotaRulesEngine::netShiftHours(*pattern, breakMinutes, slotParseDay(slot->date), liveInDailyMinutes);
 }
 
-bool AutoScheduler::isSlotImportant(const QString &slotId, const QList<ServiceUserModel> &clients,
-                                    const QDate &weekStart)
+bool AutoScheduler::isSlotImportant(const RotaSlotId &slot, const ServiceUserModel *client, const QDate &weekStart)
 {
-    const QStringList parts = slotId.split(u'_');
-    const ServiceUserModel *client = nullptr;
-    for (const ServiceUserModel &c : clients) {
-        if (c.id() == parts[0]) {
-            client = &c;
-            break;
-        }
-    }
     if (!client || client->importantDates().isEmpty())
         return false;
-    const QString datePart = parts.size() < 2 ? QString() : parts[1];
     const std::optional<QDate> day =
-        datePart.size() < 5 ? std::optional<QDate>(RotaRulesEngine::addCalendarDays(
-                                  weekStart, slotLegacyDayOffset(datePart)))
-                            : slotParseDay(datePart);
+        slot.date.size() < 5
+            ? std::optional<QDate>(RotaRulesEngine::addCalendarDays(weekStart, slotLegacyDayOffset(slot.date)))
+            : slotParseDay(slot.date);
     if (!day || !day->isValid())
         return false;
     for (const ImportantDateModel &important : client->importantDates()) {
@@ -124,5 +117,17 @@ bool AutoScheduler::isSlotImportant(const QString &slotId, const QList<ServiceUs
         if (first <= *day && *day <= last)
             return true;
     }
+    return false;
+}
+
+bool AutoScheduler::isSlotImportant(const QString &slotId, const QList<ServiceUserModel> &clients,
+                                    const QDate &weekStart)
+{
+    const std::optional<RotaSlotId> slot = RotaSlotId::tryParse(slotId);
+    if (!slot)
+        return false;
+    for (const ServiceUserModel &c : clients)
+        if (c.id() == slot->clientId)
+            return isSlotImportant(*slot, &c, weekStart);
     return false;
 }

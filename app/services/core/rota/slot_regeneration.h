@@ -13,6 +13,7 @@
 #include <optional>
 
 class ServiceUserModel;
+struct RotaSlotId;
 
 namespace AutoScheduler {
 
@@ -22,8 +23,11 @@ QStringList buildAllSlotIds(const QList<ServiceUserModel> &clients, const QList<
                             const QList<QDate> &days);
 
 /// The slot's date: its date piece when that is a "yyyy-MM-dd" date, else an older weekday key ("Mon" to
-/// "Sun", anything else Monday) counted from `weekStart`.
+/// "Sun", anything else Monday) counted from `weekStart`. The id is read by the slot-id rule (RotaSlotId); one
+/// that does not read counts as the week start.
 QDate slotDate(const QString &slotId, const QDate &weekStart);
+/// The same for an id already read.
+QDate slotDate(const RotaSlotId &slot, const QDate &weekStart);
 
 /// Whole weeks from `weekStart` to `date`, rounded down: the window's first seven days are 0, the seven
 /// before it -1.
@@ -38,5 +42,7 @@ double calculateSlotHours(const QString &slotId, const QList<ShiftPattern> &shif
 /// True when one of the slot's client's important dates covers the slot's day (dates only). False for an
 /// unknown client or a date piece that cannot be read.
 bool isSlotImportant(const QString &slotId, const QList<ServiceUserModel> &clients, const QDate &weekStart);
+/// The same for an id already read and its client (none when no client has its id).
+bool isSlotImportant(const RotaSlotId &slot, const ServiceUserModel *client, const QDate &weekStart);
 
 } // namespace AutoScheduler
