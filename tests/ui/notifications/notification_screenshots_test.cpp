@@ -1,12 +1,16 @@
 // Writes pictures of the notification centre and the help dialog, light and dark, when
 // TAVRIN_SCREENSHOT_DIR names a folder; otherwise skipped. Used to look at them, not to check them.
 #include "app/models/notification_model.h"
+#include "app/services/session_service.h"
 #include "app/services/theme_service.h"
 #include "app/ui/help/app_help.h"
+#include "app/ui/layout/main_layout.h"
+#include "app/ui/layout/screen_registry.h"
 #include "app/ui/layout/shell_appbar_controller.h"
 #include "app/ui/layout/shell_theme.h"
 #include "app/ui/notifications/notification_centre_screen.h"
 #include "app/ui/notifications/notification_source.h"
+#include "app/models/staff_user_model.h"
 #include "platform/cloud/document_watch.h"
 #include "platform/stores/memory_preference_store.h"
 
@@ -83,6 +87,13 @@ TEST(NotificationScreenshots, WritesPicturesWhenAsked)
     PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
     ThemeService::holder().install(std::make_unique<ThemeService>());
     NotifShotSource source;
+    source.list = notifShotList();
+    NotificationSource::holder().install(std::make_unique<NotifShotSource>());
+    auto *shared = static_cast<NotifShotSource *>(&NotificationSource::instance());
+    shared->list = notifShotList();
+    NotificationCentreScreen::registerForNotifications();
+    testsupport::runTask(SessionService::instance().loginStaff(
+        StaffUserModel(u"s1"_s, u"amy"_s, true, u"Manager"_s, QDateTime::currentDateTime()), true, false));
 
     for (const bool dark : {false, true}) {
         if (ThemeService::instance().isDark() != dark)
@@ -137,6 +148,21 @@ TEST(NotificationScreenshots, WritesPicturesWhenAsked)
         QCoreApplication::processEvents();
         window.grab().save(dir + u"/help_dialog"_s + suffix);
 
+        // Inside the main layout: the sidebar frame and the rail frame, whose app bar carries the action.
+        {
+            MainLayout layout;
+            layout.resize(1280, 720);
+            layout.show();
+            layout.navigateTo(AppScreen::notifications);
+            Q_EMIT shared->watch->queryChanged({});
+            QCoreApplication::processEvents();
+            layout.grab().save(dir + u"/notification_centre_in_layout"_s + suffix);
+            layout.resize(760, 720);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            layout.grab().save(dir + u"/notification_centre_in_layout_rail"_s + suffix);
+        }
+
         QWidget narrow;
         narrow.setObjectName(u"shellContent"_s);
         narrow.setAttribute(Qt::WA_StyledBackground);
@@ -152,6 +178,9 @@ TEST(NotificationScreenshots, WritesPicturesWhenAsked)
         narrow.grab().save(dir + u"/help_dialog_compact"_s + suffix);
     }
 
+    ScreenRegistry::unregisterScreen(AppScreen::notifications);
+    NotificationSource::holder().reset();
+    SessionService::holder().reset();
     ThemeService::holder().reset();
     PreferenceStore::install(nullptr);
     app->setStyleSheet(oldSheet);
