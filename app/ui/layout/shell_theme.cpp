@@ -86,6 +86,11 @@ void ShellTheme::apply(QApplication &app, bool dark)
     p.setColor(QPalette::Disabled, QPalette::ButtonText, c.subdued);
     p.setColor(QPalette::Disabled, QPalette::WindowText, c.subdued);
     app.setPalette(p);
+    // Fusion draws a check box's frame a shade darker than the window colour, which vanishes on the
+    // dark background; check boxes get a window colour whose darker shade reads as a frame.
+    QPalette checks = p;
+    checks.setColor(QPalette::Window, dark ? c.subdued : c.background);
+    QApplication::setPalette(checks, "QCheckBox");
 
     QFont font = app.font();
     if (font.pointSizeF() < 10)

@@ -27,6 +27,7 @@
 #include "tests/support/qt_printers.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,9 +96,10 @@ public:
             std::rethrow_exception(loginFailure);
         co_return result;
     }
+    std::optional<FirstLoginCredentials> bootstrap;
     QCoro::Task<std::optional<FirstLoginCredentials>> fetchBootstrapCredentials() override
     {
-        co_return std::optional<FirstLoginCredentials>();
+        co_return std::optional<FirstLoginCredentials>(bootstrap);
     }
     QCoro::Task<void> changeOwnPassword(QString current, QString fresh) override
     {
@@ -354,7 +356,7 @@ TEST_F(ShellFixture, EnterInAnyFieldSubmitsAndTheFirstFieldTakesTheFocus)
     {
         LoginScreen screen;
         screen.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == screen.findChild<QLineEdit *>(u"loginEmail"_s); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.focusWidget() == screen.findChild<QLineEdit *>(u"loginEmail"_s); }));
         type(&screen, u"loginEmail"_s, u"a@b.c"_s);
         type(&screen, u"loginPassword"_s, u"secret1"_s);
         press(&screen, u"loginEmail"_s);
@@ -364,7 +366,7 @@ TEST_F(ShellFixture, EnterInAnyFieldSubmitsAndTheFirstFieldTakesTheFocus)
     {
         StaffLoginScreen screen;
         screen.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == screen.findChild<QLineEdit *>(u"staffLoginOrgCode"_s); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.focusWidget() == screen.findChild<QLineEdit *>(u"staffLoginOrgCode"_s); }));
         type(&screen, u"staffLoginOrgCode"_s, u"C1"_s);
         type(&screen, u"staffLoginUsername"_s, u"amy"_s);
         type(&screen, u"staffLoginPassword"_s, u"pw"_s);
@@ -381,6 +383,48 @@ TEST_F(ShellFixture, EnterInAnyFieldSubmitsAndTheFirstFieldTakesTheFocus)
         press(&screen, u"changePasswordConfirm"_s);
         ASSERT_TRUE(QTest::qWaitFor([&] { return gateway->calls.size() == 2; }));
         EXPECT_EQ(gateway->calls.last(), u"old-pass|new-pass-1"_s);
+    }
+}
+
+TEST_F(ShellFixture, FirstLoginCardMasksThePasswordCopiesItAndFillsTheFormWithoutSending)
+{
+    struct Case { QString code; QStringList rows; QString codeFieldAfter; };
+    const std::vector<Case> cases = {
+        {u"KQ5WHG"_s, {u"OrganisationCode"_s, u"Username"_s, u"Password"_s}, u"KQ5WHG"_s},
+        {QString(), {u"Username"_s, u"Password"_s}, u"typed"_s}, // an empty code leaves the field alone
+    };
+    for (const Case &c : cases) {
+        gateway->bootstrap = FirstLoginCredentials{u"admin"_s, u"s3cr3t-Pw"_s, c.code};
+        StaffLoginScreen screen;
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.findChild<QWidget *>(u"staffLoginBootstrapCard"_s) != nullptr; }));
+        QStringList rows;
+        for (const QString &row : {u"OrganisationCode"_s, u"Username"_s, u"Password"_s})
+            if (screen.findChild<QToolButton *>(u"staffLoginBootstrapCopy"_s + row))
+                rows << row;
+        EXPECT_EQ(rows, c.rows) << c.code.toStdString();
+
+        auto *password = screen.findChild<QLabel *>(u"staffLoginBootstrapValuePassword"_s);
+        EXPECT_FALSE(password->text().contains(u"s3cr3t"_s));
+        screen.findChild<QToolButton *>(u"staffLoginBootstrapCopyPassword"_s)->click();
+        EXPECT_EQ(QApplication::clipboard()->text(), u"s3cr3t-Pw"_s); // the real one, while masked
+        EXPECT_EQ(snackText(&screen), u"Password copied"_s);
+        screen.findChild<QToolButton *>(u"staffLoginBootstrapReveal"_s)->click();
+        EXPECT_EQ(password->text(), u"s3cr3t-Pw"_s);
+
+        type(&screen, u"staffLoginOrgCode"_s, u"typed"_s);
+        click(&screen, u"staffLoginUseBootstrapCredentials"_s);
+        EXPECT_EQ(screen.findChild<QLineEdit *>(u"staffLoginOrgCode"_s)->text(), c.codeFieldAfter);
+        EXPECT_EQ(screen.findChild<QLineEdit *>(u"staffLoginUsername"_s)->text(), u"admin"_s);
+        auto *field = screen.findChild<QLineEdit *>(u"staffLoginPassword"_s);
+        EXPECT_EQ(field->text(), u"s3cr3t-Pw"_s);
+        EXPECT_TRUE(gateway->calls.isEmpty()); // nothing is sent
+        // The filled password field holds the focus, so Enter then signs in.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen.focusWidget() == field; }));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !gateway->calls.isEmpty(); }));
+        EXPECT_EQ(gateway->calls.takeLast(), c.codeFieldAfter + u"|admin|s3cr3t-Pw"_s);
+        QCoro::waitFor(SessionService::instance().logoutStaff());
     }
 }
 

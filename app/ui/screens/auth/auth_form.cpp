@@ -87,7 +87,7 @@ QVBoxLayout *AuthForm::buildCard(QWidget *screen, const QString &icon, const QSt
     centre->addStretch();
     auto *card = new QFrame(backdrop);
     card->setObjectName(u"card"_s);
-    card->setFixedWidth(440);
+    card->setFixedWidth(460);
     auto *shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(36);
     shadow->setOffset(0, 8);

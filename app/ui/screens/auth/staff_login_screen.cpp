@@ -165,6 +165,8 @@ void StaffLoginScreen::useBootstrapCredentials()
         m_orgCode.edit->setText(m_credentials->organisationCode);
     m_username.edit->setText(m_credentials->username);
     m_password.edit->setText(m_credentials->password);
+    // Ready to send with Enter; nothing is submitted here.
+    m_password.edit->setFocus(Qt::OtherFocusReason);
 }
 
 void StaffLoginScreen::copy(const QString &label, const QString &value)
