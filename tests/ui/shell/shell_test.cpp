@@ -3,6 +3,8 @@
 #include "app/main/cloud_account_watch.h"
 #include "app/main/home_route.h"
 #include "app/main/rota_app.h"
+#include "app/main/startup.h"
+#include "app/services/session_vault.h"
 #include "app/services/core/org_signals.h"
 #include "app/ui/layout/placeholder_screen.h"
 #include "app/ui/layout/screen_registry.h"
@@ -24,6 +26,8 @@
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/stores/memory_preference_store.h"
+#include "platform/stores/memory_protected_store.h"
+#include "tests/support/run_task.h"
 #include "tests/support/qt_printers.h"
 
 #include <QCheckBox>
@@ -632,6 +636,32 @@ TEST_F(ShellFixture, AnAccountThatLeavesEndsTheStaffSessionAndTheNextSignInShows
     cloud->signOut();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 3; }));
     EXPECT_FALSE(SessionService::instance().currentUser().has_value());
+}
+
+TEST_F(ShellFixture, StartUpSignsOutAndClearsTheVaultOnlyWhenRememberMeIsFalse)
+{
+    struct Case { const char *name; std::optional<bool> stored; bool signedOut; };
+    const std::vector<Case> cases = {
+        {"missing (first run)", std::nullopt, false}, {"true", true, false}, {"false", false, true}};
+    for (const Case &c : cases) {
+        auto secrets = std::make_unique<MemoryProtectedStore>();
+        MemoryProtectedStore *store = secrets.get();
+        ProtectedStore::install(std::move(secrets));
+        SessionVault::holder().reset();
+        store->setValue(SessionVault::kBlobKey, u"sealed"_s);
+        preferences->remove(u"remember_me"_s);
+        if (c.stored)
+            preferences->setBool(u"remember_me"_s, *c.stored);
+        cloud->setUser(CloudUser{u"org1"_s, u"boss@care.example"_s});
+        cloud->calls.clear();
+
+        testsupport::runTask(Startup::checkRememberMe());
+        EXPECT_EQ(cloud->calls.contains(u"signOut"_s), c.signedOut) << c.name;
+        EXPECT_EQ(cloud->user.has_value(), !c.signedOut) << c.name;
+        EXPECT_EQ(store->value(SessionVault::kBlobKey).has_value(), !c.signedOut) << c.name;
+    }
+    SessionVault::holder().reset();
+    ProtectedStore::install(nullptr);
 }
 
 TEST_F(ShellFixture, ResizingAcrossWidthClassesKeepsTheOpenScreenAndItsState)
