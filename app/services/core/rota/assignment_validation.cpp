@@ -23,6 +23,34 @@ using namespace Qt::StringLiterals;
 
 namespace RotaRulesEngine {
 
+namespace {
+
+/// A "yyyy-MM-dd" text as a date (invalid otherwise), without the general format parser: slot days are read
+/// for every candidate of every slot.
+QDate validationIsoDay(QStringView text)
+{
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+        return {};
+    int fields[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int f = 0; f < 3; ++f)
+        for (int i = 0; i < lengths[f]; ++i) {
+            const QChar c = text[starts[f] + i];
+            if (c < u'0' || c > u'9')
+                return {};
+            fields[f] = fields[f] * 10 + (c.unicode() - u'0');
+        }
+    return QDate(fields[0], fields[1], fields[2]);
+}
+
+QString validationTwoDigits(int n)
+{
+    return QString::number(n).rightJustified(2, u'0');
+}
+
+} // namespace
+
 std::optional<SlotKeyParts> SlotKeyParts::split(const QString &slotId)
 {
     std::optional<RotaSlotId> slot = RotaSlotId::tryParse(slotId);
@@ -33,7 +61,7 @@ std::optional<SlotKeyParts> SlotKeyParts::split(const QString &slotId)
 
 QDate slotDayFor(const QString &dayText, const QDate &weekStart)
 {
-    const QDate parsed = QDate::fromString(dayText, u"yyyy-MM-dd"_s);
+    const QDate parsed = validationIsoDay(dayText);
     if (parsed.isValid())
         return parsed;
     static const QStringList dayKeys{u"Mon"_s, u"Tue"_s, u"Wed"_s, u"Thu"_s, u"Fri"_s, u"Sat"_s, u"Sun"_s};
@@ -106,18 +134,24 @@ bool overlapsDayRange(const QDate &slotDay, const std::optional<ShiftWindow> &wi
 std::optional<QString> availabilityBlockReason(const EmployeeModel &worker, const QDate &day,
                                                const QString &shiftPatternId)
 {
-    const QLocale c = QLocale::c();
-    const auto month = worker.availability().constFind(c.toString(day, u"yyyy-MM"_s));
+    if (worker.availability().isEmpty())
+        return std::nullopt;
+    // The keys as "yyyy-MM", "yyyy-MM-dd" and "ddd" give them (an invalid day gives empty texts).
+    const QString monthKey = day.isValid()
+        ? QString::number(day.year()).rightJustified(4, u'0') + u'-' + validationTwoDigits(day.month())
+        : QString();
+    const auto month = worker.availability().constFind(monthKey);
     if (month == worker.availability().constEnd() || month->isEmpty())
         return std::nullopt;
-    const QString isoDay = c.toString(day, u"yyyy-MM-dd"_s);
+    const QString isoDay = day.isValid() ? monthKey + u'-' + validationTwoDigits(day.day()) : QString();
     const auto dated = month->constFind(isoDay + u'_' + shiftPatternId);
     if (dated != month->constEnd()) {
         if (!dated.value())
             return u"Unavailable on this date ("_s + shiftPatternId + u')';
         return std::nullopt;
     }
-    const QString weekdayKey = c.toString(day, u"ddd"_s) + u'_' + shiftPatternId;
+    static const QString weekdays[7] = {u"Mon"_s, u"Tue"_s, u"Wed"_s, u"Thu"_s, u"Fri"_s, u"Sat"_s, u"Sun"_s};
+    const QString weekdayKey = (day.isValid() ? weekdays[day.dayOfWeek() - 1] : QString()) + u'_' + shiftPatternId;
     const auto weekday = month->constFind(weekdayKey);
     if (weekday == month->constEnd())
         return isoDay + u' ' + shiftPatternId + u" is not in their submitted availability"_s;
@@ -166,7 +200,7 @@ std::optional<QString> doubleBookingBlockReason(const QList<BookedSlot> &workerS
             return u"Busy on another shift"_s;
         if (!window)
             continue;
-        const QDate other = QDate::fromString(booked.dayText, u"yyyy-MM-dd"_s);
+        const QDate other = validationIsoDay(booked.dayText);
         if (!other.isValid())
             continue;
         const qint64 apart = calendarDaysBetween(day, other);

@@ -51,9 +51,20 @@ RotaSlotId RotaSlotId::parse(const QString &slotId)
 
 std::optional<QDate> RotaSlotId::day() const
 {
-    if (date.size() != 10)
+    // "yyyy-MM-dd" read by hand: the general date parser is far too slow for the scheduler's inner loops.
+    if (date.size() != 10 || date[4] != u'-' || date[7] != u'-')
         return std::nullopt;
-    const QDate d = QDate::fromString(date, u"yyyy-MM-dd"_s);
+    int fields[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int f = 0; f < 3; ++f)
+        for (int i = 0; i < lengths[f]; ++i) {
+            const QChar c = date[starts[f] + i];
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            fields[f] = fields[f] * 10 + (c.unicode() - u'0');
+        }
+    const QDate d(fields[0], fields[1], fields[2]);
     if (!d.isValid())
         return std::nullopt;
     return d;

@@ -21,10 +21,9 @@ int slotLegacyDayOffset(const QString &key)
 
 std::optional<QDate> slotParseDay(const QString &text)
 {
-    const QDate d = QDate::fromString(text, u"yyyy-MM-dd"_s);
-    if (!d.isValid())
-        return std::nullopt;
-    return d;
+    RotaSlotId slot;
+    slot.date = text;
+    return slot.day();
 }
 
 ShiftPattern slotFallbackPattern()
