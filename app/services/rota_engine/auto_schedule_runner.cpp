@@ -1,0 +1,73 @@
+#include "app/services/rota_engine/auto_schedule_runner.h"
+
+#include "app/services/core/sector_vocabulary.h"
+#include "app/services/core/text_notifier.h"
+
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+AutoScheduleRunner::AutoScheduleRunner(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AutoScheduleRunner::~AutoScheduleRunner()
+{
+    if (m_watcher) {
+        m_watcher->disconnect(this);
+        m_watcher->cancel();
+        m_watcher->waitForFinished();
+    }
+}
+
+void AutoScheduleRunner::start(AutoScheduler::Inputs inputs)
+{
+    if (m_watcher) {
+        m_watcher->disconnect(this);
+        m_watcher->cancel();
+    }
+    if (!inputs.workerWord)
+        inputs.workerWord = SectorVocabulary::instance().worker().value();
+
+    m_watcher = std::make_unique<QFutureWatcher<ScheduleResult>>();
+    connect(m_watcher.get(), &QFutureWatcherBase::progressValueChanged, this, &AutoScheduleRunner::progressChanged);
+    connect(m_watcher.get(), &QFutureWatcherBase::finished, this, &AutoScheduleRunner::onFinished);
+    m_watcher->setFuture(QtConcurrent::run(
+        [](QPromise<ScheduleResult> &promise, const AutoScheduler::Inputs &snapshot) {
+            promise.setProgressRange(0, 100);
+            int shown = -1;
+            AutoScheduler::RunControl control;
+            control.cancelRequested = [&promise] { return promise.isCanceled(); };
+            control.progress = [&promise, &shown](double fraction) {
+                const int percent = int(fraction * 100);
+                if (percent != shown) {
+                    shown = percent;
+                    promise.setProgressValue(percent);
+                }
+            };
+            if (std::optional<ScheduleResult> result = AutoScheduler::generateSchedule(snapshot, control))
+                promise.addResult(*std::move(result));
+        },
+        std::move(inputs)));
+}
+
+void AutoScheduleRunner::cancel()
+{
+    if (m_watcher)
+        m_watcher->cancel();
+}
+
+bool AutoScheduleRunner::isRunning() const
+{
+    return m_watcher && !m_watcher->isFinished();
+}
+
+void AutoScheduleRunner::onFinished()
+{
+    const QFuture<ScheduleResult> future = m_watcher->future();
+    if (future.isCanceled() || future.resultCount() == 0) {
+        Q_EMIT cancelled();
+        return;
+    }
+    Q_EMIT finished(future.result());
+}

@@ -1,0 +1,39 @@
+// Runs the automatic scheduler on a worker thread over a snapshot of its inputs, so that the window stays
+// responsive during a large Auto-Fill, with progress and cancellation.
+#pragma once
+
+#include "app/services/core/rota/auto_scheduler.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+/// One scheduler run at a time. Signals arrive on the thread that owns the runner.
+class AutoScheduleRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AutoScheduleRunner(QObject *parent = nullptr);
+    /// Cancels a run still going and waits for it to stop.
+    ~AutoScheduleRunner() override;
+
+    /// Starts a run over a copy of `inputs` (the worker word is read here when none is given). A run already
+    /// going is cancelled and its answer dropped.
+    void start(AutoScheduler::Inputs inputs);
+    /// Asks the run to stop at the next slot; `cancelled` follows.
+    void cancel();
+    bool isRunning() const;
+
+Q_SIGNALS:
+    void progressChanged(int percent);
+    void finished(const ScheduleResult &result);
+    void cancelled();
+
+private:
+    void onFinished();
+
+    std::unique_ptr<QFutureWatcher<ScheduleResult>> m_watcher;
+};

@@ -1,0 +1,60 @@
+#include "app/services/rota_engine/auto_schedule_runner.h"
+#include "bench/support/scheduler_instances.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QMap<QString, QString> runnerIds(const ScheduleResult &result)
+{
+    QMap<QString, QString> ids;
+    for (auto it = result.proposals.cbegin(); it != result.proposals.cend(); ++it)
+        ids.insert(it.key(), it.value().id());
+    return ids;
+}
+
+} // namespace
+
+TEST(AutoScheduleRunner, GivesTheCallingThreadsAnswerWithProgress)
+{
+    const AutoScheduler::Inputs in = makeSchedulerInstance(schedulerSmall(5));
+    const ScheduleResult here = AutoScheduler::generateSchedule(in);
+
+    AutoScheduleRunner runner;
+    std::optional<ScheduleResult> there;
+    QList<int> progress;
+    QObject::connect(&runner, &AutoScheduleRunner::finished, [&](const ScheduleResult &r) { there = r; });
+    QObject::connect(&runner, &AutoScheduleRunner::progressChanged, [&](int p) { progress << p; });
+    QSignalSpy cancelled(&runner, &AutoScheduleRunner::cancelled);
+    runner.start(in);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return there.has_value(); }, 60000));
+    EXPECT_FALSE(runner.isRunning());
+    EXPECT_EQ(cancelled.count(), 0);
+    EXPECT_EQ(runnerIds(*there), runnerIds(here));
+    EXPECT_EQ(there->reasons, here.reasons);
+    EXPECT_EQ(there->warnings, here.warnings);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(std::is_sorted(progress.cbegin(), progress.cend()));
+}
+
+TEST(AutoScheduleRunner, CancelStopsTheRunWithoutAnAnswer)
+{
+    AutoScheduleRunner runner;
+    QList<ScheduleResult> answers;
+    QObject::connect(&runner, &AutoScheduleRunner::finished, [&](const ScheduleResult &r) { answers << r; });
+    QSignalSpy cancelled(&runner, &AutoScheduleRunner::cancelled);
+    runner.start(makeSchedulerInstance(schedulerLarge(2)));
+    runner.cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled.count() == 1; }, 60000));
+    EXPECT_TRUE(answers.isEmpty());
+
+    // A new run replaces one still going: only the second answers.
+    runner.start(makeSchedulerInstance(schedulerLarge(3)));
+    runner.start(makeSchedulerInstance(schedulerSmall(4)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }, 60000));
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_EQ(runnerIds(answers[0]), runnerIds(AutoScheduler::generateSchedule(makeSchedulerInstance(schedulerSmall(4)))));
+}
