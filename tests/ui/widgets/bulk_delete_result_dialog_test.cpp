@@ -33,6 +33,8 @@ struct BulkSummaryCase
     QString summary;
 };
 
+void PrintTo(const BulkSummaryCase &c, std::ostream *os) { *os << c.summary.toStdString(); }
+
 class BulkDeleteSummaryTest : public ::testing::TestWithParam<BulkSummaryCase>
 {
 };

@@ -27,6 +27,8 @@ struct ConfirmationCase
     bool matches;
 };
 
+void PrintTo(const ConfirmationCase &c, std::ostream *os) { *os << c.name; }
+
 class ConfirmationMatchTest : public ::testing::TestWithParam<ConfirmationCase>
 {
 };
@@ -95,6 +97,8 @@ struct TypedAnswerCase
     std::function<void(TypedConfirmationDialog *)> close;
     bool answer;
 };
+
+void PrintTo(const TypedAnswerCase &c, std::ostream *os) { *os << c.name; }
 
 class TypedConfirmationAnswerTest : public ::testing::TestWithParam<TypedAnswerCase>
 {
