@@ -13,6 +13,8 @@
 #include <QDebug>
 #include <QSet>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
