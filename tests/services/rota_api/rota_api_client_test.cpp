@@ -305,6 +305,7 @@ TEST(RotaApiClient, MultipartSendsFieldsThenTheFileAndRefusesAMalformedContentTy
     const auto &sent = server.requests().first();
     EXPECT_TRUE(sent.header("Content-Type").startsWith("multipart/form-data; boundary="));
     EXPECT_EQ(sent.header("Authorization"), "Bearer tok");
+    EXPECT_EQ(sent.header("X-Client-Version"), "tavrin/2.0.5+57");
     const qsizetype caption = sent.body.indexOf("name=\"caption\"");
     const qsizetype file = sent.body.indexOf("name=\"file\"; filename=\"we%22ird.jpg\"");
     EXPECT_GE(caption, 0);
