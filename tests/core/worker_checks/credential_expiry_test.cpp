@@ -144,6 +144,9 @@ TEST(ExpiringCredential, ReadsRowsAndRefusesWrongTypes)
     EXPECT_THROW(ExpiringCredential::fromJson(Json::parse(R"({"expiry_date": "1 March"})")), RecordFormatError);
 }
 
+} // namespace
+
+// Outside the anonymous namespace: the tests derive from it.
 class CredentialCatalogueTest : public ::testing::Test
 {
 protected:
@@ -169,6 +172,8 @@ protected:
         ProfilePackService::instance().adopt(QJsonObject{{u"credential_types"_s, credentialTypes}});
     }
 };
+
+namespace {
 
 TEST_F(CredentialCatalogueTest, OfferedTypesFallBackFromServedToPackToBuiltIn)
 {
