@@ -68,9 +68,14 @@ TEST(RightToWorkStatusesFor, OneStatusPerEmployeeFromChecksFactsAndOverrides)
         buildersEmployee(u"e1"_s, u"permanent"_s), buildersEmployee(u"e2"_s, u"permanent"_s),
         buildersEmployee(u"e3"_s, u"permanent"_s), buildersEmployee(u"e4"_s, std::nullopt),
         buildersEmployee(u"e5"_s, u"bank"_s)};
-    const QList<RightToWorkCheckModel> checks{
-        buildersCheck(u"c1"_s, u"e1"_s, /*withdrawn=*/true), buildersCheck(u"c2"_s, u"e1"_s),
-        buildersCheck(u"c3"_s, u"e2"_s), buildersCheck(u"c4"_s, u"e2"_s), buildersCheck(u"c9"_s, u"nobody"_s)};
+    // The checks a builder must pass over differ from the current ones, so that picking them shows.
+    RightToWorkCheckModel withdrawn = buildersCheck(u"c1"_s, u"e1"_s, /*withdrawn=*/true);
+    withdrawn.permissionExpiresOn = QDate(2025, 1, 1);
+    RightToWorkCheckModel second = buildersCheck(u"c4"_s, u"e2"_s);
+    second.permissionExpiresOn = QDate(2027, 1, 1);
+    const QList<RightToWorkCheckModel> checks{withdrawn, buildersCheck(u"c2"_s, u"e1"_s),
+                                              buildersCheck(u"c3"_s, u"e2"_s), second,
+                                              buildersCheck(u"c9"_s, u"nobody"_s)};
     RightToWorkCheckModel noExcuse = buildersCheck(u"c5"_s, u"e3"_s);
     noExcuse.statutoryExcuseEstablished = false;
     noExcuse.permissionExpiresOn.reset();
