@@ -1,6 +1,7 @@
 // The tavrin program: start-up wiring only.
 #include "app/main/rota_app.h"
 #include "app/main/startup.h"
+#include "app/ui/notifications/notification_centre_screen.h"
 #include "app/ui/screens/app_lock_settings_host_screen.h"
 #include "server/local_backend.h"
 
@@ -61,6 +62,7 @@ int main(int argc, char **argv)
     Startup::wireSession();
     Startup::wireShell();
     AppLockSettingsHostScreen::registerForAdminSettings();
+    NotificationCentreScreen::registerForNotifications();
     QCoro::waitFor(Startup::prepare());
 
     RotaApp window;

@@ -2,6 +2,7 @@
 
 #include "app/services/auth_service.h"
 #include "app/services/logger_service.h"
+#include "app/services/push/admin_push_service.h"
 #include "app/services/session_service.h"
 #include "app/services/theme_service.h"
 #include "app/ui/layout/nav_rail.h"
@@ -18,6 +19,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QVariantMap>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -107,9 +109,22 @@ MainLayout::MainLayout(QWidget *parent)
     resize(1280, 720);
     rebuild();
     updateStatus();
+
+    // Push messages open their screen through this layout while it is shown.
+    QPointer<MainLayout> self(this);
+    AdminPushService &push = AdminPushService::instance();
+    push.onNavigate = [self](const QVariantMap &message) {
+        if (self)
+            self->navigateTo(AdminPushService::targetScreenForPushData(message));
+    };
+    push.initialize(); // never fails; not awaited
 }
 
-MainLayout::~MainLayout() = default;
+MainLayout::~MainLayout()
+{
+    if (AdminPushService::holder().hasInstance())
+        AdminPushService::instance().onNavigate = {};
+}
 
 QWidget *MainLayout::currentScreen() const { return m_scope->screen(); }
 
@@ -341,6 +356,7 @@ QCoro::Task<void> MainLayout::handleLogout()
     // From here on nothing of the layout is used: ending the staff session discards it.
     try {
         PreferenceStore::instance().setBool(u"remember_me"_s, false);
+        co_await AdminPushService::instance().handleLogout();
         co_await SessionService::instance().logoutStaff();
         AuthService auth;
         co_await auth.signOut();

@@ -3,6 +3,7 @@
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/firestore_service/firestore_service.h"
+#include "app/services/push/admin_push_service.h"
 #include "app/services/session_service.h"
 #include "app/ui/layout/live_shell_status_source.h"
 #include "app/ui/layout/main_layout.h"
@@ -66,6 +67,7 @@ protected:
     }
     void TearDown() override
     {
+        AdminPushService::holder().reset(); // it holds this test's session
         ShellStatusSource::setFactory({});
         SessionService::holder().reset();
     }

@@ -6,6 +6,7 @@
 #include "app/main/startup.h"
 #include "app/services/session_vault.h"
 #include "app/services/core/org_signals.h"
+#include "app/services/push/admin_push_service.h"
 #include "app/ui/layout/placeholder_screen.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/services/session_service.h"
@@ -133,6 +134,7 @@ protected:
     }
     void TearDown() override
     {
+        AdminPushService::holder().reset(); // it holds the accounts client and session of this test
         AuthGateway::install(nullptr);
         CloudAuth::install(nullptr);
         PreferenceStore::install(nullptr);
@@ -250,6 +252,19 @@ TEST_F(ShellFixture, EveryNavigationClearsTheAppBarAndAdminOnlyDestinationsStayH
     layout.resize(500, 600);
     layout.appBarController()->clear();
     EXPECT_EQ(layout.appBar()->title(), u"Notifications"_s);
+}
+
+TEST_F(ShellFixture, PushMessagesNavigateOnlyWhileTheLayoutIsShown)
+{
+    QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), false, false));
+    {
+        MainLayout layout;
+        ASSERT_TRUE(AdminPushService::instance().onNavigate);
+        AdminPushService::instance().onNavigate(QVariantMap{{u"type"_s, u"swap_request"_s}});
+        EXPECT_EQ(layout.shownScreen(), AppScreen::swaps);
+    }
+    EXPECT_FALSE(AdminPushService::instance().onNavigate); // removed with the layout
+    AdminPushService::holder().reset();
 }
 
 TEST_F(ShellFixture, AdminsSeeTheSystemDestinations)
