@@ -94,8 +94,8 @@ QWidget *whatsAppDeliveryBody(const WhatsAppDeliveryLog &log, QWidget *parent)
             u"whatsappAttempted"_s));
     }
     layout->addSpacing(8);
-    for (auto it = log.totals.cbegin(); it != log.totals.cend(); ++it)
-        layout->addWidget(deliveryParagraph(whatsAppOutcomeLabel(it.key()) + u": "_s + QString::number(it.value()),
+    for (const auto &[outcome, count] : log.totals)
+        layout->addWidget(deliveryParagraph(whatsAppOutcomeLabel(outcome) + u": "_s + QString::number(count),
                                             body, u"whatsappTotal"_s));
     auto *divider = new QFrame(body);
     divider->setObjectName(u"divider"_s);

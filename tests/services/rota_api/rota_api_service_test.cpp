@@ -612,6 +612,11 @@ TEST_F(RotaApiServiceTest, IdsAndQueryValuesAreEncodedIntoTheAddress)
     EXPECT_EQ(m_server.requests().last().target, "/v1/ostrail/admin/whatsapp/delivery-log?window_days=60");
     EXPECT_EQ(log.attempted(), 5);
     EXPECT_FALSE(log.neverConfigured());
+    // Totals keep the server's order, not an alphabetical one.
+    ASSERT_EQ(log.totals.size(), 3);
+    EXPECT_EQ(log.totals[0].first, u"sent"_s);
+    EXPECT_EQ(log.totals[1].first, u"not_configured"_s);
+    EXPECT_EQ(log.totals[2].first, u"skipped_no_context"_s);
 
     const auto code = runTask(service().issueLinkCode(u"s1"_s));
     EXPECT_EQ(code.code, u"ABC"_s);

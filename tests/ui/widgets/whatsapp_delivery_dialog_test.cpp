@@ -34,7 +34,7 @@ WhatsAppDeliveryEntry deliveryEntry(const QString &name, const QString &outcome,
     return e;
 }
 
-WhatsAppDeliveryLog deliveryLog(qint64 days, QMap<QString, qint64> totals, QList<WhatsAppDeliveryEntry> entries = {})
+WhatsAppDeliveryLog deliveryLog(qint64 days, QList<std::pair<QString, qint64>> totals, QList<WhatsAppDeliveryEntry> entries = {})
 {
     WhatsAppDeliveryLog log;
     log.windowDays = days;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 using Json = nlohmann::ordered_json;
@@ -128,19 +129,33 @@ WhatsAppDeliveryLog WhatsAppDeliveryLog::fromJson(const Json &json)
         if (!it.value().is_number())
             throw RecordTypeError(QString::fromStdString(it.key()),
                                   QStringLiteral("WhatsAppDeliveryLog: a total must be a number"));
-        log.totals.insert(QString::fromStdString(it.key()),
-                          static_cast<qint64>(std::trunc(it.value().get<double>())));
+        const QString outcome = QString::fromStdString(it.key());
+        const auto count = static_cast<qint64>(std::trunc(it.value().get<double>()));
+        const auto known = std::find_if(log.totals.begin(), log.totals.end(),
+                                        [&](const auto &entry) { return entry.first == outcome; });
+        if (known != log.totals.end())
+            known->second = count;
+        else
+            log.totals.append({outcome, count});
     }
     for (const Json &e : r.requireArray("entries"))
         log.entries << WhatsAppDeliveryEntry::fromJson(e);
     return log;
 }
 
+qint64 WhatsAppDeliveryLog::total(QStringView outcome) const
+{
+    for (const auto &[name, count] : totals)
+        if (name == outcome)
+            return count;
+    return 0;
+}
+
 qint64 WhatsAppDeliveryLog::attempted() const
 {
     qint64 sum = 0;
-    for (auto it = totals.cbegin(); it != totals.cend(); ++it)
-        if (it.key() != QLatin1String("skipped_no_context"))
-            sum += it.value();
+    for (const auto &[name, count] : totals)
+        if (name != u"skipped_no_context")
+            sum += count;
     return sum;
 }

@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <optional>
+#include <utility>
 
 /// What the server did not accept of a client it resolved.
 struct ClientResolveWarning
@@ -107,13 +108,16 @@ struct WhatsAppDeliveryEntry
 struct WhatsAppDeliveryLog
 {
     qint64 windowDays = 0;
-    QMap<QString, qint64> totals; ///< outcome -> count
+    /// outcome -> count, in the order the server lists them
+    QList<std::pair<QString, qint64>> totals;
     QList<WhatsAppDeliveryEntry> entries;
 
     static WhatsAppDeliveryLog fromJson(const nlohmann::ordered_json &json);
 
-    qint64 skippedNoContext() const { return totals.value(QStringLiteral("skipped_no_context"), 0); }
-    qint64 notConfigured() const { return totals.value(QStringLiteral("not_configured"), 0); }
+    /// The count of one outcome; 0 when the server did not list it.
+    qint64 total(QStringView outcome) const;
+    qint64 skippedNoContext() const { return total(u"skipped_no_context"); }
+    qint64 notConfigured() const { return total(u"not_configured"); }
     /// Every total but "skipped_no_context".
     qint64 attempted() const;
     /// Every attempt failed because messaging was never set up.
