@@ -13,6 +13,7 @@
 //   - objective: 100000 for an important slot filled, 1000 for any slot filled, plus a hundredth of the
 //     candidate's score on the starting rota.
 // Usage: scheduler_optimum_gap [seconds per solve, default 120] [folder for the .lp files, default the temp dir]
+//        [one instance: small, medium or understaffed_medium]
 #include "bench/support/scheduler_instances.h"
 #include "bench/support/scheduler_measures.h"
 
@@ -341,9 +342,12 @@ int main(int argc, char **argv)
     if (QStandardPaths::findExecutable(u"cbc"_s).isEmpty())
         std::printf("cbc not found (Debian package coinor-cbc): writing the integer programs only, no gap.\n");
 
+    const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     const std::pair<const char *, SchedulerInstanceSize> instances[] = {
         {"small", schedulerSmall()}, {"medium", schedulerMedium()}, {"understaffed_medium", schedulerUnderstaffedMedium()}};
     for (const auto &[name, size] : instances) {
+        if (!only.isEmpty() && only != QString::fromLatin1(name))
+            continue;
         const AutoScheduler::Inputs in = makeSchedulerInstance(size);
         QElapsedTimer timer;
         timer.start();
@@ -355,6 +359,23 @@ int main(int argc, char **argv)
                     model.vars.size(), static_cast<long long>(model.constraints.size()), qPrintable(lpPath));
         const SchedulerMeasures mine = measureSchedule(in, greedy.proposals);
         gapPrint("greedy", mine, greedySeconds);
+        // The greedy rota in the program's own objective, to set against the solver's value or bound.
+        QHash<QString, int> slotIndex;
+        for (int i = 0; i < int(model.slots.size()); ++i)
+            slotIndex.insert(model.slots[size_t(i)].id, i);
+        std::map<std::pair<int, QString>, double> weightOf;
+        for (const GapVar &v : model.vars)
+            weightOf[{v.slot, in.staff[v.staff].id()}] = v.weight;
+        double greedyObjective = 0;
+        int outside = 0;
+        for (auto it = greedy.proposals.cbegin(); it != greedy.proposals.cend(); ++it) {
+            const auto w = weightOf.find({slotIndex.value(it.key(), -1), it.value().id()});
+            if (w == weightOf.end())
+                ++outside;
+            else
+                greedyObjective += w->second;
+        }
+        std::printf("  greedy objective %.2f (%d assignments outside the program)\n", greedyObjective, outside);
         const GapSolve solved = gapSolve(in, model, lpPath, seconds);
         if (!solved.ran) {
             std::printf("  solver   not run\n");
@@ -362,6 +383,8 @@ int main(int argc, char **argv)
         }
         if (solved.status.contains(u"no integer solution"_s)) {
             std::printf("  solver   no whole-number answer within %d s: %s\n", seconds, qPrintable(solved.status));
+            std::printf("  the relaxation bounds the optimum: greedy reaches at least %.2f%% of it\n",
+                        100.0 * greedyObjective / solved.status.section(u' ', -1).toDouble());
             continue;
         }
         const SchedulerMeasures best = measureSchedule(in, solved.proposals);

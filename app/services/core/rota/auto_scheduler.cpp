@@ -404,14 +404,18 @@ std::optional<ScheduleResult> SchedulerRun::run()
         for (size_t xi = 0; xi < staffCount && !swapped; ++xi) {
             const int x = int(xi);
             const SchedulerStaff &staffX = m_staff[xi];
-            if (fixedBlock(u, x))
-                continue; // no move of theirs can free them for U
+            // No move of theirs can free them for U past a fixed block or another site.
+            if (fixedBlock(u, x)
+                || (m_siteMatchOn && staffX.branchId && u.clientBranchId && *staffX.branchId != *u.clientBranchId))
+                continue;
             const QList<QString> given = runSlotsInFillOrder(x);
             for (const QString &sId : given) {
                 const SchedulerSlot &s = *m_slots.constFind(sId);
-                unassign(s.id, x);
                 const double projectedX = hoursIn(staffX, u.bucket) + slotHoursFor(u, staffX)
                     - (s.bucket == u.bucket ? slotHoursFor(s, staffX) : 0.0);
+                if (m_maxHoursOn && RotaRulesEngine::exceedsMaxWeeklyHours(projectedX, staffX.member->maxHours()))
+                    continue; // refused for their hours whatever S holds
+                unassign(s.id, x);
                 const std::optional<CandidateScore> scoreX = evaluate(staffX, x, u, projectedX, nullptr);
                 if (!scoreX || !acceptsScore(*scoreX)) {
                     assign(s.id, x);
