@@ -11,12 +11,15 @@ const QStringList &legacyRootCollections()
     return names;
 }
 
-PathAccess documentPathAccess(const QStringList &segments, const QString &uid)
+PathAccess documentPathAccess(const QStringList &segments, const QString &uid, CallerKind caller)
 {
     if (uid.isEmpty() || segments.isEmpty())
         return PathAccess::Denied;
-    if (segments.size() >= 2 && segments[0] == QLatin1String("organizations") && segments[1] == uid)
+    if (segments.size() >= 2 && segments[0] == QLatin1String("organizations") && segments[1] == uid) {
+        if (caller == CallerKind::OfficeStaff && segments.size() >= 3 && segments[2] == QLatin1String("private"))
+            return PathAccess::Denied;
         return PathAccess::Allowed;
+    }
     if (legacyRootCollections().contains(segments[0]))
         return PathAccess::LegacyEmpty;
     return PathAccess::Denied;

@@ -12,8 +12,14 @@ enum class PathAccess {
     Denied,
 };
 
-/// `segments`: a document or collection path below the documents root.
-PathAccess documentPathAccess(const QStringList &segments, const QString &uid);
+/// Who is calling: the organisation account itself, or an office-staff member signed in under it (whose
+/// tokens carry the organisation's uid with staff claims).
+enum class CallerKind { OrganisationAccount, OfficeStaff };
+
+/// `segments`: a document or collection path below the documents root. The organisation's private
+/// collection (the seeded admin's one-time password lives there) is the organisation account's alone.
+PathAccess documentPathAccess(const QStringList &segments, const QString &uid,
+                              CallerKind caller = CallerKind::OrganisationAccount);
 
 /// The legacy root collections, kept only as empty collections.
 const QStringList &legacyRootCollections();

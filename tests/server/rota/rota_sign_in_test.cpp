@@ -208,6 +208,17 @@ TEST_F(RotaSignInTest, RefusedSignIns)
     EXPECT_EQ(postJson(QStringLiteral("/v1/ostrail/auth/firebase"), Json{{"id_token", m_owner.idToken.toStdString()}}).status, 403);
 }
 
+TEST_F(RotaSignInTest, OnlyTheOrganisationAccountReadsItsPrivateDocuments)
+{
+    // An office-staff sign-in carries the organisation's uid, yet the seeded admin's one-time password
+    // stays the organisation account's alone.
+    const QString staffToken = adminIdToken();
+    const QString org = QStringLiteral("organizations/") + m_owner.uid;
+    EXPECT_EQ(getDoc(staffToken, org).status, 200);
+    EXPECT_EQ(getDoc(staffToken, org + QStringLiteral("/private/bootstrap")).status, 403);
+    EXPECT_EQ(getDoc(m_owner.idToken, org + QStringLiteral("/private/bootstrap")).status, 200);
+}
+
 TEST_F(RotaSignInTest, ChangeOwnPasswordClearsFlagAndBootstrapPassword)
 {
     const QString idToken = adminIdToken();
