@@ -763,13 +763,14 @@ TEST_F(ShellFixture, WritesScreenshotsWhenAsked)
         const auto save = [&](QWidget &w, const QString &name) {
             w.resize(1280, 720);
             w.show();
-            QTest::qWait(50);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            QCoreApplication::processEvents(); // the frame's queued app-bar content
             w.grab().save(dir + u"/"_s + name + suffix);
         };
         MainLayout layout;
         save(layout, u"main_layout"_s);
         layout.resize(720, 720);
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return layout.frame() == ScreenSize::medium && layout.appBar()->isVisible(); }));
         layout.grab().save(dir + u"/main_layout_rail"_s + suffix);
         StaffLoginScreen staff;
         save(staff, u"staff_login"_s);
