@@ -1,4 +1,5 @@
 #include "app/ui/dialogs/bulk_delete_result_dialog.h"
+#include "app/ui/widgets/dialog_await.h"
 
 #include "app/services/rota_api/models/staff_client_results.h"
 #include "app/ui/layout/shell_theme.h"
@@ -159,7 +160,5 @@ QCoro::Task<void> showBulkDeleteResultDialog(QWidget *parent, QString title, Bul
 {
     auto *dialog = new BulkDeleteResultDialog(title, result, blockedExplanation, nameLookup,
                                               parent ? parent->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await DialogAwait::openAndAwait(dialog);
 }

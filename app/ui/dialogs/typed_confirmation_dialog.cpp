@@ -1,4 +1,5 @@
 #include "app/ui/dialogs/typed_confirmation_dialog.h"
+#include "app/ui/widgets/dialog_await.h"
 
 #include "app/ui/layout/shell_theme.h"
 
@@ -141,9 +142,8 @@ void TypedConfirmationDialog::updateConfirm()
 QCoro::Task<bool> showTypedConfirmationDialog(QWidget *parent, TypedConfirmationOptions options)
 {
     auto *dialog = new TypedConfirmationDialog(std::move(options), parent ? parent->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     dialog->field()->setFocus(Qt::OtherFocusReason);
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    const int result = co_await DialogAwait::openAndAwait(dialog);
     co_return result == QDialog::Accepted;
 }

@@ -1,4 +1,5 @@
 #include "app/ui/dialogs/whatsapp_delivery_dialog.h"
+#include "app/ui/widgets/dialog_await.h"
 
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/logger_service.h"
@@ -233,7 +234,5 @@ QCoro::Task<void> WhatsAppDeliveryButton::showDelivery()
 
     QWidget *owner = window();
     auto *dialog = log ? new WhatsAppDeliveryDialog(*log, owner) : new WhatsAppDeliveryDialog(errorText, owner);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await DialogAwait::openAndAwait(dialog);
 }

@@ -335,20 +335,8 @@ QCoro::Task<void> MainLayout::handleLogout()
 {
     m_loggingOut = true;
     QPointer<MainLayout> self(this);
-    QCoro::Task<bool> asking = ConfirmDialog::ask(
+    const bool confirmed = co_await ConfirmDialog::ask(
         this, ConfirmDialogOptions{u"Sign Out"_s, u"Are you sure you want to sign out?"_s, u"Cancel"_s, u"Sign Out"_s, true});
-    // The dialog deletes itself on close before its queued "finished" reaches the awaiting
-    // coroutine, which then never resumes (sign-out would hang after the first answer). Keep it
-    // alive until the answer is in, then let it go.
-    QPointer<QDialog> dialog;
-    for (QDialog *candidate : window()->findChildren<QDialog *>(u"confirmDialog"_s, Qt::FindDirectChildrenOnly))
-        if (candidate->isVisible())
-            dialog = candidate;
-    if (dialog)
-        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    const bool confirmed = co_await std::move(asking);
-    if (dialog)
-        dialog->deleteLater();
     if (self)
         self->m_loggingOut = false;
     if (!confirmed)

@@ -1,4 +1,5 @@
 #include "app/ui/widgets/confirm_dialog.h"
+#include "app/ui/widgets/dialog_await.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -15,7 +16,6 @@ QCoro::Task<bool> ConfirmDialog::ask(QWidget *parent, ConfirmDialogOptions optio
 {
     auto *dialog = new QDialog(parent ? parent->window() : nullptr);
     dialog->setObjectName(u"confirmDialog"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(options.title);
     dialog->setMinimumWidth(360);
     auto *layout = new QVBoxLayout(dialog);
@@ -43,7 +43,6 @@ QCoro::Task<bool> ConfirmDialog::ask(QWidget *parent, ConfirmDialogOptions optio
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
 
-    dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    const int result = co_await DialogAwait::openAndAwait(dialog);
     co_return result == QDialog::Accepted;
 }

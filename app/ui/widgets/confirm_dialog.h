@@ -17,6 +17,6 @@ struct ConfirmDialogOptions
 
 namespace ConfirmDialog {
 /// True only when the confirm button was pressed; cancelling or closing the dialog answers false.
-/// The dialog is deleted when it closes; it is parented to `parent`'s window.
+/// The dialog is deleted once it has answered; it is parented to `parent`'s window.
 QCoro::Task<bool> ask(QWidget *parent, ConfirmDialogOptions options);
 } // namespace ConfirmDialog
