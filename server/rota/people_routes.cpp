@@ -12,6 +12,8 @@
 #include <QMap>
 #include <QSqlQuery>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -483,33 +485,45 @@ HttpResponse PeopleRoutes::patchStaff(const RotaCall &call, const QString &staff
     return HttpResponse::json(200, peopleStaffJson(q));
 }
 
-HttpResponse PeopleRoutes::deleteStaff(const RotaCall &call)
+namespace {
+
+/// How one kind of record answers a bulk delete: its table, the answer's id and name keys, and its name column.
+struct PeopleBulkDeleteShape
 {
-    const QStringList ids = requireTextList(jsonObjectBody(call.request), "staff_ids");
-    SqlDatabase &db = m_server.store().database();
-    const QString &org = call.caller.orgUid;
+    const char *table;
+    const char *idKey;
+    const char *nameColumn;
+    const char *nameKey;
+};
+
+/// Deletes every listed id of the caller's organisation in one transaction and answers per id ("deleted" or
+/// "not_found") with the counts; `alsoDelete` removes what hangs off a deleted record.
+HttpResponse peopleBulkDelete(SqlDatabase &db, const QString &org, const QStringList &ids,
+                              const PeopleBulkDeleteShape &shape,
+                              const std::function<void(const QString &id)> &alsoDelete)
+{
+    const QString table = QLatin1String(shape.table);
+    const QString find = QStringLiteral("SELECT %1 FROM %2 WHERE org_uid = ? AND id = ?")
+                             .arg(QLatin1String(shape.nameColumn), table);
+    const QString remove = QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table);
     RotaJson results = RotaJson::array();
     qint64 deleted = 0, notFound = 0;
     db.transaction([&] {
         for (const QString &id : ids) {
-            QSqlQuery found = db.exec(QStringLiteral("SELECT full_name FROM staff WHERE org_uid = ? AND id = ?"), {org, id});
+            QSqlQuery found = db.exec(find, {org, id});
             RotaJson item = RotaJson::object();
-            item["staff_id"] = id.toStdString();
+            item[shape.idKey] = id.toStdString();
             if (!found.next()) {
-                item["full_name"] = nullptr;
+                item[shape.nameKey] = nullptr;
                 item["status"] = "not_found";
                 ++notFound;
             } else {
-                item["full_name"] = found.value(0).toString().toStdString();
+                item[shape.nameKey] = found.value(0).toString().toStdString();
                 item["status"] = "deleted";
                 ++deleted;
-                db.exec(QStringLiteral("DELETE FROM staff WHERE id = ?"), {id});
-                db.exec(QStringLiteral("DELETE FROM staff_photos WHERE staff_id = ?"), {id});
-                db.exec(QStringLiteral("DELETE FROM outbox WHERE staff_id = ?"), {id});
-                // A client led by the deleted staff member has no team leader any more.
-                db.exec(QStringLiteral("UPDATE clients SET team_leader_staff_id = NULL WHERE org_uid = ? AND "
-                                       "team_leader_staff_id = ?"),
-                        {org, id});
+                db.exec(remove, {id});
+                if (alsoDelete)
+                    alsoDelete(id);
             }
             item["error"] = nullptr;
             results.push_back(std::move(item));
@@ -521,6 +535,23 @@ HttpResponse PeopleRoutes::deleteStaff(const RotaCall &call)
     out["blocked_count"] = 0;
     out["not_found_count"] = notFound;
     return HttpResponse::json(200, out);
+}
+
+} // namespace
+
+HttpResponse PeopleRoutes::deleteStaff(const RotaCall &call)
+{
+    const QStringList ids = requireTextList(jsonObjectBody(call.request), "staff_ids");
+    SqlDatabase &db = m_server.store().database();
+    const QString &org = call.caller.orgUid;
+    return peopleBulkDelete(db, org, ids, {"staff", "staff_id", "full_name", "full_name"}, [&](const QString &id) {
+        db.exec(QStringLiteral("DELETE FROM staff_photos WHERE staff_id = ?"), {id});
+        db.exec(QStringLiteral("DELETE FROM outbox WHERE staff_id = ?"), {id});
+        // A client led by the deleted staff member has no team leader any more.
+        db.exec(QStringLiteral("UPDATE clients SET team_leader_staff_id = NULL WHERE org_uid = ? AND "
+                               "team_leader_staff_id = ?"),
+                {org, id});
+    });
 }
 
 HttpResponse PeopleRoutes::issueLinkCode(const RotaCall &call, const QString &staffId)
@@ -856,35 +887,8 @@ HttpResponse PeopleRoutes::patchClient(const RotaCall &call, const QString &clie
 HttpResponse PeopleRoutes::deleteClients(const RotaCall &call)
 {
     const QStringList ids = requireTextList(jsonObjectBody(call.request), "site_ids");
-    SqlDatabase &db = m_server.store().database();
-    const QString &org = call.caller.orgUid;
-    RotaJson results = RotaJson::array();
-    qint64 deleted = 0, notFound = 0;
-    db.transaction([&] {
-        for (const QString &id : ids) {
-            QSqlQuery found = db.exec(QStringLiteral("SELECT name FROM clients WHERE org_uid = ? AND id = ?"), {org, id});
-            RotaJson item = RotaJson::object();
-            item["site_id"] = id.toStdString();
-            if (!found.next()) {
-                item["name"] = nullptr;
-                item["status"] = "not_found";
-                ++notFound;
-            } else {
-                item["name"] = found.value(0).toString().toStdString();
-                item["status"] = "deleted";
-                ++deleted;
-                db.exec(QStringLiteral("DELETE FROM clients WHERE id = ?"), {id});
-            }
-            item["error"] = nullptr;
-            results.push_back(std::move(item));
-        }
-    });
-    RotaJson out = RotaJson::object();
-    out["results"] = std::move(results);
-    out["deleted_count"] = deleted;
-    out["blocked_count"] = 0;
-    out["not_found_count"] = notFound;
-    return HttpResponse::json(200, out);
+    return peopleBulkDelete(m_server.store().database(), call.caller.orgUid, ids,
+                            {"clients", "site_id", "name", "name"}, {});
 }
 
 } // namespace backend::rota
