@@ -107,11 +107,9 @@ void ScoreWorkerShifts::add(const QString &slotId, const QList<ShiftPattern> &sh
 
 void ScoreWorkerShifts::remove(const QString &slotId, const QList<ShiftPattern> &shiftPatterns)
 {
+    Q_UNUSED(shiftPatterns);
     booked.removeIf([&](const BookedSlot &b) { return b.slotId == slotId; });
-    WorkerShiftIndex rebuilt(shifts.staffId());
-    for (const BookedSlot &b : std::as_const(booked))
-        rebuilt.add(b.slotId, shiftPatterns);
-    shifts = std::move(rebuilt);
+    shifts.remove(slotId);
 }
 
 struct CandidateScorer::Data

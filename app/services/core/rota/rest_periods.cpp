@@ -29,6 +29,9 @@ std::optional<QDateTime> restPeriodsBoundary(const QDate &day, const QString &ti
     return instant;
 }
 
+/// More than the largest change of UK clock offset between two instants, in minutes.
+constexpr double restPeriodsClockSlackMinutes = 120;
+
 int restPeriodsCeilDiv24(int hours)
 {
     return int(std::ceil(hours / 24.0));
@@ -42,18 +45,24 @@ std::optional<QString> restPeriodsMinRestReason(const WorkerShiftIndex &shifts, 
     if (!cand)
         return std::nullopt;
     const int reach = restPeriodsCeilDiv24(minRestHours) + 2;
-    for (const WorkerShift &other : shifts.between(slotDay.addDays(-reach), slotDay.addDays(reach))) {
+    const auto [first, last] = shifts.rangeBetween(slotDay.addDays(-reach), slotDay.addDays(reach));
+    for (auto it = first; it != last; ++it) {
+        const WorkerShift &other = *it;
         // Two shifts on one day are a matter for double booking, not rest.
         if (other.slotId == slotId || other.day == slotDay || !other.pattern)
             continue;
-        const std::optional<RotaRulesEngine::ShiftWindow> w =
-            RotaRulesEngine::windowMinutes(slotDay, other.day, *other.pattern);
-        if (!w)
+        // The other shift's window from its own midnight, moved to the slot day's: what windowMinutes gives.
+        if (!other.window)
             continue;
-        const bool otherFirst = cand->start >= w->end;
-        double gap = otherFirst ? cand->start - w->end : w->start - cand->end;
+        const double offset = double(RotaRulesEngine::calendarDaysBetween(slotDay, other.day)) * 1440;
+        const RotaRulesEngine::ShiftWindow w{other.window->start + offset, other.window->end + offset};
+        const bool otherFirst = cand->start >= w.end;
+        double gap = otherFirst ? cand->start - w.end : w.start - cand->end;
         const QDate laterDay = otherFirst ? slotDay : other.day;
-        if (gap >= 0) {
+        // The real gap differs from the wall-clock one by the change of UK offset between the two ends, at
+        // most an hour: a wall-clock gap that far above the minimum can never fall below it, so the costly
+        // clock conversion is skipped for it.
+        if (gap >= 0 && gap < minRestHours * 60.0 + restPeriodsClockSlackMinutes) {
             gap = otherFirst ? double(RotaRulesEngine::realGapMinutes(other.day, *other.pattern, slotDay,
                                                                       slotPattern, qint64(gap)))
                              : double(RotaRulesEngine::realGapMinutes(slotDay, slotPattern, other.day,

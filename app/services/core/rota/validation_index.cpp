@@ -37,6 +37,14 @@ struct ValidationKeyEntry
     QString shiftPatternId;
     QDate date;            ///< invalid when part 1 is not a date
     const ShiftPattern *pattern = nullptr;
+    std::optional<ShiftWindow> ownWindow; ///< the pattern's window from the slot's own midnight
+};
+
+/// What one slot id reads as, kept so that moving a slot in and out of the rota reads it once.
+struct ValidationSlotRead
+{
+    std::optional<ValidationKeyEntry> entry; ///< none for an id that is no slot id
+    std::optional<WorkerShift> shift;        ///< none for an id without a date
 };
 
 struct ValidationWorkerEntry
@@ -48,6 +56,7 @@ struct ValidationWorkerEntry
 } // namespace validation_detail
 
 using validation_detail::ValidationKeyEntry;
+using validation_detail::ValidationSlotRead;
 using validation_detail::ValidationWorkerEntry;
 
 namespace {
@@ -55,6 +64,30 @@ namespace {
 QString validationShiftKey(const SlotKeyParts &parts)
 {
     return parts.clientId + u'_' + parts.dayText + u'_' + parts.shiftPatternId;
+}
+
+/// A "yyyy-MM-dd" text as a date, read by hand for the usual digits-and-dashes form: the general parser is far
+/// too slow to run on every assignment change. Anything else goes to the general parser, which has the last word.
+QDate validationIndexDay(const QString &text)
+{
+    if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
+        int fields[3] = {0, 0, 0};
+        const int starts[3] = {0, 5, 8};
+        const int lengths[3] = {4, 2, 2};
+        bool digits = true;
+        for (int f = 0; f < 3 && digits; ++f)
+            for (int i = 0; i < lengths[f]; ++i) {
+                const QChar c = text[starts[f] + i];
+                if (c < u'0' || c > u'9') {
+                    digits = false;
+                    break;
+                }
+                fields[f] = fields[f] * 10 + (c.unicode() - u'0');
+            }
+        if (digits)
+            return QDate(fields[0], fields[1], fields[2]);
+    }
+    return QDate::fromString(text, u"yyyy-MM-dd"_s);
 }
 
 bool validationKeyBefore(const ValidationKeyEntry &a, const ValidationKeyEntry &b)
@@ -70,6 +103,9 @@ struct RotaValidationIndex::Data
     RotaAssignments all;
     RulePriorities priorities;
     QHash<QString, const ShiftPattern *> patternById; ///< the first pattern of each id
+    QHash<QString, std::optional<ShiftWindow>> windowById; ///< that pattern's window from its day's midnight
+    QList<std::optional<ShiftWindow>> patternWindows;    ///< the same for each of in.shiftPatterns
+    QHash<QString, ValidationSlotRead> slotReads;
     QHash<QString, ValidationWorkerEntry> workers;
     QHash<QString, QList<const ComplianceRecordModel *>> recordsByStaff;
     QHash<QString, QList<const TrainingModel *>> trainingsByStaff;
@@ -91,9 +127,31 @@ struct RotaValidationIndex::Data
         e.dayAndPattern = parts->dayText + u'_' + parts->shiftPatternId;
         e.clientId = parts->clientId;
         e.shiftPatternId = parts->shiftPatternId;
-        e.date = QDate::fromString(parts->dayText, u"yyyy-MM-dd"_s);
+        e.date = validationIndexDay(parts->dayText);
         e.pattern = pattern(parts->shiftPatternId);
+        if (e.pattern)
+            e.ownWindow = windowById.value(parts->shiftPatternId);
         return e;
+    }
+
+    const ValidationSlotRead &slotRead(const QString &slotId)
+    {
+        auto it = slotReads.constFind(slotId);
+        if (it == slotReads.constEnd())
+            it = slotReads.insert(slotId, ValidationSlotRead{entryFor(slotId),
+                                                             WorkerShiftIndex::shiftFor(slotId, in.shiftPatterns)});
+        return it.value();
+    }
+
+    /// The window of the first pattern with `id` on `day`, measured from `baseDay`'s midnight: windowMinutes
+    /// without reading the pattern's times again.
+    static std::optional<ShiftWindow> shiftedWindow(const std::optional<ShiftWindow> &own, const QDate &baseDay,
+                                                    const QDate &day)
+    {
+        if (!own)
+            return std::nullopt;
+        const double offset = double(calendarDaysBetween(baseDay, day)) * 1440;
+        return ShiftWindow{own->start + offset, own->end + offset};
     }
 
     void rebuildShifts(const QString &staffId, ValidationWorkerEntry &worker) const
@@ -101,6 +159,16 @@ struct RotaValidationIndex::Data
         worker.shifts = WorkerShiftIndex(staffId);
         for (const ValidationKeyEntry &e : worker.keys)
             worker.shifts.add(e.slotId, in.shiftPatterns);
+    }
+
+    ValidationWorkerEntry &workerEntry(const QString &staffId)
+    {
+        auto it = workers.find(staffId);
+        if (it == workers.end()) {
+            it = workers.insert(staffId, {});
+            it->shifts = WorkerShiftIndex(staffId);
+        }
+        return it.value();
     }
 
     void addPosition(const QString &slotId)
@@ -117,9 +185,14 @@ RotaValidationIndex::RotaValidationIndex(Inputs inputs)
     d->all = mergeAssignments(d->in.contextAssignments, d->in.currentAssignments);
     d->priorities = RulePriorities::fromConfigs(d->in.priorityConfigs);
 
-    for (const ShiftPattern &p : d->in.shiftPatterns)
-        if (!d->patternById.contains(p.id()))
+    const QDate anyDay(2000, 1, 3);
+    for (const ShiftPattern &p : d->in.shiftPatterns) {
+        d->patternWindows << windowMinutes(anyDay, anyDay, p);
+        if (!d->patternById.contains(p.id())) {
             d->patternById.insert(p.id(), &p);
+            d->windowById.insert(p.id(), d->patternWindows.last());
+        }
+    }
 
     for (auto it = d->all.cbegin(); it != d->all.cend(); ++it) {
         d->addPosition(it.key());
@@ -175,23 +248,29 @@ void RotaValidationIndex::setAssignment(const QString &slotId, const std::option
     const bool known = existing != d->all.constEnd();
     const std::optional<QString> before = known && existing.value() ? std::optional(existing.value()->id())
                                                                     : std::nullopt;
-    d->in.currentAssignments.insert(slotId, worker);
-    d->all.insert(slotId, worker);
-    if (!known)
+    if (known)
+        *d->all.find(slotId) = worker;
+    else {
+        d->all.insert(slotId, worker);
         d->addPosition(slotId);
+    }
 
-    const std::optional<ValidationKeyEntry> entry = d->entryFor(slotId);
+    const ValidationSlotRead &read = d->slotRead(slotId);
+    const std::optional<ValidationKeyEntry> &entry = read.entry;
     if (!entry)
         return;
+    // Both lists are kept in a total order (slot id last), so putting one shift in or taking it out leaves
+    // them as a rebuild from the rota would.
     if (before) {
-        ValidationWorkerEntry &w = d->workers[*before];
+        ValidationWorkerEntry &w = d->workerEntry(*before);
         w.keys.removeIf([&](const ValidationKeyEntry &e) { return e.slotId == slotId; });
-        d->rebuildShifts(*before, w);
+        w.shifts.remove(slotId);
     }
     if (worker) {
-        ValidationWorkerEntry &w = d->workers[worker->id()];
+        ValidationWorkerEntry &w = d->workerEntry(worker->id());
         w.keys.insert(std::upper_bound(w.keys.begin(), w.keys.end(), *entry, validationKeyBefore), *entry);
-        d->rebuildShifts(worker->id(), w);
+        if (read.shift)
+            w.shifts.add(*read.shift);
     }
 }
 
@@ -207,7 +286,7 @@ ValidationResult RotaValidationIndex::validate(const EmployeeModel &worker, cons
     const QString &patternId = parts->shiftPatternId;
     const ShiftPattern *slotPattern = d->pattern(patternId);
     const std::optional<ShiftWindow> window =
-        slotPattern ? windowMinutes(day, day, *slotPattern) : std::optional<ShiftWindow>();
+        slotPattern ? d->windowById.value(patternId) : std::optional<ShiftWindow>();
     const QString &workerId = worker.id();
     static const ValidationWorkerEntry noShifts;
     const auto workerIt = d->workers.constFind(workerId);
@@ -261,8 +340,9 @@ ValidationResult RotaValidationIndex::validate(const EmployeeModel &worker, cons
             const auto daysSpanned = qint64(std::ceil(window->end / 1440));
             for (qint64 i = 1; i < daysSpanned; ++i) {
                 const QDate later = addCalendarDays(day, i);
-                for (const ShiftPattern &p : d->in.shiftPatterns) {
-                    const std::optional<ShiftWindow> other = windowMinutes(day, later, p);
+                for (qsizetype pi = 0; pi < d->in.shiftPatterns.size(); ++pi) {
+                    const ShiftPattern &p = d->in.shiftPatterns[pi];
+                    const std::optional<ShiftWindow> other = Data::shiftedWindow(d->patternWindows[pi], day, later);
                     if (!other || window->start >= other->end || other->start >= window->end)
                         continue;
                     if (availabilityBlockReason(worker, later, p.id()))
@@ -304,7 +384,7 @@ ValidationResult RotaValidationIndex::validate(const EmployeeModel &worker, cons
             const qint64 apart = calendarDaysBetween(day, e.date);
             if (apart < -1 || apart > 1)
                 continue;
-            const std::optional<ShiftWindow> other = windowMinutes(day, e.date, *e.pattern);
+            const std::optional<ShiftWindow> other = Data::shiftedWindow(e.ownWindow, day, e.date);
             if (other && window->start < other->end && other->start < window->end)
                 return ValidationResult::blocked(u"Conflict: Overlaps with "_s + e.pattern->name() + u" shift"_s);
         }
@@ -351,8 +431,9 @@ ValidationResult RotaValidationIndex::validate(const EmployeeModel &worker, cons
                 for (const QString &position : d->positionsByShift.value(validationShiftKey(*parts))) {
                     if (position == slotId)
                         continue;
-                    const std::optional<EmployeeModel> &holder = d->all.value(position);
-                    if (holder && isTeamLeaderFor(*holder, *client, day, patternId, clientLeaders)) {
+                    const auto held = d->all.constFind(position);
+                    const std::optional<EmployeeModel> *holder = held == d->all.constEnd() ? nullptr : &held.value();
+                    if (holder && *holder && isTeamLeaderFor(**holder, *client, day, patternId, clientLeaders)) {
                         leaderOnShift = true;
                         break;
                     }

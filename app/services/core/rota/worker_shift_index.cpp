@@ -74,22 +74,46 @@ WorkerShiftIndex WorkerShiftIndex::build(const RotaAssignments &assignments, con
 
 void WorkerShiftIndex::add(const QString &slotId, const QList<ShiftPattern> &shiftPatterns)
 {
-    const std::optional<DatedSlotId> slot = DatedSlotId::parse(slotId);
-    if (!slot)
-        return;
-    WorkerShift shift = workerIndexShift(slotId, *slot, shiftPatterns);
+    if (std::optional<WorkerShift> shift = shiftFor(slotId, shiftPatterns))
+        add(*std::move(shift));
+}
+
+void WorkerShiftIndex::add(WorkerShift shift)
+{
     const auto at = std::upper_bound(m_shifts.begin(), m_shifts.end(), shift, workerIndexBefore);
     m_shifts.insert(at, std::move(shift));
 }
 
-QList<WorkerShift> WorkerShiftIndex::between(const QDate &first, const QDate &last) const
+std::optional<WorkerShift> WorkerShiftIndex::shiftFor(const QString &slotId, const QList<ShiftPattern> &shiftPatterns)
+{
+    const std::optional<DatedSlotId> slot = DatedSlotId::parse(slotId);
+    if (!slot)
+        return std::nullopt;
+    return workerIndexShift(slotId, *slot, shiftPatterns);
+}
+
+void WorkerShiftIndex::remove(const QString &slotId)
+{
+    const auto it = std::find_if(m_shifts.cbegin(), m_shifts.cend(),
+                                 [&](const WorkerShift &s) { return s.slotId == slotId; });
+    if (it != m_shifts.cend())
+        m_shifts.erase(it);
+}
+
+std::pair<QList<WorkerShift>::const_iterator, QList<WorkerShift>::const_iterator>
+WorkerShiftIndex::rangeBetween(const QDate &first, const QDate &last) const
 {
     const auto from = std::lower_bound(m_shifts.cbegin(), m_shifts.cend(), first,
                                        [](const WorkerShift &s, const QDate &d) { return s.day < d; });
-    QList<WorkerShift> out;
-    for (auto it = from; it != m_shifts.cend() && it->day <= last; ++it)
-        out << *it;
-    return out;
+    const auto to = std::upper_bound(from, m_shifts.cend(), last,
+                                     [](const QDate &d, const WorkerShift &s) { return d < s.day; });
+    return {from, to};
+}
+
+QList<WorkerShift> WorkerShiftIndex::between(const QDate &first, const QDate &last) const
+{
+    const auto [from, to] = rangeBetween(first, last);
+    return QList<WorkerShift>(from, to);
 }
 
 bool WorkerShiftIndex::worksOn(const QDate &day) const

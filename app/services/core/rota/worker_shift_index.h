@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class EmployeeModel;
 class ServiceUserModel;
@@ -54,6 +55,12 @@ public:
 
     /// Adds one slot of this worker; ignored when the slot id carries no date. Keeps the order.
     void add(const QString &slotId, const QList<ShiftPattern> &shiftPatterns);
+    /// Adds a shift already read by shiftFor; keeps the order.
+    void add(WorkerShift shift);
+    /// The shift one slot id stands for, as add(slotId, ...) would put it in; none when the id carries no date.
+    static std::optional<WorkerShift> shiftFor(const QString &slotId, const QList<ShiftPattern> &shiftPatterns);
+    /// Takes out the shift of one slot, if the worker has it. Keeps the order.
+    void remove(const QString &slotId);
 
     const QString &staffId() const { return m_staffId; }
     const QList<WorkerShift> &shifts() const { return m_shifts; }
@@ -61,6 +68,9 @@ public:
 
     /// The shifts on days from `first` to `last` (both included), in order.
     QList<WorkerShift> between(const QDate &first, const QDate &last) const;
+    /// The same shifts without copying them: [begin, end) of shifts().
+    std::pair<QList<WorkerShift>::const_iterator, QList<WorkerShift>::const_iterator>
+    rangeBetween(const QDate &first, const QDate &last) const;
     /// True when the worker has any shift on `day`.
     bool worksOn(const QDate &day) const;
 
