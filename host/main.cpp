@@ -1,8 +1,11 @@
 // The tavrin program: start-up wiring only.
 #include "app/main/rota_app.h"
 #include "app/main/startup.h"
+#include "app/services/update_service.h"
 #include "app/ui/notifications/notification_centre_screen.h"
 #include "app/ui/screens/app_lock_settings_host_screen.h"
+#include "app/ui/widgets/snack_bar.h"
+#include "platform/updates/auto_updater.h"
 #include "server/local_backend.h"
 
 #include <QApplication>
@@ -69,6 +72,13 @@ int main(int argc, char **argv)
     window.resize(1280, 720);
     window.move(10, 10);
     window.show();
+    // A newer release is offered in the window; the check runs alongside the first frames.
+    UpdateService::setAnnounce([&window](const AppcastRelease &release) {
+        SnackBar::show(&window, u"Tavrin "_s + release.displayVersion + u" is available. Get it from "_s
+                                    + release.pageUrl.toDisplayString() + u"."_s,
+                       SnackBar::Kind::neutral, 10000);
+    });
+    UpdateService::initialize();
     if (!grab.isEmpty())
         hostScheduleGrab(&window, grab);
     return app.exec();
