@@ -91,7 +91,14 @@ private:
     }
     void assign(const QString &slotId, int staff);
     void unassign(const QString &slotId, int staff);
-    QList<QString> runSlotsInFillOrder(int staff) const;
+    const QList<QString> &runSlotsInFillOrder(int staff);
+    std::optional<SchedulerCandidate> bestReplacement(const SchedulerSlot &s, size_t holder, size_t staffCount);
+    /// Forgets everything the swap pass keeps between unfilled slots; called whenever a swap changes the rota.
+    void forgetSwapState()
+    {
+        m_fillOrderCache.clear();
+        m_replacementCache.clear();
+    }
     bool cancelled() const { return m_control && m_control->cancelRequested && m_control->cancelRequested(); }
     void report(double fraction) const
     {
@@ -125,6 +132,12 @@ private:
     QHash<QString, int> m_fillOrder;
     int m_nextFill = 0;
     QHash<int, QSet<QString>> m_runSlots; ///< staff position -> slots this run gave them
+    // The swap pass asks the same questions for every unfilled slot, and the answers change only with a
+    // swap: each staff member's run slots in fill order, and the best replacement for a run slot when its
+    // holder moves away (which depends on nobody but the other staff, so not on where the holder goes).
+    QHash<int, QList<QString>> m_fillOrderCache;
+    QHash<QString, std::optional<SchedulerCandidate>> m_replacementCache;
+    bool m_uniqueStaffIds = true; ///< replacements are kept only when no two staff entries share an id
     QMap<QString, QString> m_reasons;
     QList<SchedulerWarning> m_warnings;
 };
@@ -219,13 +232,42 @@ void SchedulerRun::unassign(const QString &slotId, int staff)
     m_own[m_staff[size_t(staff)].member->id()].remove(slotId, m_in.shiftPatterns);
 }
 
-QList<QString> SchedulerRun::runSlotsInFillOrder(int staff) const
+const QList<QString> &SchedulerRun::runSlotsInFillOrder(int staff)
 {
+    auto cached = m_fillOrderCache.constFind(staff);
+    if (cached != m_fillOrderCache.constEnd())
+        return cached.value();
     const QSet<QString> own = m_runSlots.value(staff);
     QList<QString> ordered(own.cbegin(), own.cend());
     std::sort(ordered.begin(), ordered.end(),
               [&](const QString &a, const QString &b) { return m_fillOrder.value(a) < m_fillOrder.value(b); });
-    return ordered;
+    return m_fillOrderCache.insert(staff, std::move(ordered)).value();
+}
+
+std::optional<SchedulerCandidate> SchedulerRun::bestReplacement(const SchedulerSlot &s, size_t holder,
+                                                                size_t staffCount)
+{
+    std::optional<SchedulerCandidate> best;
+    int bestTotal = schedulerNoScore;
+    double bestHours = 0;
+    for (size_t ri = 0; ri < staffCount; ++ri) {
+        if (ri == holder)
+            continue;
+        const SchedulerStaff &staffR = m_staff[ri];
+        const double before = hoursIn(staffR, s.bucket);
+        std::optional<CandidateScore> score = evaluate(staffR, int(ri), s, before + slotHoursFor(s, staffR), nullptr);
+        if (!score)
+            continue;
+        const int total = score->total();
+        if (total > bestTotal || (best && total == bestTotal && before < bestHours)) {
+            best = SchedulerCandidate{int(ri), *std::move(score)};
+            bestTotal = total;
+            bestHours = before;
+        }
+    }
+    if (best && !acceptsScore(best->score))
+        best.reset();
+    return best;
 }
 
 std::optional<ScheduleResult> SchedulerRun::run()
@@ -253,6 +295,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
         m_staff.push_back(s);
     }
     m_hours.resize(size_t(hoursRowById.size()));
+    m_uniqueStaffIds = size_t(hoursRowById.size()) == m_staff.size();
 
     // Hours already worked, by staff member and week, from the rota and its context.
     const RotaAssignments all = RotaRulesEngine::mergeAssignments(in.contextAssignments, in.assignments);
@@ -408,7 +451,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
             if (fixedBlock(u, x)
                 || (m_siteMatchOn && staffX.branchId && u.clientBranchId && *staffX.branchId != *u.clientBranchId))
                 continue;
-            const QList<QString> given = runSlotsInFillOrder(x);
+            const QList<QString> given = runSlotsInFillOrder(x); // a copy: a swap below drops the cache
             for (const QString &sId : given) {
                 const SchedulerSlot &s = *m_slots.constFind(sId);
                 const double projectedX = hoursIn(staffX, u.bucket) + slotHoursFor(u, staffX)
@@ -423,26 +466,14 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 }
                 assign(u.id, x);
                 std::optional<SchedulerCandidate> best;
-                int bestTotal = schedulerNoScore;
-                double bestHours = 0;
-                for (size_t ri = 0; ri < staffCount; ++ri) {
-                    if (ri == xi)
-                        continue;
-                    const SchedulerStaff &staffR = m_staff[ri];
-                    const double before = hoursIn(staffR, s.bucket);
-                    std::optional<CandidateScore> score =
-                        evaluate(staffR, int(ri), s, before + slotHoursFor(s, staffR), nullptr);
-                    if (!score)
-                        continue;
-                    const int total = score->total();
-                    if (total > bestTotal || (best && total == bestTotal && before < bestHours)) {
-                        best = SchedulerCandidate{int(ri), *std::move(score)};
-                        bestTotal = total;
-                        bestHours = before;
-                    }
+                if (m_uniqueStaffIds) {
+                    auto known = m_replacementCache.constFind(s.id);
+                    if (known == m_replacementCache.constEnd())
+                        known = m_replacementCache.insert(s.id, bestReplacement(s, xi, staffCount));
+                    best = known.value();
+                } else {
+                    best = bestReplacement(s, xi, staffCount);
                 }
-                if (best && !acceptsScore(best->score))
-                    best.reset();
                 if (!best) {
                     unassign(u.id, x);
                     assign(s.id, x);
@@ -464,6 +495,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 m_reasons.insert(u.id, scoreX->summary() + u" · Swapped in to fill an otherwise unfillable slot"_s);
                 m_reasons.insert(s.id, best->score.summary());
                 m_warnings.removeOne(warning);
+                forgetSwapState();
                 swapped = true;
                 break;
             }
