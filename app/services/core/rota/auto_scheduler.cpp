@@ -35,6 +35,8 @@ struct SchedulerSlot
     std::optional<QString> clientBranchId;
     double hours = 0; ///< for staff without live-in minutes
     int shift = 0;    ///< the slot's client, day and pattern: its positions share their fixed blocks
+    RotaRulesEngine::BookedSlot booked;  ///< as a worker's booking
+    std::optional<WorkerShift> workerShift; ///< as a worker's shift; none without a date
 };
 
 /// One staff member of the run, in id order.
@@ -222,7 +224,20 @@ void SchedulerRun::assign(const QString &slotId, int staff)
         own = m_own.insert(member.id(), {});
         own->shifts = WorkerShiftIndex(member.id());
     }
-    own->add(slotId, m_in.shiftPatterns);
+    // Every slot the run assigns is one of its own, read once: its booking and shift go straight into the
+    // worker's lists, in the order ScoreWorkerShifts::add keeps (booked by slot id, shifts by time).
+    const auto slot = m_slots.constFind(slotId);
+    if (slot == m_slots.constEnd()) {
+        own->add(slotId, m_in.shiftPatterns);
+    } else {
+        const RotaRulesEngine::BookedSlot &booked = slot->booked;
+        own->booked.insert(std::upper_bound(own->booked.begin(), own->booked.end(), booked,
+                                            [](const RotaRulesEngine::BookedSlot &a,
+                                               const RotaRulesEngine::BookedSlot &b) { return a.slotId < b.slotId; }),
+                           booked);
+        if (slot->workerShift)
+            own->shifts.add(*slot->workerShift);
+    }
     m_assignmentsEmpty = false;
 }
 
@@ -348,6 +363,8 @@ std::optional<ScheduleResult> SchedulerRun::run()
             s.important = isSlotImportant(s.key, clientById.value(s.key.clientId, nullptr), in.weekStart);
             s.clientBranchId = branchOf(s.client->id(), in.clientBranchIds);
             s.hours = calculateSlotHours(id, in.shiftPatterns, in.breakMinutesByPattern);
+            s.booked = RotaRulesEngine::BookedSlot{id, s.key.date, s.key.shiftPatternId};
+            s.workerShift = WorkerShiftIndex::shiftFor(id, in.shiftPatterns);
             m_slots.insert(id, std::move(s));
         }
         kept << id;

@@ -244,13 +244,12 @@ const RulePriorities &RotaValidationIndex::priorities() const
 
 void RotaValidationIndex::setAssignment(const QString &slotId, const std::optional<EmployeeModel> &worker)
 {
-    const auto existing = d->all.constFind(slotId);
-    const bool known = existing != d->all.constEnd();
-    const std::optional<QString> before = known && existing.value() ? std::optional(existing.value()->id())
-                                                                    : std::nullopt;
-    if (known)
-        *d->all.find(slotId) = worker;
-    else {
+    std::optional<QString> before;
+    if (const auto existing = d->all.find(slotId); existing != d->all.end()) {
+        if (existing.value())
+            before = existing.value()->id();
+        existing.value() = worker;
+    } else {
         d->all.insert(slotId, worker);
         d->addPosition(slotId);
     }
