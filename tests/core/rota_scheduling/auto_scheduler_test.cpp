@@ -387,3 +387,39 @@ TEST(AutoScheduler, PropertiesOnSeededRotas)
         }
     }
 }
+
+// Understaffed rotas leave many slots unfilled, so the swap pass tries the same run slots for one unfilled slot
+// after another and swaps several times in a run; staff entries that share an id share their hours and shifts.
+TEST(AutoScheduler, MatchesTheLiteralReadingWhenSwapsCompete)
+{
+    struct Case
+    {
+        const char *name;
+        unsigned seed;
+        int staff;
+        bool duplicateStaff;
+    };
+    const Case cases[] = {
+        {"understaffed", 1, 10, false},
+        {"understaffed", 3, 10, false},
+        {"understaffed", 23, 10, false},
+        {"understaffed", 30, 12, false},
+        {"understaffed", 31, 12, false},
+        {"shared ids", 1, 10, true},
+        {"shared ids", 30, 12, true},
+    };
+    int swaps = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(c.seed));
+        SchedulerInstanceSize size{4, c.staff, {{u"Early"_s, 2}, {u"Late"_s, 1}, {u"Night"_s, 1}}, 7, 0.1, c.seed};
+        AutoScheduler::Inputs in = makeSchedulerInstance(size);
+        if (c.duplicateStaff)
+            in.staff << in.staff[0] << in.staff[2];
+        const ScheduleResult fast = AutoScheduler::generateSchedule(in);
+        ASSERT_FALSE(fast.warnings.isEmpty()) << "the rota should leave slots for the swap pass";
+        schedExpectSame(fast, literalGenerateSchedule(in));
+        for (const QString &reason : fast.reasons)
+            swaps += reason.contains(u"Swapped in"_s) ? 1 : 0;
+    }
+    EXPECT_GE(swaps, 8) << "the cases should make the swap pass move somebody, several times in one run";
+}
