@@ -126,6 +126,9 @@ private:
     /// Validation reports them before anything that depends on the rota, except the under-18 check, so they
     /// are kept only for staff who cannot be under 18 in the run.
     mutable std::vector<std::vector<int>> m_fixedBlocks;
+    /// By shift and staff position: 1 once validation showed that those same rules pass, so that later
+    /// validations check only the rules that read the rota.
+    mutable std::vector<std::vector<char>> m_fixedPasses;
     mutable QStringList m_fixedTexts;
     mutable QHash<QString, int> m_fixedTextIndex;
     bool m_assignmentsEmpty = true;
@@ -185,8 +188,12 @@ std::optional<CandidateScore> SchedulerRun::evaluate(const SchedulerStaff &staff
             ++(*refusals)[m_fixedTexts[fixed]];
         return std::nullopt;
     }
+    char &passed = m_fixedPasses[size_t(slot.shift)][size_t(staffIndex)];
     const ValidationResult check =
-        m_validation.validate(member, slot.client, slot.id, projectedHours, slot.clientBranchId);
+        passed ? m_validation.validateRotaRules(member, slot.client, slot.id, projectedHours, slot.clientBranchId)
+               : m_validation.validate(member, slot.client, slot.id, projectedHours, slot.clientBranchId);
+    if (!passed && RotaRulesEngine::RotaValidationIndex::fixedRulesPassed(check))
+        passed = 1;
     if (check.severity == ValidationSeverity::block) {
         const QString reason = plainBlockReason(check.message);
         if (!staff.mayBeYoung && schedulerFixedBlock(check.message)) {
@@ -382,6 +389,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
             firstDay = s.date;
     }
     m_fixedBlocks.assign(size_t(shiftIndex.size()), std::vector<int>(m_staff.size(), -1));
+    m_fixedPasses.assign(size_t(shiftIndex.size()), std::vector<char>(m_staff.size(), 0));
     for (SchedulerStaff &staff : m_staff) {
         const std::optional<QDateTime> &born = staff.member->dateOfBirth();
         if (born) {
@@ -475,6 +483,15 @@ std::optional<ScheduleResult> SchedulerRun::run()
                     - (s.bucket == u.bucket ? slotHoursFor(s, staffX) : 0.0);
                 if (m_maxHoursOn && RotaRulesEngine::exceedsMaxWeeklyHours(projectedX, staffX.member->maxHours()))
                     continue; // refused for their hours whatever S holds
+                if (m_uniqueStaffIds) {
+                    // Who would take S over reads only the other staff, not where X is: when nobody would,
+                    // nothing moves whatever X scores for U.
+                    auto known = m_replacementCache.constFind(s.id);
+                    if (known == m_replacementCache.constEnd())
+                        known = m_replacementCache.insert(s.id, bestReplacement(s, xi, staffCount));
+                    if (!known.value())
+                        continue;
+                }
                 unassign(s.id, x);
                 const std::optional<CandidateScore> scoreX = evaluate(staffX, x, u, projectedX, nullptr);
                 if (!scoreX || !acceptsScore(*scoreX)) {

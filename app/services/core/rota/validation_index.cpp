@@ -97,9 +97,28 @@ bool validationKeyBefore(const ValidationKeyEntry &a, const ValidationKeyEntry &
 
 } // namespace
 
+/// The rule switches validation reads, looked up once.
+struct ValidationSwitches
+{
+    bool availability = false;
+    bool complianceCheck = false;
+    bool contractCompliance = false;
+    bool doubleBooking = false;
+    bool groupMatch = false;
+    bool holiday = false;
+    bool reasonableAdjustments = false;
+    bool rightToWork = false;
+    bool roleRequirement = false;
+    bool sponsorship = false;
+    bool teamLeader = false;
+    bool training = false;
+    bool youngWorker = false;
+};
+
 struct RotaValidationIndex::Data
 {
     Inputs in;
+    ValidationSwitches on;
     RotaAssignments all;
     RulePriorities priorities;
     QHash<QString, const ShiftPattern *> patternById; ///< the first pattern of each id
@@ -184,6 +203,19 @@ RotaValidationIndex::RotaValidationIndex(Inputs inputs)
     d->in = std::move(inputs);
     d->all = mergeAssignments(d->in.contextAssignments, d->in.currentAssignments);
     d->priorities = RulePriorities::fromConfigs(d->in.priorityConfigs);
+    d->on.availability = d->priorities.isEnabled(u"availability"_s);
+    d->on.complianceCheck = d->priorities.isEnabled(u"compliance_check"_s);
+    d->on.contractCompliance = d->priorities.isEnabled(u"contract_compliance"_s);
+    d->on.doubleBooking = d->priorities.isEnabled(u"double_booking"_s);
+    d->on.groupMatch = d->priorities.isEnabled(u"group_match"_s);
+    d->on.holiday = d->priorities.isEnabled(u"holiday"_s);
+    d->on.reasonableAdjustments = d->priorities.isEnabled(u"reasonable_adjustments"_s);
+    d->on.rightToWork = d->priorities.isEnabled(u"right_to_work"_s);
+    d->on.roleRequirement = d->priorities.isEnabled(u"role_requirement"_s);
+    d->on.sponsorship = d->priorities.isEnabled(u"sponsorship"_s);
+    d->on.teamLeader = d->priorities.isEnabled(u"team_leader"_s);
+    d->on.training = d->priorities.isEnabled(u"training"_s);
+    d->on.youngWorker = d->priorities.isEnabled(u"young_worker"_s);
 
     const QDate anyDay(2000, 1, 3);
     for (const ShiftPattern &p : d->in.shiftPatterns) {
@@ -277,11 +309,33 @@ ValidationResult RotaValidationIndex::validate(const EmployeeModel &worker, cons
                                                const QString &slotId, const std::optional<double> &weeklyHours,
                                                const std::optional<QString> &clientBranchId) const
 {
+    return validateChecks(worker, client, slotId, weeklyHours, clientBranchId, false);
+}
+
+ValidationResult RotaValidationIndex::validateRotaRules(const EmployeeModel &worker, const ServiceUserModel *client,
+                                                        const QString &slotId, const std::optional<double> &weeklyHours,
+                                                        const std::optional<QString> &clientBranchId) const
+{
+    return validateChecks(worker, client, slotId, weeklyHours, clientBranchId, true);
+}
+
+bool RotaValidationIndex::fixedRulesPassed(const ValidationResult &result)
+{
+    return result.severity != ValidationSeverity::block || result.message.startsWith(u"Conflict: "_s)
+        || result.message.startsWith(u"Rest Block: "_s) || result.message.startsWith(u"P1 Block: Agreed adjustment"_s);
+}
+
+ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker, const ServiceUserModel *client,
+                                                     const QString &slotId, const std::optional<double> &weeklyHours,
+                                                     const std::optional<QString> &clientBranchId,
+                                                     bool fixedPassed) const
+{
     const std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId);
     if (!parts)
         return ValidationResult::valid();
     const QDate day = slotDayFor(parts->dayText, d->in.weekStart);
     const RulePriorities &rules = d->priorities;
+    const ValidationSwitches &on = d->on;
     const QString &patternId = parts->shiftPatternId;
     const ShiftPattern *slotPattern = d->pattern(patternId);
     const std::optional<ShiftWindow> window =
@@ -291,35 +345,36 @@ ValidationResult RotaValidationIndex::validate(const EmployeeModel &worker, cons
     const auto workerIt = d->workers.constFind(workerId);
     const ValidationWorkerEntry &own = workerIt == d->workers.constEnd() ? noShifts : workerIt.value();
 
+    // Rules 1 to 4 and 6 to 9 read only the worker, the slot's client, day and pattern, and the records.
     // 1. Contract.
-    if (rules.isEnabled(u"contract_compliance"_s)) {
+    if (!fixedPassed && on.contractCompliance) {
         if (const std::optional<QString> reason = contractStatusBlockReason(worker.contractStatus()))
             return ValidationResult::blocked(u"P1 Block: "_s + *reason);
         if (worker.serviceEndDate() && day > worker.serviceEndDate()->date())
             return ValidationResult::blocked(u"P1 Block: Service ended before this date"_s);
     }
     // 2. Compliance records.
-    if (rules.isEnabled(u"compliance_check"_s))
+    if (!fixedPassed && on.complianceCheck)
         for (const ComplianceRecordModel *r : d->recordsByStaff.value(workerId))
             if (ComplianceStatus::computeStatus(day, *r) == ComplianceStatus::expired)
                 return ValidationResult::blocked(u"P1 Block: Expired compliance record ("_s + r->name() + u')');
     // 3. Right to work.
-    if (rules.isEnabled(u"right_to_work"_s))
+    if (!fixedPassed && on.rightToWork)
         for (const RightToWorkStatus *s : d->rightToWorkByStaff.value(workerId))
             if (const std::optional<QString> gap = s->blockReasonOn(day))
                 return ValidationResult::blocked(u"P1 Block: Right to work — "_s + rightToWorkGapReasonLabel(*gap));
     // 4. Sponsorship.
-    if (rules.isEnabled(u"sponsorship"_s))
+    if (!fixedPassed && on.sponsorship)
         for (const SponsorshipStatus *s : d->sponsorshipByStaff.value(workerId))
             if (const std::optional<QString> reason = s->blockReasonOn(day))
                 return ValidationResult::blocked(u"P1 Block: Sponsorship — "_s + *reason);
     // 5. Under-18 limits.
-    if (rules.isEnabled(u"young_worker"_s))
+    if (on.youngWorker)
         if (const std::optional<QString> reason = youngWorkerBlockReason(d->in.breakMinutesByPattern, worker, day,
                                                                          own.shifts, slotPattern, slotId))
             return ValidationResult::blocked(u"P1 Block: "_s + *reason);
     // 6. Training.
-    if (rules.isEnabled(u"training"_s))
+    if (!fixedPassed && on.training)
         for (const TrainingModel *t : d->trainingsByStaff.value(workerId)) {
             const QDate from = t->date().date();
             const QDate to = t->endDate() ? t->endDate()->date() : from;
@@ -327,12 +382,12 @@ ValidationResult RotaValidationIndex::validate(const EmployeeModel &worker, cons
                 return ValidationResult::blocked(u"P1 Block: Employee on Training ("_s + t->name() + u')');
         }
     // 7. Approved leave.
-    if (rules.isEnabled(u"holiday"_s))
+    if (!fixedPassed && on.holiday)
         for (const QDateTime &leave : worker.holidays())
             if (overlapsDayRange(day, window, leave.date(), leave.date()))
                 return ValidationResult::blocked(u"P2 Block: On approved leave (holiday/sick)"_s);
     // 8. Availability, on the slot day and on any later day the shift runs into.
-    if (rules.isEnabled(u"availability"_s)) {
+    if (!fixedPassed && on.availability) {
         if (const std::optional<QString> reason = availabilityBlockReason(worker, day, patternId))
             return ValidationResult::blocked(u"P2 Block: "_s + *reason);
         if (window) {
@@ -353,7 +408,7 @@ ValidationResult RotaValidationIndex::validate(const EmployeeModel &worker, cons
         }
     }
     // 9. Role requirements of the client's important dates.
-    if (client && rules.isEnabled(u"role_requirement"_s)) {
+    if (!fixedPassed && client && on.roleRequirement) {
         const QString role = worker.role().trimmed().toLower();
         for (const ImportantDateModel &date : client->importantDates()) {
             const QDate from = date.date().date();
@@ -371,7 +426,7 @@ ValidationResult RotaValidationIndex::validate(const EmployeeModel &worker, cons
         }
     }
     // 10. Double booking: the same day and pattern elsewhere, or an overlapping shift within a day.
-    if (rules.isEnabled(u"double_booking"_s)) {
+    if (on.doubleBooking) {
         const QString baseKey = parts->dayText + u'_' + patternId;
         for (const ValidationKeyEntry &e : own.keys) {
             if (e.slotId == slotId)
@@ -390,7 +445,7 @@ ValidationResult RotaValidationIndex::validate(const EmployeeModel &worker, cons
     }
     // 11. Agreed workplace adjustments.
     QList<AdjustmentConstraint> live;
-    if (rules.isEnabled(u"reasonable_adjustments"_s))
+    if (on.reasonableAdjustments)
         live = AdjustmentRules::liveFor(day, d->constraintsByStaff.value(workerId), workerId);
     const AdjustmentOutcome outcome = adjustmentOutcomeFor(client, clientBranchId, live, weeklyHours, patternId,
                                                            d->in.shiftPatterns, window);
@@ -406,7 +461,7 @@ ValidationResult RotaValidationIndex::validate(const EmployeeModel &worker, cons
     QStringList warnings;
     for (const QString &w : outcome.warnings)
         warnings << u"Adjustment: "_s + w;
-    if (client && rules.isEnabled(u"group_match"_s)) {
+    if (client && on.groupMatch) {
         const QString group = client->group().trimmed();
         QStringList groups;
         for (const QString &g : worker.assignedGroups())
@@ -415,7 +470,7 @@ ValidationResult RotaValidationIndex::validate(const EmployeeModel &worker, cons
         if (!group.isEmpty() && !groups.isEmpty() && !groups.contains(group))
             warnings << u"P3 Warning: Group mismatch"_s;
     }
-    if (client && rules.isEnabled(u"team_leader"_s)) {
+    if (client && on.teamLeader) {
         const QList<const TeamLeaderAssignment *> leaders = d->leadersByClient.value(client->id());
         QList<TeamLeaderAssignment> clientLeaders;
         for (const TeamLeaderAssignment *a : leaders)

@@ -49,6 +49,15 @@ public:
                               const std::optional<double> &weeklyHours,
                               const std::optional<QString> &clientBranchId = std::nullopt) const;
 
+    /// The same answer as validate when the rules that read nothing of the rota (contract, records, right to
+    /// work, sponsorship, training, leave, availability, role) pass for the worker on this slot's client, day
+    /// and pattern: those are not checked again.
+    ValidationResult validateRotaRules(const EmployeeModel &worker, const ServiceUserModel *client,
+                                       const QString &slotId, const std::optional<double> &weeklyHours,
+                                       const std::optional<QString> &clientBranchId = std::nullopt) const;
+    /// True when `result`, an answer of validate, shows that those rules passed.
+    static bool fixedRulesPassed(const ValidationResult &result);
+
     /// Puts a worker into (or empties) one slot of the current rota, updating only what that slot touches.
     void setAssignment(const QString &slotId, const std::optional<EmployeeModel> &worker);
 
@@ -57,6 +66,10 @@ public:
     const RulePriorities &priorities() const;
 
 private:
+    ValidationResult validateChecks(const EmployeeModel &worker, const ServiceUserModel *client,
+                                    const QString &slotId, const std::optional<double> &weeklyHours,
+                                    const std::optional<QString> &clientBranchId, bool fixedPassed) const;
+
     struct Data;
     std::unique_ptr<Data> d;
 };
