@@ -64,8 +64,13 @@ qint64 errorTextsWhole(const Json *value)
 {
     if (!value || !value->is_number())
         return 0;
-    if (value->is_number_float())
-        return static_cast<qint64>(std::trunc(value->get<double>()));
+    if (value->is_number_float()) {
+        const double d = value->get<double>();
+        // Beyond what a whole number can hold the server sent nonsense: treat it as none.
+        if (!std::isfinite(d) || std::fabs(d) > 9.0e18)
+            return 0;
+        return static_cast<qint64>(std::trunc(d));
+    }
     if (value->is_number_unsigned())
         return static_cast<qint64>(value->get<quint64>());
     return value->get<qint64>();

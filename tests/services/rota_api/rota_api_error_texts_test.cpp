@@ -119,6 +119,13 @@ TEST(RotaApiErrorTexts, HolidayUnitAcknowledgementAndSectorRefusals)
     EXPECT_EQ(ack->affectedStaff, 0);
     EXPECT_EQ(ack->affectedRequests, 3);
     EXPECT_EQ(ack->message, u"Switching holiday units does not convert existing balances."_s);
+    // Counts beyond any whole number read as none instead of overflowing.
+    const auto huge = rotaapi::holidayUnitChangeNeedsAcknowledgement(refusal(
+        409, R"({"detail":{"error":"HOLIDAY_UNIT_CHANGE_NEEDS_ACKNOWLEDGEMENT","to_unit":"hours","from_unit":"days",)"
+             R"("affected_staff":1e300,"affected_requests":-1e19}})"));
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->affectedStaff, 0);
+    EXPECT_EQ(huge->affectedRequests, 0);
     EXPECT_FALSE(rotaapi::holidayUnitChangeNeedsAcknowledgement(
         refusal(422, R"({"error":"HOLIDAY_UNIT_CHANGE_NEEDS_ACKNOWLEDGEMENT"})")));
     EXPECT_FALSE(rotaapi::holidayUnitChangeNeedsAcknowledgement(std::runtime_error("x")));

@@ -612,6 +612,10 @@ TEST_F(RotaApiServiceTest, IdsAndQueryValuesAreEncodedIntoTheAddress)
     EXPECT_EQ(m_server.requests().last().target, "/v1/ostrail/admin/whatsapp/delivery-log?window_days=60");
     EXPECT_EQ(log.attempted(), 5);
     EXPECT_FALSE(log.neverConfigured());
+    // A total no whole number can hold is refused, not wrapped.
+    EXPECT_THROW(WhatsAppDeliveryLog::fromJson(nlohmann::ordered_json::parse(
+                     R"({"window_days":60,"totals":{"sent":1e300},"entries":[]})")),
+                 RecordTypeError);
     // Totals keep the server's order, not an alphabetical one.
     ASSERT_EQ(log.totals.size(), 3);
     EXPECT_EQ(log.totals[0].first, u"sent"_s);

@@ -130,7 +130,7 @@ WhatsAppDeliveryLog WhatsAppDeliveryLog::fromJson(const Json &json)
             throw RecordTypeError(QString::fromStdString(it.key()),
                                   QStringLiteral("WhatsAppDeliveryLog: a total must be a number"));
         const QString outcome = QString::fromStdString(it.key());
-        const auto count = static_cast<qint64>(std::trunc(it.value().get<double>()));
+        const qint64 count = wire::JsonReader(totals, "WhatsAppDeliveryLog.totals").requireWhole(it.key().c_str());
         const auto known = std::find_if(log.totals.begin(), log.totals.end(),
                                         [&](const auto &entry) { return entry.first == outcome; });
         if (known != log.totals.end())
