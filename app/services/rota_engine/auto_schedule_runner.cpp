@@ -18,6 +18,8 @@ AutoScheduleRunner::~AutoScheduleRunner()
         m_watcher->cancel();
         m_watcher->waitForFinished();
     }
+    for (QFuture<ScheduleResult> &run : m_replaced)
+        run.waitForFinished();
 }
 
 void AutoScheduleRunner::start(AutoScheduler::Inputs inputs)
@@ -25,7 +27,9 @@ void AutoScheduleRunner::start(AutoScheduler::Inputs inputs)
     if (m_watcher) {
         m_watcher->disconnect(this);
         m_watcher->cancel();
+        m_replaced.append(m_watcher->future());
     }
+    m_replaced.removeIf([](const QFuture<ScheduleResult> &run) { return run.isFinished(); });
     if (!inputs.workerWord)
         inputs.workerWord = SectorVocabulary::instance().worker().value();
 

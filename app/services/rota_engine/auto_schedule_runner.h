@@ -36,4 +36,7 @@ private:
     void onFinished();
 
     std::unique_ptr<QFutureWatcher<ScheduleResult>> m_watcher;
+    /// Replaced runs still winding down on the pool: waited for before the runner goes, so no run
+    /// outlives what it reads (process-wide tables included).
+    QList<QFuture<ScheduleResult>> m_replaced;
 };
