@@ -24,6 +24,20 @@ inline DocMap docMap(const char *jsonText)
     return jsonToDocMap(nlohmann::ordered_json::parse(jsonText));
 }
 
+/// `base` with `key` set to `value`.
+inline nlohmann::ordered_json withKey(nlohmann::ordered_json base, const char *key, nlohmann::ordered_json value)
+{
+    base[key] = std::move(value);
+    return base;
+}
+
+/// `base` without `key`.
+inline nlohmann::ordered_json withoutKey(nlohmann::ordered_json base, const char *key)
+{
+    base.erase(key);
+    return base;
+}
+
 /// Readable form of a document map for failure messages.
 inline std::string dump(const DocMap &map)
 {

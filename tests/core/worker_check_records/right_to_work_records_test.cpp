@@ -23,18 +23,6 @@ Json rtwFullCheck()
         "created_at": "2024-03-05T10:00:00Z", "share_code_expires_on": "2024-05-28"})");
 }
 
-Json rtwWith(Json base, const char *key, Json value)
-{
-    base[key] = std::move(value);
-    return base;
-}
-
-Json rtwWithout(Json base, const char *key)
-{
-    base.erase(key);
-    return base;
-}
-
 TEST(RightToWorkCheckModel, ReadsEveryField)
 {
     const RightToWorkCheckModel c = RightToWorkCheckModel::fromJson(rtwFullCheck());
@@ -60,7 +48,7 @@ TEST(RightToWorkCheckModel, ReadsEveryField)
     EXPECT_FALSE(c.isWithdrawn());
 
     const RightToWorkCheckModel bare =
-        RightToWorkCheckModel::fromJson(rtwWithout(rtwFullCheck(), "statutory_excuse_established"));
+        RightToWorkCheckModel::fromJson(recordtest::withoutKey(rtwFullCheck(), "statutory_excuse_established"));
     EXPECT_FALSE(bare.statutoryExcuseEstablished);
 }
 
@@ -79,7 +67,7 @@ TEST(RightToWorkCheckModel, DatesCountByTheirCalendarDayAndUtcDateWhenZoned)
     };
     for (const auto &c : cases) {
         const RightToWorkCheckModel check =
-            RightToWorkCheckModel::fromJson(rtwWith(rtwFullCheck(), "checked_on", c.text));
+            RightToWorkCheckModel::fromJson(recordtest::withKey(rtwFullCheck(), "checked_on", c.text));
         EXPECT_EQ(check.checkedOn, c.date) << c.text;
     }
 }
@@ -87,7 +75,7 @@ TEST(RightToWorkCheckModel, DatesCountByTheirCalendarDayAndUtcDateWhenZoned)
 TEST(RightToWorkCheckModel, WithdrawnAtIsLocalTime)
 {
     const RightToWorkCheckModel c =
-        RightToWorkCheckModel::fromJson(rtwWith(rtwFullCheck(), "withdrawn_at", "2024-06-01T12:00:00Z"));
+        RightToWorkCheckModel::fromJson(recordtest::withKey(rtwFullCheck(), "withdrawn_at", "2024-06-01T12:00:00Z"));
     ASSERT_TRUE(c.withdrawnAt);
     EXPECT_TRUE(c.isWithdrawn());
     EXPECT_EQ(c.withdrawnAt->timeSpec(), Qt::LocalTime);
@@ -108,17 +96,17 @@ TEST(RightToWorkCheckModel, RefusesMissingOrIllTypedKeys)
         {"document_id", Json::array()}, {"supersedes_id", 1},
     };
     for (const auto &c : typeCases) {
-        const Json input = c.value.is_null() ? rtwWithout(rtwFullCheck(), c.key) : rtwWith(rtwFullCheck(), c.key, c.value);
+        const Json input = c.value.is_null() ? recordtest::withoutKey(rtwFullCheck(), c.key) : recordtest::withKey(rtwFullCheck(), c.key, c.value);
         expectFailure([&] { RightToWorkCheckModel::fromJson(input); }, QString::fromUtf8(c.key), c.key);
     }
     // A required date that is null fails as missing.
-    expectFailure([&] { RightToWorkCheckModel::fromJson(rtwWith(rtwFullCheck(), "checked_on", nullptr)); },
+    expectFailure([&] { RightToWorkCheckModel::fromJson(recordtest::withKey(rtwFullCheck(), "checked_on", nullptr)); },
                   u"checked_on"_s, "checked_on null");
 
     for (const char *key : {"checked_on", "permission_expires_on", "retain_until", "share_code_expires_on",
                             "withdrawn_at", "created_at"})
         expectFailure<RecordFormatError>(
-            [&] { RightToWorkCheckModel::fromJson(rtwWith(rtwFullCheck(), key, "5 March 2024")); },
+            [&] { RightToWorkCheckModel::fromJson(recordtest::withKey(rtwFullCheck(), key, "5 March 2024")); },
             QString::fromUtf8(key), key);
     EXPECT_THROW(RightToWorkCheckModel::fromJson(Json::array()), RecordTypeError);
 }
@@ -151,7 +139,7 @@ TEST(RightToWorkOverrideRecord, ReadsAndGivesTheEngineOverride)
     EXPECT_FALSE(minimal.toEngineOverride().appliesOn(QDate(2026, 5, 4))); // no reason lifts nothing
 
     const RightToWorkOverrideRecord revoked =
-        RightToWorkOverrideRecord::fromJson(rtwWith(rtwOverride(), "revoked_at", "2026-05-04T08:00:00Z"));
+        RightToWorkOverrideRecord::fromJson(recordtest::withKey(rtwOverride(), "revoked_at", "2026-05-04T08:00:00Z"));
     EXPECT_TRUE(revoked.isRevoked());
     EXPECT_EQ(revoked.reason, u"ECS positive verification"_s);
     EXPECT_EQ(revoked.toEngineOverride().reason, QString());
@@ -162,7 +150,7 @@ TEST(RightToWorkOverrideRecord, ZonedWindowEndsCountByTheirUtcDate)
 {
     // 23:30 at -02:00 is 01:30 UTC the next day: the window runs to 11 March in every machine zone.
     const RightToWorkOverrideRecord o = RightToWorkOverrideRecord::fromJson(
-        rtwWith(rtwWith(rtwOverride(), "effective_from", "2026-03-06T00:30:00+01:00"), "effective_to",
+        recordtest::withKey(recordtest::withKey(rtwOverride(), "effective_from", "2026-03-06T00:30:00+01:00"), "effective_to",
                 "2026-03-10T23:30:00-02:00"));
     const RightToWorkOverride engine = o.toEngineOverride();
     EXPECT_FALSE(engine.appliesOn(QDate(2026, 3, 4)));
@@ -174,7 +162,7 @@ TEST(RightToWorkOverrideRecord, ZonedWindowEndsCountByTheirUtcDate)
 TEST(RightToWorkOverrideRecord, RefusesMissingOrIllTypedKeys)
 {
     for (const char *key : {"id", "staff_id", "effective_from"})
-        expectFailure([&] { RightToWorkOverrideRecord::fromJson(rtwWithout(rtwOverride(), key)); },
+        expectFailure([&] { RightToWorkOverrideRecord::fromJson(recordtest::withoutKey(rtwOverride(), key)); },
                       QString::fromUtf8(key), key);
     const struct
     {
@@ -183,10 +171,10 @@ TEST(RightToWorkOverrideRecord, RefusesMissingOrIllTypedKeys)
     } cases[] = {{"reason", 3}, {"created_by_name", true}, {"active", "true"}, {"revoked_reason", 1},
                  {"created_at", 5}, {"effective_to", Json::object()}};
     for (const auto &c : cases)
-        expectFailure([&] { RightToWorkOverrideRecord::fromJson(rtwWith(rtwOverride(), c.key, c.value)); },
+        expectFailure([&] { RightToWorkOverrideRecord::fromJson(recordtest::withKey(rtwOverride(), c.key, c.value)); },
                       QString::fromUtf8(c.key), c.key);
     expectFailure<RecordFormatError>(
-        [&] { RightToWorkOverrideRecord::fromJson(rtwWith(rtwOverride(), "effective_to", "soon")); },
+        [&] { RightToWorkOverrideRecord::fromJson(recordtest::withKey(rtwOverride(), "effective_to", "soon")); },
         u"effective_to"_s, "effective_to");
 }
 

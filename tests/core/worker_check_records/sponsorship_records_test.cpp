@@ -21,18 +21,6 @@ Json sponsorshipRow()
         "retain_until": null, "notes": "CoS assigned early", "disclaimer": "Held as recorded."})");
 }
 
-Json sponsorshipWith(Json base, const char *key, Json value)
-{
-    base[key] = std::move(value);
-    return base;
-}
-
-Json sponsorshipWithout(Json base, const char *key)
-{
-    base.erase(key);
-    return base;
-}
-
 TEST(SponsorshipModel, ReadsEveryField)
 {
     const SponsorshipModel s = SponsorshipModel::fromJson(sponsorshipRow());
@@ -67,22 +55,22 @@ TEST(SponsorshipModel, ReadsEveryField)
 TEST(SponsorshipModel, ValueRules)
 {
     const SponsorshipModel fraction = SponsorshipModel::fromJson(
-        sponsorshipWith(sponsorshipWith(sponsorshipRow(), "cos_salary_pence", 2960000.9), "cos_hours_per_week", 40));
+        recordtest::withKey(recordtest::withKey(sponsorshipRow(), "cos_salary_pence", 2960000.9), "cos_hours_per_week", 40));
     EXPECT_EQ(fraction.cosSalaryPence, 2960000);
     EXPECT_EQ(fraction.cosHoursPerWeek, 40.0);
 
     // An unreadable optional date only leaves the date empty.
     for (const Json &bad : {Json("next spring"), Json(20280131), Json(true)})
-        EXPECT_EQ(SponsorshipModel::fromJson(sponsorshipWith(sponsorshipRow(), "visa_expires_on", bad)).visaExpiresOn,
+        EXPECT_EQ(SponsorshipModel::fromJson(recordtest::withKey(sponsorshipRow(), "visa_expires_on", bad)).visaExpiresOn,
                   std::nullopt)
             << bad.dump();
-    EXPECT_EQ(SponsorshipModel::fromJson(sponsorshipWith(sponsorshipRow(), "visa_expires_on",
+    EXPECT_EQ(SponsorshipModel::fromJson(recordtest::withKey(sponsorshipRow(), "visa_expires_on",
                                                          "2026-03-05T23:30:00-02:00"))
                   .visaExpiresOn,
               QDate(2026, 3, 6));
 
-    EXPECT_EQ(SponsorshipModel::fromJson(sponsorshipWith(sponsorshipRow(), "notes", nullptr)).notes, QString());
-    EXPECT_EQ(SponsorshipModel::fromJson(sponsorshipWith(sponsorshipRow(), "route", "graduate")).route,
+    EXPECT_EQ(SponsorshipModel::fromJson(recordtest::withKey(sponsorshipRow(), "notes", nullptr)).notes, QString());
+    EXPECT_EQ(SponsorshipModel::fromJson(recordtest::withKey(sponsorshipRow(), "route", "graduate")).route,
               u"graduate"_s);
 
     const QString builtIn = SponsorshipReading::defaultDisclaimer();
@@ -95,8 +83,8 @@ TEST(SponsorshipModel, ValueRules)
         {nullptr, builtIn}, {"   ", builtIn}, {42, builtIn}, {"  Read this.", u"  Read this."_s},
     };
     for (const auto &c : disclaimers) {
-        const Json row = c.value.is_null() ? sponsorshipWithout(sponsorshipRow(), "disclaimer")
-                                           : sponsorshipWith(sponsorshipRow(), "disclaimer", c.value);
+        const Json row = c.value.is_null() ? recordtest::withoutKey(sponsorshipRow(), "disclaimer")
+                                           : recordtest::withKey(sponsorshipRow(), "disclaimer", c.value);
         EXPECT_EQ(SponsorshipModel::fromJson(row).disclaimer, c.disclaimer) << c.value.dump();
     }
 }
@@ -104,7 +92,7 @@ TEST(SponsorshipModel, ValueRules)
 TEST(SponsorshipModel, RefusesMissingOrIllTypedKeys)
 {
     for (const char *key : {"id", "organisation_id", "staff_id", "route", "cos_number", "sponsorship_started_on"})
-        expectFailure([&] { SponsorshipModel::fromJson(sponsorshipWithout(sponsorshipRow(), key)); },
+        expectFailure([&] { SponsorshipModel::fromJson(recordtest::withoutKey(sponsorshipRow(), key)); },
                       QString::fromUtf8(key), key);
     const struct
     {
@@ -114,10 +102,10 @@ TEST(SponsorshipModel, RefusesMissingOrIllTypedKeys)
                  {"work_hours_restriction", false}, {"notes", 5}, {"compliance_officer_name", Json::array()},
                  {"sponsorship_started_on", 20250203}};
     for (const auto &c : cases)
-        expectFailure([&] { SponsorshipModel::fromJson(sponsorshipWith(sponsorshipRow(), c.key, c.value)); },
+        expectFailure([&] { SponsorshipModel::fromJson(recordtest::withKey(sponsorshipRow(), c.key, c.value)); },
                       QString::fromUtf8(c.key), c.key);
     expectFailure<RecordFormatError>(
-        [&] { SponsorshipModel::fromJson(sponsorshipWith(sponsorshipRow(), "sponsorship_started_on", "soon")); },
+        [&] { SponsorshipModel::fromJson(recordtest::withKey(sponsorshipRow(), "sponsorship_started_on", "soon")); },
         u"sponsorship_started_on"_s, "unreadable start");
 }
 
