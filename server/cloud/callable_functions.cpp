@@ -4,6 +4,7 @@
 #include "server/cloud/document_store.h"
 #include "server/cloud/document_values.h"
 #include "server/cloud/org_access.h"
+#include "server/core/rfc3339.h"
 #include "server/core/rpc_status.h"
 #include "server/core/sql_database.h"
 #include "server/core/token_signer.h"
@@ -71,7 +72,8 @@ Json callableToValue(const Json &v, bool asTime = false)
         const QString text = QString::fromStdString(v.get<std::string>());
         if (asTime) {
             const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
-            if (t.isValid())
+            // An instant a time stamp cannot hold (an offset past the year 9999) stays the text it was.
+            if (t.isValid() && rfc3339InRange(t.toMSecsSinceEpoch() * 1000))
                 return values::timestampValue(t.toMSecsSinceEpoch() * 1000);
         }
         return Json{{"stringValue", text.toStdString()}};

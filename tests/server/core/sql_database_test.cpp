@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -53,6 +54,10 @@ TEST(SqlDatabaseAtRest, DeletedAndReplacedTextsDoNotStayInTheFile)
     const QByteArray replaced = "first-value-Hn4vB8mT3c-first-value";
     {
         backend::SqlDatabase db(path, QStringLiteral("wipe"), sqlTestMigrations());
+        // Set on every connection, whatever the SQLite build's default (Debian's is on, Qt's bundled one off).
+        QSqlQuery mode = db.exec(QStringLiteral("PRAGMA secure_delete"));
+        ASSERT_TRUE(mode.next());
+        EXPECT_EQ(mode.value(0).toInt(), 1);
         db.exec(QStringLiteral("INSERT INTO secrets(id, value) VALUES(1, ?), (2, ?), (3, ?)"),
                 {QString::fromLatin1(spent), QString::fromLatin1(replaced), QStringLiteral("kept")});
         db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
