@@ -37,7 +37,7 @@ struct BenchBackend
         request.method = method;
         for (const QString &s : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
             request.segments.append(s);
-        request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token}};
+        request.headers = {{"Content-Type", "application/json"}, {"X-Goog-Api-Key", "bench"}, {"Authorization", "Bearer " + token}};
         request.body = body;
         return server->dispatch(request);
     }

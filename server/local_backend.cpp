@@ -93,6 +93,9 @@ bool LocalBackend::start(QString *error)
         backendPrepareFolder(m_options.dataDir);
         auto parts = std::make_unique<Parts>(m_options);
         Parts *p = parts.get();
+        p->context.accountDeleted = [dataDir = m_options.dataDir](const QString &uid) {
+            rota::removeOrganisation(dataDir, uid);
+        };
         p->frame.addRoute({QStringLiteral("identitytoolkit.googleapis.com"), QStringLiteral("v1")},
                           [p](const HttpRequest &r) { return p->identity.handleAccounts(r); });
         p->frame.addRoute({QStringLiteral("securetoken.googleapis.com"), QStringLiteral("v1"), QStringLiteral("token")},

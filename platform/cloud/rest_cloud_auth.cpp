@@ -25,7 +25,14 @@ QString authText(const Json &object, const char *key)
     return QString::fromStdString(it->get<std::string>());
 }
 
-/// The code of an identity-service error: the part of "error.message" before " : ".
+QString tooManyAttemptsMessage()
+{
+    return QStringLiteral("Too many unsuccessful sign-in attempts. Please wait a few minutes and try again, "
+                          "or reset your password.");
+}
+
+/// The code of an identity-service error: the part of "error.message" before " : ". Being refused for
+/// too many attempts carries a text of its own, worded for the sign-in screen.
 CloudAuthError authErrorFor(const cloudhttp::Answer &answer)
 {
     if (!answer.reached())
@@ -33,6 +40,8 @@ CloudAuthError authErrorFor(const cloudhttp::Answer &answer)
                               answer.timedOut ? QStringLiteral("The request timed out")
                                               : QStringLiteral("Could not reach the sign-in service"));
     const auto error = cloudhttp::readGoogleError(answer.body);
+    if (error.message.startsWith(QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER")))
+        return CloudAuthError(QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER"), tooManyAttemptsMessage(), answer.status);
     if (error.message.isEmpty())
         return CloudAuthError(QStringLiteral("INTERNAL_ERROR"),
                               QStringLiteral("Unexpected answer (HTTP %1)").arg(answer.status), answer.status);
@@ -170,11 +179,12 @@ void RestCloudAuth::persist()
 
 namespace {
 
-QCoro::Task<Json> authPost(QNetworkAccessManager &network, QUrl url, QByteArray contentType, QByteArray body)
+QCoro::Task<Json> authPost(QNetworkAccessManager &network, QUrl url, QByteArray contentType, QByteArray body,
+                           int timeoutMs)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    const auto answer = co_await cloudhttp::send(network, request, "POST", body, 0);
+    const auto answer = co_await cloudhttp::send(network, request, "POST", body, timeoutMs);
     if (answer.status != 200)
         throw authErrorFor(answer);
     Json json = Json::parse(answer.body.constData(), answer.body.constData() + answer.body.size(), nullptr, false);
@@ -190,10 +200,11 @@ QUrl authAccountsUrl(const CloudOptions &options, const QString &method)
     return query.applyTo(cloudhttp::joinPath(options.identityToolkitBase, QStringLiteral("/v1/accounts:") + method));
 }
 
-QCoro::Task<Json> authAccounts(QNetworkAccessManager &network, const CloudOptions &options, QString method, Json body)
+QCoro::Task<Json> authAccounts(QNetworkAccessManager &network, const CloudOptions &options, QString method, Json body,
+                               int timeoutMs)
 {
     return authPost(network, authAccountsUrl(options, method), QByteArrayLiteral("application/json"),
-                    QByteArray::fromStdString(body.dump()));
+                    QByteArray::fromStdString(body.dump()), timeoutMs);
 }
 
 qint64 authExpiresIn(const Json &answer, const char *key)
@@ -216,7 +227,7 @@ QCoro::Task<CloudUser> RestCloudAuth::signInWithEmailAndPassword(const QString &
     body["email"] = email.toStdString();
     body["password"] = password.toStdString();
     body["returnSecureToken"] = true;
-    const Json answer = co_await authAccounts(m_network, m_options, QStringLiteral("signInWithPassword"), std::move(body));
+    const Json answer = co_await authAccounts(m_network, m_options, QStringLiteral("signInWithPassword"), std::move(body), m_timeoutMs);
     Session s;
     s.user = {authText(answer, "localId"), authText(answer, "email")};
     if (s.user.email.isEmpty())
@@ -239,7 +250,7 @@ QCoro::Task<CloudUser> RestCloudAuth::signInWithCustomToken(const QString &token
     Json body = Json::object();
     body["token"] = token.toStdString();
     body["returnSecureToken"] = true;
-    const Json answer = co_await authAccounts(m_network, m_options, QStringLiteral("signInWithCustomToken"), std::move(body));
+    const Json answer = co_await authAccounts(m_network, m_options, QStringLiteral("signInWithCustomToken"), std::move(body), m_timeoutMs);
     Session s;
     s.idToken = authText(answer, "idToken");
     s.refreshToken = authText(answer, "refreshToken");
@@ -265,7 +276,7 @@ QCoro::Task<void> RestCloudAuth::sendPasswordResetEmail(const QString &email)
     Json body = Json::object();
     body["requestType"] = "PASSWORD_RESET";
     body["email"] = email.toStdString();
-    co_await authAccounts(m_network, m_options, QStringLiteral("sendOobCode"), std::move(body));
+    co_await authAccounts(m_network, m_options, QStringLiteral("sendOobCode"), std::move(body), m_timeoutMs);
 }
 
 void RestCloudAuth::signOut()
@@ -288,7 +299,7 @@ QCoro::Task<void> RestCloudAuth::reauthenticate(const QString &password)
     body["email"] = user.email.toStdString();
     body["password"] = password.toStdString();
     body["returnSecureToken"] = true;
-    const Json answer = co_await authAccounts(m_network, m_options, QStringLiteral("signInWithPassword"), std::move(body));
+    const Json answer = co_await authAccounts(m_network, m_options, QStringLiteral("signInWithPassword"), std::move(body), m_timeoutMs);
     if (authText(answer, "localId") != user.uid)
         throw CloudAuthError(QStringLiteral("USER_MISMATCH"),
                              QStringLiteral("The credentials belong to another account"));
@@ -309,7 +320,7 @@ QCoro::Task<void> RestCloudAuth::deleteCurrentUser()
     const QString token = co_await idToken();
     Json body = Json::object();
     body["idToken"] = token.toStdString();
-    co_await authAccounts(m_network, m_options, QStringLiteral("delete"), std::move(body));
+    co_await authAccounts(m_network, m_options, QStringLiteral("delete"), std::move(body), m_timeoutMs);
     if (self && m_session && m_session->user.uid == uid)
         signOut();
 }
@@ -333,7 +344,7 @@ QCoro::Task<QString> RestCloudAuth::idToken(bool forceRefresh)
     Json answer;
     try {
         answer = co_await authPost(m_network, url, QByteArrayLiteral("application/x-www-form-urlencoded"),
-                                   form.toString().toLatin1());
+                                   form.toString().toLatin1(), m_timeoutMs);
     } catch (const CloudAuthError &e) {
         // A revoked or disabled account is signed out, as the service no longer honours its tokens.
         if (self && authEndsSession(e.code()) && m_session && m_session->user.uid == uid)

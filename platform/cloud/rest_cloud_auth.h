@@ -20,6 +20,8 @@ class RestCloudAuth final : public CloudAuth
     Q_DISABLE_COPY_MOVE(RestCloudAuth)
 public:
     using Clock = std::function<QDateTime()>;
+    /// How long one account request may take, as long as a callable function call.
+    static constexpr int defaultTimeoutMs = 60000;
 
     /// Without `persistence` the user is known (none) at once; with it, call restore().
     explicit RestCloudAuth(const CloudOptions &options, ProtectedStore *persistence = nullptr,
@@ -28,6 +30,9 @@ public:
 
     /// Tests: the clock that decides when the ID token is due for a refresh.
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    /// Tests: the time limit of each request; past it the request fails with "NETWORK_REQUEST_FAILED",
+    /// "The request timed out".
+    void setTimeoutMs(int timeoutMs) { m_timeoutMs = timeoutMs; }
 
     /// Reads the sign-in kept from the last run; a missing or unreadable one leaves nobody signed in.
     /// Ends with `userChanged`. Never fails.
@@ -65,4 +70,5 @@ private:
     Clock m_clock;
     std::optional<Session> m_session;
     bool m_known;
+    int m_timeoutMs = defaultTimeoutMs;
 };

@@ -98,13 +98,20 @@ void AccountStore::recordLogin(const QString &uid, qint64 nowMs)
     m_db.exec(QStringLiteral("UPDATE accounts SET last_login_ms = ? WHERE uid = ?"), {nowMs, uid});
 }
 
-void AccountStore::remove(const QString &uid)
+void AccountStore::remove(const QString &uid, qint64 nowMs)
 {
     m_db.transaction([&] {
         m_db.exec(QStringLiteral("DELETE FROM refresh_tokens WHERE uid = ?"), {uid});
         m_db.exec(QStringLiteral("DELETE FROM password_reset_requests WHERE uid = ?"), {uid});
         m_db.exec(QStringLiteral("DELETE FROM accounts WHERE uid = ?"), {uid});
+        m_db.exec(QStringLiteral("INSERT OR IGNORE INTO deleted_accounts(uid, deleted_ms) VALUES(?, ?)"), {uid, nowMs});
     });
+}
+
+bool AccountStore::wasDeleted(const QString &uid)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT 1 FROM deleted_accounts WHERE uid = ?"), {uid});
+    return q.next();
 }
 
 void AccountStore::recordPasswordResetRequest(const QString &uid, qint64 nowMs)

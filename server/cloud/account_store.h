@@ -1,5 +1,6 @@
 // The accounts of the back end: e-mail and password accounts (passwords only as PBKDF2 hashes), accounts
-// made by custom-token sign-in, refresh tokens (kept as hashes) and recorded password-reset requests.
+// made by custom-token sign-in, refresh tokens (kept as hashes), recorded password-reset requests and the
+// uids of deleted accounts.
 #pragma once
 
 #include <QString>
@@ -51,8 +52,11 @@ public:
 
     void setDisabled(const QString &uid, bool disabled);
     void recordLogin(const QString &uid, qint64 nowMs);
-    /// Deletes the account with its refresh tokens and reset requests.
-    void remove(const QString &uid);
+    /// Deletes the account with its refresh tokens and reset requests, and remembers that its uid was
+    /// deleted.
+    void remove(const QString &uid, qint64 nowMs);
+    /// Whether an account of that uid was deleted.
+    bool wasDeleted(const QString &uid);
     void recordPasswordResetRequest(const QString &uid, qint64 nowMs);
     int passwordResetRequestCount(const QString &uid);
 

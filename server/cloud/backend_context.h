@@ -23,6 +23,9 @@ struct BackendContext
     TokenSigner *signer = nullptr;
     AccountStore *accounts = nullptr;
     DocumentStore *documents = nullptr;
+    /// Called with the uid of an account about to be deleted, for the data other parts keep for it (the
+    /// rota server's accounts). May throw, which keeps the account.
+    std::function<void(const QString &uid)> accountDeleted;
 
     qint64 nowSeconds() const { return nowMicros() / 1000000; }
     qint64 nowMillis() const { return nowMicros() / 1000; }

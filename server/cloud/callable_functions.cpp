@@ -3,6 +3,8 @@
 #include "server/cloud/backend_context.h"
 #include "server/cloud/document_store.h"
 #include "server/cloud/document_values.h"
+#include "server/cloud/org_access.h"
+#include "server/core/rfc3339.h"
 #include "server/core/rpc_status.h"
 #include "server/core/sql_database.h"
 #include "server/core/token_signer.h"
@@ -70,7 +72,8 @@ Json callableToValue(const Json &v, bool asTime = false)
         const QString text = QString::fromStdString(v.get<std::string>());
         if (asTime) {
             const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
-            if (t.isValid())
+            // An instant a time stamp cannot hold (an offset past the year 9999) stays the text it was.
+            if (t.isValid() && rfc3339InRange(t.toMSecsSinceEpoch() * 1000))
                 return values::timestampValue(t.toMSecsSinceEpoch() * 1000);
         }
         return Json{{"stringValue", text.toStdString()}};
@@ -93,10 +96,17 @@ Json callableToValue(const Json &v, bool asTime = false)
     return Json{{"mapValue", payload}};
 }
 
+// A staff member's name is at most this many characters.
+constexpr qsizetype kCallableMaxNameLength = 200;
+
 Json callableEmployeeFields(const Json &employee)
 {
     if (!employee.is_object())
         callableFail("INVALID_ARGUMENT", QStringLiteral("\"employee\" must be an object."));
+    if (const auto name = employee.find("name"); name != employee.end() && name->is_string()
+        && QString::fromStdString(name->get<std::string>()).size() > kCallableMaxNameLength)
+        callableFail("INVALID_ARGUMENT",
+                     QStringLiteral("\"name\" must be at most %1 characters.").arg(kCallableMaxNameLength));
     static const char *const timeKeys[] = {"service_end_date", "start_date", "date_of_birth", "holidays"};
     Json fields = Json::object();
     for (auto it = employee.begin(); it != employee.end(); ++it) {
@@ -115,6 +125,18 @@ void callableCheckId(const QString &id, const char *key)
 {
     if (id.isEmpty() || id.contains(QLatin1Char('/')) || id == QLatin1String(".") || id == QLatin1String(".."))
         callableFail("INVALID_ARGUMENT", QStringLiteral("\"%1\" is not a valid id.").arg(QLatin1String(key)));
+}
+
+/// A destructive function: only the organisation account itself may call it (its screen asks for the
+/// account's password first); an office-staff member's token, which carries the organisation's uid, is
+/// refused.
+CallableHandler callableOrganisationAccountOnly(CallableHandler handler)
+{
+    return [handler = std::move(handler)](const VerifiedToken &caller, const Json &data) {
+        if (callerKindOf(caller.claims) != CallerKind::OrganisationAccount)
+            callableFail("PERMISSION_DENIED", QStringLiteral("Only the organisation account can do this."));
+        return handler(caller, data);
+    };
 }
 
 } // namespace
@@ -207,7 +229,7 @@ void CallableFunctions::registerBuiltIns()
         return Json{{"notified", 0}, {"alreadyPending", 0}, {"queuedForRetry", 0}};
     });
 
-    registerFunction(QStringLiteral("cleanupOrphanedStaffPushDocs"), [&ctx](const VerifiedToken &caller, const Json &data) {
+    registerFunction(QStringLiteral("cleanupOrphanedStaffPushDocs"), callableOrganisationAccountOnly([&ctx](const VerifiedToken &caller, const Json &data) {
         const QString org = callableOrg(caller, data);
         const QString staffId = callableText(data, "staffId");
         callableCheckId(staffId, "staffId");
@@ -215,14 +237,14 @@ void CallableFunctions::registerBuiltIns()
         const bool existed = !ctx.documents->get(name).is_null();
         ctx.documents->deleteTree(name);
         return Json{{"deleted", existed}};
-    });
+    }));
 
-    registerFunction(QStringLiteral("deleteOrganizationFirestoreData"), [&ctx](const VerifiedToken &caller, const Json &data) {
+    registerFunction(QStringLiteral("deleteOrganizationFirestoreData"), callableOrganisationAccountOnly([&ctx](const VerifiedToken &caller, const Json &data) {
         const QString org = callableOrg(caller, data);
         const int count = ctx.documents->deleteTree(ctx.documentsRoot() + QStringLiteral("/organizations/") + org);
         qCInfo(lcCallable) << "organisation documents deleted for" << org << count;
         return Json{{"deletedCount", count}};
-    });
+    }));
 }
 
 HttpResponse CallableFunctions::handle(const HttpRequest &request)
@@ -232,6 +254,8 @@ HttpResponse CallableFunctions::handle(const HttpRequest &request)
         return HttpResponse::bytes(404, QByteArrayLiteral("text/plain"), QByteArrayLiteral("Not Found"));
     if (request.method != "POST" || !request.header("Content-Type").trimmed().toLower().startsWith("application/json"))
         return callableError(400, "INVALID_ARGUMENT", QStringLiteral("Bad Request"));
+    if (request.body.size() > maxBodyBytes)
+        return callableError(413, "INVALID_ARGUMENT", QStringLiteral("The request is larger than 10 MB."));
     const Json body = Json::parse(request.body.constData(), request.body.constData() + request.body.size(), nullptr, false);
     if (!body.is_object() || body.size() != 1 || !body.contains("data"))
         return callableError(400, "INVALID_ARGUMENT", QStringLiteral("Bad Request"));

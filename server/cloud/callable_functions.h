@@ -22,10 +22,15 @@ struct BackendContext;
 using CallableHandler = std::function<nlohmann::ordered_json(const VerifiedToken &caller, const nlohmann::ordered_json &data)>;
 
 /// Every call needs a valid ID token; the organisation is the token's account, and a body "orgId" that
-/// names another organisation is refused with PERMISSION_DENIED.
+/// names another organisation is refused with PERMISSION_DENIED. The destructive functions
+/// ("deleteOrganizationFirestoreData", "cleanupOrphanedStaffPushDocs") are the organisation account's
+/// alone: office-staff tokens get PERMISSION_DENIED. A staff member's "name" is at most 200 characters.
 class CallableFunctions
 {
 public:
+    /// A call's body is at most 10 MB (413 beyond).
+    static constexpr qsizetype maxBodyBytes = 10 * 1024 * 1024;
+
     CallableFunctions(BackendContext &context, IdentityService &identity);
 
     HttpResponse handle(const HttpRequest &request);

@@ -106,8 +106,7 @@ HttpResponse FirestoreRoutes::handle(const HttpRequest &request)
         const QString fullName = rest.isEmpty() ? root : root + QLatin1Char('/') + rest.join(QLatin1Char('/'));
         const QString now = formatRfc3339(m_context.nowMicros());
 
-        const CallerKind kind = caller.claims.contains(QStringLiteral("staffId")) ? CallerKind::OfficeStaff
-                                                                                 : CallerKind::OrganisationAccount;
+        const CallerKind kind = callerKindOf(caller.claims);
         const auto access = [&](const QStringList &segments) { return documentPathAccess(segments, caller.uid, kind); };
         const auto permit = [&](const QString &name, bool deleting) {
             switch (access(store.relativeSegments(name))) {

@@ -3,6 +3,7 @@
 #include "server/cloud/account_store.h"
 #include "server/cloud/backend_context.h"
 #include "server/core/crypto.h"
+#include "server/core/sign_in_throttle.h"
 #include "server/core/token_signer.h"
 
 #include <QJsonDocument>
@@ -25,32 +26,62 @@ Q_LOGGING_CATEGORY(lcIdentity, "tavrin.backend.identity")
 const char kIdentityAudience[] = "https://identitytoolkit.googleapis.com/google.identity.identitytoolkit.v1.IdentityToolkit";
 constexpr qint64 kIdentityClockSkewSeconds = 300;
 
-/// The identity-toolkit error body: the machine-readable code is the message.
+/// The identity-toolkit error body: the machine-readable code is the message. Errors of the front end
+/// (API key, content type) carry prose and a status instead.
 struct IdentityError
 {
     QString code;
     int http = 400;
+    QString status;
 };
 
 [[noreturn]] void identityFail(const char *code, int http = 400)
 {
-    throw IdentityError{QString::fromLatin1(code), http};
+    throw IdentityError{QString::fromLatin1(code), http, QString()};
+}
+
+[[noreturn]] void identityFrontEndFail(int http, const char *status, const char *message)
+{
+    throw IdentityError{QString::fromLatin1(message), http, QString::fromLatin1(status)};
 }
 
 HttpResponse identityErrorResponse(const IdentityError &e)
 {
     Json body;
     const std::string code = e.code.toStdString();
+    const char *reason = e.http == 403 ? "forbidden" : "invalid";
     body["error"] = {{"code", e.http},
                      {"message", code},
-                     {"errors", Json::array({{{"message", code}, {"domain", "global"}, {"reason", "invalid"}}})}};
+                     {"errors", Json::array({{{"message", code}, {"domain", "global"}, {"reason", reason}}})}};
+    if (!e.status.isEmpty())
+        body["error"]["status"] = e.status.toStdString();
     return HttpResponse::json(e.http, body);
 }
 
-Json identityParseBody(const HttpRequest &request)
+// Every call names the project's API key, in "?key=" or the "X-Goog-Api-Key" header; any non-empty key
+// is this back end's.
+void identityRequireApiKey(const HttpRequest &request)
 {
-    const QByteArray contentType = request.header("Content-Type").toLower();
-    if (contentType.startsWith("application/x-www-form-urlencoded")) {
+    if (request.queryValue(QStringLiteral("key")).isEmpty() && request.header("X-Goog-Api-Key").trimmed().isEmpty())
+        identityFrontEndFail(403, "PERMISSION_DENIED", "The request is missing a valid API key.");
+}
+
+bool identityContentTypeIs(const HttpRequest &request, const char *type)
+{
+    const QByteArray contentType = request.header("Content-Type").trimmed().toLower();
+    const qsizetype parameters = contentType.indexOf(';');
+    const QByteArray bare = (parameters < 0 ? contentType : contentType.left(parameters)).trimmed();
+    return bare == type;
+}
+
+/// The body of a call: JSON always, a form too where `formAllowed` (the token refresh).
+Json identityParseBody(const HttpRequest &request, bool formAllowed)
+{
+    const bool isForm = identityContentTypeIs(request, "application/x-www-form-urlencoded");
+    if (!identityContentTypeIs(request, "application/json") && !(formAllowed && isForm))
+        identityFrontEndFail(400, "INVALID_ARGUMENT",
+                             "Invalid JSON payload received. The request's Content-Type must be application/json.");
+    if (isForm) {
         Json out = Json::object();
         QUrlQuery form(QString::fromUtf8(request.body));
         for (const auto &item : form.queryItems(QUrl::FullyEncoded)) {
@@ -121,7 +152,14 @@ struct IdentitySession
 
 } // namespace
 
-IdentityService::IdentityService(BackendContext &context) : m_context(context) {}
+IdentityService::IdentityService(BackendContext &context)
+    : m_context(context),
+      m_throttle(std::make_unique<SignInThrottle>(SignInThrottle::Limits{},
+                                                  [&context] { return context.nowMillis(); }))
+{
+}
+
+IdentityService::~IdentityService() = default;
 
 namespace {
 
@@ -280,8 +318,9 @@ HttpResponse IdentityService::handleAccounts(const HttpRequest &request)
     try {
         if (request.method != "POST" || request.segments.size() != 3)
             identityFail("NOT_FOUND", 404);
+        identityRequireApiKey(request);
         const QString method = request.segments[2];
-        const Json body = identityParseBody(request);
+        const Json body = identityParseBody(request, false);
         AccountStore &accounts = *m_context.accounts;
 
         const auto accountOfIdToken = [&]() -> Account {
@@ -308,11 +347,22 @@ HttpResponse IdentityService::handleAccounts(const HttpRequest &request)
                 identityFail("INVALID_EMAIL");
             if (password.isEmpty())
                 identityFail("MISSING_PASSWORD");
+            // Refused before any lookup or hash while the address or the peer has too many failures.
+            const QString throttleKey = email.toLower();
+            if (m_throttle->refusedForMs(throttleKey, request.peer) > 0)
+                identityFail("TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled "
+                             "due to many failed login attempts. You can immediately restore it by resetting your "
+                             "password or you can try again later.");
             const auto account = accounts.byEmail(email);
-            if (!account)
+            if (!account) {
+                m_throttle->recordFailure(throttleKey, request.peer);
                 identityFail("EMAIL_NOT_FOUND");
-            if (account->passwordHash.isEmpty() || !crypto::PasswordHash::verify(password, account->passwordHash))
+            }
+            if (account->passwordHash.isEmpty() || !crypto::PasswordHash::verify(password, account->passwordHash)) {
+                m_throttle->recordFailure(throttleKey, request.peer);
                 identityFail("INVALID_PASSWORD");
+            }
+            m_throttle->recordSuccess(throttleKey);
             if (account->disabled)
                 identityFail("USER_DISABLED");
             const IdentitySession s = identityOpenSession(m_context, *account, QStringLiteral("password"), Json::object());
@@ -347,6 +397,9 @@ HttpResponse IdentityService::handleAccounts(const HttpRequest &request)
                 identityFail("INVALID_CUSTOM_TOKEN");
             auto account = accounts.byUid(uid);
             const bool isNew = !account;
+            // A deleted account stays deleted: a custom token minted for its uid does not bring it back.
+            if (isNew && accounts.wasDeleted(uid))
+                identityFail("USER_NOT_FOUND");
             if (isNew)
                 account = accounts.createForCustomToken(uid, m_context.nowMillis());
             if (account->disabled)
@@ -394,7 +447,11 @@ HttpResponse IdentityService::handleAccounts(const HttpRequest &request)
 
         if (method == QLatin1String("accounts:delete")) {
             const Account account = accountOfIdToken();
-            accounts.remove(account.uid);
+            // What other parts keep for the account goes first: should that fail, the account is still
+            // there to delete again.
+            if (m_context.accountDeleted)
+                m_context.accountDeleted(account.uid);
+            accounts.remove(account.uid, m_context.nowMillis());
             qCInfo(lcIdentity) << "account deleted" << account.uid;
             return HttpResponse::json(200, Json{{"kind", "identitytoolkit#DeleteAccountResponse"}});
         }
@@ -410,7 +467,8 @@ HttpResponse IdentityService::handleToken(const HttpRequest &request)
     try {
         if (request.method != "POST" || request.segments.size() != 3)
             identityFail("NOT_FOUND", 404);
-        const Json body = identityParseBody(request);
+        identityRequireApiKey(request);
+        const Json body = identityParseBody(request, true);
         if (identityText(body, "grant_type") != QLatin1String("refresh_token"))
             identityFail("INVALID_GRANT_TYPE");
         const QString token = identityText(body, "refresh_token");

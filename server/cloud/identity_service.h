@@ -7,9 +7,12 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
+
 namespace backend {
 
 struct BackendContext;
+class SignInThrottle;
 
 /// The caller an ID token names, after its signature, issuer, audience, expiry and account were checked.
 struct VerifiedToken
@@ -27,10 +30,16 @@ public:
     static constexpr qint64 idTokenLifetimeSeconds = 3600;
 
     explicit IdentityService(BackendContext &context);
+    ~IdentityService();
+    IdentityService(const IdentityService &) = delete;
+    IdentityService &operator=(const IdentityService &) = delete;
 
-    /// Routes "/identitytoolkit.googleapis.com/v1/accounts:{method}".
+    /// Routes "/identitytoolkit.googleapis.com/v1/accounts:{method}". Every call needs an API key ("?key="
+    /// or "X-Goog-Api-Key") and a JSON body. Failed password sign-ins are counted per address and per
+    /// peer; past the limit sign-in answers "TOO_MANY_ATTEMPTS_TRY_LATER" for a while without checking.
+    /// Deleting an account calls BackendContext::accountDeleted first; a deleted uid never signs in again.
     HttpResponse handleAccounts(const HttpRequest &request);
-    /// Routes "/securetoken.googleapis.com/v1/token".
+    /// Routes "/securetoken.googleapis.com/v1/token" (API key required; a form or a JSON body).
     HttpResponse handleToken(const HttpRequest &request);
 
     /// Checks an ID token fully: signature, issuer, audience, expiry, and that its account still exists,
@@ -51,6 +60,7 @@ public:
 
 private:
     BackendContext &m_context;
+    std::unique_ptr<SignInThrottle> m_throttle;
 };
 
 } // namespace backend

@@ -11,6 +11,11 @@ const QStringList &legacyRootCollections()
     return names;
 }
 
+CallerKind callerKindOf(const QVariantMap &claims)
+{
+    return claims.contains(QStringLiteral("staffId")) ? CallerKind::OfficeStaff : CallerKind::OrganisationAccount;
+}
+
 PathAccess documentPathAccess(const QStringList &segments, const QString &uid, CallerKind caller)
 {
     if (uid.isEmpty() || segments.isEmpty())

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 namespace backend {
 
@@ -15,6 +16,10 @@ enum class PathAccess {
 /// Who is calling: the organisation account itself, or an office-staff member signed in under it (whose
 /// tokens carry the organisation's uid with staff claims).
 enum class CallerKind { OrganisationAccount, OfficeStaff };
+
+/// Who an ID token's claims name: office-staff sign-ins carry a "staffId" claim, the organisation
+/// account's own sign-ins none. The one place every access check tells them apart.
+CallerKind callerKindOf(const QVariantMap &claims);
 
 /// `segments`: a document or collection path below the documents root. The organisation's private
 /// collection (the seeded admin's one-time password lives there) is the organisation account's alone.

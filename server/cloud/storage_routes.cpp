@@ -256,16 +256,23 @@ HttpResponse StorageRoutes::handle(const HttpRequest &request)
         };
 
         if (s.size() == 4 && (request.method == "POST" || request.method == "PUT")) {
+            if (request.body.size() > maxUploadBytes + maxUploadMetadataBytes)
+                storageFail(413, QStringLiteral("The object is larger than 5 MB."));
             StorageUpload up = storageReadUpload(request);
+            if (up.bytes.size() > maxUploadBytes)
+                storageFail(413, QStringLiteral("The object is larger than 5 MB."));
             if (!validObjectName(up.name))
                 storageFail(400, QStringLiteral("Invalid object name."));
             requireAccess(up.name);
+            // The folder and every stored file are the owner's alone.
             QDir().mkpath(storageDir);
+            QFile::setPermissions(storageDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             const QString key = mintId(32);
             const QString path = QDir(storageDir).filePath(key);
             QSaveFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(up.bytes) != up.bytes.size() || !file.commit())
                 storageFail(500, QStringLiteral("The file could not be stored."));
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             const qint64 now = m_context.nowMicros();
             const auto previous = storageFind(db, bucket, up.name);
             StoredObject o;

@@ -8,13 +8,18 @@ namespace backend {
 struct BackendContext;
 class IdentityService;
 
-/// Objects are kept as files in <data>/storage/ named by a minted key, never by the object name; object
+/// Objects are kept as files in <data>/storage/ (0700, each file 0600) named by a minted key, never by the object name; object
 /// names with "." or ".." segments, empty segments or control characters are refused. Account U reaches
 /// only organization_logos/{U}/...; a download that carries one of the object's download tokens needs no
 /// sign-in.
 class StorageRoutes
 {
 public:
+    /// An uploaded object is at most 5 MiB (logos and staff photos; 413 beyond), as the rota server's
+    /// staff photos. A multipart body may add this much for its metadata part.
+    static constexpr qsizetype maxUploadBytes = 5 * 1024 * 1024;
+    static constexpr qsizetype maxUploadMetadataBytes = 64 * 1024;
+
     StorageRoutes(BackendContext &context, IdentityService &identity);
 
     HttpResponse handle(const HttpRequest &request);

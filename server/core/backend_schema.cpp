@@ -56,6 +56,11 @@ const std::vector<Migration> &backendMigrations()
                             " metadata TEXT NOT NULL,"
                             " PRIMARY KEY(bucket, name))"),
          }},
+        // The uids of deleted accounts: a custom token minted for one never makes the account again.
+        {2,
+         {
+             QStringLiteral("CREATE TABLE deleted_accounts(uid TEXT PRIMARY KEY, deleted_ms INTEGER NOT NULL)"),
+         }},
     };
     return migrations;
 }

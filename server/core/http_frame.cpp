@@ -42,6 +42,7 @@ HttpRequest httpFrameTranslate(const QHttpServerRequest &request)
     out.query = request.query();
     out.headers = request.headers();
     out.body = request.body();
+    out.peer = request.remoteAddress().toString();
     return out;
 }
 

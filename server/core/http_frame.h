@@ -25,6 +25,7 @@ struct HttpRequest
     QUrlQuery query; ///< values still percent-encoded; read them with queryValue()
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    QString peer; ///< the client's address ("127.0.0.1"); empty for a request routed without a socket
 
     /// The first header of that name (case-insensitive), or empty.
     QByteArray header(const QByteArray &name) const;

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <chrono>
+#include <stdexcept>
 
 namespace backend {
 
@@ -11,6 +12,9 @@ namespace {
 
 constexpr qint64 kRfcUnixEpochJulianDay = 2440588;
 constexpr qint64 kRfcMicrosPerSecond = 1000000;
+// 0001-01-01T00:00:00Z and the last microsecond of 9999-12-31: the instants a four-digit year can write.
+constexpr qint64 kRfcFirstMicros = -62135596800LL * kRfcMicrosPerSecond;
+constexpr qint64 kRfcLastMicros = 253402300800LL * kRfcMicrosPerSecond - 1;
 
 qint64 rfcFloorDiv(qint64 a, qint64 b)
 {
@@ -28,8 +32,15 @@ qint64 systemMicros()
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+bool rfc3339InRange(qint64 micros)
+{
+    return micros >= kRfcFirstMicros && micros <= kRfcLastMicros;
+}
+
 QString formatRfc3339(qint64 micros)
 {
+    if (!rfc3339InRange(micros))
+        throw std::out_of_range("an instant outside the years 1 to 9999 has no RFC 3339 text");
     const qint64 seconds = rfcFloorDiv(micros, kRfcMicrosPerSecond);
     const qint64 fraction = micros - seconds * kRfcMicrosPerSecond;
     const qint64 days = rfcFloorDiv(seconds, 86400);
@@ -69,7 +80,11 @@ std::optional<qint64> parseRfc3339(const QString &text)
     }
     QString digits = m.captured(7);
     digits = digits.left(6).leftJustified(6, QLatin1Char('0'));
-    return seconds * kRfcMicrosPerSecond + digits.toLongLong();
+    const qint64 micros = seconds * kRfcMicrosPerSecond + digits.toLongLong();
+    // An offset can move a reading of the years 1 or 9999 out of them.
+    if (!rfc3339InRange(micros))
+        return std::nullopt;
+    return micros;
 }
 
 } // namespace backend

@@ -1,6 +1,7 @@
 #include "server/core/sql_database.h"
 
 #include <QAtomicInteger>
+#include <QFile>
 #include <QSqlError>
 #include <QThread>
 
@@ -17,12 +18,37 @@ QString sqlConnectionName(const QString &tag)
         .arg(counter.fetchAndAddRelaxed(1));
 }
 
+constexpr QFileDevice::Permissions kSqlOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The database is the owner's alone. SQLite gives the WAL and shared-memory files the main file's mode,
+// so the main file is made (or tightened) to owner-only before SQLite opens it.
+void sqlPrepareFile(const QString &filePath)
+{
+    if (QFile::exists(filePath)) {
+        QFile::setPermissions(filePath, kSqlOwnerOnly);
+        return;
+    }
+    QFile file(filePath);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kSqlOwnerOnly))
+        file.close(); // an empty file is an empty database
+}
+
+void sqlTightenCompanions(const QString &filePath)
+{
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const QString companion = filePath + QLatin1String(suffix);
+        if (QFile::exists(companion))
+            QFile::setPermissions(companion, kSqlOwnerOnly);
+    }
+}
+
 } // namespace
 
 SqlDatabase::SqlDatabase(const QString &filePath, const QString &connectionTag,
                          const std::vector<Migration> &migrations)
     : m_connectionName(sqlConnectionName(connectionTag))
 {
+    sqlPrepareFile(filePath);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(filePath);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
@@ -32,10 +58,14 @@ SqlDatabase::SqlDatabase(const QString &filePath, const QString &connectionTag,
         QSqlDatabase::removeDatabase(m_connectionName);
         throw SqlError("cannot open the database: " + why.toStdString());
     }
+    // Deleted and overwritten content is zeroed, so a spent one-time password or a removed account does
+    // not linger in free pages of the file.
+    exec(QStringLiteral("PRAGMA secure_delete=ON"));
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     migrate(migrations);
+    sqlTightenCompanions(filePath);
 }
 
 SqlDatabase::~SqlDatabase()

@@ -1,5 +1,6 @@
 // One SQLite file of the back end: a named connection per thread, WAL mode, numbered migrations and
-// transactions that roll back on any failure.
+// transactions that roll back on any failure. The file and its WAL are the owner's alone (0600) and
+// deleted content is zeroed (secure_delete).
 #pragma once
 
 #include <QSqlDatabase>

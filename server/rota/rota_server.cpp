@@ -3,7 +3,9 @@
 #include "server/cloud/document_store.h"
 #include "server/core/backend_schema.h"
 #include "server/core/crypto.h"
+#include "server/core/rfc3339.h"
 #include "server/core/rpc_status.h"
+#include "server/core/sign_in_throttle.h"
 #include "server/core/sql_database.h"
 #include "server/core/token_signer.h"
 #include "server/local_backend.h"
@@ -17,6 +19,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QVariantMap>
 
@@ -100,6 +103,14 @@ void seedIfServed(const LocalBackend &backend, const QString &orgUid, int passwo
         seedOrganisation(backend.dataDir(), orgUid, passwordIterations);
 }
 
+void removeOrganisation(const QString &dataDir, const QString &orgUid)
+{
+    if (!QFile::exists(RotaStore::databasePath(dataDir)))
+        return;
+    RotaStore store(dataDir, QStringLiteral("rota-remove"));
+    store.removeOrganisation(orgUid);
+}
+
 void seedOrganisation(const QString &dataDir, const QString &orgUid, int passwordIterations)
 {
     RotaStore store(dataDir, QStringLiteral("rota-seed"));
@@ -140,7 +151,7 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
       m_dummyHash(crypto::PasswordHash::make(QString::fromLatin1(crypto::base64Url(crypto::randomBytes(12))),
                                              passwordIterations)),
       m_officeStaff(std::make_unique<OfficeStaffRoutes>(*this)), m_people(std::make_unique<PeopleRoutes>(*this)),
-      m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this))
+      m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this)), m_throttle(std::make_unique<SignInThrottle>())
 {
     rotaServedBackends().insert(&m_backend);
     m_backend.addRoute({QStringLiteral("v1"), QStringLiteral("ostrail")},
@@ -230,6 +241,15 @@ HttpResponse RotaServer::staffLogin(const HttpRequest &request)
     if (!code || !username || !password || code->isEmpty() || username->isEmpty() || password->isEmpty())
         return rotaRefusal(400, "Organisation code, user name and password are required.");
 
+    // Too many failed sign-ins for this account or from this peer: refused before any hash is checked.
+    const QString throttleKey = code->trimmed().toUpper() + QLatin1Char('\n') + username->trimmed().toLower();
+    if (const qint64 waitMs = m_throttle->refusedForMs(throttleKey, request.peer); waitMs > 0) {
+        HttpResponse refused = rotaRefusal(429, "Too many failed sign-in attempts. Please wait a few minutes and "
+                                                "try again.");
+        refused.headers.append({"Retry-After", QByteArray::number((waitMs + 999) / 1000)});
+        return refused;
+    }
+
     std::optional<OfficeStaffRow> staff;
     if (const auto orgUid = store().orgUidForCode(*code))
         staff = store().staffByUsername(*orgUid, *username);
@@ -238,8 +258,11 @@ HttpResponse RotaServer::staffLogin(const HttpRequest &request)
     // The hash is checked even when nothing matched, so an unknown code or user costs as much as a wrong
     // password and gets the same answer.
     const bool passwordOk = crypto::PasswordHash::verify(*password, staff ? staff->passwordHash : m_dummyHash);
-    if (!staff || !passwordOk)
+    if (!staff || !passwordOk) {
+        m_throttle->recordFailure(throttleKey, request.peer);
         return rotaRefusal(401, "Invalid organisation code, user name or password.");
+    }
+    m_throttle->recordSuccess(throttleKey);
     if (staff->locked)
         return rotaRefusal(403, "This account is locked. Please contact your administrator.");
 

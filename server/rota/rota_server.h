@@ -17,6 +17,7 @@
 namespace backend {
 
 class LocalBackend;
+class SignInThrottle;
 class TokenSigner;
 
 namespace rota {
@@ -42,6 +43,10 @@ struct StaffCaller
 /// organizations/{uid}. Opens its own connections, so it is safe while a server runs over the folder.
 /// Does nothing for an organisation that already has a code. Throws on a storage failure.
 void seedOrganisation(const QString &dataDir, const QString &orgUid, int passwordIterations);
+
+/// Deletes the rota data of a deleted organisation account from the data folder (nothing when the folder
+/// holds no rota data). Opens its own connection. Throws on a storage failure.
+void removeOrganisation(const QString &dataDir, const QString &orgUid);
 
 /// Seeds a new organisation of a running back end when a RotaServer serves it; a back end without the
 /// rota routes keeps no rota data.
@@ -87,6 +92,7 @@ private:
     std::unique_ptr<OfficeStaffRoutes> m_officeStaff;
     std::unique_ptr<PeopleRoutes> m_people;
     std::unique_ptr<ShiftTypeRoutes> m_shiftTypes;
+    std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account and per peer (429 past the limit)
 };
 
 } // namespace rota

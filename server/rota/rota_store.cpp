@@ -164,6 +164,24 @@ void RotaStore::deleteStaff(const QString &orgUid, const QString &staffId)
     });
 }
 
+void RotaStore::removeOrganisation(const QString &orgUid)
+{
+    // Every table of this file that keeps rows per organisation, so kinds added later go too. The table
+    // names come from this file's own schema, never from outside.
+    QStringList tables;
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT m.name FROM sqlite_master m WHERE m.type = 'table' AND EXISTS "
+                                           "(SELECT 1 FROM pragma_table_info(m.name) c WHERE c.name = 'org_uid')"));
+    while (q.next())
+        tables << q.value(0).toString();
+    m_db.transaction([&] {
+        for (const QString &table : std::as_const(tables)) {
+            QString quoted = table;
+            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            m_db.exec(QStringLiteral("DELETE FROM \"%1\" WHERE org_uid = ?").arg(quoted), {orgUid});
+        }
+    });
+}
+
 int RotaStore::activeAdminCount(const QString &orgUid)
 {
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT COUNT(*) FROM office_staff WHERE org_uid = ? AND is_admin = 1 "

@@ -62,6 +62,9 @@ public:
     void updateStaff(const OfficeStaffRow &row);
     /// Deletes the account for good, so its user name can be given again.
     void deleteStaff(const QString &orgUid, const QString &staffId);
+    /// Deletes everything kept for the organisation (its code, office-staff accounts, so their sessions
+    /// end, staff, clients and the rest), for a deleted organisation account.
+    void removeOrganisation(const QString &orgUid);
     /// Accounts of the organisation with the admin flag that are neither locked nor removed.
     int activeAdminCount(const QString &orgUid);
 

@@ -5,25 +5,31 @@ namespace {
 constexpr qint64 ukClockHourSecs = 3600;
 
 // 01:00 UTC on the last Sunday of the month (used for March and October, both of 31 days).
+// Invalid when that day is beyond the dates QDateTime holds.
 QDateTime ukClockLastSundayAt01Utc(int year, int month)
 {
-    QDate day(year, month, 31);
-    while (day.dayOfWeek() != Qt::Sunday)
-        day = day.addDays(-1);
-    return QDateTime(day, QTime(1, 0), Qt::UTC);
+    const QDate last(year, month, 31);
+    if (!last.isValid())
+        return {};
+    // dayOfWeek() is 1 (Monday) to 7 (Sunday): step back to the Sunday at or before the 31st.
+    const QDate sunday = last.addDays(-(last.dayOfWeek() % 7));
+    return QDateTime(sunday, QTime(1, 0), Qt::UTC);
 }
 
 bool ukClockIsBst(const QDateTime &utc)
 {
     const int year = utc.date().year();
-    return utc >= ukClockLastSundayAt01Utc(year, 3) && utc < ukClockLastSundayAt01Utc(year, 10);
+    const QDateTime start = ukClockLastSundayAt01Utc(year, 3);
+    const QDateTime end = ukClockLastSundayAt01Utc(year, 10);
+    return start.isValid() && end.isValid() && utc >= start && utc < end;
 }
 
-// Whole seconds since the epoch, rounding down so that instants before 1970 lose their fraction too.
+// Whole seconds since the epoch, rounding down so that instants before 1970 lose their fraction too
+// (without negating, which overflows at the lowest instant).
 qint64 ukClockWholeSecs(const QDateTime &instant)
 {
     const qint64 ms = instant.toMSecsSinceEpoch();
-    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    return ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
 }
 
 } // namespace
@@ -40,6 +46,9 @@ UkWallClock ukWallClockOf(const QDateTime &instant)
     QDateTime u = QDateTime::fromSecsSinceEpoch(ukClockWholeSecs(instant), Qt::UTC);
     if (ukClockIsBst(u))
         u = u.addSecs(ukClockHourSecs);
+    // At the ends of QDateTime's range the whole second or the summer hour falls outside it.
+    if (!u.isValid())
+        return {};
     return UkWallClock::at(u.date(), u.time());
 }
 
@@ -49,6 +58,9 @@ QDateTime ukWallClockToUtc(const UkWallClock &wall)
         return {};
     const QDateTime n(wall.date(), wall.time(), Qt::UTC);
     const QDateTime c = n.addSecs(-ukClockHourSecs);
+    // A reading whose instant (or the hour before it) lies beyond QDateTime's range has no instant.
+    if (!n.isValid() || !c.isValid())
+        return {};
     if (ukClockIsBst(c))
         return c;
     if (ukClockIsBst(n))

@@ -29,11 +29,12 @@ struct UkWallClock
 
 /// The UK wall-clock reading of an instant (a QDateTime of any kind; milliseconds are dropped). BST (UTC+1)
 /// runs from 01:00 UTC on the last Sunday of March up to 01:00 UTC on the last Sunday of October; every
-/// other instant reads as GMT. Gives an invalid reading for an invalid instant. Both occurrences of the
-/// repeated autumn hour read 01:xx.
+/// other instant reads as GMT. Gives an invalid reading for an invalid instant and for one whose reading
+/// lies beyond QDateTime's range. Both occurrences of the repeated autumn hour read 01:xx.
 UkWallClock ukWallClockOf(const QDateTime &instant);
 
 /// The UTC instant of a UK wall-clock reading. A reading in the hour the spring change skips gives the
 /// instant summer time starts (01:00 UTC); a reading in the repeated autumn hour gives its first, summer-time
-/// occurrence. Gives an invalid QDateTime for an invalid reading. Independent of the machine's time zone.
+/// occurrence. Gives an invalid QDateTime for an invalid reading and for one beyond QDateTime's range (a
+/// QDate reaches far further). Independent of the machine's time zone.
 QDateTime ukWallClockToUtc(const UkWallClock &wall);

@@ -70,6 +70,21 @@ TEST(RotaSlotId, ReadsPiecesByTheRule)
     }
 }
 
+TEST(RotaSlotId, OnlyPlainDigitsWithoutLeadingZeroAreAPosition)
+{
+    // Each of these would alias "c1_2025-03-03_night_2" (or the first position) if read as a number.
+    for (const QString &tail : {u"+2"_s, u"02"_s, u" 2"_s, u"2 "_s, u"-2"_s, u"0"_s, u"00"_s, u"2x"_s, u"\u0662"_s,
+                                u"1234567890123456789"_s}) {
+        const QString id = u"c1_2025-03-03_night_"_s + tail;
+        SCOPED_TRACE(id.toStdString());
+        const RotaSlotId slot = RotaSlotId::parse(id);
+        EXPECT_EQ(slot.shiftPatternId, u"night_"_s + tail);
+        EXPECT_EQ(slot.position, 0);
+    }
+    EXPECT_EQ(RotaSlotId::parse(u"c1_2025-03-03_night_10"_s).position, 10);
+    EXPECT_EQ(RotaSlotId::parse(u"c1_2025-03-03_night_123456789012345678"_s).position, 123456789012345678);
+}
+
 TEST(RotaSlotId, MalformedIdsAreRefused)
 {
     for (const QString &id : {QString(), u"c1"_s, u"c1_2025-03-03"_s}) {

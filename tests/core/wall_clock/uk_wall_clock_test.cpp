@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 
 namespace {
@@ -107,4 +108,36 @@ TEST(UkWallClock, NightShiftSpansAcrossTheChangesAgreeBothWays)
         EXPECT_EQ(ukWallClockOf(start), UkWallClock::at(c.startDay, QTime(20, 0)));
         EXPECT_EQ(ukWallClockOf(end), UkWallClock::at(c.startDay.addDays(1), QTime(8, 0)));
     }
+}
+
+TEST(UkWallClock, RefusesInstantsAndReadingsBeyondQDateTimesRange)
+{
+    // A QDate reaches far beyond the instants a QDateTime holds: such readings have no instant (this
+    // looped for ever looking for the last Sunday of a month of an invalid year).
+    for (const int year : {300000000, -300000000, 2000000000, -2000000000}) {
+        SCOPED_TRACE(year);
+        EXPECT_FALSE(ukWallClockToUtc(wallClockReading(year, 7, 1, 12, 0)).isValid());
+        EXPECT_FALSE(ukWallClockToUtc(wallClockReading(year, 1, 1, 0, 0)).isValid());
+    }
+    // The lowest and highest instants: no overflow, and a reading only where its whole second and summer
+    // hour still fit; a reading given back turns into an instant within the hour.
+    for (const qint64 ms : {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::min() + 1,
+                            std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max() - 1}) {
+        SCOPED_TRACE(ms);
+        for (const Qt::TimeSpec spec : {Qt::UTC, Qt::LocalTime}) {
+            const QDateTime instant = QDateTime::fromMSecsSinceEpoch(ms, spec);
+            const UkWallClock reading = ukWallClockOf(instant);
+            if (!reading.isValid())
+                continue;
+            const QDateTime back = ukWallClockToUtc(reading);
+            if (back.isValid()) {
+                EXPECT_LE(std::abs(back.secsTo(instant)), 3600);
+            }
+        }
+    }
+    // Far but in range: the rule still applies.
+    EXPECT_EQ(ukWallClockToUtc(wallClockReading(200000, 7, 1, 12, 0)),
+              QDateTime(QDate(200000, 7, 1), QTime(11, 0), Qt::UTC));
+    EXPECT_EQ(ukWallClockOf(QDateTime(QDate(-200000, 1, 1), QTime(0, 0), Qt::UTC)),
+              wallClockReading(-200000, 1, 1, 0, 0));
 }

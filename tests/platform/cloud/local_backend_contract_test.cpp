@@ -223,6 +223,36 @@ TEST_F(LocalBackendContract, SignInFailuresGiveTheirCodes)
     EXPECT_FALSE(other.currentUser());
 }
 
+TEST_F(LocalBackendContract, EveryAccountCallPassesTheServicesKeyAndBodyChecks)
+{
+    // The back end refuses calls without an API key or a JSON body as the real service does, so a client
+    // that dropped either would fail here, not first on a real project.
+    RestCloudAuth other(options);
+    cloudtest::run(other.signInWithEmailAndPassword(u"b@example.org"_s, u"secret-b"_s));
+    cloudtest::run(other.reauthenticate(u"secret-b"_s));
+    EXPECT_FALSE(cloudtest::run(other.idToken(true)).isEmpty());
+    cloudtest::run(other.sendPasswordResetEmail(u"b@example.org"_s));
+    cloudtest::run(other.signInWithCustomToken(server->mintCustomToken(orgB, {{u"staffId"_s, u"st-1"_s}})));
+    cloudtest::run(other.signInWithEmailAndPassword(u"b@example.org"_s, u"secret-b"_s));
+    cloudtest::run(other.deleteCurrentUser());
+    EXPECT_FALSE(other.currentUser());
+
+    CloudOptions keyless = options;
+    keyless.apiKey.clear();
+    RestCloudAuth noKey(keyless);
+    EXPECT_EQ(contractErrorCode<CloudAuthError>(noKey.signInWithEmailAndPassword(u"a@example.org"_s, u"secret-a"_s)),
+              u"PERMISSION_DENIED"_s);
+}
+
+TEST_F(LocalBackendContract, RepeatedWrongPasswordsEndInTooManyAttempts)
+{
+    RestCloudAuth other(options);
+    for (int i = 0; i < 5; ++i)
+        contractErrorCode<CloudAuthError>(other.signInWithEmailAndPassword(u"b@example.org"_s, u"wrong-pw"_s));
+    EXPECT_EQ(contractErrorCode<CloudAuthError>(other.signInWithEmailAndPassword(u"b@example.org"_s, u"secret-b"_s)),
+              u"TOO_MANY_ATTEMPTS_TRY_LATER"_s);
+}
+
 TEST_F(LocalBackendContract, CustomTokenSignInReachesTheSameOrganisationAndRefreshes)
 {
     cloudtest::run(store->setDocument(orgDoc(), DocMap{{u"orgCode"_s, DocValue(u"ACME"_s)}}));

@@ -7,6 +7,7 @@
 #include "tests/support/qt_printers.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -124,6 +125,48 @@ TEST_F(RestCloudAuthTest, NoAnswerIsANetworkFailure)
     }
 }
 
+TEST_F(RestCloudAuthTest, TooManyAttemptsCarriesATextForTheSignInScreen)
+{
+    server.enqueue(ScriptedResponse::json(400, authError("TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been "
+                                                         "temporarily disabled due to many failed login attempts.")));
+    try {
+        cloudtest::run(auth.signInWithEmailAndPassword(u"a@b.c"_s, u"wrong-pw"_s));
+        ADD_FAILURE() << "no error";
+    } catch (const CloudAuthError &e) {
+        EXPECT_EQ(e.code(), u"TOO_MANY_ATTEMPTS_TRY_LATER"_s);
+        EXPECT_EQ(e.message(), u"Too many unsuccessful sign-in attempts. Please wait a few minutes and try again, "
+                               "or reset your password."_s);
+    }
+}
+
+/// A server that takes connections and never answers.
+TEST(RestCloudAuthStalled, EveryAccountRequestEndsAtItsTimeLimit)
+{
+    QTcpServer stalled;
+    ASSERT_TRUE(stalled.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket *> held;
+    QObject::connect(&stalled, &QTcpServer::newConnection, &stalled, [&] {
+        while (QTcpSocket *socket = stalled.nextPendingConnection())
+            held.append(socket);
+    });
+    RestCloudAuth auth(CloudOptions::loopback(QUrl(u"http://127.0.0.1:%1"_s.arg(stalled.serverPort())), u"k"_s, u"p"_s, u"b"_s));
+    auth.setTimeoutMs(200);
+    const auto timedOut = [](auto task) -> QString {
+        try {
+            cloudtest::run(std::move(task));
+        } catch (const CloudAuthError &e) {
+            return e.code() + u" / "_s + e.message();
+        }
+        return u"(no error)"_s;
+    };
+    const QString expected = u"NETWORK_REQUEST_FAILED / The request timed out"_s;
+    EXPECT_EQ(timedOut(auth.signInWithEmailAndPassword(u"a@b.c"_s, u"secret1"_s)), expected);
+    EXPECT_EQ(timedOut(auth.signInWithCustomToken(u"custom"_s)), expected);
+    EXPECT_EQ(timedOut(auth.sendPasswordResetEmail(u"a@b.c"_s)), expected);
+    EXPECT_FALSE(held.isEmpty()); // the requests did reach the stalled server
+    EXPECT_EQ(RestCloudAuth::defaultTimeoutMs, 60000);
+}
+
 TEST_F(RestCloudAuthTest, CustomTokenSignInTakesTheUserFromTheIssuedToken)
 {
     const QString idToken = authTestJwt({{"user_id", "org-7"}, {"sub", "org-7"}, {"email", "org7@example.org"}});
@@ -216,6 +259,9 @@ TEST_F(RestCloudAuthTest, PasswordResetAsksForTheResetMail)
     cloudtest::run(auth.sendPasswordResetEmail(u"a@b.c"_s));
     EXPECT_EQ(server.last().rawPath(), "/identitytoolkit.googleapis.com/v1/accounts:sendOobCode");
     EXPECT_EQ(server.last().json().dump(), R"({"requestType":"PASSWORD_RESET","email":"a@b.c"})");
+    // Every account call names the API key and sends JSON, as the real service requires.
+    EXPECT_EQ(server.last().query().queryItemValue(u"key"_s), u"key-1"_s);
+    EXPECT_EQ(server.last().headers.value("content-type"), "application/json");
 }
 
 TEST(RestCloudAuthPersistence, TheSignInSurvivesARestartThroughTheProtectedStore)

@@ -158,7 +158,7 @@ TEST_F(CallableTest, RotaServerSeamsAddRoutesVerifyBearersAndReplaceFunctions)
     });
 
     const QString custom = m_backend->mintCustomToken(m_org.uid, {{QStringLiteral("staffId"), QStringLiteral("st9")}, {QStringLiteral("isAdmin"), false}});
-    const Reply staff = postJson(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken"), Json{{"token", custom.toStdString()}});
+    const Reply staff = postJson(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"), Json{{"token", custom.toStdString()}});
     const QString staffToken = QString::fromStdString(staff.json.value("idToken", std::string()));
 
     const Reply r = send("GET", QStringLiteral("/v1/ostrail/admin/whoami"), {}, {{"Authorization", "Bearer " + staffToken.toLatin1()}});

@@ -26,7 +26,7 @@ protected:
         EXPECT_TRUE(backend::crypto::fromBase64Url(parts.value(1), &payload));
         return Json::parse(payload.constData(), payload.constData() + payload.size(), nullptr, false);
     }
-    Reply lookup(const QString &idToken) { return postJson(kAccounts + QStringLiteral("lookup"), Json{{"idToken", idToken.toStdString()}}); }
+    Reply lookup(const QString &idToken) { return postJson(kAccounts + QStringLiteral("lookup?key=local"), Json{{"idToken", idToken.toStdString()}}); }
     Reply refresh(const QByteArray &formBody)
     {
         return send("POST", QStringLiteral("/securetoken.googleapis.com/v1/token?key=local"), formBody,
@@ -126,7 +126,7 @@ TEST_F(IdentityTest, RefreshRefusesBadGrants)
     EXPECT_EQ(refresh("grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(org.refreshToken + u'x')).errorMessage(),
               "INVALID_REFRESH_TOKEN");
     // The JSON form of the same request is accepted.
-    const Reply json = postJson(QStringLiteral("/securetoken.googleapis.com/v1/token"),
+    const Reply json = postJson(QStringLiteral("/securetoken.googleapis.com/v1/token?key=local"),
                                 Json{{"grant_type", "refresh_token"}, {"refresh_token", org.refreshToken.toStdString()}});
     EXPECT_EQ(json.status, 200);
 }
@@ -153,14 +153,14 @@ TEST_F(IdentityTest, CustomTokenSignInCarriesTheOrganisationUidAndStaffClaims)
     EXPECT_EQ(write.status, 200) << write.body.toStdString();
 
     // A refreshed token keeps the staff claims.
-    const Reply fresh = postJson(QStringLiteral("/securetoken.googleapis.com/v1/token"),
+    const Reply fresh = postJson(QStringLiteral("/securetoken.googleapis.com/v1/token?key=local"),
                                  Json{{"grant_type", "refresh_token"}, {"refresh_token", r.json["refreshToken"]}});
     ASSERT_EQ(fresh.status, 200);
     EXPECT_EQ(claimsOf(QString::fromStdString(fresh.json["id_token"].get<std::string>()))["staffId"], "st1");
 
     // An ID token is not a custom token, and a tampered custom token fails its signature.
     for (const QString &bad : {org.idToken, custom.left(custom.size() - 2), QStringLiteral("{\"uid\":\"x\"}")}) {
-        const Reply refused = postJson(kAccounts + QStringLiteral("signInWithCustomToken"), Json{{"token", bad.toStdString()}});
+        const Reply refused = postJson(kAccounts + QStringLiteral("signInWithCustomToken?key=local"), Json{{"token", bad.toStdString()}});
         EXPECT_EQ(refused.errorMessage(), "INVALID_CUSTOM_TOKEN");
     }
 }
@@ -168,11 +168,11 @@ TEST_F(IdentityTest, CustomTokenSignInCarriesTheOrganisationUidAndStaffClaims)
 TEST_F(IdentityTest, PasswordResetIsRecordedWithoutSendingAndUnknownAddressesAreReported)
 {
     const Session org = makeOrg(QStringLiteral("owner@example.org"));
-    const Reply r = postJson(kAccounts + QStringLiteral("sendOobCode"),
+    const Reply r = postJson(kAccounts + QStringLiteral("sendOobCode?key=local"),
                              Json{{"requestType", "PASSWORD_RESET"}, {"email", "OWNER@example.org"}});
     ASSERT_EQ(r.status, 200);
     EXPECT_EQ(r.json["email"], "owner@example.org");
-    EXPECT_EQ(postJson(kAccounts + QStringLiteral("sendOobCode"),
+    EXPECT_EQ(postJson(kAccounts + QStringLiteral("sendOobCode?key=local"),
                        Json{{"requestType", "PASSWORD_RESET"}, {"email", "nobody@example.org"}}).errorMessage(),
               "EMAIL_NOT_FOUND");
 
@@ -203,7 +203,7 @@ TEST_F(IdentityTest, PasswordResetIsRecordedWithoutSendingAndUnknownAddressesAre
 TEST_F(IdentityTest, DeletedAccountsTokensStopWorking)
 {
     const Session org = makeOrg(QStringLiteral("owner@example.org"));
-    const Reply del = postJson(kAccounts + QStringLiteral("delete"), Json{{"idToken", org.idToken.toStdString()}});
+    const Reply del = postJson(kAccounts + QStringLiteral("delete?key=local"), Json{{"idToken", org.idToken.toStdString()}});
     ASSERT_EQ(del.status, 200);
     EXPECT_EQ(lookup(org.idToken).errorMessage(), "USER_NOT_FOUND");
     EXPECT_EQ(getDoc(org.idToken, QStringLiteral("organizations/") + org.uid).status, 401);

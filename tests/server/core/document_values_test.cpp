@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <limits>
+#include <stdexcept>
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -83,6 +86,22 @@ TEST(Rfc3339, FormatsAndParsesInstants)
     }
     EXPECT_FALSE(backend::parseRfc3339(QStringLiteral("2024-02-30T00:00:00Z")));
     EXPECT_FALSE(backend::parseRfc3339(QStringLiteral("2024-05-01 09:30:00")));
+}
+
+TEST(Rfc3339, RefusesInstantsBeyondFourDigitYears)
+{
+    EXPECT_EQ(backend::formatRfc3339(-62135596800000000), QStringLiteral("0001-01-01T00:00:00Z"));
+    EXPECT_EQ(backend::formatRfc3339(253402300799999999), QStringLiteral("9999-12-31T23:59:59.999999Z"));
+    for (const qint64 micros : {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                                qint64(-62135596800000001), qint64(253402300800000000)}) {
+        SCOPED_TRACE(micros);
+        EXPECT_FALSE(backend::rfc3339InRange(micros));
+        EXPECT_THROW(backend::formatRfc3339(micros), std::out_of_range);
+    }
+    // An offset that moves a reading out of the four-digit years.
+    EXPECT_FALSE(backend::parseRfc3339(QStringLiteral("0001-01-01T00:30:00+01:00")));
+    EXPECT_FALSE(backend::parseRfc3339(QStringLiteral("9999-12-31T23:30:00-01:00")));
+    EXPECT_EQ(backend::parseRfc3339(QStringLiteral("0001-01-01T01:00:00+01:00")), -62135596800000000);
 }
 
 TEST(MintedIds, NeverHoldUnderscoresOrOnlyDigits)

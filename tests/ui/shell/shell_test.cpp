@@ -458,6 +458,18 @@ TEST(ShellStaffLoginErrors, TextChosenByFailureType)
     EXPECT_EQ(text(std::runtime_error("INVALID_CUSTOM_TOKEN")), u"Login error: INVALID_CUSTOM_TOKEN"_s);
 }
 
+TEST(ShellLoginErrors, HeldBackAndUnansweredSignInsSayWhy)
+{
+    const auto text = [](auto failure) { return LoginScreen::signInFailureText(std::make_exception_ptr(failure)); };
+    EXPECT_EQ(text(CloudAuthError(u"TOO_MANY_ATTEMPTS_TRY_LATER"_s, u"Too many unsuccessful sign-in attempts."_s, 400)),
+              u"Too many unsuccessful sign-in attempts."_s);
+    EXPECT_EQ(text(CloudAuthError(u"NETWORK_REQUEST_FAILED"_s, u"The request timed out"_s)),
+              u"The request timed out. Please check your connection and try again."_s);
+    for (const char *code : {"INVALID_PASSWORD", "EMAIL_NOT_FOUND", "USER_DISABLED", "INTERNAL_ERROR"})
+        EXPECT_EQ(text(CloudAuthError(QString::fromLatin1(code), u"detail"_s, 400)), LoginScreen::incorrectCredentialsMessage());
+    EXPECT_EQ(text(std::runtime_error("boom")), LoginScreen::incorrectCredentialsMessage());
+}
+
 TEST_F(ShellFixture, ForcedChangeChecksAndSendsPasswordsAsTyped)
 {
     QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), false, true));

@@ -6,6 +6,26 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A position is plain decimal digits without a leading zero ("2", "10"), as build() writes it, within
+// range. Signs, blanks and leading zeros would let several ids name one slot, so such a piece stays part
+// of the pattern id.
+std::optional<qint64> slotIdPosition(QStringView piece)
+{
+    if (piece.isEmpty() || piece.size() > 18 || piece.front() == u'0')
+        return std::nullopt;
+    qint64 n = 0;
+    for (const QChar c : piece) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n;
+}
+
+} // namespace
+
 QString RotaSlotId::build(const QString &clientId, const QDate &day, const QString &shiftPatternId,
                           qint64 position)
 {
@@ -29,10 +49,8 @@ std::optional<RotaSlotId> RotaSlotId::tryParse(const QString &slotId)
     slot.date = slotId.mid(first + 1, second - first - 1);
     QStringView rest = QStringView(slotId).mid(second + 1);
     if (const qsizetype last = rest.lastIndexOf(u'_'); last >= 0) {
-        bool whole = false;
-        const qint64 n = rest.mid(last + 1).toLongLong(&whole);
-        if (whole) {
-            slot.position = n;
+        if (const std::optional<qint64> n = slotIdPosition(rest.mid(last + 1))) {
+            slot.position = *n;
             rest = rest.left(last);
         }
     }

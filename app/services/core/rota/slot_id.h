@@ -11,6 +11,8 @@
 /// A rota slot identifier read back into its pieces. The client id and the date never contain "_"; the
 /// pattern id may, so only a trailing whole-number piece after at least two pattern pieces is taken as the
 /// position ("c1_2025-03-03_night_2" is pattern "night" at position 2, "c1_2025-03-03_7" is pattern "7").
+/// A position is written as build() writes it: plain digits without a leading zero (at most 18 of them);
+/// "+2", "02", " 2", "-2" or "0" stay part of the pattern id, so no two ids name one slot.
 struct RotaSlotId
 {
     QString clientId;

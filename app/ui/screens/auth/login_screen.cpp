@@ -2,6 +2,7 @@
 
 #include "app/services/auth_service.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "platform/cloud/cloud_error.h"
 #include "platform/stores/preference_store.h"
 
 #include <QCheckBox>
@@ -20,6 +21,21 @@
 using namespace Qt::StringLiterals;
 
 QString LoginScreen::incorrectCredentialsMessage() { return u"Incorrect email or password. Please try again."_s; }
+
+QString LoginScreen::signInFailureText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CloudAuthError &e) {
+        // Being held back for a while, or no answer in time, is no matter of a wrong password.
+        if (e.code() == u"TOO_MANY_ATTEMPTS_TRY_LATER"_s && !e.message().isEmpty())
+            return e.message();
+        if (e.code() == u"NETWORK_REQUEST_FAILED"_s && !e.message().isEmpty())
+            return e.message() + u". Please check your connection and try again."_s;
+    } catch (...) {
+    }
+    return incorrectCredentialsMessage();
+}
 
 LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
 {
@@ -117,19 +133,19 @@ QCoro::Task<void> LoginScreen::handleAuth()
     const QString email = m_email.edit->text().trimmed();
     const QString password = m_password.edit->text().trimmed();
     const bool remember = m_rememberMe->isChecked();
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         AuthService auth;
         co_await auth.signInWithEmail(email, password);
         // The box's value at the moment the sign-in succeeded.
         PreferenceStore::instance().setBool(u"remember_me"_s, self ? self->m_rememberMe->isChecked() : remember);
     } catch (...) {
-        failed = true;
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
-    if (failed)
-        SnackBar::show(this, incorrectCredentialsMessage(), SnackBar::Kind::error, 4000);
+    if (failure)
+        SnackBar::show(this, signInFailureText(failure), SnackBar::Kind::error, 4000);
     setBusy(false);
 }
 

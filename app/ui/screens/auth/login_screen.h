@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <exception>
+
 class QCheckBox;
 class QPushButton;
 namespace QCoro { template<typename T> class Task; }
@@ -25,6 +27,9 @@ public:
     QCoro::Task<void> handleForgotPassword();
 
     static QString incorrectCredentialsMessage();
+    /// The text a failed sign-in shows: the service's own for too many attempts and for no answer in
+    /// time (or at all), the incorrect-credentials text for every other failure.
+    static QString signInFailureText(const std::exception_ptr &failure);
 
 private:
     void loadRememberMe();
