@@ -52,7 +52,11 @@ TEST(PdfReport, TableOverThreePagesRepeatsTitleAndCountsPages)
     }
     const QString fonts = poppler::run(u"pdffonts"_s, {}, pdf);
     EXPECT_THAT(s(fonts), HasSubstr("LiberationSans"));
-    EXPECT_THAT(s(fonts), Not(HasSubstr(" no  "))); // every font embedded
+    for (const QString &line : fonts.split(u'\n', Qt::SkipEmptyParts).mid(2)) {
+        const QStringList cols = line.simplified().split(u' ');
+        ASSERT_GE(cols.size(), 5);
+        EXPECT_EQ(cols[cols.size() - 5], u"yes"_s) << s(line); // embedded
+    }
     QTemporaryDir dir;
     EXPECT_EQ(poppler::renderPages(pdf, dir.path(), u"p"_s, 20), 3);
 }
