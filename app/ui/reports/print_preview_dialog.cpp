@@ -104,7 +104,7 @@ PrintPreviewDialog::PrintPreviewDialog(QByteArray bytes, QString documentName, P
     zoomIn->setObjectName(u"printPreviewZoomIn"_s);
     zoomIn->setToolTip(u"Zoom in"_s);
     for (QPushButton *b : {zoomOut, zoomIn}) {
-        b->setFixedWidth(36);
+        b->setMinimumWidth(44);
         bar->addWidget(b);
     }
     layout->addLayout(bar);

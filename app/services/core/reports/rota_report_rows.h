@@ -2,6 +2,7 @@
 // shift pattern, grouped by location) and the allocation list (one row per filled position).
 #pragma once
 
+#include "app/models/employee_model.h"
 #include "app/services/core/reports/report_types.h"
 #include "app/services/core/rota/worker_shift_index.h"
 
