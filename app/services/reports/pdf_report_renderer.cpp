@@ -112,6 +112,9 @@ public:
         return out;
     }
 
+    /// As printable, on one line: line breaks become spaces (titles, names, footers).
+    QString singleLine(const QString &raw) { return printable(raw).replace(u'\n', u' '); }
+
     /// Width in points of a printable text without line breaks.
     double width(QStringView text)
     {
@@ -374,11 +377,11 @@ private:
     void prepareHeader()
     {
         const OrgHeaderData &org = m_data.orgHeader;
-        m_orgNameText = m_orgName.printable(org.displayName());
-        m_orgSmallText = m_orgSmall.printable(org.displayName());
-        m_titleText = m_title.printable(m_data.title);
-        m_subtitleText = m_subtitle.printable(m_data.subtitle);
-        m_generatedText = m_footer.printable(u"Generated "_s + formatGeneratedStamp(m_data.generatedAt));
+        m_orgNameText = m_orgName.singleLine(org.displayName());
+        m_orgSmallText = m_orgSmall.singleLine(org.displayName());
+        m_titleText = m_title.singleLine(m_data.title);
+        m_subtitleText = m_subtitle.singleLine(m_data.subtitle);
+        m_generatedText = m_footer.singleLine(u"Generated "_s + formatGeneratedStamp(m_data.generatedAt));
         if (org.hasLogo()) {
             QImage image = QImage::fromData(*org.logoBytes);
             if (!image.isNull()) {
@@ -536,7 +539,7 @@ private:
             const LaidTable &table = m_tables.back();
             const double headerH = table.rows[0].lineCount * m_bold8.lineHeight() + 2 * cellPad;
             const double firstRowH = m_cell.lineHeight() + 2 * cellPad;
-            const QString title = m_bold8.printable(section.title);
+            const QString title = m_bold8.singleLine(section.title);
             const double bandH = m_bold8.lineHeight() + 2 * cellPad;
             const bool atTop = m_y <= bodyTop(m_pages.size() - 1) + 0.01;
             const double above = title.isEmpty() ? (atTop ? 0 : tableGap) : headingAbove;
@@ -561,7 +564,7 @@ private:
             Piece message;
             message.kind = Piece::Kind::message;
             message.y = m_y;
-            message.text = m_empty.printable(m_data.emptyMessage);
+            message.text = m_empty.singleLine(m_data.emptyMessage);
             message.height = m_empty.lineHeight();
             m_pages.back().pieces.push_back(message);
         }
