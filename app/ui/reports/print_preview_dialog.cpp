@@ -61,6 +61,19 @@ bool writeWhole(const QString &path, const QByteArray &bytes, QString *error)
     return true;
 }
 
+/// Moves the progress bar after each printed page; false (stop) once the preview is gone or cancelled.
+std::function<bool(int, int)> makePageProgress(QPointer<PrintPreviewDialog> self, QPointer<QProgressDialog> progress,
+                                               const bool *cancelled)
+{
+    return [self, progress, cancelled](int done, int) {
+        if (!self)
+            return false;
+        if (progress)
+            progress->setValue(done);
+        return !*cancelled;
+    };
+}
+
 } // namespace
 
 PrintPreviewChoices PrintPreviewChoices::system()
@@ -194,6 +207,34 @@ QCoro::Task<void> PrintPreviewDialog::savePdf()
     m_status->show();
 }
 
+QCoro::Task<bool> PrintPreviewDialog::renderPages(QPdfDocument &document, QPagedPaintDevice &device, int dpi,
+                                                  std::function<bool(int done, int total)> progress)
+{
+    const int total = document.pageCount();
+    const int resolution = std::clamp(dpi, 72, maxPrintDpi);
+    QPainter painter;
+    if (total <= 0 || !painter.begin(&device))
+        co_return false;
+    for (int page = 0; page < total; ++page) {
+        if (page > 0 && !device.newPage()) {
+            painter.end();
+            co_return false;
+        }
+        const QSizeF points = document.pagePointSize(page);
+        const QSize pixels(int(std::ceil(points.width() * resolution / 72.0)),
+                           int(std::ceil(points.height() * resolution / 72.0)));
+        const QImage image = document.render(page, pixels);
+        painter.drawImage(QRectF(painter.viewport()), image);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0)); // the window answers between pages
+        if (!progress(page + 1, total)) {
+            painter.end();
+            co_return false;
+        }
+    }
+    painter.end();
+    co_return true;
+}
+
 QCoro::Task<void> PrintPreviewDialog::print()
 {
     const QPointer<PrintPreviewDialog> self(this);
@@ -222,36 +263,19 @@ QCoro::Task<void> PrintPreviewDialog::print()
         co_return;
     }
     const int total = m_document->pageCount();
-    const int dpi = std::min(maxPrintDpi, printer->resolution());
     auto *progress = new QProgressDialog(u"Printing\u2026"_s, u"Cancel"_s, 0, total, this);
     progress->setObjectName(u"printPreviewProgress"_s);
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(0);
     m_cancelPrint = false;
     connect(progress, &QProgressDialog::canceled, this, [this] { m_cancelPrint = true; });
-    QPainter painter;
-    bool completed = painter.begin(printer.get());
-    for (int page = 0; completed && page < total; ++page) {
-        if (page > 0 && !printer->newPage()) {
-            completed = false;
-            break;
-        }
-        const QSizeF points = m_document->pagePointSize(page);
-        const QSize pixels(int(std::ceil(points.width() * dpi / 72.0)), int(std::ceil(points.height() * dpi / 72.0)));
-        const QImage image = m_document->render(page, pixels);
-        const QRectF target = painter.viewport();
-        painter.drawImage(target, image);
-        progress->setValue(page + 1);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0)); // let the window breathe between pages
-        if (!self)
-            co_return;
-        if (m_cancelPrint) {
-            printer->abort();
-            completed = false;
-        }
-    }
-    if (painter.isActive())
-        painter.end();
+    QPointer<QProgressDialog> progressGuard(progress);
+    const std::function<bool(int, int)> onPage = makePageProgress(self, progressGuard, &m_cancelPrint);
+    const bool completed = co_await renderPages(*m_document, *printer, printer->resolution(), onPage);
+    if (!self)
+        co_return;
+    if (!completed && m_cancelPrint)
+        printer->abort();
     progress->deleteLater();
     if (!completed) {
         m_status->setText(m_cancelPrint ? u"Printing cancelled."_s : u"The document could not be printed."_s);

@@ -11,6 +11,7 @@
 class QBuffer;
 class QLabel;
 class QPdfDocument;
+class QPagedPaintDevice;
 class QPdfView;
 class QPrinter;
 class QPushButton;
@@ -46,6 +47,12 @@ public:
 
     /// Printed at most at this resolution, one page image at a time.
     static constexpr int maxPrintDpi = 300;
+
+    /// Draws every page of `document` onto `device` as one image per page at `dpi` (at most maxPrintDpi),
+    /// letting the event loop run between pages. `progress` hears (pages done, total) after each page and
+    /// stops the run by answering false. True when every page was drawn.
+    static QCoro::Task<bool> renderPages(QPdfDocument &document, QPagedPaintDevice &device, int dpi,
+                                         std::function<bool(int done, int total)> progress);
 
 Q_SIGNALS:
     void printingFinished(bool completed);

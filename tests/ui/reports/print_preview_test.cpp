@@ -9,9 +9,13 @@
 #include "platform/delivery/share_step.h"
 
 #include "tests/support/run_task.h"
+#include "tests/ui/reports/poppler_tools.h"
 #include "tests/ui/reports/report_fixtures.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QPdfDocument>
+#include <QPdfWriter>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -80,6 +84,52 @@ TEST(PrintPreview, CancelledPrintDialogPrintsNothing)
     testsupport::runTask(dialog.print());
     EXPECT_FALSE(finished);
     EXPECT_TRUE(dialog.findChild<QPushButton *>(u"printPreviewPrint"_s)->isEnabled());
+}
+
+TEST(PrintPreview, PrintsOnePageImageAtATimeAtMostAt300Dpi)
+{
+    const QByteArray pdf = samplePdf(100); // three pages
+    QBuffer source;
+    source.setData(pdf);
+    source.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&source);
+    ASSERT_EQ(document.pageCount(), 3);
+
+    QByteArray out;
+    QBuffer sink(&out);
+    sink.open(QIODevice::WriteOnly);
+    std::vector<int> reported;
+    {
+        QPdfWriter device(&sink);
+        device.setResolution(1200);
+        device.setPageSize(QPageSize(QPageSize::A4));
+        device.setPageMargins(QMarginsF(0, 0, 0, 0));
+        EXPECT_TRUE(testsupport::runTask(PrintPreviewDialog::renderPages(document, device, 1200, [&](int done, int total) {
+            EXPECT_EQ(total, 3);
+            reported.push_back(done);
+            return true;
+        })));
+    }
+    EXPECT_EQ(reported, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(poppler::pageCount(out), 3);
+    QStringList images;
+    for (const QString &row : poppler::run(u"pdfimages"_s, {u"-list"_s}, out).split(u'\n', Qt::SkipEmptyParts).mid(2))
+        if (row.simplified().split(u' ').value(2) == u"image"_s)
+            images.append(row);
+    ASSERT_EQ(images.size(), 3); // one picture per page (their alpha masks aside)
+    EXPECT_EQ(images[0].simplified().split(u' ').value(3), u"2480"_s); // the 595 pt page at 300 dpi, not 1200
+
+    QByteArray cancelled;
+    QBuffer cancelSink(&cancelled);
+    cancelSink.open(QIODevice::WriteOnly);
+    QPdfWriter device(&cancelSink);
+    int calls = 0;
+    EXPECT_FALSE(testsupport::runTask(PrintPreviewDialog::renderPages(document, device, 150, [&](int, int) {
+        ++calls;
+        return false; // the user pressed Cancel after the first page
+    })));
+    EXPECT_EQ(calls, 1);
 }
 
 /// Counts what reached the printer.
