@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPdfView>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -130,6 +131,24 @@ TEST(PrintPreview, PrintsOnePageImageAtATimeAtMostAt300Dpi)
         return false; // the user pressed Cancel after the first page
     })));
     EXPECT_EQ(calls, 1);
+}
+
+TEST(PrintPreview, PrintOpensTheSystemPrintDialog)
+{
+    PrintPreviewDialog dialog(samplePdf(3), u"x.pdf"_s, PrintPreviewChoices::system());
+    dialog.show();
+    bool sawDialog = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        auto *printDialog = dialog.findChild<QPrintDialog *>();
+        sawDialog = printDialog != nullptr;
+        if (printDialog)
+            printDialog->reject();
+    });
+    bool finished = true;
+    QObject::connect(&dialog, &PrintPreviewDialog::printingFinished, &dialog, [&finished](bool ok) { finished = ok; });
+    testsupport::runTask(dialog.print());
+    EXPECT_TRUE(sawDialog);
+    EXPECT_FALSE(finished);
 }
 
 /// Counts what reached the printer.
