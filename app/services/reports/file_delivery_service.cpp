@@ -58,7 +58,7 @@ QCoro::Task<void> FileDeliveryService::shareBytes(QByteArray bytes, QString file
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error(QString(u"Could not write "_s + name + u": "_s + file.errorString()).toStdString());
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    co_await ShareStep::instance().share(path, subject.value_or(fileName));
+    co_await ShareStep::instance().share(path, subject.value_or(name));
 }
 
 QCoro::Task<std::optional<PickedFile>> FileDeliveryService::pickFile(QStringList extensions)

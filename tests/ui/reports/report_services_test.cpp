@@ -231,7 +231,7 @@ TEST_F(Delivery, ShareSeesTheWholeFileInThePrivateFolder)
     ASSERT_EQ(share->seen.size(), 1);
     EXPECT_EQ(share->seen[0].bytes, big);
     EXPECT_EQ(share->seen[0].path, dir.path() + u"/exports/report.csv"_s);
-    EXPECT_EQ(share->seen[0].subject, u"../../etc/report.csv"_s);
+    EXPECT_EQ(share->seen[0].subject, u"report.csv"_s); // the file name when no subject is given
     EXPECT_EQ(QFileInfo(dir.path() + u"/exports"_s).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
     EXPECT_THROW(testsupport::runTask(FileDeliveryService::shareBytes("x", u".."_s)), std::runtime_error);
 }
