@@ -11,6 +11,7 @@ packages=(
   libssl-dev libxlsxwriter-dev libzip-dev libical-dev
   libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-pdf-dev poppler-utils
   fonts-dejavu-core xvfb xauth
 )
 

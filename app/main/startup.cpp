@@ -11,6 +11,7 @@
 #include "app/services/session_vault.h"
 #include "app/services/theme_service.h"
 #include "app/ui/layout/live_shell_status_source.h"
+#include "app/ui/reports/report_platform.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_options.h"
 #include "platform/stores/preference_store.h"
@@ -86,6 +87,7 @@ void Startup::wireShell()
     // The pending-leave badge needs the server's count of pending leave requests; until the server
     // service offers that stream no feed is installed and the badge stays away.
     ShellStatusSource::setFactory([] { return std::make_unique<LiveShellStatusSource>(); });
+    installReportPlatform();
 }
 
 QCoro::Task<void> Startup::checkRememberMe()

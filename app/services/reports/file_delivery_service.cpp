@@ -1,0 +1,67 @@
+#include "app/services/reports/file_delivery_service.h"
+
+#include "platform/delivery/share_step.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <qcoro/qcorotask.h>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString g_folderOverride;
+}
+
+QString FileDeliveryService::safeFileName(const QString &fileName)
+{
+    QString name = fileName;
+    name.replace(u'\\', u'/');
+    name = name.section(u'/', -1);
+    name.remove(QChar(0));
+    if (name.trimmed().isEmpty() || name == u"." || name == u"..")
+        return {};
+    return name;
+}
+
+QString FileDeliveryService::exportFolder()
+{
+    const QString folder = !g_folderOverride.isEmpty()
+        ? g_folderOverride
+        : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/exports"_s;
+    QDir dir(folder);
+    if (!dir.exists()) {
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error("Could not create the export folder");
+    }
+    // Staff data: only this user may read the folder.
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
+}
+
+void FileDeliveryService::setExportFolderForTests(const QString &folder)
+{
+    g_folderOverride = folder;
+}
+
+QCoro::Task<void> FileDeliveryService::shareBytes(QByteArray bytes, QString fileName, std::optional<QString> subject)
+{
+    const QString name = safeFileName(fileName);
+    if (name.isEmpty())
+        throw std::runtime_error("The file has no usable name");
+    const QString path = exportFolder() + u'/' + name;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(QString(u"Could not write "_s + name + u": "_s + file.errorString()).toStdString());
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    co_await ShareStep::instance().share(path, subject.value_or(name));
+}
+
+QCoro::Task<std::optional<PickedFile>> FileDeliveryService::pickFile(QStringList extensions)
+{
+    co_return co_await FilePicker::instance().pickFile(std::move(extensions));
+}

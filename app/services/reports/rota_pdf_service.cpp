@@ -1,0 +1,56 @@
+#include "app/services/reports/rota_pdf_service.h"
+
+#include "app/models/service_user_model.h"
+#include "app/models/shift_pattern.h"
+#include "app/services/core/reports/report_format.h"
+#include "app/services/core/reports/rota_report_rows.h"
+#include "app/services/reports/pdf_report_service.h"
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+QString RotaPdfService::gridDocumentName(const QList<QDate> &days)
+{
+    return days.isEmpty() ? QString() : u"Rota_"_s + days.front().toString(u"yyyyMMdd"_s) + u".pdf"_s;
+}
+
+QCoro::Task<QByteArray> RotaPdfService::generateRotaPdfBytes(RotaPrintInput input)
+{
+    if (input.days.isEmpty())
+        co_return QByteArray();
+    PdfReportRequest request;
+    request.title = u"Weekly Care Rota"_s;
+    request.subtitle = reportfmt::formatDateRangeLabel(input.days.front(), input.days.back());
+    request.headers = rotareport::buildRotaGridHeaders(input.days, input.shiftPatterns);
+    request.sections = rotareport::buildRotaGridSections(input.assignments, input.clients, input.days, input.shiftPatterns);
+    request.organization = input.organization;
+    request.landscape = true;
+    request.firstColumnWidth = 100;
+    co_return co_await PdfReportService::buildBytes(std::move(request));
+}
+
+QCoro::Task<QByteArray> RotaPdfService::generateListPdfBytes(RotaPrintInput input)
+{
+    if (input.days.isEmpty())
+        co_return QByteArray();
+    PdfReportRequest request;
+    request.title = u"Staff Allocation Report"_s;
+    request.subtitle = reportfmt::formatDateRangeLabel(input.days.front(), input.days.back());
+    request.headers = {u"Date"_s, u"Client"_s, u"Shift"_s, u"Type"_s, u"Staff"_s};
+    request.sections = {PdfReportSection{u"All Shifts"_s, rotareport::buildRotaListRows(
+                                                              input.assignments, input.clients, input.days, input.shiftPatterns)}};
+    request.organization = input.organization;
+    request.landscape = true;
+    request.emptyMessage = u"No assignments found for this range."_s;
+    co_return co_await PdfReportService::buildBytes(std::move(request));
+}
+
+QCoro::Task<void> RotaPdfService::generateRotaPdf(RotaPrintInput input)
+{
+    if (input.days.isEmpty())
+        co_return;
+    const QString name = gridDocumentName(input.days);
+    QByteArray bytes = co_await generateRotaPdfBytes(std::move(input));
+    co_await PdfReportService::printBytes(std::move(bytes), name);
+}

@@ -1,0 +1,286 @@
+#include "app/ui/reports/print_preview_dialog.h"
+
+#include "app/ui/layout/shell_theme.h"
+#include "app/ui/widgets/dialog_await.h"
+
+#include <QBuffer>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfPageNavigator>
+#include <QPdfView>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QCoro::Task<bool> systemAskPrinter(QPrinter &printer, QWidget *parent)
+{
+    auto *dialog = new QPrintDialog(&printer, parent);
+    dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
+    co_return co_await DialogAwait::openAndAwait(dialog) == QDialog::Accepted;
+}
+
+QCoro::Task<QString> systemAskSavePath(QWidget *parent, QString suggested)
+{
+    auto *dialog = new QFileDialog(parent, u"Save PDF"_s);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilter(u"PDF documents (*.pdf)"_s);
+    dialog->setDefaultSuffix(u"pdf"_s);
+    dialog->selectFile(suggested);
+    const int result = co_await DialogAwait::openAndAwait(dialog);
+    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        co_return QString();
+    co_return dialog->selectedFiles().front();
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+/// Moves the progress bar after each printed page; false (stop) once the preview is gone or cancelled.
+std::function<bool(int, int)> makePageProgress(QPointer<PrintPreviewDialog> self, QPointer<QProgressDialog> progress,
+                                               const bool *cancelled)
+{
+    return [self, progress, cancelled](int done, int) {
+        if (!self)
+            return false;
+        if (progress)
+            progress->setValue(done);
+        return !*cancelled;
+    };
+}
+
+} // namespace
+
+PrintPreviewChoices PrintPreviewChoices::system()
+{
+    return {systemAskPrinter, systemAskSavePath};
+}
+
+PrintPreviewDialog::PrintPreviewDialog(QByteArray bytes, QString documentName, PrintPreviewChoices choices,
+                                       QWidget *parent)
+    : QDialog(parent), m_bytes(std::move(bytes)), m_documentName(std::move(documentName)), m_choices(std::move(choices))
+{
+    setObjectName(u"printPreviewDialog"_s);
+    setWindowTitle(m_documentName.isEmpty() ? u"Print preview"_s : m_documentName);
+    setModal(true);
+    resize(860, 900);
+    const ShellColors colors = ShellTheme::current();
+
+    m_buffer = new QBuffer(&m_bytes, this);
+    m_buffer->open(QIODevice::ReadOnly);
+    m_document = new QPdfDocument(this);
+    m_document->load(m_buffer);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(8);
+
+    auto *bar = new QHBoxLayout();
+    auto *title = new QLabel(windowTitle(), this);
+    title->setObjectName(u"printPreviewTitle"_s);
+    title->setTextFormat(Qt::PlainText);
+    title->setStyleSheet(u"font-size: 13pt; font-weight: 600;"_s);
+    bar->addWidget(title, 1);
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setObjectName(u"printPreviewPage"_s);
+    m_pageLabel->setStyleSheet(u"color: %1;"_s.arg(colors.subdued.name()));
+    bar->addWidget(m_pageLabel);
+    auto *zoomOut = new QPushButton(u"\u2212"_s, this);
+    zoomOut->setObjectName(u"printPreviewZoomOut"_s);
+    zoomOut->setToolTip(u"Zoom out"_s);
+    auto *zoomIn = new QPushButton(u"+"_s, this);
+    zoomIn->setObjectName(u"printPreviewZoomIn"_s);
+    zoomIn->setToolTip(u"Zoom in"_s);
+    for (QPushButton *b : {zoomOut, zoomIn}) {
+        b->setMinimumWidth(44);
+        bar->addWidget(b);
+    }
+    layout->addLayout(bar);
+
+    m_view = new QPdfView(this);
+    m_view->setObjectName(u"printPreviewView"_s);
+    m_view->setDocument(m_document);
+    m_view->setPageMode(QPdfView::PageMode::MultiPage); // pages are rendered as they come into view
+    m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    m_view->setPageSpacing(12);
+    m_view->setStyleSheet(u"QPdfView { background: %1; border: 1px solid %2; }"_s.arg(colors.surfaceVariant.name(),
+                                                                                       colors.outline.name()));
+    layout->addWidget(m_view, 1);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(u"printPreviewStatus"_s);
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setWordWrap(true);
+    m_status->hide();
+    layout->addWidget(m_status);
+
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    auto *close = new QPushButton(u"Close"_s, this);
+    close->setObjectName(u"printPreviewClose"_s);
+    m_save = new QPushButton(u"Save PDF\u2026"_s, this);
+    m_save->setObjectName(u"printPreviewSave"_s);
+    m_print = new QPushButton(u"Print\u2026"_s, this);
+    m_print->setObjectName(u"printPreviewPrint"_s);
+    m_print->setDefault(true);
+    buttons->addWidget(close);
+    buttons->addWidget(m_save);
+    buttons->addWidget(m_print);
+    layout->addLayout(buttons);
+
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_print, &QPushButton::clicked, this, [this] { print(); });
+    connect(m_save, &QPushButton::clicked, this, [this] { savePdf(); });
+    connect(zoomIn, &QPushButton::clicked, this, [this] {
+        m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+        m_view->setZoomFactor(std::min(4.0, m_view->zoomFactor() * 1.25));
+    });
+    connect(zoomOut, &QPushButton::clicked, this, [this] {
+        m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+        m_view->setZoomFactor(std::max(0.25, m_view->zoomFactor() / 1.25));
+    });
+    connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, [this] { updatePageLabel(); });
+    updatePageLabel();
+}
+
+PrintPreviewDialog::~PrintPreviewDialog()
+{
+    m_cancelPrint = true;
+    m_view->setDocument(nullptr);
+}
+
+int PrintPreviewDialog::pageCount() const
+{
+    return m_document->pageCount();
+}
+
+void PrintPreviewDialog::updatePageLabel()
+{
+    const int total = m_document->pageCount();
+    m_pageLabel->setText(total > 0 ? u"Page %1 of %2"_s.arg(m_view->pageNavigator()->currentPage() + 1).arg(total)
+                                   : u"No pages"_s);
+}
+
+void PrintPreviewDialog::setBusy(bool busy)
+{
+    m_print->setEnabled(!busy);
+    m_save->setEnabled(!busy);
+}
+
+QCoro::Task<void> PrintPreviewDialog::savePdf()
+{
+    const QPointer<PrintPreviewDialog> self(this);
+    setBusy(true);
+    const QString path = co_await m_choices.askSavePath(this, m_documentName);
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (path.isEmpty())
+        co_return;
+    QString error;
+    m_status->setText(writeWhole(path, m_bytes, &error) ? u"Saved to "_s + path : u"Could not save the PDF: "_s + error);
+    m_status->show();
+}
+
+QCoro::Task<bool> PrintPreviewDialog::renderPages(QPdfDocument &document, QPagedPaintDevice &device, int dpi,
+                                                  std::function<bool(int done, int total)> progress)
+{
+    const int total = document.pageCount();
+    const int resolution = std::clamp(dpi, 72, maxPrintDpi);
+    QPainter painter;
+    if (total <= 0 || !painter.begin(&device))
+        co_return false;
+    for (int page = 0; page < total; ++page) {
+        if (page > 0 && !device.newPage()) {
+            painter.end();
+            co_return false;
+        }
+        const QSizeF points = document.pagePointSize(page);
+        const QSize pixels(int(std::ceil(points.width() * resolution / 72.0)),
+                           int(std::ceil(points.height() * resolution / 72.0)));
+        const QImage image = document.render(page, pixels);
+        painter.drawImage(QRectF(painter.viewport()), image);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0)); // the window answers between pages
+        if (!progress(page + 1, total)) {
+            painter.end();
+            co_return false;
+        }
+    }
+    painter.end();
+    co_return true;
+}
+
+QCoro::Task<void> PrintPreviewDialog::print()
+{
+    const QPointer<PrintPreviewDialog> self(this);
+    setBusy(true);
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(m_documentName);
+    printer->setFullPage(true);
+    if (m_document->pageCount() > 0)
+        printer->setPageSize(QPageSize(m_document->pagePointSize(0), QPageSize::Point));
+    const bool go = co_await m_choices.askPrinter(*printer, this);
+    if (!self)
+        co_return;
+    if (!go) {
+        setBusy(false);
+        Q_EMIT printingFinished(false);
+        co_return;
+    }
+    // Printing to a PDF file: the document itself, not pictures of its pages.
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        QString error;
+        const bool ok = writeWhole(printer->outputFileName(), m_bytes, &error);
+        m_status->setText(ok ? u"Saved to "_s + printer->outputFileName() : u"Could not print to the file: "_s + error);
+        m_status->show();
+        setBusy(false);
+        Q_EMIT printingFinished(ok);
+        co_return;
+    }
+    const int total = m_document->pageCount();
+    auto *progress = new QProgressDialog(u"Printing\u2026"_s, u"Cancel"_s, 0, total, this);
+    progress->setObjectName(u"printPreviewProgress"_s);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    m_cancelPrint = false;
+    connect(progress, &QProgressDialog::canceled, this, [this] { m_cancelPrint = true; });
+    QPointer<QProgressDialog> progressGuard(progress);
+    const std::function<bool(int, int)> onPage = makePageProgress(self, progressGuard, &m_cancelPrint);
+    const bool completed = co_await renderPages(*m_document, *printer, printer->resolution(), onPage);
+    if (!self)
+        co_return;
+    if (!completed && m_cancelPrint)
+        printer->abort();
+    progress->deleteLater();
+    if (!completed) {
+        m_status->setText(m_cancelPrint ? u"Printing cancelled."_s : u"The document could not be printed."_s);
+        m_status->show();
+    }
+    setBusy(false);
+    Q_EMIT printingFinished(completed);
+}

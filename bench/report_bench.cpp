@@ -1,0 +1,196 @@
+// Printed reports and CSV at register scale: a 10,000 x 8 staff register with wrapping cells, a four-week
+// rota grid (240 clients x 28 days x 3 patterns, 85 columns, 700 staff, a fifth of shifts with a second
+// position) and its allocation list, and a 100,000 x 12 CSV file. Each case reports the document size and
+// the process's peak resident memory so far (run one case per process, --benchmark_filter, for a clean
+// peak). bench/run_report_bench.sh runs them beside the reportlab peers in bench/peers/.
+#include "app/models/employee_model.h"
+#include "app/models/service_user_model.h"
+#include "app/models/shift_pattern.h"
+#include "app/services/core/reports/csv_text.h"
+#include "app/services/core/reports/rota_report_rows.h"
+#include "app/services/reports/pdf_report_renderer.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+const char *const firstNames[] = {"Amelia", "Oliver", "Isla", "George", "Ava", "Noah", "Mia", "Arthur", "Freya", "Leo"};
+const char *const lastNames[] = {"Hughes", "Price", "Doyle", "Evans", "Patel", "Khan", "Murphy", "Wright", "Shaw", "Ali"};
+
+QString personName(int i)
+{
+    return QString::fromLatin1(firstNames[i % 10]) + u' ' + QString::fromLatin1(lastNames[(i / 10) % 10])
+        + (i >= 100 ? u" "_s + QString::number(i / 100) : QString());
+}
+
+/// The register the peers draw too: eight columns, every third row with a note long enough to wrap.
+PdfReportData registerData(int rows)
+{
+    PdfReportData data;
+    data.title = u"Staff Register"_s;
+    data.subtitle = u"%1 staff"_s.arg(rows);
+    data.headers = {u"Name"_s, u"Role"_s, u"Employment"_s, u"Contract Hrs"_s, u"Started"_s, u"Site"_s, u"Email"_s, u"Notes"_s};
+    data.generatedAt = QDateTime(QDate(2026, 3, 7), QTime(9, 5));
+    data.orgHeader.name = u"Riverside Care Ltd"_s;
+    PdfReportSection section;
+    for (int i = 0; i < rows; ++i) {
+        const QString name = personName(i);
+        section.rows.append({name, i % 4 ? u"Care Assistant"_s : u"Senior Carer"_s, u"Full Time"_s,
+                             QString::number(20 + i % 20), u"05 Mar 2026"_s, u"North House"_s,
+                             name.toLower().replace(u' ', u'.') + u"@example.org"_s,
+                             i % 3 == 0 ? u"Prefers early shifts; drives; first aid certificate renewed this spring; "
+                                          "moving and handling refresher booked"_s
+                                        : u"-"_s});
+    }
+    data.sections = {section};
+    return data;
+}
+
+struct RotaFixture
+{
+    QList<QDate> days;
+    QList<ShiftPattern> patterns;
+    QList<ServiceUserModel> clients;
+    RotaAssignments assignments;
+};
+
+const RotaFixture &rota()
+{
+    static const RotaFixture fixture = [] {
+        RotaFixture f;
+        for (int d = 0; d < 28; ++d)
+            f.days.append(QDate(2026, 3, 2).addDays(d));
+        f.patterns = {ShiftPattern({u"am"_s, u"Morning"_s, u"07:00"_s, u"14:00"_s}),
+                      ShiftPattern({u"pm"_s, u"Afternoon"_s, u"14:00"_s, u"21:00"_s}),
+                      ShiftPattern({u"nt"_s, u"Night"_s, u"21:00"_s, u"07:00"_s, ShiftPattern::defaultColorValue, u"waking_night"_s})};
+        QList<EmployeeModel> staff;
+        for (int s = 0; s < 700; ++s) {
+            EmployeeModel::Fields e;
+            e.id = u"e%1"_s.arg(s);
+            e.name = personName(s);
+            staff.append(EmployeeModel(e));
+        }
+        const QStringList locations{u"North House"_s, u"South Lodge"_s, u"East Wing"_s, u"Riverside"_s, u""_s};
+        int n = 0;
+        for (int c = 0; c < 240; ++c) {
+            ServiceUserModel::Fields cf;
+            cf.id = u"c%1"_s.arg(c);
+            cf.name = u"Client "_s + personName(c + 300);
+            cf.location = locations[c % locations.size()];
+            f.clients.append(ServiceUserModel(cf));
+            for (const QDate &day : std::as_const(f.days)) {
+                const QString key = day.toString(u"yyyy-MM-dd"_s);
+                for (const ShiftPattern &p : std::as_const(f.patterns)) {
+                    const QString slot = cf.id + u'_' + key + u'_' + p.id();
+                    f.assignments.insert(slot, staff[(n * 7) % 700]);
+                    if (n % 5 == 0)
+                        f.assignments.insert(slot + u"_1"_s, staff[(n * 7 + 3) % 700]);
+                    ++n;
+                }
+            }
+        }
+        return f;
+    }();
+    return fixture;
+}
+
+void registerPdf(benchmark::State &state)
+{
+    const PdfReportData data = registerData(int(state.range(0)));
+    qint64 bytes = 0;
+    for (auto _ : state)
+        bytes = generateReportPdfFromRaw(data).size();
+    state.counters["pdf_MB"] = double(bytes) / 1e6;
+    state.counters["peak_RSS_MB"] = peakRssMb();
+}
+BENCHMARK(registerPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void rotaGridPdf(benchmark::State &state)
+{
+    const RotaFixture &f = rota();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        PdfReportData data;
+        data.title = u"Weekly Care Rota"_s;
+        data.subtitle = u"02 Mar - 29 Mar"_s;
+        data.landscape = true;
+        data.firstColumnWidth = 100;
+        data.generatedAt = QDateTime(QDate(2026, 3, 7), QTime(9, 5));
+        data.headers = rotareport::buildRotaGridHeaders(f.days, f.patterns);
+        data.sections = rotareport::buildRotaGridSections(f.assignments, f.clients, f.days, f.patterns);
+        bytes = generateReportPdfFromRaw(data).size();
+    }
+    state.counters["columns"] = double(rotareport::buildRotaGridHeaders(f.days, f.patterns).size());
+    state.counters["pdf_MB"] = double(bytes) / 1e6;
+    state.counters["peak_RSS_MB"] = peakRssMb();
+}
+BENCHMARK(rotaGridPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void rotaListPdf(benchmark::State &state)
+{
+    const RotaFixture &f = rota();
+    qint64 bytes = 0;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        PdfReportData data;
+        data.title = u"Staff Allocation Report"_s;
+        data.subtitle = u"02 Mar - 29 Mar"_s;
+        data.landscape = true;
+        data.generatedAt = QDateTime(QDate(2026, 3, 7), QTime(9, 5));
+        data.headers = {u"Date"_s, u"Client"_s, u"Shift"_s, u"Type"_s, u"Staff"_s};
+        data.sections = {PdfReportSection{u"All Shifts"_s, rotareport::buildRotaListRows(f.assignments, f.clients, f.days, f.patterns)}};
+        rows = data.sections[0].rows.size();
+        bytes = generateReportPdfFromRaw(data).size();
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["pdf_MB"] = double(bytes) / 1e6;
+    state.counters["peak_RSS_MB"] = peakRssMb();
+}
+BENCHMARK(rotaListPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void csvFile(benchmark::State &state)
+{
+    QList<CsvRow> rows;
+    rows.reserve(100000);
+    for (int i = 0; i < 100000; ++i) {
+        CsvRow row;
+        row << personName(i) << u"Care Assistant"_s << u"2026-03-%1"_s.arg(1 + i % 28) << 37.5 << i
+            << u"North House, Mill Lane"_s << u"=HYPERLINK(\"x\")"_s << u"-12.5"_s << u"+44 7700 900123"_s
+            << u"Said \"fine\" at handover"_s << u" padded "_s << u"notes that run on a little to make the row realistic"_s;
+        rows.append(row);
+    }
+    const CsvRow headings{u"Name"_s, u"Role"_s, u"Date"_s, u"Hours"_s, u"Id"_s, u"Site"_s, u"Link"_s, u"Delta"_s,
+                          u"Phone"_s, u"Quote"_s, u"Padded"_s, u"Notes"_s};
+    qint64 bytes = 0;
+    for (auto _ : state)
+        bytes = csvtext::encodeForFile(csvtext::buildCsv(headings, rows)).size();
+    state.counters["csv_MB"] = double(bytes) / 1e6;
+    state.counters["peak_RSS_MB"] = peakRssMb();
+}
+BENCHMARK(csvFile)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,56 @@
+// The stand-ins used where no window installed the real printer, share step and picker.
+#include "platform/delivery/file_picker.h"
+#include "platform/delivery/report_printer.h"
+#include "platform/delivery/share_step.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <stdexcept>
+
+namespace {
+
+class NoPrinter final : public ReportPrinter
+{
+public:
+    QCoro::Task<void> printPdf(QByteArray, QString) override
+    {
+        throw std::runtime_error("Printing is not available in this session");
+        co_return;
+    }
+};
+
+class NoShare final : public ShareStep
+{
+public:
+    QCoro::Task<void> share(QString, QString) override
+    {
+        throw std::runtime_error("Sharing is not available in this session");
+        co_return;
+    }
+};
+
+class NoPicker final : public FilePicker
+{
+public:
+    QCoro::Task<std::optional<PickedFile>> pickFile(QStringList) override { co_return std::nullopt; }
+};
+
+} // namespace
+
+ServiceHolder<ReportPrinter> &ReportPrinter::holder()
+{
+    static ServiceHolder<ReportPrinter> h([] { return std::make_unique<NoPrinter>(); });
+    return h;
+}
+
+ServiceHolder<ShareStep> &ShareStep::holder()
+{
+    static ServiceHolder<ShareStep> h([] { return std::make_unique<NoShare>(); });
+    return h;
+}
+
+ServiceHolder<FilePicker> &FilePicker::holder()
+{
+    static ServiceHolder<FilePicker> h([] { return std::make_unique<NoPicker>(); });
+    return h;
+}

@@ -1,0 +1,172 @@
+// The generic report renderer, read back with poppler-utils: page size and orientation, embedded fonts,
+// the header, title row and footer on every page, headings only at a table's start, empty reports,
+// replacement characters, rows cut between pages, long words, the organisation block and logo.
+#include "app/services/reports/pdf_report_renderer.h"
+
+#include "tests/ui/reports/poppler_tools.h"
+#include "tests/ui/reports/report_fixtures.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+
+using namespace Qt::StringLiterals;
+using namespace reportfixtures;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+#define REQUIRE_POPPLER()                                                                                        \
+    if (!poppler::available())                                                                                   \
+    GTEST_SKIP() << "poppler-utils missing (scripts/setup.sh installs them)"
+
+std::string s(const QString &text) { return text.toStdString(); }
+
+int countOf(const QString &haystack, const QString &needle)
+{
+    return int(haystack.count(needle));
+}
+
+TEST(PdfReport, TableOverThreePagesRepeatsTitleAndCountsPages)
+{
+    REQUIRE_POPPLER();
+    PdfReportData data = reportData({staffSection(100, u"North House"_s)});
+    data.orgHeader = organisation(false);
+    const QByteArray pdf = generateReportPdfFromRaw(data);
+    ASSERT_EQ(poppler::pageCount(pdf), 3);
+    EXPECT_THAT(s(poppler::pageSizeLine(pdf)), HasSubstr("595 x 842"));
+    EXPECT_THAT(s(poppler::pageSizeLine(pdf)), HasSubstr("A4"));
+    for (int page = 1; page <= 3; ++page) {
+        const QString text = poppler::pageText(pdf, page);
+        SCOPED_TRACE(page);
+        EXPECT_THAT(s(text), HasSubstr("Staff Register"));
+        EXPECT_THAT(s(text), HasSubstr("42 staff"));
+        EXPECT_THAT(s(text), HasSubstr(s(u"Page %1 of 3"_s.arg(page))));
+        EXPECT_THAT(s(text), HasSubstr("Generated 7 Mar 2026 09:05"));
+        EXPECT_THAT(s(text), HasSubstr("Riverside Care Ltd"));
+        EXPECT_EQ(countOf(text, u"Employment"_s), page == 1 ? 1 : 0);
+        EXPECT_EQ(countOf(text, u"North House"_s) > 0, true); // the site column, and the band on page 1
+    }
+    const QString fonts = poppler::run(u"pdffonts"_s, {}, pdf);
+    EXPECT_THAT(s(fonts), HasSubstr("LiberationSans"));
+    for (const QString &line : fonts.split(u'\n', Qt::SkipEmptyParts).mid(2)) {
+        const QStringList cols = line.simplified().split(u' ');
+        ASSERT_GE(cols.size(), 5);
+        EXPECT_EQ(cols[cols.size() - 5], u"yes"_s) << s(line); // embedded
+    }
+    QTemporaryDir dir;
+    EXPECT_EQ(poppler::renderPages(pdf, dir.path(), u"p"_s, 20), 3);
+}
+
+TEST(PdfReport, LandscapeSwapsThePage)
+{
+    REQUIRE_POPPLER();
+    const QByteArray pdf = generateReportPdfFromRaw(reportData({staffSection(5)}, true));
+    EXPECT_THAT(s(poppler::pageSizeLine(pdf)), HasSubstr("842 x 595"));
+}
+
+TEST(PdfReport, EmptySectionsPrintTheEmptyMessageAndNoHeading)
+{
+    REQUIRE_POPPLER();
+    PdfReportData data = reportData({PdfReportSection{u"North House"_s, {}}, PdfReportSection{}});
+    data.emptyMessage = u"No staff match these filters."_s;
+    const QByteArray pdf = generateReportPdfFromRaw(data);
+    ASSERT_EQ(poppler::pageCount(pdf), 1);
+    const QString text = poppler::pageText(pdf, 1);
+    EXPECT_THAT(s(text), HasSubstr("No staff match these filters."));
+    EXPECT_THAT(s(text), Not(HasSubstr("North House")));
+    EXPECT_THAT(s(text), Not(HasSubstr("Employment")));
+    EXPECT_THAT(s(text), HasSubstr("Page 1 of 1"));
+}
+
+TEST(PdfReport, UntitledSectionsEachPrintTheirHeadingRow)
+{
+    REQUIRE_POPPLER();
+    const QByteArray pdf = generateReportPdfFromRaw(reportData({staffSection(3), staffSection(2)}));
+    const QString text = poppler::pageText(pdf, 1);
+    EXPECT_EQ(countOf(text, u"Employment"_s), 2);
+}
+
+TEST(PdfReport, PrintsReplacementsAndQuestionMarksForMissingGlyphs)
+{
+    REQUIRE_POPPLER();
+    PdfReportData data = reportData({PdfReportSection{u"Week 1 \u2013 North"_s,
+                                                      {{u"\u201CQuoted\u201D\u2026"_s, u"\u20AC5 caf\u00E9"_s,
+                                                        u"A\tB"_s, u"\u4E2D\u6587"_s, u"x"_s, u"x"_s, u"x"_s, u"x"_s}}}});
+    const QString text = poppler::pageText(generateReportPdfFromRaw(data), 1);
+    EXPECT_THAT(s(text), HasSubstr("Week 1 - North"));
+    EXPECT_THAT(s(text), HasSubstr("\"Quoted\"..."));
+    EXPECT_THAT(s(text), HasSubstr(s(u"EUR5 caf\u00E9"_s)));
+    EXPECT_THAT(s(text), HasSubstr("??"));
+}
+
+TEST(PdfReport, OrganisationBlockOnPageOneAndGreyNameLater)
+{
+    REQUIRE_POPPLER();
+    PdfReportData data = reportData({staffSection(80)});
+    data.orgHeader = organisation(true);
+    const QByteArray pdf = generateReportPdfFromRaw(data);
+    ASSERT_GE(poppler::pageCount(pdf), 2);
+    const QString first = poppler::pageText(pdf, 1);
+    const QString second = poppler::pageText(pdf, 2);
+    EXPECT_THAT(s(first), HasSubstr("Riverside Care Ltd"));
+    EXPECT_THAT(s(first.simplified()), HasSubstr(s(u"1 Mill Lane, Leeds LS1 4AB \u00B7 0113 496 0000 \u00B7 riverside.example"_s)));
+    EXPECT_THAT(s(second), HasSubstr("Riverside Care Ltd"));
+    EXPECT_THAT(s(second), Not(HasSubstr("Mill Lane")));
+    const QString images = poppler::run(u"pdfimages"_s, {u"-list"_s}, pdf);
+    EXPECT_THAT(s(images), HasSubstr("image")); // the logo
+    const QStringList imageRows = images.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    for (const QString &row : imageRows)
+        EXPECT_THAT(s(row.simplified().section(u' ', 0, 0)), "1"); // page 1 only
+}
+
+TEST(PdfReport, BlankOrganisationPrintsNoBlock)
+{
+    REQUIRE_POPPLER();
+    PdfReportData withBlank = reportData({staffSection(2)});
+    withBlank.orgHeader.name = u"   "_s;
+    withBlank.orgHeader.address = u" \u00A0 "_s;
+    const QString text = poppler::pageText(generateReportPdfFromRaw(withBlank), 1);
+    // The title is the first text of the page.
+    EXPECT_TRUE(text.trimmed().startsWith(u"Staff Register"_s)) << s(text.left(200));
+}
+
+TEST(PdfReport, LongCellInNarrowColumnIsCutAcrossPagesAndKeepsEveryWord)
+{
+    REQUIRE_POPPLER();
+    QString longText;
+    for (int i = 0; longText.size() < 10240; ++i)
+        longText += u"w%1 "_s.arg(i, 4, 10, QChar(u'0'));
+    QString longWord(3000, u'x');
+    PdfReportData data = reportData({PdfReportSection{{}, {{u"a"_s, longText, longWord + u"y"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s}}}});
+    data.firstColumnWidth = 60;
+    const QByteArray pdf = generateReportPdfFromRaw(data);
+    const int pages = poppler::pageCount(pdf);
+    ASSERT_GT(pages, 1);
+    QString all;
+    for (int p = 1; p <= pages; ++p)
+        all += poppler::pageText(pdf, p);
+    const QString flat = all.simplified();
+    for (int i = 0; i * 6 < 10240; i += 97)
+        EXPECT_THAT(s(flat), HasSubstr(s(u"w%1"_s.arg(i, 4, 10, QChar(u'0')))));
+    EXPECT_THAT(s(all), HasSubstr("y"));
+    EXPECT_EQ(QString(all).remove(QRegularExpression(u"[^x]"_s)).size(), 3000 + 0);
+}
+
+} // namespace
+
+// Writes sample pages when TAVRIN_REPORT_DUMP names a folder (for looking at, not checking).
+TEST(PdfReportDump, WritesSamples)
+{
+    const QString folder = qEnvironmentVariable("TAVRIN_REPORT_DUMP");
+    if (folder.isEmpty())
+        GTEST_SKIP();
+    PdfReportData data = reportfixtures::reportData({reportfixtures::staffSection(60, u"North House"_s)});
+    data.orgHeader = reportfixtures::organisation(true);
+    QFile file(folder + u"/sample.pdf"_s);
+    file.open(QIODevice::WriteOnly);
+    file.write(generateReportPdfFromRaw(data));
+}
