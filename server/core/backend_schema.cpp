@@ -56,6 +56,25 @@ const std::vector<Migration> &backendMigrations()
                             " metadata TEXT NOT NULL,"
                             " PRIMARY KEY(bucket, name))"),
          }},
+        // The query index of the document database: a row per document and field path (maps entered)
+        // with an order-preserving key of the value, and one for the name (path X'00'). Built from the
+        // stored documents by the document store when `built` is 0.
+        {2,
+         {
+             QStringLiteral("CREATE TABLE document_keys("
+                            " doc TEXT NOT NULL,"
+                            " parent TEXT NOT NULL,"
+                            " collection_id TEXT NOT NULL,"
+                            " path BLOB NOT NULL,"
+                            " key BLOB NOT NULL,"
+                            " name_key BLOB NOT NULL)"),
+             QStringLiteral("CREATE INDEX document_keys_parent ON document_keys(parent, path, key, name_key)"),
+             QStringLiteral("CREATE INDEX document_keys_group ON document_keys(collection_id, path, key, name_key)"),
+             QStringLiteral("CREATE INDEX document_keys_doc ON document_keys(doc, path)"),
+             QStringLiteral("CREATE INDEX documents_parent_name ON documents(parent, name)"),
+             QStringLiteral("CREATE TABLE document_index_state(built INTEGER NOT NULL)"),
+             QStringLiteral("INSERT INTO document_index_state(built) VALUES(0)"),
+         }},
     };
     return migrations;
 }
