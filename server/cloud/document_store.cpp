@@ -1065,12 +1065,18 @@ Json DocumentStore::runQuery(const QString &parentFullName, const Json &structur
     const QString beyond = parentRel + QLatin1Char('0');
 
     if (evaluation == Evaluation::FullScan) {
-        QSqlQuery q = query.allDescendants
-            ? m_db.exec(QStringLiteral("SELECT name, fields, create_us, update_us FROM documents "
-                                       "WHERE collection_id = ? AND (? = '' OR (name >= ? AND name < ?))"),
-                        {query.collectionId, parentRel, below, beyond})
-            : m_db.exec(QStringLiteral("SELECT name, fields, create_us, update_us FROM documents WHERE parent = ?"),
-                        {docCollectionPath(parentRel, query.collectionId)});
+        DocSql scan;
+        scan.add(QStringLiteral("SELECT name, fields, create_us, update_us FROM documents"));
+        if (!query.allDescendants) {
+            scan.add(QStringLiteral(" WHERE parent = ?"), docCollectionPath(parentRel, query.collectionId));
+        } else {
+            scan.add(QStringLiteral(" WHERE collection_id = ?"), query.collectionId);
+            if (!parentRel.isEmpty()) {
+                scan.add(QStringLiteral(" AND name >= ?"), below);
+                scan.add(QStringLiteral(" AND name < ?"), beyond);
+            }
+        }
+        QSqlQuery q = m_db.exec(scan.text, scan.binds);
         std::vector<DocRow> kept;
         for (DocRow &row : docReadRows(q, m_root)) {
             // A document lacking any ordered field is left out.
