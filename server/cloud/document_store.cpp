@@ -37,8 +37,9 @@ const QByteArray kDocNamePath(1, '\0');
 /// The cloud service's answer to a value of the wrong JSON type: the key's path and the type it wants.
 [[noreturn]] void docWrongType(const QString &key, const char *type, const Json &value)
 {
-    docInvalid(QStringLiteral("Invalid value at '%1' (%2), %3")
-                   .arg(key, QLatin1String(type), QString::fromStdString(value.dump())));
+    // Only a plain value is shown: writing out a tree would recurse as deep as it is.
+    const std::string shown = value.is_object() ? "{...}" : value.is_array() ? "[...]" : value.dump();
+    docInvalid(QStringLiteral("Invalid value at '%1' (%2), %3").arg(key, QLatin1String(type), QString::fromStdString(shown)));
 }
 
 QString docUtf8(const std::string &bytes, const char *what)
@@ -1001,7 +1002,7 @@ Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &p
                 fields = current ? current->fields : Json::object();
             } else {
                 const auto given = doc.find("fields");
-                Json body = values::normalizeFields(given == doc.end() ? Json() : *given);
+                Json body = given == doc.end() ? Json::object() : values::normalizeFields(*given);
                 if (const Json *mask = docObject(w, "updateMask", key + QStringLiteral(".update_mask"),
                                                  "type.googleapis.com/google.firestore.v1.DocumentMask")) {
                     fields = current ? current->fields : Json::object();

@@ -164,7 +164,7 @@ double valuesGeoCoordinate(const Json &payload, const char *key)
         return 0.0;
     if (!it->is_number())
         valuesInvalid(QStringLiteral("Invalid value at 'geo_point_value.%1' (TYPE_DOUBLE), %2")
-                          .arg(QLatin1String(key), QString::fromStdString(it->dump())));
+                          .arg(QLatin1String(key), QString::fromStdString(it->is_structured() ? "{...}" : it->dump())));
     return it->get<double>();
 }
 

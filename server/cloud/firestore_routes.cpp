@@ -70,6 +70,24 @@ void firestoreQueryPrecondition(const HttpRequest &request, Json &write)
     }
 }
 
+/// The document of a PATCH or create body under `name`, its fields moved, not copied (a copy of a deep
+/// tree recurses as deep as it is).
+Json firestoreDocumentOf(const HttpRequest &request, const QString &name)
+{
+    Json body = firestoreBody(request);
+    Json document = Json::object();
+    document["name"] = name.toStdString();
+    document["fields"] = body.contains("fields") ? std::move(body["fields"]) : Json::object();
+    return document;
+}
+
+Json firestoreOneWrite(Json write)
+{
+    Json writes = Json::array();
+    writes.push_back(std::move(write));
+    return writes;
+}
+
 /// A query value decoded with every character kept; one that is not valid UTF-8 is refused.
 QString firestoreQueryText(const HttpRequest &request, const QString &key)
 {
@@ -145,7 +163,10 @@ HttpResponse FirestoreRoutes::handle(const HttpRequest &request)
 
         if (request.method == "POST" && method == QLatin1String("commit") && rest.isEmpty()) {
             const Json body = firestoreBody(request);
-            const Json commit = store.commit(body.value("writes", Json::array()), m_context.nowMicros(), permit);
+            // The writes are read in place: a copy of a deep tree would recurse as deep as it is.
+            static const Json noWrites = Json::array();
+            const Json &writes = body.contains("writes") ? body["writes"] : noWrites;
+            const Json commit = store.commit(writes, m_context.nowMicros(), permit);
             return HttpResponse::json(200, commit);
         }
 
@@ -267,9 +288,8 @@ HttpResponse FirestoreRoutes::handle(const HttpRequest &request)
         if (request.method == "PATCH" && isDocument) {
             if (legacy)
                 firestoreDenied();
-            const Json body = firestoreBody(request);
             Json write;
-            write["update"] = {{"name", fullName.toStdString()}, {"fields", body.value("fields", Json::object())}};
+            write["update"] = firestoreDocumentOf(request, fullName);
             if (request.hasQuery(QStringLiteral("updateMask.fieldPaths"))) {
                 Json paths = Json::array();
                 for (const QString &p : request.queryValues(QStringLiteral("updateMask.fieldPaths")))
@@ -277,7 +297,7 @@ HttpResponse FirestoreRoutes::handle(const HttpRequest &request)
                 write["updateMask"] = {{"fieldPaths", paths}};
             }
             firestoreQueryPrecondition(request, write);
-            store.commit(Json::array({write}), m_context.nowMicros(), permit);
+            store.commit(firestoreOneWrite(std::move(write)), m_context.nowMicros(), permit);
             return HttpResponse::json(200, store.get(fullName));
         }
 
@@ -299,11 +319,10 @@ HttpResponse FirestoreRoutes::handle(const HttpRequest &request)
             if (id.contains(QLatin1Char('/')))
                 firestoreInvalid(QStringLiteral("Invalid document id."));
             const QString name = fullName + QLatin1Char('/') + id;
-            const Json body = firestoreBody(request);
             Json write;
-            write["update"] = {{"name", name.toStdString()}, {"fields", body.value("fields", Json::object())}};
+            write["update"] = firestoreDocumentOf(request, name);
             write["currentDocument"] = {{"exists", false}};
-            store.commit(Json::array({write}), m_context.nowMicros(), permit);
+            store.commit(firestoreOneWrite(std::move(write)), m_context.nowMicros(), permit);
             return HttpResponse::json(200, store.get(name));
         }
 
