@@ -173,6 +173,23 @@ BENCHMARK(BM_StoreQueryFilterOrderCursor)->Arg(0)->Arg(1)->Unit(benchmark::kMill
 void BM_StoreQueryNestedRange(benchmark::State &state) { storeQuery(state, queryPostcodeRange()); }
 BENCHMARK(BM_StoreQueryNestedRange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+/// A page of 20 on the store, and the whole collection read as the list route once did for every page.
+void BM_StoreListPage(benchmark::State &state)
+{
+    BenchBackend &b = benchBackend();
+    backend::SqlDatabase db(b.dir.filePath(QStringLiteral("data/backend.sqlite")), QStringLiteral("bench-list"),
+                            backend::backendMigrations());
+    backend::DocumentStore store(db, b.root);
+    bool more = false;
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            benchmark::DoNotOptimize(store.listPage(b.org, QStringLiteral("employees"), 20, QStringLiteral("e10000"), &more));
+        else
+            benchmark::DoNotOptimize(store.collection(b.org, QStringLiteral("employees")));
+    }
+}
+BENCHMARK(BM_StoreListPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 /// One commit of a document (its index rows rewritten with it).
 void BM_RoutedDocumentWrite(benchmark::State &state)
 {

@@ -1181,7 +1181,8 @@ Json DocumentStore::runQuery(const QString &parentFullName, const Json &structur
         }
     }
     for (size_t i = 0; i < pushed.size(); ++i) {
-        if (driveFilter && *driveFilter == i) {
+        // A filter on the driving path tests the driving row itself (a range of its index).
+        if ((driveFilter && *driveFilter == i) || pushed[i].path == drivePath) {
             sql.add(QStringLiteral(" AND ") + pushed[i].condition.arg(QStringLiteral("k0.key")));
         } else {
             sql.add(QStringLiteral(" AND EXISTS (SELECT 1 FROM document_keys f WHERE f.doc = k0.doc AND f.path = ? AND ")
