@@ -8,12 +8,14 @@
 #include "server/local_backend.h"
 
 #include <QCoreApplication>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -55,6 +57,18 @@ struct BenchBackend
             if (post(QStringLiteral("/v1/") + root + QStringLiteral(":commit"), Json{{"writes", writes}}).status != 200)
                 throw std::runtime_error("seeding failed");
         }
+        // What the index costs in space, beside the documents themselves.
+        backend::SqlDatabase db(dir.filePath(QStringLiteral("data/backend.sqlite")), QStringLiteral("bench-size"),
+                                backend::backendMigrations());
+        QSqlQuery sizes = db.exec(QStringLiteral(
+            "SELECT (SELECT SUM(LENGTH(fields) + LENGTH(name)) FROM documents), "
+            "(SELECT COUNT(*) FROM document_keys), "
+            "(SELECT SUM(LENGTH(doc) + LENGTH(parent) + LENGTH(collection_id) + LENGTH(path) + LENGTH(key) + LENGTH(name_key)) FROM document_keys), "
+            "(SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size())"));
+        if (sizes.next())
+            std::fprintf(stderr, "documents %lld bytes, index rows %lld of %lld bytes, database file %lld bytes\n",
+                         sizes.value(0).toLongLong(), sizes.value(1).toLongLong(), sizes.value(2).toLongLong(),
+                         sizes.value(3).toLongLong());
     }
 
     backend::HttpResponse send(const QByteArray &method, const QString &path, const QByteArray &body = {})

@@ -28,6 +28,8 @@ constexpr int kDocMaxIdBytes = 1500;
 constexpr int kDocMaxFilterDepth = 20;
 /// The index row of a document's name has this path (no field path is a single zero byte).
 const QByteArray kDocNamePath(1, '\0');
+/// The key of that row: the same for every document, so its rows come in id order.
+const QByteArray kDocNameRowKey(1, '\0');
 
 [[noreturn]] void docInvalid(const QString &message)
 {
@@ -670,18 +672,22 @@ struct DocSql
     }
 };
 
-/// The key of a cursor value for an ordering by name: names are kept relative to the root, so a
-/// reference is taken to the same form; one outside the root sorts before or after every document.
-QByteArray docNameCursorKey(const Json &value, const QStringList &rootSegments)
+/// The key of a cursor value for an ordering by name, in the form of the index's id keys (an id's text
+/// and the list end): a reference below the collection is taken to its part after the collection; any
+/// other value sorts before or after every document of it.
+QByteArray docNameCursorKey(const Json &value, const QStringList &collectionSegments)
 {
+    static const QByteArray beforeAll("\x00\x00", 2);
+    static const QByteArray afterAll("\xff", 1);
+    const int type = values::typeClass(value);
+    if (type != 7)
+        return type < 7 ? beforeAll : afterAll;
     const QByteArray key = values::sortKey(value);
-    if (values::typeClass(value) != 7)
-        return key;
-    QByteArray rootPrefix = values::referenceKey(rootSegments);
-    rootPrefix.chop(2); // the list end: the root's segments as the start of a longer name
-    if (key.startsWith(rootPrefix))
-        return QByteArray(1, char(7)) + key.mid(rootPrefix.size());
-    return key < rootPrefix ? QByteArray(1, char(7)) : QByteArray("\x07\xff", 2);
+    QByteArray prefix = values::referenceKey(collectionSegments);
+    prefix.chop(2); // the list end: the collection's segments as the start of a longer name
+    if (key.startsWith(prefix))
+        return key.mid(prefix.size());
+    return key < prefix ? beforeAll : afterAll;
 }
 
 /// The SQL condition on an index key `column` that holds exactly when the filter does, or none when it
@@ -811,29 +817,38 @@ void DocumentStore::buildMissingIndex()
 
 void DocumentStore::indexDocument(const QString &rel, const Json *fields)
 {
-    m_db.exec(QStringLiteral("DELETE FROM document_keys WHERE doc = ?"), {rel});
+    m_db.exec(QStringLiteral("DELETE FROM document_keys WHERE doc_id = (SELECT rowid FROM documents WHERE name = ?)"), {rel});
     if (!fields)
         return;
+    QSqlQuery doc = m_db.exec(QStringLiteral("SELECT rowid FROM documents WHERE name = ?"), {rel});
+    if (!doc.next())
+        return;
+    const qint64 docId = doc.value(0).toLongLong();
     const QStringList segments = rel.split(QLatin1Char('/'));
     const QString parent = segments.mid(0, segments.size() - 1).join(QLatin1Char('/'));
-    const QString collectionId = segments.at(segments.size() - 2);
-    const QByteArray nameKey = values::referenceKey(segments);
+    m_db.exec(QStringLiteral("INSERT INTO document_parents(path) VALUES(?) ON CONFLICT(path) DO NOTHING"), {parent});
+    QSqlQuery parentRow = m_db.exec(QStringLiteral("SELECT id FROM document_parents WHERE path = ?"), {parent});
+    if (!parentRow.next())
+        throw RpcError(QStringLiteral("INTERNAL"), QStringLiteral("The document index cannot be written."));
+    const qint64 parentId = parentRow.value(0).toLongLong();
+    // The id's key: its text and the end of a name, so a cursor naming the document itself is equal.
+    QByteArray idKey = values::fieldPathKey(QStringList{segments.last()});
+    idKey.append(QByteArray(2, '\0'));
+
     std::vector<std::pair<QByteArray, QByteArray>> keys;
-    keys.emplace_back(kDocNamePath, nameKey);
+    keys.emplace_back(kDocNamePath, kDocNameRowKey);
     std::vector<std::string> path;
     docCollectKeys(*fields, path, 0, &keys);
 
     QSqlQuery insert(m_db.handle());
-    if (!insert.prepare(QStringLiteral("INSERT INTO document_keys(doc, parent, collection_id, path, key, name_key) "
-                                       "VALUES(?, ?, ?, ?, ?, ?)")))
+    if (!insert.prepare(QStringLiteral("INSERT INTO document_keys(doc_id, parent_id, path, key, id_key) VALUES(?, ?, ?, ?, ?)")))
         throw RpcError(QStringLiteral("INTERNAL"), QStringLiteral("The document index cannot be written."));
     for (const auto &[pathKey, key] : keys) {
-        insert.addBindValue(rel);
-        insert.addBindValue(parent);
-        insert.addBindValue(collectionId);
+        insert.addBindValue(docId);
+        insert.addBindValue(parentId);
         insert.addBindValue(pathKey);
         insert.addBindValue(key);
-        insert.addBindValue(nameKey);
+        insert.addBindValue(idKey);
         if (!insert.exec())
             throw RpcError(QStringLiteral("INTERNAL"), QStringLiteral("The document index cannot be written."));
     }
@@ -980,8 +995,8 @@ Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &p
             Json result = Json::object();
             if (w.contains("delete")) {
                 if (current) {
-                    m_db.exec(QStringLiteral("DELETE FROM documents WHERE name = ?"), {rel});
                     indexDocument(rel, nullptr);
+                    m_db.exec(QStringLiteral("DELETE FROM documents WHERE name = ?"), {rel});
                 }
                 results.push_back(result);
                 continue;
@@ -1065,7 +1080,8 @@ Json DocumentStore::runQuery(const QString &parentFullName, const Json &structur
     const QString below = parentRel + QLatin1Char('/');
     const QString beyond = parentRel + QLatin1Char('0');
 
-    if (evaluation == Evaluation::FullScan) {
+    // Collection-group queries (which the program itself never sends) read the whole group.
+    if (evaluation == Evaluation::FullScan || query.allDescendants) {
         DocSql scan;
         scan.add(QStringLiteral("SELECT name, fields, create_us, update_us FROM documents"));
         if (!query.allDescendants) {
@@ -1135,6 +1151,11 @@ Json DocumentStore::runQuery(const QString &parentFullName, const Json &structur
     }
     if (empty || (query.limit && *query.limit == 0))
         return Json::array();
+    const QString collection = docCollectionPath(parentRel, query.collectionId);
+    QSqlQuery parentRow = m_db.exec(QStringLiteral("SELECT id FROM document_parents WHERE path = ?"), {collection});
+    if (!parentRow.next())
+        return Json::array(); // nothing was ever stored in this collection
+    const qint64 parentId = parentRow.value(0).toLongLong();
 
     // The rows are driven by the index rows of one path: the first ordered field, else a field an
     // equality filter names (its rows come in name order), else the name itself.
@@ -1156,7 +1177,7 @@ Json DocumentStore::runQuery(const QString &parentFullName, const Json &structur
             }
         }
     }
-    const QString nameColumn = drivePath == kDocNamePath ? QStringLiteral("k0.key") : QStringLiteral("k0.name_key");
+    const QString nameColumn = QStringLiteral("k0.id_key");
     int joins = 0;
     for (auto it = query.order.begin(); it != query.order.end(); ++it) {
         if (docIsNamePath(it->path)) {
@@ -1165,37 +1186,31 @@ Json DocumentStore::runQuery(const QString &parentFullName, const Json &structur
             columns.push_back(QStringLiteral("k0.key"));
         } else {
             const QString alias = QStringLiteral("k%1").arg(++joins);
-            sql.add(QStringLiteral(" JOIN document_keys %1 ON %1.doc = k0.doc AND %1.path = ?").arg(alias),
+            sql.add(QStringLiteral(" JOIN document_keys %1 ON %1.doc_id = k0.doc_id AND %1.path = ?").arg(alias),
                     values::fieldPathKey(it->path));
             columns.push_back(alias + QStringLiteral(".key"));
         }
     }
-    sql.add(QStringLiteral(" JOIN documents d ON d.name = k0.doc WHERE k0.path = ?"), drivePath);
-    if (!query.allDescendants) {
-        sql.add(QStringLiteral(" AND k0.parent = ?"), docCollectionPath(parentRel, query.collectionId));
-    } else {
-        sql.add(QStringLiteral(" AND k0.collection_id = ?"), query.collectionId);
-        if (!parentRel.isEmpty()) {
-            sql.add(QStringLiteral(" AND k0.doc >= ?"), below);
-            sql.add(QStringLiteral(" AND k0.doc < ?"), beyond);
-        }
-    }
+    sql.add(QStringLiteral(" JOIN documents d ON d.rowid = k0.doc_id WHERE k0.parent_id = ?"), parentId);
+    sql.add(QStringLiteral(" AND k0.path = ?"), drivePath);
+    if (drivePath == kDocNamePath)
+        sql.add(QStringLiteral(" AND k0.key = ?"), kDocNameRowKey);
     for (size_t i = 0; i < pushed.size(); ++i) {
         // A filter on the driving path tests the driving row itself (a range of its index).
         if ((driveFilter && *driveFilter == i) || pushed[i].path == drivePath) {
             sql.add(QStringLiteral(" AND ") + pushed[i].condition.arg(QStringLiteral("k0.key")));
         } else {
-            sql.add(QStringLiteral(" AND EXISTS (SELECT 1 FROM document_keys f WHERE f.doc = k0.doc AND f.path = ? AND ")
+            sql.add(QStringLiteral(" AND EXISTS (SELECT 1 FROM document_keys f WHERE f.doc_id = k0.doc_id AND f.path = ? AND ")
                         + pushed[i].condition.arg(QStringLiteral("f.key")) + QLatin1Char(')'),
                     pushed[i].path);
         }
         sql.binds.append(pushed[i].binds);
     }
-    const QStringList rootSegments = m_root.split(QLatin1Char('/'));
+    const QStringList collectionSegments = QString(m_root + QLatin1Char('/') + collection).split(QLatin1Char('/'));
     const auto cursorKeys = [&](const DocCursor &cursor) {
         std::vector<QByteArray> keys;
         for (size_t i = 0; i < cursor.values.size(); ++i)
-            keys.push_back(docIsNamePath(query.order[i].path) ? docNameCursorKey(cursor.values[i], rootSegments)
+            keys.push_back(docIsNamePath(query.order[i].path) ? docNameCursorKey(cursor.values[i], collectionSegments)
                                                               : values::sortKey(cursor.values[i]));
         return keys;
     };
@@ -1242,9 +1257,12 @@ int DocumentStore::deleteTree(const QString &fullName)
     int count = 0;
     m_db.transaction([&] {
         const QVariantList range = {rel, QString(rel + QLatin1Char('/')), QString(rel + QLatin1Char('0'))};
+        m_db.exec(QStringLiteral("DELETE FROM document_keys WHERE doc_id IN "
+                                 "(SELECT rowid FROM documents WHERE name = ? OR (name >= ? AND name < ?))"),
+                  range);
         QSqlQuery q = m_db.exec(QStringLiteral("DELETE FROM documents WHERE name = ? OR (name >= ? AND name < ?)"), range);
         count = q.numRowsAffected();
-        m_db.exec(QStringLiteral("DELETE FROM document_keys WHERE doc = ? OR (doc >= ? AND doc < ?)"), range);
+
     });
     return count;
 }

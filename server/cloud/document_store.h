@@ -21,8 +21,8 @@ class SqlDatabase;
 /// and leaves the store as it was. Use on the thread that owns the database.
 ///
 /// Besides each document's fields the store keeps an index row per field path (and one for the name)
-/// holding an order-preserving key of the value (values::sortKey), so lists and queries read only the
-/// documents of the page they answer. Limits as in the cloud service: a document at most 1 MiB, ids and
+/// holding an order-preserving key of the value (values::sortKey), so lists and queries of a collection
+/// read only the documents of the page they answer (collection-group queries read the whole group). Limits as in the cloud service: a document at most 1 MiB, ids and
 /// field names at most 1,500 bytes, maps and arrays nested at most values::kMaxValueDepth deep.
 class DocumentStore
 {

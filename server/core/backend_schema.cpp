@@ -57,20 +57,20 @@ const std::vector<Migration> &backendMigrations()
                             " PRIMARY KEY(bucket, name))"),
          }},
         // The query index of the document database: a row per document and field path (maps entered)
-        // with an order-preserving key of the value, and one for the name (path X'00'). Built from the
-        // stored documents by the document store when `built` is 0.
+        // with an order-preserving key of the value, and one for the name (path X'00'), each with the
+        // document's collection (an id of document_parents) and the key of its id. Built from the stored
+        // documents by the document store when `built` is 0.
         {2,
          {
+             QStringLiteral("CREATE TABLE document_parents(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE)"),
              QStringLiteral("CREATE TABLE document_keys("
-                            " doc TEXT NOT NULL,"
-                            " parent TEXT NOT NULL,"
-                            " collection_id TEXT NOT NULL,"
+                            " doc_id INTEGER NOT NULL,"
+                            " parent_id INTEGER NOT NULL,"
                             " path BLOB NOT NULL,"
                             " key BLOB NOT NULL,"
-                            " name_key BLOB NOT NULL)"),
-             QStringLiteral("CREATE INDEX document_keys_parent ON document_keys(parent, path, key, name_key)"),
-             QStringLiteral("CREATE INDEX document_keys_group ON document_keys(collection_id, path, key, name_key)"),
-             QStringLiteral("CREATE INDEX document_keys_doc ON document_keys(doc, path)"),
+                            " id_key BLOB NOT NULL)"),
+             QStringLiteral("CREATE INDEX document_keys_order ON document_keys(parent_id, path, key, id_key)"),
+             QStringLiteral("CREATE INDEX document_keys_doc ON document_keys(doc_id, path)"),
              QStringLiteral("CREATE INDEX documents_parent_name ON documents(parent, name)"),
              QStringLiteral("CREATE TABLE document_index_state(built INTEGER NOT NULL)"),
              QStringLiteral("INSERT INTO document_index_state(built) VALUES(0)"),

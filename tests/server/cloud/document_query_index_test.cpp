@@ -67,7 +67,8 @@ protected:
     }
 
     /// A collection whose fields take every type, are missing, nested, equal across int and double,
-    /// NaN, -0, texts with a zero byte, and sub-collections of the same id below its documents.
+    /// NaN, -0, texts with a zero byte, sub-collections of the same id below its documents, and documents
+/// deleted, deleted with their tree and rewritten.
     void seed()
     {
         std::mt19937 random(7);
@@ -85,7 +86,7 @@ protected:
             Json{{"mapValue", {{"fields", {{"k", num(1)}}}}}}, Json{{"mapValue", {{"fields", {{"j", num(2)}}}}}},
             Json{{"mapValue", Json::object()}},
         };
-        for (int i = 0; i < 160; ++i) {
+        for (int i = 0; i < 120; ++i) {
             Json fields = Json::object();
             if (pick(5) != 0)
                 fields["a"] = pool[size_t(pick(int(pool.size())))];
@@ -102,6 +103,11 @@ protected:
             if (i % 11 == 0)
                 put(QStringLiteral("o/1-x/c/") + id, fields);
         }
+        // Deleted and rewritten documents leave nothing behind in the index.
+        m_store->commit(Json::array({Json{{"delete", QString(kRoot + QStringLiteral("/o/1/c/d119")).toStdString()}}}), ++m_clock);
+        m_store->deleteTree(kRoot + QStringLiteral("/o/1/c/d63000"));
+        put(QStringLiteral("o/1/c/d1"), {{"a", num(2)}, {"b", num(1)}});
+        put(QStringLiteral("o/1/c/d119"), {{"b", num(1)}});
     }
 
     void expectSame(const QString &parent, const Json &query)
@@ -197,6 +203,8 @@ TEST_F(DocumentQueryIndexTest, CursorsThroughTheIndexAnswerAsTheFullScanDoes)
     };
     const std::vector<Json> nameCursors = {
         Json::array({ref("o/1/c/d50")}), Json::array({ref("o/1/c/d5/c/sub45")}), Json::array({ref("o/1-x")}),
+        Json::array({ref("o/1/c/d5")}), Json::array({ref("o/1/c")}), Json::array({ref("o/1/cc/d1")}),
+        Json::array({ref("o/1/b/zz")}), Json::array({ref("o/1")}), Json::array({Json{{"booleanValue", true}}}),
         Json::array({Json{{"referenceValue", "projects/a"}}}), Json::array({Json{{"referenceValue", "projects/q/x"}}}),
         Json::array({Json{{"referenceValue", kRoot.toStdString()}}}), Json::array({str("zzz")}),
     };
