@@ -63,7 +63,7 @@ struct BenchBackend
         QSqlQuery sizes = db.exec(QStringLiteral(
             "SELECT (SELECT SUM(LENGTH(fields) + LENGTH(name)) FROM documents), "
             "(SELECT COUNT(*) FROM document_keys), "
-            "(SELECT SUM(LENGTH(doc) + LENGTH(parent) + LENGTH(collection_id) + LENGTH(path) + LENGTH(key) + LENGTH(name_key)) FROM document_keys), "
+            "(SELECT SUM(16 + LENGTH(path) + LENGTH(key) + LENGTH(id_key)) FROM document_keys), "
             "(SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size())"));
         if (sizes.next())
             std::fprintf(stderr, "documents %lld bytes, index rows %lld of %lld bytes, database file %lld bytes\n",
