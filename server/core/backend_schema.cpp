@@ -71,7 +71,9 @@ const std::vector<Migration> &backendMigrations()
                             " id_key BLOB NOT NULL)"),
              QStringLiteral("CREATE INDEX document_keys_order ON document_keys(parent_id, path, key, id_key)"),
              QStringLiteral("CREATE INDEX document_keys_doc ON document_keys(doc_id, path)"),
+             // Lists page by name within a collection; this index serves every lookup by parent too.
              QStringLiteral("CREATE INDEX documents_parent_name ON documents(parent, name)"),
+             QStringLiteral("DROP INDEX documents_parent"),
              QStringLiteral("CREATE TABLE document_index_state(built INTEGER NOT NULL)"),
              QStringLiteral("INSERT INTO document_index_state(built) VALUES(0)"),
          }},
