@@ -1,11 +1,13 @@
 #include "app/models/doc_value.h"
 
+#include "app/models/json_object_map.h"
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -233,35 +235,61 @@ nlohmann::ordered_json docToJson(const DocMap &map)
     return out;
 }
 
-DocValue jsonToDoc(const nlohmann::ordered_json &json)
+namespace {
+
+DocMap docMapAt(const nlohmann::ordered_json &json, int depth);
+
+/// `depth` counts the objects and arrays around `json`.
+DocValue docValueAt(const nlohmann::ordered_json &json, int depth)
 {
     using T = nlohmann::ordered_json::value_t;
     switch (json.type()) {
     case T::boolean: return DocValue(json.get<bool>());
     case T::number_integer: return DocValue(json.get<qint64>());
-    case T::number_unsigned: return DocValue(qint64(json.get<quint64>()));
+    case T::number_unsigned: {
+        const quint64 u = json.get<quint64>();
+        if (u > quint64(std::numeric_limits<qint64>::max()))
+            throw RecordTypeError(QString(), QStringLiteral("an integer beyond the 64-bit range"));
+        return DocValue(qint64(u));
+    }
     case T::number_float: return DocValue(json.get<double>());
     case T::string: return DocValue(QString::fromStdString(json.get_ref<const std::string &>()));
     case T::array: {
+        if (depth >= wire::kMaxJsonNesting)
+            throw RecordTypeError(QString(), QStringLiteral("JSON nested deeper than %1 levels").arg(wire::kMaxJsonNesting));
         DocList out;
         out.reserve(json.size());
         for (const auto &e : json)
-            out.push_back(jsonToDoc(e));
+            out.push_back(docValueAt(e, depth + 1));
         return DocValue(std::move(out));
     }
-    case T::object: return DocValue(jsonToDocMap(json));
+    case T::object: return DocValue(docMapAt(json, depth));
     default: return DocValue();
     }
 }
 
-DocMap jsonToDocMap(const nlohmann::ordered_json &json)
+DocMap docMapAt(const nlohmann::ordered_json &json, int depth)
 {
     if (!json.is_object())
         throw RecordTypeError(QString(), QStringLiteral("expected a JSON object"));
+    if (depth >= wire::kMaxJsonNesting)
+        throw RecordTypeError(QString(), QStringLiteral("JSON nested deeper than %1 levels").arg(wire::kMaxJsonNesting));
     DocMap out;
     for (auto it = json.begin(); it != json.end(); ++it)
-        out.set(QString::fromStdString(it.key()), jsonToDoc(it.value()));
+        out.set(QString::fromStdString(it.key()), docValueAt(it.value(), depth + 1));
     return out;
+}
+
+} // namespace
+
+DocValue jsonToDoc(const nlohmann::ordered_json &json)
+{
+    return docValueAt(json, 0);
+}
+
+DocMap jsonToDocMap(const nlohmann::ordered_json &json)
+{
+    return docMapAt(json, 0);
 }
 
 QString docTextForm(const DocValue &value)

@@ -122,7 +122,9 @@ private:
 /// text, bytes become base64 text. Write-only kinds have no JSON form and throw std::invalid_argument.
 nlohmann::ordered_json docToJson(const DocValue &value);
 nlohmann::ordered_json docToJson(const DocMap &map);
-/// Reads JSON into document values: integers stay integers, reals reals; texts stay texts.
+/// Reads JSON into document values: integers stay integers, reals reals; texts stay texts. Throws
+/// RecordTypeError on an integer beyond the 64-bit signed range or nesting deeper than
+/// wire::kMaxJsonNesting.
 DocValue jsonToDoc(const nlohmann::ordered_json &json);
 DocMap jsonToDocMap(const nlohmann::ordered_json &json); ///< throws RecordTypeError when not an object
 

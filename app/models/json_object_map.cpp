@@ -1,5 +1,7 @@
 #include "app/models/json_object_map.h"
 
+#include "app/models/record_error.h"
+
 #include <QJsonArray>
 
 #include <cstdint>
@@ -9,7 +11,12 @@
 
 namespace wire {
 
-QJsonValue toQJsonValue(const nlohmann::ordered_json &value)
+namespace {
+
+QJsonObject jsonObjectAt(const nlohmann::ordered_json &value, int depth);
+
+/// `depth` counts the objects and arrays around `value`.
+QJsonValue jsonValueAt(const nlohmann::ordered_json &value, int depth)
 {
     using T = nlohmann::ordered_json::value_t;
     switch (value.type()) {
@@ -24,24 +31,40 @@ QJsonValue toQJsonValue(const nlohmann::ordered_json &value)
     case T::number_float: return QJsonValue(value.get<double>());
     case T::string: return QJsonValue(QString::fromStdString(value.get_ref<const std::string &>()));
     case T::array: {
+        if (depth >= kMaxJsonNesting)
+            throw RecordTypeError(QString(), QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonNesting));
         QJsonArray out;
         for (const auto &e : value)
-            out.append(toQJsonValue(e));
+            out.append(jsonValueAt(e, depth + 1));
         return out;
     }
-    case T::object: return toQJsonObject(value);
+    case T::object: return jsonObjectAt(value, depth);
     default: return QJsonValue(QJsonValue::Null);
     }
 }
 
-QJsonObject toQJsonObject(const nlohmann::ordered_json &value)
+QJsonObject jsonObjectAt(const nlohmann::ordered_json &value, int depth)
 {
     QJsonObject out;
     if (!value.is_object())
         return out;
+    if (depth >= kMaxJsonNesting)
+        throw RecordTypeError(QString(), QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonNesting));
     for (auto it = value.begin(); it != value.end(); ++it)
-        out.insert(QString::fromStdString(it.key()), toQJsonValue(it.value()));
+        out.insert(QString::fromStdString(it.key()), jsonValueAt(it.value(), depth + 1));
     return out;
+}
+
+} // namespace
+
+QJsonValue toQJsonValue(const nlohmann::ordered_json &value)
+{
+    return jsonValueAt(value, 0);
+}
+
+QJsonObject toQJsonObject(const nlohmann::ordered_json &value)
+{
+    return jsonObjectAt(value, 0);
 }
 
 } // namespace wire

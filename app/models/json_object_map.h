@@ -9,7 +9,11 @@
 
 namespace wire {
 
-/// The JSON value as a Qt JSON value; integers stay integers where they fit in 64 bits.
+/// Objects and arrays of a server answer nest at most this deep (the depth the servers accept).
+constexpr int kMaxJsonNesting = 64;
+
+/// The JSON value as a Qt JSON value; integers stay integers where they fit in 64 bits. Throws
+/// RecordTypeError when it nests deeper than kMaxJsonNesting.
 QJsonValue toQJsonValue(const nlohmann::ordered_json &value);
 /// The object as a QJsonObject; an empty object when `value` is not an object.
 QJsonObject toQJsonObject(const nlohmann::ordered_json &value);

@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <limits>
 
 namespace wire {
 
@@ -118,11 +119,23 @@ double JsonReader::number(const char *key, double fallback) const
     return optNumber(key).value_or(fallback);
 }
 
+namespace {
+
+/// A JSON integer of 2^63 or more is held unsigned: it does not fit a qint64 (get<> would wrap it).
+bool wireBeyondInt64(const Json &v)
+{
+    return v.is_number_unsigned() && v.get<quint64>() > quint64(std::numeric_limits<qint64>::max());
+}
+
+} // namespace
+
 qint64 JsonReader::requireInt(const char *key) const
 {
     const Json &v = require(key);
     if (!v.is_number_integer())
         fail(key, "an integer");
+    if (wireBeyondInt64(v))
+        fail(key, "an integer in the 64-bit range");
     return v.get<qint64>();
 }
 
@@ -141,6 +154,8 @@ qint64 JsonReader::integer(const char *key, qint64 fallback) const
 qint64 JsonReader::requireWhole(const char *key) const
 {
     const Json &v = require(key);
+    if (wireBeyondInt64(v))
+        fail(key, "a whole number in range");
     if (v.is_number_integer())
         return v.get<qint64>();
     if (!v.is_number_float())

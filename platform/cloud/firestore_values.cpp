@@ -104,7 +104,13 @@ Json encodeFields(const DocMap &fields)
     return out;
 }
 
-DocValue decodeValue(const Json &value)
+namespace {
+
+DocMap firestoreDecodeFields(const Json &fields, int depth);
+
+/// `depth` counts the maps and arrays around `value`; a server answer nests no deeper than the service
+/// lets a document nest.
+DocValue firestoreDecodeValue(const Json &value, int depth)
 {
     if (!value.is_object() || value.size() != 1)
         firestoreMalformed(QStringLiteral("a value must be an object with exactly one key"));
@@ -120,6 +126,8 @@ DocValue decodeValue(const Json &value)
         return DocValue(payload.get<bool>());
     }
     if (key == "integerValue") {
+        if (payload.is_number_unsigned() && payload.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+            firestoreMalformed(QStringLiteral("integerValue is beyond the 64-bit range"));
         if (payload.is_number_integer())
             return DocValue(payload.get<qint64>());
         bool ok = false;
@@ -164,10 +172,16 @@ DocValue decodeValue(const Json &value)
         if (!payload.is_object())
             firestoreMalformed(QStringLiteral("geoPointValue is not an object"));
         DocMap point;
-        point.set(QStringLiteral("latitude"), DocValue(payload.value("latitude", 0.0)));
-        point.set(QStringLiteral("longitude"), DocValue(payload.value("longitude", 0.0)));
+        for (const char *coordinate : {"latitude", "longitude"}) {
+            const auto it = payload.find(coordinate);
+            if (it != payload.end() && !it->is_null() && !it->is_number())
+                firestoreMalformed(QStringLiteral("geoPointValue.%1 is not a number").arg(QLatin1String(coordinate)));
+            point.set(QString::fromLatin1(coordinate), DocValue(it == payload.end() || it->is_null() ? 0.0 : it->get<double>()));
+        }
         return DocValue(std::move(point));
     }
+    if ((key == "arrayValue" || key == "mapValue") && depth >= kMaxValueDepth)
+        firestoreMalformed(QStringLiteral("values nest deeper than %1 levels").arg(kMaxValueDepth));
     if (key == "arrayValue") {
         if (!payload.is_object())
             firestoreMalformed(QStringLiteral("arrayValue is not an object"));
@@ -176,7 +190,7 @@ DocValue decodeValue(const Json &value)
             if (!it->is_array())
                 firestoreMalformed(QStringLiteral("arrayValue.values is not a list"));
             for (const Json &element : *it)
-                list.push_back(decodeValue(element));
+                list.push_back(firestoreDecodeValue(element, depth + 1));
         }
         return DocValue(std::move(list));
     }
@@ -184,12 +198,12 @@ DocValue decodeValue(const Json &value)
         if (!payload.is_object())
             firestoreMalformed(QStringLiteral("mapValue is not an object"));
         const auto it = payload.find("fields");
-        return DocValue(it == payload.end() ? DocMap() : decodeFields(*it));
+        return DocValue(it == payload.end() ? DocMap() : firestoreDecodeFields(*it, depth + 1));
     }
     firestoreMalformed(QStringLiteral("unknown value kind ") + QString::fromStdString(key));
 }
 
-DocMap decodeFields(const Json &fields)
+DocMap firestoreDecodeFields(const Json &fields, int depth)
 {
     DocMap out;
     if (fields.is_null())
@@ -197,8 +211,20 @@ DocMap decodeFields(const Json &fields)
     if (!fields.is_object())
         firestoreMalformed(QStringLiteral("fields is not an object"));
     for (const auto &[key, value] : fields.items())
-        out.set(QString::fromStdString(key), decodeValue(value));
+        out.set(QString::fromStdString(key), firestoreDecodeValue(value, depth));
     return out;
+}
+
+} // namespace
+
+DocValue decodeValue(const Json &value)
+{
+    return firestoreDecodeValue(value, 0);
+}
+
+DocMap decodeFields(const Json &fields)
+{
+    return firestoreDecodeFields(fields, 0);
 }
 
 QString quoteSegment(const QString &segment)

@@ -20,8 +20,12 @@ Json encodeValue(const DocValue &value);
 /// The object for a document's "fields": every entry encoded in the map's order.
 Json encodeFields(const DocMap &fields);
 
+/// Maps and arrays nest at most this deep in a document of the service; deeper answers are malformed.
+constexpr int kMaxValueDepth = 20;
+
 /// Reads one typed value. References read as their document name text, geo points as a map of
-/// "latitude" and "longitude". Throws DocumentStoreError ("INTERNAL") on a malformed value.
+/// "latitude" and "longitude". Throws DocumentStoreError ("INTERNAL") on a malformed value (one nested
+/// deeper than kMaxValueDepth, an integer beyond 64 bits).
 DocValue decodeValue(const Json &value);
 /// Reads a document's "fields" object (a missing or null object gives an empty map).
 DocMap decodeFields(const Json &fields);

@@ -5,7 +5,9 @@
 #include "server/core/rpc_status.h"
 #include "server/core/sql_database.h"
 
+#include <QLocale>
 #include <QSqlQuery>
+#include <QVariantList>
 
 #include <nlohmann/json.hpp>
 
@@ -20,17 +22,78 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 constexpr int kDocMaxWrites = 500;
+constexpr qint64 kDocMaxBytes = 1024 * 1024;
+constexpr int kDocMaxIdBytes = 1500;
+/// Composite filters nest at most this deep.
+constexpr int kDocMaxFilterDepth = 20;
+/// The index row of a document's name has this path (no field path is a single zero byte).
+const QByteArray kDocNamePath(1, '\0');
+/// The key of that row: the same for every document, so its rows come in id order.
+const QByteArray kDocNameRowKey(1, '\0');
 
 [[noreturn]] void docInvalid(const QString &message)
 {
     throw RpcError(QStringLiteral("INVALID_ARGUMENT"), message);
 }
 
+/// The cloud service's answer to a value of the wrong JSON type: the key's path and the type it wants.
+[[noreturn]] void docWrongType(const QString &key, const char *type, const Json &value)
+{
+    // Only a plain value is shown: writing out a tree would recurse as deep as it is.
+    const std::string shown = value.is_object() ? "{...}" : value.is_array() ? "[...]" : value.dump();
+    docInvalid(QStringLiteral("Invalid value at '%1' (%2), %3").arg(key, QLatin1String(type), QString::fromStdString(shown)));
+}
+
+QString docUtf8(const std::string &bytes, const char *what)
+{
+    const auto text = values::decodeUtf8(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    if (!text)
+        docInvalid(QStringLiteral("Invalid UTF-8 in ") + QLatin1String(what) + QLatin1Char('.'));
+    return *text;
+}
+
 QString docText(const Json &value, const char *what)
 {
     if (!value.is_string())
         docInvalid(QStringLiteral("Expected a text in ") + QLatin1String(what) + QLatin1Char('.'));
-    return QString::fromStdString(value.get<std::string>());
+    return docUtf8(value.get_ref<const std::string &>(), what);
+}
+
+/// The object under `key` (nullptr when absent or null); anything else than an object is refused.
+const Json *docObject(const Json &parent, const char *key, const QString &path, const char *type)
+{
+    const auto it = parent.find(key);
+    if (it == parent.end() || it->is_null())
+        return nullptr;
+    if (!it->is_object())
+        docWrongType(path, type, *it);
+    return &*it;
+}
+
+const Json *docArray(const Json &parent, const char *key, const QString &path, const char *type)
+{
+    const auto it = parent.find(key);
+    if (it == parent.end() || it->is_null())
+        return nullptr;
+    if (!it->is_array())
+        docWrongType(path, type, *it);
+    return &*it;
+}
+
+bool docBool(const Json &parent, const char *key, const QString &path)
+{
+    const auto it = parent.find(key);
+    if (it == parent.end() || it->is_null())
+        return false;
+    if (!it->is_boolean())
+        docWrongType(path, "TYPE_BOOL", *it);
+    return it->get<bool>();
+}
+
+const Json &docEmptyArray()
+{
+    static const Json empty = Json::array();
+    return empty;
 }
 
 struct DocRow
@@ -52,13 +115,30 @@ Json docWire(const DocRow &row)
     return out;
 }
 
-Json docParseFields(const QString &text)
+Json docParseFields(const QByteArray &bytes)
 {
-    const QByteArray bytes = text.toUtf8();
     Json fields = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (!fields.is_object())
         throw RpcError(QStringLiteral("DATA_LOSS"), QStringLiteral("A stored document is damaged."));
     return fields;
+}
+
+DocRow docReadRow(const QSqlQuery &q, const QString &root)
+{
+    DocRow row;
+    row.fullName = root + QLatin1Char('/') + q.value(0).toString();
+    row.fields = docParseFields(q.value(1).toString().toUtf8());
+    row.createMicros = q.value(2).toLongLong();
+    row.updateMicros = q.value(3).toLongLong();
+    return row;
+}
+
+std::vector<DocRow> docReadRows(QSqlQuery &q, const QString &root)
+{
+    std::vector<DocRow> rows;
+    while (q.next())
+        rows.push_back(docReadRow(q, root));
+    return rows;
 }
 
 QString docCollectionPath(const QString &parentRel, const QString &collectionId)
@@ -66,7 +146,29 @@ QString docCollectionPath(const QString &parentRel, const QString &collectionId)
     return parentRel.isEmpty() ? collectionId : parentRel + QLatin1Char('/') + collectionId;
 }
 
-// --- preconditions and transforms -------------------------------------------------------------------
+/// The index rows of a document: one per field path, maps entered, with the key of its value.
+void docCollectKeys(const Json &fields, std::vector<std::string> &path, int depth,
+                    std::vector<std::pair<QByteArray, QByteArray>> *out)
+{
+    if (!fields.is_object() || depth > values::kMaxValueDepth)
+        return;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        path.push_back(it.key());
+        try {
+            out->emplace_back(values::fieldPathKey(path), values::sortKey(it.value()));
+        } catch (const RpcError &) {
+            // A value stored before values were checked that has no key: it is found by no query.
+        }
+        const Json &value = it.value();
+        if (value.is_object() && value.contains("mapValue") && value["mapValue"].is_object()) {
+            const Json &map = value["mapValue"];
+            if (const auto nested = map.find("fields"); nested != map.end())
+                docCollectKeys(*nested, path, depth + 1, out);
+        }
+        path.pop_back();
+    }
+}
+
 
 struct DocPrecondition
 {
@@ -207,6 +309,7 @@ Json docApplyTransform(Json &fields, const Json &transform, qint64 commitMicros)
     docInvalid(QStringLiteral("Unsupported field transform."));
 }
 
+
 // --- queries ------------------------------------------------------------------------------------------
 
 struct DocOrder
@@ -220,6 +323,35 @@ bool docIsNamePath(const QStringList &path)
     return path.size() == 1 && path.first() == QLatin1String("__name__");
 }
 
+/// A filter read once per query: paths parsed, operands checked.
+struct DocFilter
+{
+    enum class Kind { And, Or, Field, Unary };
+    Kind kind = Kind::And;
+    std::vector<DocFilter> children;
+    QStringList path;
+    QString op;
+    Json operand;
+};
+
+struct DocCursor
+{
+    std::vector<Json> values;
+    bool before = false;
+};
+
+struct DocQuery
+{
+    QString collectionId;
+    bool allDescendants = false;
+    std::optional<DocFilter> where;
+    std::vector<DocOrder> order;
+    std::optional<DocCursor> startAt;
+    std::optional<DocCursor> endAt;
+    qint64 offset = 0;
+    std::optional<qint64> limit;
+};
+
 std::optional<Json> docFieldOf(const DocRow &row, const QStringList &path)
 {
     if (docIsNamePath(path))
@@ -228,11 +360,16 @@ std::optional<Json> docFieldOf(const DocRow &row, const QStringList &path)
     return v ? std::optional<Json>(*v) : std::nullopt;
 }
 
-QStringList docFilterPath(const Json &filter)
+QStringList docFieldPathOf(const Json &holder, const QString &key)
 {
-    if (!filter.contains("field") || !filter["field"].is_object() || !filter["field"].contains("fieldPath"))
+    const Json *field = docObject(holder, "field", key + QStringLiteral(".field"),
+                                  "type.googleapis.com/google.firestore.v1.StructuredQuery.FieldReference");
+    if (!field || !field->contains("fieldPath"))
         docInvalid(QStringLiteral("A filter needs a field."));
-    return values::parseFieldPath(docText(filter["field"]["fieldPath"], "fieldPath"));
+    const Json &path = (*field)["fieldPath"];
+    if (!path.is_string())
+        docWrongType(key + QStringLiteral(".field.field_path"), "TYPE_STRING", path);
+    return values::parseFieldPath(docText(path, "fieldPath"));
 }
 
 bool docAnyEqual(const Json &list, const Json &v)
@@ -240,19 +377,96 @@ bool docAnyEqual(const Json &list, const Json &v)
     return std::any_of(list.begin(), list.end(), [&](const Json &e) { return values::equal(e, v); });
 }
 
+const Json &docArrayElements(const Json &value)
+{
+    if (value.contains("arrayValue") && value["arrayValue"].contains("values"))
+        return value["arrayValue"]["values"];
+    return docEmptyArray();
+}
+
+const QStringList &docFieldOperators()
+{
+    static const QStringList ops = {
+        QStringLiteral("EQUAL"),        QStringLiteral("NOT_EQUAL"),          QStringLiteral("LESS_THAN"),
+        QStringLiteral("LESS_THAN_OR_EQUAL"), QStringLiteral("GREATER_THAN"), QStringLiteral("GREATER_THAN_OR_EQUAL"),
+        QStringLiteral("ARRAY_CONTAINS"), QStringLiteral("IN"),               QStringLiteral("NOT_IN"),
+        QStringLiteral("ARRAY_CONTAINS_ANY")};
+    return ops;
+}
+
+bool docIsRange(const QString &op)
+{
+    return op == QLatin1String("LESS_THAN") || op == QLatin1String("LESS_THAN_OR_EQUAL")
+        || op == QLatin1String("GREATER_THAN") || op == QLatin1String("GREATER_THAN_OR_EQUAL");
+}
+
+bool docNeedsList(const QString &op)
+{
+    return op == QLatin1String("IN") || op == QLatin1String("NOT_IN") || op == QLatin1String("ARRAY_CONTAINS_ANY");
+}
+
+DocFilter docReadFilter(const Json &filter, const QString &key, int depth)
+{
+    if (!filter.is_object())
+        docWrongType(key, "type.googleapis.com/google.firestore.v1.StructuredQuery.Filter", filter);
+    if (depth > kDocMaxFilterDepth)
+        docInvalid(QStringLiteral("Filters cannot be nested more than %1 levels deep.").arg(kDocMaxFilterDepth));
+    DocFilter out;
+    const QString compositeKey = key + QStringLiteral(".composite_filter");
+    if (const Json *cf = docObject(filter, "compositeFilter", compositeKey,
+                                   "type.googleapis.com/google.firestore.v1.StructuredQuery.CompositeFilter")) {
+        const QString op = cf->contains("op") ? docText((*cf)["op"], "compositeFilter.op") : QStringLiteral("AND");
+        if (op == QLatin1String("AND"))
+            out.kind = DocFilter::Kind::And;
+        else if (op == QLatin1String("OR"))
+            out.kind = DocFilter::Kind::Or;
+        else
+            docInvalid(QStringLiteral("Unsupported composite operator."));
+        if (const Json *filters = docArray(*cf, "filters", compositeKey + QStringLiteral(".filters"),
+                                           "type.googleapis.com/google.firestore.v1.StructuredQuery.Filter")) {
+            for (size_t i = 0; i < filters->size(); ++i)
+                out.children.push_back(docReadFilter((*filters)[i],
+                                                     compositeKey + QStringLiteral(".filters[%1]").arg(i), depth + 1));
+        }
+        return out;
+    }
+    const QString fieldKey = key + QStringLiteral(".field_filter");
+    if (const Json *ff = docObject(filter, "fieldFilter", fieldKey,
+                                   "type.googleapis.com/google.firestore.v1.StructuredQuery.FieldFilter")) {
+        if (!ff->contains("value"))
+            docInvalid(QStringLiteral("A field filter needs a value."));
+        out.kind = DocFilter::Kind::Field;
+        out.path = docFieldPathOf(*ff, fieldKey);
+        out.op = docText(ff->value("op", Json()), "op");
+        if (!docFieldOperators().contains(out.op))
+            docInvalid(QStringLiteral("Unsupported filter operator ") + out.op + QLatin1Char('.'));
+        out.operand = values::normalize((*ff)["value"]);
+        if (docNeedsList(out.op) && !out.operand.contains("arrayValue"))
+            docInvalid(out.op + QStringLiteral(" needs an array value."));
+        return out;
+    }
+    const QString unaryKey = key + QStringLiteral(".unary_filter");
+    if (const Json *uf = docObject(filter, "unaryFilter", unaryKey,
+                                   "type.googleapis.com/google.firestore.v1.StructuredQuery.UnaryFilter")) {
+        out.kind = DocFilter::Kind::Unary;
+        out.path = docFieldPathOf(*uf, unaryKey);
+        out.op = docText(uf->value("op", Json()), "op");
+        static const QStringList unary = {QStringLiteral("IS_NULL"), QStringLiteral("IS_NOT_NULL"),
+                                          QStringLiteral("IS_NAN"), QStringLiteral("IS_NOT_NAN")};
+        if (!unary.contains(out.op))
+            docInvalid(QStringLiteral("Unsupported unary operator."));
+        return out;
+    }
+    docInvalid(QStringLiteral("Invalid filter."));
+}
+
 bool docMatchField(const std::optional<Json> &v, const QString &op, const Json &operand)
 {
-    const auto operandList = [&]() -> Json {
-        if (!operand.contains("arrayValue"))
-            docInvalid(op + QStringLiteral(" needs an array value."));
-        return docCurrentArray(&operand);
-    };
     if (op == QLatin1String("EQUAL"))
         return v && !values::isNaN(operand) && values::equal(*v, operand);
     if (op == QLatin1String("NOT_EQUAL"))
         return v && !values::isNull(*v) && !values::equal(*v, operand);
-    if (op == QLatin1String("LESS_THAN") || op == QLatin1String("LESS_THAN_OR_EQUAL")
-        || op == QLatin1String("GREATER_THAN") || op == QLatin1String("GREATER_THAN_OR_EQUAL")) {
+    if (docIsRange(op)) {
         if (!v || values::typeClass(*v) != values::typeClass(operand) || values::isNaN(*v) || values::isNaN(operand))
             return false;
         const int c = values::compare(*v, operand);
@@ -265,106 +479,144 @@ bool docMatchField(const std::optional<Json> &v, const QString &op, const Json &
         return c >= 0;
     }
     if (op == QLatin1String("ARRAY_CONTAINS"))
-        return v && v->contains("arrayValue") && docAnyEqual(docCurrentArray(&*v), operand);
+        return v && v->contains("arrayValue") && docAnyEqual(docArrayElements(*v), operand);
     if (op == QLatin1String("IN"))
-        return v && docAnyEqual(operandList(), *v);
+        return v && docAnyEqual(docArrayElements(operand), *v);
     if (op == QLatin1String("NOT_IN")) {
-        const Json list = operandList();
+        const Json &list = docArrayElements(operand);
         if (std::any_of(list.begin(), list.end(), [](const Json &e) { return values::isNull(e); }))
             return false;
         return v && !values::isNull(*v) && !docAnyEqual(list, *v);
     }
-    if (op == QLatin1String("ARRAY_CONTAINS_ANY")) {
-        if (!v || !v->contains("arrayValue"))
-            return false;
-        const Json list = operandList();
-        const Json elements = docCurrentArray(&*v);
-        return std::any_of(elements.begin(), elements.end(), [&](const Json &e) { return docAnyEqual(list, e); });
-    }
-    docInvalid(QStringLiteral("Unsupported filter operator ") + op + QLatin1Char('.'));
+    // ARRAY_CONTAINS_ANY
+    if (!v || !v->contains("arrayValue"))
+        return false;
+    const Json &list = docArrayElements(operand);
+    const Json &elements = docArrayElements(*v);
+    return std::any_of(elements.begin(), elements.end(), [&](const Json &e) { return docAnyEqual(list, e); });
 }
 
-bool docMatches(const DocRow &row, const Json &filter)
+bool docMatches(const DocRow &row, const DocFilter &filter)
 {
-    if (!filter.is_object())
-        docInvalid(QStringLiteral("Invalid filter."));
-    if (filter.contains("compositeFilter")) {
-        const Json &cf = filter["compositeFilter"];
-        const QString op = docText(cf.value("op", Json("AND")), "compositeFilter.op");
-        const Json filters = cf.value("filters", Json::array());
-        if (op == QLatin1String("AND"))
-            return std::all_of(filters.begin(), filters.end(), [&](const Json &f) { return docMatches(row, f); });
-        if (op == QLatin1String("OR"))
-            return std::any_of(filters.begin(), filters.end(), [&](const Json &f) { return docMatches(row, f); });
-        docInvalid(QStringLiteral("Unsupported composite operator."));
+    switch (filter.kind) {
+    case DocFilter::Kind::And:
+        return std::all_of(filter.children.begin(), filter.children.end(),
+                           [&](const DocFilter &f) { return docMatches(row, f); });
+    case DocFilter::Kind::Or:
+        return std::any_of(filter.children.begin(), filter.children.end(),
+                           [&](const DocFilter &f) { return docMatches(row, f); });
+    case DocFilter::Kind::Field: return docMatchField(docFieldOf(row, filter.path), filter.op, filter.operand);
+    case DocFilter::Kind::Unary: break;
     }
-    if (filter.contains("fieldFilter")) {
-        const Json &ff = filter["fieldFilter"];
-        if (!ff.contains("value"))
-            docInvalid(QStringLiteral("A field filter needs a value."));
-        return docMatchField(docFieldOf(row, docFilterPath(ff)), docText(ff.value("op", Json()), "op"),
-                             values::normalize(ff["value"]));
-    }
-    if (filter.contains("unaryFilter")) {
-        const Json &uf = filter["unaryFilter"];
-        const auto v = docFieldOf(row, docFilterPath(uf));
-        const QString op = docText(uf.value("op", Json()), "op");
-        if (op == QLatin1String("IS_NULL"))
-            return v && values::isNull(*v);
-        if (op == QLatin1String("IS_NOT_NULL"))
-            return v && !values::isNull(*v);
-        if (op == QLatin1String("IS_NAN"))
-            return v && values::isNaN(*v);
-        if (op == QLatin1String("IS_NOT_NAN"))
-            return v && !values::isNaN(*v) && !values::isNull(*v);
-        docInvalid(QStringLiteral("Unsupported unary operator."));
-    }
-    docInvalid(QStringLiteral("Invalid filter."));
+    const auto v = docFieldOf(row, filter.path);
+    if (filter.op == QLatin1String("IS_NULL"))
+        return v && values::isNull(*v);
+    if (filter.op == QLatin1String("IS_NOT_NULL"))
+        return v && !values::isNull(*v);
+    if (filter.op == QLatin1String("IS_NAN"))
+        return v && values::isNaN(*v);
+    return v && !values::isNaN(*v) && !values::isNull(*v);
 }
 
-void docCollectInequalities(const Json &filter, QList<QStringList> *out)
+void docCollectInequalities(const DocFilter &filter, QList<QStringList> *out)
 {
-    if (!filter.is_object())
-        return;
-    if (filter.contains("compositeFilter")) {
-        for (const Json &f : filter["compositeFilter"].value("filters", Json::array()))
+    if (filter.kind == DocFilter::Kind::And || filter.kind == DocFilter::Kind::Or) {
+        for (const DocFilter &f : filter.children)
             docCollectInequalities(f, out);
         return;
     }
-    if (filter.contains("fieldFilter")) {
-        static const QStringList inequalities = {
-            QStringLiteral("LESS_THAN"), QStringLiteral("LESS_THAN_OR_EQUAL"), QStringLiteral("GREATER_THAN"),
-            QStringLiteral("GREATER_THAN_OR_EQUAL"), QStringLiteral("NOT_EQUAL"), QStringLiteral("NOT_IN")};
-        const Json &ff = filter["fieldFilter"];
-        if (inequalities.contains(QString::fromStdString(ff.value("op", std::string()))) && !out->contains(docFilterPath(ff)))
-            out->append(docFilterPath(ff));
-    }
+    if (filter.kind == DocFilter::Kind::Field
+        && (docIsRange(filter.op) || filter.op == QLatin1String("NOT_EQUAL") || filter.op == QLatin1String("NOT_IN"))
+        && !out->contains(filter.path))
+        out->append(filter.path);
 }
 
-std::vector<DocOrder> docEffectiveOrder(const Json &query)
+std::optional<DocCursor> docReadCursor(const Json &query, const char *key, const QString &path)
 {
-    std::vector<DocOrder> order;
-    for (const Json &o : query.value("orderBy", Json::array())) {
-        if (!o.is_object() || !o.contains("field"))
-            docInvalid(QStringLiteral("Invalid orderBy."));
-        DocOrder entry;
-        entry.path = docFilterPath(o);
-        entry.descending = o.value("direction", std::string("ASCENDING")) == "DESCENDING";
-        order.push_back(entry);
+    const Json *cursor = docObject(query, key, path, "type.googleapis.com/google.firestore.v1.Cursor");
+    if (!cursor)
+        return std::nullopt;
+    DocCursor out;
+    out.before = docBool(*cursor, "before", path + QStringLiteral(".before"));
+    if (const Json *list = docArray(*cursor, "values", path + QStringLiteral(".values"),
+                                    "type.googleapis.com/google.firestore.v1.Value")) {
+        for (const Json &v : *list)
+            out.values.push_back(values::normalize(v));
     }
+    return out;
+}
+
+qint64 docCount(const Json &value, const char *what)
+{
+    const Json &v = value.is_object() && value.contains("value") ? value["value"] : value;
+    if (!v.is_number_integer()
+        || (v.is_number_unsigned() && v.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+        || v.get<qint64>() < 0)
+        docInvalid(QStringLiteral("Invalid ") + QLatin1String(what) + QLatin1Char('.'));
+    return v.get<qint64>();
+}
+
+DocQuery docReadQuery(const Json &query)
+{
+    if (!query.is_object())
+        docWrongType(QStringLiteral("structured_query"), "type.googleapis.com/google.firestore.v1.StructuredQuery", query);
+    DocQuery out;
+    const Json *from = docArray(query, "from", QStringLiteral("structured_query.from"),
+                                "type.googleapis.com/google.firestore.v1.StructuredQuery.CollectionSelector");
+    if (!from || from->size() != 1 || !(*from)[0].is_object())
+        docInvalid(QStringLiteral("A query needs exactly one collection in from."));
+    out.collectionId = docText((*from)[0].value("collectionId", Json()), "from.collectionId");
+    out.allDescendants = docBool((*from)[0], "allDescendants", QStringLiteral("structured_query.from[0].all_descendants"));
+
+    if (query.contains("where") && !query["where"].is_null())
+        out.where = docReadFilter(query["where"], QStringLiteral("structured_query.where"), 0);
+
+    if (const Json *orderBy = docArray(query, "orderBy", QStringLiteral("structured_query.order_by"),
+                                       "type.googleapis.com/google.firestore.v1.StructuredQuery.Order")) {
+        for (size_t i = 0; i < orderBy->size(); ++i) {
+            const Json &o = (*orderBy)[i];
+            const QString key = QStringLiteral("structured_query.order_by[%1]").arg(i);
+            if (!o.is_object())
+                docWrongType(key, "type.googleapis.com/google.firestore.v1.StructuredQuery.Order", o);
+            if (!o.contains("field"))
+                docInvalid(QStringLiteral("Invalid orderBy."));
+            DocOrder entry;
+            entry.path = docFieldPathOf(o, key);
+            if (o.contains("direction") && !o["direction"].is_null()) {
+                const Json &direction = o["direction"];
+                if (!direction.is_string()
+                    || (direction != "ASCENDING" && direction != "DESCENDING" && direction != "DIRECTION_UNSPECIFIED"))
+                    docWrongType(key + QStringLiteral(".direction"), "TYPE_ENUM", direction);
+                entry.descending = direction == "DESCENDING";
+            }
+            out.order.push_back(entry);
+        }
+    }
+    // Fields of inequality filters not ordered yet are ordered next, by path, then the name.
     QList<QStringList> inequalities;
-    if (query.contains("where"))
-        docCollectInequalities(query["where"], &inequalities);
+    if (out.where)
+        docCollectInequalities(*out.where, &inequalities);
     std::sort(inequalities.begin(), inequalities.end(),
               [](const QStringList &a, const QStringList &b) { return a.join(u'.') < b.join(u'.'); });
-    const bool lastDescending = !order.empty() && order.back().descending;
+    const bool lastDescending = !out.order.empty() && out.order.back().descending;
     for (const QStringList &path : inequalities) {
-        if (std::none_of(order.begin(), order.end(), [&](const DocOrder &o) { return o.path == path; }))
-            order.push_back({path, lastDescending});
+        if (std::none_of(out.order.begin(), out.order.end(), [&](const DocOrder &o) { return o.path == path; }))
+            out.order.push_back({path, lastDescending});
     }
-    if (std::none_of(order.begin(), order.end(), [](const DocOrder &o) { return docIsNamePath(o.path); }))
-        order.push_back({QStringList{QStringLiteral("__name__")}, lastDescending});
-    return order;
+    if (std::none_of(out.order.begin(), out.order.end(), [](const DocOrder &o) { return docIsNamePath(o.path); }))
+        out.order.push_back({QStringList{QStringLiteral("__name__")}, lastDescending});
+
+    out.startAt = docReadCursor(query, "startAt", QStringLiteral("structured_query.start_at"));
+    out.endAt = docReadCursor(query, "endAt", QStringLiteral("structured_query.end_at"));
+    for (const auto *cursor : {&out.startAt, &out.endAt}) {
+        if (*cursor && (*cursor)->values.size() > out.order.size())
+            docInvalid(QStringLiteral("A cursor has more values than the query has orderings."));
+    }
+    if (query.contains("offset"))
+        out.offset = docCount(query["offset"], "offset");
+    if (query.contains("limit") && !query["limit"].is_null())
+        out.limit = docCount(query["limit"], "limit");
+    return out;
 }
 
 int docCompareByOrder(const DocRow &a, const DocRow &b, const std::vector<DocOrder> &order)
@@ -379,43 +631,228 @@ int docCompareByOrder(const DocRow &a, const DocRow &b, const std::vector<DocOrd
 }
 
 /// Position of `row` against a cursor: <0 before it, 0 at it, >0 after it.
-int docCompareToCursor(const DocRow &row, const Json &cursorValues, const std::vector<DocOrder> &order)
+int docCompareToCursor(const DocRow &row, const std::vector<Json> &cursorValues, const std::vector<DocOrder> &order)
 {
-    if (!cursorValues.is_array() || cursorValues.size() > order.size())
-        docInvalid(QStringLiteral("A cursor has more values than the query has orderings."));
     for (size_t i = 0; i < cursorValues.size(); ++i) {
-        const int c = values::compare(*docFieldOf(row, order[i].path), values::normalize(cursorValues[i]));
+        const int c = values::compare(*docFieldOf(row, order[i].path), cursorValues[i]);
         if (c != 0)
             return order[i].descending ? -c : c;
     }
     return 0;
 }
 
-qint64 docCount(const Json &value, const char *what)
+bool docWithinCursors(const DocRow &row, const DocQuery &query)
 {
-    const Json &v = value.is_object() && value.contains("value") ? value["value"] : value;
-    if (!v.is_number_integer() || v.get<qint64>() < 0)
-        docInvalid(QStringLiteral("Invalid ") + QLatin1String(what) + QLatin1Char('.'));
-    return v.get<qint64>();
+    if (query.startAt) {
+        const int p = docCompareToCursor(row, query.startAt->values, query.order);
+        if (query.startAt->before ? p < 0 : p <= 0)
+            return false;
+    }
+    if (query.endAt) {
+        const int p = docCompareToCursor(row, query.endAt->values, query.order);
+        if (query.endAt->before ? p >= 0 : p > 0)
+            return false;
+    }
+    return true;
 }
 
-std::vector<DocRow> docReadRows(QSqlQuery &q, const QString &root)
+// --- queries through the index ------------------------------------------------------------------------
+
+/// One SQL statement and its bound values, built a clause at a time.
+struct DocSql
 {
-    std::vector<DocRow> rows;
-    while (q.next()) {
-        DocRow row;
-        row.fullName = root + QLatin1Char('/') + q.value(0).toString();
-        row.fields = docParseFields(q.value(1).toString());
-        row.createMicros = q.value(2).toLongLong();
-        row.updateMicros = q.value(3).toLongLong();
-        rows.push_back(std::move(row));
+    QString text;
+    QVariantList binds;
+
+    void add(const QString &clause) { text += clause; }
+    void add(const QString &clause, const QVariant &bind)
+    {
+        text += clause;
+        binds.append(bind);
     }
-    return rows;
+};
+
+/// The key of a cursor value for an ordering by name, in the form of the index's id keys (an id's text
+/// and the list end): a reference below the collection is taken to its part after the collection; any
+/// other value sorts before or after every document of it.
+QByteArray docNameCursorKey(const Json &value, const QStringList &collectionSegments)
+{
+    static const QByteArray beforeAll("\x00\x00", 2);
+    static const QByteArray afterAll("\xff", 1);
+    const int type = values::typeClass(value);
+    if (type != 7)
+        return type < 7 ? beforeAll : afterAll;
+    const QByteArray key = values::sortKey(value);
+    QByteArray prefix = values::referenceKey(collectionSegments);
+    prefix.chop(2); // the list end: the collection's segments as the start of a longer name
+    if (key.startsWith(prefix))
+        return key.mid(prefix.size());
+    return key < prefix ? beforeAll : afterAll;
+}
+
+/// The SQL condition on an index key `column` that holds exactly when the filter does, or none when it
+/// is not expressed in SQL. `empty` is set when the filter matches nothing at all.
+std::optional<QString> docKeyCondition(const DocFilter &f, const QString &column, QVariantList *binds, bool *empty)
+{
+    const QByteArray nullKey = values::sortKey(values::nullValue());
+    const QByteArray nanKey("\x03\x00", 2);
+    if (f.kind == DocFilter::Kind::Unary) {
+        if (f.op == QLatin1String("IS_NULL") || f.op == QLatin1String("IS_NAN")) {
+            binds->append(f.op == QLatin1String("IS_NULL") ? nullKey : nanKey);
+            return column + QStringLiteral(" = ?");
+        }
+        if (f.op == QLatin1String("IS_NOT_NULL")) {
+            binds->append(nullKey);
+            return column + QStringLiteral(" <> ?");
+        }
+        binds->append(nullKey);
+        binds->append(nanKey);
+        return column + QStringLiteral(" NOT IN (?, ?)");
+    }
+    if (f.kind != DocFilter::Kind::Field || docIsNamePath(f.path))
+        return std::nullopt;
+    if (f.op == QLatin1String("EQUAL")) {
+        if (values::isNaN(f.operand))
+            *empty = true;
+        binds->append(values::sortKey(f.operand));
+        return column + QStringLiteral(" = ?");
+    }
+    if (f.op == QLatin1String("NOT_EQUAL")) {
+        binds->append(nullKey);
+        binds->append(values::sortKey(f.operand));
+        return column + QStringLiteral(" NOT IN (?, ?)");
+    }
+    if (docIsRange(f.op)) {
+        if (values::isNaN(f.operand))
+            *empty = true;
+        const int type = values::typeClass(f.operand);
+        // Numbers start 03 00 for NaN, which no range holds, and 03 01 for the rest.
+        const QByteArray low = type == 3 ? QByteArray("\x03\x01", 2) : QByteArray(1, char(type));
+        const QByteArray high(1, char(type + 1));
+        const QByteArray key = values::sortKey(f.operand);
+        const bool below = f.op.startsWith(QLatin1String("LESS"));
+        const bool inclusive = f.op.endsWith(QLatin1String("OR_EQUAL"));
+        binds->append(below ? low : key);
+        binds->append(below ? key : high);
+        return column + (below ? QStringLiteral(" >= ?") : (inclusive ? QStringLiteral(" >= ?") : QStringLiteral(" > ?")))
+            + QStringLiteral(" AND ") + column
+            + (below ? (inclusive ? QStringLiteral(" <= ?") : QStringLiteral(" < ?")) : QStringLiteral(" < ?"));
+    }
+    if (f.op == QLatin1String("IN") || f.op == QLatin1String("NOT_IN")) {
+        const Json &list = docArrayElements(f.operand);
+        const bool notIn = f.op == QLatin1String("NOT_IN");
+        if (notIn && std::any_of(list.begin(), list.end(), [](const Json &e) { return values::isNull(e); }))
+            *empty = true;
+        if (!notIn && list.empty()) {
+            *empty = true;
+            return std::nullopt;
+        }
+        QStringList marks;
+        if (notIn) {
+            binds->append(nullKey);
+            marks.append(QStringLiteral("?"));
+        }
+        for (const Json &e : list) {
+            binds->append(values::sortKey(e));
+            marks.append(QStringLiteral("?"));
+        }
+        return column + (notIn ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (")) + marks.join(u',')
+            + QLatin1Char(')');
+    }
+    return std::nullopt;
+}
+
+/// The conditions of a cursor over the ordering columns: `after` keeps rows after the cursor (at it
+/// too when `inclusive`), otherwise rows before it (at it too when `inclusive`).
+QString docCursorCondition(const std::vector<QString> &columns, const std::vector<DocOrder> &order,
+                           const std::vector<QByteArray> &keys, bool after, bool inclusive, QVariantList *binds)
+{
+    QStringList alternatives;
+    for (size_t j = 0; j < keys.size(); ++j) {
+        QStringList terms;
+        for (size_t i = 0; i < j; ++i) {
+            terms.append(columns[i] + QStringLiteral(" = ?"));
+            binds->append(keys[i]);
+        }
+        const bool greater = after != order[j].descending;
+        terms.append(columns[j] + (greater ? QStringLiteral(" > ?") : QStringLiteral(" < ?")));
+        binds->append(keys[j]);
+        alternatives.append(QLatin1Char('(') + terms.join(QStringLiteral(" AND ")) + QLatin1Char(')'));
+    }
+    if (inclusive) {
+        QStringList terms;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            terms.append(columns[i] + QStringLiteral(" = ?"));
+            binds->append(keys[i]);
+        }
+        alternatives.append(terms.isEmpty() ? QStringLiteral("1") : QLatin1Char('(') + terms.join(QStringLiteral(" AND ")) + QLatin1Char(')'));
+    }
+    if (alternatives.isEmpty())
+        return QStringLiteral("0");
+    return QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
 } // namespace
 
-DocumentStore::DocumentStore(SqlDatabase &db, const QString &documentsRoot) : m_db(db), m_root(documentsRoot) {}
+DocumentStore::DocumentStore(SqlDatabase &db, const QString &documentsRoot) : m_db(db), m_root(documentsRoot)
+{
+    buildMissingIndex();
+}
+
+void DocumentStore::buildMissingIndex()
+{
+    m_db.transaction([&] {
+        QSqlQuery state = m_db.exec(QStringLiteral("SELECT built FROM document_index_state"));
+        if (state.next() && state.value(0).toInt() != 0)
+            return;
+        m_db.exec(QStringLiteral("DELETE FROM document_keys"));
+        QSqlQuery all = m_db.exec(QStringLiteral("SELECT name, fields FROM documents"));
+        while (all.next()) {
+            const Json fields = Json::parse(all.value(1).toString().toUtf8().toStdString(), nullptr, false);
+            indexDocument(all.value(0).toString(), fields.is_object() ? &fields : nullptr);
+        }
+        m_db.exec(QStringLiteral("UPDATE document_index_state SET built = 1"));
+    });
+}
+
+void DocumentStore::indexDocument(const QString &rel, const Json *fields)
+{
+    m_db.exec(QStringLiteral("DELETE FROM document_keys WHERE doc_id = (SELECT rowid FROM documents WHERE name = ?)"), {rel});
+    if (!fields)
+        return;
+    QSqlQuery doc = m_db.exec(QStringLiteral("SELECT rowid FROM documents WHERE name = ?"), {rel});
+    if (!doc.next())
+        return;
+    const qint64 docId = doc.value(0).toLongLong();
+    const QStringList segments = rel.split(QLatin1Char('/'));
+    const QString parent = segments.mid(0, segments.size() - 1).join(QLatin1Char('/'));
+    m_db.exec(QStringLiteral("INSERT INTO document_parents(path) VALUES(?) ON CONFLICT(path) DO NOTHING"), {parent});
+    QSqlQuery parentRow = m_db.exec(QStringLiteral("SELECT id FROM document_parents WHERE path = ?"), {parent});
+    if (!parentRow.next())
+        throw RpcError(QStringLiteral("INTERNAL"), QStringLiteral("The document index cannot be written."));
+    const qint64 parentId = parentRow.value(0).toLongLong();
+    // The id's key: its text and the end of a name, so a cursor naming the document itself is equal.
+    QByteArray idKey = values::fieldPathKey(QStringList{segments.last()});
+    idKey.append(QByteArray(2, '\0'));
+
+    std::vector<std::pair<QByteArray, QByteArray>> keys;
+    keys.emplace_back(kDocNamePath, kDocNameRowKey);
+    std::vector<std::string> path;
+    docCollectKeys(*fields, path, 0, &keys);
+
+    QSqlQuery insert(m_db.handle());
+    if (!insert.prepare(QStringLiteral("INSERT INTO document_keys(doc_id, parent_id, path, key, id_key) VALUES(?, ?, ?, ?, ?)")))
+        throw RpcError(QStringLiteral("INTERNAL"), QStringLiteral("The document index cannot be written."));
+    for (const auto &[pathKey, key] : keys) {
+        insert.addBindValue(docId);
+        insert.addBindValue(parentId);
+        insert.addBindValue(pathKey);
+        insert.addBindValue(key);
+        insert.addBindValue(idKey);
+        if (!insert.exec())
+            throw RpcError(QStringLiteral("INTERNAL"), QStringLiteral("The document index cannot be written."));
+    }
+}
 
 void DocumentStore::checkSegments(const QStringList &segments, bool document)
 {
@@ -423,9 +860,10 @@ void DocumentStore::checkSegments(const QStringList &segments, bool document)
         docInvalid(document ? QStringLiteral("A document name needs an even number of segments.")
                             : QStringLiteral("A collection name needs an odd number of segments."));
     for (const QString &s : segments) {
+        if (s.toUtf8().size() > kDocMaxIdBytes)
+            docInvalid(QStringLiteral("Document and collection ids cannot be longer than %1 bytes.").arg(kDocMaxIdBytes));
         if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String("..")
-            || (s.size() > 4 && s.startsWith(QLatin1String("__")) && s.endsWith(QLatin1String("__")))
-            || s.toUtf8().size() > 1500)
+            || (s.size() > 4 && s.startsWith(QLatin1String("__")) && s.endsWith(QLatin1String("__"))))
             docInvalid(QStringLiteral("Invalid path segment."));
     }
 }
@@ -459,64 +897,91 @@ Json DocumentStore::get(const QString &fullName)
     return rows.empty() ? Json() : docWire(rows.front());
 }
 
-Json DocumentStore::collection(const QString &parentFullName, const QString &collectionId, bool allDescendants)
+Json DocumentStore::collection(const QString &parentFullName, const QString &collectionId)
+{
+    bool more = false;
+    return listPage(parentFullName, collectionId, std::nullopt, std::nullopt, &more);
+}
+
+Json DocumentStore::listPage(const QString &parentFullName, const QString &collectionId,
+                             std::optional<qint64> pageSize, const std::optional<QString> &afterId, bool *more)
 {
     const QStringList parent = relativeSegments(parentFullName);
     if (!parent.isEmpty())
         checkSegments(parent, true);
     checkSegments({collectionId}, false);
-    const QString parentRel = parent.join(QLatin1Char('/'));
-    QSqlQuery q = allDescendants
-        ? (parentRel.isEmpty()
-               ? m_db.exec(QStringLiteral("SELECT name, fields, create_us, update_us FROM documents "
-                                          "WHERE collection_id = ? ORDER BY name"),
-                           {collectionId})
-               : m_db.exec(QStringLiteral("SELECT name, fields, create_us, update_us FROM documents "
-                                          "WHERE collection_id = ? AND name >= ? AND name < ? ORDER BY name"),
-                           {collectionId, QString(parentRel + QLatin1Char('/')), QString(parentRel + QLatin1Char('0'))}))
-        : m_db.exec(QStringLiteral("SELECT name, fields, create_us, update_us FROM documents WHERE parent = ? "
-                                   "ORDER BY name"),
-                    {docCollectionPath(parentRel, collectionId)});
+    const QString collection = docCollectionPath(parent.join(QLatin1Char('/')), collectionId);
+    // Within one collection the order of names is the order of their ids' bytes.
+    DocSql sql;
+    sql.add(QStringLiteral("SELECT name, fields, create_us, update_us FROM documents WHERE parent = ?"), collection);
+    if (afterId)
+        sql.add(QStringLiteral(" AND name > ?"), QString(collection + QLatin1Char('/') + *afterId));
+    sql.add(QStringLiteral(" ORDER BY name"));
+    if (pageSize)
+        sql.add(QStringLiteral(" LIMIT ?"), *pageSize + 1);
+    QSqlQuery q = m_db.exec(sql.text, sql.binds);
     Json out = Json::array();
-    for (const DocRow &row : docReadRows(q, m_root))
-        out.push_back(docWire(row));
+    *more = false;
+    while (q.next()) {
+        if (pageSize && qint64(out.size()) == *pageSize) {
+            *more = true;
+            break;
+        }
+        out.push_back(docWire(docReadRow(q, m_root)));
+    }
     return out;
 }
 
 Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &permit)
 {
     if (!writes.is_array())
-        docInvalid(QStringLiteral("writes must be a list."));
+        docWrongType(QStringLiteral("writes"), "type.googleapis.com/google.firestore.v1.Write", writes);
     if (writes.size() > kDocMaxWrites)
         docInvalid(QStringLiteral("A write batch can contain at most 500 writes."));
 
     // Every name is checked and permitted before anything is written.
     std::vector<QString> names;
     std::vector<bool> applies;
-    for (const Json &w : writes) {
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const Json &w = writes[i];
+        const QString key = QStringLiteral("writes[%1]").arg(i);
         if (!w.is_object())
-            docInvalid(QStringLiteral("Invalid write."));
+            docWrongType(key, "type.googleapis.com/google.firestore.v1.Write", w);
         QString name;
-        if (w.contains("update"))
-            name = docText(w["update"].value("name", Json()), "update.name");
+        if (const Json *update = docObject(w, "update", key + QStringLiteral(".update"),
+                                           "type.googleapis.com/google.firestore.v1.Document"))
+            name = docText(update->value("name", Json()), "update.name");
         else if (w.contains("delete"))
             name = docText(w["delete"], "delete");
         else if (w.contains("verify"))
             name = docText(w["verify"], "verify");
-        else if (w.contains("transform"))
-            name = docText(w["transform"].value("document", Json()), "transform.document");
+        else if (const Json *transform = docObject(w, "transform", key + QStringLiteral(".transform"),
+                                                   "type.googleapis.com/google.firestore.v1.DocumentTransform"))
+            name = docText(transform->value("document", Json()), "transform.document");
         else
             docInvalid(QStringLiteral("A write needs update, delete, verify or transform."));
+        docObject(w, "updateMask", key + QStringLiteral(".update_mask"),
+                  "type.googleapis.com/google.firestore.v1.DocumentMask");
+        docArray(w, "updateTransforms", key + QStringLiteral(".update_transforms"),
+                 "type.googleapis.com/google.firestore.v1.DocumentTransform.FieldTransform");
+        docObject(w, "currentDocument", key + QStringLiteral(".current_document"),
+                  "type.googleapis.com/google.firestore.v1.Precondition");
         relativeName(name);
         names.push_back(name);
         applies.push_back(permit ? permit(name, w.contains("delete") || w.contains("verify")) : true);
     }
 
-    const qint64 commitMicros = std::max(nowMicros, m_lastCommitMicros + 1);
+    // The commit time moves on by a microsecond when the clock has not (other connections' stores keep
+    // their own last time; the database orders their transactions).
+    qint64 last = m_lastCommitMicros.load();
+    qint64 commitMicros = std::max(nowMicros, last + 1);
+    while (!m_lastCommitMicros.compare_exchange_weak(last, std::max(last, commitMicros)))
+        commitMicros = std::max(nowMicros, last + 1);
     Json results = Json::array();
     m_db.transaction([&] {
         for (size_t i = 0; i < writes.size(); ++i) {
             const Json &w = writes[i];
+            const QString key = QStringLiteral("writes[%1]").arg(i);
             const QString rel = relativeName(names[i]);
             std::optional<DocRow> current;
             if (applies[i]) {
@@ -529,8 +994,10 @@ Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &p
             docCheckPrecondition(docReadPrecondition(w), current, names[i]);
             Json result = Json::object();
             if (w.contains("delete")) {
-                if (current)
+                if (current) {
+                    indexDocument(rel, nullptr);
                     m_db.exec(QStringLiteral("DELETE FROM documents WHERE name = ?"), {rel});
+                }
                 results.push_back(result);
                 continue;
             }
@@ -549,10 +1016,14 @@ Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &p
             if (legacyTransform) {
                 fields = current ? current->fields : Json::object();
             } else {
-                const Json body = values::normalizeFields(doc.value("fields", Json()));
-                if (w.contains("updateMask")) {
+                const auto given = doc.find("fields");
+                Json body = given == doc.end() ? Json::object() : values::normalizeFields(*given);
+                if (const Json *mask = docObject(w, "updateMask", key + QStringLiteral(".update_mask"),
+                                                 "type.googleapis.com/google.firestore.v1.DocumentMask")) {
                     fields = current ? current->fields : Json::object();
-                    for (const Json &p : w["updateMask"].value("fieldPaths", Json::array())) {
+                    const Json *paths = docArray(*mask, "fieldPaths", key + QStringLiteral(".update_mask.field_paths"),
+                                                 "TYPE_STRING");
+                    for (const Json &p : paths ? *paths : docEmptyArray()) {
                         const QStringList path = values::parseFieldPath(docText(p, "updateMask.fieldPaths"));
                         if (const Json *v = values::find(body, path))
                             values::set(fields, path, *v);
@@ -560,101 +1031,223 @@ Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &p
                             values::remove(fields, path);
                     }
                 } else {
-                    fields = body;
+                    fields = std::move(body);
                 }
             }
-            const Json transforms = legacyTransform ? doc.value("fieldTransforms", Json::array())
-                                                    : w.value("updateTransforms", Json::array());
-            if (!transforms.is_array())
-                docInvalid(QStringLiteral("Invalid field transforms."));
+            const Json *transforms = legacyTransform
+                ? docArray(doc, "fieldTransforms", key + QStringLiteral(".transform.field_transforms"),
+                           "type.googleapis.com/google.firestore.v1.DocumentTransform.FieldTransform")
+                : docArray(w, "updateTransforms", key + QStringLiteral(".update_transforms"),
+                           "type.googleapis.com/google.firestore.v1.DocumentTransform.FieldTransform");
             Json transformResults = Json::array();
-            for (const Json &t : transforms)
+            for (const Json &t : transforms ? *transforms : docEmptyArray())
                 transformResults.push_back(docApplyTransform(fields, t, commitMicros));
 
-            const std::string text = fields.dump();
             const QStringList segments = rel.split(QLatin1Char('/'));
+            const qint64 size = values::documentSize(segments, fields);
+            if (size > kDocMaxBytes)
+                docInvalid(QStringLiteral("Document '%1' cannot be written because its size (%2 bytes) exceeds the "
+                                          "maximum allowed size of %3 bytes.")
+                               .arg(names[i], QLocale(QLocale::English).toString(size),
+                                    QLocale(QLocale::English).toString(kDocMaxBytes)));
+            const std::string text = fields.dump();
             m_db.exec(QStringLiteral("INSERT INTO documents(name, parent, collection_id, fields, create_us, update_us) "
                                      "VALUES(?, ?, ?, ?, ?, ?) ON CONFLICT(name) DO UPDATE SET "
                                      "fields = excluded.fields, update_us = excluded.update_us"),
                       {rel, segments.mid(0, segments.size() - 1).join(QLatin1Char('/')), segments.at(segments.size() - 2),
                        QString::fromStdString(text), current ? current->createMicros : commitMicros, commitMicros});
+            indexDocument(rel, &fields);
             result["updateTime"] = formatRfc3339(commitMicros).toStdString();
             if (!transformResults.empty())
                 result["transformResults"] = transformResults;
             results.push_back(result);
         }
     });
-    m_lastCommitMicros = commitMicros;
     Json response;
     response["writeResults"] = results;
     response["commitTime"] = formatRfc3339(commitMicros).toStdString();
     return response;
 }
 
-Json DocumentStore::runQuery(const QString &parentFullName, const Json &structuredQuery)
+Json DocumentStore::runQuery(const QString &parentFullName, const Json &structuredQuery, Evaluation evaluation)
 {
-    if (!structuredQuery.is_object())
-        docInvalid(QStringLiteral("structuredQuery must be an object."));
-    const Json from = structuredQuery.value("from", Json::array());
-    if (!from.is_array() || from.size() != 1 || !from[0].is_object())
-        docInvalid(QStringLiteral("A query needs exactly one collection in from."));
-    const QString collectionId = docText(from[0].value("collectionId", Json()), "from.collectionId");
-    const bool allDescendants = from[0].value("allDescendants", false);
-
+    const DocQuery query = docReadQuery(structuredQuery);
     const QStringList parent = relativeSegments(parentFullName);
     if (!parent.isEmpty())
         checkSegments(parent, true);
-    checkSegments({collectionId}, false);
+    checkSegments({query.collectionId}, false);
     const QString parentRel = parent.join(QLatin1Char('/'));
-    QSqlQuery q = allDescendants
-        ? m_db.exec(QStringLiteral("SELECT name, fields, create_us, update_us FROM documents "
-                                   "WHERE collection_id = ? AND (? = '' OR (name >= ? AND name < ?))"),
-                    {collectionId, parentRel, QString(parentRel + QLatin1Char('/')), QString(parentRel + QLatin1Char('0'))})
-        : m_db.exec(QStringLiteral("SELECT name, fields, create_us, update_us FROM documents WHERE parent = ?"),
-                    {docCollectionPath(parentRel, collectionId)});
-    std::vector<DocRow> rows = docReadRows(q, m_root);
+    const QString below = parentRel + QLatin1Char('/');
+    const QString beyond = parentRel + QLatin1Char('0');
 
-    const std::vector<DocOrder> order = docEffectiveOrder(structuredQuery);
-    const bool hasWhere = structuredQuery.contains("where") && !structuredQuery["where"].is_null();
-    std::vector<DocRow> kept;
-    for (DocRow &row : rows) {
-        // A document lacking any ordered field is left out.
-        if (std::any_of(order.begin(), order.end(), [&](const DocOrder &o) { return !docFieldOf(row, o.path); }))
-            continue;
-        if (hasWhere && !docMatches(row, structuredQuery["where"]))
-            continue;
-        kept.push_back(std::move(row));
+    // Collection-group queries (which the program itself never sends) read the whole group.
+    if (evaluation == Evaluation::FullScan || query.allDescendants) {
+        DocSql scan;
+        scan.add(QStringLiteral("SELECT name, fields, create_us, update_us FROM documents"));
+        if (!query.allDescendants) {
+            scan.add(QStringLiteral(" WHERE parent = ?"), docCollectionPath(parentRel, query.collectionId));
+        } else {
+            scan.add(QStringLiteral(" WHERE collection_id = ?"), query.collectionId);
+            if (!parentRel.isEmpty()) {
+                scan.add(QStringLiteral(" AND name >= ?"), below);
+                scan.add(QStringLiteral(" AND name < ?"), beyond);
+            }
+        }
+        QSqlQuery q = m_db.exec(scan.text, scan.binds);
+        std::vector<DocRow> kept;
+        for (DocRow &row : docReadRows(q, m_root)) {
+            // A document lacking any ordered field is left out.
+            if (std::any_of(query.order.begin(), query.order.end(),
+                            [&](const DocOrder &o) { return !docFieldOf(row, o.path); }))
+                continue;
+            if (query.where && !docMatches(row, *query.where))
+                continue;
+            kept.push_back(std::move(row));
+        }
+        std::stable_sort(kept.begin(), kept.end(),
+                         [&](const DocRow &a, const DocRow &b) { return docCompareByOrder(a, b, query.order) < 0; });
+        std::erase_if(kept, [&](const DocRow &r) { return !docWithinCursors(r, query); });
+        const size_t begin = size_t(std::min<qint64>(query.offset, qint64(kept.size())));
+        size_t end = kept.size();
+        if (query.limit)
+            end = size_t(std::min<qint64>(qint64(end), qint64(begin) + std::min<qint64>(*query.limit, qint64(end))));
+        Json out = Json::array();
+        for (size_t i = begin; i < end; ++i)
+            out.push_back(docWire(kept[i]));
+        return out;
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [&](const DocRow &a, const DocRow &b) { return docCompareByOrder(a, b, order) < 0; });
 
-    if (structuredQuery.contains("startAt")) {
-        const Json &c = structuredQuery["startAt"];
-        const bool before = c.value("before", false);
-        const Json cursor = c.value("values", Json::array());
-        std::erase_if(kept, [&](const DocRow &r) {
-            const int p = docCompareToCursor(r, cursor, order);
-            return before ? p < 0 : p <= 0;
-        });
+    // The conjuncts of the filter that SQL can test exactly; the rest is tested here on the rows read.
+    std::vector<const DocFilter *> conjuncts;
+    if (query.where) {
+        if (query.where->kind == DocFilter::Kind::And) {
+            for (const DocFilter &f : query.where->children)
+                conjuncts.push_back(&f);
+        } else {
+            conjuncts.push_back(&*query.where);
+        }
     }
-    if (structuredQuery.contains("endAt")) {
-        const Json &c = structuredQuery["endAt"];
-        const bool before = c.value("before", false);
-        const Json cursor = c.value("values", Json::array());
-        std::erase_if(kept, [&](const DocRow &r) {
-            const int p = docCompareToCursor(r, cursor, order);
-            return before ? p >= 0 : p > 0;
-        });
+    bool residual = false;
+    bool empty = false;
+    struct Pushed
+    {
+        QByteArray path;
+        QString condition;
+        QVariantList binds;
+        bool equality;
+    };
+    std::vector<Pushed> pushed;
+    for (const DocFilter *f : conjuncts) {
+        if (f->kind == DocFilter::Kind::And && f->children.empty())
+            continue;
+        QVariantList binds;
+        const auto condition = docKeyCondition(*f, QStringLiteral("%1"), &binds, &empty);
+        if (!condition) {
+            residual = true;
+            continue;
+        }
+        pushed.push_back({values::fieldPathKey(f->path), *condition, binds,
+                          f->kind == DocFilter::Kind::Field && f->op == QLatin1String("EQUAL")});
     }
-    size_t begin = 0;
-    if (structuredQuery.contains("offset"))
-        begin = size_t(std::min<qint64>(docCount(structuredQuery["offset"], "offset"), qint64(kept.size())));
-    size_t end = kept.size();
-    if (structuredQuery.contains("limit") && !structuredQuery["limit"].is_null())
-        end = std::min(end, begin + size_t(docCount(structuredQuery["limit"], "limit")));
+    if (empty || (query.limit && *query.limit == 0))
+        return Json::array();
+    const QString collection = docCollectionPath(parentRel, query.collectionId);
+    QSqlQuery parentRow = m_db.exec(QStringLiteral("SELECT id FROM document_parents WHERE path = ?"), {collection});
+    if (!parentRow.next())
+        return Json::array(); // nothing was ever stored in this collection
+    const qint64 parentId = parentRow.value(0).toLongLong();
+
+    // The rows are driven by the index rows of one path: the first ordered field, else a field an
+    // equality filter names (its rows come in name order), else the name itself.
+    const auto firstField = std::find_if(query.order.begin(), query.order.end(),
+                                         [](const DocOrder &o) { return !docIsNamePath(o.path); });
+    DocSql sql;
+    sql.add(QStringLiteral("SELECT d.name, d.fields, d.create_us, d.update_us FROM document_keys k0"));
+    std::vector<QString> columns;
+    QByteArray drivePath = kDocNamePath;
+    std::optional<size_t> driveFilter;
+    if (firstField != query.order.end()) {
+        drivePath = values::fieldPathKey(firstField->path);
+    } else {
+        for (size_t i = 0; i < pushed.size(); ++i) {
+            if (pushed[i].equality) {
+                drivePath = pushed[i].path;
+                driveFilter = i;
+                break;
+            }
+        }
+    }
+    const QString nameColumn = QStringLiteral("k0.id_key");
+    int joins = 0;
+    for (auto it = query.order.begin(); it != query.order.end(); ++it) {
+        if (docIsNamePath(it->path)) {
+            columns.push_back(nameColumn);
+        } else if (it == firstField) {
+            columns.push_back(QStringLiteral("k0.key"));
+        } else {
+            const QString alias = QStringLiteral("k%1").arg(++joins);
+            sql.add(QStringLiteral(" JOIN document_keys %1 ON %1.doc_id = k0.doc_id AND %1.path = ?").arg(alias),
+                    values::fieldPathKey(it->path));
+            columns.push_back(alias + QStringLiteral(".key"));
+        }
+    }
+    sql.add(QStringLiteral(" JOIN documents d ON d.rowid = k0.doc_id WHERE k0.parent_id = ?"), parentId);
+    sql.add(QStringLiteral(" AND k0.path = ?"), drivePath);
+    if (drivePath == kDocNamePath)
+        sql.add(QStringLiteral(" AND k0.key = ?"), kDocNameRowKey);
+    for (size_t i = 0; i < pushed.size(); ++i) {
+        // A filter on the driving path tests the driving row itself (a range of its index).
+        if ((driveFilter && *driveFilter == i) || pushed[i].path == drivePath) {
+            sql.add(QStringLiteral(" AND ") + pushed[i].condition.arg(QStringLiteral("k0.key")));
+        } else {
+            sql.add(QStringLiteral(" AND EXISTS (SELECT 1 FROM document_keys f WHERE f.doc_id = k0.doc_id AND f.path = ? AND ")
+                        + pushed[i].condition.arg(QStringLiteral("f.key")) + QLatin1Char(')'),
+                    pushed[i].path);
+        }
+        sql.binds.append(pushed[i].binds);
+    }
+    const QStringList collectionSegments = QString(m_root + QLatin1Char('/') + collection).split(QLatin1Char('/'));
+    const auto cursorKeys = [&](const DocCursor &cursor) {
+        std::vector<QByteArray> keys;
+        for (size_t i = 0; i < cursor.values.size(); ++i)
+            keys.push_back(docIsNamePath(query.order[i].path) ? docNameCursorKey(cursor.values[i], collectionSegments)
+                                                              : values::sortKey(cursor.values[i]));
+        return keys;
+    };
+    if (query.startAt) {
+        sql.add(QStringLiteral(" AND "));
+        sql.add(docCursorCondition(columns, query.order, cursorKeys(*query.startAt), true, query.startAt->before,
+                                   &sql.binds));
+    }
+    if (query.endAt) {
+        sql.add(QStringLiteral(" AND "));
+        sql.add(docCursorCondition(columns, query.order, cursorKeys(*query.endAt), false, !query.endAt->before,
+                                   &sql.binds));
+    }
+    QStringList orderBy;
+    for (size_t i = 0; i < columns.size(); ++i)
+        orderBy.append(columns[i] + (query.order[i].descending ? QStringLiteral(" DESC") : QString()));
+    sql.add(QStringLiteral(" ORDER BY ") + orderBy.join(QStringLiteral(", ")));
+    if (!residual) {
+        sql.add(QStringLiteral(" LIMIT ?"), query.limit ? *query.limit : qint64(-1));
+        sql.add(QStringLiteral(" OFFSET ?"), query.offset);
+    }
+
+    QSqlQuery q = m_db.exec(sql.text, sql.binds);
     Json out = Json::array();
-    for (size_t i = begin; i < end; ++i)
-        out.push_back(docWire(kept[i]));
+    qint64 skipped = residual ? 0 : query.offset;
+    while (q.next()) {
+        if (query.limit && qint64(out.size()) >= *query.limit)
+            break;
+        DocRow row = docReadRow(q, m_root);
+        if (residual && !docMatches(row, *query.where))
+            continue;
+        if (skipped < query.offset) {
+            ++skipped;
+            continue;
+        }
+        out.push_back(docWire(row));
+    }
     return out;
 }
 
@@ -663,9 +1256,13 @@ int DocumentStore::deleteTree(const QString &fullName)
     const QString rel = relativeName(fullName);
     int count = 0;
     m_db.transaction([&] {
-        QSqlQuery q = m_db.exec(QStringLiteral("DELETE FROM documents WHERE name = ? OR (name >= ? AND name < ?)"),
-                                {rel, QString(rel + QLatin1Char('/')), QString(rel + QLatin1Char('0'))});
+        const QVariantList range = {rel, QString(rel + QLatin1Char('/')), QString(rel + QLatin1Char('0'))};
+        m_db.exec(QStringLiteral("DELETE FROM document_keys WHERE doc_id IN "
+                                 "(SELECT rowid FROM documents WHERE name = ? OR (name >= ? AND name < ?))"),
+                  range);
+        QSqlQuery q = m_db.exec(QStringLiteral("DELETE FROM documents WHERE name = ? OR (name >= ? AND name < ?)"), range);
         count = q.numRowsAffected();
+
     });
     return count;
 }

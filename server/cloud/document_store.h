@@ -7,7 +7,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <atomic>
 #include <functional>
+#include <optional>
 
 namespace backend {
 
@@ -17,6 +19,11 @@ class SqlDatabase;
 /// ("projects/p/databases/(default)/documents/organizations/u1"); the store keeps them relative to that
 /// root. Every commit is one SQL transaction: a failing write (precondition, bad value) throws RpcError
 /// and leaves the store as it was. Use on the thread that owns the database.
+///
+/// Besides each document's fields the store keeps an index row per field path (and one for the name)
+/// holding an order-preserving key of the value (values::sortKey), so lists and queries of a collection
+/// read only the documents of the page they answer (collection-group queries read the whole group). Limits as in the cloud service: a document at most 1 MiB, ids and
+/// field names at most 1,500 bytes, maps and arrays nested at most values::kMaxValueDepth deep.
 class DocumentStore
 {
 public:
@@ -35,7 +42,13 @@ public:
 
     /// Wire Documents of the collection `collectionId` directly below `parentFullName` (the root or a
     /// document), ordered by name; with `allDescendants` of every collection of that id at any depth.
-    Json collection(const QString &parentFullName, const QString &collectionId, bool allDescendants = false);
+    Json collection(const QString &parentFullName, const QString &collectionId);
+
+    /// One page of the collection `collectionId` below `parentFullName`, ordered by name: at most
+    /// `pageSize` wire Documents (all when none) whose id comes after `afterId` (from the start when none).
+    /// `more` tells whether documents follow the page.
+    Json listPage(const QString &parentFullName, const QString &collectionId, std::optional<qint64> pageSize,
+                  const std::optional<QString> &afterId, bool *more);
 
     /// Applies a wire "writes" array in order, atomically. `nowMicros` is the commit time (moved on by a
     /// microsecond when the clock has not advanced since the last commit). At most 500 writes. `permit`
@@ -46,8 +59,15 @@ public:
     using Permit = std::function<bool(const QString &fullName, bool deleting)>;
     Json commit(const Json &writes, qint64 nowMicros, const Permit &permit = {});
 
+    /// How runQuery finds its documents: through the index (SQL does the ordering, cursors, limits and the
+    /// filters it can), or by reading and testing every document of the collection (kept as the plain
+    /// statement of the query rules, to check the index against).
+    enum class Evaluation { Indexed, FullScan };
+
     /// Runs a wire StructuredQuery below `parentFullName`; returns the matching wire Documents in order.
-    Json runQuery(const QString &parentFullName, const Json &structuredQuery);
+    /// Throws RpcError INVALID_ARGUMENT naming the key of a malformed query.
+    Json runQuery(const QString &parentFullName, const Json &structuredQuery,
+                  Evaluation evaluation = Evaluation::Indexed);
 
     /// Deletes the document and everything below it, in one transaction. Returns how many went.
     int deleteTree(const QString &fullName);
@@ -57,10 +77,14 @@ public:
 
 private:
     QString relativeName(const QString &fullName) const;
+    /// Rewrites the index rows of one document (none for `fields` null: the document is gone).
+    void indexDocument(const QString &rel, const Json *fields);
+    /// Builds the index of documents written before there was one (once per database).
+    void buildMissingIndex();
 
     SqlDatabase &m_db;
-    QString m_root;
-    qint64 m_lastCommitMicros = 0;
+    const QString m_root;
+    std::atomic<qint64> m_lastCommitMicros{0};
 };
 
 } // namespace backend

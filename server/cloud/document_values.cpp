@@ -3,9 +3,13 @@
 #include "server/core/rfc3339.h"
 #include "server/core/rpc_status.h"
 
+#include <QStringDecoder>
+
 #include <nlohmann/json.hpp>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace backend::values {
@@ -42,6 +46,9 @@ double valuesDoubleOf(const Json &payload)
 
 qint64 valuesIntegerOf(const Json &payload)
 {
+    // A JSON number of 2^63 or more is read by the parser as unsigned: it does not fit an int64.
+    if (payload.is_number_unsigned() && payload.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+        valuesInvalid(QStringLiteral("Invalid integerValue: out of the 64-bit range."));
     if (payload.is_number_integer())
         return payload.get<qint64>();
     if (payload.is_string()) {
@@ -121,6 +128,16 @@ const Json &valuesMapOf(const Json &value)
 
 } // namespace
 
+std::optional<QString> decodeUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
 Json integerValue(qint64 v)
 {
     return Json{{"integerValue", std::to_string(v)}};
@@ -136,7 +153,23 @@ Json nullValue()
     return Json{{"nullValue", "NULL_VALUE"}};
 }
 
-Json normalize(const Json &value)
+namespace {
+
+Json valuesNormalizeFields(const Json &fields, int depth);
+
+double valuesGeoCoordinate(const Json &payload, const char *key)
+{
+    const auto it = payload.find(key);
+    if (it == payload.end() || it->is_null())
+        return 0.0;
+    if (!it->is_number())
+        valuesInvalid(QStringLiteral("Invalid value at 'geo_point_value.%1' (TYPE_DOUBLE), %2")
+                          .arg(QLatin1String(key), QString::fromStdString(it->is_structured() ? "{...}" : it->dump())));
+    return it->get<double>();
+}
+
+/// `depth` counts the arrays and maps around `value`.
+Json valuesNormalize(const Json &value, int depth)
 {
     const std::string &kind = valuesKindOf(value);
     const Json &payload = value.begin().value();
@@ -176,8 +209,12 @@ Json normalize(const Json &value)
         if (!payload.is_object())
             valuesInvalid(QStringLiteral("Invalid geoPointValue."));
         return Json{{"geoPointValue",
-                     {{"latitude", payload.value("latitude", 0.0)}, {"longitude", payload.value("longitude", 0.0)}}}};
+                     {{"latitude", valuesGeoCoordinate(payload, "latitude")},
+                      {"longitude", valuesGeoCoordinate(payload, "longitude")}}}};
     }
+    if ((kind == "arrayValue" || kind == "mapValue") && depth >= kMaxValueDepth)
+        valuesInvalid(QStringLiteral("A document cannot nest maps and arrays more than %1 levels deep.")
+                          .arg(kMaxValueDepth));
     if (kind == "arrayValue") {
         if (!payload.is_object())
             valuesInvalid(QStringLiteral("Invalid arrayValue."));
@@ -187,7 +224,7 @@ Json normalize(const Json &value)
                 valuesInvalid(QStringLiteral("Invalid arrayValue."));
             Json list = Json::array();
             for (const Json &element : payload["values"]) {
-                Json n = normalize(element);
+                Json n = valuesNormalize(element, depth + 1);
                 if (n.contains("arrayValue"))
                     valuesInvalid(QStringLiteral("An array cannot directly hold another array."));
                 list.push_back(std::move(n));
@@ -201,7 +238,9 @@ Json normalize(const Json &value)
         if (!payload.is_object())
             valuesInvalid(QStringLiteral("Invalid mapValue."));
         Json out = Json::object();
-        Json fields = normalizeFields(payload.contains("fields") ? payload["fields"] : Json());
+        // Read the nested fields in place: a copy of the subtree at every level costs quadratic time.
+        const auto nested = payload.find("fields");
+        Json fields = nested == payload.end() ? Json::object() : valuesNormalizeFields(*nested, depth + 1);
         if (!fields.empty())
             out["fields"] = std::move(fields);
         return Json{{"mapValue", std::move(out)}};
@@ -209,7 +248,7 @@ Json normalize(const Json &value)
     valuesInvalid(QStringLiteral("Unsupported value kind ") + QString::fromStdString(kind) + QLatin1Char('.'));
 }
 
-Json normalizeFields(const Json &fields)
+Json valuesNormalizeFields(const Json &fields, int depth)
 {
     if (fields.is_null())
         return Json::object();
@@ -219,9 +258,23 @@ Json normalizeFields(const Json &fields)
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         if (it.key().empty())
             valuesInvalid(QStringLiteral("A field name cannot be empty."));
-        out[it.key()] = normalize(it.value());
+        if (it.key().size() > size_t(kMaxFieldNameBytes))
+            valuesInvalid(QStringLiteral("Field name is longer than %1 bytes.").arg(kMaxFieldNameBytes));
+        out[it.key()] = valuesNormalize(it.value(), depth);
     }
     return out;
+}
+
+} // namespace
+
+Json normalize(const Json &value)
+{
+    return valuesNormalize(value, 0);
+}
+
+Json normalizeFields(const Json &fields)
+{
+    return valuesNormalizeFields(fields, 0);
 }
 
 int typeClass(const Json &value)
@@ -305,6 +358,204 @@ int compare(const Json &a, const Json &b)
 bool equal(const Json &a, const Json &b)
 {
     return compare(a, b) == 0;
+}
+
+// --- sizes ------------------------------------------------------------------------------------------
+
+qint64 storageSize(const Json &value)
+{
+    const std::string &kind = valuesKindOf(value);
+    const Json &payload = value.begin().value();
+    if (kind == "nullValue" || kind == "booleanValue")
+        return 1;
+    if (kind == "integerValue" || kind == "doubleValue" || kind == "timestampValue")
+        return 8;
+    if (kind == "geoPointValue")
+        return 16;
+    if (kind == "stringValue")
+        return qint64(payload.get_ref<const std::string &>().size()) + 1;
+    if (kind == "bytesValue")
+        return valuesBytesOf(payload).size();
+    if (kind == "referenceValue") {
+        qint64 size = 16;
+        for (const QString &segment : QString::fromStdString(payload.get<std::string>()).split(QLatin1Char('/')))
+            size += segment.toUtf8().size() + 1;
+        return size;
+    }
+    qint64 size = 0;
+    if (kind == "arrayValue") {
+        for (const Json &element : valuesArrayOf(value))
+            size += storageSize(element);
+        return size;
+    }
+    const Json &fields = valuesMapOf(value);
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        size += qint64(it.key().size()) + 1 + storageSize(it.value());
+    return size;
+}
+
+qint64 documentSize(const QStringList &nameSegments, const Json &fields)
+{
+    qint64 size = 16 + 32;
+    for (const QString &segment : nameSegments)
+        size += segment.toUtf8().size() + 1;
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        size += qint64(it.key().size()) + 1 + storageSize(it.value());
+    return size;
+}
+
+// --- index keys -------------------------------------------------------------------------------------
+//
+// Every key starts with the type class byte. Texts are written with 0x00 as 00 FF and end in 00 01, so a
+// text sorts before its extensions and the key of a list of texts ends in 00 00; numbers are one
+// big-endian sortable double (the value rounded) and the exact rest of an integer beyond it, so integers
+// and doubles interleave by value; arrays and maps end in 00, below any element.
+
+namespace {
+
+void keyText(QByteArray &out, const char *data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        out.append(data[i]);
+        if (data[i] == '\0')
+            out.append(char(0xFF));
+    }
+    out.append('\0');
+    out.append(char(0x01));
+}
+
+void keyUnsigned(QByteArray &out, quint64 v)
+{
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.append(char((v >> shift) & 0xFF));
+}
+
+void keyDouble(QByteArray &out, double d)
+{
+    if (d == 0.0)
+        d = 0.0; // -0 equals 0
+    const quint64 bits = std::bit_cast<quint64>(d);
+    keyUnsigned(out, (bits & (quint64(1) << 63)) ? ~bits : bits | (quint64(1) << 63));
+}
+
+void keyInteger(QByteArray &out, qint64 v)
+{
+    keyUnsigned(out, quint64(v) ^ (quint64(1) << 63));
+}
+
+void keyReference(QByteArray &out, const QStringList &segments)
+{
+    out.append(char(7));
+    for (const QString &segment : segments) {
+        const QByteArray bytes = segment.toUtf8();
+        keyText(out, bytes.constData(), bytes.size());
+    }
+    out.append('\0');
+    out.append('\0');
+}
+
+void keyValue(QByteArray &out, const Json &value, int depth)
+{
+    if (depth > kMaxValueDepth)
+        valuesInvalid(QStringLiteral("A value is nested too deeply."));
+    const int type = typeClass(value);
+    const Json &payload = value.begin().value();
+    if (type == 7) {
+        keyReference(out, QString::fromStdString(payload.get<std::string>()).split(QLatin1Char('/')));
+        return;
+    }
+    out.append(char(type));
+    switch (type) {
+    case 1: return;
+    case 2: out.append(payload.get<bool>() ? char(1) : char(0)); return;
+    case 3: {
+        if (isNaN(value)) {
+            out.append('\0');
+            return;
+        }
+        out.append(char(1));
+        if (value.contains("integerValue")) {
+            const qint64 i = valuesIntegerOf(payload);
+            const double rounded = double(i);
+            keyDouble(out, rounded);
+            keyInteger(out, qint64(static_cast<long double>(i) - static_cast<long double>(rounded)));
+        } else {
+            keyDouble(out, valuesDoubleOf(payload));
+            keyInteger(out, 0);
+        }
+        return;
+    }
+    case 4:
+        keyInteger(out, parseRfc3339(QString::fromStdString(payload.get<std::string>())).value_or(0));
+        return;
+    case 5: {
+        const std::string &text = payload.get_ref<const std::string &>();
+        keyText(out, text.data(), qsizetype(text.size()));
+        return;
+    }
+    case 6: {
+        const QByteArray bytes = valuesBytesOf(payload);
+        keyText(out, bytes.constData(), bytes.size());
+        return;
+    }
+    case 8:
+        keyDouble(out, payload.value("latitude", 0.0));
+        keyDouble(out, payload.value("longitude", 0.0));
+        return;
+    case 9:
+        for (const Json &element : valuesArrayOf(value))
+            keyValue(out, element, depth + 1);
+        out.append('\0');
+        return;
+    default: {
+        const Json &fields = valuesMapOf(value);
+        std::vector<std::string> keys;
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            keys.push_back(it.key());
+        std::sort(keys.begin(), keys.end());
+        for (const std::string &key : keys) {
+            out.append(char(1));
+            keyText(out, key.data(), qsizetype(key.size()));
+            keyValue(out, fields[key], depth + 1);
+        }
+        out.append('\0');
+        return;
+    }
+    }
+}
+
+} // namespace
+
+QByteArray sortKey(const Json &value)
+{
+    QByteArray out;
+    keyValue(out, value, 0);
+    return out;
+}
+
+QByteArray referenceKey(const QStringList &segments)
+{
+    QByteArray out;
+    keyReference(out, segments);
+    return out;
+}
+
+QByteArray fieldPathKey(const QStringList &path)
+{
+    QByteArray out;
+    for (const QString &segment : path) {
+        const QByteArray bytes = segment.toUtf8();
+        keyText(out, bytes.constData(), bytes.size());
+    }
+    return out;
+}
+
+QByteArray fieldPathKey(const std::vector<std::string> &path)
+{
+    QByteArray out;
+    for (const std::string &segment : path)
+        keyText(out, segment.data(), qsizetype(segment.size()));
+    return out;
 }
 
 QStringList parseFieldPath(const QString &path)

@@ -2,14 +2,24 @@
 // ordering, equality and field paths.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace backend::values {
 
 using Json = nlohmann::ordered_json;
+
+/// Maps and arrays nest at most this deep in a document, as in the cloud service.
+constexpr int kMaxValueDepth = 20;
+/// The longest field name, in UTF-8 bytes.
+constexpr int kMaxFieldNameBytes = 1500;
 
 /// Checks one value and gives its canonical form: integers as decimal strings, timestamps re-written in
 /// UTC, bytes in padded standard base64, empty arrays and maps as {}. Throws RpcError INVALID_ARGUMENT
@@ -38,6 +48,26 @@ const Json *find(const Json &fields, const QStringList &path);
 void set(Json &fields, const QStringList &path, const Json &value);
 /// Removes the value at `path` when it is there.
 void remove(Json &fields, const QStringList &path);
+
+/// The stored size of a checked value by the cloud service's rules (a string its bytes + 1, a number 8,
+/// a map its keys' bytes + 1 and its values, ...).
+qint64 storageSize(const Json &value);
+/// The stored size of a document: its name (each segment's bytes + 1, and 16), its fields, and 32.
+qint64 documentSize(const QStringList &nameSegments, const Json &fields);
+
+/// A byte string whose byte order is compare()'s order and which is equal exactly for equal values, for
+/// the query index. The value must be checked (normalize()). Throws RpcError on a value nested beyond
+/// what a stored document may hold.
+QByteArray sortKey(const Json &value);
+/// sortKey() of the reference value named by these segments.
+QByteArray referenceKey(const QStringList &segments);
+/// The segments as one byte string for the index (no two paths share one).
+QByteArray fieldPathKey(const QStringList &path);
+QByteArray fieldPathKey(const std::vector<std::string> &path);
+
+/// UTF-8 bytes as text with every character kept (a leading U+FEFF too), or none when they are not
+/// valid UTF-8 (QString::fromUtf8 would drop the one and replace the other, so two names would meet).
+std::optional<QString> decodeUtf8(QByteArrayView bytes);
 
 Json integerValue(qint64 v);
 Json timestampValue(qint64 micros);

@@ -2,19 +2,27 @@
 
 #include "server/cloud/backend_context.h"
 #include "server/cloud/document_store.h"
+#include "server/cloud/document_values.h"
 #include "server/cloud/identity_service.h"
 #include "server/cloud/org_access.h"
 #include "server/core/rfc3339.h"
 #include "server/core/rpc_status.h"
 #include "server/core/token_signer.h"
 
+#include <QUrl>
+
 #include <nlohmann/json.hpp>
+
+#include <limits>
+#include <optional>
 
 namespace backend {
 
 using Json = nlohmann::ordered_json;
 
 namespace {
+
+constexpr qint64 kFirestoreDefaultPageSize = 300;
 
 [[noreturn]] void firestoreDenied()
 {
@@ -62,6 +70,35 @@ void firestoreQueryPrecondition(const HttpRequest &request, Json &write)
     }
 }
 
+/// The document of a PATCH or create body under `name`, its fields moved, not copied (a copy of a deep
+/// tree recurses as deep as it is).
+Json firestoreDocumentOf(const HttpRequest &request, const QString &name)
+{
+    Json body = firestoreBody(request);
+    Json document = Json::object();
+    document["name"] = name.toStdString();
+    document["fields"] = body.contains("fields") ? std::move(body["fields"]) : Json::object();
+    return document;
+}
+
+Json firestoreOneWrite(Json write)
+{
+    Json writes = Json::array();
+    writes.push_back(std::move(write));
+    return writes;
+}
+
+/// A query value decoded with every character kept; one that is not valid UTF-8 is refused.
+QString firestoreQueryText(const HttpRequest &request, const QString &key)
+{
+    QString encoded = request.query.queryItemValue(key, QUrl::FullyEncoded);
+    encoded.replace(QLatin1Char('+'), QLatin1Char(' '));
+    const auto text = values::decodeUtf8(QByteArray::fromPercentEncoding(encoded.toLatin1()));
+    if (!text)
+        firestoreInvalid(QStringLiteral("Document and collection ids must be valid UTF-8."));
+    return *text;
+}
+
 } // namespace
 
 FirestoreRoutes::FirestoreRoutes(BackendContext &context, IdentityService &identity)
@@ -97,6 +134,9 @@ HttpResponse FirestoreRoutes::handle(const HttpRequest &request)
                 throw RpcError(QStringLiteral("NOT_FOUND"), QStringLiteral("Not found."));
             method = firestoreTakeMethod(&rest.last());
         }
+        // Ids are UTF-8: bytes that are not would all read as U+FFFD and name one document.
+        if (!request.pathIsUtf8)
+            firestoreInvalid(QStringLiteral("Document and collection ids must be valid UTF-8."));
         for (const QString &segment : rest) {
             if (segment.contains(QLatin1Char('/')))
                 firestoreInvalid(QStringLiteral("Invalid path segment."));
@@ -122,7 +162,10 @@ HttpResponse FirestoreRoutes::handle(const HttpRequest &request)
 
         if (request.method == "POST" && method == QLatin1String("commit") && rest.isEmpty()) {
             const Json body = firestoreBody(request);
-            const Json commit = store.commit(body.value("writes", Json::array()), m_context.nowMicros(), permit);
+            // The writes are read in place: a copy of a deep tree would recurse as deep as it is.
+            static const Json noWrites = Json::array();
+            const Json &writes = body.contains("writes") ? body["writes"] : noWrites;
+            const Json commit = store.commit(writes, m_context.nowMicros(), permit);
             return HttpResponse::json(200, commit);
         }
 
@@ -162,7 +205,8 @@ HttpResponse FirestoreRoutes::handle(const HttpRequest &request)
             for (const Json &n : names) {
                 if (!n.is_string())
                     firestoreInvalid(QStringLiteral("documents must be a list of names."));
-                const QString name = QString::fromStdString(n.get<std::string>());
+                const std::string &bytes = n.get_ref<const std::string &>();
+                const QString name = values::decodeUtf8(QByteArrayView(bytes.data(), qsizetype(bytes.size()))).value_or(QString());
                 const QStringList segments = store.relativeSegments(name);
                 DocumentStore::checkSegments(segments, true);
                 Json found;
@@ -204,40 +248,47 @@ HttpResponse FirestoreRoutes::handle(const HttpRequest &request)
                 return HttpResponse::json(200, Json::object());
             const QStringList parent = rest.mid(0, rest.size() - 1);
             const QString parentName = parent.isEmpty() ? root : root + QLatin1Char('/') + parent.join(QLatin1Char('/'));
-            const Json all = store.collection(parentName, rest.last());
-            qint64 offset = 0;
+            // The page token is the last id of the page before (base64url), so a page reads only itself.
+            std::optional<QString> afterId;
             if (request.hasQuery(QStringLiteral("pageToken"))) {
-                bool ok = false;
-                offset = request.queryValue(QStringLiteral("pageToken")).toLongLong(&ok);
-                if (!ok || offset < 0)
+                const auto bytes = QByteArray::fromBase64Encoding(
+                    request.queryValue(QStringLiteral("pageToken")).toLatin1(),
+                    QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals | QByteArray::AbortOnBase64DecodingErrors);
+                const auto id = bytes ? values::decodeUtf8(*bytes) : std::nullopt;
+                if (!id || id->isEmpty())
                     firestoreInvalid(QStringLiteral("Invalid pageToken."));
+                afterId = *id;
             }
-            qint64 pageSize = qint64(all.size());
+            std::optional<qint64> pageSize;
             if (request.hasQuery(QStringLiteral("pageSize"))) {
                 bool ok = false;
-                pageSize = request.queryValue(QStringLiteral("pageSize")).toLongLong(&ok);
-                if (!ok || pageSize < 0)
+                qint64 size = request.queryValue(QStringLiteral("pageSize")).toLongLong(&ok);
+                if (!ok || size < 0)
                     firestoreInvalid(QStringLiteral("Invalid pageSize."));
-                if (pageSize == 0)
-                    pageSize = 300;
+                if (size == 0)
+                    size = kFirestoreDefaultPageSize;
+                // The protocol's page size is a 32-bit number: a larger one asks for everything.
+                pageSize = std::min<qint64>(size, std::numeric_limits<qint32>::max());
             }
+            bool more = false;
+            const Json page = store.listPage(parentName, rest.last(), pageSize, afterId, &more);
             Json out = Json::object();
-            Json page = Json::array();
-            for (qint64 i = offset; i < qint64(all.size()) && i < offset + pageSize; ++i)
-                page.push_back(all[size_t(i)]);
             if (!page.empty())
                 out["documents"] = page;
-            if (offset + pageSize < qint64(all.size()))
-                out["nextPageToken"] = std::to_string(offset + pageSize);
+            if (more) {
+                const QString last = QString::fromStdString(page.back()["name"].get<std::string>()).section(u'/', -1);
+                out["nextPageToken"] = last.toUtf8()
+                                           .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+                                           .toStdString();
+            }
             return HttpResponse::json(200, out);
         }
 
         if (request.method == "PATCH" && isDocument) {
             if (legacy)
                 firestoreDenied();
-            const Json body = firestoreBody(request);
             Json write;
-            write["update"] = {{"name", fullName.toStdString()}, {"fields", body.value("fields", Json::object())}};
+            write["update"] = firestoreDocumentOf(request, fullName);
             if (request.hasQuery(QStringLiteral("updateMask.fieldPaths"))) {
                 Json paths = Json::array();
                 for (const QString &p : request.queryValues(QStringLiteral("updateMask.fieldPaths")))
@@ -245,7 +296,7 @@ HttpResponse FirestoreRoutes::handle(const HttpRequest &request)
                 write["updateMask"] = {{"fieldPaths", paths}};
             }
             firestoreQueryPrecondition(request, write);
-            store.commit(Json::array({write}), m_context.nowMicros(), permit);
+            store.commit(firestoreOneWrite(std::move(write)), m_context.nowMicros(), permit);
             return HttpResponse::json(200, store.get(fullName));
         }
 
@@ -260,18 +311,17 @@ HttpResponse FirestoreRoutes::handle(const HttpRequest &request)
         if (request.method == "POST" && !isDocument) {
             if (legacy)
                 firestoreDenied();
-            QString id = request.queryValue(QStringLiteral("documentId"));
+            QString id = firestoreQueryText(request, QStringLiteral("documentId"));
             if (id.isEmpty())
                 id = mintId();
             DocumentStore::checkSegments({id, id}, true);
             if (id.contains(QLatin1Char('/')))
                 firestoreInvalid(QStringLiteral("Invalid document id."));
             const QString name = fullName + QLatin1Char('/') + id;
-            const Json body = firestoreBody(request);
             Json write;
-            write["update"] = {{"name", name.toStdString()}, {"fields", body.value("fields", Json::object())}};
+            write["update"] = firestoreDocumentOf(request, name);
             write["currentDocument"] = {{"exists", false}};
-            store.commit(Json::array({write}), m_context.nowMicros(), permit);
+            store.commit(firestoreOneWrite(std::move(write)), m_context.nowMicros(), permit);
             return HttpResponse::json(200, store.get(name));
         }
 

@@ -61,6 +61,27 @@ const std::vector<Migration> &backendMigrations()
          {
              QStringLiteral("CREATE TABLE deleted_accounts(uid TEXT PRIMARY KEY, deleted_ms INTEGER NOT NULL)"),
          }},
+        // The query index of the document database: a row per document and field path (maps entered)
+        // with an order-preserving key of the value, and one for the name (path X'00'), each with the
+        // document's collection (an id of document_parents) and the key of its id. Built from the stored
+        // documents by the document store when `built` is 0.
+        {3,
+         {
+             QStringLiteral("CREATE TABLE document_parents(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE)"),
+             QStringLiteral("CREATE TABLE document_keys("
+                            " doc_id INTEGER NOT NULL,"
+                            " parent_id INTEGER NOT NULL,"
+                            " path BLOB NOT NULL,"
+                            " key BLOB NOT NULL,"
+                            " id_key BLOB NOT NULL)"),
+             QStringLiteral("CREATE INDEX document_keys_order ON document_keys(parent_id, path, key, id_key)"),
+             QStringLiteral("CREATE INDEX document_keys_doc ON document_keys(doc_id, path)"),
+             // Lists page by name within a collection; this index serves every lookup by parent too.
+             QStringLiteral("CREATE INDEX documents_parent_name ON documents(parent, name)"),
+             QStringLiteral("DROP INDEX documents_parent"),
+             QStringLiteral("CREATE TABLE document_index_state(built INTEGER NOT NULL)"),
+             QStringLiteral("INSERT INTO document_index_state(built) VALUES(0)"),
+         }},
     };
     return migrations;
 }

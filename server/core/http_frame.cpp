@@ -4,6 +4,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QLoggingCategory>
+#include <QStringDecoder>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -37,8 +38,14 @@ HttpRequest httpFrameTranslate(const QHttpServerRequest &request)
     out.method = httpFrameMethodName(request.method());
     const QString encodedPath = request.url().path(QUrl::FullyEncoded);
     const QStringList raw = encodedPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &segment : raw)
-        out.segments.append(QUrl::fromPercentEncoding(segment.toUtf8()));
+    for (const QString &segment : raw) {
+        // Every character is kept (a leading U+FEFF too); invalid UTF-8 is marked, not silently replaced.
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+        out.segments.append(decoder.decode(QByteArray::fromPercentEncoding(segment.toUtf8())));
+        if (decoder.hasError())
+            out.pathIsUtf8 = false;
+    }
     out.query = request.query();
     out.headers = request.headers();
     out.body = request.body();

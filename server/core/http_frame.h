@@ -22,6 +22,7 @@ struct HttpRequest
 {
     QByteArray method; ///< "GET", "POST", ...
     QStringList segments;
+    bool pathIsUtf8 = true; ///< false when a segment was not valid UTF-8 (it then holds U+FFFD there)
     QUrlQuery query; ///< values still percent-encoded; read them with queryValue()
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;

@@ -1,4 +1,5 @@
 #include "app/models/doc_value.h"
+#include "app/models/json_object_map.h"
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
 #include "tests/support/qt_printers.h"
@@ -6,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using wire::Json;
 using wire::JsonReader;
@@ -69,6 +72,49 @@ TEST(JsonReader, ErrorsNameTheKey)
         }
     }
     EXPECT_THROW(JsonReader(Json::array()), RecordTypeError);
+}
+
+TEST(JsonReader, IntegersBeyondTheSignedRangeAreRefusedNotWrapped)
+{
+    const Json j = Json::parse(R"({"max":9223372036854775807,"over":9223372036854775808,"u":18446744073709551615})");
+    const JsonReader r(j, "Sample");
+    EXPECT_EQ(r.requireInt("max"), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(r.requireWhole("max"), std::numeric_limits<qint64>::max());
+    for (const char *key : {"over", "u"}) {
+        SCOPED_TRACE(key);
+        EXPECT_THROW(r.requireInt(key), RecordTypeError);
+        EXPECT_THROW(r.requireWhole(key), RecordTypeError);
+        EXPECT_THROW(jsonToDoc(j[key]), RecordTypeError);
+    }
+    EXPECT_EQ(jsonToDoc(j["max"]).toInteger(), std::numeric_limits<qint64>::max());
+}
+
+/// `levels` nested arrays or objects as text (parsing is not recursive; building the tree would be).
+std::string nestedJson(int levels, bool objects)
+{
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += objects ? R"({"a":)" : "[";
+    text += "1";
+    for (int i = 0; i < levels; ++i)
+        text += objects ? "}" : "]";
+    return text;
+}
+
+TEST(JsonReader, DeepJsonIsRefusedByTheTreeReaders)
+{
+    for (const bool objects : {true, false}) {
+        SCOPED_TRACE(objects ? "objects" : "arrays");
+        const Json fits = Json::parse(R"({"a":)" + nestedJson(wire::kMaxJsonNesting - 1, objects) + "}");
+        EXPECT_NO_THROW(wire::toQJsonObject(fits));
+        EXPECT_NO_THROW(jsonToDocMap(fits));
+        for (const int levels : {wire::kMaxJsonNesting, 100000}) {
+            const Json deep = Json::parse(R"({"a":)" + nestedJson(levels, objects) + "}");
+            EXPECT_THROW(wire::toQJsonObject(deep), RecordTypeError);
+            EXPECT_THROW(jsonToDocMap(deep), RecordTypeError);
+            EXPECT_THROW(jsonToDoc(deep), RecordTypeError);
+        }
+    }
 }
 
 TEST(JsonReader, DatesRefuseLooseTexts)

@@ -124,6 +124,35 @@ TEST(FirestoreValues, MalformedValuesAreRefused)
         EXPECT_THROW(firestorewire::decodeValue(Json::parse(c)), DocumentStoreError) << c;
 }
 
+/// A value of `levels` nested maps, written as text (the parser is not recursive; building it would be).
+std::string nestedMaps(int levels)
+{
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += R"({"mapValue":{"fields":{"m":)";
+    text += R"({"integerValue":"1"})";
+    for (int i = 0; i < levels; ++i)
+        text += "}}}";
+    return text;
+}
+
+TEST(FirestoreValues, DeepAnswersAndIntegersBeyond64BitsAreRefusedNotCrashedOn)
+{
+    EXPECT_NO_THROW(firestorewire::decodeValue(Json::parse(nestedMaps(firestorewire::kMaxValueDepth))));
+    for (const int levels : {firestorewire::kMaxValueDepth + 1, 10000, 100000}) {
+        SCOPED_TRACE(levels);
+        EXPECT_THROW(firestorewire::decodeValue(Json::parse(nestedMaps(levels))), DocumentStoreError);
+        EXPECT_THROW(firestorewire::decodeFields(Json::parse(R"({"m":)" + nestedMaps(levels) + "}")), DocumentStoreError);
+    }
+    EXPECT_THROW(firestorewire::decodeValue(Json::parse(R"({"arrayValue":{"values":[)" + nestedMaps(40) + "]}}")),
+                 DocumentStoreError);
+    for (const char *c : {R"({"integerValue":18446744073709551615})", R"({"integerValue":9223372036854775808})",
+                          R"({"integerValue":"18446744073709551615"})", R"({"geoPointValue":{"latitude":"north"}})"})
+        EXPECT_THROW(firestorewire::decodeValue(Json::parse(c)), DocumentStoreError) << c;
+    EXPECT_EQ(firestorewire::decodeValue(Json::parse(R"({"integerValue":9223372036854775807})")).toInteger(),
+              std::numeric_limits<qint64>::max());
+}
+
 TEST(FirestoreValues, TransformsAndNestedListsHaveNoValueForm)
 {
     EXPECT_THROW(firestorewire::encodeValue(DocValue::serverTimestamp()), std::invalid_argument);

@@ -60,6 +60,80 @@ TEST(DocumentValues, NormalizeGivesCanonicalFormsAndRefusesMalformedValues)
     }
 }
 
+Json nested(int levels)
+{
+    Json value = {{"integerValue", "1"}};
+    for (int i = 0; i < levels; ++i)
+        value = Json{{"mapValue", {{"fields", {{"m", std::move(value)}}}}}};
+    return value;
+}
+
+TEST(DocumentValues, NormalizeBoundsNestingNumbersAndFieldNames)
+{
+    EXPECT_NO_THROW(values::normalizeFields({{"m", nested(values::kMaxValueDepth)}}));
+    EXPECT_THROW(values::normalizeFields({{"m", nested(values::kMaxValueDepth + 1)}}), backend::RpcError);
+    Json arrays = {{"integerValue", "1"}};
+    for (int i = 0; i < values::kMaxValueDepth + 1; ++i)
+        arrays = Json{{"mapValue", {{"fields", {{"a", {{"arrayValue", {{"values", Json::array({std::move(arrays)})}}}}}}}}}};
+    EXPECT_THROW(values::normalize(arrays), backend::RpcError);
+
+    for (const Json &bad : {Json(std::uint64_t(9223372036854775808ull)), Json(std::numeric_limits<std::uint64_t>::max()),
+                            Json("18446744073709551615"), Json("9223372036854775808")}) {
+        SCOPED_TRACE(bad.dump());
+        EXPECT_THROW(values::normalize({{"integerValue", bad}}), backend::RpcError);
+    }
+    EXPECT_EQ(values::normalize({{"integerValue", std::numeric_limits<qint64>::min()}}),
+              Json({{"integerValue", "-9223372036854775808"}}));
+    EXPECT_THROW(values::normalize({{"geoPointValue", {{"latitude", "north"}}}}), backend::RpcError);
+    EXPECT_NO_THROW(values::normalizeFields({{std::string(1500, 'f'), values::nullValue()}}));
+    EXPECT_THROW(values::normalizeFields({{std::string(1501, 'f'), values::nullValue()}}), backend::RpcError);
+}
+
+TEST(DocumentValues, SortKeysOrderAndEqualAsCompareDoes)
+{
+    const std::vector<Json> pool = {
+        values::nullValue(), {{"booleanValue", false}}, {{"booleanValue", true}}, {{"doubleValue", "NaN"}},
+        {{"doubleValue", "-Infinity"}}, {{"integerValue", "-9223372036854775808"}}, {{"doubleValue", -1.5}},
+        {{"doubleValue", -0.0}}, {{"integerValue", "0"}}, {{"doubleValue", 0.0}}, {{"integerValue", "1"}},
+        {{"doubleValue", 1.0}}, {{"doubleValue", 9007199254740992.0}}, {{"integerValue", "9007199254740992"}},
+        {{"integerValue", "9007199254740993"}}, {{"integerValue", "9223372036854775807"}},
+        {{"doubleValue", 9223372036854775808.0}}, {{"doubleValue", "Infinity"}},
+        {{"timestampValue", "1969-12-31T23:59:59.999999Z"}}, {{"timestampValue", "2024-05-01T09:30:00Z"}},
+        {{"timestampValue", "2024-05-01T09:30:00.5Z"}}, {{"stringValue", ""}}, {{"stringValue", std::string("a\0", 2)}},
+        {{"stringValue", "a"}}, {{"stringValue", "a\x01"}}, {{"stringValue", "ab"}}, {{"stringValue", "\xc3\xa9"}},
+        {{"bytesValue", ""}}, {{"bytesValue", "AA=="}}, {{"bytesValue", "AAA="}}, {{"bytesValue", "/w=="}},
+        {{"referenceValue", "projects/p/databases/(default)/documents/a/b"}},
+        {{"referenceValue", "projects/p/databases/(default)/documents/a/b/c/d"}},
+        {{"referenceValue", "projects/p/databases/(default)/documents/a-b/c"}},
+        {{"geoPointValue", {{"latitude", -1.0}, {"longitude", 5.0}}}}, {{"geoPointValue", {{"latitude", 1.0}, {"longitude", 0.0}}}},
+        {{"arrayValue", Json::object()}}, {{"arrayValue", {{"values", {{{"integerValue", "1"}}}}}}},
+        {{"arrayValue", {{"values", {{{"integerValue", "1"}}, {{"stringValue", "a"}}}}}}},
+        {{"arrayValue", {{"values", {{{"doubleValue", 1.0}}, {{"stringValue", "a"}}}}}}},
+        {{"mapValue", Json::object()}}, {{"mapValue", {{"fields", {{"a", {{"integerValue", "2"}}}}}}}},
+        {{"mapValue", {{"fields", {{"b", {{"integerValue", "1"}}}, {"a", {{"integerValue", "2"}}}}}}}},
+        {{"mapValue", {{"fields", {{"a", {{"integerValue", "2"}}}, {"b", {{"doubleValue", 1.0}}}}}}}},
+        {{"mapValue", {{"fields", {{"b", values::nullValue()}}}}}},
+    };
+    const auto sign = [](int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); };
+    for (const Json &a : pool) {
+        for (const Json &b : pool) {
+            SCOPED_TRACE(a.dump() + " vs " + b.dump());
+            const QByteArray x = values::sortKey(values::normalize(a)), y = values::sortKey(values::normalize(b));
+            ASSERT_EQ(sign(x.compare(y)), sign(values::compare(a, b)));
+        }
+    }
+}
+
+TEST(DocumentValues, Utf8TextKeepsEveryCharacterAndRefusesBrokenBytes)
+{
+    EXPECT_EQ(values::decodeUtf8("\xEF\xBB\xBF" "a"), QString(QChar(0xFEFF)) + u'a');
+    EXPECT_EQ(values::decodeUtf8("\xEF\xBF\xBD"), QString(QChar(0xFFFD)));
+    for (const char *bad : {"\xFF", "a\xC3", "\xED\xA0\x80", "\xC0\x80"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(values::decodeUtf8(bad));
+    }
+}
+
 TEST(DocumentValues, FieldPathsSplitOnDotsOutsideBackticks)
 {
     EXPECT_EQ(values::parseFieldPath(QStringLiteral("a.b")), (QStringList{u"a"_qs, u"b"_qs}));

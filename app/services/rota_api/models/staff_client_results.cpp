@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using Json = nlohmann::ordered_json;
 
@@ -84,14 +85,27 @@ BulkConnectInstructionsResult BulkConnectInstructionsResult::fromJson(const Json
     return out;
 }
 
+namespace {
+
+/// Counts from the server are summed saturating: a sum beyond 64 bits stays at the largest count.
+qint64 saturatingSum(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
+}
+
+} // namespace
+
 void BulkConnectInstructionsResult::add(const BulkConnectInstructionsResult &other)
 {
     results << other.results;
-    sentCount += other.sentCount;
-    skippedCount += other.skippedCount;
-    notFoundCount += other.notFoundCount;
-    failedCount += other.failedCount;
-    alreadyLinkedCount += other.alreadyLinkedCount;
+    sentCount = saturatingSum(sentCount, other.sentCount);
+    skippedCount = saturatingSum(skippedCount, other.skippedCount);
+    notFoundCount = saturatingSum(notFoundCount, other.notFoundCount);
+    failedCount = saturatingSum(failedCount, other.failedCount);
+    alreadyLinkedCount = saturatingSum(alreadyLinkedCount, other.alreadyLinkedCount);
 }
 
 LinkCode LinkCode::fromJson(const Json &json)
@@ -156,6 +170,6 @@ qint64 WhatsAppDeliveryLog::attempted() const
     qint64 sum = 0;
     for (const auto &[name, count] : totals)
         if (name != u"skipped_no_context")
-            sum += count;
+            sum = saturatingSum(sum, count);
     return sum;
 }

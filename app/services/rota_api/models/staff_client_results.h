@@ -80,7 +80,7 @@ struct BulkConnectInstructionsResult
     qint64 alreadyLinkedCount = 0;
 
     static BulkConnectInstructionsResult fromJson(const nlohmann::ordered_json &json);
-    /// Appends `other`'s items and adds its counts.
+    /// Appends `other`'s items and adds its counts (a sum beyond 64 bits stays at the limit).
     void add(const BulkConnectInstructionsResult &other);
 };
 
@@ -118,7 +118,7 @@ struct WhatsAppDeliveryLog
     qint64 total(QStringView outcome) const;
     qint64 skippedNoContext() const { return total(u"skipped_no_context"); }
     qint64 notConfigured() const { return total(u"not_configured"); }
-    /// Every total but "skipped_no_context".
+    /// Every total but "skipped_no_context" (a sum beyond 64 bits stays at the limit).
     qint64 attempted() const;
     /// Every attempt failed because messaging was never set up.
     bool neverConfigured() const { return attempted() > 0 && attempted() == notConfigured(); }
