@@ -107,6 +107,9 @@ QLineEdit:focus { border: 2px solid %6; padding: 7px 9px; }
 QLineEdit[invalid="true"] { border: 2px solid %7; padding: 7px 9px; }
 QLabel[role="fieldError"] { color: %7; font-size: 9pt; }
 QLabel[role="subdued"] { color: %8; }
+QLabel[role="error"] { color: %7; }
+QLabel[role="strong"] { font-weight: 700; font-size: 11pt; }
+QLabel[role="emptyTitle"] { color: %8; font-size: 14pt; font-weight: 600; }
 QLabel[role="title"] { font-size: 18pt; font-weight: 600; }
 QLabel[role="heading"] { font-size: 14pt; font-weight: 600; }
 QLabel[role="section"] { color: %8; font-size: 8pt; font-weight: 700; letter-spacing: 1px; padding: 12px 16px 4px 16px; }
@@ -130,6 +133,9 @@ QToolButton#railItem:checked { background: %13; color: %14; font-weight: 600; }
 QToolButton#signOutItem { color: %7; text-align: left; padding: 8px 12px; border-radius: 10px; margin: 1px 8px; }
 QWidget#sidebar, QWidget#rail { background: %15; }
 QWidget#shellAppBar, QWidget#screenTitleBar { background: %2; border-bottom: 1px solid %3; }
+QWidget#screenTitleBar QToolButton { color: %6; font-weight: 600; padding: 6px 10px; }
+QWidget#screenTitleBar QToolButton:disabled { color: %8; }
+QListView[role="tiles"] { background: %2; border: none; }
 QFrame#divider { background: %3; border: none; }
 QFrame[role="notice"] { background: %13; border: 1px solid %3; border-radius: 10px; }
 QScrollArea { border: none; background: transparent; }
