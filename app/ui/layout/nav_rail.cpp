@@ -149,8 +149,7 @@ void NavRail::rebuildItems()
             badge->setObjectName(u"railHolidaysBadge"_s);
             badge->setAttribute(Qt::WA_TransparentForMouseEvents);
             badge->setAlignment(Qt::AlignCenter);
-            badge->setStyleSheet(u"background: %1; color: %2; border-radius: 8px; padding: 0 4px; font-size: 7pt; font-weight: 700;"_s
-                                     .arg(c.badge.name(), c.onBadge.name()));
+            badge->setProperty("role", u"smallBadge"_s);
             badge->move(52, 2);
             m_leaveBadge = badge;
         }

@@ -80,7 +80,7 @@ NavSidebar::NavSidebar(QWidget *parent) : QWidget(parent)
     names->setSpacing(0);
     m_orgLabel = new QLabel(header);
     m_orgLabel->setObjectName(u"sidebarOrgName"_s);
-    m_orgLabel->setStyleSheet(u"font-weight: 700; font-size: 11pt;"_s);
+    m_orgLabel->setProperty("role", u"strong"_s);
     // A long name wraps to a second line and is then cut with an ellipsis (the whole name in the
     // tooltip) instead of pushing the bell out or being clipped mid-letter.
     m_orgLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -299,8 +299,7 @@ void NavSidebar::rebuildItems()
             badge->setAttribute(Qt::WA_TransparentForMouseEvents);
             badge->setAlignment(Qt::AlignCenter);
             badge->setMinimumWidth(22);
-            badge->setStyleSheet(u"background: %1; color: %2; border-radius: 9px; padding: 1px 6px; font-size: 8pt; font-weight: 700;"_s
-                                     .arg(c.badge.name(), c.onBadge.name()));
+            badge->setProperty("role", u"badge"_s);
             badgeRow->addWidget(badge);
             m_leaveBadge = badge;
         }

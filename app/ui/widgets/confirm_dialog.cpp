@@ -23,7 +23,7 @@ QCoro::Task<bool> ConfirmDialog::ask(QWidget *parent, ConfirmDialogOptions optio
     layout->setSpacing(12);
     auto *title = new QLabel(options.title, dialog);
     title->setObjectName(u"confirmDialogTitle"_s);
-    title->setStyleSheet(u"font-size: 13pt; font-weight: 600;"_s);
+    title->setProperty("role", u"dialogTitle"_s);
     layout->addWidget(title);
     auto *text = new QLabel(options.text, dialog);
     text->setObjectName(u"confirmDialogText"_s);

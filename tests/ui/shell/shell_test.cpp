@@ -769,6 +769,10 @@ TEST_F(ShellFixture, WritesScreenshotsWhenAsked)
         };
         MainLayout layout;
         save(layout, u"main_layout"_s);
+        SnackBar::show(&layout, u"Could not save the rota. Please try again."_s, SnackBar::Kind::error);
+        QCoreApplication::processEvents();
+        layout.grab().save(dir + u"/main_layout_error_bar"_s + suffix);
+        delete SnackBar::current(&layout);
         layout.resize(720, 720);
         ASSERT_TRUE(QTest::qWaitFor([&] { return layout.frame() == ScreenSize::medium && layout.appBar()->isVisible(); }));
         layout.grab().save(dir + u"/main_layout_rail"_s + suffix);

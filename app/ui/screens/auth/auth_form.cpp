@@ -32,7 +32,7 @@ AuthField AuthForm::addField(QWidget *parent, QVBoxLayout *layout, const QString
 {
     const ShellColors c = ShellTheme::current();
     auto *caption = new QLabel(label, parent);
-    caption->setStyleSheet(u"font-weight: 600;"_s);
+    caption->setProperty("role", u"semibold"_s);
     layout->addWidget(caption);
     AuthField field;
     field.edit = new QLineEdit(parent);

@@ -101,7 +101,7 @@ void StaffLoginScreen::buildBootstrapCard()
     key->setPixmap(ShellIcons::pixmap(u"key"_s, c.primary, 20, devicePixelRatioF()));
     heading->addWidget(key);
     auto *headingText = new QLabel(u"Your first-time admin password"_s, box);
-    headingText->setStyleSheet(u"font-weight: 700;"_s);
+    headingText->setProperty("role", u"bold"_s);
     heading->addWidget(headingText, 1);
     layout->addLayout(heading);
     auto *explain = new QLabel(
