@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class FormField;
 class QCheckBox;
 class QPushButton;
 namespace QCoro { template<typename T> class Task; }
@@ -31,8 +32,8 @@ private:
     void setBusy(bool busy);
     bool validate();
 
-    AuthField m_email;
-    AuthField m_password;
+    FormField *m_email = nullptr;
+    FormField *m_password = nullptr;
     QCheckBox *m_rememberMe = nullptr;
     QPushButton *m_forgot = nullptr;
     BusyButton *m_login = nullptr;
