@@ -2,6 +2,7 @@
 #include "app/ui/widgets/dialog_await.h"
 
 #include "app/ui/layout/shell_theme.h"
+#include "app/ui/widgets/button_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,7 +111,7 @@ TypedConfirmationDialog::TypedConfirmationDialog(TypedConfirmationOptions option
     cancel->setObjectName(u"typedConfirmationCancel"_s);
     cancel->setProperty("variant", u"text"_s);
     cancel->setAutoDefault(false);
-    m_confirm = new QPushButton(m_options.confirmLabel, this);
+    m_confirm = new QPushButton(buttonText(m_options.confirmLabel), this);
     m_confirm->setObjectName(u"typedConfirmationConfirm"_s);
     m_confirm->setProperty("variant", u"danger"_s);
     m_confirm->setAutoDefault(false);

@@ -4,6 +4,7 @@
 #include "app/ui/layout/notification_bell.h"
 #include "app/ui/layout/shell_status_source.h"
 #include "app/ui/layout/shell_theme.h"
+#include "app/ui/widgets/button_text.h"
 #include "app/ui/widgets/shell_icons.h"
 
 #include <QFontMetrics>
@@ -132,7 +133,7 @@ void NavRail::rebuildItems()
         const QString label = appScreenLabel(screen, m_clientsWord);
         QFont labelFont = button->font();
         labelFont.setPointSizeF(8);
-        button->setText(QFontMetrics(labelFont).elidedText(label, Qt::ElideRight, railLabelWidth));
+        button->setText(buttonText(QFontMetrics(labelFont).elidedText(label, Qt::ElideRight, railLabelWidth)));
         button->setToolTip(label);
         button->setAccessibleName(label);
         button->setProperty("appScreen", static_cast<int>(screen));

@@ -4,6 +4,7 @@
 #include "app/ui/layout/notification_bell.h"
 #include "app/ui/layout/shell_status_source.h"
 #include "app/ui/layout/shell_theme.h"
+#include "app/ui/widgets/button_text.h"
 #include "app/ui/widgets/shell_icons.h"
 
 #include <QEvent>
@@ -279,7 +280,7 @@ void NavSidebar::rebuildItems()
         QToolButton *button = sidebarButton(m_itemsHost, u"navItem"_s);
         button->setCheckable(true);
         button->setAutoExclusive(false);
-        button->setText(appScreenLabel(screen, m_clientsWord));
+        button->setText(buttonText(appScreenLabel(screen, m_clientsWord)));
         button->setProperty("appScreen", static_cast<int>(screen));
         QIcon icon;
         icon.addPixmap(sidebarPaddedIcon(ShellIcons::pixmap(info.icon, c.subdued, 20, 2.0)), QIcon::Normal, QIcon::Off);

@@ -87,8 +87,9 @@ QWidget#shellAppBar, QWidget#screenTitleBar { background: $surface; border-botto
 QWidget#screenTitleBar QToolButton { color: $primary; font-weight: 600; padding: 6px 10px; }
 QWidget#screenTitleBar QToolButton:disabled { color: $subdued; }
 QWidget#drawer { background: $scrim; }
-QFrame#card { background: $surface; border: 1px solid $outline; border-radius: 16px; }
-QFrame#divider { background: $outline; border: none; }
+QFrame#card, QFrame[role="card"] { background: $surface; border: 1px solid $outline; border-radius: 16px; }
+QFrame#divider, QFrame[role="divider"] { background: $outline; border: none; }
+QDialog[role="scrimPage"] { background: $dialogScrim; }
 QFrame[role="notice"] { background: $primaryContainer; border: 1px solid $outline; border-radius: 10px; }
 QFrame[role="scopeNotice"] { background: $primaryContainer; border: 1px solid $outlineStrong; border-radius: 10px; }
 QFrame[role="scopeNotice"] QLabel { background: transparent; border: none; color: $onPrimaryContainer; font-size: 9pt; }
@@ -133,6 +134,9 @@ QPushButton[variant="text"]:hover { background: $primaryContainer; }
 QPushButton[variant="text"]:disabled { color: $subdued; }
 QPushButton[variant="dangerText"] { border: none; background: transparent; color: $error; padding: 6px 8px; }
 QPushButton[variant="dangerText"]:hover { background: $errorContainer; }
+QPushButton[role="listRow"] { text-align: left; padding: 10px 12px; border: none; border-radius: 10px;
+                              background: transparent; }
+QPushButton[role="listRow"]:hover { background: $surfaceVariant; }
 QPushButton[role="pinKey"] { border-radius: 32px; font-size: 20px; padding: 0; }
 QPushButton[role="pinKey"]:pressed { background: $primaryContainer; }
 QToolButton { border: none; border-radius: 8px; padding: 4px; background: transparent; color: $text; }

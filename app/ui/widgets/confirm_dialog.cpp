@@ -1,5 +1,6 @@
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/button_text.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -31,10 +32,10 @@ QCoro::Task<bool> ConfirmDialog::ask(QWidget *parent, ConfirmDialogOptions optio
     layout->addWidget(text);
     auto *buttons = new QHBoxLayout();
     buttons->addStretch();
-    auto *cancel = new QPushButton(options.cancelLabel, dialog);
+    auto *cancel = new QPushButton(buttonText(options.cancelLabel), dialog);
     cancel->setObjectName(u"confirmDialogCancel"_s);
     cancel->setProperty("variant", u"text"_s);
-    auto *confirm = new QPushButton(options.confirmLabel, dialog);
+    auto *confirm = new QPushButton(buttonText(options.confirmLabel), dialog);
     confirm->setObjectName(u"confirmDialogConfirm"_s);
     confirm->setProperty("variant", options.destructive ? u"danger"_s : u"filled"_s);
     buttons->addWidget(cancel);

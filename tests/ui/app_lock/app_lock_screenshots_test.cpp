@@ -66,6 +66,8 @@ TEST_F(AppLockScreenshots, WritesPicturesWhenAsked)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !settings.findChild<QDialog *>(u"app-lock-set-pin-page"_s); }));
 
         testwait::wait(service.enable(u"123456"_s));
+        QCoreApplication::processEvents();
+        settings.grab().save(dir + u"/app_lock_settings_on"_s + suffix);
         AppLockScreen lock(service, [](QString) -> QCoro::Task<void> { co_return; });
         lock.resize(1280, 720);
         lock.show();

@@ -23,6 +23,7 @@
 #include "app/ui/screens/auth/login_screen.h"
 #include "app/ui/screens/auth/staff_login_screen.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/ui/widgets/button_text.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_error.h"
@@ -252,6 +253,23 @@ TEST_F(ShellFixture, EveryNavigationClearsTheAppBarAndAdminOnlyDestinationsStayH
     layout.resize(500, 600);
     layout.appBarController()->clear();
     EXPECT_EQ(layout.appBar()->title(), u"Notifications"_s);
+}
+
+TEST_F(ShellFixture, LabelsWithAnAmpersandShowItAsWritten)
+{
+    EXPECT_EQ(buttonText(u"Tasks & Checklists"_s), u"Tasks && Checklists"_s);
+    EXPECT_EQ(buttonText(u"A && B"_s), u"A &&&& B"_s);
+    QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), false, false));
+    MainLayout layout;
+    layout.resize(1280, 720);
+    layout.show();
+    for (AppScreen screen : {AppScreen::checklists, AppScreen::timesheets}) {
+        QToolButton *item = layout.sidebar()->itemFor(screen);
+        ASSERT_NE(item, nullptr);
+        // A doubled "&" is drawn as one "&", never as a shortcut mark under the next letter.
+        EXPECT_EQ(item->text(), buttonText(layout.labelFor(screen)));
+        EXPECT_TRUE(layout.labelFor(screen).contains(u'&'));
+    }
 }
 
 TEST_F(ShellFixture, PushMessagesNavigateOnlyWhileTheLayoutIsShown)
