@@ -1,5 +1,6 @@
 #include "app/ui/layout/nav_sidebar.h"
 
+#include "app/services/images/image_loader.h"
 #include "app/services/theme_service.h"
 #include "app/ui/layout/notification_bell.h"
 #include "app/ui/layout/shell_status_source.h"
@@ -12,14 +13,14 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
 
@@ -124,7 +125,6 @@ NavSidebar::NavSidebar(QWidget *parent) : QWidget(parent)
     connect(m_signOutButton, &QToolButton::clicked, this, &NavSidebar::signOutClicked);
     outer->addWidget(m_signOutButton);
 
-    m_network = new QNetworkAccessManager(this);
     refreshTheme();
 }
 
@@ -224,24 +224,20 @@ bool NavSidebar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void NavSidebar::fetchLogo()
+QCoro::Task<void> NavSidebar::fetchLogo()
 {
     if (m_logo.isEmpty() || m_logo == m_fetchedLogo || !m_logo.isValid())
-        return;
+        co_return;
     const QUrl wanted = m_logo;
-    QNetworkRequest request(wanted);
-    request.setTransferTimeout(8000);
-    QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, wanted] {
-        reply->deleteLater();
-        QPixmap loaded;
-        // A logo that cannot be fetched or read leaves the business icon in place.
-        if (reply->error() == QNetworkReply::NoError && loaded.loadFromData(reply->readAll()) && wanted == m_logo) {
-            m_logoPixmap = loaded;
-            m_fetchedLogo = wanted;
-            updateHeader();
-        }
-    });
+    QPointer<NavSidebar> self(this);
+    // Twice the shown size, for sharp edges on high-density screens.
+    const QImage loaded = co_await ImageLoader::instance().load(wanted, QSize(80, 80));
+    // A logo that cannot be fetched or read leaves the business icon in place; a newer address wins.
+    if (!self || loaded.isNull() || wanted != self->m_logo)
+        co_return;
+    self->m_logoPixmap = QPixmap::fromImage(loaded);
+    self->m_fetchedLogo = wanted;
+    self->updateHeader();
 }
 
 void NavSidebar::refreshTheme()
