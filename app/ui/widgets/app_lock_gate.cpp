@@ -2,7 +2,7 @@
 
 #include "app/services/app_lock_service.h"
 #include "app/services/session_service.h"
-#include "app/ui/screens/app_lock_screen.h"
+#include "app/ui/screens/lock/app_lock_screen.h"
 #include "app/ui/widgets/shell_icon_label.h"
 
 #include <QApplication>

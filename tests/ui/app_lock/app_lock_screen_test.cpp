@@ -1,4 +1,4 @@
-#include "app/ui/screens/app_lock_screen.h"
+#include "app/ui/screens/lock/app_lock_screen.h"
 #include "app/ui/widgets/pin_entry_pad.h"
 #include "app/ui/widgets/shell_icon_label.h"
 #include "app/ui/widgets/shell_icons.h"

@@ -3,8 +3,8 @@
 // the PIN page over the settings page as the user does.
 #include "app/services/theme_service.h"
 #include "app/ui/layout/shell_theme.h"
-#include "app/ui/screens/app_lock_screen.h"
-#include "app/ui/screens/app_lock_settings_host_screen.h"
+#include "app/ui/screens/lock/app_lock_screen.h"
+#include "app/ui/screens/admin/app_lock_settings_host_screen.h"
 #include "app/ui/widgets/app_lock_settings_tile.h"
 
 #include "tests/platform/stores/wait_task.h"

@@ -1,4 +1,4 @@
-#include "app/ui/screens/app_lock_screen.h"
+#include "app/ui/screens/lock/app_lock_screen.h"
 
 #include "app/services/app_lock_service.h"
 #include "app/services/logger_service.h"

@@ -1,4 +1,4 @@
-#include "app/ui/notifications/notification_list_model.h"
+#include "app/ui/screens/notifications/notification_list_model.h"
 
 #include <QDateTime>
 

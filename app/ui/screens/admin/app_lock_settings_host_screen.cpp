@@ -1,4 +1,4 @@
-#include "app/ui/screens/app_lock_settings_host_screen.h"
+#include "app/ui/screens/admin/app_lock_settings_host_screen.h"
 
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/widgets/app_lock_settings_tile.h"
