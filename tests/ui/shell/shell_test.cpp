@@ -12,6 +12,7 @@
 #include "app/services/session_service.h"
 #include "app/services/theme_service.h"
 #include "app/ui/layout/main_layout.h"
+#include "app/ui/layout/nav_rail.h"
 #include "app/ui/layout/shell_theme.h"
 #include <QApplication>
 #include "app/ui/layout/shell_app_bar.h"
