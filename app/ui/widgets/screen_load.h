@@ -56,10 +56,10 @@ public:
     struct Texts
     {
         QString emptyIcon = QStringLiteral("inbox");
-        QString emptyTitle;
-        QString emptyMessage;
-        QString errorTitle;
-        QString errorMessage;
+        QString emptyTitle = {};
+        QString emptyMessage = {};
+        QString errorTitle = {};
+        QString errorMessage = {};
     };
 
     /// One load's pass: true while the ScreenLoad lives and no newer load has begun.

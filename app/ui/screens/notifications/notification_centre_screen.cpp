@@ -93,13 +93,13 @@ NotificationCentreScreen::NotificationCentreScreen(Navigate onNavigate, QWidget 
     new NotificationKeyOpener(m_list, [this](const QModelIndex &index) { onRowChosen(index); });
 
     // A list that cannot be read is not known, never "none".
-    ScreenLoad::Texts texts;
-    texts.emptyIcon = u"notifications"_s;
-    texts.emptyTitle = u"No notifications yet."_s;
-    texts.errorTitle = u"Your notifications could not be loaded."_s;
-    texts.errorMessage = u"This is not the same as having none \u2014 there may be unread requests waiting. "
-                         "Reopen this screen to try again."_s;
-    m_load = new ScreenLoad(m_list, texts, this);
+    m_load = new ScreenLoad(m_list,
+                            {.emptyIcon = u"notifications"_s,
+                             .emptyTitle = u"No notifications yet."_s,
+                             .errorTitle = u"Your notifications could not be loaded."_s,
+                             .errorMessage = u"This is not the same as having none \u2014 there may be unread "
+                                             "requests waiting. Reopen this screen to try again."_s},
+                            this);
     m_load->setRetry([this] { subscribe(); });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &NotificationCentreScreen::updateMarkAll);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &NotificationCentreScreen::updateMarkAll);
