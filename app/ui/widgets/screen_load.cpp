@@ -1,6 +1,8 @@
 #include "app/ui/widgets/screen_load.h"
 
 #include "app/services/logger_service.h"
+#include "app/services/theme_service.h"
+#include "app/ui/layout/shell_theme.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/empty_state.h"
 #include "app/ui/widgets/error_retry_view.h"
@@ -27,6 +29,10 @@ ScreenLoad::ScreenLoad(QWidget *content, const Texts &texts, QWidget *parent)
     column->addStretch(1);
     auto *spinner = new BusySpinner(m_loading, 32);
     spinner->setObjectName(u"screenLoadSpinner"_s);
+    // The spinner's own default is white (it is made for filled buttons): here it turns in the theme's colour.
+    const auto colourSpinner = [spinner] { spinner->setColor(ShellTheme::current().primary); };
+    colourSpinner();
+    connect(&ThemeService::instance(), &ThemeService::changed, spinner, colourSpinner);
     column->addWidget(spinner, 0, Qt::AlignHCenter);
     column->addStretch(2);
     m_error->setTitle(texts.errorTitle);
