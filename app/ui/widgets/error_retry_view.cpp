@@ -1,11 +1,11 @@
 #include "app/ui/widgets/error_retry_view.h"
 
+#include "app/ui/layout/shell_theme.h"
 #include "app/ui/widgets/shell_icon_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -58,7 +58,5 @@ void ErrorRetryView::setTitle(const QString &title)
 {
     m_title->setText(title);
     m_title->setVisible(!title.isEmpty());
-    m_message->setProperty("role", title.isEmpty() ? u"error"_s : u"subdued"_s);
-    m_message->style()->unpolish(m_message);
-    m_message->style()->polish(m_message);
+    ShellTheme::setStyleProperty(m_message, "role", title.isEmpty() ? u"error"_s : u"subdued"_s);
 }
