@@ -2,8 +2,7 @@
 #include "app/main/rota_app.h"
 #include "app/main/startup.h"
 #include "app/services/update_service.h"
-#include "app/ui/notifications/notification_centre_screen.h"
-#include "app/ui/screens/app_lock_settings_host_screen.h"
+#include "app/ui/screens/sections/screen_sections.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/updates/auto_updater.h"
 #include "server/local_backend.h"
@@ -64,8 +63,7 @@ int main(int argc, char **argv)
     }
     Startup::wireSession();
     Startup::wireShell();
-    AppLockSettingsHostScreen::registerForAdminSettings();
-    NotificationCentreScreen::registerForNotifications();
+    registerAllScreens();
     QCoro::waitFor(Startup::prepare());
 
     RotaApp window;

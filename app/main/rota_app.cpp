@@ -9,7 +9,7 @@
 #include "app/ui/screens/auth/staff_login_screen.h"
 // The app-lock gate lands separately; until it does, routes show without it.
 #if __has_include("app/ui/widgets/app_lock_gate.h")
-#include "app/ui/screens/app_lock_screen.h"
+#include "app/ui/screens/lock/app_lock_screen.h"
 #include "app/ui/widgets/app_lock_gate.h"
 #define TAVRIN_HAS_APP_LOCK_GATE 1
 #endif

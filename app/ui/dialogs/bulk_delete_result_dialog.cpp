@@ -76,12 +76,12 @@ BulkDeleteResultDialog::BulkDeleteResultDialog(const QString &title, const BulkD
     auto *titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(u"bulkDeleteTitle"_s);
     titleLabel->setWordWrap(true);
-    titleLabel->setStyleSheet(u"font-size: 13pt; font-weight: 600;"_s);
+    titleLabel->setProperty("role", u"dialogTitle"_s);
     layout->addWidget(titleLabel);
 
     auto *summary = new QLabel(bulkDeleteSummary(result), this);
     summary->setObjectName(u"bulkDeleteSummary"_s);
-    summary->setStyleSheet(u"font-weight: 700;"_s);
+    summary->setProperty("role", u"bold"_s);
     layout->addWidget(summary);
 
     if (result.blockedCount > 0) {
@@ -89,7 +89,7 @@ BulkDeleteResultDialog::BulkDeleteResultDialog(const QString &title, const BulkD
         explanation->setObjectName(u"bulkDeleteExplanation"_s);
         explanation->setWordWrap(true);
         explanation->setTextFormat(Qt::PlainText);
-        explanation->setStyleSheet(u"color: %1; font-size: 9pt;"_s.arg(colors.subdued.name()));
+        explanation->setProperty("role", u"note"_s);
         layout->addWidget(explanation);
     }
 
@@ -130,7 +130,7 @@ BulkDeleteResultDialog::BulkDeleteResultDialog(const QString &title, const BulkD
             error->setObjectName(u"bulkDeleteRowError"_s);
             error->setWordWrap(true);
             error->setTextFormat(Qt::PlainText);
-            error->setStyleSheet(u"color: %1; font-size: 9pt;"_s.arg(colors.subdued.name()));
+            error->setProperty("role", u"note"_s);
             texts->addWidget(error);
         }
         rowLayout->addLayout(texts, 1);

@@ -2,6 +2,7 @@
 #include "app/ui/widgets/dialog_await.h"
 
 #include "app/ui/layout/shell_theme.h"
+#include "app/ui/widgets/button_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,7 +54,6 @@ TypedConfirmationDialog::TypedConfirmationDialog(TypedConfirmationOptions option
     setWindowTitle(m_options.title);
     setModal(true);
     setMinimumWidth(420);
-    const ShellColors colors = ShellTheme::current();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
@@ -62,7 +62,7 @@ TypedConfirmationDialog::TypedConfirmationDialog(TypedConfirmationOptions option
     auto *title = new QLabel(m_options.title, this);
     title->setObjectName(u"typedConfirmationTitle"_s);
     title->setWordWrap(true);
-    title->setStyleSheet(u"font-size: 13pt; font-weight: 600;"_s);
+    title->setProperty("role", u"dialogTitle"_s);
     layout->addWidget(title);
 
     auto *scroll = new QScrollArea(this);
@@ -86,14 +86,14 @@ TypedConfirmationDialog::TypedConfirmationDialog(TypedConfirmationOptions option
     prompt->setObjectName(u"typedConfirmationPrompt"_s);
     prompt->setWordWrap(true);
     prompt->setTextFormat(Qt::PlainText);
-    prompt->setStyleSheet(u"color: %1;"_s.arg(colors.subdued.name()));
+    prompt->setProperty("role", u"subdued"_s);
     body->addWidget(prompt);
     auto *required = new QLabel(m_options.requiredText, content);
     required->setObjectName(u"typedConfirmationRequired"_s);
     required->setWordWrap(true);
     required->setTextFormat(Qt::PlainText);
     required->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    required->setStyleSheet(u"font-weight: 700;"_s);
+    required->setProperty("role", u"bold"_s);
     body->addWidget(required);
     m_field = new QLineEdit(content);
     m_field->setObjectName(u"typedConfirmationField"_s);
@@ -111,7 +111,7 @@ TypedConfirmationDialog::TypedConfirmationDialog(TypedConfirmationOptions option
     cancel->setObjectName(u"typedConfirmationCancel"_s);
     cancel->setProperty("variant", u"text"_s);
     cancel->setAutoDefault(false);
-    m_confirm = new QPushButton(m_options.confirmLabel, this);
+    m_confirm = new QPushButton(buttonText(m_options.confirmLabel), this);
     m_confirm->setObjectName(u"typedConfirmationConfirm"_s);
     m_confirm->setProperty("variant", u"danger"_s);
     m_confirm->setAutoDefault(false);

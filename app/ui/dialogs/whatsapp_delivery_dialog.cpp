@@ -39,7 +39,7 @@ QLabel *deliveryParagraph(const QString &text, QWidget *parent, const QString &o
 QLabel *deliveryWarning(const QString &text, const QString &objectName, QWidget *parent)
 {
     QLabel *label = deliveryParagraph(text, parent, objectName);
-    label->setStyleSheet(u"color: %1;"_s.arg(ShellTheme::current().error.name()));
+    label->setProperty("role", u"error"_s);
     return label;
 }
 
@@ -49,7 +49,6 @@ QString deliveryMessages(qint64 count) { return count == 1 ? u"message"_s : u"me
 
 QWidget *whatsAppDeliveryBody(const WhatsAppDeliveryLog &log, QWidget *parent)
 {
-    const ShellColors colors = ShellTheme::current();
     const QString days = QString::number(log.windowDays);
     const qint64 attempted = log.attempted();
     const qint64 skipped = log.skippedNoContext();
@@ -113,14 +112,14 @@ QWidget *whatsAppDeliveryBody(const WhatsAppDeliveryLog &log, QWidget *parent)
         blockLayout->setSpacing(2);
         QLabel *heading = deliveryParagraph(entry.staffName + u" — "_s + whatsAppOutcomeLabel(entry.outcome), block,
                                             u"whatsappEntryHeading"_s);
-        heading->setStyleSheet(u"font-weight: 600;"_s);
+        heading->setProperty("role", u"semibold"_s);
         blockLayout->addWidget(heading);
         QString line = QLocale::c().toString(entry.createdAt.toLocalTime(), u"d MMM, HH:mm"_s) + u" · "_s
             + entry.eventType;
         if (entry.detail && !entry.detail->isEmpty())
             line += u" · "_s + *entry.detail;
         QLabel *details = deliveryParagraph(line, block, u"whatsappEntryDetails"_s);
-        details->setStyleSheet(u"color: %1; font-size: 9pt;"_s.arg(colors.subdued.name()));
+        details->setProperty("role", u"note"_s);
         blockLayout->addWidget(details);
         layout->addWidget(block);
     }
@@ -162,7 +161,7 @@ void WhatsAppDeliveryDialog::build(QWidget *content)
     layout->setSpacing(12);
     auto *title = new QLabel(u"WhatsApp delivery"_s, this);
     title->setObjectName(u"whatsappDeliveryTitle"_s);
-    title->setStyleSheet(u"font-size: 13pt; font-weight: 600;"_s);
+    title->setProperty("role", u"dialogTitle"_s);
     layout->addWidget(title);
 
     auto *scroll = new QScrollArea(this);

@@ -4,6 +4,7 @@
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/firestore_service/firestore_service.h"
+#include "app/services/live/live_sources.h"
 #include "app/services/logger_service.h"
 
 using namespace Qt::StringLiterals;
@@ -49,14 +50,15 @@ void LiveShellStatusSource::followOrganisation()
         m_orgFailed = true;
         return;
     }
-    connect(stream, &StoreStream::changed, this, [this, stream] {
-        const OrganizationModel &org = stream->value();
+    LiveValue<OrganizationModel> *live = liveFromStore(stream, this);
+    connect(live, &LiveValueSignals::changed, this, [this, live] {
+        const OrganizationModel &org = live->value();
         m_orgArrived = true;
         m_orgName = org.name().trimmed();
         m_logo = org.logoUrl() && !org.logoUrl()->isEmpty() ? QUrl(*org.logoUrl()) : QUrl();
         Q_EMIT changed();
     });
-    connect(stream, &StoreStream::failed, this, [this](const QString &error) {
+    connect(live, &LiveValueSignals::failed, this, [this](const QString &error) {
         LoggerService::error(u"The organisation document stream failed"_s, error);
         m_orgFailed = true;
         Q_EMIT changed();
@@ -72,11 +74,12 @@ void LiveShellStatusSource::followUnread()
         LoggerService::error(u"Could not follow the unread notifications"_s, std::current_exception());
         return;
     }
-    connect(stream, &StoreStream::changed, this, [this, stream] {
-        m_unread = stream->value();
+    LiveValue<int> *live = liveFromStore(stream, this);
+    connect(live, &LiveValueSignals::changed, this, [this, live] {
+        m_unread = live->value();
         Q_EMIT changed();
     });
-    connect(stream, &StoreStream::failed, this, [this](const QString &error) {
+    connect(live, &LiveValueSignals::failed, this, [this](const QString &error) {
         LoggerService::error(u"The unread notifications stream failed"_s, error);
         m_unread.reset();
         Q_EMIT changed();
@@ -88,10 +91,20 @@ void LiveShellStatusSource::followPendingLeave()
     const PendingLeaveFeed &feed = liveStatusPendingLeaveFeed();
     if (!feed)
         return; // no source of the count: the badge stays away rather than showing a guess
-    m_pendingLeaveHandle = feed(this, [this](std::optional<int> count) {
-        if (count == m_pendingLeave)
+    LiveValue<std::optional<int>> *live = feed(this);
+    if (!live)
+        return;
+    const auto take = [this, live] {
+        if (live->value() == m_pendingLeave)
             return;
-        m_pendingLeave = count;
+        m_pendingLeave = live->value();
+        Q_EMIT changed();
+    };
+    connect(live, &LiveValueSignals::changed, this, take);
+    connect(live, &LiveValueSignals::failed, this, [this] {
+        m_pendingLeave.reset();
         Q_EMIT changed();
     });
+    if (live->hasValue())
+        take();
 }

@@ -6,8 +6,9 @@
 #include "app/ui/layout/shell_status_source.h"
 
 #include <functional>
-#include <memory>
 #include <optional>
+
+template<typename T> class LiveValue;
 
 class LiveShellStatusSource final : public ShellStatusSource
 {
@@ -15,10 +16,9 @@ class LiveShellStatusSource final : public ShellStatusSource
     Q_DISABLE_COPY_MOVE(LiveShellStatusSource)
 
 public:
-    /// Pushes pending-leave counts to `onCount` (none after a failure) for as long as the returned
-    /// handle lives. Installed by start-up once the server service offers the count.
-    using PendingLeaveFeed =
-        std::function<std::shared_ptr<void>(QObject *context, std::function<void(std::optional<int>)> onCount)>;
+    /// The live pending-leave count (none after a failed read), a child of `owner`, which stops with it.
+    /// Installed by start-up once the server service offers the count.
+    using PendingLeaveFeed = std::function<LiveValue<std::optional<int>> *(QObject *owner)>;
     static void setPendingLeaveFeed(PendingLeaveFeed feed);
 
     explicit LiveShellStatusSource(QObject *parent = nullptr);
@@ -41,5 +41,4 @@ private:
     QUrl m_logo;
     std::optional<int> m_unread;
     std::optional<int> m_pendingLeave;
-    std::shared_ptr<void> m_pendingLeaveHandle;
 };

@@ -292,8 +292,6 @@ void MainLayout::openDrawer()
 {
     if (m_frame != ScreenSize::compact)
         return;
-    const QColor scrim = QColor(0, 0, 0, ThemeService::instance().isDark() ? 140 : 90);
-    m_drawer->setStyleSheet(u"QWidget#drawer { background: %1; }"_s.arg(scrim.name(QColor::HexArgb)));
     layoutDrawer();
     m_drawer->show();
     m_drawer->raise();

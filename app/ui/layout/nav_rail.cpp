@@ -4,6 +4,7 @@
 #include "app/ui/layout/notification_bell.h"
 #include "app/ui/layout/shell_status_source.h"
 #include "app/ui/layout/shell_theme.h"
+#include "app/ui/widgets/button_text.h"
 #include "app/ui/widgets/shell_icons.h"
 
 #include <QFontMetrics>
@@ -132,7 +133,7 @@ void NavRail::rebuildItems()
         const QString label = appScreenLabel(screen, m_clientsWord);
         QFont labelFont = button->font();
         labelFont.setPointSizeF(8);
-        button->setText(QFontMetrics(labelFont).elidedText(label, Qt::ElideRight, railLabelWidth));
+        button->setText(buttonText(QFontMetrics(labelFont).elidedText(label, Qt::ElideRight, railLabelWidth)));
         button->setToolTip(label);
         button->setAccessibleName(label);
         button->setProperty("appScreen", static_cast<int>(screen));
@@ -149,8 +150,7 @@ void NavRail::rebuildItems()
             badge->setObjectName(u"railHolidaysBadge"_s);
             badge->setAttribute(Qt::WA_TransparentForMouseEvents);
             badge->setAlignment(Qt::AlignCenter);
-            badge->setStyleSheet(u"background: %1; color: %2; border-radius: 8px; padding: 0 4px; font-size: 7pt; font-weight: 700;"_s
-                                     .arg(c.badge.name(), c.onBadge.name()));
+            badge->setProperty("role", u"smallBadge"_s);
             badge->move(52, 2);
             m_leaveBadge = badge;
         }

@@ -1,9 +1,11 @@
 #include "app/ui/layout/nav_sidebar.h"
 
+#include "app/services/images/image_loader.h"
 #include "app/services/theme_service.h"
 #include "app/ui/layout/notification_bell.h"
 #include "app/ui/layout/shell_status_source.h"
 #include "app/ui/layout/shell_theme.h"
+#include "app/ui/widgets/button_text.h"
 #include "app/ui/widgets/shell_icons.h"
 
 #include <QEvent>
@@ -11,14 +13,14 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
 
@@ -80,7 +82,7 @@ NavSidebar::NavSidebar(QWidget *parent) : QWidget(parent)
     names->setSpacing(0);
     m_orgLabel = new QLabel(header);
     m_orgLabel->setObjectName(u"sidebarOrgName"_s);
-    m_orgLabel->setStyleSheet(u"font-weight: 700; font-size: 11pt;"_s);
+    m_orgLabel->setProperty("role", u"strong"_s);
     // A long name wraps to a second line and is then cut with an ellipsis (the whole name in the
     // tooltip) instead of pushing the bell out or being clipped mid-letter.
     m_orgLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -123,7 +125,6 @@ NavSidebar::NavSidebar(QWidget *parent) : QWidget(parent)
     connect(m_signOutButton, &QToolButton::clicked, this, &NavSidebar::signOutClicked);
     outer->addWidget(m_signOutButton);
 
-    m_network = new QNetworkAccessManager(this);
     refreshTheme();
 }
 
@@ -223,24 +224,20 @@ bool NavSidebar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void NavSidebar::fetchLogo()
+QCoro::Task<void> NavSidebar::fetchLogo()
 {
     if (m_logo.isEmpty() || m_logo == m_fetchedLogo || !m_logo.isValid())
-        return;
+        co_return;
     const QUrl wanted = m_logo;
-    QNetworkRequest request(wanted);
-    request.setTransferTimeout(8000);
-    QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, wanted] {
-        reply->deleteLater();
-        QPixmap loaded;
-        // A logo that cannot be fetched or read leaves the business icon in place.
-        if (reply->error() == QNetworkReply::NoError && loaded.loadFromData(reply->readAll()) && wanted == m_logo) {
-            m_logoPixmap = loaded;
-            m_fetchedLogo = wanted;
-            updateHeader();
-        }
-    });
+    QPointer<NavSidebar> self(this);
+    // Twice the shown size, for sharp edges on high-density screens.
+    const QImage loaded = co_await ImageLoader::instance().load(wanted, QSize(80, 80));
+    // A logo that cannot be fetched or read leaves the business icon in place; a newer address wins.
+    if (!self || loaded.isNull() || wanted != self->m_logo)
+        co_return;
+    self->m_logoPixmap = QPixmap::fromImage(loaded);
+    self->m_fetchedLogo = wanted;
+    self->updateHeader();
 }
 
 void NavSidebar::refreshTheme()
@@ -279,7 +276,7 @@ void NavSidebar::rebuildItems()
         QToolButton *button = sidebarButton(m_itemsHost, u"navItem"_s);
         button->setCheckable(true);
         button->setAutoExclusive(false);
-        button->setText(appScreenLabel(screen, m_clientsWord));
+        button->setText(buttonText(appScreenLabel(screen, m_clientsWord)));
         button->setProperty("appScreen", static_cast<int>(screen));
         QIcon icon;
         icon.addPixmap(sidebarPaddedIcon(ShellIcons::pixmap(info.icon, c.subdued, 20, 2.0)), QIcon::Normal, QIcon::Off);
@@ -299,8 +296,7 @@ void NavSidebar::rebuildItems()
             badge->setAttribute(Qt::WA_TransparentForMouseEvents);
             badge->setAlignment(Qt::AlignCenter);
             badge->setMinimumWidth(22);
-            badge->setStyleSheet(u"background: %1; color: %2; border-radius: 9px; padding: 1px 6px; font-size: 8pt; font-weight: 700;"_s
-                                     .arg(c.badge.name(), c.onBadge.name()));
+            badge->setProperty("role", u"badge"_s);
             badgeRow->addWidget(badge);
             m_leaveBadge = badge;
         }

@@ -13,8 +13,8 @@
 
 #include <QLabel>
 
+namespace QCoro { template<typename T> class Task; }
 class NotificationBell;
-class QNetworkAccessManager;
 class QToolButton;
 class QVBoxLayout;
 
@@ -56,7 +56,8 @@ private:
     void elideOrganisationName();
     void rebuildItems();
     void updateHeader();
-    void fetchLogo();
+    /// Shows the logo once the image service has it; a failure keeps the business icon.
+    QCoro::Task<void> fetchLogo();
 
     QList<AppScreen> m_screens;
     QString m_clientsWord;
@@ -78,5 +79,4 @@ private:
     QToolButton *m_signOutButton = nullptr;
     QHash<int, QToolButton *> m_items;
     QPointer<QLabel> m_leaveBadge;
-    QNetworkAccessManager *m_network = nullptr;
 };

@@ -27,8 +27,6 @@ void NotificationBell::refreshIcon()
 {
     const ShellColors c = ShellTheme::current();
     setIcon(ShellIcons::icon(u"notifications"_s, c.text, 22));
-    m_counter->setStyleSheet(u"background: %1; color: %2; border-radius: 8px; font-size: 7pt; font-weight: 700; padding: 0 4px;"_s
-                                 .arg(c.badge.name(), c.onBadge.name()));
 }
 
 void NotificationBell::setUnreadCount(std::optional<int> count)

@@ -27,7 +27,7 @@ ShellAppBar::ShellAppBar(QWidget *parent)
     connect(m_menuButton, &QToolButton::clicked, this, &ShellAppBar::menuClicked);
     layout->addWidget(m_menuButton);
     m_title->setObjectName(u"shellAppBarTitle"_s);
-    m_title->setStyleSheet(u"font-size: 13pt; font-weight: 600; padding-left: 6px;"_s);
+    m_title->setProperty("role", u"appBarTitle"_s);
     layout->addWidget(m_title, 1);
     m_actionsLayout->setSpacing(2);
     layout->addLayout(m_actionsLayout);

@@ -5,7 +5,12 @@
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
+#include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -58,6 +63,129 @@ ShellColors ShellTheme::colors(bool dark)
     return c;
 }
 
+QString ShellTheme::styleSheet(bool dark)
+{
+    const ShellColors c = colors(dark);
+    // The colour tokens of the sheet below, replaced in this order: a name comes before every shorter
+    // name it starts with ("$primaryContainer" before "$primary").
+    const std::vector<std::pair<QString, QColor>> tokens = {
+        {u"primaryContainer"_s, c.primaryContainer}, {u"onPrimaryContainer"_s, c.onPrimaryContainer},
+        {u"primaryHover"_s, c.primary.lighter(dark ? 110 : 120)}, {u"onPrimary"_s, c.onPrimary},
+        {u"primary"_s, c.primary}, {u"background"_s, c.background}, {u"surfaceVariant"_s, c.surfaceVariant},
+        {u"surface"_s, c.surface}, {u"sidebar"_s, c.sidebar}, {u"outlineStrong"_s, c.outlineStrong},
+        {u"outline"_s, c.outline}, {u"text"_s, c.text}, {u"subdued"_s, c.subdued},
+        {u"errorContainer"_s, c.errorContainer}, {u"onErrorContainer"_s, c.onErrorContainer},
+        {u"onError"_s, c.onError}, {u"error"_s, c.error}, {u"warning"_s, c.warning}, {u"success"_s, c.success},
+        {u"onBadge"_s, c.onBadge}, {u"badge"_s, c.badge}, {u"scrim"_s, c.scrim},
+        {u"dialogScrim"_s, QColor(0, 0, 0, dark ? 150 : 100)},
+    };
+    QString sheet = uR"(
+/* Backgrounds of the shell and its pages. */
+QWidget#authBackdrop, QWidget#mainLayout, QWidget#shellContent { background: $background; }
+QWidget#sidebar, QWidget#rail { background: $sidebar; }
+QWidget#shellAppBar, QWidget#screenTitleBar { background: $surface; border-bottom: 1px solid $outline; }
+QWidget#screenTitleBar QToolButton { color: $primary; font-weight: 600; padding: 6px 10px; }
+QWidget#screenTitleBar QToolButton:disabled { color: $subdued; }
+QWidget#drawer { background: $scrim; }
+QFrame#card, QFrame[role="card"] { background: $surface; border: 1px solid $outline; border-radius: 16px; }
+QFrame#divider, QFrame[role="divider"] { background: $outline; border: none; }
+QDialog[role="scrimPage"] { background: $dialogScrim; }
+QFrame[role="notice"] { background: $primaryContainer; border: 1px solid $outline; border-radius: 10px; }
+QFrame[role="scopeNotice"] { background: $primaryContainer; border: 1px solid $outlineStrong; border-radius: 10px; }
+QFrame[role="scopeNotice"] QLabel { background: transparent; border: none; color: $onPrimaryContainer; font-size: 9pt; }
+QDialog { background: $surface; }
+
+/* Fields. */
+QLineEdit { background: $surface; border: 1px solid $outlineStrong; border-radius: 8px; padding: 8px 10px; color: $text;
+            selection-background-color: $primary; }
+QLineEdit:focus { border: 2px solid $primary; padding: 7px 9px; }
+QLineEdit[invalid="true"] { border: 2px solid $error; padding: 7px 9px; }
+QCheckBox { spacing: 8px; }
+
+/* Texts, by role. */
+QLabel[role="fieldError"] { color: $error; font-size: 9pt; }
+QLabel[role="subdued"] { color: $subdued; }
+QLabel[role="note"] { color: $subdued; font-size: 9pt; }
+QLabel[role="warningNote"] { color: $warning; font-size: 9pt; }
+QLabel[role="error"] { color: $error; }
+QLabel[role="semibold"] { font-weight: 600; }
+QLabel[role="bold"] { font-weight: 700; }
+QLabel[role="strong"] { font-weight: 700; font-size: 11pt; }
+QLabel[role="title"] { font-size: 18pt; font-weight: 600; }
+QLabel[role="heading"] { font-size: 14pt; font-weight: 600; }
+QLabel[role="dialogTitle"] { font-size: 13pt; font-weight: 600; }
+QLabel[role="appBarTitle"] { font-size: 13pt; font-weight: 600; padding-left: 6px; }
+QLabel[role="emptyTitle"] { color: $subdued; font-size: 14pt; font-weight: 600; }
+QLabel[role="section"] { color: $subdued; font-size: 8pt; font-weight: 700; letter-spacing: 1px; padding: 12px 16px 4px 16px; }
+QLabel[role="badge"] { background: $badge; color: $onBadge; border-radius: 9px; padding: 1px 6px; font-size: 8pt; font-weight: 700; }
+QLabel[role="smallBadge"] { background: $badge; color: $onBadge; border-radius: 8px; padding: 0 4px; font-size: 7pt; font-weight: 700; }
+
+/* Buttons, by variant. */
+QPushButton { border-radius: 8px; padding: 8px 16px; border: 1px solid $outlineStrong; background: $surface; color: $text; }
+QPushButton:hover { background: $surfaceVariant; }
+QPushButton:disabled { color: $subdued; }
+QPushButton[variant="filled"] { background: $primary; color: $onPrimary; border: none; font-weight: 600; }
+QPushButton[variant="filled"]:hover { background: $primaryHover; }
+QPushButton[variant="filled"]:disabled { background: $outlineStrong; color: $subdued; }
+QPushButton[variant="danger"] { background: $error; color: $onError; border: none; font-weight: 600; }
+QPushButton[variant="danger"]:disabled { background: $outlineStrong; color: $subdued; }
+QPushButton[variant="text"] { border: none; background: transparent; color: $primary; padding: 6px 8px; }
+QPushButton[variant="text"]:hover { background: $primaryContainer; }
+QPushButton[variant="text"]:disabled { color: $subdued; }
+QPushButton[variant="dangerText"] { border: none; background: transparent; color: $error; padding: 6px 8px; }
+QPushButton[variant="dangerText"]:hover { background: $errorContainer; }
+QPushButton[role="listRow"] { text-align: left; padding: 10px 12px; border: none; border-radius: 10px;
+                              background: transparent; }
+QPushButton[role="listRow"]:hover { background: $surfaceVariant; }
+QPushButton[role="pinKey"] { border-radius: 32px; font-size: 20px; padding: 0; }
+QPushButton[role="pinKey"]:pressed { background: $primaryContainer; }
+QToolButton { border: none; border-radius: 8px; padding: 4px; background: transparent; color: $text; }
+QToolButton:hover { background: $surfaceVariant; }
+QToolButton#navItem { text-align: left; padding: 8px 12px; border-radius: 10px; margin: 1px 8px; }
+QToolButton#navItem:checked { background: $primaryContainer; color: $onPrimaryContainer; font-weight: 600; }
+QToolButton#railItem { padding: 6px 2px; border-radius: 12px; font-size: 8pt; }
+QToolButton#railItem:checked { background: $primaryContainer; color: $onPrimaryContainer; font-weight: 600; }
+QToolButton#signOutItem { color: $error; text-align: left; padding: 8px 12px; border-radius: 10px; margin: 1px 8px; }
+
+/* Lists and scrolling. */
+QListView[role="tiles"] { background: $surface; border: none; }
+QListView[role="tiles"] QScrollBar:vertical { width: 10px; margin: 2px; }
+QScrollArea { border: none; background: transparent; }
+QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }
+QScrollBar:horizontal { background: transparent; height: 8px; margin: 1px 2px; }
+QScrollBar::handle:vertical { background: $outlineStrong; border-radius: 3px; min-height: 32px; }
+QScrollBar::handle:horizontal { background: $outlineStrong; border-radius: 3px; min-width: 32px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
+QToolTip { border: none; padding: 4px 8px; }
+
+/* The transient bar: neutral, error, warning, success. */
+QLabel#snackBar { background: $text; color: $surface; border-radius: 8px; padding: 12px 16px; font-size: 10pt; }
+QLabel#snackBar[kind="error"] { background: $error; color: $onError; }
+QLabel#snackBar[kind="warning"] { background: #e06c00; color: #ffffff; }
+QLabel#snackBar[kind="success"] { background: #2e7d32; color: #ffffff; }
+
+/* The state chip of a signed-off or auto-submitted record. */
+QWidget[role="stateChip"] { background: $surfaceVariant; border: 1px solid $outline; border-radius: 9px; }
+QWidget[role="stateChip"] QLabel { color: $subdued; font-size: 9pt; background: transparent; border: none; }
+QWidget[role="stateChip"][alert="true"] { background: $errorContainer; border: 1px solid $errorContainer; }
+QWidget[role="stateChip"][alert="true"] QLabel { color: $onErrorContainer; }
+
+/* The help page over the window. */
+QWidget#helpDialog { background: $dialogScrim; }
+QFrame#helpCard { background: $surface; border: 1px solid $outline; border-radius: 16px; }
+QFrame#helpCard QLabel { background: transparent; color: $text; }
+QLabel#helpSectionHeading { font-weight: 700; }
+QLabel#helpTitle { font-size: 14pt; font-weight: 600; }
+QScrollArea#helpScroll, QWidget#helpContent { background: transparent; border: none; }
+QWidget#helpDialog QScrollBar:vertical { margin: 0; }
+QPushButton#helpGotIt { font-weight: 600; padding: 8px 16px; }
+)"_s;
+    for (const auto &[name, color] : tokens)
+        sheet.replace(u'$' + name, color.name(QColor::HexArgb));
+    return sheet;
+}
+
 ShellColors ShellTheme::current() { return colors(ThemeService::instance().isDark()); }
 
 void ShellTheme::apply(QApplication &app, bool dark)
@@ -97,55 +225,20 @@ void ShellTheme::apply(QApplication &app, bool dark)
         font.setPointSizeF(10);
     app.setFont(font);
 
-    const auto n = [](const QColor &col) { return col.name(QColor::HexArgb); };
-    const QString sheet = uR"(
-QWidget#authBackdrop, QWidget#mainLayout, QWidget#shellContent { background: %1; }
-QFrame#card { background: %2; border: 1px solid %3; border-radius: 16px; }
-QLineEdit { background: %2; border: 1px solid %4; border-radius: 8px; padding: 8px 10px; color: %5;
-            selection-background-color: %6; }
-QLineEdit:focus { border: 2px solid %6; padding: 7px 9px; }
-QLineEdit[invalid="true"] { border: 2px solid %7; padding: 7px 9px; }
-QLabel[role="fieldError"] { color: %7; font-size: 9pt; }
-QLabel[role="subdued"] { color: %8; }
-QLabel[role="title"] { font-size: 18pt; font-weight: 600; }
-QLabel[role="heading"] { font-size: 14pt; font-weight: 600; }
-QLabel[role="section"] { color: %8; font-size: 8pt; font-weight: 700; letter-spacing: 1px; padding: 12px 16px 4px 16px; }
-QPushButton { border-radius: 8px; padding: 8px 16px; border: 1px solid %4; background: %2; color: %5; }
-QPushButton:hover { background: %9; }
-QPushButton:disabled { color: %8; }
-QPushButton[variant="filled"] { background: %6; color: %10; border: none; font-weight: 600; }
-QPushButton[variant="filled"]:hover { background: %11; }
-QPushButton[variant="filled"]:disabled { background: %4; color: %8; }
-QPushButton[variant="danger"] { background: %7; color: %12; border: none; font-weight: 600; }
-QPushButton[variant="danger"]:disabled { background: %4; color: %8; }
-QPushButton[variant="text"] { border: none; background: transparent; color: %6; padding: 6px 8px; }
-QPushButton[variant="text"]:hover { background: %13; }
-QPushButton[variant="text"]:disabled { color: %8; }
-QToolButton { border: none; border-radius: 8px; padding: 4px; background: transparent; color: %5; }
-QToolButton:hover { background: %9; }
-QToolButton#navItem { text-align: left; padding: 8px 12px; border-radius: 10px; margin: 1px 8px; }
-QToolButton#navItem:checked { background: %13; color: %14; font-weight: 600; }
-QToolButton#railItem { padding: 6px 2px; border-radius: 12px; font-size: 8pt; }
-QToolButton#railItem:checked { background: %13; color: %14; font-weight: 600; }
-QToolButton#signOutItem { color: %7; text-align: left; padding: 8px 12px; border-radius: 10px; margin: 1px 8px; }
-QWidget#sidebar, QWidget#rail { background: %15; }
-QWidget#shellAppBar, QWidget#screenTitleBar { background: %2; border-bottom: 1px solid %3; }
-QFrame#divider { background: %3; border: none; }
-QFrame[role="notice"] { background: %13; border: 1px solid %3; border-radius: 10px; }
-QScrollArea { border: none; background: transparent; }
-QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }
-QScrollBar:horizontal { background: transparent; height: 8px; margin: 1px 2px; }
-QScrollBar::handle:vertical { background: %4; border-radius: 3px; min-height: 32px; }
-QScrollBar::handle:horizontal { background: %4; border-radius: 3px; min-width: 32px; }
-QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
-QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
-QCheckBox { spacing: 8px; }
-QToolTip { border: none; padding: 4px 8px; }
-QDialog { background: %2; }
-)"_s
-                              .arg(n(c.background), n(c.surface), n(c.outline), n(c.outlineStrong), n(c.text),
-                                   n(c.primary), n(c.error), n(c.subdued), n(c.surfaceVariant))
-                              .arg(n(c.onPrimary), n(c.primary.lighter(dark ? 110 : 120)), n(c.onError),
-                                   n(c.primaryContainer), n(c.onPrimaryContainer), n(c.sidebar));
-    app.setStyleSheet(sheet);
+    app.setStyleSheet(styleSheet(dark));
+}
+
+void ShellTheme::setStyleProperty(QWidget *widget, const char *name, const QVariant &value)
+{
+    if (widget->property(name) == value)
+        return;
+    widget->setProperty(name, value);
+    // Rules of the sheet may key descendants on it ("[alert=\"true\"] QLabel"): restyle them too.
+    QList<QWidget *> restyle = widget->findChildren<QWidget *>();
+    restyle.prepend(widget);
+    for (QWidget *w : std::as_const(restyle)) {
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+        w->update();
+    }
 }

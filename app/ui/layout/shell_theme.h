@@ -1,10 +1,23 @@
-// The light and dark looks of the application: one colour scheme each, applied as a palette and a
-// small style sheet.
+// The light and dark looks of the application: one colour scheme each, applied as a palette and the
+// one application style sheet. Widgets never set style sheets of their own: they carry dynamic
+// properties the sheet keys on, so a theme change restyles everything at once.
+//
+//     label->setProperty("role", u"note"_s);            // subdued small text
+//     button->setProperty("variant", u"filled"_s);      // the primary action
+//     ShellTheme::setStyleProperty(chip, "alert", true); // a property that changes after the widget shows
+//
+// Label roles: subdued, note, warningNote, error, fieldError, semibold, bold, strong, title, heading,
+// dialogTitle, appBarTitle, emptyTitle, section, badge, smallBadge. Button variants: filled, danger,
+// text, dangerText (plain: outlined). Frames: role notice, scopeNotice; objectName card for a card.
+// A new look is a new rule in ShellTheme::styleSheet, never a setStyleSheet call.
 #pragma once
 
 #include <QColor>
+#include <QString>
+#include <QVariant>
 
 class QApplication;
+class QWidget;
 
 struct ShellColors
 {
@@ -21,4 +34,8 @@ ShellColors colors(bool dark);
 ShellColors current();
 /// Applies the palette and style sheet of the mode to the whole application.
 void apply(QApplication &app, bool dark);
+/// The application style sheet of the mode.
+QString styleSheet(bool dark);
+/// Sets a property the sheet keys on and restyles `widget` and its descendants (needed once shown).
+void setStyleProperty(QWidget *widget, const char *name, const QVariant &value);
 } // namespace ShellTheme

@@ -2,13 +2,13 @@
 
 #include "app/services/app_lock_service.h"
 #include "app/services/session_service.h"
-#include "app/ui/screens/app_lock_screen.h"
+#include "app/ui/screens/lock/app_lock_screen.h"
+#include "app/ui/widgets/shell_icon_label.h"
 
 #include <QApplication>
 #include <QCoroTask>
 #include <QEvent>
 #include <QLabel>
-#include <QStyle>
 #include <QVBoxLayout>
 
 AppLockGate::AppLockGate(QWidget *child, AppLockService *service, SessionService *session, QWidget *parent)
@@ -27,9 +27,8 @@ AppLockGate::AppLockGate(QWidget *child, AppLockService *service, SessionService
     m_cover->setObjectName(QStringLiteral("app-privacy-cover"));
     m_cover->setAutoFillBackground(true);
     auto *coverLayout = new QVBoxLayout(m_cover);
-    auto *lock = new QLabel(m_cover);
-    lock->setPixmap(style()->standardIcon(QStyle::SP_DialogNoButton).pixmap(64, 64));
-    lock->setAlignment(Qt::AlignCenter);
+    auto *lock = new ShellIconLabel(QStringLiteral("lock"), &ShellColors::subdued, 64, m_cover);
+    lock->setObjectName(QStringLiteral("app-privacy-cover-icon"));
     coverLayout->addWidget(lock);
     m_cover->hide();
 

@@ -8,7 +8,9 @@
 #include <QCoroTask>
 #include <QDebug>
 #include <QDialog>
+#include <QEvent>
 #include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -19,47 +21,63 @@
 // refuses frames of external functions holding types of an anonymous namespace.
 namespace lock_tile_detail {
 
-/// The shared frame of the two PIN pages: a bar with the title and "Cancel", then, centred and at most
-/// 360 wide, the explanation and the pad, which takes the keyboard focus.
+/// The shared frame of the two PIN pages: the window dimmed behind a centred card (the look of the
+/// sign-in cards) holding the title with "Cancel", the explanation and the pad, which takes the
+/// keyboard focus. It lives inside the window, over the page, and follows the window's size.
 class LockTilePinPage : public QDialog
 {
 public:
-    explicit LockTilePinPage(QWidget *parent) : QDialog(parent)
+    explicit LockTilePinPage(QWidget *parent) : QDialog(parent->window())
     {
-        setModal(true);
-        setWindowState(windowState() | Qt::WindowMaximized); // a full-screen page over the settings
-        auto *layout = new QVBoxLayout(this);
+        setWindowFlags(Qt::Widget); // a child of the window, not a window of its own (QDialog's default)
+        setProperty("role", QStringLiteral("scrimPage"));
+        setAttribute(Qt::WA_StyledBackground);
+        auto *outer = new QVBoxLayout(this);
+        outer->setContentsMargins(24, 24, 24, 24);
+        outer->addStretch(1);
+        auto *card = new QFrame(this);
+        card->setProperty("role", QStringLiteral("card"));
+        card->setFixedWidth(420);
+        auto *shadow = new QGraphicsDropShadowEffect(card);
+        shadow->setBlurRadius(36);
+        shadow->setOffset(0, 8);
+        shadow->setColor(QColor(0, 0, 0, 60));
+        card->setGraphicsEffect(shadow);
+        auto *row = new QHBoxLayout();
+        row->addStretch(1);
+        row->addWidget(card);
+        row->addStretch(1);
+        outer->addLayout(row);
+        outer->addStretch(1);
+
+        auto *layout = new QVBoxLayout(card);
+        layout->setContentsMargins(28, 20, 20, 28);
+        layout->setSpacing(12);
         auto *bar = new QHBoxLayout();
-        m_title = new QLabel(this);
+        m_title = new QLabel(card);
         m_title->setObjectName(QStringLiteral("app-lock-page-title"));
-        QFont titleFont = m_title->font();
-        titleFont.setBold(true);
-        m_title->setFont(titleFont);
+        m_title->setProperty("role", QStringLiteral("dialogTitle"));
         bar->addWidget(m_title, 1);
-        auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+        auto *cancel = new QPushButton(QStringLiteral("Cancel"), card);
         cancel->setObjectName(QStringLiteral("app-lock-page-cancel"));
+        cancel->setProperty("variant", QStringLiteral("text"));
         cancel->setAutoDefault(false);
         connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
         bar->addWidget(cancel);
         layout->addLayout(bar);
 
-        layout->addStretch(1);
-        auto *column = new QWidget(this);
-        column->setMaximumWidth(360);
-        auto *columnLayout = new QVBoxLayout(column);
-        m_explanation = new QLabel(column);
+        m_explanation = new QLabel(card);
         m_explanation->setObjectName(QStringLiteral("app-lock-page-explanation"));
+        m_explanation->setProperty("role", QStringLiteral("subdued"));
         m_explanation->setWordWrap(true);
         m_explanation->setAlignment(Qt::AlignCenter);
-        QFont small = m_explanation->font();
-        small.setPointSizeF(small.pointSizeF() * 0.9);
-        m_explanation->setFont(small);
-        columnLayout->addWidget(m_explanation);
-        pad = new PinEntryPad(column);
+        layout->addWidget(m_explanation);
+        pad = new PinEntryPad(card);
         pad->setObjectName(QStringLiteral("app-lock-page-pad"));
-        columnLayout->addWidget(pad, 0, Qt::AlignHCenter);
-        layout->addWidget(column, 0, Qt::AlignHCenter);
-        layout->addStretch(1);
+        layout->addWidget(pad, 0, Qt::AlignHCenter);
+
+        parentWidget()->installEventFilter(this);
+        setGeometry(parentWidget()->rect());
     }
 
     void setTexts(const QString &title, const QString &explanation)
@@ -70,6 +88,21 @@ public:
     }
 
     PinEntryPad *pad = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        setGeometry(parentWidget()->rect());
+        raise();
+        QDialog::showEvent(event);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QDialog::eventFilter(watched, event);
+    }
 
 private:
     QLabel *m_title = nullptr;
@@ -160,17 +193,19 @@ private:
 QFrame *lockTileDivider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
+    line->setProperty("role", QStringLiteral("divider"));
+    line->setFixedHeight(1);
     return line;
 }
 
+/// A row of the card: a title over a subdued line, the whole width of the card whatever its state.
 QPushButton *lockTileRow(const QString &title, const QString &subtitle, const QString &name, QWidget *parent)
 {
     auto *row = new QPushButton(title + u'\n' + subtitle, parent);
     row->setObjectName(name);
-    row->setFlat(true);
-    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px; }"));
+    row->setProperty("role", QStringLiteral("listRow"));
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->setCursor(Qt::PointingHandCursor);
     return row;
 }
 
@@ -186,11 +221,13 @@ AppLockSettingsTile::AppLockSettingsTile(AppLockService *service, QWidget *paren
 {
     setObjectName(QStringLiteral("app-lock-settings-tile"));
     auto *card = new QFrame(this);
-    card->setFrameShape(QFrame::StyledPanel);
+    card->setProperty("role", QStringLiteral("card"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(card);
     auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(8);
 
     m_switch = new QCheckBox(QStringLiteral("App Lock (this device only)"), card);
     m_switch->setObjectName(QStringLiteral("app-lock-switch"));
@@ -198,6 +235,7 @@ AppLockSettingsTile::AppLockSettingsTile(AppLockService *service, QWidget *paren
     auto *subtitle = new QLabel(QStringLiteral("Ask for a 6-digit PIN after 60 seconds with no activity. You stay "
                                                "signed in \u2014 this is not a second login."),
                                 card);
+    subtitle->setProperty("role", QStringLiteral("subdued"));
     subtitle->setWordWrap(true);
     layout->addWidget(subtitle);
     // `clicked` only fires for the user's own clicks, never for refresh() setting the state.
@@ -216,6 +254,8 @@ AppLockSettingsTile::AppLockSettingsTile(AppLockService *service, QWidget *paren
                             QStringLiteral("app-lock-lock-now"), card);
     connect(m_lockNow, &QPushButton::clicked, this, [this] { lockNow(); });
     layout->addWidget(m_lockNow);
+    // The lock can change elsewhere too (the lock screen's "Forgotten your PIN?" turns it off).
+    connect(&m_service, &AppLockService::changed, this, &AppLockSettingsTile::refresh);
     refresh();
 }
 

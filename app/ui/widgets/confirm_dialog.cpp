@@ -1,5 +1,6 @@
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/button_text.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -23,7 +24,7 @@ QCoro::Task<bool> ConfirmDialog::ask(QWidget *parent, ConfirmDialogOptions optio
     layout->setSpacing(12);
     auto *title = new QLabel(options.title, dialog);
     title->setObjectName(u"confirmDialogTitle"_s);
-    title->setStyleSheet(u"font-size: 13pt; font-weight: 600;"_s);
+    title->setProperty("role", u"dialogTitle"_s);
     layout->addWidget(title);
     auto *text = new QLabel(options.text, dialog);
     text->setObjectName(u"confirmDialogText"_s);
@@ -31,10 +32,10 @@ QCoro::Task<bool> ConfirmDialog::ask(QWidget *parent, ConfirmDialogOptions optio
     layout->addWidget(text);
     auto *buttons = new QHBoxLayout();
     buttons->addStretch();
-    auto *cancel = new QPushButton(options.cancelLabel, dialog);
+    auto *cancel = new QPushButton(buttonText(options.cancelLabel), dialog);
     cancel->setObjectName(u"confirmDialogCancel"_s);
     cancel->setProperty("variant", u"text"_s);
-    auto *confirm = new QPushButton(options.confirmLabel, dialog);
+    auto *confirm = new QPushButton(buttonText(options.confirmLabel), dialog);
     confirm->setObjectName(u"confirmDialogConfirm"_s);
     confirm->setProperty("variant", options.destructive ? u"danger"_s : u"filled"_s);
     buttons->addWidget(cancel);

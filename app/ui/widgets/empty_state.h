@@ -1,4 +1,5 @@
-// The placeholder of an empty list: a large icon, a title, a message and an optional action button.
+// The placeholder of an empty list: a large icon, a title, a message (hidden when empty) and an optional
+// action button.
 #pragma once
 
 #include <QString>

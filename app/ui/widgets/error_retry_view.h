@@ -1,4 +1,6 @@
-// The view of a screen whose data could not be loaded: the message in the error colour and a "Retry" button.
+// The view of a screen whose data could not be loaded: an error glyph, an optional title, the message
+// and a "Retry" button. Without a title the message shows in the error colour, with one it is the
+// subdued detail under the title.
 #pragma once
 
 #include <QString>
@@ -19,7 +21,10 @@ public:
 
     void setMessage(const QString &message);
     QString message() const;
+    /// An empty title hides it (the default).
+    void setTitle(const QString &title);
 
 private:
+    QLabel *m_title;
     QLabel *m_message;
 };

@@ -24,7 +24,7 @@ ItemListEditor::ItemListEditor(QStringList items, ChangeCallback onChanged, Item
 
     auto *heading = new QLabel(u"Items (staff tick these in order)"_s, this);
     heading->setObjectName(u"itemListHeading"_s);
-    heading->setStyleSheet(u"font-weight: 600;"_s);
+    heading->setProperty("role", u"semibold"_s);
     layout->addWidget(heading);
 
     m_rows = new QWidget(this);
@@ -53,7 +53,7 @@ ItemListEditor::ItemListEditor(QStringList items, ChangeCallback onChanged, Item
                            this);
     m_warning->setObjectName(u"itemListReorderWarning"_s);
     m_warning->setWordWrap(true);
-    m_warning->setStyleSheet(u"color: %1; font-size: 9pt;"_s.arg(colors.warning.name()));
+    m_warning->setProperty("role", u"warningNote"_s);
     layout->addWidget(m_warning);
 
     connect(m_add, &QPushButton::clicked, this, &ItemListEditor::add);
@@ -107,7 +107,7 @@ void ItemListEditor::rebuildRows()
         auto *position = new QLabel(QString::number(i + 1) + u"."_s, row);
         position->setObjectName(u"itemListPosition"_s);
         position->setMinimumWidth(24);
-        position->setStyleSheet(u"color: %1;"_s.arg(colors.subdued.name()));
+        position->setProperty("role", u"subdued"_s);
         rowLayout->addWidget(position);
         auto *text = new QLabel(m_items.at(i), row);
         text->setObjectName(u"itemListText"_s);

@@ -1,11 +1,14 @@
 #include "app/ui/widgets/pin_entry_pad.h"
 
+#include "app/services/theme_service.h"
+#include "app/ui/layout/shell_theme.h"
+#include "app/ui/widgets/shell_icons.h"
+
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -53,7 +56,7 @@ QPushButton *pinPadKey(const QString &text, QWidget *parent)
     auto *key = new QPushButton(text, parent);
     key->setFixedSize(pinPadKeySize, pinPadKeySize);
     key->setFocusPolicy(Qt::NoFocus); // the pad itself holds the keyboard focus
-    key->setStyleSheet(QStringLiteral("QPushButton { border-radius: %1px; font-size: 20px; }").arg(pinPadKeySize / 2));
+    key->setProperty("role", QStringLiteral("pinKey")); // round, by the application style sheet
     return key;
 }
 
@@ -73,9 +76,7 @@ PinEntryPad::PinEntryPad(QWidget *parent) : QWidget(parent)
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
     m_error->setMinimumHeight(40); // fixed line, so the keypad does not jump when a message appears
-    QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, QColor(0xB3, 0x26, 0x1E));
-    m_error->setPalette(errorPalette);
+    m_error->setProperty("role", QStringLiteral("error"));
     layout->addWidget(m_error);
 
     auto *grid = new QGridLayout();
@@ -94,7 +95,10 @@ PinEntryPad::PinEntryPad(QWidget *parent) : QWidget(parent)
     }
     QPushButton *del = pinPadKey(QString(), this);
     del->setObjectName(QStringLiteral("app-lock-key-delete"));
-    del->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    del->setIconSize(QSize(24, 24));
+    const auto paintDelete = [del] { del->setIcon(ShellIcons::icon(QStringLiteral("backspace"), ShellTheme::current().text, 24)); };
+    paintDelete();
+    connect(&ThemeService::instance(), &ThemeService::changed, del, paintDelete);
     del->setAccessibleName(QStringLiteral("Delete"));
     del->setToolTip(QStringLiteral("Delete"));
     connect(del, &QPushButton::clicked, this, [this] { deleteDigit(); });

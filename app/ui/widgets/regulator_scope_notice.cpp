@@ -26,9 +26,7 @@ RegulatorScopeNotice::RegulatorScopeNotice(const std::optional<QString> &text, c
     outer->setContentsMargins(margin);
     auto *box = new QFrame(this);
     box->setObjectName(u"regulator-scope-notice"_s);
-    box->setStyleSheet(u"QFrame#regulator-scope-notice { background: %1; border: 1px solid %2; border-radius: 10px; }"
-                       u"QLabel { background: transparent; border: none; }"_s
-                           .arg(colors.primaryContainer.name(QColor::HexArgb), colors.outlineStrong.name()));
+    box->setProperty("role", u"scopeNotice"_s);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
@@ -40,7 +38,6 @@ RegulatorScopeNotice::RegulatorScopeNotice(const std::optional<QString> &text, c
     label->setObjectName(u"regulatorScopeText"_s);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(u"color: %1; font-size: 9pt;"_s.arg(colors.onPrimaryContainer.name()));
     row->addWidget(label, 1);
     outer->addWidget(box);
 }

@@ -12,17 +12,15 @@ SnackBar::SnackBar(QWidget *window, const QString &text, Kind kind) : QLabel(tex
     setObjectName(u"snackBar"_s);
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    const ShellColors c = ShellTheme::current();
-    QColor background = c.text;
-    QColor foreground = c.surface;
+    // The application style sheet colours each kind in the theme's own colours.
+    const char *kindName = "neutral";
     switch (kind) {
-    case Kind::error: background = QColor(0xc6, 0x28, 0x28); foreground = Qt::white; break;
-    case Kind::warning: background = QColor(0xe0, 0x6c, 0x00); foreground = Qt::white; break;
-    case Kind::success: background = QColor(0x2e, 0x7d, 0x32); foreground = Qt::white; break;
+    case Kind::error: kindName = "error"; break;
+    case Kind::warning: kindName = "warning"; break;
+    case Kind::success: kindName = "success"; break;
     case Kind::neutral: break;
     }
-    setStyleSheet(u"QLabel#snackBar { background: %1; color: %2; border-radius: 8px; padding: 12px 16px; font-size: 10pt; }"_s
-                      .arg(background.name(), foreground.name()));
+    setProperty("kind", QString::fromLatin1(kindName));
     window->installEventFilter(this);
 }
 

@@ -23,6 +23,7 @@ SubmissionStateLabel::SubmissionStateLabel(std::optional<QDateTime> submittedAt,
     : QWidget(parent), m_icon(new QLabel(this)), m_text(new QLabel(this))
 {
     setObjectName(u"submissionStateLabel"_s);
+    setProperty("role", u"stateChip"_s);
     setAttribute(Qt::WA_StyledBackground);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto *layout = new QHBoxLayout(this);
@@ -45,17 +46,14 @@ void SubmissionStateLabel::setState(std::optional<QDateTime> submittedAt, bool a
         return;
     }
     const ShellColors colors = ShellTheme::current();
-    // Auto-submitted records stand out in the error container colours; signed-off ones stay neutral.
-    const QColor background = autoSubmitted ? colors.errorContainer : colors.surfaceVariant;
+    // Auto-submitted records stand out in the error container colours (the sheet's "alert" chip);
+    // signed-off ones stay neutral.
     const QColor foreground = autoSubmitted ? colors.onErrorContainer : colors.subdued;
     m_icon->setPixmap(ShellIcons::pixmap(autoSubmitted ? u"timer_off"_s : u"lock"_s, foreground, 14,
                                          devicePixelRatioF()));
     m_icon->setProperty("icon", autoSubmitted ? u"timer_off"_s : u"lock"_s);
     m_text->setText(*label);
-    setStyleSheet(u"QWidget#submissionStateLabel { background: %1; border: 1px solid %2; border-radius: 9px; }"
-                  u"QLabel { color: %3; font-size: 9pt; background: transparent; border: none; }"_s
-                      .arg(background.name(), (autoSubmitted ? colors.errorContainer : colors.outline).name(),
-                           foreground.name()));
+    ShellTheme::setStyleProperty(this, "alert", autoSubmitted);
     setVisible(true);
 }
 

@@ -1,5 +1,5 @@
 #include "app/ui/widgets/app_lock_gate.h"
-#include "app/ui/screens/app_lock_screen.h"
+#include "app/ui/screens/lock/app_lock_screen.h"
 #include "app/ui/widgets/pin_entry_pad.h"
 
 #include "app/services/session_service.h"

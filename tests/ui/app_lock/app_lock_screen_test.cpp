@@ -1,5 +1,7 @@
-#include "app/ui/screens/app_lock_screen.h"
+#include "app/ui/screens/lock/app_lock_screen.h"
 #include "app/ui/widgets/pin_entry_pad.h"
+#include "app/ui/widgets/shell_icon_label.h"
+#include "app/ui/widgets/shell_icons.h"
 
 #include "tests/platform/stores/wait_task.h"
 #include "tests/services/app_lock/app_lock_fixture.h"
@@ -229,6 +231,28 @@ TEST_F(AppLockScreenTest, TheForgottenPinDialogCancelsOrSwitchesTheLockOffAndSig
     EXPECT_FALSE(service->isEnabled());
     EXPECT_EQ(bridge->calls.last(), u"release"_s);
     EXPECT_EQ(signOutReasons, QStringList{forgottenPinReason()});
+}
+
+} // namespace
+
+namespace {
+
+class AppLockScreenLook : public AppLockFixture
+{
+};
+
+TEST_F(AppLockScreenLook, DrawsTheProgramsOwnGlyphs)
+{
+    std::unique_ptr<AppLockService> service = makeService();
+    AppLockScreen screen(*service, {});
+    auto *icon = screen.findChild<ShellIconLabel *>(u"app-lock-icon"_s);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->iconName(), u"lock"_s);
+    EXPECT_TRUE(ShellIcons::has(u"lock"_s));
+    EXPECT_TRUE(ShellIcons::has(u"backspace"_s));
+    auto *del = screen.findChild<QPushButton *>(u"app-lock-key-delete"_s);
+    ASSERT_NE(del, nullptr);
+    EXPECT_FALSE(del->icon().isNull());
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/core/text_notifier.h"
-#include "app/ui/help/app_help.h"
-#include "app/ui/help/help_button.h"
-#include "app/ui/help/help_dialog.h"
+#include "app/ui/screens/help/app_help.h"
+#include "app/ui/screens/help/help_button.h"
+#include "app/ui/screens/help/help_dialog.h"
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/qt_printers.h"
 

@@ -4,10 +4,10 @@
 #include "app/models/notification_model.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/layout/shell_appbar_controller.h"
-#include "app/ui/notifications/notification_centre_screen.h"
-#include "app/ui/notifications/notification_list_model.h"
-#include "app/ui/notifications/notification_source.h"
-#include "app/ui/notifications/notification_tile_delegate.h"
+#include "app/ui/screens/notifications/notification_centre_screen.h"
+#include "app/ui/screens/notifications/notification_list_model.h"
+#include "app/ui/screens/notifications/notification_source.h"
+#include "app/ui/screens/notifications/notification_tile_delegate.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/cloud/document_watch.h"
 #include "platform/stores/memory_preference_store.h"
@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -137,7 +139,7 @@ TEST_F(NotificationCentreTest, BodyFollowsTheLiveList)
 
     source.deliver({});
     EXPECT_EQ(screen->state(), NotificationCentreScreen::State::empty);
-    auto *empty = screen->findChild<QLabel *>(u"notificationsEmpty"_s);
+    auto *empty = screen->findChild<QLabel *>(u"emptyStateTitle"_s);
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->text(), u"No notifications yet."_s);
@@ -156,19 +158,54 @@ TEST_F(NotificationCentreTest, BodyFollowsTheLiveList)
     EXPECT_EQ(source.subscriptions, 1);
 }
 
+TEST_F(NotificationCentreTest, MarkAllReadOnlyWithNotificationsAndANewOneIsOneInsertedRow)
+{
+    NotificationCentreScreen *screen = open();
+    EXPECT_FALSE(screen->markAllReadAction()->isEnabled()); // loading
+    source.deliver({});
+    EXPECT_FALSE(screen->markAllReadAction()->isEnabled());
+    source.deliver({notifCentreItem(u"a"_s, NotificationType::other, false)});
+    EXPECT_TRUE(screen->markAllReadAction()->isEnabled());
+
+    QSignalSpy resets(screen->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(screen->model(), &QAbstractItemModel::rowsInserted);
+    source.deliver({notifCentreItem(u"b"_s, NotificationType::swapRequest, false),
+                    notifCentreItem(u"a"_s, NotificationType::other, false, 3)});
+    EXPECT_EQ(resets.size(), 0);
+    ASSERT_EQ(inserts.size(), 1);
+    EXPECT_EQ(inserts[0][1].toInt(), 0);
+
+    Q_EMIT source.watch->failed(u"unavailable"_s, u"the store is down"_s);
+    EXPECT_FALSE(screen->markAllReadAction()->isEnabled());
+}
+
+TEST_F(NotificationCentreTest, RetryAfterAFailureSubscribesAgain)
+{
+    NotificationCentreScreen *screen = open();
+    Q_EMIT source.watch->failed(u"unavailable"_s, u"the store is down"_s);
+    ASSERT_EQ(screen->state(), NotificationCentreScreen::State::failed);
+    auto *retry = screen->findChild<QPushButton *>(u"errorRetryButton"_s);
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(source.subscriptions, 2);
+    EXPECT_EQ(screen->state(), NotificationCentreScreen::State::loading);
+    source.deliver({notifCentreItem(u"a"_s, NotificationType::other, false)});
+    EXPECT_EQ(screen->state(), NotificationCentreScreen::State::list);
+}
+
 TEST_F(NotificationCentreTest, ListThatCannotBeReadIsNotShownAsEmpty)
 {
     const auto expectErrorPage = [](NotificationCentreScreen *screen) {
         EXPECT_EQ(screen->state(), NotificationCentreScreen::State::failed);
-        auto *title = screen->findChild<QLabel *>(u"notificationsErrorTitle"_s);
-        auto *detail = screen->findChild<QLabel *>(u"notificationsErrorDetail"_s);
+        auto *title = screen->findChild<QLabel *>(u"errorRetryTitle"_s);
+        auto *detail = screen->findChild<QLabel *>(u"errorRetryMessage"_s);
         ASSERT_NE(title, nullptr);
         ASSERT_NE(detail, nullptr);
         EXPECT_TRUE(title->isVisible());
         EXPECT_EQ(title->text(), u"Your notifications could not be loaded."_s);
         EXPECT_EQ(detail->text(), u"This is not the same as having none \u2014 there may be unread requests waiting. "
                                   "Reopen this screen to try again."_s);
-        EXPECT_EQ(screen->findChild<QLabel *>(u"notificationsEmpty"_s)->isVisible(), false);
+        EXPECT_EQ(screen->findChild<QLabel *>(u"emptyStateTitle"_s)->isVisible(), false);
     };
 
     // The stream fails after a value had been shown.

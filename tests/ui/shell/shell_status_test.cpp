@@ -3,6 +3,7 @@
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/firestore_service/firestore_service.h"
+#include "app/services/live/live_value.h"
 #include "app/services/push/admin_push_service.h"
 #include "app/services/session_service.h"
 #include "app/ui/layout/live_shell_status_source.h"
@@ -16,6 +17,7 @@
 #include "tests/support/qt_printers.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -176,25 +178,24 @@ TEST_F(ShellLiveStatus, PendingLeaveComesFromTheInstalledFeedOnlyAndStopsWithThe
         LiveShellStatusSource source;
         EXPECT_EQ(source.pendingLeaveCount(), std::nullopt); // no feed: no badge, not a guess
     }
-    std::function<void(std::optional<int>)> push;
-    std::weak_ptr<void> handle;
-    LiveShellStatusSource::setPendingLeaveFeed(
-        [&](QObject *, std::function<void(std::optional<int>)> onCount) -> std::shared_ptr<void> {
-            push = std::move(onCount);
-            auto subscription = std::make_shared<int>(0);
-            handle = subscription;
-            return subscription;
-        });
+    QPointer<LiveValue<std::optional<int>>> feed;
+    LiveShellStatusSource::setPendingLeaveFeed([&](QObject *owner) {
+        feed = new LiveValue<std::optional<int>>(owner);
+        return feed.data();
+    });
     {
         LiveShellStatusSource source;
         QSignalSpy spy(&source, &ShellStatusSource::changed);
-        push(120);
+        feed->set(120);
         EXPECT_EQ(source.pendingLeaveCount(), 120);
-        push(120);
-        push(std::nullopt); // a failed poll
+        feed->set(120);
+        feed->set(std::nullopt); // a failed poll
         EXPECT_EQ(source.pendingLeaveCount(), std::nullopt);
-        EXPECT_EQ(spy.count(), 2);
-        EXPECT_FALSE(handle.expired());
+        feed->set(3);
+        feed->fail(u"the feed ended"_s); // a broken feed shows no badge rather than an old count
+        EXPECT_EQ(source.pendingLeaveCount(), std::nullopt);
+        EXPECT_EQ(spy.count(), 4);
+        EXPECT_FALSE(feed.isNull());
     }
-    EXPECT_TRUE(handle.expired());
+    EXPECT_TRUE(feed.isNull()); // the feed stops with the source
 }

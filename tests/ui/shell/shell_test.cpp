@@ -12,6 +12,7 @@
 #include "app/services/session_service.h"
 #include "app/services/theme_service.h"
 #include "app/ui/layout/main_layout.h"
+#include "app/ui/layout/nav_rail.h"
 #include "app/ui/layout/shell_theme.h"
 #include <QApplication>
 #include "app/ui/layout/shell_app_bar.h"
@@ -23,6 +24,7 @@
 #include "app/ui/screens/auth/login_screen.h"
 #include "app/ui/screens/auth/staff_login_screen.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/ui/widgets/button_text.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_error.h"
@@ -252,6 +254,23 @@ TEST_F(ShellFixture, EveryNavigationClearsTheAppBarAndAdminOnlyDestinationsStayH
     layout.resize(500, 600);
     layout.appBarController()->clear();
     EXPECT_EQ(layout.appBar()->title(), u"Notifications"_s);
+}
+
+TEST_F(ShellFixture, LabelsWithAnAmpersandShowItAsWritten)
+{
+    EXPECT_EQ(buttonText(u"Tasks & Checklists"_s), u"Tasks && Checklists"_s);
+    EXPECT_EQ(buttonText(u"A && B"_s), u"A &&&& B"_s);
+    QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), false, false));
+    MainLayout layout;
+    layout.resize(1280, 720);
+    layout.show();
+    for (AppScreen screen : {AppScreen::checklists, AppScreen::timesheets}) {
+        QToolButton *item = layout.sidebar()->itemFor(screen);
+        ASSERT_NE(item, nullptr);
+        // A doubled "&" is drawn as one "&", never as a shortcut mark under the next letter.
+        EXPECT_EQ(item->text(), buttonText(layout.labelFor(screen)));
+        EXPECT_TRUE(layout.labelFor(screen).contains(u'&'));
+    }
 }
 
 TEST_F(ShellFixture, PushMessagesNavigateOnlyWhileTheLayoutIsShown)
@@ -781,6 +800,10 @@ TEST_F(ShellFixture, WritesScreenshotsWhenAsked)
         };
         MainLayout layout;
         save(layout, u"main_layout"_s);
+        SnackBar::show(&layout, u"Could not save the rota. Please try again."_s, SnackBar::Kind::error);
+        QCoreApplication::processEvents();
+        layout.grab().save(dir + u"/main_layout_error_bar"_s + suffix);
+        delete SnackBar::current(&layout);
         layout.resize(720, 720);
         ASSERT_TRUE(QTest::qWaitFor([&] { return layout.frame() == ScreenSize::medium && layout.appBar()->isVisible(); }));
         layout.grab().save(dir + u"/main_layout_rail"_s + suffix);

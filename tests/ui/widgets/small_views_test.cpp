@@ -8,6 +8,7 @@
 #include "tests/support/qt_printers.h"
 
 #include <QFrame>
+#include <QLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>

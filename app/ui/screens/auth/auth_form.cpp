@@ -4,69 +4,15 @@
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/shell_icons.h"
 
-#include <QAction>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-void AuthField::setError(const QString &text) const
-{
-    error->setText(text);
-    error->setVisible(!text.isEmpty());
-    edit->setProperty("invalid", !text.isEmpty());
-    edit->style()->unpolish(edit);
-    edit->style()->polish(edit);
-}
-
-QString AuthField::errorText() const { return error->isVisibleTo(error->parentWidget()) ? error->text() : QString(); }
-
-AuthField AuthForm::addField(QWidget *parent, QVBoxLayout *layout, const QString &label, const QString &icon,
-                             const QString &name, bool password, bool withToggle)
-{
-    const ShellColors c = ShellTheme::current();
-    auto *caption = new QLabel(label, parent);
-    caption->setStyleSheet(u"font-weight: 600;"_s);
-    layout->addWidget(caption);
-    AuthField field;
-    field.edit = new QLineEdit(parent);
-    field.edit->setObjectName(name);
-    field.edit->setAccessibleName(label);
-    field.edit->setMinimumHeight(40);
-    field.edit->addAction(ShellIcons::icon(icon, c.subdued, 18), QLineEdit::LeadingPosition);
-    if (password) {
-        field.edit->setEchoMode(QLineEdit::Password);
-        if (withToggle) {
-            field.toggle = field.edit->addAction(ShellIcons::icon(u"visibility_off"_s, c.subdued, 18),
-                                                 QLineEdit::TrailingPosition);
-            field.toggle->setObjectName(name + u"Toggle"_s);
-            field.toggle->setToolTip(u"Show password"_s);
-            QLineEdit *edit = field.edit;
-            QAction *toggle = field.toggle;
-            QObject::connect(toggle, &QAction::triggered, edit, [edit, toggle] {
-                const bool hidden = edit->echoMode() == QLineEdit::Password;
-                const ShellColors colors = ShellTheme::current();
-                edit->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
-                toggle->setIcon(ShellIcons::icon(hidden ? u"visibility"_s : u"visibility_off"_s, colors.subdued, 18));
-                toggle->setToolTip(hidden ? u"Hide password"_s : u"Show password"_s);
-            });
-        }
-    }
-    layout->addWidget(field.edit);
-    field.error = new QLabel(parent);
-    field.error->setObjectName(name + u"Error"_s);
-    field.error->setProperty("role", u"fieldError"_s);
-    field.error->hide();
-    layout->addWidget(field.error);
-    layout->addSpacing(6);
-    return field;
-}
 
 QVBoxLayout *AuthForm::buildCard(QWidget *screen, const QString &icon, const QString &title, const QString &subtitle,
                                  QFrame **cardOut)

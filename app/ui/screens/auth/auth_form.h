@@ -1,5 +1,5 @@
-// The parts the sign-in screens share: the centred card over the window, labelled fields with an
-// error line under each, and a button that shows a progress circle while its action runs.
+// The parts the sign-in screens share: the centred card over the window and a button that shows a
+// progress circle while its action runs. Their fields are FormFields (app/ui/widgets/form_field.h).
 #pragma once
 
 #include <QFrame>
@@ -9,27 +9,10 @@
 #include <QWidget>
 
 class BusySpinner;
-class QAction;
-class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
-/// One labelled text field with its error line.
-struct AuthField
-{
-    QLineEdit *edit = nullptr;
-    QLabel *error = nullptr;
-    QAction *toggle = nullptr; ///< show/hide for password fields that have one
-
-    void setError(const QString &text) const; ///< empty clears it
-    QString errorText() const;
-};
-
 namespace AuthForm {
-/// Adds "label" + field + error line to `layout`; `name` prefixes the object names
-/// (name, name + "Error", name + "Toggle").
-AuthField addField(QWidget *parent, QVBoxLayout *layout, const QString &label, const QString &icon,
-                   const QString &name, bool password, bool withToggle);
 /// The backdrop with a centred, scrollable card; returns the card's content layout.
 QVBoxLayout *buildCard(QWidget *screen, const QString &icon, const QString &title, const QString &subtitle,
                        QFrame **cardOut = nullptr);

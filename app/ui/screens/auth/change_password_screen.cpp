@@ -3,6 +3,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/session_service.h"
 #include "app/ui/screens/auth/auth_gateway.h"
+#include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/cloud/cloud_error.h"
 
@@ -22,9 +23,9 @@ ChangePasswordScreen::ChangePasswordScreen(QWidget *parent) : QWidget(parent)
     QFrame *card = nullptr;
     QVBoxLayout *form = AuthForm::buildCard(this, u"key"_s, u"Set a New Password"_s,
                                             u"For security, you must set a new password before continuing."_s, &card);
-    m_current = AuthForm::addField(card, form, u"Current Password"_s, u"lock"_s, u"changePasswordCurrent"_s, true, false);
-    m_new = AuthForm::addField(card, form, u"New Password"_s, u"lock"_s, u"changePasswordNew"_s, true, false);
-    m_confirm = AuthForm::addField(card, form, u"Confirm New Password"_s, u"lock"_s, u"changePasswordConfirm"_s, true, false);
+    m_current = FormField::add(form, {.label = u"Current Password"_s, .name = u"changePasswordCurrent"_s, .icon = u"lock"_s, .echo = FormField::Echo::password}, card);
+    m_new = FormField::add(form, {.label = u"New Password"_s, .name = u"changePasswordNew"_s, .icon = u"lock"_s, .echo = FormField::Echo::password}, card);
+    m_confirm = FormField::add(form, {.label = u"Confirm New Password"_s, .name = u"changePasswordConfirm"_s, .icon = u"lock"_s, .echo = FormField::Echo::password}, card);
     form->addSpacing(10);
     m_change = new BusyButton(u"Change Password"_s, card);
     m_change->setObjectName(u"changePasswordButton"_s);
@@ -37,7 +38,7 @@ ChangePasswordScreen::ChangePasswordScreen(QWidget *parent) : QWidget(parent)
 
     connect(m_change, &QPushButton::clicked, this, [this] { handleChangePassword(); });
     connect(m_signOut, &QPushButton::clicked, this, [this] { handleSignOutInstead(); });
-    AuthForm::submitOnEnter({m_current.edit, m_new.edit, m_confirm.edit}, m_change);
+    AuthForm::submitOnEnter({m_current->edit(), m_new->edit(), m_confirm->edit()}, m_change);
 }
 
 void ChangePasswordScreen::setBusy(bool busy)
@@ -49,10 +50,10 @@ void ChangePasswordScreen::setBusy(bool busy)
 
 bool ChangePasswordScreen::validate()
 {
-    const QString current = m_current.edit->text();
-    const QString fresh = m_new.edit->text();
-    const QString confirm = m_confirm.edit->text();
-    m_current.setError(current.isEmpty() ? u"Required"_s : QString());
+    const QString current = m_current->edit()->text();
+    const QString fresh = m_new->edit()->text();
+    const QString confirm = m_confirm->edit()->text();
+    m_current->setError(current.isEmpty() ? u"Required"_s : QString());
     QString newError;
     if (fresh.size() < 8)
         newError = u"Must be at least 8 characters"_s;
@@ -60,8 +61,8 @@ bool ChangePasswordScreen::validate()
         // Both sign-in screens trim the password they send, so a password that begins or ends with
         // a blank could never be used to sign in.
         newError = u"Must not begin or end with a space"_s;
-    m_new.setError(newError);
-    m_confirm.setError(confirm != fresh ? u"Passwords do not match"_s : QString());
+    m_new->setError(newError);
+    m_confirm->setError(confirm != fresh ? u"Passwords do not match"_s : QString());
     return !current.isEmpty() && newError.isEmpty() && confirm == fresh;
 }
 
@@ -73,7 +74,7 @@ QCoro::Task<void> ChangePasswordScreen::handleChangePassword()
     QPointer<ChangePasswordScreen> self(this);
     std::optional<QString> failure;
     try {
-        co_await AuthGateway::instance().changeOwnPassword(m_current.edit->text(), m_new.edit->text());
+        co_await AuthGateway::instance().changeOwnPassword(m_current->edit()->text(), m_new->edit()->text());
         co_await SessionService::instance().logoutStaff(SessionService::passwordChangedReason());
     } catch (const CallableError &e) {
         failure = e.message().isEmpty() ? u"Failed to change password"_s : e.message();

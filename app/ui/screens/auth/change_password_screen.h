@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class FormField;
 class QPushButton;
 namespace QCoro { template<typename T> class Task; }
 
@@ -25,9 +26,9 @@ private:
     bool validate();
     void setBusy(bool busy);
 
-    AuthField m_current;
-    AuthField m_new;
-    AuthField m_confirm;
+    FormField *m_current = nullptr;
+    FormField *m_new = nullptr;
+    FormField *m_confirm = nullptr;
     BusyButton *m_change = nullptr;
     QPushButton *m_signOut = nullptr;
     bool m_busy = false;

@@ -1,6 +1,7 @@
 #include "app/ui/screens/auth/login_screen.h"
 
 #include "app/services/auth_service.h"
+#include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/stores/preference_store.h"
@@ -42,9 +43,9 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     setObjectName(u"loginScreen"_s);
     QFrame *card = nullptr;
     QVBoxLayout *form = AuthForm::buildCard(this, u"shield"_s, u"Welcome Back"_s, u"Login to manage your team's rota"_s, &card);
-    m_email = AuthForm::addField(card, form, u"Email Address"_s, u"email"_s, u"loginEmail"_s, false, false);
-    m_email.edit->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    m_password = AuthForm::addField(card, form, u"Password"_s, u"lock"_s, u"loginPassword"_s, true, true);
+    m_email = FormField::add(form, {.label = u"Email Address"_s, .name = u"loginEmail"_s, .icon = u"email"_s}, card);
+    m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    m_password = FormField::add(form, {.label = u"Password"_s, .name = u"loginPassword"_s, .icon = u"lock"_s, .echo = FormField::Echo::passwordWithToggle}, card);
 
     auto *row = new QHBoxLayout();
     m_rememberMe = new QCheckBox(u"Remember me"_s, card);
@@ -63,7 +64,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     form->addWidget(m_login);
 
     connect(m_login, &QPushButton::clicked, this, [this] { handleAuth(); });
-    AuthForm::submitOnEnter({m_email.edit, m_password.edit}, m_login);
+    AuthForm::submitOnEnter({m_email->edit(), m_password->edit()}, m_login);
     connect(m_forgot, &QPushButton::clicked, this, [this] { handleForgotPassword(); });
 
     // Entrance: the card fades in while the remember-me preference is read.
@@ -117,10 +118,10 @@ void LoginScreen::setBusy(bool busy)
 
 bool LoginScreen::validate()
 {
-    const bool emailOk = m_email.edit->text().contains(u'@');
-    m_email.setError(emailOk ? QString() : u"Enter a valid email"_s);
-    const bool passwordOk = m_password.edit->text().size() >= 6;
-    m_password.setError(passwordOk ? QString() : u"Password too short"_s);
+    const bool emailOk = m_email->edit()->text().contains(u'@');
+    m_email->setError(emailOk ? QString() : u"Enter a valid email"_s);
+    const bool passwordOk = m_password->edit()->text().size() >= 6;
+    m_password->setError(passwordOk ? QString() : u"Password too short"_s);
     return emailOk && passwordOk;
 }
 
@@ -130,8 +131,8 @@ QCoro::Task<void> LoginScreen::handleAuth()
         co_return;
     setBusy(true);
     QPointer<LoginScreen> self(this);
-    const QString email = m_email.edit->text().trimmed();
-    const QString password = m_password.edit->text().trimmed();
+    const QString email = m_email->edit()->text().trimmed();
+    const QString password = m_password->edit()->text().trimmed();
     const bool remember = m_rememberMe->isChecked();
     std::exception_ptr failure;
     try {
@@ -153,7 +154,7 @@ QCoro::Task<void> LoginScreen::handleForgotPassword()
 {
     if (m_busy)
         co_return;
-    const QString email = m_email.edit->text().trimmed();
+    const QString email = m_email->edit()->text().trimmed();
     if (email.isEmpty()) {
         SnackBar::show(this, u"Please enter your email address first"_s, SnackBar::Kind::warning, 4000);
         co_return;

@@ -8,6 +8,7 @@
 
 #include <exception>
 
+class FormField;
 class QCheckBox;
 class QPushButton;
 namespace QCoro { template<typename T> class Task; }
@@ -36,8 +37,8 @@ private:
     void setBusy(bool busy);
     bool validate();
 
-    AuthField m_email;
-    AuthField m_password;
+    FormField *m_email = nullptr;
+    FormField *m_password = nullptr;
     QCheckBox *m_rememberMe = nullptr;
     QPushButton *m_forgot = nullptr;
     BusyButton *m_login = nullptr;

@@ -5,6 +5,7 @@
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/session_service.h"
 #include "app/ui/layout/shell_theme.h"
+#include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 
@@ -49,9 +50,9 @@ StaffLoginScreen::StaffLoginScreen(QWidget *parent) : QWidget(parent)
     }
     m_cardInsertIndex = m_form->count();
 
-    m_orgCode = AuthForm::addField(m_card, m_form, u"Organisation Code"_s, u"business"_s, u"staffLoginOrgCode"_s, false, false);
-    m_username = AuthForm::addField(m_card, m_form, u"Username"_s, u"person"_s, u"staffLoginUsername"_s, false, false);
-    m_password = AuthForm::addField(m_card, m_form, u"Password"_s, u"lock"_s, u"staffLoginPassword"_s, true, true);
+    m_orgCode = FormField::add(m_form, {.label = u"Organisation Code"_s, .name = u"staffLoginOrgCode"_s, .icon = u"business"_s}, m_card);
+    m_username = FormField::add(m_form, {.label = u"Username"_s, .name = u"staffLoginUsername"_s, .icon = u"person"_s}, m_card);
+    m_password = FormField::add(m_form, {.label = u"Password"_s, .name = u"staffLoginPassword"_s, .icon = u"lock"_s, .echo = FormField::Echo::passwordWithToggle}, m_card);
     m_form->addSpacing(10);
     m_signIn = new BusyButton(u"SIGN IN"_s, m_card);
     m_signIn->setObjectName(u"staffLoginButton"_s);
@@ -63,7 +64,7 @@ StaffLoginScreen::StaffLoginScreen(QWidget *parent) : QWidget(parent)
     m_form->addWidget(m_logoutOrganisation, 0, Qt::AlignHCenter);
 
     connect(m_signIn, &QPushButton::clicked, this, [this] { handleStaffLogin(); });
-    AuthForm::submitOnEnter({m_orgCode.edit, m_username.edit, m_password.edit}, m_signIn);
+    AuthForm::submitOnEnter({m_orgCode->edit(), m_username->edit(), m_password->edit()}, m_signIn);
     connect(m_logoutOrganisation, &QPushButton::clicked, this, [] {
         AuthService auth;
         auth.signOut();
@@ -101,7 +102,7 @@ void StaffLoginScreen::buildBootstrapCard()
     key->setPixmap(ShellIcons::pixmap(u"key"_s, c.primary, 20, devicePixelRatioF()));
     heading->addWidget(key);
     auto *headingText = new QLabel(u"Your first-time admin password"_s, box);
-    headingText->setStyleSheet(u"font-weight: 700;"_s);
+    headingText->setProperty("role", u"bold"_s);
     heading->addWidget(headingText, 1);
     layout->addLayout(heading);
     auto *explain = new QLabel(
@@ -162,11 +163,11 @@ void StaffLoginScreen::useBootstrapCredentials()
     if (!m_credentials)
         return;
     if (!m_credentials->organisationCode.isEmpty())
-        m_orgCode.edit->setText(m_credentials->organisationCode);
-    m_username.edit->setText(m_credentials->username);
-    m_password.edit->setText(m_credentials->password);
+        m_orgCode->edit()->setText(m_credentials->organisationCode);
+    m_username->edit()->setText(m_credentials->username);
+    m_password->edit()->setText(m_credentials->password);
     // Ready to send with Enter; nothing is submitted here.
-    m_password.edit->setFocus(Qt::OtherFocusReason);
+    m_password->edit()->setFocus(Qt::OtherFocusReason);
 }
 
 void StaffLoginScreen::copy(const QString &label, const QString &value)
@@ -209,8 +210,8 @@ QCoro::Task<void> StaffLoginScreen::handleStaffLogin()
     if (m_busy)
         co_return;
     bool ok = true;
-    for (const AuthField *field : {&m_orgCode, &m_username, &m_password}) {
-        const bool empty = field->edit->text().isEmpty();
+    for (FormField *field : {m_orgCode, m_username, m_password}) {
+        const bool empty = field->edit()->text().isEmpty();
         field->setError(empty ? u"Required"_s : QString());
         ok = ok && !empty;
     }
@@ -218,9 +219,9 @@ QCoro::Task<void> StaffLoginScreen::handleStaffLogin()
         co_return;
     setBusy(true);
     QPointer<StaffLoginScreen> self(this);
-    const QString code = m_orgCode.edit->text().trimmed();
-    const QString username = m_username.edit->text().trimmed();
-    const QString password = m_password.edit->text().trimmed();
+    const QString code = m_orgCode->edit()->text().trimmed();
+    const QString username = m_username->edit()->text().trimmed();
+    const QString password = m_password->edit()->text().trimmed();
     std::exception_ptr failure;
     try {
         const OfficeStaffLoginResult result = co_await AuthGateway::instance().loginOfficeStaff(code, username, password);

@@ -10,6 +10,7 @@
 #include <exception>
 #include <optional>
 
+class FormField;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -41,9 +42,9 @@ private:
     QFrame *m_card = nullptr;
     QVBoxLayout *m_form = nullptr;
     int m_cardInsertIndex = 0;
-    AuthField m_orgCode;
-    AuthField m_username;
-    AuthField m_password;
+    FormField *m_orgCode = nullptr;
+    FormField *m_username = nullptr;
+    FormField *m_password = nullptr;
     BusyButton *m_signIn = nullptr;
     QPushButton *m_logoutOrganisation = nullptr;
     QPushButton *m_useBootstrap = nullptr;

@@ -1,8 +1,9 @@
-#include "app/ui/screens/app_lock_screen.h"
+#include "app/ui/screens/lock/app_lock_screen.h"
 
 #include "app/services/app_lock_service.h"
 #include "app/services/logger_service.h"
 #include "app/ui/widgets/pin_entry_pad.h"
+#include "app/ui/widgets/shell_icon_label.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -11,14 +12,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int lockScreenMaxWidth = 360;
-const QColor lockScreenErrorColour(0xB3, 0x26, 0x1E);
 
 } // namespace
 
@@ -58,9 +57,8 @@ AppLockScreen::AppLockScreen(AppLockService &service, StaffSignOut signOut, QWid
 
     auto *layout = new QVBoxLayout(column);
     layout->setSpacing(16);
-    auto *icon = new QLabel(column);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_DialogNoButton).pixmap(48, 48));
-    icon->setAlignment(Qt::AlignCenter);
+    auto *icon = new ShellIconLabel(QStringLiteral("lock"), &ShellColors::primary, 48, column);
+    icon->setObjectName(QStringLiteral("app-lock-icon"));
     layout->addWidget(icon);
 
     auto *title = new QLabel(QStringLiteral("Tavrin is locked"), column);
@@ -85,8 +83,7 @@ AppLockScreen::AppLockScreen(AppLockService &service, StaffSignOut signOut, QWid
 
     m_forgotten = new QPushButton(column);
     m_forgotten->setObjectName(QStringLiteral("app-lock-forgotten"));
-    m_forgotten->setFlat(true);
-    m_forgotten->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(lockScreenErrorColour.name()));
+    m_forgotten->setProperty("variant", QStringLiteral("dangerText"));
     connect(m_forgotten, &QPushButton::clicked, this, [this] { confirmForgottenPin(); });
     layout->addWidget(m_forgotten, 0, Qt::AlignHCenter);
 
@@ -211,7 +208,7 @@ QCoro::Task<void> AppLockScreen::confirmForgottenPin()
     cancel->setObjectName(QStringLiteral("app-lock-forgotten-cancel"));
     QPushButton *signOut = box->addButton(QStringLiteral("Sign Out"), QMessageBox::DestructiveRole);
     signOut->setObjectName(QStringLiteral("app-lock-forgotten-sign-out"));
-    signOut->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(lockScreenErrorColour.name()));
+    signOut->setProperty("variant", QStringLiteral("danger"));
     box->setDefaultButton(cancel);
     box->open();
     co_await qCoro(box.data(), &QDialog::finished);

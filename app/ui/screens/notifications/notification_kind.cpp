@@ -1,4 +1,4 @@
-#include "app/ui/notifications/notification_kind.h"
+#include "app/ui/screens/notifications/notification_kind.h"
 
 #include "app/models/notification_model.h"
 #include "app/ui/layout/shell_theme.h"

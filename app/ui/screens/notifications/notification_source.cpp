@@ -1,4 +1,4 @@
-#include "app/ui/notifications/notification_source.h"
+#include "app/ui/screens/notifications/notification_source.h"
 
 #include "app/models/notification_model.h"
 #include "app/services/firestore_service/firestore_service.h"

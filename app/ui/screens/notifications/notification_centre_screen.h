@@ -11,13 +11,13 @@
 #include <functional>
 
 namespace QCoro { template<typename T> class Task; }
+template<typename T> class LiveValue;
 class NotificationListModel;
 class NotificationModel;
 class NotificationSource;
 class QAction;
-class QLabel;
 class QListView;
-class QStackedWidget;
+class ScreenLoad;
 
 class NotificationCentreScreen final : public ShellScreen
 {
@@ -47,25 +47,17 @@ public:
     QCoro::Task<void> markAllRead();
 
 private:
+    /// Follows a fresh live list (the first time, and on Retry); the previous one stops.
     void subscribe();
-    void showLoadFailure();
-    void onListChanged();
     void onRowChosen(const QModelIndex &index);
-    void refreshTheme();
+    /// "Mark all read" is offered only while notifications are listed (the model is emptied on a failure).
+    void updateMarkAll();
 
     Navigate m_onNavigate;
     NotificationSource &m_source;
-    StoreValueStream<QList<NotificationModel>> *m_stream = nullptr; ///< a child of the screen
     QAction *m_markAll;
-    QStackedWidget *m_pages;
-    QWidget *m_loadingPage;
-    QWidget *m_errorPage;
-    QLabel *m_errorIcon = nullptr;
-    QLabel *m_errorTitle = nullptr;
-    QLabel *m_errorDetail = nullptr;
-    QWidget *m_emptyPage = nullptr;
-    QLabel *m_emptyIcon = nullptr;
-    QLabel *m_emptyLabel = nullptr;
     QListView *m_list;
     NotificationListModel *m_model;
+    ScreenLoad *m_load;
+    QPointer<LiveValue<QList<NotificationModel>>> m_live; ///< a child of the screen
 };

@@ -1,9 +1,9 @@
-#include "app/ui/notifications/notification_tile_delegate.h"
+#include "app/ui/screens/notifications/notification_tile_delegate.h"
 
 #include "app/models/notification_model.h"
 #include "app/ui/layout/shell_theme.h"
-#include "app/ui/notifications/notification_kind.h"
-#include "app/ui/notifications/notification_list_model.h"
+#include "app/ui/screens/notifications/notification_kind.h"
+#include "app/ui/screens/notifications/notification_list_model.h"
 
 #include <QAbstractItemView>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "app/ui/help/help_dialog.h"
+#include "app/ui/screens/help/help_dialog.h"
 
 #include "app/services/theme_service.h"
 #include "app/ui/layout/shell_theme.h"
@@ -41,22 +41,7 @@ HelpDialog::HelpDialog(const HelpTopic &topic, QWidget *window) : QWidget(window
     setAttribute(Qt::WA_StyledBackground);
     setAccessibleName(topic.title);
 
-    const ShellColors c = ShellTheme::current();
-    const QColor scrim(0, 0, 0, ThemeService::instance().isDark() ? 150 : 100);
-    setStyleSheet(u"QWidget#helpDialog { background: %1; }"
-                  "QFrame#helpCard { background: %2; border: 1px solid %3; border-radius: 16px; }"
-                  "QFrame#helpCard QLabel { background: transparent; color: %4; }"
-                  "QLabel#helpSectionHeading { font-weight: 700; }"
-                  "QLabel#helpTitle { font-size: 14pt; font-weight: 600; }"
-                  "QScrollArea#helpScroll, QWidget#helpContent { background: transparent; border: none; }"
-                  "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-                  "QScrollBar::handle:vertical { background: %5; border-radius: 3px; min-height: 32px; }"
-                  "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                  "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"
-                  "QPushButton#helpGotIt { font-weight: 600; padding: 8px 16px; }"_s
-                      .arg(scrim.name(QColor::HexArgb), c.surface.name(), c.outline.name(), c.text.name(),
-                           c.outlineStrong.name()));
-
+    // Its looks (the dimmed backdrop, the card) come from the application style sheet.
     m_card->setObjectName(u"helpCard"_s);
     auto *cardLayout = new QVBoxLayout(m_card);
     cardLayout->setContentsMargins(helpCardPadding, helpCardPadding - 4, helpCardPadding - 8, 14);
@@ -68,7 +53,7 @@ HelpDialog::HelpDialog(const HelpTopic &topic, QWidget *window) : QWidget(window
     header->setSpacing(10);
     auto *icon = new QLabel(m_header);
     icon->setObjectName(u"helpIcon"_s);
-    icon->setPixmap(ShellIcons::pixmap(u"help"_s, c.primary, 26, devicePixelRatioF()));
+    icon->setPixmap(ShellIcons::pixmap(u"help"_s, ShellTheme::current().primary, 26, devicePixelRatioF()));
     header->addWidget(icon, 0, Qt::AlignTop);
     auto *title = helpTextLabel(topic.title, u"helpTitle"_s, m_header);
     header->addWidget(title, 1);

@@ -1,7 +1,7 @@
-#include "app/ui/help/help_button.h"
+#include "app/ui/screens/help/help_button.h"
 
 #include "app/services/theme_service.h"
-#include "app/ui/help/app_help.h"
+#include "app/ui/screens/help/app_help.h"
 #include "app/ui/layout/shell_theme.h"
 #include "app/ui/widgets/shell_icons.h"
 

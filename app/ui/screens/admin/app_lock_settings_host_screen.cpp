@@ -1,8 +1,9 @@
-#include "app/ui/screens/app_lock_settings_host_screen.h"
+#include "app/ui/screens/admin/app_lock_settings_host_screen.h"
 
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/widgets/app_lock_settings_tile.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -16,15 +17,13 @@ AppLockSettingsHostScreen::AppLockSettingsHostScreen(QWidget *parent)
 
     auto *column = new QWidget(this);
     column->setMaximumWidth(720);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(24, 16, 24, 24);
     layout->setSpacing(16);
 
     auto *heading = new QLabel(u"Security"_s, column);
-    QFont font = heading->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.15);
-    heading->setFont(font);
+    heading->setProperty("role", u"strong"_s);
     layout->addWidget(heading);
     layout->addWidget(new AppLockSettingsTile(nullptr, column));
 
@@ -32,11 +31,16 @@ AppLockSettingsHostScreen::AppLockSettingsHostScreen(QWidget *parent)
                             "thresholds, travel time, data tools, account deletion) are not available yet."_s,
                             column);
     note->setWordWrap(true);
-    note->setEnabled(false);
+    note->setProperty("role", u"subdued"_s);
     layout->addWidget(note);
     layout->addStretch(1);
 
-    bodyLayout()->addWidget(column, 1, Qt::AlignHCenter);
+    // Centred by stretches: an aligned item would shrink to its size hint and wrap the card's texts.
+    auto *row = new QHBoxLayout();
+    row->addStretch(1);
+    row->addWidget(column, 4);
+    row->addStretch(1);
+    bodyLayout()->addLayout(row, 1);
 }
 
 void AppLockSettingsHostScreen::registerForAdminSettings()

@@ -1,0 +1,20 @@
+// Start-up's one registration call gives every built screen its destination.
+#include "app/ui/layout/screen_registry.h"
+#include "app/ui/screens/sections/screen_sections.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+TEST(ScreenSections, RegisterAllGivesTheBuiltScreensTheirDestinations)
+{
+    ASSERT_FALSE(ScreenRegistry::hasScreen(AppScreen::notifications));
+    registerAllScreens();
+    EXPECT_TRUE(ScreenRegistry::hasScreen(AppScreen::notifications));
+    EXPECT_TRUE(ScreenRegistry::hasScreen(AppScreen::adminSettings));
+    EXPECT_FALSE(ScreenRegistry::hasScreen(AppScreen::rota)); // not built yet: the placeholder page
+    ScreenRegistry::unregisterScreen(AppScreen::notifications);
+    ScreenRegistry::unregisterScreen(AppScreen::adminSettings);
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// The record table: rows kept by id through new lists (one change is one dataChanged, never a reset),
+// single-row changes, columns and roles, and the filter proxy in front of it. Every model runs under
+// QAbstractItemModelTester, which fails the test on any inconsistent signal.
+#include "app/ui/widgets/record_filter_proxy.h"
+#include "app/ui/widgets/record_table_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct RecordTableRow
+{
+    QString id;
+    QString name;
+    int hours = 0;
+    QString note; ///< not shown
+};
+
+class RecordTableTest : public ::testing::Test
+{
+protected:
+    RecordTableTest()
+        : model([](const RecordTableRow &r) { return r.id; },
+                {{u"Name"_s, [](const RecordTableRow &r) { return QVariant(r.name); }},
+                 {u"Hours"_s, [](const RecordTableRow &r) { return QVariant(u"%1 h"_s.arg(r.hours)); },
+                  [](const RecordTableRow &r) { return QVariant(r.hours); }, Qt::AlignRight | Qt::AlignVCenter}})
+        , tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal)
+        , reset(&model, &QAbstractItemModel::modelReset)
+        , changed(&model, &QAbstractItemModel::dataChanged)
+        , inserted(&model, &QAbstractItemModel::rowsInserted)
+        , removed(&model, &QAbstractItemModel::rowsRemoved)
+        , moved(&model, &QAbstractItemModel::rowsMoved)
+    {
+    }
+
+    QStringList ids() const
+    {
+        QStringList out;
+        for (const RecordTableRow &r : model.records())
+            out << r.id;
+        return out;
+    }
+    void clearSpies()
+    {
+        for (QSignalSpy *spy : {&reset, &changed, &inserted, &removed, &moved})
+            spy->clear();
+    }
+
+    RecordTableModel<RecordTableRow> model;
+    QAbstractItemModelTester tester;
+    QSignalSpy reset, changed, inserted, removed, moved;
+};
+
+RecordTableRow recordRow(const QString &id, int hours = 10, const QString &name = {})
+{
+    return RecordTableRow{id, name.isEmpty() ? u"Name "_s + id : name, hours, {}};
+}
+
+TEST_F(RecordTableTest, ColumnsHeadersAndRoles)
+{
+    model.setRoleData(RecordTableRoles::firstCustomRole, [](const RecordTableRow &r) { return QVariant(r.note); });
+    model.setRecords({RecordTableRow{u"a"_s, u"Ann"_s, 7, u"n"_s}});
+    EXPECT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), u"Hours"_s);
+    EXPECT_EQ(model.index(0, 1).data().toString(), u"7 h"_s);
+    EXPECT_EQ(model.index(0, 1).data(RecordTableRoles::sortRole).toInt(), 7);
+    EXPECT_EQ(model.index(0, 0).data(RecordTableRoles::sortRole).toString(), u"Ann"_s); // no sort value: the text
+    EXPECT_EQ(model.index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(model.index(0, 1).data(RecordTableRoles::idRole).toString(), u"a"_s);
+    EXPECT_EQ(model.index(0, 0).data(RecordTableRoles::firstCustomRole).toString(), u"n"_s);
+}
+
+TEST_F(RecordTableTest, NewListsBecomePreciseSignalsNeverAReset)
+{
+    model.setRecords({recordRow(u"a"_s), recordRow(u"b"_s), recordRow(u"c"_s)});
+    EXPECT_EQ(inserted.size(), 3);
+    clearSpies();
+
+    // One changed row: one dataChanged over its columns, nothing else.
+    model.setRecords({recordRow(u"a"_s), recordRow(u"b"_s, 12), recordRow(u"c"_s)});
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), model.index(1, 0));
+    EXPECT_EQ(changed[0][1].toModelIndex(), model.index(1, 1));
+    EXPECT_EQ(inserted.size() + removed.size() + moved.size() + reset.size(), 0);
+    clearSpies();
+
+    // A change nobody sees (an unshown field) sends nothing.
+    RecordTableRow quiet = recordRow(u"a"_s);
+    quiet.note = u"changed"_s;
+    model.setRecords({quiet, recordRow(u"b"_s, 12), recordRow(u"c"_s)});
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_EQ(model.at(0).note, u"changed"_s); // but the record is the new one
+
+    // A new first row (the newest notification): one insert at 0.
+    model.setRecords({recordRow(u"n"_s), quiet, recordRow(u"b"_s, 12), recordRow(u"c"_s)});
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(inserted[0][2].toInt(), 0);
+    clearSpies();
+
+    // Two rows gone apart (two removals) and one moved.
+    model.setRecords({recordRow(u"c"_s), quiet});
+    EXPECT_EQ(removed.size(), 2);
+    EXPECT_EQ(moved.size(), 1);
+    EXPECT_EQ(ids(), (QStringList{u"c"_s, u"a"_s}));
+    EXPECT_EQ(reset.size(), 0);
+}
+
+TEST_F(RecordTableTest, ListTransitionsEndInTheNewOrder)
+{
+    const std::vector<std::pair<QStringList, QStringList>> cases = {
+        {{}, {u"a"_s, u"b"_s}},
+        {{u"a"_s, u"b"_s, u"c"_s}, {}},
+        {{u"a"_s, u"b"_s, u"c"_s, u"d"_s}, {u"d"_s, u"c"_s, u"b"_s, u"a"_s}},
+        {{u"a"_s, u"b"_s, u"c"_s}, {u"x"_s, u"c"_s, u"y"_s, u"a"_s}},
+        {{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}, {u"b"_s, u"d"_s}},
+        {{u"a"_s}, {u"b"_s}},
+    };
+    for (const auto &[before, after] : cases) {
+        SCOPED_TRACE(QString(before.join(u',') + u" -> "_s + after.join(u',')).toStdString());
+        QList<RecordTableRow> rows;
+        for (const QString &id : before)
+            rows << recordRow(id);
+        model.setRecords(rows);
+        rows.clear();
+        for (const QString &id : after)
+            rows << recordRow(id);
+        clearSpies();
+        model.setRecords(rows);
+        EXPECT_EQ(ids(), after);
+        EXPECT_EQ(reset.size(), 0);
+        EXPECT_EQ(changed.size(), 0); // the same records, only placed differently
+    }
+}
+
+TEST_F(RecordTableTest, UpsertAndRemoveById)
+{
+    model.setRecords({recordRow(u"a"_s), recordRow(u"b"_s)});
+    clearSpies();
+    model.upsert(recordRow(u"b"_s, 40));
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(model.index(1, 1).data().toString(), u"40 h"_s);
+    model.upsert(recordRow(u"c"_s));
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(model.rowOf(u"c"_s), 2);
+    EXPECT_TRUE(model.removeId(u"a"_s));
+    EXPECT_FALSE(model.removeId(u"a"_s));
+    EXPECT_EQ(ids(), (QStringList{u"b"_s, u"c"_s}));
+    EXPECT_EQ(reset.size(), 0);
+}
+
+TEST_F(RecordTableTest, ProxySortsByRawValueAndFiltersAsTheUserTypes)
+{
+    RecordFilterProxy proxy;
+    proxy.setSourceModel(&model);
+    QAbstractItemModelTester proxyTester(&proxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setRecords({recordRow(u"a"_s, 9, u"Ann Smith"_s), recordRow(u"b"_s, 10, u"Bob Jones"_s),
+                      recordRow(u"c"_s, 100, u"Cara Smith"_s)});
+
+    // "9 h" < "10 h" < "100 h" by number, not by text.
+    proxy.sort(1, Qt::DescendingOrder);
+    EXPECT_EQ(proxy.index(0, 0).data().toString(), u"Cara Smith"_s);
+    EXPECT_EQ(proxy.index(2, 0).data().toString(), u"Ann Smith"_s);
+
+    QLineEdit search;
+    proxy.followSearchField(&search);
+    QTest::keyClicks(&search, u"smith"_s);
+    EXPECT_EQ(proxy.rowCount(), 3); // not yet: typing pauses first
+    ASSERT_TRUE(QTest::qWaitFor([&] { return proxy.rowCount() == 2; }));
+    EXPECT_EQ(proxy.searchText(), u"smith"_s);
+
+    // Every word must match, in any column; a change of the source row refilters it.
+    proxy.setSearchText(u"ann 9"_s);
+    EXPECT_EQ(proxy.rowCount(), 1);
+    model.upsert(recordRow(u"a"_s, 8, u"Ann Smith"_s));
+    EXPECT_EQ(proxy.rowCount(), 0);
+
+    // Clearing the field shows every row at once.
+    search.clear();
+    EXPECT_EQ(proxy.rowCount(), 3);
+}
+
+} // namespace
