@@ -7,6 +7,7 @@
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
+#include "server/rota/route_table.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -264,88 +265,32 @@ std::optional<PeopleUpload> peopleFilePart(const HttpRequest &request)
 
 } // namespace
 
-HttpResponse PeopleRoutes::handle(const RotaCall &call)
+void PeopleRoutes::addRoutes(RouteTable &routes)
 {
-    const QString &family = call.path[1];
-    if (family == QLatin1String("staff"))
-        return staff(call);
-    if (family == QLatin1String("clients"))
-        return clients(call);
-    if (call.path.size() == 3 && call.path[2] == QLatin1String("delivery-log")) {
-        requireMethod(call, "GET");
-        return deliveryLog(call);
-    }
-    throw RotaRefusal(404, QStringLiteral("Not found."));
-}
-
-HttpResponse PeopleRoutes::staff(const RotaCall &call)
-{
-    const QStringList &p = call.path;
-    if (p.size() == 2) {
-        requireMethod(call, "GET");
-        return listStaff(call);
-    }
-    const QString &third = p[2];
-    if (p.size() == 3) {
-        if (third == QLatin1String("resolve")) {
-            requireMethod(call, "POST");
-            return resolveStaff(call);
-        }
-        if (third == QLatin1String("bulk-delete")) {
-            requireMethod(call, "POST");
-            return deleteStaff(call);
-        }
-        if (third == QLatin1String("bulk-send-connect-instructions")) {
-            requireMethod(call, "POST");
-            return bulkSendConnectInstructions(call);
-        }
-        requireMethod(call, "PATCH");
-        return patchStaff(call, third);
-    }
-    const QStringList rest = p.mid(3);
-    if (rest == QStringList{QStringLiteral("link-code")}) {
-        requireMethod(call, "POST");
-        return issueLinkCode(call, third);
-    }
-    if (rest == QStringList{QStringLiteral("link-code"), QStringLiteral("whatsapp")}) {
-        requireMethod(call, "POST");
-        return inviteOnWhatsApp(call, third);
-    }
-    if (rest == QStringList{QStringLiteral("send-connect-instructions")}) {
-        requireMethod(call, "POST");
-        return sendConnectInstructions(call, third);
-    }
-    if (rest == QStringList{QStringLiteral("photo")}) {
-        requireMethod(call, "POST");
-        return uploadPhoto(call, third);
-    }
-    if (rest == QStringList{QStringLiteral("photo"), QStringLiteral("file")}) {
-        requireMethod(call, "GET");
-        return photoFile(call, third);
-    }
-    throw RotaRefusal(404, QStringLiteral("Not found."));
-}
-
-HttpResponse PeopleRoutes::clients(const RotaCall &call)
-{
-    const QStringList &p = call.path;
-    if (p.size() == 2) {
-        requireMethod(call, "GET");
-        return listClients(call);
-    }
-    if (p.size() == 3) {
-        if (p[2] == QLatin1String("resolve")) {
-            requireMethod(call, "POST");
-            return resolveClients(call);
-        }
-        if (p[2] == QLatin1String("bulk-delete")) {
-            requireMethod(call, "POST");
-            return deleteClients(call);
-        }
-        requireMethod(call, "PATCH");
-        return patchClient(call, p[2]);
-    }
-    throw RotaRefusal(404, QStringLiteral("Not found."));
+    using Member = HttpResponse (PeopleRoutes::*)(const RotaCall &);
+    using OfStaff = HttpResponse (PeopleRoutes::*)(const RotaCall &, const QString &);
+    const auto plain = [&](const char *verb, const char *path, Member member) {
+        routes.add(verb, QLatin1String(path), Access::Session, [this, member](const RotaCall &call) { return (this->*member)(call); });
+    };
+    const auto ofOne = [&](const char *verb, const char *path, const char *param, OfStaff member) {
+        routes.add(verb, QLatin1String(path), Access::Session,
+                   [this, member, param](const RotaCall &call) { return (this->*member)(call, call.param(param)); });
+    };
+    plain("GET", "/admin/staff", &PeopleRoutes::listStaff);
+    plain("POST", "/admin/staff/resolve", &PeopleRoutes::resolveStaff);
+    plain("POST", "/admin/staff/bulk-delete", &PeopleRoutes::deleteStaff);
+    plain("POST", "/admin/staff/bulk-send-connect-instructions", &PeopleRoutes::bulkSendConnectInstructions);
+    ofOne("PATCH", "/admin/staff/{staffId}", "staffId", &PeopleRoutes::patchStaff);
+    ofOne("POST", "/admin/staff/{staffId}/link-code", "staffId", &PeopleRoutes::issueLinkCode);
+    ofOne("POST", "/admin/staff/{staffId}/link-code/whatsapp", "staffId", &PeopleRoutes::inviteOnWhatsApp);
+    ofOne("POST", "/admin/staff/{staffId}/send-connect-instructions", "staffId", &PeopleRoutes::sendConnectInstructions);
+    ofOne("POST", "/admin/staff/{staffId}/photo", "staffId", &PeopleRoutes::uploadPhoto);
+    ofOne("GET", "/admin/staff/{staffId}/photo/file", "staffId", &PeopleRoutes::photoFile);
+    plain("GET", "/admin/whatsapp/delivery-log", &PeopleRoutes::deliveryLog);
+    plain("GET", "/admin/clients", &PeopleRoutes::listClients);
+    plain("POST", "/admin/clients/resolve", &PeopleRoutes::resolveClients);
+    plain("POST", "/admin/clients/bulk-delete", &PeopleRoutes::deleteClients);
+    ofOne("PATCH", "/admin/clients/{clientSiteId}", "clientSiteId", &PeopleRoutes::patchClient);
 }
 
 // --- staff ---------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "server/cloud/identity_service.h"
 #include "server/core/http_frame.h"
+#include "server/rota/route_table.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace backend {
 
@@ -24,6 +26,7 @@ namespace rota {
 class OfficeStaffRoutes;
 class PeopleRoutes;
 class RotaStore;
+struct RecordKind;
 class ShiftTypeRoutes;
 struct RotaCall;
 
@@ -63,17 +66,23 @@ public:
     /// signature and expiry hold and the account still exists, unlocked. None otherwise.
     std::optional<StaffCaller> verifySession(const HttpRequest &request);
 
-    /// The tables, opened on first use on the calling thread.
+    /// The tables, opened on first use on the calling thread (the record kinds' tables migrated).
     RotaStore &store();
+    /// Makes the record store keep `kind` in this server's file; its table is migrated when the tables
+    /// are opened (at once when they already are). The kind must outlive the server.
+    void registerKind(const RecordKind &kind);
 
     int passwordIterations() const { return m_passwordIterations; }
     /// Takes the seeded administrator's one-time password out of the organisation's bootstrap document
     /// (once it was changed or the account is gone). Throws on a storage failure.
     void forgetSeededPassword(const QString &orgUid);
 
+    /// Every route the server answers (the access test walks it). Route families add theirs here.
+    RouteTable &routes() { return m_routes; }
+
 private:
+    void addRoutes();
     HttpResponse handle(const HttpRequest &request);
-    HttpResponse route(const RotaCall &call);
     HttpResponse staffLogin(const HttpRequest &request);
     HttpResponse exchangeIdToken(const HttpRequest &request);
     TokenSigner &signer();
@@ -87,6 +96,8 @@ private:
     std::unique_ptr<OfficeStaffRoutes> m_officeStaff;
     std::unique_ptr<PeopleRoutes> m_people;
     std::unique_ptr<ShiftTypeRoutes> m_shiftTypes;
+    RouteTable m_routes;
+    std::vector<const RecordKind *> m_kinds;
 };
 
 } // namespace rota

@@ -5,6 +5,7 @@
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
+#include "server/rota/route_table.h"
 
 #include <QSqlQuery>
 
@@ -124,9 +125,8 @@ const ShiftTypeBehaviour &shiftTypeRequireKnown(const QString &key)
 
 } // namespace
 
-HttpResponse ShiftTypeRoutes::taxonomy(const RotaCall &call)
+HttpResponse ShiftTypeRoutes::taxonomy(const RotaCall &)
 {
-    requireMethod(call, "GET");
     RotaJson rows = RotaJson::array();
     for (const ShiftTypeBehaviour &type : shiftTypeCatalogue()) {
         RotaJson row = RotaJson::object();
@@ -147,19 +147,15 @@ HttpResponse ShiftTypeRoutes::taxonomy(const RotaCall &call)
     return HttpResponse::json(200, RotaJson{{"shift_types", rows}});
 }
 
-HttpResponse ShiftTypeRoutes::handle(const RotaCall &call)
+void ShiftTypeRoutes::addRoutes(RouteTable &routes)
 {
-    if (call.path.size() == 2) {
-        requireMethod(call, "GET");
-        return list(call);
-    }
-    if (call.path.size() == 3) {
-        if (call.is("PUT"))
-            return set(call, call.path[2]);
-        requireMethod(call, "DELETE");
-        return clear(call, call.path[2]);
-    }
-    throw RotaRefusal(404, QStringLiteral("Not found."));
+    routes.add("GET", QStringLiteral("/taxonomy"), Access::Session, [this](const RotaCall &call) { return taxonomy(call); });
+    const QString base = QStringLiteral("/admin/shift-type-allowances");
+    routes.add("GET", base, Access::Session, [this](const RotaCall &call) { return list(call); });
+    routes.add("PUT", base + QStringLiteral("/{shiftType}"), Access::Session,
+               [this](const RotaCall &call) { return set(call, call.param("shiftType")); });
+    routes.add("DELETE", base + QStringLiteral("/{shiftType}"), Access::Session,
+               [this](const RotaCall &call) { return clear(call, call.param("shiftType")); });
 }
 
 HttpResponse ShiftTypeRoutes::list(const RotaCall &call)
