@@ -375,6 +375,8 @@ RotaJson RecordStore::create(const StaffCaller &caller, const RotaJson &body)
     record["id"] = mintId().toStdString();
     for (const RecordField &field : m_kind.fields) {
         if (field.write == FieldWrite::Server) {
+            if (body.contains(field.key))
+                throw RotaRefusal(400, QStringLiteral("\"%1\" cannot be changed.").arg(QString::fromLatin1(field.key)));
             if (recordStamp(field, "created_at") || recordStamp(field, "updated_at"))
                 record[field.key] = now.toStdString();
             else if (recordStamp(field, "created_by") || recordStamp(field, "updated_by"))
@@ -387,6 +389,8 @@ RotaJson RecordStore::create(const StaffCaller &caller, const RotaJson &body)
             record[field.key] = recordReadValue(field, body);
         else if (field.required)
             throw RotaRefusal(400, QStringLiteral("\"%1\" is required.").arg(QString::fromLatin1(field.key)));
+        else if (field.fallback)
+            record[field.key] = RotaJson::parse(field.fallback);
         else
             record[field.key] = nullptr;
         if (field.required && record[field.key].is_null())
@@ -413,10 +417,10 @@ RotaJson RecordStore::create(const StaffCaller &caller, const RotaJson &body)
 
 std::optional<RotaJson> RecordStore::patch(const StaffCaller &caller, const QString &id, const RotaJson &body)
 {
-    recordRefuseUnknownKeys(m_kind, body);
     const auto before = get(caller.orgUid, id);
     if (!before)
         return std::nullopt;
+    recordRefuseUnknownKeys(m_kind, body);
     const QString now = wire::formatInstant(QDateTime::currentDateTimeUtc());
     RotaJson record = *before;
     for (const RecordField &field : m_kind.fields) {

@@ -32,7 +32,9 @@
 // is {"id", then the fields in their declared order}; an absent value is null.
 //
 // Reading bodies: keys not among the fields are refused ("Unknown field \"k\"."); a value of the wrong
-// type is refused ("\"k\" must be a text." ...); a required field must be there on create; a patch
+// type is refused ("\"k\" must be a text." ...); a required field must be there on create (a missing
+// optional one takes its fallback, else null); a server or create-only key is refused where it cannot
+// be written ("\"k\" cannot be changed."); a patch
 // changes only the keys it holds, and null clears a nullable field. Texts are bounded (maxLength,
 // default 2,000 characters) and documents too (maxDocumentBytes of JSON text). Server fields are never
 // read from a body: "created_at"/"updated_at" (Instant) get the time of the write, "created_by" /
@@ -88,7 +90,7 @@ enum class FieldWrite {
 
 struct RecordField
 {
-    const char *key; ///< the wire key and the column name (lower case, digits and "_")
+    const char *key = nullptr; ///< the wire key and the column name (lower case, digits and "_")
     FieldType type = FieldType::Text;
     bool required = false; ///< must be given on create
     bool nullable = true; ///< null is accepted (and clears on patch)
@@ -96,6 +98,9 @@ struct RecordField
     int since = 1; ///< the kind's schema version that added the column
     qsizetype maxLength = 2000; ///< texts: characters
     qsizetype maxDocumentBytes = 64 * 1024; ///< documents and lists: bytes of their JSON text
+    /// The JSON text of the value a create stores when the body does not hold the key ("false", "[]");
+    /// none: null.
+    const char *fallback = nullptr;
 };
 
 enum class FilterOp {
@@ -108,34 +113,34 @@ enum class FilterOp {
 /// A query key a list reads; its value is read as the field's type (400 naming the key when it is not).
 struct RecordFilter
 {
-    const char *queryKey;
-    const char *field;
+    const char *queryKey = nullptr;
+    const char *field = nullptr;
     FilterOp op = FilterOp::Equal;
 };
 
 struct RecordOrder
 {
-    const char *field;
+    const char *field = nullptr;
     bool descending = false;
 };
 
 struct RecordKind
 {
-    const char *table;
+    const char *table = nullptr;
     const char *notFound = "Not found."; ///< the 404 text of an unknown id
-    std::vector<RecordField> fields;
-    std::vector<RecordFilter> filters;
-    std::vector<RecordOrder> order; ///< then creation order
+    std::vector<RecordField> fields = {};
+    std::vector<RecordFilter> filters = {};
+    std::vector<RecordOrder> order = {}; ///< then creation order
     /// The list answer's key when it is an object ({"rows": [...]}); empty: the bare array.
     const char *listKey = "";
     /// "limit" and "offset" query keys page a list when set (limit at most maxPageSize).
     bool paged = false;
     int maxPageSize = 500;
     int createStatus = 201;
-    std::vector<Migration> migrations; ///< extra statements per version (version >= 1)
+    std::vector<Migration> migrations = {}; ///< extra statements per version (version >= 1)
     /// Rules across keys, after the fields were read: `record` is the record as it will be written
     /// (id and every field), `before` the stored record on a patch (none on create). Throws RotaRefusal.
-    std::function<void(const RotaJson &body, RotaJson &record, const RotaJson *before)> check;
+    std::function<void(const RotaJson &body, RotaJson &record, const RotaJson *before)> check = {};
 
     const RecordField *field(const QString &key) const;
 };
