@@ -10,6 +10,7 @@
 
 namespace backend::rota {
 
+class PeopleStore;
 class RotaServer;
 class RouteTable;
 struct RotaCall;
@@ -44,6 +45,8 @@ private:
     HttpResponse resolveClients(const RotaCall &call);
     HttpResponse patchClient(const RotaCall &call, const QString &clientId);
     HttpResponse deleteClients(const RotaCall &call);
+
+    PeopleStore people();
 
     RotaServer &m_server;
 };
