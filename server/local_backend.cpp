@@ -92,6 +92,7 @@ bool LocalBackend::start(QString *error)
     try {
         backendPrepareFolder(m_options.dataDir);
         auto parts = std::make_unique<Parts>(m_options);
+        parts->context.staffGate = m_staffGate.get();
         Parts *p = parts.get();
         p->frame.addRoute({QStringLiteral("identitytoolkit.googleapis.com"), QStringLiteral("v1")},
                           [p](const HttpRequest &r) { return p->identity.handleAccounts(r); });
@@ -165,6 +166,11 @@ QString LocalBackend::mintCustomToken(const QString &uid, const QVariantMap &cla
     if (!m_parts)
         throw std::logic_error("the local back end is not running");
     return m_parts->identity.mintCustomToken(uid, claims);
+}
+
+void LocalBackend::setStaffCheck(StaffGate::Check check)
+{
+    m_staffGate->set(std::move(check));
 }
 
 void LocalBackend::registerCallable(const QString &name, CallableHandler handler)

@@ -144,6 +144,9 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
       m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this))
 {
     addRoutes();
+    m_backend.setStaffCheck([this](const QString &orgUid, const QString &staffId, qint64 generation) {
+        return staffStanding(orgUid, staffId, generation);
+    });
     {
         const QMutexLocker lock(&rotaServedMutex());
         rotaServedBackends().insert(&m_backend);
@@ -158,6 +161,7 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
 
 RotaServer::~RotaServer()
 {
+    m_backend.setStaffCheck({});
     const QMutexLocker lock(&rotaServedMutex());
     rotaServedBackends().remove(&m_backend);
 }
@@ -282,6 +286,26 @@ HttpResponse RotaServer::exchangeIdToken(const HttpRequest &request)
     return HttpResponse::json(200, RotaJson{{"token", signer().sign(claims).toStdString()}});
 }
 
+namespace {
+
+StaffStanding rotaStanding(const std::optional<OfficeStaffRow> &staff, qint64 generation)
+{
+    if (!staff || staff->removed)
+        return StaffStanding::Gone;
+    if (staff->locked)
+        return StaffStanding::Locked;
+    if (staff->tokenGeneration != generation)
+        return StaffStanding::Revoked;
+    return StaffStanding::Active;
+}
+
+} // namespace
+
+StaffStanding RotaServer::staffStanding(const QString &orgUid, const QString &staffId, qint64 generation)
+{
+    return rotaStanding(store().staffById(orgUid, staffId), generation);
+}
+
 std::optional<StaffCaller> RotaServer::verifySession(const HttpRequest &request)
 {
     const QByteArray header = request.header("Authorization");
@@ -303,9 +327,9 @@ std::optional<StaffCaller> RotaServer::verifySession(const HttpRequest &request)
     } catch (const RecordError &) {
         return std::nullopt;
     }
-    const auto staff = store().staffById(orgUid, staffId);
     // A session ends with its member: removed, locked, or given a new password by an admin since.
-    if (!staff || staff->locked || staff->removed || staff->tokenGeneration != generation)
+    const auto staff = store().staffById(orgUid, staffId);
+    if (rotaStanding(staff, generation) != StaffStanding::Active)
         return std::nullopt;
     return StaffCaller{staff->orgUid, staff->id, staff->isAdmin, staff->role};
 }

@@ -4,6 +4,7 @@
 // (organisation code, the "admin" account with a one-time password and its bootstrap document).
 #pragma once
 
+#include "server/cloud/backend_context.h"
 #include "server/cloud/identity_service.h"
 #include "server/core/http_frame.h"
 #include "server/rota/route_table.h"
@@ -65,6 +66,10 @@ public:
     /// The caller of a "/v1/ostrail/..." request from its "Authorization: Bearer <session token>": the
     /// signature and expiry hold and the account still exists, unlocked. None otherwise.
     std::optional<StaffCaller> verifySession(const HttpRequest &request);
+
+    /// Where an office-staff member stands for a token issued under `generation`: gone (removed or
+    /// deleted), locked, revoked (an admin set a new password since) or active.
+    StaffStanding staffStanding(const QString &orgUid, const QString &staffId, qint64 generation);
 
     /// The tables, opened on first use on the calling thread (the record kinds' tables migrated).
     RotaStore &store();
