@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/services/app_lock_storage.h"
-#include "app/services/core/service_holder.h"
+#include "app/base/service_holder.h"
 #include "app/services/pin_hasher.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "platform/stores/preference_store.h"
 
-#include "app/services/core/service_holder.h"
+#include "app/base/service_holder.h"
 #include "platform/stores/settings_preference_store.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // office-staff sign-in, the identity bridge between document-store and server ids, and the operations.
 #pragma once
 
-#include "app/services/core/service_holder.h"
+#include "app/base/service_holder.h"
 #include "app/services/rota_api/models/office_staff_model.h"
 #include "app/services/rota_api/models/staff_client_results.h"
 #include "app/services/rota_api/poll_stream.h"

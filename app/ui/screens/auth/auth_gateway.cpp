@@ -1,16 +1,11 @@
 #include "app/ui/screens/auth/auth_gateway.h"
 
 #include "app/models/bootstrap_credentials.h"
-#include "app/services/app_functions.h"
+#include "app/services/auth_service.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/rota_api/rota_api_service.h"
-#include "platform/cloud/cloud_error.h"
 
 #include <qcoro/qcorotask.h>
-
-#include <nlohmann/json.hpp>
-
-using namespace Qt::StringLiterals;
 
 namespace {
 /// The production gateway: the rota server for the office-staff sign-in, the document store for the
@@ -36,10 +31,7 @@ public:
 
     QCoro::Task<void> changeOwnPassword(QString currentPassword, QString newPassword) override
     {
-        nlohmann::ordered_json data = nlohmann::ordered_json::object();
-        data["currentPassword"] = currentPassword.toStdString();
-        data["newPassword"] = newPassword.toStdString();
-        co_await AppFunctions::call(u"changeOwnPassword"_s, std::move(data), CallableFunctions::Result::Object);
+        co_await AuthService::changeOwnPassword(std::move(currentPassword), std::move(newPassword));
     }
 };
 
