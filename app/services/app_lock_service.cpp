@@ -52,7 +52,8 @@ AppLockService::~AppLockService()
 
 ServiceHolder<AppLockService> &AppLockService::holder()
 {
-    static ServiceHolder<AppLockService> h([] { return std::make_unique<AppLockService>(); });
+    static ServiceHolder<AppLockService> h(AppServices::Tier::services,
+                                           [] { return std::make_unique<AppLockService>(); });
     return h;
 }
 

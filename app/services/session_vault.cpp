@@ -164,7 +164,7 @@ SessionVault::SessionVault(ProtectedStore *secrets, PreferenceStore *preferences
 
 ServiceHolder<SessionVault> &SessionVault::holder()
 {
-    static ServiceHolder<SessionVault> h([] { return std::make_unique<SessionVault>(); });
+    static ServiceHolder<SessionVault> h(AppServices::Tier::services, [] { return std::make_unique<SessionVault>(); });
     return h;
 }
 

@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 ServiceHolder<ThemeService> &ThemeService::holder()
 {
-    static ServiceHolder<ThemeService> h([] { return std::make_unique<ThemeService>(); });
+    static ServiceHolder<ThemeService> h(AppServices::Tier::services, [] { return std::make_unique<ThemeService>(); });
     return h;
 }
 

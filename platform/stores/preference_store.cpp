@@ -7,7 +7,8 @@ namespace {
 
 ServiceHolder<PreferenceStore> &preferenceStoreHolder()
 {
-    static ServiceHolder<PreferenceStore> holder([] { return std::make_unique<SettingsPreferenceStore>(); });
+    static ServiceHolder<PreferenceStore> holder(AppServices::Tier::stores,
+                                                 [] { return std::make_unique<SettingsPreferenceStore>(); });
     return holder;
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 ServiceHolder<ProtectedStore> &protectedStoreHolder()
 {
-    static ServiceHolder<ProtectedStore> holder([] {
+    static ServiceHolder<ProtectedStore> holder(AppServices::Tier::stores, [] {
         return std::make_unique<FallbackProtectedStore>(std::make_unique<KeychainProtectedStore>());
     });
     return holder;

@@ -36,7 +36,8 @@ RotaApiService::~RotaApiService() = default;
 
 ServiceHolder<RotaApiService> &RotaApiService::holder()
 {
-    static ServiceHolder<RotaApiService> h([] { return std::make_unique<RotaApiService>(); });
+    static ServiceHolder<RotaApiService> h(AppServices::Tier::services,
+                                           [] { return std::make_unique<RotaApiService>(); });
     return h;
 }
 

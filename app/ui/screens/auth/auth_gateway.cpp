@@ -1,11 +1,14 @@
 #include "app/ui/screens/auth/auth_gateway.h"
 
+#include "app/base/service_holder.h"
 #include "app/models/bootstrap_credentials.h"
 #include "app/services/auth_service.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/rota_api/rota_api_service.h"
 
 #include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 /// The production gateway: the rota server for the office-staff sign-in, the document store for the
@@ -35,18 +38,14 @@ public:
     }
 };
 
-std::unique_ptr<AuthGateway> &authGatewaySlot()
+ServiceHolder<AuthGateway> &authGatewaySlot()
 {
-    static std::unique_ptr<AuthGateway> gateway;
-    return gateway;
+    static ServiceHolder<AuthGateway> holder(AppServices::Tier::screens,
+                                             [] { return std::make_unique<ServiceAuthGateway>(); });
+    return holder;
 }
 } // namespace
 
-AuthGateway &AuthGateway::instance()
-{
-    if (!authGatewaySlot())
-        authGatewaySlot() = std::make_unique<ServiceAuthGateway>();
-    return *authGatewaySlot();
-}
+AuthGateway &AuthGateway::instance() { return authGatewaySlot().instance(); }
 
-void AuthGateway::install(std::unique_ptr<AuthGateway> gateway) { authGatewaySlot() = std::move(gateway); }
+void AuthGateway::install(std::unique_ptr<AuthGateway> gateway) { authGatewaySlot().install(std::move(gateway)); }
