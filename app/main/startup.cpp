@@ -2,14 +2,14 @@
 
 #include "app/main/cloud_account_watch.h"
 
-#include "app/services/app_lock_service.h"
+#include "app/services/app_lock/app_lock_service.h"
 #include "app/services/app_settings.h"
 #include "app/services/auth_service.h"
 #include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_client.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/session_service.h"
-#include "app/services/session_vault.h"
+#include "app/services/app_lock/session_vault.h"
 #include "app/services/theme_service.h"
 #include "app/ui/layout/live_shell_status_source.h"
 #include "platform/cloud/cloud_auth.h"

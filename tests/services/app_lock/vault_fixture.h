@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/services/app_settings.h"
-#include "app/services/session_vault.h"
+#include "app/services/app_lock/session_vault.h"
 #include "platform/crypto/crypto_primitives.h"
 #include "platform/stores/memory_preference_store.h"
 #include "platform/stores/memory_protected_store.h"

@@ -1,4 +1,4 @@
-#include "app/services/session_vault.h"
+#include "app/services/app_lock/session_vault.h"
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"

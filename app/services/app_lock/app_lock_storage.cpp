@@ -1,4 +1,4 @@
-#include "app/services/app_lock_storage.h"
+#include "app/services/app_lock/app_lock_storage.h"
 
 #include "app/services/app_settings.h"
 #include "platform/stores/preference_store.h"

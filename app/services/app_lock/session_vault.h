@@ -5,7 +5,7 @@
 
 #include "app/models/staff_user_model.h"
 #include "app/base/service_holder.h"
-#include "app/services/pin_hasher.h"
+#include "app/services/app_lock/pin_hasher.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,7 +2,7 @@
 // "a lock was configured here" marker in the preference store. Storage failures never reach the user.
 #pragma once
 
-#include "app/services/pin_hasher.h"
+#include "app/services/app_lock/pin_hasher.h"
 
 #include <QDateTime>
 

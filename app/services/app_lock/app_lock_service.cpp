@@ -1,6 +1,6 @@
-#include "app/services/app_lock_service.h"
+#include "app/services/app_lock/app_lock_service.h"
 
-#include "app/services/locked_session_bridge.h"
+#include "app/services/app_lock/locked_session_bridge.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
