@@ -1,6 +1,6 @@
 // One app-lock PIN check at the production iteration count: the pause the lock screen covers with its
 // disabled pad, and the cost an unlock pays up to three times (check, unseal, re-seal).
-#include "app/services/pin_hasher.h"
+#include "app/services/app_lock/pin_hasher.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,5 @@
 // The tavrin program: start-up wiring only.
+#include "app/base/app_services.h"
 #include "app/main/rota_app.h"
 #include "app/main/startup.h"
 #include "app/services/update_service.h"
@@ -38,6 +39,8 @@ void hostScheduleGrab(QWidget *window, const QString &spec)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Every process-wide service goes before the application object, in its fixed order.
+    AppServices::Scope services;
     QCoreApplication::setOrganizationName(u"Cadrelle"_s);
     QCoreApplication::setApplicationName(u"tavrin"_s);
     QApplication::setApplicationDisplayName(RotaApp::applicationTitle());

@@ -92,6 +92,7 @@ bool LocalBackend::start(QString *error)
     try {
         backendPrepareFolder(m_options.dataDir);
         auto parts = std::make_unique<Parts>(m_options);
+        parts->context.staffGate = m_staffGate.get();
         Parts *p = parts.get();
         p->context.accountDeleted = [dataDir = m_options.dataDir](const QString &uid) {
             rota::removeOrganisation(dataDir, uid);
@@ -168,6 +169,11 @@ QString LocalBackend::mintCustomToken(const QString &uid, const QVariantMap &cla
     if (!m_parts)
         throw std::logic_error("the local back end is not running");
     return m_parts->identity.mintCustomToken(uid, claims);
+}
+
+void LocalBackend::setStaffCheck(StaffGate::Check check)
+{
+    m_staffGate->set(std::move(check));
 }
 
 void LocalBackend::registerCallable(const QString &name, CallableHandler handler)

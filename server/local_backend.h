@@ -19,6 +19,7 @@
 // SQLite file below dataDir() and opens its own connection.
 #pragma once
 
+#include "server/cloud/backend_context.h"
 #include "server/cloud/callable_functions.h"
 #include "server/cloud/identity_service.h"
 #include "server/core/http_frame.h"
@@ -79,6 +80,9 @@ public:
     std::optional<VerifiedToken> verifyBearer(const HttpRequest &request) const;
     QString mintCustomToken(const QString &uid, const QVariantMap &claims) const;
     void registerCallable(const QString &name, CallableHandler handler);
+    /// Tells the back end whether the office-staff member behind a token may still act; refresh,
+    /// custom-token sign-in and every token check ask it for tokens with a "staffId" claim. Empty to stop.
+    void setStaffCheck(StaffGate::Check check);
 
     // --- administration --------------------------------------------------------------------------------
     /// Makes an organisation account while running. Returns the uid; throws std::invalid_argument
@@ -95,6 +99,7 @@ private:
     std::unique_ptr<Parts> m_parts;
     std::vector<std::pair<QStringList, RouteHandler>> m_extraRoutes;
     std::vector<std::pair<QString, CallableHandler>> m_extraCallables;
+    std::unique_ptr<StaffGate> m_staffGate = std::make_unique<StaffGate>();
 };
 
 /// Outcome of createOrganisation().

@@ -2,19 +2,19 @@
 
 #include "app/main/cloud_account_watch.h"
 
-#include "app/services/app_lock_service.h"
+#include "app/services/app_lock/app_lock_service.h"
+#include "app/services/app_settings.h"
 #include "app/services/auth_service.h"
 #include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_client.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/session_service.h"
-#include "app/services/session_vault.h"
+#include "app/services/app_lock/session_vault.h"
 #include "app/services/theme_service.h"
 #include "app/ui/layout/live_shell_status_source.h"
 #include "app/ui/reports/report_platform.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_options.h"
-#include "platform/stores/preference_store.h"
 #include "server/local_backend.h"
 #include "server/rota/rota_server.h"
 
@@ -92,13 +92,13 @@ void Startup::wireShell()
 
 QCoro::Task<void> Startup::checkRememberMe()
 {
-    std::optional<bool> remember;
+    bool remember = AppSettings::rememberMe.defaultValue();
     try {
-        remember = PreferenceStore::instance().boolValue(u"remember_me"_s);
+        remember = AppSettings::rememberMe.value();
     } catch (...) {
         LoggerService::error(u"Could not read the remember-me preference"_s, std::current_exception());
     }
-    if (!remember || *remember)
+    if (remember)
         co_return;
     AuthService auth;
     co_await auth.signOut();

@@ -1,8 +1,12 @@
 #include "app/services/auth_service.h"
 
+#include "app/services/app_functions.h"
+
 #include <QDebug>
 
 #include <qcoro/qcorotask.h>
+
+#include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
 
@@ -58,4 +62,12 @@ QCoro::Task<void> AuthService::deleteAccount(const QString &password)
     requireUserWithEmail();
     co_await m_auth.reauthenticate(password);
     co_await m_auth.deleteCurrentUser();
+}
+
+QCoro::Task<void> AuthService::changeOwnPassword(QString currentPassword, QString newPassword)
+{
+    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    data["currentPassword"] = currentPassword.toStdString();
+    data["newPassword"] = newPassword.toStdString();
+    co_await AppFunctions::call(u"changeOwnPassword"_s, std::move(data), CallableFunctions::Result::Object);
 }

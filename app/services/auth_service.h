@@ -36,6 +36,10 @@ public:
     QCoro::Task<void> reauthenticate(const QString &password);
     /// The same checks and re-authentication, then deletes the current account.
     QCoro::Task<void> deleteAccount(const QString &password);
+    /// The "changeOwnPassword" callable with {"currentPassword", "newPassword"}: the signed-in account
+    /// (the organisation's, or an office-staff member's after their sign-in) sets its own password. A
+    /// refusal is a CallableError.
+    static QCoro::Task<void> changeOwnPassword(QString currentPassword, QString newPassword);
 
     static QString noUserMessage();
     static QString missingEmailMessage();

@@ -10,7 +10,8 @@ using namespace Qt::StringLiterals;
 
 ServiceHolder<SessionService> &SessionService::holder()
 {
-    static ServiceHolder<SessionService> h([] { return std::make_unique<SessionService>(); });
+    static ServiceHolder<SessionService> h(AppServices::Tier::services,
+                                           [] { return std::make_unique<SessionService>(); });
     return h;
 }
 

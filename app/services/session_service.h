@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/models/staff_user_model.h"
-#include "app/services/core/service_holder.h"
+#include "app/base/service_holder.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/services/theme_service.h"
 
-#include "platform/stores/preference_store.h"
+#include "app/services/app_settings.h"
 
 #include <QDebug>
 
@@ -12,19 +12,17 @@ using namespace Qt::StringLiterals;
 
 ServiceHolder<ThemeService> &ThemeService::holder()
 {
-    static ServiceHolder<ThemeService> h([] { return std::make_unique<ThemeService>(); });
+    static ServiceHolder<ThemeService> h(AppServices::Tier::services, [] { return std::make_unique<ThemeService>(); });
     return h;
 }
 
 ThemeService &ThemeService::instance() { return holder().instance(); }
 
-QString ThemeService::preferenceKey() { return u"theme_mode"_s; }
-
 QCoro::Task<void> ThemeService::load()
 {
     std::optional<QString> stored;
     try {
-        stored = PreferenceStore::instance().stringValue(preferenceKey());
+        stored = AppSettings::themeMode.stored();
     } catch (const std::exception &e) {
         qDebug() << "ThemeService: could not read the theme mode:" << e.what();
     }
@@ -38,7 +36,7 @@ QCoro::Task<void> ThemeService::toggle()
     m_mode = m_mode == Mode::dark ? Mode::light : Mode::dark;
     Q_EMIT changed();
     try {
-        PreferenceStore::instance().setString(preferenceKey(), m_mode == Mode::dark ? u"dark"_s : u"light"_s);
+        AppSettings::themeMode.set(m_mode == Mode::dark ? u"dark"_s : u"light"_s);
     } catch (const std::exception &e) {
         // The new mode stays in force for this run; the next start shows the last stored one.
         qDebug() << "ThemeService: could not store the theme mode:" << e.what();

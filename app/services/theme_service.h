@@ -1,7 +1,7 @@
 // The process-wide light/dark theme mode, persisted under "theme_mode".
 #pragma once
 
-#include "app/services/core/service_holder.h"
+#include "app/base/service_holder.h"
 
 #include <QObject>
 
@@ -31,7 +31,6 @@ public:
     /// for this run and is not reported.
     QCoro::Task<void> toggle();
 
-    static QString preferenceKey();
 
 Q_SIGNALS:
     void changed();

@@ -1,27 +1,27 @@
 #include "platform/cloud/callable_functions.h"
 
+#include "app/base/service_holder.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/rest_callable_functions.h"
 
 namespace {
 
-std::unique_ptr<CallableFunctions> &callableFunctionsSlot()
+ServiceHolder<CallableFunctions> &callableFunctionsSlot()
 {
-    static std::unique_ptr<CallableFunctions> slot;
-    return slot;
+    static ServiceHolder<CallableFunctions> holder(AppServices::Tier::cloud, [] {
+        return std::make_unique<RestCallableFunctions>(CloudOptions::active(), &CloudAuth::instance());
+    });
+    return holder;
 }
 
 } // namespace
 
 CallableFunctions &CallableFunctions::instance()
 {
-    auto &slot = callableFunctionsSlot();
-    if (!slot)
-        slot = std::make_unique<RestCallableFunctions>(CloudOptions::active(), &CloudAuth::instance());
-    return *slot;
+    return callableFunctionsSlot().instance();
 }
 
 void CallableFunctions::install(std::unique_ptr<CallableFunctions> functions)
 {
-    callableFunctionsSlot() = std::move(functions);
+    callableFunctionsSlot().install(std::move(functions));
 }

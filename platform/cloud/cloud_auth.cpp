@@ -1,5 +1,6 @@
 #include "platform/cloud/cloud_auth.h"
 
+#include "app/base/service_holder.h"
 #include "platform/cloud/rest_cloud_auth.h"
 #include "platform/stores/protected_store.h"
 
@@ -7,27 +8,30 @@
 
 namespace {
 
-std::unique_ptr<CloudAuth> &cloudAuthSlot()
+ServiceHolder<CloudAuth> &cloudAuthSlot()
 {
-    static std::unique_ptr<CloudAuth> slot;
-    return slot;
+    // CloudAuth::instance makes the default itself: the kept sign-in is restored once it is in place.
+    static ServiceHolder<CloudAuth> holder(AppServices::Tier::cloud, [] {
+        return std::make_unique<RestCloudAuth>(CloudOptions::active(), &ProtectedStore::instance());
+    });
+    return holder;
 }
 
 } // namespace
 
 CloudAuth &CloudAuth::instance()
 {
-    auto &slot = cloudAuthSlot();
-    if (!slot) {
+    auto &holder = cloudAuthSlot();
+    if (!holder.hasInstance()) {
         auto rest = std::make_unique<RestCloudAuth>(CloudOptions::active(), &ProtectedStore::instance());
         RestCloudAuth *raw = rest.get();
-        slot = std::move(rest);
+        holder.install(std::move(rest));
         raw->restore(); // runs on; userChanged reports the kept sign-in once it is read
     }
-    return *slot;
+    return holder.instance();
 }
 
 void CloudAuth::install(std::unique_ptr<CloudAuth> auth)
 {
-    cloudAuthSlot() = std::move(auth);
+    cloudAuthSlot().install(std::move(auth));
 }

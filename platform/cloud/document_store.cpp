@@ -1,5 +1,6 @@
 #include "platform/cloud/document_store.h"
 
+#include "app/base/service_holder.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/rest_document_store.h"
 
@@ -7,10 +8,12 @@
 
 namespace {
 
-std::unique_ptr<DocumentStore> &documentStoreSlot()
+ServiceHolder<DocumentStore> &documentStoreSlot()
 {
-    static std::unique_ptr<DocumentStore> slot;
-    return slot;
+    static ServiceHolder<DocumentStore> holder(AppServices::Tier::cloud, [] {
+        return std::make_unique<RestDocumentStore>(CloudOptions::active(), &CloudAuth::instance());
+    });
+    return holder;
 }
 
 } // namespace
@@ -34,13 +37,10 @@ QString DocumentStore::newDocumentId()
 
 DocumentStore &DocumentStore::instance()
 {
-    auto &slot = documentStoreSlot();
-    if (!slot)
-        slot = std::make_unique<RestDocumentStore>(CloudOptions::active(), &CloudAuth::instance());
-    return *slot;
+    return documentStoreSlot().instance();
 }
 
 void DocumentStore::install(std::unique_ptr<DocumentStore> store)
 {
-    documentStoreSlot() = std::move(store);
+    documentStoreSlot().install(std::move(store));
 }

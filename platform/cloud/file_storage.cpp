@@ -1,27 +1,27 @@
 #include "platform/cloud/file_storage.h"
 
+#include "app/base/service_holder.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/rest_file_storage.h"
 
 namespace {
 
-std::unique_ptr<FileStorage> &fileStorageSlot()
+ServiceHolder<FileStorage> &fileStorageSlot()
 {
-    static std::unique_ptr<FileStorage> slot;
-    return slot;
+    static ServiceHolder<FileStorage> holder(AppServices::Tier::cloud, [] {
+        return std::make_unique<RestFileStorage>(CloudOptions::active(), &CloudAuth::instance());
+    });
+    return holder;
 }
 
 } // namespace
 
 FileStorage &FileStorage::instance()
 {
-    auto &slot = fileStorageSlot();
-    if (!slot)
-        slot = std::make_unique<RestFileStorage>(CloudOptions::active(), &CloudAuth::instance());
-    return *slot;
+    return fileStorageSlot().instance();
 }
 
 void FileStorage::install(std::unique_ptr<FileStorage> storage)
 {
-    fileStorageSlot() = std::move(storage);
+    fileStorageSlot().install(std::move(storage));
 }

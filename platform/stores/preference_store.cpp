@@ -1,13 +1,14 @@
 #include "platform/stores/preference_store.h"
 
-#include "app/services/core/service_holder.h"
+#include "app/base/service_holder.h"
 #include "platform/stores/settings_preference_store.h"
 
 namespace {
 
 ServiceHolder<PreferenceStore> &preferenceStoreHolder()
 {
-    static ServiceHolder<PreferenceStore> holder([] { return std::make_unique<SettingsPreferenceStore>(); });
+    static ServiceHolder<PreferenceStore> holder(AppServices::Tier::stores,
+                                                 [] { return std::make_unique<SettingsPreferenceStore>(); });
     return holder;
 }
 

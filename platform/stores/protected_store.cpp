@@ -1,6 +1,6 @@
 #include "platform/stores/protected_store.h"
 
-#include "app/services/core/service_holder.h"
+#include "app/base/service_holder.h"
 #include "platform/stores/fallback_protected_store.h"
 #include "platform/stores/keychain_protected_store.h"
 
@@ -8,7 +8,7 @@ namespace {
 
 ServiceHolder<ProtectedStore> &protectedStoreHolder()
 {
-    static ServiceHolder<ProtectedStore> holder([] {
+    static ServiceHolder<ProtectedStore> holder(AppServices::Tier::stores, [] {
         return std::make_unique<FallbackProtectedStore>(std::make_unique<KeychainProtectedStore>());
     });
     return holder;

@@ -1,6 +1,7 @@
 // What every part of the back end shares: the project, the clock, the database and the token signer.
 #pragma once
 
+#include <QMutex>
 #include <QString>
 
 #include <functional>
@@ -11,6 +12,38 @@ class AccountStore;
 class DocumentStore;
 class SqlDatabase;
 class TokenSigner;
+
+/// Where an office-staff member behind a token stands now (the rota server keeps the accounts).
+enum class StaffStanding { Active, Gone, Locked, Revoked };
+
+/// Asks the rota server about the office-staff member a token speaks for: its organisation's uid, the
+/// member's id and the token generation the token was issued under. Set once a rota server serves the
+/// back end; without one every member counts as active (there are no members then).
+class StaffGate
+{
+public:
+    using Check = std::function<StaffStanding(const QString &orgUid, const QString &staffId, qint64 generation)>;
+
+    void set(Check check)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_check = std::move(check);
+    }
+
+    StaffStanding standing(const QString &orgUid, const QString &staffId, qint64 generation) const
+    {
+        Check check;
+        {
+            const QMutexLocker lock(&m_mutex);
+            check = m_check;
+        }
+        return check ? check(orgUid, staffId, generation) : StaffStanding::Active;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    Check m_check;
+};
 
 /// Owned by LocalBackend; the parts hold a reference and never outlive it.
 struct BackendContext
@@ -26,6 +59,7 @@ struct BackendContext
     /// Called with the uid of an account about to be deleted, for the data other parts keep for it (the
     /// rota server's accounts). May throw, which keeps the account.
     std::function<void(const QString &uid)> accountDeleted;
+    const StaffGate *staffGate = nullptr; ///< none: no office staff
 
     qint64 nowSeconds() const { return nowMicros() / 1000000; }
     qint64 nowMillis() const { return nowMicros() / 1000; }

@@ -138,6 +138,38 @@ Json identityJsonFromVariant(const QVariantMap &map)
     return j.is_object() ? j : Json::object();
 }
 
+// Where the office-staff member that `claims` (the custom claims, at the top level) speak for stands now;
+// tokens of the organisation account itself carry no "staffId" and are always active here.
+StaffStanding identityStaffStanding(const BackendContext &ctx, const QString &uid, const Json &claims)
+{
+    if (!ctx.staffGate || !claims.is_object())
+        return StaffStanding::Active;
+    const auto staff = claims.find("staffId");
+    if (staff == claims.end())
+        return StaffStanding::Active;
+    if (!staff->is_string())
+        return StaffStanding::Gone;
+    qint64 generation = 0;
+    if (const auto gen = claims.find("tokenGeneration"); gen != claims.end()) {
+        if (!gen->is_number_integer())
+            return StaffStanding::Revoked;
+        generation = gen->get<qint64>();
+    }
+    return ctx.staffGate->standing(uid, QString::fromStdString(staff->get<std::string>()), generation);
+}
+
+// The sign-in failure of a member that is no longer active.
+[[noreturn]] void identityFailStaff(StaffStanding standing)
+{
+    switch (standing) {
+    case StaffStanding::Gone: identityFail("USER_NOT_FOUND");
+    case StaffStanding::Locked: identityFail("USER_DISABLED");
+    case StaffStanding::Revoked:
+    case StaffStanding::Active: break;
+    }
+    identityFail("TOKEN_EXPIRED");
+}
+
 QVariantMap identityVariantFromJson(const Json &j)
 {
     const std::string text = j.dump();
@@ -270,6 +302,12 @@ TokenCheck IdentityService::verifyIdToken(const QString &token, VerifiedToken *o
         return TokenCheck::UserDisabled;
     if (*number("iat") < account->validSinceSeconds)
         return TokenCheck::Revoked;
+    switch (identityStaffStanding(m_context, uid, c)) {
+    case StaffStanding::Active: break;
+    case StaffStanding::Gone: return TokenCheck::UserNotFound;
+    case StaffStanding::Locked: return TokenCheck::UserDisabled;
+    case StaffStanding::Revoked: return TokenCheck::Revoked;
+    }
     if (out) {
         out->uid = uid;
         out->signInProvider = c.contains("firebase") && c["firebase"].is_object()
@@ -404,8 +442,11 @@ HttpResponse IdentityService::handleAccounts(const HttpRequest &request)
                 account = accounts.createForCustomToken(uid, m_context.nowMillis());
             if (account->disabled)
                 identityFail("USER_DISABLED");
-            const IdentitySession s = identityOpenSession(m_context, *account, QStringLiteral("custom"),
-                                                          c.value("claims", Json::object()));
+            const Json customClaims = c.value("claims", Json::object());
+            if (const StaffStanding standing = identityStaffStanding(m_context, uid, customClaims);
+                standing != StaffStanding::Active)
+                identityFailStaff(standing);
+            const IdentitySession s = identityOpenSession(m_context, *account, QStringLiteral("custom"), customClaims);
             Json out;
             out["kind"] = "identitytoolkit#VerifyCustomTokenResponse";
             out["idToken"] = s.idToken.toStdString();
@@ -486,6 +527,11 @@ HttpResponse IdentityService::handleToken(const HttpRequest &request)
             identityFail("TOKEN_EXPIRED");
         const QByteArray claimsText = grant->claimsJson.toUtf8();
         Json claims = Json::parse(claimsText.constData(), claimsText.constData() + claimsText.size(), nullptr, false);
+        // A refresh token of an office-staff member ends with the member: removed, locked, or given a new
+        // password by an admin since it was issued.
+        if (const StaffStanding standing = identityStaffStanding(m_context, account->uid, claims);
+            standing != StaffStanding::Active)
+            identityFailStaff(standing);
         const QString idToken = identityMintIdToken(m_context, *account, grant->provider,
                                                     claims.is_object() ? claims : Json::object(), grant->authTimeSeconds);
         Json out;

@@ -4,6 +4,7 @@
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
+#include "server/rota/route_table.h"
 
 #include <nlohmann/json.hpp>
 
@@ -53,22 +54,15 @@ void officeStaffRefuseLastAdmin(RotaStore &store, const OfficeStaffRow &account)
 
 } // namespace
 
-HttpResponse OfficeStaffRoutes::handle(const RotaCall &call)
+void OfficeStaffRoutes::addRoutes(RouteTable &routes)
 {
-    requireAdmin(call);
-    if (call.path.size() == 2) {
-        if (call.is("GET"))
-            return list(call);
-        requireMethod(call, "POST");
-        return create(call);
-    }
-    if (call.path.size() == 3) {
-        if (call.is("PATCH"))
-            return update(call, call.path[2]);
-        requireMethod(call, "DELETE");
-        return remove(call, call.path[2]);
-    }
-    throw RotaRefusal(404, QStringLiteral("Not found."));
+    const QString base = QStringLiteral("/admin/office-staff");
+    routes.add("GET", base, Access::Admin, [this](const RotaCall &call) { return list(call); });
+    routes.add("POST", base, Access::Admin, [this](const RotaCall &call) { return create(call); });
+    routes.add("PATCH", base + QStringLiteral("/{accountId}"), Access::Admin,
+               [this](const RotaCall &call) { return update(call, call.param("accountId")); });
+    routes.add("DELETE", base + QStringLiteral("/{accountId}"), Access::Admin,
+               [this](const RotaCall &call) { return remove(call, call.param("accountId")); });
 }
 
 HttpResponse OfficeStaffRoutes::list(const RotaCall &call)
@@ -144,8 +138,12 @@ HttpResponse OfficeStaffRoutes::update(const RotaCall &call, const QString &acco
         changed.canViewSensitiveHr = *sensitiveHr;
     if (password) {
         changed.passwordHash = crypto::PasswordHash::make(*password, m_server.passwordIterations());
-        // A password an admin sets for someone else is a one-time password; one's own is not.
-        changed.mustChangePassword = account->id != call.caller.staffId;
+        // A password an admin sets for someone else is a one-time password, and it ends every sign-in
+        // the member has open (sessions and cloud tokens carry the generation they were issued under).
+        const bool forSomeoneElse = account->id != call.caller.staffId;
+        changed.mustChangePassword = forSomeoneElse;
+        if (forSomeoneElse)
+            ++changed.tokenGeneration;
     }
     store.updateStaff(changed);
     if (password && account->seeded)

@@ -8,6 +8,7 @@
 namespace backend::rota {
 
 class RotaServer;
+class RouteTable;
 struct RotaCall;
 
 class OfficeStaffRoutes
@@ -15,8 +16,8 @@ class OfficeStaffRoutes
 public:
     explicit OfficeStaffRoutes(RotaServer &server) : m_server(server) {}
 
-    /// `call.path` starts with "admin", "office-staff". Throws RotaRefusal for every refusal.
-    HttpResponse handle(const RotaCall &call);
+    /// Adds the family's routes, every one for admins only.
+    void addRoutes(RouteTable &routes);
 
 private:
     HttpResponse list(const RotaCall &call);

@@ -1,16 +1,18 @@
 #include "server/rota/people_routes.h"
 
 #include "app/models/asc_wds_record.h"
+#include "app/models/record_error.h"
 #include "app/models/wire_json.h"
 #include "server/core/crypto.h"
 #include "server/core/token_signer.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
+#include "server/rota/people_store.h"
 #include "server/rota/rota_store.h"
+#include "server/rota/route_table.h"
 
 #include <QDateTime>
 #include <QMap>
-#include <QSqlQuery>
 
 #include <functional>
 
@@ -22,65 +24,10 @@ namespace backend::rota {
 
 namespace {
 
-const char *const kPeopleStaffColumns =
-    "id, firestore_employee_id, full_name, username, employment_type, start_date, date_of_birth, email, phone, "
-    "address, site_id, rtw_contract_basis, terms";
-
-QVariant peopleValue(const std::optional<QString> &text)
-{
-    return text ? QVariant(*text) : QVariant(QMetaType::fromType<QString>());
-}
-
-std::optional<QString> peopleOptional(const QVariant &value)
-{
-    return value.isNull() ? std::nullopt : std::optional<QString>(value.toString());
-}
-
 QString peopleNotFoundStaff()
 {
     return QStringLiteral("Staff member not found.");
 }
-
-// One server staff record as the lists and the pushes answer it; the employment terms follow flat.
-RotaJson peopleStaffJson(const QSqlQuery &q)
-{
-    RotaJson out = RotaJson::object();
-    out["id"] = q.value(0).toString().toStdString();
-    out["firestore_employee_id"] = q.value(1).toString().toStdString();
-    out["full_name"] = q.value(2).toString().toStdString();
-    out["username"] = jsonText(peopleOptional(q.value(3)));
-    out["employment_type"] = jsonText(peopleOptional(q.value(4)));
-    out["start_date"] = jsonText(peopleOptional(q.value(5)));
-    out["date_of_birth"] = jsonText(peopleOptional(q.value(6)));
-    out["email"] = jsonText(peopleOptional(q.value(7)));
-    out["phone"] = jsonText(peopleOptional(q.value(8)));
-    out["address"] = jsonText(peopleOptional(q.value(9)));
-    out["site"] = jsonSite(q.value(10).toString());
-    out["rtw_contract_basis"] = jsonText(peopleOptional(q.value(11)));
-    const QByteArray terms = q.value(12).toByteArray();
-    const RotaJson stored = RotaJson::parse(terms.constData(), terms.constData() + terms.size(), nullptr, false);
-    if (stored.is_object())
-        for (auto it = stored.begin(); it != stored.end(); ++it)
-            out[it.key()] = it.value();
-    return out;
-}
-
-RotaJson peopleClientJson(const QSqlQuery &q)
-{
-    RotaJson out = RotaJson::object();
-    out["id"] = q.value(0).toString().toStdString();
-    out["firestore_client_id"] = q.value(1).toString().toStdString();
-    out["name"] = q.value(2).toString().toStdString();
-    out["latitude"] = q.value(3).isNull() ? RotaJson() : RotaJson(q.value(3).toDouble());
-    out["longitude"] = q.value(4).isNull() ? RotaJson() : RotaJson(q.value(4).toDouble());
-    out["geofence_radius_meters"] = q.value(5).isNull() ? RotaJson() : RotaJson(q.value(5).toDouble());
-    out["site"] = jsonSite(q.value(6).toString());
-    out["team_leader_staff_id"] = jsonText(peopleOptional(q.value(7)));
-    return out;
-}
-
-const char *const kPeopleClientColumns =
-    "id, firestore_client_id, name, latitude, longitude, geofence_radius_meters, site_id, team_leader_staff_id";
 
 // A record's position in a request list, for refusals that must say which row was wrong.
 [[noreturn]] void peopleRefuseRow(const char *list, qsizetype index, const QString &what)
@@ -88,24 +35,33 @@ const char *const kPeopleClientColumns =
     throw RotaRefusal(400, QStringLiteral("%1[%2]: %3").arg(QString::fromLatin1(list)).arg(index).arg(what));
 }
 
+// Reads one member of a request list's row through the wire reader; a wrong type is refused naming
+// the row and the key.
+template <typename Read>
+auto peopleRowRead(const char *list, qsizetype index, const char *key, const char *expected, Read &&read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const RecordError &) {
+        peopleRefuseRow(list, index, QStringLiteral("\"%1\" must be %2.").arg(QString::fromLatin1(key), QString::fromLatin1(expected)));
+    }
+}
+
 std::optional<QString> peopleRowDate(const RotaJson &row, const char *list, qsizetype index, const char *key)
 {
-    const auto it = row.find(key);
-    if (it == row.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string() || !wire::parseIsoDate(QString::fromStdString(it->get<std::string>())))
-        peopleRefuseRow(list, index, QStringLiteral("\"%1\" must be a date (yyyy-MM-dd) or null.").arg(QString::fromLatin1(key)));
-    return wire::formatDate(*wire::parseIsoDate(QString::fromStdString(it->get<std::string>())));
+    const auto date = peopleRowRead(list, index, key, "a date (yyyy-MM-dd) or null",
+                                    [&] { return wire::JsonReader(row).optDate(key); });
+    return date ? std::optional<QString>(wire::formatDate(*date)) : std::nullopt;
 }
 
 std::optional<QString> peopleRowText(const RotaJson &row, const char *list, qsizetype index, const char *key)
 {
-    const auto it = row.find(key);
-    if (it == row.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        peopleRefuseRow(list, index, QStringLiteral("\"%1\" must be a text or null.").arg(QString::fromLatin1(key)));
-    return QString::fromStdString(it->get<std::string>());
+    return peopleRowRead(list, index, key, "a text or null", [&] { return wire::JsonReader(row).optString(key); });
+}
+
+std::optional<double> peopleRowNumber(const RotaJson &row, const char *list, qsizetype index, const char *key)
+{
+    return peopleRowRead(list, index, key, "a number or null", [&] { return wire::JsonReader(row).optNumber(key); });
 }
 
 QString peopleRowId(const RotaJson &row, const char *list, qsizetype index, const char *key)
@@ -264,101 +220,44 @@ std::optional<PeopleUpload> peopleFilePart(const HttpRequest &request)
 
 } // namespace
 
-HttpResponse PeopleRoutes::handle(const RotaCall &call)
+void PeopleRoutes::addRoutes(RouteTable &routes)
 {
-    const QString &family = call.path[1];
-    if (family == QLatin1String("staff"))
-        return staff(call);
-    if (family == QLatin1String("clients"))
-        return clients(call);
-    if (call.path.size() == 3 && call.path[2] == QLatin1String("delivery-log")) {
-        requireMethod(call, "GET");
-        return deliveryLog(call);
-    }
-    throw RotaRefusal(404, QStringLiteral("Not found."));
-}
-
-HttpResponse PeopleRoutes::staff(const RotaCall &call)
-{
-    const QStringList &p = call.path;
-    if (p.size() == 2) {
-        requireMethod(call, "GET");
-        return listStaff(call);
-    }
-    const QString &third = p[2];
-    if (p.size() == 3) {
-        if (third == QLatin1String("resolve")) {
-            requireMethod(call, "POST");
-            return resolveStaff(call);
-        }
-        if (third == QLatin1String("bulk-delete")) {
-            requireMethod(call, "POST");
-            return deleteStaff(call);
-        }
-        if (third == QLatin1String("bulk-send-connect-instructions")) {
-            requireMethod(call, "POST");
-            return bulkSendConnectInstructions(call);
-        }
-        requireMethod(call, "PATCH");
-        return patchStaff(call, third);
-    }
-    const QStringList rest = p.mid(3);
-    if (rest == QStringList{QStringLiteral("link-code")}) {
-        requireMethod(call, "POST");
-        return issueLinkCode(call, third);
-    }
-    if (rest == QStringList{QStringLiteral("link-code"), QStringLiteral("whatsapp")}) {
-        requireMethod(call, "POST");
-        return inviteOnWhatsApp(call, third);
-    }
-    if (rest == QStringList{QStringLiteral("send-connect-instructions")}) {
-        requireMethod(call, "POST");
-        return sendConnectInstructions(call, third);
-    }
-    if (rest == QStringList{QStringLiteral("photo")}) {
-        requireMethod(call, "POST");
-        return uploadPhoto(call, third);
-    }
-    if (rest == QStringList{QStringLiteral("photo"), QStringLiteral("file")}) {
-        requireMethod(call, "GET");
-        return photoFile(call, third);
-    }
-    throw RotaRefusal(404, QStringLiteral("Not found."));
-}
-
-HttpResponse PeopleRoutes::clients(const RotaCall &call)
-{
-    const QStringList &p = call.path;
-    if (p.size() == 2) {
-        requireMethod(call, "GET");
-        return listClients(call);
-    }
-    if (p.size() == 3) {
-        if (p[2] == QLatin1String("resolve")) {
-            requireMethod(call, "POST");
-            return resolveClients(call);
-        }
-        if (p[2] == QLatin1String("bulk-delete")) {
-            requireMethod(call, "POST");
-            return deleteClients(call);
-        }
-        requireMethod(call, "PATCH");
-        return patchClient(call, p[2]);
-    }
-    throw RotaRefusal(404, QStringLiteral("Not found."));
+    using Member = HttpResponse (PeopleRoutes::*)(const RotaCall &);
+    using OfStaff = HttpResponse (PeopleRoutes::*)(const RotaCall &, const QString &);
+    const auto plain = [&](const char *verb, const char *path, Member member) {
+        routes.add(verb, QLatin1String(path), Access::Session, [this, member](const RotaCall &call) { return (this->*member)(call); });
+    };
+    const auto ofOne = [&](const char *verb, const char *path, const char *param, OfStaff member) {
+        routes.add(verb, QLatin1String(path), Access::Session,
+                   [this, member, param](const RotaCall &call) { return (this->*member)(call, call.param(param)); });
+    };
+    plain("GET", "/admin/staff", &PeopleRoutes::listStaff);
+    plain("POST", "/admin/staff/resolve", &PeopleRoutes::resolveStaff);
+    plain("POST", "/admin/staff/bulk-delete", &PeopleRoutes::deleteStaff);
+    plain("POST", "/admin/staff/bulk-send-connect-instructions", &PeopleRoutes::bulkSendConnectInstructions);
+    ofOne("PATCH", "/admin/staff/{staffId}", "staffId", &PeopleRoutes::patchStaff);
+    ofOne("POST", "/admin/staff/{staffId}/link-code", "staffId", &PeopleRoutes::issueLinkCode);
+    ofOne("POST", "/admin/staff/{staffId}/link-code/whatsapp", "staffId", &PeopleRoutes::inviteOnWhatsApp);
+    ofOne("POST", "/admin/staff/{staffId}/send-connect-instructions", "staffId", &PeopleRoutes::sendConnectInstructions);
+    ofOne("POST", "/admin/staff/{staffId}/photo", "staffId", &PeopleRoutes::uploadPhoto);
+    ofOne("GET", "/admin/staff/{staffId}/photo/file", "staffId", &PeopleRoutes::photoFile);
+    plain("GET", "/admin/whatsapp/delivery-log", &PeopleRoutes::deliveryLog);
+    plain("GET", "/admin/clients", &PeopleRoutes::listClients);
+    plain("POST", "/admin/clients/resolve", &PeopleRoutes::resolveClients);
+    plain("POST", "/admin/clients/bulk-delete", &PeopleRoutes::deleteClients);
+    ofOne("PATCH", "/admin/clients/{clientSiteId}", "clientSiteId", &PeopleRoutes::patchClient);
 }
 
 // --- staff ---------------------------------------------------------------------------------------
 
+PeopleStore PeopleRoutes::people()
+{
+    return PeopleStore(m_server.store().database());
+}
+
 HttpResponse PeopleRoutes::listStaff(const RotaCall &call)
 {
-    QSqlQuery q = m_server.store().database().exec(
-        QStringLiteral("SELECT %1 FROM staff WHERE org_uid = ? ORDER BY rowid").arg(QLatin1String(kPeopleStaffColumns)),
-        {call.caller.orgUid});
-    RotaJson out = RotaJson::array();
-    while (q.next())
-        out.push_back(peopleStaffJson(q));
-    return HttpResponse::json(200, out);
+    return HttpResponse::json(200, people().listStaff(call.caller.orgUid));
 }
 
 HttpResponse PeopleRoutes::resolveStaff(const RotaCall &call)
@@ -368,17 +267,10 @@ HttpResponse PeopleRoutes::resolveStaff(const RotaCall &call)
     const RotaJson &employees = peopleRequireList(body, "employees");
 
     // Every row is checked before anything is written, so a bad row changes nothing.
-    struct Row
-    {
-        QString firestoreId;
-        QString fullName;
-        std::optional<QString> username, employmentType, startDate, dateOfBirth;
-        std::optional<std::optional<QString>> email, phone, address;
-    };
-    QList<Row> rows;
+    QList<StaffResolveRow> rows;
     for (qsizetype i = 0; i < qsizetype(employees.size()); ++i) {
         const RotaJson &e = employees[i];
-        Row row;
+        StaffResolveRow row;
         row.firestoreId = peopleRowId(e, "employees", i, "firestore_employee_id");
         const auto name = peopleRowText(e, "employees", i, "full_name");
         if (!name)
@@ -397,59 +289,28 @@ HttpResponse PeopleRoutes::resolveStaff(const RotaCall &call)
         rows << row;
     }
 
-    SqlDatabase &db = m_server.store().database();
-    const QString &org = call.caller.orgUid;
+    const auto ids = people().resolveStaff(call.caller.orgUid, rows);
     RotaJson resolved = RotaJson::array();
-    db.transaction([&] {
-        for (const Row &row : std::as_const(rows)) {
-            QSqlQuery found = db.exec(QStringLiteral("SELECT id FROM staff WHERE org_uid = ? AND firestore_employee_id = ?"),
-                                      {org, row.firestoreId});
-            QString id;
-            if (found.next()) {
-                id = found.value(0).toString();
-                db.exec(QStringLiteral("UPDATE staff SET full_name = ?, username = ?, employment_type = ?, start_date = ?, "
-                                       "date_of_birth = ? WHERE id = ?"),
-                        {row.fullName, peopleValue(row.username), peopleValue(row.employmentType),
-                         peopleValue(row.startDate), peopleValue(row.dateOfBirth), id});
-            } else {
-                id = mintId();
-                db.exec(QStringLiteral("INSERT INTO staff (id, org_uid, firestore_employee_id, full_name, username, "
-                                       "employment_type, start_date, date_of_birth) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {id, org, row.firestoreId, row.fullName, peopleValue(row.username),
-                         peopleValue(row.employmentType), peopleValue(row.startDate), peopleValue(row.dateOfBirth)});
-            }
-            // Contact details change only when the caller says its copy is the one to keep.
-            for (const auto &[column, value] : {std::pair{"email", &row.email}, std::pair{"phone", &row.phone},
-                                                std::pair{"address", &row.address}})
-                if (*value)
-                    db.exec(QStringLiteral("UPDATE staff SET %1 = ? WHERE id = ?").arg(QLatin1String(column)),
-                            {peopleValue(**value), id});
-
-            QSqlQuery site = db.exec(QStringLiteral("SELECT site_id FROM staff WHERE id = ?"), {id});
-            site.next();
-            RotaJson out = RotaJson::object();
-            out["firestore_employee_id"] = row.firestoreId.toStdString();
-            out["staff_id"] = id.toStdString();
-            out["full_name"] = row.fullName.toStdString();
-            out["site"] = jsonSite(site.value(0).toString());
-            resolved.push_back(std::move(out));
-        }
-    });
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        RotaJson out = RotaJson::object();
+        out["firestore_employee_id"] = rows[i].firestoreId.toStdString();
+        out["staff_id"] = ids[i].first.toStdString();
+        out["full_name"] = rows[i].fullName.toStdString();
+        out["site"] = jsonSite(ids[i].second);
+        resolved.push_back(std::move(out));
+    }
     return HttpResponse::json(200, RotaJson{{"resolved", resolved}});
 }
 
 HttpResponse PeopleRoutes::patchStaff(const RotaCall &call, const QString &staffId)
 {
     const RotaJson body = jsonObjectBody(call.request);
-    SqlDatabase &db = m_server.store().database();
+    PeopleStore store = people();
     const QString &org = call.caller.orgUid;
-    QSqlQuery found = db.exec(QStringLiteral("SELECT terms FROM staff WHERE org_uid = ? AND id = ?"), {org, staffId});
-    if (!found.next())
+    const auto stored = store.staffTerms(org, staffId);
+    if (!stored)
         throw RotaRefusal(404, peopleNotFoundStaff());
-    const QByteArray termsText = found.value(0).toByteArray();
-    RotaJson terms = RotaJson::parse(termsText.constData(), termsText.constData() + termsText.size(), nullptr, false);
-    if (!terms.is_object())
-        terms = RotaJson::object();
+    RotaJson terms = *stored;
 
     const auto siteId = nullableText(body, "site_id");
     const auto basis = nullableText(body, "rtw_contract_basis");
@@ -471,64 +332,26 @@ HttpResponse PeopleRoutes::patchStaff(const RotaCall &call, const QString &staff
     if (siteId && *siteId && (*siteId)->isEmpty())
         throw RotaRefusal(400, QStringLiteral("\"site_id\" must be a site id or null."));
 
-    db.transaction([&] {
-        if (siteId)
-            db.exec(QStringLiteral("UPDATE staff SET site_id = ? WHERE id = ?"), {peopleValue(*siteId), staffId});
-        if (basis)
-            db.exec(QStringLiteral("UPDATE staff SET rtw_contract_basis = ? WHERE id = ?"), {peopleValue(*basis), staffId});
-        db.exec(QStringLiteral("UPDATE staff SET terms = ? WHERE id = ?"),
-                {QString::fromStdString(terms.dump()), staffId});
-    });
-    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM staff WHERE id = ?").arg(QLatin1String(kPeopleStaffColumns)),
-                          {staffId});
-    q.next();
-    return HttpResponse::json(200, peopleStaffJson(q));
+    store.updateStaff(org, staffId, siteId, basis, terms);
+    return HttpResponse::json(200, *store.staff(org, staffId));
 }
 
 namespace {
 
-/// How one kind of record answers a bulk delete: its table, the answer's id and name keys, and its name column.
-struct PeopleBulkDeleteShape
+// The answer of a bulk delete: per id "deleted" or "not_found" with its name, and the counts.
+HttpResponse peopleBulkDeleteAnswer(const QList<BulkDeleteOutcome> &outcomes, const char *idKey, const char *nameKey)
 {
-    const char *table;
-    const char *idKey;
-    const char *nameColumn;
-    const char *nameKey;
-};
-
-/// Deletes every listed id of the caller's organisation in one transaction and answers per id ("deleted" or
-/// "not_found") with the counts; `alsoDelete` removes what hangs off a deleted record.
-HttpResponse peopleBulkDelete(SqlDatabase &db, const QString &org, const QStringList &ids,
-                              const PeopleBulkDeleteShape &shape,
-                              const std::function<void(const QString &id)> &alsoDelete)
-{
-    const QString table = QLatin1String(shape.table);
-    const QString find = QStringLiteral("SELECT %1 FROM %2 WHERE org_uid = ? AND id = ?")
-                             .arg(QLatin1String(shape.nameColumn), table);
-    const QString remove = QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table);
     RotaJson results = RotaJson::array();
     qint64 deleted = 0, notFound = 0;
-    db.transaction([&] {
-        for (const QString &id : ids) {
-            QSqlQuery found = db.exec(find, {org, id});
-            RotaJson item = RotaJson::object();
-            item[shape.idKey] = id.toStdString();
-            if (!found.next()) {
-                item[shape.nameKey] = nullptr;
-                item["status"] = "not_found";
-                ++notFound;
-            } else {
-                item[shape.nameKey] = found.value(0).toString().toStdString();
-                item["status"] = "deleted";
-                ++deleted;
-                db.exec(remove, {id});
-                if (alsoDelete)
-                    alsoDelete(id);
-            }
-            item["error"] = nullptr;
-            results.push_back(std::move(item));
-        }
-    });
+    for (const BulkDeleteOutcome &outcome : outcomes) {
+        RotaJson item = RotaJson::object();
+        item[idKey] = outcome.id.toStdString();
+        item[nameKey] = outcome.name ? RotaJson(outcome.name->toStdString()) : RotaJson();
+        item["status"] = outcome.name ? "deleted" : "not_found";
+        item["error"] = nullptr;
+        ++(outcome.name ? deleted : notFound);
+        results.push_back(std::move(item));
+    }
     RotaJson out = RotaJson::object();
     out["results"] = std::move(results);
     out["deleted_count"] = deleted;
@@ -542,31 +365,18 @@ HttpResponse peopleBulkDelete(SqlDatabase &db, const QString &org, const QString
 HttpResponse PeopleRoutes::deleteStaff(const RotaCall &call)
 {
     const QStringList ids = requireTextList(jsonObjectBody(call.request), "staff_ids");
-    SqlDatabase &db = m_server.store().database();
-    const QString &org = call.caller.orgUid;
-    return peopleBulkDelete(db, org, ids, {"staff", "staff_id", "full_name", "full_name"}, [&](const QString &id) {
-        db.exec(QStringLiteral("DELETE FROM staff_photos WHERE staff_id = ?"), {id});
-        db.exec(QStringLiteral("DELETE FROM outbox WHERE staff_id = ?"), {id});
-        // A client led by the deleted staff member has no team leader any more.
-        db.exec(QStringLiteral("UPDATE clients SET team_leader_staff_id = NULL WHERE org_uid = ? AND "
-                               "team_leader_staff_id = ?"),
-                {org, id});
-    });
+    return peopleBulkDeleteAnswer(people().deleteStaff(call.caller.orgUid, ids), "staff_id", "full_name");
 }
 
 HttpResponse PeopleRoutes::issueLinkCode(const RotaCall &call, const QString &staffId)
 {
-    SqlDatabase &db = m_server.store().database();
-    QSqlQuery found = db.exec(QStringLiteral("SELECT id FROM staff WHERE org_uid = ? AND id = ?"), {call.caller.orgUid, staffId});
-    if (!found.next())
+    PeopleStore store = people();
+    if (!store.contact(call.caller.orgUid, staffId))
         throw RotaRefusal(404, peopleNotFoundStaff());
     const QString code = peopleMintLinkCode();
     const QString expires = QDateTime::currentDateTimeUtc().addSecs(linkCodeLifetimeSeconds).toString(Qt::ISODateWithMs);
     // Only the code's hash is kept: whoever reads the file cannot link a phone with it.
-    db.transaction([&] {
-        db.exec(QStringLiteral("UPDATE staff SET link_code_hash = ?, link_code_expires_at = ? WHERE id = ?"),
-                {QString::fromLatin1(crypto::sha256(code.toUtf8()).toHex()), expires, staffId});
-    });
+    store.setLinkCode(call.caller.orgUid, staffId, QString::fromLatin1(crypto::sha256(code.toUtf8()).toHex()), expires);
     RotaJson out = RotaJson::object();
     out["staff_id"] = staffId.toStdString();
     out["link_code"] = code.toStdString();
@@ -577,33 +387,11 @@ HttpResponse PeopleRoutes::issueLinkCode(const RotaCall &call, const QString &st
 namespace {
 
 // Records one message that was asked for and could not go out from this server.
-void peopleRecordUnsent(SqlDatabase &db, const RotaCall &call, const QString &staffId, const QString &staffName,
+void peopleRecordUnsent(PeopleStore &store, const RotaCall &call, const QString &staffId, const QString &staffName,
                         const char *channel, const char *event, const QString &detail)
 {
-    db.transaction([&] {
-        db.exec(QStringLiteral("INSERT INTO outbox (id, org_uid, staff_id, staff_name, channel, event_type, template_name, "
-                               "outcome, detail, requested_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {mintId(), call.caller.orgUid, staffId, staffName, QString::fromLatin1(channel),
-                 QString::fromLatin1(event), QString::fromLatin1(event), QStringLiteral("not_configured"), detail,
-                 call.caller.staffId, rotaNowText()});
-    });
-}
-
-struct PeopleContact
-{
-    QString fullName;
-    std::optional<QString> email;
-};
-
-std::optional<PeopleContact> peopleContact(SqlDatabase &db, const QString &orgUid, const QString &staffId)
-{
-    QSqlQuery q = db.exec(QStringLiteral("SELECT full_name, email FROM staff WHERE org_uid = ? AND id = ?"), {orgUid, staffId});
-    if (!q.next())
-        return std::nullopt;
-    std::optional<QString> email = peopleOptional(q.value(1));
-    if (email && email->trimmed().isEmpty())
-        email.reset();
-    return PeopleContact{q.value(0).toString(), email};
+    store.recordUnsent(call.caller.orgUid, OutboxEntry{staffId, staffName, QString::fromLatin1(channel),
+                                                       QString::fromLatin1(event), detail, call.caller.staffId});
 }
 
 QString peopleNoEmailTransport()
@@ -615,24 +403,24 @@ QString peopleNoEmailTransport()
 
 HttpResponse PeopleRoutes::inviteOnWhatsApp(const RotaCall &call, const QString &staffId)
 {
-    SqlDatabase &db = m_server.store().database();
-    const auto contact = peopleContact(db, call.caller.orgUid, staffId);
+    PeopleStore store = people();
+    const auto contact = store.contact(call.caller.orgUid, staffId);
     if (!contact)
         throw RotaRefusal(404, peopleNotFoundStaff());
-    peopleRecordUnsent(db, call, staffId, contact->fullName, "whatsapp", "link_code_invite",
+    peopleRecordUnsent(store, call, staffId, contact->fullName, "whatsapp", "link_code_invite",
                        QStringLiteral("WhatsApp messaging is not set up on this server."));
     throw RotaRefusal(503, QStringLiteral("WhatsApp messaging is not set up on this server, so no invitation was sent."));
 }
 
 HttpResponse PeopleRoutes::sendConnectInstructions(const RotaCall &call, const QString &staffId)
 {
-    SqlDatabase &db = m_server.store().database();
-    const auto contact = peopleContact(db, call.caller.orgUid, staffId);
+    PeopleStore store = people();
+    const auto contact = store.contact(call.caller.orgUid, staffId);
     if (!contact)
         throw RotaRefusal(404, peopleNotFoundStaff());
     if (!contact->email)
         throw RotaRefusal(422, QStringLiteral("This staff member has no email address."));
-    peopleRecordUnsent(db, call, staffId, contact->fullName, "email", "connect_instructions", peopleNoEmailTransport());
+    peopleRecordUnsent(store, call, staffId, contact->fullName, "email", "connect_instructions", peopleNoEmailTransport());
     throw RotaRefusal(503, QStringLiteral("Email is not set up on this server, so the connect instructions were not sent."));
 }
 
@@ -641,13 +429,13 @@ HttpResponse PeopleRoutes::bulkSendConnectInstructions(const RotaCall &call)
     const RotaJson body = jsonObjectBody(call.request);
     const QStringList ids = requireTextList(body, "staff_ids");
     optFlag(body, "skip_already_linked"); // checked; no phone links to this server, so nobody is linked yet
-    SqlDatabase &db = m_server.store().database();
+    PeopleStore store = people();
     RotaJson results = RotaJson::array();
     qint64 skipped = 0, notFound = 0, failed = 0;
     for (const QString &id : ids) {
         RotaJson item = RotaJson::object();
         item["staff_id"] = id.toStdString();
-        const auto contact = peopleContact(db, call.caller.orgUid, id);
+        const auto contact = store.contact(call.caller.orgUid, id);
         if (!contact) {
             item["status"] = "not_found";
             item["full_name"] = nullptr;
@@ -661,7 +449,7 @@ HttpResponse PeopleRoutes::bulkSendConnectInstructions(const RotaCall &call)
             item["error"] = nullptr;
             ++skipped;
         } else {
-            peopleRecordUnsent(db, call, id, contact->fullName, "email", "connect_instructions", peopleNoEmailTransport());
+            peopleRecordUnsent(store, call, id, contact->fullName, "email", "connect_instructions", peopleNoEmailTransport());
             item["status"] = "failed";
             item["full_name"] = contact->fullName.toStdString();
             item["email"] = contact->email->toStdString();
@@ -682,8 +470,8 @@ HttpResponse PeopleRoutes::bulkSendConnectInstructions(const RotaCall &call)
 
 HttpResponse PeopleRoutes::uploadPhoto(const RotaCall &call, const QString &staffId)
 {
-    SqlDatabase &db = m_server.store().database();
-    if (!peopleContact(db, call.caller.orgUid, staffId))
+    PeopleStore store = people();
+    if (!store.contact(call.caller.orgUid, staffId))
         throw RotaRefusal(404, peopleNotFoundStaff());
     const auto upload = peopleFilePart(call.request);
     if (!upload)
@@ -695,10 +483,7 @@ HttpResponse PeopleRoutes::uploadPhoto(const RotaCall &call, const QString &staf
         peopleRefusePhoto("The photo file is empty.");
     if (upload->bytes.size() > maxPhotoBytes)
         peopleRefusePhoto("The photo must be at most 5 MB.");
-    db.transaction([&] {
-        db.exec(QStringLiteral("INSERT OR REPLACE INTO staff_photos (staff_id, org_uid, content_type, bytes) VALUES (?, ?, ?, ?)"),
-                {staffId, call.caller.orgUid, QString::fromLatin1(type), upload->bytes});
-    });
+    store.savePhoto(call.caller.orgUid, staffId, StaffPhoto{type, upload->bytes});
     RotaJson out = RotaJson::object();
     out["staff_id"] = staffId.toStdString();
     out["content_type"] = type.toStdString();
@@ -708,12 +493,10 @@ HttpResponse PeopleRoutes::uploadPhoto(const RotaCall &call, const QString &staf
 
 HttpResponse PeopleRoutes::photoFile(const RotaCall &call, const QString &staffId)
 {
-    QSqlQuery q = m_server.store().database().exec(
-        QStringLiteral("SELECT content_type, bytes FROM staff_photos WHERE org_uid = ? AND staff_id = ?"),
-        {call.caller.orgUid, staffId});
-    if (!q.next())
+    const auto photo = people().photo(call.caller.orgUid, staffId);
+    if (!photo)
         throw RotaRefusal(404, QStringLiteral("This staff member has no photo."));
-    return HttpResponse::bytes(200, q.value(0).toString().toLatin1(), q.value(1).toByteArray());
+    return HttpResponse::bytes(200, photo->contentType, photo->bytes);
 }
 
 HttpResponse PeopleRoutes::deliveryLog(const RotaCall &call)
@@ -726,24 +509,10 @@ HttpResponse PeopleRoutes::deliveryLog(const RotaCall &call)
             throw RotaRefusal(400, QStringLiteral("\"window_days\" must be a whole number from 1 to 3650."));
     }
     const QString since = QDateTime::currentDateTimeUtc().addDays(-windowDays).toString(Qt::ISODateWithMs);
-    QSqlQuery q = m_server.store().database().exec(
-        QStringLiteral("SELECT id, staff_id, staff_name, event_type, template_name, outcome, detail, created_at FROM outbox "
-                       "WHERE org_uid = ? AND channel = 'whatsapp' AND created_at >= ? ORDER BY created_at DESC, rowid DESC"),
-        {call.caller.orgUid, since});
-    RotaJson entries = RotaJson::array();
+    RotaJson entries = people().whatsAppLog(call.caller.orgUid, since);
     RotaJson totals = RotaJson::object();
-    while (q.next()) {
-        RotaJson e = RotaJson::object();
-        e["id"] = q.value(0).toString().toStdString();
-        e["staff_id"] = q.value(1).toString().toStdString();
-        e["staff_name"] = q.value(2).toString().toStdString();
-        e["event_type"] = q.value(3).toString().toStdString();
-        e["template_name"] = q.value(4).toString().toStdString();
-        const std::string outcome = q.value(5).toString().toStdString();
-        e["outcome"] = outcome;
-        e["detail"] = jsonText(peopleOptional(q.value(6)));
-        e["created_at"] = q.value(7).toString().toStdString();
-        entries.push_back(std::move(e));
+    for (const RotaJson &e : entries) {
+        const std::string outcome = e["outcome"];
         totals[outcome] = totals.value(outcome, qint64(0)) + 1;
     }
     RotaJson out = RotaJson::object();
@@ -757,25 +526,15 @@ HttpResponse PeopleRoutes::deliveryLog(const RotaCall &call)
 
 HttpResponse PeopleRoutes::listClients(const RotaCall &call)
 {
-    QSqlQuery q = m_server.store().database().exec(
-        QStringLiteral("SELECT %1 FROM clients WHERE org_uid = ? ORDER BY rowid").arg(QLatin1String(kPeopleClientColumns)),
-        {call.caller.orgUid});
-    RotaJson out = RotaJson::array();
-    while (q.next())
-        out.push_back(peopleClientJson(q));
-    return HttpResponse::json(200, out);
+    return HttpResponse::json(200, people().listClients(call.caller.orgUid));
 }
 
 HttpResponse PeopleRoutes::resolveClients(const RotaCall &call)
 {
     const RotaJson body = jsonObjectBody(call.request);
     const RotaJson &clients = peopleRequireList(body, "clients");
-    struct Row
+    struct Row : ClientResolveRow
     {
-        QString firestoreId;
-        QString name;
-        bool withGeofence = false;
-        std::optional<double> latitude, longitude, radius;
         QStringList warnings;
     };
     QList<Row> rows;
@@ -789,14 +548,7 @@ HttpResponse PeopleRoutes::resolveClients(const RotaCall &call)
         row.name = *name;
         row.withGeofence = c.contains("latitude") || c.contains("longitude") || c.contains("geofence_radius_meters");
         if (row.withGeofence) {
-            const auto number = [&](const char *key) -> std::optional<double> {
-                const auto it = c.find(key);
-                if (it == c.end() || it->is_null())
-                    return std::nullopt;
-                if (!it->is_number())
-                    peopleRefuseRow("clients", i, QStringLiteral("\"%1\" must be a number or null.").arg(QString::fromLatin1(key)));
-                return it->get<double>();
-            };
+            const auto number = [&](const char *key) { return peopleRowNumber(c, "clients", i, key); };
             row.latitude = number("latitude");
             row.longitude = number("longitude");
             row.radius = number("geofence_radius_meters");
@@ -824,43 +576,25 @@ HttpResponse PeopleRoutes::resolveClients(const RotaCall &call)
         rows << row;
     }
 
-    SqlDatabase &db = m_server.store().database();
-    const QString &org = call.caller.orgUid;
-    const auto real = [](const std::optional<double> &v) { return v ? QVariant(*v) : QVariant(QMetaType::fromType<double>()); };
+    const QStringList ids = people().resolveClients(call.caller.orgUid, QList<ClientResolveRow>(rows.cbegin(), rows.cend()));
     RotaJson resolved = RotaJson::array();
-    db.transaction([&] {
-        for (const Row &row : std::as_const(rows)) {
-            QSqlQuery found = db.exec(QStringLiteral("SELECT id FROM clients WHERE org_uid = ? AND firestore_client_id = ?"),
-                                      {org, row.firestoreId});
-            QString id;
-            if (found.next()) {
-                id = found.value(0).toString();
-                db.exec(QStringLiteral("UPDATE clients SET name = ? WHERE id = ?"), {row.name, id});
-            } else {
-                id = mintId();
-                db.exec(QStringLiteral("INSERT INTO clients (id, org_uid, firestore_client_id, name) VALUES (?, ?, ?, ?)"),
-                        {id, org, row.firestoreId, row.name});
-            }
-            if (row.withGeofence)
-                db.exec(QStringLiteral("UPDATE clients SET latitude = ?, longitude = ?, geofence_radius_meters = ? WHERE id = ?"),
-                        {real(row.latitude), real(row.longitude), real(row.radius), id});
-            RotaJson out = RotaJson::object();
-            out["firestore_client_id"] = row.firestoreId.toStdString();
-            out["site_id"] = id.toStdString();
-            out["name"] = row.name.toStdString();
-            out["warnings"] = wire::stringArray(row.warnings);
-            resolved.push_back(std::move(out));
-        }
-    });
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        RotaJson out = RotaJson::object();
+        out["firestore_client_id"] = rows[i].firestoreId.toStdString();
+        out["site_id"] = ids[i].toStdString();
+        out["name"] = rows[i].name.toStdString();
+        out["warnings"] = wire::stringArray(rows[i].warnings);
+        resolved.push_back(std::move(out));
+    }
     return HttpResponse::json(200, RotaJson{{"resolved", resolved}});
 }
 
 HttpResponse PeopleRoutes::patchClient(const RotaCall &call, const QString &clientId)
 {
     const RotaJson body = jsonObjectBody(call.request);
-    SqlDatabase &db = m_server.store().database();
+    PeopleStore store = people();
     const QString &org = call.caller.orgUid;
-    if (!db.exec(QStringLiteral("SELECT id FROM clients WHERE org_uid = ? AND id = ?"), {org, clientId}).next())
+    if (!store.client(org, clientId))
         throw RotaRefusal(404, QStringLiteral("Client not found."));
     for (auto it = body.begin(); it != body.end(); ++it)
         if (it.key() != "site_id" && it.key() != "team_leader_staff_id")
@@ -869,26 +603,16 @@ HttpResponse PeopleRoutes::patchClient(const RotaCall &call, const QString &clie
     const auto leader = nullableText(body, "team_leader_staff_id");
     if (siteId && *siteId && (*siteId)->isEmpty())
         throw RotaRefusal(400, QStringLiteral("\"site_id\" must be a site id or null."));
-    if (leader && *leader
-        && !db.exec(QStringLiteral("SELECT id FROM staff WHERE org_uid = ? AND id = ?"), {org, **leader}).next())
+    if (leader && *leader && !store.contact(org, **leader))
         throw RotaRefusal(404, QStringLiteral("Team leader not found."));
-    db.transaction([&] {
-        if (siteId)
-            db.exec(QStringLiteral("UPDATE clients SET site_id = ? WHERE id = ?"), {peopleValue(*siteId), clientId});
-        if (leader)
-            db.exec(QStringLiteral("UPDATE clients SET team_leader_staff_id = ? WHERE id = ?"), {peopleValue(*leader), clientId});
-    });
-    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM clients WHERE id = ?").arg(QLatin1String(kPeopleClientColumns)),
-                          {clientId});
-    q.next();
-    return HttpResponse::json(200, peopleClientJson(q));
+    store.updateClient(org, clientId, siteId, leader);
+    return HttpResponse::json(200, *store.client(org, clientId));
 }
 
 HttpResponse PeopleRoutes::deleteClients(const RotaCall &call)
 {
     const QStringList ids = requireTextList(jsonObjectBody(call.request), "site_ids");
-    return peopleBulkDelete(m_server.store().database(), call.caller.orgUid, ids,
-                            {"clients", "site_id", "name", "name"}, {});
+    return peopleBulkDeleteAnswer(people().deleteClients(call.caller.orgUid, ids), "site_id", "name");
 }
 
 } // namespace backend::rota

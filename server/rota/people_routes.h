@@ -10,7 +10,9 @@
 
 namespace backend::rota {
 
+class PeopleStore;
 class RotaServer;
+class RouteTable;
 struct RotaCall;
 
 class PeopleRoutes
@@ -23,14 +25,10 @@ public:
 
     explicit PeopleRoutes(RotaServer &server) : m_server(server) {}
 
-    /// `call.path` starts with "admin" and then "staff", "clients" or "whatsapp". Throws RotaRefusal
-    /// for every refusal.
-    HttpResponse handle(const RotaCall &call);
+    /// Adds the family's routes (any office-staff member).
+    void addRoutes(RouteTable &routes);
 
 private:
-    HttpResponse staff(const RotaCall &call);
-    HttpResponse clients(const RotaCall &call);
-
     HttpResponse listStaff(const RotaCall &call);
     HttpResponse resolveStaff(const RotaCall &call);
     HttpResponse patchStaff(const RotaCall &call, const QString &staffId);
@@ -47,6 +45,8 @@ private:
     HttpResponse resolveClients(const RotaCall &call);
     HttpResponse patchClient(const RotaCall &call, const QString &clientId);
     HttpResponse deleteClients(const RotaCall &call);
+
+    PeopleStore people();
 
     RotaServer &m_server;
 };

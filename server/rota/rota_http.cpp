@@ -1,5 +1,6 @@
 #include "server/rota/rota_http.h"
 
+#include "app/models/wire_json.h"
 #include "app/services/core/uk_wall_clock.h"
 #include "server/rota/rota_server.h"
 
@@ -9,20 +10,10 @@
 
 namespace backend::rota {
 
-namespace {
-
-[[noreturn]] void rotaHttpWrongType(const char *key, const char *expected)
+void refuseWrongType(const char *key, const char *expected)
 {
     throw RotaRefusal(400, QStringLiteral("\"%1\" must be %2.").arg(QString::fromLatin1(key), QString::fromLatin1(expected)));
 }
-
-const RotaJson *rotaHttpMember(const RotaJson &body, const char *key)
-{
-    const auto it = body.find(key);
-    return it == body.end() ? nullptr : &*it;
-}
-
-} // namespace
 
 RotaRefusal::RotaRefusal(int status, const QString &detail)
     : RotaRefusal(status, RotaJson{{"detail", detail.toStdString()}})
@@ -34,84 +25,59 @@ RotaRefusal::RotaRefusal(int status, const RotaJson &body)
 {
 }
 
-void requireMethod(const RotaCall &call, const char *method)
+QString RotaCall::param(const char *name) const
 {
-    if (!call.is(method))
-        throw RotaRefusal(405, QStringLiteral("Method not allowed."));
-}
-
-void requireAdmin(const RotaCall &call)
-{
-    if (!call.caller.isAdmin)
-        throw RotaRefusal(403, QStringLiteral("Only an admin can do this."));
+    for (const auto &[key, value] : params)
+        if (key == QLatin1String(name))
+            return value;
+    return {};
 }
 
 RotaJson jsonObjectBody(const HttpRequest &request)
 {
     if (request.body.trimmed().isEmpty())
         return RotaJson::object();
-    RotaJson parsed = RotaJson::parse(request.body.constData(), request.body.constData() + request.body.size(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
+    RotaJson parsed;
+    try {
+        parsed = wire::parse(request.body);
+    } catch (const RecordError &) {
+    }
+    if (!parsed.is_object())
         throw RotaRefusal(400, QStringLiteral("The request body must be a JSON object."));
     return parsed;
 }
 
 std::optional<QString> optText(const RotaJson &body, const char *key)
 {
-    const RotaJson *value = rotaHttpMember(body, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_string())
-        rotaHttpWrongType(key, "a text");
-    return QString::fromStdString(value->get<std::string>());
+    return readMember(key, "a text", [&] { return wire::JsonReader(body).optString(key); });
 }
 
 std::optional<std::optional<QString>> nullableText(const RotaJson &body, const char *key)
 {
-    const RotaJson *value = rotaHttpMember(body, key);
-    if (!value)
+    if (!body.contains(key))
         return std::nullopt;
-    if (value->is_null())
-        return std::optional<QString>();
-    if (!value->is_string())
-        rotaHttpWrongType(key, "a text or null");
-    return std::optional<QString>(QString::fromStdString(value->get<std::string>()));
+    return readMember(key, "a text or null", [&] { return wire::JsonReader(body).optString(key); });
 }
 
 std::optional<bool> optFlag(const RotaJson &body, const char *key)
 {
-    const RotaJson *value = rotaHttpMember(body, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_boolean())
-        rotaHttpWrongType(key, "true or false");
-    return value->get<bool>();
+    return readMember(key, "true or false", [&] { return wire::JsonReader(body).optBool(key); });
 }
 
 std::optional<std::optional<double>> nullableNumber(const RotaJson &body, const char *key)
 {
-    const RotaJson *value = rotaHttpMember(body, key);
-    if (!value)
+    if (!body.contains(key))
         return std::nullopt;
-    if (value->is_null())
-        return std::optional<double>();
-    if (!value->is_number())
-        rotaHttpWrongType(key, "a number or null");
-    return std::optional<double>(value->get<double>());
+    return readMember(key, "a number or null", [&] { return wire::JsonReader(body).optNumber(key); });
 }
 
 QStringList requireTextList(const RotaJson &body, const char *key)
 {
-    const RotaJson *value = rotaHttpMember(body, key);
-    if (!value || !value->is_array())
-        rotaHttpWrongType(key, "a list of ids");
-    QStringList out;
-    for (const RotaJson &element : *value) {
-        if (!element.is_string())
-            rotaHttpWrongType(key, "a list of ids");
-        out << QString::fromStdString(element.get<std::string>());
-    }
-    return out;
+    return readMember(key, "a list of ids", [&] {
+        const wire::JsonReader reader(body);
+        reader.requireArray(key);
+        return reader.stringList(key);
+    });
 }
 
 RotaJson jsonText(const std::optional<QString> &text)

@@ -2,6 +2,7 @@
 // answer helpers. Refusals become {"detail": ...} answers, the shape the client's error texts read.
 #pragma once
 
+#include "app/models/record_error.h"
 #include "server/core/http_frame.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -10,6 +11,9 @@
 
 #include <QString>
 #include <QStringList>
+
+#include <QList>
+#include <QPair>
 
 #include <optional>
 #include <stdexcept>
@@ -37,28 +41,32 @@ private:
     QByteArray m_body;
 };
 
-/// One verified request below "/v1/ostrail": the request, its caller and its decoded path segments below
-/// the base path.
+/// One request below "/v1/ostrail" that passed the route table's checks: the request, its caller (empty
+/// on a public route), its decoded path segments below the base path and the values of the pattern's
+/// named segments.
 struct RotaCall
 {
     const HttpRequest &request;
     const StaffCaller &caller;
     QStringList path;
+    QList<QPair<QString, QString>> params;
 
-    bool is(const char *method) const { return request.method == method; }
+    /// The value of the pattern's segment "{name}"; empty when the pattern has none of that name.
+    QString param(const char *name) const;
 };
-
-/// Refuses with 405 unless the call uses `method`.
-void requireMethod(const RotaCall &call, const char *method);
-/// Refuses with 403 unless the caller is an admin.
-void requireAdmin(const RotaCall &call);
 
 /// The request body as a JSON object; an empty body is the empty object. Refuses with 400 otherwise.
 RotaJson jsonObjectBody(const HttpRequest &request);
 
+/// Runs `read` (calls on a wire::JsonReader) and turns a type or format error into the 400 refusal
+/// "\"key\" must be <expected>.", the sentence every rota route answers for a value of the wrong type.
+template <typename Read>
+auto readMember(const char *key, const char *expected, Read &&read) -> decltype(read());
+[[noreturn]] void refuseWrongType(const char *key, const char *expected);
+
 /// Readers of one member of a body object, refusing with 400 and a sentence naming the key when the
-/// value has the wrong type. "opt" readers give none for a missing member; "nullable" ones tell a null
-/// (inner none) from a missing member (outer none).
+/// value has the wrong type. "opt" readers give none for a missing or null member; "nullable" ones tell
+/// a null (inner none) from a missing member (outer none).
 std::optional<QString> optText(const RotaJson &body, const char *key);
 std::optional<std::optional<QString>> nullableText(const RotaJson &body, const char *key);
 std::optional<bool> optFlag(const RotaJson &body, const char *key);
@@ -75,5 +83,15 @@ RotaJson jsonSite(const QString &siteId);
 QString rotaNowText();
 /// Today's date on the UK wall clock, "yyyy-MM-dd".
 QString rotaTodayUk();
+
+template <typename Read>
+auto readMember(const char *key, const char *expected, Read &&read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const RecordError &) {
+        refuseWrongType(key, expected);
+    }
+}
 
 } // namespace backend::rota

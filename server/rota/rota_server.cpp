@@ -11,19 +11,24 @@
 #include "server/local_backend.h"
 #include "server/rota/office_staff_routes.h"
 #include "server/rota/people_routes.h"
+#include "server/rota/record_store.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/shift_type_routes.h"
 
 #include "app/models/record_error.h"
+#include "app/models/wire_json.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QSet>
 #include <QVariantMap>
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace backend::rota {
 
@@ -71,35 +76,30 @@ HttpResponse rotaRefusal(int status, const char *detail)
     return HttpResponse::json(status, RotaJson{{"detail", detail}});
 }
 
-// The text member `key` of a JSON object, or none.
-std::optional<QString> rotaText(const RotaJson &object, const char *key)
-{
-    if (!object.is_object())
-        return std::nullopt;
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
-}
-
-RotaJson rotaParseBody(const QByteArray &body)
-{
-    RotaJson parsed = RotaJson::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    return parsed.is_discarded() ? RotaJson() : parsed;
-}
-
 // The back ends that have a rota server attached, for seeding organisations made while they run.
+// Guarded: organisations may be made on another thread than the one that made the server.
 QSet<const LocalBackend *> &rotaServedBackends()
 {
     static QSet<const LocalBackend *> served;
     return served;
 }
 
+QMutex &rotaServedMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 } // namespace
 
 void seedIfServed(const LocalBackend &backend, const QString &orgUid, int passwordIterations)
 {
-    if (rotaServedBackends().contains(&backend))
+    bool served = false;
+    {
+        const QMutexLocker lock(&rotaServedMutex());
+        served = rotaServedBackends().contains(&backend);
+    }
+    if (served)
         seedOrganisation(backend.dataDir(), orgUid, passwordIterations);
 }
 
@@ -153,7 +153,14 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
       m_officeStaff(std::make_unique<OfficeStaffRoutes>(*this)), m_people(std::make_unique<PeopleRoutes>(*this)),
       m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this)), m_throttle(std::make_unique<SignInThrottle>())
 {
-    rotaServedBackends().insert(&m_backend);
+    addRoutes();
+    m_backend.setStaffCheck([this](const QString &orgUid, const QString &staffId, qint64 generation) {
+        return staffStanding(orgUid, staffId, generation);
+    });
+    {
+        const QMutexLocker lock(&rotaServedMutex());
+        rotaServedBackends().insert(&m_backend);
+    }
     m_backend.addRoute({QStringLiteral("v1"), QStringLiteral("ostrail")},
                        [this](const HttpRequest &request) { return handle(request); });
     m_backend.registerCallable(QStringLiteral("changeOwnPassword"),
@@ -164,14 +171,29 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
 
 RotaServer::~RotaServer()
 {
+    m_backend.setStaffCheck({});
+    const QMutexLocker lock(&rotaServedMutex());
     rotaServedBackends().remove(&m_backend);
 }
 
 RotaStore &RotaServer::store()
 {
-    if (!m_store)
-        m_store = std::make_unique<RotaStore>(m_backend.dataDir(), QStringLiteral("rota"));
+    if (!m_store) {
+        auto opened = std::make_unique<RotaStore>(m_backend.dataDir(), QStringLiteral("rota"));
+        for (const RecordKind *kind : m_kinds)
+            RecordStore::migrate(opened->database(), *kind);
+        m_store = std::move(opened);
+    }
     return *m_store;
+}
+
+void RotaServer::registerKind(const RecordKind &kind)
+{
+    if (std::find(m_kinds.begin(), m_kinds.end(), &kind) != m_kinds.end())
+        return;
+    m_kinds.push_back(&kind);
+    if (m_store)
+        RecordStore::migrate(m_store->database(), kind);
 }
 
 TokenSigner &RotaServer::signer()
@@ -181,47 +203,21 @@ TokenSigner &RotaServer::signer()
     return *m_signer;
 }
 
-HttpResponse RotaServer::handle(const HttpRequest &request)
+void RotaServer::addRoutes()
 {
-    const QStringList path = request.segments.mid(2); // below "v1/ostrail"
-    if (path == QStringList{QStringLiteral("admin"), QStringLiteral("auth"), QStringLiteral("staff-login")}) {
-        if (request.method != "POST")
-            return rotaRefusal(405, "Method not allowed.");
-        return staffLogin(request);
-    }
-    if (path == QStringList{QStringLiteral("auth"), QStringLiteral("firebase")}) {
-        if (request.method != "POST")
-            return rotaRefusal(405, "Method not allowed.");
-        return exchangeIdToken(request);
-    }
-    const auto caller = verifySession(request);
-    if (!caller)
-        return rotaRefusal(401, "Your session has expired. Please sign in again.");
-    try {
-        return route(RotaCall{request, *caller, path});
-    } catch (const RotaRefusal &refusal) {
-        return HttpResponse::bytes(refusal.status(), "application/json", refusal.body());
-    } catch (const RecordError &error) {
-        // A body the readers refused: its text names the key and what it must be.
-        return HttpResponse::json(400, RotaJson{{"detail", error.what()}});
-    }
+    m_routes.add("POST", QStringLiteral("/admin/auth/staff-login"), Access::Public,
+                 [this](const RotaCall &call) { return staffLogin(call.request); });
+    m_routes.add("POST", QStringLiteral("/auth/firebase"), Access::Public,
+                 [this](const RotaCall &call) { return exchangeIdToken(call.request); });
+    m_officeStaff->addRoutes(m_routes);
+    m_people->addRoutes(m_routes);
+    m_shiftTypes->addRoutes(m_routes);
 }
 
-HttpResponse RotaServer::route(const RotaCall &call)
+HttpResponse RotaServer::handle(const HttpRequest &request)
 {
-    const QStringList &path = call.path;
-    if (path.size() == 1 && path[0] == QLatin1String("taxonomy"))
-        return m_shiftTypes->taxonomy(call);
-    if (path.size() >= 2 && path[0] == QLatin1String("admin")) {
-        const QString &family = path[1];
-        if (family == QLatin1String("office-staff"))
-            return m_officeStaff->handle(call);
-        if (family == QLatin1String("staff") || family == QLatin1String("clients") || family == QLatin1String("whatsapp"))
-            return m_people->handle(call);
-        if (family == QLatin1String("shift-type-allowances"))
-            return m_shiftTypes->handle(call);
-    }
-    return rotaRefusal(404, "Not found.");
+    return m_routes.dispatch(request, request.segments.mid(2) /* below "v1/ostrail" */,
+                             [this](const HttpRequest &r) { return verifySession(r); });
 }
 
 void RotaServer::forgetSeededPassword(const QString &orgUid)
@@ -234,10 +230,10 @@ void RotaServer::forgetSeededPassword(const QString &orgUid)
 
 HttpResponse RotaServer::staffLogin(const HttpRequest &request)
 {
-    const RotaJson body = rotaParseBody(request.body);
-    const auto code = rotaText(body, "org_code");
-    const auto username = rotaText(body, "username");
-    const auto password = rotaText(body, "password");
+    const RotaJson body = jsonObjectBody(request);
+    const auto code = optText(body, "org_code");
+    const auto username = optText(body, "username");
+    const auto password = optText(body, "password");
     if (!code || !username || !password || code->isEmpty() || username->isEmpty() || password->isEmpty())
         return rotaRefusal(400, "Organisation code, user name and password are required.");
 
@@ -270,6 +266,7 @@ HttpResponse RotaServer::staffLogin(const HttpRequest &request)
     claims.insert(QStringLiteral("staffId"), staff->id);
     claims.insert(QStringLiteral("isAdmin"), staff->isAdmin);
     claims.insert(QStringLiteral("role"), staff->role);
+    claims.insert(QStringLiteral("tokenGeneration"), staff->tokenGeneration);
     RotaJson answer;
     answer["firebase_custom_token"] = m_backend.mintCustomToken(staff->orgUid, claims).toStdString();
     answer["must_change_password"] = staff->mustChangePassword;
@@ -278,7 +275,7 @@ HttpResponse RotaServer::staffLogin(const HttpRequest &request)
 
 HttpResponse RotaServer::exchangeIdToken(const HttpRequest &request)
 {
-    const auto idToken = rotaText(rotaParseBody(request.body), "id_token");
+    const auto idToken = optText(jsonObjectBody(request), "id_token");
     if (!idToken || idToken->isEmpty())
         return rotaRefusal(400, "An ID token is required.");
     HttpRequest probe;
@@ -290,6 +287,7 @@ HttpResponse RotaServer::exchangeIdToken(const HttpRequest &request)
     const QVariant staffId = caller->claims.value(QStringLiteral("staffId"));
     if (staffId.typeId() != QMetaType::QString)
         return rotaRefusal(403, "This ID token does not belong to an office-staff sign-in.");
+    // verifyBearer() checked that the member is still there and unlocked, with no newer password.
     const auto staff = store().staffById(caller->uid, staffId.toString());
     if (!staff || staff->removed)
         return rotaRefusal(401, "Invalid or expired ID token.");
@@ -304,9 +302,30 @@ HttpResponse RotaServer::exchangeIdToken(const HttpRequest &request)
     claims["staffId"] = staff->id.toStdString();
     claims["isAdmin"] = staff->isAdmin;
     claims["role"] = staff->role.toStdString();
+    claims["gen"] = staff->tokenGeneration;
     claims["iat"] = now;
     claims["exp"] = now + sessionLifetimeSeconds;
     return HttpResponse::json(200, RotaJson{{"token", signer().sign(claims).toStdString()}});
+}
+
+namespace {
+
+StaffStanding rotaStanding(const std::optional<OfficeStaffRow> &staff, qint64 generation)
+{
+    if (!staff || staff->removed)
+        return StaffStanding::Gone;
+    if (staff->locked)
+        return StaffStanding::Locked;
+    if (staff->tokenGeneration != generation)
+        return StaffStanding::Revoked;
+    return StaffStanding::Active;
+}
+
+} // namespace
+
+StaffStanding RotaServer::staffStanding(const QString &orgUid, const QString &staffId, qint64 generation)
+{
+    return rotaStanding(store().staffById(orgUid, staffId), generation);
 }
 
 std::optional<StaffCaller> RotaServer::verifySession(const HttpRequest &request)
@@ -317,15 +336,22 @@ std::optional<StaffCaller> RotaServer::verifySession(const HttpRequest &request)
     const auto claims = signer().verify(QString::fromUtf8(header.mid(7).trimmed()));
     if (!claims || !claims->is_object())
         return std::nullopt;
-    const auto issuer = rotaText(*claims, "iss");
-    const auto orgUid = rotaText(*claims, "orgUid");
-    const auto staffId = rotaText(*claims, "staffId");
-    const auto exp = claims->find("exp");
-    if (!issuer || *issuer != rotaSessionIssuer() || !orgUid || !staffId || exp == claims->end()
-        || !exp->is_number_integer() || exp->get<qint64>() <= QDateTime::currentSecsSinceEpoch())
+    QString orgUid, staffId;
+    qint64 generation = 0;
+    try {
+        const wire::JsonReader reader(*claims);
+        if (reader.requireString("iss") != rotaSessionIssuer()
+            || reader.requireInt("exp") <= QDateTime::currentSecsSinceEpoch())
+            return std::nullopt;
+        orgUid = reader.requireString("orgUid");
+        staffId = reader.requireString("staffId");
+        generation = reader.integer("gen", 0);
+    } catch (const RecordError &) {
         return std::nullopt;
-    const auto staff = store().staffById(*orgUid, *staffId);
-    if (!staff || staff->locked || staff->removed)
+    }
+    // A session ends with its member: removed, locked, or given a new password by an admin since.
+    const auto staff = store().staffById(orgUid, staffId);
+    if (rotaStanding(staff, generation) != StaffStanding::Active)
         return std::nullopt;
     return StaffCaller{staff->orgUid, staff->id, staff->isAdmin, staff->role};
 }
@@ -338,8 +364,13 @@ RotaJson RotaServer::changeOwnPassword(const VerifiedToken &caller, const RotaJs
     const auto staff = store().staffById(caller.uid, staffId.toString());
     if (!staff || staff->removed || staff->locked)
         throw RpcError(QStringLiteral("PERMISSION_DENIED"), QStringLiteral("This account can no longer sign in."));
-    const auto current = rotaText(data, "currentPassword");
-    const auto next = rotaText(data, "newPassword");
+    std::optional<QString> current, next;
+    try {
+        const wire::JsonReader reader(data);
+        current = reader.optString("currentPassword");
+        next = reader.optString("newPassword");
+    } catch (const RecordError &) {
+    }
     if (!current || !next || next->isEmpty())
         throw RpcError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The current and the new password are required."));
     if (!crypto::PasswordHash::verify(*current, staff->passwordHash))

@@ -4,8 +4,10 @@
 // (organisation code, the "admin" account with a one-time password and its bootstrap document).
 #pragma once
 
+#include "server/cloud/backend_context.h"
 #include "server/cloud/identity_service.h"
 #include "server/core/http_frame.h"
+#include "server/rota/route_table.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -13,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace backend {
 
@@ -25,6 +28,7 @@ namespace rota {
 class OfficeStaffRoutes;
 class PeopleRoutes;
 class RotaStore;
+struct RecordKind;
 class ShiftTypeRoutes;
 struct RotaCall;
 
@@ -68,17 +72,27 @@ public:
     /// signature and expiry hold and the account still exists, unlocked. None otherwise.
     std::optional<StaffCaller> verifySession(const HttpRequest &request);
 
-    /// The tables, opened on first use on the calling thread.
+    /// Where an office-staff member stands for a token issued under `generation`: gone (removed or
+    /// deleted), locked, revoked (an admin set a new password since) or active.
+    StaffStanding staffStanding(const QString &orgUid, const QString &staffId, qint64 generation);
+
+    /// The tables, opened on first use on the calling thread (the record kinds' tables migrated).
     RotaStore &store();
+    /// Makes the record store keep `kind` in this server's file; its table is migrated when the tables
+    /// are opened (at once when they already are). The kind must outlive the server.
+    void registerKind(const RecordKind &kind);
 
     int passwordIterations() const { return m_passwordIterations; }
     /// Takes the seeded administrator's one-time password out of the organisation's bootstrap document
     /// (once it was changed or the account is gone). Throws on a storage failure.
     void forgetSeededPassword(const QString &orgUid);
 
+    /// Every route the server answers (the access test walks it). Route families add theirs here.
+    RouteTable &routes() { return m_routes; }
+
 private:
+    void addRoutes();
     HttpResponse handle(const HttpRequest &request);
-    HttpResponse route(const RotaCall &call);
     HttpResponse staffLogin(const HttpRequest &request);
     HttpResponse exchangeIdToken(const HttpRequest &request);
     TokenSigner &signer();
@@ -93,6 +107,8 @@ private:
     std::unique_ptr<PeopleRoutes> m_people;
     std::unique_ptr<ShiftTypeRoutes> m_shiftTypes;
     std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account and per peer (429 past the limit)
+    RouteTable m_routes;
+    std::vector<const RecordKind *> m_kinds;
 };
 
 } // namespace rota

@@ -48,6 +48,7 @@ const std::vector<Migration> &rotaStoreMigrations()
                          "org_uid TEXT NOT NULL, shift_type TEXT NOT NULL, effective_from TEXT NOT NULL, "
                          "allowance_pence INTEGER, set_by TEXT NOT NULL, "
                          "PRIMARY KEY (org_uid, shift_type, effective_from))")}},
+        {3, {QStringLiteral("ALTER TABLE office_staff ADD COLUMN token_generation INTEGER NOT NULL DEFAULT 0")}},
     };
     return migrations;
 }
@@ -136,7 +137,7 @@ QList<OfficeStaffRow> RotaStore::listStaff(const QString &orgUid)
 {
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, org_uid, username, password_hash, is_admin, role, "
                                            "must_change_password, locked, removed, seeded, display_name, "
-                                           "can_view_sensitive_hr FROM office_staff WHERE org_uid = ? AND removed = 0 "
+                                           "can_view_sensitive_hr, token_generation FROM office_staff WHERE org_uid = ? AND removed = 0 "
                                            "ORDER BY rowid"),
                             {orgUid});
     QList<OfficeStaffRow> rows;
@@ -150,10 +151,10 @@ void RotaStore::updateStaff(const OfficeStaffRow &row)
     m_db.transaction([&] {
         m_db.exec(QStringLiteral("UPDATE office_staff SET username = ?, password_hash = ?, is_admin = ?, role = ?, "
                                  "must_change_password = ?, locked = ?, removed = ?, display_name = ?, "
-                                 "can_view_sensitive_hr = ? WHERE org_uid = ? AND id = ?"),
+                                 "can_view_sensitive_hr = ?, token_generation = ? WHERE org_uid = ? AND id = ?"),
                   {row.username, row.passwordHash, row.isAdmin ? 1 : 0, row.role, row.mustChangePassword ? 1 : 0,
                    row.locked ? 1 : 0, row.removed ? 1 : 0, rotaStoreOptional(row.displayName),
-                   row.canViewSensitiveHr ? 1 : 0, row.orgUid, row.id});
+                   row.canViewSensitiveHr ? 1 : 0, row.tokenGeneration, row.orgUid, row.id});
     });
 }
 
@@ -194,7 +195,7 @@ std::optional<OfficeStaffRow> RotaStore::readStaff(const QString &whereSql, cons
 {
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, org_uid, username, password_hash, is_admin, role, "
                                            "must_change_password, locked, removed, seeded, display_name, "
-                                           "can_view_sensitive_hr FROM office_staff WHERE ")
+                                           "can_view_sensitive_hr, token_generation FROM office_staff WHERE ")
                                 + whereSql,
                             values);
     if (!q.next())
@@ -218,6 +219,7 @@ OfficeStaffRow RotaStore::rotaStoreReadRow(QSqlQuery &q)
     if (!q.value(10).isNull())
         row.displayName = q.value(10).toString();
     row.canViewSensitiveHr = q.value(11).toInt() != 0;
+    row.tokenGeneration = q.value(12).toLongLong();
     return row;
 }
 

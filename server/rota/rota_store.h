@@ -28,6 +28,9 @@ struct OfficeStaffRow
     bool seeded = false; ///< the administrator made with the organisation, whose password the bootstrap holds
     std::optional<QString> displayName;
     bool canViewSensitiveHr = false;
+    /// Counts the password resets by an admin; a token or session carries the count it was issued under
+    /// and ends when it no longer matches.
+    qint64 tokenGeneration = 0;
 };
 
 class RotaStore

@@ -2,11 +2,12 @@
 
 #include "app/models/wire_json.h"
 #include "app/services/core/shift_type_vocabulary.h"
+#include "server/rota/allowance_store.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
+#include "server/rota/route_table.h"
 
-#include <QSqlQuery>
 
 #include <nlohmann/json.hpp>
 
@@ -73,25 +74,15 @@ const ShiftTypeBehaviour *shiftTypeBehaviourOf(const QString &key)
 
 // The allowance of one shift type as the list and the set answer it: the rate in force today on the UK
 // calendar, the date it took effect and every dated rate, oldest first.
-RotaJson shiftTypeAllowanceJson(SqlDatabase &db, const QString &orgUid, const ShiftTypeBehaviour &type)
+RotaJson shiftTypeAllowanceJson(AllowanceStore &store, const QString &orgUid, const ShiftTypeBehaviour &type)
 {
     const QString key = QString::fromLatin1(type.key);
     const QString today = rotaTodayUk();
-    QSqlQuery q = db.exec(QStringLiteral("SELECT effective_from, allowance_pence FROM shift_type_allowances "
-                                         "WHERE org_uid = ? AND shift_type = ? ORDER BY effective_from"),
-                          {orgUid, key});
-    struct Rate
-    {
-        QString from;
-        std::optional<qint64> pence;
-    };
-    QList<Rate> rates;
+    const QList<AllowanceRate> rates = store.rates(orgUid, key);
     qsizetype current = -1;
-    while (q.next()) {
-        rates << Rate{q.value(0).toString(), q.value(1).isNull() ? std::nullopt : std::optional<qint64>(q.value(1).toLongLong())};
-        if (rates.last().from <= today)
-            current = rates.size() - 1;
-    }
+    for (qsizetype i = 0; i < rates.size(); ++i)
+        if (rates[i].effectiveFrom <= today)
+            current = i;
     RotaJson out = RotaJson::object();
     out["shift_type"] = type.key;
     out["label"] = shiftTypeLabel(key).toStdString();
@@ -99,13 +90,13 @@ RotaJson shiftTypeAllowanceJson(SqlDatabase &db, const QString &orgUid, const Sh
     const bool configured = current >= 0 && rates[current].pence.has_value();
     out["allowance_pence"] = configured ? RotaJson(*rates[current].pence) : RotaJson();
     out["allowance_expected"] = type.allowanceExpected;
-    out["effective_from"] = configured ? RotaJson(rates[current].from.toStdString()) : RotaJson();
+    out["effective_from"] = configured ? RotaJson(rates[current].effectiveFrom.toStdString()) : RotaJson();
     RotaJson history = RotaJson::array();
     for (qsizetype i = 0; i < rates.size(); ++i) {
         if (!rates[i].pence) // a clearing row is no rate
             continue;
         RotaJson entry = RotaJson::object();
-        entry["effective_from"] = rates[i].from.toStdString();
+        entry["effective_from"] = rates[i].effectiveFrom.toStdString();
         entry["allowance_pence"] = *rates[i].pence;
         entry["is_current"] = i == current;
         history.push_back(std::move(entry));
@@ -124,9 +115,8 @@ const ShiftTypeBehaviour &shiftTypeRequireKnown(const QString &key)
 
 } // namespace
 
-HttpResponse ShiftTypeRoutes::taxonomy(const RotaCall &call)
+HttpResponse ShiftTypeRoutes::taxonomy(const RotaCall &)
 {
-    requireMethod(call, "GET");
     RotaJson rows = RotaJson::array();
     for (const ShiftTypeBehaviour &type : shiftTypeCatalogue()) {
         RotaJson row = RotaJson::object();
@@ -147,27 +137,23 @@ HttpResponse ShiftTypeRoutes::taxonomy(const RotaCall &call)
     return HttpResponse::json(200, RotaJson{{"shift_types", rows}});
 }
 
-HttpResponse ShiftTypeRoutes::handle(const RotaCall &call)
+void ShiftTypeRoutes::addRoutes(RouteTable &routes)
 {
-    if (call.path.size() == 2) {
-        requireMethod(call, "GET");
-        return list(call);
-    }
-    if (call.path.size() == 3) {
-        if (call.is("PUT"))
-            return set(call, call.path[2]);
-        requireMethod(call, "DELETE");
-        return clear(call, call.path[2]);
-    }
-    throw RotaRefusal(404, QStringLiteral("Not found."));
+    routes.add("GET", QStringLiteral("/taxonomy"), Access::Session, [this](const RotaCall &call) { return taxonomy(call); });
+    const QString base = QStringLiteral("/admin/shift-type-allowances");
+    routes.add("GET", base, Access::Session, [this](const RotaCall &call) { return list(call); });
+    routes.add("PUT", base + QStringLiteral("/{shiftType}"), Access::Session,
+               [this](const RotaCall &call) { return set(call, call.param("shiftType")); });
+    routes.add("DELETE", base + QStringLiteral("/{shiftType}"), Access::Session,
+               [this](const RotaCall &call) { return clear(call, call.param("shiftType")); });
 }
 
 HttpResponse ShiftTypeRoutes::list(const RotaCall &call)
 {
-    SqlDatabase &db = m_server.store().database();
+    AllowanceStore store(m_server.store().database());
     RotaJson out = RotaJson::array();
     for (const ShiftTypeBehaviour &type : shiftTypeCatalogue())
-        out.push_back(shiftTypeAllowanceJson(db, call.caller.orgUid, type));
+        out.push_back(shiftTypeAllowanceJson(store, call.caller.orgUid, type));
     return HttpResponse::json(200, out);
 }
 
@@ -175,9 +161,11 @@ HttpResponse ShiftTypeRoutes::set(const RotaCall &call, const QString &shiftType
 {
     const ShiftTypeBehaviour &type = shiftTypeRequireKnown(shiftType);
     const RotaJson body = jsonObjectBody(call.request);
-    const auto pence = body.find("allowance_pence");
-    if (pence == body.end() || !pence->is_number_integer() || pence->get<qint64>() < 0)
-        throw RotaRefusal(400, QStringLiteral("\"allowance_pence\" must be a whole number of pence, 0 or more."));
+    const char *const penceExpected = "a whole number of pence, 0 or more";
+    const qint64 pence = readMember("allowance_pence", penceExpected,
+                                    [&] { return wire::JsonReader(body).requireInt("allowance_pence"); });
+    if (pence < 0)
+        refuseWrongType("allowance_pence", penceExpected);
     QString from = rotaTodayUk();
     if (const auto text = optText(body, "effective_from")) {
         const auto date = wire::parseIsoDate(*text);
@@ -185,31 +173,17 @@ HttpResponse ShiftTypeRoutes::set(const RotaCall &call, const QString &shiftType
             throw RotaRefusal(400, QStringLiteral("\"effective_from\" must be a date (yyyy-MM-dd)."));
         from = wire::formatDate(*date);
     }
-    SqlDatabase &db = m_server.store().database();
-    db.transaction([&] {
-        db.exec(QStringLiteral("INSERT OR REPLACE INTO shift_type_allowances (org_uid, shift_type, effective_from, "
-                               "allowance_pence, set_by) VALUES (?, ?, ?, ?, ?)"),
-                {call.caller.orgUid, shiftType, from, pence->get<qint64>(), call.caller.staffId});
-    });
-    return HttpResponse::json(200, shiftTypeAllowanceJson(db, call.caller.orgUid, type));
+    AllowanceStore store(m_server.store().database());
+    store.setRate(call.caller.orgUid, shiftType, from, pence, call.caller.staffId);
+    return HttpResponse::json(200, shiftTypeAllowanceJson(store, call.caller.orgUid, type));
 }
 
 HttpResponse ShiftTypeRoutes::clear(const RotaCall &call, const QString &shiftType)
 {
     shiftTypeRequireKnown(shiftType);
     const QString today = rotaTodayUk();
-    SqlDatabase &db = m_server.store().database();
     // Clearing takes effect today and drops any change scheduled after it; earlier rates stay as history.
-    db.transaction([&] {
-        db.exec(QStringLiteral("DELETE FROM shift_type_allowances WHERE org_uid = ? AND shift_type = ? AND effective_from > ?"),
-                {call.caller.orgUid, shiftType, today});
-        if (db.exec(QStringLiteral("SELECT 1 FROM shift_type_allowances WHERE org_uid = ? AND shift_type = ?"),
-                    {call.caller.orgUid, shiftType})
-                .next())
-            db.exec(QStringLiteral("INSERT OR REPLACE INTO shift_type_allowances (org_uid, shift_type, effective_from, "
-                                   "allowance_pence, set_by) VALUES (?, ?, ?, NULL, ?)"),
-                    {call.caller.orgUid, shiftType, today, call.caller.staffId});
-    });
+    AllowanceStore(m_server.store().database()).clearFrom(call.caller.orgUid, shiftType, today, call.caller.staffId);
     return HttpResponse::empty(204);
 }
 

@@ -8,6 +8,7 @@
 namespace backend::rota {
 
 class RotaServer;
+class RouteTable;
 struct RotaCall;
 
 class ShiftTypeRoutes
@@ -15,12 +16,12 @@ class ShiftTypeRoutes
 public:
     explicit ShiftTypeRoutes(RotaServer &server) : m_server(server) {}
 
-    /// GET "/taxonomy": {"shift_types": [...]} in the catalogue's order.
-    HttpResponse taxonomy(const RotaCall &call);
-    /// `call.path` starts with "admin", "shift-type-allowances". Throws RotaRefusal for every refusal.
-    HttpResponse handle(const RotaCall &call);
+    /// Adds the catalogue and the allowance routes (any office-staff member).
+    void addRoutes(RouteTable &routes);
 
 private:
+    /// GET "/taxonomy": {"shift_types": [...]} in the catalogue's order.
+    HttpResponse taxonomy(const RotaCall &call);
     HttpResponse list(const RotaCall &call);
     HttpResponse set(const RotaCall &call, const QString &shiftType);
     HttpResponse clear(const RotaCall &call, const QString &shiftType);

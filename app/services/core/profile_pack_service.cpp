@@ -9,7 +9,8 @@ ProfilePackService::ProfilePackService()
 
 ServiceHolder<ProfilePackService> &ProfilePackService::holder()
 {
-    static ServiceHolder<ProfilePackService> h([] { return std::make_unique<ProfilePackService>(); });
+    static ServiceHolder<ProfilePackService> h(AppServices::Tier::services,
+                                               [] { return std::make_unique<ProfilePackService>(); });
     return h;
 }
 

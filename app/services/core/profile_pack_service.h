@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/models/profile_pack.h"
-#include "app/services/core/service_holder.h"
+#include "app/base/service_holder.h"
 
 #include <QJsonObject>
 #include <QObject>

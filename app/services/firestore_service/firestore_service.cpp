@@ -11,7 +11,8 @@ FirestoreService::FirestoreService(DocumentStore &store, CloudAuth &auth, FileSt
 
 ServiceHolder<FirestoreService> &FirestoreService::holder()
 {
-    static ServiceHolder<FirestoreService> h([] { return std::make_unique<FirestoreService>(); });
+    static ServiceHolder<FirestoreService> h(AppServices::Tier::services,
+                                             [] { return std::make_unique<FirestoreService>(); });
     return h;
 }
 

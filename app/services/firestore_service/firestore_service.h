@@ -3,7 +3,7 @@
 // account at every call.
 #pragma once
 
-#include "app/services/core/service_holder.h"
+#include "app/base/service_holder.h"
 #include "app/services/firestore_service/admin_mixin.h"
 #include "app/services/firestore_service/availability_mixin.h"
 #include "app/services/firestore_service/employees_mixin.h"

@@ -44,7 +44,8 @@ AdminPushService::~AdminPushService() = default;
 
 ServiceHolder<AdminPushService> &AdminPushService::holder()
 {
-    static ServiceHolder<AdminPushService> h([] { return std::make_unique<AdminPushService>(); });
+    static ServiceHolder<AdminPushService> h(AppServices::Tier::services,
+                                             [] { return std::make_unique<AdminPushService>(); });
     return h;
 }
 

@@ -4,8 +4,8 @@
 // device's token out of the member's list so the cloud side stops pushing to this device for them.
 #pragma once
 
-#include "app/services/core/service_holder.h"
-#include "app/ui/layout/app_screen.h"
+#include "app/base/service_holder.h"
+#include "app/services/core/app_screen.h"
 #include "platform/cloud/store_path.h"
 
 #include <QMetaObject>

@@ -1,6 +1,6 @@
-// Office-staff account operations of the rota server service.
-#include "app/services/rota_api/rota_api_service.h"
+#include "app/services/rota_api/rota_api_office_staff.h"
 
+#include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_support.h"
 
 #include <qcoro/qcorotask.h>
@@ -9,7 +9,13 @@
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<QList<OfficeStaffModel>> RotaApiService::getOfficeStaff()
+RotaApiOfficeStaff &RotaApiOfficeStaff::instance()
+{
+    static RotaApiOfficeStaff api;
+    return api;
+}
+
+QCoro::Task<QList<OfficeStaffModel>> RotaApiOfficeStaff::getOfficeStaff()
 {
     const Json answer = co_await client().get(u"/admin/office-staff"_s);
     QList<OfficeStaffModel> staff;
@@ -18,7 +24,7 @@ QCoro::Task<QList<OfficeStaffModel>> RotaApiService::getOfficeStaff()
     co_return staff;
 }
 
-QCoro::Task<OfficeStaffModel> RotaApiService::createOfficeStaff(OfficeStaffFields fields)
+QCoro::Task<OfficeStaffModel> RotaApiOfficeStaff::createOfficeStaff(OfficeStaffFields fields)
 {
     Json body = Json::object();
     body["username"] = fields.username.toStdString();
@@ -31,7 +37,7 @@ QCoro::Task<OfficeStaffModel> RotaApiService::createOfficeStaff(OfficeStaffField
     co_return OfficeStaffModel::fromJson(rotaapi::asJsonObject(answer, u"create office-staff"_s));
 }
 
-QCoro::Task<OfficeStaffModel> RotaApiService::updateOfficeStaff(QString accountId, OfficeStaffFields fields)
+QCoro::Task<OfficeStaffModel> RotaApiOfficeStaff::updateOfficeStaff(QString accountId, OfficeStaffFields fields)
 {
     Json body = Json::object();
     body["username"] = fields.username.toStdString();
@@ -45,15 +51,15 @@ QCoro::Task<OfficeStaffModel> RotaApiService::updateOfficeStaff(QString accountI
     co_return OfficeStaffModel::fromJson(rotaapi::asJsonObject(answer, u"update office-staff"_s));
 }
 
-QCoro::Task<void> RotaApiService::deleteOfficeStaff(QString accountId)
+QCoro::Task<void> RotaApiOfficeStaff::deleteOfficeStaff(QString accountId)
 {
     co_await client().deleteResource(u"/admin/office-staff/"_s + rotaapi::pathSegment(accountId));
 }
 
-std::unique_ptr<PollStream<QList<OfficeStaffModel>>> RotaApiService::streamOfficeStaff()
+std::unique_ptr<PollStream<QList<OfficeStaffModel>>> RotaApiOfficeStaff::streamOfficeStaff()
 {
     return std::make_unique<PollStream<QList<OfficeStaffModel>>>(
         [this] { return getOfficeStaff(); },
         [](const QList<OfficeStaffModel> &a, const QList<OfficeStaffModel> &b) { return a == b; },
-        PollStream<QList<OfficeStaffModel>>::defaultInterval, m_streamTimers);
+        PollStream<QList<OfficeStaffModel>>::defaultInterval, core().streamTimers());
 }

@@ -13,18 +13,6 @@
 
 using namespace Qt::StringLiterals;
 
-BulkConnectInstructionsIncomplete::BulkConnectInstructionsIncomplete(BulkConnectInstructionsResult done,
-                                                                     QStringList unsentStaffIds,
-                                                                     std::exception_ptr cause,
-                                                                     const QString &causeText)
-    : std::runtime_error(QString(u"Connect instructions were sent to part of the list only: "_s + causeText)
-                             .toStdString())
-    , m_done(std::move(done))
-    , m_unsent(std::move(unsentStaffIds))
-    , m_cause(std::move(cause))
-{
-}
-
 RotaApiService::RotaApiService(std::optional<QString> baseUrl)
     : m_baseUrl(std::move(baseUrl))
 {
@@ -36,7 +24,8 @@ RotaApiService::~RotaApiService() = default;
 
 ServiceHolder<RotaApiService> &RotaApiService::holder()
 {
-    static ServiceHolder<RotaApiService> h([] { return std::make_unique<RotaApiService>(); });
+    static ServiceHolder<RotaApiService> h(AppServices::Tier::services,
+                                           [] { return std::make_unique<RotaApiService>(); });
     return h;
 }
 

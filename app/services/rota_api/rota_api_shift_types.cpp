@@ -1,7 +1,7 @@
-// Shift-type catalogue and allowance operations of the rota server service.
-#include "app/services/rota_api/rota_api_service.h"
+#include "app/services/rota_api/rota_api_shift_types.h"
 
 #include "app/models/shift_type_models.h"
+#include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_support.h"
 
 #include <qcoro/qcorotask.h>
@@ -9,6 +9,12 @@
 #include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
+
+RotaApiShiftTypes &RotaApiShiftTypes::instance()
+{
+    static RotaApiShiftTypes api;
+    return api;
+}
 
 namespace {
 
@@ -33,7 +39,7 @@ QList<ShiftTypeBehaviourRow> shiftTypesReadCatalogue(const nlohmann::ordered_jso
 
 } // namespace
 
-QCoro::Task<QList<ShiftTypeAllowance>> RotaApiService::getShiftTypeAllowances()
+QCoro::Task<QList<ShiftTypeAllowance>> RotaApiShiftTypes::getShiftTypeAllowances()
 {
     const Json answer = co_await client().get(u"/admin/shift-type-allowances"_s);
     QList<ShiftTypeAllowance> allowances;
@@ -43,7 +49,7 @@ QCoro::Task<QList<ShiftTypeAllowance>> RotaApiService::getShiftTypeAllowances()
     co_return allowances;
 }
 
-QCoro::Task<ShiftTypeAllowance> RotaApiService::setShiftTypeAllowance(QString shiftTypeKey, qint64 allowancePence,
+QCoro::Task<ShiftTypeAllowance> RotaApiShiftTypes::setShiftTypeAllowance(QString shiftTypeKey, qint64 allowancePence,
                                                                       std::optional<QDate> effectiveFrom)
 {
     Json body = Json::object();
@@ -54,12 +60,12 @@ QCoro::Task<ShiftTypeAllowance> RotaApiService::setShiftTypeAllowance(QString sh
     co_return ShiftTypeAllowance::fromJson(rotaapi::asJsonObject(answer, u"set shift type allowance"_s));
 }
 
-QCoro::Task<void> RotaApiService::clearShiftTypeAllowance(QString shiftTypeKey)
+QCoro::Task<void> RotaApiShiftTypes::clearShiftTypeAllowance(QString shiftTypeKey)
 {
     co_await client().deleteResource(shiftTypesPath(shiftTypeKey));
 }
 
-QCoro::Task<QList<ShiftTypeBehaviourRow>> RotaApiService::getShiftTypeBehaviours()
+QCoro::Task<QList<ShiftTypeBehaviourRow>> RotaApiShiftTypes::getShiftTypeBehaviours()
 {
     // The catalogue only enriches the allowance screen: any failure, of the request or of a row,
     // gives the empty catalogue rather than an error.

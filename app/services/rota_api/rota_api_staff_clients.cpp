@@ -1,12 +1,11 @@
-// Staff and client operations of the rota server service: pushes of what the server computes with,
-// phone-app invitations, the WhatsApp delivery log and the bulk deletes.
-#include "app/services/rota_api/rota_api_service.h"
+#include "app/services/rota_api/rota_api_staff_clients.h"
 
 #include "app/models/doc_value.h"
 #include "app/models/employee_model.h"
 #include "app/models/service_user_model.h"
 #include "app/models/wire_json.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_support.h"
 
 #include <qcoro/qcorotask.h>
@@ -16,6 +15,24 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+
+BulkConnectInstructionsIncomplete::BulkConnectInstructionsIncomplete(BulkConnectInstructionsResult done,
+                                                                     QStringList unsentStaffIds,
+                                                                     std::exception_ptr cause,
+                                                                     const QString &causeText)
+    : std::runtime_error(QString(u"Connect instructions were sent to part of the list only: "_s + causeText)
+                             .toStdString())
+    , m_done(std::move(done))
+    , m_unsent(std::move(unsentStaffIds))
+    , m_cause(std::move(cause))
+{
+}
+
+RotaApiStaffClients &RotaApiStaffClients::instance()
+{
+    static RotaApiStaffClients api;
+    return api;
+}
 
 namespace {
 
@@ -67,16 +84,16 @@ StaffJson staffIdArray(const QStringList &ids)
 
 } // namespace
 
-QCoro::Task<void> RotaApiService::updateStaffBranch(QString staffId, std::optional<QString> branchSiteId)
+QCoro::Task<void> RotaApiStaffClients::updateStaffBranch(QString staffId, std::optional<QString> branchSiteId)
 {
     StaffJson body = StaffJson::object();
     body["site_id"] = staffOptText(branchSiteId);
     co_await client().patch(staffPath(staffId), std::move(body));
 }
 
-QCoro::Task<void> RotaApiService::updateStaffEmploymentDetails(EmployeeModel employee)
+QCoro::Task<void> RotaApiStaffClients::updateStaffEmploymentDetails(EmployeeModel employee)
 {
-    const QString staffId = brokerStaffId(employee.id());
+    const QString staffId = core().brokerStaffId(employee.id());
     StaffJson body = StaffJson::object();
     body["contracted_hours"] = employee.contractHours();
     body["hourly_rate_pence"] = staffPence(employee.hourlyRate());
@@ -98,14 +115,14 @@ QCoro::Task<void> RotaApiService::updateStaffEmploymentDetails(EmployeeModel emp
     co_await client().patch(staffPath(staffId), std::move(body));
 }
 
-QCoro::Task<void> RotaApiService::setStaffContractBasis(QString staffId, std::optional<QString> basis)
+QCoro::Task<void> RotaApiStaffClients::setStaffContractBasis(QString staffId, std::optional<QString> basis)
 {
     StaffJson body = StaffJson::object();
     body["rtw_contract_basis"] = staffOptText(basis);
     co_await client().patch(staffPath(staffId), std::move(body));
 }
 
-QCoro::Task<QMap<QString, std::optional<QString>>> RotaApiService::getStaffContractBases()
+QCoro::Task<QMap<QString, std::optional<QString>>> RotaApiStaffClients::getStaffContractBases()
 {
     const StaffJson answer = co_await client().get(u"/admin/staff"_s);
     QMap<QString, std::optional<QString>> bases;
@@ -116,13 +133,13 @@ QCoro::Task<QMap<QString, std::optional<QString>>> RotaApiService::getStaffContr
     co_return bases;
 }
 
-QCoro::Task<LinkCode> RotaApiService::issueLinkCode(QString staffId)
+QCoro::Task<LinkCode> RotaApiStaffClients::issueLinkCode(QString staffId)
 {
     const StaffJson answer = co_await client().post(staffPath(staffId, u"/link-code"_s));
     co_return LinkCode::fromJson(rotaapi::asJsonObject(answer, u"issue link code"_s));
 }
 
-QCoro::Task<QString> RotaApiService::sendLinkCodeOverWhatsApp(QString staffId)
+QCoro::Task<QString> RotaApiStaffClients::sendLinkCodeOverWhatsApp(QString staffId)
 {
     const StaffJson answer = co_await client().post(staffPath(staffId, u"/link-code/whatsapp"_s));
     const wire::JsonReader r(rotaapi::asJsonObject(answer, u"send link code on WhatsApp"_s), "link code on WhatsApp");
@@ -130,13 +147,13 @@ QCoro::Task<QString> RotaApiService::sendLinkCodeOverWhatsApp(QString staffId)
         u"Invited them on WhatsApp. They will get their code when they reply."_s);
 }
 
-QCoro::Task<ConnectInstructionsResult> RotaApiService::sendConnectInstructions(QString staffId)
+QCoro::Task<ConnectInstructionsResult> RotaApiStaffClients::sendConnectInstructions(QString staffId)
 {
     const StaffJson answer = co_await client().post(staffPath(staffId, u"/send-connect-instructions"_s));
     co_return ConnectInstructionsResult::fromJson(rotaapi::asJsonObject(answer, u"send connect instructions"_s));
 }
 
-QCoro::Task<BulkConnectInstructionsResult> RotaApiService::bulkSendConnectInstructions(QStringList staffIds,
+QCoro::Task<BulkConnectInstructionsResult> RotaApiStaffClients::bulkSendConnectInstructions(QStringList staffIds,
                                                                                        bool skipAlreadyLinked)
 {
     constexpr qsizetype batchSize = 10;
@@ -162,14 +179,14 @@ QCoro::Task<BulkConnectInstructionsResult> RotaApiService::bulkSendConnectInstru
     co_return total;
 }
 
-QCoro::Task<BulkDeleteResult> RotaApiService::deleteStaffForEmployees(QList<EmployeeModel> employees)
+QCoro::Task<BulkDeleteResult> RotaApiStaffClients::deleteStaffForEmployees(QList<EmployeeModel> employees)
 {
     if (employees.isEmpty())
         co_return BulkDeleteResult();
-    co_await resolveStaffIds(employees);
+    co_await core().resolveStaffIds(employees);
     QStringList ids;
     for (const EmployeeModel &e : std::as_const(employees))
-        ids << brokerStaffId(e.id());
+        ids << core().brokerStaffId(e.id());
     StaffJson body = StaffJson::object();
     body["staff_ids"] = staffIdArray(ids);
     const StaffJson answer = co_await client().post(u"/admin/staff/bulk-delete"_s, std::move(body));
@@ -177,45 +194,45 @@ QCoro::Task<BulkDeleteResult> RotaApiService::deleteStaffForEmployees(QList<Empl
                                          BulkDeleteResult::Kind::Staff);
 }
 
-QCoro::Task<void> RotaApiService::uploadStaffPhoto(QString staffId, QByteArray imageBytes, QString fileName)
+QCoro::Task<void> RotaApiStaffClients::uploadStaffPhoto(QString staffId, QByteArray imageBytes, QString fileName)
 {
     co_await client().postMultipart(std::move(imageBytes), std::move(fileName), u"image/jpeg"_s,
                                     staffPath(staffId, u"/photo"_s));
 }
 
-QCoro::Task<QByteArray> RotaApiService::getStaffPhotoBytes(QString staffId)
+QCoro::Task<QByteArray> RotaApiStaffClients::getStaffPhotoBytes(QString staffId)
 {
     co_return co_await client().getBytes(staffPath(staffId, u"/photo/file"_s));
 }
 
-QCoro::Task<WhatsAppDeliveryLog> RotaApiService::getWhatsAppDeliveryLog()
+QCoro::Task<WhatsAppDeliveryLog> RotaApiStaffClients::getWhatsAppDeliveryLog()
 {
     const StaffJson answer = co_await client().get(staffDeliveryLogPath());
     co_return WhatsAppDeliveryLog::fromJson(answer);
 }
 
-QCoro::Task<void> RotaApiService::updateClientBranch(QString clientId, std::optional<QString> branchSiteId)
+QCoro::Task<void> RotaApiStaffClients::updateClientBranch(QString clientId, std::optional<QString> branchSiteId)
 {
     StaffJson body = StaffJson::object();
     body["site_id"] = staffOptText(branchSiteId);
     co_await client().patch(clientPath(clientId), std::move(body));
 }
 
-QCoro::Task<void> RotaApiService::updateClientTeamLeader(QString clientId, std::optional<QString> staffId)
+QCoro::Task<void> RotaApiStaffClients::updateClientTeamLeader(QString clientId, std::optional<QString> staffId)
 {
     StaffJson body = StaffJson::object();
     body["team_leader_staff_id"] = staffOptText(staffId);
     co_await client().patch(clientPath(clientId), std::move(body));
 }
 
-QCoro::Task<BulkDeleteResult> RotaApiService::deleteBrokerClients(QList<ServiceUserModel> clients)
+QCoro::Task<BulkDeleteResult> RotaApiStaffClients::deleteBrokerClients(QList<ServiceUserModel> clients)
 {
     if (clients.isEmpty())
         co_return BulkDeleteResult();
-    co_await resolveClientIds(clients);
+    co_await core().resolveClientIds(clients);
     QStringList ids;
     for (const ServiceUserModel &c : std::as_const(clients))
-        ids << brokerClientId(c.id());
+        ids << core().brokerClientId(c.id());
     StaffJson body = StaffJson::object();
     body["site_ids"] = staffIdArray(ids);
     const StaffJson answer = co_await client().post(u"/admin/clients/bulk-delete"_s, std::move(body));

@@ -5,7 +5,7 @@
 #include "app/services/logger_service.h"
 #include "app/services/rota_api/models/staff_client_results.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
-#include "app/services/rota_api/rota_api_service.h"
+#include "app/services/rota_api/rota_api_staff_clients.h"
 #include "app/ui/layout/shell_theme.h"
 
 #include <QFrame>
@@ -194,7 +194,7 @@ WhatsAppDeliveryButton::WhatsAppDeliveryButton(QWidget *parent, WhatsAppDelivery
     setObjectName(u"whatsappDeliveryButton"_s);
     setProperty("variant", u"text"_s);
     if (!m_loader)
-        m_loader = [] { return RotaApiService::instance().getWhatsAppDeliveryLog(); };
+        m_loader = [] { return RotaApiStaffClients::instance().getWhatsAppDeliveryLog(); };
     connect(this, &QPushButton::clicked, this, [this] { showDelivery(); });
 }
 

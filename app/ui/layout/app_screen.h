@@ -1,17 +1,10 @@
 // The main layout's destinations, with the label, section, icon and badge of each.
 #pragma once
 
+#include "app/services/core/app_screen.h"
+
 #include <QList>
 #include <QString>
-
-enum class AppScreen {
-    dashboard, rota, employees, clients, shiftAvailability, holidays, teamLeaveCalendar, contracts,
-    importantDates, teamLeaders, groups, bulkUpload, customRotaView, training, priorities, orgProfile,
-    adminSettings, compliance, rightToWork, extendedLiability, annualLeaveRecords, ascWdsExport,
-    adjustments, sponsorship, complianceCentre, regulatoryUpdates, handoverNotes,
-    regulatoryNotifications, checklists, attendance, timesheets, swaps, notifications, reports,
-    shiftPatterns, shiftAllowances, profileRequests, sites,
-};
 
 /// One row of the destination table.
 struct AppScreenInfo

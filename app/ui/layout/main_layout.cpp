@@ -1,5 +1,6 @@
 #include "app/ui/layout/main_layout.h"
 
+#include "app/services/app_settings.h"
 #include "app/services/auth_service.h"
 #include "app/services/logger_service.h"
 #include "app/services/push/admin_push_service.h"
@@ -12,7 +13,6 @@
 #include "app/ui/layout/shell_appbar_controller.h"
 #include "app/ui/layout/shell_status_source.h"
 #include "app/ui/widgets/confirm_dialog.h"
-#include "platform/stores/preference_store.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -341,7 +341,7 @@ QCoro::Task<void> MainLayout::handleLogout()
         co_return;
     // From here on nothing of the layout is used: ending the staff session discards it.
     try {
-        PreferenceStore::instance().setBool(u"remember_me"_s, false);
+        AppSettings::rememberMe.set(false);
         co_await AdminPushService::instance().handleLogout();
         co_await SessionService::instance().logoutStaff();
         AuthService auth;

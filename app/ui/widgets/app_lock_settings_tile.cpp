@@ -1,6 +1,6 @@
 #include "app/ui/widgets/app_lock_settings_tile.h"
 
-#include "app/services/app_lock_service.h"
+#include "app/services/app_lock/app_lock_service.h"
 #include "app/ui/widgets/pin_entry_pad.h"
 
 #include <QCheckBox>

@@ -1,4 +1,5 @@
 #include "platform/stores/memory_preference_store.h"
+#include "platform/stores/setting.h"
 #include "platform/stores/settings_preference_store.h"
 
 #include "tests/support/qt_printers.h"
@@ -66,6 +67,38 @@ TEST(PreferenceStoreInstance, AnInstalledStoreServesUntilTheDefaultIsRestored)
     EXPECT_EQ(&PreferenceStore::instance(), raw);
     PreferenceStore::install(nullptr);
     EXPECT_NE(dynamic_cast<SettingsPreferenceStore *>(&PreferenceStore::instance()), nullptr);
+}
+
+TEST(Setting, ReadsTheStoredValueOrItsDefaultAndWritesUnderItsKey)
+{
+    constexpr Setting<bool> remember{u"remember_me", true};
+    constexpr Setting<QString> theme{u"theme_mode", u"light"};
+    MemoryPreferenceStore store;
+    EXPECT_EQ(remember.stored(store), std::nullopt);
+    EXPECT_TRUE(remember.value(store));
+    EXPECT_EQ(theme.value(store), u"light"_s);
+
+    // A value stored under the raw key (as earlier releases did) is read.
+    store.setBool(u"remember_me"_s, false);
+    store.setString(u"theme_mode"_s, u"dark"_s);
+    EXPECT_FALSE(remember.value(store));
+    EXPECT_EQ(theme.value(store), u"dark"_s);
+
+    theme.set(u"light"_s, store);
+    EXPECT_EQ(store.stringValue(u"theme_mode"_s), std::optional<QString>(u"light"_s));
+    remember.remove(store);
+    EXPECT_FALSE(store.contains(u"remember_me"_s));
+}
+
+TEST(Setting, AnUnreadableStoreThrowsOrGivesTheDefaultWhenAsked)
+{
+    constexpr Setting<bool> remember{u"remember_me", true};
+    MemoryPreferenceStore store;
+    store.setBool(u"remember_me"_s, false);
+    store.setFailing(true);
+    EXPECT_THROW(remember.value(store), PreferenceStoreError);
+    EXPECT_THROW(remember.set(true, store), PreferenceStoreError);
+    EXPECT_TRUE(remember.valueOrDefault(store));
 }
 
 } // namespace

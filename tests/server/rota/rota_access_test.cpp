@@ -1,90 +1,175 @@
-// Who may call the rota routes: a missing or forged session token, a non-admin on the admin-only routes,
-// and ids that belong to another organisation.
+// Who may call the rota routes. The rows walk the server's own route table, so a route added to it is
+// covered without a line here: no or a forged session token, a non-admin on an admin route, another
+// organisation's ids, and the dispatcher's own 404 and 405.
 #include "tests/server/rota/rota_routes_fixture.h"
+
+#include "server/rota/record_store.h"
+
+#include <QMap>
+#include <QRegularExpression>
 
 namespace {
 
+using backend::rota::Access;
+using backend::rota::FieldType;
+using backend::rota::RecordKind;
+using backend::rota::RotaRoute;
 using rotatest::Json;
 using rotatest::Reply;
 
-struct AccessRoute
+// A record kind served the way the record store serves every plain kind, so the rows reach that path
+// even before the server has kinds of its own.
+const RecordKind &accessNoteKind()
 {
-    const char *method;
-    const char *path;
-};
+    static const RecordKind kind{
+        .table = "access_notes",
+        .notFound = "Note not found.",
+        .fields = {{.key = "title", .type = FieldType::Text, .required = true}, {.key = "due_on", .type = FieldType::Date}},
+    };
+    return kind;
+}
 
-// One route of every family the server serves behind the session token.
-const std::vector<AccessRoute> kAccessRoutes = {
-    {"GET", "/admin/office-staff"},
-    {"POST", "/admin/office-staff"},
-    {"PATCH", "/admin/office-staff/someid"},
-    {"DELETE", "/admin/office-staff/someid"},
-    {"GET", "/admin/staff"},
-    {"POST", "/admin/staff/resolve"},
-    {"PATCH", "/admin/staff/someid"},
-    {"POST", "/admin/staff/bulk-delete"},
-    {"POST", "/admin/staff/someid/link-code"},
-    {"POST", "/admin/staff/someid/link-code/whatsapp"},
-    {"POST", "/admin/staff/someid/send-connect-instructions"},
-    {"POST", "/admin/staff/bulk-send-connect-instructions"},
-    {"POST", "/admin/staff/someid/photo"},
-    {"GET", "/admin/staff/someid/photo/file"},
-    {"GET", "/admin/whatsapp/delivery-log?window_days=60"},
-    {"GET", "/admin/clients"},
-    {"POST", "/admin/clients/resolve"},
-    {"PATCH", "/admin/clients/someid"},
-    {"POST", "/admin/clients/bulk-delete"},
-    {"GET", "/admin/shift-type-allowances"},
-    {"PUT", "/admin/shift-type-allowances/sleep_in"},
-    {"DELETE", "/admin/shift-type-allowances/sleep_in"},
-    {"GET", "/taxonomy"},
-};
+std::string routeName(const RotaRoute &route)
+{
+    return route.verb.toStdString() + " " + route.pattern.toStdString();
+}
 
 class RotaAccessTest : public rotatest::RotaRoutesFixture
 {
+protected:
+    void SetUp() override
+    {
+        RotaRoutesFixture::SetUp();
+        backend::rota::addRecordRoutes(m_rota->routes(), *m_rota, accessNoteKind(), QStringLiteral("/admin/access-notes"),
+                                       "noteId", Access::Session);
+    }
+
+    const std::vector<RotaRoute> &table() { return m_rota->routes().routes(); }
+
+    /// Ids of records of `org` for the named segments of the hand-written routes; a segment that names
+    /// a key every organisation shares (a shift type) is marked shared.
+    void seedIds(const rotatest::OrgSession &org)
+    {
+        m_ids[QStringLiteral("staffId")] = resolveStaff(org, "emp-1");
+        m_ids[QStringLiteral("clientSiteId")] = resolveClient(org, "client-1");
+        m_ids[QStringLiteral("accountId")] = addAccount(org, "keeper", "keeper-pass-1", false);
+        m_shared[QStringLiteral("shiftType")] = "sleep_in";
+    }
+
+    /// A record of the route's kind, made for `org` from the kind's own required keys.
+    std::string recordOf(const RecordKind &kind, const rotatest::OrgSession &org)
+    {
+        Json body = Json::object();
+        for (const auto &field : kind.fields) {
+            if (!field.required)
+                continue;
+            switch (field.type) {
+            case FieldType::Integer: body[field.key] = 1; break;
+            case FieldType::Number: body[field.key] = 1.5; break;
+            case FieldType::Flag: body[field.key] = true; break;
+            case FieldType::Date: body[field.key] = "2026-01-01"; break;
+            case FieldType::Instant: body[field.key] = "2026-01-01T00:00:00Z"; break;
+            case FieldType::Document: body[field.key] = Json::object(); break;
+            case FieldType::List: body[field.key] = Json::array(); break;
+            case FieldType::Text: body[field.key] = "x"; break;
+            }
+        }
+        const backend::rota::StaffCaller caller{org.owner.uid, QStringLiteral("seeder"), true, QStringLiteral("Admin")};
+        return backend::rota::RecordStore(m_rota->store().database(), kind).create(caller, body)["id"];
+    }
+
+    /// The route's path with its named segments filled; `owned` tells whether every one named a record
+    /// of the seeded organisation (false when one is a shared key or the route has none).
+    QString concretePath(const RotaRoute &route, const rotatest::OrgSession &org, bool *owned = nullptr)
+    {
+        QStringList out;
+        bool anyOwned = false, anyShared = false;
+        for (const QString &segment : route.segments) {
+            if (!segment.startsWith(QLatin1Char('{'))) {
+                out << segment;
+                continue;
+            }
+            const QString name = segment.mid(1, segment.size() - 2);
+            std::string id;
+            if (route.kind) {
+                id = recordOf(*route.kind, org);
+                anyOwned = true;
+            } else if (m_ids.contains(name)) {
+                id = m_ids[name];
+                anyOwned = true;
+            } else if (m_shared.contains(name)) {
+                id = m_shared[name];
+                anyShared = true;
+            } else {
+                ADD_FAILURE() << routeName(route) << ": seed an id for {" << name.toStdString() << "} in seedIds()";
+            }
+            out << seg(id);
+        }
+        if (owned)
+            *owned = anyOwned && !anyShared;
+        return QLatin1Char('/') + out.join(QLatin1Char('/'));
+    }
+
+    QMap<QString, std::string> m_ids;
+    QMap<QString, std::string> m_shared;
 };
 
 TEST_F(RotaAccessTest, EveryRouteRefusesAMissingOrForgedSessionToken)
 {
+    seedIds(m_org);
     QString forged = m_org.token;
     forged[forged.size() - 3] = forged[forged.size() - 3] == QLatin1Char('x') ? QLatin1Char('y') : QLatin1Char('x');
     // The cloud ID token of the organisation account is no rota session either.
     const std::vector<std::pair<const char *, QString>> tokens = {
         {"no token", QString()}, {"forged", forged}, {"cloud ID token", m_org.owner.idToken}, {"garbage", QStringLiteral("abc")}};
-    for (const AccessRoute &route : kAccessRoutes) {
+    int gated = 0;
+    for (const RotaRoute &route : table()) {
+        if (route.access == Access::Public)
+            continue;
+        ++gated;
+        const QString path = concretePath(route, m_org);
         for (const auto &[what, token] : tokens) {
-            const Reply r = api(route.method, QString::fromLatin1(route.path), token, Json::object());
-            EXPECT_EQ(r.status, 401) << route.method << " " << route.path << " with " << what;
+            const Reply r = api(route.verb, path, token, Json::object());
+            EXPECT_EQ(r.status, 401) << routeName(route) << " with " << what;
             EXPECT_EQ(r.json.value("detail", std::string()), "Your session has expired. Please sign in again.")
-                << route.path;
+                << routeName(route);
+        }
+        // The real token passes the gate (whatever the route then answers).
+        EXPECT_NE(api(route.verb, path, m_org.token, Json::object()).status, 401) << routeName(route);
+    }
+    EXPECT_GE(gated, 25);
+    // Only the two sign-in steps are open.
+    for (const RotaRoute &route : table()) {
+        if (route.access == Access::Public) {
+            EXPECT_TRUE(route.pattern == QLatin1String("/admin/auth/staff-login") || route.pattern == QLatin1String("/auth/firebase"))
+                << routeName(route);
         }
     }
-    // The real token passes the gate on the same table (whatever the route then answers).
-    for (const AccessRoute &route : kAccessRoutes)
-        EXPECT_NE(api(route.method, QString::fromLatin1(route.path), m_org.token, Json::object()).status, 401) << route.path;
 }
 
-TEST_F(RotaAccessTest, OfficeStaffRoutesAreForAdminsOnly)
+TEST_F(RotaAccessTest, AdminRoutesRefuseOtherStaffBeforeAnythingHappens)
 {
+    seedIds(m_org);
     addAccount(m_org, "clerk", "clerk-pass-1", false);
     const QString clerk = sessionToken(m_org.orgCode, "clerk", "clerk-pass-1");
     ASSERT_FALSE(clerk.isEmpty());
-    const std::string adminId = m_rota->store().staffByUsername(m_org.owner.uid, QStringLiteral("admin"))->id.toStdString();
-    const std::vector<AccessRoute> adminOnly = {
-        {"GET", "/admin/office-staff"}, {"POST", "/admin/office-staff"}, {"PATCH", "/admin/office-staff/ID"},
-        {"DELETE", "/admin/office-staff/ID"}};
-    for (const AccessRoute &route : adminOnly) {
-        const QString path = QString::fromLatin1(route.path).replace(QStringLiteral("ID"), QString::fromStdString(adminId));
-        const Reply r = api(route.method, path, clerk,
-                            Json{{"username", "x"}, {"password", "y"}, {"role", "Staff"}, {"is_admin", true}});
-        EXPECT_EQ(r.status, 403) << route.method << " " << route.path;
+    const Json accountsBefore = api("GET", QStringLiteral("/admin/office-staff"), m_org.token).json;
+    // A body an admin route would act on, had the gate let it through.
+    const Json body = Json{{"username", "x"}, {"password", "y-123456"}, {"role", "Staff"}, {"is_admin", true}};
+    for (const RotaRoute &route : table()) {
+        if (route.access == Access::Public)
+            continue;
+        const Reply r = api(route.verb, concretePath(route, m_org), clerk, body);
+        if (route.access == Access::Admin) {
+            EXPECT_EQ(r.status, 403) << routeName(route);
+            EXPECT_EQ(r.json.value("detail", std::string()), "Only an admin can do this.") << routeName(route);
+        } else {
+            EXPECT_NE(r.status, 401) << routeName(route);
+            EXPECT_NE(r.status, 403) << routeName(route);
+        }
     }
     // Nothing changed behind the refusals: the clerk did not make itself or anyone else an admin.
-    EXPECT_FALSE(m_rota->store().staffByUsername(m_org.owner.uid, QStringLiteral("clerk"))->isAdmin);
-    EXPECT_FALSE(m_rota->store().staffByUsername(m_org.owner.uid, QStringLiteral("x")).has_value());
-    // The other families serve every office-staff member.
-    EXPECT_EQ(api("GET", QStringLiteral("/admin/staff"), clerk).status, 200);
-    EXPECT_EQ(api("GET", QStringLiteral("/admin/shift-type-allowances"), clerk).status, 200);
+    EXPECT_EQ(api("GET", QStringLiteral("/admin/office-staff"), m_org.token).json, accountsBefore);
 
     // A demotion takes effect on the next request of a session already open.
     const std::string bossId = addAccount(m_org, "boss", "boss-pass-1", true);
@@ -94,38 +179,46 @@ TEST_F(RotaAccessTest, OfficeStaffRoutesAreForAdminsOnly)
     EXPECT_EQ(api("GET", QStringLiteral("/admin/office-staff"), boss).status, 403);
 }
 
-TEST_F(RotaAccessTest, AnotherOrganisationsIdsAreNotFound)
+TEST_F(RotaAccessTest, AnotherOrganisationReachesNoneOfOurRecords)
+{
+    const rotatest::OrgSession other = makeRotaOrg(QStringLiteral("other@example.org"));
+    seedIds(m_org);
+    ASSERT_EQ(api("PUT", QStringLiteral("/admin/shift-type-allowances/sleep_in"), m_org.token,
+                  Json{{"allowance_pence", 4500}, {"effective_from", "2000-01-01"}}).status, 200);
+    // Everything our organisation can list, before and after the other one tried every route on our ids.
+    const auto snapshot = [&] {
+        std::vector<Json> seen;
+        for (const RotaRoute &route : table())
+            if (route.verb == "GET" && route.access != Access::Public && !route.pattern.contains(QLatin1Char('{')))
+                seen.push_back(api("GET", route.pattern, m_org.token).json);
+        return seen;
+    };
+    std::vector<std::pair<const RotaRoute *, QString>> owned;
+    for (const RotaRoute &route : table()) {
+        bool ours = false;
+        const QString path = concretePath(route, m_org, &ours);
+        if (ours && route.access != Access::Public)
+            owned.push_back({&route, path});
+    }
+    const std::vector<Json> before = snapshot();
+    ASSERT_GE(owned.size(), 10u);
+    for (const auto &[route, path] : owned) {
+        const Reply r = api(route->verb, path, other.token, Json{{"site_id", "branch-x"}, {"title", "taken over"}});
+        EXPECT_EQ(r.status, 404) << routeName(*route) << ": " << r.body.toStdString();
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(RotaAccessTest, IdsInBodiesAreLookedUpInTheCallersOrganisation)
 {
     const rotatest::OrgSession other = makeRotaOrg(QStringLiteral("other@example.org"));
     const std::string staffId = resolveStaff(m_org, "emp-1");
     const std::string clientId = resolveClient(m_org, "client-1");
-    const std::string accountId = addAccount(m_org, "clerk", "clerk-pass-1", false);
-    ASSERT_EQ(api("PUT", QStringLiteral("/admin/shift-type-allowances/sleep_in"), m_org.token,
-                  Json{{"allowance_pence", 4500}, {"effective_from", "2000-01-01"}}).status, 200);
 
-    struct Case
-    {
-        const char *method;
-        QString path;
-        Json body;
-        int status;
-    };
-    const std::vector<Case> cases = {
-        {"PATCH", QStringLiteral("/admin/office-staff/") + seg(accountId), Json{{"password", "taken-over"}}, 404},
-        {"DELETE", QStringLiteral("/admin/office-staff/") + seg(accountId), Json(), 404},
-        {"PATCH", QStringLiteral("/admin/staff/") + seg(staffId), Json{{"site_id", "branch-x"}}, 404},
-        {"POST", QStringLiteral("/admin/staff/") + seg(staffId) + QStringLiteral("/link-code"), Json(), 404},
-        {"POST", QStringLiteral("/admin/staff/") + seg(staffId) + QStringLiteral("/send-connect-instructions"), Json(), 404},
-        {"POST", QStringLiteral("/admin/staff/") + seg(staffId) + QStringLiteral("/link-code/whatsapp"), Json(), 404},
-        {"GET", QStringLiteral("/admin/staff/") + seg(staffId) + QStringLiteral("/photo/file"), Json(), 404},
-        {"PATCH", QStringLiteral("/admin/clients/") + seg(clientId), Json{{"site_id", "branch-x"}}, 404},
-        // Naming the first organisation's staff member as team leader of the second's client.
-        {"PATCH", QStringLiteral("/admin/clients/") + seg(resolveClient(other, "client-1")),
-         Json{{"team_leader_staff_id", staffId}}, 404},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(api(c.method, c.path, other.token, c.body).status, c.status) << c.method << " " << c.path.toStdString();
-
+    // Naming the first organisation's staff member as team leader of the second's client.
+    EXPECT_EQ(api("PATCH", QStringLiteral("/admin/clients/") + seg(resolveClient(other, "client-1")), other.token,
+                  Json{{"team_leader_staff_id", staffId}}).status,
+              404);
     // Bulk deletes of foreign ids find nothing and delete nothing.
     const Reply staffDelete = api("POST", QStringLiteral("/admin/staff/bulk-delete"), other.token,
                                   Json{{"staff_ids", Json::array({staffId})}});
@@ -136,20 +229,52 @@ TEST_F(RotaAccessTest, AnotherOrganisationsIdsAreNotFound)
 
     // The same document-store id in the second organisation is a record of its own.
     EXPECT_NE(resolveStaff(other, "emp-1"), staffId);
-    // Lists hold the caller's organisation only.
     const Reply theirStaff = api("GET", QStringLiteral("/admin/staff"), other.token);
     ASSERT_EQ(theirStaff.json.size(), 1u);
     EXPECT_NE(theirStaff.json[0]["id"], staffId);
-    const Reply theirAccounts = api("GET", QStringLiteral("/admin/office-staff"), other.token);
-    ASSERT_EQ(theirAccounts.json.size(), 1u);
-    EXPECT_EQ(theirAccounts.json[0]["username"], "admin");
-    const Reply theirRates = api("GET", QStringLiteral("/admin/shift-type-allowances"), other.token);
-    for (const Json &rate : theirRates.json)
-        EXPECT_TRUE(rate["allowance_pence"].is_null()) << rate.dump();
-
-    // And ours are all still there.
     EXPECT_EQ(api("GET", QStringLiteral("/admin/staff"), m_org.token).json.size(), 1u);
     EXPECT_EQ(api("GET", QStringLiteral("/admin/clients"), m_org.token).json.size(), 1u);
+}
+
+TEST_F(RotaAccessTest, TheDispatcherAnswersUnknownPathsAndVerbsFirst)
+{
+    const std::vector<QByteArray> verbs = {"GET", "POST", "PUT", "PATCH", "DELETE"};
+    QMap<QString, QList<QByteArray>> verbsOf;
+    for (const RotaRoute &route : table())
+        verbsOf[route.pattern].append(route.verb);
+    // Whether some route of `verb` takes `path` (a literal segment of one pattern may be the id of another).
+    const auto served = [&](const QByteArray &verb, const QStringList &path) {
+        for (const RotaRoute &route : table()) {
+            if (route.verb != verb || route.segments.size() != path.size())
+                continue;
+            bool all = true;
+            for (qsizetype i = 0; i < path.size() && all; ++i)
+                all = route.segments[i].startsWith(QLatin1Char('{')) || route.segments[i] == path[i];
+            if (all)
+                return true;
+        }
+        return false;
+    };
+    int checked = 0;
+    for (auto it = verbsOf.cbegin(); it != verbsOf.cend(); ++it) {
+        QString path = it.key();
+        path.replace(QRegularExpression(QStringLiteral("\\{[^}]+\\}")), QStringLiteral("someid"));
+        for (const QByteArray &verb : verbs) {
+            if (served(verb, path.mid(1).split(QLatin1Char('/'))))
+                continue;
+            // Before any session check: no token needed to learn that the verb is wrong.
+            const Reply r = api(verb, path, QString());
+            EXPECT_EQ(r.status, 405) << verb.toStdString() << " " << path.toStdString();
+            EXPECT_EQ(r.json.value("detail", std::string()), "Method not allowed.");
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 50);
+    for (const QString &path : {QStringLiteral("/admin/nothing"), QStringLiteral("/admin/staff/a/b/c/d"), QStringLiteral("/admin")}) {
+        const Reply r = api("GET", path, m_org.token);
+        EXPECT_EQ(r.status, 404) << path.toStdString();
+        EXPECT_EQ(r.json.value("detail", std::string()), "Not found.");
+    }
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // session bridge.
 #pragma once
 
-#include "app/services/app_lock_service.h"
-#include "app/services/locked_session_bridge.h"
+#include "app/services/app_lock/app_lock_service.h"
+#include "app/services/app_lock/locked_session_bridge.h"
 #include "platform/stores/memory_preference_store.h"
 #include "platform/stores/memory_protected_store.h"
 

@@ -1,4 +1,4 @@
-#include "app/services/locked_session_bridge.h"
+#include "app/services/app_lock/locked_session_bridge.h"
 #include "tests/services/app_lock/vault_fixture.h"
 
 #include "app/models/staff_user_model.h"

@@ -1,4 +1,4 @@
-#include "app/services/pin_hasher.h"
+#include "app/services/app_lock/pin_hasher.h"
 #include "platform/crypto/crypto_primitives.h"
 
 #include "tests/support/qt_printers.h"

@@ -1,7 +1,8 @@
 // Shared pieces of the session vault and bridge tests: stores, a fixed clock and token makers.
 #pragma once
 
-#include "app/services/session_vault.h"
+#include "app/services/app_settings.h"
+#include "app/services/app_lock/session_vault.h"
 #include "platform/crypto/crypto_primitives.h"
 #include "platform/stores/memory_preference_store.h"
 #include "platform/stores/memory_protected_store.h"
@@ -58,7 +59,7 @@ protected:
     void storeSealed(const QString &text)
     {
         secrets.setValue(SessionVault::kBlobKey, text);
-        preferences.setBool(SessionVault::kPresenceKey, true);
+        AppSettings::sessionBlobPresent.set(true, preferences);
     }
 
     MemoryProtectedStore secrets;

@@ -2,11 +2,14 @@
 // most 10 s, the shape each operation's failure takes, and failures arriving on live streams.
 #include "tests/services/firestore_service/store_fixture.h"
 
+#include "app/models/bootstrap_credentials.h"
 #include "app/models/doc_value.h"
 #include "app/models/employee_model.h"
 #include "app/models/notification_model.h"
+#include "app/models/organization_model.h"
 #include "app/models/priority_config.h"
 #include "app/models/service_user_model.h"
+#include "app/models/team_leader_assignment.h"
 #include "platform/cloud/cloud_error.h"
 
 #include <QSignalSpy>

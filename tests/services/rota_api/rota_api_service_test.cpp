@@ -4,6 +4,7 @@
 #include "app/models/shift_type_models.h"
 #include "app/services/core/org_signals.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/services/rota_api/rota_api.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_support.h"
 #include "platform/cloud/cloud_auth.h"
@@ -176,15 +177,18 @@ protected:
         m_auth = auth.get();
         CloudAuth::install(std::move(auth));
         m_service = std::make_unique<RotaApiService>(m_server.baseUrl());
+        m_api = std::make_unique<RotaApi>(m_service.get());
     }
     void TearDown() override
     {
+        m_api.reset();
         m_service.reset();
         CloudAuth::install(nullptr);
         ProtectedStore::install(nullptr);
     }
 
     RotaApiService &service() { return *m_service; }
+    RotaApi &api() { return *m_api; }
     /// Answers with `answer` for requests whose target ends with `suffix`, falling back to resolving.
     void answer(QList<QPair<QByteArray, QByteArray>> byPath)
     {
@@ -202,6 +206,7 @@ protected:
     MemoryProtectedStore *m_store = nullptr;
     FakeCloudAuth *m_auth = nullptr;
     std::unique_ptr<RotaApiService> m_service;
+    std::unique_ptr<RotaApi> m_api;
 };
 
 // --- session token ------------------------------------------------------------------------------
@@ -214,8 +219,8 @@ TEST_F(RotaApiServiceTest, ConcurrentFirstRequestsShareOneReadOfTheStoredToken)
     ProtectedStore::install(std::move(gated));
     answer({{"/admin/office-staff", jsonAnswer(200, "[]")}});
 
-    auto first = service().getOfficeStaff();
-    auto second = service().getOfficeStaff();
+    auto first = api().officeStaff.getOfficeStaff();
+    auto second = api().officeStaff.getOfficeStaff();
     store->open();
     runTask(std::move(first));
     runTask(std::move(second));
@@ -503,7 +508,7 @@ TEST_F(RotaApiServiceTest, BulkConnectInstructionsGoInBatchesAndAddUp)
     QStringList ids;
     for (int i = 0; i < 25; ++i)
         ids << u"s"_s + QString::number(i);
-    const auto result = runTask(service().bulkSendConnectInstructions(ids, true));
+    const auto result = runTask(api().staffClients.bulkSendConnectInstructions(ids, true));
     ASSERT_EQ(m_server.requests().size(), 3);
     EXPECT_EQ(bodyOf(m_server.requests()[2]).dump(), R"({"staff_ids":["s20","s21","s22","s23","s24"],"skip_already_linked":true})");
     EXPECT_EQ(result.results.size(), 3);
@@ -512,7 +517,7 @@ TEST_F(RotaApiServiceTest, BulkConnectInstructionsGoInBatchesAndAddUp)
     EXPECT_EQ(result.alreadyLinkedCount, 0);
 
     const auto before = m_server.requests().size();
-    const auto none = runTask(service().bulkSendConnectInstructions({}, false));
+    const auto none = runTask(api().staffClients.bulkSendConnectInstructions({}, false));
     EXPECT_TRUE(none.results.isEmpty());
     EXPECT_EQ(m_server.requests().size(), before);
 }
@@ -528,7 +533,7 @@ TEST_F(RotaApiServiceTest, ABatchFailingAfterOthersWentOutReportsWhatTheyDid)
     for (int i = 0; i < 25; ++i)
         ids << u"s"_s + QString::number(i);
     try {
-        runTask(service().bulkSendConnectInstructions(ids, false));
+        runTask(api().staffClients.bulkSendConnectInstructions(ids, false));
         ADD_FAILURE() << "expected the second batch to fail";
     } catch (const BulkConnectInstructionsIncomplete &e) {
         EXPECT_EQ(e.done().sentCount, 10);
@@ -538,7 +543,7 @@ TEST_F(RotaApiServiceTest, ABatchFailingAfterOthersWentOutReportsWhatTheyDid)
     EXPECT_EQ(batches, 2); // nothing after the failed batch
 
     batches = 1; // the first batch now fails: nothing went out, the failure is the server's own
-    EXPECT_THROW(runTask(service().bulkSendConnectInstructions(ids.mid(0, 3), false)), RotaApiException);
+    EXPECT_THROW(runTask(api().staffClients.bulkSendConnectInstructions(ids.mid(0, 3), false)), RotaApiException);
 }
 
 TEST_F(RotaApiServiceTest, BulkDeleteResolvesTranslatesAndStopsOnAnUnresolvedRecord)
@@ -548,7 +553,7 @@ TEST_F(RotaApiServiceTest, BulkDeleteResolvesTranslatesAndStopsOnAnUnresolvedRec
                              R"({"staff_id":"s-e2","status":"blocked","error":"has shifts"},)"
                              R"({"staff_id":"s-e3","status":"not_found"}],"deleted_count":1.9})")},
             {"/admin/clients/bulk-delete", jsonAnswer(200, R"({"blocked_count":2})")}});
-    const auto result = runTask(service().deleteStaffForEmployees(
+    const auto result = runTask(api().staffClients.deleteStaffForEmployees(
         {rotaapiservicetest::employee(u"e1"_s), rotaapiservicetest::employee(u"e2"_s), rotaapiservicetest::employee(u"e3"_s)}));
     EXPECT_EQ(bodyOf(m_server.requests().last()).dump(), R"({"staff_ids":["s-e1","s-e2","s-e3"]})");
     EXPECT_EQ(result.deletedCount, 1);
@@ -558,14 +563,14 @@ TEST_F(RotaApiServiceTest, BulkDeleteResolvesTranslatesAndStopsOnAnUnresolvedRec
     EXPECT_EQ(gone, (QStringList{u"s-e1"_s, u"s-e3"_s}));
     EXPECT_EQ(result.results[1].error, u"has shifts"_s);
 
-    const auto clients = runTask(service().deleteBrokerClients({rotaapiservicetest::client(u"k1"_s)}));
+    const auto clients = runTask(api().staffClients.deleteBrokerClients({rotaapiservicetest::client(u"k1"_s)}));
     EXPECT_TRUE(clients.results.isEmpty());
     EXPECT_EQ(clients.blockedCount, 2);
 
     // A record the server leaves unresolved stops the delete before it is sent.
     answer({{"/admin/staff/resolve", jsonAnswer(200, R"({"resolved":[]})")}});
     const auto before = m_server.requests().size();
-    EXPECT_THROW(runTask(service().deleteStaffForEmployees({rotaapiservicetest::employee(u"zz"_s)})), RotaApiStateError);
+    EXPECT_THROW(runTask(api().staffClients.deleteStaffForEmployees({rotaapiservicetest::employee(u"zz"_s)})), RotaApiStateError);
     ASSERT_EQ(m_server.requests().size(), before + 1);
     EXPECT_TRUE(m_server.requests().last().target.endsWith("/admin/staff/resolve"));
 }
@@ -579,7 +584,7 @@ TEST_F(RotaApiServiceTest, EmploymentDetailsBodyInOrderWithPenceAndNulls)
     f.placeOfService = u"Home"_s;
     f.ascWds = f.ascWds.withField(u"main_job_role_code"_s, DocValue(u"R7"_s));
     runVoidTask(service().resolveStaffIds({EmployeeModel(f)}));
-    runVoidTask(service().updateStaffEmploymentDetails(EmployeeModel(f)));
+    runVoidTask(api().staffClients.updateStaffEmploymentDetails(EmployeeModel(f)));
     const auto &sent = m_server.requests().last();
     EXPECT_EQ(sent.method, "PATCH");
     EXPECT_EQ(sent.target, "/v1/ostrail/admin/staff/s-e1");
@@ -605,10 +610,10 @@ TEST_F(RotaApiServiceTest, IdsAndQueryValuesAreEncodedIntoTheAddress)
             {"window_days=60", jsonAnswer(200, R"({"window_days":60,"totals":{"sent":3,"not_configured":2,"skipped_no_context":4},"entries":[]})")},
             {"/link-code", jsonAnswer(200, R"({"link_code":"ABC"})")},
             {"/whatsapp", jsonAnswer(200, R"({"detail":null})")}});
-    EXPECT_EQ(runTask(service().getStaffPhotoBytes(u"a/b c?"_s)), "JPEG");
+    EXPECT_EQ(runTask(api().staffClients.getStaffPhotoBytes(u"a/b c?"_s)), "JPEG");
     EXPECT_EQ(m_server.requests().last().target, "/v1/ostrail/admin/staff/a%2Fb%20c%3F/photo/file");
 
-    const auto log = runTask(service().getWhatsAppDeliveryLog());
+    const auto log = runTask(api().staffClients.getWhatsAppDeliveryLog());
     EXPECT_EQ(m_server.requests().last().target, "/v1/ostrail/admin/whatsapp/delivery-log?window_days=60");
     EXPECT_EQ(log.attempted(), 5);
     EXPECT_FALSE(log.neverConfigured());
@@ -622,11 +627,11 @@ TEST_F(RotaApiServiceTest, IdsAndQueryValuesAreEncodedIntoTheAddress)
     EXPECT_EQ(log.totals[1].first, u"not_configured"_s);
     EXPECT_EQ(log.totals[2].first, u"skipped_no_context"_s);
 
-    const auto code = runTask(service().issueLinkCode(u"s1"_s));
+    const auto code = runTask(api().staffClients.issueLinkCode(u"s1"_s));
     EXPECT_EQ(code.code, u"ABC"_s);
     EXPECT_EQ(code.expiresAt, std::nullopt);
     EXPECT_EQ(m_server.requests().last().body, "{}");
-    EXPECT_EQ(runTask(service().sendLinkCodeOverWhatsApp(u"s1"_s)),
+    EXPECT_EQ(runTask(api().staffClients.sendLinkCodeOverWhatsApp(u"s1"_s)),
               u"Invited them on WhatsApp. They will get their code when they reply."_s);
 
     EXPECT_EQ(rotaapi::queryString({}), QString());
@@ -639,18 +644,18 @@ TEST_F(RotaApiServiceTest, OfficeStaffBodiesAndAnswers)
 {
     const QByteArray account = R"({"id":"o1","username":"amy","role":"Manager","is_admin":true,"display_name":null,"must_change_password":false})";
     answer({{"/admin/office-staff/o1", jsonAnswer(200, account)}, {"/admin/office-staff", jsonAnswer(200, account)}});
-    const auto created = runTask(service().createOfficeStaff({u"amy"_s, u"pw"_s, u"Manager"_s, true, false}));
+    const auto created = runTask(api().officeStaff.createOfficeStaff({u"amy"_s, u"pw"_s, u"Manager"_s, true, false}));
     EXPECT_EQ(bodyOf(m_server.requests().last()).dump(),
               R"({"username":"amy","password":"pw","role":"Manager","display_name":null,"is_admin":true,"can_view_sensitive_hr":false})");
     EXPECT_FALSE(created.canViewSensitiveHr);
     EXPECT_EQ(created.displayName, std::nullopt);
 
-    runTask(service().updateOfficeStaff(u"o1"_s, {u"amy"_s, std::nullopt, u"Manager"_s, false, true}));
+    runTask(api().officeStaff.updateOfficeStaff(u"o1"_s, {u"amy"_s, std::nullopt, u"Manager"_s, false, true}));
     EXPECT_EQ(m_server.requests().last().method, "PATCH");
     EXPECT_EQ(bodyOf(m_server.requests().last()).dump(),
               R"({"username":"amy","role":"Manager","is_admin":false,"can_view_sensitive_hr":true})");
 
-    EXPECT_THROW(runTask(service().getOfficeStaff()), RotaApiStateError); // an object, not a list
+    EXPECT_THROW(runTask(api().officeStaff.getOfficeStaff()), RotaApiStateError); // an object, not a list
 }
 
 TEST_F(RotaApiServiceTest, OfficeStaffStreamEmitsWhenTheOrderChanges)
@@ -670,7 +675,7 @@ TEST_F(RotaApiServiceTest, OfficeStaffStreamEmitsWhenTheOrderChanges)
         void stop() override { *slot = nullptr; }
     };
     service().setStreamTimers([&] { return std::make_unique<HandTimer>(&tick); });
-    auto stream = service().streamOfficeStaff();
+    auto stream = api().officeStaff.streamOfficeStaff();
     QList<QStringList> seen;
     auto sub = stream->listen(nullptr, [&](const QList<OfficeStaffModel> &list) {
         QStringList ids;
@@ -692,17 +697,17 @@ TEST_F(RotaApiServiceTest, ShiftTypeAllowancesSkipNonObjectsAndSendTheDateOnlyWh
     answer({{"/admin/shift-type-allowances", jsonAnswer(200, "[" + allowance + R"(,"junk",7])")},
             {"/admin/shift-type-allowances/sleep_in", jsonAnswer(200, allowance)},
             {"/admin/shift-type-allowances/on%20call", rotaapitest::httpAnswer(204)}});
-    const auto list = runTask(service().getShiftTypeAllowances());
+    const auto list = runTask(api().shiftTypes.getShiftTypeAllowances());
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list[0].label, u"sleep_in"_s);
 
-    runTask(service().setShiftTypeAllowance(u"sleep_in"_s, 4500));
+    runTask(api().shiftTypes.setShiftTypeAllowance(u"sleep_in"_s, 4500));
     EXPECT_EQ(m_server.requests().last().method, "PUT");
     EXPECT_EQ(bodyOf(m_server.requests().last()).dump(), R"({"allowance_pence":4500})");
-    runTask(service().setShiftTypeAllowance(u"sleep_in"_s, 5000, QDate(2026, 4, 6)));
+    runTask(api().shiftTypes.setShiftTypeAllowance(u"sleep_in"_s, 5000, QDate(2026, 4, 6)));
     EXPECT_EQ(bodyOf(m_server.requests().last()).dump(), R"({"allowance_pence":5000,"effective_from":"2026-04-06"})");
 
-    runVoidTask(service().clearShiftTypeAllowance(u"on call"_s));
+    runVoidTask(api().shiftTypes.clearShiftTypeAllowance(u"on call"_s));
     EXPECT_EQ(m_server.requests().last().method, "DELETE");
     EXPECT_EQ(m_server.requests().last().target, "/v1/ostrail/admin/shift-type-allowances/on%20call");
 }
@@ -723,11 +728,11 @@ TEST_F(RotaApiServiceTest, TheShiftTypeCatalogueNeverFails)
     };
     for (const Case &c : cases) {
         answer({{"/taxonomy", c.answer}});
-        EXPECT_EQ(runTask(service().getShiftTypeBehaviours()).size(), c.rows) << c.answer.toStdString();
+        EXPECT_EQ(runTask(api().shiftTypes.getShiftTypeBehaviours()).size(), c.rows) << c.answer.toStdString();
     }
     // An unreachable server too.
     RotaApiService offline(u"http://127.0.0.1:1/v1/ostrail"_s);
-    EXPECT_TRUE(runTask(offline.getShiftTypeBehaviours()).isEmpty());
+    EXPECT_TRUE(runTask(RotaApiShiftTypes(&offline).getShiftTypeBehaviours()).isEmpty());
 }
 
 // --- encoding of ids and query values --------------------------------------------------------------
@@ -747,7 +752,7 @@ QCoro::Task<void> discardValue(QCoro::Task<T> task)
 struct EncodedPathCase
 {
     const char *name;
-    std::function<QCoro::Task<void>(RotaApiService &, const QString &)> call;
+    std::function<QCoro::Task<void>(RotaApi &, const QString &)> call;
     QByteArray method;
     QByteArray before; ///< the target up to the id
     QByteArray after = {};
@@ -755,41 +760,41 @@ struct EncodedPathCase
 
 const EncodedPathCase encodedPathCases[] = {
     {"update_office_staff",
-     [](RotaApiService &s, const QString &id) {
-         return discardValue(s.updateOfficeStaff(id, {u"amy"_s, std::nullopt, u"r"_s, false, false}));
+     [](RotaApi &s, const QString &id) {
+         return discardValue(s.officeStaff.updateOfficeStaff(id, {u"amy"_s, std::nullopt, u"r"_s, false, false}));
      },
      "PATCH", "/v1/ostrail/admin/office-staff/"},
-    {"delete_office_staff", [](RotaApiService &s, const QString &id) { return s.deleteOfficeStaff(id); }, "DELETE",
+    {"delete_office_staff", [](RotaApi &s, const QString &id) { return s.officeStaff.deleteOfficeStaff(id); }, "DELETE",
      "/v1/ostrail/admin/office-staff/"},
-    {"staff_branch", [](RotaApiService &s, const QString &id) { return s.updateStaffBranch(id, u"b1"_s); }, "PATCH",
+    {"staff_branch", [](RotaApi &s, const QString &id) { return s.staffClients.updateStaffBranch(id, u"b1"_s); }, "PATCH",
      "/v1/ostrail/admin/staff/"},
-    {"contract_basis", [](RotaApiService &s, const QString &id) { return s.setStaffContractBasis(id, std::nullopt); },
+    {"contract_basis", [](RotaApi &s, const QString &id) { return s.staffClients.setStaffContractBasis(id, std::nullopt); },
      "PATCH", "/v1/ostrail/admin/staff/"},
-    {"issue_link_code", [](RotaApiService &s, const QString &id) { return discardValue(s.issueLinkCode(id)); }, "POST",
+    {"issue_link_code", [](RotaApi &s, const QString &id) { return discardValue(s.staffClients.issueLinkCode(id)); }, "POST",
      "/v1/ostrail/admin/staff/", "/link-code"},
     {"link_code_whatsapp",
-     [](RotaApiService &s, const QString &id) { return discardValue(s.sendLinkCodeOverWhatsApp(id)); }, "POST",
+     [](RotaApi &s, const QString &id) { return discardValue(s.staffClients.sendLinkCodeOverWhatsApp(id)); }, "POST",
      "/v1/ostrail/admin/staff/", "/link-code/whatsapp"},
     {"connect_instructions",
-     [](RotaApiService &s, const QString &id) { return discardValue(s.sendConnectInstructions(id)); }, "POST",
+     [](RotaApi &s, const QString &id) { return discardValue(s.staffClients.sendConnectInstructions(id)); }, "POST",
      "/v1/ostrail/admin/staff/", "/send-connect-instructions"},
-    {"upload_photo", [](RotaApiService &s, const QString &id) { return s.uploadStaffPhoto(id, "JPEG", u"p.jpg"_s); },
+    {"upload_photo", [](RotaApi &s, const QString &id) { return s.staffClients.uploadStaffPhoto(id, "JPEG", u"p.jpg"_s); },
      "POST", "/v1/ostrail/admin/staff/", "/photo"},
-    {"photo_bytes", [](RotaApiService &s, const QString &id) { return discardValue(s.getStaffPhotoBytes(id)); }, "GET",
+    {"photo_bytes", [](RotaApi &s, const QString &id) { return discardValue(s.staffClients.getStaffPhotoBytes(id)); }, "GET",
      "/v1/ostrail/admin/staff/", "/photo/file"},
-    {"client_branch", [](RotaApiService &s, const QString &id) { return s.updateClientBranch(id, std::nullopt); },
+    {"client_branch", [](RotaApi &s, const QString &id) { return s.staffClients.updateClientBranch(id, std::nullopt); },
      "PATCH", "/v1/ostrail/admin/clients/"},
     {"client_team_leader",
-     [](RotaApiService &s, const QString &id) { return s.updateClientTeamLeader(id, u"s1"_s); }, "PATCH",
+     [](RotaApi &s, const QString &id) { return s.staffClients.updateClientTeamLeader(id, u"s1"_s); }, "PATCH",
      "/v1/ostrail/admin/clients/"},
     {"set_allowance",
-     [](RotaApiService &s, const QString &id) { return discardValue(s.setShiftTypeAllowance(id, 100)); }, "PUT",
+     [](RotaApi &s, const QString &id) { return discardValue(s.shiftTypes.setShiftTypeAllowance(id, 100)); }, "PUT",
      "/v1/ostrail/admin/shift-type-allowances/"},
-    {"clear_allowance", [](RotaApiService &s, const QString &id) { return s.clearShiftTypeAllowance(id); }, "DELETE",
+    {"clear_allowance", [](RotaApi &s, const QString &id) { return s.shiftTypes.clearShiftTypeAllowance(id); }, "DELETE",
      "/v1/ostrail/admin/shift-type-allowances/"},
     {"employment_details",
-     [](RotaApiService &s, const QString &) {
-         return s.updateStaffEmploymentDetails(rotaapiservicetest::employee(u"e-awkward"_s));
+     [](RotaApi &s, const QString &) {
+         return s.staffClients.updateStaffEmploymentDetails(rotaapiservicetest::employee(u"e-awkward"_s));
      },
      "PATCH", "/v1/ostrail/admin/staff/"},
 };
@@ -822,7 +827,7 @@ TEST_P(RotaApiEncodedPathTest, AnIdTravelsAsOneEncodedSegment)
     });
     runVoidTask(service().resolveStaffIds({rotaapiservicetest::employee(u"e-awkward"_s)}));
 
-    runVoidTask(c.call(service(), rotaapiservicetest::awkwardId));
+    runVoidTask(c.call(api(), rotaapiservicetest::awkwardId));
     const RecordedRequest &sent = m_server.requests().last();
     EXPECT_EQ(sent.method, c.method);
     EXPECT_EQ(sent.target, c.before + rotaapiservicetest::awkwardSegment + c.after);
@@ -849,7 +854,7 @@ TEST_F(RotaApiServiceTest, AnUnresolvedIdStopsTheOperationBeforeAnyRequest)
 {
     answer({});
     try {
-        runVoidTask(service().updateStaffEmploymentDetails(rotaapiservicetest::employee(u"e9"_s)));
+        runVoidTask(api().staffClients.updateStaffEmploymentDetails(rotaapiservicetest::employee(u"e9"_s)));
         ADD_FAILURE() << "expected the bridge to refuse";
     } catch (const RotaApiStateError &e) {
         EXPECT_EQ(e.message(), u"No broker staff id resolved for Firestore employee \"e9\" — call resolveStaffIds() "

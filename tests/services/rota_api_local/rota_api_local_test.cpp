@@ -5,6 +5,7 @@
 #include "app/models/service_user_model.h"
 #include "app/models/shift_type_models.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/services/rota_api/rota_api.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "platform/cloud/cloud_options.h"
 #include "platform/cloud/rest_cloud_auth.h"
@@ -81,6 +82,9 @@ protected:
         m_rota.reset();
         m_backend.reset();
     }
+
+    /// The operations over the current service; a temporary, so only inside one localRun(...).
+    RotaApi api() { return RotaApi(m_service.get()); }
 
     std::unique_ptr<RotaApiService> makeService()
     {
@@ -161,14 +165,14 @@ TEST_F(RotaApiLocalTest, TwoStageSignInStoresTheSessionTokenThatLaterRequestsCar
     EXPECT_EQ(caller->orgUid, m_orgUid);
 
     // Requests after the sign-in carry the token; so do those of a later run that reads the stored copy.
-    EXPECT_EQ(localRun(m_service->getOfficeStaff()).size(), 2);
+    EXPECT_EQ(localRun(api().officeStaff.getOfficeStaff()).size(), 2);
     auto laterRun = makeService();
-    EXPECT_EQ(localRun(laterRun->getOfficeStaff()).size(), 2);
+    EXPECT_EQ(localRun(RotaApiOfficeStaff(laterRun.get()).getOfficeStaff()).size(), 2);
 
     // Signed out: the stored copy is gone and the server refuses the next request.
     localRun(m_service->setSessionToken(std::nullopt));
     EXPECT_FALSE(m_store->value(QString::fromLatin1(RotaApiService::sessionTokenKey)).has_value());
-    EXPECT_EQ(localRefusal([&] { localRun(m_service->getOfficeStaff()); }),
+    EXPECT_EQ(localRefusal([&] { localRun(api().officeStaff.getOfficeStaff()); }),
               (std::pair<int, std::string>{401, "Your session has expired. Please sign in again."}));
 }
 
@@ -176,10 +180,10 @@ TEST_F(RotaApiLocalTest, RefusedSignInsGiveTheServerTextsAndKeepTheStoredToken)
 {
     addAccount(QStringLiteral("locked.user"), QStringLiteral("Locked-pass-1"), false, true);
     signIn();
-    const QString gone = localRun(m_service->createOfficeStaff({QStringLiteral("leaver"), QStringLiteral("Leaver-pass-1"),
+    const QString gone = localRun(api().officeStaff.createOfficeStaff({QStringLiteral("leaver"), QStringLiteral("Leaver-pass-1"),
                                                                 QStringLiteral("Staff"), false, false}))
                              .id;
-    localRun(m_service->deleteOfficeStaff(gone));
+    localRun(api().officeStaff.deleteOfficeStaff(gone));
     const auto before = m_store->value(QString::fromLatin1(RotaApiService::sessionTokenKey));
 
     const std::string invalid = "Invalid organisation code, user name or password.";
@@ -207,23 +211,23 @@ TEST_F(RotaApiLocalTest, RefusedSignInsGiveTheServerTextsAndKeepTheStoredToken)
 TEST_F(RotaApiLocalTest, OfficeStaffOperations)
 {
     signIn();
-    const OfficeStaffModel made = localRun(m_service->createOfficeStaff(
+    const OfficeStaffModel made = localRun(api().officeStaff.createOfficeStaff(
         {QStringLiteral("clerk"), QStringLiteral("Clerk-pass-1"), QStringLiteral("Rota clerk"), false, true}));
     EXPECT_EQ(made.username, QStringLiteral("clerk"));
     EXPECT_TRUE(made.mustChangePassword);
     EXPECT_TRUE(made.canViewSensitiveHr);
-    const OfficeStaffModel changed = localRun(m_service->updateOfficeStaff(
+    const OfficeStaffModel changed = localRun(api().officeStaff.updateOfficeStaff(
         made.id, {QStringLiteral("clerk"), std::nullopt, QStringLiteral("Senior clerk"), false, false}));
     EXPECT_EQ(changed.role, QStringLiteral("Senior clerk"));
-    EXPECT_EQ(localRun(m_service->getOfficeStaff()).last(), changed);
+    EXPECT_EQ(localRun(api().officeStaff.getOfficeStaff()).last(), changed);
     // The new account signs in with the password it was given, and is asked to change it.
     auto clerkService = makeService();
     EXPECT_TRUE(localRun(clerkService->loginOfficeStaff(m_orgCode, QStringLiteral("clerk"), QStringLiteral("Clerk-pass-1")))
                     .mustChangePassword);
-    localRun(m_service->deleteOfficeStaff(made.id));
-    EXPECT_EQ(localRun(m_service->getOfficeStaff()).size(), 2);
+    localRun(api().officeStaff.deleteOfficeStaff(made.id));
+    EXPECT_EQ(localRun(api().officeStaff.getOfficeStaff()).size(), 2);
     const auto taken = localRefusal([&] {
-        localRun(m_service->createOfficeStaff({QStringLiteral("manager"), QStringLiteral("x-pass"), QStringLiteral("Staff"), false, false}));
+        localRun(api().officeStaff.createOfficeStaff({QStringLiteral("manager"), QStringLiteral("x-pass"), QStringLiteral("Staff"), false, false}));
     });
     EXPECT_EQ(taken, (std::pair<int, std::string>{409, "An account with the username \"manager\" already exists."}));
 }
@@ -246,33 +250,33 @@ TEST_F(RotaApiLocalTest, IdentityBridgeAndStaffAndClientOperations)
 
     // Pushes the server must accept exactly as the service sends them.
     const QString first = m_service->brokerStaffId(QStringLiteral("emp-1"));
-    localRun(m_service->updateStaffEmploymentDetails(employees[0]));
-    localRun(m_service->updateStaffBranch(first, QStringLiteral("branch-north")));
-    localRun(m_service->setStaffContractBasis(first, QStringLiteral("employee")));
-    const auto bases = localRun(m_service->getStaffContractBases());
+    localRun(api().staffClients.updateStaffEmploymentDetails(employees[0]));
+    localRun(api().staffClients.updateStaffBranch(first, QStringLiteral("branch-north")));
+    localRun(api().staffClients.setStaffContractBasis(first, QStringLiteral("employee")));
+    const auto bases = localRun(api().staffClients.getStaffContractBases());
     EXPECT_EQ(bases.value(first), std::optional<QString>(QStringLiteral("employee")));
     localRun(m_service->resolveStaffIds({employees[0]}));
     EXPECT_EQ(m_service->staffBranchIds().value(QStringLiteral("emp-1")), QStringLiteral("branch-north"));
 
-    const LinkCode code = localRun(m_service->issueLinkCode(first));
+    const LinkCode code = localRun(api().staffClients.issueLinkCode(first));
     EXPECT_EQ(code.code.size(), 8);
     EXPECT_TRUE(code.expiresAt.has_value());
-    EXPECT_EQ(localRefusal([&] { localRun(m_service->sendConnectInstructions(first)); }).first, 503);
-    const BulkConnectInstructionsResult bulk = localRun(m_service->bulkSendConnectInstructions(QList<QString>(staffIds.begin(), staffIds.end()), true));
+    EXPECT_EQ(localRefusal([&] { localRun(api().staffClients.sendConnectInstructions(first)); }).first, 503);
+    const BulkConnectInstructionsResult bulk = localRun(api().staffClients.bulkSendConnectInstructions(QList<QString>(staffIds.begin(), staffIds.end()), true));
     EXPECT_EQ(bulk.results.size(), 25);
     EXPECT_EQ(bulk.sentCount, 0);
     EXPECT_EQ(bulk.failedCount, 13);
     EXPECT_EQ(bulk.skippedCount, 12);
-    EXPECT_EQ(localRefusal([&] { localRun(m_service->sendLinkCodeOverWhatsApp(first)); }).first, 503);
-    const WhatsAppDeliveryLog log = localRun(m_service->getWhatsAppDeliveryLog());
+    EXPECT_EQ(localRefusal([&] { localRun(api().staffClients.sendLinkCodeOverWhatsApp(first)); }).first, 503);
+    const WhatsAppDeliveryLog log = localRun(api().staffClients.getWhatsAppDeliveryLog());
     EXPECT_EQ(log.windowDays, 60);
     EXPECT_TRUE(log.neverConfigured());
     ASSERT_EQ(log.entries.size(), 1);
     EXPECT_EQ(log.entries[0].staffId, first);
 
     const QByteArray photo = QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(2000, 'p');
-    localRun(m_service->uploadStaffPhoto(first, photo, QStringLiteral("face.jpg")));
-    EXPECT_EQ(localRun(m_service->getStaffPhotoBytes(first)), photo);
+    localRun(api().staffClients.uploadStaffPhoto(first, photo, QStringLiteral("face.jpg")));
+    EXPECT_EQ(localRun(api().staffClients.getStaffPhotoBytes(first)), photo);
 
     // Clients: a geofence out of range comes back as a warning.
     const QList<ServiceUserModel> clients = {client(1, 95.0), client(2)};
@@ -281,42 +285,42 @@ TEST_F(RotaApiLocalTest, IdentityBridgeAndStaffAndClientOperations)
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_EQ(warnings[0].siteId, m_service->brokerClientId(QStringLiteral("client-1")));
     const QString house = m_service->brokerClientId(QStringLiteral("client-2"));
-    localRun(m_service->updateClientBranch(house, QStringLiteral("branch-north")));
-    localRun(m_service->updateClientTeamLeader(house, first));
+    localRun(api().staffClients.updateClientBranch(house, QStringLiteral("branch-north")));
+    localRun(api().staffClients.updateClientTeamLeader(house, first));
     EXPECT_EQ(localRun(m_service->getClientBranchIds()).value(house), QStringLiteral("branch-north"));
 
     // Deletes resolve first, so a record the server never saw is created and then deleted.
-    const BulkDeleteResult staffGone = localRun(m_service->deleteStaffForEmployees({employees[0], employee(99)}));
+    const BulkDeleteResult staffGone = localRun(api().staffClients.deleteStaffForEmployees({employees[0], employee(99)}));
     EXPECT_EQ(staffGone.deletedCount, 2);
     EXPECT_EQ(staffGone.goneFromBroker().size(), 2);
-    const BulkDeleteResult clientsGone = localRun(m_service->deleteBrokerClients(clients));
+    const BulkDeleteResult clientsGone = localRun(api().staffClients.deleteBrokerClients(clients));
     EXPECT_EQ(clientsGone.deletedCount, 2);
     EXPECT_TRUE(localRun(m_service->getClientBranchIds()).isEmpty());
-    EXPECT_EQ(localRun(m_service->getStaffContractBases()).size(), 24);
+    EXPECT_EQ(localRun(api().staffClients.getStaffContractBases()).size(), 24);
 }
 
 TEST_F(RotaApiLocalTest, ShiftTypeCatalogueAndAllowances)
 {
     signIn();
-    const QList<ShiftTypeBehaviourRow> catalogue = localRun(m_service->getShiftTypeBehaviours());
+    const QList<ShiftTypeBehaviourRow> catalogue = localRun(api().shiftTypes.getShiftTypeBehaviours());
     ASSERT_FALSE(catalogue.isEmpty());
     EXPECT_EQ(catalogue.first().key, QStringLiteral("standard"));
 
-    const ShiftTypeAllowance set = localRun(m_service->setShiftTypeAllowance(QStringLiteral("sleep_in"), 4500, QDate(2001, 4, 6)));
+    const ShiftTypeAllowance set = localRun(api().shiftTypes.setShiftTypeAllowance(QStringLiteral("sleep_in"), 4500, QDate(2001, 4, 6)));
     EXPECT_EQ(set.allowancePence, 4500);
     const ShiftTypeAllowance scheduled =
-        localRun(m_service->setShiftTypeAllowance(QStringLiteral("sleep_in"), 5200, QDate(2099, 4, 6)));
+        localRun(api().shiftTypes.setShiftTypeAllowance(QStringLiteral("sleep_in"), 5200, QDate(2099, 4, 6)));
     ASSERT_TRUE(scheduled.scheduledChange().has_value());
     EXPECT_EQ(scheduled.scheduledChange()->allowancePence, 5200);
-    localRun(m_service->setShiftTypeAllowance(QStringLiteral("on_call"), 1500));
-    localRun(m_service->clearShiftTypeAllowance(QStringLiteral("sleep_in")));
-    for (const ShiftTypeAllowance &a : localRun(m_service->getShiftTypeAllowances())) {
+    localRun(api().shiftTypes.setShiftTypeAllowance(QStringLiteral("on_call"), 1500));
+    localRun(api().shiftTypes.clearShiftTypeAllowance(QStringLiteral("sleep_in")));
+    for (const ShiftTypeAllowance &a : localRun(api().shiftTypes.getShiftTypeAllowances())) {
         if (a.shiftType == QLatin1String("on_call"))
             EXPECT_EQ(a.allowancePence, 1500);
         else
             EXPECT_FALSE(a.allowancePence.has_value()) << a.shiftType.toStdString();
     }
-    EXPECT_EQ(localRefusal([&] { localRun(m_service->setShiftTypeAllowance(QStringLiteral("night"), 100)); }).first, 404);
+    EXPECT_EQ(localRefusal([&] { localRun(api().shiftTypes.setShiftTypeAllowance(QStringLiteral("night"), 100)); }).first, 404);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "app/main/home_route.h"
 #include "app/main/rota_app.h"
 #include "app/main/startup.h"
-#include "app/services/session_vault.h"
+#include "app/services/app_lock/session_vault.h"
 #include "app/services/core/org_signals.h"
 #include "app/services/push/admin_push_service.h"
 #include "app/ui/layout/placeholder_screen.h"

@@ -42,7 +42,8 @@ std::optional<QStringList> credentialPackTypes()
 
 ServiceHolder<CredentialCatalogue> &CredentialCatalogue::holder()
 {
-    static ServiceHolder<CredentialCatalogue> h([] { return std::make_unique<CredentialCatalogue>(); });
+    static ServiceHolder<CredentialCatalogue> h(AppServices::Tier::services,
+                                                [] { return std::make_unique<CredentialCatalogue>(); });
     return h;
 }
 

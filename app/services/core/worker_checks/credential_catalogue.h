@@ -5,7 +5,7 @@
 #include "app/models/compliance_record_model.h"
 #include "app/models/worker_checks/credential_type_models.h"
 #include "app/services/core/compliance_status.h"
-#include "app/services/core/service_holder.h"
+#include "app/base/service_holder.h"
 
 #include <QList>
 #include <QObject>

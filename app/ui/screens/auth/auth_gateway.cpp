@@ -1,14 +1,12 @@
 #include "app/ui/screens/auth/auth_gateway.h"
 
+#include "app/base/service_holder.h"
 #include "app/models/bootstrap_credentials.h"
-#include "app/services/app_functions.h"
+#include "app/services/auth_service.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/rota_api/rota_api_service.h"
-#include "platform/cloud/cloud_error.h"
 
 #include <qcoro/qcorotask.h>
-
-#include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
 
@@ -36,25 +34,18 @@ public:
 
     QCoro::Task<void> changeOwnPassword(QString currentPassword, QString newPassword) override
     {
-        nlohmann::ordered_json data = nlohmann::ordered_json::object();
-        data["currentPassword"] = currentPassword.toStdString();
-        data["newPassword"] = newPassword.toStdString();
-        co_await AppFunctions::call(u"changeOwnPassword"_s, std::move(data), CallableFunctions::Result::Object);
+        co_await AuthService::changeOwnPassword(std::move(currentPassword), std::move(newPassword));
     }
 };
 
-std::unique_ptr<AuthGateway> &authGatewaySlot()
+ServiceHolder<AuthGateway> &authGatewaySlot()
 {
-    static std::unique_ptr<AuthGateway> gateway;
-    return gateway;
+    static ServiceHolder<AuthGateway> holder(AppServices::Tier::screens,
+                                             [] { return std::make_unique<ServiceAuthGateway>(); });
+    return holder;
 }
 } // namespace
 
-AuthGateway &AuthGateway::instance()
-{
-    if (!authGatewaySlot())
-        authGatewaySlot() = std::make_unique<ServiceAuthGateway>();
-    return *authGatewaySlot();
-}
+AuthGateway &AuthGateway::instance() { return authGatewaySlot().instance(); }
 
-void AuthGateway::install(std::unique_ptr<AuthGateway> gateway) { authGatewaySlot() = std::move(gateway); }
+void AuthGateway::install(std::unique_ptr<AuthGateway> gateway) { authGatewaySlot().install(std::move(gateway)); }

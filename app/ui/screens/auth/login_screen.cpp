@@ -1,10 +1,10 @@
 #include "app/ui/screens/auth/login_screen.h"
 
+#include "app/services/app_settings.h"
 #include "app/services/auth_service.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/cloud/cloud_error.h"
-#include "platform/stores/preference_store.h"
 
 #include <QCheckBox>
 #include <QEasingCurve>
@@ -100,13 +100,8 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
 
 void LoginScreen::loadRememberMe()
 {
-    std::optional<bool> stored;
-    try {
-        stored = PreferenceStore::instance().boolValue(u"remember_me"_s);
-    } catch (...) {
-        // An unreadable preference counts as missing: the box starts ticked.
-    }
-    m_rememberMe->setChecked(stored.value_or(true));
+    // An unreadable preference counts as missing: the box starts ticked.
+    m_rememberMe->setChecked(AppSettings::rememberMe.valueOrDefault());
 }
 
 void LoginScreen::setBusy(bool busy)
@@ -139,7 +134,7 @@ QCoro::Task<void> LoginScreen::handleAuth()
         AuthService auth;
         co_await auth.signInWithEmail(email, password);
         // The box's value at the moment the sign-in succeeded.
-        PreferenceStore::instance().setBool(u"remember_me"_s, self ? self->m_rememberMe->isChecked() : remember);
+        AppSettings::rememberMe.set(self ? self->m_rememberMe->isChecked() : remember);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,6 +1,6 @@
 #include "app/ui/screens/lock/app_lock_screen.h"
 
-#include "app/services/app_lock_service.h"
+#include "app/services/app_lock/app_lock_service.h"
 #include "app/services/logger_service.h"
 #include "app/ui/widgets/pin_entry_pad.h"
 #include "app/ui/widgets/shell_icon_label.h"

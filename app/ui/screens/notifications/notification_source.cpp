@@ -26,7 +26,8 @@ public:
 
 ServiceHolder<NotificationSource> &NotificationSource::holder()
 {
-    static ServiceHolder<NotificationSource> h([] { return std::make_unique<FirestoreNotificationSource>(); });
+    static ServiceHolder<NotificationSource> h(AppServices::Tier::screens,
+                                               [] { return std::make_unique<FirestoreNotificationSource>(); });
     return h;
 }
 

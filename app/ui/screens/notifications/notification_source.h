@@ -2,7 +2,7 @@
 // the notifications part of the shared document store service, replaceable by tests.
 #pragma once
 
-#include "app/services/core/service_holder.h"
+#include "app/base/service_holder.h"
 #include "app/services/firestore_service/firestore_service_base.h"
 
 #include <QList>

@@ -1,7 +1,8 @@
-#include "app/services/session_vault.h"
+#include "app/services/app_lock/session_vault.h"
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
+#include "app/services/app_settings.h"
 #include "platform/crypto/crypto_primitives.h"
 #include "platform/stores/preference_store.h"
 #include "platform/stores/protected_store.h"
@@ -163,7 +164,7 @@ SessionVault::SessionVault(ProtectedStore *secrets, PreferenceStore *preferences
 
 ServiceHolder<SessionVault> &SessionVault::holder()
 {
-    static ServiceHolder<SessionVault> h([] { return std::make_unique<SessionVault>(); });
+    static ServiceHolder<SessionVault> h(AppServices::Tier::services, [] { return std::make_unique<SessionVault>(); });
     return h;
 }
 
@@ -185,7 +186,7 @@ PreferenceStore &SessionVault::preferences() const
 bool SessionVault::presenceMarker() const
 {
     try {
-        return preferences().boolValue(kPresenceKey).value_or(false);
+        return AppSettings::sessionBlobPresent.value(preferences());
     } catch (const PreferenceStoreError &error) {
         // Unknown: look in the protected store rather than miss a sealed session.
         qDebug().noquote() << QStringLiteral("SessionVault: could not read the presence marker: ")
@@ -198,9 +199,9 @@ bool SessionVault::setPresenceMarker(bool present)
 {
     try {
         if (present)
-            preferences().setBool(kPresenceKey, true);
+            AppSettings::sessionBlobPresent.set(true, preferences());
         else
-            preferences().remove(kPresenceKey);
+            AppSettings::sessionBlobPresent.remove(preferences());
         return true;
     } catch (const PreferenceStoreError &error) {
         qDebug().noquote() << QStringLiteral("SessionVault: could not write the presence marker: ")

@@ -1,5 +1,6 @@
-#include "app/services/app_lock_storage.h"
+#include "app/services/app_lock/app_lock_storage.h"
 
+#include "app/services/app_settings.h"
 #include "platform/stores/preference_store.h"
 #include "platform/stores/protected_store.h"
 
@@ -129,7 +130,7 @@ QCoro::Task<void> AppLockStorage::deleteValue(QString key)
 bool AppLockStorage::lockWasConfigured() const
 {
     try {
-        return preferences().boolValue(kConfiguredKey).value_or(false);
+        return AppSettings::appLockConfigured.value(preferences());
     } catch (const PreferenceStoreError &error) {
         qDebug().noquote() << QStringLiteral("AppLockStorage: could not read the lock marker either: ")
                                   + lockStorageErrorText(error);
@@ -141,9 +142,9 @@ void AppLockStorage::setLockWasConfigured(bool configured)
 {
     try {
         if (configured)
-            preferences().setBool(kConfiguredKey, true);
+            AppSettings::appLockConfigured.set(true, preferences());
         else
-            preferences().remove(kConfiguredKey);
+            AppSettings::appLockConfigured.remove(preferences());
     } catch (const PreferenceStoreError &error) {
         qDebug().noquote() << QStringLiteral("AppLockStorage: could not write the lock marker: ") + lockStorageErrorText(error);
     }

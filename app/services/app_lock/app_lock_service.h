@@ -2,9 +2,9 @@
 // lockout, the idle watch and the start-up facts (a sealed session waits; the PIN could not be read).
 #pragma once
 
-#include "app/services/app_lock_storage.h"
-#include "app/services/core/service_holder.h"
-#include "app/services/pin_hasher.h"
+#include "app/services/app_lock/app_lock_storage.h"
+#include "app/base/service_holder.h"
+#include "app/services/app_lock/pin_hasher.h"
 
 #include <QDateTime>
 #include <QObject>

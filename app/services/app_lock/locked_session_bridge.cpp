@@ -1,9 +1,9 @@
-#include "app/services/locked_session_bridge.h"
+#include "app/services/app_lock/locked_session_bridge.h"
 
 #include "app/models/staff_user_model.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/session_service.h"
-#include "app/services/session_vault.h"
+#include "app/services/app_lock/session_vault.h"
 #include "platform/stores/protected_store.h"
 
 #include <QCoroTask>

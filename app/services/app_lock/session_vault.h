@@ -4,8 +4,8 @@
 #pragma once
 
 #include "app/models/staff_user_model.h"
-#include "app/services/core/service_holder.h"
-#include "app/services/pin_hasher.h"
+#include "app/base/service_holder.h"
+#include "app/services/app_lock/pin_hasher.h"
 
 #include <QDateTime>
 #include <QString>
@@ -118,7 +118,6 @@ public:
     using Clock = std::function<QDateTime()>;
 
     static inline const QString kBlobKey = QStringLiteral("tv_session_blob");
-    static inline const QString kPresenceKey = QStringLiteral("tv_session_blob_present");
 
     /// Null stores are the process-wide ones, looked up at each call; they are not owned.
     explicit SessionVault(ProtectedStore *secrets = nullptr, PreferenceStore *preferences = nullptr,

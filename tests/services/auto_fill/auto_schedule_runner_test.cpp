@@ -1,4 +1,4 @@
-#include "app/services/rota_engine/auto_schedule_runner.h"
+#include "app/services/auto_fill/auto_schedule_runner.h"
 #include "bench/support/scheduler_instances.h"
 
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 // "a lock was configured here" marker in the preference store. Storage failures never reach the user.
 #pragma once
 
-#include "app/services/pin_hasher.h"
+#include "app/services/app_lock/pin_hasher.h"
 
 #include <QDateTime>
 
@@ -27,7 +27,6 @@ public:
     static inline const QString kPinKey = QStringLiteral("tv_lock_pin");
     static inline const QString kFailedAttemptsKey = QStringLiteral("tv_lock_failed_attempts");
     static inline const QString kLockedOutUntilKey = QStringLiteral("tv_lock_locked_out_until");
-    static inline const QString kConfiguredKey = QStringLiteral("tv_lock_configured");
 
     /// Null stores mean the process-wide ones, looked up at each call. The stores are not owned.
     explicit AppLockStorage(ProtectedStore *secrets = nullptr, PreferenceStore *preferences = nullptr);

@@ -1,6 +1,6 @@
-#include "app/services/app_lock_service.h"
+#include "app/services/app_lock/app_lock_service.h"
 
-#include "app/services/locked_session_bridge.h"
+#include "app/services/app_lock/locked_session_bridge.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -52,7 +52,8 @@ AppLockService::~AppLockService()
 
 ServiceHolder<AppLockService> &AppLockService::holder()
 {
-    static ServiceHolder<AppLockService> h([] { return std::make_unique<AppLockService>(); });
+    static ServiceHolder<AppLockService> h(AppServices::Tier::services,
+                                           [] { return std::make_unique<AppLockService>(); });
     return h;
 }
 

@@ -1,4 +1,4 @@
-#include "app/services/rota_engine/auto_schedule_runner.h"
+#include "app/services/auto_fill/auto_schedule_runner.h"
 
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/core/text_notifier.h"

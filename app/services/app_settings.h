@@ -1,0 +1,16 @@
+// Every preference the program keeps, one declaration each. Keys are what earlier releases stored, so
+// values already saved are still read; never rename one.
+#pragma once
+
+#include "platform/stores/setting.h"
+
+namespace AppSettings {
+/// Keep the organisation signed in across starts; when false, start-up signs the account out.
+inline constexpr Setting<bool> rememberMe{u"remember_me", true};
+/// "light" or "dark"; anything else reads as light.
+inline constexpr Setting<QString> themeMode{u"theme_mode", u"light"};
+/// A PIN has been set for the app lock (the PIN itself is in the protected store).
+inline constexpr Setting<bool> appLockConfigured{u"tv_lock_configured", false};
+/// A sealed session is kept in the protected store.
+inline constexpr Setting<bool> sessionBlobPresent{u"tv_session_blob_present", false};
+} // namespace AppSettings

@@ -1,0 +1,18 @@
+// Every subsystem's rota-server API in one object, for callers that want all of it. A screen that
+// uses one subsystem includes that subsystem's header instead (see rota_api_subsystem.h), so it is not
+// rebuilt when another subsystem gains an operation.
+#pragma once
+
+#include "app/services/rota_api/rota_api_office_staff.h"
+#include "app/services/rota_api/rota_api_shift_types.h"
+#include "app/services/rota_api/rota_api_staff_clients.h"
+
+struct RotaApi
+{
+    /// Over `core`; none: the process-wide RotaApiService.
+    explicit RotaApi(RotaApiService *core = nullptr) : officeStaff(core), staffClients(core), shiftTypes(core) {}
+
+    RotaApiOfficeStaff officeStaff;
+    RotaApiStaffClients staffClients;
+    RotaApiShiftTypes shiftTypes;
+};

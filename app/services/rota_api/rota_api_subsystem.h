@@ -1,0 +1,52 @@
+// The base of every subsystem's rota-server API class, and how to add one.
+//
+// RotaApiService (rota_api_service.h) is the shared core: the transport (RotaApiClient), the session
+// token, the office-staff sign-in and the identity bridge between document-store and server ids. Each
+// subsystem's operations live in a class of their own, in a header of their own, so a new operation
+// rebuilds only the sources that include that subsystem's header:
+//   rota_api_office_staff.h   RotaApiOfficeStaff    office-staff accounts
+//   rota_api_staff_clients.h  RotaApiStaffClients   staff and client pushes, invitations, bulk deletes
+//   rota_api_shift_types.h    RotaApiShiftTypes     shift-type catalogue and allowances
+//   rota_api.h                RotaApi               all of them, for callers that want everything
+//
+// Adding a subsystem (say leave requests):
+//   1. rota_api_leave.h: `class RotaApiLeave final : public RotaApiSubsystem` with
+//      `using RotaApiSubsystem::RotaApiSubsystem;`, `static RotaApiLeave &instance();` and one
+//      `QCoro::Task<...>` member per server operation. Keep the header light: forward-declare records,
+//      include only the models the signatures need; request and answer records that belong to the
+//      subsystem go in app/services/rota_api/models/.
+//   2. rota_api_leave.cpp: `RotaApiLeave &RotaApiLeave::instance() { static RotaApiLeave api; return api; }`
+//      and the operations: build the body with `Json`, send it with `client().get/post/put/patch/
+//      deleteResource(path, body)`, read the answer with rotaapi::asJsonObject / asJsonArray and the
+//      record's `fromJson`. Path segments carrying ids go through rotaapi::pathSegment, query strings
+//      through rotaapi::queryString. Ids crossing to the server go through the identity bridge
+//      (`core().brokerStaffId(...)` after `co_await core().resolveStaffIds(...)`), and ids coming back
+//      through `core().firestoreEmployeeId(...)` / `withBridgedStaffId`.
+//   3. Add the class to the RotaApi facade (rota_api.h) and to the table above.
+//   4. Tests: tests/services/rota_api/ against the scripted server (bodies, paths, answers), and the
+//      round trip against the local back end in tests/services/rota_api_local/ once the route exists.
+// Screens call `RotaApiLeave::instance().operation(...)` (or hold their own over a given core in tests).
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+class RotaApiClient;
+class RotaApiService;
+
+class RotaApiSubsystem
+{
+public:
+    /// Over `core` (tests, or a second server); none: the process-wide RotaApiService, looked up on every
+    /// call. The object must outlive the tasks it starts: use `instance()` of the subsystem class or keep
+    /// the object alive, never a temporary.
+    explicit RotaApiSubsystem(RotaApiService *core = nullptr) : m_core(core) {}
+
+protected:
+    using Json = nlohmann::ordered_json;
+
+    RotaApiService &core() const;
+    RotaApiClient &client() const;
+
+private:
+    RotaApiService *m_core;
+};

@@ -1,0 +1,143 @@
+cmake_minimum_required(VERSION 3.25)
+
+# Reads the includes of every source and fails when a folder includes one it may not.
+#   cmake -DROOT=<tree> -DQT_INCLUDE_ROOT=<dir holding QtCore/, QtWidgets/, ...> -P check_layers.cmake
+#
+# A folder's rule is the row with the longest matching folder. Each row names what the folder's sources may
+# include besides themselves:
+#   project   prefixes of our own headers ("..." includes);
+#   qt        Qt modules whose headers it may use (<QFoo>, <QtFoo/...>), "*" for every module but
+#             those listed after "-";
+#   other     prefixes of other angle-bracket headers ("std" is the standard library: a bare lowercase name).
+# Folders without a row (app/ui, app/main, host) may include anything.
+
+set(rules
+  # folder            | project                                                  | qt              | other
+  "app/base           | (none)                                                   | Core            | std"
+  "app/models         | app/base/ app/models/ app/services/core/                 | Core            | std nlohmann/"
+  "app/services/core  | app/base/ app/models/ app/services/core/                 | Core            | std nlohmann/"
+  "platform           | app/base/ app/models/ platform/                          | * -Widgets -Gui | std nlohmann/ qcoro/ QCoro openssl/ qt6keychain/"
+  "server             | app/base/ app/models/ app/services/core/ server/         | * -Widgets -Gui | std nlohmann/ qcoro/ openssl/ unistd.h termios.h"
+  "app/services       | app/base/ app/models/ app/services/ platform/            | * -Widgets      | std nlohmann/ qcoro/ QCoro openssl/ xlsxwriter zip.h libical/"
+)
+
+if(NOT ROOT)
+  message(FATAL_ERROR "check_layers: ROOT is not set")
+endif()
+if(NOT QT_INCLUDE_ROOT OR NOT IS_DIRECTORY "${QT_INCLUDE_ROOT}/QtCore")
+  message(FATAL_ERROR "check_layers: QT_INCLUDE_ROOT (${QT_INCLUDE_ROOT}) holds no QtCore folder")
+endif()
+
+function(split_words out text)
+  string(STRIP "${text}" text)
+  string(REGEX REPLACE "[ \t]+" ";" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The Qt module a header belongs to: <QtFoo/...> names it, <QFoo> is looked up in the module folders.
+file(GLOB qt_modules RELATIVE "${QT_INCLUDE_ROOT}" "${QT_INCLUDE_ROOT}/Qt*")
+function(qt_module_of out header)
+  set(${out} "" PARENT_SCOPE)
+  if(header MATCHES "^Qt([A-Za-z]+)/")
+    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    return()
+  endif()
+  foreach(m IN LISTS qt_modules)
+    if(EXISTS "${QT_INCLUDE_ROOT}/${m}/${header}" AND NOT IS_DIRECTORY "${QT_INCLUDE_ROOT}/${m}/${header}")
+      string(REGEX REPLACE "^Qt" "" name "${m}")
+      set(${out} "${name}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
+set(violations "")
+set(checked 0)
+foreach(row IN LISTS rules)
+  string(REPLACE "|" ";" cols "${row}")
+  list(GET cols 0 folder)
+  list(GET cols 1 project)
+  list(GET cols 2 qt)
+  list(GET cols 3 other)
+  string(STRIP "${folder}" folder)
+  split_words(project "${project}")
+  split_words(qt "${qt}")
+  split_words(other "${other}")
+  list(APPEND project "${folder}/")
+
+  # Sub-folders with a row of their own are checked under that row.
+  set(nested "")
+  foreach(r IN LISTS rules)
+    string(REGEX REPLACE "[ \t]*\\|.*" "" f "${r}")
+    if(f MATCHES "^${folder}/")
+      list(APPEND nested "${f}/")
+    endif()
+  endforeach()
+
+  file(GLOB_RECURSE sources "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
+  foreach(src IN LISTS sources)
+    file(RELATIVE_PATH rel "${ROOT}" "${src}")
+    set(skip FALSE)
+    foreach(n IN LISTS nested)
+      string(FIND "${rel}" "${n}" at)
+      if(at EQUAL 0)
+        set(skip TRUE)
+      endif()
+    endforeach()
+    if(skip)
+      continue()
+    endif()
+    math(EXPR checked "${checked} + 1")
+    file(STRINGS "${src}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS lines)
+      string(REGEX MATCH "[<\"]([^>\"]+)([>\"])" _ "${line}")
+      set(name "${CMAKE_MATCH_1}")
+      set(ok FALSE)
+      if(CMAKE_MATCH_2 STREQUAL "\"")
+        # Our own header: one of the allowed prefixes, or a file beside the source.
+        foreach(p IN LISTS project)
+          string(FIND "${name}" "${p}" at)
+          if(at EQUAL 0)
+            set(ok TRUE)
+          endif()
+        endforeach()
+        get_filename_component(dir "${src}" DIRECTORY)
+        if(NOT name MATCHES "/" AND EXISTS "${dir}/${name}")
+          set(ok TRUE)
+        endif()
+      else()
+        qt_module_of(module "${name}")
+        if(module)
+          if("*" IN_LIST qt)
+            if(NOT "-${module}" IN_LIST qt)
+              set(ok TRUE)
+            endif()
+          elseif(module IN_LIST qt)
+            set(ok TRUE)
+          endif()
+        else()
+          foreach(p IN LISTS other)
+            if(p STREQUAL "std")
+              if(name MATCHES "^[a-z_]+$")
+                set(ok TRUE)
+              endif()
+            else()
+              string(FIND "${name}" "${p}" at)
+              if(at EQUAL 0)
+                set(ok TRUE)
+              endif()
+            endif()
+          endforeach()
+        endif()
+      endif()
+      if(NOT ok)
+        string(APPEND violations "  ${rel}: ${name} (not allowed in ${folder}/)\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(violations)
+  message(FATAL_ERROR "Layer violations:\n${violations}")
+endif()
+message(STATUS "Layers: ${checked} sources checked, no violation")

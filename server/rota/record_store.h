@@ -1,0 +1,203 @@
+// The organisation-scoped store of plain records: one descriptor per record kind says its table, its keys
+// and their types, which keys a list filters by and how it is ordered; the store then lists, reads,
+// creates, patches and deletes records of that kind with bound SQL only, always inside the caller's
+// organisation (taken from the session, never from a body or a path), and migrates the kind's table.
+//
+// One kind, declared once (a function-local static, so it is shared read-only by every thread):
+//
+//     const RecordKind &trainingKind()
+//     {
+//         static const RecordKind kind{
+//             .table = "trainings",
+//             .notFound = "Training not found.",
+//             .fields = {{.key = "staff_id", .type = FieldType::Text, .required = true, .write = FieldWrite::CreateOnly},
+//                        {.key = "title", .type = FieldType::Text, .required = true, .nullable = false},
+//                        {.key = "completed_on", .type = FieldType::Date},
+//                        {.key = "evidence", .type = FieldType::Document}, // kept whole, as JSON
+//                        {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+//             .filters = {{"staff_id", "staff_id"},
+//                         {"from_date", "completed_on", FilterOp::AtLeast},
+//                         {"to_date", "completed_on", FilterOp::AtMost}},
+//             .order = {{"completed_on", true}},
+//         };
+//         return kind;
+//     }
+//
+// and its routes, in the family's addRoutes (RecordOps picks the standard five operations):
+//
+//     addRecordRoutes(routes, server, trainingKind(), "/admin/trainings", "trainingId", Access::Session);
+//
+// The answers: list 200 with the array (or {listKey: array}), get 200, create 201 (createStatus), patch
+// 200 with the whole record, delete 204; an id of another organisation is 404 with `notFound`. A record
+// is {"id", then the fields in their declared order}; an absent value is null.
+//
+// Reading bodies: keys not among the fields are refused ("Unknown field \"k\"."); a value of the wrong
+// type is refused ("\"k\" must be a text." ...); a required field must be there on create (a missing
+// optional one takes its fallback, else null); a server or create-only key is refused where it cannot
+// be written ("\"k\" cannot be changed."); a patch
+// changes only the keys it holds, and null clears a nullable field. Texts are bounded (maxLength,
+// default 2,000 characters) and documents too (maxDocumentBytes of JSON text). Server fields are never
+// read from a body: "created_at"/"updated_at" (Instant) get the time of the write, "created_by" /
+// "updated_by" (Text) the caller's staff id. `check` runs after the fields are read, for rules across
+// keys; it throws RotaRefusal.
+//
+// Migrations: version 1 creates the table (id, org_uid and a column per field with since = 1, an index
+// on org_uid and one per filtered column); a field added later carries since = N and version N adds its
+// column; `migrations` adds any other statement to a version (an index, a data move). Versions are kept
+// per table in "record_kinds", so kinds migrate independently of each other.
+#pragma once
+
+#include "server/core/sql_database.h"
+#include "server/rota/route_table.h"
+#include "server/rota/rota_http.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace wire {
+class JsonReader;
+}
+
+namespace backend::rota {
+
+class RotaServer;
+struct RotaCall;
+struct StaffCaller;
+
+/// What a key holds; each reads through wire::JsonReader.
+enum class FieldType {
+    Text,
+    Integer, ///< a JSON integer (1.0 is refused)
+    Number, ///< any JSON number
+    Flag, ///< true or false
+    Date, ///< "yyyy-MM-dd", stored in that form (so text order is date order)
+    Instant, ///< an ISO 8601 date-time with a zone, stored as UTC "yyyy-MM-ddTHH:mm:ss.zzzZ"
+    Document, ///< a JSON object kept whole
+    List, ///< a JSON array kept whole
+};
+
+/// Who writes a key.
+enum class FieldWrite {
+    Always, ///< create and patch
+    CreateOnly, ///< create; a patch that holds it is refused
+    Server, ///< never from a body (stamps, or values the family's own handler sets)
+};
+
+struct RecordField
+{
+    const char *key = nullptr; ///< the wire key and the column name (lower case, digits and "_")
+    FieldType type = FieldType::Text;
+    bool required = false; ///< must be given on create
+    bool nullable = true; ///< null is accepted (and clears on patch)
+    FieldWrite write = FieldWrite::Always;
+    int since = 1; ///< the kind's schema version that added the column
+    qsizetype maxLength = 2000; ///< texts: characters
+    qsizetype maxDocumentBytes = 64 * 1024; ///< documents and lists: bytes of their JSON text
+    /// The JSON text of the value a create stores when the body does not hold the key ("false", "[]");
+    /// none: null.
+    const char *fallback = nullptr;
+};
+
+enum class FilterOp {
+    Equal, ///< field = value; a repeated query key matches any of its values
+    AtLeast, ///< field >= value (date ranges: "from")
+    AtMost, ///< field <= value (date ranges: "to")
+    HiddenUnlessTrue, ///< without "key=true", rows whose field is set (not null, not false) are left out
+};
+
+/// A query key a list reads; its value is read as the field's type (400 naming the key when it is not).
+struct RecordFilter
+{
+    const char *queryKey = nullptr;
+    const char *field = nullptr;
+    FilterOp op = FilterOp::Equal;
+};
+
+struct RecordOrder
+{
+    const char *field = nullptr;
+    bool descending = false;
+};
+
+struct RecordKind
+{
+    const char *table = nullptr;
+    const char *notFound = "Not found."; ///< the 404 text of an unknown id
+    std::vector<RecordField> fields = {};
+    std::vector<RecordFilter> filters = {};
+    std::vector<RecordOrder> order = {}; ///< then creation order
+    /// The list answer's key when it is an object ({"rows": [...]}); empty: the bare array.
+    const char *listKey = "";
+    /// "limit" and "offset" query keys page a list when set (limit at most maxPageSize).
+    bool paged = false;
+    int maxPageSize = 500;
+    int createStatus = 201;
+    std::vector<Migration> migrations = {}; ///< extra statements per version (version >= 1)
+    /// Rules across keys, after the fields were read: `record` is the record as it will be written
+    /// (id and every field), `before` the stored record on a patch (none on create). Throws RotaRefusal.
+    std::function<void(const RotaJson &body, RotaJson &record, const RotaJson *before)> check = {};
+
+    const RecordField *field(const QString &key) const;
+};
+
+/// The query of a list: equality, range and hide conditions by field, and a page.
+struct RecordQuery
+{
+    struct Condition
+    {
+        const RecordField *field;
+        FilterOp op;
+        QVariantList values;
+    };
+    std::vector<Condition> conditions;
+    std::optional<qint64> limit;
+    qint64 offset = 0;
+
+    /// Reads the kind's filter keys (and "limit"/"offset" when paged) from the request's query.
+    /// Refuses with 400 naming the key when a value does not read as its field's type.
+    static RecordQuery fromRequest(const RecordKind &kind, const HttpRequest &request);
+};
+
+class RecordStore
+{
+public:
+    /// Works over `db` (the rota server's connection of this thread); the kind outlives the store.
+    RecordStore(SqlDatabase &db, const RecordKind &kind) : m_db(db), m_kind(kind) {}
+
+    /// Brings the kind's table to its newest version. Run once per connection before use.
+    static void migrate(SqlDatabase &db, const RecordKind &kind);
+
+    RotaJson list(const QString &orgUid, const RecordQuery &query = {});
+    std::optional<RotaJson> get(const QString &orgUid, const QString &id);
+    /// Reads and checks `body`, mints the id and writes the record; gives it as stored.
+    RotaJson create(const StaffCaller &caller, const RotaJson &body);
+    /// Reads and checks `body` over the stored record; none when the id is not the organisation's.
+    std::optional<RotaJson> patch(const StaffCaller &caller, const QString &id, const RotaJson &body);
+    /// Writes server fields (and any other) of a record of the organisation, unchecked; false when missing.
+    bool set(const QString &orgUid, const QString &id, const RotaJson &values);
+    /// False when the id is not the organisation's.
+    bool remove(const QString &orgUid, const QString &id);
+
+private:
+    RotaJson readRow(const QSqlQuery &q) const;
+    QString columns() const;
+
+    SqlDatabase &m_db;
+    const RecordKind &m_kind;
+};
+
+/// Which standard operations addRecordRoutes() adds.
+enum RecordOp : unsigned { List = 1, Get = 2, Create = 4, Patch = 8, Delete = 16, AllOps = 31 };
+
+/// Adds "GET base" (list), "GET base/{idParam}", "POST base", "PATCH base/{idParam}" and
+/// "DELETE base/{idParam}" for the operations in `ops`, all over `kind` in the caller's organisation.
+/// Registers the kind with `server`, so its table is migrated with the server's connection.
+void addRecordRoutes(RouteTable &routes, RotaServer &server, const RecordKind &kind, const QString &base,
+                     const char *idParam, Access access, unsigned ops = AllOps);
+
+} // namespace backend::rota

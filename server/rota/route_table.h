@@ -1,0 +1,70 @@
+// The rota server's routes: one row per operation {verb, path pattern, access, handler}. The dispatcher
+// alone answers what no handler should decide: 404 when no pattern matches the path, 405 when a pattern
+// matches but not with that verb, 401 without a live session, 403 for a non-admin on an admin route. Only
+// then does the handler run, with the caller and the named segments of its pattern.
+//
+//     routes.add("PATCH", "/admin/staff/{staffId}", Access::Session,
+//                [this](const RotaCall &call) { return patchStaff(call, call.param("staffId")); });
+//
+// Patterns are literal segments and "{name}" segments (one whole segment each). When several patterns
+// match, the one with the most literal segments first from the left wins ("/admin/staff/resolve" before
+// "/admin/staff/{staffId}").
+#pragma once
+
+#include "server/core/http_frame.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace backend::rota {
+
+struct RecordKind;
+struct RotaCall;
+struct StaffCaller;
+
+/// Who may call a route.
+enum class Access {
+    Public, ///< no session (the two sign-in steps only)
+    Session, ///< any office-staff member of the organisation with a live session
+    Admin, ///< an admin of the organisation with a live session
+};
+
+using RotaHandler = std::function<HttpResponse(const RotaCall &call)>;
+
+struct RotaRoute
+{
+    QByteArray verb;
+    QString pattern; ///< below "/v1/ostrail", e.g. "/admin/staff/{staffId}/photo"
+    Access access = Access::Session;
+    RotaHandler handler;
+    QStringList segments; ///< the pattern split at "/"
+    /// The record kind the route's "{...}" id names, for routes the record store serves (none otherwise).
+    const RecordKind *kind = nullptr;
+};
+
+class RouteTable
+{
+public:
+    /// The caller of a request from its session token, or none.
+    using SessionCheck = std::function<std::optional<StaffCaller>(const HttpRequest &request)>;
+
+    /// Adds one route. A pattern must start with "/"; adding the same verb and pattern twice is a
+    /// programming error (std::logic_error).
+    void add(const char *verb, const QString &pattern, Access access, RotaHandler handler,
+             const RecordKind *kind = nullptr);
+
+    const std::vector<RotaRoute> &routes() const { return m_routes; }
+
+    /// Answers `request`, whose path below the base path is `path`. Refusals thrown by a handler
+    /// (RotaRefusal) and bodies the readers refused (RecordError: 400) become their answers.
+    HttpResponse dispatch(const HttpRequest &request, const QStringList &path, const SessionCheck &session) const;
+
+private:
+    std::vector<RotaRoute> m_routes;
+};
+
+} // namespace backend::rota
