@@ -39,18 +39,18 @@ public:
 
 ServiceHolder<ReportPrinter> &ReportPrinter::holder()
 {
-    static ServiceHolder<ReportPrinter> h([] { return std::make_unique<NoPrinter>(); });
+    static ServiceHolder<ReportPrinter> h(AppServices::Tier::cloud, [] { return std::make_unique<NoPrinter>(); });
     return h;
 }
 
 ServiceHolder<ShareStep> &ShareStep::holder()
 {
-    static ServiceHolder<ShareStep> h([] { return std::make_unique<NoShare>(); });
+    static ServiceHolder<ShareStep> h(AppServices::Tier::cloud, [] { return std::make_unique<NoShare>(); });
     return h;
 }
 
 ServiceHolder<FilePicker> &FilePicker::holder()
 {
-    static ServiceHolder<FilePicker> h([] { return std::make_unique<NoPicker>(); });
+    static ServiceHolder<FilePicker> h(AppServices::Tier::cloud, [] { return std::make_unique<NoPicker>(); });
     return h;
 }

@@ -1,7 +1,7 @@
 // The system's open dialog for one file.
 #pragma once
 
-#include "app/services/core/service_holder.h"
+#include "app/base/service_holder.h"
 
 #include <QByteArray>
 #include <QString>

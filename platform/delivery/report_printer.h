@@ -1,7 +1,7 @@
 // The system's printing of finished PDF documents: a preview, the print dialog, saving the bytes.
 #pragma once
 
-#include "app/services/core/service_holder.h"
+#include "app/base/service_holder.h"
 
 #include <QByteArray>
 #include <QString>

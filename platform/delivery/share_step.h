@@ -1,7 +1,7 @@
 // The step that offers a finished file to the user: a save dialog, then a way to open it.
 #pragma once
 
-#include "app/services/core/service_holder.h"
+#include "app/base/service_holder.h"
 
 #include <QString>
 

@@ -34,7 +34,7 @@ QNetworkReply *imageLoaderGet(QNetworkAccessManager &network, const QUrl &url)
 
 ServiceHolder<ImageLoader> &ImageLoader::holder()
 {
-    static ServiceHolder<ImageLoader> h([] { return std::make_unique<ImageLoader>(); });
+    static ServiceHolder<ImageLoader> h(AppServices::Tier::services, [] { return std::make_unique<ImageLoader>(); });
     return h;
 }
 

@@ -8,7 +8,7 @@
 //         co_return;   // gone, or no picture: keep the placeholder
 #pragma once
 
-#include "app/services/core/service_holder.h"
+#include "app/base/service_holder.h"
 
 #include <QCache>
 #include <QImage>
