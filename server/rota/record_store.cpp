@@ -120,57 +120,6 @@ RotaJson recordJsonValue(const RecordField &field, const QVariant &stored)
     return RotaJson();
 }
 
-// Reads the value of one field present in a body, in its stored form; refuses with 400 naming the key.
-RotaJson recordReadValue(const RecordField &field, const RotaJson &body)
-{
-    const RotaJson &raw = body.at(field.key);
-    const char *expected = recordExpected(field.type, field.nullable);
-    if (raw.is_null()) {
-        if (!field.nullable)
-            refuseWrongType(field.key, expected);
-        return RotaJson();
-    }
-    return readMember(field.key, expected, [&]() -> RotaJson {
-        const wire::JsonReader reader(body);
-        switch (field.type) {
-        case FieldType::Text: {
-            const QString text = reader.requireString(field.key);
-            if (text.size() > field.maxLength)
-                throw RotaRefusal(400, QStringLiteral("\"%1\" must be at most %2 characters.")
-                                           .arg(QString::fromLatin1(field.key))
-                                           .arg(field.maxLength));
-            return RotaJson(text.toStdString());
-        }
-        case FieldType::Integer: return RotaJson(reader.requireInt(field.key));
-        case FieldType::Number: return RotaJson(reader.requireNumber(field.key));
-        case FieldType::Flag: return RotaJson(reader.requireBool(field.key));
-        case FieldType::Date: {
-            const auto date = recordExactDate(reader.requireString(field.key));
-            if (!date)
-                refuseWrongType(field.key, expected);
-            return RotaJson(wire::formatDate(*date).toStdString());
-        }
-        case FieldType::Instant: {
-            const auto instant = recordInstant(reader.requireString(field.key));
-            if (!instant)
-                refuseWrongType(field.key, expected);
-            return RotaJson(wire::formatInstant(*instant).toStdString());
-        }
-        case FieldType::Document:
-        case FieldType::List: {
-            const RotaJson &value = field.type == FieldType::Document ? reader.requireObject(field.key)
-                                                                       : reader.requireArray(field.key);
-            if (qsizetype(value.dump().size()) > field.maxDocumentBytes)
-                throw RotaRefusal(400, QStringLiteral("\"%1\" must be at most %2 bytes of JSON.")
-                                           .arg(QString::fromLatin1(field.key))
-                                           .arg(field.maxDocumentBytes));
-            return value;
-        }
-        }
-        return RotaJson();
-    });
-}
-
 // A query value read as its field's type, in its stored form.
 QVariant recordQueryValue(const RecordField &field, const char *queryKey, const QString &text)
 {
@@ -241,6 +190,57 @@ int recordKindVersion(const RecordKind &kind)
 }
 
 } // namespace
+
+// Reads the value of one field present in a body, in its stored form; refuses with 400 naming the key.
+RotaJson readRecordField(const RecordField &field, const RotaJson &body)
+{
+    const RotaJson &raw = body.at(field.key);
+    const char *expected = recordExpected(field.type, field.nullable);
+    if (raw.is_null()) {
+        if (!field.nullable)
+            refuseWrongType(field.key, expected);
+        return RotaJson();
+    }
+    return readMember(field.key, expected, [&]() -> RotaJson {
+        const wire::JsonReader reader(body);
+        switch (field.type) {
+        case FieldType::Text: {
+            const QString text = reader.requireString(field.key);
+            if (text.size() > field.maxLength)
+                throw RotaRefusal(400, QStringLiteral("\"%1\" must be at most %2 characters.")
+                                           .arg(QString::fromLatin1(field.key))
+                                           .arg(field.maxLength));
+            return RotaJson(text.toStdString());
+        }
+        case FieldType::Integer: return RotaJson(reader.requireInt(field.key));
+        case FieldType::Number: return RotaJson(reader.requireNumber(field.key));
+        case FieldType::Flag: return RotaJson(reader.requireBool(field.key));
+        case FieldType::Date: {
+            const auto date = recordExactDate(reader.requireString(field.key));
+            if (!date)
+                refuseWrongType(field.key, expected);
+            return RotaJson(wire::formatDate(*date).toStdString());
+        }
+        case FieldType::Instant: {
+            const auto instant = recordInstant(reader.requireString(field.key));
+            if (!instant)
+                refuseWrongType(field.key, expected);
+            return RotaJson(wire::formatInstant(*instant).toStdString());
+        }
+        case FieldType::Document:
+        case FieldType::List: {
+            const RotaJson &value = field.type == FieldType::Document ? reader.requireObject(field.key)
+                                                                       : reader.requireArray(field.key);
+            if (qsizetype(value.dump().size()) > field.maxDocumentBytes)
+                throw RotaRefusal(400, QStringLiteral("\"%1\" must be at most %2 bytes of JSON.")
+                                           .arg(QString::fromLatin1(field.key))
+                                           .arg(field.maxDocumentBytes));
+            return value;
+        }
+        }
+        return RotaJson();
+    });
+}
 
 const RecordField *RecordKind::field(const QString &key) const
 {
@@ -386,7 +386,7 @@ RotaJson RecordStore::create(const StaffCaller &caller, const RotaJson &body)
             continue;
         }
         if (body.contains(field.key))
-            record[field.key] = recordReadValue(field, body);
+            record[field.key] = readRecordField(field, body);
         else if (field.required)
             throw RotaRefusal(400, QStringLiteral("\"%1\" is required.").arg(QString::fromLatin1(field.key)));
         else if (field.fallback)
@@ -432,7 +432,7 @@ std::optional<RotaJson> RecordStore::patch(const StaffCaller &caller, const QStr
             continue;
         if (field.write != FieldWrite::Always)
             throw RotaRefusal(400, QStringLiteral("\"%1\" cannot be changed.").arg(QString::fromLatin1(field.key)));
-        record[field.key] = recordReadValue(field, body);
+        record[field.key] = readRecordField(field, body);
         if (field.required && record[field.key].is_null())
             throw RotaRefusal(400, QStringLiteral("\"%1\" is required.").arg(QString::fromLatin1(field.key)));
     }

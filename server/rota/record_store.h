@@ -191,6 +191,11 @@ private:
     const RecordKind &m_kind;
 };
 
+/// Reads the member `field.key` of `body` (present) as the store reads a body: the field's type, null
+/// when nullable, the text and document bounds; refuses with 400 naming the key. For handlers of their
+/// own whose keys are typed like record fields.
+RotaJson readRecordField(const RecordField &field, const RotaJson &body);
+
 /// Which standard operations addRecordRoutes() adds.
 enum RecordOp : unsigned { List = 1, Get = 2, Create = 4, Patch = 8, Delete = 16, AllOps = 31 };
 
