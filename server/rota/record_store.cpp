@@ -19,6 +19,9 @@ namespace backend::rota {
 
 namespace {
 
+// Bounds the bound values of one list query.
+constexpr qsizetype kRecordMaxFilterValues = 100;
+
 // Table and column names come from descriptors, never from outside; this keeps a typo from reaching SQL.
 QString recordIdentifier(const char *name)
 {
@@ -494,6 +497,8 @@ RecordQuery RecordQuery::fromRequest(const RecordKind &kind, const HttpRequest &
             continue;
         QVariantList values;
         const QStringList texts = filter.op == FilterOp::Equal ? request.queryValues(key) : QStringList{request.queryValue(key)};
+        if (texts.size() > kRecordMaxFilterValues)
+            throw RotaRefusal(400, QStringLiteral("\"%1\" may be given at most %2 times.").arg(key).arg(kRecordMaxFilterValues));
         for (const QString &text : texts)
             values << recordQueryValue(*field, filter.queryKey, text);
         query.conditions.push_back({field, filter.op, values});

@@ -23,7 +23,7 @@
 //         return kind;
 //     }
 //
-// and its routes, in the family's addRoutes (RecordOps picks the standard five operations):
+// and its routes, in the family's addRoutes (a last argument of RecordOp flags picks fewer than all five):
 //
 //     addRecordRoutes(routes, server, trainingKind(), "/admin/trainings", "trainingId", Access::Session);
 //
@@ -104,7 +104,7 @@ struct RecordField
 };
 
 enum class FilterOp {
-    Equal, ///< field = value; a repeated query key matches any of its values
+    Equal, ///< field = value; a repeated query key matches any of its values (at most 100)
     AtLeast, ///< field >= value (date ranges: "from")
     AtMost, ///< field <= value (date ranges: "to")
     HiddenUnlessTrue, ///< without "key=true", rows whose field is set (not null, not false) are left out

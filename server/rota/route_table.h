@@ -8,7 +8,8 @@
 //
 // Patterns are literal segments and "{name}" segments (one whole segment each). When several patterns
 // match, the one with the most literal segments first from the left wins ("/admin/staff/resolve" before
-// "/admin/staff/{staffId}").
+// "/admin/staff/{staffId}"). Routes are added before the server serves; dispatching only reads the table,
+// so it may run on several threads at once.
 #pragma once
 
 #include "server/core/http_frame.h"

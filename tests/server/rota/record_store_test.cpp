@@ -188,7 +188,11 @@ TEST_F(RecordStoreTest, ListsFilterOrderAndPage)
     for (const auto &[query, titles] : cases)
         EXPECT_EQ(listTitles(query), titles) << query.toStdString();
 
+    QString manyStaff = QStringLiteral("?staff_id=s0");
+    for (int i = 1; i <= 100; ++i)
+        manyStaff += QStringLiteral("&staff_id=s%1").arg(i);
     const std::vector<std::pair<QString, std::string>> refused = {
+        {manyStaff, "\"staff_id\" may be given at most 100 times."},
         {QStringLiteral("?from_date=soon"), "\"from_date\" must be a date (yyyy-MM-dd)."},
         {QStringLiteral("?limit=4"), "\"limit\" must be a whole number from 1 to 3."},
         {QStringLiteral("?offset=-1"), "\"offset\" must be a whole number from 0 to 2147483647."},
