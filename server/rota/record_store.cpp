@@ -295,6 +295,15 @@ void RecordStore::migrate(SqlDatabase &db, const RecordKind &kind)
     }
 }
 
+RecordStore &RecordStore::within(const char *field, const QString &value)
+{
+    m_scopeField = m_kind.field(QLatin1String(field));
+    if (!m_scopeField || m_scopeField->write != FieldWrite::Server)
+        throw std::logic_error("a record scope names no server field of its kind");
+    m_scopeValue = value;
+    return *this;
+}
+
 QString RecordStore::columns() const
 {
     QStringList names = {QStringLiteral("id")};
@@ -318,6 +327,10 @@ RotaJson RecordStore::list(const QString &orgUid, const RecordQuery &query)
 {
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE org_uid = ?").arg(columns(), recordIdentifier(m_kind.table));
     QVariantList values = {orgUid};
+    if (m_scopeField) {
+        sql += QStringLiteral(" AND %1 = ?").arg(recordIdentifier(m_scopeField->key));
+        values << m_scopeValue;
+    }
     for (const RecordQuery::Condition &c : query.conditions) {
         const QString column = recordIdentifier(c.field->key);
         switch (c.op) {
@@ -363,8 +376,13 @@ RotaJson RecordStore::list(const QString &orgUid, const RecordQuery &query)
 
 std::optional<RotaJson> RecordStore::get(const QString &orgUid, const QString &id)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE org_uid = ? AND id = ?").arg(columns(), recordIdentifier(m_kind.table)),
-                            {orgUid, id});
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE org_uid = ? AND id = ?").arg(columns(), recordIdentifier(m_kind.table));
+    QVariantList values = {orgUid, id};
+    if (m_scopeField) {
+        sql += QStringLiteral(" AND %1 = ?").arg(recordIdentifier(m_scopeField->key));
+        values << m_scopeValue;
+    }
+    QSqlQuery q = m_db.exec(sql, values);
     if (!q.next())
         return std::nullopt;
     return readRow(q);
@@ -399,6 +417,8 @@ RotaJson RecordStore::create(const StaffCaller &caller, const RotaJson &body)
         if (field.required && record[field.key].is_null())
             throw RotaRefusal(400, QStringLiteral("\"%1\" is required.").arg(QString::fromLatin1(field.key)));
     }
+    if (m_scopeField)
+        record[m_scopeField->key] = m_scopeValue.toStdString();
     if (m_kind.check)
         m_kind.check(body, record, nullptr);
 
@@ -473,8 +493,13 @@ bool RecordStore::remove(const QString &orgUid, const QString &id)
 {
     int changed = 0;
     m_db.transaction([&] {
-        QSqlQuery q = m_db.exec(QStringLiteral("DELETE FROM %1 WHERE org_uid = ? AND id = ?").arg(recordIdentifier(m_kind.table)),
-                                {orgUid, id});
+        QString sql = QStringLiteral("DELETE FROM %1 WHERE org_uid = ? AND id = ?").arg(recordIdentifier(m_kind.table));
+        QVariantList values = {orgUid, id};
+        if (m_scopeField) {
+            sql += QStringLiteral(" AND %1 = ?").arg(recordIdentifier(m_scopeField->key));
+            values << m_scopeValue;
+        }
+        QSqlQuery q = m_db.exec(sql, values);
         changed = q.numRowsAffected();
     });
     return changed > 0;
@@ -521,41 +546,50 @@ RecordQuery RecordQuery::fromRequest(const RecordKind &kind, const HttpRequest &
 }
 
 void addRecordRoutes(RouteTable &routes, RotaServer &server, const RecordKind &kind, const QString &base,
-                     const char *idParam, Access access, unsigned ops)
+                     const char *idParam, Access access, unsigned ops, const RecordParent &parent)
 {
     server.registerKind(kind);
     const QString one = base + QStringLiteral("/{") + QLatin1String(idParam) + QLatin1Char('}');
     RotaServer *s = &server;
     const RecordKind *k = &kind;
+    // The store of one call: the caller's connection, kept below the parent the path names (refused
+    // with 404 when that parent is not the caller organisation's).
+    const auto storeOf = [s, k, parent](const RotaCall &call) {
+        RecordStore store(s->store().database(), *k);
+        if (parent.param) {
+            const QString parentId = call.param(parent.param);
+            if (parent.exists && !parent.exists(*s, call.caller.orgUid, parentId))
+                throw RotaRefusal(404, QString::fromUtf8(parent.notFound));
+            store.within(parent.field, parentId);
+        }
+        return store;
+    };
     const auto notFound = [k]() { return RotaRefusal(404, QString::fromUtf8(k->notFound)); };
     if (ops & List)
-        routes.add("GET", base, access, [s, k](const RotaCall &call) {
-            return HttpResponse::json(200, RecordStore(s->store().database(), *k).list(call.caller.orgUid,
-                                                                                      RecordQuery::fromRequest(*k, call.request)));
-        });
+        routes.add("GET", base, access, [storeOf, k](const RotaCall &call) {
+            return HttpResponse::json(200, storeOf(call).list(call.caller.orgUid, RecordQuery::fromRequest(*k, call.request)));
+        }, k);
     if (ops & Get)
-        routes.add("GET", one, access, [s, k, idParam, notFound](const RotaCall &call) {
-            const auto record = RecordStore(s->store().database(), *k).get(call.caller.orgUid, call.param(idParam));
+        routes.add("GET", one, access, [storeOf, idParam, notFound](const RotaCall &call) {
+            const auto record = storeOf(call).get(call.caller.orgUid, call.param(idParam));
             if (!record)
                 throw notFound();
             return HttpResponse::json(200, *record);
         }, k);
     if (ops & Create)
-        routes.add("POST", base, access, [s, k](const RotaCall &call) {
-            return HttpResponse::json(k->createStatus,
-                                      RecordStore(s->store().database(), *k).create(call.caller, jsonObjectBody(call.request)));
-        });
+        routes.add("POST", base, access, [storeOf, k](const RotaCall &call) {
+            return HttpResponse::json(k->createStatus, storeOf(call).create(call.caller, jsonObjectBody(call.request)));
+        }, k);
     if (ops & Patch)
-        routes.add("PATCH", one, access, [s, k, idParam, notFound](const RotaCall &call) {
-            const auto record = RecordStore(s->store().database(), *k).patch(call.caller, call.param(idParam),
-                                                                             jsonObjectBody(call.request));
+        routes.add("PATCH", one, access, [storeOf, idParam, notFound](const RotaCall &call) {
+            const auto record = storeOf(call).patch(call.caller, call.param(idParam), jsonObjectBody(call.request));
             if (!record)
                 throw notFound();
             return HttpResponse::json(200, *record);
         }, k);
     if (ops & Delete)
-        routes.add("DELETE", one, access, [s, k, idParam, notFound](const RotaCall &call) {
-            if (!RecordStore(s->store().database(), *k).remove(call.caller.orgUid, call.param(idParam)))
+        routes.add("DELETE", one, access, [storeOf, idParam, notFound](const RotaCall &call) {
+            if (!storeOf(call).remove(call.caller.orgUid, call.param(idParam)))
                 throw notFound();
             return HttpResponse::empty(204);
         }, k);

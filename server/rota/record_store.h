@@ -169,6 +169,10 @@ public:
     /// Works over `db` (the rota server's connection of this thread); the kind outlives the store.
     RecordStore(SqlDatabase &db, const RecordKind &kind) : m_db(db), m_kind(kind) {}
 
+    /// Keeps every operation to the records whose `field` holds `value` (records below one parent: a
+    /// client's important dates); create writes `value` there. `field` is a Server field of the kind.
+    RecordStore &within(const char *field, const QString &value);
+
     /// Brings the kind's table to its newest version. Run once per connection before use.
     static void migrate(SqlDatabase &db, const RecordKind &kind);
 
@@ -189,6 +193,8 @@ private:
 
     SqlDatabase &m_db;
     const RecordKind &m_kind;
+    const RecordField *m_scopeField = nullptr;
+    QString m_scopeValue;
 };
 
 /// Reads the member `field.key` of `body` (present) as the store reads a body: the field's type, null
@@ -196,13 +202,25 @@ private:
 /// own whose keys are typed like record fields.
 RotaJson readRecordField(const RecordField &field, const RotaJson &body);
 
+/// Records below a parent: `base` holds the named segment `param` (".../clients/{siteId}/important-dates"),
+/// the kind's Server field `field` holds the parent's id, and `exists` (when set) says whether the parent
+/// is the caller organisation's; when not, the routes answer 404 with `notFound`.
+struct RecordParent
+{
+    const char *param = nullptr;
+    const char *field = nullptr;
+    std::function<bool(RotaServer &server, const QString &orgUid, const QString &parentId)> exists = {};
+    const char *notFound = "Not found.";
+};
+
 /// Which standard operations addRecordRoutes() adds.
 enum RecordOp : unsigned { List = 1, Get = 2, Create = 4, Patch = 8, Delete = 16, AllOps = 31 };
 
 /// Adds "GET base" (list), "GET base/{idParam}", "POST base", "PATCH base/{idParam}" and
 /// "DELETE base/{idParam}" for the operations in `ops`, all over `kind` in the caller's organisation.
-/// Registers the kind with `server`, so its table is migrated with the server's connection.
+/// Registers the kind with `server`, so its table is migrated with the server's connection. With a
+/// `parent`, every operation keeps to the records of the parent the path names.
 void addRecordRoutes(RouteTable &routes, RotaServer &server, const RecordKind &kind, const QString &base,
-                     const char *idParam, Access access, unsigned ops = AllOps);
+                     const char *idParam, Access access, unsigned ops = AllOps, const RecordParent &parent = {});
 
 } // namespace backend::rota

@@ -43,7 +43,8 @@ struct RotaRoute
     Access access = Access::Session;
     RotaHandler handler;
     QStringList segments; ///< the pattern split at "/"
-    /// The record kind the route's "{...}" id names, for routes the record store serves (none otherwise).
+    /// The record kind a record-store route serves (none for routes of their own); its "{...}" id names
+    /// a record of that kind.
     const RecordKind *kind = nullptr;
 };
 
