@@ -27,6 +27,15 @@
 //
 //     addRecordRoutes(routes, server, trainingKind(), "/admin/trainings", "trainingId", Access::Session);
 //
+// Records below a parent name it in the path and keep its id in a Server field:
+//
+//     addRecordRoutes(routes, server, importantDateKind(), "/admin/clients/{siteId}/important-dates", "dateId",
+//                     Access::Session, AllOps, {.param = "siteId", .field = "client_id", .exists = clientExists,
+//                                               .notFound = "Client not found."});
+//
+// Computed and workflow operations are handlers of their own (with their SQL in a store class); they may
+// still read typed keys with readRecordField() and use RecordStore for the plain part of their work.
+//
 // The answers: list 200 with the array (or {listKey: array}), get 200, create 201 (createStatus), patch
 // 200 with the whole record, delete 204; an id of another organisation is 404 with `notFound`. A record
 // is {"id", then the fields in their declared order}; an absent value is null.
@@ -34,12 +43,13 @@
 // Reading bodies: keys not among the fields are refused ("Unknown field \"k\"."); a value of the wrong
 // type is refused ("\"k\" must be a text." ...); a required field must be there on create (a missing
 // optional one takes its fallback, else null); a server or create-only key is refused where it cannot
-// be written ("\"k\" cannot be changed."); a patch
-// changes only the keys it holds, and null clears a nullable field. Texts are bounded (maxLength,
+// be written ("\"k\" cannot be changed."); a patch changes only the keys it holds, and null clears a
+// nullable field. Texts are bounded (maxLength,
 // default 2,000 characters) and documents too (maxDocumentBytes of JSON text). Server fields are never
 // read from a body: "created_at"/"updated_at" (Instant) get the time of the write, "created_by" /
 // "updated_by" (Text) the caller's staff id. `check` runs after the fields are read, for rules across
-// keys; it throws RotaRefusal.
+// keys; it throws RotaRefusal. List queries: each filter's key is read as its field's type ("\"k\" must be
+// a date (yyyy-MM-dd)."); a paged kind reads "limit" (1 to maxPageSize, default maxPageSize) and "offset".
 //
 // Migrations: version 1 creates the table (id, org_uid and a column per field with since = 1, an index
 // on org_uid and one per filtered column); a field added later carries since = N and version N adds its
