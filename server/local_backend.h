@@ -11,7 +11,9 @@
 // For the rota server (server/rota/): register its routes with addRoute({"v1", "ostrail"}, handler); a
 // handler gets the parsed request and returns the answer, on the back end's thread. verifyBearer() checks
 // the "Authorization: Bearer <ID token>" of a request exactly as the cloud routes do (signature, issuer,
-// audience, expiry, live enabled account) and gives the caller's uid and claims. mintCustomToken() issues
+// audience, expiry, live enabled account, and for an office-staff token a member that is still there,
+// unlocked and without a newer admin-set password, as setStaffCheck() answers) and gives the caller's
+// uid and claims. mintCustomToken() issues
 // the custom token of an office-staff sign-in: give the organisation account's uid and the staff claims
 // ({"staffId": ..., "isAdmin": ...}); signing in with it yields ID tokens that carry those claims at the
 // top level and the organisation's uid, so document paths stay the same. registerCallable() supplies

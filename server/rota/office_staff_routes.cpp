@@ -38,6 +38,42 @@ const char *const kOfficeStaffUsernameMissing = "A username is required.";
 const char *const kOfficeStaffPasswordMissing = "A password is required.";
 const char *const kOfficeStaffRoleMissing = "A role is required.";
 
+constexpr qsizetype kOfficeStaffUsernameMax = 64;
+constexpr qsizetype kOfficeStaffRoleMax = 100;
+constexpr qsizetype kOfficeStaffDisplayNameMax = 200;
+// The organisation account's rule, for office staff too.
+constexpr qsizetype kOfficeStaffPasswordMin = 6;
+
+// A name people type and read: printable characters only (no NUL, control characters or line breaks),
+// and of a length a screen can show.
+void officeStaffCheckName(const QString &text, const char *what, qsizetype maxLength)
+{
+    if (text.size() > maxLength)
+        throw RotaRefusal(400, QStringLiteral("%1 must be at most %2 characters long.").arg(QLatin1String(what)).arg(maxLength));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        switch (text[i].category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Surrogate:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            throw RotaRefusal(400, QStringLiteral("%1 can hold only printable characters.").arg(QLatin1String(what)));
+        default: break;
+        }
+    }
+}
+
+void officeStaffCheckPassword(const QString &password)
+{
+    if (password.isEmpty())
+        throw RotaRefusal(400, QString::fromLatin1(kOfficeStaffPasswordMissing));
+    if (password.size() < kOfficeStaffPasswordMin)
+        throw RotaRefusal(400, QStringLiteral("A password must be at least %1 characters long.").arg(kOfficeStaffPasswordMin));
+}
+
 void officeStaffRefuseTakenName(RotaStore &store, const QString &orgUid, const QString &username, const QString &exceptId)
 {
     const auto holder = store.staffByUsername(orgUid, username);
@@ -81,16 +117,21 @@ HttpResponse OfficeStaffRoutes::create(const RotaCall &call)
     const auto role = officeStaffFilledText(body, "role", kOfficeStaffRoleMissing);
     if (!username)
         throw RotaRefusal(400, QString::fromLatin1(kOfficeStaffUsernameMissing));
-    if (!password || password->isEmpty())
+    officeStaffCheckName(username->trimmed(), "A username", kOfficeStaffUsernameMax);
+    if (!password)
         throw RotaRefusal(400, QString::fromLatin1(kOfficeStaffPasswordMissing));
+    officeStaffCheckPassword(*password);
     if (!role)
         throw RotaRefusal(400, QString::fromLatin1(kOfficeStaffRoleMissing));
+    officeStaffCheckName(role->trimmed(), "A role", kOfficeStaffRoleMax);
 
     OfficeStaffRow row;
     row.orgUid = call.caller.orgUid;
     row.username = username->trimmed(); // sign-in trims what is typed, so stored names carry no blanks
     row.role = role->trimmed();
     row.displayName = nullableText(body, "display_name").value_or(std::nullopt);
+    if (row.displayName)
+        officeStaffCheckName(*row.displayName, "A display name", kOfficeStaffDisplayNameMax);
     row.isAdmin = optFlag(body, "is_admin").value_or(false);
     row.canViewSensitiveHr = optFlag(body, "can_view_sensitive_hr").value_or(false);
     // The password was chosen by an admin: its owner replaces it at the first sign-in.
@@ -117,8 +158,14 @@ HttpResponse OfficeStaffRoutes::update(const RotaCall &call, const QString &acco
     const auto displayName = nullableText(body, "display_name");
     const auto isAdmin = optFlag(body, "is_admin");
     const auto sensitiveHr = optFlag(body, "can_view_sensitive_hr");
-    if (password && password->isEmpty())
-        throw RotaRefusal(400, QString::fromLatin1(kOfficeStaffPasswordMissing));
+    if (username)
+        officeStaffCheckName(username->trimmed(), "A username", kOfficeStaffUsernameMax);
+    if (password)
+        officeStaffCheckPassword(*password);
+    if (role)
+        officeStaffCheckName(role->trimmed(), "A role", kOfficeStaffRoleMax);
+    if (displayName && *displayName)
+        officeStaffCheckName(**displayName, "A display name", kOfficeStaffDisplayNameMax);
 
     if (isAdmin == false)
         officeStaffRefuseLastAdmin(store, *account);

@@ -8,6 +8,7 @@
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/people_store.h"
+#include "server/rota/record_store.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/route_table.h"
 
@@ -80,61 +81,34 @@ const RotaJson &peopleRequireList(const RotaJson &body, const char *key)
     return *it;
 }
 
-// What a key of the staff push may hold.
-enum class PeopleTermKind { Number, Integer, Flag, Text, Date };
-
-const QMap<QString, PeopleTermKind> &peopleTermKinds()
+// What a key of the staff push may hold; the values read as record fields do.
+const QMap<QString, FieldType> &peopleTermKinds()
 {
-    static const QMap<QString, PeopleTermKind> kinds = [] {
-        QMap<QString, PeopleTermKind> k{
-            {QStringLiteral("contracted_hours"), PeopleTermKind::Number},
-            {QStringLiteral("hourly_rate_pence"), PeopleTermKind::Integer},
-            {QStringLiteral("overtime_threshold_hours"), PeopleTermKind::Number},
-            {QStringLiteral("overtime_multiplier"), PeopleTermKind::Number},
-            {QStringLiteral("overtime_rate_pence"), PeopleTermKind::Integer},
-            {QStringLiteral("annual_leave_entitlement"), PeopleTermKind::Number},
-            {QStringLiteral("is_general_team_leader"), PeopleTermKind::Flag},
-            {QStringLiteral("place_of_service"), PeopleTermKind::Text},
-            {QStringLiteral("worker_leave_type"), PeopleTermKind::Text},
-            {QStringLiteral("whatsapp_notifications_enabled_by_admin"), PeopleTermKind::Flag},
-            {QStringLiteral("has_whatsapp"), PeopleTermKind::Flag},
-            {QStringLiteral("end_date"), PeopleTermKind::Date},
+    static const QMap<QString, FieldType> kinds = [] {
+        QMap<QString, FieldType> k{
+            {QStringLiteral("contracted_hours"), FieldType::Number},
+            {QStringLiteral("hourly_rate_pence"), FieldType::Integer},
+            {QStringLiteral("overtime_threshold_hours"), FieldType::Number},
+            {QStringLiteral("overtime_multiplier"), FieldType::Number},
+            {QStringLiteral("overtime_rate_pence"), FieldType::Integer},
+            {QStringLiteral("annual_leave_entitlement"), FieldType::Number},
+            {QStringLiteral("is_general_team_leader"), FieldType::Flag},
+            {QStringLiteral("place_of_service"), FieldType::Text},
+            {QStringLiteral("worker_leave_type"), FieldType::Text},
+            {QStringLiteral("whatsapp_notifications_enabled_by_admin"), FieldType::Flag},
+            {QStringLiteral("has_whatsapp"), FieldType::Flag},
+            {QStringLiteral("end_date"), FieldType::Date},
         };
         for (const QString &key : AscWdsRecord::keys()) {
             switch (*AscWdsRecord::kindOf(key)) {
-            case AscWdsRecord::FieldKind::Text: k.insert(key, PeopleTermKind::Text); break;
-            case AscWdsRecord::FieldKind::Year: k.insert(key, PeopleTermKind::Integer); break;
-            case AscWdsRecord::FieldKind::YesNo: k.insert(key, PeopleTermKind::Flag); break;
+            case AscWdsRecord::FieldKind::Text: k.insert(key, FieldType::Text); break;
+            case AscWdsRecord::FieldKind::Year: k.insert(key, FieldType::Integer); break;
+            case AscWdsRecord::FieldKind::YesNo: k.insert(key, FieldType::Flag); break;
             }
         }
         return k;
     }();
     return kinds;
-}
-
-bool peopleTermFits(const RotaJson &value, PeopleTermKind kind)
-{
-    switch (kind) {
-    case PeopleTermKind::Number: return value.is_number();
-    case PeopleTermKind::Integer: return value.is_number_integer();
-    case PeopleTermKind::Flag: return value.is_boolean();
-    case PeopleTermKind::Text: return value.is_string();
-    case PeopleTermKind::Date:
-        return value.is_string() && wire::parseIsoDate(QString::fromStdString(value.get<std::string>())).has_value();
-    }
-    return false;
-}
-
-const char *peopleTermExpected(PeopleTermKind kind)
-{
-    switch (kind) {
-    case PeopleTermKind::Number: return "a number or null";
-    case PeopleTermKind::Integer: return "a whole number or null";
-    case PeopleTermKind::Flag: return "true, false or null";
-    case PeopleTermKind::Text: return "a text or null";
-    case PeopleTermKind::Date: return "a date (yyyy-MM-dd) or null";
-    }
-    return "";
 }
 
 // The text of a one-time code people read out: letters and digits without 0/O and 1/I.
@@ -325,9 +299,8 @@ HttpResponse PeopleRoutes::patchStaff(const RotaCall &call, const QString &staff
             terms.erase(it.key());
             continue;
         }
-        if (!peopleTermFits(it.value(), *kind))
-            throw RotaRefusal(400, QStringLiteral("\"%1\" must be %2.").arg(key, QString::fromLatin1(peopleTermExpected(*kind))));
-        terms[it.key()] = it.value();
+        const RecordField field{.key = it.key().c_str(), .type = *kind};
+        terms[it.key()] = readRecordField(field, body);
     }
     if (siteId && *siteId && (*siteId)->isEmpty())
         throw RotaRefusal(400, QStringLiteral("\"site_id\" must be a site id or null."));

@@ -19,6 +19,9 @@ namespace backend::rota {
 
 namespace {
 
+// Bounds the bound values of one list query.
+constexpr qsizetype kRecordMaxFilterValues = 100;
+
 // Table and column names come from descriptors, never from outside; this keeps a typo from reaching SQL.
 QString recordIdentifier(const char *name)
 {
@@ -120,57 +123,6 @@ RotaJson recordJsonValue(const RecordField &field, const QVariant &stored)
     return RotaJson();
 }
 
-// Reads the value of one field present in a body, in its stored form; refuses with 400 naming the key.
-RotaJson recordReadValue(const RecordField &field, const RotaJson &body)
-{
-    const RotaJson &raw = body.at(field.key);
-    const char *expected = recordExpected(field.type, field.nullable);
-    if (raw.is_null()) {
-        if (!field.nullable)
-            refuseWrongType(field.key, expected);
-        return RotaJson();
-    }
-    return readMember(field.key, expected, [&]() -> RotaJson {
-        const wire::JsonReader reader(body);
-        switch (field.type) {
-        case FieldType::Text: {
-            const QString text = reader.requireString(field.key);
-            if (text.size() > field.maxLength)
-                throw RotaRefusal(400, QStringLiteral("\"%1\" must be at most %2 characters.")
-                                           .arg(QString::fromLatin1(field.key))
-                                           .arg(field.maxLength));
-            return RotaJson(text.toStdString());
-        }
-        case FieldType::Integer: return RotaJson(reader.requireInt(field.key));
-        case FieldType::Number: return RotaJson(reader.requireNumber(field.key));
-        case FieldType::Flag: return RotaJson(reader.requireBool(field.key));
-        case FieldType::Date: {
-            const auto date = recordExactDate(reader.requireString(field.key));
-            if (!date)
-                refuseWrongType(field.key, expected);
-            return RotaJson(wire::formatDate(*date).toStdString());
-        }
-        case FieldType::Instant: {
-            const auto instant = recordInstant(reader.requireString(field.key));
-            if (!instant)
-                refuseWrongType(field.key, expected);
-            return RotaJson(wire::formatInstant(*instant).toStdString());
-        }
-        case FieldType::Document:
-        case FieldType::List: {
-            const RotaJson &value = field.type == FieldType::Document ? reader.requireObject(field.key)
-                                                                       : reader.requireArray(field.key);
-            if (qsizetype(value.dump().size()) > field.maxDocumentBytes)
-                throw RotaRefusal(400, QStringLiteral("\"%1\" must be at most %2 bytes of JSON.")
-                                           .arg(QString::fromLatin1(field.key))
-                                           .arg(field.maxDocumentBytes));
-            return value;
-        }
-        }
-        return RotaJson();
-    });
-}
-
 // A query value read as its field's type, in its stored form.
 QVariant recordQueryValue(const RecordField &field, const char *queryKey, const QString &text)
 {
@@ -242,6 +194,57 @@ int recordKindVersion(const RecordKind &kind)
 
 } // namespace
 
+// Reads the value of one field present in a body, in its stored form; refuses with 400 naming the key.
+RotaJson readRecordField(const RecordField &field, const RotaJson &body)
+{
+    const RotaJson &raw = body.at(field.key);
+    const char *expected = recordExpected(field.type, field.nullable);
+    if (raw.is_null()) {
+        if (!field.nullable)
+            refuseWrongType(field.key, expected);
+        return RotaJson();
+    }
+    return readMember(field.key, expected, [&]() -> RotaJson {
+        const wire::JsonReader reader(body);
+        switch (field.type) {
+        case FieldType::Text: {
+            const QString text = reader.requireString(field.key);
+            if (text.size() > field.maxLength)
+                throw RotaRefusal(400, QStringLiteral("\"%1\" must be at most %2 characters.")
+                                           .arg(QString::fromLatin1(field.key))
+                                           .arg(field.maxLength));
+            return RotaJson(text.toStdString());
+        }
+        case FieldType::Integer: return RotaJson(reader.requireInt(field.key));
+        case FieldType::Number: return RotaJson(reader.requireNumber(field.key));
+        case FieldType::Flag: return RotaJson(reader.requireBool(field.key));
+        case FieldType::Date: {
+            const auto date = recordExactDate(reader.requireString(field.key));
+            if (!date)
+                refuseWrongType(field.key, expected);
+            return RotaJson(wire::formatDate(*date).toStdString());
+        }
+        case FieldType::Instant: {
+            const auto instant = recordInstant(reader.requireString(field.key));
+            if (!instant)
+                refuseWrongType(field.key, expected);
+            return RotaJson(wire::formatInstant(*instant).toStdString());
+        }
+        case FieldType::Document:
+        case FieldType::List: {
+            const RotaJson &value = field.type == FieldType::Document ? reader.requireObject(field.key)
+                                                                       : reader.requireArray(field.key);
+            if (qsizetype(value.dump().size()) > field.maxDocumentBytes)
+                throw RotaRefusal(400, QStringLiteral("\"%1\" must be at most %2 bytes of JSON.")
+                                           .arg(QString::fromLatin1(field.key))
+                                           .arg(field.maxDocumentBytes));
+            return value;
+        }
+        }
+        return RotaJson();
+    });
+}
+
 const RecordField *RecordKind::field(const QString &key) const
 {
     for (const RecordField &f : fields)
@@ -292,6 +295,15 @@ void RecordStore::migrate(SqlDatabase &db, const RecordKind &kind)
     }
 }
 
+RecordStore &RecordStore::within(const char *field, const QString &value)
+{
+    m_scopeField = m_kind.field(QLatin1String(field));
+    if (!m_scopeField || m_scopeField->write != FieldWrite::Server)
+        throw std::logic_error("a record scope names no server field of its kind");
+    m_scopeValue = value;
+    return *this;
+}
+
 QString RecordStore::columns() const
 {
     QStringList names = {QStringLiteral("id")};
@@ -315,6 +327,10 @@ RotaJson RecordStore::list(const QString &orgUid, const RecordQuery &query)
 {
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE org_uid = ?").arg(columns(), recordIdentifier(m_kind.table));
     QVariantList values = {orgUid};
+    if (m_scopeField) {
+        sql += QStringLiteral(" AND %1 = ?").arg(recordIdentifier(m_scopeField->key));
+        values << m_scopeValue;
+    }
     for (const RecordQuery::Condition &c : query.conditions) {
         const QString column = recordIdentifier(c.field->key);
         switch (c.op) {
@@ -360,8 +376,13 @@ RotaJson RecordStore::list(const QString &orgUid, const RecordQuery &query)
 
 std::optional<RotaJson> RecordStore::get(const QString &orgUid, const QString &id)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE org_uid = ? AND id = ?").arg(columns(), recordIdentifier(m_kind.table)),
-                            {orgUid, id});
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE org_uid = ? AND id = ?").arg(columns(), recordIdentifier(m_kind.table));
+    QVariantList values = {orgUid, id};
+    if (m_scopeField) {
+        sql += QStringLiteral(" AND %1 = ?").arg(recordIdentifier(m_scopeField->key));
+        values << m_scopeValue;
+    }
+    QSqlQuery q = m_db.exec(sql, values);
     if (!q.next())
         return std::nullopt;
     return readRow(q);
@@ -386,7 +407,7 @@ RotaJson RecordStore::create(const StaffCaller &caller, const RotaJson &body)
             continue;
         }
         if (body.contains(field.key))
-            record[field.key] = recordReadValue(field, body);
+            record[field.key] = readRecordField(field, body);
         else if (field.required)
             throw RotaRefusal(400, QStringLiteral("\"%1\" is required.").arg(QString::fromLatin1(field.key)));
         else if (field.fallback)
@@ -396,6 +417,8 @@ RotaJson RecordStore::create(const StaffCaller &caller, const RotaJson &body)
         if (field.required && record[field.key].is_null())
             throw RotaRefusal(400, QStringLiteral("\"%1\" is required.").arg(QString::fromLatin1(field.key)));
     }
+    if (m_scopeField)
+        record[m_scopeField->key] = m_scopeValue.toStdString();
     if (m_kind.check)
         m_kind.check(body, record, nullptr);
 
@@ -432,7 +455,7 @@ std::optional<RotaJson> RecordStore::patch(const StaffCaller &caller, const QStr
             continue;
         if (field.write != FieldWrite::Always)
             throw RotaRefusal(400, QStringLiteral("\"%1\" cannot be changed.").arg(QString::fromLatin1(field.key)));
-        record[field.key] = recordReadValue(field, body);
+        record[field.key] = readRecordField(field, body);
         if (field.required && record[field.key].is_null())
             throw RotaRefusal(400, QStringLiteral("\"%1\" is required.").arg(QString::fromLatin1(field.key)));
     }
@@ -470,8 +493,13 @@ bool RecordStore::remove(const QString &orgUid, const QString &id)
 {
     int changed = 0;
     m_db.transaction([&] {
-        QSqlQuery q = m_db.exec(QStringLiteral("DELETE FROM %1 WHERE org_uid = ? AND id = ?").arg(recordIdentifier(m_kind.table)),
-                                {orgUid, id});
+        QString sql = QStringLiteral("DELETE FROM %1 WHERE org_uid = ? AND id = ?").arg(recordIdentifier(m_kind.table));
+        QVariantList values = {orgUid, id};
+        if (m_scopeField) {
+            sql += QStringLiteral(" AND %1 = ?").arg(recordIdentifier(m_scopeField->key));
+            values << m_scopeValue;
+        }
+        QSqlQuery q = m_db.exec(sql, values);
         changed = q.numRowsAffected();
     });
     return changed > 0;
@@ -494,6 +522,8 @@ RecordQuery RecordQuery::fromRequest(const RecordKind &kind, const HttpRequest &
             continue;
         QVariantList values;
         const QStringList texts = filter.op == FilterOp::Equal ? request.queryValues(key) : QStringList{request.queryValue(key)};
+        if (texts.size() > kRecordMaxFilterValues)
+            throw RotaRefusal(400, QStringLiteral("\"%1\" may be given at most %2 times.").arg(key).arg(kRecordMaxFilterValues));
         for (const QString &text : texts)
             values << recordQueryValue(*field, filter.queryKey, text);
         query.conditions.push_back({field, filter.op, values});
@@ -516,41 +546,50 @@ RecordQuery RecordQuery::fromRequest(const RecordKind &kind, const HttpRequest &
 }
 
 void addRecordRoutes(RouteTable &routes, RotaServer &server, const RecordKind &kind, const QString &base,
-                     const char *idParam, Access access, unsigned ops)
+                     const char *idParam, Access access, unsigned ops, const RecordParent &parent)
 {
     server.registerKind(kind);
     const QString one = base + QStringLiteral("/{") + QLatin1String(idParam) + QLatin1Char('}');
     RotaServer *s = &server;
     const RecordKind *k = &kind;
+    // The store of one call: the caller's connection, kept below the parent the path names (refused
+    // with 404 when that parent is not the caller organisation's).
+    const auto storeOf = [s, k, parent](const RotaCall &call) {
+        RecordStore store(s->store().database(), *k);
+        if (parent.param) {
+            const QString parentId = call.param(parent.param);
+            if (parent.exists && !parent.exists(*s, call.caller.orgUid, parentId))
+                throw RotaRefusal(404, QString::fromUtf8(parent.notFound));
+            store.within(parent.field, parentId);
+        }
+        return store;
+    };
     const auto notFound = [k]() { return RotaRefusal(404, QString::fromUtf8(k->notFound)); };
     if (ops & List)
-        routes.add("GET", base, access, [s, k](const RotaCall &call) {
-            return HttpResponse::json(200, RecordStore(s->store().database(), *k).list(call.caller.orgUid,
-                                                                                      RecordQuery::fromRequest(*k, call.request)));
-        });
+        routes.add("GET", base, access, [storeOf, k](const RotaCall &call) {
+            return HttpResponse::json(200, storeOf(call).list(call.caller.orgUid, RecordQuery::fromRequest(*k, call.request)));
+        }, k);
     if (ops & Get)
-        routes.add("GET", one, access, [s, k, idParam, notFound](const RotaCall &call) {
-            const auto record = RecordStore(s->store().database(), *k).get(call.caller.orgUid, call.param(idParam));
+        routes.add("GET", one, access, [storeOf, idParam, notFound](const RotaCall &call) {
+            const auto record = storeOf(call).get(call.caller.orgUid, call.param(idParam));
             if (!record)
                 throw notFound();
             return HttpResponse::json(200, *record);
         }, k);
     if (ops & Create)
-        routes.add("POST", base, access, [s, k](const RotaCall &call) {
-            return HttpResponse::json(k->createStatus,
-                                      RecordStore(s->store().database(), *k).create(call.caller, jsonObjectBody(call.request)));
-        });
+        routes.add("POST", base, access, [storeOf, k](const RotaCall &call) {
+            return HttpResponse::json(k->createStatus, storeOf(call).create(call.caller, jsonObjectBody(call.request)));
+        }, k);
     if (ops & Patch)
-        routes.add("PATCH", one, access, [s, k, idParam, notFound](const RotaCall &call) {
-            const auto record = RecordStore(s->store().database(), *k).patch(call.caller, call.param(idParam),
-                                                                             jsonObjectBody(call.request));
+        routes.add("PATCH", one, access, [storeOf, idParam, notFound](const RotaCall &call) {
+            const auto record = storeOf(call).patch(call.caller, call.param(idParam), jsonObjectBody(call.request));
             if (!record)
                 throw notFound();
             return HttpResponse::json(200, *record);
         }, k);
     if (ops & Delete)
-        routes.add("DELETE", one, access, [s, k, idParam, notFound](const RotaCall &call) {
-            if (!RecordStore(s->store().database(), *k).remove(call.caller.orgUid, call.param(idParam)))
+        routes.add("DELETE", one, access, [storeOf, idParam, notFound](const RotaCall &call) {
+            if (!storeOf(call).remove(call.caller.orgUid, call.param(idParam)))
                 throw notFound();
             return HttpResponse::empty(204);
         }, k);

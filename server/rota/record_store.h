@@ -23,9 +23,18 @@
 //         return kind;
 //     }
 //
-// and its routes, in the family's addRoutes (RecordOps picks the standard five operations):
+// and its routes, in the family's addRoutes (a last argument of RecordOp flags picks fewer than all five):
 //
 //     addRecordRoutes(routes, server, trainingKind(), "/admin/trainings", "trainingId", Access::Session);
+//
+// Records below a parent name it in the path and keep its id in a Server field:
+//
+//     addRecordRoutes(routes, server, importantDateKind(), "/admin/clients/{siteId}/important-dates", "dateId",
+//                     Access::Session, AllOps, {.param = "siteId", .field = "client_id", .exists = clientExists,
+//                                               .notFound = "Client not found."});
+//
+// Computed and workflow operations are handlers of their own (with their SQL in a store class); they may
+// still read typed keys with readRecordField() and use RecordStore for the plain part of their work.
 //
 // The answers: list 200 with the array (or {listKey: array}), get 200, create 201 (createStatus), patch
 // 200 with the whole record, delete 204; an id of another organisation is 404 with `notFound`. A record
@@ -34,12 +43,13 @@
 // Reading bodies: keys not among the fields are refused ("Unknown field \"k\"."); a value of the wrong
 // type is refused ("\"k\" must be a text." ...); a required field must be there on create (a missing
 // optional one takes its fallback, else null); a server or create-only key is refused where it cannot
-// be written ("\"k\" cannot be changed."); a patch
-// changes only the keys it holds, and null clears a nullable field. Texts are bounded (maxLength,
+// be written ("\"k\" cannot be changed."); a patch changes only the keys it holds, and null clears a
+// nullable field. Texts are bounded (maxLength,
 // default 2,000 characters) and documents too (maxDocumentBytes of JSON text). Server fields are never
 // read from a body: "created_at"/"updated_at" (Instant) get the time of the write, "created_by" /
 // "updated_by" (Text) the caller's staff id. `check` runs after the fields are read, for rules across
-// keys; it throws RotaRefusal.
+// keys; it throws RotaRefusal. List queries: each filter's key is read as its field's type ("\"k\" must be
+// a date (yyyy-MM-dd)."); a paged kind reads "limit" (1 to maxPageSize, default maxPageSize) and "offset".
 //
 // Migrations: version 1 creates the table (id, org_uid and a column per field with since = 1, an index
 // on org_uid and one per filtered column); a field added later carries since = N and version N adds its
@@ -104,7 +114,7 @@ struct RecordField
 };
 
 enum class FilterOp {
-    Equal, ///< field = value; a repeated query key matches any of its values
+    Equal, ///< field = value; a repeated query key matches any of its values (at most 100)
     AtLeast, ///< field >= value (date ranges: "from")
     AtMost, ///< field <= value (date ranges: "to")
     HiddenUnlessTrue, ///< without "key=true", rows whose field is set (not null, not false) are left out
@@ -169,6 +179,10 @@ public:
     /// Works over `db` (the rota server's connection of this thread); the kind outlives the store.
     RecordStore(SqlDatabase &db, const RecordKind &kind) : m_db(db), m_kind(kind) {}
 
+    /// Keeps every operation to the records whose `field` holds `value` (records below one parent: a
+    /// client's important dates); create writes `value` there. `field` is a Server field of the kind.
+    RecordStore &within(const char *field, const QString &value);
+
     /// Brings the kind's table to its newest version. Run once per connection before use.
     static void migrate(SqlDatabase &db, const RecordKind &kind);
 
@@ -189,6 +203,24 @@ private:
 
     SqlDatabase &m_db;
     const RecordKind &m_kind;
+    const RecordField *m_scopeField = nullptr;
+    QString m_scopeValue;
+};
+
+/// Reads the member `field.key` of `body` (present) as the store reads a body: the field's type, null
+/// when nullable, the text and document bounds; refuses with 400 naming the key. For handlers of their
+/// own whose keys are typed like record fields.
+RotaJson readRecordField(const RecordField &field, const RotaJson &body);
+
+/// Records below a parent: `base` holds the named segment `param` (".../clients/{siteId}/important-dates"),
+/// the kind's Server field `field` holds the parent's id, and `exists` (when set) says whether the parent
+/// is the caller organisation's; when not, the routes answer 404 with `notFound`.
+struct RecordParent
+{
+    const char *param = nullptr;
+    const char *field = nullptr;
+    std::function<bool(RotaServer &server, const QString &orgUid, const QString &parentId)> exists = {};
+    const char *notFound = "Not found.";
 };
 
 /// Which standard operations addRecordRoutes() adds.
@@ -196,8 +228,9 @@ enum RecordOp : unsigned { List = 1, Get = 2, Create = 4, Patch = 8, Delete = 16
 
 /// Adds "GET base" (list), "GET base/{idParam}", "POST base", "PATCH base/{idParam}" and
 /// "DELETE base/{idParam}" for the operations in `ops`, all over `kind` in the caller's organisation.
-/// Registers the kind with `server`, so its table is migrated with the server's connection.
+/// Registers the kind with `server`, so its table is migrated with the server's connection. With a
+/// `parent`, every operation keeps to the records of the parent the path names.
 void addRecordRoutes(RouteTable &routes, RotaServer &server, const RecordKind &kind, const QString &base,
-                     const char *idParam, Access access, unsigned ops = AllOps);
+                     const char *idParam, Access access, unsigned ops = AllOps, const RecordParent &parent = {});
 
 } // namespace backend::rota

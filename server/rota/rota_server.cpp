@@ -373,6 +373,9 @@ RotaJson RotaServer::changeOwnPassword(const VerifiedToken &caller, const RotaJs
     }
     if (!current || !next || next->isEmpty())
         throw RpcError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The current and the new password are required."));
+    // The organisation account's rule holds for office staff too.
+    if (next->size() < 6)
+        throw RpcError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The new password must be at least 6 characters long."));
     if (!crypto::PasswordHash::verify(*current, staff->passwordHash))
         throw RpcError(QStringLiteral("PERMISSION_DENIED"), QStringLiteral("The current password is incorrect."));
 

@@ -2,6 +2,8 @@
 // "/v1/ostrail/admin/auth/staff-login", the exchange of a staff ID token for a session token under
 // "/v1/ostrail/auth/firebase", the "changeOwnPassword" callable, and the seeding of a new organisation
 // (organisation code, the "admin" account with a one-time password and its bootstrap document).
+// Every route below "/v1/ostrail" is a row of the server's RouteTable (route_table.h); plain records go
+// through the RecordStore (record_store.h).
 #pragma once
 
 #include "server/cloud/backend_context.h"

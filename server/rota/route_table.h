@@ -8,7 +8,8 @@
 //
 // Patterns are literal segments and "{name}" segments (one whole segment each). When several patterns
 // match, the one with the most literal segments first from the left wins ("/admin/staff/resolve" before
-// "/admin/staff/{staffId}").
+// "/admin/staff/{staffId}"). Routes are added before the server serves; dispatching only reads the table,
+// so it may run on several threads at once.
 #pragma once
 
 #include "server/core/http_frame.h"
@@ -42,7 +43,8 @@ struct RotaRoute
     Access access = Access::Session;
     RotaHandler handler;
     QStringList segments; ///< the pattern split at "/"
-    /// The record kind the route's "{...}" id names, for routes the record store serves (none otherwise).
+    /// The record kind a record-store route serves (none for routes of their own); its "{...}" id names
+    /// a record of that kind.
     const RecordKind *kind = nullptr;
 };
 

@@ -45,6 +45,18 @@ const RecordKind &noteKind()
     return kind;
 }
 
+// Items kept below a note: ".../test-notes/{noteId}/items".
+const RecordKind &itemKind()
+{
+    static const RecordKind kind{
+        .table = "test_note_items",
+        .notFound = "Item not found.",
+        .fields = {{.key = "note_id", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "label", .type = FieldType::Text, .required = true}},
+    };
+    return kind;
+}
+
 class RecordStoreTest : public rotatest::RotaRoutesFixture
 {
 protected:
@@ -53,6 +65,14 @@ protected:
         RotaRoutesFixture::SetUp();
         backend::rota::addRecordRoutes(m_rota->routes(), *m_rota, noteKind(), QStringLiteral("/admin/test-notes"),
                                        "noteId", Access::Session);
+        backend::rota::addRecordRoutes(
+            m_rota->routes(), *m_rota, itemKind(), QStringLiteral("/admin/test-notes/{noteId}/items"), "itemId",
+            Access::Session, backend::rota::AllOps,
+            {.param = "noteId", .field = "note_id",
+             .exists = [](backend::rota::RotaServer &server, const QString &orgUid, const QString &noteId) {
+                 return backend::rota::RecordStore(server.store().database(), noteKind()).get(orgUid, noteId).has_value();
+             },
+             .notFound = "Note not found."});
     }
 
     Reply create(const Json &body, const QString &token = {})
@@ -188,7 +208,11 @@ TEST_F(RecordStoreTest, ListsFilterOrderAndPage)
     for (const auto &[query, titles] : cases)
         EXPECT_EQ(listTitles(query), titles) << query.toStdString();
 
+    QString manyStaff = QStringLiteral("?staff_id=s0");
+    for (int i = 1; i <= 100; ++i)
+        manyStaff += QStringLiteral("&staff_id=s%1").arg(i);
     const std::vector<std::pair<QString, std::string>> refused = {
+        {manyStaff, "\"staff_id\" may be given at most 100 times."},
         {QStringLiteral("?from_date=soon"), "\"from_date\" must be a date (yyyy-MM-dd)."},
         {QStringLiteral("?limit=4"), "\"limit\" must be a whole number from 1 to 3."},
         {QStringLiteral("?offset=-1"), "\"offset\" must be a whole number from 0 to 2147483647."},
@@ -208,6 +232,34 @@ TEST_F(RecordStoreTest, ListsFilterOrderAndPage)
                      other.token)
                   .status,
               400);
+}
+
+TEST_F(RecordStoreTest, RecordsBelowAParentKeepToIt)
+{
+    const std::string first = create(Json{{"staff_id", "s1"}, {"title", "First"}}).json["id"];
+    const std::string second = create(Json{{"staff_id", "s1"}, {"title", "Second"}}).json["id"];
+    const auto items = [&](const std::string &note) -> QString { return QStringLiteral("/admin/test-notes/") + seg(note) + QStringLiteral("/items"); };
+    const Reply made = api("POST", items(first), m_org.token, Json{{"label", "one"}});
+    ASSERT_EQ(made.status, 201) << made.body.toStdString();
+    EXPECT_EQ(made.json["note_id"], first);
+    const std::string item = made.json["id"];
+    ASSERT_EQ(api("POST", items(second), m_org.token, Json{{"label", "two"}}).status, 201);
+
+    const Reply listed = api("GET", items(first), m_org.token);
+    ASSERT_EQ(listed.json.size(), 1u);
+    EXPECT_EQ(listed.json[0]["label"], "one");
+    // Through another parent the item is not found, and a body cannot move it.
+    EXPECT_EQ(api("GET", items(second) + QStringLiteral("/") + seg(item), m_org.token).status, 404);
+    EXPECT_EQ(api("DELETE", items(second) + QStringLiteral("/") + seg(item), m_org.token).status, 404);
+    EXPECT_EQ(api("PATCH", items(first) + QStringLiteral("/") + seg(item), m_org.token, Json{{"note_id", second}}).status, 400);
+    // A parent that is not there, or not ours, takes no items.
+    const Reply orphan = api("POST", items("nosuchnote"), m_org.token, Json{{"label", "x"}});
+    EXPECT_EQ(orphan.status, 404);
+    EXPECT_EQ(orphan.json.value("detail", std::string()), "Note not found.");
+    const rotatest::OrgSession other = makeRotaOrg(QStringLiteral("other@example.org"));
+    EXPECT_EQ(api("POST", items(first), other.token, Json{{"label", "x"}}).status, 404);
+    EXPECT_EQ(api("GET", items(first), other.token).status, 404);
+    EXPECT_EQ(api("GET", items(first), m_org.token).json.size(), 1u);
 }
 
 TEST(RecordStoreMigration, LaterFieldsAddTheirColumnsAndKeepRows)

@@ -228,6 +228,11 @@ TEST_F(RotaSignInTest, ChangeOwnPasswordClearsFlagAndBootstrapPassword)
     const Reply owner = call(QStringLiteral("changeOwnPassword"),
                              Json{{"currentPassword", m_adminPassword}, {"newPassword", "N3w-password"}}, m_owner.idToken);
     EXPECT_EQ(owner.errorStatus(), "PERMISSION_DENIED");
+    // The organisation account's rule: at least 6 characters.
+    const Reply tooShort = call(QStringLiteral("changeOwnPassword"),
+                                Json{{"currentPassword", m_adminPassword}, {"newPassword", "12345"}}, idToken);
+    EXPECT_EQ(tooShort.errorStatus(), "INVALID_ARGUMENT");
+    EXPECT_EQ(staffLogin(m_orgCode, m_adminUser, "12345").status, 401);
 
     const Reply changed = call(QStringLiteral("changeOwnPassword"),
                                Json{{"currentPassword", m_adminPassword}, {"newPassword", "N3w-password"}}, idToken);

@@ -63,7 +63,7 @@ protected:
             {"custom-token sign-in", customSignIn(signIn.customToken).status},
             {"document read", getDoc(signIn.idToken, org).status},
             {"file list", send("GET", logos, {}, {{"Authorization", "Bearer " + signIn.idToken.toLatin1()}}).status},
-            {"callable", call(QStringLiteral("changeOwnPassword"), Json{{"currentPassword", "x"}, {"newPassword", "y"}},
+            {"callable", call(QStringLiteral("changeOwnPassword"), Json{{"currentPassword", "x"}, {"newPassword", "long-enough-1"}},
                               signIn.idToken)
                              .status},
             {"session exchange",
