@@ -105,7 +105,9 @@ int serverServe(QCoreApplication &app, const QStringList &args)
     std::printf("tavrin-server: serving project %s on %s\n", qPrintable(server.projectId()),
                 qPrintable(server.baseUrl().toString()));
     std::fflush(stdout);
-    return app.exec();
+    const int status = app.exec();
+    server.stop(); // waits for running handlers before the rota routes they call into go
+    return status;
 }
 
 } // namespace

@@ -512,9 +512,11 @@ Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &p
         applies.push_back(permit ? permit(name, w.contains("delete") || w.contains("verify")) : true);
     }
 
-    const qint64 commitMicros = std::max(nowMicros, m_lastCommitMicros + 1);
+    qint64 commitMicros = 0;
     Json results = Json::array();
     m_db.transaction([&] {
+        // Read under the write lock: commits of other threads move it on.
+        commitMicros = std::max(nowMicros, m_lastCommitMicros + 1);
         for (size_t i = 0; i < writes.size(); ++i) {
             const Json &w = writes[i];
             const QString rel = relativeName(names[i]);
@@ -583,8 +585,8 @@ Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &p
                 result["transformResults"] = transformResults;
             results.push_back(result);
         }
+        m_lastCommitMicros = commitMicros;
     });
-    m_lastCommitMicros = commitMicros;
     Json response;
     response["writeResults"] = results;
     response["commitTime"] = formatRfc3339(commitMicros).toStdString();

@@ -3,6 +3,7 @@
 #include "server/cloud/document_store.h"
 #include "server/core/backend_schema.h"
 #include "server/core/crypto.h"
+#include "server/core/rfc3339.h"
 #include "server/core/rpc_status.h"
 #include "server/core/sql_database.h"
 #include "server/core/token_signer.h"
@@ -21,6 +22,8 @@
 #include <QVariantMap>
 
 #include <nlohmann/json.hpp>
+
+#include <mutex>
 
 namespace backend::rota {
 
@@ -86,17 +89,36 @@ RotaJson rotaParseBody(const QByteArray &body)
 }
 
 // The back ends that have a rota server attached, for seeding organisations made while they run.
+// Touched under rotaServedMutex(): request handlers run on several threads.
 QSet<const LocalBackend *> &rotaServedBackends()
 {
     static QSet<const LocalBackend *> served;
     return served;
 }
 
+std::mutex &rotaServedMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Guards the lazily opened store and signer of every RotaServer.
+std::mutex &rotaLazyMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
 
 void seedIfServed(const LocalBackend &backend, const QString &orgUid, int passwordIterations)
 {
-    if (rotaServedBackends().contains(&backend))
+    bool served = false;
+    {
+        const std::lock_guard<std::mutex> lock(rotaServedMutex());
+        served = rotaServedBackends().contains(&backend);
+    }
+    if (served)
         seedOrganisation(backend.dataDir(), orgUid, passwordIterations);
 }
 
@@ -142,7 +164,10 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
       m_officeStaff(std::make_unique<OfficeStaffRoutes>(*this)), m_people(std::make_unique<PeopleRoutes>(*this)),
       m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this))
 {
-    rotaServedBackends().insert(&m_backend);
+    {
+        const std::lock_guard<std::mutex> lock(rotaServedMutex());
+        rotaServedBackends().insert(&m_backend);
+    }
     m_backend.addRoute({QStringLiteral("v1"), QStringLiteral("ostrail")},
                        [this](const HttpRequest &request) { return handle(request); });
     m_backend.registerCallable(QStringLiteral("changeOwnPassword"),
@@ -153,11 +178,13 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
 
 RotaServer::~RotaServer()
 {
+    const std::lock_guard<std::mutex> lock(rotaServedMutex());
     rotaServedBackends().remove(&m_backend);
 }
 
 RotaStore &RotaServer::store()
 {
+    const std::lock_guard<std::mutex> lock(rotaLazyMutex());
     if (!m_store)
         m_store = std::make_unique<RotaStore>(m_backend.dataDir(), QStringLiteral("rota"));
     return *m_store;
@@ -165,6 +192,7 @@ RotaStore &RotaServer::store()
 
 TokenSigner &RotaServer::signer()
 {
+    const std::lock_guard<std::mutex> lock(rotaLazyMutex());
     if (!m_signer)
         m_signer = std::make_unique<TokenSigner>(QDir(m_backend.dataDir()).filePath(QStringLiteral("rota_session.key")));
     return *m_signer;
