@@ -206,6 +206,7 @@ struct HttpFrame::Connection
     qint64 chunkedSeen = 0;
     qint64 chunkedLimit = 0;
     bool refused = false; ///< answered early; everything further is discarded until the close
+    qint64 drainLeft = -1; ///< body bytes still to discard before closing; -1 when not known
 
     struct Pending
     {
@@ -373,7 +374,12 @@ void HttpFrame::readAhead(QTcpSocket *socket)
     if (c.refused) {
         if (socket->isTransactionStarted())
             socket->commitTransaction(); // nothing of this connection is kept any more
-        socket->readAll();
+        const qint64 dropped = socket->readAll().size();
+        if (c.drainLeft >= 0) {
+            c.drainLeft -= dropped;
+            if (c.drainLeft <= 0)
+                socket->disconnectFromHost();
+        }
         return;
     }
     // The HTTP layer has taken every earlier byte, so what is available is what just arrived.
@@ -425,7 +431,9 @@ void HttpFrame::readAhead(QTcpSocket *socket)
         const std::optional<Route> route = routeFor(httpFrameSegments(QUrl(target).path(QUrl::FullyEncoded)));
         const qint64 limit = route ? route->limits.maxBodyBytes : RouteLimits::defaultMaxBodyBytes;
         if (length > limit) {
-            refuseEarly(socket, httpFrameTooLarge(limit));
+            // A client that sends the body anyway reads the answer once it is through (up to a bound).
+            const qint64 inHand = fresh.size() - i;
+            refuseEarly(socket, httpFrameTooLarge(limit), length <= 8 * limit ? length - inHand : -1);
             return;
         }
         if (chunked) {
@@ -438,18 +446,22 @@ void HttpFrame::readAhead(QTcpSocket *socket)
     }
 }
 
-void HttpFrame::refuseEarly(QTcpSocket *socket, const HttpResponse &response)
+void HttpFrame::refuseEarly(QTcpSocket *socket, const HttpResponse &response, qint64 bodyStillToCome)
 {
     Connection &c = *m_connections.value(socket);
     c.refused = true;
+    c.drainLeft = bodyStillToCome;
     c.waiting.clear();
     if (socket->isTransactionStarted())
         socket->commitTransaction();
     socket->readAll();
     writeResponse(socket, response, true);
-    // Close a moment later, reading and dropping what still comes, so the client reads the answer
-    // instead of a reset.
-    QTimer::singleShot(1000, socket, [socket] { socket->disconnectFromHost(); });
+    // Close once the declared body is through, or a moment later, reading and dropping what still
+    // comes, so the client reads the answer instead of a reset.
+    if (bodyStillToCome == 0)
+        socket->disconnectFromHost();
+    else
+        QTimer::singleShot(bodyStillToCome > 0 ? 5000 : 1000, socket, [socket] { socket->disconnectFromHost(); });
 }
 
 bool HttpFrame::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)

@@ -134,7 +134,7 @@ private:
 
     void acceptSocket(QTcpSocket *socket);
     void readAhead(QTcpSocket *socket);
-    void refuseEarly(QTcpSocket *socket, const HttpResponse &response);
+    void refuseEarly(QTcpSocket *socket, const HttpResponse &response, qint64 bodyStillToCome = -1);
     void startNext(QTcpSocket *socket);
     void finish(QTcpSocket *socket, const HttpResponse &response, bool close);
     static void writeResponse(QTcpSocket *socket, const HttpResponse &response, bool close);
