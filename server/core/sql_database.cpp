@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 
@@ -192,6 +193,9 @@ int SqlDatabase::schemaVersion()
 
 void SqlDatabase::migrate(const std::vector<Migration> &migrations)
 {
+    const int seen = schemaVersion();
+    if (std::none_of(migrations.begin(), migrations.end(), [seen](const Migration &m) { return m.version > seen; }))
+        return; // up to date: no write lock taken, so a connection may open inside another's transaction
     transaction([&] {
         // Read inside the write lock: another connection may be migrating the same file right now.
         const int current = schemaVersion();
