@@ -112,6 +112,9 @@ bool LocalBackend::start(QString *error)
             p->frame.addRoute(prefix, handler);
         for (const auto &[name, handler] : m_extraCallables)
             p->functions.registerFunction(name, handler);
+        // The write-ahead log goes back into the file off the request path, once a second.
+        p->db.setBackgroundCheckpoints(true);
+        p->frame.addHousekeeping(1000, [p] { p->db.checkpoint(); });
         if (m_options.workers > 0)
             p->frame.setWorkerCount(m_options.workers);
         if (p->frame.listenLoopback(m_options.port) == 0)

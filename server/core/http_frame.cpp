@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -219,6 +220,13 @@ struct HttpFrame::Connection
     bool busy = false; ///< a handler runs for this connection
 };
 
+struct HttpFrame::Housekeeping
+{
+    std::function<void()> task;
+    std::atomic<bool> running{false};
+    QTimer *timer = nullptr;
+};
+
 /// Hands every accepted socket to the frame before the HTTP layer sees it, so the frame reads ahead.
 class HttpFrame::Gate final : public QTcpServer
 {
@@ -256,6 +264,8 @@ HttpFrame::~HttpFrame()
 void HttpFrame::stopServing()
 {
     m_stopping = true;
+    for (const auto &h : m_housekeeping)
+        h->timer->stop();
     const QList<Gate *> gates = findChildren<Gate *>(Qt::FindDirectChildrenOnly);
     for (Gate *gate : gates)
         gate->close();
@@ -267,6 +277,29 @@ void HttpFrame::stopServing()
         disconnect(socket, nullptr, this, nullptr);
         socket->abort();
     }
+}
+
+void HttpFrame::addHousekeeping(int intervalMs, std::function<void()> task)
+{
+    auto h = std::make_shared<Housekeeping>();
+    h->task = std::move(task);
+    h->timer = new QTimer(this);
+    h->timer->setInterval(intervalMs);
+    connect(h->timer, &QTimer::timeout, this, [this, weak = std::weak_ptr<Housekeeping>(h)] {
+        const std::shared_ptr<Housekeeping> job = weak.lock();
+        if (!job || m_stopping || job->running.exchange(true))
+            return;
+        m_pool->start([job] {
+            try {
+                job->task();
+            } catch (const std::exception &e) {
+                qCWarning(lcHttpFrame) << "upkeep failed:" << e.what();
+            }
+            job->running = false;
+        });
+    });
+    h->timer->start();
+    m_housekeeping.push_back(std::move(h));
 }
 
 void HttpFrame::setWorkerCount(int count)

@@ -105,6 +105,10 @@ public:
     /// Request heads (request line and headers) longer than this get 431.
     static constexpr qsizetype maxHeadBytes = 64 * 1024;
 
+    /// Runs `task` on a worker every `intervalMs` while serving (never two at once, never on the frame's
+    /// thread): upkeep that must not stall a request. Call before listening.
+    void addHousekeeping(int intervalMs, std::function<void()> task);
+
     /// Listens on 127.0.0.1; port 0 picks a free port. Returns the port, or 0 when it cannot listen.
     quint16 listenLoopback(quint16 port);
     /// Stops accepting connections, waits for the running handlers and closes every connection.
@@ -145,6 +149,8 @@ private:
     QHash<const QObject *, std::shared_ptr<Connection>> m_connections; ///< by socket; frame thread only
     int m_admitted = 0; ///< frame thread only
     bool m_stopping = false;
+    struct Housekeeping;
+    std::vector<std::shared_ptr<Housekeeping>> m_housekeeping;
 };
 
 } // namespace backend

@@ -121,6 +121,8 @@ SqlDatabase::Connection &SqlDatabase::connection()
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    if (m_backgroundCheckpoints)
+        exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
     return *opened;
 }
 
@@ -183,6 +185,22 @@ void SqlDatabase::transaction(const std::function<void()> &work)
         c.db.rollback();
         throw SqlError("cannot commit a transaction: " + why.toStdString());
     }
+}
+
+void SqlDatabase::setBackgroundCheckpoints(bool on)
+{
+    m_backgroundCheckpoints = on;
+    // The connections open now follow on their next use of this flag; only this thread's is set here,
+    // as a connection is only ever used by its own thread.
+    exec(on ? QStringLiteral("PRAGMA wal_autocheckpoint=0") : QStringLiteral("PRAGMA wal_autocheckpoint=1000"));
+}
+
+void SqlDatabase::checkpoint()
+{
+    // PASSIVE copies what it can without waiting for readers or writers, so it takes no write lock.
+    QSqlQuery query(connection().db);
+    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")))
+        throw SqlError("a checkpoint failed: " + query.lastError().text().toStdString());
 }
 
 int SqlDatabase::schemaVersion()

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -57,6 +58,13 @@ public:
     void transaction(const std::function<void()> &work);
 
     int schemaVersion();
+
+    /// When on, commits no longer copy the write-ahead log back into the file now and then (which
+    /// stalls the committing request for the copy and its sync); call checkpoint() off the request path
+    /// instead. Set it before other threads use the database.
+    void setBackgroundCheckpoints(bool on);
+    /// Copies what it can of the write-ahead log into the file without waiting for anyone.
+    void checkpoint();
     /// The calling thread's connection.
     QSqlDatabase &handle();
 
@@ -72,6 +80,7 @@ private:
     QString m_filePath;
     QString m_tag;
     std::shared_ptr<WriteLock> m_writeLock; ///< shared by every SqlDatabase over the same file
+    std::atomic<bool> m_backgroundCheckpoints{false};
     std::mutex m_connectionsMutex;
     std::unordered_map<std::thread::id, std::unique_ptr<Connection>> m_connections;
 };
