@@ -5,7 +5,7 @@
 // error count of each phase. Everything is bounded: the clients, the duration, every socket read.
 //
 //   local_backend_bench [--seconds=60] [--clients=50] [--flooders=4] [--documents=20000]
-//                       [--server=PATH/tavrin-server]
+//                       [--server=PATH/tavrin-server] [--workers=N (the server's handler threads)]
 //   local_backend_bench --micro [Google Benchmark flags]   (reads, writes and a query routed in-process)
 #include "server/local_backend.h"
 
@@ -460,7 +460,11 @@ int run(const QStringList &args)
 
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(s.server, {QStringLiteral("serve"), QStringLiteral("--data"), data, QStringLiteral("--port"), QStringLiteral("0")});
+    QStringList serveArgs = {QStringLiteral("serve"), QStringLiteral("--data"), data, QStringLiteral("--port"), QStringLiteral("0")};
+    const QString workers = argumentValue(args, QStringLiteral("--workers"));
+    if (!workers.isEmpty())
+        serveArgs << QStringLiteral("--workers") << workers;
+    server.start(s.server, serveArgs);
     QByteArray banner;
     QElapsedTimer waited;
     waited.start();

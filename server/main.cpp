@@ -1,5 +1,5 @@
 // tavrin-server: runs the local back end, or makes an organisation account in its data folder.
-//   tavrin-server serve --data DIR [--port N] [--project ID]
+//   tavrin-server serve --data DIR [--port N] [--project ID] [--workers N]
 //   tavrin-server create-org --data DIR --email E   (password from TAVRIN_ORG_PASSWORD, or asked without echo)
 #include "server/local_backend.h"
 #include "server/rota/rota_server.h"
@@ -26,7 +26,7 @@ QString serverArgument(const QStringList &args, const QString &name)
 int serverUsage()
 {
     std::fprintf(stderr, "usage:\n"
-                         "  tavrin-server serve --data DIR [--port N] [--project ID]\n"
+                         "  tavrin-server serve --data DIR [--port N] [--project ID] [--workers N]\n"
                          "  tavrin-server create-org --data DIR --email E\n"
                          "    (the password comes from TAVRIN_ORG_PASSWORD, or is asked on the terminal)\n");
     return 2;
@@ -91,6 +91,14 @@ int serverServe(QCoreApplication &app, const QStringList &args)
         if (!ok || value > 65535)
             return serverUsage();
         options.port = quint16(value);
+    }
+    const QString workers = serverArgument(args, QStringLiteral("--workers"));
+    if (!workers.isEmpty()) {
+        bool ok = false;
+        const int value = workers.toInt(&ok);
+        if (!ok || value < 1 || value > 256)
+            return serverUsage();
+        options.workers = value; // request handlers that may run at once
     }
     const QString project = serverArgument(args, QStringLiteral("--project"));
     if (!project.isEmpty())

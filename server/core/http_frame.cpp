@@ -252,7 +252,9 @@ private:
 HttpFrame::HttpFrame(QObject *parent) : QAbstractHttpServer(parent), m_pool(std::make_unique<QThreadPool>())
 {
     m_pool->setExpiryTimeout(-1); // workers keep their database connections for the frame's life
-    m_pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() * 2, 4, 16));
+    // One worker a core: more only queue on the write lock and the cores; a password hash holds a
+    // worker, but at most a quarter of the cores hash at once.
+    m_pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 4, 16));
 }
 
 HttpFrame::~HttpFrame()
