@@ -6,7 +6,7 @@
 #include "app/ui/screens/sections/screen_sections.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/updates/auto_updater.h"
-#include "server/local_backend.h"
+#include "server/backend_thread.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,7 +57,7 @@ int main(int argc, char **argv)
         ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
         : qEnvironmentVariable("TAVRIN_DATA_DIR");
     QDir().mkpath(dataDir);
-    std::unique_ptr<backend::LocalBackend> local;
+    std::unique_ptr<backend::BackendThread> local;
     try {
         local = Startup::connectBackEnds(StartupOptions{dataDir});
     } catch (const std::exception &e) {

@@ -101,16 +101,30 @@ bool LocalBackend::start(QString *error)
                           [p](const HttpRequest &r) { return p->identity.handleAccounts(r); });
         p->frame.addRoute({QStringLiteral("securetoken.googleapis.com"), QStringLiteral("v1"), QStringLiteral("token")},
                           [p](const HttpRequest &r) { return p->identity.handleToken(r); });
+        // A document may nest 20 maps or arrays; in the wire form each takes three JSON levels (value,
+        // mapValue, fields), inside a commit's five, so the frame lets document bodies go a little deeper.
+        RouteLimits documentLimits;
+        documentLimits.maxJsonDepth = 80;
         p->frame.addRoute({QStringLiteral("v1"), QStringLiteral("projects")},
-                          [p](const HttpRequest &r) { return p->firestore.handle(r); });
+                          [p](const HttpRequest &r) { return p->firestore.handle(r); }, documentLimits);
+        // Uploads keep the storage routes' own cap; the frame only stops unbounded buffering, and checks
+        // the depth of bodies sent as JSON, never of the files themselves.
+        RouteLimits storageLimits;
+        storageLimits.maxBodyBytes = uploadCeilingBytes;
+        storageLimits.bodiesAreJson = false;
         p->frame.addRoute({QStringLiteral("v0"), QStringLiteral("b")},
-                          [p](const HttpRequest &r) { return p->storage.handle(r); });
+                          [p](const HttpRequest &r) { return p->storage.handle(r); }, storageLimits);
         p->frame.addRoute({m_options.projectId, QStringLiteral("us-central1")},
                           [p](const HttpRequest &r) { return p->functions.handle(r); });
         for (const auto &[prefix, handler] : m_extraRoutes)
             p->frame.addRoute(prefix, handler);
         for (const auto &[name, handler] : m_extraCallables)
             p->functions.registerFunction(name, handler);
+        // The write-ahead log goes back into the file off the request path, once a second.
+        p->db.setBackgroundCheckpoints(true);
+        p->frame.addHousekeeping(1000, [p] { p->db.checkpoint(); });
+        if (m_options.workers > 0)
+            p->frame.setWorkerCount(m_options.workers);
         if (p->frame.listenLoopback(m_options.port) == 0)
             throw std::runtime_error("cannot listen on the loopback port");
         m_parts = std::move(parts);
@@ -126,6 +140,8 @@ bool LocalBackend::start(QString *error)
 
 void LocalBackend::stop()
 {
+    if (m_parts)
+        m_parts->frame.stopServing(); // no handler runs while the parts go
     m_parts.reset();
 }
 

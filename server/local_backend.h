@@ -9,7 +9,7 @@
 //   /{project}/us-central1/{function}
 //
 // For the rota server (server/rota/): register its routes with addRoute({"v1", "ostrail"}, handler); a
-// handler gets the parsed request and returns the answer, on the back end's thread. verifyBearer() checks
+// handler gets the parsed request and returns the answer, on one of the frame's worker threads. verifyBearer() checks
 // the "Authorization: Bearer <ID token>" of a request exactly as the cloud routes do (signature, issuer,
 // audience, expiry, live enabled account, and for an office-staff token a member that is still there,
 // unlocked and without a newer admin-set password, as setStaffCheck() answers) and gives the caller's
@@ -47,10 +47,18 @@ struct BackendOptions
     std::function<qint64()> clock;
     /// PBKDF2 iterations for new password hashes.
     int passwordIterations = 310000;
+    /// Handlers that may run at once; 0 lets the frame choose for the machine.
+    int workers = 0;
 };
 
-/// One running back end. Everything runs on the thread that calls start(); a thread that needs the
-/// store itself opens its own connection. The object stops listening when destroyed.
+/// The most a storage upload request may carry at the frame; the storage routes apply their own cap.
+inline constexpr qint64 uploadCeilingBytes = 256 * 1024 * 1024;
+
+/// One running back end. Connections are read and answered on the thread that calls start(); request
+/// handlers run on the frame's worker threads, several at a time, each with its own database
+/// connections. Routes and callables added to it must be thread-safe. The object stops listening, and
+/// waits for running handlers, when stopped or destroyed; stop it before anything its routes call into
+/// goes. BackendThread runs one on a thread of its own.
 class LocalBackend final : public QObject
 {
     Q_OBJECT

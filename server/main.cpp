@@ -1,5 +1,5 @@
 // tavrin-server: runs the local back end, or makes an organisation account in its data folder.
-//   tavrin-server serve --data DIR [--port N] [--project ID]
+//   tavrin-server serve --data DIR [--port N] [--project ID] [--workers N]
 //   tavrin-server create-org --data DIR --email E   (password from TAVRIN_ORG_PASSWORD, or asked without echo)
 #include "server/local_backend.h"
 #include "server/rota/rota_server.h"
@@ -26,7 +26,7 @@ QString serverArgument(const QStringList &args, const QString &name)
 int serverUsage()
 {
     std::fprintf(stderr, "usage:\n"
-                         "  tavrin-server serve --data DIR [--port N] [--project ID]\n"
+                         "  tavrin-server serve --data DIR [--port N] [--project ID] [--workers N]\n"
                          "  tavrin-server create-org --data DIR --email E\n"
                          "    (the password comes from TAVRIN_ORG_PASSWORD, or is asked on the terminal)\n");
     return 2;
@@ -92,6 +92,14 @@ int serverServe(QCoreApplication &app, const QStringList &args)
             return serverUsage();
         options.port = quint16(value);
     }
+    const QString workers = serverArgument(args, QStringLiteral("--workers"));
+    if (!workers.isEmpty()) {
+        bool ok = false;
+        const int value = workers.toInt(&ok);
+        if (!ok || value < 1 || value > 256)
+            return serverUsage();
+        options.workers = value; // request handlers that may run at once
+    }
     const QString project = serverArgument(args, QStringLiteral("--project"));
     if (!project.isEmpty())
         options.projectId = project;
@@ -105,7 +113,9 @@ int serverServe(QCoreApplication &app, const QStringList &args)
     std::printf("tavrin-server: serving project %s on %s\n", qPrintable(server.projectId()),
                 qPrintable(server.baseUrl().toString()));
     std::fflush(stdout);
-    return app.exec();
+    const int status = app.exec();
+    server.stop(); // waits for running handlers before the rota routes they call into go
+    return status;
 }
 
 } // namespace

@@ -15,8 +15,7 @@
 #include "app/ui/reports/report_platform.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_options.h"
-#include "server/local_backend.h"
-#include "server/rota/rota_server.h"
+#include "server/backend_thread.h"
 
 #include <QSettings>
 
@@ -24,25 +23,9 @@
 
 #include <stdexcept>
 
-namespace {
-/// Keeps the rota server's routes alive exactly as long as the local back end that serves them.
-class StartupRotaServerHolder final : public QObject
-{
-public:
-    StartupRotaServerHolder(backend::LocalBackend &local, int passwordIterations)
-        : QObject(&local)
-        , m_server(local, passwordIterations)
-    {
-    }
-
-private:
-    backend::rota::RotaServer m_server;
-};
-} // namespace
-
 using namespace Qt::StringLiterals;
 
-std::unique_ptr<backend::LocalBackend> Startup::connectBackEnds(const StartupOptions &options)
+std::unique_ptr<backend::BackendThread> Startup::connectBackEnds(const StartupOptions &options)
 {
     QSettings settings;
     const QString projectId = settings.value(u"cloud/projectId"_s).toString();
@@ -59,8 +42,8 @@ std::unique_ptr<backend::LocalBackend> Startup::connectBackEnds(const StartupOpt
     }
     backend::BackendOptions backendOptions;
     backendOptions.dataDir = options.dataDir;
-    auto local = std::make_unique<backend::LocalBackend>(backendOptions);
-    new StartupRotaServerHolder(*local, backendOptions.passwordIterations);
+    // Its own thread, event loop and database connections; the window only reaches it over HTTP.
+    auto local = std::make_unique<backend::BackendThread>(backendOptions);
     QString error;
     if (!local->start(&error))
         throw std::runtime_error("The local back end could not start: " + error.toStdString());

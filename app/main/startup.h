@@ -8,7 +8,7 @@
 
 class QObject;
 namespace QCoro { template<typename T> class Task; }
-namespace backend { class LocalBackend; }
+namespace backend { class BackendThread; }
 
 struct StartupOptions
 {
@@ -20,10 +20,11 @@ class Startup
 {
 public:
     /// Points the cloud clients and the rota-server client at the configured back ends, or starts
-    /// the local back end in-process on a loopback port over `dataDir` when none is configured.
-    /// Returns the local back end it started (none when a cloud project is configured).
-    /// Throws std::runtime_error when the local back end cannot start.
-    static std::unique_ptr<backend::LocalBackend> connectBackEnds(const StartupOptions &options);
+    /// the local back end on a thread of its own on a loopback port over `dataDir` when none is
+    /// configured. Waits for its port in an event loop, so the caller's loop keeps running. Returns
+    /// the local back end it started (none when a cloud project is configured); destroying it stops
+    /// the back end. Throws std::runtime_error when the local back end cannot start.
+    static std::unique_ptr<backend::BackendThread> connectBackEnds(const StartupOptions &options);
     /// Wires what ending a staff session must also clear (the server token and the session vault),
     /// and ends the staff session whenever the cloud account signs out or changes.
     static void wireSession();

@@ -971,14 +971,11 @@ Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &p
         applies.push_back(permit ? permit(name, w.contains("delete") || w.contains("verify")) : true);
     }
 
-    // The commit time moves on by a microsecond when the clock has not (other connections' stores keep
-    // their own last time; the database orders their transactions).
-    qint64 last = m_lastCommitMicros.load();
-    qint64 commitMicros = std::max(nowMicros, last + 1);
-    while (!m_lastCommitMicros.compare_exchange_weak(last, std::max(last, commitMicros)))
-        commitMicros = std::max(nowMicros, last + 1);
+    qint64 commitMicros = 0;
     Json results = Json::array();
     m_db.transaction([&] {
+        // Read under the write lock: commits of other threads move it on.
+        commitMicros = std::max(nowMicros, m_lastCommitMicros + 1);
         for (size_t i = 0; i < writes.size(); ++i) {
             const Json &w = writes[i];
             const QString key = QStringLiteral("writes[%1]").arg(i);
@@ -1062,6 +1059,7 @@ Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &p
                 result["transformResults"] = transformResults;
             results.push_back(result);
         }
+        m_lastCommitMicros = commitMicros;
     });
     Json response;
     response["writeResults"] = results;

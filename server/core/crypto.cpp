@@ -1,6 +1,7 @@
 #include "server/core/crypto.h"
 
 #include <QStringList>
+#include <QThread>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -8,14 +9,34 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
+#include <semaphore>
 #include <stdexcept>
 
 namespace backend::crypto {
 
 namespace {
 
+// At most a quarter of the cores hash passwords at once: a flood of sign-ins then waits for its turn
+// instead of taking every core from the other requests.
+std::counting_semaphore<1024> &cryptoHashLanes()
+{
+    static std::counting_semaphore<1024> lanes(std::clamp(QThread::idealThreadCount() / 4, 1, 1024));
+    return lanes;
+}
+
+class CryptoHashLane
+{
+public:
+    CryptoHashLane() { cryptoHashLanes().acquire(); }
+    ~CryptoHashLane() { cryptoHashLanes().release(); }
+    CryptoHashLane(const CryptoHashLane &) = delete;
+    CryptoHashLane &operator=(const CryptoHashLane &) = delete;
+};
+
 QByteArray cryptoPbkdf2(const QByteArray &password, const QByteArray &salt, int iterations)
 {
+    const CryptoHashLane lane;
     QByteArray out(32, '\0');
     if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
                           reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),

@@ -3,6 +3,7 @@
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -12,7 +13,12 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
 #include <vector>
+
+class QThreadPool;
 
 namespace backend {
 
@@ -52,10 +58,33 @@ struct HttpResponse
 
 using RouteHandler = std::function<HttpResponse(const HttpRequest &)>;
 
+/// What the frame refuses for a route before its handler runs.
+struct RouteLimits
+{
+    static constexpr qint64 defaultMaxBodyBytes = 10 * 1024 * 1024;
+    static constexpr int defaultMaxJsonDepth = 64;
+
+    /// Bodies over this many bytes get 413; a declared Content-Length over it is refused before the body
+    /// is read.
+    qint64 maxBodyBytes = defaultMaxBodyBytes;
+    /// JSON bodies (those that open with "{" or "[", or any body sent as application/json) nested deeper
+    /// than this get 400, without being parsed; 0 checks nothing.
+    int maxJsonDepth = defaultMaxJsonDepth;
+    /// When false, only bodies sent as application/json are checked for depth (routes that take files).
+    bool bodiesAreJson = true;
+};
+
+/// The depth of the deepest array or object in `body`, counted over the bytes without building a tree
+/// (text inside strings is skipped, escapes included). Stops counting once past `limit`, returning
+/// limit + 1. Malformed JSON is left to the parser that reads it later.
+int jsonNestingDepth(const QByteArray &body, int limit);
+
 /// Serves every route of the back end on one socket. A route is registered under its leading path
-/// segments; the longest registered prefix that matches a request wins. Handlers run on the thread that
-/// owns the frame, one at a time. A handler that throws gets a 500 answer without the exception's text.
-/// Requests that match no route get 404.
+/// segments; the longest registered prefix that matches a request wins. Requests are read and answered
+/// on the thread that owns the frame; handlers run on a bounded pool of worker threads, several at a
+/// time (so a handler must be thread-safe and use the stores, which give each thread its own database
+/// connection), and the answers of one connection go out in the order its requests came. A handler that
+/// throws gets a 500 answer without the exception's text. Requests that match no route get 404.
 class HttpFrame final : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -63,16 +92,32 @@ class HttpFrame final : public QAbstractHttpServer
 
 public:
     explicit HttpFrame(QObject *parent = nullptr);
+    /// Stops listening and waits for running handlers; their answers are dropped.
     ~HttpFrame() override;
 
     /// `prefix` is a list of exact leading segments, e.g. {"v1", "ostrail"}. A later registration of the
-    /// same prefix replaces the earlier one.
-    void addRoute(const QStringList &prefix, RouteHandler handler);
+    /// same prefix replaces the earlier one. Safe while serving.
+    void addRoute(const QStringList &prefix, RouteHandler handler, RouteLimits limits = {});
+
+    /// How many handlers may run at once; call before listening. The default suits the machine.
+    void setWorkerCount(int count);
+    int workerCount() const;
+    /// Requests admitted to the pool (running or waiting) beyond which new ones get 503.
+    static constexpr int maxQueuedRequests = 1024;
+    /// Request heads (request line and headers) longer than this get 431.
+    static constexpr qsizetype maxHeadBytes = 64 * 1024;
+
+    /// Runs `task` on a worker every `intervalMs` while serving (never two at once, never on the frame's
+    /// thread): upkeep that must not stall a request. Call before listening.
+    void addHousekeeping(int intervalMs, std::function<void()> task);
 
     /// Listens on 127.0.0.1; port 0 picks a free port. Returns the port, or 0 when it cannot listen.
     quint16 listenLoopback(quint16 port);
+    /// Stops accepting connections, waits for the running handlers and closes every connection.
+    void stopServing();
 
-    /// Runs a request through the routes without a socket (benchmarks, tests of the routing itself).
+    /// Runs a request through the limits and the routes on the calling thread, without a socket
+    /// (benchmarks, tests of the routing itself).
     HttpResponse dispatch(const HttpRequest &request) const;
 
 protected:
@@ -84,8 +129,30 @@ private:
     {
         QStringList prefix;
         RouteHandler handler;
+        RouteLimits limits;
     };
+    struct Connection;
+    class Gate;
+
+    std::optional<Route> routeFor(const QStringList &segments) const;
+    static std::optional<HttpResponse> refusalFor(const HttpRequest &request, const RouteLimits &limits);
+    static HttpResponse runHandler(const Route &route, const HttpRequest &request);
+
+    void acceptSocket(QTcpSocket *socket);
+    void readAhead(QTcpSocket *socket);
+    void refuseEarly(QTcpSocket *socket, const HttpResponse &response, qint64 bodyStillToCome = -1);
+    void startNext(QTcpSocket *socket);
+    void finish(QTcpSocket *socket, const HttpResponse &response, bool close);
+    static void writeResponse(QTcpSocket *socket, const HttpResponse &response, bool close);
+
+    mutable std::shared_mutex m_routesMutex;
     std::vector<Route> m_routes;
+    std::unique_ptr<QThreadPool> m_pool;
+    QHash<const QObject *, std::shared_ptr<Connection>> m_connections; ///< by socket; frame thread only
+    int m_admitted = 0; ///< frame thread only
+    bool m_stopping = false;
+    struct Housekeeping;
+    std::vector<std::shared_ptr<Housekeeping>> m_housekeeping;
 };
 
 } // namespace backend

@@ -2,20 +2,35 @@
 
 #include <QAtomicInteger>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
-#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
 
 namespace backend {
+
+/// The write lock of one file. Recursive, so a thread that holds it may open another connection to the
+/// same file and write there without waiting for itself.
+struct SqlDatabase::WriteLock
+{
+    std::recursive_timed_mutex mutex;
+};
+
+struct SqlDatabase::Connection
+{
+    QString name;
+    QSqlDatabase db;
+    int depth = 0; ///< transaction nesting on this thread
+};
 
 namespace {
 
 QString sqlConnectionName(const QString &tag)
 {
     static QAtomicInteger<quint64> counter;
-    return QStringLiteral("tavrin-backend-%1-%2-%3")
-        .arg(tag)
-        .arg(quintptr(QThread::currentThreadId()))
-        .arg(counter.fetchAndAddRelaxed(1));
+    return QStringLiteral("tavrin-backend-%1-%2").arg(tag).arg(counter.fetchAndAddRelaxed(1));
 }
 
 constexpr QFileDevice::Permissions kSqlOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -42,80 +57,179 @@ void sqlTightenCompanions(const QString &filePath)
     }
 }
 
+// Statements that only read take no write lock outside a transaction.
+bool sqlOnlyReads(const QString &sql)
+{
+    const QString head = sql.trimmed().left(8).toUpper();
+    return head.startsWith(QLatin1String("SELECT")) || head.startsWith(QLatin1String("WITH"))
+        || head.startsWith(QLatin1String("EXPLAIN"));
+}
+
+class SqlHeldLock
+{
+public:
+    explicit SqlHeldLock(std::recursive_timed_mutex &mutex) : m_mutex(mutex)
+    {
+        if (!m_mutex.try_lock_for(std::chrono::milliseconds(SqlDatabase::busyTimeoutMs)))
+            throw SqlError("the database stayed busy");
+    }
+    ~SqlHeldLock() { m_mutex.unlock(); }
+    SqlHeldLock(const SqlHeldLock &) = delete;
+    SqlHeldLock &operator=(const SqlHeldLock &) = delete;
+
+private:
+    std::recursive_timed_mutex &m_mutex;
+};
+
 } // namespace
 
 SqlDatabase::SqlDatabase(const QString &filePath, const QString &connectionTag,
                          const std::vector<Migration> &migrations)
-    : m_connectionName(sqlConnectionName(connectionTag))
+    : m_filePath(filePath), m_tag(connectionTag)
 {
     sqlPrepareFile(filePath);
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    m_db.setDatabaseName(filePath);
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!m_db.open()) {
-        const QString why = m_db.lastError().text();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
-        throw SqlError("cannot open the database: " + why.toStdString());
+    {
+        // One lock per file for the whole process, found by the file's absolute path.
+        static std::mutex registryMutex;
+        static std::map<QString, std::weak_ptr<WriteLock>> registry;
+        const QString key = QFileInfo(filePath).absoluteFilePath();
+        const std::lock_guard<std::mutex> guard(registryMutex);
+        for (auto it = registry.begin(); it != registry.end();)
+            it = it->second.expired() ? registry.erase(it) : std::next(it);
+        std::weak_ptr<WriteLock> &slot = registry[key];
+        m_writeLock = slot.lock();
+        if (!m_writeLock) {
+            m_writeLock = std::make_shared<WriteLock>();
+            slot = m_writeLock;
+        }
     }
-    // Deleted and overwritten content is zeroed, so a spent one-time password or a removed account does
-    // not linger in free pages of the file.
-    exec(QStringLiteral("PRAGMA secure_delete=ON"));
-    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    connection(); // opens the file now, so a bad path fails here
     migrate(migrations);
     sqlTightenCompanions(filePath);
 }
 
 SqlDatabase::~SqlDatabase()
 {
-    m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_connectionName);
+    const std::lock_guard<std::mutex> guard(m_connectionsMutex);
+    for (auto &[thread, c] : m_connections) {
+        c->db.close();
+        c->db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(c->name);
+    }
+    m_connections.clear();
+}
+
+SqlDatabase::Connection &SqlDatabase::connection()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    {
+        const std::lock_guard<std::mutex> guard(m_connectionsMutex);
+        const auto it = m_connections.find(self);
+        if (it != m_connections.end())
+            return *it->second;
+    }
+    auto c = std::make_unique<Connection>();
+    c->name = sqlConnectionName(m_tag);
+    c->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c->name);
+    c->db.setDatabaseName(m_filePath);
+    c->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+    if (!c->db.open()) {
+        const QString why = c->db.lastError().text();
+        c->db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(c->name);
+        throw SqlError("cannot open the database: " + why.toStdString());
+    }
+    Connection *opened = c.get();
+    {
+        const std::lock_guard<std::mutex> guard(m_connectionsMutex);
+        m_connections.emplace(self, std::move(c));
+    }
+    // Settings that hold per connection. Deleted and overwritten content is zeroed, so a spent one-time
+    // password or a removed account does not linger in free pages of the file.
+    exec(QStringLiteral("PRAGMA secure_delete=ON"));
+    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    if (m_backgroundCheckpoints)
+        exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    return *opened;
+}
+
+QSqlDatabase &SqlDatabase::handle()
+{
+    return connection().db;
 }
 
 QSqlQuery SqlDatabase::exec(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery query(m_db);
+    Connection &c = connection();
+    QSqlQuery query(c.db);
     if (!query.prepare(sql))
         throw SqlError("cannot prepare a statement: " + query.lastError().text().toStdString());
     for (const QVariant &v : values)
         query.addBindValue(v);
-    if (!query.exec())
+    bool ok = false;
+    if (c.depth > 0 || sqlOnlyReads(sql)) {
+        ok = query.exec();
+    } else {
+        const SqlHeldLock lock(m_writeLock->mutex);
+        ok = query.exec();
+    }
+    if (!ok)
         throw SqlError("a statement failed: " + query.lastError().text().toStdString());
     return query;
 }
 
 void SqlDatabase::transaction(const std::function<void()> &work)
 {
-    if (m_depth > 0) {
-        ++m_depth;
+    Connection &c = connection();
+    if (c.depth > 0) {
+        ++c.depth;
         try {
             work();
         } catch (...) {
-            --m_depth;
+            --c.depth;
             throw;
         }
-        --m_depth;
+        --c.depth;
         return;
     }
-    if (!m_db.transaction())
-        throw SqlError("cannot begin a transaction: " + m_db.lastError().text().toStdString());
-    m_depth = 1;
+    const SqlHeldLock lock(m_writeLock->mutex);
+    {
+        QSqlQuery begin(c.db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            throw SqlError("cannot begin a transaction: " + begin.lastError().text().toStdString());
+    }
+    c.depth = 1;
     try {
         work();
     } catch (...) {
-        m_depth = 0;
-        m_db.rollback();
+        c.depth = 0;
+        c.db.rollback();
         throw;
     }
-    m_depth = 0;
-    if (!m_db.commit()) {
-        const QString why = m_db.lastError().text();
-        m_db.rollback();
+    c.depth = 0;
+    if (!c.db.commit()) {
+        const QString why = c.db.lastError().text();
+        c.db.rollback();
         throw SqlError("cannot commit a transaction: " + why.toStdString());
     }
+}
+
+void SqlDatabase::setBackgroundCheckpoints(bool on)
+{
+    m_backgroundCheckpoints = on;
+    // The connections open now follow on their next use of this flag; only this thread's is set here,
+    // as a connection is only ever used by its own thread.
+    exec(on ? QStringLiteral("PRAGMA wal_autocheckpoint=0") : QStringLiteral("PRAGMA wal_autocheckpoint=1000"));
+}
+
+void SqlDatabase::checkpoint()
+{
+    // PASSIVE copies what it can without waiting for readers or writers, so it takes no write lock.
+    QSqlQuery query(connection().db);
+    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")))
+        throw SqlError("a checkpoint failed: " + query.lastError().text().toStdString());
 }
 
 int SqlDatabase::schemaVersion()
@@ -126,17 +240,21 @@ int SqlDatabase::schemaVersion()
 
 void SqlDatabase::migrate(const std::vector<Migration> &migrations)
 {
-    const int current = schemaVersion();
-    for (const Migration &m : migrations) {
-        if (m.version <= current)
-            continue;
-        transaction([&] {
+    const int seen = schemaVersion();
+    if (std::none_of(migrations.begin(), migrations.end(), [seen](const Migration &m) { return m.version > seen; }))
+        return; // up to date: no write lock taken, so a connection may open inside another's transaction
+    transaction([&] {
+        // Read inside the write lock: another connection may be migrating the same file right now.
+        const int current = schemaVersion();
+        for (const Migration &m : migrations) {
+            if (m.version <= current)
+                continue;
             for (const QString &statement : m.statements)
                 exec(statement);
             // PRAGMA takes no bound parameters; the version is our own constant.
             exec(QStringLiteral("PRAGMA user_version=%1").arg(m.version));
-        });
-    }
+        }
+    });
 }
 
 } // namespace backend

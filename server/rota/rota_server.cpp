@@ -22,13 +22,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QMutex>
 #include <QSet>
 #include <QVariantMap>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <mutex>
 
 namespace backend::rota {
 
@@ -77,16 +77,23 @@ HttpResponse rotaRefusal(int status, const char *detail)
 }
 
 // The back ends that have a rota server attached, for seeding organisations made while they run.
-// Guarded: organisations may be made on another thread than the one that made the server.
+// Touched under rotaServedMutex(): request handlers run on several threads.
 QSet<const LocalBackend *> &rotaServedBackends()
 {
     static QSet<const LocalBackend *> served;
     return served;
 }
 
-QMutex &rotaServedMutex()
+std::mutex &rotaServedMutex()
 {
-    static QMutex mutex;
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Guards the lazily opened store and signer of every RotaServer.
+std::mutex &rotaLazyMutex()
+{
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -96,7 +103,7 @@ void seedIfServed(const LocalBackend &backend, const QString &orgUid, int passwo
 {
     bool served = false;
     {
-        const QMutexLocker lock(&rotaServedMutex());
+        const std::lock_guard<std::mutex> lock(rotaServedMutex());
         served = rotaServedBackends().contains(&backend);
     }
     if (served)
@@ -158,7 +165,7 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
         return staffStanding(orgUid, staffId, generation);
     });
     {
-        const QMutexLocker lock(&rotaServedMutex());
+        const std::lock_guard<std::mutex> lock(rotaServedMutex());
         rotaServedBackends().insert(&m_backend);
     }
     m_backend.addRoute({QStringLiteral("v1"), QStringLiteral("ostrail")},
@@ -172,12 +179,13 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
 RotaServer::~RotaServer()
 {
     m_backend.setStaffCheck({});
-    const QMutexLocker lock(&rotaServedMutex());
+    const std::lock_guard<std::mutex> lock(rotaServedMutex());
     rotaServedBackends().remove(&m_backend);
 }
 
 RotaStore &RotaServer::store()
 {
+    const std::lock_guard<std::mutex> lock(rotaLazyMutex());
     if (!m_store) {
         auto opened = std::make_unique<RotaStore>(m_backend.dataDir(), QStringLiteral("rota"));
         for (const RecordKind *kind : m_kinds)
@@ -198,6 +206,7 @@ void RotaServer::registerKind(const RecordKind &kind)
 
 TokenSigner &RotaServer::signer()
 {
+    const std::lock_guard<std::mutex> lock(rotaLazyMutex());
     if (!m_signer)
         m_signer = std::make_unique<TokenSigner>(QDir(m_backend.dataDir()).filePath(QStringLiteral("rota_session.key")));
     return *m_signer;
