@@ -37,6 +37,9 @@ struct SchedulerSlot
     int shift = 0;    ///< the slot's client, day and pattern: its positions share their fixed blocks
     RotaRulesEngine::BookedSlot booked;  ///< as a worker's booking
     std::optional<WorkerShift> workerShift; ///< as a worker's shift; none without a date
+    /// Validation reads the same day from the slot id as the score, so a candidate validation lets in can be
+    /// scored from its fixed and hours points alone.
+    bool sameDayForValidation = true;
 };
 
 /// One staff member of the run, in id order.
@@ -54,6 +57,13 @@ struct SchedulerCandidate
     int staff = -1;
     CandidateScore score;
 };
+
+using SchedulerPoints = RotaRulesEngine::CandidateScorer::Points;
+
+bool acceptsPoints(const SchedulerPoints &points)
+{
+    return points.floorTotal > minAcceptableScore;
+}
 
 class SchedulerRun
 {
@@ -85,8 +95,11 @@ private:
     {
         return m_hours[size_t(staff.hoursRow)].value(bucket, 0.0);
     }
-    std::optional<CandidateScore> evaluate(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
-                                           double projectedHours, QHash<QString, int> *refusals) const;
+    /// The points of a candidate, or none when a rule refuses them (counted in `refusals` when given).
+    std::optional<SchedulerPoints> evaluate(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
+                                            double projectedHours, QHash<QString, int> *refusals) const;
+    /// The labelled score of a candidate that evaluate scored, for the reason shown with the proposal.
+    CandidateScore fullScore(const SchedulerStaff &staff, const SchedulerSlot &slot, double projectedHours) const;
     bool fixedBlock(const SchedulerSlot &slot, int staffIndex) const
     {
         return m_fixedBlocks[size_t(slot.shift)][size_t(staffIndex)] >= 0;
@@ -129,6 +142,9 @@ private:
     /// By shift and staff position: 1 once validation showed that those same rules pass, so that later
     /// validations check only the rules that read the rota.
     mutable std::vector<std::vector<char>> m_fixedPasses;
+    /// By shift and staff position, once they passed those rules: the points of the score that read neither
+    /// the rota nor the hours (m_fixedPasses is 2 then).
+    mutable std::vector<std::vector<SchedulerPoints>> m_fixedPoints;
     mutable QStringList m_fixedTexts;
     mutable QHash<QString, int> m_fixedTextIndex;
     bool m_assignmentsEmpty = true;
@@ -159,6 +175,12 @@ double SchedulerRun::slotHoursFor(const SchedulerSlot &slot, const SchedulerStaf
     return it.value();
 }
 
+RotaRulesEngine::CandidateScorer::Slot scorerSlot(const SchedulerSlot &slot)
+{
+    return RotaRulesEngine::CandidateScorer::Slot{slot.client, slot.clientBranchId, slot.key.shiftPatternId,
+                                                  slot.date, slot.key.date, slot.id};
+}
+
 /// A block message that no change to the rota or the hours can lift.
 bool schedulerFixedBlock(const QString &message)
 {
@@ -166,9 +188,9 @@ bool schedulerFixedBlock(const QString &message)
         && !message.startsWith(u"P1 Block: under 18"_s) && !message.startsWith(u"P1 Block: Agreed adjustment"_s);
 }
 
-std::optional<CandidateScore> SchedulerRun::evaluate(const SchedulerStaff &staff, int staffIndex,
-                                                     const SchedulerSlot &slot, double projectedHours,
-                                                     QHash<QString, int> *refusals) const
+std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staff, int staffIndex,
+                                                      const SchedulerSlot &slot, double projectedHours,
+                                                      QHash<QString, int> *refusals) const
 {
     const EmployeeModel &member = *staff.member;
     // exceedsMaxHours and blockedByBranch, with the switches and sites read once per run.
@@ -208,16 +230,26 @@ std::optional<CandidateScore> SchedulerRun::evaluate(const SchedulerStaff &staff
             ++(*refusals)[reason];
         return std::nullopt;
     }
+    if (!slot.sameDayForValidation) {
+        const CandidateScore score = fullScore(staff, slot, projectedHours);
+        return SchedulerPoints{score.total(), score.floorTotal()};
+    }
+    // Validation let them in, so the score's checks of the rota find nothing: what is left are the points
+    // fixed for this shift and worker, and those of the hours.
+    if (passed != 2) {
+        m_fixedPoints[size_t(slot.shift)][size_t(staffIndex)] =
+            m_scorer.fixedPoints(member, staff.branchId, scorerSlot(slot));
+        passed = 2;
+    }
+    return m_fixedPoints[size_t(slot.shift)][size_t(staffIndex)] + m_scorer.hoursPoints(member, projectedHours);
+}
+
+CandidateScore SchedulerRun::fullScore(const SchedulerStaff &staff, const SchedulerSlot &slot,
+                                       double projectedHours) const
+{
     static const RotaRulesEngine::ScoreWorkerShifts noShifts;
-    const auto own = m_own.constFind(member.id());
-    RotaRulesEngine::CandidateScorer::Slot scored;
-    scored.client = slot.client;
-    scored.clientBranchId = slot.clientBranchId;
-    scored.shiftPatternId = slot.key.shiftPatternId;
-    scored.day = slot.date;
-    scored.dayText = slot.key.date;
-    scored.slotId = slot.id;
-    return m_scorer.score(member, staff.branchId, projectedHours, scored,
+    const auto own = m_own.constFind(staff.member->id());
+    return m_scorer.score(*staff.member, staff.branchId, projectedHours, scorerSlot(slot),
                           own == m_own.constEnd() ? noShifts : own.value(),
                           m_assignmentsEmpty && m_in.contextAssignments.isEmpty());
 }
@@ -269,7 +301,8 @@ const QList<QString> &SchedulerRun::runSlotsInFillOrder(int staff)
 std::optional<SchedulerCandidate> SchedulerRun::bestReplacement(const SchedulerSlot &s, size_t holder,
                                                                 size_t staffCount)
 {
-    std::optional<SchedulerCandidate> best;
+    int best = -1;
+    SchedulerPoints bestPoints;
     int bestTotal = schedulerNoScore;
     double bestHours = 0;
     for (size_t ri = 0; ri < staffCount; ++ri) {
@@ -277,19 +310,22 @@ std::optional<SchedulerCandidate> SchedulerRun::bestReplacement(const SchedulerS
             continue;
         const SchedulerStaff &staffR = m_staff[ri];
         const double before = hoursIn(staffR, s.bucket);
-        std::optional<CandidateScore> score = evaluate(staffR, int(ri), s, before + slotHoursFor(s, staffR), nullptr);
-        if (!score)
+        const std::optional<SchedulerPoints> points =
+            evaluate(staffR, int(ri), s, before + slotHoursFor(s, staffR), nullptr);
+        if (!points)
             continue;
-        const int total = score->total();
-        if (total > bestTotal || (best && total == bestTotal && before < bestHours)) {
-            best = SchedulerCandidate{int(ri), *std::move(score)};
+        const int total = points->total;
+        if (total > bestTotal || (best >= 0 && total == bestTotal && before < bestHours)) {
+            best = int(ri);
+            bestPoints = *points;
             bestTotal = total;
             bestHours = before;
         }
     }
-    if (best && !acceptsScore(best->score))
-        best.reset();
-    return best;
+    if (best < 0 || !acceptsPoints(bestPoints))
+        return std::nullopt;
+    const SchedulerStaff &chosen = m_staff[size_t(best)];
+    return SchedulerCandidate{best, fullScore(chosen, s, bestHours + slotHoursFor(s, chosen))};
 }
 
 std::optional<ScheduleResult> SchedulerRun::run()
@@ -372,6 +408,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
             s.hours = calculateSlotHours(id, in.shiftPatterns, in.breakMinutesByPattern);
             s.booked = RotaRulesEngine::BookedSlot{id, s.key.date, s.key.shiftPatternId};
             s.workerShift = WorkerShiftIndex::shiftFor(id, in.shiftPatterns);
+            s.sameDayForValidation = RotaRulesEngine::slotDayFor(s.key.date, in.weekStart) == s.date;
             m_slots.insert(id, std::move(s));
         }
         kept << id;
@@ -390,6 +427,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
     }
     m_fixedBlocks.assign(size_t(shiftIndex.size()), std::vector<int>(m_staff.size(), -1));
     m_fixedPasses.assign(size_t(shiftIndex.size()), std::vector<char>(m_staff.size(), 0));
+    m_fixedPoints.assign(size_t(shiftIndex.size()), std::vector<SchedulerPoints>(m_staff.size()));
     for (SchedulerStaff &staff : m_staff) {
         const std::optional<QDateTime> &born = staff.member->dateOfBirth();
         if (born) {
@@ -420,42 +458,46 @@ std::optional<ScheduleResult> SchedulerRun::run()
             continue;
         QHash<QString, int> refusals;
         bool anyScored = false;
-        std::optional<SchedulerCandidate> best;
+        int best = -1;
+        SchedulerPoints bestPoints;
         int bestTotal = schedulerNoScore;
         double bestHours = 0;
         for (size_t i = 0; i < staffCount; ++i) {
             const SchedulerStaff &staff = m_staff[i];
             const double before = hoursIn(staff, slot.bucket);
             const double projected = before + slotHoursFor(slot, staff);
-            std::optional<CandidateScore> score = evaluate(staff, int(i), slot, projected, &refusals);
-            if (!score)
+            const std::optional<SchedulerPoints> points = evaluate(staff, int(i), slot, projected, &refusals);
+            if (!points)
                 continue;
             anyScored = true;
-            const int total = score->total();
+            const int total = points->total;
             if (total <= schedulerNoScore)
                 continue;
             const bool better = total > bestTotal
-                || (best && total == bestTotal
+                || (best >= 0 && total == bestTotal
                     && (before < bestHours
-                        || (before == bestHours && staff.member->id() < m_staff[size_t(best->staff)].member->id())));
+                        || (before == bestHours && staff.member->id() < m_staff[size_t(best)].member->id())));
             if (!better)
                 continue;
-            best = SchedulerCandidate{int(i), *std::move(score)};
+            best = int(i);
+            bestPoints = *points;
             bestTotal = total;
             bestHours = before;
         }
-        if (!best || !acceptsScore(best->score)) {
+        if (best < 0 || !acceptsPoints(bestPoints)) {
             m_warnings << SchedulerWarning{slot.client->name(), unfilledReason(refusals, qsizetype(staffCount), anyScored),
                                            slot.id, ValidationSeverity::warning};
             continue;
         }
-        const SchedulerStaff &chosen = m_staff[size_t(best->staff)];
+        const SchedulerStaff &chosen = m_staff[size_t(best)];
+        const CandidateScore score = fullScore(chosen, slot, bestHours + slotHoursFor(slot, chosen));
+        Q_ASSERT(score.total() == bestPoints.total && score.floorTotal() == bestPoints.floorTotal);
         m_proposals.insert(slot.id, *chosen.member);
         m_fillOrder.insert(slot.id, m_nextFill++);
-        m_runSlots[best->staff].insert(slot.id);
-        m_reasons.insert(slot.id, best->score.summary());
+        m_runSlots[best].insert(slot.id);
+        m_reasons.insert(slot.id, score.summary());
         hoursOf(chosen, slot.bucket) += slotHoursFor(slot, chosen);
-        assign(slot.id, best->staff);
+        assign(slot.id, best);
     }
 
     // Second pass: move one of this run's own assignments to free somebody for an unfilled slot.
@@ -493,11 +535,12 @@ std::optional<ScheduleResult> SchedulerRun::run()
                         continue;
                 }
                 unassign(s.id, x);
-                const std::optional<CandidateScore> scoreX = evaluate(staffX, x, u, projectedX, nullptr);
-                if (!scoreX || !acceptsScore(*scoreX)) {
+                const std::optional<SchedulerPoints> pointsX = evaluate(staffX, x, u, projectedX, nullptr);
+                if (!pointsX || !acceptsPoints(*pointsX)) {
                     assign(s.id, x);
                     continue;
                 }
+                const CandidateScore scoreX = fullScore(staffX, u, projectedX);
                 assign(u.id, x);
                 std::optional<SchedulerCandidate> best;
                 if (m_uniqueStaffIds) {
@@ -526,7 +569,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 hoursOf(staffX, s.bucket) -= slotHoursFor(s, staffX);
                 hoursOf(staffX, u.bucket) += slotHoursFor(u, staffX);
                 hoursOf(staffR, s.bucket) += slotHoursFor(s, staffR);
-                m_reasons.insert(u.id, scoreX->summary() + u" · Swapped in to fill an otherwise unfillable slot"_s);
+                m_reasons.insert(u.id, scoreX.summary() + u" · Swapped in to fill an otherwise unfillable slot"_s);
                 m_reasons.insert(s.id, best->score.summary());
                 m_warnings.removeOne(warning);
                 forgetSwapState();

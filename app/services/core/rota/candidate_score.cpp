@@ -195,21 +195,31 @@ const QList<ShiftPattern> &CandidateScorer::shiftPatterns() const
     return d->in.shiftPatterns;
 }
 
-CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::optional<QString> &workerBranchId,
-                                      double weeklyHours, const Slot &slot, const ScoreWorkerShifts &own,
-                                      bool assignmentsEmpty) const
+/// One slot and worker as the pieces of the score read them.
+struct CandidateScorer::Context
+{
+    const EmployeeModel &worker;
+    const std::optional<QString> &workerBranchId;
+    const Slot &slot;
+    const ShiftPattern *slotPattern;
+    std::optional<ShiftWindow> window;
+};
+
+CandidateScorer::Context CandidateScorer::context(const EmployeeModel &worker,
+                                                  const std::optional<QString> &workerBranchId,
+                                                  const Slot &slot) const
+{
+    const ShiftPattern *slotPattern = d->patternById.value(slot.shiftPatternId, nullptr);
+    return Context{worker, workerBranchId, slot, slotPattern,
+                   slotPattern ? windowMinutes(slot.day, slot.day, *slotPattern) : std::optional<ShiftWindow>()};
+}
+
+void CandidateScorer::addRecordPenalties(const Context &c, QList<ScoreComponent> &out) const
 {
     const Data &x = *d;
-    const ServiceUserModel &client = *slot.client;
-    const QDate &day = slot.day;
+    const EmployeeModel &worker = c.worker;
+    const QDate &day = c.slot.day;
     const QString &workerId = worker.id();
-    const ShiftPattern *slotPattern = x.patternById.value(slot.shiftPatternId, nullptr);
-    const std::optional<ShiftWindow> window =
-        slotPattern ? windowMinutes(day, day, *slotPattern) : std::optional<ShiftWindow>();
-    CandidateScore score;
-    QList<ScoreComponent> &out = score.components;
-
-    // Penalties: every finding of the hard checks, each as its own component.
     if (x.contractOn) {
         if (const std::optional<QString> reason = contractStatusBlockReason(worker.contractStatus()))
             out << ScoreComponent{*reason, scoreHardPenalty};
@@ -220,7 +230,7 @@ CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::op
         for (const TrainingModel *t : x.trainingsByStaff.value(workerId)) {
             const QDate from = t->date().date();
             const QDate to = t->endDate() ? t->endDate()->date() : from;
-            if (overlapsDayRange(day, window, from, to))
+            if (overlapsDayRange(day, c.window, from, to))
                 out << ScoreComponent{u"On training ("_s + t->name() + u')', scoreHardPenalty};
         }
     if (x.complianceOn)
@@ -239,37 +249,33 @@ CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::op
                 out << ScoreComponent{u"Sponsorship: "_s + *reason, scoreHardPenalty};
                 break;
             }
-    QList<AdjustmentConstraint> live;
-    if (x.adjustmentsOn)
-        live = AdjustmentRules::liveFor(day, x.constraintsByStaff.value(workerId), workerId);
-    const AdjustmentOutcome outcome = adjustmentOutcomeFor(&client, slot.clientBranchId, live, weeklyHours,
-                                                           slot.shiftPatternId, x.in.shiftPatterns, window);
-    for (const AdjustmentBlock &block : outcome.blocks)
-        out << ScoreComponent{u"Agreed adjustment: "_s + block.reason, scoreHardPenalty};
-    if (x.youngOn)
-        if (const std::optional<QString> reason = youngWorkerBlockReason(x.in.breakMinutesByPattern, worker, day,
-                                                                         own.shifts, slotPattern, slot.slotId))
-            out << ScoreComponent{*reason, scoreHardPenalty};
+}
+
+void CandidateScorer::addLeavePenalties(const Context &c, QList<ScoreComponent> &out) const
+{
+    const Data &x = *d;
+    const EmployeeModel &worker = c.worker;
+    const QDate &day = c.slot.day;
     if (x.holidayOn)
         for (const QDateTime &leave : worker.holidays())
-            if (overlapsDayRange(day, window, leave.date(), leave.date())) {
+            if (overlapsDayRange(day, c.window, leave.date(), leave.date())) {
                 out << ScoreComponent{u"On approved leave"_s, scoreSoftPenalty};
                 break;
             }
     if (x.availabilityOn
-        && (markedUnavailable(worker, day, slot.shiftPatternId)
-            || laterDayUnavailability(worker, day, window, x.in.shiftPatterns)))
+        && (markedUnavailable(worker, day, c.slot.shiftPatternId)
+            || laterDayUnavailability(worker, day, c.window, x.in.shiftPatterns)))
         out << ScoreComponent{u"Marked unavailable"_s, scoreSoftPenalty};
-    if (x.doubleBookingOn && !assignmentsEmpty)
-        if (const std::optional<QString> reason =
-                doubleBookingBlockReason(own.booked, day, slot.dayText, slot.shiftPatternId, x.in.shiftPatterns,
-                                         slotPattern, slot.slotId))
-            out << ScoreComponent{*reason, scoreSoftPenalty};
-    const RestLimits limits = effectiveRestLimits(x.priorities, live);
-    if (limits.applies && !assignmentsEmpty)
-        if (const std::optional<QString> reason = restPeriodBlockReason(
-                own.shifts, day, limits.maxConsecutiveDays, limits.minRestHours, slotPattern, slot.slotId))
-            out << ScoreComponent{*reason, scoreHardPenalty};
+}
+
+void CandidateScorer::addPreferences(const Context &c, QList<ScoreComponent> &out) const
+{
+    const Data &x = *d;
+    const EmployeeModel &worker = c.worker;
+    const Slot &slot = c.slot;
+    const ServiceUserModel &client = *slot.client;
+    const QDate &day = slot.day;
+    const QString &workerId = worker.id();
 
     // The client's important dates covering the slot day.
     QList<const ImportantDateModel *> covering;
@@ -327,8 +333,13 @@ CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::op
         if (!place.isEmpty() && !location.isEmpty() && place.compare(location, Qt::CaseInsensitive) == 0)
             out << ScoreComponent{u"Location match ("_s + client.location() + u')', x.locationWeight};
     }
-    if (x.siteWeight > 0 && workerBranchId && slot.clientBranchId && *workerBranchId == *slot.clientBranchId)
+    if (x.siteWeight > 0 && c.workerBranchId && slot.clientBranchId && *c.workerBranchId == *slot.clientBranchId)
         out << ScoreComponent{u"Same site"_s, x.siteWeight};
+}
+
+void CandidateScorer::addHours(const EmployeeModel &worker, double weeklyHours, QList<ScoreComponent> &out) const
+{
+    const Data &x = *d;
     if (x.minWeight > 0 && belowMinWeeklyHours(weeklyHours, worker.minHours()))
         out << ScoreComponent{u"Under minimum hours"_s, x.minWeight};
     if (x.maxWeight > 0 && exceedsMaxWeeklyHours(weeklyHours, worker.maxHours()))
@@ -343,7 +354,84 @@ CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::op
         else
             out << ScoreComponent{u"Within contracted hours"_s, x.contractWeight / 2};
     }
+}
+
+CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::optional<QString> &workerBranchId,
+                                      double weeklyHours, const Slot &slot, const ScoreWorkerShifts &own,
+                                      bool assignmentsEmpty) const
+{
+    const Data &x = *d;
+    const Context c = context(worker, workerBranchId, slot);
+    const QDate &day = slot.day;
+    CandidateScore score;
+    QList<ScoreComponent> &out = score.components;
+
+    // Penalties: every finding of the hard checks, each as its own component.
+    addRecordPenalties(c, out);
+    QList<AdjustmentConstraint> live;
+    if (x.adjustmentsOn)
+        live = AdjustmentRules::liveFor(day, x.constraintsByStaff.value(worker.id()), worker.id());
+    const AdjustmentOutcome outcome = adjustmentOutcomeFor(slot.client, slot.clientBranchId, live, weeklyHours,
+                                                           slot.shiftPatternId, x.in.shiftPatterns, c.window);
+    for (const AdjustmentBlock &block : outcome.blocks)
+        out << ScoreComponent{u"Agreed adjustment: "_s + block.reason, scoreHardPenalty};
+    if (x.youngOn)
+        if (const std::optional<QString> reason = youngWorkerBlockReason(x.in.breakMinutesByPattern, worker, day,
+                                                                         own.shifts, c.slotPattern, slot.slotId))
+            out << ScoreComponent{*reason, scoreHardPenalty};
+    addLeavePenalties(c, out);
+    if (x.doubleBookingOn && !assignmentsEmpty)
+        if (const std::optional<QString> reason =
+                doubleBookingBlockReason(own.booked, day, slot.dayText, slot.shiftPatternId, x.in.shiftPatterns,
+                                         c.slotPattern, slot.slotId))
+            out << ScoreComponent{*reason, scoreSoftPenalty};
+    const RestLimits limits = effectiveRestLimits(x.priorities, live);
+    if (limits.applies && !assignmentsEmpty)
+        if (const std::optional<QString> reason = restPeriodBlockReason(
+                own.shifts, day, limits.maxConsecutiveDays, limits.minRestHours, c.slotPattern, slot.slotId))
+            out << ScoreComponent{*reason, scoreHardPenalty};
+
+    addPreferences(c, out);
+    addHours(worker, weeklyHours, out);
     return score;
+}
+
+CandidateScorer::Points CandidateScorer::fixedPoints(const EmployeeModel &worker,
+                                                     const std::optional<QString> &workerBranchId,
+                                                     const Slot &slot) const
+{
+    const Context c = context(worker, workerBranchId, slot);
+    QList<ScoreComponent> out;
+    addRecordPenalties(c, out);
+    addLeavePenalties(c, out);
+    addPreferences(c, out);
+    Points points;
+    for (const ScoreComponent &component : std::as_const(out)) {
+        points.total += component.points;
+        if (component.countsTowardFloor)
+            points.floorTotal += component.points;
+    }
+    return points;
+}
+
+CandidateScorer::Points CandidateScorer::hoursPoints(const EmployeeModel &worker, double weeklyHours) const
+{
+    // The same findings as addHours, as points only: no label is built.
+    const Data &x = *d;
+    Points points;
+    if (x.minWeight > 0 && belowMinWeeklyHours(weeklyHours, worker.minHours()))
+        points.add(x.minWeight, true);
+    if (x.maxWeight > 0 && exceedsMaxWeeklyHours(weeklyHours, worker.maxHours()))
+        points.add(-x.maxWeight, true);
+    if (x.contractWeight > 0) {
+        const double target = worker.overtimeThresholdHours().value_or(
+            x.in.defaultOvertimeThresholdHours.value_or(worker.contractHours()));
+        if (exceedsContractHours(weeklyHours, target))
+            points.add(-x.contractWeight, false);
+        else
+            points.add(x.contractWeight / 2, true);
+    }
+    return points;
 }
 
 CandidateScore calculateCandidateScoreDetailed(

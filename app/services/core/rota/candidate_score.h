@@ -111,10 +111,45 @@ public:
                          double weeklyHours, const Slot &slot, const ScoreWorkerShifts &own,
                          bool assignmentsEmpty) const;
 
+    /// The total and floor total of a score, without its labels.
+    struct Points
+    {
+        int total = 0;
+        int floorTotal = 0;
+
+        void add(int points, bool countsTowardFloor)
+        {
+            total += points;
+            if (countsTowardFloor)
+                floorTotal += points;
+        }
+        Points operator+(const Points &other) const
+        {
+            return Points{total + other.total, floorTotal + other.floorTotal};
+        }
+    };
+
+    /// The points of score() for a worker whom validation lets into the slot, apart from those that read the
+    /// weekly hours: nothing that reads the rota (agreed adjustments, under-18 limits, double booking, rest)
+    /// can find anything then, as validation made the same checks. What is left reads only the worker and the
+    /// slot's client, day and pattern, so it holds for every position of that shift.
+    Points fixedPoints(const EmployeeModel &worker, const std::optional<QString> &workerBranchId,
+                       const Slot &slot) const;
+    /// The points of score() that read the weekly hours (minimum, maximum and contracted hours).
+    Points hoursPoints(const EmployeeModel &worker, double weeklyHours) const;
+
     const RulePriorities &priorities() const;
     const QList<ShiftPattern> &shiftPatterns() const;
 
 private:
+    struct Context;
+    Context context(const EmployeeModel &worker, const std::optional<QString> &workerBranchId,
+                    const Slot &slot) const;
+    void addRecordPenalties(const Context &c, QList<ScoreComponent> &out) const;
+    void addLeavePenalties(const Context &c, QList<ScoreComponent> &out) const;
+    void addPreferences(const Context &c, QList<ScoreComponent> &out) const;
+    void addHours(const EmployeeModel &worker, double weeklyHours, QList<ScoreComponent> &out) const;
+
     struct Data;
     std::unique_ptr<Data> d;
 };
