@@ -35,6 +35,7 @@ struct SchedulerSlot
     std::optional<QString> clientBranchId;
     double hours = 0; ///< for staff without live-in minutes
     int shift = 0;    ///< the slot's client, day and pattern: its positions share their fixed blocks
+    int dayPattern = 0; ///< the slot's day and pattern: the slots of all clients share the blocks of the records
     RotaRulesEngine::BookedSlot booked;  ///< as a worker's booking
     std::optional<WorkerShift> workerShift; ///< as a worker's shift; none without a date
     /// Validation reads the same day from the slot id as the score, so a candidate validation lets in can be
@@ -100,6 +101,15 @@ private:
                                             double projectedHours, QHash<QString, int> *refusals) const;
     /// The labelled score of a candidate that evaluate scored, for the reason shown with the proposal.
     CandidateScore fullScore(const SchedulerStaff &staff, const SchedulerSlot &slot, double projectedHours) const;
+    int fixedTextIndex(const QString &reason) const
+    {
+        auto known = m_fixedTextIndex.constFind(reason);
+        if (known == m_fixedTextIndex.constEnd()) {
+            known = m_fixedTextIndex.insert(reason, int(m_fixedTexts.size()));
+            m_fixedTexts << reason;
+        }
+        return known.value();
+    }
     bool fixedBlock(const SchedulerSlot &slot, int staffIndex) const
     {
         return m_fixedBlocks[size_t(slot.shift)][size_t(staffIndex)] >= 0;
@@ -145,6 +155,10 @@ private:
     /// By shift and staff position, once they passed those rules: the points of the score that read neither
     /// the rota nor the hours (m_fixedPasses is 2 then).
     mutable std::vector<std::vector<SchedulerPoints>> m_fixedPoints;
+    /// By day and pattern and staff position, for staff who cannot be under 18: the first block of the rules
+    /// that read only the worker, the day and the pattern (records, training, leave, availability) as an
+    /// index into m_fixedTexts; -1 when they pass, -2 when not known yet.
+    mutable std::vector<std::vector<int>> m_dayBlocks;
     mutable QStringList m_fixedTexts;
     mutable QHash<QString, int> m_fixedTextIndex;
     bool m_assignmentsEmpty = true;
@@ -211,6 +225,28 @@ std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staf
         return std::nullopt;
     }
     char &passed = m_fixedPasses[size_t(slot.shift)][size_t(staffIndex)];
+    if (!passed && !staff.mayBeYoung && slot.sameDayForValidation) {
+        // The under-18 limits cannot block them, so validation's first block is the first of these, and most
+        // of them are shared by every client's slot of that day and pattern.
+        int &day = m_dayBlocks[size_t(slot.dayPattern)][size_t(staffIndex)];
+        if (day == -2) {
+            std::optional<QString> block = m_validation.recordsBlock(member, slot.id);
+            if (!block)
+                block = m_validation.dayBlock(member, slot.id);
+            day = block ? fixedTextIndex(plainBlockReason(*block)) : -1;
+        }
+        int found = day;
+        if (found < 0)
+            if (const std::optional<QString> block = m_validation.roleBlock(member, slot.client, slot.id))
+                found = fixedTextIndex(plainBlockReason(*block));
+        if (found >= 0) {
+            fixed = found;
+            if (refusals)
+                ++(*refusals)[m_fixedTexts[fixed]];
+            return std::nullopt;
+        }
+        passed = 1;
+    }
     const ValidationResult check =
         passed ? m_validation.validateRotaRules(member, slot.client, slot.id, projectedHours, slot.clientBranchId)
                : m_validation.validate(member, slot.client, slot.id, projectedHours, slot.clientBranchId);
@@ -218,14 +254,8 @@ std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staf
         passed = 1;
     if (check.severity == ValidationSeverity::block) {
         const QString reason = plainBlockReason(check.message);
-        if (!staff.mayBeYoung && schedulerFixedBlock(check.message)) {
-            auto known = m_fixedTextIndex.constFind(reason);
-            if (known == m_fixedTextIndex.constEnd()) {
-                known = m_fixedTextIndex.insert(reason, int(m_fixedTexts.size()));
-                m_fixedTexts << reason;
-            }
-            fixed = known.value();
-        }
+        if (!staff.mayBeYoung && schedulerFixedBlock(check.message))
+            fixed = fixedTextIndex(reason);
         if (refusals)
             ++(*refusals)[reason];
         return std::nullopt;
@@ -414,6 +444,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
         kept << id;
     }
     QHash<QString, int> shiftIndex;
+    QHash<QString, int> dayPatternIndex;
     QDate firstDay;
     for (auto it = m_slots.begin(); it != m_slots.end(); ++it) {
         SchedulerSlot &s = it.value();
@@ -422,12 +453,18 @@ std::optional<ScheduleResult> SchedulerRun::run()
         s.shift = known != shiftIndex.constEnd() ? known.value() : int(shiftIndex.size());
         if (known == shiftIndex.constEnd())
             shiftIndex.insert(shiftKey, s.shift);
+        const QString dayPatternKey = s.key.date + QChar(0x1f) + s.key.shiftPatternId;
+        const auto knownDay = dayPatternIndex.constFind(dayPatternKey);
+        s.dayPattern = knownDay != dayPatternIndex.constEnd() ? knownDay.value() : int(dayPatternIndex.size());
+        if (knownDay == dayPatternIndex.constEnd())
+            dayPatternIndex.insert(dayPatternKey, s.dayPattern);
         if (!firstDay.isValid() || s.date < firstDay)
             firstDay = s.date;
     }
     m_fixedBlocks.assign(size_t(shiftIndex.size()), std::vector<int>(m_staff.size(), -1));
     m_fixedPasses.assign(size_t(shiftIndex.size()), std::vector<char>(m_staff.size(), 0));
     m_fixedPoints.assign(size_t(shiftIndex.size()), std::vector<SchedulerPoints>(m_staff.size()));
+    m_dayBlocks.assign(size_t(dayPatternIndex.size()), std::vector<int>(m_staff.size(), -2));
     for (SchedulerStaff &staff : m_staff) {
         const std::optional<QDateTime> &born = staff.member->dateOfBirth();
         if (born) {

@@ -58,6 +58,17 @@ public:
     /// True when `result`, an answer of validate, shows that those rules passed.
     static bool fixedRulesPassed(const ValidationResult &result);
 
+    /// Those rules in three groups, each giving the block validate words for it or none: the worker's contract
+    /// and records on the slot's day (contract, compliance records, right to work, sponsorship); training,
+    /// approved leave and availability on the slot's day and pattern; and the role requirements of the client's
+    /// important dates. validate checks them in that order, with only the under-18 limits between the first
+    /// group and the second; for a worker those limits cannot block, validate gives the first of these blocks,
+    /// or else the answer of validateRotaRules.
+    std::optional<QString> recordsBlock(const EmployeeModel &worker, const QString &slotId) const;
+    std::optional<QString> dayBlock(const EmployeeModel &worker, const QString &slotId) const;
+    std::optional<QString> roleBlock(const EmployeeModel &worker, const ServiceUserModel *client,
+                                     const QString &slotId) const;
+
     /// Puts a worker into (or empties) one slot of the current rota, updating only what that slot touches.
     void setAssignment(const QString &slotId, const std::optional<EmployeeModel> &worker);
 
