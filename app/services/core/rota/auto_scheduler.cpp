@@ -96,6 +96,36 @@ private:
     {
         return m_hours[size_t(staff.hoursRow)].value(bucket, 0.0);
     }
+    enum class Precheck {
+        refused,       ///< by their hours, site or a fixed block
+        rotaRulesLeft, ///< only the rules that read the rota are left; the points are known
+        unknown,       ///< evaluate must check everything
+    };
+    /// The checks of evaluate that do not read the rota, with the points should the rest pass.
+    Precheck precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot, double projectedHours,
+                      QHash<QString, int> *refusals, SchedulerPoints *points) const;
+    /// The rules that read the rota, for a candidate whose other rules passed.
+    bool checkRotaRules(const SchedulerStaff &staff, const SchedulerSlot &slot, double projectedHours,
+                        QHash<QString, int> *refusals) const;
+    struct Found
+    {
+        int staff = -1;
+        SchedulerPoints points;
+        double before = 0; ///< their hours in the slot's week before it
+    };
+    struct Pending
+    {
+        SchedulerPoints points;
+        double before = 0;
+        int staff = -1;
+        bool validated = false; ///< every rule already passed
+    };
+    /// The best candidate for `slot` among all staff but position `skip`, as a scan of all staff in order
+    /// keeping the first best would find it; a candidate whose total is at or below the no-score mark is
+    /// never taken. Refusals are counted and `anyScored` set for every candidate checked, which is every
+    /// candidate when none is found.
+    std::optional<Found> bestCandidate(const SchedulerSlot &slot, size_t skip, QHash<QString, int> *refusals,
+                                       bool *anyScored);
     /// The points of a candidate, or none when a rule refuses them (counted in `refusals` when given).
     std::optional<SchedulerPoints> evaluate(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
                                             double projectedHours, QHash<QString, int> *refusals) const;
@@ -155,10 +185,12 @@ private:
     /// By shift and staff position, once they passed those rules: the points of the score that read neither
     /// the rota nor the hours (m_fixedPasses is 2 then).
     mutable std::vector<std::vector<SchedulerPoints>> m_fixedPoints;
-    /// By day and pattern and staff position, for staff who cannot be under 18: the first block of the rules
-    /// that read only the worker, the day and the pattern (records, training, leave, availability) as an
+    /// By day and pattern and staff position: the first block of training, leave and availability as an
     /// index into m_fixedTexts; -1 when they pass, -2 when not known yet.
     mutable std::vector<std::vector<int>> m_dayBlocks;
+    /// The same for the contract and records alone, which validation checks before the under-18 limits, so
+    /// that they hold for every staff member.
+    mutable std::vector<std::vector<int>> m_recordBlocks;
     mutable QStringList m_fixedTexts;
     mutable QHash<QString, int> m_fixedTextIndex;
     bool m_assignmentsEmpty = true;
@@ -175,6 +207,7 @@ private:
     bool m_uniqueStaffIds = true; ///< replacements are kept only when no two staff entries share an id
     QMap<QString, QString> m_reasons;
     QList<SchedulerWarning> m_warnings;
+    std::vector<Pending> m_pending; ///< bestCandidate's working list, kept to save allocations
 };
 
 double SchedulerRun::slotHoursFor(const SchedulerSlot &slot, const SchedulerStaff &staff)
@@ -202,37 +235,47 @@ bool schedulerFixedBlock(const QString &message)
         && !message.startsWith(u"P1 Block: under 18"_s) && !message.startsWith(u"P1 Block: Agreed adjustment"_s);
 }
 
-std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staff, int staffIndex,
-                                                      const SchedulerSlot &slot, double projectedHours,
-                                                      QHash<QString, int> *refusals) const
+SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
+                                              double projectedHours, QHash<QString, int> *refusals,
+                                              SchedulerPoints *points) const
 {
     const EmployeeModel &member = *staff.member;
     // exceedsMaxHours and blockedByBranch, with the switches and sites read once per run.
     if (m_maxHoursOn && RotaRulesEngine::exceedsMaxWeeklyHours(projectedHours, member.maxHours())) {
         if (refusals)
             ++(*refusals)[u"already at their maximum hours for the week"_s];
-        return std::nullopt;
+        return Precheck::refused;
     }
     if (m_siteMatchOn && staff.branchId && slot.clientBranchId && *staff.branchId != *slot.clientBranchId) {
         if (refusals)
             ++(*refusals)[u"not attached to this site"_s];
-        return std::nullopt;
+        return Precheck::refused;
     }
     int &fixed = m_fixedBlocks[size_t(slot.shift)][size_t(staffIndex)];
     if (fixed >= 0) {
         if (refusals)
             ++(*refusals)[m_fixedTexts[fixed]];
-        return std::nullopt;
+        return Precheck::refused;
     }
     char &passed = m_fixedPasses[size_t(slot.shift)][size_t(staffIndex)];
-    if (!passed && !staff.mayBeYoung && slot.sameDayForValidation) {
-        // The under-18 limits cannot block them, so validation's first block is the first of these, and most
-        // of them are shared by every client's slot of that day and pattern.
+    if (!passed && slot.sameDayForValidation) {
+        // Validation's first block among the rules that read no rota is the first of these, most of them
+        // shared by every client's slot of that day and pattern. Only the under-18 limits, which read the rota,
+        // come between the records and the rest.
+        int &records = m_recordBlocks[size_t(slot.dayPattern)][size_t(staffIndex)];
+        if (records == -2) {
+            const std::optional<QString> block = m_validation.recordsBlock(member, slot.id);
+            records = block ? fixedTextIndex(plainBlockReason(*block)) : -1;
+        }
+        if (records >= 0) {
+            fixed = records;
+            if (refusals)
+                ++(*refusals)[m_fixedTexts[fixed]];
+            return Precheck::refused;
+        }
         int &day = m_dayBlocks[size_t(slot.dayPattern)][size_t(staffIndex)];
         if (day == -2) {
-            std::optional<QString> block = m_validation.recordsBlock(member, slot.id);
-            if (!block)
-                block = m_validation.dayBlock(member, slot.id);
+            const std::optional<QString> block = m_validation.dayBlock(member, slot.id);
             day = block ? fixedTextIndex(plainBlockReason(*block)) : -1;
         }
         int found = day;
@@ -240,13 +283,45 @@ std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staf
             if (const std::optional<QString> block = m_validation.roleBlock(member, slot.client, slot.id))
                 found = fixedTextIndex(plainBlockReason(*block));
         if (found >= 0) {
-            fixed = found;
+            if (!staff.mayBeYoung) {
+                fixed = found;
+            } else if (const std::optional<QString> young = m_validation.youngWorkerBlock(member, slot.id)) {
+                // Checked before these, and read from the rota: not kept.
+                if (refusals)
+                    ++(*refusals)[plainBlockReason(*young)];
+                return Precheck::refused;
+            }
             if (refusals)
-                ++(*refusals)[m_fixedTexts[fixed]];
-            return std::nullopt;
+                ++(*refusals)[m_fixedTexts[found]];
+            return Precheck::refused;
         }
         passed = 1;
     }
+    if (!passed || !slot.sameDayForValidation)
+        return Precheck::unknown;
+    // Should validation let them in, the score's checks of the rota find nothing: what is left are the points
+    // fixed for this shift and worker, and those of the hours.
+    if (passed != 2) {
+        m_fixedPoints[size_t(slot.shift)][size_t(staffIndex)] =
+            m_scorer.fixedPoints(member, staff.branchId, scorerSlot(slot));
+        passed = 2;
+    }
+    *points = m_fixedPoints[size_t(slot.shift)][size_t(staffIndex)] + m_scorer.hoursPoints(member, projectedHours);
+    return Precheck::rotaRulesLeft;
+}
+
+std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staff, int staffIndex,
+                                                      const SchedulerSlot &slot, double projectedHours,
+                                                      QHash<QString, int> *refusals) const
+{
+    SchedulerPoints points;
+    const Precheck pre = precheck(staff, staffIndex, slot, projectedHours, refusals, &points);
+    if (pre == Precheck::refused)
+        return std::nullopt;
+    if (pre == Precheck::rotaRulesLeft)
+        return checkRotaRules(staff, slot, projectedHours, refusals) ? std::optional(points) : std::nullopt;
+    const EmployeeModel &member = *staff.member;
+    char &passed = m_fixedPasses[size_t(slot.shift)][size_t(staffIndex)];
     const ValidationResult check =
         passed ? m_validation.validateRotaRules(member, slot.client, slot.id, projectedHours, slot.clientBranchId)
                : m_validation.validate(member, slot.client, slot.id, projectedHours, slot.clientBranchId);
@@ -255,7 +330,7 @@ std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staf
     if (check.severity == ValidationSeverity::block) {
         const QString reason = plainBlockReason(check.message);
         if (!staff.mayBeYoung && schedulerFixedBlock(check.message))
-            fixed = fixedTextIndex(reason);
+            m_fixedBlocks[size_t(slot.shift)][size_t(staffIndex)] = fixedTextIndex(reason);
         if (refusals)
             ++(*refusals)[reason];
         return std::nullopt;
@@ -264,14 +339,78 @@ std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staf
         const CandidateScore score = fullScore(staff, slot, projectedHours);
         return SchedulerPoints{score.total(), score.floorTotal()};
     }
-    // Validation let them in, so the score's checks of the rota find nothing: what is left are the points
-    // fixed for this shift and worker, and those of the hours.
     if (passed != 2) {
         m_fixedPoints[size_t(slot.shift)][size_t(staffIndex)] =
             m_scorer.fixedPoints(member, staff.branchId, scorerSlot(slot));
         passed = 2;
     }
     return m_fixedPoints[size_t(slot.shift)][size_t(staffIndex)] + m_scorer.hoursPoints(member, projectedHours);
+}
+
+bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSlot &slot, double projectedHours,
+                                  QHash<QString, int> *refusals) const
+{
+    const ValidationResult check = m_validation.validateRotaRules(*staff.member, slot.client, slot.id,
+                                                                  projectedHours, slot.clientBranchId);
+    if (check.severity != ValidationSeverity::block)
+        return true;
+    // A block of the rota rules is never a fixed one.
+    if (refusals)
+        ++(*refusals)[plainBlockReason(check.message)];
+    return false;
+}
+
+std::optional<SchedulerRun::Found> SchedulerRun::bestCandidate(const SchedulerSlot &slot, size_t skip,
+                                                               QHash<QString, int> *refusals, bool *anyScored)
+{
+    // The best is the highest total, then the fewest hours before the slot, then the earliest in staff order.
+    // A candidate's total is known before the rules that read the rota are checked, so those are checked in
+    // that order and only until somebody passes them: that is the one a scan of everybody would pick.
+    std::vector<Pending> &pending = m_pending;
+    pending.clear();
+    const size_t staffCount = m_staff.size();
+    for (size_t i = 0; i < staffCount; ++i) {
+        if (i == skip)
+            continue;
+        const SchedulerStaff &staff = m_staff[i];
+        const double before = hoursIn(staff, slot.bucket);
+        const double projected = before + slotHoursFor(slot, staff);
+        SchedulerPoints points;
+        switch (precheck(staff, int(i), slot, projected, refusals, &points)) {
+        case Precheck::refused:
+            break;
+        case Precheck::rotaRulesLeft:
+            pending.push_back(Pending{points, before, int(i), false});
+            break;
+        case Precheck::unknown:
+            if (const std::optional<SchedulerPoints> scored = evaluate(staff, int(i), slot, projected, refusals))
+                pending.push_back(Pending{*scored, before, int(i), true});
+            break;
+        }
+    }
+    const auto ranksLower = [](const Pending &a, const Pending &b) {
+        if (a.points.total != b.points.total)
+            return a.points.total < b.points.total;
+        if (a.before != b.before)
+            return a.before > b.before;
+        return a.staff > b.staff;
+    };
+    std::make_heap(pending.begin(), pending.end(), ranksLower);
+    std::optional<Found> best;
+    for (auto end = pending.end(); end != pending.begin(); --end) {
+        std::pop_heap(pending.begin(), end, ranksLower);
+        const Pending &p = *(end - 1);
+        const SchedulerStaff &staff = m_staff[size_t(p.staff)];
+        if (!p.validated && !checkRotaRules(staff, slot, p.before + slotHoursFor(slot, staff), refusals))
+            continue;
+        if (anyScored)
+            *anyScored = true;
+        if (p.points.total <= schedulerNoScore)
+            continue; // scored, but never taken
+        best = Found{p.staff, p.points, p.before};
+        break;
+    }
+    return best;
 }
 
 CandidateScore SchedulerRun::fullScore(const SchedulerStaff &staff, const SchedulerSlot &slot,
@@ -331,29 +470,12 @@ const QList<QString> &SchedulerRun::runSlotsInFillOrder(int staff)
 std::optional<SchedulerCandidate> SchedulerRun::bestReplacement(const SchedulerSlot &s, size_t holder,
                                                                 size_t staffCount)
 {
-    int best = -1;
-    SchedulerPoints bestPoints;
-    int bestTotal = schedulerNoScore;
-    double bestHours = 0;
-    for (size_t ri = 0; ri < staffCount; ++ri) {
-        if (ri == holder)
-            continue;
-        const SchedulerStaff &staffR = m_staff[ri];
-        const double before = hoursIn(staffR, s.bucket);
-        const std::optional<SchedulerPoints> points =
-            evaluate(staffR, int(ri), s, before + slotHoursFor(s, staffR), nullptr);
-        if (!points)
-            continue;
-        const int total = points->total;
-        if (total > bestTotal || (best >= 0 && total == bestTotal && before < bestHours)) {
-            best = int(ri);
-            bestPoints = *points;
-            bestTotal = total;
-            bestHours = before;
-        }
-    }
-    if (best < 0 || !acceptsPoints(bestPoints))
+    Q_UNUSED(staffCount);
+    const std::optional<Found> found = bestCandidate(s, holder, nullptr, nullptr);
+    if (!found || !acceptsPoints(found->points))
         return std::nullopt;
+    const int best = found->staff;
+    const double bestHours = found->before;
     const SchedulerStaff &chosen = m_staff[size_t(best)];
     return SchedulerCandidate{best, fullScore(chosen, s, bestHours + slotHoursFor(s, chosen))};
 }
@@ -465,6 +587,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
     m_fixedPasses.assign(size_t(shiftIndex.size()), std::vector<char>(m_staff.size(), 0));
     m_fixedPoints.assign(size_t(shiftIndex.size()), std::vector<SchedulerPoints>(m_staff.size()));
     m_dayBlocks.assign(size_t(dayPatternIndex.size()), std::vector<int>(m_staff.size(), -2));
+    m_recordBlocks.assign(size_t(dayPatternIndex.size()), std::vector<int>(m_staff.size(), -2));
     for (SchedulerStaff &staff : m_staff) {
         const std::optional<QDateTime> &born = staff.member->dateOfBirth();
         if (born) {
@@ -495,32 +618,10 @@ std::optional<ScheduleResult> SchedulerRun::run()
             continue;
         QHash<QString, int> refusals;
         bool anyScored = false;
-        int best = -1;
-        SchedulerPoints bestPoints;
-        int bestTotal = schedulerNoScore;
-        double bestHours = 0;
-        for (size_t i = 0; i < staffCount; ++i) {
-            const SchedulerStaff &staff = m_staff[i];
-            const double before = hoursIn(staff, slot.bucket);
-            const double projected = before + slotHoursFor(slot, staff);
-            const std::optional<SchedulerPoints> points = evaluate(staff, int(i), slot, projected, &refusals);
-            if (!points)
-                continue;
-            anyScored = true;
-            const int total = points->total;
-            if (total <= schedulerNoScore)
-                continue;
-            const bool better = total > bestTotal
-                || (best >= 0 && total == bestTotal
-                    && (before < bestHours
-                        || (before == bestHours && staff.member->id() < m_staff[size_t(best)].member->id())));
-            if (!better)
-                continue;
-            best = int(i);
-            bestPoints = *points;
-            bestTotal = total;
-            bestHours = before;
-        }
+        const std::optional<Found> found = bestCandidate(slot, staffCount, &refusals, &anyScored);
+        const int best = found ? found->staff : -1;
+        const SchedulerPoints bestPoints = found ? found->points : SchedulerPoints{};
+        const double bestHours = found ? found->before : 0.0;
         if (best < 0 || !acceptsPoints(bestPoints)) {
             m_warnings << SchedulerWarning{slot.client->name(), unfilledReason(refusals, qsizetype(staffCount), anyScored),
                                            slot.id, ValidationSeverity::warning};

@@ -448,6 +448,21 @@ std::optional<QString> RotaValidationIndex::roleBlock(const EmployeeModel &worke
     return d->roleBlock(worker, client, slotDayFor(parts->dayText, d->in.weekStart));
 }
 
+std::optional<QString> RotaValidationIndex::youngWorkerBlock(const EmployeeModel &worker, const QString &slotId) const
+{
+    const std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId);
+    if (!parts || !d->on.youngWorker)
+        return std::nullopt;
+    static const ValidationWorkerEntry noShifts;
+    const auto workerIt = d->workers.constFind(worker.id());
+    const ValidationWorkerEntry &own = workerIt == d->workers.constEnd() ? noShifts : workerIt.value();
+    if (const std::optional<QString> reason =
+            youngWorkerBlockReason(d->in.breakMinutesByPattern, worker, slotDayFor(parts->dayText, d->in.weekStart),
+                                   own.shifts, d->pattern(parts->shiftPatternId), slotId))
+        return u"P1 Block: "_s + *reason;
+    return std::nullopt;
+}
+
 ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker, const ServiceUserModel *client,
                                                      const QString &slotId, const std::optional<double> &weeklyHours,
                                                      const std::optional<QString> &clientBranchId,

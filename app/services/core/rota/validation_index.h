@@ -68,6 +68,8 @@ public:
     std::optional<QString> dayBlock(const EmployeeModel &worker, const QString &slotId) const;
     std::optional<QString> roleBlock(const EmployeeModel &worker, const ServiceUserModel *client,
                                      const QString &slotId) const;
+    /// The block of the under-18 limits alone, as validate words it, or none.
+    std::optional<QString> youngWorkerBlock(const EmployeeModel &worker, const QString &slotId) const;
 
     /// Puts a worker into (or empties) one slot of the current rota, updating only what that slot touches.
     void setAssignment(const QString &slotId, const std::optional<EmployeeModel> &worker);
