@@ -350,13 +350,13 @@ std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staf
 bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSlot &slot, double projectedHours,
                                   QHash<QString, int> *refusals) const
 {
-    const ValidationResult check = m_validation.validateRotaRules(*staff.member, slot.client, slot.id,
-                                                                  projectedHours, slot.clientBranchId);
-    if (check.severity != ValidationSeverity::block)
+    const std::optional<QString> block =
+        m_validation.rotaRulesBlock(*staff.member, slot.client, slot.id, projectedHours, slot.clientBranchId);
+    if (!block)
         return true;
     // A block of the rota rules is never a fixed one.
     if (refusals)
-        ++(*refusals)[plainBlockReason(check.message)];
+        ++(*refusals)[plainBlockReason(*block)];
     return false;
 }
 

@@ -117,6 +117,8 @@ struct CandidateScorer::Data
     Inputs in;
     RulePriorities priorities;
     QHash<QString, const ShiftPattern *> patternById; ///< the first pattern of each id
+    /// That pattern's window from its own day's midnight, which is the same on every day.
+    QHash<QString, std::optional<ShiftWindow>> windowById;
     QHash<QString, QList<const ComplianceRecordModel *>> recordsByStaff;
     QHash<QString, QList<const TrainingModel *>> trainingsByStaff;
     QHash<QString, QList<const RightToWorkStatus *>> rightToWorkByStaff;
@@ -137,9 +139,12 @@ CandidateScorer::CandidateScorer(Inputs inputs)
     d->in = std::move(inputs);
     const Inputs &in = d->in;
     d->priorities = RulePriorities::fromConfigs(in.priorityConfigs);
+    const QDate anyDay(2000, 1, 3);
     for (const ShiftPattern &p : in.shiftPatterns)
-        if (!d->patternById.contains(p.id()))
+        if (!d->patternById.contains(p.id())) {
             d->patternById.insert(p.id(), &p);
+            d->windowById.insert(p.id(), windowMinutes(anyDay, anyDay, p));
+        }
     for (const ComplianceRecordModel &r : in.complianceRecords)
         d->recordsByStaff[r.staffId()] << &r;
     for (const TrainingModel &t : in.trainings) {
@@ -209,9 +214,10 @@ CandidateScorer::Context CandidateScorer::context(const EmployeeModel &worker,
                                                   const std::optional<QString> &workerBranchId,
                                                   const Slot &slot) const
 {
-    const ShiftPattern *slotPattern = d->patternById.value(slot.shiftPatternId, nullptr);
-    return Context{worker, workerBranchId, slot, slotPattern,
-                   slotPattern ? windowMinutes(slot.day, slot.day, *slotPattern) : std::optional<ShiftWindow>()};
+    const auto pattern = d->patternById.constFind(slot.shiftPatternId);
+    if (pattern == d->patternById.constEnd())
+        return Context{worker, workerBranchId, slot, nullptr, std::nullopt};
+    return Context{worker, workerBranchId, slot, pattern.value(), d->windowById.value(slot.shiftPatternId)};
 }
 
 void CandidateScorer::addRecordPenalties(const Context &c, QList<ScoreComponent> &out) const
@@ -402,8 +408,6 @@ CandidateScorer::Points CandidateScorer::fixedPoints(const EmployeeModel &worker
 {
     const Context c = context(worker, workerBranchId, slot);
     QList<ScoreComponent> out;
-    addRecordPenalties(c, out);
-    addLeavePenalties(c, out);
     addPreferences(c, out);
     Points points;
     for (const ScoreComponent &component : std::as_const(out)) {

@@ -130,9 +130,10 @@ public:
     };
 
     /// The points of score() for a worker whom validation lets into the slot, apart from those that read the
-    /// weekly hours: nothing that reads the rota (agreed adjustments, under-18 limits, double booking, rest)
-    /// can find anything then, as validation made the same checks. What is left reads only the worker and the
-    /// slot's client, day and pattern, so it holds for every position of that shift.
+    /// weekly hours. None of the penalties can be found then, as validation made the same checks (contract,
+    /// records, right to work, sponsorship, training, leave, availability, agreed adjustments, under-18
+    /// limits, double booking, rest): what is left are the important dates and the preferences, which read
+    /// only the worker and the slot's client, day and pattern, and so hold for every position of that shift.
     Points fixedPoints(const EmployeeModel &worker, const std::optional<QString> &workerBranchId,
                        const Slot &slot) const;
     /// The points of score() that read the weekly hours (minimum, maximum and contracted hours).

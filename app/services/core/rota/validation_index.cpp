@@ -414,6 +414,17 @@ ValidationResult RotaValidationIndex::validateRotaRules(const EmployeeModel &wor
     return validateChecks(worker, client, slotId, weeklyHours, clientBranchId, true);
 }
 
+std::optional<QString> RotaValidationIndex::rotaRulesBlock(const EmployeeModel &worker,
+                                                          const ServiceUserModel *client, const QString &slotId,
+                                                          const std::optional<double> &weeklyHours,
+                                                          const std::optional<QString> &clientBranchId) const
+{
+    ValidationResult check = validateChecks(worker, client, slotId, weeklyHours, clientBranchId, true, false);
+    if (check.severity != ValidationSeverity::block)
+        return std::nullopt;
+    return std::move(check.message);
+}
+
 bool RotaValidationIndex::fixedRulesPassed(const ValidationResult &result)
 {
     return result.severity != ValidationSeverity::block || result.message.startsWith(u"Conflict: "_s)
@@ -466,7 +477,7 @@ std::optional<QString> RotaValidationIndex::youngWorkerBlock(const EmployeeModel
 ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker, const ServiceUserModel *client,
                                                      const QString &slotId, const std::optional<double> &weeklyHours,
                                                      const std::optional<QString> &clientBranchId,
-                                                     bool fixedPassed) const
+                                                     bool fixedPassed, bool gatherWarnings) const
 {
     const std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId);
     if (!parts)
@@ -531,6 +542,8 @@ ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker
                 own.shifts, day, limits.maxConsecutiveDays, limits.minRestHours, slotPattern, slotId))
             return ValidationResult::blocked(u"Rest Block: "_s + *reason);
 
+    if (!gatherWarnings)
+        return ValidationResult::valid();
     QStringList warnings;
     for (const QString &w : outcome.warnings)
         warnings << u"Adjustment: "_s + w;

@@ -55,6 +55,10 @@ public:
     ValidationResult validateRotaRules(const EmployeeModel &worker, const ServiceUserModel *client,
                                        const QString &slotId, const std::optional<double> &weeklyHours,
                                        const std::optional<QString> &clientBranchId = std::nullopt) const;
+    /// The block of validateRotaRules, or none; the warnings are not gathered.
+    std::optional<QString> rotaRulesBlock(const EmployeeModel &worker, const ServiceUserModel *client,
+                                          const QString &slotId, const std::optional<double> &weeklyHours,
+                                          const std::optional<QString> &clientBranchId = std::nullopt) const;
     /// True when `result`, an answer of validate, shows that those rules passed.
     static bool fixedRulesPassed(const ValidationResult &result);
 
@@ -81,7 +85,8 @@ public:
 private:
     ValidationResult validateChecks(const EmployeeModel &worker, const ServiceUserModel *client,
                                     const QString &slotId, const std::optional<double> &weeklyHours,
-                                    const std::optional<QString> &clientBranchId, bool fixedPassed) const;
+                                    const std::optional<QString> &clientBranchId, bool fixedPassed,
+                                    bool gatherWarnings = true) const;
 
     struct Data;
     std::unique_ptr<Data> d;
