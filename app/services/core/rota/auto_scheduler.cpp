@@ -61,6 +61,30 @@ struct SchedulerCandidate
 
 using SchedulerPoints = RotaRulesEngine::CandidateScorer::Points;
 
+/// Why the staff checked for one slot were refused, by reason text. The kept fixed texts are counted by their
+/// index, which saves reading each text into a hash.
+struct SchedulerRefusals
+{
+    std::vector<int> kept; ///< by index into the run's fixed texts
+    QHash<QString, int> other;
+
+    void addKept(int text)
+    {
+        if (size_t(text) >= kept.size())
+            kept.resize(size_t(text) + 1, 0);
+        ++kept[size_t(text)];
+    }
+    void add(const QString &reason) { ++other[reason]; }
+    QHash<QString, int> counts(const QStringList &texts) const
+    {
+        QHash<QString, int> all = other;
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i] > 0)
+                all[texts[qsizetype(i)]] += kept[i];
+        return all;
+    }
+};
+
 bool acceptsPoints(const SchedulerPoints &points)
 {
     return points.floorTotal > minAcceptableScore;
@@ -103,10 +127,10 @@ private:
     };
     /// The checks of evaluate that do not read the rota, with the points should the rest pass.
     Precheck precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot, double projectedHours,
-                      QHash<QString, int> *refusals, SchedulerPoints *points) const;
+                      SchedulerRefusals *refusals, SchedulerPoints *points) const;
     /// The rules that read the rota, for a candidate whose other rules passed.
     bool checkRotaRules(const SchedulerStaff &staff, const SchedulerSlot &slot, double projectedHours,
-                        QHash<QString, int> *refusals) const;
+                        SchedulerRefusals *refusals) const;
     struct Found
     {
         int staff = -1;
@@ -124,11 +148,11 @@ private:
     /// keeping the first best would find it; a candidate whose total is at or below the no-score mark is
     /// never taken. Refusals are counted and `anyScored` set for every candidate checked, which is every
     /// candidate when none is found.
-    std::optional<Found> bestCandidate(const SchedulerSlot &slot, size_t skip, QHash<QString, int> *refusals,
+    std::optional<Found> bestCandidate(const SchedulerSlot &slot, size_t skip, SchedulerRefusals *refusals,
                                        bool *anyScored);
     /// The points of a candidate, or none when a rule refuses them (counted in `refusals` when given).
     std::optional<SchedulerPoints> evaluate(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
-                                            double projectedHours, QHash<QString, int> *refusals) const;
+                                            double projectedHours, SchedulerRefusals *refusals) const;
     /// The labelled score of a candidate that evaluate scored, for the reason shown with the proposal.
     CandidateScore fullScore(const SchedulerStaff &staff, const SchedulerSlot &slot, double projectedHours) const;
     int fixedTextIndex(const QString &reason) const
@@ -193,6 +217,8 @@ private:
     mutable std::vector<std::vector<int>> m_recordBlocks;
     mutable QStringList m_fixedTexts;
     mutable QHash<QString, int> m_fixedTextIndex;
+    int m_maxHoursText = 0; ///< the refusal texts of the hours and the site, in m_fixedTexts
+    int m_siteText = 0;
     bool m_assignmentsEmpty = true;
 
     QMap<QString, EmployeeModel> m_proposals;
@@ -236,25 +262,25 @@ bool schedulerFixedBlock(const QString &message)
 }
 
 SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
-                                              double projectedHours, QHash<QString, int> *refusals,
+                                              double projectedHours, SchedulerRefusals *refusals,
                                               SchedulerPoints *points) const
 {
     const EmployeeModel &member = *staff.member;
     // exceedsMaxHours and blockedByBranch, with the switches and sites read once per run.
     if (m_maxHoursOn && RotaRulesEngine::exceedsMaxWeeklyHours(projectedHours, member.maxHours())) {
         if (refusals)
-            ++(*refusals)[u"already at their maximum hours for the week"_s];
+            refusals->addKept(m_maxHoursText);
         return Precheck::refused;
     }
     if (m_siteMatchOn && staff.branchId && slot.clientBranchId && *staff.branchId != *slot.clientBranchId) {
         if (refusals)
-            ++(*refusals)[u"not attached to this site"_s];
+            refusals->addKept(m_siteText);
         return Precheck::refused;
     }
     int &fixed = m_fixedBlocks[size_t(slot.shift)][size_t(staffIndex)];
     if (fixed >= 0) {
         if (refusals)
-            ++(*refusals)[m_fixedTexts[fixed]];
+            refusals->addKept(fixed);
         return Precheck::refused;
     }
     char &passed = m_fixedPasses[size_t(slot.shift)][size_t(staffIndex)];
@@ -270,7 +296,7 @@ SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int s
         if (records >= 0) {
             fixed = records;
             if (refusals)
-                ++(*refusals)[m_fixedTexts[fixed]];
+                refusals->addKept(fixed);
             return Precheck::refused;
         }
         int &day = m_dayBlocks[size_t(slot.dayPattern)][size_t(staffIndex)];
@@ -288,11 +314,11 @@ SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int s
             } else if (const std::optional<QString> young = m_validation.youngWorkerBlock(member, slot.id)) {
                 // Checked before these, and read from the rota: not kept.
                 if (refusals)
-                    ++(*refusals)[plainBlockReason(*young)];
+                    refusals->add(plainBlockReason(*young));
                 return Precheck::refused;
             }
             if (refusals)
-                ++(*refusals)[m_fixedTexts[found]];
+                refusals->addKept(found);
             return Precheck::refused;
         }
         passed = 1;
@@ -312,7 +338,7 @@ SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int s
 
 std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staff, int staffIndex,
                                                       const SchedulerSlot &slot, double projectedHours,
-                                                      QHash<QString, int> *refusals) const
+                                                      SchedulerRefusals *refusals) const
 {
     SchedulerPoints points;
     const Precheck pre = precheck(staff, staffIndex, slot, projectedHours, refusals, &points);
@@ -332,7 +358,7 @@ std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staf
         if (!staff.mayBeYoung && schedulerFixedBlock(check.message))
             m_fixedBlocks[size_t(slot.shift)][size_t(staffIndex)] = fixedTextIndex(reason);
         if (refusals)
-            ++(*refusals)[reason];
+            refusals->add(reason);
         return std::nullopt;
     }
     if (!slot.sameDayForValidation) {
@@ -348,7 +374,7 @@ std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staf
 }
 
 bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSlot &slot, double projectedHours,
-                                  QHash<QString, int> *refusals) const
+                                  SchedulerRefusals *refusals) const
 {
     const std::optional<QString> block =
         m_validation.rotaRulesBlock(*staff.member, slot.client, slot.id, projectedHours, slot.clientBranchId);
@@ -356,12 +382,12 @@ bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSl
         return true;
     // A block of the rota rules is never a fixed one.
     if (refusals)
-        ++(*refusals)[plainBlockReason(*block)];
+        refusals->add(plainBlockReason(*block));
     return false;
 }
 
 std::optional<SchedulerRun::Found> SchedulerRun::bestCandidate(const SchedulerSlot &slot, size_t skip,
-                                                               QHash<QString, int> *refusals, bool *anyScored)
+                                                               SchedulerRefusals *refusals, bool *anyScored)
 {
     // The best is the highest total, then the fewest hours before the slot, then the earliest in staff order.
     // A candidate's total is known before the rules that read the rota are checked, so those are checked in
@@ -484,6 +510,8 @@ std::optional<ScheduleResult> SchedulerRun::run()
 {
     const Inputs &in = m_in;
     m_assignmentsEmpty = in.assignments.isEmpty();
+    m_maxHoursText = fixedTextIndex(u"already at their maximum hours for the week"_s);
+    m_siteText = fixedTextIndex(u"not attached to this site"_s);
 
     // Staff in id order; entries with the same id share one row of hours.
     std::vector<const EmployeeModel *> byId;
@@ -616,14 +644,16 @@ std::optional<ScheduleResult> SchedulerRun::run()
         const auto held = in.assignments.constFind(slot.id);
         if ((held != in.assignments.constEnd() && held.value()) || m_proposals.contains(slot.id))
             continue;
-        QHash<QString, int> refusals;
+        SchedulerRefusals refusals;
         bool anyScored = false;
         const std::optional<Found> found = bestCandidate(slot, staffCount, &refusals, &anyScored);
         const int best = found ? found->staff : -1;
         const SchedulerPoints bestPoints = found ? found->points : SchedulerPoints{};
         const double bestHours = found ? found->before : 0.0;
         if (best < 0 || !acceptsPoints(bestPoints)) {
-            m_warnings << SchedulerWarning{slot.client->name(), unfilledReason(refusals, qsizetype(staffCount), anyScored),
+            m_warnings << SchedulerWarning{slot.client->name(),
+                                           unfilledReason(refusals.counts(m_fixedTexts), qsizetype(staffCount),
+                                                          anyScored),
                                            slot.id, ValidationSeverity::warning};
             continue;
         }

@@ -65,7 +65,7 @@ std::optional<QString> youngWorkerBlockReason(const QMap<QString, int> &breakMin
             if (s.slotId == slotId || !s.pattern || !isYoungOn(s.day) || !filter(s.day))
                 continue;
             const int breakMinutes = breakFor(s.shiftPatternId);
-            const double span = shiftSpanHours(*s.pattern, s.day);
+            const double span = s.spanHours;
             const double net = breakMinutes > 0 ? span - breakMinutes / 60.0 : span;
             hours += net > 0 ? countableSpanHours(std::nullopt, *s.pattern, net) : 0;
         }
