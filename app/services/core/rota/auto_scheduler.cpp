@@ -41,6 +41,7 @@ struct SchedulerSlot
     /// Validation reads the same day from the slot id as the score, so a candidate validation lets in can be
     /// scored from its fixed and hours points alone.
     bool sameDayForValidation = true;
+    std::optional<RotaRulesEngine::RotaValidationIndex::Slot> checked; ///< as validation reads it
 };
 
 /// One staff member of the run, in id order.
@@ -311,10 +312,11 @@ SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int s
         if (found >= 0) {
             if (!staff.mayBeYoung) {
                 fixed = found;
-            } else if (const std::optional<QString> young = m_validation.youngWorkerBlock(member, slot.id)) {
+            } else if (!refusals || !slot.checked) {
+                return Precheck::refused; // refused either way; only the counted reason would differ
+            } else if (const std::optional<QString> young = m_validation.youngWorkerBlock(member, *slot.checked)) {
                 // Checked before these, and read from the rota: not kept.
-                if (refusals)
-                    refusals->add(plainBlockReason(*young));
+                refusals->add(plainBlockReason(*young));
                 return Precheck::refused;
             }
             if (refusals)
@@ -376,8 +378,10 @@ std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staf
 bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSlot &slot, double projectedHours,
                                   SchedulerRefusals *refusals) const
 {
+    if (!slot.checked)
+        return true; // validation lets an id that is no slot id through
     const std::optional<QString> block =
-        m_validation.rotaRulesBlock(*staff.member, slot.client, slot.id, projectedHours, slot.clientBranchId);
+        m_validation.rotaRulesBlock(*staff.member, slot.client, *slot.checked, projectedHours, slot.clientBranchId);
     if (!block)
         return true;
     // A block of the rota rules is never a fixed one.
@@ -589,6 +593,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
             s.booked = RotaRulesEngine::BookedSlot{id, s.key.date, s.key.shiftPatternId};
             s.workerShift = WorkerShiftIndex::shiftFor(id, in.shiftPatterns);
             s.sameDayForValidation = RotaRulesEngine::slotDayFor(s.key.date, in.weekStart) == s.date;
+            s.checked = m_validation.readSlot(id);
             m_slots.insert(id, std::move(s));
         }
         kept << id;

@@ -404,22 +404,28 @@ ValidationResult RotaValidationIndex::validate(const EmployeeModel &worker, cons
                                                const QString &slotId, const std::optional<double> &weeklyHours,
                                                const std::optional<QString> &clientBranchId) const
 {
-    return validateChecks(worker, client, slotId, weeklyHours, clientBranchId, false);
+    const std::optional<Slot> slot = readSlot(slotId);
+    if (!slot)
+        return ValidationResult::valid();
+    return validateChecks(worker, client, *slot, weeklyHours, clientBranchId, false);
 }
 
 ValidationResult RotaValidationIndex::validateRotaRules(const EmployeeModel &worker, const ServiceUserModel *client,
                                                         const QString &slotId, const std::optional<double> &weeklyHours,
                                                         const std::optional<QString> &clientBranchId) const
 {
-    return validateChecks(worker, client, slotId, weeklyHours, clientBranchId, true);
+    const std::optional<Slot> slot = readSlot(slotId);
+    if (!slot)
+        return ValidationResult::valid();
+    return validateChecks(worker, client, *slot, weeklyHours, clientBranchId, true);
 }
 
 std::optional<QString> RotaValidationIndex::rotaRulesBlock(const EmployeeModel &worker,
-                                                          const ServiceUserModel *client, const QString &slotId,
+                                                          const ServiceUserModel *client, const Slot &slot,
                                                           const std::optional<double> &weeklyHours,
                                                           const std::optional<QString> &clientBranchId) const
 {
-    ValidationResult check = validateChecks(worker, client, slotId, weeklyHours, clientBranchId, true, false);
+    ValidationResult check = validateChecks(worker, client, slot, weeklyHours, clientBranchId, true, false);
     if (check.severity != ValidationSeverity::block)
         return std::nullopt;
     return std::move(check.message);
@@ -429,6 +435,24 @@ bool RotaValidationIndex::fixedRulesPassed(const ValidationResult &result)
 {
     return result.severity != ValidationSeverity::block || result.message.startsWith(u"Conflict: "_s)
         || result.message.startsWith(u"Rest Block: "_s) || result.message.startsWith(u"P1 Block: Agreed adjustment"_s);
+}
+
+std::optional<RotaValidationIndex::Slot> RotaValidationIndex::readSlot(const QString &slotId) const
+{
+    std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId);
+    if (!parts)
+        return std::nullopt;
+    Slot slot;
+    slot.slotId = slotId;
+    slot.day = slotDayFor(parts->dayText, d->in.weekStart);
+    slot.pattern = d->pattern(parts->shiftPatternId);
+    if (slot.pattern)
+        slot.window = d->windowById.value(parts->shiftPatternId);
+    slot.dayAndPattern = parts->dayText + u'_' + parts->shiftPatternId;
+    slot.clientId = std::move(parts->clientId);
+    slot.dayText = std::move(parts->dayText);
+    slot.shiftPatternId = std::move(parts->shiftPatternId);
+    return slot;
 }
 
 std::optional<QString> RotaValidationIndex::recordsBlock(const EmployeeModel &worker, const QString &slotId) const
@@ -459,36 +483,32 @@ std::optional<QString> RotaValidationIndex::roleBlock(const EmployeeModel &worke
     return d->roleBlock(worker, client, slotDayFor(parts->dayText, d->in.weekStart));
 }
 
-std::optional<QString> RotaValidationIndex::youngWorkerBlock(const EmployeeModel &worker, const QString &slotId) const
+std::optional<QString> RotaValidationIndex::youngWorkerBlock(const EmployeeModel &worker, const Slot &slot) const
 {
-    const std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId);
-    if (!parts || !d->on.youngWorker)
+    if (!d->on.youngWorker)
         return std::nullopt;
     static const ValidationWorkerEntry noShifts;
     const auto workerIt = d->workers.constFind(worker.id());
     const ValidationWorkerEntry &own = workerIt == d->workers.constEnd() ? noShifts : workerIt.value();
     if (const std::optional<QString> reason =
-            youngWorkerBlockReason(d->in.breakMinutesByPattern, worker, slotDayFor(parts->dayText, d->in.weekStart),
-                                   own.shifts, d->pattern(parts->shiftPatternId), slotId))
+            youngWorkerBlockReason(d->in.breakMinutesByPattern, worker, slot.day, own.shifts, slot.pattern,
+                                   slot.slotId, &slot.youngHours))
         return u"P1 Block: "_s + *reason;
     return std::nullopt;
 }
 
 ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker, const ServiceUserModel *client,
-                                                     const QString &slotId, const std::optional<double> &weeklyHours,
+                                                     const Slot &slot, const std::optional<double> &weeklyHours,
                                                      const std::optional<QString> &clientBranchId,
                                                      bool fixedPassed, bool gatherWarnings) const
 {
-    const std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId);
-    if (!parts)
-        return ValidationResult::valid();
-    const QDate day = slotDayFor(parts->dayText, d->in.weekStart);
+    const QString &slotId = slot.slotId;
+    const QDate &day = slot.day;
     const RulePriorities &rules = d->priorities;
     const ValidationSwitches &on = d->on;
-    const QString &patternId = parts->shiftPatternId;
-    const ShiftPattern *slotPattern = d->pattern(patternId);
-    const std::optional<ShiftWindow> window =
-        slotPattern ? d->windowById.value(patternId) : std::optional<ShiftWindow>();
+    const QString &patternId = slot.shiftPatternId;
+    const ShiftPattern *slotPattern = slot.pattern;
+    const std::optional<ShiftWindow> &window = slot.window;
     const QString &workerId = worker.id();
     static const ValidationWorkerEntry noShifts;
     const auto workerIt = d->workers.constFind(workerId);
@@ -501,7 +521,8 @@ ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker
     // 5. Under-18 limits.
     if (on.youngWorker)
         if (const std::optional<QString> reason = youngWorkerBlockReason(d->in.breakMinutesByPattern, worker, day,
-                                                                         own.shifts, slotPattern, slotId))
+                                                                         own.shifts, slotPattern, slotId,
+                                                                         &slot.youngHours))
             return ValidationResult::blocked(u"P1 Block: "_s + *reason);
     if (!fixedPassed) {
         if (std::optional<QString> block = d->dayBlock(worker, day, patternId, window))
@@ -511,7 +532,7 @@ ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker
     }
     // 10. Double booking: the same day and pattern elsewhere, or an overlapping shift within a day.
     if (on.doubleBooking) {
-        const QString baseKey = parts->dayText + u'_' + patternId;
+        const QString &baseKey = slot.dayAndPattern;
         for (const ValidationKeyEntry &e : own.keys) {
             if (e.slotId == slotId)
                 continue;
@@ -568,7 +589,8 @@ ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker
             // On a shift of several staff the leader may hold another position: no warning then.
             bool leaderOnShift = false;
             if (client->shiftStaffingRequirements().value(patternId, 0) >= 2)
-                for (const QString &position : d->positionsByShift.value(validationShiftKey(*parts))) {
+                for (const QString &position :
+                     d->positionsByShift.value(slot.clientId + u'_' + slot.dayText + u'_' + slot.shiftPatternId)) {
                     if (position == slotId)
                         continue;
                     const auto held = d->all.constFind(position);

@@ -39,6 +39,20 @@ public:
         QDate weekStart;
     };
 
+    /// One slot id read once, for checking many workers on it.
+    struct Slot
+    {
+        QString slotId;
+        QString clientId;
+        QString dayText;
+        QString shiftPatternId;
+        QString dayAndPattern; ///< dayText + "_" + shiftPatternId
+        QDate day;
+        const ShiftPattern *pattern = nullptr; ///< the first pattern with the id, if any
+        std::optional<ShiftWindow> window;     ///< its window from the slot day's midnight
+        mutable std::optional<double> youngHours; ///< the slot's net hours for the under-18 limits, once read
+    };
+
     explicit RotaValidationIndex(Inputs inputs);
     ~RotaValidationIndex();
     RotaValidationIndex(const RotaValidationIndex &) = delete;
@@ -55,9 +69,11 @@ public:
     ValidationResult validateRotaRules(const EmployeeModel &worker, const ServiceUserModel *client,
                                        const QString &slotId, const std::optional<double> &weeklyHours,
                                        const std::optional<QString> &clientBranchId = std::nullopt) const;
-    /// The block of validateRotaRules, or none; the warnings are not gathered.
+    /// A slot id as the checks read it; none for an id that is no slot id (which validation lets through).
+    std::optional<Slot> readSlot(const QString &slotId) const;
+    /// The block of validateRotaRules on a slot read by readSlot, or none; the warnings are not gathered.
     std::optional<QString> rotaRulesBlock(const EmployeeModel &worker, const ServiceUserModel *client,
-                                          const QString &slotId, const std::optional<double> &weeklyHours,
+                                          const Slot &slot, const std::optional<double> &weeklyHours,
                                           const std::optional<QString> &clientBranchId = std::nullopt) const;
     /// True when `result`, an answer of validate, shows that those rules passed.
     static bool fixedRulesPassed(const ValidationResult &result);
@@ -73,7 +89,7 @@ public:
     std::optional<QString> roleBlock(const EmployeeModel &worker, const ServiceUserModel *client,
                                      const QString &slotId) const;
     /// The block of the under-18 limits alone, as validate words it, or none.
-    std::optional<QString> youngWorkerBlock(const EmployeeModel &worker, const QString &slotId) const;
+    std::optional<QString> youngWorkerBlock(const EmployeeModel &worker, const Slot &slot) const;
 
     /// Puts a worker into (or empties) one slot of the current rota, updating only what that slot touches.
     void setAssignment(const QString &slotId, const std::optional<EmployeeModel> &worker);
@@ -84,7 +100,7 @@ public:
 
 private:
     ValidationResult validateChecks(const EmployeeModel &worker, const ServiceUserModel *client,
-                                    const QString &slotId, const std::optional<double> &weeklyHours,
+                                    const Slot &slot, const std::optional<double> &weeklyHours,
                                     const std::optional<QString> &clientBranchId, bool fixedPassed,
                                     bool gatherWarnings = true) const;
 
