@@ -173,11 +173,25 @@ private:
     void unassign(const QString &slotId, int staff);
     const QList<QString> &runSlotsInFillOrder(int staff);
     std::optional<SchedulerCandidate> bestReplacement(const SchedulerSlot &s, size_t holder, size_t staffCount);
-    /// Forgets everything the swap pass keeps between unfilled slots; called whenever a swap changes the rota.
-    void forgetSwapState()
+    /// The best acceptable replacement for run slot `s` of staff position `holder`, kept between calls.
+    std::optional<Found> keptReplacement(const SchedulerSlot &s, size_t holder);
+    /// Forgets what the swap pass keeps between unfilled slots that a swap changed: `x` moved out of `sId`,
+    /// which `r` took over. Only their own shifts and hours changed, so a kept best replacement stays the best
+    /// of everybody else and is only compared with theirs again, unless it was one of them.
+    void forgetSwapState(int x, int r, const QString &sId)
     {
-        m_fillOrderCache.clear();
-        m_replacementCache.clear();
+        m_fillOrderCache.remove(x);
+        m_fillOrderCache.remove(r);
+        m_replacementCache.remove(sId);
+        for (auto it = m_replacementCache.begin(); it != m_replacementCache.end();) {
+            if (it->best && (it->best->staff == x || it->best->staff == r)) {
+                it = m_replacementCache.erase(it);
+                continue;
+            }
+            it->recheck.push_back(x);
+            it->recheck.push_back(r);
+            ++it;
+        }
     }
     bool cancelled() const { return m_control && m_control->cancelRequested && m_control->cancelRequested(); }
     void report(double fraction) const
@@ -230,7 +244,13 @@ private:
     // swap: each staff member's run slots in fill order, and the best replacement for a run slot when its
     // holder moves away (which depends on nobody but the other staff, so not on where the holder goes).
     QHash<int, QList<QString>> m_fillOrderCache;
-    QHash<QString, std::optional<SchedulerCandidate>> m_replacementCache;
+    struct KeptReplacement
+    {
+        std::optional<Found> best; ///< before the acceptable-score test
+        int holder = -1;
+        std::vector<int> recheck; ///< staff whose shifts changed since
+    };
+    QHash<QString, KeptReplacement> m_replacementCache;
     bool m_uniqueStaffIds = true; ///< replacements are kept only when no two staff entries share an id
     QMap<QString, QString> m_reasons;
     QList<SchedulerWarning> m_warnings;
@@ -497,6 +517,36 @@ const QList<QString> &SchedulerRun::runSlotsInFillOrder(int staff)
     return m_fillOrderCache.insert(staff, std::move(ordered)).value();
 }
 
+std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(const SchedulerSlot &s, size_t holder)
+{
+    auto kept = m_replacementCache.find(s.id);
+    if (kept == m_replacementCache.end()) {
+        kept = m_replacementCache.insert(s.id, KeptReplacement{bestCandidate(s, holder, nullptr, nullptr), int(holder),
+                                                               {}});
+    } else if (!kept->recheck.empty()) {
+        for (const int d : kept->recheck) {
+            if (d == kept->holder)
+                continue;
+            const SchedulerStaff &staff = m_staff[size_t(d)];
+            const double before = hoursIn(staff, s.bucket);
+            const std::optional<SchedulerPoints> points =
+                evaluate(staff, d, s, before + slotHoursFor(s, staff), nullptr);
+            if (!points || points->total <= schedulerNoScore)
+                continue;
+            const std::optional<Found> &best = kept->best;
+            const bool better = !best || points->total > best->points.total
+                || (points->total == best->points.total
+                    && (before < best->before || (before == best->before && d < best->staff)));
+            if (better)
+                kept->best = Found{d, *points, before};
+        }
+        kept->recheck.clear();
+    }
+    if (!kept->best || !acceptsPoints(kept->best->points))
+        return std::nullopt;
+    return kept->best;
+}
+
 std::optional<SchedulerCandidate> SchedulerRun::bestReplacement(const SchedulerSlot &s, size_t holder,
                                                                 size_t staffCount)
 {
@@ -701,10 +751,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 if (m_uniqueStaffIds) {
                     // Who would take S over reads only the other staff, not where X is: when nobody would,
                     // nothing moves whatever X scores for U.
-                    auto known = m_replacementCache.constFind(s.id);
-                    if (known == m_replacementCache.constEnd())
-                        known = m_replacementCache.insert(s.id, bestReplacement(s, xi, staffCount));
-                    if (!known.value())
+                    if (!keptReplacement(s, xi))
                         continue;
                 }
                 unassign(s.id, x);
@@ -717,10 +764,11 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 assign(u.id, x);
                 std::optional<SchedulerCandidate> best;
                 if (m_uniqueStaffIds) {
-                    auto known = m_replacementCache.constFind(s.id);
-                    if (known == m_replacementCache.constEnd())
-                        known = m_replacementCache.insert(s.id, bestReplacement(s, xi, staffCount));
-                    best = known.value();
+                    if (const std::optional<Found> found = keptReplacement(s, xi)) {
+                        const SchedulerStaff &staffR = m_staff[size_t(found->staff)];
+                        best = SchedulerCandidate{found->staff,
+                                                  fullScore(staffR, s, found->before + slotHoursFor(s, staffR))};
+                    }
                 } else {
                     best = bestReplacement(s, xi, staffCount);
                 }
@@ -745,7 +793,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 m_reasons.insert(u.id, scoreX.summary() + u" · Swapped in to fill an otherwise unfillable slot"_s);
                 m_reasons.insert(s.id, best->score.summary());
                 m_warnings.removeOne(warning);
-                forgetSwapState();
+                forgetSwapState(x, r, s.id);
                 swapped = true;
                 break;
             }
