@@ -116,9 +116,14 @@ struct CandidateScorer::Data
 {
     Inputs in;
     RulePriorities priorities;
-    QHash<QString, const ShiftPattern *> patternById; ///< the first pattern of each id
-    /// That pattern's window from its own day's midnight, which is the same on every day.
-    QHash<QString, std::optional<ShiftWindow>> windowById;
+    struct PatternEntry
+    {
+        const ShiftPattern *pattern = nullptr;
+        std::optional<ShiftWindow> window; ///< from its own day's midnight, the same on every day
+    };
+    QHash<QString, PatternEntry> patternById; ///< the first pattern of each id
+    /// Team-leader assignments by client id: only those of the slot's client can match it.
+    QHash<QString, QList<TeamLeaderAssignment>> leadersByClient;
     QHash<QString, QList<const ComplianceRecordModel *>> recordsByStaff;
     QHash<QString, QList<const TrainingModel *>> trainingsByStaff;
     QHash<QString, QList<const RightToWorkStatus *>> rightToWorkByStaff;
@@ -141,10 +146,10 @@ CandidateScorer::CandidateScorer(Inputs inputs)
     d->priorities = RulePriorities::fromConfigs(in.priorityConfigs);
     const QDate anyDay(2000, 1, 3);
     for (const ShiftPattern &p : in.shiftPatterns)
-        if (!d->patternById.contains(p.id())) {
-            d->patternById.insert(p.id(), &p);
-            d->windowById.insert(p.id(), windowMinutes(anyDay, anyDay, p));
-        }
+        if (!d->patternById.contains(p.id()))
+            d->patternById.insert(p.id(), Data::PatternEntry{&p, windowMinutes(anyDay, anyDay, p)});
+    for (const TeamLeaderAssignment &a : in.teamLeaderAssignments)
+        d->leadersByClient[a.serviceUserId] << a;
     for (const ComplianceRecordModel &r : in.complianceRecords)
         d->recordsByStaff[r.staffId()] << &r;
     for (const TrainingModel &t : in.trainings) {
@@ -217,7 +222,7 @@ CandidateScorer::Context CandidateScorer::context(const EmployeeModel &worker,
     const auto pattern = d->patternById.constFind(slot.shiftPatternId);
     if (pattern == d->patternById.constEnd())
         return Context{worker, workerBranchId, slot, nullptr, std::nullopt};
-    return Context{worker, workerBranchId, slot, pattern.value(), d->windowById.value(slot.shiftPatternId)};
+    return Context{worker, workerBranchId, slot, pattern->pattern, pattern->window};
 }
 
 void CandidateScorer::addRecordPenalties(const Context &c, QList<ScoreComponent> &out) const
@@ -312,7 +317,10 @@ void CandidateScorer::addPreferences(const Context &c, QList<ScoreComponent> &ou
 
     // Preferences, by their ladder weights.
     if (x.leaderWeight > 0) {
-        if (isTeamLeaderFor(worker, client, day, slot.shiftPatternId, x.in.teamLeaderAssignments))
+        static const QList<TeamLeaderAssignment> noLeaders;
+        const auto leaders = x.leadersByClient.constFind(client.id());
+        if (isTeamLeaderFor(worker, client, day, slot.shiftPatternId,
+                            leaders == x.leadersByClient.constEnd() ? noLeaders : leaders.value()))
             out << ScoreComponent{u"Team Leader for this slot"_s, x.leaderWeight};
         else if (worker.isGeneralTeamLeader())
             out << ScoreComponent{u"General Team Leader"_s, x.leaderWeight / 2};
