@@ -42,6 +42,9 @@ struct SchedulerSlot
     /// scored from its fixed and hours points alone.
     bool sameDayForValidation = true;
     std::optional<RotaRulesEngine::RotaValidationIndex::Slot> checked; ///< as validation reads it
+    RotaRulesEngine::CandidateScorer::Slot scored;                     ///< as the score reads it
+    RotaRulesEngine::CandidateScorer::SlotFacts facts;
+    int branch = -1; ///< the client's site as a number; -1 for none
 };
 
 /// One staff member of the run, in id order.
@@ -52,6 +55,7 @@ struct SchedulerStaff
     std::optional<int> liveInMinutes;
     int hoursRow = 0; ///< shared by entries with the same id
     bool mayBeYoung = false; ///< under 18 on some day of the run: the under-18 check may change its answer
+    int branch = -1; ///< the site as a number, shared with the slots; -1 for none
 };
 
 struct SchedulerCandidate
@@ -269,10 +273,9 @@ double SchedulerRun::slotHoursFor(const SchedulerSlot &slot, const SchedulerStaf
     return it.value();
 }
 
-RotaRulesEngine::CandidateScorer::Slot scorerSlot(const SchedulerSlot &slot)
+const RotaRulesEngine::CandidateScorer::Slot &scorerSlot(const SchedulerSlot &slot)
 {
-    return RotaRulesEngine::CandidateScorer::Slot{slot.client, slot.clientBranchId, slot.key.shiftPatternId,
-                                                  slot.date, slot.key.date, slot.id};
+    return slot.scored;
 }
 
 /// A block message that no change to the rota or the hours can lift.
@@ -293,7 +296,7 @@ SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int s
             refusals->addKept(m_maxHoursText);
         return Precheck::refused;
     }
-    if (m_siteMatchOn && staff.branchId && slot.clientBranchId && *staff.branchId != *slot.clientBranchId) {
+    if (m_siteMatchOn && staff.branch >= 0 && slot.branch >= 0 && staff.branch != slot.branch) {
         if (refusals)
             refusals->addKept(m_siteText);
         return Precheck::refused;
@@ -305,13 +308,13 @@ SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int s
         return Precheck::refused;
     }
     char &passed = m_fixedPasses[size_t(slot.shift)][size_t(staffIndex)];
-    if (!passed && slot.sameDayForValidation) {
+    if (!passed && slot.sameDayForValidation && slot.checked) {
         // Validation's first block among the rules that read no rota is the first of these, most of them
         // shared by every client's slot of that day and pattern. Only the under-18 limits, which read the rota,
         // come between the records and the rest.
         int &records = m_recordBlocks[size_t(slot.dayPattern)][size_t(staffIndex)];
         if (records == -2) {
-            const std::optional<QString> block = m_validation.recordsBlock(member, slot.id);
+            const std::optional<QString> block = m_validation.recordsBlock(member, *slot.checked);
             records = block ? fixedTextIndex(plainBlockReason(*block)) : -1;
         }
         if (records >= 0) {
@@ -322,17 +325,17 @@ SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int s
         }
         int &day = m_dayBlocks[size_t(slot.dayPattern)][size_t(staffIndex)];
         if (day == -2) {
-            const std::optional<QString> block = m_validation.dayBlock(member, slot.id);
+            const std::optional<QString> block = m_validation.dayBlock(member, *slot.checked);
             day = block ? fixedTextIndex(plainBlockReason(*block)) : -1;
         }
         int found = day;
         if (found < 0)
-            if (const std::optional<QString> block = m_validation.roleBlock(member, slot.client, slot.id))
+            if (const std::optional<QString> block = m_validation.roleBlock(member, slot.client, *slot.checked))
                 found = fixedTextIndex(plainBlockReason(*block));
         if (found >= 0) {
             if (!staff.mayBeYoung) {
                 fixed = found;
-            } else if (!refusals || !slot.checked) {
+            } else if (!refusals) {
                 return Precheck::refused; // refused either way; only the counted reason would differ
             } else if (const std::optional<QString> young = m_validation.youngWorkerBlock(member, *slot.checked)) {
                 // Checked before these, and read from the rota: not kept.
@@ -351,7 +354,7 @@ SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int s
     // fixed for this shift and worker, and those of the hours.
     if (passed != 2) {
         m_fixedPoints[size_t(slot.shift)][size_t(staffIndex)] =
-            m_scorer.fixedPoints(member, staff.branchId, scorerSlot(slot));
+            m_scorer.fixedPoints(member, staff.branchId, scorerSlot(slot), slot.facts);
         passed = 2;
     }
     *points = m_fixedPoints[size_t(slot.shift)][size_t(staffIndex)] + m_scorer.hoursPoints(member, projectedHours);
@@ -389,7 +392,7 @@ std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staf
     }
     if (passed != 2) {
         m_fixedPoints[size_t(slot.shift)][size_t(staffIndex)] =
-            m_scorer.fixedPoints(member, staff.branchId, scorerSlot(slot));
+            m_scorer.fixedPoints(member, staff.branchId, scorerSlot(slot), slot.facts);
         passed = 2;
     }
     return m_fixedPoints[size_t(slot.shift)][size_t(staffIndex)] + m_scorer.hoursPoints(member, projectedHours);
@@ -567,6 +570,14 @@ std::optional<ScheduleResult> SchedulerRun::run()
     m_maxHoursText = fixedTextIndex(u"already at their maximum hours for the week"_s);
     m_siteText = fixedTextIndex(u"not attached to this site"_s);
 
+    // Sites as numbers, so that comparing two is cheap.
+    QHash<QString, int> branchNumbers;
+    const auto branchNumber = [&](const QString &site) {
+        const auto known = branchNumbers.constFind(site);
+        return known != branchNumbers.constEnd() ? known.value()
+                                                 : branchNumbers.insert(site, int(branchNumbers.size())).value();
+    };
+
     // Staff in id order; entries with the same id share one row of hours.
     std::vector<const EmployeeModel *> byId;
     for (const EmployeeModel &e : in.staff)
@@ -578,6 +589,8 @@ std::optional<ScheduleResult> SchedulerRun::run()
         SchedulerStaff s;
         s.member = e;
         s.branchId = branchOf(e->id(), in.staffBranchIds);
+        if (s.branchId)
+            s.branch = branchNumber(*s.branchId);
         if (const auto live = in.liveInDailyMinutes.constFind(e->id()); live != in.liveInDailyMinutes.constEnd())
             s.liveInMinutes = live.value();
         const auto row = hoursRowById.constFind(e->id());
@@ -639,11 +652,16 @@ std::optional<ScheduleResult> SchedulerRun::run()
             s.client = clientById.value(s.key.clientId, &unknownClient());
             s.important = isSlotImportant(s.key, clientById.value(s.key.clientId, nullptr), in.weekStart);
             s.clientBranchId = branchOf(s.client->id(), in.clientBranchIds);
+            if (s.clientBranchId)
+                s.branch = branchNumber(*s.clientBranchId);
             s.hours = calculateSlotHours(id, in.shiftPatterns, in.breakMinutesByPattern);
             s.booked = RotaRulesEngine::BookedSlot{id, s.key.date, s.key.shiftPatternId};
             s.workerShift = WorkerShiftIndex::shiftFor(id, in.shiftPatterns);
             s.sameDayForValidation = RotaRulesEngine::slotDayFor(s.key.date, in.weekStart) == s.date;
             s.checked = m_validation.readSlot(id);
+            s.scored = RotaRulesEngine::CandidateScorer::Slot{s.client, s.clientBranchId, s.key.shiftPatternId,
+                                                              s.date, s.key.date, s.id};
+            s.facts = m_scorer.slotFacts(s.scored);
             m_slots.insert(id, std::move(s));
         }
         kept << id;
@@ -739,7 +757,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
             const SchedulerStaff &staffX = m_staff[xi];
             // No move of theirs can free them for U past a fixed block or another site.
             if (fixedBlock(u, x)
-                || (m_siteMatchOn && staffX.branchId && u.clientBranchId && *staffX.branchId != *u.clientBranchId))
+                || (m_siteMatchOn && staffX.branch >= 0 && u.branch >= 0 && staffX.branch != u.branch))
                 continue;
             const QList<QString> given = runSlotsInFillOrder(x); // a copy: a swap below drops the cache
             for (const QString &sId : given) {

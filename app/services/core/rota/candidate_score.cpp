@@ -211,18 +211,41 @@ struct CandidateScorer::Context
     const EmployeeModel &worker;
     const std::optional<QString> &workerBranchId;
     const Slot &slot;
+    const SlotFacts &facts;
     const ShiftPattern *slotPattern;
-    std::optional<ShiftWindow> window;
+    const std::optional<ShiftWindow> &window;
 };
 
 CandidateScorer::Context CandidateScorer::context(const EmployeeModel &worker,
-                                                  const std::optional<QString> &workerBranchId,
-                                                  const Slot &slot) const
+                                                  const std::optional<QString> &workerBranchId, const Slot &slot,
+                                                  const SlotFacts &facts) const
 {
-    const auto pattern = d->patternById.constFind(slot.shiftPatternId);
-    if (pattern == d->patternById.constEnd())
-        return Context{worker, workerBranchId, slot, nullptr, std::nullopt};
-    return Context{worker, workerBranchId, slot, pattern->pattern, pattern->window};
+    return Context{worker, workerBranchId, slot, facts, facts.pattern, facts.window};
+}
+
+CandidateScorer::SlotFacts CandidateScorer::slotFacts(const Slot &slot) const
+{
+    const Data &x = *d;
+    SlotFacts facts;
+    if (const auto pattern = x.patternById.constFind(slot.shiftPatternId); pattern != x.patternById.constEnd()) {
+        facts.pattern = pattern->pattern;
+        facts.window = pattern->window;
+    }
+    const ServiceUserModel &client = *slot.client;
+    for (const ImportantDateModel &date : client.importantDates()) {
+        const QDate from = date.date().date();
+        const QDate to = date.endDate() ? date.endDate()->date() : from;
+        if (!(slot.day < from) && !(slot.day > to))
+            facts.covering << &date;
+    }
+    const QString group = client.group().trimmed();
+    if (!group.isEmpty() && SchedulingRuleCatalog::isClientGroupCategory(group))
+        facts.group = group;
+    facts.location = client.location().trimmed();
+    static const QList<TeamLeaderAssignment> noLeaders;
+    const auto leaders = x.leadersByClient.constFind(client.id());
+    facts.leaders = leaders == x.leadersByClient.constEnd() ? &noLeaders : &leaders.value();
+    return facts;
 }
 
 void CandidateScorer::addRecordPenalties(const Context &c, QList<ScoreComponent> &out) const
@@ -289,13 +312,7 @@ void CandidateScorer::addPreferences(const Context &c, QList<ScoreComponent> &ou
     const QString &workerId = worker.id();
 
     // The client's important dates covering the slot day.
-    QList<const ImportantDateModel *> covering;
-    for (const ImportantDateModel &date : client.importantDates()) {
-        const QDate from = date.date().date();
-        const QDate to = date.endDate() ? date.endDate()->date() : from;
-        if (!(day < from) && !(day > to))
-            covering << &date;
-    }
+    const QList<const ImportantDateModel *> &covering = c.facts.covering;
     if (!covering.isEmpty()) {
         out << ScoreComponent{u"Important date ("_s + covering.first()->type() + u')', scoreImportantDateBonus};
         if (x.preferredWeight > 0
@@ -317,22 +334,17 @@ void CandidateScorer::addPreferences(const Context &c, QList<ScoreComponent> &ou
 
     // Preferences, by their ladder weights.
     if (x.leaderWeight > 0) {
-        static const QList<TeamLeaderAssignment> noLeaders;
-        const auto leaders = x.leadersByClient.constFind(client.id());
-        if (isTeamLeaderFor(worker, client, day, slot.shiftPatternId,
-                            leaders == x.leadersByClient.constEnd() ? noLeaders : leaders.value()))
+        if (isTeamLeaderFor(worker, client, day, slot.shiftPatternId, *c.facts.leaders))
             out << ScoreComponent{u"Team Leader for this slot"_s, x.leaderWeight};
         else if (worker.isGeneralTeamLeader())
             out << ScoreComponent{u"General Team Leader"_s, x.leaderWeight / 2};
     }
     if (x.groupWeight > 0) {
-        const QString group = client.group().trimmed();
-        if (!group.isEmpty() && SchedulingRuleCatalog::isClientGroupCategory(group)) {
+        // A worker's group equal to the client's is a category as well.
+        const QString &group = c.facts.group;
+        if (!group.isEmpty()) {
             const bool member = std::any_of(worker.assignedGroups().cbegin(), worker.assignedGroups().cend(),
-                                            [&](const QString &g) {
-                                                const QString t = g.trimmed();
-                                                return t == group && SchedulingRuleCatalog::isClientGroupCategory(t);
-                                            });
+                                            [&](const QString &g) { return g.trimmed() == group; });
             if (member)
                 out << ScoreComponent{u"Group match ("_s + group + u')', x.groupWeight};
         }
@@ -343,7 +355,7 @@ void CandidateScorer::addPreferences(const Context &c, QList<ScoreComponent> &ou
         out << ScoreComponent{u"Key worker for this client"_s, x.keyWorkerWeight};
     if (x.locationWeight > 0) {
         const QString place = worker.placeOfService().trimmed();
-        const QString location = client.location().trimmed();
+        const QString &location = c.facts.location;
         if (!place.isEmpty() && !location.isEmpty() && place.compare(location, Qt::CaseInsensitive) == 0)
             out << ScoreComponent{u"Location match ("_s + client.location() + u')', x.locationWeight};
     }
@@ -375,7 +387,8 @@ CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::op
                                       bool assignmentsEmpty) const
 {
     const Data &x = *d;
-    const Context c = context(worker, workerBranchId, slot);
+    const SlotFacts facts = slotFacts(slot);
+    const Context c = context(worker, workerBranchId, slot, facts);
     const QDate &day = slot.day;
     CandidateScore score;
     QList<ScoreComponent> &out = score.components;
@@ -412,9 +425,9 @@ CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::op
 
 CandidateScorer::Points CandidateScorer::fixedPoints(const EmployeeModel &worker,
                                                      const std::optional<QString> &workerBranchId,
-                                                     const Slot &slot) const
+                                                     const Slot &slot, const SlotFacts &facts) const
 {
-    const Context c = context(worker, workerBranchId, slot);
+    const Context c = context(worker, workerBranchId, slot, facts);
     QList<ScoreComponent> out;
     addPreferences(c, out);
     Points points;

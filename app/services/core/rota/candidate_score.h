@@ -18,6 +18,7 @@
 class AdjustmentConstraint;
 class ComplianceRecordModel;
 class EmployeeModel;
+class ImportantDateModel;
 class PriorityConfig;
 class ServiceUserModel;
 class ShiftPattern;
@@ -100,6 +101,17 @@ public:
         QString slotId;
     };
 
+    /// What the score reads of the slot alone, the same for every candidate.
+    struct SlotFacts
+    {
+        const ShiftPattern *pattern = nullptr;      ///< the first pattern with the slot's pattern id
+        std::optional<ShiftWindow> window;          ///< its window from the slot day's midnight
+        QList<const ImportantDateModel *> covering; ///< the client's important dates covering the slot day
+        QString group;    ///< the client's group, trimmed, when it is a client-group category; else empty
+        QString location; ///< the client's location, trimmed
+        const QList<TeamLeaderAssignment> *leaders = nullptr; ///< the client's team-leader assignments
+    };
+
     explicit CandidateScorer(Inputs inputs);
     ~CandidateScorer();
     CandidateScorer(const CandidateScorer &) = delete;
@@ -135,7 +147,9 @@ public:
     /// limits, double booking, rest): what is left are the important dates and the preferences, which read
     /// only the worker and the slot's client, day and pattern, and so hold for every position of that shift.
     Points fixedPoints(const EmployeeModel &worker, const std::optional<QString> &workerBranchId,
-                       const Slot &slot) const;
+                       const Slot &slot, const SlotFacts &facts) const;
+    /// The facts of `slot`, for fixedPoints on many candidates.
+    SlotFacts slotFacts(const Slot &slot) const;
     /// The points of score() that read the weekly hours (minimum, maximum and contracted hours).
     Points hoursPoints(const EmployeeModel &worker, double weeklyHours) const;
 
@@ -144,8 +158,8 @@ public:
 
 private:
     struct Context;
-    Context context(const EmployeeModel &worker, const std::optional<QString> &workerBranchId,
-                    const Slot &slot) const;
+    Context context(const EmployeeModel &worker, const std::optional<QString> &workerBranchId, const Slot &slot,
+                    const SlotFacts &facts) const;
     void addRecordPenalties(const Context &c, QList<ScoreComponent> &out) const;
     void addLeavePenalties(const Context &c, QList<ScoreComponent> &out) const;
     void addPreferences(const Context &c, QList<ScoreComponent> &out) const;

@@ -455,32 +455,20 @@ std::optional<RotaValidationIndex::Slot> RotaValidationIndex::readSlot(const QSt
     return slot;
 }
 
-std::optional<QString> RotaValidationIndex::recordsBlock(const EmployeeModel &worker, const QString &slotId) const
+std::optional<QString> RotaValidationIndex::recordsBlock(const EmployeeModel &worker, const Slot &slot) const
 {
-    const std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId);
-    if (!parts)
-        return std::nullopt;
-    return d->recordsBlock(worker, slotDayFor(parts->dayText, d->in.weekStart));
+    return d->recordsBlock(worker, slot.day);
 }
 
-std::optional<QString> RotaValidationIndex::dayBlock(const EmployeeModel &worker, const QString &slotId) const
+std::optional<QString> RotaValidationIndex::dayBlock(const EmployeeModel &worker, const Slot &slot) const
 {
-    const std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId);
-    if (!parts)
-        return std::nullopt;
-    const QString &patternId = parts->shiftPatternId;
-    const std::optional<ShiftWindow> window =
-        d->pattern(patternId) ? d->windowById.value(patternId) : std::optional<ShiftWindow>();
-    return d->dayBlock(worker, slotDayFor(parts->dayText, d->in.weekStart), patternId, window);
+    return d->dayBlock(worker, slot.day, slot.shiftPatternId, slot.window);
 }
 
 std::optional<QString> RotaValidationIndex::roleBlock(const EmployeeModel &worker, const ServiceUserModel *client,
-                                                      const QString &slotId) const
+                                                      const Slot &slot) const
 {
-    const std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId);
-    if (!parts)
-        return std::nullopt;
-    return d->roleBlock(worker, client, slotDayFor(parts->dayText, d->in.weekStart));
+    return d->roleBlock(worker, client, slot.day);
 }
 
 std::optional<QString> RotaValidationIndex::youngWorkerBlock(const EmployeeModel &worker, const Slot &slot) const

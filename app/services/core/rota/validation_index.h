@@ -84,10 +84,11 @@ public:
     /// important dates. validate checks them in that order, with only the under-18 limits between the first
     /// group and the second; for a worker those limits cannot block, validate gives the first of these blocks,
     /// or else the answer of validateRotaRules.
-    std::optional<QString> recordsBlock(const EmployeeModel &worker, const QString &slotId) const;
-    std::optional<QString> dayBlock(const EmployeeModel &worker, const QString &slotId) const;
+    /// Each takes a slot read by readSlot.
+    std::optional<QString> recordsBlock(const EmployeeModel &worker, const Slot &slot) const;
+    std::optional<QString> dayBlock(const EmployeeModel &worker, const Slot &slot) const;
     std::optional<QString> roleBlock(const EmployeeModel &worker, const ServiceUserModel *client,
-                                     const QString &slotId) const;
+                                     const Slot &slot) const;
     /// The block of the under-18 limits alone, as validate words it, or none.
     std::optional<QString> youngWorkerBlock(const EmployeeModel &worker, const Slot &slot) const;
 
