@@ -45,6 +45,7 @@ struct SchedulerSlot
     RotaRulesEngine::CandidateScorer::Slot scored;                     ///< as the score reads it
     RotaRulesEngine::CandidateScorer::SlotFacts facts;
     int branch = -1; ///< the client's site as a number; -1 for none
+    int index = -1;  ///< unique among the run's slots
 };
 
 /// One staff member of the run, in id order.
@@ -175,18 +176,18 @@ private:
     }
     void assign(const QString &slotId, int staff);
     void unassign(const QString &slotId, int staff);
-    const QList<QString> &runSlotsInFillOrder(int staff);
+    const QList<const SchedulerSlot *> &runSlotsInFillOrder(int staff);
     std::optional<SchedulerCandidate> bestReplacement(const SchedulerSlot &s, size_t holder, size_t staffCount);
     /// The best acceptable replacement for run slot `s` of staff position `holder`, kept between calls.
     std::optional<Found> keptReplacement(const SchedulerSlot &s, size_t holder);
     /// Forgets what the swap pass keeps between unfilled slots that a swap changed: `x` moved out of `sId`,
     /// which `r` took over. Only their own shifts and hours changed, so a kept best replacement stays the best
     /// of everybody else and is only compared with theirs again, unless it was one of them.
-    void forgetSwapState(int x, int r, const QString &sId)
+    void forgetSwapState(int x, int r, int sIndex)
     {
         m_fillOrderCache.remove(x);
         m_fillOrderCache.remove(r);
-        m_replacementCache.remove(sId);
+        m_replacementCache.remove(sIndex);
         for (auto it = m_replacementCache.begin(); it != m_replacementCache.end();) {
             if (it->best && (it->best->staff == x || it->best->staff == r)) {
                 it = m_replacementCache.erase(it);
@@ -247,14 +248,14 @@ private:
     // The swap pass asks the same questions for every unfilled slot, and the answers change only with a
     // swap: each staff member's run slots in fill order, and the best replacement for a run slot when its
     // holder moves away (which depends on nobody but the other staff, so not on where the holder goes).
-    QHash<int, QList<QString>> m_fillOrderCache;
+    QHash<int, QList<const SchedulerSlot *>> m_fillOrderCache;
     struct KeptReplacement
     {
         std::optional<Found> best; ///< before the acceptable-score test
         int holder = -1;
         std::vector<int> recheck; ///< staff whose shifts changed since
     };
-    QHash<QString, KeptReplacement> m_replacementCache;
+    QHash<int, KeptReplacement> m_replacementCache; ///< by slot index
     bool m_uniqueStaffIds = true; ///< replacements are kept only when no two staff entries share an id
     QMap<QString, QString> m_reasons;
     QList<SchedulerWarning> m_warnings;
@@ -508,23 +509,30 @@ void SchedulerRun::unassign(const QString &slotId, int staff)
     m_own[m_staff[size_t(staff)].member->id()].remove(slotId, m_in.shiftPatterns);
 }
 
-const QList<QString> &SchedulerRun::runSlotsInFillOrder(int staff)
+const QList<const SchedulerSlot *> &SchedulerRun::runSlotsInFillOrder(int staff)
 {
     auto cached = m_fillOrderCache.constFind(staff);
     if (cached != m_fillOrderCache.constEnd())
         return cached.value();
     const QSet<QString> own = m_runSlots.value(staff);
-    QList<QString> ordered(own.cbegin(), own.cend());
-    std::sort(ordered.begin(), ordered.end(),
-              [&](const QString &a, const QString &b) { return m_fillOrder.value(a) < m_fillOrder.value(b); });
+    std::vector<std::pair<int, const SchedulerSlot *>> numbered;
+    numbered.reserve(size_t(own.size()));
+    for (const QString &id : own)
+        numbered.emplace_back(m_fillOrder.value(id), &*m_slots.constFind(id));
+    std::sort(numbered.begin(), numbered.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<const SchedulerSlot *> ordered;
+    ordered.reserve(qsizetype(numbered.size()));
+    for (const auto &n : numbered)
+        ordered << n.second;
     return m_fillOrderCache.insert(staff, std::move(ordered)).value();
 }
 
 std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(const SchedulerSlot &s, size_t holder)
 {
-    auto kept = m_replacementCache.find(s.id);
+    auto kept = m_replacementCache.find(s.index);
     if (kept == m_replacementCache.end()) {
-        kept = m_replacementCache.insert(s.id, KeptReplacement{bestCandidate(s, holder, nullptr, nullptr), int(holder),
+        kept = m_replacementCache.insert(s.index, KeptReplacement{bestCandidate(s, holder, nullptr, nullptr), int(holder),
                                                                {}});
     } else if (!kept->recheck.empty()) {
         for (const int d : kept->recheck) {
@@ -662,6 +670,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
             s.scored = RotaRulesEngine::CandidateScorer::Slot{s.client, s.clientBranchId, s.key.shiftPatternId,
                                                               s.date, s.key.date, s.id};
             s.facts = m_scorer.slotFacts(s.scored);
+            s.index = int(m_slots.size());
             m_slots.insert(id, std::move(s));
         }
         kept << id;
@@ -759,9 +768,9 @@ std::optional<ScheduleResult> SchedulerRun::run()
             if (fixedBlock(u, x)
                 || (m_siteMatchOn && staffX.branch >= 0 && u.branch >= 0 && staffX.branch != u.branch))
                 continue;
-            const QList<QString> given = runSlotsInFillOrder(x); // a copy: a swap below drops the cache
-            for (const QString &sId : given) {
-                const SchedulerSlot &s = *m_slots.constFind(sId);
+            const QList<const SchedulerSlot *> given = runSlotsInFillOrder(x); // a copy: a swap drops the cache
+            for (const SchedulerSlot *sp : given) {
+                const SchedulerSlot &s = *sp;
                 const double projectedX = hoursIn(staffX, u.bucket) + slotHoursFor(u, staffX)
                     - (s.bucket == u.bucket ? slotHoursFor(s, staffX) : 0.0);
                 if (m_maxHoursOn && RotaRulesEngine::exceedsMaxWeeklyHours(projectedX, staffX.member->maxHours()))
@@ -811,7 +820,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 m_reasons.insert(u.id, scoreX.summary() + u" · Swapped in to fill an otherwise unfillable slot"_s);
                 m_reasons.insert(s.id, best->score.summary());
                 m_warnings.removeOne(warning);
-                forgetSwapState(x, r, s.id);
+                forgetSwapState(x, r, s.index);
                 swapped = true;
                 break;
             }
