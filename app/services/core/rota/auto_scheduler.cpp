@@ -57,6 +57,7 @@ struct SchedulerStaff
     int hoursRow = 0; ///< shared by entries with the same id
     bool mayBeYoung = false; ///< under 18 on some day of the run: the under-18 check may change its answer
     int branch = -1; ///< the site as a number, shared with the slots; -1 for none
+    RotaRulesEngine::RotaValidationIndex::WorkerKey validationKey = nullptr; ///< their shifts in validation
 };
 
 struct SchedulerCandidate
@@ -405,7 +406,8 @@ bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSl
     if (!slot.checked)
         return true; // validation lets an id that is no slot id through
     const std::optional<QString> block =
-        m_validation.rotaRulesBlock(*staff.member, slot.client, *slot.checked, projectedHours, slot.clientBranchId);
+        m_validation.rotaRulesBlock(*staff.member, slot.client, *slot.checked, projectedHours, slot.clientBranchId,
+                                    staff.validationKey);
     if (!block)
         return true;
     // A block of the rota rules is never a fixed one.
@@ -597,6 +599,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
         SchedulerStaff s;
         s.member = e;
         s.branchId = branchOf(e->id(), in.staffBranchIds);
+        s.validationKey = m_validation.workerKey(e->id());
         if (s.branchId)
             s.branch = branchNumber(*s.branchId);
         if (const auto live = in.liveInDailyMinutes.constFind(e->id()); live != in.liveInDailyMinutes.constEnd())

@@ -125,7 +125,8 @@ struct RotaValidationIndex::Data
     QHash<QString, std::optional<ShiftWindow>> windowById; ///< that pattern's window from its day's midnight
     QList<std::optional<ShiftWindow>> patternWindows;    ///< the same for each of in.shiftPatterns
     QHash<QString, ValidationSlotRead> slotReads;
-    QHash<QString, ValidationWorkerEntry> workers;
+    /// Each worker's entry stays where it is for the life of the index (see workerKey).
+    QHash<QString, std::shared_ptr<ValidationWorkerEntry>> workers;
     QHash<QString, QList<const ComplianceRecordModel *>> recordsByStaff;
     QHash<QString, QList<const TrainingModel *>> trainingsByStaff;
     QHash<QString, QList<const RightToWorkStatus *>> rightToWorkByStaff;
@@ -184,10 +185,10 @@ struct RotaValidationIndex::Data
     {
         auto it = workers.find(staffId);
         if (it == workers.end()) {
-            it = workers.insert(staffId, {});
-            it->shifts = WorkerShiftIndex(staffId);
+            it = workers.insert(staffId, std::make_shared<ValidationWorkerEntry>());
+            it.value()->shifts = WorkerShiftIndex(staffId);
         }
-        return it.value();
+        return *it.value();
     }
 
     /// Rules 1 to 4: contract, compliance records, right to work and sponsorship on the slot day.
@@ -326,10 +327,15 @@ RotaValidationIndex::RotaValidationIndex(Inputs inputs)
         if (!it.value())
             continue;
         if (std::optional<ValidationKeyEntry> e = d->entryFor(it.key()))
-            d->workers[it.value()->id()].keys << std::move(*e);
+        {
+            std::shared_ptr<ValidationWorkerEntry> &w = d->workers[it.value()->id()];
+            if (!w)
+                w = std::make_shared<ValidationWorkerEntry>();
+            w->keys << std::move(*e);
+        }
     }
     for (auto it = d->workers.begin(); it != d->workers.end(); ++it)
-        d->rebuildShifts(it.key(), it.value());
+        d->rebuildShifts(it.key(), *it.value());
 
     for (const ComplianceRecordModel &r : d->in.complianceRecords)
         d->recordsByStaff[r.staffId()] << &r;
@@ -423,9 +429,10 @@ ValidationResult RotaValidationIndex::validateRotaRules(const EmployeeModel &wor
 std::optional<QString> RotaValidationIndex::rotaRulesBlock(const EmployeeModel &worker,
                                                           const ServiceUserModel *client, const Slot &slot,
                                                           const std::optional<double> &weeklyHours,
-                                                          const std::optional<QString> &clientBranchId) const
+                                                          const std::optional<QString> &clientBranchId,
+                                                          WorkerKey key) const
 {
-    ValidationResult check = validateChecks(worker, client, slot, weeklyHours, clientBranchId, true, false);
+    ValidationResult check = validateChecks(worker, client, slot, weeklyHours, clientBranchId, true, false, key);
     if (check.severity != ValidationSeverity::block)
         return std::nullopt;
     return std::move(check.message);
@@ -435,6 +442,11 @@ bool RotaValidationIndex::fixedRulesPassed(const ValidationResult &result)
 {
     return result.severity != ValidationSeverity::block || result.message.startsWith(u"Conflict: "_s)
         || result.message.startsWith(u"Rest Block: "_s) || result.message.startsWith(u"P1 Block: Agreed adjustment"_s);
+}
+
+RotaValidationIndex::WorkerKey RotaValidationIndex::workerKey(const QString &staffId)
+{
+    return &d->workerEntry(staffId);
 }
 
 std::optional<RotaValidationIndex::Slot> RotaValidationIndex::readSlot(const QString &slotId) const
@@ -477,7 +489,7 @@ std::optional<QString> RotaValidationIndex::youngWorkerBlock(const EmployeeModel
         return std::nullopt;
     static const ValidationWorkerEntry noShifts;
     const auto workerIt = d->workers.constFind(worker.id());
-    const ValidationWorkerEntry &own = workerIt == d->workers.constEnd() ? noShifts : workerIt.value();
+    const ValidationWorkerEntry &own = workerIt == d->workers.constEnd() ? noShifts : *workerIt.value();
     if (const std::optional<QString> reason =
             youngWorkerBlockReason(d->in.breakMinutesByPattern, worker, slot.day, own.shifts, slot.pattern,
                                    slot.slotId, &slot.youngHours))
@@ -488,7 +500,8 @@ std::optional<QString> RotaValidationIndex::youngWorkerBlock(const EmployeeModel
 ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker, const ServiceUserModel *client,
                                                      const Slot &slot, const std::optional<double> &weeklyHours,
                                                      const std::optional<QString> &clientBranchId,
-                                                     bool fixedPassed, bool gatherWarnings) const
+                                                     bool fixedPassed, bool gatherWarnings,
+                                                     WorkerKey knownOwn) const
 {
     const QString &slotId = slot.slotId;
     const QDate &day = slot.day;
@@ -499,8 +512,12 @@ ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker
     const std::optional<ShiftWindow> &window = slot.window;
     const QString &workerId = worker.id();
     static const ValidationWorkerEntry noShifts;
-    const auto workerIt = d->workers.constFind(workerId);
-    const ValidationWorkerEntry &own = workerIt == d->workers.constEnd() ? noShifts : workerIt.value();
+    const ValidationWorkerEntry *ownEntry = knownOwn;
+    if (!ownEntry) {
+        const auto workerIt = d->workers.constFind(workerId);
+        ownEntry = workerIt == d->workers.constEnd() ? &noShifts : workerIt.value().get();
+    }
+    const ValidationWorkerEntry &own = *ownEntry;
 
     // Rules 1 to 4 and 6 to 9 read only the worker, the slot's client, day and pattern, and the records.
     if (!fixedPassed)

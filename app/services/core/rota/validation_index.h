@@ -20,6 +20,10 @@
 
 namespace RotaRulesEngine {
 
+namespace validation_detail {
+struct ValidationWorkerEntry;
+}
+
 class RotaValidationIndex
 {
 public:
@@ -53,6 +57,9 @@ public:
         mutable std::optional<double> youngHours; ///< the slot's net hours for the under-18 limits, once read
     };
 
+    /// Where one worker's shifts are kept in the index: the same for the life of the index.
+    using WorkerKey = const validation_detail::ValidationWorkerEntry *;
+
     explicit RotaValidationIndex(Inputs inputs);
     ~RotaValidationIndex();
     RotaValidationIndex(const RotaValidationIndex &) = delete;
@@ -69,12 +76,15 @@ public:
     ValidationResult validateRotaRules(const EmployeeModel &worker, const ServiceUserModel *client,
                                        const QString &slotId, const std::optional<double> &weeklyHours,
                                        const std::optional<QString> &clientBranchId = std::nullopt) const;
+    /// The key of the worker with `staffId` (an empty entry until they hold a slot).
+    WorkerKey workerKey(const QString &staffId);
     /// A slot id as the checks read it; none for an id that is no slot id (which validation lets through).
     std::optional<Slot> readSlot(const QString &slotId) const;
     /// The block of validateRotaRules on a slot read by readSlot, or none; the warnings are not gathered.
     std::optional<QString> rotaRulesBlock(const EmployeeModel &worker, const ServiceUserModel *client,
                                           const Slot &slot, const std::optional<double> &weeklyHours,
-                                          const std::optional<QString> &clientBranchId = std::nullopt) const;
+                                          const std::optional<QString> &clientBranchId = std::nullopt,
+                                          WorkerKey workerShifts = nullptr) const;
     /// True when `result`, an answer of validate, shows that those rules passed.
     static bool fixedRulesPassed(const ValidationResult &result);
 
@@ -103,7 +113,7 @@ private:
     ValidationResult validateChecks(const EmployeeModel &worker, const ServiceUserModel *client,
                                     const Slot &slot, const std::optional<double> &weeklyHours,
                                     const std::optional<QString> &clientBranchId, bool fixedPassed,
-                                    bool gatherWarnings = true) const;
+                                    bool gatherWarnings = true, WorkerKey knownOwn = nullptr) const;
 
     struct Data;
     std::unique_ptr<Data> d;
