@@ -35,8 +35,17 @@ struct SchedulerSlot
     std::optional<QString> clientBranchId;
     double hours = 0; ///< for staff without live-in minutes
     int shift = 0;    ///< the slot's client, day and pattern: its positions share their fixed blocks
+    int dayPattern = 0; ///< the slot's day and pattern: the slots of all clients share the blocks of the records
     RotaRulesEngine::BookedSlot booked;  ///< as a worker's booking
     std::optional<WorkerShift> workerShift; ///< as a worker's shift; none without a date
+    /// Validation reads the same day from the slot id as the score, so a candidate validation lets in can be
+    /// scored from its fixed and hours points alone.
+    bool sameDayForValidation = true;
+    std::optional<RotaRulesEngine::RotaValidationIndex::Slot> checked; ///< as validation reads it
+    RotaRulesEngine::CandidateScorer::Slot scored;                     ///< as the score reads it
+    RotaRulesEngine::CandidateScorer::SlotFacts facts;
+    int branch = -1; ///< the client's site as a number; -1 for none
+    int index = -1;  ///< unique among the run's slots
 };
 
 /// One staff member of the run, in id order.
@@ -47,6 +56,8 @@ struct SchedulerStaff
     std::optional<int> liveInMinutes;
     int hoursRow = 0; ///< shared by entries with the same id
     bool mayBeYoung = false; ///< under 18 on some day of the run: the under-18 check may change its answer
+    int branch = -1; ///< the site as a number, shared with the slots; -1 for none
+    RotaRulesEngine::RotaValidationIndex::WorkerKey validationKey = nullptr; ///< their shifts in validation
 };
 
 struct SchedulerCandidate
@@ -54,6 +65,37 @@ struct SchedulerCandidate
     int staff = -1;
     CandidateScore score;
 };
+
+using SchedulerPoints = RotaRulesEngine::CandidateScorer::Points;
+
+/// Why the staff checked for one slot were refused, by reason text. The kept fixed texts are counted by their
+/// index, which saves reading each text into a hash.
+struct SchedulerRefusals
+{
+    std::vector<int> kept; ///< by index into the run's fixed texts
+    QHash<QString, int> other;
+
+    void addKept(int text)
+    {
+        if (size_t(text) >= kept.size())
+            kept.resize(size_t(text) + 1, 0);
+        ++kept[size_t(text)];
+    }
+    void add(const QString &reason) { ++other[reason]; }
+    QHash<QString, int> counts(const QStringList &texts) const
+    {
+        QHash<QString, int> all = other;
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i] > 0)
+                all[texts[qsizetype(i)]] += kept[i];
+        return all;
+    }
+};
+
+bool acceptsPoints(const SchedulerPoints &points)
+{
+    return points.floorTotal > minAcceptableScore;
+}
 
 class SchedulerRun
 {
@@ -85,21 +127,77 @@ private:
     {
         return m_hours[size_t(staff.hoursRow)].value(bucket, 0.0);
     }
-    std::optional<CandidateScore> evaluate(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
-                                           double projectedHours, QHash<QString, int> *refusals) const;
+    enum class Precheck {
+        refused,       ///< by their hours, site or a fixed block
+        rotaRulesLeft, ///< only the rules that read the rota are left; the points are known
+        unknown,       ///< evaluate must check everything
+    };
+    /// The checks of evaluate that do not read the rota, with the points should the rest pass.
+    Precheck precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot, double projectedHours,
+                      SchedulerRefusals *refusals, SchedulerPoints *points) const;
+    /// The rules that read the rota, for a candidate whose other rules passed.
+    bool checkRotaRules(const SchedulerStaff &staff, const SchedulerSlot &slot, double projectedHours,
+                        SchedulerRefusals *refusals) const;
+    struct Found
+    {
+        int staff = -1;
+        SchedulerPoints points;
+        double before = 0; ///< their hours in the slot's week before it
+    };
+    struct Pending
+    {
+        SchedulerPoints points;
+        double before = 0;
+        int staff = -1;
+        bool validated = false; ///< every rule already passed
+    };
+    /// The best candidate for `slot` among all staff but position `skip`, as a scan of all staff in order
+    /// keeping the first best would find it; a candidate whose total is at or below the no-score mark is
+    /// never taken. Refusals are counted and `anyScored` set for every candidate checked, which is every
+    /// candidate when none is found.
+    std::optional<Found> bestCandidate(const SchedulerSlot &slot, size_t skip, SchedulerRefusals *refusals,
+                                       bool *anyScored);
+    /// The points of a candidate, or none when a rule refuses them (counted in `refusals` when given).
+    std::optional<SchedulerPoints> evaluate(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
+                                            double projectedHours, SchedulerRefusals *refusals) const;
+    /// The labelled score of a candidate that evaluate scored, for the reason shown with the proposal.
+    CandidateScore fullScore(const SchedulerStaff &staff, const SchedulerSlot &slot, double projectedHours) const;
+    int fixedTextIndex(const QString &reason) const
+    {
+        auto known = m_fixedTextIndex.constFind(reason);
+        if (known == m_fixedTextIndex.constEnd()) {
+            known = m_fixedTextIndex.insert(reason, int(m_fixedTexts.size()));
+            m_fixedTexts << reason;
+        }
+        return known.value();
+    }
     bool fixedBlock(const SchedulerSlot &slot, int staffIndex) const
     {
         return m_fixedBlocks[size_t(slot.shift)][size_t(staffIndex)] >= 0;
     }
     void assign(const QString &slotId, int staff);
     void unassign(const QString &slotId, int staff);
-    const QList<QString> &runSlotsInFillOrder(int staff);
+    const QList<const SchedulerSlot *> &runSlotsInFillOrder(int staff);
     std::optional<SchedulerCandidate> bestReplacement(const SchedulerSlot &s, size_t holder, size_t staffCount);
-    /// Forgets everything the swap pass keeps between unfilled slots; called whenever a swap changes the rota.
-    void forgetSwapState()
+    /// The best acceptable replacement for run slot `s` of staff position `holder`, kept between calls.
+    std::optional<Found> keptReplacement(const SchedulerSlot &s, size_t holder);
+    /// Forgets what the swap pass keeps between unfilled slots that a swap changed: `x` moved out of `sId`,
+    /// which `r` took over. Only their own shifts and hours changed, so a kept best replacement stays the best
+    /// of everybody else and is only compared with theirs again, unless it was one of them.
+    void forgetSwapState(int x, int r, int sIndex)
     {
-        m_fillOrderCache.clear();
-        m_replacementCache.clear();
+        m_fillOrderCache.remove(x);
+        m_fillOrderCache.remove(r);
+        m_replacementCache.remove(sIndex);
+        for (auto it = m_replacementCache.begin(); it != m_replacementCache.end();) {
+            if (it->best && (it->best->staff == x || it->best->staff == r)) {
+                it = m_replacementCache.erase(it);
+                continue;
+            }
+            it->recheck.push_back(x);
+            it->recheck.push_back(r);
+            ++it;
+        }
     }
     bool cancelled() const { return m_control && m_control->cancelRequested && m_control->cancelRequested(); }
     void report(double fraction) const
@@ -129,8 +227,19 @@ private:
     /// By shift and staff position: 1 once validation showed that those same rules pass, so that later
     /// validations check only the rules that read the rota.
     mutable std::vector<std::vector<char>> m_fixedPasses;
+    /// By shift and staff position, once they passed those rules: the points of the score that read neither
+    /// the rota nor the hours (m_fixedPasses is 2 then).
+    mutable std::vector<std::vector<SchedulerPoints>> m_fixedPoints;
+    /// By day and pattern and staff position: the first block of training, leave and availability as an
+    /// index into m_fixedTexts; -1 when they pass, -2 when not known yet.
+    mutable std::vector<std::vector<int>> m_dayBlocks;
+    /// The same for the contract and records alone, which validation checks before the under-18 limits, so
+    /// that they hold for every staff member.
+    mutable std::vector<std::vector<int>> m_recordBlocks;
     mutable QStringList m_fixedTexts;
     mutable QHash<QString, int> m_fixedTextIndex;
+    int m_maxHoursText = 0; ///< the refusal texts of the hours and the site, in m_fixedTexts
+    int m_siteText = 0;
     bool m_assignmentsEmpty = true;
 
     QMap<QString, EmployeeModel> m_proposals;
@@ -140,11 +249,18 @@ private:
     // The swap pass asks the same questions for every unfilled slot, and the answers change only with a
     // swap: each staff member's run slots in fill order, and the best replacement for a run slot when its
     // holder moves away (which depends on nobody but the other staff, so not on where the holder goes).
-    QHash<int, QList<QString>> m_fillOrderCache;
-    QHash<QString, std::optional<SchedulerCandidate>> m_replacementCache;
+    QHash<int, QList<const SchedulerSlot *>> m_fillOrderCache;
+    struct KeptReplacement
+    {
+        std::optional<Found> best; ///< before the acceptable-score test
+        int holder = -1;
+        std::vector<int> recheck; ///< staff whose shifts changed since
+    };
+    QHash<int, KeptReplacement> m_replacementCache; ///< by slot index
     bool m_uniqueStaffIds = true; ///< replacements are kept only when no two staff entries share an id
     QMap<QString, QString> m_reasons;
     QList<SchedulerWarning> m_warnings;
+    std::vector<Pending> m_pending; ///< bestCandidate's working list, kept to save allocations
 };
 
 double SchedulerRun::slotHoursFor(const SchedulerSlot &slot, const SchedulerStaff &staff)
@@ -159,6 +275,11 @@ double SchedulerRun::slotHoursFor(const SchedulerSlot &slot, const SchedulerStaf
     return it.value();
 }
 
+const RotaRulesEngine::CandidateScorer::Slot &scorerSlot(const SchedulerSlot &slot)
+{
+    return slot.scored;
+}
+
 /// A block message that no change to the rota or the hours can lift.
 bool schedulerFixedBlock(const QString &message)
 {
@@ -166,28 +287,93 @@ bool schedulerFixedBlock(const QString &message)
         && !message.startsWith(u"P1 Block: under 18"_s) && !message.startsWith(u"P1 Block: Agreed adjustment"_s);
 }
 
-std::optional<CandidateScore> SchedulerRun::evaluate(const SchedulerStaff &staff, int staffIndex,
-                                                     const SchedulerSlot &slot, double projectedHours,
-                                                     QHash<QString, int> *refusals) const
+SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
+                                              double projectedHours, SchedulerRefusals *refusals,
+                                              SchedulerPoints *points) const
 {
     const EmployeeModel &member = *staff.member;
     // exceedsMaxHours and blockedByBranch, with the switches and sites read once per run.
     if (m_maxHoursOn && RotaRulesEngine::exceedsMaxWeeklyHours(projectedHours, member.maxHours())) {
         if (refusals)
-            ++(*refusals)[u"already at their maximum hours for the week"_s];
-        return std::nullopt;
+            refusals->addKept(m_maxHoursText);
+        return Precheck::refused;
     }
-    if (m_siteMatchOn && staff.branchId && slot.clientBranchId && *staff.branchId != *slot.clientBranchId) {
+    if (m_siteMatchOn && staff.branch >= 0 && slot.branch >= 0 && staff.branch != slot.branch) {
         if (refusals)
-            ++(*refusals)[u"not attached to this site"_s];
-        return std::nullopt;
+            refusals->addKept(m_siteText);
+        return Precheck::refused;
     }
     int &fixed = m_fixedBlocks[size_t(slot.shift)][size_t(staffIndex)];
     if (fixed >= 0) {
         if (refusals)
-            ++(*refusals)[m_fixedTexts[fixed]];
-        return std::nullopt;
+            refusals->addKept(fixed);
+        return Precheck::refused;
     }
+    char &passed = m_fixedPasses[size_t(slot.shift)][size_t(staffIndex)];
+    if (!passed && slot.sameDayForValidation && slot.checked) {
+        // Validation's first block among the rules that read no rota is the first of these, most of them
+        // shared by every client's slot of that day and pattern. Only the under-18 limits, which read the rota,
+        // come between the records and the rest.
+        int &records = m_recordBlocks[size_t(slot.dayPattern)][size_t(staffIndex)];
+        if (records == -2) {
+            const std::optional<QString> block = m_validation.recordsBlock(member, *slot.checked);
+            records = block ? fixedTextIndex(plainBlockReason(*block)) : -1;
+        }
+        if (records >= 0) {
+            fixed = records;
+            if (refusals)
+                refusals->addKept(fixed);
+            return Precheck::refused;
+        }
+        int &day = m_dayBlocks[size_t(slot.dayPattern)][size_t(staffIndex)];
+        if (day == -2) {
+            const std::optional<QString> block = m_validation.dayBlock(member, *slot.checked);
+            day = block ? fixedTextIndex(plainBlockReason(*block)) : -1;
+        }
+        int found = day;
+        if (found < 0)
+            if (const std::optional<QString> block = m_validation.roleBlock(member, slot.client, *slot.checked))
+                found = fixedTextIndex(plainBlockReason(*block));
+        if (found >= 0) {
+            if (!staff.mayBeYoung) {
+                fixed = found;
+            } else if (!refusals) {
+                return Precheck::refused; // refused either way; only the counted reason would differ
+            } else if (const std::optional<QString> young = m_validation.youngWorkerBlock(member, *slot.checked)) {
+                // Checked before these, and read from the rota: not kept.
+                refusals->add(plainBlockReason(*young));
+                return Precheck::refused;
+            }
+            if (refusals)
+                refusals->addKept(found);
+            return Precheck::refused;
+        }
+        passed = 1;
+    }
+    if (!passed || !slot.sameDayForValidation)
+        return Precheck::unknown;
+    // Should validation let them in, the score's checks of the rota find nothing: what is left are the points
+    // fixed for this shift and worker, and those of the hours.
+    if (passed != 2) {
+        m_fixedPoints[size_t(slot.shift)][size_t(staffIndex)] =
+            m_scorer.fixedPoints(member, staff.branchId, scorerSlot(slot), slot.facts);
+        passed = 2;
+    }
+    *points = m_fixedPoints[size_t(slot.shift)][size_t(staffIndex)] + m_scorer.hoursPoints(member, projectedHours);
+    return Precheck::rotaRulesLeft;
+}
+
+std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staff, int staffIndex,
+                                                      const SchedulerSlot &slot, double projectedHours,
+                                                      SchedulerRefusals *refusals) const
+{
+    SchedulerPoints points;
+    const Precheck pre = precheck(staff, staffIndex, slot, projectedHours, refusals, &points);
+    if (pre == Precheck::refused)
+        return std::nullopt;
+    if (pre == Precheck::rotaRulesLeft)
+        return checkRotaRules(staff, slot, projectedHours, refusals) ? std::optional(points) : std::nullopt;
+    const EmployeeModel &member = *staff.member;
     char &passed = m_fixedPasses[size_t(slot.shift)][size_t(staffIndex)];
     const ValidationResult check =
         passed ? m_validation.validateRotaRules(member, slot.client, slot.id, projectedHours, slot.clientBranchId)
@@ -196,28 +382,99 @@ std::optional<CandidateScore> SchedulerRun::evaluate(const SchedulerStaff &staff
         passed = 1;
     if (check.severity == ValidationSeverity::block) {
         const QString reason = plainBlockReason(check.message);
-        if (!staff.mayBeYoung && schedulerFixedBlock(check.message)) {
-            auto known = m_fixedTextIndex.constFind(reason);
-            if (known == m_fixedTextIndex.constEnd()) {
-                known = m_fixedTextIndex.insert(reason, int(m_fixedTexts.size()));
-                m_fixedTexts << reason;
-            }
-            fixed = known.value();
-        }
+        if (!staff.mayBeYoung && schedulerFixedBlock(check.message))
+            m_fixedBlocks[size_t(slot.shift)][size_t(staffIndex)] = fixedTextIndex(reason);
         if (refusals)
-            ++(*refusals)[reason];
+            refusals->add(reason);
         return std::nullopt;
     }
+    if (!slot.sameDayForValidation) {
+        const CandidateScore score = fullScore(staff, slot, projectedHours);
+        return SchedulerPoints{score.total(), score.floorTotal()};
+    }
+    if (passed != 2) {
+        m_fixedPoints[size_t(slot.shift)][size_t(staffIndex)] =
+            m_scorer.fixedPoints(member, staff.branchId, scorerSlot(slot), slot.facts);
+        passed = 2;
+    }
+    return m_fixedPoints[size_t(slot.shift)][size_t(staffIndex)] + m_scorer.hoursPoints(member, projectedHours);
+}
+
+bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSlot &slot, double projectedHours,
+                                  SchedulerRefusals *refusals) const
+{
+    if (!slot.checked)
+        return true; // validation lets an id that is no slot id through
+    const std::optional<QString> block =
+        m_validation.rotaRulesBlock(*staff.member, slot.client, *slot.checked, projectedHours, slot.clientBranchId,
+                                    staff.validationKey);
+    if (!block)
+        return true;
+    // A block of the rota rules is never a fixed one.
+    if (refusals)
+        refusals->add(plainBlockReason(*block));
+    return false;
+}
+
+std::optional<SchedulerRun::Found> SchedulerRun::bestCandidate(const SchedulerSlot &slot, size_t skip,
+                                                               SchedulerRefusals *refusals, bool *anyScored)
+{
+    // The best is the highest total, then the fewest hours before the slot, then the earliest in staff order.
+    // A candidate's total is known before the rules that read the rota are checked, so those are checked in
+    // that order and only until somebody passes them: that is the one a scan of everybody would pick.
+    std::vector<Pending> &pending = m_pending;
+    pending.clear();
+    const size_t staffCount = m_staff.size();
+    for (size_t i = 0; i < staffCount; ++i) {
+        if (i == skip)
+            continue;
+        const SchedulerStaff &staff = m_staff[i];
+        const double before = hoursIn(staff, slot.bucket);
+        const double projected = before + slotHoursFor(slot, staff);
+        SchedulerPoints points;
+        switch (precheck(staff, int(i), slot, projected, refusals, &points)) {
+        case Precheck::refused:
+            break;
+        case Precheck::rotaRulesLeft:
+            pending.push_back(Pending{points, before, int(i), false});
+            break;
+        case Precheck::unknown:
+            if (const std::optional<SchedulerPoints> scored = evaluate(staff, int(i), slot, projected, refusals))
+                pending.push_back(Pending{*scored, before, int(i), true});
+            break;
+        }
+    }
+    const auto ranksLower = [](const Pending &a, const Pending &b) {
+        if (a.points.total != b.points.total)
+            return a.points.total < b.points.total;
+        if (a.before != b.before)
+            return a.before > b.before;
+        return a.staff > b.staff;
+    };
+    std::make_heap(pending.begin(), pending.end(), ranksLower);
+    std::optional<Found> best;
+    for (auto end = pending.end(); end != pending.begin(); --end) {
+        std::pop_heap(pending.begin(), end, ranksLower);
+        const Pending &p = *(end - 1);
+        const SchedulerStaff &staff = m_staff[size_t(p.staff)];
+        if (!p.validated && !checkRotaRules(staff, slot, p.before + slotHoursFor(slot, staff), refusals))
+            continue;
+        if (anyScored)
+            *anyScored = true;
+        if (p.points.total <= schedulerNoScore)
+            continue; // scored, but never taken
+        best = Found{p.staff, p.points, p.before};
+        break;
+    }
+    return best;
+}
+
+CandidateScore SchedulerRun::fullScore(const SchedulerStaff &staff, const SchedulerSlot &slot,
+                                       double projectedHours) const
+{
     static const RotaRulesEngine::ScoreWorkerShifts noShifts;
-    const auto own = m_own.constFind(member.id());
-    RotaRulesEngine::CandidateScorer::Slot scored;
-    scored.client = slot.client;
-    scored.clientBranchId = slot.clientBranchId;
-    scored.shiftPatternId = slot.key.shiftPatternId;
-    scored.day = slot.date;
-    scored.dayText = slot.key.date;
-    scored.slotId = slot.id;
-    return m_scorer.score(member, staff.branchId, projectedHours, scored,
+    const auto own = m_own.constFind(staff.member->id());
+    return m_scorer.score(*staff.member, staff.branchId, projectedHours, scorerSlot(slot),
                           own == m_own.constEnd() ? noShifts : own.value(),
                           m_assignmentsEmpty && m_in.contextAssignments.isEmpty());
 }
@@ -254,48 +511,82 @@ void SchedulerRun::unassign(const QString &slotId, int staff)
     m_own[m_staff[size_t(staff)].member->id()].remove(slotId, m_in.shiftPatterns);
 }
 
-const QList<QString> &SchedulerRun::runSlotsInFillOrder(int staff)
+const QList<const SchedulerSlot *> &SchedulerRun::runSlotsInFillOrder(int staff)
 {
     auto cached = m_fillOrderCache.constFind(staff);
     if (cached != m_fillOrderCache.constEnd())
         return cached.value();
     const QSet<QString> own = m_runSlots.value(staff);
-    QList<QString> ordered(own.cbegin(), own.cend());
-    std::sort(ordered.begin(), ordered.end(),
-              [&](const QString &a, const QString &b) { return m_fillOrder.value(a) < m_fillOrder.value(b); });
+    std::vector<std::pair<int, const SchedulerSlot *>> numbered;
+    numbered.reserve(size_t(own.size()));
+    for (const QString &id : own)
+        numbered.emplace_back(m_fillOrder.value(id), &*m_slots.constFind(id));
+    std::sort(numbered.begin(), numbered.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<const SchedulerSlot *> ordered;
+    ordered.reserve(qsizetype(numbered.size()));
+    for (const auto &n : numbered)
+        ordered << n.second;
     return m_fillOrderCache.insert(staff, std::move(ordered)).value();
+}
+
+std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(const SchedulerSlot &s, size_t holder)
+{
+    auto kept = m_replacementCache.find(s.index);
+    if (kept == m_replacementCache.end()) {
+        kept = m_replacementCache.insert(s.index, KeptReplacement{bestCandidate(s, holder, nullptr, nullptr), int(holder),
+                                                               {}});
+    } else if (!kept->recheck.empty()) {
+        for (const int d : kept->recheck) {
+            if (d == kept->holder)
+                continue;
+            const SchedulerStaff &staff = m_staff[size_t(d)];
+            const double before = hoursIn(staff, s.bucket);
+            const std::optional<SchedulerPoints> points =
+                evaluate(staff, d, s, before + slotHoursFor(s, staff), nullptr);
+            if (!points || points->total <= schedulerNoScore)
+                continue;
+            const std::optional<Found> &best = kept->best;
+            const bool better = !best || points->total > best->points.total
+                || (points->total == best->points.total
+                    && (before < best->before || (before == best->before && d < best->staff)));
+            if (better)
+                kept->best = Found{d, *points, before};
+        }
+        kept->recheck.clear();
+    }
+    if (!kept->best || !acceptsPoints(kept->best->points))
+        return std::nullopt;
+    return kept->best;
 }
 
 std::optional<SchedulerCandidate> SchedulerRun::bestReplacement(const SchedulerSlot &s, size_t holder,
                                                                 size_t staffCount)
 {
-    std::optional<SchedulerCandidate> best;
-    int bestTotal = schedulerNoScore;
-    double bestHours = 0;
-    for (size_t ri = 0; ri < staffCount; ++ri) {
-        if (ri == holder)
-            continue;
-        const SchedulerStaff &staffR = m_staff[ri];
-        const double before = hoursIn(staffR, s.bucket);
-        std::optional<CandidateScore> score = evaluate(staffR, int(ri), s, before + slotHoursFor(s, staffR), nullptr);
-        if (!score)
-            continue;
-        const int total = score->total();
-        if (total > bestTotal || (best && total == bestTotal && before < bestHours)) {
-            best = SchedulerCandidate{int(ri), *std::move(score)};
-            bestTotal = total;
-            bestHours = before;
-        }
-    }
-    if (best && !acceptsScore(best->score))
-        best.reset();
-    return best;
+    Q_UNUSED(staffCount);
+    const std::optional<Found> found = bestCandidate(s, holder, nullptr, nullptr);
+    if (!found || !acceptsPoints(found->points))
+        return std::nullopt;
+    const int best = found->staff;
+    const double bestHours = found->before;
+    const SchedulerStaff &chosen = m_staff[size_t(best)];
+    return SchedulerCandidate{best, fullScore(chosen, s, bestHours + slotHoursFor(s, chosen))};
 }
 
 std::optional<ScheduleResult> SchedulerRun::run()
 {
     const Inputs &in = m_in;
     m_assignmentsEmpty = in.assignments.isEmpty();
+    m_maxHoursText = fixedTextIndex(u"already at their maximum hours for the week"_s);
+    m_siteText = fixedTextIndex(u"not attached to this site"_s);
+
+    // Sites as numbers, so that comparing two is cheap.
+    QHash<QString, int> branchNumbers;
+    const auto branchNumber = [&](const QString &site) {
+        const auto known = branchNumbers.constFind(site);
+        return known != branchNumbers.constEnd() ? known.value()
+                                                 : branchNumbers.insert(site, int(branchNumbers.size())).value();
+    };
 
     // Staff in id order; entries with the same id share one row of hours.
     std::vector<const EmployeeModel *> byId;
@@ -308,6 +599,9 @@ std::optional<ScheduleResult> SchedulerRun::run()
         SchedulerStaff s;
         s.member = e;
         s.branchId = branchOf(e->id(), in.staffBranchIds);
+        s.validationKey = m_validation.workerKey(e->id());
+        if (s.branchId)
+            s.branch = branchNumber(*s.branchId);
         if (const auto live = in.liveInDailyMinutes.constFind(e->id()); live != in.liveInDailyMinutes.constEnd())
             s.liveInMinutes = live.value();
         const auto row = hoursRowById.constFind(e->id());
@@ -369,14 +663,23 @@ std::optional<ScheduleResult> SchedulerRun::run()
             s.client = clientById.value(s.key.clientId, &unknownClient());
             s.important = isSlotImportant(s.key, clientById.value(s.key.clientId, nullptr), in.weekStart);
             s.clientBranchId = branchOf(s.client->id(), in.clientBranchIds);
+            if (s.clientBranchId)
+                s.branch = branchNumber(*s.clientBranchId);
             s.hours = calculateSlotHours(id, in.shiftPatterns, in.breakMinutesByPattern);
             s.booked = RotaRulesEngine::BookedSlot{id, s.key.date, s.key.shiftPatternId};
             s.workerShift = WorkerShiftIndex::shiftFor(id, in.shiftPatterns);
+            s.sameDayForValidation = RotaRulesEngine::slotDayFor(s.key.date, in.weekStart) == s.date;
+            s.checked = m_validation.readSlot(id);
+            s.scored = RotaRulesEngine::CandidateScorer::Slot{s.client, s.clientBranchId, s.key.shiftPatternId,
+                                                              s.date, s.key.date, s.id};
+            s.facts = m_scorer.slotFacts(s.scored);
+            s.index = int(m_slots.size());
             m_slots.insert(id, std::move(s));
         }
         kept << id;
     }
     QHash<QString, int> shiftIndex;
+    QHash<QString, int> dayPatternIndex;
     QDate firstDay;
     for (auto it = m_slots.begin(); it != m_slots.end(); ++it) {
         SchedulerSlot &s = it.value();
@@ -385,11 +688,19 @@ std::optional<ScheduleResult> SchedulerRun::run()
         s.shift = known != shiftIndex.constEnd() ? known.value() : int(shiftIndex.size());
         if (known == shiftIndex.constEnd())
             shiftIndex.insert(shiftKey, s.shift);
+        const QString dayPatternKey = s.key.date + QChar(0x1f) + s.key.shiftPatternId;
+        const auto knownDay = dayPatternIndex.constFind(dayPatternKey);
+        s.dayPattern = knownDay != dayPatternIndex.constEnd() ? knownDay.value() : int(dayPatternIndex.size());
+        if (knownDay == dayPatternIndex.constEnd())
+            dayPatternIndex.insert(dayPatternKey, s.dayPattern);
         if (!firstDay.isValid() || s.date < firstDay)
             firstDay = s.date;
     }
     m_fixedBlocks.assign(size_t(shiftIndex.size()), std::vector<int>(m_staff.size(), -1));
     m_fixedPasses.assign(size_t(shiftIndex.size()), std::vector<char>(m_staff.size(), 0));
+    m_fixedPoints.assign(size_t(shiftIndex.size()), std::vector<SchedulerPoints>(m_staff.size()));
+    m_dayBlocks.assign(size_t(dayPatternIndex.size()), std::vector<int>(m_staff.size(), -2));
+    m_recordBlocks.assign(size_t(dayPatternIndex.size()), std::vector<int>(m_staff.size(), -2));
     for (SchedulerStaff &staff : m_staff) {
         const std::optional<QDateTime> &born = staff.member->dateOfBirth();
         if (born) {
@@ -418,44 +729,28 @@ std::optional<ScheduleResult> SchedulerRun::run()
         const auto held = in.assignments.constFind(slot.id);
         if ((held != in.assignments.constEnd() && held.value()) || m_proposals.contains(slot.id))
             continue;
-        QHash<QString, int> refusals;
+        SchedulerRefusals refusals;
         bool anyScored = false;
-        std::optional<SchedulerCandidate> best;
-        int bestTotal = schedulerNoScore;
-        double bestHours = 0;
-        for (size_t i = 0; i < staffCount; ++i) {
-            const SchedulerStaff &staff = m_staff[i];
-            const double before = hoursIn(staff, slot.bucket);
-            const double projected = before + slotHoursFor(slot, staff);
-            std::optional<CandidateScore> score = evaluate(staff, int(i), slot, projected, &refusals);
-            if (!score)
-                continue;
-            anyScored = true;
-            const int total = score->total();
-            if (total <= schedulerNoScore)
-                continue;
-            const bool better = total > bestTotal
-                || (best && total == bestTotal
-                    && (before < bestHours
-                        || (before == bestHours && staff.member->id() < m_staff[size_t(best->staff)].member->id())));
-            if (!better)
-                continue;
-            best = SchedulerCandidate{int(i), *std::move(score)};
-            bestTotal = total;
-            bestHours = before;
-        }
-        if (!best || !acceptsScore(best->score)) {
-            m_warnings << SchedulerWarning{slot.client->name(), unfilledReason(refusals, qsizetype(staffCount), anyScored),
+        const std::optional<Found> found = bestCandidate(slot, staffCount, &refusals, &anyScored);
+        const int best = found ? found->staff : -1;
+        const SchedulerPoints bestPoints = found ? found->points : SchedulerPoints{};
+        const double bestHours = found ? found->before : 0.0;
+        if (best < 0 || !acceptsPoints(bestPoints)) {
+            m_warnings << SchedulerWarning{slot.client->name(),
+                                           unfilledReason(refusals.counts(m_fixedTexts), qsizetype(staffCount),
+                                                          anyScored),
                                            slot.id, ValidationSeverity::warning};
             continue;
         }
-        const SchedulerStaff &chosen = m_staff[size_t(best->staff)];
+        const SchedulerStaff &chosen = m_staff[size_t(best)];
+        const CandidateScore score = fullScore(chosen, slot, bestHours + slotHoursFor(slot, chosen));
+        Q_ASSERT(score.total() == bestPoints.total && score.floorTotal() == bestPoints.floorTotal);
         m_proposals.insert(slot.id, *chosen.member);
         m_fillOrder.insert(slot.id, m_nextFill++);
-        m_runSlots[best->staff].insert(slot.id);
-        m_reasons.insert(slot.id, best->score.summary());
+        m_runSlots[best].insert(slot.id);
+        m_reasons.insert(slot.id, score.summary());
         hoursOf(chosen, slot.bucket) += slotHoursFor(slot, chosen);
-        assign(slot.id, best->staff);
+        assign(slot.id, best);
     }
 
     // Second pass: move one of this run's own assignments to free somebody for an unfilled slot.
@@ -474,11 +769,11 @@ std::optional<ScheduleResult> SchedulerRun::run()
             const SchedulerStaff &staffX = m_staff[xi];
             // No move of theirs can free them for U past a fixed block or another site.
             if (fixedBlock(u, x)
-                || (m_siteMatchOn && staffX.branchId && u.clientBranchId && *staffX.branchId != *u.clientBranchId))
+                || (m_siteMatchOn && staffX.branch >= 0 && u.branch >= 0 && staffX.branch != u.branch))
                 continue;
-            const QList<QString> given = runSlotsInFillOrder(x); // a copy: a swap below drops the cache
-            for (const QString &sId : given) {
-                const SchedulerSlot &s = *m_slots.constFind(sId);
+            const QList<const SchedulerSlot *> given = runSlotsInFillOrder(x); // a copy: a swap drops the cache
+            for (const SchedulerSlot *sp : given) {
+                const SchedulerSlot &s = *sp;
                 const double projectedX = hoursIn(staffX, u.bucket) + slotHoursFor(u, staffX)
                     - (s.bucket == u.bucket ? slotHoursFor(s, staffX) : 0.0);
                 if (m_maxHoursOn && RotaRulesEngine::exceedsMaxWeeklyHours(projectedX, staffX.member->maxHours()))
@@ -486,25 +781,24 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 if (m_uniqueStaffIds) {
                     // Who would take S over reads only the other staff, not where X is: when nobody would,
                     // nothing moves whatever X scores for U.
-                    auto known = m_replacementCache.constFind(s.id);
-                    if (known == m_replacementCache.constEnd())
-                        known = m_replacementCache.insert(s.id, bestReplacement(s, xi, staffCount));
-                    if (!known.value())
+                    if (!keptReplacement(s, xi))
                         continue;
                 }
                 unassign(s.id, x);
-                const std::optional<CandidateScore> scoreX = evaluate(staffX, x, u, projectedX, nullptr);
-                if (!scoreX || !acceptsScore(*scoreX)) {
+                const std::optional<SchedulerPoints> pointsX = evaluate(staffX, x, u, projectedX, nullptr);
+                if (!pointsX || !acceptsPoints(*pointsX)) {
                     assign(s.id, x);
                     continue;
                 }
+                const CandidateScore scoreX = fullScore(staffX, u, projectedX);
                 assign(u.id, x);
                 std::optional<SchedulerCandidate> best;
                 if (m_uniqueStaffIds) {
-                    auto known = m_replacementCache.constFind(s.id);
-                    if (known == m_replacementCache.constEnd())
-                        known = m_replacementCache.insert(s.id, bestReplacement(s, xi, staffCount));
-                    best = known.value();
+                    if (const std::optional<Found> found = keptReplacement(s, xi)) {
+                        const SchedulerStaff &staffR = m_staff[size_t(found->staff)];
+                        best = SchedulerCandidate{found->staff,
+                                                  fullScore(staffR, s, found->before + slotHoursFor(s, staffR))};
+                    }
                 } else {
                     best = bestReplacement(s, xi, staffCount);
                 }
@@ -526,10 +820,10 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 hoursOf(staffX, s.bucket) -= slotHoursFor(s, staffX);
                 hoursOf(staffX, u.bucket) += slotHoursFor(u, staffX);
                 hoursOf(staffR, s.bucket) += slotHoursFor(s, staffR);
-                m_reasons.insert(u.id, scoreX->summary() + u" · Swapped in to fill an otherwise unfillable slot"_s);
+                m_reasons.insert(u.id, scoreX.summary() + u" · Swapped in to fill an otherwise unfillable slot"_s);
                 m_reasons.insert(s.id, best->score.summary());
                 m_warnings.removeOne(warning);
-                forgetSwapState();
+                forgetSwapState(x, r, s.index);
                 swapped = true;
                 break;
             }

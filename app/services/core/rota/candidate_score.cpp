@@ -116,7 +116,14 @@ struct CandidateScorer::Data
 {
     Inputs in;
     RulePriorities priorities;
-    QHash<QString, const ShiftPattern *> patternById; ///< the first pattern of each id
+    struct PatternEntry
+    {
+        const ShiftPattern *pattern = nullptr;
+        std::optional<ShiftWindow> window; ///< from its own day's midnight, the same on every day
+    };
+    QHash<QString, PatternEntry> patternById; ///< the first pattern of each id
+    /// Team-leader assignments by client id: only those of the slot's client can match it.
+    QHash<QString, QList<TeamLeaderAssignment>> leadersByClient;
     QHash<QString, QList<const ComplianceRecordModel *>> recordsByStaff;
     QHash<QString, QList<const TrainingModel *>> trainingsByStaff;
     QHash<QString, QList<const RightToWorkStatus *>> rightToWorkByStaff;
@@ -137,9 +144,12 @@ CandidateScorer::CandidateScorer(Inputs inputs)
     d->in = std::move(inputs);
     const Inputs &in = d->in;
     d->priorities = RulePriorities::fromConfigs(in.priorityConfigs);
+    const QDate anyDay(2000, 1, 3);
     for (const ShiftPattern &p : in.shiftPatterns)
         if (!d->patternById.contains(p.id()))
-            d->patternById.insert(p.id(), &p);
+            d->patternById.insert(p.id(), Data::PatternEntry{&p, windowMinutes(anyDay, anyDay, p)});
+    for (const TeamLeaderAssignment &a : in.teamLeaderAssignments)
+        d->leadersByClient[a.serviceUserId] << a;
     for (const ComplianceRecordModel &r : in.complianceRecords)
         d->recordsByStaff[r.staffId()] << &r;
     for (const TrainingModel &t : in.trainings) {
@@ -195,21 +205,55 @@ const QList<ShiftPattern> &CandidateScorer::shiftPatterns() const
     return d->in.shiftPatterns;
 }
 
-CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::optional<QString> &workerBranchId,
-                                      double weeklyHours, const Slot &slot, const ScoreWorkerShifts &own,
-                                      bool assignmentsEmpty) const
+/// One slot and worker as the pieces of the score read them.
+struct CandidateScorer::Context
+{
+    const EmployeeModel &worker;
+    const std::optional<QString> &workerBranchId;
+    const Slot &slot;
+    const SlotFacts &facts;
+    const ShiftPattern *slotPattern;
+    const std::optional<ShiftWindow> &window;
+};
+
+CandidateScorer::Context CandidateScorer::context(const EmployeeModel &worker,
+                                                  const std::optional<QString> &workerBranchId, const Slot &slot,
+                                                  const SlotFacts &facts) const
+{
+    return Context{worker, workerBranchId, slot, facts, facts.pattern, facts.window};
+}
+
+CandidateScorer::SlotFacts CandidateScorer::slotFacts(const Slot &slot) const
 {
     const Data &x = *d;
+    SlotFacts facts;
+    if (const auto pattern = x.patternById.constFind(slot.shiftPatternId); pattern != x.patternById.constEnd()) {
+        facts.pattern = pattern->pattern;
+        facts.window = pattern->window;
+    }
     const ServiceUserModel &client = *slot.client;
-    const QDate &day = slot.day;
-    const QString &workerId = worker.id();
-    const ShiftPattern *slotPattern = x.patternById.value(slot.shiftPatternId, nullptr);
-    const std::optional<ShiftWindow> window =
-        slotPattern ? windowMinutes(day, day, *slotPattern) : std::optional<ShiftWindow>();
-    CandidateScore score;
-    QList<ScoreComponent> &out = score.components;
+    for (const ImportantDateModel &date : client.importantDates()) {
+        const QDate from = date.date().date();
+        const QDate to = date.endDate() ? date.endDate()->date() : from;
+        if (!(slot.day < from) && !(slot.day > to))
+            facts.covering << &date;
+    }
+    const QString group = client.group().trimmed();
+    if (!group.isEmpty() && SchedulingRuleCatalog::isClientGroupCategory(group))
+        facts.group = group;
+    facts.location = client.location().trimmed();
+    static const QList<TeamLeaderAssignment> noLeaders;
+    const auto leaders = x.leadersByClient.constFind(client.id());
+    facts.leaders = leaders == x.leadersByClient.constEnd() ? &noLeaders : &leaders.value();
+    return facts;
+}
 
-    // Penalties: every finding of the hard checks, each as its own component.
+void CandidateScorer::addRecordPenalties(const Context &c, QList<ScoreComponent> &out) const
+{
+    const Data &x = *d;
+    const EmployeeModel &worker = c.worker;
+    const QDate &day = c.slot.day;
+    const QString &workerId = worker.id();
     if (x.contractOn) {
         if (const std::optional<QString> reason = contractStatusBlockReason(worker.contractStatus()))
             out << ScoreComponent{*reason, scoreHardPenalty};
@@ -220,7 +264,7 @@ CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::op
         for (const TrainingModel *t : x.trainingsByStaff.value(workerId)) {
             const QDate from = t->date().date();
             const QDate to = t->endDate() ? t->endDate()->date() : from;
-            if (overlapsDayRange(day, window, from, to))
+            if (overlapsDayRange(day, c.window, from, to))
                 out << ScoreComponent{u"On training ("_s + t->name() + u')', scoreHardPenalty};
         }
     if (x.complianceOn)
@@ -239,46 +283,36 @@ CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::op
                 out << ScoreComponent{u"Sponsorship: "_s + *reason, scoreHardPenalty};
                 break;
             }
-    QList<AdjustmentConstraint> live;
-    if (x.adjustmentsOn)
-        live = AdjustmentRules::liveFor(day, x.constraintsByStaff.value(workerId), workerId);
-    const AdjustmentOutcome outcome = adjustmentOutcomeFor(&client, slot.clientBranchId, live, weeklyHours,
-                                                           slot.shiftPatternId, x.in.shiftPatterns, window);
-    for (const AdjustmentBlock &block : outcome.blocks)
-        out << ScoreComponent{u"Agreed adjustment: "_s + block.reason, scoreHardPenalty};
-    if (x.youngOn)
-        if (const std::optional<QString> reason = youngWorkerBlockReason(x.in.breakMinutesByPattern, worker, day,
-                                                                         own.shifts, slotPattern, slot.slotId))
-            out << ScoreComponent{*reason, scoreHardPenalty};
+}
+
+void CandidateScorer::addLeavePenalties(const Context &c, QList<ScoreComponent> &out) const
+{
+    const Data &x = *d;
+    const EmployeeModel &worker = c.worker;
+    const QDate &day = c.slot.day;
     if (x.holidayOn)
         for (const QDateTime &leave : worker.holidays())
-            if (overlapsDayRange(day, window, leave.date(), leave.date())) {
+            if (overlapsDayRange(day, c.window, leave.date(), leave.date())) {
                 out << ScoreComponent{u"On approved leave"_s, scoreSoftPenalty};
                 break;
             }
     if (x.availabilityOn
-        && (markedUnavailable(worker, day, slot.shiftPatternId)
-            || laterDayUnavailability(worker, day, window, x.in.shiftPatterns)))
+        && (markedUnavailable(worker, day, c.slot.shiftPatternId)
+            || laterDayUnavailability(worker, day, c.window, x.in.shiftPatterns)))
         out << ScoreComponent{u"Marked unavailable"_s, scoreSoftPenalty};
-    if (x.doubleBookingOn && !assignmentsEmpty)
-        if (const std::optional<QString> reason =
-                doubleBookingBlockReason(own.booked, day, slot.dayText, slot.shiftPatternId, x.in.shiftPatterns,
-                                         slotPattern, slot.slotId))
-            out << ScoreComponent{*reason, scoreSoftPenalty};
-    const RestLimits limits = effectiveRestLimits(x.priorities, live);
-    if (limits.applies && !assignmentsEmpty)
-        if (const std::optional<QString> reason = restPeriodBlockReason(
-                own.shifts, day, limits.maxConsecutiveDays, limits.minRestHours, slotPattern, slot.slotId))
-            out << ScoreComponent{*reason, scoreHardPenalty};
+}
+
+void CandidateScorer::addPreferences(const Context &c, QList<ScoreComponent> &out) const
+{
+    const Data &x = *d;
+    const EmployeeModel &worker = c.worker;
+    const Slot &slot = c.slot;
+    const ServiceUserModel &client = *slot.client;
+    const QDate &day = slot.day;
+    const QString &workerId = worker.id();
 
     // The client's important dates covering the slot day.
-    QList<const ImportantDateModel *> covering;
-    for (const ImportantDateModel &date : client.importantDates()) {
-        const QDate from = date.date().date();
-        const QDate to = date.endDate() ? date.endDate()->date() : from;
-        if (!(day < from) && !(day > to))
-            covering << &date;
-    }
+    const QList<const ImportantDateModel *> &covering = c.facts.covering;
     if (!covering.isEmpty()) {
         out << ScoreComponent{u"Important date ("_s + covering.first()->type() + u')', scoreImportantDateBonus};
         if (x.preferredWeight > 0
@@ -300,19 +334,17 @@ CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::op
 
     // Preferences, by their ladder weights.
     if (x.leaderWeight > 0) {
-        if (isTeamLeaderFor(worker, client, day, slot.shiftPatternId, x.in.teamLeaderAssignments))
+        if (isTeamLeaderFor(worker, client, day, slot.shiftPatternId, *c.facts.leaders))
             out << ScoreComponent{u"Team Leader for this slot"_s, x.leaderWeight};
         else if (worker.isGeneralTeamLeader())
             out << ScoreComponent{u"General Team Leader"_s, x.leaderWeight / 2};
     }
     if (x.groupWeight > 0) {
-        const QString group = client.group().trimmed();
-        if (!group.isEmpty() && SchedulingRuleCatalog::isClientGroupCategory(group)) {
+        // A worker's group equal to the client's is a category as well.
+        const QString &group = c.facts.group;
+        if (!group.isEmpty()) {
             const bool member = std::any_of(worker.assignedGroups().cbegin(), worker.assignedGroups().cend(),
-                                            [&](const QString &g) {
-                                                const QString t = g.trimmed();
-                                                return t == group && SchedulingRuleCatalog::isClientGroupCategory(t);
-                                            });
+                                            [&](const QString &g) { return g.trimmed() == group; });
             if (member)
                 out << ScoreComponent{u"Group match ("_s + group + u')', x.groupWeight};
         }
@@ -323,12 +355,17 @@ CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::op
         out << ScoreComponent{u"Key worker for this client"_s, x.keyWorkerWeight};
     if (x.locationWeight > 0) {
         const QString place = worker.placeOfService().trimmed();
-        const QString location = client.location().trimmed();
+        const QString &location = c.facts.location;
         if (!place.isEmpty() && !location.isEmpty() && place.compare(location, Qt::CaseInsensitive) == 0)
             out << ScoreComponent{u"Location match ("_s + client.location() + u')', x.locationWeight};
     }
-    if (x.siteWeight > 0 && workerBranchId && slot.clientBranchId && *workerBranchId == *slot.clientBranchId)
+    if (x.siteWeight > 0 && c.workerBranchId && slot.clientBranchId && *c.workerBranchId == *slot.clientBranchId)
         out << ScoreComponent{u"Same site"_s, x.siteWeight};
+}
+
+void CandidateScorer::addHours(const EmployeeModel &worker, double weeklyHours, QList<ScoreComponent> &out) const
+{
+    const Data &x = *d;
     if (x.minWeight > 0 && belowMinWeeklyHours(weeklyHours, worker.minHours()))
         out << ScoreComponent{u"Under minimum hours"_s, x.minWeight};
     if (x.maxWeight > 0 && exceedsMaxWeeklyHours(weeklyHours, worker.maxHours()))
@@ -343,7 +380,83 @@ CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::op
         else
             out << ScoreComponent{u"Within contracted hours"_s, x.contractWeight / 2};
     }
+}
+
+CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::optional<QString> &workerBranchId,
+                                      double weeklyHours, const Slot &slot, const ScoreWorkerShifts &own,
+                                      bool assignmentsEmpty) const
+{
+    const Data &x = *d;
+    const SlotFacts facts = slotFacts(slot);
+    const Context c = context(worker, workerBranchId, slot, facts);
+    const QDate &day = slot.day;
+    CandidateScore score;
+    QList<ScoreComponent> &out = score.components;
+
+    // Penalties: every finding of the hard checks, each as its own component.
+    addRecordPenalties(c, out);
+    QList<AdjustmentConstraint> live;
+    if (x.adjustmentsOn)
+        live = AdjustmentRules::liveFor(day, x.constraintsByStaff.value(worker.id()), worker.id());
+    const AdjustmentOutcome outcome = adjustmentOutcomeFor(slot.client, slot.clientBranchId, live, weeklyHours,
+                                                           slot.shiftPatternId, x.in.shiftPatterns, c.window);
+    for (const AdjustmentBlock &block : outcome.blocks)
+        out << ScoreComponent{u"Agreed adjustment: "_s + block.reason, scoreHardPenalty};
+    if (x.youngOn)
+        if (const std::optional<QString> reason = youngWorkerBlockReason(x.in.breakMinutesByPattern, worker, day,
+                                                                         own.shifts, c.slotPattern, slot.slotId))
+            out << ScoreComponent{*reason, scoreHardPenalty};
+    addLeavePenalties(c, out);
+    if (x.doubleBookingOn && !assignmentsEmpty)
+        if (const std::optional<QString> reason =
+                doubleBookingBlockReason(own.booked, day, slot.dayText, slot.shiftPatternId, x.in.shiftPatterns,
+                                         c.slotPattern, slot.slotId))
+            out << ScoreComponent{*reason, scoreSoftPenalty};
+    const RestLimits limits = effectiveRestLimits(x.priorities, live);
+    if (limits.applies && !assignmentsEmpty)
+        if (const std::optional<QString> reason = restPeriodBlockReason(
+                own.shifts, day, limits.maxConsecutiveDays, limits.minRestHours, c.slotPattern, slot.slotId))
+            out << ScoreComponent{*reason, scoreHardPenalty};
+
+    addPreferences(c, out);
+    addHours(worker, weeklyHours, out);
     return score;
+}
+
+CandidateScorer::Points CandidateScorer::fixedPoints(const EmployeeModel &worker,
+                                                     const std::optional<QString> &workerBranchId,
+                                                     const Slot &slot, const SlotFacts &facts) const
+{
+    const Context c = context(worker, workerBranchId, slot, facts);
+    QList<ScoreComponent> out;
+    addPreferences(c, out);
+    Points points;
+    for (const ScoreComponent &component : std::as_const(out)) {
+        points.total += component.points;
+        if (component.countsTowardFloor)
+            points.floorTotal += component.points;
+    }
+    return points;
+}
+
+CandidateScorer::Points CandidateScorer::hoursPoints(const EmployeeModel &worker, double weeklyHours) const
+{
+    // The same findings as addHours, as points only: no label is built.
+    const Data &x = *d;
+    Points points;
+    if (x.minWeight > 0 && belowMinWeeklyHours(weeklyHours, worker.minHours()))
+        points.add(x.minWeight, true);
+    if (x.maxWeight > 0 && exceedsMaxWeeklyHours(weeklyHours, worker.maxHours()))
+        points.add(-x.maxWeight, true);
+    if (x.contractWeight > 0) {
+        const double target = worker.overtimeThresholdHours().value_or(
+            x.in.defaultOvertimeThresholdHours.value_or(worker.contractHours()));
+        if (exceedsContractHours(weeklyHours, target))
+            points.add(-x.contractWeight, false);
+        else
+            points.add(x.contractWeight / 2, true);
+    }
+    return points;
 }
 
 CandidateScore calculateCandidateScoreDetailed(

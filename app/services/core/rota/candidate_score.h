@@ -18,6 +18,7 @@
 class AdjustmentConstraint;
 class ComplianceRecordModel;
 class EmployeeModel;
+class ImportantDateModel;
 class PriorityConfig;
 class ServiceUserModel;
 class ShiftPattern;
@@ -100,6 +101,17 @@ public:
         QString slotId;
     };
 
+    /// What the score reads of the slot alone, the same for every candidate.
+    struct SlotFacts
+    {
+        const ShiftPattern *pattern = nullptr;      ///< the first pattern with the slot's pattern id
+        std::optional<ShiftWindow> window;          ///< its window from the slot day's midnight
+        QList<const ImportantDateModel *> covering; ///< the client's important dates covering the slot day
+        QString group;    ///< the client's group, trimmed, when it is a client-group category; else empty
+        QString location; ///< the client's location, trimmed
+        const QList<TeamLeaderAssignment> *leaders = nullptr; ///< the client's team-leader assignments
+    };
+
     explicit CandidateScorer(Inputs inputs);
     ~CandidateScorer();
     CandidateScorer(const CandidateScorer &) = delete;
@@ -111,10 +123,48 @@ public:
                          double weeklyHours, const Slot &slot, const ScoreWorkerShifts &own,
                          bool assignmentsEmpty) const;
 
+    /// The total and floor total of a score, without its labels.
+    struct Points
+    {
+        int total = 0;
+        int floorTotal = 0;
+
+        void add(int points, bool countsTowardFloor)
+        {
+            total += points;
+            if (countsTowardFloor)
+                floorTotal += points;
+        }
+        Points operator+(const Points &other) const
+        {
+            return Points{total + other.total, floorTotal + other.floorTotal};
+        }
+    };
+
+    /// The points of score() for a worker whom validation lets into the slot, apart from those that read the
+    /// weekly hours. None of the penalties can be found then, as validation made the same checks (contract,
+    /// records, right to work, sponsorship, training, leave, availability, agreed adjustments, under-18
+    /// limits, double booking, rest): what is left are the important dates and the preferences, which read
+    /// only the worker and the slot's client, day and pattern, and so hold for every position of that shift.
+    Points fixedPoints(const EmployeeModel &worker, const std::optional<QString> &workerBranchId,
+                       const Slot &slot, const SlotFacts &facts) const;
+    /// The facts of `slot`, for fixedPoints on many candidates.
+    SlotFacts slotFacts(const Slot &slot) const;
+    /// The points of score() that read the weekly hours (minimum, maximum and contracted hours).
+    Points hoursPoints(const EmployeeModel &worker, double weeklyHours) const;
+
     const RulePriorities &priorities() const;
     const QList<ShiftPattern> &shiftPatterns() const;
 
 private:
+    struct Context;
+    Context context(const EmployeeModel &worker, const std::optional<QString> &workerBranchId, const Slot &slot,
+                    const SlotFacts &facts) const;
+    void addRecordPenalties(const Context &c, QList<ScoreComponent> &out) const;
+    void addLeavePenalties(const Context &c, QList<ScoreComponent> &out) const;
+    void addPreferences(const Context &c, QList<ScoreComponent> &out) const;
+    void addHours(const EmployeeModel &worker, double weeklyHours, QList<ScoreComponent> &out) const;
+
     struct Data;
     std::unique_ptr<Data> d;
 };

@@ -21,6 +21,14 @@ struct ShiftLengthTimes
     int end = 0;
 };
 
+/// A day on which the UK clock keeps one offset from midnight to midnight: not near the last Sunday of March
+/// or October, and well inside the years the clock conversion covers.
+bool shiftLengthSteadyClockOn(const QDate &day)
+{
+    const int month = day.month();
+    return day.year() >= 2000 && day.year() < 2100 && !((month == 3 || month == 10) && day.day() >= 24);
+}
+
 std::optional<ShiftLengthTimes> shiftLengthTimes(const ShiftPattern &pattern)
 {
     const std::optional<int> start = patternTimeMinutes(pattern.startTime());
@@ -95,6 +103,11 @@ double shiftSpanHours(const ShiftPattern &pattern, const std::optional<QDate> &o
         return hours > 0 ? hours : hours + 24;
     }
     const QDate endDay = t->end <= t->start ? addCalendarDays(*on, 1) : *on;
+    // With one offset at both ends the real length is the wall-clock one: the conversion is skipped.
+    if (shiftLengthSteadyClockOn(*on) && shiftLengthSteadyClockOn(endDay)) {
+        const int end = t->end <= t->start ? t->end + 1440 : t->end;
+        return double(end - t->start) / 60.0;
+    }
     const QDateTime start = ukWallClockToUtc(UkWallClock::at(*on, QTime(t->start / 60, t->start % 60)));
     const QDateTime end = ukWallClockToUtc(UkWallClock::at(endDay, QTime(t->end / 60, t->end % 60)));
     if (!start.isValid() || !end.isValid())

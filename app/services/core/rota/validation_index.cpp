@@ -125,7 +125,8 @@ struct RotaValidationIndex::Data
     QHash<QString, std::optional<ShiftWindow>> windowById; ///< that pattern's window from its day's midnight
     QList<std::optional<ShiftWindow>> patternWindows;    ///< the same for each of in.shiftPatterns
     QHash<QString, ValidationSlotRead> slotReads;
-    QHash<QString, ValidationWorkerEntry> workers;
+    /// Each worker's entry stays where it is for the life of the index (see workerKey).
+    QHash<QString, std::shared_ptr<ValidationWorkerEntry>> workers;
     QHash<QString, QList<const ComplianceRecordModel *>> recordsByStaff;
     QHash<QString, QList<const TrainingModel *>> trainingsByStaff;
     QHash<QString, QList<const RightToWorkStatus *>> rightToWorkByStaff;
@@ -184,10 +185,105 @@ struct RotaValidationIndex::Data
     {
         auto it = workers.find(staffId);
         if (it == workers.end()) {
-            it = workers.insert(staffId, {});
-            it->shifts = WorkerShiftIndex(staffId);
+            it = workers.insert(staffId, std::make_shared<ValidationWorkerEntry>());
+            it.value()->shifts = WorkerShiftIndex(staffId);
         }
-        return it.value();
+        return *it.value();
+    }
+
+    /// Rules 1 to 4: contract, compliance records, right to work and sponsorship on the slot day.
+    std::optional<QString> recordsBlock(const EmployeeModel &worker, const QDate &day) const
+    {
+        const QString &workerId = worker.id();
+        // 1. Contract.
+        if (on.contractCompliance) {
+            if (const std::optional<QString> reason = contractStatusBlockReason(worker.contractStatus()))
+                return u"P1 Block: "_s + *reason;
+            if (worker.serviceEndDate() && day > worker.serviceEndDate()->date())
+                return u"P1 Block: Service ended before this date"_s;
+        }
+        // 2. Compliance 
+        if (on.complianceCheck)
+            for (const ComplianceRecordModel *r : recordsByStaff.value(workerId))
+                if (ComplianceStatus::computeStatus(day, *r) == ComplianceStatus::expired)
+                    return u"P1 Block: Expired compliance record ("_s + r->name() + u')';
+        // 3. Right to work.
+        if (on.rightToWork)
+            for (const RightToWorkStatus *s : rightToWorkByStaff.value(workerId))
+                if (const std::optional<QString> gap = s->blockReasonOn(day))
+                    return u"P1 Block: Right to work — "_s + rightToWorkGapReasonLabel(*gap);
+        // 4. Sponsorship.
+        if (on.sponsorship)
+            for (const SponsorshipStatus *s : sponsorshipByStaff.value(workerId))
+                if (const std::optional<QString> reason = s->blockReasonOn(day))
+                    return u"P1 Block: Sponsorship — "_s + *reason;
+        return std::nullopt;
+    }
+
+    /// Rules 6 to 8: training, approved leave and availability, which read the slot's day and pattern.
+    std::optional<QString> dayBlock(const EmployeeModel &worker, const QDate &day, const QString &patternId,
+                                    const std::optional<ShiftWindow> &window) const
+    {
+        const QString &workerId = worker.id();
+        // 6. Training.
+        if (on.training)
+            for (const TrainingModel *t : trainingsByStaff.value(workerId)) {
+                const QDate from = t->date().date();
+                const QDate to = t->endDate() ? t->endDate()->date() : from;
+                if (overlapsDayRange(day, window, from, to))
+                    return u"P1 Block: Employee on Training ("_s + t->name() + u')';
+            }
+        // 7. Approved leave.
+        if (on.holiday)
+            for (const QDateTime &leave : worker.holidays())
+                if (overlapsDayRange(day, window, leave.date(), leave.date()))
+                    return u"P2 Block: On approved leave (holiday/sick)"_s;
+        // 8. Availability, on the slot day and on any later day the shift runs into.
+        if (on.availability) {
+            if (const std::optional<QString> reason = availabilityBlockReason(worker, day, patternId))
+                return u"P2 Block: "_s + *reason;
+            if (window) {
+                const auto daysSpanned = qint64(std::ceil(window->end / 1440));
+                for (qint64 i = 1; i < daysSpanned; ++i) {
+                    const QDate later = addCalendarDays(day, i);
+                    for (qsizetype pi = 0; pi < in.shiftPatterns.size(); ++pi) {
+                        const ShiftPattern &p = in.shiftPatterns[pi];
+                        const std::optional<ShiftWindow> other = shiftedWindow(patternWindows[pi], day, later);
+                        if (!other || window->start >= other->end || other->start >= window->end)
+                            continue;
+                        if (availabilityBlockReason(worker, later, p.id()))
+                            return u"P2 Block: Runs into "_s + QLocale::c().toString(later, u"ddd d MMM"_s)
+                                + u", when they are unavailable ("_s + p.name() + u')';
+                    }
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    /// Rule 9: the role requirements of the client's important dates covering the slot day.
+    std::optional<QString> roleBlock(const EmployeeModel &worker, const ServiceUserModel *client, const QDate &day) const
+    {
+        // 9. Role requirements of the client's important dates.
+        if (client && on.roleRequirement) {
+            std::optional<QString> role; // read only when a date asks for roles
+            for (const ImportantDateModel &date : client->importantDates()) {
+                const QDate from = date.date().date();
+                const QDate to = date.endDate() ? date.endDate()->date() : from;
+                if (day < from || day > to)
+                    continue;
+                const QStringList roles = requiredRolesIn(date.requirement());
+                if (roles.isEmpty())
+                    continue;
+                if (!role)
+                    role = worker.role().trimmed().toLower();
+                const bool met = std::any_of(roles.cbegin(), roles.cend(),
+                                             [&](const QString &r) { return role->contains(r); });
+                if (!met)
+                    return u"P2 Block: "_s + date.type() + u" requires "_s + date.requirement();
+            }
+        }
+        return std::nullopt;
     }
 
     void addPosition(const QString &slotId)
@@ -231,10 +327,15 @@ RotaValidationIndex::RotaValidationIndex(Inputs inputs)
         if (!it.value())
             continue;
         if (std::optional<ValidationKeyEntry> e = d->entryFor(it.key()))
-            d->workers[it.value()->id()].keys << std::move(*e);
+        {
+            std::shared_ptr<ValidationWorkerEntry> &w = d->workers[it.value()->id()];
+            if (!w)
+                w = std::make_shared<ValidationWorkerEntry>();
+            w->keys << std::move(*e);
+        }
     }
     for (auto it = d->workers.begin(); it != d->workers.end(); ++it)
-        d->rebuildShifts(it.key(), it.value());
+        d->rebuildShifts(it.key(), *it.value());
 
     for (const ComplianceRecordModel &r : d->in.complianceRecords)
         d->recordsByStaff[r.staffId()] << &r;
@@ -309,14 +410,32 @@ ValidationResult RotaValidationIndex::validate(const EmployeeModel &worker, cons
                                                const QString &slotId, const std::optional<double> &weeklyHours,
                                                const std::optional<QString> &clientBranchId) const
 {
-    return validateChecks(worker, client, slotId, weeklyHours, clientBranchId, false);
+    const std::optional<Slot> slot = readSlot(slotId);
+    if (!slot)
+        return ValidationResult::valid();
+    return validateChecks(worker, client, *slot, weeklyHours, clientBranchId, false);
 }
 
 ValidationResult RotaValidationIndex::validateRotaRules(const EmployeeModel &worker, const ServiceUserModel *client,
                                                         const QString &slotId, const std::optional<double> &weeklyHours,
                                                         const std::optional<QString> &clientBranchId) const
 {
-    return validateChecks(worker, client, slotId, weeklyHours, clientBranchId, true);
+    const std::optional<Slot> slot = readSlot(slotId);
+    if (!slot)
+        return ValidationResult::valid();
+    return validateChecks(worker, client, *slot, weeklyHours, clientBranchId, true);
+}
+
+std::optional<QString> RotaValidationIndex::rotaRulesBlock(const EmployeeModel &worker,
+                                                          const ServiceUserModel *client, const Slot &slot,
+                                                          const std::optional<double> &weeklyHours,
+                                                          const std::optional<QString> &clientBranchId,
+                                                          WorkerKey key) const
+{
+    ValidationResult check = validateChecks(worker, client, slot, weeklyHours, clientBranchId, true, false, key);
+    if (check.severity != ValidationSeverity::block)
+        return std::nullopt;
+    return std::move(check.message);
 }
 
 bool RotaValidationIndex::fixedRulesPassed(const ValidationResult &result)
@@ -325,109 +444,100 @@ bool RotaValidationIndex::fixedRulesPassed(const ValidationResult &result)
         || result.message.startsWith(u"Rest Block: "_s) || result.message.startsWith(u"P1 Block: Agreed adjustment"_s);
 }
 
-ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker, const ServiceUserModel *client,
-                                                     const QString &slotId, const std::optional<double> &weeklyHours,
-                                                     const std::optional<QString> &clientBranchId,
-                                                     bool fixedPassed) const
+RotaValidationIndex::WorkerKey RotaValidationIndex::workerKey(const QString &staffId)
 {
-    const std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId);
+    return &d->workerEntry(staffId);
+}
+
+std::optional<RotaValidationIndex::Slot> RotaValidationIndex::readSlot(const QString &slotId) const
+{
+    std::optional<SlotKeyParts> parts = SlotKeyParts::split(slotId);
     if (!parts)
-        return ValidationResult::valid();
-    const QDate day = slotDayFor(parts->dayText, d->in.weekStart);
+        return std::nullopt;
+    Slot slot;
+    slot.slotId = slotId;
+    slot.day = slotDayFor(parts->dayText, d->in.weekStart);
+    slot.pattern = d->pattern(parts->shiftPatternId);
+    if (slot.pattern)
+        slot.window = d->windowById.value(parts->shiftPatternId);
+    slot.dayAndPattern = parts->dayText + u'_' + parts->shiftPatternId;
+    slot.clientId = std::move(parts->clientId);
+    slot.dayText = std::move(parts->dayText);
+    slot.shiftPatternId = std::move(parts->shiftPatternId);
+    return slot;
+}
+
+std::optional<QString> RotaValidationIndex::recordsBlock(const EmployeeModel &worker, const Slot &slot) const
+{
+    return d->recordsBlock(worker, slot.day);
+}
+
+std::optional<QString> RotaValidationIndex::dayBlock(const EmployeeModel &worker, const Slot &slot) const
+{
+    return d->dayBlock(worker, slot.day, slot.shiftPatternId, slot.window);
+}
+
+std::optional<QString> RotaValidationIndex::roleBlock(const EmployeeModel &worker, const ServiceUserModel *client,
+                                                      const Slot &slot) const
+{
+    return d->roleBlock(worker, client, slot.day);
+}
+
+std::optional<QString> RotaValidationIndex::youngWorkerBlock(const EmployeeModel &worker, const Slot &slot) const
+{
+    if (!d->on.youngWorker)
+        return std::nullopt;
+    static const ValidationWorkerEntry noShifts;
+    const auto workerIt = d->workers.constFind(worker.id());
+    const ValidationWorkerEntry &own = workerIt == d->workers.constEnd() ? noShifts : *workerIt.value();
+    if (const std::optional<QString> reason =
+            youngWorkerBlockReason(d->in.breakMinutesByPattern, worker, slot.day, own.shifts, slot.pattern,
+                                   slot.slotId, &slot.youngHours))
+        return u"P1 Block: "_s + *reason;
+    return std::nullopt;
+}
+
+ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker, const ServiceUserModel *client,
+                                                     const Slot &slot, const std::optional<double> &weeklyHours,
+                                                     const std::optional<QString> &clientBranchId,
+                                                     bool fixedPassed, bool gatherWarnings,
+                                                     WorkerKey knownOwn) const
+{
+    const QString &slotId = slot.slotId;
+    const QDate &day = slot.day;
     const RulePriorities &rules = d->priorities;
     const ValidationSwitches &on = d->on;
-    const QString &patternId = parts->shiftPatternId;
-    const ShiftPattern *slotPattern = d->pattern(patternId);
-    const std::optional<ShiftWindow> window =
-        slotPattern ? d->windowById.value(patternId) : std::optional<ShiftWindow>();
+    const QString &patternId = slot.shiftPatternId;
+    const ShiftPattern *slotPattern = slot.pattern;
+    const std::optional<ShiftWindow> &window = slot.window;
     const QString &workerId = worker.id();
     static const ValidationWorkerEntry noShifts;
-    const auto workerIt = d->workers.constFind(workerId);
-    const ValidationWorkerEntry &own = workerIt == d->workers.constEnd() ? noShifts : workerIt.value();
+    const ValidationWorkerEntry *ownEntry = knownOwn;
+    if (!ownEntry) {
+        const auto workerIt = d->workers.constFind(workerId);
+        ownEntry = workerIt == d->workers.constEnd() ? &noShifts : workerIt.value().get();
+    }
+    const ValidationWorkerEntry &own = *ownEntry;
 
     // Rules 1 to 4 and 6 to 9 read only the worker, the slot's client, day and pattern, and the records.
-    // 1. Contract.
-    if (!fixedPassed && on.contractCompliance) {
-        if (const std::optional<QString> reason = contractStatusBlockReason(worker.contractStatus()))
-            return ValidationResult::blocked(u"P1 Block: "_s + *reason);
-        if (worker.serviceEndDate() && day > worker.serviceEndDate()->date())
-            return ValidationResult::blocked(u"P1 Block: Service ended before this date"_s);
-    }
-    // 2. Compliance records.
-    if (!fixedPassed && on.complianceCheck)
-        for (const ComplianceRecordModel *r : d->recordsByStaff.value(workerId))
-            if (ComplianceStatus::computeStatus(day, *r) == ComplianceStatus::expired)
-                return ValidationResult::blocked(u"P1 Block: Expired compliance record ("_s + r->name() + u')');
-    // 3. Right to work.
-    if (!fixedPassed && on.rightToWork)
-        for (const RightToWorkStatus *s : d->rightToWorkByStaff.value(workerId))
-            if (const std::optional<QString> gap = s->blockReasonOn(day))
-                return ValidationResult::blocked(u"P1 Block: Right to work — "_s + rightToWorkGapReasonLabel(*gap));
-    // 4. Sponsorship.
-    if (!fixedPassed && on.sponsorship)
-        for (const SponsorshipStatus *s : d->sponsorshipByStaff.value(workerId))
-            if (const std::optional<QString> reason = s->blockReasonOn(day))
-                return ValidationResult::blocked(u"P1 Block: Sponsorship — "_s + *reason);
+    if (!fixedPassed)
+        if (std::optional<QString> block = d->recordsBlock(worker, day))
+            return ValidationResult::blocked(*std::move(block));
     // 5. Under-18 limits.
     if (on.youngWorker)
         if (const std::optional<QString> reason = youngWorkerBlockReason(d->in.breakMinutesByPattern, worker, day,
-                                                                         own.shifts, slotPattern, slotId))
+                                                                         own.shifts, slotPattern, slotId,
+                                                                         &slot.youngHours))
             return ValidationResult::blocked(u"P1 Block: "_s + *reason);
-    // 6. Training.
-    if (!fixedPassed && on.training)
-        for (const TrainingModel *t : d->trainingsByStaff.value(workerId)) {
-            const QDate from = t->date().date();
-            const QDate to = t->endDate() ? t->endDate()->date() : from;
-            if (overlapsDayRange(day, window, from, to))
-                return ValidationResult::blocked(u"P1 Block: Employee on Training ("_s + t->name() + u')');
-        }
-    // 7. Approved leave.
-    if (!fixedPassed && on.holiday)
-        for (const QDateTime &leave : worker.holidays())
-            if (overlapsDayRange(day, window, leave.date(), leave.date()))
-                return ValidationResult::blocked(u"P2 Block: On approved leave (holiday/sick)"_s);
-    // 8. Availability, on the slot day and on any later day the shift runs into.
-    if (!fixedPassed && on.availability) {
-        if (const std::optional<QString> reason = availabilityBlockReason(worker, day, patternId))
-            return ValidationResult::blocked(u"P2 Block: "_s + *reason);
-        if (window) {
-            const auto daysSpanned = qint64(std::ceil(window->end / 1440));
-            for (qint64 i = 1; i < daysSpanned; ++i) {
-                const QDate later = addCalendarDays(day, i);
-                for (qsizetype pi = 0; pi < d->in.shiftPatterns.size(); ++pi) {
-                    const ShiftPattern &p = d->in.shiftPatterns[pi];
-                    const std::optional<ShiftWindow> other = Data::shiftedWindow(d->patternWindows[pi], day, later);
-                    if (!other || window->start >= other->end || other->start >= window->end)
-                        continue;
-                    if (availabilityBlockReason(worker, later, p.id()))
-                        return ValidationResult::blocked(u"P2 Block: Runs into "_s
-                                                         + QLocale::c().toString(later, u"ddd d MMM"_s)
-                                                         + u", when they are unavailable ("_s + p.name() + u')');
-                }
-            }
-        }
-    }
-    // 9. Role requirements of the client's important dates.
-    if (!fixedPassed && client && on.roleRequirement) {
-        const QString role = worker.role().trimmed().toLower();
-        for (const ImportantDateModel &date : client->importantDates()) {
-            const QDate from = date.date().date();
-            const QDate to = date.endDate() ? date.endDate()->date() : from;
-            if (day < from || day > to)
-                continue;
-            const QStringList roles = requiredRolesIn(date.requirement());
-            if (roles.isEmpty())
-                continue;
-            const bool met = std::any_of(roles.cbegin(), roles.cend(),
-                                         [&](const QString &r) { return role.contains(r); });
-            if (!met)
-                return ValidationResult::blocked(u"P2 Block: "_s + date.type() + u" requires "_s
-                                                 + date.requirement());
-        }
+    if (!fixedPassed) {
+        if (std::optional<QString> block = d->dayBlock(worker, day, patternId, window))
+            return ValidationResult::blocked(*std::move(block));
+        if (std::optional<QString> block = d->roleBlock(worker, client, day))
+            return ValidationResult::blocked(*std::move(block));
     }
     // 10. Double booking: the same day and pattern elsewhere, or an overlapping shift within a day.
     if (on.doubleBooking) {
-        const QString baseKey = parts->dayText + u'_' + patternId;
+        const QString &baseKey = slot.dayAndPattern;
         for (const ValidationKeyEntry &e : own.keys) {
             if (e.slotId == slotId)
                 continue;
@@ -458,6 +568,8 @@ ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker
                 own.shifts, day, limits.maxConsecutiveDays, limits.minRestHours, slotPattern, slotId))
             return ValidationResult::blocked(u"Rest Block: "_s + *reason);
 
+    if (!gatherWarnings)
+        return ValidationResult::valid();
     QStringList warnings;
     for (const QString &w : outcome.warnings)
         warnings << u"Adjustment: "_s + w;
@@ -482,7 +594,8 @@ ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker
             // On a shift of several staff the leader may hold another position: no warning then.
             bool leaderOnShift = false;
             if (client->shiftStaffingRequirements().value(patternId, 0) >= 2)
-                for (const QString &position : d->positionsByShift.value(validationShiftKey(*parts))) {
+                for (const QString &position :
+                     d->positionsByShift.value(slot.clientId + u'_' + slot.dayText + u'_' + slot.shiftPatternId)) {
                     if (position == slotId)
                         continue;
                     const auto held = d->all.constFind(position);

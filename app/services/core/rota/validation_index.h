@@ -20,6 +20,10 @@
 
 namespace RotaRulesEngine {
 
+namespace validation_detail {
+struct ValidationWorkerEntry;
+}
+
 class RotaValidationIndex
 {
 public:
@@ -39,6 +43,23 @@ public:
         QDate weekStart;
     };
 
+    /// One slot id read once, for checking many workers on it.
+    struct Slot
+    {
+        QString slotId;
+        QString clientId;
+        QString dayText;
+        QString shiftPatternId;
+        QString dayAndPattern; ///< dayText + "_" + shiftPatternId
+        QDate day;
+        const ShiftPattern *pattern = nullptr; ///< the first pattern with the id, if any
+        std::optional<ShiftWindow> window;     ///< its window from the slot day's midnight
+        mutable std::optional<double> youngHours; ///< the slot's net hours for the under-18 limits, once read
+    };
+
+    /// Where one worker's shifts are kept in the index: the same for the life of the index.
+    using WorkerKey = const validation_detail::ValidationWorkerEntry *;
+
     explicit RotaValidationIndex(Inputs inputs);
     ~RotaValidationIndex();
     RotaValidationIndex(const RotaValidationIndex &) = delete;
@@ -55,8 +76,31 @@ public:
     ValidationResult validateRotaRules(const EmployeeModel &worker, const ServiceUserModel *client,
                                        const QString &slotId, const std::optional<double> &weeklyHours,
                                        const std::optional<QString> &clientBranchId = std::nullopt) const;
+    /// The key of the worker with `staffId` (an empty entry until they hold a slot).
+    WorkerKey workerKey(const QString &staffId);
+    /// A slot id as the checks read it; none for an id that is no slot id (which validation lets through).
+    std::optional<Slot> readSlot(const QString &slotId) const;
+    /// The block of validateRotaRules on a slot read by readSlot, or none; the warnings are not gathered.
+    std::optional<QString> rotaRulesBlock(const EmployeeModel &worker, const ServiceUserModel *client,
+                                          const Slot &slot, const std::optional<double> &weeklyHours,
+                                          const std::optional<QString> &clientBranchId = std::nullopt,
+                                          WorkerKey workerShifts = nullptr) const;
     /// True when `result`, an answer of validate, shows that those rules passed.
     static bool fixedRulesPassed(const ValidationResult &result);
+
+    /// Those rules in three groups, each giving the block validate words for it or none: the worker's contract
+    /// and records on the slot's day (contract, compliance records, right to work, sponsorship); training,
+    /// approved leave and availability on the slot's day and pattern; and the role requirements of the client's
+    /// important dates. validate checks them in that order, with only the under-18 limits between the first
+    /// group and the second; for a worker those limits cannot block, validate gives the first of these blocks,
+    /// or else the answer of validateRotaRules.
+    /// Each takes a slot read by readSlot.
+    std::optional<QString> recordsBlock(const EmployeeModel &worker, const Slot &slot) const;
+    std::optional<QString> dayBlock(const EmployeeModel &worker, const Slot &slot) const;
+    std::optional<QString> roleBlock(const EmployeeModel &worker, const ServiceUserModel *client,
+                                     const Slot &slot) const;
+    /// The block of the under-18 limits alone, as validate words it, or none.
+    std::optional<QString> youngWorkerBlock(const EmployeeModel &worker, const Slot &slot) const;
 
     /// Puts a worker into (or empties) one slot of the current rota, updating only what that slot touches.
     void setAssignment(const QString &slotId, const std::optional<EmployeeModel> &worker);
@@ -67,8 +111,9 @@ public:
 
 private:
     ValidationResult validateChecks(const EmployeeModel &worker, const ServiceUserModel *client,
-                                    const QString &slotId, const std::optional<double> &weeklyHours,
-                                    const std::optional<QString> &clientBranchId, bool fixedPassed) const;
+                                    const Slot &slot, const std::optional<double> &weeklyHours,
+                                    const std::optional<QString> &clientBranchId, bool fixedPassed,
+                                    bool gatherWarnings = true, WorkerKey knownOwn = nullptr) const;
 
     struct Data;
     std::unique_ptr<Data> d;

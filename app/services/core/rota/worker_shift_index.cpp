@@ -36,6 +36,7 @@ WorkerShift workerIndexShift(const QString &slotId, const DatedSlotId &slot, con
     if (const ShiftPattern *p = workerIndexPatternById(patterns, slot.shiftPatternId)) {
         shift.pattern = *p;
         shift.window = RotaRulesEngine::slotWindowMinutes(slot.day, *p);
+        shift.spanHours = RotaRulesEngine::shiftSpanHours(*p, slot.day);
     }
     return shift;
 }

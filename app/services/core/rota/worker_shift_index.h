@@ -39,6 +39,7 @@ struct WorkerShift
     QString shiftPatternId;
     std::optional<ShiftPattern> pattern;        ///< none when no pattern has the id
     std::optional<RotaRulesEngine::ShiftWindow> window; ///< from the day's own midnight; none without a readable pattern
+    double spanHours = 0; ///< the pattern's length that day on the UK clock (shiftSpanHours); 0 without a pattern
 };
 
 /// A worker's shifts sorted by day, then start minute, then slot id. Slots with ids that carry no date are

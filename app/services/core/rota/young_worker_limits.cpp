@@ -44,7 +44,7 @@ QDate youngWorkerWeekStart(const QDate &day)
 std::optional<QString> youngWorkerBlockReason(const QMap<QString, int> &breakMinutesByPattern,
                                               const EmployeeModel &worker, const QDate &slotDay,
                                               const WorkerShiftIndex &shifts, const ShiftPattern *slotPattern,
-                                              const QString &slotId)
+                                              const QString &slotId, std::optional<double> *slotHours)
 {
     std::optional<QDate> birth;
     if (worker.dateOfBirth())
@@ -65,7 +65,7 @@ std::optional<QString> youngWorkerBlockReason(const QMap<QString, int> &breakMin
             if (s.slotId == slotId || !s.pattern || !isYoungOn(s.day) || !filter(s.day))
                 continue;
             const int breakMinutes = breakFor(s.shiftPatternId);
-            const double span = shiftSpanHours(*s.pattern, s.day);
+            const double span = s.spanHours;
             const double net = breakMinutes > 0 ? span - breakMinutes / 60.0 : span;
             hours += net > 0 ? countableSpanHours(std::nullopt, *s.pattern, net) : 0;
         }
@@ -79,7 +79,11 @@ std::optional<QString> youngWorkerBlockReason(const QMap<QString, int> &breakMin
         }
     }
 
-    const double shiftHours = netShiftHours(*slotPattern, breakFor(slotPattern->id()), slotDay);
+    std::optional<double> ownHours;
+    std::optional<double> &known = slotHours ? *slotHours : ownHours;
+    if (!known)
+        known = netShiftHours(*slotPattern, breakFor(slotPattern->id()), slotDay);
+    const double shiftHours = *known;
     const double dayTotal = shiftHours + committedOn([&](const QDate &d) { return d == slotDay; });
     if (wholeMinutes(dayTotal) > wholeMinutes(youngMaxDailyHours))
         return youngPrefix + QString::number(dayTotal, 'f', 1) + u"h in one day exceeds the "_s

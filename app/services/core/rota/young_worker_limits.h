@@ -24,11 +24,12 @@ QDate youngWorkerWeekStart(const QDate &day);
 /// no work between 23:00 and 06:00, 8 hours a day, 40 hours in the Monday-to-Sunday week, 12 hours' rest
 /// and 5 days in a row. Only workers of 16 or 17 on the slot day with a known pattern are tested; shifts
 /// count on the day they start, and only on days the worker is still under 18. `breakMinutesByPattern`
-/// holds the unpaid minutes of each pattern id (absent: 0).
+/// holds the unpaid minutes of each pattern id (absent: 0). When `slotHours` is given, the slot's own net hours
+/// are read from it, or worked out and kept there for the next check of the same slot.
 std::optional<QString> youngWorkerBlockReason(const QMap<QString, int> &breakMinutesByPattern,
                                               const EmployeeModel &worker, const QDate &slotDay,
                                               const WorkerShiftIndex &shifts, const ShiftPattern *slotPattern,
-                                              const QString &slotId);
+                                              const QString &slotId, std::optional<double> *slotHours = nullptr);
 /// The same over the whole rota: reads the worker's shifts from `assignments` first.
 std::optional<QString> youngWorkerBlockReason(const QMap<QString, int> &breakMinutesByPattern,
                                               const EmployeeModel &worker, const QDate &slotDay,
