@@ -4,7 +4,7 @@ add_library(tavrin_options INTERFACE)
 target_compile_options(tavrin_options INTERFACE
   -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wold-style-cast)
 target_compile_definitions(tavrin_options INTERFACE
-  QT_NO_CAST_FROM_ASCII QT_USE_QSTRINGBUILDER QT_NO_KEYWORDS)
+  QT_NO_CAST_FROM_ASCII QT_USE_QSTRINGBUILDER QT_NO_KEYWORDS QT_NO_CONTEXTLESS_CONNECT)
 target_include_directories(tavrin_options INTERFACE ${PROJECT_SOURCE_DIR})
 if(TAVRIN_WERROR)
   target_compile_options(tavrin_options INTERFACE -Werror)

@@ -22,13 +22,13 @@ using namespace Qt::StringLiterals;
 namespace {
 // Hidden option for documentation screenshots: "--grab-after=<ms>:<file.png>" saves the window
 // once, after the delay, and quits.
-void hostScheduleGrab(QWidget *window, const QString &spec)
+void hostScheduleGrab(QWidget *window, const QString &delayAndFile)
 {
-    const qsizetype colon = spec.indexOf(u':');
+    const qsizetype colon = delayAndFile.indexOf(u':');
     if (colon <= 0)
         return;
-    const int delay = spec.left(colon).toInt();
-    const QString file = spec.mid(colon + 1);
+    const int delay = delayAndFile.left(colon).toInt();
+    const QString file = delayAndFile.mid(colon + 1);
     QTimer::singleShot(delay, window, [window, file] {
         window->grab().save(file);
         QCoreApplication::quit();

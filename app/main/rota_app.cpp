@@ -7,12 +7,8 @@
 #include "app/ui/screens/auth/change_password_screen.h"
 #include "app/ui/screens/auth/login_screen.h"
 #include "app/ui/screens/auth/staff_login_screen.h"
-// The app-lock gate lands separately; until it does, routes show without it.
-#if __has_include("app/ui/widgets/app_lock_gate.h")
 #include "app/ui/screens/lock/app_lock_screen.h"
 #include "app/ui/widgets/app_lock_gate.h"
-#define TAVRIN_HAS_APP_LOCK_GATE 1
-#endif
 #include "app/ui/widgets/busy_spinner.h"
 
 #include <QApplication>
@@ -34,14 +30,9 @@ RotaApp::RotaApp(QWidget *parent) : QWidget(parent)
     outer->setContentsMargins(0, 0, 0, 0);
     m_routes = new QWidget();
     m_stack = new QStackedLayout(m_routes);
-#ifdef TAVRIN_HAS_APP_LOCK_GATE
     auto *gate = new AppLockGate(m_routes, nullptr, nullptr, this);
     outer->addWidget(gate);
     connect(qApp, &QGuiApplication::applicationStateChanged, gate, &AppLockGate::onApplicationStateChanged);
-#else
-    m_routes->setParent(this);
-    outer->addWidget(m_routes);
-#endif
 
     // Ending the staff session when the account goes is the start-up's CloudAccountWatch; the
     // root only follows the two states.

@@ -11,17 +11,12 @@
 
 namespace QCoro { template<typename T> class Task; }
 
-/// The function's decoded "result".
-struct AppCallableResult
-{
-    nlohmann::ordered_json data;
-};
-
 class AppFunctions
 {
 public:
-    /// Calls `name` with `data` (null for none). `expected` Object refuses a missing result with
-    /// "internal" / "The server returned an unexpected response."; Anything lets it through as null.
-    static QCoro::Task<AppCallableResult> call(QString name, nlohmann::ordered_json data,
-                                               CallableFunctions::Result expected);
+    /// Calls `name` with `data` (null for none) and yields the function's decoded "result". `expected`
+    /// Object refuses a missing result with "internal" / "The server returned an unexpected response.";
+    /// Anything lets it through as null.
+    static QCoro::Task<nlohmann::ordered_json> call(QString name, nlohmann::ordered_json data,
+                                                    CallableFunctions::Result expected);
 };

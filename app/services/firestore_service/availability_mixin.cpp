@@ -39,8 +39,8 @@ QCoro::Task<AvailabilityRequestOutcome> AvailabilityMixin::requestAvailability(E
     if (note)
         data["note"] = note->toStdString();
     data["resend"] = true;
-    const AppCallableResult r = co_await AppFunctions::call(QStringLiteral("requestAvailability"), data,
+    const nlohmann::ordered_json r = co_await AppFunctions::call(QStringLiteral("requestAvailability"), data,
                                                             CallableFunctions::Result::Anything);
-    co_return AvailabilityRequestOutcome{availabilityWhole(r.data, "notified"),
-                                         availabilityWhole(r.data, "queuedForRetry").value_or(0)};
+    co_return AvailabilityRequestOutcome{availabilityWhole(r, "notified"),
+                                         availabilityWhole(r, "queuedForRetry").value_or(0)};
 }

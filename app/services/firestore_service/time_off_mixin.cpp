@@ -10,11 +10,11 @@ QCoro::Task<bool> TimeOffMixin::requestBookHolidays(QString employeeId)
     nlohmann::ordered_json data;
     data["orgId"] = callableOrgId().toStdString();
     data["employeeId"] = employeeId.toStdString();
-    const AppCallableResult r = co_await AppFunctions::call(QStringLiteral("requestBookHolidays"), data,
+    const nlohmann::ordered_json r = co_await AppFunctions::call(QStringLiteral("requestBookHolidays"), data,
                                                             CallableFunctions::Result::Anything);
-    if (r.data.is_object()) {
-        const auto it = r.data.find("delivered");
-        if (it != r.data.end() && it->is_boolean())
+    if (r.is_object()) {
+        const auto it = r.find("delivered");
+        if (it != r.end() && it->is_boolean())
             co_return it->get<bool>();
     }
     co_return false;

@@ -1,7 +1,7 @@
 #include "app/services/reports/office_staff_rows.h"
 
 #include "app/services/core/reports/report_format.h"
-#include "app/services/rota_api/models/office_staff_model.h"
+#include "app/models/office_staff_model.h"
 
 #include <algorithm>
 

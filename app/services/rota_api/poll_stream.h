@@ -21,6 +21,8 @@
 template<typename T>
 class PollStream
 {
+    struct State; // shared by the stream, its subscriptions and a poll still running
+
 public:
     using Fetch = std::function<QCoro::Task<T>()>;
     using Equal = std::function<bool(const T &last, const T &next)>;
@@ -56,7 +58,7 @@ public:
 
     private:
         friend class PollStream;
-        std::weak_ptr<typename PollStream::State> m_state;
+        std::weak_ptr<State> m_state;
         int m_id = 0;
     };
 

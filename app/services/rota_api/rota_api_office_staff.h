@@ -1,7 +1,7 @@
 // Office-staff accounts of the rota server: the list, creation, changes and removal.
 #pragma once
 
-#include "app/services/rota_api/models/office_staff_model.h"
+#include "app/models/office_staff_model.h"
 #include "app/services/rota_api/poll_stream.h"
 #include "app/services/rota_api/rota_api_subsystem.h"
 

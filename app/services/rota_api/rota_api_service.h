@@ -4,8 +4,8 @@
 #pragma once
 
 #include "app/base/service_holder.h"
-#include "app/services/rota_api/models/office_staff_model.h"
-#include "app/services/rota_api/models/staff_client_results.h"
+#include "app/models/office_staff_model.h"
+#include "app/models/staff_client_results.h"
 #include "app/services/rota_api/poll_stream.h"
 #include "app/services/rota_api/rota_api_client.h"
 

@@ -3,7 +3,7 @@
 // member takes records.
 #pragma once
 
-#include "app/services/rota_api/models/staff_client_results.h"
+#include "app/models/staff_client_results.h"
 #include "app/services/rota_api/rota_api_subsystem.h"
 
 #include <QByteArray>

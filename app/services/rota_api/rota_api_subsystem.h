@@ -14,7 +14,7 @@
 //      `using RotaApiSubsystem::RotaApiSubsystem;`, `static RotaApiLeave &instance();` and one
 //      `QCoro::Task<...>` member per server operation. Keep the header light: forward-declare records,
 //      include only the models the signatures need; request and answer records that belong to the
-//      subsystem go in app/services/rota_api/models/.
+//      subsystem go in app/models/ with the other rota-server records (they read with `fromJson`).
 //   2. rota_api_leave.cpp: `RotaApiLeave &RotaApiLeave::instance() { static RotaApiLeave api; return api; }`
 //      and the operations: build the body with `Json`, send it with `client().get/post/put/patch/
 //      deleteResource(path, body)`, read the answer with rotaapi::asJsonObject / asJsonArray and the

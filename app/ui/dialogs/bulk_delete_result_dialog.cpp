@@ -1,7 +1,7 @@
 #include "app/ui/dialogs/bulk_delete_result_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
 
-#include "app/services/rota_api/models/staff_client_results.h"
+#include "app/models/staff_client_results.h"
 #include "app/ui/layout/shell_theme.h"
 #include "app/ui/widgets/shell_icons.h"
 

@@ -3,7 +3,7 @@
 
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/logger_service.h"
-#include "app/services/rota_api/models/staff_client_results.h"
+#include "app/models/staff_client_results.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
 #include "app/ui/layout/shell_theme.h"

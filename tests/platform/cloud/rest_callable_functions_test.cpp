@@ -23,7 +23,7 @@ protected:
     }
 
     cloudtest::ScriptedHttpServer server;
-    cloudtest::FakeCloudAuth auth;
+    cloudtest::SignedInCloudAuth auth;
     RestCallableFunctions functions;
 };
 

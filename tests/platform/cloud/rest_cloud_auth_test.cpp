@@ -1,5 +1,6 @@
 // Accounts client: request shapes, error codes, token refresh and the kept sign-in.
 #include "platform/cloud/rest_cloud_auth.h"
+#include "platform/stores/memory_protected_store.h"
 
 #include "platform/cloud/cloud_error.h"
 #include "tests/platform/cloud/cloud_test_support.h"
@@ -268,7 +269,7 @@ TEST(RestCloudAuthPersistence, TheSignInSurvivesARestartThroughTheProtectedStore
 {
     cloudtest::ScriptedHttpServer server;
     const CloudOptions options = CloudOptions::loopback(server.baseUrl(), u"key-1"_s, u"proj-1"_s, u"b"_s);
-    cloudtest::MapProtectedStore store;
+    MemoryProtectedStore store;
     {
         RestCloudAuth first(options, &store);
         EXPECT_FALSE(first.isUserKnown());
@@ -277,8 +278,8 @@ TEST(RestCloudAuthPersistence, TheSignInSurvivesARestartThroughTheProtectedStore
         EXPECT_FALSE(first.currentUser());
         server.enqueue(ScriptedResponse::json(200, signInAnswer("org-1", "id-1", "refresh-1")));
         cloudtest::run(first.signInWithEmailAndPassword(u"owner@example.org"_s, u"secret1"_s));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return store.values.contains(first.persistenceKey()); }));
-        const QString kept = store.values.value(first.persistenceKey());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return store.value(first.persistenceKey()).has_value(); }));
+        const QString kept = store.value(first.persistenceKey()).value_or(QString());
         EXPECT_THAT(kept.toStdString(), ::testing::Not(::testing::HasSubstr("secret1")));
         EXPECT_THAT(kept.toStdString(), ::testing::Not(::testing::HasSubstr("id-1")));
     }
@@ -293,7 +294,7 @@ TEST(RestCloudAuthPersistence, TheSignInSurvivesARestartThroughTheProtectedStore
     EXPECT_EQ(server.last().body, "grant_type=refresh_token&refresh_token=refresh-1");
 
     second.signOut();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.values.contains(second.persistenceKey()); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.value(second.persistenceKey()).has_value(); }));
 }
 
 } // namespace

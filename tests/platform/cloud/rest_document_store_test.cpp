@@ -58,7 +58,7 @@ protected:
     }
 
     cloudtest::ScriptedHttpServer server;
-    cloudtest::FakeCloudAuth auth;
+    cloudtest::SignedInCloudAuth auth;
     std::unique_ptr<RestDocumentStore> store;
 };
 

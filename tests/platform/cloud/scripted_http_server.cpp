@@ -1,5 +1,7 @@
 #include "tests/platform/cloud/scripted_http_server.h"
 
+#include "tests/support/http_request_parser.h"
+
 #include <QTcpSocket>
 
 namespace cloudtest {
@@ -71,31 +73,13 @@ void ScriptedHttpServer::onReadable(QTcpSocket *socket)
 {
     QByteArray &buffer = m_buffers[socket];
     buffer += socket->readAll();
-    for (;;) {
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    while (std::optional<testsupport::HttpRequest> parsed = testsupport::takeHttpRequest(buffer)) {
         RecordedRequest request;
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        request.method = first.value(0);
-        request.target = first.value(1);
-        qsizetype length = 0;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0)
-                continue;
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            request.headers.insert(name, value);
-            if (name == "content-length")
-                length = value.toLongLong();
-        }
-        if (buffer.size() < headerEnd + 4 + length)
-            return;
-        request.body = buffer.mid(headerEnd + 4, length);
-        buffer.remove(0, headerEnd + 4 + length);
+        request.method = parsed->method;
+        request.target = parsed->target;
+        for (const auto &[name, value] : std::as_const(parsed->headers))
+            request.headers.insert(name.toLower(), value);
+        request.body = parsed->body;
         m_requests.append(request);
 
         ScriptedResponse response;

@@ -26,8 +26,8 @@ TEST(AutoScheduleRunner, GivesTheCallingThreadsAnswerWithProgress)
     AutoScheduleRunner runner;
     std::optional<ScheduleResult> there;
     QList<int> progress;
-    QObject::connect(&runner, &AutoScheduleRunner::finished, [&](const ScheduleResult &r) { there = r; });
-    QObject::connect(&runner, &AutoScheduleRunner::progressChanged, [&](int p) { progress << p; });
+    QObject::connect(&runner, &AutoScheduleRunner::finished, &runner, [&](const ScheduleResult &r) { there = r; });
+    QObject::connect(&runner, &AutoScheduleRunner::progressChanged, &runner, [&](int p) { progress << p; });
     QSignalSpy cancelled(&runner, &AutoScheduleRunner::cancelled);
     runner.start(in);
     ASSERT_TRUE(QTest::qWaitFor([&] { return there.has_value(); }, 60000));
@@ -44,7 +44,7 @@ TEST(AutoScheduleRunner, CancelStopsTheRunWithoutAnAnswer)
 {
     AutoScheduleRunner runner;
     QList<ScheduleResult> answers;
-    QObject::connect(&runner, &AutoScheduleRunner::finished, [&](const ScheduleResult &r) { answers << r; });
+    QObject::connect(&runner, &AutoScheduleRunner::finished, &runner, [&](const ScheduleResult &r) { answers << r; });
     QSignalSpy cancelled(&runner, &AutoScheduleRunner::cancelled);
     runner.start(makeSchedulerInstance(schedulerLarge(2)));
     runner.cancel();

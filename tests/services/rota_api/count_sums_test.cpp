@@ -1,5 +1,5 @@
 // Counts the server sends are summed without signed overflow: a sum beyond 64 bits stays at the limit.
-#include "app/services/rota_api/models/staff_client_results.h"
+#include "app/models/staff_client_results.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -10,6 +10,7 @@
 #include "platform/cloud/cloud_auth.h"
 #include "platform/stores/memory_protected_store.h"
 #include "tests/services/rota_api/rota_api_test_support.h"
+#include "tests/support/fake_cloud_auth.h"
 #include "tests/support/qt_printers.h"
 
 #include <nlohmann/json.hpp>
@@ -28,36 +29,6 @@ using rotaapitest::ScriptedHttpServer;
 namespace rotaapiservicetest {
 
 using Json = nlohmann::ordered_json;
-
-/// A cloud accounts client whose custom-token sign-in succeeds (or yields no user) without a network.
-class FakeCloudAuth final : public CloudAuth
-{
-public:
-    bool yieldsUser = true;
-    QStringList customTokens;
-
-    std::optional<CloudUser> currentUser() const override { return m_user; }
-    bool isUserKnown() const override { return true; }
-    QCoro::Task<CloudUser> signInWithEmailAndPassword(const QString &, const QString &) override
-    {
-        co_return CloudUser{};
-    }
-    QCoro::Task<CloudUser> signInWithCustomToken(const QString &token) override
-    {
-        customTokens << token;
-        if (yieldsUser)
-            m_user = CloudUser{u"org-uid"_s, {}};
-        co_return m_user.value_or(CloudUser{});
-    }
-    QCoro::Task<void> sendPasswordResetEmail(const QString &) override { co_return; }
-    void signOut() override { m_user.reset(); }
-    QCoro::Task<void> reauthenticate(const QString &) override { co_return; }
-    QCoro::Task<void> deleteCurrentUser() override { co_return; }
-    QCoro::Task<QString> idToken(bool) override { co_return u"id-token-of-"_s + m_user->uid; }
-
-private:
-    std::optional<CloudUser> m_user;
-};
 
 /// A protected store whose reads wait until the test releases them.
 class GatedProtectedStore final : public ProtectedStore
@@ -160,7 +131,7 @@ std::optional<QByteArray> resolveEverything(const RecordedRequest &r)
 } // namespace rotaapiservicetest
 
 using rotaapiservicetest::bodyOf;
-using rotaapiservicetest::FakeCloudAuth;
+using testsupport::FakeCloudAuth;
 using rotaapiservicetest::GatedProtectedStore;
 using rotaapiservicetest::jwt;
 using Json = nlohmann::ordered_json;
@@ -174,6 +145,7 @@ protected:
         m_store = store.get();
         ProtectedStore::install(std::move(store));
         auto auth = std::make_unique<FakeCloudAuth>();
+        auth->customTokenUser = CloudUser{u"org-uid"_s, {}};
         m_auth = auth.get();
         CloudAuth::install(std::move(auth));
         m_service = std::make_unique<RotaApiService>(m_server.baseUrl());
@@ -315,7 +287,8 @@ class RotaApiLoginTest : public RotaApiServiceTest, public ::testing::WithParamI
 TEST_P(RotaApiLoginTest, SignsInThroughTheServerAndTheCloudAndKeepsTheToken)
 {
     const LoginCase &c = GetParam();
-    m_auth->yieldsUser = c.cloudYieldsUser;
+    if (!c.cloudYieldsUser)
+        m_auth->customTokenUser.reset();
     const QString token = c.sessionPayload.isEmpty() ? QString::fromLatin1(c.rawToken) : jwt(c.sessionPayload);
     answer({{"/admin/auth/staff-login", jsonAnswer(200, c.staffLoginBody)},
             {"/auth/firebase", jsonAnswer(200, QByteArray::fromStdString(Json{{"token", token.toStdString()}}.dump()))}});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/services/rota_api/rota_api_client.h"
+#include "tests/support/http_request_parser.h"
 
 #include <QByteArray>
 #include <QList>
@@ -69,28 +70,7 @@ inline void runVoidTask(QCoro::Task<void> task)
 }
 
 /// One request as the scripted server received it.
-struct RecordedRequest
-{
-    QByteArray method;
-    QByteArray target; ///< path and query as sent
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-
-    bool hasHeader(const QByteArray &name) const
-    {
-        for (const auto &h : headers)
-            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    }
-    QByteArray header(const QByteArray &name) const
-    {
-        for (const auto &h : headers)
-            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
-                return h.second;
-        return {};
-    }
-};
+using RecordedRequest = testsupport::HttpRequest;
 
 /// A complete HTTP/1.1 answer with Content-Length and "Connection: close".
 inline QByteArray httpAnswer(int status, const QByteArray &body = {},
@@ -147,28 +127,10 @@ private:
 
     void handle(QTcpSocket *socket, QByteArray &buffer)
     {
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
+        std::optional<RecordedRequest> parsed = testsupport::takeHttpRequest(buffer);
+        if (!parsed)
             return;
-        RecordedRequest request;
-        const QList<QByteArray> lines = buffer.left(end).split('\n');
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        request.method = first.value(0);
-        request.target = first.value(1);
-        qsizetype length = 0;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon < 0)
-                continue;
-            request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-            if (request.headers.last().first.compare("Content-Length", Qt::CaseInsensitive) == 0)
-                length = request.headers.last().second.toLongLong();
-        }
-        if (buffer.size() < end + 4 + length)
-            return;
-        request.body = buffer.mid(end + 4, length);
-        buffer.clear();
+        const RecordedRequest request = *std::move(parsed);
         m_requests.append(request);
         std::optional<QByteArray> answer;
         if (m_responder)

@@ -30,6 +30,7 @@
 #include "platform/cloud/cloud_error.h"
 #include "platform/stores/memory_preference_store.h"
 #include "platform/stores/memory_protected_store.h"
+#include "tests/support/fake_cloud_auth.h"
 #include "tests/support/run_task.h"
 #include "tests/support/qt_printers.h"
 
@@ -49,44 +50,6 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
-
-class ShellFakeCloudAuth final : public CloudAuth
-{
-public:
-    std::optional<CloudUser> user;
-    QStringList calls;
-    bool failSignIn = false;
-
-    std::optional<CloudUser> currentUser() const override { return user; }
-    bool isUserKnown() const override { return true; }
-    QCoro::Task<CloudUser> signInWithEmailAndPassword(const QString &email, const QString &password) override
-    {
-        calls << u"signIn "_s + email + u"|"_s + password;
-        if (failSignIn)
-            throw CloudAuthError(u"INVALID_PASSWORD"_s, u"INVALID_PASSWORD"_s, 400);
-        setUser(CloudUser{u"org1"_s, email});
-        co_return *user;
-    }
-    QCoro::Task<CloudUser> signInWithCustomToken(const QString &) override { co_return CloudUser{}; }
-    QCoro::Task<void> sendPasswordResetEmail(const QString &email) override
-    {
-        calls << u"reset "_s + email;
-        co_return;
-    }
-    void signOut() override
-    {
-        calls << u"signOut"_s;
-        setUser(std::nullopt);
-    }
-    void setUser(std::optional<CloudUser> next)
-    {
-        user = std::move(next);
-        Q_EMIT userChanged(user);
-    }
-    QCoro::Task<void> reauthenticate(const QString &) override { co_return; }
-    QCoro::Task<void> deleteCurrentUser() override { co_return; }
-    QCoro::Task<QString> idToken(bool) override { co_return QString(); }
-};
 
 class ShellFakeGateway final : public AuthGateway
 {
@@ -125,7 +88,7 @@ protected:
         auto prefs = std::make_unique<MemoryPreferenceStore>();
         preferences = prefs.get();
         PreferenceStore::install(std::move(prefs));
-        auto auth = std::make_unique<ShellFakeCloudAuth>();
+        auto auth = std::make_unique<testsupport::FakeCloudAuth>();
         cloud = auth.get();
         CloudAuth::install(std::move(auth));
         auto fakeGateway = std::make_unique<ShellFakeGateway>();
@@ -169,7 +132,7 @@ protected:
     }
 
     MemoryPreferenceStore *preferences = nullptr;
-    ShellFakeCloudAuth *cloud = nullptr;
+    testsupport::FakeCloudAuth *cloud = nullptr;
     ShellFakeGateway *gateway = nullptr;
 };
 

@@ -1,6 +1,6 @@
 // The bulk delete outcome: the summary line, the explanation, and one row per record with its name,
 // icon and error text.
-#include "app/services/rota_api/models/staff_client_results.h"
+#include "app/models/staff_client_results.h"
 #include "app/ui/dialogs/bulk_delete_result_dialog.h"
 
 #include "tests/support/qt_printers.h"

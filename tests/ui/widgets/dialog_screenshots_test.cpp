@@ -1,6 +1,6 @@
 // Writes pictures of the shared dialogs and small views, light and dark, when TAVRIN_SCREENSHOT_DIR names
 // a folder; otherwise skipped. Used to look at them, not to check them.
-#include "app/services/rota_api/models/staff_client_results.h"
+#include "app/models/staff_client_results.h"
 #include "app/services/theme_service.h"
 #include "app/ui/dialogs/bulk_delete_result_dialog.h"
 #include "app/ui/dialogs/typed_confirmation_dialog.h"

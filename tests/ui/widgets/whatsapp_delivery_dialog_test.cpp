@@ -1,6 +1,6 @@
 // The WhatsApp delivery log dialog: its content for each shape of log, the error texts, and the
 // "Delivery" button that loads the log and shows the dialog.
-#include "app/services/rota_api/models/staff_client_results.h"
+#include "app/models/staff_client_results.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/dialogs/whatsapp_delivery_dialog.h"
 

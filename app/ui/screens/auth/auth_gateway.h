@@ -3,7 +3,7 @@
 // interface so screens can be driven with a fake in tests.
 #pragma once
 
-#include "app/services/rota_api/models/office_staff_model.h"
+#include "app/models/office_staff_model.h"
 
 #include <QString>
 

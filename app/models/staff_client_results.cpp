@@ -1,4 +1,4 @@
-#include "app/services/rota_api/models/staff_client_results.h"
+#include "app/models/staff_client_results.h"
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"

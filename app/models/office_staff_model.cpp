@@ -1,4 +1,4 @@
-#include "app/services/rota_api/models/office_staff_model.h"
+#include "app/models/office_staff_model.h"
 
 #include "app/models/wire_json.h"
 

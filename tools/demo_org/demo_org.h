@@ -1,0 +1,50 @@
+// The demo organisation: a made-up domiciliary and supported-living care provider in the North West of
+// England, written into a data folder through the services and the local back end, so screens can be
+// looked at and pictured on realistic data. Every name, address and phone number is invented.
+//
+// One function per record family, called in order by main(). A family the back end cannot store yet
+// (its rota-server routes are still being built) prints that it waits and returns; the issue that adds
+// the route fills its function in, using the tables of demo_org_data.h:
+//   seedOrganisation   the organisation document (document store)
+//   seedSites          three sites (rota server: waits for its site routes; staff and clients name them)
+//   seedShiftPatterns  shift patterns (rota server: waits)
+//   seedStaff          ~60 staff with availability, one under 18, one with approved leave days
+//   seedClients        15 clients with addresses and staffing needs
+//   seedServerPeople   staff and clients resolved on the rota server, shift-type allowances
+//   seedAdjustments    one workplace adjustment (rota server: waits)
+//   seedTraining       training and credentials with one expired record (rota server: waits)
+#pragma once
+
+#include "app/models/employee_model.h"
+#include "app/models/service_user_model.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace QCoro { template<typename T> class Task; }
+
+namespace demoorg {
+
+/// What the families hand on to each other.
+struct DemoContext
+{
+    QStringList siteNames;
+    QStringList shiftPatternIds;
+    QList<EmployeeModel> staff;
+    QList<ServiceUserModel> clients;
+};
+
+QCoro::Task<void> seedOrganisation(DemoContext &ctx);
+QCoro::Task<void> seedSites(DemoContext &ctx);
+QCoro::Task<void> seedShiftPatterns(DemoContext &ctx);
+QCoro::Task<void> seedStaff(DemoContext &ctx);
+QCoro::Task<void> seedClients(DemoContext &ctx);
+QCoro::Task<void> seedServerPeople(DemoContext &ctx);
+QCoro::Task<void> seedAdjustments(DemoContext &ctx);
+QCoro::Task<void> seedTraining(DemoContext &ctx);
+
+/// Prints one line of progress.
+void say(const QString &line);
+
+} // namespace demoorg

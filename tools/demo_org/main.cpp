@@ -1,0 +1,105 @@
+// tavrin-demo-org: fills a data folder with the demo organisation (demo_org.h).
+//   tavrin-demo-org --data DIR --email E   (the password comes from TAVRIN_ORG_PASSWORD)
+// Makes the organisation account when the folder has none, signs in as it, and refuses a folder whose
+// organisation already holds staff or clients.
+#include "app/base/app_services.h"
+#include "app/services/auth_service.h"
+#include "app/services/firestore_service/firestore_service.h"
+#include "app/services/rota_api/rota_api_client.h"
+#include "platform/cloud/cloud_options.h"
+#include "platform/cloud/document_query.h"
+#include "platform/cloud/document_snapshot.h"
+#include "platform/cloud/document_store.h"
+#include "platform/stores/memory_protected_store.h"
+#include "platform/stores/protected_store.h"
+#include "server/local_backend.h"
+#include "server/rota/rota_server.h"
+#include "tools/demo_org/demo_org.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString demoArgument(const QStringList &args, const QString &name)
+{
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
+}
+
+QCoro::Task<void> demoFill(QString email, QString password)
+{
+    AuthService auth;
+    co_await auth.signInWithEmail(email, password);
+    // One document of either collection is enough to refuse the folder.
+    for (const QString &collection : {u"employees"_s, u"service_users"_s}) {
+        const DocumentQuery any = DocumentQuery(FirestoreService::instance().orgCollection(collection)).limit(1);
+        if (!(co_await DocumentStore::instance().runQuery(any)).empty())
+            throw std::runtime_error("the organisation in this data folder already holds staff or clients");
+    }
+
+    demoorg::DemoContext ctx;
+    co_await demoorg::seedOrganisation(ctx);
+    co_await demoorg::seedSites(ctx);
+    co_await demoorg::seedShiftPatterns(ctx);
+    co_await demoorg::seedStaff(ctx);
+    co_await demoorg::seedClients(ctx);
+    co_await demoorg::seedServerPeople(ctx);
+    co_await demoorg::seedAdjustments(ctx);
+    co_await demoorg::seedTraining(ctx);
+    co_await auth.signOut();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    AppServices::Scope services;
+    const QStringList args = QCoreApplication::arguments();
+    const QString dataDir = demoArgument(args, u"--data"_s);
+    const QString email = demoArgument(args, u"--email"_s);
+    const QString password = qEnvironmentVariable("TAVRIN_ORG_PASSWORD");
+    if (dataDir.isEmpty() || email.isEmpty() || password.isEmpty()) {
+        std::fprintf(stderr, "usage: TAVRIN_ORG_PASSWORD=... tavrin-demo-org --data DIR --email E\n");
+        return 2;
+    }
+    QDir().mkpath(dataDir);
+
+    // The program's own back end over the folder; no secret of this run outlives it.
+    ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
+    backend::BackendOptions options;
+    options.dataDir = dataDir;
+    backend::LocalBackend local(options);
+    backend::rota::RotaServer rotaServer(local, options.passwordIterations);
+    QString error;
+    if (!local.start(&error)) {
+        std::fprintf(stderr, "tavrin-demo-org: the local back end could not start: %s\n", qPrintable(error));
+        return 1;
+    }
+    CloudOptions::setActive(CloudOptions::loopback(local.baseUrl(), u"local"_s, local.projectId(), local.defaultBucket()));
+    RotaApiClient::setConfiguredBaseUrl(local.baseUrl().toString() + u"/v1/ostrail"_s);
+    try {
+        local.createOrganisationAccount(email, password);
+    } catch (const std::invalid_argument &e) {
+        if (QString::fromUtf8(e.what()) != u"EMAIL_EXISTS"_s) {
+            std::fprintf(stderr, "tavrin-demo-org: %s\n", e.what());
+            return 1;
+        }
+    }
+    try {
+        QCoro::waitFor(demoFill(email, password));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "tavrin-demo-org: %s\n", e.what());
+        return 1;
+    }
+    demoorg::say(u"done: "_s + QDir(dataDir).absolutePath());
+    return 0;
+}
