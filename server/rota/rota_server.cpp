@@ -10,6 +10,7 @@
 #include "server/core/token_signer.h"
 #include "server/local_backend.h"
 #include "server/rota/office_staff_routes.h"
+#include "server/rota/organisation_routes.h"
 #include "server/rota/people_routes.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_http.h"
@@ -151,7 +152,9 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
       m_dummyHash(crypto::PasswordHash::make(QString::fromLatin1(crypto::base64Url(crypto::randomBytes(12))),
                                              passwordIterations)),
       m_officeStaff(std::make_unique<OfficeStaffRoutes>(*this)), m_people(std::make_unique<PeopleRoutes>(*this)),
-      m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this)), m_throttle(std::make_unique<SignInThrottle>())
+      m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this)),
+      m_organisation(std::make_unique<OrganisationRoutes>(*this)),
+      m_throttle(std::make_unique<SignInThrottle>())
 {
     addRoutes();
     m_backend.setStaffCheck([this](const QString &orgUid, const QString &staffId, qint64 generation) {
@@ -187,6 +190,11 @@ RotaStore &RotaServer::store()
     return *m_store;
 }
 
+QString RotaServer::dataDir() const
+{
+    return m_backend.dataDir();
+}
+
 void RotaServer::registerKind(const RecordKind &kind)
 {
     if (std::find(m_kinds.begin(), m_kinds.end(), &kind) != m_kinds.end())
@@ -212,6 +220,7 @@ void RotaServer::addRoutes()
     m_officeStaff->addRoutes(m_routes);
     m_people->addRoutes(m_routes);
     m_shiftTypes->addRoutes(m_routes);
+    m_organisation->addRoutes(m_routes);
 }
 
 HttpResponse RotaServer::handle(const HttpRequest &request)

@@ -26,6 +26,7 @@ class TokenSigner;
 namespace rota {
 
 class OfficeStaffRoutes;
+class OrganisationRoutes;
 class PeopleRoutes;
 class RotaStore;
 struct RecordKind;
@@ -83,6 +84,8 @@ public:
     void registerKind(const RecordKind &kind);
 
     int passwordIterations() const { return m_passwordIterations; }
+    /// The back end's data folder (its own files and this server's).
+    QString dataDir() const;
     /// Takes the seeded administrator's one-time password out of the organisation's bootstrap document
     /// (once it was changed or the account is gone). Throws on a storage failure.
     void forgetSeededPassword(const QString &orgUid);
@@ -106,6 +109,7 @@ private:
     std::unique_ptr<OfficeStaffRoutes> m_officeStaff;
     std::unique_ptr<PeopleRoutes> m_people;
     std::unique_ptr<ShiftTypeRoutes> m_shiftTypes;
+    std::unique_ptr<OrganisationRoutes> m_organisation;
     std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account and per peer (429 past the limit)
     RouteTable m_routes;
     std::vector<const RecordKind *> m_kinds;
