@@ -16,6 +16,7 @@
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/shift_type_routes.h"
+#include "server/rota/site_routes.h"
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
@@ -153,7 +154,7 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
                                              passwordIterations)),
       m_officeStaff(std::make_unique<OfficeStaffRoutes>(*this)), m_people(std::make_unique<PeopleRoutes>(*this)),
       m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this)),
-      m_organisation(std::make_unique<OrganisationRoutes>(*this)),
+      m_organisation(std::make_unique<OrganisationRoutes>(*this)), m_sites(std::make_unique<SiteRoutes>(*this)),
       m_throttle(std::make_unique<SignInThrottle>())
 {
     addRoutes();
@@ -220,6 +221,7 @@ void RotaServer::addRoutes()
     m_officeStaff->addRoutes(m_routes);
     m_people->addRoutes(m_routes);
     m_shiftTypes->addRoutes(m_routes);
+    m_sites->addRoutes(m_routes);
     m_organisation->addRoutes(m_routes);
 }
 

@@ -31,6 +31,7 @@ class PeopleRoutes;
 class RotaStore;
 struct RecordKind;
 class ShiftTypeRoutes;
+class SiteRoutes;
 struct RotaCall;
 
 /// The office-staff member behind a verified session token.
@@ -110,6 +111,7 @@ private:
     std::unique_ptr<PeopleRoutes> m_people;
     std::unique_ptr<ShiftTypeRoutes> m_shiftTypes;
     std::unique_ptr<OrganisationRoutes> m_organisation;
+    std::unique_ptr<SiteRoutes> m_sites;
     std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account and per peer (429 past the limit)
     RouteTable m_routes;
     std::vector<const RecordKind *> m_kinds;
