@@ -10,11 +10,13 @@
 #include "server/core/token_signer.h"
 #include "server/local_backend.h"
 #include "server/rota/office_staff_routes.h"
+#include "server/rota/organisation_routes.h"
 #include "server/rota/people_routes.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/shift_type_routes.h"
+#include "server/rota/site_routes.h"
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
@@ -158,7 +160,9 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
       m_dummyHash(crypto::PasswordHash::make(QString::fromLatin1(crypto::base64Url(crypto::randomBytes(12))),
                                              passwordIterations)),
       m_officeStaff(std::make_unique<OfficeStaffRoutes>(*this)), m_people(std::make_unique<PeopleRoutes>(*this)),
-      m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this)), m_throttle(std::make_unique<SignInThrottle>())
+      m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this)),
+      m_organisation(std::make_unique<OrganisationRoutes>(*this)), m_sites(std::make_unique<SiteRoutes>(*this)),
+      m_throttle(std::make_unique<SignInThrottle>())
 {
     addRoutes();
     m_backend.setStaffCheck([this](const QString &orgUid, const QString &staffId, qint64 generation) {
@@ -195,6 +199,11 @@ RotaStore &RotaServer::store()
     return *m_store;
 }
 
+QString RotaServer::dataDir() const
+{
+    return m_backend.dataDir();
+}
+
 void RotaServer::registerKind(const RecordKind &kind)
 {
     if (std::find(m_kinds.begin(), m_kinds.end(), &kind) != m_kinds.end())
@@ -221,6 +230,8 @@ void RotaServer::addRoutes()
     m_officeStaff->addRoutes(m_routes);
     m_people->addRoutes(m_routes);
     m_shiftTypes->addRoutes(m_routes);
+    m_sites->addRoutes(m_routes);
+    m_organisation->addRoutes(m_routes);
 }
 
 HttpResponse RotaServer::handle(const HttpRequest &request)

@@ -28,10 +28,12 @@ class TokenSigner;
 namespace rota {
 
 class OfficeStaffRoutes;
+class OrganisationRoutes;
 class PeopleRoutes;
 class RotaStore;
 struct RecordKind;
 class ShiftTypeRoutes;
+class SiteRoutes;
 struct RotaCall;
 
 /// The office-staff member behind a verified session token.
@@ -85,6 +87,8 @@ public:
     void registerKind(const RecordKind &kind);
 
     int passwordIterations() const { return m_passwordIterations; }
+    /// The back end's data folder (its own files and this server's).
+    QString dataDir() const;
     /// Takes the seeded administrator's one-time password out of the organisation's bootstrap document
     /// (once it was changed or the account is gone). Throws on a storage failure.
     void forgetSeededPassword(const QString &orgUid);
@@ -108,6 +112,8 @@ private:
     std::unique_ptr<OfficeStaffRoutes> m_officeStaff;
     std::unique_ptr<PeopleRoutes> m_people;
     std::unique_ptr<ShiftTypeRoutes> m_shiftTypes;
+    std::unique_ptr<OrganisationRoutes> m_organisation;
+    std::unique_ptr<SiteRoutes> m_sites;
     std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account and per peer (429 past the limit)
     RouteTable m_routes;
     std::vector<const RecordKind *> m_kinds;

@@ -49,6 +49,14 @@ const std::vector<Migration> &rotaStoreMigrations()
                          "allowance_pence INTEGER, set_by TEXT NOT NULL, "
                          "PRIMARY KEY (org_uid, shift_type, effective_from))")}},
         {3, {QStringLiteral("ALTER TABLE office_staff ADD COLUMN token_generation INTEGER NOT NULL DEFAULT 0")}},
+        {4,
+         {// The organisation's settings, one JSON document per section ("profile", "features", ...).
+          QStringLiteral("CREATE TABLE org_settings (org_uid TEXT NOT NULL, section TEXT NOT NULL, body TEXT NOT NULL, "
+                         "PRIMARY KEY (org_uid, section))"),
+          // Travel minutes between two clients, one row per unordered pair (the smaller id first).
+          QStringLiteral("CREATE TABLE site_travel_times (id TEXT PRIMARY KEY, org_uid TEXT NOT NULL, "
+                         "site_a_id TEXT NOT NULL, site_b_id TEXT NOT NULL, travel_minutes INTEGER NOT NULL, "
+                         "UNIQUE (org_uid, site_a_id, site_b_id))")}},
     };
     return migrations;
 }

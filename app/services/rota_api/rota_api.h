@@ -4,15 +4,21 @@
 #pragma once
 
 #include "app/services/rota_api/rota_api_office_staff.h"
+#include "app/services/rota_api/rota_api_organisation.h"
 #include "app/services/rota_api/rota_api_shift_types.h"
+#include "app/services/rota_api/rota_api_sites.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
 
 struct RotaApi
 {
     /// Over `core`; none: the process-wide RotaApiService.
-    explicit RotaApi(RotaApiService *core = nullptr) : officeStaff(core), staffClients(core), shiftTypes(core) {}
+    explicit RotaApi(RotaApiService *core = nullptr) : officeStaff(core), staffClients(core), shiftTypes(core), organisation(core), sites(core)
+    {
+    }
 
     RotaApiOfficeStaff officeStaff;
     RotaApiStaffClients staffClients;
     RotaApiShiftTypes shiftTypes;
+    RotaApiOrganisation organisation;
+    RotaApiSites sites;
 };

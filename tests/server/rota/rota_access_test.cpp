@@ -54,6 +54,28 @@ protected:
         m_ids[QStringLiteral("clientSiteId")] = resolveClient(org, "client-1");
         m_ids[QStringLiteral("accountId")] = addAccount(org, "keeper", "keeper-pass-1", false);
         m_shared[QStringLiteral("shiftType")] = "sleep_in";
+        m_ids[QStringLiteral("patternId")] =
+            api("POST", QStringLiteral("/admin/shift-patterns"), org.token,
+                Json{{"name", "Early"}, {"start_time", "07:00"}, {"end_time", "15:00"}, {"color_value", 4292932337},
+                     {"shift_type", "standard"}}).json.value("id", std::string());
+        m_ids[QStringLiteral("siteId")] =
+            api("POST", QStringLiteral("/admin/sites"), org.token,
+                Json{{"name", "North"}, {"address", "1 High Street"}, {"timezone", "Europe/London"}, {"latitude", 53.4},
+                     {"longitude", -2.2}}).json.value("id", std::string());
+        const std::string otherClient = resolveClient(org, "client-2");
+        m_ids[QStringLiteral("travelTimeId")] =
+            api("PUT", QStringLiteral("/admin/travel-times"), org.token,
+                Json{{"site_a_id", m_ids[QStringLiteral("clientSiteId")]}, {"site_b_id", otherClient}, {"travel_minutes", 15}})
+                .json.value("id", std::string());
+        m_ids[QStringLiteral("organisationId")] = org.owner.uid.toStdString();
+        for (const char *name : {"patternId", "siteId", "travelTimeId"})
+            EXPECT_FALSE(m_ids[QString::fromLatin1(name)].empty()) << name;
+    }
+
+    /// Routes whose success ends the organisation under test: probed with a refusal only.
+    static bool endsTheOrganisation(const RotaRoute &route)
+    {
+        return route.pattern == QLatin1String("/admin/organisations/{organisationId}");
     }
 
     /// A record of the route's kind, made for `org` from the kind's own required keys.
@@ -135,7 +157,9 @@ TEST_F(RotaAccessTest, EveryRouteRefusesAMissingOrForgedSessionToken)
                 << routeName(route);
         }
         // The real token passes the gate (whatever the route then answers).
-        EXPECT_NE(api(route.verb, path, m_org.token, Json::object()).status, 401) << routeName(route);
+        if (!endsTheOrganisation(route)) {
+            EXPECT_NE(api(route.verb, path, m_org.token, Json::object()).status, 401) << routeName(route);
+        }
     }
     EXPECT_GE(gated, 25);
     // Only the two sign-in steps are open.

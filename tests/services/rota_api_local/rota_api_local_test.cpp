@@ -2,8 +2,14 @@
 // session token in the protected store and on every later request, the refused sign-ins with the texts
 // the sign-in screen shows, and one pass through each operation family.
 #include "app/models/employee_model.h"
+#include "app/models/location_model.h"
+#include "app/models/shift_pattern.h"
+#include "app/models/site_model.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_type_models.h"
+#include "app/models/compliance_evidence.h"
+#include "app/models/organisation_settings.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api.h"
 #include "app/services/rota_api/rota_api_service.h"
@@ -23,7 +29,9 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -321,6 +329,186 @@ TEST_F(RotaApiLocalTest, ShiftTypeCatalogueAndAllowances)
             EXPECT_FALSE(a.allowancePence.has_value()) << a.shiftType.toStdString();
     }
     EXPECT_EQ(localRefusal([&] { localRun(api().shiftTypes.setShiftTypeAllowance(QStringLiteral("night"), 100)); }).first, 404);
+}
+
+// --- organisation settings, patterns and sites -------------------------------------------------
+
+TEST_F(RotaApiLocalTest, ANewOrganisationReadsItsDefaultsAndKeepsItsPatternsAndSites)
+{
+    signIn();
+    RotaApiOrganisation organisation(m_service.get());
+    RotaApiSites sites(m_service.get());
+    const OrganisationModel profile = localRun(organisation.getOrganisation());
+    EXPECT_EQ(profile.id, m_orgUid);
+    EXPECT_EQ(profile.orgCode, m_orgCode);
+    EXPECT_EQ(profile.currency, QStringLiteral("GBP"));
+    EXPECT_EQ(profile.holidayUnit, QStringLiteral("days"));
+    EXPECT_EQ(profile.leaveYearStart, QDate(QDate::currentDate().year(), 1, 1));
+    EXPECT_EQ(profile.minBookableLeaveHours, 4.0);
+    EXPECT_TRUE(profile.swapsRequireAdminApproval);
+    EXPECT_EQ(localRun(organisation.getOrgFeatureToggles()), OrgFeatureToggles());
+    const ComplianceSettings thresholds = localRun(organisation.getComplianceSettings());
+    EXPECT_EQ(thresholds.noticeThresholdHours, 168);
+    EXPECT_EQ(thresholds.noticeAmberThresholdHours, std::nullopt);
+    EXPECT_EQ(thresholds.ghReferencePeriodWeeks, 12);
+    EXPECT_EQ(thresholds.wtrReferencePeriodWeeks, 17);
+    EXPECT_FALSE(thresholds.defaultsBasis.isEmpty());
+    EXPECT_FALSE(localRun(organisation.getTravelTimeSettings()).travelTimeNmwCheckEnabled);
+    // The wage report is refused while the check is off; nothing is fetched from the regulator or written.
+    EXPECT_EQ(localRefusal([&] { localRun(organisation.getTravelTimeNmwReport(QDate(2026, 1, 1), QDate(2026, 1, 31))); }).first, 403);
+    const CqcRegistration registration = localRun(organisation.getCqcRegistration());
+    EXPECT_EQ(registration.status, CqcRegistrationStatus::notConfigured);
+    EXPECT_TRUE(registration.message->contains(QStringLiteral("does not fetch")));
+    try {
+        localRun(organisation.getCqcNarrative(QDate(2026, 1, 1), QDate(2026, 1, 31)));
+        ADD_FAILURE() << "a narrative was made up";
+    } catch (const RotaApiException &e) {
+        EXPECT_TRUE(rotaapi::describeApiFailure(e, QStringLiteral("narrative")).contains(QStringLiteral("No narrative writer")));
+    }
+
+    const QList<SiteModel> first = localRun(sites.getSites());
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_TRUE(first[0].isDefault());
+    EXPECT_TRUE(first[0].needsSetup());
+    EXPECT_EQ(localRun(sites.getLocations()), (QList<LocationModel>{LocationModel(first[0].id(), first[0].name())}));
+    const QList<ShiftPattern> builtIn = localRun(sites.getShiftPatternsWithFallback());
+    ASSERT_EQ(builtIn.size(), 2);
+    EXPECT_EQ(builtIn[0].id(), QStringLiteral("am"));
+
+    // Patterns: created, changed, deleted.
+    const ShiftPattern late = localRun(sites.createShiftPattern(
+        ShiftPattern({QString(), QStringLiteral("Late"), QStringLiteral("14:00"), QStringLiteral("22:00"), 0xFF112233,
+                      QStringLiteral("sleep_in")})));
+    EXPECT_EQ(late.shiftType(), QStringLiteral("sleep_in"));
+    const ShiftPattern renamed = localRun(sites.updateShiftPattern(
+        ShiftPattern({late.id(), QStringLiteral("Late shift"), QStringLiteral("14:00"), QStringLiteral("22:30"), 0xFF112233,
+                      QStringLiteral("standard")})));
+    EXPECT_EQ(localRun(sites.getShiftPatternsWithFallback()), QList<ShiftPattern>{renamed});
+    localRun(sites.deleteShiftPattern(late.id()));
+    EXPECT_EQ(localRun(sites.getShiftPatternsWithFallback()).size(), 2);
+
+    // Sites: the default one set up, a second one made, changed and, once empty, deleted.
+    SiteChange setUp;
+    setUp.address = QStringLiteral("1 High Street");
+    setUp.latitude = 53.48;
+    setUp.longitude = -2.24;
+    EXPECT_FALSE(localRun(sites.updateSite(first[0].id(), setUp)).needsSetup());
+    const SiteModel north = localRun(sites.createSite(QStringLiteral("North"), QStringLiteral("2 Mill Lane"),
+                                                      QStringLiteral("Europe/London"), 53.8, -1.5, 200, QStringLiteral("care")));
+    SiteChange clearing;
+    clearing.clearRadius = true;
+    clearing.clearSector = true;
+    const SiteModel cleared = localRun(sites.updateSite(north.id(), clearing));
+    EXPECT_EQ(cleared.geofenceRadiusMeters(), std::nullopt);
+    EXPECT_EQ(cleared.sector(), std::nullopt);
+    localRun(m_service->resolveClientIds({client(1)}));
+    const QString house = m_service->brokerClientId(QStringLiteral("client-1"));
+    localRun(api().staffClients.updateClientBranch(house, north.id()));
+    try {
+        localRun(sites.deleteSite(north.id()));
+        ADD_FAILURE() << "a site with a client was deleted";
+    } catch (const RotaApiException &e) {
+        EXPECT_EQ(e.statusCode(), 409);
+        EXPECT_EQ(rotaapi::describeApiFailure(e, QStringLiteral("site")),
+                  QStringLiteral("This site still has 1 client. Move them to another site before deleting it."));
+    }
+    EXPECT_EQ(localRefusal([&] { localRun(sites.deleteSite(first[0].id())); }).first, 409);
+    localRun(api().staffClients.updateClientBranch(house, std::nullopt));
+    localRun(sites.deleteSite(north.id()));
+    EXPECT_EQ(localRun(sites.getSites()).size(), 1);
+}
+
+TEST_F(RotaApiLocalTest, SettingsChangesAskWhatTheyMustAndRefuseBadValuesChangingNothing)
+{
+    signIn();
+    RotaApiOrganisation organisation(m_service.get());
+    RotaApiSites sites(m_service.get());
+    localRun(m_service->resolveStaffIds({employee(1), employee(2)}));
+
+    // A holiday-unit switch: refused with its counts, then acknowledged and saved.
+    OrganisationProfileUpdate update;
+    update.name = QStringLiteral("Rose Care");
+    update.leaveYearStart = QDate(2026, 4, 1);
+    update.holidayUnit = QStringLiteral("hours");
+    try {
+        localRun(organisation.updateOrganisation(update));
+        ADD_FAILURE() << "the unit switched unacknowledged";
+    } catch (const RotaApiException &e) {
+        const auto refusal = rotaapi::holidayUnitChangeNeedsAcknowledgement(e);
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->toUnit, QStringLiteral("hours"));
+        EXPECT_EQ(refusal->affectedStaff, 2);
+        EXPECT_FALSE(refusal->message.isEmpty());
+    }
+    EXPECT_EQ(localRun(organisation.getOrganisation()).holidayUnit, QStringLiteral("days"));
+    update.holidayUnitChangeAcknowledged = true;
+    localRun(organisation.updateOrganisation(update));
+    const OrganisationModel saved = localRun(organisation.getOrganisation());
+    EXPECT_EQ(saved.holidayUnit, QStringLiteral("hours"));
+    EXPECT_EQ(saved.name, QStringLiteral("Rose Care"));
+    EXPECT_EQ(saved.leaveYearStart, QDate(2026, 4, 1));
+
+    // Travel-time pairs between two clients: added, listed, removed.
+    localRun(m_service->resolveClientIds({client(1), client(2)}));
+    const QString a = m_service->brokerClientId(QStringLiteral("client-1"));
+    const QString b = m_service->brokerClientId(QStringLiteral("client-2"));
+    const SiteTravelTime pair = localRun(organisation.upsertSiteTravelTime(a, b, 20));
+    EXPECT_EQ(localRun(organisation.upsertSiteTravelTime(b, a, 25)).id, pair.id);
+    const QList<SiteTravelTime> pairs = localRun(organisation.getSiteTravelTimes());
+    ASSERT_EQ(pairs.size(), 1);
+    EXPECT_EQ(pairs[0].travelMinutes, 25);
+    localRun(organisation.deleteSiteTravelTime(pair.id));
+    EXPECT_TRUE(localRun(organisation.getSiteTravelTimes()).isEmpty());
+
+    // Each form's bad value is refused with a message naming it, and nothing changes.
+    OrganisationProfileUpdate badCurrency = update;
+    badCurrency.currency = QStringLiteral("pounds");
+    ComplianceSettingsPatch badNotice;
+    badNotice.setNoticeThresholdHours(0);
+    const std::vector<std::pair<const char *, std::function<void()>>> refused = {
+        {"currency", [&] { localRun(organisation.updateOrganisation(badCurrency)); }},
+        {"notice_threshold_hours", [&] { localRun(organisation.updateComplianceSettings(badNotice)); }},
+        {"default_travel_time_minutes", [&] { localRun(organisation.updateTravelTimeSettings(std::nullopt, 1441)); }},
+        {"travel_minutes", [&] { localRun(organisation.upsertSiteTravelTime(a, b, 0)); }},
+        {"start_time", [&] {
+             localRun(sites.createShiftPattern(ShiftPattern({QString(), QStringLiteral("Night"), QStringLiteral("25:00"),
+                                                            QStringLiteral("07:00"), 1, QStringLiteral("standard")})));
+         }},
+        {"geofence_radius_meters", [&] {
+             localRun(sites.createSite(QStringLiteral("South"), QStringLiteral("3 Quay"), QStringLiteral("Europe/London"),
+                                       50.1, -5.0, 5));
+         }},
+        {"timezone", [&] {
+             localRun(sites.createSite(QStringLiteral("South"), QStringLiteral("3 Quay"), QStringLiteral("Mars/Base"), 50.1, -5.0));
+         }},
+    };
+    const auto everything = [&] {
+        return std::make_tuple(localRun(organisation.getOrganisation()), localRun(organisation.getComplianceSettings()),
+                               localRun(organisation.getTravelTimeSettings()), localRun(organisation.getSiteTravelTimes()),
+                               localRun(sites.getShiftPatterns()), localRun(sites.getSites()));
+    };
+    const auto before = everything();
+    for (const auto &[key, call] : refused) {
+        try {
+            call();
+            ADD_FAILURE() << key << " was accepted";
+        } catch (const RotaApiException &e) {
+            EXPECT_EQ(e.statusCode(), 422) << key;
+            EXPECT_TRUE(rotaapi::displayDetail(e.detail()).contains(QString::fromLatin1(key))) << e.detail().toStdString();
+        }
+    }
+    EXPECT_TRUE(everything() == before);
+}
+
+TEST_F(RotaApiLocalTest, DeletingTheOrganisationTakesOnlyTheSessionsOwn)
+{
+    signIn();
+    RotaApiOrganisation organisation(m_service.get());
+    EXPECT_EQ(localRefusal([&] { localRun(organisation.deleteOrganisation(QStringLiteral("some-other-org"))); }).first, 404);
+    EXPECT_EQ(localRun(organisation.getOrganisation()).id, m_orgUid);
+    localRun(organisation.deleteOrganisation(m_orgUid));
+    EXPECT_EQ(localRefusal([&] { localRun(organisation.getOrganisation()); }).first, 401);
+    EXPECT_FALSE(m_rota->store().orgCodeFor(m_orgUid).has_value());
 }
 
 } // namespace

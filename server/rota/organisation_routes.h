@@ -1,0 +1,44 @@
+// The organisation's own routes below "/v1/ostrail/admin": the profile (GET/PATCH "/organisation", with
+// the confirmations a sector change and a holiday-unit switch need), the optional features, the
+// compliance thresholds, the travel-time settings and the travel minutes between pairs of clients, the
+// travel-time minimum wage report, the regulator registration and narrative (neither is available on this
+// machine: nothing leaves it) and the deletion of the caller's own organisation. Each section starts from
+// its defaults on first use.
+#pragma once
+
+#include "server/core/http_frame.h"
+
+namespace backend::rota {
+
+class RotaServer;
+class RouteTable;
+struct RotaCall;
+
+class OrganisationRoutes
+{
+public:
+    explicit OrganisationRoutes(RotaServer &server) : m_server(server) {}
+
+    void addRoutes(RouteTable &routes);
+
+private:
+    HttpResponse getProfile(const RotaCall &call);
+    HttpResponse patchProfile(const RotaCall &call);
+    HttpResponse deleteOrganisation(const RotaCall &call, const QString &organisationId);
+    HttpResponse getFeatures(const RotaCall &call);
+    HttpResponse patchFeatures(const RotaCall &call);
+    HttpResponse getCompliance(const RotaCall &call);
+    HttpResponse patchCompliance(const RotaCall &call);
+    HttpResponse getTravelSettings(const RotaCall &call);
+    HttpResponse patchTravelSettings(const RotaCall &call);
+    HttpResponse listTravelTimes(const RotaCall &call);
+    HttpResponse putTravelTime(const RotaCall &call);
+    HttpResponse deleteTravelTime(const RotaCall &call, const QString &travelTimeId);
+    HttpResponse travelTimeNmwReport(const RotaCall &call);
+    HttpResponse cqcRegistration(const RotaCall &call);
+    HttpResponse cqcNarrative(const RotaCall &call);
+
+    RotaServer &m_server;
+};
+
+} // namespace backend::rota
