@@ -15,6 +15,7 @@
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/shift_type_routes.h"
+#include "server/rota/care_routes.h"
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
@@ -151,7 +152,7 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
       m_dummyHash(crypto::PasswordHash::make(QString::fromLatin1(crypto::base64Url(crypto::randomBytes(12))),
                                              passwordIterations)),
       m_officeStaff(std::make_unique<OfficeStaffRoutes>(*this)), m_people(std::make_unique<PeopleRoutes>(*this)),
-      m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this)), m_throttle(std::make_unique<SignInThrottle>())
+      m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this)), m_care(std::make_unique<CareRoutes>(*this)), m_throttle(std::make_unique<SignInThrottle>())
 {
     addRoutes();
     m_backend.setStaffCheck([this](const QString &orgUid, const QString &staffId, qint64 generation) {
@@ -212,6 +213,7 @@ void RotaServer::addRoutes()
     m_officeStaff->addRoutes(m_routes);
     m_people->addRoutes(m_routes);
     m_shiftTypes->addRoutes(m_routes);
+    m_care->addRoutes(m_routes);
 }
 
 HttpResponse RotaServer::handle(const HttpRequest &request)

@@ -30,6 +30,7 @@ class PeopleRoutes;
 class RotaStore;
 struct RecordKind;
 class ShiftTypeRoutes;
+class CareRoutes;
 struct RotaCall;
 
 /// The office-staff member behind a verified session token.
@@ -106,6 +107,7 @@ private:
     std::unique_ptr<OfficeStaffRoutes> m_officeStaff;
     std::unique_ptr<PeopleRoutes> m_people;
     std::unique_ptr<ShiftTypeRoutes> m_shiftTypes;
+    std::unique_ptr<CareRoutes> m_care;
     std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account and per peer (429 past the limit)
     RouteTable m_routes;
     std::vector<const RecordKind *> m_kinds;
