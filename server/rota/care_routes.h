@@ -8,6 +8,8 @@ namespace backend::rota {
 
 class RotaServer;
 class RouteTable;
+class NoteRoutes;
+class TaskRoutes;
 class TrainingRoutes;
 
 class CareRoutes
@@ -20,6 +22,8 @@ public:
 
 private:
     std::unique_ptr<TrainingRoutes> m_training;
+    std::unique_ptr<TaskRoutes> m_tasks;
+    std::unique_ptr<NoteRoutes> m_notes;
 };
 
 } // namespace backend::rota

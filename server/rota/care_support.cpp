@@ -44,6 +44,10 @@ void careRequireRecord(RotaServer &server, const RecordKind &kind, const QString
         careRefuseField(key, QStringLiteral("No record \"%1\" in this organisation.").arg(id));
 }
 
+void careRequireShiftPattern(RotaServer &, const QString &, const QString &, const char *)
+{
+}
+
 std::optional<QString> careOrganisationSector(RotaServer &, const QString &)
 {
     return std::nullopt;

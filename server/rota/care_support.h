@@ -29,6 +29,10 @@ void careRequireClient(RotaServer &server, const QString &orgUid, const QString 
 void careRequireRecord(RotaServer &server, const RecordKind &kind, const QString &orgUid, const QString &id,
                        const char *key);
 
+/// Throws 422 naming `key` when the shift pattern is not the organisation's. Shift patterns are kept by
+/// another family; until it is connected here every id is taken as given.
+void careRequireShiftPattern(RotaServer &server, const QString &orgUid, const QString &patternId, const char *key);
+
 /// The organisation's sector key ("care", "hospitality", "security", "cleaning"), or none when it has
 /// not chosen one. Reads the default (none) until the organisation profile is connected.
 std::optional<QString> careOrganisationSector(RotaServer &server, const QString &orgUid);

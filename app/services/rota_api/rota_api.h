@@ -6,15 +6,17 @@
 #include "app/services/rota_api/rota_api_office_staff.h"
 #include "app/services/rota_api/rota_api_shift_types.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
+#include "app/services/rota_api/rota_api_tasks.h"
 #include "app/services/rota_api/rota_api_training.h"
 
 struct RotaApi
 {
     /// Over `core`; none: the process-wide RotaApiService.
-    explicit RotaApi(RotaApiService *core = nullptr) : officeStaff(core), staffClients(core), shiftTypes(core), training(core) {}
+    explicit RotaApi(RotaApiService *core = nullptr) : officeStaff(core), staffClients(core), shiftTypes(core), training(core), tasks(core) {}
 
     RotaApiOfficeStaff officeStaff;
     RotaApiStaffClients staffClients;
     RotaApiShiftTypes shiftTypes;
     RotaApiTraining training;
+    RotaApiTasks tasks;
 };

@@ -8,6 +8,7 @@
 //   rota_api_staff_clients.h  RotaApiStaffClients   staff and client pushes, invitations, bulk deletes
 //   rota_api_shift_types.h    RotaApiShiftTypes     shift-type catalogue and allowances
 //   rota_api_training.h       RotaApiTraining       trainings, compliance records, credential expiry
+//   rota_api_tasks.h          RotaApiTasks          note types, checklists, tasks, reopening
 //   rota_api.h                RotaApi               all of them, for callers that want everything
 //
 // Adding a subsystem (say leave requests):

@@ -54,6 +54,10 @@ protected:
         m_ids[QStringLiteral("clientSiteId")] = resolveClient(org, "client-1");
         m_ids[QStringLiteral("accountId")] = addAccount(org, "keeper", "keeper-pass-1", false);
         m_shared[QStringLiteral("shiftType")] = "sleep_in";
+        const Reply task = api("POST", QStringLiteral("/admin/tasks/templates"), org.token,
+                               Json{{"name", "Task"}, {"items", Json::array({"a"})}, {"frequency", "daily"}, {"anchor_date", "2026-01-01"}});
+        m_ids[QStringLiteral("templateId")] = task.json.value("id", std::string());
+        m_ids[QStringLiteral("occurrenceId")] = m_ids[QStringLiteral("templateId")] + "~2026-01-01~";
     }
 
     /// A record of the route's kind, made for `org` from the kind's own required keys.

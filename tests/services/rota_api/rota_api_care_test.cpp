@@ -8,7 +8,11 @@
 #include "app/models/worker_checks/expiring_credential.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_service.h"
+#include "app/services/rota_api/rota_api_tasks.h"
 #include "app/services/rota_api/rota_api_training.h"
+#include "app/models/care_notes/care_note_records.h"
+#include "app/models/task_checklist_models.h"
+#include "app/services/rota_api/rota_api_argument_error.h"
 #include "platform/stores/memory_protected_store.h"
 #include "tests/services/rota_api/rota_api_test_support.h"
 #include "tests/support/qt_printers.h"
@@ -231,6 +235,85 @@ TEST_F(RotaApiCareTest, EqualTrainingPollsEmitOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return fetches == 2; }));
     QTest::qWait(50);
     EXPECT_EQ(seen, 1);
+}
+
+// --- note types, checklists, tasks --------------------------------------------------------------------
+
+TEST(RotaApiTasksRange, NinetyTwoCalendarDaysAndNoBackwardsRanges)
+{
+    struct Case
+    {
+        QDateTime start, end;
+        const char *error; // "" when accepted
+    };
+    const QDateTime jan1(QDate(2025, 1, 1), QTime(9, 0));
+    const Case cases[] = {
+        {jan1, QDateTime(QDate(2025, 4, 3), QTime(9, 0)), ""},
+        {jan1, QDateTime(QDate(2025, 4, 4), QTime(0, 0)), "Choose a range of 92 days or fewer."},
+        {jan1, jan1.addSecs(-60), "The end date must be on or after the start date."},
+        // Across the end of summer time: calendar days count, not 24-hour periods.
+        {QDateTime(QDate(2025, 8, 1), QTime(0, 30)), QDateTime(QDate(2025, 11, 1), QTime(0, 0)), ""},
+        {QDateTime(QDate(2025, 8, 1), QTime(0, 30)), QDateTime(QDate(2025, 11, 2), QTime(0, 0)), "Choose a range of 92 days or fewer."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RotaApiTasks::validateChecklistCompletionRange(c.start, c.end).value_or(QString()), QString::fromUtf8(c.error))
+            << c.start.toString(Qt::ISODate).toStdString() << " " << c.end.toString(Qt::ISODate).toStdString();
+}
+
+TEST_F(RotaApiCareTest, TaskAndChecklistRequestsAsSent)
+{
+    RotaApiTasks api(&service());
+    const QByteArray reopened = R"({"record_type":"task_occurrence","record_id":"o 1","reopened_at":"2025-05-01T10:00:00Z"})";
+    answer({{"/admin/checklists/completions?from_date=2025-05-01&to_date=2025-05-31&incomplete_only=true", jsonAnswer(200, "[]")},
+            {"/admin/checklists/completions?from_date=2025-05-01&to_date=2025-05-31", jsonAnswer(200, "[]")},
+            {"/admin/tasks/occurrences?from_date=2025-05-01&to_date=2025-05-31&status=completed", jsonAnswer(200, "[]")},
+            {"/admin/tasks/occurrences/o%201/reopen", jsonAnswer(200, reopened)},
+            {"/admin/record-reopens?limit=100&record_type=task_occurrence&record_id=o+1", jsonAnswer(200, "[]")},
+            {"/admin/tasks/assignments", jsonAnswer(201, R"({"id":"a1","task_template_id":"t1","shift_pattern_id":null,"site_id":"c1"})")}});
+    const QDateTime from(QDate(2025, 5, 1), QTime(8, 0)), to(QDate(2025, 5, 31), QTime(23, 0));
+    runTask(api.getChecklistCompletions(from, to, true));
+    runTask(api.getChecklistCompletions(from, to));
+    runTask(api.getTaskOccurrences(from, u"completed"_s, to));
+    runTask(api.fetchRecordReopens(u"o 1"_s, u"task_occurrence"_s));
+    // Each of those targets was answered by its exact script entry (another path would be a 404).
+    const qsizetype sent = m_server.requests().size();
+    try {
+        runTask(api.reopenTaskOccurrence(u"o 1"_s, u"   "_s));
+        ADD_FAILURE() << "a blank reason was sent";
+    } catch (const RotaApiArgumentError &e) {
+        EXPECT_EQ(e.name(), u"reason"_s);
+        EXPECT_EQ(e.message(), u"A reason is required to reopen a record."_s);
+        EXPECT_EQ(e.invalidValue(), u"   "_s);
+    }
+    EXPECT_EQ(m_server.requests().size(), sent);
+    runTask(api.reopenTaskOccurrence(u"o 1"_s, u"  late entry "_s));
+    EXPECT_EQ(careBody(last()).dump(), R"({"reason":"late entry"})");
+    runTask(api.createTaskAssignment(u"c1"_s, std::nullopt, u"t1"_s));
+    EXPECT_EQ(careBody(last()).dump(), R"({"task_template_id":"t1","site_id":"c1"})");
+}
+
+TEST_F(RotaApiCareTest, NoteTypesSkipKeylessAndASwitchSendsNoFields)
+{
+    RotaApiTasks api(&service());
+    answer({{"/admin/note-types?all=true", jsonAnswer(200, R"([{"label":"x"},{"key":"night_check","fields":[{"key":"room"},7]}])")},
+            {"/admin/note-types", jsonAnswer(200, R"({"key":"night_check","is_active":false})")}});
+    const auto types = runTask(api.getNoteTypes());
+    ASSERT_EQ(types.size(), 1);
+    ASSERT_EQ(types[0].fields.size(), 1);
+    EXPECT_EQ(types[0].fields[0].label, u"room"_s);
+    runTask(api.upsertNoteType(u"night_check"_s, std::nullopt, std::nullopt, {}, false));
+    EXPECT_EQ(careBody(last()).dump(), R"({"key":"night_check","fields":[],"is_active":false})");
+    NoteTypeField field{u"room"_s, u"Room"_s, u"text"_s, true};
+    runTask(api.upsertNoteType(u"night_check"_s, u"Night check"_s, u"At 2am"_s, {field}));
+    EXPECT_EQ(careBody(last()).dump(),
+              R"({"key":"night_check","label":"Night check","description":"At 2am","fields":[{"key":"room","label":"Room","kind":"text","required":true}],"is_active":true})");
+    answer({{"/admin/note-types", jsonAnswer(200, R"({"key":""})")}});
+    try {
+        runTask(api.upsertNoteType(u"x"_s));
+        ADD_FAILURE() << "no error";
+    } catch (const RotaApiStateError &e) {
+        EXPECT_STREQ(e.what(), "The broker returned a note type with no key.");
+    }
 }
 
 } // namespace
