@@ -15,6 +15,9 @@ struct RecordKind;
 struct RotaCall;
 
 const RecordKind &noteTypeKind();
+const RecordKind &handoverNoteKind();
+const RecordKind &handoverNoteAuditKind();
+const RecordKind &handoverNoteSettingsKind();
 
 /// The organisation's note types as the list answers them, in order: the built-in types of its sector
 /// (all seven without a sector), then its own; inactive ones only with `includeInactive`. The profile
@@ -31,6 +34,20 @@ public:
 private:
     HttpResponse listNoteTypes(const RotaCall &call);
     HttpResponse upsertNoteType(const RotaCall &call);
+    HttpResponse listNotes(const RotaCall &call);
+    HttpResponse getNote(const RotaCall &call);
+    HttpResponse createNote(const RotaCall &call);
+    HttpResponse patchNote(const RotaCall &call);
+    HttpResponse deleteNote(const RotaCall &call);
+    HttpResponse completeFollowUp(const RotaCall &call);
+    HttpResponse auditLog(const RotaCall &call);
+    HttpResponse settings(const RotaCall &call, bool write);
+    HttpResponse summarize(const RotaCall &call);
+
+    RotaJson requireNote(const RotaCall &call);
+    /// Refuses a note type the organisation is not offered or has switched off, and an incident type
+    /// outside its sector's list.
+    void checkTypes(const QString &orgUid, const QString &noteType, const RotaJson &details);
 
     RotaServer &m_server;
 };

@@ -169,7 +169,9 @@ TEST_F(RotaAccessTest, AdminRoutesRefuseOtherStaffBeforeAnythingHappens)
             EXPECT_EQ(r.json.value("detail", std::string()), "Only an admin can do this.") << routeName(route);
         } else {
             EXPECT_NE(r.status, 401) << routeName(route);
-            EXPECT_NE(r.status, 403) << routeName(route);
+            // A route may refuse for its own reason (a feature switched off), never as the admin gate.
+            EXPECT_FALSE(r.status == 403 && r.json.value("detail", std::string()) == "Only an admin can do this.")
+                << routeName(route);
         }
     }
     // Nothing changed behind the refusals: the clerk did not make itself or anyone else an admin.
