@@ -3,6 +3,7 @@
 // rebuilt when another subsystem gains an operation.
 #pragma once
 
+#include "app/services/rota_api/rota_api_handover_notes.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
 #include "app/services/rota_api/rota_api_shift_types.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
@@ -12,11 +13,12 @@
 struct RotaApi
 {
     /// Over `core`; none: the process-wide RotaApiService.
-    explicit RotaApi(RotaApiService *core = nullptr) : officeStaff(core), staffClients(core), shiftTypes(core), training(core), tasks(core) {}
+    explicit RotaApi(RotaApiService *core = nullptr) : officeStaff(core), staffClients(core), shiftTypes(core), training(core), tasks(core), handoverNotes(core) {}
 
     RotaApiOfficeStaff officeStaff;
     RotaApiStaffClients staffClients;
     RotaApiShiftTypes shiftTypes;
     RotaApiTraining training;
     RotaApiTasks tasks;
+    RotaApiHandoverNotes handoverNotes;
 };

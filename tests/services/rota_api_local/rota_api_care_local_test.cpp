@@ -8,6 +8,15 @@
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_training.h"
+#include "app/services/rota_api/rota_api_handover_notes.h"
+#include "app/services/rota_api/rota_api_tasks.h"
+#include "app/models/handover_note_models.h"
+#include "app/models/sample_checklist_model.h"
+#include "app/models/task_checklist_models.h"
+#include "app/models/care_notes/care_note_records.h"
+#include "app/models/service_user_model.h"
+
+#include <nlohmann/json.hpp>
 #include "platform/cloud/cloud_options.h"
 #include "platform/cloud/rest_cloud_auth.h"
 #include "platform/stores/memory_protected_store.h"
@@ -147,6 +156,64 @@ TEST_F(CareLocalTest, TrainingsAndRecordsKeepTheirIdsBridged)
     EXPECT_EQ(careRun(api.getCredentialTypes()).size(), 5);
     careRun(api.deleteComplianceRecord(record.id()));
     EXPECT_TRUE(careRun(api.getComplianceRecords()).isEmpty());
+}
+
+TEST_F(CareLocalTest, ANotesLifeAndATypeRefused)
+{
+    RotaApiHandoverNotes api(m_service.get());
+    auto details = nlohmann::ordered_json::parse(R"({"title":"Fall","incident_type":"fall","severity":"low","description":"d"})");
+    const HandoverNoteModel note = careRun(api.createHandoverNote(std::nullopt, details, HandoverNoteType::incident, std::nullopt, true,
+                                                                  HandoverFollowUpFrequency::weekly));
+    EXPECT_EQ(note.noteTypeText, QStringLiteral("incident"));
+    EXPECT_TRUE(note.hasActiveFollowUp());
+    details["title"] = "Fall in lounge";
+    careRun(api.updateHandoverNote(std::nullopt, details, note.id, QStringLiteral("incident")));
+    EXPECT_FALSE(careRun(api.completeHandoverFollowUp(note.id)).hasActiveFollowUp());
+    careRun(api.deleteHandoverNote(note.id));
+    const auto notes = careRun(api.getHandoverNotes(std::nullopt, std::nullopt, std::nullopt, 50));
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].isDeleted);
+    EXPECT_EQ(careRun(api.getHandoverNoteAuditLog(note.id)).size(), 2);
+    EXPECT_TRUE(careRun(api.getHandoverNotePhotos(note.id)).isEmpty());
+    EXPECT_EQ(careRun(api.updateHandoverNoteSettings(30)), 30);
+    EXPECT_EQ(careRun(api.getHandoverNoteSettings()), 30);
+    EXPECT_EQ(careRefusal([&] { careRun(api.createHandoverNote(std::nullopt, nlohmann::ordered_json::object(), HandoverNoteType::unknown,
+                                                               QStringLiteral("night_check"))); }).first,
+              422);
+}
+
+TEST_F(CareLocalTest, ASampleCopiedAssignedAndAnOccurrenceReopened)
+{
+    RotaApiTasks api(m_service.get());
+    const auto samples = careRun(api.getSampleChecklists());
+    ASSERT_EQ(samples.size(), 6);
+    const ChecklistTemplateModel copy = careRun(api.createChecklistTemplateFromSample(samples[0].key()));
+    EXPECT_EQ(copy.sourceSampleKey, samples[0].key());
+    careRun(api.createChecklistAssignment(std::nullopt, copy.id, QStringLiteral("am")));
+    EXPECT_EQ(careRun(api.getChecklistAssignments()).size(), 1);
+
+    const QDate today = QDate::currentDate();
+    const TaskTemplateModel task = careRun(api.createTaskTemplate(QStringLiteral("Fridge"), {QStringLiteral("Read")}, QStringLiteral("daily"),
+                                                                  today.addDays(-2)));
+    const QDateTime from(today.addDays(-2), QTime(0, 0)), to(today.addDays(1), QTime(0, 0));
+    const auto occurrences = careRun(api.getTaskOccurrences(from, std::nullopt, to));
+    ASSERT_GE(occurrences.size(), 3);
+    const TaskOccurrenceModel oldest = occurrences.last();
+    EXPECT_TRUE(oldest.autoSubmitted);
+    careRun(api.reopenTaskOccurrence(oldest.id, QStringLiteral("Reading missed")));
+    const auto log = careRun(api.fetchRecordReopens(oldest.id, QStringLiteral("task_occurrence")));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].reason, QStringLiteral("Reading missed"));
+    // Reopening again is refused: it is no longer submitted.
+    EXPECT_EQ(careRefusal([&] { careRun(api.reopenTaskOccurrence(oldest.id, QStringLiteral("again"))); }).first, 409);
+
+    // A non-admin cannot reopen.
+    auto clerk = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
+    careRun(clerk->loginOfficeStaff(m_orgCode, QStringLiteral("carer"), QStringLiteral("Carer-pass-1")));
+    EXPECT_EQ(careRefusal([&] { careRun(RotaApiTasks(clerk.get()).reopenTaskOccurrence(occurrences.first().id, QStringLiteral("x"))); }).first,
+              403);
+    careRun(api.deleteTaskTemplate(task.id));
+    EXPECT_TRUE(careRun(api.getTaskOccurrences(from, std::nullopt, to)).isEmpty());
 }
 
 } // namespace
