@@ -34,6 +34,7 @@ class RotaStore;
 struct RecordKind;
 class ShiftTypeRoutes;
 class SiteRoutes;
+class CareRoutes;
 struct RotaCall;
 
 /// The office-staff member behind a verified session token.
@@ -114,6 +115,7 @@ private:
     std::unique_ptr<ShiftTypeRoutes> m_shiftTypes;
     std::unique_ptr<OrganisationRoutes> m_organisation;
     std::unique_ptr<SiteRoutes> m_sites;
+    std::unique_ptr<CareRoutes> m_care;
     std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account and per peer (429 past the limit)
     RouteTable m_routes;
     std::vector<const RecordKind *> m_kinds;

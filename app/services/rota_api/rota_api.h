@@ -3,16 +3,21 @@
 // rebuilt when another subsystem gains an operation.
 #pragma once
 
+#include "app/services/rota_api/rota_api_handover_notes.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
 #include "app/services/rota_api/rota_api_organisation.h"
 #include "app/services/rota_api/rota_api_shift_types.h"
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
+#include "app/services/rota_api/rota_api_tasks.h"
+#include "app/services/rota_api/rota_api_training.h"
 
 struct RotaApi
 {
     /// Over `core`; none: the process-wide RotaApiService.
-    explicit RotaApi(RotaApiService *core = nullptr) : officeStaff(core), staffClients(core), shiftTypes(core), organisation(core), sites(core)
+    explicit RotaApi(RotaApiService *core = nullptr)
+        : officeStaff(core), staffClients(core), shiftTypes(core), organisation(core), sites(core), training(core),
+          tasks(core), handoverNotes(core)
     {
     }
 
@@ -21,4 +26,7 @@ struct RotaApi
     RotaApiShiftTypes shiftTypes;
     RotaApiOrganisation organisation;
     RotaApiSites sites;
+    RotaApiTraining training;
+    RotaApiTasks tasks;
+    RotaApiHandoverNotes handoverNotes;
 };

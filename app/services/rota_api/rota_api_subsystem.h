@@ -9,6 +9,9 @@
 //   rota_api_shift_types.h    RotaApiShiftTypes     shift-type catalogue and allowances
 //   rota_api_organisation.h   RotaApiOrganisation   profile, features, thresholds, travel times, regulator
 //   rota_api_sites.h          RotaApiSites          shift patterns, sites and locations
+//   rota_api_training.h       RotaApiTraining       trainings, compliance records, credential expiry
+//   rota_api_tasks.h          RotaApiTasks          note types, checklists, tasks, reopening
+//   rota_api_handover_notes.h RotaApiHandoverNotes  handover notes, their history and interval
 //   rota_api.h                RotaApi               all of them, for callers that want everything
 //
 // Adding a subsystem (say leave requests):

@@ -1,6 +1,6 @@
 // The shared report formatters and the people-register and rota row builders.
 #include "app/models/employee_model.h"
-#include "app/models/note_type_option.h"
+#include "app/models/care_notes/care_note_records.h"
 #include "app/models/priority_config.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
@@ -222,9 +222,22 @@ TEST(PeopleRows, AllowancesTrainingRulesAndNoteTypes)
     EXPECT_EQ(reportrows::buildPriorityRuleReportRows({PriorityConfig(known)}, false)[0],
               (ReportRow{u"\u2014"_s, always.title, always.description, u"On \u2014 cannot be switched off"_s, u"\u2014"_s}));
 
-    NoteTypeOption own{u"k"_s, u"zeta"_s, u""_s, std::nullopt, false, false, true};
-    NoteTypeOption opted{u"k2"_s, u"Alpha"_s, u"For falls"_s, u"Reg 12"_s, true, true, true};
-    NoteTypeOption elsewhere{u"k3"_s, u"aardvark"_s, u""_s, std::nullopt, true, false, false};
+    NoteTypeOption own;
+    own.key = u"k"_s;
+    own.label = u"zeta"_s;
+    own.description = u""_s;
+    own.isBuiltin = false;
+    NoteTypeOption opted;
+    opted.key = u"k2"_s;
+    opted.label = u"Alpha"_s;
+    opted.description = u"For falls"_s;
+    opted.basis = u"Reg 12"_s;
+    opted.isOptedIn = true;
+    NoteTypeOption elsewhere;
+    elsewhere.key = u"k3"_s;
+    elsewhere.label = u"aardvark"_s;
+    elsewhere.description = u""_s;
+    elsewhere.isOfferedToThisSector = false;
     const auto notes = reportrows::buildNoteTypeReportRows({own, elsewhere, opted});
     EXPECT_EQ(notes[0], (ReportRow{u"Alpha"_s, u"Added by you"_s, u"Yes"_s, u"For falls"_s, u"Reg 12"_s}));
     EXPECT_EQ(notes[1], (ReportRow{u"zeta"_s, u"Your own type"_s, u"Yes"_s, u"-"_s, u"None stated"_s}));

@@ -70,6 +70,10 @@ protected:
         m_ids[QStringLiteral("organisationId")] = org.owner.uid.toStdString();
         for (const char *name : {"patternId", "siteId", "travelTimeId"})
             EXPECT_FALSE(m_ids[QString::fromLatin1(name)].empty()) << name;
+        const Reply task = api("POST", QStringLiteral("/admin/tasks/templates"), org.token,
+                               Json{{"name", "Task"}, {"items", Json::array({"a"})}, {"frequency", "daily"}, {"anchor_date", "2026-01-01"}});
+        m_ids[QStringLiteral("templateId")] = task.json.value("id", std::string());
+        m_ids[QStringLiteral("occurrenceId")] = m_ids[QStringLiteral("templateId")] + "~2026-01-01~";
     }
 
     /// Routes whose success ends the organisation under test: probed with a refusal only.
@@ -189,7 +193,9 @@ TEST_F(RotaAccessTest, AdminRoutesRefuseOtherStaffBeforeAnythingHappens)
             EXPECT_EQ(r.json.value("detail", std::string()), "Only an admin can do this.") << routeName(route);
         } else {
             EXPECT_NE(r.status, 401) << routeName(route);
-            EXPECT_NE(r.status, 403) << routeName(route);
+            // A route may refuse for its own reason (a feature switched off), never as the admin gate.
+            EXPECT_FALSE(r.status == 403 && r.json.value("detail", std::string()) == "Only an admin can do this.")
+                << routeName(route);
         }
     }
     // Nothing changed behind the refusals: the clerk did not make itself or anyone else an admin.

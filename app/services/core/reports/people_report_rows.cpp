@@ -1,7 +1,7 @@
 #include "app/services/core/reports/people_report_rows.h"
 
 #include "app/models/employee_model.h"
-#include "app/models/note_type_option.h"
+#include "app/models/care_notes/care_note_records.h"
 #include "app/models/priority_config.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
@@ -278,7 +278,7 @@ QList<ReportRow> buildNoteTypeReportRows(const QList<NoteTypeOption> &options)
     for (const NoteTypeOption &o : sorted) {
         const QString origin = o.isBuiltin ? (o.isOptedIn ? u"Added by you"_s : u"Built-in"_s) : u"Your own type"_s;
         const QString basis = o.basis && !o.basis->trimmed().isEmpty() ? *o.basis : u"None stated"_s;
-        rows.append({o.label, origin, o.isOfferedToThisSector ? u"Yes"_s : u"No"_s, orDash(o.description), basis});
+        rows.append({o.label, origin, o.isOfferedToThisSector ? u"Yes"_s : u"No"_s, orDash(o.description.value_or(QString())), basis});
     }
     return rows;
 }

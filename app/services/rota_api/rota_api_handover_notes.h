@@ -1,0 +1,55 @@
+// The rota server's handover notes: the notes log's list, one note with its photos and edit history,
+// creating, editing and deleting a note, completing its follow-up and the periodic-entry interval.
+// Details go as an ordered JSON object, so their keys reach the server in the order given.
+#pragma once
+
+#include "app/services/rota_api/rota_api_subsystem.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+enum class HandoverFollowUpFrequency;
+enum class HandoverNoteType;
+struct HandoverNoteAuditEntryModel;
+struct HandoverNoteModel;
+struct HandoverNotePhotoModel;
+namespace QCoro { template<typename T> class Task; }
+
+class RotaApiHandoverNotes final : public RotaApiSubsystem
+{
+public:
+    using RotaApiSubsystem::RotaApiSubsystem;
+    static RotaApiHandoverNotes &instance();
+
+    QCoro::Task<QList<HandoverNoteModel>> getHandoverNotes(std::optional<QDate> startDate = std::nullopt,
+                                                           std::optional<QDate> endDate = std::nullopt,
+                                                           std::optional<QString> followUpStatus = std::nullopt,
+                                                           std::optional<int> limit = std::nullopt);
+    QCoro::Task<HandoverNoteModel> getHandoverNote(QString noteId);
+    /// The kind key is `noteTypeKey` when given, else the kind's wire text; it goes at the top level
+    /// and inside a copy of `details`.
+    QCoro::Task<HandoverNoteModel> createHandoverNote(std::optional<QString> siteId, Json details, HandoverNoteType kind,
+                                                      std::optional<QString> noteTypeKey = std::nullopt,
+                                                      std::optional<bool> followUpRequired = std::nullopt,
+                                                      std::optional<HandoverFollowUpFrequency> followUpFrequency = std::nullopt);
+    /// No site sends "site_id": null, so a note about a client can be moved to none.
+    QCoro::Task<HandoverNoteModel> updateHandoverNote(std::optional<QString> siteId, Json details, QString noteId,
+                                                      QString noteTypeKey, std::optional<bool> followUpRequired = std::nullopt,
+                                                      std::optional<HandoverFollowUpFrequency> followUpFrequency = std::nullopt);
+    QCoro::Task<void> deleteHandoverNote(QString noteId);
+    QCoro::Task<HandoverNoteModel> completeHandoverFollowUp(QString noteId);
+    QCoro::Task<QList<HandoverNotePhotoModel>> getHandoverNotePhotos(QString noteId);
+    QCoro::Task<QByteArray> getHandoverNotePhotoBytes(QString noteId, QString photoId);
+    QCoro::Task<QList<HandoverNoteAuditEntryModel>> getHandoverNoteAuditLog(QString noteId);
+    QCoro::Task<qint64> getHandoverNoteSettings();
+    /// Gives the interval the server stored.
+    QCoro::Task<qint64> updateHandoverNoteSettings(qint64 minutes);
+};
+
+/// The wire texts of a note kind ("unknown" for unknown) and of a follow-up repeat.
+QString handoverNoteTypeWire(HandoverNoteType type);
+QString handoverFollowUpFrequencyWire(HandoverFollowUpFrequency frequency);

@@ -1,0 +1,52 @@
+// The rota server's training sessions and staff compliance records (credentials and checks), the
+// credential-expiry report and the credential type catalogue. Staff ids cross the identity bridge both
+// ways: out through brokerStaffId (an unresolved id stops the call before anything is sent), back through
+// firestoreEmployeeId (an unknown one stays as it came).
+#pragma once
+
+#include "app/services/rota_api/poll_stream.h"
+#include "app/services/rota_api/rota_api_subsystem.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ComplianceRecordModel;
+class TrainingModel;
+struct CredentialTypeOption;
+struct ExpiringCredential;
+
+class RotaApiTraining final : public RotaApiSubsystem
+{
+public:
+    using RotaApiSubsystem::RotaApiSubsystem;
+    static RotaApiTraining &instance();
+
+    QCoro::Task<QList<TrainingModel>> getTrainings();
+    /// Polls getTrainings (12 s); equal lists are handed out once.
+    std::unique_ptr<PollStream<QList<TrainingModel>>> streamTrainings();
+    QCoro::Task<TrainingModel> createTraining(TrainingModel training);
+    QCoro::Task<TrainingModel> updateTraining(TrainingModel training);
+    QCoro::Task<void> deleteTraining(QString trainingId);
+
+    /// Every staff member's records, or one server staff id's when given.
+    QCoro::Task<QList<ComplianceRecordModel>> getComplianceRecords(std::optional<QString> staffId = std::nullopt);
+    std::unique_ptr<PollStream<QList<ComplianceRecordModel>>> streamComplianceRecords();
+    QCoro::Task<ComplianceRecordModel> createComplianceRecord(ComplianceRecordModel record);
+    QCoro::Task<ComplianceRecordModel> updateComplianceRecord(ComplianceRecordModel record);
+    QCoro::Task<void> deleteComplianceRecord(QString recordId);
+
+    /// Credentials expired, without an expiry or expiring within 30 days; unreadable-shaped elements
+    /// (not objects) are left out.
+    QCoro::Task<QList<ExpiringCredential>> getExpiringCredentials();
+    /// The served credential types; elements without a key are left out.
+    QCoro::Task<QList<CredentialTypeOption>> getCredentialTypes();
+
+private:
+    Json trainingBody(const TrainingModel &training) const;
+    Json complianceRecordBody(const ComplianceRecordModel &record) const;
+    TrainingModel trainingBack(const Json &answer) const;
+    ComplianceRecordModel recordBack(const Json &answer) const;
+};

@@ -1,0 +1,23 @@
+#include "server/rota/care_routes.h"
+
+#include "server/rota/note_routes.h"
+#include "server/rota/task_routes.h"
+#include "server/rota/training_routes.h"
+
+namespace backend::rota {
+
+CareRoutes::CareRoutes(RotaServer &server) : m_training(std::make_unique<TrainingRoutes>(server)), m_tasks(std::make_unique<TaskRoutes>(server)),
+      m_notes(std::make_unique<NoteRoutes>(server))
+{
+}
+
+CareRoutes::~CareRoutes() = default;
+
+void CareRoutes::addRoutes(RouteTable &routes)
+{
+    m_training->addRoutes(routes);
+    m_tasks->addRoutes(routes);
+    m_notes->addRoutes(routes);
+}
+
+} // namespace backend::rota

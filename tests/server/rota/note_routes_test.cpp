@@ -1,0 +1,91 @@
+// Handover notes on the rota server: a note's life (by the signed-in member, edits and deletes audited
+// with the whole earlier details, deleted notes kept), type refusals, follow-ups, the interval setting
+// and the honest refusal to summarise.
+#include "tests/server/rota/rota_routes_fixture.h"
+
+#include "app/models/handover_note_models.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using rotatest::Json;
+using rotatest::Reply;
+
+class NoteRoutesTest : public rotatest::RotaRoutesFixture
+{
+};
+
+TEST_F(NoteRoutesTest, ANotesLifeAndHistory)
+{
+    const std::string client = resolveClient(m_org, "c1", "Rose House");
+    const Json details = Json::parse(R"({"note_type":"incident","title":"Fall","incident_type":"fall","severity":"low","description":"d"})");
+    const Reply made = api("POST", QStringLiteral("/admin/handover-notes"), m_org.token,
+                           Json{{"note_type", "incident"}, {"details", details}, {"site_id", client},
+                                {"follow_up_required", true}, {"follow_up_frequency", "daily"}});
+    ASSERT_EQ(made.status, 201) << made.body.toStdString();
+    const HandoverNoteModel note = HandoverNoteModel::fromJson(made.json);
+    EXPECT_EQ(note.authorName, QStringLiteral("admin"));
+    EXPECT_EQ(note.clientName, QStringLiteral("Rose House"));
+    EXPECT_TRUE(note.hasActiveFollowUp());
+    EXPECT_EQ(made.json["details"].dump(), details.dump()); // keys in the order sent
+    const QString one = QStringLiteral("/admin/handover-notes/") + seg(made.json["id"]);
+    EXPECT_EQ(api("GET", QStringLiteral("/admin/handover-notes?follow_up_status=active"), m_org.token).json.size(), 1u);
+
+    Json edited = details;
+    edited["title"] = "Fall in lounge";
+    const Reply patched = api("PATCH", one, m_org.token, Json{{"details", edited}, {"site_id", nullptr}});
+    ASSERT_EQ(patched.status, 200) << patched.body.toStdString();
+    EXPECT_TRUE(patched.json["site_id"].is_null());
+    EXPECT_EQ(api("POST", one + QStringLiteral("/follow-up/complete"), m_org.token).json["follow_up_status"], "completed");
+    EXPECT_EQ(api("POST", one + QStringLiteral("/follow-up/complete"), m_org.token).status, 409);
+    EXPECT_EQ(api("DELETE", one, m_org.token).status, 204);
+    const Reply listed = api("GET", QStringLiteral("/admin/handover-notes"), m_org.token);
+    ASSERT_EQ(listed.json.size(), 1u);
+    EXPECT_TRUE(listed.json[0]["is_deleted"].get<bool>());
+    EXPECT_EQ(api("PATCH", one, m_org.token, Json{{"details", edited}}).status, 409);
+    const Reply audit = api("GET", one + QStringLiteral("/audit-log"), m_org.token);
+    ASSERT_EQ(audit.json.size(), 2u);
+    for (const Json &row : audit.json)
+        HandoverNoteAuditEntryModel::fromJson(row);
+    EXPECT_EQ(audit.json[0]["action_type"], "deleted");
+    EXPECT_EQ(audit.json[0]["previous_details"]["title"], "Fall in lounge");
+    EXPECT_EQ(audit.json[1]["previous_details"].dump(), details.dump());
+    EXPECT_EQ(api("GET", one + QStringLiteral("/photos"), m_org.token).json, Json::array());
+}
+
+TEST_F(NoteRoutesTest, TypesRefusedWithTheirCodes)
+{
+    struct Case
+    {
+        Json body;
+        const char *code;
+    };
+    const Case cases[] = {
+        {Json{{"note_type", "night_check"}, {"details", Json::object()}}, "NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR"},
+        {Json{{"note_type", "incident"}, {"details", Json{{"incident_type", "meteor"}}}}, "INCIDENT_TYPE_NOT_ALLOWED_FOR_SECTOR"},
+    };
+    for (const Case &c : cases) {
+        const Reply r = api("POST", QStringLiteral("/admin/handover-notes"), m_org.token, c.body);
+        EXPECT_EQ(r.status, 422);
+        EXPECT_EQ(r.json["code"], c.code) << r.body.toStdString();
+    }
+    // A switched-off type is refused as well.
+    ASSERT_EQ(api("POST", QStringLiteral("/admin/note-types"), m_org.token, Json{{"key", "abc"}, {"fields", Json::array()}, {"is_active", false}}).status, 200);
+    EXPECT_EQ(api("POST", QStringLiteral("/admin/handover-notes"), m_org.token, Json{{"note_type", "abc"}, {"details", Json::object()}}).json["code"],
+              "NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR");
+}
+
+TEST_F(NoteRoutesTest, IntervalBoundsAndSummaryRefused)
+{
+    const QString settings = QStringLiteral("/admin/handover-notes/settings");
+    EXPECT_EQ(api("GET", settings, m_org.token).json["periodic_entry_interval_minutes"], 60);
+    for (const int minutes : {4, 1441})
+        EXPECT_EQ(api("PATCH", settings, m_org.token, Json{{"periodic_entry_interval_minutes", minutes}}).status, 422) << minutes;
+    EXPECT_EQ(api("PATCH", settings, m_org.token, Json{{"periodic_entry_interval_minutes", 5}}).json["periodic_entry_interval_minutes"], 5);
+    EXPECT_EQ(api("PATCH", settings, m_org.token, Json{{"periodic_entry_interval_minutes", 1440}}).json["periodic_entry_interval_minutes"], 1440);
+    // The summary feature is off by default; nothing is written or sent.
+    EXPECT_EQ(api("POST", QStringLiteral("/admin/handover-notes/summarize"), m_org.token, Json::object()).status, 403);
+}
+
+} // namespace

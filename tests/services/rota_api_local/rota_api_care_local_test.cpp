@@ -1,0 +1,219 @@
+// The care-record operations through RotaApiService against the in-process back end: trainings and
+// compliance records with their staff ids bridged both ways, and the expiry report.
+#include "app/models/compliance_record_model.h"
+#include "app/models/employee_model.h"
+#include "app/models/training_model.h"
+#include "app/models/worker_checks/credential_type_models.h"
+#include "app/models/worker_checks/expiring_credential.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/services/rota_api/rota_api_service.h"
+#include "app/services/rota_api/rota_api_training.h"
+#include "app/services/rota_api/rota_api_handover_notes.h"
+#include "app/services/rota_api/rota_api_tasks.h"
+#include "app/models/handover_note_models.h"
+#include "app/models/sample_checklist_model.h"
+#include "app/models/task_checklist_models.h"
+#include "app/models/care_notes/care_note_records.h"
+#include "app/models/service_user_model.h"
+
+#include <nlohmann/json.hpp>
+#include "platform/cloud/cloud_options.h"
+#include "platform/cloud/rest_cloud_auth.h"
+#include "platform/stores/memory_protected_store.h"
+#include "server/core/crypto.h"
+#include "server/local_backend.h"
+#include "server/rota/rota_server.h"
+#include "server/rota/rota_store.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/run_task.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kCareIterations = 1000;
+
+template<typename T>
+T careRun(QCoro::Task<T> task)
+{
+    return testsupport::runTask(std::move(task));
+}
+
+template<typename Fn>
+std::pair<int, std::string> careRefusal(Fn &&fn)
+{
+    try {
+        fn();
+    } catch (const RotaApiException &e) {
+        return {e.statusCode(), e.detail().toStdString()};
+    }
+    return {0, std::string()};
+}
+
+/// One organisation with an admin and a non-admin office-staff account, signed in as the admin.
+class CareLocalTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        backend::BackendOptions options;
+        options.dataDir = m_dir.path();
+        options.passwordIterations = kCareIterations;
+        m_backend = std::make_unique<backend::LocalBackend>(options);
+        m_rota = std::make_unique<backend::rota::RotaServer>(*m_backend, kCareIterations);
+        QString error;
+        ASSERT_TRUE(m_backend->start(&error)) << error.toStdString();
+        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
+        const CloudOptions cloud = CloudOptions::loopback(m_backend->baseUrl(), QStringLiteral("local-key"),
+                                                          m_backend->projectId(), m_backend->defaultBucket());
+        CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
+        m_orgUid = m_backend->createOrganisationAccount(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"));
+        m_orgCode = *m_rota->store().orgCodeFor(m_orgUid);
+        m_adminId = addAccount(QStringLiteral("manager"), QStringLiteral("Manager-pass-1"), true);
+        addAccount(QStringLiteral("carer"), QStringLiteral("Carer-pass-1"), false);
+        m_service = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
+        m_service->setRequestTimeout(std::chrono::seconds(10));
+        careRun(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("owner@example.org"),
+                                                                 QStringLiteral("correct-horse")));
+        careRun(m_service->loginOfficeStaff(m_orgCode, QStringLiteral("manager"), QStringLiteral("Manager-pass-1")));
+    }
+
+    void TearDown() override
+    {
+        m_service.reset();
+        CloudAuth::install(nullptr);
+        ProtectedStore::install(nullptr);
+        m_rota.reset();
+        m_backend.reset();
+    }
+
+    QString addAccount(const QString &username, const QString &password, bool admin)
+    {
+        backend::rota::OfficeStaffRow row;
+        row.orgUid = m_orgUid;
+        row.username = username;
+        row.passwordHash = backend::crypto::PasswordHash::make(password, kCareIterations);
+        row.isAdmin = admin;
+        row.role = admin ? QStringLiteral("Manager") : QStringLiteral("Staff");
+        return m_rota->store().addStaff(row);
+    }
+
+    static EmployeeModel employee(int n)
+    {
+        EmployeeModel::Fields f;
+        f.id = QStringLiteral("emp-%1").arg(n);
+        f.name = QStringLiteral("Worker %1").arg(n);
+        f.role = QStringLiteral("Carer");
+        f.hourlyRate = 12.5;
+        return EmployeeModel(f);
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<backend::LocalBackend> m_backend;
+    std::unique_ptr<backend::rota::RotaServer> m_rota;
+    std::unique_ptr<RotaApiService> m_service;
+    QString m_orgUid;
+    QString m_orgCode;
+    QString m_adminId;
+};
+
+TEST_F(CareLocalTest, TrainingsAndRecordsKeepTheirIdsBridged)
+{
+    careRun(m_service->resolveStaffIds({employee(1), employee(2)}));
+    RotaApiTraining api(m_service.get());
+    TrainingModel::Fields t;
+    t.name = QStringLiteral("Moving and handling");
+    t.date = QDateTime(QDate(2025, 10, 26), QTime(0, 30));
+    t.location = QStringLiteral("Office");
+    t.assignedStaffIds = {QStringLiteral("emp-2"), QStringLiteral("emp-1")};
+    const TrainingModel created = careRun(api.createTraining(TrainingModel(t)));
+    EXPECT_EQ(created.assignedStaffIds(), t.assignedStaffIds);
+    EXPECT_EQ(created.date().date(), QDate(2025, 10, 26));
+    const QList<TrainingModel> trainings = careRun(api.getTrainings());
+    ASSERT_EQ(trainings.size(), 1);
+    EXPECT_EQ(trainings[0], created);
+
+    ComplianceRecordModel::Fields r;
+    r.staffId = QStringLiteral("emp-1");
+    r.type = ComplianceRecordType::dbs();
+    r.name = QStringLiteral("Enhanced DBS");
+    r.issueDate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+    r.expiryDate = QDateTime(QDate(2023, 12, 31), QTime(0, 0));
+    EXPECT_EQ(careRefusal([&] { careRun(api.createComplianceRecord(ComplianceRecordModel(r))); }).first, 422);
+    r.expiryDate.reset();
+    const ComplianceRecordModel record = careRun(api.createComplianceRecord(ComplianceRecordModel(r)));
+    EXPECT_EQ(record.staffId(), QStringLiteral("emp-1"));
+    const QList<ExpiringCredential> expiring = careRun(api.getExpiringCredentials());
+    ASSERT_EQ(expiring.size(), 1);
+    EXPECT_TRUE(expiring[0].isMissingExpiry());
+    EXPECT_EQ(expiring[0].staffName, QStringLiteral("Worker 1"));
+    EXPECT_EQ(careRun(api.getCredentialTypes()).size(), 5);
+    careRun(api.deleteComplianceRecord(record.id()));
+    EXPECT_TRUE(careRun(api.getComplianceRecords()).isEmpty());
+}
+
+TEST_F(CareLocalTest, ANotesLifeAndATypeRefused)
+{
+    RotaApiHandoverNotes api(m_service.get());
+    auto details = nlohmann::ordered_json::parse(R"({"title":"Fall","incident_type":"fall","severity":"low","description":"d"})");
+    const HandoverNoteModel note = careRun(api.createHandoverNote(std::nullopt, details, HandoverNoteType::incident, std::nullopt, true,
+                                                                  HandoverFollowUpFrequency::weekly));
+    EXPECT_EQ(note.noteTypeText, QStringLiteral("incident"));
+    EXPECT_TRUE(note.hasActiveFollowUp());
+    details["title"] = "Fall in lounge";
+    careRun(api.updateHandoverNote(std::nullopt, details, note.id, QStringLiteral("incident")));
+    EXPECT_FALSE(careRun(api.completeHandoverFollowUp(note.id)).hasActiveFollowUp());
+    careRun(api.deleteHandoverNote(note.id));
+    const auto notes = careRun(api.getHandoverNotes(std::nullopt, std::nullopt, std::nullopt, 50));
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].isDeleted);
+    EXPECT_EQ(careRun(api.getHandoverNoteAuditLog(note.id)).size(), 2);
+    EXPECT_TRUE(careRun(api.getHandoverNotePhotos(note.id)).isEmpty());
+    EXPECT_EQ(careRun(api.updateHandoverNoteSettings(30)), 30);
+    EXPECT_EQ(careRun(api.getHandoverNoteSettings()), 30);
+    EXPECT_EQ(careRefusal([&] { careRun(api.createHandoverNote(std::nullopt, nlohmann::ordered_json::object(), HandoverNoteType::unknown,
+                                                               QStringLiteral("night_check"))); }).first,
+              422);
+}
+
+TEST_F(CareLocalTest, ASampleCopiedAssignedAndAnOccurrenceReopened)
+{
+    RotaApiTasks api(m_service.get());
+    const auto samples = careRun(api.getSampleChecklists());
+    ASSERT_EQ(samples.size(), 6);
+    const ChecklistTemplateModel copy = careRun(api.createChecklistTemplateFromSample(samples[0].key()));
+    EXPECT_EQ(copy.sourceSampleKey, samples[0].key());
+    careRun(api.createChecklistAssignment(std::nullopt, copy.id, QStringLiteral("am")));
+    EXPECT_EQ(careRun(api.getChecklistAssignments()).size(), 1);
+
+    const QDate today = QDate::currentDate();
+    const TaskTemplateModel task = careRun(api.createTaskTemplate(QStringLiteral("Fridge"), {QStringLiteral("Read")}, QStringLiteral("daily"),
+                                                                  today.addDays(-2)));
+    const QDateTime from(today.addDays(-2), QTime(0, 0)), to(today.addDays(1), QTime(0, 0));
+    const auto occurrences = careRun(api.getTaskOccurrences(from, std::nullopt, to));
+    ASSERT_GE(occurrences.size(), 3);
+    const TaskOccurrenceModel oldest = occurrences.last();
+    EXPECT_TRUE(oldest.autoSubmitted);
+    careRun(api.reopenTaskOccurrence(oldest.id, QStringLiteral("Reading missed")));
+    const auto log = careRun(api.fetchRecordReopens(oldest.id, QStringLiteral("task_occurrence")));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].reason, QStringLiteral("Reading missed"));
+    // Reopening again is refused: it is no longer submitted.
+    EXPECT_EQ(careRefusal([&] { careRun(api.reopenTaskOccurrence(oldest.id, QStringLiteral("again"))); }).first, 409);
+
+    // A non-admin cannot reopen.
+    auto clerk = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
+    careRun(clerk->loginOfficeStaff(m_orgCode, QStringLiteral("carer"), QStringLiteral("Carer-pass-1")));
+    EXPECT_EQ(careRefusal([&] { careRun(RotaApiTasks(clerk.get()).reopenTaskOccurrence(occurrences.first().id, QStringLiteral("x"))); }).first,
+              403);
+    careRun(api.deleteTaskTemplate(task.id));
+    EXPECT_TRUE(careRun(api.getTaskOccurrences(from, std::nullopt, to)).isEmpty());
+}
+
+} // namespace
