@@ -93,6 +93,9 @@ QDialog[role="scrimPage"] { background: $dialogScrim; }
 QFrame[role="notice"] { background: $primaryContainer; border: 1px solid $outline; border-radius: 10px; }
 QFrame[role="scopeNotice"] { background: $primaryContainer; border: 1px solid $outlineStrong; border-radius: 10px; }
 QFrame[role="scopeNotice"] QLabel { background: transparent; border: none; color: $onPrimaryContainer; font-size: 9pt; }
+QFrame[role="shareBar"] { background: $text; border-radius: 6px; }
+QFrame[role="shareBar"] QLabel { background: transparent; color: $background; }
+QPdfView[role="pageView"] { background: $surfaceVariant; border: 1px solid $outline; }
 QDialog { background: $surface; }
 
 /* Fields. */

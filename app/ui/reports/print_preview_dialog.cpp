@@ -1,6 +1,5 @@
 #include "app/ui/reports/print_preview_dialog.h"
 
-#include "app/ui/layout/shell_theme.h"
 #include "app/ui/widgets/dialog_await.h"
 
 #include <QBuffer>
@@ -89,7 +88,6 @@ PrintPreviewDialog::PrintPreviewDialog(QByteArray bytes, QString documentName, P
     setWindowTitle(m_documentName.isEmpty() ? u"Print preview"_s : m_documentName);
     setModal(true);
     resize(860, 900);
-    const ShellColors colors = ShellTheme::current();
 
     m_buffer = new QBuffer(&m_bytes, this);
     m_buffer->open(QIODevice::ReadOnly);
@@ -104,11 +102,11 @@ PrintPreviewDialog::PrintPreviewDialog(QByteArray bytes, QString documentName, P
     auto *title = new QLabel(windowTitle(), this);
     title->setObjectName(u"printPreviewTitle"_s);
     title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(u"font-size: 13pt; font-weight: 600;"_s);
+    title->setProperty("role", u"dialogTitle"_s);
     bar->addWidget(title, 1);
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(u"printPreviewPage"_s);
-    m_pageLabel->setStyleSheet(u"color: %1;"_s.arg(colors.subdued.name()));
+    m_pageLabel->setProperty("role", u"subdued"_s);
     bar->addWidget(m_pageLabel);
     auto *zoomOut = new QPushButton(u"\u2212"_s, this);
     zoomOut->setObjectName(u"printPreviewZoomOut"_s);
@@ -128,8 +126,7 @@ PrintPreviewDialog::PrintPreviewDialog(QByteArray bytes, QString documentName, P
     m_view->setPageMode(QPdfView::PageMode::MultiPage); // pages are rendered as they come into view
     m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     m_view->setPageSpacing(12);
-    m_view->setStyleSheet(u"QPdfView { background: %1; border: 1px solid %2; }"_s.arg(colors.surfaceVariant.name(),
-                                                                                       colors.outline.name()));
+    m_view->setProperty("role", u"pageView"_s);
     layout->addWidget(m_view, 1);
 
     m_status = new QLabel(this);

@@ -1,6 +1,5 @@
 #include "app/ui/reports/share_bar.h"
 
-#include "app/ui/layout/shell_theme.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -16,9 +15,7 @@ using namespace Qt::StringLiterals;
 ShareBar::ShareBar(QWidget *window, const QString &path) : QFrame(window), m_path(path)
 {
     setObjectName(u"shareBar"_s);
-    const ShellColors colors = ShellTheme::current();
-    setStyleSheet(u"#shareBar { background: %1; border-radius: 6px; } #shareBar QLabel { color: %2; }"_s.arg(
-        colors.text.name(), colors.background.name()));
+    setProperty("role", u"shareBar"_s);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 8, 8, 8);
     auto *label = new QLabel(u"Saved "_s + QFileInfo(path).fileName(), this);
