@@ -61,6 +61,15 @@ QCoro::Task<void> ServiceUsersMixin::updateServiceUser(QString id, ServiceUserMo
     }
 }
 
+QCoro::Task<void> ServiceUsersMixin::updateServiceUserFields(QString id, DocMap fields)
+{
+    try {
+        co_await store().updateDocument(orgCollection(u"service_users"_s).child(id), fields);
+    } catch (...) {
+        raiseWrapped(u"Failed to update service user: "_s);
+    }
+}
+
 QCoro::Task<void> ServiceUsersMixin::deleteServiceUser(QString id)
 {
     try {

@@ -206,6 +206,26 @@ TEST_F(FirestoreServiceTest, ServiceUsersAddUpdateDelete)
     EXPECT_TRUE(run(service().fetchServiceUsers()).isEmpty());
 }
 
+TEST_F(FirestoreServiceTest, KeyedServiceUserUpdateLeavesOtherKeysAsStored)
+{
+    const QString id = run(service().addServiceUser(client(u"own-id"_s, u"Bob"_s)));
+    ServiceUserModel::Fields stale = run(service().fetchServiceUsers())[0].fields();
+
+    // Someone else renames the client after our read; our keyed write must not revert it.
+    ServiceUserModel::Fields renamed = stale;
+    renamed.name = u"Robert"_s;
+    run(service().updateServiceUser(id, ServiceUserModel(renamed)));
+    run(service().updateServiceUserFields(id, DocMap{{u"team_leader_id"_s, DocValue(u"e7"_s)}}));
+
+    const ServiceUserModel::Fields now = run(service().fetchServiceUsers())[0].fields();
+    EXPECT_EQ(now.name, u"Robert"_s);
+    EXPECT_EQ(now.teamLeaderId.value_or(QString()), u"e7"_s);
+
+    const std::string missing =
+        failureText([&] { run(service().updateServiceUserFields(u"ghost"_s, DocMap{{u"name"_s, DocValue(u"x"_s)}})); });
+    EXPECT_EQ(missing.rfind("Failed to update service user: ", 0), 0u) << missing;
+}
+
 TEST_F(FirestoreServiceTest, BatchAddServiceUsersSlicesAndStoresTheNewIds)
 {
     run(service().batchAddServiceUsers({})); // an empty list writes nothing
