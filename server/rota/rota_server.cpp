@@ -14,6 +14,7 @@
 #include "server/rota/people_routes.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_http.h"
+#include "server/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/shift_type_routes.h"
 #include "server/rota/site_routes.h"
@@ -228,6 +229,7 @@ void RotaServer::addRoutes()
                  [this](const RotaCall &call) { return staffLogin(call.request); });
     m_routes.add("POST", QStringLiteral("/auth/firebase"), Access::Public,
                  [this](const RotaCall &call) { return exchangeIdToken(call.request); });
+    RotaShiftStore::registerKinds(*this); // the rota shifts, which several families read and write
     m_officeStaff->addRoutes(m_routes);
     m_people->addRoutes(m_routes);
     m_shiftTypes->addRoutes(m_routes);
