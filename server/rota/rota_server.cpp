@@ -20,6 +20,7 @@
 #include "server/rota/site_routes.h"
 #include "server/rota/care_routes.h"
 #include "server/rota/live_in_routes.h"
+#include "server/rota/rota_routes.h"
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
@@ -166,6 +167,7 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
       m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this)),
       m_organisation(std::make_unique<OrganisationRoutes>(*this)), m_sites(std::make_unique<SiteRoutes>(*this)),
       m_care(std::make_unique<CareRoutes>(*this)), m_liveIn(std::make_unique<LiveInRoutes>(*this)),
+      m_rota(std::make_unique<RotaRoutes>(*this)),
       m_throttle(std::make_unique<SignInThrottle>())
 {
     addRoutes();
@@ -239,6 +241,7 @@ void RotaServer::addRoutes()
     m_organisation->addRoutes(m_routes);
     m_care->addRoutes(m_routes);
     m_liveIn->addRoutes(m_routes);
+    m_rota->addRoutes(m_routes);
 }
 
 HttpResponse RotaServer::handle(const HttpRequest &request)
