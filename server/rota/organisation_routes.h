@@ -7,12 +7,18 @@
 #pragma once
 
 #include "server/core/http_frame.h"
+#include "server/rota/rota_http.h"
 
 namespace backend::rota {
 
 class RotaServer;
 class RouteTable;
 struct RotaCall;
+
+/// The organisation's profile and features as kept, each from its defaults on first use: what other
+/// families read (the sector, a feature flag) without a route of their own.
+RotaJson organisationProfile(RotaServer &server, const QString &orgUid);
+RotaJson organisationFeatures(RotaServer &server, const QString &orgUid);
 
 class OrganisationRoutes
 {
