@@ -3,6 +3,7 @@
 // rebuilt when another subsystem gains an operation.
 #pragma once
 
+#include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_handover_notes.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
 #include "app/services/rota_api/rota_api_organisation.h"
@@ -17,7 +18,7 @@ struct RotaApi
     /// Over `core`; none: the process-wide RotaApiService.
     explicit RotaApi(RotaApiService *core = nullptr)
         : officeStaff(core), staffClients(core), shiftTypes(core), organisation(core), sites(core), training(core),
-          tasks(core), handoverNotes(core)
+          tasks(core), handoverNotes(core), documents(core)
     {
     }
 
@@ -29,4 +30,5 @@ struct RotaApi
     RotaApiTraining training;
     RotaApiTasks tasks;
     RotaApiHandoverNotes handoverNotes;
+    RotaApiDocuments documents;
 };
