@@ -269,7 +269,7 @@ HttpResponse DocumentRoutes::uploadDocument(const RotaCall &call)
             file = &part;
         } else {
             if (part.bytes.size() > maxFieldBytes)
-                careRefuseField(part.name.left(40).constData(), QStringLiteral("The value is too long."));
+                careRefuseField("form", QStringLiteral("A form field holds at most %1 bytes.").arg(maxFieldBytes));
             fields[part.name] = QString::fromUtf8(part.bytes).trimmed();
         }
     }

@@ -142,6 +142,7 @@ TEST_F(DocumentRoutesTest, UploadsAreRefusedNamingWhatIsWrong)
         {staffFields(staff, "Contract!"), "x", true, 422, "doc_type"},
         {staffFields(staff, "contract", "forever"), "x", true, 422, "retention_rule"},
         {{{"owner_type", "staff"}, {"owner_id", staff}, {"doc_type", "contract"}}, "x", true, 422, "retention_rule"},
+        {staffFields(std::string(1001, 'x')), "x", true, 422, "form"},
         {staffFields(staff), "", true, 422, "file"},
         {staffFields(staff), "x", false, 422, "file"},
         {staffFields(staff), QByteArray(backend::rota::DocumentRoutes::maxDocumentBytes + 1, 'a'), true, 413, nullptr},
