@@ -276,8 +276,9 @@ HttpResponse DocumentRoutes::uploadDocument(const RotaCall &call)
     if (!file)
         careRefuseField("file", QStringLiteral("Choose a file to upload."));
     if (file->bytes.size() > maxDocumentBytes)
-        throw RotaRefusal(413, QStringLiteral("A document can be at most %1; this file is %2.")
-                                   .arg(formatFileSize(maxDocumentBytes), formatFileSize(file->bytes.size())));
+        throw RotaRefusal(413, QStringLiteral("A document can be at most %1 MB; this file is %2.")
+                                   .arg(maxDocumentBytes / 1000000)
+                                   .arg(formatFileSize(file->bytes.size())));
     if (file->bytes.isEmpty())
         careRefuseField("file", QStringLiteral("The file is empty."));
 

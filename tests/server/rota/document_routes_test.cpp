@@ -158,7 +158,7 @@ TEST_F(DocumentRoutesTest, UploadsAreRefusedNamingWhatIsWrong)
     }
     const Reply large = upload(m_org.token, staffFields(staff), QByteArray(9'200'000, 'a'));
     EXPECT_EQ(large.status, 413);
-    EXPECT_EQ(large.json["detail"], "A document can be at most 8.0 MB; this file is 9.2 MB.");
+    EXPECT_EQ(large.json["detail"], "A document can be at most 8 MB; this file is 9.2 MB.");
     // A body that is not multipart form data.
     EXPECT_EQ(api("POST", QStringLiteral("/admin/documents"), m_org.token, Json{{"owner_type", "staff"}}).status, 422);
     // A file name sent with a path keeps its last part only.
