@@ -3,6 +3,7 @@
 // rebuilt when another subsystem gains an operation.
 #pragma once
 
+#include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_handover_notes.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
 #include "app/services/rota_api/rota_api_organisation.h"
@@ -18,7 +19,7 @@ struct RotaApi
     /// Over `core`; none: the process-wide RotaApiService.
     explicit RotaApi(RotaApiService *core = nullptr)
         : officeStaff(core), staffClients(core), shiftTypes(core), organisation(core), sites(core), training(core),
-          tasks(core), handoverNotes(core), rota(core)
+          tasks(core), handoverNotes(core), rota(core), documents(core)
     {
     }
 
@@ -31,4 +32,5 @@ struct RotaApi
     RotaApiTasks tasks;
     RotaApiHandoverNotes handoverNotes;
     RotaApiRota rota;
+    RotaApiDocuments documents;
 };
