@@ -127,7 +127,7 @@ EmployeeDialog::~EmployeeDialog() = default;
 
 FormField *EmployeeDialog::field(const QString &name) const
 {
-    return findChild<FormField *>(name);
+    return findChild<FormField *>(name + u"Field"_s);
 }
 
 void EmployeeDialog::build()

@@ -103,6 +103,10 @@ QList<QDate> mergeHolidays(const QList<QDate> &dialog, const QList<QDate> &opene
 
 QDate storedDate(const QDateTime &stored)
 {
+    // A date written as midnight UTC is that UTC day; one written as local midnight is the local day.
+    const QDateTime utc = stored.toUTC();
+    if (utc.time() == QTime(0, 0))
+        return utc.date();
     return stored.toLocalTime().date();
 }
 

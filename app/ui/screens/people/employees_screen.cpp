@@ -639,8 +639,10 @@ void EmployeesScreen::showFilterSheet()
 
 QCoro::Task<void> EmployeesScreen::showEmployeeDialog(std::optional<EmployeeModel> employee)
 {
+    if (m_dialog && m_dialog->isVisible())
+        co_return; // one employee dialog at a time
     if (m_dialog)
-        co_return;
+        m_dialog->deleteLater();
     QPointer<EmployeesScreen> self(this);
     std::optional<QString> branch;
     if (employee && m_context.sites.size() >= 2) {
