@@ -420,6 +420,8 @@ void EmployeeDialog::build()
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
 
+    for (QComboBox *combo : findChildren<QComboBox *>())
+        combo->setMinimumHeight(40); // as tall as the line edits beside them
     refreshPhone();
     refreshRole();
     refreshHolidays();

@@ -70,6 +70,13 @@ private:
 
 namespace {
 
+/// The list leaves room under its last row for the floating Add button.
+class EmployeeListView final : public QListView
+{
+public:
+    EmployeeListView() { setViewportMargins(0, 0, 0, 72); }
+};
+
 constexpr int kTileHeight = 100;
 constexpr int kTileAvatar = 44;
 constexpr int kTileButton = 32;
@@ -248,7 +255,7 @@ EmployeesScreen::EmployeesScreen(const std::optional<QString> &search, QWidget *
     : ShellScreen(parent)
     , m_source(source ? *source : StaffRecordsSource::instance())
     , m_search(new QLineEdit(this))
-    , m_list(new QListView())
+    , m_list(new EmployeeListView())
     , m_pages(new QStackedWidget())
     , m_emptyText(new QLabel())
     , m_model(new RecordTableModel<EmployeeModel>(
