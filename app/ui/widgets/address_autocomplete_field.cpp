@@ -215,7 +215,6 @@ void AddressAutocompleteField::showState()
             auto *item = new QStandardItem(shown[i].mainText);
             item->setData(shown[i].secondaryText, kAddressSecondaryRole);
             item->setData(int(i), kAddressIndexRole);
-            item->setToolTip(shown[i].description);
             m_model->appendRow(item);
         }
         m_list->setFixedHeight(qMin<int>(maxListHeight, int(shown.size()) * kAddressRowHeight + 2 * m_list->frameWidth()));

@@ -12,6 +12,7 @@
 #include "app/ui/screens/people/employees_screen.h"
 #include "app/ui/screens/people/staff_records_source.h"
 #include "app/ui/widgets/address_autocomplete_field.h"
+#include "app/ui/widgets/button_text.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/shell_icons.h"
@@ -452,7 +453,7 @@ void EmployeeDialog::buildPhoto(QVBoxLayout *form)
     form->addWidget(row);
 }
 
-void EmployeeDialog::showPhoto(const QByteArray &bytes)
+void EmployeeDialog::showPhoto(const QByteArray &bytes, bool broken)
 {
     const ShellColors c = ShellTheme::current();
     const qreal dpr = devicePixelRatioF();
@@ -471,7 +472,7 @@ void EmployeeDialog::showPhoto(const QByteArray &bytes)
                     QRectF((cover.width() - 64 * dpr) / 2, (cover.height() - 64 * dpr) / 2, 64 * dpr, 64 * dpr));
     } else {
         p.fillPath(circle, c.surfaceVariant);
-        p.drawPixmap(QRect(16, 16, 32, 32), ShellIcons::pixmap(u"person"_s, c.subdued, 32, dpr));
+        p.drawPixmap(QRect(16, 16, 32, 32), ShellIcons::pixmap(broken ? u"error_outline"_s : u"person"_s, c.subdued, 32, dpr));
     }
     p.end();
     m_photo->setPixmap(canvas);
@@ -630,7 +631,7 @@ void EmployeeDialog::refreshGroups()
     }
     QStringList &groups = m_screen->formState().groups;
     for (const QString &group : std::as_const(groups)) {
-        auto *chip = new QPushButton(group + u"  ×"_s, m_groupsRow);
+        auto *chip = new QPushButton(buttonText(group) + u"  ×"_s, m_groupsRow);
         chip->setObjectName(u"groupChip"_s);
         chip->setToolTip(u"Remove "_s + group);
         connect(chip, &QPushButton::clicked, this, [this, group] {
@@ -647,7 +648,7 @@ void EmployeeDialog::refreshGroups()
     auto *menu = new QMenu(add);
     for (const QString &group : fixedGroups())
         if (!groups.contains(group))
-            connect(menu->addAction(group), &QAction::triggered, this, [this, group] {
+            connect(menu->addAction(buttonText(group)), &QAction::triggered, this, [this, group] {
                 if (!m_screen->formState().groups.contains(group))
                     m_screen->formState().groups.append(group);
                 refreshGroups();
@@ -1080,11 +1081,15 @@ QCoro::Task<void> EmployeeDialog::loadPhoto()
             co_return;
         showPhoto(bytes);
     } catch (const RotaApiException &failure) {
-        if (self && failure.statusCode() != 404)
+        if (self && failure.statusCode() != 404 && !m_uploadedPhoto) {
+            showPhoto({}, true);
             m_photo->setToolTip(u"Photo unavailable — could not be loaded."_s);
+        }
     } catch (...) {
-        if (self)
+        if (self && !m_uploadedPhoto) {
+            showPhoto({}, true);
             m_photo->setToolTip(u"Photo unavailable — could not be loaded."_s);
+        }
     }
 }
 
@@ -1132,6 +1137,7 @@ QCoro::Task<void> EmployeeDialog::uploadPhoto()
         co_return;
     }
     m_uploadedPhoto = *jpeg;
+    m_photo->setToolTip(QString());
     showPhoto(*jpeg);
 }
 

@@ -74,7 +74,7 @@ private:
     QCoro::Task<bool> pushEmploymentDetails(EmployeeModel record);
     QCoro::Task<std::optional<QString>> moveToBranch(QString employeeId, std::optional<QString> from, std::optional<QString> to);
     QCoro::Task<QString> serverIdOf(EmployeeModel employee);
-    void showPhoto(const QByteArray &bytes);
+    void showPhoto(const QByteArray &bytes, bool broken = false);
 
     QPointer<EmployeesScreen> m_screen;
     bool m_saving = false;

@@ -453,7 +453,7 @@ QCoro::Task<void> EmployeesScreen::openLaterRecord(EmployeeModel employee, QStri
         co_return;
     }
     if (self)
-        openPlaceholder(title + u" — "_s + employee.name(), u"event_note"_s);
+        openPlaceholder(title, u"event_note"_s);
 }
 
 void EmployeesScreen::openPlaceholder(const QString &title, const QString &icon)
