@@ -8,6 +8,8 @@
 
 #include <QTimeZone>
 
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -90,6 +92,11 @@ TEST(EmployeeFormHolidays, TheMergeKeepsOthersChangesAndAppliesTheDialogs)
 
 TEST(EmployeeFormLeavers, BadgesAndPastLeaversFollowTheUkCalendar)
 {
+  const QByteArray zoneBefore = qgetenv("TZ");
+  for (const char *zone : {"Europe/London", "UTC", "America/New_York"}) {
+    qputenv("TZ", zone);
+    tzset();
+    SCOPED_TRACE(zone);
     const QDate today(2026, 3, 10);
     struct Case
     {
@@ -114,6 +121,9 @@ TEST(EmployeeFormLeavers, BadgesAndPastLeaversFollowTheUkCalendar)
         EXPECT_EQ(isPastLeaver(e, today), c.past) << c.end.toString(Qt::ISODate).toStdString();
     }
     EXPECT_FALSE(leaverBadge(stafftest::person(u"x"_s, u"Ben"_s), today).has_value());
+  }
+  qputenv("TZ", zoneBefore);
+  tzset();
 }
 
 TEST(EmployeeFormTexts, DuplicateConfirmationNamesAPastLeaver)

@@ -117,6 +117,13 @@ TEST_F(EmployeesScreenTest, DeleteOutcomes)
 
 TEST_F(EmployeesScreenTest, PrintIsRefusedUntilTheListHasLoaded)
 {
+    m_source.listPending = true;
+    auto waiting = make();
+    testsupport::runTask(waiting->printStaffReport());
+    EXPECT_EQ(bar(waiting.get()), u"Cannot print — the staff list is still loading."_s);
+    waiting.reset();
+
+    m_source = FakeStaffSource();
     auto screen = make();
     m_source.live->fail(u"denied"_s);
     testsupport::runTask(screen->printStaffReport());
@@ -239,6 +246,73 @@ TEST_F(EmployeesScreenTest, SaveStopsAndWarnsAsTheBackEndsAnswer)
         if (!c.closed)
             d->reject();
     }
+}
+
+TEST_F(EmployeesScreenTest, TheSiteFieldNeedsTwoSitesAndSaysWhenTheyCouldNotBeRead)
+{
+    const auto site = [](const QString &id, const QString &name) { return SiteModel(SiteModel::Fields{.id = id, .name = name}); };
+    struct Case
+    {
+        const char *name;
+        QList<SiteModel> sites;
+        bool fail;
+        bool field;
+        bool warning;
+    };
+    const std::vector<Case> cases = {
+        {"no site", {}, false, false, false},
+        {"one site", {site(u"s1"_s, u"North"_s)}, false, false, false},
+        {"two sites", {site(u"s1"_s, u"North"_s), site(u"s2"_s, u"South"_s)}, false, true, false},
+        {"unreadable", {}, true, false, true},
+    };
+    for (const Case &c : cases) {
+        m_source = FakeStaffSource();
+        m_source.staff = {person(u"a"_s, u"Ann Lee"_s)};
+        m_source.siteList = c.sites;
+        m_source.sitesFail = c.fail;
+        m_source.branches = {{u"a"_s, u"s2"_s}};
+        auto screen = make();
+        EmployeeDialog *d = open(*screen, m_source.staff.front());
+        auto *field = d->findChild<QComboBox *>(u"employeeSiteBranch"_s);
+        EXPECT_EQ(field != nullptr, c.field) << c.name;
+        EXPECT_EQ(d->findChild<QLabel *>(u"employeeBranchesUnreadable"_s) != nullptr, c.warning) << c.name;
+        if (field) {
+            EXPECT_EQ(field->currentText(), u"South"_s) << "opens at the person's branch";
+            EXPECT_EQ(field->itemText(0), u"No site"_s);
+            field->setCurrentIndex(0);
+            testsupport::runTask(d->save());
+            EXPECT_EQ(m_source.branchMoves, (QList<std::optional<QString>>{std::nullopt})) << "moved to no site";
+        }
+        d->reject();
+    }
+}
+
+TEST_F(EmployeesScreenTest, GoingBackFromADuplicateKeepsTheDialogOpenAndWritesNothing)
+{
+    EmployeeModel::Fields old = person(u"b"_s, u"Ben Ray"_s).fields();
+    old.email = u"ben@example.org"_s;
+    old.serviceEndDate = QDateTime(QDate(2025, 1, 31), QTime(0, 0), QTimeZone::utc());
+    m_source.staff = {EmployeeModel(old)};
+    auto screen = make();
+    EmployeeDialog *d = open(*screen);
+    fillNew(d, u"Benjamin Ray"_s);
+    screen->formState().dateOfBirth = QDate(1990, 4, 1);
+    edit(d, u"employeeEmail"_s)->setText(u" BEN@example.org "_s);
+    bool finished = false;
+    auto running = [&]() -> QCoro::Task<void> {
+        co_await d->save();
+        finished = true;
+    }();
+    QDialog *question = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = d->findChild<QDialog *>(u"duplicateStaffDialog"_s)) != nullptr; }, 2000));
+    EXPECT_EQ(question->findChild<QLabel *>(u"duplicateText"_s)->text().section(u".\n"_s, 0, 0),
+              u"Ben Ray (a past leaver) already has the same email address (ben@example.org)"_s);
+    QTest::mouseClick(question->findChild<QPushButton *>(u"duplicateBack"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 2000));
+    EXPECT_FALSE(m_source.calls.contains(u"createEmployee"_s));
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(edit(d, u"employeeName"_s)->text(), u"Benjamin Ray"_s);
+    EXPECT_TRUE(d->findChild<QPushButton *>(u"employeeSave"_s)->isEnabled());
 }
 
 TEST_F(EmployeesScreenTest, AppAccessFollowsTheStoredRecordAndTheLinkCodeDialogShowsTheCode)

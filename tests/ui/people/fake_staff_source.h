@@ -46,10 +46,13 @@ public:
             throw std::runtime_error("Connection refused");
     }
 
+    bool listPending = false; ///< the live list delivers nothing until the test sets it
+
     LiveValue<QList<EmployeeModel>> *employees(QObject *owner) override
     {
         live = new LiveValue<QList<EmployeeModel>>(owner);
-        live->set(staff);
+        if (!listPending)
+            live->set(staff);
         return live;
     }
     QCoro::Task<OrganizationModel> fetchOrganization() override
