@@ -78,6 +78,21 @@ TEST_F(EmployeesScreenTest, FiltersAndEmptyTexts)
     EXPECT_EQ(screen->emptyText(), u"No employees found"_s);
 }
 
+TEST_F(EmployeesScreenTest, AnUnreadOrganisationWarnsUntilARetryReadsIt)
+{
+    m_source.organisationFails = true;
+    auto screen = make();
+    EXPECT_TRUE(screen->organizationNotice()->isVisible());
+    EXPECT_TRUE(screen->dialogContext().organizationFailed);
+    EmployeeDialog *d = open(*screen);
+    EXPECT_NE(d->findChild<QLabel *>(u"employeeOrgWarning"_s), nullptr);
+    d->reject();
+    m_source.organisationFails = false;
+    QTest::mouseClick(screen->findChild<QPushButton *>(u"employeesOrgRetry"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->organizationNotice()->isVisible(); }, 2000));
+    EXPECT_FALSE(screen->dialogContext().organizationFailed);
+}
+
 TEST_F(EmployeesScreenTest, DeleteOutcomes)
 {
     struct Case

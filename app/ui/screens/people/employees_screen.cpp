@@ -21,6 +21,7 @@
 #include <QButtonGroup>
 #include <QDate>
 #include <QDialog>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -268,6 +269,7 @@ EmployeesScreen::EmployeesScreen(const std::optional<QString> &search, QWidget *
           this))
     , m_proxy(new EmployeeFilterProxy(this))
     , m_add(new QPushButton(u"Add Employee"_s, this))
+    , m_orgNotice(new QFrame(this))
 {
     setObjectName(u"employeesScreen"_s);
     setScreenTitle(u"Staff Management"_s);
@@ -313,9 +315,28 @@ EmployeesScreen::EmployeesScreen(const std::optional<QString> &search, QWidget *
     m_pages->addWidget(empty);
 
     m_load = new ScreenLoad(m_pages, {.emptyIcon = u"people"_s}, this);
+    // Stays until the settings are read: a Retry reads them again.
+    m_orgNotice->setObjectName(u"employeesOrgNotice"_s);
+    m_orgNotice->setProperty("role", u"notice"_s);
+    auto *notice = new QHBoxLayout(m_orgNotice);
+    notice->setContentsMargins(12, 6, 8, 6);
+    auto *noticeText = new QLabel(u"Could not load your organisation settings, so holiday units and pay may show in the wrong "
+                                  u"unit or currency."_s,
+                                  m_orgNotice);
+    noticeText->setProperty("role", u"warningNote"_s);
+    noticeText->setWordWrap(true);
+    auto *retry = new QPushButton(u"Retry"_s, m_orgNotice);
+    retry->setObjectName(u"employeesOrgRetry"_s);
+    retry->setProperty("variant", u"text"_s);
+    connect(retry, &QPushButton::clicked, this, [this] { loadOrganization(); });
+    notice->addWidget(noticeText, 1);
+    notice->addWidget(retry);
+    m_orgNotice->hide();
+
     auto *column = new QVBoxLayout();
     column->setContentsMargins(16, 12, 16, 8);
     column->setSpacing(8);
+    column->addWidget(m_orgNotice);
     column->addWidget(m_search);
     column->addWidget(m_load, 1);
     bodyLayout()->addLayout(column, 1);
@@ -688,13 +709,13 @@ QCoro::Task<void> EmployeesScreen::loadOrganization()
         m_context.currencyCode = org.currency();
         m_context.currencySymbol = employeesCurrencySymbol(org.currency());
         m_context.organizationFailed = false;
+        m_orgNotice->hide();
     } catch (...) {
         LoggerService::error(u"Could not load the organisation"_s, std::current_exception());
         if (!self)
             co_return;
         m_context.organizationFailed = true;
-        SnackBar::show(this, u"Could not load your organisation settings, so holiday units and pay may show in the wrong unit or currency."_s,
-                       SnackBar::Kind::warning, 8000);
+        m_orgNotice->show();
     }
 }
 

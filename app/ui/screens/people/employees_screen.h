@@ -56,6 +56,8 @@ public:
     static void registerForEmployees();
 
     StaffRecordsSource &source() const { return m_source; }
+    /// The notice shown while the organisation's settings could not be read (with its Retry).
+    QWidget *organizationNotice() const { return m_orgNotice; }
     const EmployeeDialogContext &dialogContext() const { return m_context; }
     /// The dialog's working values (refilled by every opening).
     EmployeeFormState &formState() { return m_form; }
@@ -113,6 +115,7 @@ private:
     RecordTableModel<EmployeeModel> *m_model;
     EmployeeFilterProxy *m_proxy;
     QPushButton *m_add;
+    QWidget *m_orgNotice;
     QAction *m_printAction = nullptr;
     QPointer<QDialog> m_dialog;
     LiveValue<QList<EmployeeModel>> *m_live = nullptr;
