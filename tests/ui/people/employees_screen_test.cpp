@@ -10,9 +10,13 @@
 #include "tests/support/run_task.h"
 #include "tests/ui/people/fake_staff_source.h"
 
+#include <QBuffer>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeZone>
@@ -91,6 +95,49 @@ TEST_F(EmployeesScreenTest, AnUnreadOrganisationWarnsUntilARetryReadsIt)
     QTest::mouseClick(screen->findChild<QPushButton *>(u"employeesOrgRetry"_s), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->organizationNotice()->isVisible(); }, 2000));
     EXPECT_FALSE(screen->dialogContext().organizationFailed);
+}
+
+TEST_F(EmployeesScreenTest, APickedPhotoIsSentAsJpegUnderAFixedName)
+{
+    m_source.staff = {person(u"a"_s, u"Ann Lee"_s)};
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    m_source.picked = PickedFile{png, u"../../holiday <b>snap</b>.png"_s};
+    auto screen = make();
+    EmployeeDialog *d = open(*screen, m_source.staff.front());
+    testsupport::runTask(d->uploadPhoto());
+    EXPECT_TRUE(m_source.calls.contains(u"upload:photo.jpg"_s));
+    EXPECT_TRUE(m_source.uploaded.startsWith("\xFF\xD8")) << "re-encoded as JPEG";
+    EXPECT_TRUE(d->findChild<QLabel *>(u"employeePhoto"_s)->property("hasPhoto").toBool());
+
+    m_source.calls.clear();
+    m_source.picked = PickedFile{QByteArray("not a picture"), u"x.png"_s};
+    testsupport::runTask(d->uploadPhoto());
+    EXPECT_FALSE(m_source.calls.contains(u"upload:photo.jpg"_s));
+}
+
+TEST_F(EmployeesScreenTest, ARowOpensItsMenuAndEditOpensTheDialog)
+{
+    m_source.staff = {person(u"a"_s, u"Ann Lee"_s)};
+    auto screen = make();
+    QListView *list = screen->listView();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    auto *menu = screen->findChild<QMenu *>(u"employeeRowMenu"_s);
+    ASSERT_NE(menu, nullptr);
+    QStringList labels;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            labels << a->text();
+    EXPECT_EQ(labels, (QStringList{u"Edit"_s, u"Right to work"_s, u"Live-in agreements"_s, u"Driving licence"_s,
+                                   u"Skills for Care record"_s, u"Delete"_s}));
+    menu->findChild<QAction *>(u"edit"_s)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->openDialog() != nullptr; }, 2000));
+    EXPECT_EQ(screen->openDialog()->findChild<QPushButton *>(u"employeeSave"_s)->text(), u"Update Employee"_s);
+    EXPECT_EQ(screen->openDialog()->findChild<QLineEdit *>(u"employeeName"_s)->text(), u"Ann Lee"_s);
 }
 
 TEST_F(EmployeesScreenTest, DeleteOutcomes)

@@ -139,9 +139,10 @@ public:
     {
         throw RotaApiException(404, QStringLiteral("Not found."));
     }
-    QCoro::Task<void> uploadPhoto(QString, QByteArray, QString fileName) override
+    QCoro::Task<void> uploadPhoto(QString, QByteArray jpeg, QString fileName) override
     {
         calls << QStringLiteral("upload:") + fileName;
+        uploaded = jpeg;
         co_return;
     }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
@@ -150,7 +151,9 @@ public:
         printed = request;
         co_return;
     }
-    QCoro::Task<std::optional<PickedFile>> pickPhoto() override { co_return std::nullopt; }
+    std::optional<PickedFile> picked;
+    QByteArray uploaded;
+    QCoro::Task<std::optional<PickedFile>> pickPhoto() override { co_return picked; }
 
     std::optional<PdfReportRequest> printed;
 };

@@ -298,6 +298,7 @@ EmployeesScreen::EmployeesScreen(const std::optional<QString> &search, QWidget *
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setMouseTracking(true);
     m_list->setAccessibleName(u"Staff"_s);
+    m_list->viewport()->installEventFilter(this);
     connect(m_list, &QListView::clicked, this, &EmployeesScreen::onRowClicked);
 
     auto *empty = new QWidget();
@@ -348,21 +349,8 @@ EmployeesScreen::EmployeesScreen(const std::optional<QString> &search, QWidget *
     m_add->raise();
     connect(m_add, &QPushButton::clicked, this, [this] { showEmployeeDialog(); });
 
-    m_live = m_source.employees(this);
-    m_load->follow<QList<EmployeeModel>>(m_live, [this](const QList<EmployeeModel> &staff) {
-        m_all = staff;
-        m_loaded = true;
-        m_streamError.reset();
-        m_model->setRecords(staff);
-        applyFilters();
-        return true;
-    });
-    connect(m_live, &LiveValueSignals::failed, this, [this](const QString &error) {
-        m_loaded = false;
-        m_streamError = error;
-        m_load->errorPage()->setMessage(u"Error: "_s + error);
-    });
-    m_load->setRetry([] {});
+    m_load->setRetry([this] { subscribe(); });
+    subscribe();
     applyFilters();
 
     loadOrganization();
@@ -371,6 +359,35 @@ EmployeesScreen::EmployeesScreen(const std::optional<QString> &search, QWidget *
 }
 
 EmployeesScreen::~EmployeesScreen() = default;
+
+void EmployeesScreen::subscribe()
+{
+    delete m_live;
+    m_live = m_source.employees(this);
+    const auto failed = [this](const QString &error) {
+        m_loaded = false;
+        m_streamError = error;
+        m_load->errorPage()->setMessage(u"Error: "_s + error);
+    };
+    m_load->follow<QList<EmployeeModel>>(m_live, [this](const QList<EmployeeModel> &staff) {
+        m_all = staff;
+        m_loaded = true;
+        m_streamError.reset();
+        m_model->setRecords(staff);
+        applyFilters();
+        return true;
+    });
+    connect(m_live, &LiveValueSignals::failed, this, failed);
+    if (m_live->hasFailed())
+        failed(m_live->error());
+}
+
+bool EmployeesScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_pressAt = static_cast<QMouseEvent *>(event)->position().toPoint();
+    return ShellScreen::eventFilter(watched, event);
+}
 
 void EmployeesScreen::registerForEmployees()
 {
@@ -431,7 +448,7 @@ void EmployeesScreen::onRowClicked(const QModelIndex &index)
     if (!index.isValid())
         return;
     const EmployeeModel employee = m_model->at(m_proxy->mapToSource(index).row());
-    const QPoint at = m_list->viewport()->mapFromGlobal(QCursor::pos());
+    const QPoint at = m_pressAt;
     const auto [calendar, menu] = employeeTileButtons(m_list->visualRect(index));
     if (calendar.contains(at)) {
         openLaterRecord(employee, u"Edit Availability"_s);

@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QDialog>
+#include <QPoint>
 #include <QPointer>
 
 #include <optional>
@@ -82,6 +83,7 @@ public:
 
 private:
     void buildActions();
+    void subscribe();
     void applyFilters();
     void onRowClicked(const QModelIndex &index);
     void openMenu(const EmployeeModel &employee, const QPoint &at);
@@ -95,6 +97,7 @@ private:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     StaffRecordsSource &m_source;
@@ -119,4 +122,5 @@ private:
     QAction *m_printAction = nullptr;
     QPointer<QDialog> m_dialog;
     LiveValue<QList<EmployeeModel>> *m_live = nullptr;
+    QPoint m_pressAt;
 };
