@@ -44,6 +44,13 @@ std::optional<double> placesNumber(const Json &object, const char *key)
     return it->get<double>();
 }
 
+// The key travels in a header: a redirect is answered as a failure rather than followed, so the key is
+// never sent to an address other than the configured one.
+void placesNoRedirects(QNetworkRequest &request)
+{
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+}
+
 // Stops reading an answer once it passes the cap, whatever its headers announced.
 QNetworkReply *placesCapped(QNetworkReply *reply)
 {
@@ -164,6 +171,7 @@ GooglePlacesApi::~GooglePlacesApi() = default;
 QCoro::Task<QList<PlaceSuggestion>> GooglePlacesApi::autocomplete(QString input, QString sessionToken)
 {
     QNetworkRequest request(placesUrl(m_base, u"/v1/places:autocomplete"_s));
+    placesNoRedirects(request);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader(QByteArrayLiteral("X-Goog-Api-Key"), m_key.toUtf8());
     Json body = Json::object();
@@ -187,6 +195,7 @@ QCoro::Task<std::optional<PlaceDetails>> GooglePlacesApi::placeDetails(QString p
 {
     QNetworkRequest request(placesUrl(m_base, u"/v1/places/"_s + rotaapi::pathSegment(placeId),
                                       rotaapi::queryString({{u"sessionToken"_s, sessionToken}}).mid(1)));
+    placesNoRedirects(request);
     request.setRawHeader(QByteArrayLiteral("X-Goog-Api-Key"), m_key.toUtf8());
     request.setRawHeader(QByteArrayLiteral("X-Goog-FieldMask"), QByteArrayLiteral("id,formattedAddress,location"));
     QNetworkReply *reply = placesCapped(m_network->get(request));

@@ -87,6 +87,22 @@ TEST(GooglePlacesApiTest, AnswersOfOtherShapesGiveNoSuggestionsAndRefusalsCarryS
     }
 }
 
+TEST(GooglePlacesApiTest, ARedirectIsAFailureAndTheKeyGoesNowhereElse)
+{
+    rotaapitest::ScriptedHttpServer elsewhere;
+    elsewhere.script({jsonAnswer(200, R"({"suggestions": []})")});
+    rotaapitest::ScriptedHttpServer server;
+    server.script({rotaapitest::httpAnswer(307, {}, {{"Location", elsewhere.baseUrl(u"/v1/places:autocomplete"_s).toUtf8()}})});
+    GooglePlacesApi api(QUrl(server.baseUrl(QString())), u"secret-key"_s);
+    try {
+        rotaapitest::runTask(api.autocomplete(u"abc"_s, u"t"_s));
+        ADD_FAILURE() << "a redirect was followed";
+    } catch (const PlacesApiException &e) {
+        EXPECT_EQ(e.statusCode(), 307);
+    }
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
 TEST(GooglePlacesApiTest, DetailsAskForThreeFieldsOfAnEncodedPlaceIdWithTheSessionToken)
 {
     rotaapitest::ScriptedHttpServer server;
