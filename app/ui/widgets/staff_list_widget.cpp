@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
@@ -184,10 +185,7 @@ StaffListWidget::StaffListWidget(Options options, QWidget *parent)
     m_list->setMouseTracking(true);
     m_list->setAccessibleName(u"Staff"_s);
     connect(m_list, &QListView::clicked, this, &StaffListWidget::activate);
-    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) {
-        if (QApplication::keyboardModifiers() == Qt::NoModifier && m_list->hasFocus())
-            activate(index);
-    });
+    m_list->installEventFilter(this); // Return, Enter and Space act on the current row, as a tap does
 
     m_load = new ScreenLoad(m_list, {.emptyIcon = u"people"_s}, this);
     m_load->setRetry([this] { subscribe(); });
@@ -261,6 +259,18 @@ void StaffListWidget::activate(const QModelIndex &index)
         page->resize(window()->size());
         page->show();
     }
+}
+
+bool StaffListWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && m_list->currentIndex().isValid()) {
+            activate(m_list->currentIndex());
+            return true;
+        }
+    }
+    return ShellScreen::eventFilter(watched, event);
 }
 
 void StaffListWidget::toggle(const QString &id)

@@ -69,6 +69,9 @@ public:
     /// The ids of the rows shown now, in order.
     QStringList shownIds() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void subscribe();
     void activate(const QModelIndex &index);

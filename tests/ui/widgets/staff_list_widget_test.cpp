@@ -90,6 +90,12 @@ TEST_F(StaffListWidgetTest, TapsKeepTheSelectionInOrderAcrossSearchesAndReportOn
     m_live->set({staffMember(u"a"_s, u"Carla Jones"_s, u"Nurse"_s)});
     EXPECT_EQ(w->selectedIds(), (QStringList{u"a"_s, u"b"_s}));
     EXPECT_EQ(reported.size(), 2);
+
+    // The keyboard acts as a tap on the current row.
+    w->searchField()->clear();
+    w->listView()->setCurrentIndex(w->listView()->model()->index(0, 0));
+    QTest::keyClick(w->listView(), Qt::Key_Space);
+    EXPECT_EQ(reported.last(), QStringList{u"b"_s});
 }
 
 TEST_F(StaffListWidgetTest, BrowseModeWithoutAPageDoesNothingAndWithOneOpensIt)
