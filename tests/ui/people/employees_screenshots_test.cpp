@@ -32,6 +32,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,6 +142,9 @@ TEST(EmployeesScreenshots, RealRunOnTheDemoOrganisation)
         ASSERT_NE(edit, nullptr);
         EXPECT_TRUE(QTest::qWaitFor([&] { return edit->findChild<QLabel *>(u"employeePhoto"_s)->property("hasPhoto").toBool(); }, 5000));
         shotSave(edit, out + u"/employee_dialog_edit"_s + suffix);
+        if (auto *scroll = edit->findChild<QScrollArea *>())
+            scroll->ensureWidgetVisible(edit->findChild<QPushButton *>(u"emailConnectInstructions"_s), 20, 120);
+        shotSave(edit, out + u"/employee_dialog_app_access"_s + suffix);
         testsupport::runTask(edit->generateLinkCode());
         auto *code = edit->findChild<QDialog *>(u"linkCodeDialog"_s);
         ASSERT_NE(code, nullptr);
