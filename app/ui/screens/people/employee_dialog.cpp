@@ -40,6 +40,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
@@ -1108,7 +1111,10 @@ QCoro::Task<void> EmployeeDialog::uploadPhoto()
     }
     if (!self || !picked)
         co_return;
-    const std::optional<QByteArray> jpeg = employeeJpeg(picked->bytes);
+    // Decoding and re-encoding a large picture happens off the window's thread.
+    const std::optional<QByteArray> jpeg = co_await QtConcurrent::run(&employeeJpeg, picked->bytes);
+    if (!self)
+        co_return;
     if (!jpeg) {
         SnackBar::show(this, u"Photo upload failed: the file is not a picture that can be read."_s, SnackBar::Kind::error);
         co_return;
