@@ -52,6 +52,7 @@ protected:
         ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
         const CloudOptions cloud = CloudOptions::loopback(m_backend->baseUrl(), u"local-key"_s, m_backend->projectId(),
                                                           m_backend->defaultBucket());
+        m_cloudBefore = CloudOptions::active();
         CloudOptions::setActive(cloud);
         CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
         DocumentStore::install(nullptr);
@@ -77,6 +78,7 @@ protected:
         PreferenceStore::install(nullptr);
         m_rota.reset();
         m_backend.reset();
+        CloudOptions::setActive(m_cloudBefore);
     }
 
     /// The server's staff row of that name: email, phone, address, site id and terms.
@@ -92,6 +94,7 @@ protected:
     static QString bar(QWidget *w) { return SnackBar::current(w) ? SnackBar::current(w)->text() : QString(); }
 
     QTemporaryDir m_dir;
+    CloudOptions m_cloudBefore;
     std::unique_ptr<backend::LocalBackend> m_backend;
     std::unique_ptr<backend::rota::RotaServer> m_rota;
 };
