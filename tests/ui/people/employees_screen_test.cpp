@@ -18,6 +18,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 
@@ -71,6 +72,7 @@ TEST_F(EmployeesScreenTest, FiltersAndEmptyTexts)
     anna.contractStatus = u"active"_s;
     m_source.staff = {person(u"1"_s, u"Joanne Hill"_s), EmployeeModel(anna), person(u"3"_s, u"Ben Ray"_s)};
     auto screen = make();
+    QSignalSpy resets(screen->listView()->model(), &QAbstractItemModel::modelReset);
     EXPECT_EQ(screen->visibleIds(), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
     screen->searchField()->setText(u"ann"_s);
     EXPECT_EQ(screen->visibleIds(), (QStringList{u"1"_s, u"2"_s}));
@@ -80,6 +82,7 @@ TEST_F(EmployeesScreenTest, FiltersAndEmptyTexts)
     EXPECT_EQ(screen->emptyText(), u"No employees match your search or filters"_s);
     m_source.live->set({});
     EXPECT_EQ(screen->emptyText(), u"No employees found"_s);
+    EXPECT_EQ(resets.count(), 0) << "rows change one by one, never by a reset";
 }
 
 TEST_F(EmployeesScreenTest, AnUnreadOrganisationWarnsUntilARetryReadsIt)

@@ -18,6 +18,7 @@
 #include "app/ui/screens/people/employee_dialog.h"
 #include "app/ui/screens/people/employees_screen.h"
 #include "app/ui/widgets/address_autocomplete_field.h"
+#include "app/ui/widgets/staff_list_widget.h"
 #include "platform/stores/memory_preference_store.h"
 #include "platform/stores/memory_protected_store.h"
 #include "platform/stores/protected_store.h"
@@ -36,6 +37,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,18 @@ TEST(EmployeesScreenshots, RealRunOnTheDemoOrganisation)
         code->reject();
         edit->reject();
         QCoreApplication::processEvents();
+
+        // The staff list picker in selection mode, as the groups and team-leader screens use it.
+        QDialog pickerDialog(&layout);
+        auto *pickerLayout = new QVBoxLayout(&pickerDialog);
+        const QStringList some = screen->visibleIds().mid(1, 3);
+        auto *picker = new StaffListWidget({.selectionMode = true, .initialSelectedIds = some}, &pickerDialog);
+        pickerLayout->addWidget(picker);
+        pickerDialog.resize(460, 600);
+        pickerDialog.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picker->shownIds().size() > 10; }, 10000));
+        shotSave(&pickerDialog, out + u"/staff_list_picker"_s + suffix);
+        pickerDialog.reject();
     }
     testsupport::runTask(auth.signOut());
     PreferenceStore::install(nullptr);
