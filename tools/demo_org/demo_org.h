@@ -13,6 +13,7 @@
 //   seedServerPeople   staff and clients resolved on the rota server, shift-type allowances
 //   seedAdjustments    one workplace adjustment (rota server: waits)
 //   seedTraining       training and credentials with one expired record (rota server: waits)
+//   seedStaffRecords   leavers, usernames, employment types and staff photos (demo_org_staff_records.cpp)
 #pragma once
 
 #include "app/models/employee_model.h"
@@ -43,6 +44,7 @@ QCoro::Task<void> seedClients(DemoContext &ctx);
 QCoro::Task<void> seedServerPeople(DemoContext &ctx);
 QCoro::Task<void> seedAdjustments(DemoContext &ctx);
 QCoro::Task<void> seedTraining(DemoContext &ctx);
+QCoro::Task<void> seedStaffRecords(DemoContext &ctx);
 
 /// Prints one line of progress.
 void say(const QString &line);

@@ -10,6 +10,8 @@ using namespace Qt::StringLiterals;
 SnackBar::SnackBar(QWidget *window, const QString &text, Kind kind) : QLabel(text, window), m_kind(kind)
 {
     setObjectName(u"snackBar"_s);
+    // Messages carry names and server texts: never read as rich text.
+    setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The application style sheet colours each kind in the theme's own colours.

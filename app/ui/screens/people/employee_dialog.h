@@ -1,0 +1,112 @@
+// The employee dialog: the form of one staff member over the staff screen's working values, its save
+// (document store first, then the server's pay terms and branch), the photo and, for a saved person,
+// the app-access block (link code, WhatsApp invitation, e-mailed connect instructions).
+#pragma once
+
+#include "app/models/employee_model.h"
+#include "app/models/staff_client_results.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <optional>
+
+namespace QCoro { template<typename T> class Task; }
+class EmployeesScreen;
+class FormField;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QVBoxLayout;
+class AddressAutocompleteField;
+struct DuplicateStaffMatch;
+
+class EmployeeDialog final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EmployeeDialog)
+
+public:
+    explicit EmployeeDialog(EmployeesScreen *screen);
+    ~EmployeeDialog() override;
+
+    /// Checks every field and shows the messages; true when all pass.
+    bool validate();
+    /// The save of the button (ignored while one runs).
+    QCoro::Task<void> save();
+    bool isSaving() const { return m_saving; }
+
+    QCoro::Task<void> generateLinkCode();
+    QCoro::Task<void> sendLinkCodeOnWhatsApp();
+    QCoro::Task<void> sendConnectInstructions();
+    QCoro::Task<void> uploadPhoto();
+
+    /// The duplicate confirmation: true to save anyway; false (or none when dismissed) to go back.
+    QCoro::Task<std::optional<bool>> confirmDuplicate(DuplicateStaffMatch match);
+    /// Adds the days of a picked range (or one day when `last` is none) to the holiday list.
+    void addHolidays(const QDate &first, const std::optional<QDate> &last = std::nullopt);
+    void removeHoliday(int row);
+
+    FormField *field(const QString &name) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build();
+    void buildPhoto(QVBoxLayout *form);
+    void buildAppAccess(QVBoxLayout *form);
+    void refreshDates();
+    void refreshPhone();
+    void refreshRole();
+    void refreshHolidays();
+    void refreshGroups();
+    void refreshAccrual();
+    void refreshStatusCaption();
+    void collect();
+    QCoro::Task<void> loadPhoto();
+    QCoro::Task<void> pickDate(QString which);
+    QCoro::Task<void> pickRange();
+    static void endSave(const QPointer<EmployeeDialog> &self);
+    QCoro::Task<bool> pushEmploymentDetails(EmployeeModel record);
+    QCoro::Task<std::optional<QString>> moveToBranch(QString employeeId, std::optional<QString> from, std::optional<QString> to);
+    QCoro::Task<QString> serverIdOf(EmployeeModel employee);
+    void showPhoto(const QByteArray &bytes, bool broken = false);
+
+    QPointer<EmployeesScreen> m_screen;
+    bool m_saving = false;
+    bool m_uploading = false;
+    bool m_photoRequested = false;
+    std::optional<QByteArray> m_uploadedPhoto;
+
+    QPushButton *m_saveButton = nullptr;
+    QLabel *m_photo = nullptr;
+    QPushButton *m_uploadButton = nullptr;
+    QLineEdit *m_name = nullptr, *m_dob = nullptr, *m_start = nullptr, *m_email = nullptr, *m_mobile = nullptr;
+    QComboBox *m_country = nullptr;
+    QLabel *m_mobileCaption = nullptr;
+    QCheckBox *m_whatsapp = nullptr;
+    QLabel *m_whatsappCaption = nullptr;
+    AddressAutocompleteField *m_address = nullptr;
+    QLineEdit *m_username = nullptr;
+    QComboBox *m_roleChoice = nullptr;
+    QLineEdit *m_otherRole = nullptr;
+    QComboBox *m_site = nullptr;
+    QComboBox *m_employment = nullptr, *m_accrual = nullptr, *m_status = nullptr;
+    QLabel *m_accrualNote = nullptr;
+    QLineEdit *m_contractHours = nullptr, *m_minHours = nullptr, *m_maxHours = nullptr;
+    QLineEdit *m_hourly = nullptr, *m_otThreshold = nullptr, *m_otMultiplier = nullptr, *m_otRate = nullptr;
+    QLineEdit *m_entitlement = nullptr;
+    QLineEdit *m_endDate = nullptr;
+    QListWidget *m_holidayList = nullptr;
+    QLabel *m_noHolidays = nullptr;
+    QWidget *m_groupsRow = nullptr;
+};
+
+namespace EmployeeDialogs {
+/// The dialog of a newly issued link code: the code, its validity, Close and Copy code.
+QDialog *showLinkCode(QWidget *over, const LinkCode &code);
+} // namespace EmployeeDialogs
