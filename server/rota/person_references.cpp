@@ -3,6 +3,7 @@
 #include "server/rota/note_routes.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"
+#include "server/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/task_routes.h"
 #include "server/rota/training_routes.h"
@@ -57,13 +58,13 @@ PersonReferenceCheck recordListCheck(const char *what, const RecordKind &kind, c
 const std::vector<PersonReferenceCheck> &personReferenceChecks(PersonKind kind)
 {
     static const std::vector<PersonReferenceCheck> staff{
-        // ROTA SHIFTS go first: recordFieldCheck("rota shifts", <shift kind>, "<assigned staff id field>"),
+        recordFieldCheck("rota shifts", RotaShiftStore::shiftKind(), "staff_id"),
         recordFieldCheck("compliance records", complianceRecordKind(), "staff_id"),
         recordListCheck("trainings", trainingKind(), "assigned_staff_ids"),
         recordFieldCheck("checklist completions", checklistCompletionKind(), "staff_id"),
     };
     static const std::vector<PersonReferenceCheck> clients{
-        // ROTA SHIFTS go first: recordFieldCheck("rota shifts", <shift kind>, "<client id field>"),
+        recordFieldCheck("rota shifts", RotaShiftStore::shiftKind(), "client_id"),
         recordFieldCheck("handover notes", handoverNoteKind(), "site_id"),
         recordFieldCheck("task assignments", taskAssignmentKind(), "site_id"),
         recordFieldCheck("checklist assignments", checklistAssignmentKind(), "site_id"),

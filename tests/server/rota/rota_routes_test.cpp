@@ -307,4 +307,25 @@ TEST_F(RotaRoutesTest, TheWorkingTimeCheckAveragesPublishedHoursOverTheReference
     EXPECT_DOUBLE_EQ(check.json["staff"][0]["current_average_weekly_hours"].get<double>(), 0.0);
 }
 
+// A person on a saved rota is not deleted from under it: the bulk deletes keep them and say why.
+TEST_F(RotaRoutesTest, PeopleOnARotaAreKeptByTheBulkDeletes)
+{
+    const std::string day = dayAfterToday(9);
+    ASSERT_EQ(save(client, day, day, Json::array({item(day, early, ann)})).status, 200);
+
+    const Reply staff = api("POST", QStringLiteral("/admin/staff/bulk-delete"), m_org.token,
+                            Json{{"staff_ids", Json::array({ann, bo})}});
+    ASSERT_EQ(staff.status, 200) << staff.body.toStdString();
+    EXPECT_EQ(staff.json["results"][0]["status"], "blocked");
+    EXPECT_EQ(staff.json["results"][0]["error"], "Kept: rota shifts on this server still refer to them.");
+    EXPECT_EQ(staff.json["results"][1]["status"], "deleted");
+
+    const Reply clients = api("POST", QStringLiteral("/admin/clients/bulk-delete"), m_org.token,
+                              Json{{"site_ids", Json::array({client, otherClient})}});
+    ASSERT_EQ(clients.status, 200) << clients.body.toStdString();
+    EXPECT_EQ(clients.json["results"][0]["status"], "blocked");
+    EXPECT_EQ(clients.json["results"][0]["error"], "Kept: rota shifts on this server still refer to them.");
+    EXPECT_EQ(clients.json["results"][1]["status"], "deleted");
+}
+
 } // namespace
