@@ -428,6 +428,11 @@ RotaJson orgComplianceAnswer(const QString &orgUid, const RotaJson &settings)
 
 } // namespace
 
+RotaJson complianceSettings(OrganisationStore &store, const QString &orgUid)
+{
+    return orgComplianceAnswer(orgUid, store.section(orgUid, complianceSection, orgComplianceDefaults()));
+}
+
 HttpResponse OrganisationRoutes::getCompliance(const RotaCall &call)
 {
     OrganisationStore store(m_server.store().database());

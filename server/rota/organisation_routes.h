@@ -7,12 +7,18 @@
 #pragma once
 
 #include "server/core/http_frame.h"
+#include "server/rota/rota_http.h"
 
 namespace backend::rota {
 
+class OrganisationStore;
 class RotaServer;
 class RouteTable;
 struct RotaCall;
+
+/// The organisation's compliance thresholds as GET "/admin/compliance/settings" answers them (with
+/// "defaults_basis" and "disclaimer"), for the families that measure against them.
+RotaJson complianceSettings(OrganisationStore &store, const QString &orgUid);
 
 class OrganisationRoutes
 {
