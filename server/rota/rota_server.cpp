@@ -17,7 +17,6 @@
 #include "server/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/shift_change_routes.h"
-#include "server/rota/shift_change_store.h"
 #include "server/rota/shift_type_routes.h"
 #include "server/rota/site_routes.h"
 #include "server/rota/care_routes.h"
@@ -242,7 +241,6 @@ void RotaServer::addRoutes()
     m_organisation->addRoutes(m_routes);
     m_care->addRoutes(m_routes);
     m_liveIn->addRoutes(m_routes);
-    ShiftChangeStore::registerKinds(*this);
     m_shiftChanges->addRoutes(m_routes);
 }
 

@@ -4,6 +4,7 @@
 #include "app/models/wire_json.h"
 #include "app/services/core/rota/shift_length.h"
 #include "app/services/core/uk_wall_clock.h"
+#include "server/rota/evidence_register_routes.h"
 #include "server/rota/people_store.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"
@@ -184,8 +185,17 @@ double shiftChangeNoticeHours(const QString &startsAt, const QDateTime &now)
     return std::round(static_cast<double>(now.msecsTo(shiftChangeInstant(startsAt))) / 36'000.0) / 100.0;
 }
 
+ShiftChangeRoutes::ShiftChangeRoutes(RotaServer &server)
+    : m_server(server), m_registers(std::make_unique<EvidenceRegisterRoutes>(server))
+{
+}
+
+ShiftChangeRoutes::~ShiftChangeRoutes() = default;
+
 void ShiftChangeRoutes::addRoutes(RouteTable &routes)
 {
+    ShiftChangeStore::registerKinds(m_server);
+    m_registers->addRoutes(routes);
     routes.add("GET", QStringLiteral("/admin/open-shifts"), Access::Session, [this](const RotaCall &c) { return listOffers(c); });
     routes.add("POST", QStringLiteral("/admin/open-shifts"), Access::Session, [this](const RotaCall &c) { return createOffer(c); });
     routes.add("POST", QStringLiteral("/admin/open-shifts/{offerId}/withdraw"), Access::Session,

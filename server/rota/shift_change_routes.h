@@ -11,10 +11,12 @@
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace backend::rota {
 
+class EvidenceRegisterRoutes;
 class RotaServer;
 class RotaShiftStore;
 class RouteTable;
@@ -36,9 +38,10 @@ double shiftChangeNoticeHours(const QString &startsAt, const QDateTime &now);
 class ShiftChangeRoutes
 {
 public:
-    explicit ShiftChangeRoutes(RotaServer &server) : m_server(server) {}
+    explicit ShiftChangeRoutes(RotaServer &server);
+    ~ShiftChangeRoutes();
 
-    /// Adds the routes (any office-staff member).
+    /// Adds the routes (any office-staff member), with the evidence registers.
     void addRoutes(RouteTable &routes);
 
 private:
@@ -50,6 +53,7 @@ private:
     HttpResponse cancelShift(const RotaCall &call);
 
     RotaServer &m_server;
+    std::unique_ptr<EvidenceRegisterRoutes> m_registers;
 };
 
 } // namespace backend::rota

@@ -85,7 +85,7 @@ const RecordKind &ShiftChangeStore::assessmentKind()
                    changeField("period_end", FieldType::Date), changeField("reference_weeks", FieldType::Integer),
                    changeField("avg_weekly_hours", FieldType::Number), changeField("contracted_hours", FieldType::Number),
                    changeField("low_hours_threshold", FieldType::Number), changeField("qualifies", FieldType::Flag),
-                   changeText("rationale", 2000), changeStamp("assessed_at"),
+                   changeText("rationale", 2000), changeField("assessed_at", FieldType::Instant),
                    changeField("suggested_weekly_hours", FieldType::Number), changeText("recorded_by_office_staff_id")},
         .filters = {{"staff_id", "staff_id"}},
         .order = {{"assessed_at", true}},
@@ -100,7 +100,7 @@ const RecordKind &ShiftChangeStore::hoursOfferKind()
         .notFound = "Offer not found.",
         .fields = {changeText("staff_id"), changeText("staff_name"), changeText("assessment_id"), changeText("event"),
                    changeField("offered_weekly_hours", FieldType::Number), changeField("effective_on", FieldType::Instant),
-                   changeText("recorded_by_office_staff_id"), changeText("recorded_by_name"), changeStamp("recorded_at"),
+                   changeText("recorded_by_office_staff_id"), changeText("recorded_by_name"), changeField("recorded_at", FieldType::Instant),
                    changeText("note", 2000)},
         .filters = {{"staff_id", "staff_id"}},
         .order = {{"recorded_at", true}},
@@ -188,7 +188,9 @@ void ShiftChangeStore::setSwap(const QString &orgUid, const QString &swapId, con
 
 RotaJson ShiftChangeStore::addAssessment(const StaffCaller &caller, const RotaJson &body)
 {
-    return RecordStore(m_db, assessmentKind()).create(caller, body);
+    RotaJson stamped = body;
+    stamped["assessed_at"] = rotaNowText().toStdString();
+    return RecordStore(m_db, assessmentKind()).create(caller, stamped);
 }
 
 std::optional<RotaJson> ShiftChangeStore::assessment(const QString &orgUid, const QString &assessmentId)
@@ -204,7 +206,9 @@ RotaJson ShiftChangeStore::assessments(const QString &orgUid, const std::optiona
 
 RotaJson ShiftChangeStore::addHoursOffer(const StaffCaller &caller, const RotaJson &body)
 {
-    return RecordStore(m_db, hoursOfferKind()).create(caller, body);
+    RotaJson stamped = body;
+    stamped["recorded_at"] = rotaNowText().toStdString();
+    return RecordStore(m_db, hoursOfferKind()).create(caller, stamped);
 }
 
 RotaJson ShiftChangeStore::hoursOffers(const QString &orgUid)
