@@ -4,6 +4,7 @@
 #include "app/models/wire_json.h"
 #include "app/services/core/rota/shift_length.h"
 #include "app/services/core/uk_wall_clock.h"
+#include "server/rota/awake_period_routes.h"
 #include "server/rota/evidence_register_routes.h"
 #include "server/rota/people_store.h"
 #include "server/rota/record_store.h"
@@ -186,7 +187,8 @@ double shiftChangeNoticeHours(const QString &startsAt, const QDateTime &now)
 }
 
 ShiftChangeRoutes::ShiftChangeRoutes(RotaServer &server)
-    : m_server(server), m_registers(std::make_unique<EvidenceRegisterRoutes>(server))
+    : m_server(server), m_registers(std::make_unique<EvidenceRegisterRoutes>(server)),
+      m_awake(std::make_unique<AwakePeriodRoutes>(server))
 {
 }
 
@@ -196,6 +198,7 @@ void ShiftChangeRoutes::addRoutes(RouteTable &routes)
 {
     ShiftChangeStore::registerKinds(m_server);
     m_registers->addRoutes(routes);
+    m_awake->addRoutes(routes);
     routes.add("GET", QStringLiteral("/admin/open-shifts"), Access::Session, [this](const RotaCall &c) { return listOffers(c); });
     routes.add("POST", QStringLiteral("/admin/open-shifts"), Access::Session, [this](const RotaCall &c) { return createOffer(c); });
     routes.add("POST", QStringLiteral("/admin/open-shifts/{offerId}/withdraw"), Access::Session,

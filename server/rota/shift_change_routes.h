@@ -16,6 +16,7 @@
 
 namespace backend::rota {
 
+class AwakePeriodRoutes;
 class EvidenceRegisterRoutes;
 class RotaServer;
 class RotaShiftStore;
@@ -41,7 +42,7 @@ public:
     explicit ShiftChangeRoutes(RotaServer &server);
     ~ShiftChangeRoutes();
 
-    /// Adds the routes (any office-staff member), with the evidence registers.
+    /// Adds the routes (any office-staff member), with the evidence registers and awake periods.
     void addRoutes(RouteTable &routes);
 
 private:
@@ -54,6 +55,7 @@ private:
 
     RotaServer &m_server;
     std::unique_ptr<EvidenceRegisterRoutes> m_registers;
+    std::unique_ptr<AwakePeriodRoutes> m_awake;
 };
 
 } // namespace backend::rota

@@ -5,6 +5,7 @@
 
 #include "server/rota/record_store.h"
 #include "server/rota/rota_shift_store.h"
+#include "server/rota/shift_change_store.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -77,6 +78,11 @@ protected:
         m_ids[QStringLiteral("templateId")] = task.json.value("id", std::string());
         m_ids[QStringLiteral("occurrenceId")] = m_ids[QStringLiteral("templateId")] + "~2026-01-01~";
         m_ids[QStringLiteral("shiftId")] = publishedShiftOf(org, m_ids[QStringLiteral("staffId")], m_ids[QStringLiteral("clientSiteId")]);
+        const backend::rota::StaffCaller staffApp{org.owner.uid, QString(), false, QString()};
+        m_ids[QStringLiteral("periodId")] =
+            backend::rota::ShiftChangeStore(m_rota->store().database())
+                .addAwakePeriod(staffApp, QString::fromStdString(m_ids[QStringLiteral("shiftId")]),
+                                Json{{"staff_id", m_ids[QStringLiteral("staffId")]}, {"started_at", "2026-01-01T00:00:00Z"}})["id"];
     }
 
     /// A published shift (with its working copy) of the staff member at the client, tomorrow 08:00-16:00 UTC.
