@@ -21,6 +21,7 @@
 #include "server/rota/site_routes.h"
 #include "server/rota/care_routes.h"
 #include "server/rota/live_in_routes.h"
+#include "server/rota/rota_routes.h"
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
@@ -167,6 +168,7 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
       m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this)),
       m_organisation(std::make_unique<OrganisationRoutes>(*this)), m_sites(std::make_unique<SiteRoutes>(*this)),
       m_care(std::make_unique<CareRoutes>(*this)), m_liveIn(std::make_unique<LiveInRoutes>(*this)),
+      m_rota(std::make_unique<RotaRoutes>(*this)),
       m_shiftChanges(std::make_unique<ShiftChangeRoutes>(*this)),
       m_throttle(std::make_unique<SignInThrottle>())
 {
@@ -241,6 +243,7 @@ void RotaServer::addRoutes()
     m_organisation->addRoutes(m_routes);
     m_care->addRoutes(m_routes);
     m_liveIn->addRoutes(m_routes);
+    m_rota->addRoutes(m_routes);
     m_shiftChanges->addRoutes(m_routes);
 }
 

@@ -37,6 +37,7 @@ class SiteRoutes;
 class ShiftChangeRoutes;
 class CareRoutes;
 class LiveInRoutes;
+class RotaRoutes;
 struct RotaCall;
 
 /// The office-staff member behind a verified session token.
@@ -119,6 +120,7 @@ private:
     std::unique_ptr<SiteRoutes> m_sites;
     std::unique_ptr<CareRoutes> m_care;
     std::unique_ptr<LiveInRoutes> m_liveIn;
+    std::unique_ptr<RotaRoutes> m_rota;
     std::unique_ptr<ShiftChangeRoutes> m_shiftChanges;
     std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account and per peer (429 past the limit)
     RouteTable m_routes;

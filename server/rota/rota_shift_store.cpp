@@ -311,6 +311,23 @@ RotaShift RotaShiftStore::insertPublished(const QString &orgUid, RotaShift shift
     return shift;
 }
 
+RotaShift RotaShiftStore::publishCopy(const QString &orgUid, const RotaShift &copy, const QString &publishedAt)
+{
+    RotaShift published = copy;
+    published.id = mintId();
+    published.draft = false;
+    published.state = QStringLiteral("scheduled");
+    published.publishedAt = publishedAt;
+    published.publishedId.reset();
+    published.updatedAt = publishedAt;
+    m_db.transaction([&] {
+        shiftStoreInsert(m_db, orgUid, published);
+        m_db.exec(QStringLiteral("UPDATE rota_shifts SET published_id = ?, published_at = ? WHERE org_uid = ? AND id = ?"),
+                  {published.id, publishedAt, orgUid, copy.id});
+    });
+    return published;
+}
+
 void RotaShiftStore::updateShift(const QString &orgUid, const RotaShift &s)
 {
     m_db.transaction([&] {
@@ -385,6 +402,11 @@ OfferLedgerRow RotaShiftStore::addOffer(const QString &orgUid, OfferLedgerRow ro
                    row.metThreshold ? 1 : 0, row.channel, row.delivered ? 1 : 0, row.payloadHash, row.recordedAt});
     });
     return row;
+}
+
+bool RotaShiftStore::hasOffer(const QString &orgUid, const QString &shiftId)
+{
+    return count(QStringLiteral("SELECT COUNT(*) FROM shift_offer_ledger WHERE org_uid = ? AND shift_id = ?"), {orgUid, shiftId}) > 0;
 }
 
 QList<OfferLedgerRow> RotaShiftStore::offers(const QString &orgUid, const QString &fromDate, const QString &toDate)

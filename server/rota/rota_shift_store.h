@@ -132,6 +132,9 @@ public:
     /// Writes a published shift (minting its id when empty) and a copy that stands for it. Gives the
     /// published shift as stored.
     RotaShift insertPublished(const QString &orgUid, RotaShift shift);
+    /// Publishes a copy shift as a new published shift (fresh id, `publishedAt`) and links the copy to it.
+    /// Gives the published shift as stored.
+    RotaShift publishCopy(const QString &orgUid, const RotaShift &copy, const QString &publishedAt);
     /// Rewrites the stored fields of an existing shift (matched by id within the organisation).
     void updateShift(const QString &orgUid, const RotaShift &shift);
     /// Marks a published shift cancelled and drops its copy; false when it is not a published shift of
@@ -145,6 +148,8 @@ public:
 
     // --- the offer ledger and the cancellation register ---
     OfferLedgerRow addOffer(const QString &orgUid, OfferLedgerRow row);
+    /// Whether the ledger holds an entry for the shift.
+    bool hasOffer(const QString &orgUid, const QString &shiftId);
     /// Entries recorded on the UK days from..to, oldest first.
     QList<OfferLedgerRow> offers(const QString &orgUid, const QString &fromDate, const QString &toDate);
     CancellationRow addCancellation(const QString &orgUid, CancellationRow row);

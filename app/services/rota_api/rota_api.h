@@ -7,6 +7,7 @@
 #include "app/services/rota_api/rota_api_handover_notes.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
 #include "app/services/rota_api/rota_api_organisation.h"
+#include "app/services/rota_api/rota_api_rota.h"
 #include "app/services/rota_api/rota_api_shift_changes.h"
 #include "app/services/rota_api/rota_api_shift_types.h"
 #include "app/services/rota_api/rota_api_sites.h"
@@ -19,7 +20,7 @@ struct RotaApi
     /// Over `core`; none: the process-wide RotaApiService.
     explicit RotaApi(RotaApiService *core = nullptr)
         : officeStaff(core), staffClients(core), shiftTypes(core), organisation(core), sites(core), training(core),
-          tasks(core), handoverNotes(core), shiftChanges(core), awakePeriods(core)
+          tasks(core), handoverNotes(core), rota(core), shiftChanges(core), awakePeriods(core)
     {
     }
 
@@ -31,6 +32,7 @@ struct RotaApi
     RotaApiTraining training;
     RotaApiTasks tasks;
     RotaApiHandoverNotes handoverNotes;
+    RotaApiRota rota;
     RotaApiShiftChanges shiftChanges;
     RotaApiAwakePeriods awakePeriods;
 };

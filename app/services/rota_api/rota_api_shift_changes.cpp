@@ -2,6 +2,7 @@
 
 #include "app/models/compliance/evidence_register_records.h"
 #include "app/models/record_error.h"
+#include "app/models/rota/pre_publish_checks.h"
 #include "app/models/shift_change_requests.h"
 #include "app/models/staff_request_models.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
@@ -99,7 +100,7 @@ QCoro::Task<void> RotaApiShiftChanges::decideSwap(QString swapId, QString decisi
 QCoro::Task<CancelShiftResult> RotaApiShiftChanges::cancelShift(QString kind, std::optional<QDateTime> newStart,
                                                                 std::optional<QDateTime> newEnd, QString reason, QString shiftId)
 {
-    const CancelShiftRequest request{kind, newStart, newEnd, reason};
+    const CancelShiftRequest request(kind, newStart, newEnd, reason);
     const Json answer =
         co_await client().post(u"/admin/shifts/"_s + rotaapi::pathSegment(shiftId) + u"/cancel"_s, request.toJson());
     co_return CancelShiftResult::fromJson(rotaapi::asJsonObject(answer, u"cancel shift"_s));

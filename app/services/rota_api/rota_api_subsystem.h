@@ -12,6 +12,7 @@
 //   rota_api_training.h       RotaApiTraining       trainings, compliance records, credential expiry
 //   rota_api_tasks.h          RotaApiTasks          note types, checklists, tasks, reopening
 //   rota_api_handover_notes.h RotaApiHandoverNotes  handover notes, their history and interval
+//   rota_api_rota.h           RotaApiRota           each client's rota, publishing and its checks, live-in agreements
 //   rota_api_shift_changes.h  RotaApiShiftChanges   open shifts, swaps, cancellations, registers, guaranteed hours
 //   rota_api_awake_periods.h  RotaApiAwakePeriods   awake periods of sleep-in and on-call shifts
 //   rota_api.h                RotaApi               all of them, for callers that want everything

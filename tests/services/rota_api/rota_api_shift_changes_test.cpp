@@ -4,6 +4,7 @@
 #include "app/models/compliance/evidence_register_records.h"
 #include "app/models/employee_model.h"
 #include "app/models/record_error.h"
+#include "app/models/rota/pre_publish_checks.h"
 #include "app/models/shift_change_requests.h"
 #include "app/models/staff_request_models.h"
 #include "app/services/rota_api/rota_api_awake_periods.h"
@@ -181,7 +182,7 @@ TEST_F(RotaApiShiftChangesTest, CancelShiftSendsTheRequestAndReadsTheResult)
     EXPECT_EQ(result.kind, u"moved"_s);
     EXPECT_DOUBLE_EQ(result.noticeHours, -2.5);
 
-    EXPECT_EQ(CancelShiftRequest({u"cancelled"_s, std::nullopt, std::nullopt, QString()}).toJson().dump(), R"({"kind":"cancelled"})");
+    EXPECT_EQ(CancelShiftRequest(u"cancelled"_s, std::nullopt, std::nullopt, QString()).toJson().dump(), R"({"kind":"cancelled"})");
 
     // The result's required keys.
     const Json good = Json::parse(R"({"id":"c1","shift_id":"sh1","staff_id":"s1","kind":"cancelled","notice_hours":3,
