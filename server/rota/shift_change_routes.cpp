@@ -337,6 +337,8 @@ HttpResponse ShiftChangeRoutes::decideSwap(const RotaCall &call)
                                                  "accepts it, or name a colleague to cover it."));
             const QString requester = changeText(*swap, "requester_staff_id");
             const QString taker = direct ? target.value_or(QString()) : coverer.value_or(target.value_or(QString()));
+            if (taker.isEmpty() || taker == requester)
+                changeRefuse(422, QStringLiteral("The shift must go to someone other than the requester."));
             const RotaShift mine = shiftChangePublished(shifts, orgUid, changeText(*swap, "shift_id"), true);
             if (mine.staffId != requester)
                 changeRefuse(409, QStringLiteral("The shift is no longer the requester's."));

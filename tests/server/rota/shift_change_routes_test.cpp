@@ -108,6 +108,13 @@ TEST_F(ShiftChangeRoutesTest, OffersAreMadeForLiveShiftsAndOnlyOpenOnesWithdrawn
     EXPECT_EQ(api("GET", QStringLiteral("/admin/open-shifts"), m_org.token).json.size(), 0u); // open ones by default
     EXPECT_EQ(api("GET", list, m_org.token).json[0]["status"], "withdrawn");
     EXPECT_EQ(api("GET", QStringLiteral("/admin/open-shifts?status=gone"), m_org.token).status, 400);
+
+    // An offer a colleague claimed in the staff app is filled: it can no longer be withdrawn.
+    backend::rota::ShiftChangeStore store(m_rota->store().database());
+    const std::string claimed = api("POST", QStringLiteral("/admin/open-shifts"), m_org.token, Json{{"shift_id", shift.id.toStdString()}}).json["id"];
+    store.setOffer(m_org.owner.uid, QString::fromStdString(claimed), Json{{"status", "filled"}});
+    EXPECT_EQ(api("POST", path("/admin/open-shifts/%1/withdraw", QString::fromStdString(claimed)), m_org.token).status, 409);
+    EXPECT_EQ(api("GET", QStringLiteral("/admin/open-shifts?status=filled"), m_org.token).json.size(), 1u);
 }
 
 TEST_F(ShiftChangeRoutesTest, CancellingLeavesTheRotaAndItsCopyAndEntersTheRegister)
@@ -207,6 +214,7 @@ TEST_F(ShiftChangeRoutesTest, SwapApprovalMovesTheShiftAndSettlesTheGroup)
     const RotaShift later = publish(m_ann, 80);
     const std::string openId = store.addSwap(m_org.owner.uid, swapOf(m_ann, std::nullopt, "give_away", "pending", later.id))["id"];
     EXPECT_EQ(decide(openId, Json{{"decision", "approve"}}).status, 409);
+    EXPECT_EQ(decide(openId, Json{{"decision", "approve"}, {"coverer_staff_id", m_ann}}).status, 422); // the requester
     const Reply covered = decide(openId, Json{{"decision", "approve"}, {"coverer_staff_id", carl}});
     ASSERT_EQ(covered.status, 200) << covered.body.toStdString();
     EXPECT_EQ(covered.json["target_employee_id"], carl);
