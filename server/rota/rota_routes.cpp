@@ -331,46 +331,50 @@ HttpResponse RotaRoutes::saveRota(const RotaCall &call)
     const RotaJson body = jsonObjectBody(call.request);
     const RotaJson &items = rotaItems(body);
     SqlDatabase &db = m_server.store().database();
-    const auto patterns = rotaPatterns(db, call.caller.orgUid);
-    const auto staff = rotaStaff(db, call.caller.orgUid);
-    RotaLiveInMinutes liveIn(db, call.caller.orgUid);
+    qsizetype saved = 0;
+    // Checked and written in one transaction, so no pattern or staff member goes in between.
+    db.transaction([&] {
+        const auto patterns = rotaPatterns(db, call.caller.orgUid);
+        const auto staff = rotaStaff(db, call.caller.orgUid);
+        RotaLiveInMinutes liveIn(db, call.caller.orgUid);
 
-    // Every item is read and checked before anything is written: one bad item refuses the whole save.
-    QList<RotaShift> shifts;
-    shifts.reserve(static_cast<qsizetype>(items.size()));
-    for (qsizetype i = 0; i < static_cast<qsizetype>(items.size()); ++i) {
-        const RotaJson &item = items[static_cast<size_t>(i)];
-        RotaShift s = rotaPlannedShift(item, i, patterns, staff);
-        rotaOnlyKeys(item, i, {"date", "shift_pattern_id", "staff_id", "role", "notes", "break_minutes", "shift_type"});
-        if (s.date < range.from || s.date > range.to)
-            rotaRefuseItem(i, 422, QStringLiteral("%1 is outside the range %2 to %3.").arg(s.date, range.from, range.to));
-        s.role = rotaItemOptionalText(item, i, "role");
-        s.notes = rotaItemOptionalText(item, i, "notes");
-        const auto breakIt = item.find("break_minutes");
-        if (breakIt != item.end() && !breakIt->is_null()) {
-            if (!breakIt->is_number_integer())
-                rotaRefuseItem(i, 400, QStringLiteral("\"break_minutes\" must be a whole number."));
-            s.breakMinutes = breakIt->get<qint64>();
-            if (s.breakMinutes < 0 || s.breakMinutes > 1440)
-                rotaRefuseItem(i, 422, QStringLiteral("a break of %1 minutes is outside 0 to 1440 minutes.").arg(s.breakMinutes));
+        // Every item is read and checked before anything is written: one bad item refuses the whole save.
+        QList<RotaShift> shifts;
+        shifts.reserve(static_cast<qsizetype>(items.size()));
+        for (qsizetype i = 0; i < static_cast<qsizetype>(items.size()); ++i) {
+            const RotaJson &item = items[static_cast<size_t>(i)];
+            RotaShift s = rotaPlannedShift(item, i, patterns, staff);
+            rotaOnlyKeys(item, i, {"date", "shift_pattern_id", "staff_id", "role", "notes", "break_minutes", "shift_type"});
+            if (s.date < range.from || s.date > range.to)
+                rotaRefuseItem(i, 422, QStringLiteral("%1 is outside the range %2 to %3.").arg(s.date, range.from, range.to));
+            s.role = rotaItemOptionalText(item, i, "role");
+            s.notes = rotaItemOptionalText(item, i, "notes");
+            const auto breakIt = item.find("break_minutes");
+            if (breakIt != item.end() && !breakIt->is_null()) {
+                if (!breakIt->is_number_integer())
+                    rotaRefuseItem(i, 400, QStringLiteral("\"break_minutes\" must be a whole number."));
+                s.breakMinutes = breakIt->get<qint64>();
+                if (s.breakMinutes < 0 || s.breakMinutes > 1440)
+                    rotaRefuseItem(i, 422, QStringLiteral("a break of %1 minutes is outside 0 to 1440 minutes.").arg(s.breakMinutes));
+            }
+            const ShiftPattern &pattern = (*patterns.constFind(s.shiftPatternId));
+            s.shiftType = pattern.shiftType();
+            if (const auto type = rotaItemOptionalText(item, i, "shift_type")) {
+                if (!isKnownShiftType(*type))
+                    rotaRefuseItem(i, 422, QStringLiteral("\"%1\" is not a known shift type.").arg(*type));
+                s.shiftType = resolveShiftType(*type);
+            }
+            const std::optional<int> minutes =
+                s.shiftType == QLatin1String("live_in") ? liveIn.of(staff[s.staffId].employeeId, s.date) : std::nullopt;
+            rotaPlaceShift(s, pattern, minutes);
+            shifts << s;
         }
-        const ShiftPattern &pattern = (*patterns.constFind(s.shiftPatternId));
-        s.shiftType = pattern.shiftType();
-        if (const auto type = rotaItemOptionalText(item, i, "shift_type")) {
-            if (!isKnownShiftType(*type))
-                rotaRefuseItem(i, 422, QStringLiteral("\"%1\" is not a known shift type.").arg(*type));
-            s.shiftType = resolveShiftType(*type);
-        }
-        const std::optional<int> minutes =
-            s.shiftType == QLatin1String("live_in") ? liveIn.of(staff[s.staffId].employeeId, s.date) : std::nullopt;
-        rotaPlaceShift(s, pattern, minutes);
-        shifts << s;
-    }
-    const auto stored = RotaShiftStore(db).replaceCopy(call.caller.orgUid, clientId, range.from, range.to, shifts, rotaNowText());
+        saved = RotaShiftStore(db).replaceCopy(call.caller.orgUid, clientId, range.from, range.to, shifts, rotaNowText()).size();
+    });
     return HttpResponse::json(200, RotaJson{{"site_id", rotaStd(clientId)},
                                             {"from_date", rotaStd(range.from)},
                                             {"to_date", rotaStd(range.to)},
-                                            {"saved_count", stored.size()}});
+                                            {"saved_count", saved}});
 }
 
 HttpResponse RotaRoutes::publish(const RotaCall &call)

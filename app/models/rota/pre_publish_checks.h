@@ -13,6 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <exception>
 #include <optional>
 
 /// One worker's row in a working-time check.
@@ -104,6 +105,15 @@ struct PublishRotaResult
     qint64 evidenceMissingCount = 0;
 
     static PublishRotaResult fromJson(const nlohmann::ordered_json &json);
+};
+
+/// What became of one client's publish in a publish of many clients: its result, or the failure.
+struct PublishRotaOutcome
+{
+    QString clientId;
+    QString clientName;
+    std::optional<PublishRotaResult> result;
+    std::exception_ptr failure;
 };
 
 /// A cancellation, shortening or move of a published shift to record.

@@ -10,6 +10,7 @@
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/services/rota_api/rota_api_support.h"
+#include "app/services/logger_service.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -151,33 +153,133 @@ QString rotaNoPatternsMessage()
 
 } // namespace
 
-// The published rotas of many clients read with at most RotaApiRota::maxRequestsInFlight requests at a
-// time: each worker takes the next client until none is left or one failed. Results stay in client order.
+// Fan-outs over many clients: job(i) for every i below `count`, at most `cap` running at once, each worker
+// taking the next index when its job ends. A job that throws ends the fan-out: no further job starts, and
+// the first failure is raised once every running job has ended. Jobs that must not end it catch their own.
 namespace rota_fan_out {
 
-struct State
+using Job = std::function<QCoro::Task<void>(qsizetype)>;
+
+struct Queue
+{
+    qsizetype next = 0;
+    qsizetype count = 0;
+    Job job;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<void> worker(std::shared_ptr<Queue> queue)
+{
+    while (queue->next < queue->count && !queue->failure) {
+        const qsizetype i = queue->next++;
+        try {
+            co_await queue->job(i);
+        } catch (...) {
+            if (!queue->failure)
+                queue->failure = std::current_exception();
+        }
+    }
+}
+
+QCoro::Task<void> run(qsizetype count, int cap, Job job)
+{
+    auto queue = std::make_shared<Queue>();
+    queue->count = count;
+    queue->job = std::move(job);
+    std::vector<QCoro::Task<void>> workers;
+    for (qsizetype w = 0; w < std::min<qsizetype>(cap, count); ++w)
+        workers.push_back(worker(queue));
+    for (auto &w : workers)
+        co_await w;
+    if (queue->failure)
+        std::rethrow_exception(queue->failure);
+}
+
+struct Reads
 {
     QList<std::pair<QString, QString>> ids; ///< (document-store id, server id) per client
     QDate from;
     QDate to;
     QList<EmployeeModel> staff;
-    qsizetype next = 0;
     QList<RotaSlotMap<EmployeeModel>> results;
-    std::exception_ptr failure;
 };
 
-QCoro::Task<void> worker(RotaApiRota &api, std::shared_ptr<State> state)
+Job readJob(RotaApiRota &api, std::shared_ptr<Reads> reads)
 {
-    while (state->next < state->ids.size() && !state->failure) {
-        const qsizetype i = state->next++;
+    return [&api, reads](qsizetype i) -> QCoro::Task<void> {
+        reads->results[i] = co_await api.getRota(reads->ids[i].first, reads->ids[i].second, reads->from, reads->to,
+                                                 reads->staff, false);
+    };
+}
+
+struct Checks
+{
+    QList<ServiceUserModel> clients;
+    QDate from;
+    QDate to;
+    PrePublishCheckReport report;
+};
+
+QCoro::Task<void> checkClient(RotaApiRota &api, RotaApiService &core, std::shared_ptr<Checks> checks, qsizetype i)
+{
+    const ServiceUserModel &c = checks->clients[i];
+    std::exception_ptr failure;
+    try {
+        const QString siteId = core.brokerClientId(c.id());
+        // Both checks of the client at once.
+        auto notice = api.getNoticeCheck(siteId, checks->from, checks->to);
+        auto wtr = api.getWtrCheck(siteId, checks->from, checks->to);
+        std::optional<NoticeCheckResult> n;
+        std::optional<WtrCheckResult> w;
         try {
-            state->results[i] = co_await api.getRota(state->ids[i].first, state->ids[i].second, state->from, state->to,
-                                                     state->staff, false);
+            n = co_await notice;
         } catch (...) {
-            if (!state->failure)
-                state->failure = std::current_exception();
+            failure = std::current_exception();
         }
+        try {
+            w = co_await wtr;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        if (!failure) {
+            checks->report.addNoticeCheck(c.id(), c.name(), std::move(*n));
+            checks->report.addWtrCheck(c.id(), c.name(), std::move(*w));
+            co_return;
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
+    checks->report.addUncheckedClient(c.name());
+    LoggerService::error(u"Pre-publish check failed for "_s + c.name(), failure);
+}
+
+Job checkJob(RotaApiRota &api, RotaApiService &core, std::shared_ptr<Checks> checks)
+{
+    return [&api, &core, checks](qsizetype i) { return checkClient(api, core, checks, i); };
+}
+
+struct Publishes
+{
+    QList<ServiceUserModel> clients;
+    QDate from;
+    QDate to;
+    QList<PublishRotaOutcome> outcomes;
+};
+
+QCoro::Task<void> publishClient(RotaApiRota &api, RotaApiService &core, std::shared_ptr<Publishes> publishes, qsizetype i)
+{
+    PublishRotaOutcome &outcome = publishes->outcomes[i];
+    try {
+        outcome.result = co_await api.publishRota(core.brokerClientId(outcome.clientId), publishes->from, publishes->to);
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+}
+
+Job publishJob(RotaApiRota &api, RotaApiService &core, std::shared_ptr<Publishes> publishes)
+{
+    return [&api, &core, publishes](qsizetype i) { return publishClient(api, core, publishes, i); };
 }
 
 } // namespace rota_fan_out
@@ -228,23 +330,16 @@ QCoro::Task<RotaSlotMap<EmployeeModel>> RotaApiRota::getRotaForAllSites(QList<Se
             std::rethrow_exception(failure);
     }
 
-    auto state = std::make_shared<rota_fan_out::State>();
+    auto reads = std::make_shared<rota_fan_out::Reads>();
     for (const ServiceUserModel &c : std::as_const(clients))
-        state->ids.append({c.id(), core().brokerClientId(c.id())});
-    state->from = from;
-    state->to = to;
-    state->staff = staff;
-    state->results.resize(clients.size());
-    // Every worker is awaited before the first failure is raised.
-    std::vector<QCoro::Task<void>> workers;
-    for (qsizetype w = 0; w < std::min<qsizetype>(maxRequestsInFlight, state->ids.size()); ++w)
-        workers.push_back(rota_fan_out::worker(*this, state));
-    for (auto &w : workers)
-        co_await w;
-    if (state->failure)
-        std::rethrow_exception(state->failure);
+        reads->ids.append({c.id(), core().brokerClientId(c.id())});
+    reads->from = from;
+    reads->to = to;
+    reads->staff = staff;
+    reads->results.resize(clients.size());
+    co_await rota_fan_out::run(clients.size(), maxRequestsInFlight, rota_fan_out::readJob(*this, reads));
     RotaSlotMap<EmployeeModel> merged;
-    for (const auto &part : std::as_const(state->results))
+    for (const auto &part : std::as_const(reads->results))
         for (const auto &[slotId, employee] : part)
             merged.insert(slotId, employee);
     co_return merged;
@@ -374,6 +469,29 @@ QCoro::Task<NoticePreviewResult> RotaApiRota::previewNoticePeriods(QString siteI
     const Json answer = co_await client().post(u"/admin/rota/"_s + rotaapi::pathSegment(siteId) + u"/notice-preview"_s,
                                                rotaWrap("shifts", shifts));
     co_return NoticePreviewResult::fromJson(rotaapi::asJsonObject(answer, u"notice preview"_s));
+}
+
+QCoro::Task<PrePublishCheckReport> RotaApiRota::prePublishChecks(QList<ServiceUserModel> clients, QDate from, QDate to)
+{
+    auto checks = std::make_shared<rota_fan_out::Checks>();
+    checks->clients = clients;
+    checks->from = from;
+    checks->to = to;
+    // Two requests per client.
+    co_await rota_fan_out::run(clients.size(), std::max(1, maxRequestsInFlight / 2), rota_fan_out::checkJob(*this, core(), checks));
+    checks->report.sortUncheckedClients();
+    co_return checks->report;
+}
+
+QCoro::Task<QList<PublishRotaOutcome>> RotaApiRota::publishRotas(QList<ServiceUserModel> clients, QDate from, QDate to)
+{
+    auto publishes = std::make_shared<rota_fan_out::Publishes>();
+    publishes->from = from;
+    publishes->to = to;
+    for (const ServiceUserModel &c : std::as_const(clients))
+        publishes->outcomes.append(PublishRotaOutcome{c.id(), c.name(), std::nullopt, nullptr});
+    co_await rota_fan_out::run(clients.size(), maxRequestsInFlight, rota_fan_out::publishJob(*this, core(), publishes));
+    co_return publishes->outcomes;
 }
 
 QCoro::Task<QHash<QString, qint64>> RotaApiRota::getLiveInDailyMinutes(QDate day)

@@ -24,6 +24,8 @@ struct LiveInAgreement;
 struct NoticeCheckResult;
 struct NoticePreviewProposal;
 struct NoticePreviewResult;
+class PrePublishCheckReport;
+struct PublishRotaOutcome;
 struct PublishRotaResult;
 struct WtrCheckResult;
 namespace QCoro { template<typename T> class Task; }
@@ -113,6 +115,14 @@ public:
     QCoro::Task<WtrCheckResult> getWtrCheck(QString siteId, QDate from, QDate to);
     QCoro::Task<NoticeCheckResult> getNoticeCheck(QString siteId, QDate from, QDate to);
     QCoro::Task<NoticePreviewResult> previewNoticePeriods(QString siteId, QList<NoticePreviewProposal> proposals);
+
+    // --- fan-outs over many clients (ids resolved first), capped at maxRequestsInFlight requests ---
+    /// Both checks of every client's rota for from..to, gathered for the confirmation before a publish: a
+    /// client whose checks fail (or that has no server id) is listed unchecked and logged ("Pre-publish
+    /// check failed for <name>"), and never stops the others. Unchecked names come sorted.
+    QCoro::Task<PrePublishCheckReport> prePublishChecks(QList<ServiceUserModel> clients, QDate from, QDate to);
+    /// Publishes every client's rota for from..to; one outcome per client, in client order.
+    QCoro::Task<QList<PublishRotaOutcome>> publishRotas(QList<ServiceUserModel> clients, QDate from, QDate to);
     /// Agreed live-in minutes by the worker id the agreements were made under.
     QCoro::Task<QHash<QString, qint64>> getLiveInDailyMinutes(QDate day);
 

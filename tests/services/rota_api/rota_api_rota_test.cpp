@@ -292,6 +292,42 @@ TEST_F(RotaApiRotaTest, TheFanOutReadsEveryClientAndMergesInClientOrder)
                  RotaApiException);
 }
 
+TEST_F(RotaApiRotaTest, ChecksAndPublishesOfManyClientsListWhatFailedAndCarryOn)
+{
+    const auto check = [](const std::string &site, qint64 breaches) {
+        return Json{{"site_id", site}, {"from_date", "2025-03-03"}, {"to_date", "2025-03-09"},
+                    {"checked_at", "2025-03-01T09:00:00Z"}, {"notice_threshold_hours", 168}, {"breach_count", breaches},
+                    {"warning_count", 0}, {"reference_period_weeks", 17}};
+    };
+    m_server.setResponder([&](const RecordedRequest &r) -> std::optional<QByteArray> {
+        if (auto resolved = rotaResolve(r))
+            return resolved;
+        const std::string target = r.target.toStdString();
+        if (target.find("site-c2/wtr-check") != std::string::npos || target.find("site-c2/publish") != std::string::npos)
+            return jsonAnswer(500, R"({"detail":"boom"})");
+        if (target.find("/publish") != std::string::npos)
+            return jsonAnswer(200, R"({"published_count":4})");
+        return jsonAnswer(200, QByteArray::fromStdString(check("s", target.find("site-c1") != std::string::npos ? 2 : 0).dump()));
+    });
+    QList<ServiceUserModel> clients;
+    for (const char *id : {"c0", "c1", "c2", "c3"})
+        clients << ServiceUserModel({.id = QString::fromLatin1(id), .name = id == std::string("c2") ? u"Zed"_s : u"Ash"_s});
+    runTask(m_service->resolveClientIds(clients.mid(0, 3))); // c3 has no server id
+    const PrePublishCheckReport report = runTask(api().prePublishChecks(clients, QDate(2025, 3, 3), QDate(2025, 3, 9)));
+    EXPECT_EQ(report.noticeChecks().size(), 2);
+    EXPECT_EQ(report.noticeBreachCount(), 2);
+    EXPECT_EQ(report.wtrBreachCount(), 2) << "both clients named Ash count";
+    EXPECT_EQ(report.uncheckedClients(), (QStringList{u"Ash"_s, u"Zed"_s}));
+    EXPECT_TRUE(report.hasAnything());
+
+    const QList<PublishRotaOutcome> outcomes = runTask(api().publishRotas(clients, QDate(2025, 3, 3), QDate(2025, 3, 9)));
+    ASSERT_EQ(outcomes.size(), 4);
+    EXPECT_TRUE(outcomes[0].result && outcomes[1].result);
+    EXPECT_TRUE(outcomes[2].failure && !outcomes[2].result);
+    EXPECT_TRUE(outcomes[3].failure) << "no server id";
+    EXPECT_EQ(outcomes[2].clientName, u"Zed"_s);
+}
+
 TEST_F(RotaApiRotaTest, ChecksPublishAndPreviewGoToTheirPathsAndGuardTheirAnswers)
 {
     resolve({u"e1"_s});

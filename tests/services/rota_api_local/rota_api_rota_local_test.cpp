@@ -259,6 +259,29 @@ TEST_F(RotaLocalTest, ACancelledShiftLeavesTheLiveRotaAndStaysOutAfterARepublish
     EXPECT_NEAR(entries[0].noticeHours, 10 * 24.0, 40.0);
 }
 
+TEST_F(RotaLocalTest, FanOutsOverManyClientsFinishWithinTheTimeLimit)
+{
+    QList<ServiceUserModel> many;
+    for (int i = 0; i < 120; ++i)
+        many << ServiceUserModel({.id = QStringLiteral("m%1").arg(i), .name = QStringLiteral("Home %1").arg(i)});
+    rotaRun(m_service->resolveClientIds(many));
+    const QDate day = QDate::currentDate().addDays(30);
+    for (int i = 0; i < many.size(); ++i) {
+        RotaApiRota::Assignments one;
+        one.insert(RotaSlotId::build(many[i].id(), day, m_early), m_staff[i % 3]);
+        rotaRun(m_api->saveRota(many[i].id(), site(many[i].id()), day, day, one, {}));
+    }
+    // Every request of these runs under the client's 10-second limit from when it is sent.
+    const PrePublishCheckReport report = rotaRun(m_api->prePublishChecks(many, day, day));
+    EXPECT_TRUE(report.uncheckedClients().isEmpty());
+    EXPECT_EQ(report.noticeChecks().size(), 120);
+    EXPECT_FALSE(report.hasAnything()) << "30 days of notice, one shift a worker a day per client";
+    const QList<PublishRotaOutcome> outcomes = rotaRun(m_api->publishRotas(many, day, day));
+    for (const PublishRotaOutcome &o : outcomes)
+        EXPECT_TRUE(o.result.has_value()) << o.clientId.toStdString();
+    EXPECT_EQ(rotaRun(m_api->getRotaForAllSites(many, day, m_staff, day)).size(), 120);
+}
+
 TEST_F(RotaLocalTest, LiveInAgreementsGiveTheDaysMinutesByEmployeeId)
 {
     const LiveInAgreement made = rotaRun(m_api->createLiveInAgreement(QStringLiteral("emp-1"), 480, QDate(2025, 1, 1),
