@@ -232,3 +232,34 @@ TEST_F(ShiftChangeRoutesTest, DirectSwapsExchangeBothShifts)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShiftChangeRoutesTest, IdsOfAnotherOrganisationInBodiesAreNotOurs)
+{
+    const rotatest::OrgSession other = makeRotaOrg(QStringLiteral("other@example.org"));
+    const std::string theirStaff = resolveStaff(other, "emp-x");
+    const RotaShift shift = publish(m_ann, 48);
+    // Their session names our shift and our staff; we name their staff.
+    EXPECT_EQ(api("POST", QStringLiteral("/admin/open-shifts"), other.token, Json{{"shift_id", shift.id.toStdString()}}).status, 404);
+    EXPECT_EQ(api("POST", QStringLiteral("/admin/open-shifts"), m_org.token,
+                  Json{{"shift_id", shift.id.toStdString()}, {"offered_to_staff_ids", {theirStaff}}})
+                  .status,
+              422);
+    backend::rota::ShiftChangeStore store(m_rota->store().database());
+    const std::string swapId = store.addSwap(m_org.owner.uid, swapOf(m_ann, std::nullopt, "give_away", "pending", shift.id))["id"];
+    EXPECT_EQ(api("POST", path("/admin/swaps/%1/decide", QString::fromStdString(swapId)), m_org.token,
+                  Json{{"decision", "approve"}, {"coverer_staff_id", theirStaff}})
+                  .status,
+              422);
+    EXPECT_EQ(api("POST", QStringLiteral("/admin/shifts/%1/awake-periods").arg(seg(shift.id.toStdString())), m_org.token,
+                  Json{{"staff_id", theirStaff}, {"started_at", shift.startsAt.toStdString()}})
+                  .status,
+              422);
+    // Nothing moved behind the refusals.
+    EXPECT_EQ(shifts().publishedShift(m_org.owner.uid, shift.id)->staffId, QString::fromStdString(m_ann));
+    EXPECT_EQ(api("GET", QStringLiteral("/admin/open-shifts?status=all"), m_org.token).json.size(), 0u);
+    EXPECT_EQ((*store.swap(m_org.owner.uid, QString::fromStdString(swapId)))["status"], "pending");
+}
+
+} // namespace
