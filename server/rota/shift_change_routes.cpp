@@ -17,7 +17,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
