@@ -16,6 +16,7 @@
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
+#include "server/rota/shift_change_routes.h"
 #include "server/rota/shift_type_routes.h"
 #include "server/rota/site_routes.h"
 #include "server/rota/care_routes.h"
@@ -168,6 +169,7 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
       m_organisation(std::make_unique<OrganisationRoutes>(*this)), m_sites(std::make_unique<SiteRoutes>(*this)),
       m_care(std::make_unique<CareRoutes>(*this)), m_liveIn(std::make_unique<LiveInRoutes>(*this)),
       m_rota(std::make_unique<RotaRoutes>(*this)),
+      m_shiftChanges(std::make_unique<ShiftChangeRoutes>(*this)),
       m_throttle(std::make_unique<SignInThrottle>())
 {
     addRoutes();
@@ -242,6 +244,7 @@ void RotaServer::addRoutes()
     m_care->addRoutes(m_routes);
     m_liveIn->addRoutes(m_routes);
     m_rota->addRoutes(m_routes);
+    m_shiftChanges->addRoutes(m_routes);
 }
 
 HttpResponse RotaServer::handle(const HttpRequest &request)

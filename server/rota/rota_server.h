@@ -34,6 +34,7 @@ class RotaStore;
 struct RecordKind;
 class ShiftTypeRoutes;
 class SiteRoutes;
+class ShiftChangeRoutes;
 class CareRoutes;
 class LiveInRoutes;
 class RotaRoutes;
@@ -120,6 +121,7 @@ private:
     std::unique_ptr<CareRoutes> m_care;
     std::unique_ptr<LiveInRoutes> m_liveIn;
     std::unique_ptr<RotaRoutes> m_rota;
+    std::unique_ptr<ShiftChangeRoutes> m_shiftChanges;
     std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account and per peer (429 past the limit)
     RouteTable m_routes;
     std::vector<const RecordKind *> m_kinds;

@@ -14,6 +14,8 @@
 //   rota_api_handover_notes.h RotaApiHandoverNotes  handover notes, their history, interval and summary
 //   rota_api_rota.h           RotaApiRota           each client's rota, publishing and its checks, live-in agreements
 //   rota_api_documents.h      RotaApiDocuments      document vault, legal holds, retention, disposal log
+//   rota_api_shift_changes.h  RotaApiShiftChanges   open shifts, swaps, cancellations, registers, guaranteed hours
+//   rota_api_awake_periods.h  RotaApiAwakePeriods   awake periods of sleep-in and on-call shifts
 //   rota_api.h                RotaApi               all of them, for callers that want everything
 //
 // Adding a subsystem (say leave requests):

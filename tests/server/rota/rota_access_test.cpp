@@ -4,6 +4,8 @@
 #include "tests/server/rota/rota_routes_fixture.h"
 
 #include "server/rota/record_store.h"
+#include "server/rota/rota_shift_store.h"
+#include "server/rota/shift_change_store.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -75,6 +77,31 @@ protected:
                                Json{{"name", "Task"}, {"items", Json::array({"a"})}, {"frequency", "daily"}, {"anchor_date", "2026-01-01"}});
         m_ids[QStringLiteral("templateId")] = task.json.value("id", std::string());
         m_ids[QStringLiteral("occurrenceId")] = m_ids[QStringLiteral("templateId")] + "~2026-01-01~";
+        m_ids[QStringLiteral("shiftId")] = publishedShiftOf(org, m_ids[QStringLiteral("staffId")], m_ids[QStringLiteral("clientSiteId")]);
+        const backend::rota::StaffCaller staffApp{org.owner.uid, QString(), false, QString()};
+        m_ids[QStringLiteral("periodId")] =
+            backend::rota::ShiftChangeStore(m_rota->store().database())
+                .addAwakePeriod(staffApp, QString::fromStdString(m_ids[QStringLiteral("shiftId")]),
+                                Json{{"staff_id", m_ids[QStringLiteral("staffId")]}, {"started_at", "2026-01-01T00:00:00Z"}})["id"];
+    }
+
+    /// A published shift (with its working copy) of the staff member at the client, tomorrow 08:00-16:00 UTC.
+    std::string publishedShiftOf(const rotatest::OrgSession &org, const std::string &staffId, const std::string &clientId)
+    {
+        const QDate day = QDate::currentDate().addDays(1);
+        backend::rota::RotaShift shift;
+        shift.clientId = QString::fromStdString(clientId);
+        shift.date = day.toString(Qt::ISODate);
+        shift.shiftPatternId = QString::fromStdString(m_ids[QStringLiteral("patternId")]);
+        shift.staffId = QString::fromStdString(staffId);
+        shift.shiftType = QStringLiteral("standard");
+        shift.startTime = QStringLiteral("08:00");
+        shift.endTime = QStringLiteral("16:00");
+        shift.startsAt = day.toString(Qt::ISODate) + QStringLiteral("T08:00:00.000Z");
+        shift.endsAt = day.toString(Qt::ISODate) + QStringLiteral("T16:00:00.000Z");
+        shift.netMinutes = 480;
+        shift.publishedAt = backend::rota::rotaNowText();
+        return backend::rota::RotaShiftStore(m_rota->store().database()).insertPublished(org.owner.uid, shift).id.toStdString();
     }
 
     /// Routes whose success ends the organisation under test: probed with a refusal only.
