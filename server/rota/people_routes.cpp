@@ -7,10 +7,12 @@
 #include "server/core/token_signer.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
+#include "server/rota/organisation_store.h"
 #include "server/rota/people_store.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/route_table.h"
+#include "server/rota/site_routes.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -549,6 +551,7 @@ HttpResponse PeopleRoutes::resolveClients(const RotaCall &call)
         rows << row;
     }
 
+    OrganisationStore(m_server.store().database()).ensureDefaultSite(call.caller.orgUid);
     const QStringList ids = people().resolveClients(call.caller.orgUid, QList<ClientResolveRow>(rows.cbegin(), rows.cend()));
     RotaJson resolved = RotaJson::array();
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -576,6 +579,8 @@ HttpResponse PeopleRoutes::patchClient(const RotaCall &call, const QString &clie
     const auto leader = nullableText(body, "team_leader_staff_id");
     if (siteId && *siteId && (*siteId)->isEmpty())
         throw RotaRefusal(400, QStringLiteral("\"site_id\" must be a site id or null."));
+    if (siteId && *siteId && !RecordStore(m_server.store().database(), siteKind()).get(org, **siteId))
+        throw RotaRefusal(404, QStringLiteral("Site not found."));
     if (leader && *leader && !store.contact(org, **leader))
         throw RotaRefusal(404, QStringLiteral("Team leader not found."));
     store.updateClient(org, clientId, siteId, leader);
