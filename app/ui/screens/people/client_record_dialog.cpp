@@ -6,8 +6,8 @@
 #include "app/services/core/text_notifier.h"
 #include "app/services/logger_service.h"
 #include "app/ui/layout/shell_theme.h"
-#include "app/ui/screens/people/address_input.h"
 #include "app/ui/screens/people/clients_source.h"
+#include "app/ui/widgets/address_autocomplete_field.h"
 #include "app/ui/widgets/button_text.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/shell_icons.h"
@@ -127,13 +127,13 @@ void ClientRecordDialog::build()
         edit->setCursorPosition(cursor);
     });
 
-    QPointer<ClientRecordDialog> self(this);
-    m_address = AddressInput::create(content, u"Full address including postcode"_s, [self](const PickedPlace &place) {
-        if (self)
-            self->takePickedPlace(place.formattedAddress, place.latitude, place.longitude);
-    });
-    auto *addressField = new FormField(m_address, {.label = u"Address"_s, .name = u"clientAddress"_s, .icon = u"location_on"_s}, content);
-    AddressInput::setText(m_address, c ? c->address() : QString());
+    m_address = new AddressAutocompleteField({.initialValue = c ? c->address() : QString(),
+                                              .placeholder = u"Full address including postcode"_s,
+                                              .maxLines = 2, .maxLength = 500, .name = u"clientAddress"_s},
+                                             content);
+    connect(m_address, &AddressAutocompleteField::placeSelected, this,
+            [this](const PlaceDetails &place) { takePickedPlace(place.formattedAddress, place.latitude, place.longitude); });
+    auto *addressField = new FormField(m_address, {.label = u"Address"_s, .name = u"clientAddressField"_s}, content);
     form->addWidget(addressField);
     form->addSpacing(10);
 
@@ -362,7 +362,8 @@ FormField *ClientRecordDialog::patternCount(const QString &patternId) const
 
 void ClientRecordDialog::takePickedPlace(const QString &address, std::optional<double> latitude, std::optional<double> longitude)
 {
-    AddressInput::setText(m_address, address);
+    if (m_address->text() != address)
+        m_address->setText(address);
     if (!latitude || !longitude)
         return;
     m_latitude->edit()->setText(clientrules::sixDecimals(*latitude));
@@ -395,7 +396,7 @@ ServiceUserModel ClientRecordDialog::recordToSave() const
     f.id = c ? c->id() : QString();
     f.name = m_name->edit()->text();
     f.initials = m_initials->edit()->text();
-    f.address = AddressInput::text(m_address);
+    f.address = m_address->text();
     f.staffRequiredAm = 0;
     f.staffRequiredPm = 0;
     QMap<QString, QString> counts;

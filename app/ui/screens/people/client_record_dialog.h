@@ -20,6 +20,7 @@
 #include <optional>
 
 namespace QCoro { template<typename T> class Task; }
+class AddressAutocompleteField;
 class ClientsSource;
 class FormField;
 class QCheckBox;
@@ -67,7 +68,7 @@ public:
 
     FormField *nameField() const { return m_name; }
     FormField *initialsField() const { return m_initials; }
-    QWidget *addressBox() const { return m_address; }
+    AddressAutocompleteField *addressBox() const { return m_address; }
     FormField *latitudeField() const { return m_latitude; }
     FormField *longitudeField() const { return m_longitude; }
     FormField *radiusField() const { return m_radius; }
@@ -116,7 +117,7 @@ private:
 
     FormField *m_name = nullptr;
     FormField *m_initials = nullptr;
-    QWidget *m_address = nullptr;
+    AddressAutocompleteField *m_address = nullptr;
     FormField *m_latitude = nullptr;
     FormField *m_longitude = nullptr;
     FormField *m_radius = nullptr;

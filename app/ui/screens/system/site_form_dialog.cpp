@@ -4,8 +4,8 @@
 #include "app/services/core/organisation_sector.h"
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/logger_service.h"
-#include "app/ui/screens/people/address_input.h"
 #include "app/ui/screens/system/sites_source.h"
+#include "app/ui/widgets/address_autocomplete_field.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/form_field.h"
 
@@ -76,15 +76,17 @@ SiteFormDialog::SiteFormDialog(std::optional<SiteModel> site, SitesSource &sourc
     m_name = FormField::add(form, {.label = u"Name"_s, .name = u"site-form-name"_s, .required = true}, content);
     m_name->edit()->setText(start.name);
 
-    m_address = AddressInput::create(content, u"Full address including postcode"_s, [this](const PickedPlace &place) {
-        AddressInput::setText(m_address, place.formattedAddress);
+    m_address = new AddressAutocompleteField({.initialValue = start.address,
+                                              .placeholder = u"Full address including postcode"_s,
+                                              .maxLines = 1, .maxLength = 500, .name = u"site-form-address"_s},
+                                             content);
+    connect(m_address, &AddressAutocompleteField::placeSelected, this, [this](const PlaceDetails &place) {
         if (place.latitude && place.longitude) {
             m_latitude->edit()->setText(clientrules::sixDecimals(*place.latitude));
             m_longitude->edit()->setText(clientrules::sixDecimals(*place.longitude));
         }
     });
-    AddressInput::setText(m_address, start.address);
-    m_addressField = new FormField(m_address, {.label = u"Address"_s, .name = u"site-form-address"_s, .required = true}, content);
+    m_addressField = new FormField(m_address, {.label = u"Address"_s, .name = u"site-form-addressField"_s, .required = true}, content);
     form->addWidget(m_addressField);
     form->addSpacing(6);
 
@@ -182,7 +184,7 @@ SiteFormValues SiteFormDialog::values() const
 {
     SiteFormValues v;
     v.name = m_name->edit()->text();
-    v.address = AddressInput::text(m_address);
+    v.address = m_address->text();
     v.timeZone = m_timeZone->currentIndex() >= 0 ? m_timeZoneValue : QString();
     v.latitude = m_latitude->edit()->text();
     v.longitude = m_longitude->edit()->text();

@@ -11,6 +11,7 @@
 #include <optional>
 
 namespace QCoro { template<typename T> class Task; }
+class AddressAutocompleteField;
 class BusySpinner;
 class FormField;
 class QComboBox;
@@ -34,7 +35,7 @@ public:
     QCoro::Task<void> save();
 
     FormField *nameField() const { return m_name; }
-    QWidget *addressBox() const { return m_address; }
+    AddressAutocompleteField *addressBox() const { return m_address; }
     FormField *addressField() const { return m_addressField; }
     QComboBox *timeZoneBox() const { return m_timeZone; }
     FormField *timeZoneField() const { return m_timeZoneField; }
@@ -61,7 +62,7 @@ private:
 
     QLabel *m_setupNote = nullptr;
     FormField *m_name = nullptr;
-    QWidget *m_address = nullptr;
+    AddressAutocompleteField *m_address = nullptr;
     FormField *m_addressField = nullptr;
     QComboBox *m_timeZone = nullptr;
     FormField *m_timeZoneField = nullptr;
