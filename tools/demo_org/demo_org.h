@@ -43,6 +43,7 @@ QCoro::Task<void> seedClients(DemoContext &ctx);
 QCoro::Task<void> seedServerPeople(DemoContext &ctx);
 QCoro::Task<void> seedAdjustments(DemoContext &ctx);
 QCoro::Task<void> seedTraining(DemoContext &ctx);
+QCoro::Task<void> seedClientsAndSites(DemoContext &ctx);
 
 /// Prints one line of progress.
 void say(const QString &line);
