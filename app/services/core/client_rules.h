@@ -72,12 +72,12 @@ QMap<QString, int> buildShiftStaffingForSave(const QStringList &selected, const 
 /// How far a client save got, and the bar that says so.
 struct SaveOutcome
 {
-    QString name;
+    QString name{};
     bool editing = false;
     bool mirrored = false;
-    QStringList warnings;
+    QStringList warnings{};
     bool moveDone = true;
-    QString branchName;          ///< the site the move was for
+    QString branchName{};            ///< the site the move was for
     bool sentWithMirrorOnly = false; ///< a position, radius or move that only this save's mirror sends
 };
 enum class SaveBarKind { success, warning };

@@ -30,7 +30,7 @@ using ::testing::Not;
 
 namespace {
 
-std::string s(const QString &text) { return text.toStdString(); }
+std::string reportServicesText(const QString &text) { return text.toStdString(); }
 
 OrganizationModel orgWithLogo(const QString &url)
 {
@@ -63,13 +63,13 @@ TEST_F(LogoFetch, GivesAnImageAndNothingForEveryFailure)
     server.set(u"/huge"_s, {200, QByteArray(PdfReportService::maxLogoBytes + 1024, 'x')});
     EXPECT_EQ(fetch(server.url(u"/logo.png"_s).toString()), png);
     for (const QString &path : {u"/missing"_s, u"/empty"_s, u"/text"_s, u"/stall"_s, u"/huge"_s}) {
-        SCOPED_TRACE(s(path));
+        SCOPED_TRACE(reportServicesText(path));
         EXPECT_EQ(fetch(server.url(path).toString()), std::nullopt);
     }
     const int asked = server.requests();
     for (const QString &url : {u""_s, u"   "_s, u"logo.png"_s, u"file:///etc/passwd"_s,
                                u"http://192.0.2.1/logo.png"_s, u"ftp://127.0.0.1/logo.png"_s})
-        EXPECT_EQ(fetch(url), std::nullopt) << s(url);
+        EXPECT_EQ(fetch(url), std::nullopt) << reportServicesText(url);
     EXPECT_EQ(server.requests(), asked); // none of those was sent
 }
 
@@ -84,13 +84,13 @@ TEST_F(LogoFetch, ReportPrintsWithoutAFailingLogo)
     request.sections = {reportfixtures::staffSection(80)};
     request.organization = orgWithLogo(server.url(u"/logo.png"_s).toString());
     const QByteArray withLogo = testsupport::runTask(PdfReportService::buildBytes(request));
-    EXPECT_THAT(s(poppler::run(u"pdfimages"_s, {u"-list"_s}, withLogo)), HasSubstr("image"));
-    EXPECT_THAT(s(poppler::pageText(withLogo, 2)), HasSubstr("Riverside Care"));
-    EXPECT_THAT(s(poppler::pageText(withLogo, 2)), Not(HasSubstr("Mill Lane")));
+    EXPECT_THAT(reportServicesText(poppler::run(u"pdfimages"_s, {u"-list"_s}, withLogo)), HasSubstr("image"));
+    EXPECT_THAT(reportServicesText(poppler::pageText(withLogo, 2)), HasSubstr("Riverside Care"));
+    EXPECT_THAT(reportServicesText(poppler::pageText(withLogo, 2)), Not(HasSubstr("Mill Lane")));
     request.organization = orgWithLogo(server.url(u"/missing"_s).toString());
     const QByteArray without = testsupport::runTask(PdfReportService::buildBytes(request));
-    EXPECT_THAT(s(poppler::run(u"pdfimages"_s, {u"-list"_s}, without)), Not(HasSubstr("image")));
-    EXPECT_THAT(s(poppler::pageText(without, 1)), HasSubstr("Riverside Care"));
+    EXPECT_THAT(reportServicesText(poppler::run(u"pdfimages"_s, {u"-list"_s}, without)), Not(HasSubstr("image")));
+    EXPECT_THAT(reportServicesText(poppler::pageText(without, 1)), HasSubstr("Riverside Care"));
 }
 
 TEST(PdfWorker, WindowThreadTicksDuringALargeBuild)
@@ -114,7 +114,7 @@ TEST(PdfWorker, WindowThreadTicksDuringALargeBuild)
     EXPECT_GT(ticks, int(elapsed / 10 / 4)) << elapsed << " ms";
     const int pages = poppler::pageCount(pdf);
     ASSERT_GT(pages, 100);
-    EXPECT_THAT(s(poppler::pageText(pdf, pages)), HasSubstr(s(u"Page %1 of %1"_s.arg(pages))));
+    EXPECT_THAT(reportServicesText(poppler::pageText(pdf, pages)), HasSubstr(reportServicesText(u"Page %1 of %1"_s.arg(pages))));
 }
 
 ShiftPattern pattern(const QString &id, const QString &name)
@@ -158,25 +158,25 @@ TEST(RotaPdf, GridAndListThroughTheRenderer)
     if (!poppler::available())
         GTEST_SKIP();
     const QByteArray grid = testsupport::runTask(RotaPdfService::generateRotaPdfBytes(rotaInput()));
-    EXPECT_THAT(s(poppler::pageSizeLine(grid)), HasSubstr("842 x 595"));
+    EXPECT_THAT(reportServicesText(poppler::pageSizeLine(grid)), HasSubstr("842 x 595"));
     const QString gridText = poppler::pageText(grid, 1);
-    EXPECT_THAT(s(gridText), HasSubstr("Weekly Care Rota"));
-    EXPECT_THAT(s(gridText), HasSubstr("02 Mar - 08 Mar"));
-    EXPECT_THAT(s(gridText), HasSubstr("Mon ?"));
+    EXPECT_THAT(reportServicesText(gridText), HasSubstr("Weekly Care Rota"));
+    EXPECT_THAT(reportServicesText(gridText), HasSubstr("02 Mar - 08 Mar"));
+    EXPECT_THAT(reportServicesText(gridText), HasSubstr("Mon ?"));
     EXPECT_LT(gridText.indexOf(u"North"_s), gridText.indexOf(u"Mr Jones"_s));
     EXPECT_LT(gridText.indexOf(u"Ms Brown"_s), gridText.indexOf(u"Mr Jones"_s)); // sections in first-seen order
-    EXPECT_THAT(s(gridText), HasSubstr("Bob"));
+    EXPECT_THAT(reportServicesText(gridText), HasSubstr("Bob"));
 
     const QByteArray list = testsupport::runTask(RotaPdfService::generateListPdfBytes(rotaInput()));
     const QString listText = poppler::pageText(list, 1);
-    EXPECT_THAT(s(listText), HasSubstr("Staff Allocation Report"));
-    EXPECT_THAT(s(listText), HasSubstr("All Shifts"));
+    EXPECT_THAT(reportServicesText(listText), HasSubstr("Staff Allocation Report"));
+    EXPECT_THAT(reportServicesText(listText), HasSubstr("All Shifts"));
     EXPECT_EQ(listText.count(u"Mon 02 Mar"_s), 2); // both positions
     RotaPrintInput emptyRota = rotaInput();
     emptyRota.assignments.clear();
     const QString emptyText = poppler::pageText(testsupport::runTask(RotaPdfService::generateListPdfBytes(emptyRota)), 1);
-    EXPECT_THAT(s(emptyText), HasSubstr("No assignments found for this range."));
-    EXPECT_THAT(s(emptyText), Not(HasSubstr("All Shifts")));
+    EXPECT_THAT(reportServicesText(emptyText), HasSubstr("No assignments found for this range."));
+    EXPECT_THAT(reportServicesText(emptyText), Not(HasSubstr("All Shifts")));
 
     RotaPrintInput noDays = rotaInput();
     noDays.days.clear();

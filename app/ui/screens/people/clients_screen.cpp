@@ -488,7 +488,8 @@ QDialog *ClientsScreen::confirmDelete(const ServiceUserModel &client)
     auto *dialog = new ClientDeleteDialog(client.name(), this);
     QPointer<QDialog> guard(dialog);
     connect(dialog->confirm, &QPushButton::clicked, this, [this, guard, client] { runDelete(guard, client); });
-    DialogAwait::openAndAwait(dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
     return dialog;
 }
 

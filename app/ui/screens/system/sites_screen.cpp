@@ -12,7 +12,6 @@
 #include "app/ui/screens/system/site_form_rules.h"
 #include "app/ui/screens/system/sites_source.h"
 #include "app/ui/widgets/confirm_dialog.h"
-#include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -209,7 +208,8 @@ SiteFormDialog *SitesScreen::openForm(const std::optional<SiteModel> &site)
         SnackBar::show(this, message);
         reload();
     });
-    DialogAwait::openAndAwait(dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
     return dialog;
 }
 
