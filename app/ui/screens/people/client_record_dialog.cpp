@@ -112,6 +112,9 @@ void ClientRecordDialog::build()
     form->setContentsMargins(0, 0, 8, 0);
     form->setSpacing(4);
     scroll->setWidget(content);
+    // The form sits on the dialog's own surface.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
     const ServiceUserModel *c = m_in.client ? &*m_in.client : nullptr;

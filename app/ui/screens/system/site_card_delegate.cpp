@@ -51,10 +51,12 @@ SiteCardDelegate::Zone SiteCardDelegate::zoneAt(const SiteModel &site, const QRe
     return Zone::body;
 }
 
-QSize SiteCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+QSize SiteCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const int width = m_view && m_view->viewport()->width() > 0 ? m_view->viewport()->width() : 600;
-    return QSize(width, cardHeight);
+    // A card without tags is a tag row shorter.
+    const bool tagged = index.isValid() && !siteform::tags(m_model->at(index.row())).isEmpty();
+    return QSize(width, tagged ? cardHeight : cardHeight - 24);
 }
 
 void SiteCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -57,6 +57,9 @@ SiteFormDialog::SiteFormDialog(std::optional<SiteModel> site, SitesSource &sourc
     form->setContentsMargins(0, 0, 8, 0);
     form->setSpacing(4);
     scroll->setWidget(content);
+    // The form sits on the dialog's own surface.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
     if (m_site && m_site->needsSetup()) {

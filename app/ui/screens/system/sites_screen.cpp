@@ -142,7 +142,6 @@ SitesScreen::SitesScreen(QWidget *parent, SitesSource *source)
     m_list->setItemDelegate(new SiteCardDelegate(m_model, m_list));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setUniformItemSizes(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setMouseTracking(true);
