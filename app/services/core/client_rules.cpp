@@ -63,15 +63,23 @@ QString avatarText(const ServiceUserModel &client)
 
 QString shiftSummary(const ServiceUserModel &client, const QList<ShiftPattern> &patterns, const QString &separator)
 {
-    const QMap<QString, int> staffing = client.migrateLegacyStaffingRequirements(patterns).shiftStaffingRequirements();
-    if (staffing.isEmpty())
-        return u"No shifts assigned"_s;
     QHash<QString, QString> names;
     for (const ShiftPattern &p : patterns)
         names.insert(p.id(), p.name());
+    return shiftSummary(client, patterns, names, separator);
+}
+
+QString shiftSummary(const ServiceUserModel &client, const QList<ShiftPattern> &patterns,
+                     const QHash<QString, QString> &patternNames, const QString &separator)
+{
+    const QMap<QString, int> staffing = client.needsLegacyStaffingMigration()
+                                            ? client.migrateLegacyStaffingRequirements(patterns).shiftStaffingRequirements()
+                                            : client.shiftStaffingRequirements();
+    if (staffing.isEmpty())
+        return u"No shifts assigned"_s;
     QStringList parts;
     for (auto it = staffing.cbegin(); it != staffing.cend(); ++it)
-        parts << names.value(it.key(), it.key()) + u'(' + QString::number(it.value()) + u')';
+        parts << patternNames.value(it.key(), it.key()) + u'(' + QString::number(it.value()) + u')';
     return parts.join(separator);
 }
 

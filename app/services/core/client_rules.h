@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -38,6 +39,9 @@ QString avatarText(const ServiceUserModel &client);
 /// id when no pattern has it) with the count in brackets, joined by `separator`.
 QString shiftSummary(const ServiceUserModel &client, const QList<ShiftPattern> &patterns,
                      const QString &separator = QStringLiteral(" \u2022 "));
+/// The same with the pattern names by id worked out once (a list shows one line per client).
+QString shiftSummary(const ServiceUserModel &client, const QList<ShiftPattern> &patterns,
+                     const QHash<QString, QString> &patternNames, const QString &separator);
 
 /// `search "ann", group Weekend`: what the printed list was filtered by, or "".
 QString filterDescription(const QString &search, const std::optional<QString> &group);

@@ -297,6 +297,9 @@ QCoro::Task<void> ClientsScreen::loadPatterns()
         if (!self)
             co_return;
         m_patterns = std::move(patterns);
+        m_patternNames.clear();
+        for (const ShiftPattern &p : m_patterns)
+            m_patternNames.insert(p.id(), p.name());
         m_patternsState = Patterns::loaded;
     } catch (...) {
         LoggerService::error(u"Could not load the shift patterns for the clients list"_s, std::current_exception());
@@ -317,7 +320,7 @@ QString ClientsScreen::shiftLine(const ServiceUserModel &client) const
     case Patterns::failed: return u"Shifts could not be loaded"_s;
     case Patterns::loaded: break;
     }
-    return clientrules::shiftSummary(client, m_patterns);
+    return clientrules::shiftSummary(client, m_patterns, m_patternNames, u" \u2022 "_s);
 }
 
 void ClientsScreen::takeClients(const QList<ServiceUserModel> &clients)

@@ -7,6 +7,7 @@
 #include "app/ui/layout/shell_screen.h"
 #include "app/ui/screens/people/client_card_delegate.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -107,6 +108,7 @@ private:
     QPointer<LiveValue<QList<ServiceUserModel>>> m_live;
     Patterns m_patternsState = Patterns::pending;
     QList<ShiftPattern> m_patterns;
+    QHash<QString, QString> m_patternNames; ///< pattern id -> name
     bool m_listLoaded = false;
     bool m_storeEmpty = true;
     bool m_printing = false;
