@@ -6,6 +6,8 @@
 #include "app/ui/widgets/shell_icons.h"
 
 #include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -160,4 +162,18 @@ void ClientCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     drawButton(importantDatesRect(option.rect), u"event_note"_s);
     drawButton(menuRect(option.rect), u"more_vert"_s);
     painter->restore();
+}
+
+bool ClientCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index)
+{
+    if (!index.isValid())
+        return false;
+    switch (zoneAt(option.rect, event->pos())) {
+    case Zone::importantDates: QToolTip::showText(event->globalPos(), u"Important Dates"_s, view); return true;
+    case Zone::menu: QToolTip::showText(event->globalPos(), u"More"_s, view); return true;
+    case Zone::body: break;
+    }
+    QToolTip::hideText();
+    return true;
 }
