@@ -162,6 +162,7 @@ QToolButton#signOutItem { color: $error; text-align: left; padding: 8px 12px; bo
 
 /* Lists and scrolling. */
 QListView[role="tiles"] { background: $surface; border: none; }
+QListView[role="cards"] { background: $background; border: none; }
 QListView[role="tiles"] QScrollBar:vertical { width: 10px; margin: 2px; }
 QScrollArea { border: none; background: transparent; }
 QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }

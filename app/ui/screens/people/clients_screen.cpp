@@ -219,7 +219,7 @@ ClientsScreen::ClientsScreen(std::optional<QString> initialSearch, Navigate onNa
     bodyLayout()->addLayout(searchRow);
 
     m_list->setObjectName(u"clientsList"_s);
-    m_list->setProperty("role", u"tiles"_s);
+    m_list->setProperty("role", u"cards"_s);
     m_list->setModel(m_proxy);
     m_list->setItemDelegate(new ClientCardDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);

@@ -137,7 +137,7 @@ SitesScreen::SitesScreen(QWidget *parent, SitesSource *source)
 
     m_list = new QListView(content);
     m_list->setObjectName(u"sitesList"_s);
-    m_list->setProperty("role", u"tiles"_s);
+    m_list->setProperty("role", u"cards"_s);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SiteCardDelegate(m_model, m_list));
     m_list->setFrameShape(QFrame::NoFrame);
