@@ -28,6 +28,7 @@ public:
     QList<ShiftPattern> patterns;
     QString patternsFailure;
     int patternsDelayMs = 0;
+    int printDelayMs = 0;
     QList<SiteModel> sites;
     QString sitesFailure;
     QList<EmployeeModel> staff;
@@ -138,6 +139,8 @@ public:
     }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
+        if (printDelayMs > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(printDelayMs));
         prints.append({request, fileName});
         co_return;
     }

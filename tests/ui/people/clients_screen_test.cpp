@@ -238,6 +238,14 @@ TEST_F(ClientsScreenTest, PrintSubtitleFileNameAndNotBeforeTheListArrived)
     EXPECT_TRUE(r.landscape);
     EXPECT_EQ(source.prints[0].second, u"Clients_"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".pdf"_s);
     EXPECT_FALSE(screen->printing());
+
+    // While the report is laid out the print button gives way to the progress indicator.
+    source.printDelayMs = 100;
+    QCoro::Task<void> running = screen->printClientsReport();
+    EXPECT_TRUE(screen->printing());
+    testsupport::runTask(std::move(running));
+    EXPECT_FALSE(screen->printing());
+    EXPECT_EQ(source.prints.size(), 2);
     EXPECT_EQ(clientrules::printFileName(u"Service  Users"_s, QDate(2025, 3, 14)), u"Service_Users_20250314.pdf"_s);
     EXPECT_EQ(clientrules::printSubtitle(u"1 client"_s, {}), u"1 client"_s);
 }
