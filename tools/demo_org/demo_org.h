@@ -13,6 +13,8 @@
 //   seedServerPeople   staff and clients resolved on the rota server, shift-type allowances
 //   seedAdjustments    one workplace adjustment (rota server: waits)
 //   seedTraining       training and credentials with one expired record (rota server: waits)
+//   seedClientsAndSites  the three sites (the default still needing setup), ten more clients (25 over four
+//                      locations), groups, staffing by pattern and each client's branch (rota server)
 #pragma once
 
 #include "app/models/employee_model.h"

@@ -52,7 +52,9 @@ const QList<DemoExtraClient> &demoExtraClients()
 
 } // namespace
 
-QCoro::Task<void> seedClientsAndSites(DemoContext &ctx)
+namespace {
+
+QCoro::Task<void> demoClientsAndSites(DemoContext &ctx)
 {
     RotaApiSites &sites = RotaApiSites::instance();
     RotaApiService &rota = RotaApiService::instance();
@@ -153,6 +155,18 @@ QCoro::Task<void> seedClientsAndSites(DemoContext &ctx)
     ctx.clients = co_await store.fetchServiceUsers();
     say(u"sites: 3 (the default still needing setup); clients: "_s + QString::number(ctx.clients.size())
         + u" over 4 locations, each at its branch"_s);
+}
+
+} // namespace
+
+QCoro::Task<void> seedClientsAndSites(DemoContext &ctx)
+{
+    // Needs the office-staff session of the server people step; without it the rest still stands.
+    try {
+        co_await demoClientsAndSites(ctx);
+    } catch (const std::exception &e) {
+        say(u"sites and more clients: skipped: "_s + QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace demoorg
