@@ -7,6 +7,7 @@
 #include "server/core/token_signer.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
+#include "server/rota/organisation_store.h"
 #include "server/rota/people_store.h"
 #include "server/rota/person_references.h"
 #include "server/rota/site_routes.h"
@@ -563,6 +564,7 @@ HttpResponse PeopleRoutes::resolveClients(const RotaCall &call)
         rows << row;
     }
 
+    OrganisationStore(m_server.store().database()).ensureDefaultSite(call.caller.orgUid);
     const QStringList ids = people().resolveClients(call.caller.orgUid, QList<ClientResolveRow>(rows.cbegin(), rows.cend()));
     RotaJson resolved = RotaJson::array();
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -590,6 +592,8 @@ HttpResponse PeopleRoutes::patchClient(const RotaCall &call, const QString &clie
     const auto leader = nullableText(body, "team_leader_staff_id");
     if (siteId && *siteId && (*siteId)->isEmpty())
         throw RotaRefusal(400, QStringLiteral("\"site_id\" must be a site id or null."));
+    if (siteId && *siteId && !RecordStore(m_server.store().database(), siteKind()).get(org, **siteId))
+        throw RotaRefusal(404, QString::fromLatin1(siteKind().notFound));
     if (leader && *leader && !store.contact(org, **leader))
         throw RotaRefusal(404, QStringLiteral("Team leader not found."));
     store.updateClient(org, clientId, siteId, leader);

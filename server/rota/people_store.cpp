@@ -314,8 +314,10 @@ QStringList PeopleStore::resolveClients(const QString &orgUid, const QList<Clien
                 m_db.exec(QStringLiteral("UPDATE clients SET name = ? WHERE org_uid = ? AND id = ?"), {row.name, orgUid, id});
             } else {
                 id = mintId();
-                m_db.exec(QStringLiteral("INSERT INTO clients (id, org_uid, firestore_client_id, name) VALUES (?, ?, ?, ?)"),
-                          {id, orgUid, row.firestoreId, row.name});
+                // A client always belongs to a site: a new one starts at the organisation's default site.
+                m_db.exec(QStringLiteral("INSERT INTO clients (id, org_uid, firestore_client_id, name, site_id) VALUES "
+                                         "(?, ?, ?, ?, (SELECT id FROM sites WHERE org_uid = ? AND is_default = 1))"),
+                          {id, orgUid, row.firestoreId, row.name, orgUid});
             }
             if (row.withGeofence)
                 m_db.exec(QStringLiteral("UPDATE clients SET latitude = ?, longitude = ?, geofence_radius_meters = ? "

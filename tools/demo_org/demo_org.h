@@ -14,6 +14,8 @@
 //   seedAdjustments    one workplace adjustment (rota server: waits)
 //   seedTraining       training and credentials with one expired record (rota server: waits)
 //   seedStaffRecords   leavers, usernames, employment types and staff photos (demo_org_staff_records.cpp)
+//   seedClientsAndSites  the three sites (the default still needing setup), ten more clients (25 over four
+//                      locations), groups, staffing by pattern and each client's branch (rota server)
 #pragma once
 
 #include "app/models/employee_model.h"
@@ -45,6 +47,7 @@ QCoro::Task<void> seedServerPeople(DemoContext &ctx);
 QCoro::Task<void> seedAdjustments(DemoContext &ctx);
 QCoro::Task<void> seedTraining(DemoContext &ctx);
 QCoro::Task<void> seedStaffRecords(DemoContext &ctx);
+QCoro::Task<void> seedClientsAndSites(DemoContext &ctx);
 
 /// Prints one line of progress.
 void say(const QString &line);

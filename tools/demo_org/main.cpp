@@ -52,6 +52,7 @@ QCoro::Task<void> demoFillSteps(QString email, QString password)
     co_await demoorg::seedStaff(ctx);
     co_await demoorg::seedClients(ctx);
     co_await demoorg::seedServerPeople(ctx);
+    co_await demoorg::seedClientsAndSites(ctx);
     co_await demoorg::seedAdjustments(ctx);
     co_await demoorg::seedTraining(ctx);
     co_await demoorg::seedStaffRecords(ctx);

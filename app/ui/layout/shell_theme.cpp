@@ -75,7 +75,10 @@ QString ShellTheme::styleSheet(bool dark)
         {u"surface"_s, c.surface}, {u"sidebar"_s, c.sidebar}, {u"outlineStrong"_s, c.outlineStrong},
         {u"outline"_s, c.outline}, {u"text"_s, c.text}, {u"subdued"_s, c.subdued},
         {u"errorContainer"_s, c.errorContainer}, {u"onErrorContainer"_s, c.onErrorContainer},
-        {u"onError"_s, c.onError}, {u"error"_s, c.error}, {u"warning"_s, c.warning}, {u"success"_s, c.success},
+        {u"onError"_s, c.onError}, {u"error"_s, c.error},
+        {u"warningContainer"_s, QColor(c.warning.red(), c.warning.green(), c.warning.blue(), dark ? 46 : 30)},
+        {u"warningOutline"_s, QColor(c.warning.red(), c.warning.green(), c.warning.blue(), dark ? 120 : 110)},
+        {u"warning"_s, c.warning}, {u"success"_s, c.success},
         {u"onBadge"_s, c.onBadge}, {u"badge"_s, c.badge}, {u"scrim"_s, c.scrim},
         {u"dialogScrim"_s, QColor(0, 0, 0, dark ? 150 : 100)},
     };
@@ -95,6 +98,13 @@ QFrame[role="scopeNotice"] { background: $primaryContainer; border: 1px solid $o
 QFrame[role="scopeNotice"] QLabel { background: transparent; border: none; color: $onPrimaryContainer; font-size: 9pt; }
 QFrame[role="shareBar"] { background: $text; border-radius: 6px; }
 QFrame[role="shareBar"] QLabel { background: transparent; color: $background; }
+QFrame[role="cautionNote"], QFrame[role="warningBanner"] { background: $warningContainer; border: 1px solid $warningOutline;
+                                                           border-radius: 10px; }
+QFrame[role="cautionNote"] QLabel, QFrame[role="warningBanner"] QLabel { background: transparent; border: none; color: $text; }
+QLabel[role="tag"] { border-radius: 9px; padding: 2px 8px; font-size: 8pt; font-weight: 600;
+                     background: $primaryContainer; color: $onPrimaryContainer; }
+QLabel[role="tag"][tone="warning"] { background: $warningContainer; color: $warning; border: 1px solid $warningOutline; }
+QLabel[role="tag"][tone="secondary"] { background: $surfaceVariant; color: $subdued; border: 1px solid $outline; }
 QPdfView[role="pageView"] { background: $surfaceVariant; border: 1px solid $outline; }
 QDialog { background: $surface; }
 
@@ -152,6 +162,7 @@ QToolButton#signOutItem { color: $error; text-align: left; padding: 8px 12px; bo
 
 /* Lists and scrolling. */
 QListView[role="tiles"] { background: $surface; border: none; }
+QListView[role="cards"] { background: $background; border: none; }
 QListView[role="tiles"] QScrollBar:vertical { width: 10px; margin: 2px; }
 QScrollArea { border: none; background: transparent; }
 QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }

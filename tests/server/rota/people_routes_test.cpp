@@ -204,13 +204,40 @@ TEST_F(PeopleRoutesTest, ClientResolveWarnsAboutWhatItDidNotKeep)
     EXPECT_EQ(first["latitude"], 51.5);
 }
 
+TEST_F(PeopleRoutesTest, ANewClientJoinsTheDefaultSiteAndAMoveSticksThroughResolves)
+{
+    const std::string house = resolveClient(m_org, "client-1", "Rose House");
+    std::string defaultId;
+    for (const Json &site : api("GET", QStringLiteral("/admin/sites"), m_org.token).json)
+        if (site["is_default"] == true)
+            defaultId = site["id"];
+    ASSERT_FALSE(defaultId.empty());
+    const auto siteOf = [&] { return api("GET", QStringLiteral("/admin/clients"), m_org.token).json[0]["site"]; };
+    EXPECT_EQ(siteOf(), (Json{{"id", defaultId}}));
+
+    const std::string north = api("POST", QStringLiteral("/admin/sites"), m_org.token,
+                                  Json{{"name", "North"}, {"address", "2 Mill Lane"}, {"timezone", "Europe/London"},
+                                       {"latitude", 51.5}, {"longitude", -0.12}})
+                                  .json.value("id", std::string());
+    ASSERT_EQ(api("PATCH", QStringLiteral("/admin/clients/") + seg(house), m_org.token, Json{{"site_id", north}}).status, 200);
+    EXPECT_EQ(resolveClient(m_org, "client-1", "Rose House"), house);
+    EXPECT_EQ(siteOf(), (Json{{"id", north}}));
+    const Reply missing = api("PATCH", QStringLiteral("/admin/clients/") + seg(house), m_org.token, Json{{"site_id", "gone"}});
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(siteOf(), (Json{{"id", north}}));
+}
+
 TEST_F(PeopleRoutesTest, BulkDeletesReportEachIdAndClearTeamLeaders)
 {
     const std::string ann = resolveStaff(m_org, "emp-a", "Ann");
     const std::string ben = resolveStaff(m_org, "emp-b", "Ben");
     const std::string house = resolveClient(m_org, "client-1", "Rose House");
+    const std::string branch = api("POST", QStringLiteral("/admin/sites"), m_org.token,
+                                   Json{{"name", "North"}, {"address", "2 Mill Lane"}, {"timezone", "Europe/London"},
+                                        {"latitude", 51.5}, {"longitude", -0.12}})
+                                   .json.value("id", std::string());
     ASSERT_EQ(api("PATCH", QStringLiteral("/admin/clients/") + seg(house), m_org.token,
-                  Json{{"team_leader_staff_id", ann}, {"site_id", "branch-1"}}).status, 200);
+                  Json{{"team_leader_staff_id", ann}, {"site_id", branch}}).status, 200);
     ASSERT_EQ(api("POST", QStringLiteral("/admin/staff/bulk-delete"), m_org.token, Json{{"staff_ids", Json::array()}}).json["results"],
               Json::array());
     ASSERT_EQ(api("POST", staffPath(ann, QStringLiteral("/link-code")), m_org.token).status, 200);
@@ -227,7 +254,7 @@ TEST_F(PeopleRoutesTest, BulkDeletesReportEachIdAndClearTeamLeaders)
     EXPECT_FALSE(staffRow(ben).is_null());
     const Json client = api("GET", QStringLiteral("/admin/clients"), m_org.token).json[0];
     EXPECT_TRUE(client["team_leader_staff_id"].is_null());
-    EXPECT_EQ(client["site"], (Json{{"id", "branch-1"}}));
+    EXPECT_EQ(client["site"], (Json{{"id", branch}}));
     // A re-resolve of the deleted employee makes a new server record.
     EXPECT_NE(resolveStaff(m_org, "emp-a", "Ann"), ann);
 

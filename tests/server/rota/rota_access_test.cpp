@@ -277,6 +277,16 @@ TEST_F(RotaAccessTest, IdsInBodiesAreLookedUpInTheCallersOrganisation)
     EXPECT_EQ(api("PATCH", QStringLiteral("/admin/clients/") + seg(resolveClient(other, "client-1")), other.token,
                   Json{{"team_leader_staff_id", staffId}}).status,
               404);
+    // Moving one's own client to another organisation's site, or to a site that does not exist.
+    std::string theirSite;
+    for (const Json &site : api("GET", QStringLiteral("/admin/sites"), m_org.token).json)
+        theirSite = site["id"];
+    ASSERT_FALSE(theirSite.empty());
+    for (const std::string &siteId : {theirSite, std::string("no-such-site")})
+        EXPECT_EQ(api("PATCH", QStringLiteral("/admin/clients/") + seg(resolveClient(other, "client-1")), other.token,
+                      Json{{"site_id", siteId}}).status,
+                  404)
+            << siteId;
     // Bulk deletes of foreign ids find nothing and delete nothing.
     const Reply staffDelete = api("POST", QStringLiteral("/admin/staff/bulk-delete"), other.token,
                                   Json{{"staff_ids", Json::array({staffId})}});

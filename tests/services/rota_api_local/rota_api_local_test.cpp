@@ -296,9 +296,14 @@ TEST_F(RotaApiLocalTest, IdentityBridgeAndStaffAndClientOperations)
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_EQ(warnings[0].siteId, m_service->brokerClientId(QStringLiteral("client-1")));
     const QString house = m_service->brokerClientId(QStringLiteral("client-2"));
-    localRun(api().staffClients.updateClientBranch(house, QStringLiteral("branch-north")));
+    // A new client starts at the default site; a branch of no site of the organisation is refused.
+    EXPECT_EQ(localRun(m_service->getClientBranchIds()).value(house), branch);
+    EXPECT_EQ(localRefusal([&] { localRun(api().staffClients.updateClientBranch(house, QStringLiteral("branch-north"))); }).first, 404);
+    const SiteModel north = localRun(RotaApiSites(m_service.get()).createSite(QStringLiteral("North"), QStringLiteral("2 Mill Lane"),
+                                                                              QStringLiteral("Europe/London"), 51.5, -0.12));
+    localRun(api().staffClients.updateClientBranch(house, north.id()));
     localRun(api().staffClients.updateClientTeamLeader(house, first));
-    EXPECT_EQ(localRun(m_service->getClientBranchIds()).value(house), QStringLiteral("branch-north"));
+    EXPECT_EQ(localRun(m_service->getClientBranchIds()).value(house), north.id());
 
     // Deletes resolve first, so a record the server never saw is created and then deleted.
     const BulkDeleteResult staffGone = localRun(api().staffClients.deleteStaffForEmployees({employees[0], employee(99)}));

@@ -1,0 +1,151 @@
+// The clients register with 500 clients and 20 shift patterns: one keystroke's filter (the search box's
+// text changes, the list is filtered and laid out again), and one changed client from the live stream
+// (a single row change, never a reset).
+#include "app/models/employee_model.h"
+#include "app/models/organization_model.h"
+#include "app/models/service_user_model.h"
+#include "app/models/shift_pattern.h"
+#include "app/models/site_model.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/ui/screens/people/clients_screen.h"
+#include "app/ui/screens/people/clients_source.h"
+#include "app/ui/widgets/screen_load.h"
+#include "platform/cloud/document_watch.h"
+#include "platform/stores/memory_preference_store.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
+
+#include <stdexcept>
+
+namespace {
+
+class BenchClientsSource final : public ClientsSource
+{
+public:
+    QList<ServiceUserModel> list;
+    QList<ShiftPattern> patterns;
+    QPointer<DocumentWatch> watch;
+
+    StoreValueStream<QList<ServiceUserModel>> *streamServiceUsers(QObject *owner) override
+    {
+        auto *stream = new StoreValueStream<QList<ServiceUserModel>>(owner);
+        watch = new DocumentWatch(stream);
+        stream->followQuery(watch, [this](const std::vector<DocumentSnapshot> &) { return list; });
+        return stream;
+    }
+    void deliver() { Q_EMIT watch->queryChanged({}); }
+    QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { co_return QList<ShiftPattern>(patterns); }
+    QCoro::Task<QList<SiteModel>> getSites() override { co_return QList<SiteModel>(); }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { co_return QList<EmployeeModel>(); }
+    QCoro::Task<OrganizationModel> fetchOrganization() override { co_return OrganizationModel(OrganizationModel::Fields{}); }
+    QCoro::Task<QString> addServiceUser(ServiceUserModel) override { co_return QString(); }
+    QCoro::Task<void> updateServiceUserFields(QString, DocMap) override { co_return; }
+    QCoro::Task<void> deleteServiceUser(QString) override { co_return; }
+    QCoro::Task<BulkDeleteResult> deleteBrokerClients(QList<ServiceUserModel>) override { co_return BulkDeleteResult{}; }
+    QCoro::Task<QList<ClientResolveWarning>> resolveClientIds(QList<ServiceUserModel>, QSet<QString>) override
+    {
+        co_return QList<ClientResolveWarning>();
+    }
+    QString brokerClientId(const QString &id) override { return id; }
+    QCoro::Task<QHash<QString, QString>> getClientBranchIds() override { co_return QHash<QString, QString>(); }
+    QCoro::Task<void> updateClientBranch(QString, QString) override { co_return; }
+    QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
+};
+
+const QStringList &benchFirstNames()
+{
+    static const QStringList names = {QStringLiteral("Ann"), QStringLiteral("Joanne"), QStringLiteral("Bob"), QStringLiteral("Hannah"),
+                                      QStringLiteral("Walter"), QStringLiteral("Irene"), QStringLiteral("Stanley"), QStringLiteral("Doreen")};
+    return names;
+}
+
+ServiceUserModel benchClient(int n, int patterns, const QString &group)
+{
+    ServiceUserModel::Fields f;
+    f.id = QStringLiteral("c%1").arg(n);
+    f.name = benchFirstNames().at(n % benchFirstNames().size()) + QStringLiteral(" Client %1").arg(n);
+    f.initials = f.name.left(2).toUpper();
+    f.address = QStringLiteral("%1 Mill Lane, Preston PR1 %2AB").arg(n).arg(n % 9);
+    f.location = QStringLiteral("Location %1").arg(n % 4);
+    f.group = group;
+    for (int p = 0; p < 3; ++p)
+        f.shiftStaffingRequirements.insert(QStringLiteral("p%1").arg((n + p * 7) % patterns), 1 + p);
+    f.assignedStaffIds = {QStringLiteral("e1"), QStringLiteral("e2")};
+    return ServiceUserModel(f);
+}
+
+struct BenchScreen
+{
+    BenchScreen()
+    {
+        PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
+        for (int p = 0; p < 20; ++p)
+            source.patterns << ShiftPattern({QStringLiteral("p%1").arg(p), QStringLiteral("Pattern %1").arg(p), QStringLiteral("07:00"),
+                                             QStringLiteral("14:00"), ShiftPattern::defaultColorValue, QStringLiteral("standard")});
+        for (int n = 0; n < 500; ++n)
+            source.list << benchClient(n, 20, QStringLiteral("General"));
+        screen = std::make_unique<ClientsScreen>(std::nullopt, ClientsScreen::Navigate(), nullptr, &source);
+        screen->resize(1200, 900);
+        screen->show();
+        source.deliver();
+        QCoreApplication::processEvents();
+        if (screen->model()->rowCount() != 500)
+            throw std::runtime_error("the list did not arrive");
+    }
+    ~BenchScreen() { screen.reset(); }
+    BenchClientsSource source;
+    std::unique_ptr<ClientsScreen> screen;
+};
+
+void keystrokeFilter(benchmark::State &state)
+{
+    BenchScreen bench;
+    const QStringList typed = {QStringLiteral("a"), QStringLiteral("an"), QStringLiteral("ann"), QStringLiteral("an")};
+    int i = 0;
+    for (auto _ : state) {
+        bench.screen->searchField()->setText(typed.at(i++ % typed.size()));
+        // The list lays its rows out again and paints the visible ones.
+        bench.screen->list()->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+    state.counters["shown"] = double(bench.screen->proxy()->rowCount());
+}
+BENCHMARK(keystrokeFilter)->Unit(benchmark::kMillisecond);
+
+void oneChangedClient(benchmark::State &state)
+{
+    BenchScreen bench;
+    int resets = 0;
+    int changes = 0;
+    QObject::connect(bench.screen->model(), &QAbstractItemModel::modelReset, bench.screen.get(), [&] { ++resets; });
+    QObject::connect(bench.screen->model(), &QAbstractItemModel::dataChanged, bench.screen.get(), [&] { ++changes; });
+    int n = 0;
+    for (auto _ : state) {
+        bench.source.list[250] = benchClient(250, 20, n++ % 2 ? QStringLiteral("Weekend") : QStringLiteral("General"));
+        bench.source.deliver();
+        bench.screen->list()->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+    state.counters["resets"] = double(resets);
+    state.counters["row_changes_per_delivery"] = double(changes) / double(state.iterations());
+}
+BENCHMARK(oneChangedClient)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
