@@ -2,8 +2,10 @@
 #include "app/ui/screens/sections/screen_sections.h"
 
 #include "app/ui/screens/admin/app_lock_settings_host_screen.h"
+#include "app/ui/screens/system/shift_settings_screen.h"
 
 void registerSystemScreens()
 {
     AppLockSettingsHostScreen::registerForAdminSettings();
+    ShiftSettingsScreen::registerForShiftPatterns();
 }
