@@ -24,6 +24,18 @@ QString serverDetailOr(const std::exception_ptr &error, const QString &fallback)
     return fallback.isEmpty() ? LoggerService::describe(error) : fallback;
 }
 
+std::optional<QString> serverDetail(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const RotaApiException &refusal) {
+        return refusal.detail();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 QString errorText(const std::exception_ptr &error) { return LoggerService::describe(error); }
 
 QString todayText(const QString &format) { return QLocale::c().toString(QDate::currentDate(), format); }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 class QListView;
 class QWidget;
@@ -14,6 +15,8 @@ namespace teamscreens {
 /// The server's detail text for a refusal by the rota server; otherwise `fallback`, or the failure's own
 /// text when `fallback` is empty.
 QString serverDetailOr(const std::exception_ptr &error, const QString &fallback = {});
+/// The server's detail text when the failure is a refusal by the rota server; none otherwise.
+std::optional<QString> serverDetail(const std::exception_ptr &error);
 /// The failure's text.
 QString errorText(const std::exception_ptr &error);
 /// Today's local date in `format` ("yyyyMMdd", "yyyy-MM-dd").

@@ -3,9 +3,11 @@
 
 #include "app/ui/screens/admin/app_lock_settings_host_screen.h"
 #include "app/ui/screens/system/shift_settings_screen.h"
+#include "app/ui/screens/system/shift_type_allowances_screen.h"
 
 void registerSystemScreens()
 {
     AppLockSettingsHostScreen::registerForAdminSettings();
     ShiftSettingsScreen::registerForShiftPatterns();
+    ShiftTypeAllowancesScreen::registerForShiftAllowances();
 }
