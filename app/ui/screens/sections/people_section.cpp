@@ -1,7 +1,9 @@
 // The screens of the sidebar's PEOPLE section.
 #include "app/ui/screens/sections/screen_sections.h"
 
+#include "app/ui/screens/people/team_leaders_screen.h"
+
 void registerPeopleScreens()
 {
-    // None built yet: every destination of the section shows the "not available yet" page.
+    TeamLeadersScreen::registerForTeamLeaders();
 }

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
 
