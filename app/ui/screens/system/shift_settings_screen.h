@@ -3,6 +3,8 @@
 #pragma once
 
 #include "app/models/shift_pattern.h"
+#include "app/ui/screens/system/client_assignments_dialog.h"
+#include "app/ui/screens/system/shift_pattern_dialog.h"
 #include "app/ui/layout/shell_screen.h"
 
 #include <QList>
@@ -14,12 +16,10 @@
 namespace QCoro { template<typename T> class Task; }
 template<typename T> class RecordTableModel;
 class BusyAction;
-class ClientAssignmentsDialog;
 class QListView;
 class QPushButton;
 class QStackedWidget;
 class ScreenLoad;
-class ShiftPatternDialog;
 class TeamsSource;
 
 class ShiftSettingsScreen final : public ShellScreen
