@@ -43,6 +43,7 @@ QCoro::Task<void> seedClients(DemoContext &ctx);
 QCoro::Task<void> seedServerPeople(DemoContext &ctx);
 QCoro::Task<void> seedAdjustments(DemoContext &ctx);
 QCoro::Task<void> seedTraining(DemoContext &ctx);
+QCoro::Task<void> seedTeams(DemoContext &ctx); ///< demo_org_teams.cpp
 
 /// Prints one line of progress.
 void say(const QString &line);

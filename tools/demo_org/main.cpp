@@ -54,6 +54,7 @@ QCoro::Task<void> demoFill(QString email, QString password)
     co_await demoorg::seedServerPeople(ctx);
     co_await demoorg::seedAdjustments(ctx);
     co_await demoorg::seedTraining(ctx);
+    co_await demoorg::seedTeams(ctx);
     co_await auth.signOut();
 }
 
