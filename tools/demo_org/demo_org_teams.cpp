@@ -43,9 +43,26 @@ const QList<DemoPattern> &demoPatterns()
     return patterns;
 }
 
+ShiftPattern demoPatternRecord(const DemoPattern &p)
+{
+    ShiftPattern::Fields f;
+    f.name = p.name;
+    f.startTime = p.start;
+    f.endTime = p.end;
+    f.shiftType = p.type;
+    return ShiftPattern(f);
+}
+
 bool demoLeads(const EmployeeModel &e)
 {
     return e.role().contains(u"Senior"_s) || e.role().contains(u"Team Leader"_s) || e.role().contains(u"Nurse"_s);
+}
+
+EmployeeModel demoFlagged(const EmployeeModel &e)
+{
+    EmployeeModel::Changes changes;
+    changes.isGeneralTeamLeader = true;
+    return e.copyWith(changes);
 }
 
 } // namespace
@@ -63,9 +80,7 @@ QCoro::Task<void> seedTeams(DemoContext &ctx)
     QStringList ids;
     DocMap breaks;
     for (const DemoPattern &p : demoPatterns()) {
-        const ShiftPattern made = co_await RotaApiSites::instance().createShiftPattern(ShiftPattern(
-            {.id = {}, .name = p.name, .startTime = p.start, .endTime = p.end,
-             .colorValue = ShiftPattern::defaultColorValue, .shiftType = p.type}));
+        const ShiftPattern made = co_await RotaApiSites::instance().createShiftPattern(demoPatternRecord(p));
         ids << made.id();
         if (p.breakMinutes > 0)
             breaks.set(made.id(), DocValue(p.breakMinutes));
@@ -111,7 +126,7 @@ QCoro::Task<void> seedTeams(DemoContext &ctx)
 
     // Three general team leaders.
     for (int k = 0; k < 3 && k < leaders.size(); ++k) {
-        const EmployeeModel flagged = leaders.at(k).copyWith({.isGeneralTeamLeader = true});
+        const EmployeeModel flagged = demoFlagged(leaders.at(k));
         co_await store.updateEmployee(flagged.id(), flagged);
         co_await RotaApiStaffClients::instance().updateStaffEmploymentDetails(flagged);
     }

@@ -78,6 +78,13 @@ namespace {
 
 QString memberAvatarLetter(const QString &name) { return name.isEmpty() ? u"?"_s : name.left(1).toUpper(); }
 
+ServiceUserModel withMembers(const ServiceUserModel &client, const QStringList &ids)
+{
+    ServiceUserModel::Changes changes;
+    changes.assignedStaffIds = ids;
+    return client.copyWith(changes);
+}
+
 enum GroupPage { groupSpinner = 0, groupMessage = 1, groupList = 2 };
 
 } // namespace
@@ -218,7 +225,7 @@ QCoro::Task<void> GroupMembersManager::updateGroupMembers(QStringList newIds)
     QPointer<GroupMembersManager> self(this);
     m_updating = true;
     showMembers();
-    const ServiceUserModel updated = m_client.copyWith({.assignedStaffIds = newIds});
+    const ServiceUserModel updated = withMembers(m_client, newIds);
     try {
         const QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
         const QList<GroupMemberGroups> writes =

@@ -75,6 +75,24 @@ QCoro::Task<bool> pushGeneralTeamLeader(TeamsSource &source, EmployeeModel emplo
     }
 }
 
+// Copies made outside the coroutines (aggregate temporaries in a coroutine frame are mishandled).
+ServiceUserModel withTeamLeader(const ServiceUserModel &client, const std::optional<QString> &staffId)
+{
+    ServiceUserModel::Changes changes;
+    if (staffId)
+        changes.teamLeaderId = *staffId;
+    else
+        changes.clearTeamLeaderId = true;
+    return client.copyWith(changes);
+}
+
+EmployeeModel withGeneralFlag(const EmployeeModel &employee, bool on)
+{
+    EmployeeModel::Changes changes;
+    changes.isGeneralTeamLeader = on;
+    return employee.copyWith(changes);
+}
+
 /// Store first, then the server, where the user sees it (not a coroutine itself, so no closure lives
 /// in a coroutine frame). `pushed` tells whether the server took the change.
 QCoro::Task<bool> changeTeamLeaderVisibly(QWidget *context, TeamsSource *source, ServiceUserModel client,
@@ -84,8 +102,7 @@ QCoro::Task<bool> changeTeamLeaderVisibly(QWidget *context, TeamsSource *source,
     return runVisibleAsync(
         context,
         [source, client, staff, staffId, pushed]() -> QCoro::Task<void> {
-            const ServiceUserModel updated = staffId ? client.copyWith({.teamLeaderId = *staffId})
-                                                     : client.copyWith({.clearTeamLeaderId = true});
+            const ServiceUserModel updated = withTeamLeader(client, staffId);
             DocMap fields;
             fields.set(u"team_leader_id"_s, DocValue::fromOptional(updated.teamLeaderId()));
             co_await source->updateClientFields(updated.id(), std::move(fields));
@@ -100,7 +117,7 @@ QCoro::Task<bool> flagGeneralTeamLeaderVisibly(QWidget *context, TeamsSource *so
     return runVisibleAsync(
         context,
         [source, employee, on, pushed]() -> QCoro::Task<void> {
-            const EmployeeModel updated = employee.copyWith({.isGeneralTeamLeader = on});
+            const EmployeeModel updated = withGeneralFlag(employee, on);
             co_await source->updateEmployee(updated);
             *pushed = co_await pushGeneralTeamLeader(*source, updated);
         },

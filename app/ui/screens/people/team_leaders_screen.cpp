@@ -151,14 +151,14 @@ QCoro::Task<void> TeamLeadersScreen::printReport()
             request.title = assignmentsWord();
             request.subtitle = words.counted(clients.size());
             request.headers = QStringList{u"Name"_s, u"Location"_s, u"Team Leader"_s};
-            request.sections.append(PdfReportSection{QString(), reportrows::buildTeamLeaderAssignmentRows(clients, staff)});
+            request.sections.append(teamscreens::untitledSection(reportrows::buildTeamLeaderAssignmentRows(clients, staff)));
             request.emptyMessage = u"No "_s + words.pluralLower() + u" found."_s;
             fileName = u"Team_Leader_Assignments_"_s + date + u".pdf"_s;
         } else {
             request.title = u"General Team Leaders"_s;
             request.subtitle = QString::number(staff.size()) + u" staff"_s;
             request.headers = QStringList{u"Name"_s, u"Role"_s, u"General Team Leader"_s};
-            request.sections.append(PdfReportSection{QString(), reportrows::buildGeneralTeamLeaderRows(staff)});
+            request.sections.append(teamscreens::untitledSection(reportrows::buildGeneralTeamLeaderRows(staff)));
             request.emptyMessage = u"No staff yet."_s;
             fileName = u"General_Team_Leaders_"_s + date + u".pdf"_s;
         }

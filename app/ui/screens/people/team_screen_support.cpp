@@ -56,6 +56,13 @@ QListView *makeTileList(const QString &objectName, QWidget *parent)
     return list;
 }
 
+PdfReportSection untitledSection(QList<ReportRow> rows)
+{
+    PdfReportSection section;
+    section.rows = std::move(rows);
+    return section;
+}
+
 void debugLine(const QString &line) { qCDebug(lcTeams).noquote() << line; }
 
 } // namespace teamscreens

@@ -2,6 +2,8 @@
 // name, and the list view their tile rows sit in.
 #pragma once
 
+#include "app/services/core/reports/report_types.h"
+
 #include <QString>
 
 #include <exception>
@@ -23,6 +25,9 @@ QString errorText(const std::exception_ptr &error);
 QString todayText(const QString &format);
 /// A list view for tile rows: no frame, per-pixel scrolling, rows of their own heights.
 QListView *makeTileList(const QString &objectName, QWidget *parent = nullptr);
+/// An untitled report section of `rows` (built outside coroutines: the compiler mishandles aggregate
+/// temporaries in a coroutine frame).
+PdfReportSection untitledSection(QList<ReportRow> rows);
 /// Writes a debug line of the screens (category "tavrin.teams").
 void debugLine(const QString &line);
 

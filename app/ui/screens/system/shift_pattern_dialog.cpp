@@ -67,7 +67,7 @@ ShiftPatternDialog::ShiftPatternDialog(const std::optional<ShiftPattern> &patter
 
     m_type = new QComboBox();
     m_type->setObjectName(u"patternShiftType"_s);
-    auto *typeField = new FormField(m_type, {.label = u"Shift type"_s, .name = u"patternShiftTypeField"_s,
+    auto *typeField = new FormField(m_type, {.label = u"Shift type"_s, .name = u"patternShiftType"_s,
                                              .help = u"How this shift counts for pay and working time"_s}, this);
     layout->addWidget(typeField);
     m_description = new QLabel(this);

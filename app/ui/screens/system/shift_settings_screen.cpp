@@ -70,6 +70,20 @@ QString assignmentsTooltip()
     return u"Manage "_s + ChildEntityLabel::instance().singular().value() + u" Assignments"_s;
 }
 
+ConfirmDialogOptions deletePatternQuestion(const ShiftPattern &pattern)
+{
+    ConfirmDialogOptions question;
+    question.title = u"Delete this shift pattern?"_s;
+    question.text = u"\""_s + pattern.name() + u"\" ("_s + pattern.startTime() + u"\u2013"_s + pattern.endTime()
+                    + u") will be removed, along with any checklist or recurring-task assignments attached to it. "
+                      "This cannot be undone.\n\nShifts already on a rota are not affected \u2014 if there are any, "
+                      "the delete will be refused."_s;
+    question.cancelLabel = u"Keep it"_s;
+    question.confirmLabel = u"Delete"_s;
+    question.destructive = true;
+    return question;
+}
+
 } // namespace
 
 ShiftSettingsScreen::ShiftSettingsScreen(QWidget *parent, TeamsSource *source)
@@ -263,12 +277,13 @@ QCoro::Task<void> ShiftSettingsScreen::savePattern(QPointer<ShiftPatternDialog> 
 
     const bool isNew = dialog->isNew();
     const bool breakEdited = dialog->breakEdited();
-    ShiftPattern::Fields fields{.id = isNew ? QString() : *dialog->patternId(),
-                                .name = name,
-                                .startTime = *start,
-                                .endTime = *end,
-                                .colorValue = ShiftPattern::defaultColorValue,
-                                .shiftType = dialog->shiftTypeKey()};
+    ShiftPattern::Fields fields;
+    fields.id = isNew ? QString() : *dialog->patternId();
+    fields.name = name;
+    fields.startTime = *start;
+    fields.endTime = *end;
+    fields.colorValue = ShiftPattern::defaultColorValue;
+    fields.shiftType = dialog->shiftTypeKey();
     if (!isNew) {
         for (const ShiftPattern &p : std::as_const(m_patterns))
             if (p.id() == fields.id)
@@ -276,9 +291,14 @@ QCoro::Task<void> ShiftSettingsScreen::savePattern(QPointer<ShiftPatternDialog> 
     }
     QString savedId;
     try {
-        const ShiftPattern saved = isNew ? co_await m_source.createShiftPattern(ShiftPattern(fields))
-                                         : co_await m_source.updateShiftPattern(ShiftPattern(fields));
-        savedId = isNew ? saved.id() : fields.id;
+        // One await per branch: the compiler mishandles an await inside a conditional expression.
+        if (isNew) {
+            const ShiftPattern saved = co_await m_source.createShiftPattern(ShiftPattern(fields));
+            savedId = saved.id();
+        } else {
+            co_await m_source.updateShiftPattern(ShiftPattern(fields));
+            savedId = fields.id;
+        }
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (dialog)
@@ -341,15 +361,7 @@ QCoro::Task<void> ShiftSettingsScreen::persistBreakMinutes(QString patternId, st
 QCoro::Task<void> ShiftSettingsScreen::deletePattern(ShiftPattern pattern)
 {
     QPointer<ShiftSettingsScreen> self(this);
-    ConfirmDialogOptions question{.title = u"Delete this shift pattern?"_s,
-               .text = u"\""_s + pattern.name() + u"\" ("_s + pattern.startTime() + u"\u2013"_s + pattern.endTime()
-                       + u") will be removed, along with any checklist or recurring-task assignments attached to it. "
-                         "This cannot be undone.\n\nShifts already on a rota are not affected \u2014 if there are any, "
-                         "the delete will be refused."_s,
-               .cancelLabel = u"Keep it"_s,
-               .confirmLabel = u"Delete"_s,
-               .destructive = true};
-    const bool confirmed = co_await ConfirmDialog::ask(this, std::move(question));
+    const bool confirmed = co_await ConfirmDialog::ask(this, deletePatternQuestion(pattern));
     if (!confirmed || !self)
         co_return;
     try {
@@ -459,7 +471,7 @@ QCoro::Task<void> ShiftSettingsScreen::printPatterns()
         request.subtitle = QString::number(n) + u" pattern"_s + (n == 1 ? QString() : u"s"_s)
                            + u" \u00B7 Paid hours are the clock span less this organisation's own unpaid break"_s;
         request.headers = QStringList{u"Pattern"_s, u"Starts"_s, u"Ends"_s, u"Clock hours"_s, u"Unpaid break"_s, u"Paid hours"_s, u"Type"_s};
-        request.sections.append(PdfReportSection{QString(), reportrows::buildShiftPatternReportRows(m_patterns, m_breaks)});
+        request.sections.append(teamscreens::untitledSection(reportrows::buildShiftPatternReportRows(m_patterns, m_breaks)));
         request.organization = organization;
         request.emptyMessage = u"No shift patterns configured."_s;
         request.landscape = false;

@@ -365,8 +365,8 @@ QCoro::Task<void> ShiftTypeAllowancesScreen::printRates()
         request.title = u"Shift Allowances"_s;
         request.subtitle = printSubtitle(allowances);
         request.headers = QStringList{u"Shift type"_s, u"From"_s, u"Allowance"_s, u"In force"_s};
-        request.sections.append(PdfReportSection{
-            QString(), reportrows::buildShiftTypeAllowanceRows(allowances, QDateTime::currentDateTime())});
+        request.sections.append(
+            teamscreens::untitledSection(reportrows::buildShiftTypeAllowanceRows(allowances, QDateTime::currentDateTime())));
         request.organization = organization;
         request.emptyMessage = u"No allowances configured."_s;
         request.landscape = false;
