@@ -6,6 +6,7 @@
 #include "app/services/app_settings.h"
 #include "app/services/auth_service.h"
 #include "app/services/logger_service.h"
+#include "app/services/places_autocomplete_service/places_autocomplete_service.h"
 #include "app/services/rota_api/rota_api_client.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/session_service.h"
@@ -96,6 +97,7 @@ QCoro::Task<void> Startup::prepare()
         LoggerService::error(u"Could not apply the remember-me rule"_s, std::current_exception());
     }
     co_await ThemeService::instance().load();
+    co_await PlacesAutocompleteService::instance().load();
     try {
         co_await AppLockService::instance().load();
     } catch (...) {

@@ -13,4 +13,8 @@ inline constexpr Setting<QString> themeMode{u"theme_mode", u"light"};
 inline constexpr Setting<bool> appLockConfigured{u"tv_lock_configured", false};
 /// A sealed session is kept in the protected store.
 inline constexpr Setting<bool> sessionBlobPresent{u"tv_session_blob_present", false};
+/// Scheme and host of the address lookup service (its key is in the protected store).
+inline constexpr Setting<QString> placesBaseUrl{u"places/baseUrl", u"https://places.googleapis.com"};
+/// An address lookup key put into the settings file by hand; moved to the protected store at start.
+inline constexpr Setting<QString> placesApiKeyToMove{u"places/apiKey", u""};
 } // namespace AppSettings

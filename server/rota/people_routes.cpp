@@ -8,6 +8,8 @@
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/people_store.h"
+#include "server/rota/person_references.h"
+#include "server/rota/site_routes.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/route_table.h"
@@ -304,6 +306,9 @@ HttpResponse PeopleRoutes::patchStaff(const RotaCall &call, const QString &staff
     }
     if (siteId && *siteId && (*siteId)->isEmpty())
         throw RotaRefusal(400, QStringLiteral("\"site_id\" must be a site id or null."));
+    // A branch must be one of the caller's own sites.
+    if (siteId && *siteId && !RecordStore(m_server.store().database(), siteKind()).get(org, **siteId))
+        throw RotaRefusal(404, QString::fromLatin1(siteKind().notFound));
 
     store.updateStaff(org, staffId, siteId, basis, terms);
     return HttpResponse::json(200, *store.staff(org, staffId));
@@ -311,24 +316,31 @@ HttpResponse PeopleRoutes::patchStaff(const RotaCall &call, const QString &staff
 
 namespace {
 
-// The answer of a bulk delete: per id "deleted" or "not_found" with its name, and the counts.
+// The answer of a bulk delete: per id "deleted", "blocked" (with what refers to it) or "not_found" with
+// its name, and the counts.
 HttpResponse peopleBulkDeleteAnswer(const QList<BulkDeleteOutcome> &outcomes, const char *idKey, const char *nameKey)
 {
     RotaJson results = RotaJson::array();
-    qint64 deleted = 0, notFound = 0;
+    qint64 deleted = 0, blocked = 0, notFound = 0;
     for (const BulkDeleteOutcome &outcome : outcomes) {
         RotaJson item = RotaJson::object();
         item[idKey] = outcome.id.toStdString();
         item[nameKey] = outcome.name ? RotaJson(outcome.name->toStdString()) : RotaJson();
-        item["status"] = outcome.name ? "deleted" : "not_found";
-        item["error"] = nullptr;
-        ++(outcome.name ? deleted : notFound);
+        if (outcome.blockedBy) {
+            item["status"] = "blocked";
+            item["error"] = personBlockedError(*outcome.blockedBy).toStdString();
+            ++blocked;
+        } else {
+            item["status"] = outcome.name ? "deleted" : "not_found";
+            item["error"] = nullptr;
+            ++(outcome.name ? deleted : notFound);
+        }
         results.push_back(std::move(item));
     }
     RotaJson out = RotaJson::object();
     out["results"] = std::move(results);
     out["deleted_count"] = deleted;
-    out["blocked_count"] = 0;
+    out["blocked_count"] = blocked;
     out["not_found_count"] = notFound;
     return HttpResponse::json(200, out);
 }
@@ -338,7 +350,9 @@ HttpResponse peopleBulkDeleteAnswer(const QList<BulkDeleteOutcome> &outcomes, co
 HttpResponse PeopleRoutes::deleteStaff(const RotaCall &call)
 {
     const QStringList ids = requireTextList(jsonObjectBody(call.request), "staff_ids");
-    return peopleBulkDeleteAnswer(people().deleteStaff(call.caller.orgUid, ids), "staff_id", "full_name");
+    const QString &org = call.caller.orgUid;
+    const ReferencedBy referencedBy = [&](const QString &id) { return personReferencedBy(m_server, PersonKind::Staff, org, id); };
+    return peopleBulkDeleteAnswer(people().deleteStaff(org, ids, referencedBy), "staff_id", "full_name");
 }
 
 HttpResponse PeopleRoutes::issueLinkCode(const RotaCall &call, const QString &staffId)
@@ -585,7 +599,9 @@ HttpResponse PeopleRoutes::patchClient(const RotaCall &call, const QString &clie
 HttpResponse PeopleRoutes::deleteClients(const RotaCall &call)
 {
     const QStringList ids = requireTextList(jsonObjectBody(call.request), "site_ids");
-    return peopleBulkDeleteAnswer(people().deleteClients(call.caller.orgUid, ids), "site_id", "name");
+    const QString &org = call.caller.orgUid;
+    const ReferencedBy referencedBy = [&](const QString &id) { return personReferencedBy(m_server, PersonKind::Client, org, id); };
+    return peopleBulkDeleteAnswer(people().deleteClients(org, ids, referencedBy), "site_id", "name");
 }
 
 } // namespace backend::rota

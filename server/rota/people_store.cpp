@@ -76,10 +76,10 @@ RotaJson peopleStoreClientJson(const QSqlQuery &q)
     return out;
 }
 
-// Deletes every listed id of the organisation from `table` in one transaction; `alsoDelete` removes what
-// hangs off a deleted record. `nameColumn` gives the outcome's name.
+// Deletes every listed id of the organisation from `table` in one transaction, except those something
+// still refers to; `alsoDelete` removes what hangs off a deleted record. `nameColumn` gives the outcome's name.
 QList<BulkDeleteOutcome> peopleStoreBulkDelete(SqlDatabase &db, const QString &orgUid, const QStringList &ids,
-                                               const char *table, const char *nameColumn,
+                                               const char *table, const char *nameColumn, const ReferencedBy &referencedBy,
                                                const std::function<void(const QString &id)> &alsoDelete)
 {
     const QString find = QStringLiteral("SELECT %1 FROM %2 WHERE org_uid = ? AND id = ?")
@@ -90,9 +90,15 @@ QList<BulkDeleteOutcome> peopleStoreBulkDelete(SqlDatabase &db, const QString &o
         outcomes.clear();
         for (const QString &id : ids) {
             QSqlQuery found = db.exec(find, {orgUid, id});
-            BulkDeleteOutcome outcome{id, std::nullopt};
+            BulkDeleteOutcome outcome{id, std::nullopt, std::nullopt};
             if (found.next()) {
                 outcome.name = found.value(0).toString();
+                if (referencedBy)
+                    outcome.blockedBy = referencedBy(id);
+                if (outcome.blockedBy) {
+                    outcomes << outcome;
+                    continue;
+                }
                 db.exec(remove, {orgUid, id});
                 if (alsoDelete)
                     alsoDelete(id);
@@ -209,9 +215,9 @@ void PeopleStore::setLinkCode(const QString &orgUid, const QString &staffId, con
     });
 }
 
-QList<BulkDeleteOutcome> PeopleStore::deleteStaff(const QString &orgUid, const QStringList &ids)
+QList<BulkDeleteOutcome> PeopleStore::deleteStaff(const QString &orgUid, const QStringList &ids, const ReferencedBy &referencedBy)
 {
-    return peopleStoreBulkDelete(m_db, orgUid, ids, "staff", "full_name", [&](const QString &id) {
+    return peopleStoreBulkDelete(m_db, orgUid, ids, "staff", "full_name", referencedBy, [&](const QString &id) {
         m_db.exec(QStringLiteral("DELETE FROM staff_photos WHERE org_uid = ? AND staff_id = ?"), {orgUid, id});
         m_db.exec(QStringLiteral("DELETE FROM outbox WHERE org_uid = ? AND staff_id = ?"), {orgUid, id});
         // A client led by the deleted staff member has no team leader any more.
@@ -334,9 +340,9 @@ void PeopleStore::updateClient(const QString &orgUid, const QString &clientId, c
     });
 }
 
-QList<BulkDeleteOutcome> PeopleStore::deleteClients(const QString &orgUid, const QStringList &ids)
+QList<BulkDeleteOutcome> PeopleStore::deleteClients(const QString &orgUid, const QStringList &ids, const ReferencedBy &referencedBy)
 {
-    return peopleStoreBulkDelete(m_db, orgUid, ids, "clients", "name", {});
+    return peopleStoreBulkDelete(m_db, orgUid, ids, "clients", "name", referencedBy, {});
 }
 
 } // namespace backend::rota

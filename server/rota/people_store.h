@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace backend::rota {
@@ -40,12 +41,17 @@ struct StaffContact
     std::optional<QString> email; ///< none when empty
 };
 
-/// One id of a bulk delete: its name when it was the organisation's (and is now deleted), else none.
+/// One id of a bulk delete: its name when it is the organisation's, else none; what refers to it when it
+/// was kept for that reason (otherwise a record with a name was deleted).
 struct BulkDeleteOutcome
 {
     QString id;
     std::optional<QString> name;
+    std::optional<QString> blockedBy;
 };
+
+/// What refers to a person of the organisation (so it must be kept), or none.
+using ReferencedBy = std::function<std::optional<QString>(const QString &id)>;
 
 /// One message that was asked for and not sent.
 struct OutboxEntry
@@ -85,8 +91,8 @@ public:
     /// Keeps the hash of an issued link code and its expiry.
     void setLinkCode(const QString &orgUid, const QString &staffId, const QString &codeHash, const QString &expiresAt);
     /// Deletes the organisation's listed records with their photos and messages, and clears them as team
-    /// leaders of clients.
-    QList<BulkDeleteOutcome> deleteStaff(const QString &orgUid, const QStringList &ids);
+    /// leaders of clients; keeps, in the same transaction, every record `referencedBy` names a reference to.
+    QList<BulkDeleteOutcome> deleteStaff(const QString &orgUid, const QStringList &ids, const ReferencedBy &referencedBy);
 
     void savePhoto(const QString &orgUid, const QString &staffId, const StaffPhoto &photo);
     std::optional<StaffPhoto> photo(const QString &orgUid, const QString &staffId);
@@ -105,7 +111,7 @@ public:
     /// Writes the branch and team leader when given (inner none clears), in one transaction.
     void updateClient(const QString &orgUid, const QString &clientId, const std::optional<std::optional<QString>> &siteId,
                       const std::optional<std::optional<QString>> &teamLeader);
-    QList<BulkDeleteOutcome> deleteClients(const QString &orgUid, const QStringList &ids);
+    QList<BulkDeleteOutcome> deleteClients(const QString &orgUid, const QStringList &ids, const ReferencedBy &referencedBy);
 
 private:
     SqlDatabase &m_db;

@@ -162,6 +162,11 @@ QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 QToolTip { border: none; padding: 4px 8px; }
 
+/* Address suggestions under an address box. */
+QListView[role="suggestions"] { background: $surface; border: 1px solid $outline; border-radius: 4px; }
+QProgressBar[role="thinProgress"] { border: none; background: $outline; max-height: 2px; }
+QProgressBar[role="thinProgress"]::chunk { background: $primary; }
+
 /* The transient bar: neutral, error, warning, success. */
 QLabel#snackBar { background: $text; color: $surface; border-radius: 8px; padding: 12px 16px; font-size: 10pt; }
 QLabel#snackBar[kind="error"] { background: $error; color: $onError; }

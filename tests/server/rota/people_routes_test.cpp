@@ -36,6 +36,15 @@ protected:
         return Json();
     }
 
+    std::string makeSite(const std::string &name)
+    {
+        const Reply r = api("POST", QStringLiteral("/admin/sites"), m_org.token,
+                            Json{{"name", name}, {"address", "2 Mill Lane"}, {"timezone", "Europe/London"},
+                                 {"latitude", 53.8}, {"longitude", -1.5}});
+        EXPECT_EQ(r.status, 201) << r.body.toStdString();
+        return r.json.value("id", std::string());
+    }
+
     QString staffPath(const std::string &staffId, const QString &rest = {}) const
     {
         return QStringLiteral("/admin/staff/") + seg(staffId) + rest;
@@ -74,10 +83,22 @@ TEST_F(PeopleRoutesTest, StaffResolveFindsOrCreatesAndKeepsContactDetailsUnlessA
     EXPECT_TRUE(row["start_date"].is_null()) << "the document store no longer holds a start date";
     EXPECT_EQ(api("GET", QStringLiteral("/admin/staff"), m_org.token).json.size(), 2u);
 
-    // A branch pushed with the staff route shows in the next resolve, and null clears it.
-    ASSERT_EQ(api("PATCH", staffPath(a), m_org.token, Json{{"site_id", "branch-1"}}).status, 200);
+    // A branch pushed with the staff route shows in the next resolve, and null clears it; a branch
+    // that is no site of the organisation is refused.
+    const std::string branch = makeSite("North");
+    ASSERT_EQ(api("PATCH", staffPath(a), m_org.token, Json{{"site_id", branch}}).status, 200);
     EXPECT_EQ(resolveEmployees(Json::array({employee("emp-a", "Ann")}), false).json["resolved"][0]["site"],
-              (Json{{"id", "branch-1"}}));
+              (Json{{"id", branch}}));
+    const Reply foreign = api("PATCH", staffPath(a), m_org.token, Json{{"site_id", "branch-1"}});
+    EXPECT_EQ(foreign.status, 404);
+    EXPECT_EQ(foreign.json["detail"], "Site not found.");
+    const rotatest::OrgSession other = makeRotaOrg(QStringLiteral("other@example.org"));
+    const Reply otherOrgs = api("POST", QStringLiteral("/admin/sites"), other.token,
+                                Json{{"name", "Theirs"}, {"address", "1 Quay"}, {"timezone", "Europe/London"},
+                                     {"latitude", 50.1}, {"longitude", -5.0}});
+    ASSERT_EQ(otherOrgs.status, 201) << otherOrgs.body.toStdString();
+    EXPECT_EQ(api("PATCH", staffPath(a), m_org.token, Json{{"site_id", otherOrgs.json["id"]}}).status, 404);
+    EXPECT_EQ(staffRow(a)["site"], (Json{{"id", branch}}));
     ASSERT_EQ(api("PATCH", staffPath(a), m_org.token, Json{{"site_id", nullptr}}).status, 200);
     EXPECT_TRUE(resolveEmployees(Json::array({employee("emp-a", "Ann")}), false).json["resolved"][0]["site"].is_null());
 }
@@ -190,6 +211,8 @@ TEST_F(PeopleRoutesTest, BulkDeletesReportEachIdAndClearTeamLeaders)
     const std::string house = resolveClient(m_org, "client-1", "Rose House");
     ASSERT_EQ(api("PATCH", QStringLiteral("/admin/clients/") + seg(house), m_org.token,
                   Json{{"team_leader_staff_id", ann}, {"site_id", "branch-1"}}).status, 200);
+    ASSERT_EQ(api("POST", QStringLiteral("/admin/staff/bulk-delete"), m_org.token, Json{{"staff_ids", Json::array()}}).json["results"],
+              Json::array());
     ASSERT_EQ(api("POST", staffPath(ann, QStringLiteral("/link-code")), m_org.token).status, 200);
 
     const Reply staff = api("POST", QStringLiteral("/admin/staff/bulk-delete"), m_org.token,
@@ -215,6 +238,46 @@ TEST_F(PeopleRoutesTest, BulkDeletesReportEachIdAndClearTeamLeaders)
     EXPECT_EQ(clients.json["results"][1]["status"], "not_found");
     EXPECT_TRUE(api("GET", QStringLiteral("/admin/clients"), m_org.token).json.empty());
     EXPECT_EQ(api("POST", QStringLiteral("/admin/clients/bulk-delete"), m_org.token, Json{{"site_ids", "x"}}).status, 400);
+}
+
+TEST_F(PeopleRoutesTest, BulkDeletesKeepPeopleThatRecordsStillReferTo)
+{
+    const std::string ann = resolveStaff(m_org, "emp-a", "Ann");
+    const std::string ben = resolveStaff(m_org, "emp-b", "Ben");
+    const std::string cy = resolveStaff(m_org, "emp-c", "Cy");
+    const std::string house = resolveClient(m_org, "client-1", "Rose House");
+    const std::string flat = resolveClient(m_org, "client-2", "Flat 2");
+    ASSERT_EQ(api("POST", QStringLiteral("/admin/compliance-records"), m_org.token,
+                  Json{{"staff_id", ann}, {"type", "dbs"}, {"name", "DBS"}, {"issue_date", "2026-01-05"}}).status, 201);
+    ASSERT_EQ(api("POST", QStringLiteral("/admin/trainings"), m_org.token,
+                  Json{{"name", "Moving and handling"}, {"date", "2026-02-01"}, {"assigned_staff_ids", Json::array({ann, cy})}}).status, 201);
+    const Reply note = api("POST", QStringLiteral("/admin/handover-notes"), m_org.token,
+                           Json{{"site_id", house}, {"note_type", "incident"},
+                                {"details", Json::parse(R"({"note_type":"incident","title":"Fall","incident_type":"fall","severity":"low","description":"d"})")}});
+
+    const Reply staff = api("POST", QStringLiteral("/admin/staff/bulk-delete"), m_org.token,
+                            Json{{"staff_ids", Json::array({ann, ben, cy})}});
+    ASSERT_EQ(staff.status, 200) << staff.body.toStdString();
+    EXPECT_EQ(staff.json["results"][0], (Json{{"staff_id", ann}, {"full_name", "Ann"}, {"status", "blocked"},
+                                              {"error", "Kept: compliance records and trainings on this server still refer to them."}}));
+    EXPECT_EQ(staff.json["results"][1]["status"], "deleted");
+    EXPECT_EQ(staff.json["results"][2]["error"], "Kept: trainings on this server still refer to them.");
+    EXPECT_EQ(staff.json["deleted_count"], 1);
+    EXPECT_EQ(staff.json["blocked_count"], 2);
+    EXPECT_FALSE(staffRow(ann).is_null());
+    EXPECT_TRUE(staffRow(ben).is_null());
+
+    // A client with a note at it stays; one nothing refers to goes.
+    if (note.status == 201) {
+        const Reply clients = api("POST", QStringLiteral("/admin/clients/bulk-delete"), m_org.token,
+                                  Json{{"site_ids", Json::array({house, flat})}});
+        EXPECT_EQ(clients.json["results"][0]["status"], "blocked");
+        EXPECT_EQ(clients.json["results"][0]["error"], "Kept: handover notes on this server still refer to them.");
+        EXPECT_EQ(clients.json["results"][1]["status"], "deleted");
+        EXPECT_EQ(clients.json["blocked_count"], 1);
+    } else {
+        ADD_FAILURE() << "note not made: " << note.body.toStdString();
+    }
 }
 
 TEST_F(PeopleRoutesTest, LinkCodesAreIssuedAndKeptOnlyAsHashes)

@@ -259,12 +259,15 @@ TEST_F(RotaApiLocalTest, IdentityBridgeAndStaffAndClientOperations)
     // Pushes the server must accept exactly as the service sends them.
     const QString first = m_service->brokerStaffId(QStringLiteral("emp-1"));
     localRun(api().staffClients.updateStaffEmploymentDetails(employees[0]));
-    localRun(api().staffClients.updateStaffBranch(first, QStringLiteral("branch-north")));
+    const QString branch = localRun(RotaApiSites(m_service.get()).getSites()).at(0).id();
+    localRun(api().staffClients.updateStaffBranch(first, branch));
     localRun(api().staffClients.setStaffContractBasis(first, QStringLiteral("employee")));
     const auto bases = localRun(api().staffClients.getStaffContractBases());
     EXPECT_EQ(bases.value(first), std::optional<QString>(QStringLiteral("employee")));
     localRun(m_service->resolveStaffIds({employees[0]}));
-    EXPECT_EQ(m_service->staffBranchIds().value(QStringLiteral("emp-1")), QStringLiteral("branch-north"));
+    EXPECT_EQ(m_service->staffBranchIds().value(QStringLiteral("emp-1")), branch);
+    // A branch of no site of the organisation is refused.
+    EXPECT_EQ(localRefusal([&] { localRun(api().staffClients.updateStaffBranch(first, QStringLiteral("branch-north"))); }).first, 404);
 
     const LinkCode code = localRun(api().staffClients.issueLinkCode(first));
     EXPECT_EQ(code.code.size(), 8);
