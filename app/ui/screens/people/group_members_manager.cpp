@@ -7,10 +7,13 @@
 #include "app/ui/screens/people/tile_row_delegate.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/staff_list_widget.h"
 #include "app/ui/layout/shell_theme.h"
 
 #include <QColor>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -20,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -250,5 +255,53 @@ QCoro::Task<void> GroupMembersManager::updateGroupMembers(QStringList newIds)
 
 QCoro::Task<void> GroupMembersManager::showAddMembersDialog()
 {
-    co_return;
+    QPointer<GroupMembersManager> self(this);
+    if (m_memberDialog || m_updating)
+        co_return;
+    auto selection = std::make_shared<QStringList>(m_client.assignedStaffIds());
+    auto *dialog = new QDialog(window());
+    dialog->setObjectName(u"groupMemberDialog"_s);
+    const QString title = u"Manage "_s + m_client.name() + u" Group"_s;
+    dialog->setWindowTitle(title);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(12);
+    auto *heading = new QLabel(title, dialog);
+    heading->setObjectName(u"groupMemberDialogTitle"_s);
+    heading->setProperty("role", u"dialogTitle"_s);
+    layout->addWidget(heading);
+    auto *prompt = new QLabel(u"Select staff to assign to this group:"_s, dialog);
+    prompt->setObjectName(u"groupMemberDialogPrompt"_s);
+    layout->addWidget(prompt);
+    TeamsSource *source = &m_source;
+    StaffListWidget::Options options;
+    options.title = u"Staff List"_s;
+    options.selectionMode = true;
+    options.initialSelectedIds = *selection;
+    options.onSelectionChanged = [selection](const QStringList &ids) { *selection = ids; };
+    options.feed = [source](QObject *owner) { return source->liveEmployees(owner); };
+    auto *picker = new StaffListWidget(options, dialog);
+    picker->setMayLiveOutsideShell(true);
+    const int windowWidth = window() ? window()->width() : 800;
+    picker->setFixedSize(qMin(500, qMax(260, windowWidth - 128)), 400);
+    layout->addWidget(picker);
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto *cancel = new QPushButton(u"Cancel"_s, dialog);
+    cancel->setObjectName(u"groupMemberCancel"_s);
+    cancel->setProperty("variant", u"text"_s);
+    auto *save = new QPushButton(u"Save Changes"_s, dialog);
+    save->setObjectName(u"groupMemberSave"_s);
+    save->setProperty("variant", u"filled"_s);
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
+    m_memberDialog = dialog;
+    const int result = co_await DialogAwait::openAndAwait(dialog);
+    if (!self || result != QDialog::Accepted)
+        co_return;
+    // Also without a change: the member list is written as chosen.
+    co_await updateGroupMembers(*selection);
 }

@@ -6,6 +6,7 @@
 #include "app/models/employee_model.h"
 #include "app/models/service_user_model.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -15,6 +16,7 @@
 namespace QCoro { template<typename T> class Task; }
 template<typename T> class LiveValue;
 template<typename T> class RecordTableModel;
+class QDialog;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -56,6 +58,8 @@ public:
     QLabel *message() const { return m_message; }
     QStackedWidget *pages() const { return m_pages; }
     QPushButton *manageButton() const { return m_manage; }
+    /// The member dialog while it is open (tests).
+    QDialog *memberDialog() const { return m_memberDialog; }
 
 private:
     void subscribe();
@@ -73,4 +77,5 @@ private:
     QLabel *m_message;
     RecordTableModel<EmployeeModel> *m_model;
     QListView *m_list;
+    QPointer<QDialog> m_memberDialog;
 };
