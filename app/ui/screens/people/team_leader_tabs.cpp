@@ -208,6 +208,7 @@ ClientAssignmentsTab::ClientAssignmentsTab(TeamsSource &source, Report report, Q
     auto *picker = new TeamLeaderPicker(m_list->viewport());
     picker->setObjectName(u"teamLeaderPicker"_s);
     picker->setModel(m_staffModel);
+    picker->setProperty("role", u"longList"_s);
     picker->setMaxVisibleItems(14);
     picker->hide();
     picker->closed = [picker] { picker->hide(); };

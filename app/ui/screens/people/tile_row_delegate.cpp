@@ -184,7 +184,9 @@ void TileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         QFont f = tileTitleFont(option.font);
         f.setWeight(QFont::Bold);
         painter->setFont(f);
-        painter->setPen(colour.lightnessF() > 0.6 ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white));
+        // Dark letters on light colours (relative luminance), white on the rest.
+        const double luminance = 0.299 * colour.redF() + 0.587 * colour.greenF() + 0.114 * colour.blueF();
+        painter->setPen(luminance > 0.62 ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white));
         painter->drawText(g.avatar.translated(o), Qt::AlignCenter, avatar);
     }
 

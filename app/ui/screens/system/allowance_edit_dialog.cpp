@@ -61,6 +61,7 @@ AllowanceEditDialog::AllowanceEditDialog(const ShiftTypeAllowance &allowance, QW
     m_date->setLocale(QLocale::c());
     m_date->setMinimumDate(QDate(today.year() - 2, 1, 1));
     m_date->setMaximumDate(QDate(today.year() + 2, 1, 1));
+    m_date->setMinimumWidth(150);
     dateRow->addWidget(dateLabel);
     dateRow->addStretch();
     dateRow->addWidget(m_date);

@@ -230,6 +230,8 @@ ClientAssignmentsDialog::ClientAssignmentsDialog(const ShiftPattern &pattern, QL
         m_table->setItemDelegateForColumn(1, new AssignmentCountDelegate(m_table));
         m_table->setFixedSize(content);
         m_table->setShowGrid(false);
+        m_table->setFrameShape(QFrame::NoFrame);
+        m_table->setFocusPolicy(Qt::ClickFocus);
         m_table->setSelectionMode(QAbstractItemView::NoSelection);
         m_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
         m_table->verticalHeader()->hide();

@@ -19,6 +19,8 @@
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QLabel>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QListView>
 #include <QLocale>
 #include <QPushButton>
@@ -116,6 +118,7 @@ ShiftTypeAllowancesScreen::ShiftTypeAllowancesScreen(QWidget *parent, TeamsSourc
     });
     m_list->setModel(m_model);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->viewport()->installEventFilter(this);
     m_list->viewport()->setCursor(Qt::PointingHandCursor);
     auto *delegate = new TileRowDelegate(m_list);
     m_list->setItemDelegate(delegate);
@@ -281,6 +284,15 @@ void ShiftTypeAllowancesScreen::showBehaviours()
         html += u"</p>"_s;
     }
     m_referenceText->setText(html);
+}
+
+bool ShiftTypeAllowancesScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // The rows wrap to the list's width: its height follows every change of width.
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize
+        && static_cast<QResizeEvent *>(event)->oldSize().width() != static_cast<QResizeEvent *>(event)->size().width())
+        QTimer::singleShot(0, this, [this] { fitList(); });
+    return ShellScreen::eventFilter(watched, event);
 }
 
 void ShiftTypeAllowancesScreen::fitList()

@@ -54,6 +54,9 @@ public:
     /// The subtitle of the printed rates.
     static QString printSubtitle(const QList<ShiftTypeAllowance> &allowances);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QCoro::Task<void> loadBehaviours();
     void showBehaviours();
