@@ -83,7 +83,7 @@ namespace {
 
 QString memberAvatarLetter(const QString &name) { return name.isEmpty() ? u"?"_s : name.left(1).toUpper(); }
 
-ServiceUserModel withMembers(const ServiceUserModel &client, const QStringList &ids)
+ServiceUserModel groupWithMembers(const ServiceUserModel &client, const QStringList &ids)
 {
     ServiceUserModel::Changes changes;
     changes.assignedStaffIds = ids;
@@ -230,7 +230,7 @@ QCoro::Task<void> GroupMembersManager::updateGroupMembers(QStringList newIds)
     QPointer<GroupMembersManager> self(this);
     m_updating = true;
     showMembers();
-    const ServiceUserModel updated = withMembers(m_client, newIds);
+    const ServiceUserModel updated = groupWithMembers(m_client, newIds);
     try {
         const QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
         const QList<GroupMemberGroups> writes =

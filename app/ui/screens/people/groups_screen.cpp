@@ -35,7 +35,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-HelpTopic groupsHelp()
+HelpTopic groupsScreenHelp()
 {
     return {u"Groups"_s,
             {{u"What groups are"_s,
@@ -43,7 +43,7 @@ HelpTopic groupsHelp()
               "group match and the \"Continuity of care\" rule (regular {workers} are chosen first)."_s}}};
 }
 
-QString groupsEmptyText()
+QString groupsScreenEmptyText()
 {
     ChildEntityLabel &words = ChildEntityLabel::instance();
     return u"No "_s + words.pluralLower() + u" yet. Add one on the "_s + words.plural().value()
@@ -65,7 +65,7 @@ GroupsScreen::GroupsScreen(QWidget *parent, TeamsSource *source)
     setScreenTitle(u"Groups"_s);
     m_print->setObjectName(u"printGroups"_s);
     connect(m_print, &QAction::triggered, this, [this] { printGroups(); });
-    setScreenActions({m_print, new HelpButton(groupsHelp(), this)});
+    setScreenActions({m_print, new HelpButton(groupsScreenHelp(), this)});
 
     m_model->setRoleData(TileRoles::subtitle, [](const ServiceUserModel &c) {
         return QVariant(QString::number(c.assignedStaffIds().size()) + u" Members"_s);
@@ -84,7 +84,7 @@ GroupsScreen::GroupsScreen(QWidget *parent, TeamsSource *source)
             openClient(m_model->at(index.row()));
     });
 
-    m_load = new ScreenLoad(m_list, {.emptyIcon = u"group_work"_s, .emptyTitle = groupsEmptyText()}, this);
+    m_load = new ScreenLoad(m_list, {.emptyIcon = u"group_work"_s, .emptyTitle = groupsScreenEmptyText()}, this);
     m_load->setRetry([this] { subscribe(); });
 
     m_listPane = new QWidget(this);
@@ -175,7 +175,7 @@ void GroupsScreen::subscribe()
         m_clientsLoaded = true;
         m_model->setRecords(clients);
         if (auto *title = m_load->findChild<QLabel *>(u"emptyStateTitle"_s))
-            title->setText(groupsEmptyText());
+            title->setText(groupsScreenEmptyText());
         return !clients.isEmpty();
     });
 }

@@ -76,7 +76,7 @@ QCoro::Task<bool> pushGeneralTeamLeader(TeamsSource &source, EmployeeModel emplo
 }
 
 // Copies made outside the coroutines (aggregate temporaries in a coroutine frame are mishandled).
-ServiceUserModel withTeamLeader(const ServiceUserModel &client, const std::optional<QString> &staffId)
+ServiceUserModel clientWithTeamLeader(const ServiceUserModel &client, const std::optional<QString> &staffId)
 {
     ServiceUserModel::Changes changes;
     if (staffId)
@@ -86,7 +86,7 @@ ServiceUserModel withTeamLeader(const ServiceUserModel &client, const std::optio
     return client.copyWith(changes);
 }
 
-EmployeeModel withGeneralFlag(const EmployeeModel &employee, bool on)
+EmployeeModel employeeWithGeneralFlag(const EmployeeModel &employee, bool on)
 {
     EmployeeModel::Changes changes;
     changes.isGeneralTeamLeader = on;
@@ -102,7 +102,7 @@ QCoro::Task<bool> changeTeamLeaderVisibly(QWidget *context, TeamsSource *source,
     return runVisibleAsync(
         context,
         [source, client, staff, staffId, pushed]() -> QCoro::Task<void> {
-            const ServiceUserModel updated = withTeamLeader(client, staffId);
+            const ServiceUserModel updated = clientWithTeamLeader(client, staffId);
             DocMap fields;
             fields.set(u"team_leader_id"_s, DocValue::fromOptional(updated.teamLeaderId()));
             co_await source->updateClientFields(updated.id(), std::move(fields));
@@ -117,7 +117,7 @@ QCoro::Task<bool> flagGeneralTeamLeaderVisibly(QWidget *context, TeamsSource *so
     return runVisibleAsync(
         context,
         [source, employee, on, pushed]() -> QCoro::Task<void> {
-            const EmployeeModel updated = withGeneralFlag(employee, on);
+            const EmployeeModel updated = employeeWithGeneralFlag(employee, on);
             co_await source->updateEmployee(updated);
             *pushed = co_await pushGeneralTeamLeader(*source, updated);
         },

@@ -40,7 +40,7 @@ HelpTopic teamLeadersHelp()
               "use {client} assignments for that."_s}}};
 }
 
-QString assignmentsWord() { return ChildEntityLabel::instance().singular().value() + u" Assignments"_s; }
+QString teamLeaderAssignmentsWord() { return ChildEntityLabel::instance().singular().value() + u" Assignments"_s; }
 
 } // namespace
 
@@ -60,10 +60,10 @@ TeamLeadersScreen::TeamLeadersScreen(QWidget *parent, TeamsSource *source)
     m_tabs->setObjectName(u"teamLeaderTabs"_s);
     m_tabs->setExpanding(false);
     m_tabs->setDrawBase(true);
-    m_tabs->addTab(ShellIcons::icon(u"assignment"_s, ShellTheme::current().subdued, 18), assignmentsWord());
+    m_tabs->addTab(ShellIcons::icon(u"assignment"_s, ShellTheme::current().subdued, 18), teamLeaderAssignmentsWord());
     m_tabs->addTab(ShellIcons::icon(u"star"_s, ShellTheme::current().subdued, 18), u"General Team Leaders"_s);
     connect(&ChildEntityLabel::instance().singular(), &TextNotifier::changed, this, [this] {
-        m_tabs->setTabText(0, assignmentsWord());
+        m_tabs->setTabText(0, teamLeaderAssignmentsWord());
         refreshPrintTip();
     });
 
@@ -119,7 +119,7 @@ void TeamLeadersScreen::onTabChanged(int index)
 
 void TeamLeadersScreen::refreshPrintTip()
 {
-    const QString tip = onAssignmentsTab() ? u"Print "_s + assignmentsWord() : u"Print General Team Leaders"_s;
+    const QString tip = onAssignmentsTab() ? u"Print "_s + teamLeaderAssignmentsWord() : u"Print General Team Leaders"_s;
     m_print->setText(tip);
     m_print->setToolTip(tip);
 }
@@ -148,7 +148,7 @@ QCoro::Task<void> TeamLeadersScreen::printReport()
         QString fileName;
         ChildEntityLabel &words = ChildEntityLabel::instance();
         if (assignments) {
-            request.title = assignmentsWord();
+            request.title = teamLeaderAssignmentsWord();
             request.subtitle = words.counted(clients.size());
             request.headers = QStringList{u"Name"_s, u"Location"_s, u"Team Leader"_s};
             request.sections.append(teamscreens::untitledSection(reportrows::buildTeamLeaderAssignmentRows(clients, staff)));

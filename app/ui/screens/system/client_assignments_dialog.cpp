@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 /// A whole number of at least 1, or none.
-std::optional<int> assignmentCount(const QString &text)
+std::optional<int> clientAssignmentCount(const QString &text)
 {
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
@@ -77,7 +77,7 @@ QStringList invalidCountNames(const QList<ClientAssignmentRow> &rows)
 {
     QStringList names;
     for (const ClientAssignmentRow &row : rows)
-        if (row.selected && !assignmentCount(row.countText))
+        if (row.selected && !clientAssignmentCount(row.countText))
             names.append(row.client.name());
     return names;
 }
@@ -90,7 +90,7 @@ QList<ClientAssignmentWrite> writesFor(const QString &patternId, const QList<Cli
         const QMap<QString, int> requirements =
             row.client.migrateLegacyStaffingRequirements(patterns).shiftStaffingRequirements();
         const bool has = requirements.contains(patternId);
-        const int count = assignmentCount(row.countText).value_or(1);
+        const int count = clientAssignmentCount(row.countText).value_or(1);
         if (has == row.selected && (!row.selected || requirements.value(patternId) == count))
             continue;
         QMap<QString, int> changed = requirements;

@@ -53,24 +53,24 @@ HelpTopic shiftPatternsHelp()
               "those columns. Custom patterns always create exactly one slot per {client} per day."_s}}};
 }
 
-QString patternTitle(const ShiftPattern &p)
+QString shiftPatternRowTitle(const ShiftPattern &p)
 {
     return p.name() + u" ("_s + p.startTime() + u" - "_s + p.endTime() + u")"_s;
 }
 
 /// The type's label under the name, only for a built-in type other than "standard".
-QString patternTypeLine(const ShiftPattern &p)
+QString shiftPatternTypeLine(const ShiftPattern &p)
 {
     const QString key = resolveShiftType(p.shiftType());
     return key == u"standard"_s ? QString() : shiftTypeLabel(key);
 }
 
-QString assignmentsTooltip()
+QString shiftPatternAssignmentsTip()
 {
     return u"Manage "_s + ChildEntityLabel::instance().singular().value() + u" Assignments"_s;
 }
 
-ConfirmDialogOptions deletePatternQuestion(const ShiftPattern &pattern)
+ConfirmDialogOptions shiftPatternDeleteQuestion(const ShiftPattern &pattern)
 {
     ConfirmDialogOptions question;
     question.title = u"Delete this shift pattern?"_s;
@@ -90,7 +90,7 @@ ShiftSettingsScreen::ShiftSettingsScreen(QWidget *parent, TeamsSource *source)
     : ShellScreen(parent)
     , m_source(source ? *source : TeamsSource::instance())
     , m_model(new RecordTableModel<ShiftPattern>([](const ShiftPattern &p) { return p.id(); },
-                                                 {{u"Pattern"_s, [](const ShiftPattern &p) { return QVariant(patternTitle(p)); }}},
+                                                 {{u"Pattern"_s, [](const ShiftPattern &p) { return QVariant(shiftPatternRowTitle(p)); }}},
                                                  this))
     , m_list(teamscreens::makeTileList(u"shiftPatternList"_s))
     , m_content(new QStackedWidget())
@@ -103,7 +103,7 @@ ShiftSettingsScreen::ShiftSettingsScreen(QWidget *parent, TeamsSource *source)
     connect(m_print, &QAction::triggered, this, [this] { printPatterns(); });
     setScreenActions({m_print, new HelpButton(shiftPatternsHelp(), this)});
 
-    m_model->setRoleData(TileRoles::subtitle, [](const ShiftPattern &p) { return QVariant(patternTypeLine(p)); });
+    m_model->setRoleData(TileRoles::subtitle, [](const ShiftPattern &p) { return QVariant(shiftPatternTypeLine(p)); });
     m_model->setRoleData(TileRoles::buttons, [](const ShiftPattern &) {
         return QVariant(QStringList{u"people"_s, u"edit"_s, u"delete"_s});
     });
@@ -111,7 +111,7 @@ ShiftSettingsScreen::ShiftSettingsScreen(QWidget *parent, TeamsSource *source)
         return QVariant(QStringList{u"text"_s, u"primary"_s, u"error"_s});
     });
     m_model->setRoleData(TileRoles::buttonTips, [](const ShiftPattern &) {
-        return QVariant(QStringList{assignmentsTooltip(), u"Edit"_s, u"Delete"_s});
+        return QVariant(QStringList{shiftPatternAssignmentsTip(), u"Edit"_s, u"Delete"_s});
     });
     m_list->setModel(m_model);
     auto *delegate = new TileRowDelegate(m_list);
@@ -361,7 +361,7 @@ QCoro::Task<void> ShiftSettingsScreen::persistBreakMinutes(QString patternId, st
 QCoro::Task<void> ShiftSettingsScreen::deletePattern(ShiftPattern pattern)
 {
     QPointer<ShiftSettingsScreen> self(this);
-    const bool confirmed = co_await ConfirmDialog::ask(this, deletePatternQuestion(pattern));
+    const bool confirmed = co_await ConfirmDialog::ask(this, shiftPatternDeleteQuestion(pattern));
     if (!confirmed || !self)
         co_return;
     try {

@@ -63,7 +63,7 @@ QString allowanceChange(const ShiftTypeAllowance &a)
     return u"Changing to "_s + allowancePounds(change->allowancePence) + u" on "_s + allowanceDate(change->effectiveFrom);
 }
 
-HelpTopic allowancesHelp()
+HelpTopic allowancesScreenHelp()
 {
     return {u"Shift Allowances"_s,
             {{u"What this is for"_s,
@@ -85,7 +85,7 @@ HelpTopic allowancesHelp()
 }
 
 /// "awake_minutes" reads "awake time"; other keys have their underscores as blanks.
-QString behaviourKeyText(const QString &key)
+QString allowanceBehaviourKeyText(const QString &key)
 {
     QString text = key;
     text.replace(u'_', u' ');
@@ -109,7 +109,7 @@ ShiftTypeAllowancesScreen::ShiftTypeAllowancesScreen(QWidget *parent, TeamsSourc
     setScreenTitle(u"Shift Allowances"_s);
     m_print->setObjectName(u"printRates"_s);
     connect(m_print, &QAction::triggered, this, [this] { printRates(); });
-    setScreenActions({m_print, new HelpButton(allowancesHelp(), this)});
+    setScreenActions({m_print, new HelpButton(allowancesScreenHelp(), this)});
 
     m_model->setRoleData(TileRoles::subtitle, [](const ShiftTypeAllowance &a) { return QVariant(allowanceLines(a)); });
     m_model->setRoleData(TileRoles::accent, [](const ShiftTypeAllowance &a) { return QVariant(allowanceChange(a)); });
@@ -257,7 +257,7 @@ QStringList ShiftTypeAllowancesScreen::behaviourLines(const ShiftTypeBehaviourRo
     else if (!row.wtrCountsFrom || row.wtrCountsFrom->isEmpty())
         lines << u"None of it counts as working time."_s;
     else
-        lines << u"Only the recorded "_s + behaviourKeyText(*row.wtrCountsFrom) + u" counts as working time."_s;
+        lines << u"Only the recorded "_s + allowanceBehaviourKeyText(*row.wtrCountsFrom) + u" counts as working time."_s;
     if (!row.requirements.isEmpty()) {
         QStringList keys;
         for (const QString &key : row.requirements)
