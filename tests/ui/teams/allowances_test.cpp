@@ -190,6 +190,18 @@ TEST_F(AllowancesTest, RowsShowRatesChangesAndTheUnconfigured)
     EXPECT_TRUE(source.printed[0].fileName.startsWith(u"shift-allowances-"_s));
 }
 
+TEST_F(AllowancesTest, KeepsItsOwnTitleBarInEveryWindowSize)
+{
+    host->resize(700, 700); // medium: other screens hand their title to the shell's bar
+    ShiftTypeAllowancesScreen *screen = open();
+    settle();
+    EXPECT_FALSE(controller->content().title().has_value());
+    auto *title = screen->findChild<QLabel *>(u"allowancesTitle"_s);
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(title->text(), u"Shift Allowances"_s);
+}
+
 TEST(AllowanceReference, LinesSayHowEachTypeCounts)
 {
     ShiftTypeBehaviourRow sleep;

@@ -18,6 +18,7 @@
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QTimer>
@@ -106,10 +107,28 @@ ShiftTypeAllowancesScreen::ShiftTypeAllowancesScreen(QWidget *parent, TeamsSourc
     , m_print(new BusyAction(u"print"_s, u"Print rates"_s, this))
 {
     setObjectName(u"shiftTypeAllowancesScreen"_s);
-    setScreenTitle(u"Shift Allowances"_s);
     m_print->setObjectName(u"printRates"_s);
     connect(m_print, &QAction::triggered, this, [this] { printRates(); });
-    setScreenActions({m_print, new HelpButton(allowancesScreenHelp(), this)});
+    // This screen keeps its own title bar in every window size: nothing goes to the shell's bar.
+    auto *titleBar = new QWidget(this);
+    titleBar->setObjectName(u"screenTitleBar"_s);
+    titleBar->setAttribute(Qt::WA_StyledBackground);
+    titleBar->setFixedHeight(64);
+    auto *bar = new QHBoxLayout(titleBar);
+    bar->setContentsMargins(24, 0, 16, 0);
+    auto *title = new QLabel(u"Shift Allowances"_s, titleBar);
+    title->setObjectName(u"allowancesTitle"_s);
+    title->setProperty("role", u"heading"_s);
+    bar->addWidget(title);
+    bar->addStretch();
+    for (QAction *action : std::initializer_list<QAction *>{m_print, new HelpButton(allowancesScreenHelp(), this)}) {
+        auto *button = new QToolButton(titleBar);
+        button->setDefaultAction(action);
+        button->setIconSize(QSize(22, 22));
+        button->setAutoRaise(true);
+        bar->addWidget(button);
+    }
+    bodyLayout()->addWidget(titleBar);
 
     m_model->setRoleData(TileRoles::subtitle, [](const ShiftTypeAllowance &a) { return QVariant(allowanceLines(a)); });
     m_model->setRoleData(TileRoles::accent, [](const ShiftTypeAllowance &a) { return QVariant(allowanceChange(a)); });
