@@ -152,6 +152,27 @@ TEST_F(TeamLeadersTest, PrintingWaitsForTheTabAndTheToolTipFollowsTheTab)
     EXPECT_TRUE(source.printed[1].fileName.startsWith(u"Team_Leader_Assignments_"_s));
 }
 
+TEST_F(TeamLeadersTest, TheDropDownSharesTheNamesLineOnlyInTheExpandedClass)
+{
+    TeamLeadersScreen *screen = open();
+    deliverBoth();
+    QListView *list = screen->assignmentsTab()->list();
+    auto *delegate = qobject_cast<TileRowDelegate *>(list->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const auto geometry = [&] {
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        return delegate->layout(option, list->model()->index(0, 0), list->viewport()->width());
+    };
+    TileRowDelegate::Geometry g = geometry();
+    EXPECT_EQ(g.combo.width(), 250);
+    EXPECT_LT(g.combo.top(), g.title.bottom());
+    host->resize(700, 700); // medium
+    settle();
+    g = geometry();
+    EXPECT_GT(g.combo.top(), g.title.bottom());
+}
+
 TEST_F(TeamLeadersTest, ListFailuresShowTheirTextsAndRetrySubscribesAgain)
 {
     TeamLeadersScreen *screen = open();

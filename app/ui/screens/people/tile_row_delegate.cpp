@@ -1,5 +1,6 @@
 #include "app/ui/screens/people/tile_row_delegate.h"
 
+#include "app/ui/layout/screen_size.h"
 #include "app/ui/layout/shell_theme.h"
 #include "app/ui/widgets/shell_icons.h"
 
@@ -75,7 +76,8 @@ TileRowDelegate::Geometry TileRowDelegate::layout(const QStyleOptionViewItem &op
     const bool chevron = index.data(TileRoles::chevron).toBool();
     const QString trailing = index.data(TileRoles::trailing).toString();
     const bool avatar = !index.data(TileRoles::avatar).toString().isEmpty();
-    const bool narrow = width < narrowWidth;
+    // The drop-down shares the title's line only in the expanded window class.
+    const bool narrow = m_view ? ScreenSizeOf::of(m_view) != ScreenSize::expanded : width < narrowWidth;
 
     // The end of the row, from the right.
     int right = width - tilePadH;

@@ -51,7 +51,8 @@ public:
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 
-    /// Rows narrower than this put the drop-down on a line of its own under the title.
+    /// Without a view: rows narrower than this put the drop-down on a line of its own under the title
+    /// (with one, every window class but the expanded one does).
     static constexpr int narrowWidth = 640;
 
 Q_SIGNALS:
