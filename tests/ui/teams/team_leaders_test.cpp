@@ -56,8 +56,11 @@ TEST_F(TeamLeadersTest, DropDownsShowTheLeaderOrTheHint)
 
     // The leader's staff record leaves: only that card changes.
     QSignalSpy changed(screen->assignmentsTab()->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy choiceResets(choices, &QAbstractItemModel::modelReset);
     source.deliverStaff({staffMember(u"s2"_s, u"Ben Hughes"_s)});
     EXPECT_EQ(comboText(screen, 0), u"Select Team Leader"_s);
+    EXPECT_EQ(choices->rowCount(), 2);
+    EXPECT_EQ(choiceResets.size(), 0);
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed[0][0].toModelIndex().row(), 0);
 

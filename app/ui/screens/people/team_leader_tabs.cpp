@@ -138,34 +138,30 @@ void warnTeamLeaderNotMirrored(QWidget *context, const QString &wording)
 
 // --- staff choices ------------------------------------------------------------------------------
 
-StaffChoiceModel::StaffChoiceModel(QObject *parent) : QAbstractListModel(parent) {}
-StaffChoiceModel::~StaffChoiceModel() = default;
+StaffChoiceModel::StaffChoiceModel(QObject *parent)
+    : RecordTableModel<EmployeeModel>([](const EmployeeModel &e) { return e.id(); },
+                                      {{u"Name"_s, [](const EmployeeModel &e) {
+                                            return QVariant(e.id().isEmpty() ? u"None"_s : e.name());
+                                        }}},
+                                      parent)
+{
+    setStaff({});
+}
 
 void StaffChoiceModel::setStaff(const QList<EmployeeModel> &staff)
 {
-    beginResetModel(); // the drop-down's own list: read only while it is open
-    m_staff = staff;
+    QList<EmployeeModel> rows;
+    rows.reserve(staff.size() + 1);
+    rows.append(EmployeeModel(EmployeeModel::Fields{})); // "None"
     m_rows.clear();
     m_rows.reserve(staff.size());
-    for (int i = 0; i < int(staff.size()); ++i)
-        m_rows.insert(staff.at(i).id(), i + 1);
-    endResetModel();
-}
-
-int StaffChoiceModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_staff.size()) + 1; }
-
-QVariant StaffChoiceModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid())
-        return {};
-    if (index.row() == 0)
-        return role == Qt::DisplayRole ? QVariant(u"None"_s) : QVariant();
-    const EmployeeModel &e = m_staff.at(index.row() - 1);
-    if (role == Qt::DisplayRole)
-        return e.name();
-    if (role == staffIdRole)
-        return e.id();
-    return {};
+    for (const EmployeeModel &e : staff) {
+        if (e.id().isEmpty() || m_rows.contains(e.id()))
+            continue; // row ids are unique; the first record of an id is the one offered
+        m_rows.insert(e.id(), int(rows.size()));
+        rows.append(e);
+    }
+    setRecords(rows);
 }
 
 int StaffChoiceModel::rowOf(const std::optional<QString> &staffId) const
@@ -178,7 +174,7 @@ std::optional<QString> StaffChoiceModel::nameOf(const QString &staffId) const
     const auto found = m_rows.constFind(staffId);
     if (found == m_rows.cend())
         return std::nullopt;
-    return m_staff.at(*found - 1).name();
+    return at(*found).name();
 }
 
 // --- client tab ---------------------------------------------------------------------------------
@@ -219,7 +215,7 @@ ClientAssignmentsTab::ClientAssignmentsTab(TeamsSource &source, Report report, Q
         if (at < 0)
             return;
         const ServiceUserModel client = m_model->at(at).client;
-        const QVariant id = m_staffModel->index(row).data(StaffChoiceModel::staffIdRole);
+        const QVariant id = m_staffModel->index(row, 0).data(StaffChoiceModel::staffIdRole);
         chooseLeader(client, row == 0 ? std::nullopt : std::optional<QString>(id.toString()));
     });
 

@@ -6,9 +6,9 @@
 #include "app/models/employee_model.h"
 #include "app/models/service_user_model.h"
 
+#include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -19,33 +19,26 @@
 
 namespace QCoro { template<typename T> class Task; }
 template<typename T> class LiveValue;
-template<typename T> class RecordTableModel;
 class QComboBox;
 class QLabel;
 class QListView;
 class TeamsSource;
 
-/// "None" and then every staff member in the order delivered: the one list behind every drop-down.
-class StaffChoiceModel final : public QAbstractListModel
+/// "None" and then every staff member in the order delivered: the one list behind every drop-down. A new
+/// staff list becomes precise row changes, never a reset.
+class StaffChoiceModel final : public RecordTableModel<EmployeeModel>
 {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(StaffChoiceModel)
-
 public:
-    static constexpr int staffIdRole = Qt::UserRole + 1;
+    static constexpr int staffIdRole = RecordTableRoles::idRole; ///< "" on the "None" row
     explicit StaffChoiceModel(QObject *parent = nullptr);
-    ~StaffChoiceModel() override;
 
     void setStaff(const QList<EmployeeModel> &staff);
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     /// The row of `staffId` (0 for none or an id not in the list).
     int rowOf(const std::optional<QString> &staffId) const;
     /// The staff member's name, or none when the id is not in the list.
     std::optional<QString> nameOf(const QString &staffId) const;
 
 private:
-    QList<EmployeeModel> m_staff;
     QHash<QString, int> m_rows;
 };
 
