@@ -48,6 +48,7 @@ QCoro::Task<void> seedAdjustments(DemoContext &ctx);
 QCoro::Task<void> seedTraining(DemoContext &ctx);
 QCoro::Task<void> seedStaffRecords(DemoContext &ctx);
 QCoro::Task<void> seedClientsAndSites(DemoContext &ctx);
+QCoro::Task<void> seedTeams(DemoContext &ctx); ///< demo_org_teams.cpp
 
 /// Prints one line of progress.
 void say(const QString &line);

@@ -20,3 +20,15 @@ QCoro::Task<void> GroupsMixin::batchUpdateGroupMembership(ServiceUserModel clien
         batch.update(employees.child(member.fields().id), EmployeesMixin::employeeWriteMap(member));
     co_await store().commit(batch);
 }
+
+QCoro::Task<void> GroupsMixin::batchUpdateGroupMembershipFields(QString clientId, QStringList assignedStaffIds,
+                                                                QList<QPair<QString, QStringList>> memberGroups)
+{
+    WriteBatch batch;
+    batch.update(orgCollection(u"service_users"_s).child(clientId),
+                 DocMap{{u"assigned_staff_ids"_s, DocValue::fromStringList(assignedStaffIds)}});
+    const StorePath employees = orgCollection(u"employees"_s);
+    for (const auto &[staffId, groups] : std::as_const(memberGroups))
+        batch.update(employees.child(staffId), DocMap{{u"assigned_groups"_s, DocValue::fromStringList(groups)}});
+    co_await store().commit(batch);
+}

@@ -164,6 +164,8 @@ QToolButton#signOutItem { color: $error; text-align: left; padding: 8px 12px; bo
 QListView[role="tiles"] { background: $surface; border: none; }
 QListView[role="cards"] { background: $background; border: none; }
 QListView[role="tiles"] QScrollBar:vertical { width: 10px; margin: 2px; }
+/* A drop-down over a long list opens below its face, a page of rows at a time. */
+QComboBox[role="longList"] { combobox-popup: 0; }
 QScrollArea { border: none; background: transparent; }
 QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }
 QScrollBar:horizontal { background: transparent; height: 8px; margin: 1px 2px; }

@@ -268,6 +268,32 @@ TEST_F(FirestoreServiceTest, GroupBatchIsAtomicAndKeepsOtherClientsKeys)
     EXPECT_EQ(member.fcmTokens(), QStringList{u"tok"_s});
 }
 
+TEST_F(FirestoreServiceTest, KeyedGroupBatchWritesOnlyTheMembershipKeysAllOrNothing)
+{
+    const StorePath su = service().orgCollection(u"service_users"_s).child(u"c1"_s);
+    const StorePath e1 = service().orgCollection(u"employees"_s).child(u"e1"_s);
+    run(m_store->setDocument(su, client(u"c1"_s, u"Cara"_s).toMap()));
+    run(m_store->setDocument(e1, employee(u"e1"_s, u"Ann"_s).toMap()));
+    // Changed elsewhere after the screen read them: these must survive the membership write.
+    run(m_store->mergeDocument(su, {{u"name"_s, DocValue(u"Cara Bell"_s)}}));
+    run(m_store->mergeDocument(e1, {{u"role"_s, DocValue(u"Senior Carer"_s)}}));
+
+    const std::string failure = failureText([&] {
+        run(service().batchUpdateGroupMembershipFields(u"c1"_s, {u"e1"_s, u"gone"_s},
+                                                       {{u"e1"_s, {u"General"_s}}, {u"gone"_s, {}}}));
+    });
+    EXPECT_FALSE(failure.empty()); // a missing member document fails the whole batch
+    EXPECT_TRUE(run(service().fetchServiceUsers())[0].assignedStaffIds().isEmpty());
+
+    run(service().batchUpdateGroupMembershipFields(u"c1"_s, {u"e1"_s, u"gone"_s}, {{u"e1"_s, {u"General"_s}}}));
+    const ServiceUserModel group = run(service().fetchServiceUsers())[0];
+    EXPECT_EQ(group.assignedStaffIds(), (QStringList{u"e1"_s, u"gone"_s}));
+    EXPECT_EQ(group.name(), u"Cara Bell"_s);
+    const EmployeeModel member = *run(service().fetchEmployeeById(u"e1"_s));
+    EXPECT_EQ(member.assignedGroups(), QStringList{u"General"_s});
+    EXPECT_EQ(member.role(), u"Senior Carer"_s);
+}
+
 TEST_F(FirestoreServiceTest, TeamLeaderAssignmentsByRangeIncludeBothEnds)
 {
     const QDateTime start(QDate(2026, 3, 2), QTime(0, 0), QTimeZone::utc());

@@ -3,9 +3,13 @@
 
 #include "app/ui/screens/admin/app_lock_settings_host_screen.h"
 #include "app/ui/screens/system/sites_screen.h"
+#include "app/ui/screens/system/shift_settings_screen.h"
+#include "app/ui/screens/system/shift_type_allowances_screen.h"
 
 void registerSystemScreens()
 {
     AppLockSettingsHostScreen::registerForAdminSettings();
     SitesScreen::registerForSites();
+    ShiftSettingsScreen::registerForShiftPatterns();
+    ShiftTypeAllowancesScreen::registerForShiftAllowances();
 }

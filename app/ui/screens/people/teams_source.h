@@ -1,0 +1,82 @@
+// Where the team leaders, groups, shift patterns and shift allowances screens read and write: the
+// shared document store and rota server, behind one seam that tests replace with a scripted source.
+#pragma once
+
+#include "app/base/service_holder.h"
+
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace QCoro { template<typename T> class Task; }
+template<typename T> class LiveValue;
+class DocMap;
+class EmployeeModel;
+class OrganizationModel;
+class QObject;
+class ServiceUserModel;
+class ShiftPattern;
+struct PdfReportRequest;
+struct ShiftTypeAllowance;
+struct ShiftTypeBehaviourRow;
+
+/// One staff member's changed group list in a membership write.
+struct GroupMemberGroups
+{
+    QString staffId;
+    QStringList assignedGroups;
+};
+
+class TeamsSource
+{
+public:
+    virtual ~TeamsSource() = default;
+
+    // --- document store -------------------------------------------------------------------------
+    /// Live lists, children of `owner`. Throw when no organisation is signed in.
+    virtual LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) = 0;
+    virtual LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) = 0;
+    virtual QCoro::Task<QList<EmployeeModel>> fetchEmployees() = 0;
+    virtual QCoro::Task<QList<ServiceUserModel>> fetchClients() = 0;
+    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
+    /// Writes only these keys of the client (dotted paths allowed); other keys stay as stored.
+    virtual QCoro::Task<void> updateClientFields(QString clientId, DocMap fields) = 0;
+    virtual QCoro::Task<void> updateEmployee(EmployeeModel employee) = 0;
+    virtual QCoro::Task<void> updateOrganizationFields(DocMap fields) = 0;
+    /// One atomic batch: the client's "assigned_staff_ids" and each listed member's "assigned_groups".
+    virtual QCoro::Task<void> updateGroupMembership(QString clientId, QStringList assignedStaffIds,
+                                                    QList<GroupMemberGroups> members) = 0;
+
+    // --- rota server ----------------------------------------------------------------------------
+    /// Resolves the client (and, with a leader, the staff list) and sets the client's team leader on the
+    /// server; none clears it. Failures (an unresolved id included) reach the caller.
+    virtual QCoro::Task<void> pushClientTeamLeader(ServiceUserModel client, QList<EmployeeModel> staff,
+                                                   std::optional<QString> staffId) = 0;
+    /// Resolves this one employee and pushes its employment details.
+    virtual QCoro::Task<void> pushEmploymentDetails(EmployeeModel employee) = 0;
+
+    virtual QCoro::Task<QList<ShiftPattern>> getShiftPatterns() = 0;
+    virtual QCoro::Task<ShiftPattern> createShiftPattern(ShiftPattern pattern) = 0;
+    virtual QCoro::Task<ShiftPattern> updateShiftPattern(ShiftPattern pattern) = 0;
+    virtual QCoro::Task<void> deleteShiftPattern(QString patternId) = 0;
+
+    virtual QCoro::Task<QList<ShiftTypeAllowance>> getShiftTypeAllowances() = 0;
+    virtual QCoro::Task<void> setShiftTypeAllowance(QString shiftType, qint64 pence, QDate effectiveFrom) = 0;
+    virtual QCoro::Task<void> clearShiftTypeAllowance(QString shiftType) = 0;
+    /// Never fails: an empty list when the reference table cannot be read.
+    virtual QCoro::Task<QList<ShiftTypeBehaviourRow>> getShiftTypeBehaviours() = 0;
+
+    /// The shift types the organisation's profile pack offers; empty when it offers none.
+    virtual QStringList offeredShiftTypes() const = 0;
+
+    // --- printing -------------------------------------------------------------------------------
+    /// Lays the report out off the window's thread and opens the print preview.
+    virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) = 0;
+
+    static TeamsSource &instance();
+    static ServiceHolder<TeamsSource> &holder();
+};

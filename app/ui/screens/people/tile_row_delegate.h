@@ -1,0 +1,67 @@
+// Paints the rows of the team, group and shift-setting lists (no widget per row): a title, subdued
+// lines under it, an optional avatar, and at the end a trailing text, a drop-down face, a switch, icon
+// buttons or a chevron. Clicks on those parts are reported as signals; a click elsewhere is a row click.
+#pragma once
+
+#include "app/ui/widgets/record_table_model.h"
+
+#include <QStyledItemDelegate>
+
+class QAbstractItemView;
+
+namespace TileRoles {
+inline constexpr int subtitle = RecordTableRoles::firstCustomRole + 40;  ///< QString, lines split by '\n'
+inline constexpr int accent = subtitle + 1;       ///< QString, a line in the primary colour
+inline constexpr int trailing = subtitle + 2;     ///< QString at the row's end
+inline constexpr int avatar = subtitle + 3;       ///< QString, the letter in a round avatar
+inline constexpr int avatarColor = subtitle + 4;  ///< QColor of the avatar (primary when absent)
+inline constexpr int buttons = subtitle + 5;      ///< QStringList of glyph names
+inline constexpr int buttonTips = subtitle + 6;   ///< QStringList of tooltips, one per button
+inline constexpr int buttonColors = subtitle + 7; ///< QStringList: "primary", "error" or "text"
+inline constexpr int switchOn = subtitle + 8;     ///< bool; no switch when absent
+inline constexpr int combo = subtitle + 9;        ///< QString shown in a drop-down face; none when absent
+inline constexpr int comboHint = subtitle + 10;   ///< bool: the combo text is a hint (subdued)
+inline constexpr int comboLabel = subtitle + 11;  ///< QString before the drop-down ("Team Leader: ")
+inline constexpr int chevron = subtitle + 12;     ///< bool
+inline constexpr int selected = subtitle + 13;    ///< bool: tinted with the primary container colour
+inline constexpr int disabled = subtitle + 14;    ///< bool: controls show but do not react
+} // namespace TileRoles
+
+class TileRowDelegate final : public QStyledItemDelegate
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TileRowDelegate)
+
+public:
+    explicit TileRowDelegate(QAbstractItemView *view);
+
+    /// Where the parts of a row of `width` pixels lie, relative to the row's top left.
+    struct Geometry
+    {
+        QRect avatar, title, lines, combo, comboLabel, switchRect, trailing, chevron;
+        QList<QRect> buttons;
+        int height = 56;
+    };
+    Geometry layout(const QStyleOptionViewItem &option, const QModelIndex &index, int width) const;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+    /// Without a view: rows narrower than this put the drop-down on a line of its own under the title
+    /// (with one, every window class but the expanded one does).
+    static constexpr int narrowWidth = 640;
+
+Q_SIGNALS:
+    void rowClicked(const QModelIndex &index);
+    void buttonClicked(const QModelIndex &index, int button);
+    void switchClicked(const QModelIndex &index);
+    /// `rect` is the drop-down face in the view's viewport coordinates.
+    void comboClicked(const QModelIndex &index, const QRect &rect);
+
+private:
+    QAbstractItemView *m_view;
+};

@@ -1,0 +1,187 @@
+// The team leaders screen's client tab over 300 clients and 2,000 staff: how long the tab takes from the
+// two lists arriving to a painted list, and how long one client's new team leader takes to show (one
+// card changes; every drop-down shares the one staff list). The lists come from an in-memory source.
+#include "app/models/employee_model.h"
+#include "app/models/organization_model.h"
+#include "app/models/service_user_model.h"
+#include "app/models/shift_pattern.h"
+#include "app/models/shift_type_models.h"
+#include "app/services/live/live_value.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/ui/layout/shell_appbar_controller.h"
+#include "app/ui/screens/people/team_leader_tabs.h"
+#include "app/ui/screens/people/team_leaders_screen.h"
+#include "app/ui/screens/people/teams_source.h"
+#include "app/ui/widgets/record_table_model.h"
+#include "platform/stores/memory_preference_store.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kClients = 300;
+constexpr int kStaff = 2000;
+
+/// Hands out live lists the benchmark fills; every write is accepted at once.
+class BenchTeamsSource final : public TeamsSource
+{
+public:
+    QPointer<LiveValue<QList<EmployeeModel>>> staff;
+    QPointer<LiveValue<QList<ServiceUserModel>>> clients;
+
+    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
+    {
+        auto *live = new LiveValue<QList<EmployeeModel>>(owner);
+        if (!staff)
+            staff = live;
+        return live;
+    }
+    LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override
+    {
+        auto *live = new LiveValue<QList<ServiceUserModel>>(owner);
+        clients = live;
+        return live;
+    }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { co_return QList<EmployeeModel>(); }
+    QCoro::Task<QList<ServiceUserModel>> fetchClients() override { co_return QList<ServiceUserModel>(); }
+    QCoro::Task<OrganizationModel> fetchOrganization() override { co_return OrganizationModel::empty(); }
+    QCoro::Task<void> updateClientFields(QString, DocMap) override { co_return; }
+    QCoro::Task<void> updateEmployee(EmployeeModel) override { co_return; }
+    QCoro::Task<void> updateOrganizationFields(DocMap) override { co_return; }
+    QCoro::Task<void> updateGroupMembership(QString, QStringList, QList<GroupMemberGroups>) override { co_return; }
+    QCoro::Task<void> pushClientTeamLeader(ServiceUserModel, QList<EmployeeModel>, std::optional<QString>) override
+    {
+        co_return;
+    }
+    QCoro::Task<void> pushEmploymentDetails(EmployeeModel) override { co_return; }
+    QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { co_return QList<ShiftPattern>(); }
+    QCoro::Task<ShiftPattern> createShiftPattern(ShiftPattern p) override { co_return p; }
+    QCoro::Task<ShiftPattern> updateShiftPattern(ShiftPattern p) override { co_return p; }
+    QCoro::Task<void> deleteShiftPattern(QString) override { co_return; }
+    QCoro::Task<QList<ShiftTypeAllowance>> getShiftTypeAllowances() override { co_return QList<ShiftTypeAllowance>(); }
+    QCoro::Task<void> setShiftTypeAllowance(QString, qint64, QDate) override { co_return; }
+    QCoro::Task<void> clearShiftTypeAllowance(QString) override { co_return; }
+    QCoro::Task<QList<ShiftTypeBehaviourRow>> getShiftTypeBehaviours() override
+    {
+        co_return QList<ShiftTypeBehaviourRow>();
+    }
+    QStringList offeredShiftTypes() const override { return {}; }
+    QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
+};
+
+QList<EmployeeModel> benchStaff()
+{
+    QList<EmployeeModel> staff;
+    staff.reserve(kStaff);
+    for (int i = 0; i < kStaff; ++i) {
+        EmployeeModel::Fields f;
+        f.id = u"staff%1"_s.arg(i, 5, 10, QLatin1Char('0'));
+        f.name = u"Staff member %1"_s.arg(i);
+        f.role = i % 7 == 0 ? u"Senior Carer"_s : u"Carer"_s;
+        staff.append(EmployeeModel(f));
+    }
+    return staff;
+}
+
+QList<ServiceUserModel> benchClients(int changed = -1)
+{
+    QList<ServiceUserModel> clients;
+    clients.reserve(kClients);
+    for (int i = 0; i < kClients; ++i) {
+        ServiceUserModel::Fields f;
+        f.id = u"client%1"_s.arg(i, 4, 10, QLatin1Char('0'));
+        f.name = u"Client %1"_s.arg(i);
+        f.teamLeaderId = u"staff%1"_s.arg((i == changed ? i + 1 : i) * 6 % kStaff, 5, 10, QLatin1Char('0'));
+        clients.append(ServiceUserModel(f));
+    }
+    return clients;
+}
+
+/// A window with the screen in it, the client tab showing.
+struct BenchWindow
+{
+    BenchWindow()
+    {
+        host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(host.get());
+        auto *controller = new ShellAppBarController(host.get());
+        auto *scope = new ShellAppBarScope(controller, host.get());
+        layout->addWidget(scope);
+        host->resize(1280, 800);
+        screen = new TeamLeadersScreen(host.get(), &source);
+        scope->setScreen(screen);
+        host->show();
+        QCoreApplication::processEvents();
+    }
+    QListView *list() const { return screen->assignmentsTab()->list(); }
+    void paint() const
+    {
+        list()->doItemsLayout();
+        list()->viewport()->repaint();
+    }
+
+    BenchTeamsSource source;
+    std::unique_ptr<QWidget> host;
+    TeamLeadersScreen *screen = nullptr;
+};
+
+void BM_ClientTabShows(benchmark::State &state)
+{
+    const QList<EmployeeModel> staff = benchStaff();
+    const QList<ServiceUserModel> clients = benchClients();
+    for (auto _ : state) {
+        state.PauseTiming();
+        BenchWindow window;
+        state.ResumeTiming();
+        window.source.staff->set(staff);
+        window.source.clients->set(clients);
+        window.paint();
+        benchmark::DoNotOptimize(window.screen->assignmentsTab()->model()->rowCount());
+        state.PauseTiming();
+        if (window.screen->assignmentsTab()->model()->rowCount() != kClients)
+            state.SkipWithError("the client tab did not list every client");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ClientTabShows)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_OneCardUpdates(benchmark::State &state)
+{
+    BenchWindow window;
+    window.source.staff->set(benchStaff());
+    const QList<ServiceUserModel> before = benchClients();
+    window.source.clients->set(before);
+    window.paint();
+    int n = 0;
+    for (auto _ : state) {
+        // The live list brings one client with a new leader (alternately back and forth).
+        window.source.clients->set(n++ % 2 == 0 ? benchClients(3) : before);
+        window.paint();
+    }
+}
+BENCHMARK(BM_OneCardUpdates)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PreferenceStore::install(nullptr);
+    return 0;
+}
