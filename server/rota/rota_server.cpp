@@ -18,6 +18,7 @@
 #include "server/rota/shift_type_routes.h"
 #include "server/rota/site_routes.h"
 #include "server/rota/care_routes.h"
+#include "server/rota/worker_check_routes.h"
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
@@ -163,7 +164,8 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
       m_officeStaff(std::make_unique<OfficeStaffRoutes>(*this)), m_people(std::make_unique<PeopleRoutes>(*this)),
       m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this)),
       m_organisation(std::make_unique<OrganisationRoutes>(*this)), m_sites(std::make_unique<SiteRoutes>(*this)),
-      m_care(std::make_unique<CareRoutes>(*this)), m_throttle(std::make_unique<SignInThrottle>())
+      m_care(std::make_unique<CareRoutes>(*this)), m_workerChecks(std::make_unique<WorkerCheckRoutes>(*this)),
+      m_throttle(std::make_unique<SignInThrottle>())
 {
     addRoutes();
     m_backend.setStaffCheck([this](const QString &orgUid, const QString &staffId, qint64 generation) {
@@ -234,6 +236,7 @@ void RotaServer::addRoutes()
     m_sites->addRoutes(m_routes);
     m_organisation->addRoutes(m_routes);
     m_care->addRoutes(m_routes);
+    m_workerChecks->addRoutes(m_routes);
 }
 
 HttpResponse RotaServer::handle(const HttpRequest &request)

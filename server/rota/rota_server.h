@@ -35,6 +35,7 @@ struct RecordKind;
 class ShiftTypeRoutes;
 class SiteRoutes;
 class CareRoutes;
+class WorkerCheckRoutes;
 struct RotaCall;
 
 /// The office-staff member behind a verified session token.
@@ -116,6 +117,7 @@ private:
     std::unique_ptr<OrganisationRoutes> m_organisation;
     std::unique_ptr<SiteRoutes> m_sites;
     std::unique_ptr<CareRoutes> m_care;
+    std::unique_ptr<WorkerCheckRoutes> m_workerChecks;
     std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account and per peer (429 past the limit)
     RouteTable m_routes;
     std::vector<const RecordKind *> m_kinds;

@@ -11,13 +11,14 @@
 #include "app/services/rota_api/rota_api_staff_clients.h"
 #include "app/services/rota_api/rota_api_tasks.h"
 #include "app/services/rota_api/rota_api_training.h"
+#include "app/services/rota_api/rota_api_worker_checks.h"
 
 struct RotaApi
 {
     /// Over `core`; none: the process-wide RotaApiService.
     explicit RotaApi(RotaApiService *core = nullptr)
         : officeStaff(core), staffClients(core), shiftTypes(core), organisation(core), sites(core), training(core),
-          tasks(core), handoverNotes(core)
+          tasks(core), handoverNotes(core), workerChecks(core)
     {
     }
 
@@ -29,4 +30,5 @@ struct RotaApi
     RotaApiTraining training;
     RotaApiTasks tasks;
     RotaApiHandoverNotes handoverNotes;
+    RotaApiWorkerChecks workerChecks;
 };

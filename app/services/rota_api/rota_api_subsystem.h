@@ -12,6 +12,7 @@
 //   rota_api_training.h       RotaApiTraining       trainings, compliance records, credential expiry
 //   rota_api_tasks.h          RotaApiTasks          note types, checklists, tasks, reopening
 //   rota_api_handover_notes.h RotaApiHandoverNotes  handover notes, their history and interval
+//   rota_api_worker_checks.h  RotaApiWorkerChecks   right-to-work checks, overrides, gaps, driving licences
 //   rota_api.h                RotaApi               all of them, for callers that want everything
 //
 // Adding a subsystem (say leave requests):

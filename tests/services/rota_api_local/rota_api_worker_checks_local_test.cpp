@@ -1,0 +1,223 @@
+// The worker-check registers through the client against the in-process back end: right-to-work checks
+// superseded, withdrawn and overridden with the staff ids bridged both ways, and a driving licence code
+// round from the request to the check that uses the code.
+#include "app/models/employee_model.h"
+#include "app/models/worker_checks/driving_licence_records.h"
+#include "app/models/worker_checks/right_to_work_records.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/services/rota_api/rota_api_service.h"
+#include "app/services/rota_api/rota_api_worker_checks.h"
+#include "platform/cloud/cloud_options.h"
+#include "platform/cloud/rest_cloud_auth.h"
+#include "platform/stores/memory_protected_store.h"
+#include "server/core/crypto.h"
+#include "server/local_backend.h"
+#include "server/rota/rota_http.h"
+#include "server/rota/rota_server.h"
+#include "server/rota/rota_store.h"
+#include "server/rota/worker_check_routes.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/run_task.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kChecksIterations = 1000;
+
+template<typename T>
+T checksRun(QCoro::Task<T> task)
+{
+    return testsupport::runTask(std::move(task));
+}
+
+template<typename Fn>
+std::pair<int, std::string> checksRefusal(Fn &&fn)
+{
+    try {
+        fn();
+    } catch (const RotaApiException &e) {
+        return {e.statusCode(), e.detail().toStdString()};
+    }
+    return {0, std::string()};
+}
+
+QDate checksToday()
+{
+    return QDate::fromString(backend::rota::rotaTodayUk(), Qt::ISODate);
+}
+
+/// One organisation signed in as an admin, with two resolved employees.
+class WorkerChecksLocalTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        backend::BackendOptions options;
+        options.dataDir = m_dir.path();
+        options.passwordIterations = kChecksIterations;
+        m_backend = std::make_unique<backend::LocalBackend>(options);
+        m_rota = std::make_unique<backend::rota::RotaServer>(*m_backend, kChecksIterations);
+        QString error;
+        ASSERT_TRUE(m_backend->start(&error)) << error.toStdString();
+        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
+        const CloudOptions cloud = CloudOptions::loopback(m_backend->baseUrl(), QStringLiteral("local-key"),
+                                                          m_backend->projectId(), m_backend->defaultBucket());
+        CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
+        m_orgUid = m_backend->createOrganisationAccount(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"));
+        const QString orgCode = *m_rota->store().orgCodeFor(m_orgUid);
+        addAccount(QStringLiteral("manager"), QStringLiteral("Manager-pass-1"), true, true);
+        m_service = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
+        m_service->setRequestTimeout(std::chrono::seconds(10));
+        checksRun(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("owner@example.org"),
+                                                                   QStringLiteral("correct-horse")));
+        checksRun(m_service->loginOfficeStaff(orgCode, QStringLiteral("manager"), QStringLiteral("Manager-pass-1")));
+        checksRun(m_service->resolveStaffIds({employee(1), employee(2)}));
+    }
+
+    void TearDown() override
+    {
+        m_service.reset();
+        CloudAuth::install(nullptr);
+        ProtectedStore::install(nullptr);
+        m_rota.reset();
+        m_backend.reset();
+    }
+
+    QString addAccount(const QString &username, const QString &password, bool admin, bool sensitiveHr)
+    {
+        backend::rota::OfficeStaffRow row;
+        row.orgUid = m_orgUid;
+        row.username = username;
+        row.passwordHash = backend::crypto::PasswordHash::make(password, kChecksIterations);
+        row.isAdmin = admin;
+        row.role = admin ? QStringLiteral("Manager") : QStringLiteral("Staff");
+        row.canViewSensitiveHr = sensitiveHr;
+        return m_rota->store().addStaff(row);
+    }
+
+    static EmployeeModel employee(int n)
+    {
+        EmployeeModel::Fields f;
+        f.id = QStringLiteral("emp-%1").arg(n);
+        f.name = QStringLiteral("Worker %1").arg(n);
+        f.role = QStringLiteral("Carer");
+        f.hourlyRate = 12.5;
+        return EmployeeModel(f);
+    }
+
+    static RightToWorkCheckDraft manualCheck()
+    {
+        RightToWorkCheckDraft d;
+        d.checkType = QStringLiteral("manual_document");
+        d.outcome = QStringLiteral("pass");
+        d.permissionType = QStringLiteral("unlimited");
+        d.checkedOn = QDate(2026, 1, 5);
+        d.documentType = QStringLiteral("uk_passport");
+        return d;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<backend::LocalBackend> m_backend;
+    std::unique_ptr<backend::rota::RotaServer> m_rota;
+    std::unique_ptr<RotaApiService> m_service;
+    QString m_orgUid;
+};
+
+TEST_F(WorkerChecksLocalTest, ACheckIsSupersededWithdrawnAndOverridden)
+{
+    RotaApiWorkerChecks api(m_service.get());
+    const RightToWorkCheckModel first = checksRun(api.recordRightToWorkCheck(manualCheck(), QStringLiteral("emp-1")));
+    EXPECT_EQ(first.staffId, QStringLiteral("emp-1"));
+    EXPECT_TRUE(first.statutoryExcuseEstablished);
+
+    RightToWorkCheckDraft repeat = manualCheck();
+    repeat.checkType = QStringLiteral("online_share_code");
+    repeat.shareCode = QStringLiteral("w12 345 678");
+    repeat.shareCodeGeneratedOn = QDate(2026, 3, 1);
+    repeat.checkedOn = QDate(2026, 3, 2);
+    repeat.permissionType = QStringLiteral("time_limited");
+    repeat.permissionExpiresOn = QDate(2028, 3, 1);
+    const RightToWorkCheckModel second = checksRun(api.supersedeRightToWorkCheck(first.id, repeat));
+    EXPECT_EQ(second.staffId, QStringLiteral("emp-1"));
+    EXPECT_EQ(second.supersedesId, first.id);
+    EXPECT_EQ(second.shareCode, QStringLiteral("W12345678"));
+    EXPECT_EQ(second.followUpDueOn, QDate(2028, 3, 1));
+    EXPECT_TRUE(second.statutoryExcuseEstablished);
+    const QList<RightToWorkCheckModel> current = checksRun(api.getRightToWorkChecks(std::nullopt, true));
+    ASSERT_EQ(current.size(), 1);
+    EXPECT_EQ(current[0], second);
+
+    const auto twice = checksRefusal([&] { checksRun(api.supersedeRightToWorkCheck(first.id, repeat)); });
+    EXPECT_EQ(twice.first, 409);
+    const RightToWorkCheckModel withdrawn = checksRun(api.withdrawRightToWorkCheck(second.id, QStringLiteral("Wrong date")));
+    EXPECT_TRUE(withdrawn.isWithdrawn());
+    EXPECT_EQ(withdrawn.withdrawnReason, QStringLiteral("Wrong date"));
+    EXPECT_EQ(checksRefusal([&] { checksRun(api.withdrawRightToWorkCheck(second.id, QStringLiteral("again"))); }).first, 409);
+    EXPECT_EQ(checksRun(api.getRightToWorkChecks(QStringLiteral("emp-1"), false, true)).size(), 2);
+    EXPECT_EQ(checksRun(api.getRightToWorkChecks(QStringLiteral("emp-1"))).size(), 1);
+
+    const RightToWorkOverrideRecord made = checksRun(api.createRightToWorkOverride(
+        QStringLiteral("emp-2"), QStringLiteral("Share code on its way"), QStringLiteral("Sam Lee"), checksToday().addDays(-1)));
+    EXPECT_EQ(made.staffId, QStringLiteral("emp-2"));
+    EXPECT_TRUE(made.active);
+    EXPECT_EQ(made.effectiveFrom.date(), checksToday().addDays(-1));
+    const RightToWorkOverrideRecord revoked = checksRun(api.revokeRightToWorkOverride(made.id, QString()));
+    EXPECT_TRUE(revoked.isRevoked());
+    EXPECT_FALSE(revoked.active);
+    EXPECT_TRUE(revoked.toEngineOverride().reason.isEmpty());
+    const QList<RightToWorkOverrideRecord> overrides = checksRun(api.getRightToWorkOverrides(QStringLiteral("emp-2")));
+    ASSERT_EQ(overrides.size(), 1);
+    EXPECT_EQ(overrides[0], revoked);
+
+    // The gap summary reads as the client's record; the employees have no employment type, so none is in scope.
+    const RightToWorkGapsSummary gaps = checksRun(api.getRightToWorkGaps());
+    EXPECT_EQ(gaps.asOf, checksToday());
+    EXPECT_EQ(gaps.workersInScope, 0);
+    const QHash<QString, RightToWorkScopeFacts> facts = checksRun(api.getStaffRightToWorkScopeFacts());
+    EXPECT_TRUE(facts.contains(QStringLiteral("emp-1")));
+}
+
+TEST_F(WorkerChecksLocalTest, ALicenceCodeRound)
+{
+    RotaApiWorkerChecks api(m_service.get());
+    const QString staff = m_service->brokerStaffId(QStringLiteral("emp-1"));
+    const DrivingLicenceCodeRequest asked = checksRun(api.requestDrivingLicenceCode(staff, QStringLiteral("Minibus run")));
+    EXPECT_TRUE(asked.isOpen());
+    EXPECT_FALSE(asked.hasUsableCode());
+    ASSERT_TRUE(backend::rota::provideDrivingLicenceCode(*m_rota, m_orgUid, asked.id, QStringLiteral("XY12AB34"),
+                                                         checksToday().addDays(-2)));
+    const QList<DrivingLicenceCodeRequest> requests = checksRun(api.listDrivingLicenceCodeRequests(staff));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_TRUE(requests[0].hasUsableCode());
+    EXPECT_EQ(requests[0].codeExpiresOn, checksToday().addDays(19));
+
+    DrivingLicenceCheckInput input{.staffId = staff, .checkType = QStringLiteral("online_check_code"),
+                                   .checkedOn = checksToday(), .outcome = QStringLiteral("verified")};
+    input.checkCode = requests[0].providedCode;
+    input.penaltyPoints = QStringLiteral("3");
+    input.requestId = asked.id;
+    const DrivingLicenceCheck check = checksRun(api.recordDrivingLicenceCheck(input));
+    EXPECT_EQ(check.codeExpiredWhenChecked, false);
+    EXPECT_EQ(check.staffName, QStringLiteral("Worker 1"));
+    EXPECT_FALSE(checksRun(api.listDrivingLicenceCodeRequests(staff))[0].isOpen());
+    EXPECT_EQ(checksRefusal([&] { checksRun(api.cancelDrivingLicenceCodeRequest(asked.id)); }).first, 409);
+
+    const DrivingLicenceCheck withdrawn = checksRun(api.withdrawDrivingLicenceCheck(check.id, QStringLiteral("Entered twice")));
+    EXPECT_TRUE(withdrawn.isWithdrawn());
+    const QList<DrivingLicenceCheck> checks = checksRun(api.listDrivingLicenceChecks(staff));
+    ASSERT_EQ(checks.size(), 1);
+    EXPECT_EQ(checks[0], withdrawn);
+    const DrivingLicenceCodeRequest another = checksRun(api.requestDrivingLicenceCode(staff, QString()));
+    EXPECT_EQ(checksRun(api.cancelDrivingLicenceCodeRequest(another.id)).status, QStringLiteral("cancelled"));
+}
+
+} // namespace
