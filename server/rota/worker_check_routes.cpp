@@ -1,11 +1,13 @@
 #include "server/rota/worker_check_routes.h"
 
 #include "app/services/core/worker_checks/right_to_work_scope.h"
+#include "server/rota/asc_wds_routes.h"
 #include "server/rota/care_support.h"
 #include "server/rota/people_store.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
+#include "server/rota/sponsorship_routes.h"
 #include "server/rota/worker_check_support.h"
 
 #include <nlohmann/json.hpp>
@@ -279,8 +281,18 @@ bool provideDrivingLicenceCode(RotaServer &server, const QString &orgUid, const 
     return true;
 }
 
+WorkerCheckRoutes::WorkerCheckRoutes(RotaServer &server)
+    : m_server(server), m_ascWds(std::make_unique<AscWdsRoutes>(server)),
+      m_sponsorship(std::make_unique<SponsorshipRoutes>(server))
+{
+}
+
+WorkerCheckRoutes::~WorkerCheckRoutes() = default;
+
 void WorkerCheckRoutes::addRoutes(RouteTable &routes)
 {
+    m_ascWds->addRoutes(routes);
+    m_sponsorship->addRoutes(routes);
     const auto route = [&](const char *verb, const char *path, HttpResponse (WorkerCheckRoutes::*handler)(const RotaCall &),
                            const RecordKind *kind = nullptr) {
         routes.add(verb, QString::fromLatin1(path), Access::Admin, [this, handler](const RotaCall &call) { return (this->*handler)(call); },

@@ -12,12 +12,15 @@
 #include <QDate>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace backend::rota {
 
+class AscWdsRoutes;
 class RotaServer;
 class RouteTable;
+class SponsorshipRoutes;
 struct RecordKind;
 struct RotaCall;
 
@@ -36,10 +39,13 @@ bool provideDrivingLicenceCode(RotaServer &server, const QString &orgUid, const 
 nlohmann::ordered_json rightToWorkGaps(const nlohmann::ordered_json &staff, const nlohmann::ordered_json &checks,
                                        const nlohmann::ordered_json &overrides, const QDate &today, const QString &orgUid);
 
+/// The worker-check families in one owner: right to work and driving licences here, the workforce data
+/// set and sponsorship in their own files.
 class WorkerCheckRoutes
 {
 public:
-    explicit WorkerCheckRoutes(RotaServer &server) : m_server(server) {}
+    explicit WorkerCheckRoutes(RotaServer &server);
+    ~WorkerCheckRoutes();
 
     /// Adds the routes (admins only).
     void addRoutes(RouteTable &routes);
@@ -62,6 +68,8 @@ private:
     HttpResponse cancelLicenceRequest(const RotaCall &call);
 
     RotaServer &m_server;
+    std::unique_ptr<AscWdsRoutes> m_ascWds;
+    std::unique_ptr<SponsorshipRoutes> m_sponsorship;
 };
 
 } // namespace backend::rota

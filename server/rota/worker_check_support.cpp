@@ -115,6 +115,14 @@ RotaJson checkFind(RotaServer &server, const RecordKind &kind, const QString &or
     return *record;
 }
 
+void checkRequireSensitiveHr(RotaServer &server, const StaffCaller &caller)
+{
+    const std::optional<OfficeStaffRow> account = server.store().staffById(caller.orgUid, caller.staffId);
+    if (!account || !account->canViewSensitiveHr)
+        throw RotaRefusal(403, QStringLiteral("SENSITIVE_HR_NOT_PERMITTED: your account cannot see sensitive HR records. "
+                                              "An admin can give it that access."));
+}
+
 QDate checkTodayUk()
 {
     return QDate::fromString(rotaTodayUk(), Qt::ISODate);

@@ -51,6 +51,10 @@ RotaJson checkChange(RotaServer &server, const RecordKind &kind, const QString &
 /// The stored record of the organisation, or 404 with the kind's text.
 RotaJson checkFind(RotaServer &server, const RecordKind &kind, const QString &orgUid, const QString &id);
 
+/// Refuses with 403 {"detail": "SENSITIVE_HR_NOT_PERMITTED: ..."} unless the caller's account may see
+/// sensitive HR records (the admin gate has run before).
+void checkRequireSensitiveHr(RotaServer &server, const StaffCaller &caller);
+
 /// Today on the UK calendar.
 QDate checkTodayUk();
 

@@ -12,13 +12,14 @@
 #include "app/services/rota_api/rota_api_tasks.h"
 #include "app/services/rota_api/rota_api_training.h"
 #include "app/services/rota_api/rota_api_worker_checks.h"
+#include "app/services/rota_api/rota_api_workforce.h"
 
 struct RotaApi
 {
     /// Over `core`; none: the process-wide RotaApiService.
     explicit RotaApi(RotaApiService *core = nullptr)
         : officeStaff(core), staffClients(core), shiftTypes(core), organisation(core), sites(core), training(core),
-          tasks(core), handoverNotes(core), workerChecks(core)
+          tasks(core), handoverNotes(core), workerChecks(core), workforce(core)
     {
     }
 
@@ -31,4 +32,5 @@ struct RotaApi
     RotaApiTasks tasks;
     RotaApiHandoverNotes handoverNotes;
     RotaApiWorkerChecks workerChecks;
+    RotaApiWorkforce workforce;
 };

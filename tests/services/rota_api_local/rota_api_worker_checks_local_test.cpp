@@ -1,12 +1,18 @@
 // The worker-check registers through the client against the in-process back end: right-to-work checks
 // superseded, withdrawn and overridden with the staff ids bridged both ways, and a driving licence code
-// round from the request to the check that uses the code.
+// round from the request to the check that uses the code, a workforce data set export with both files,
+// and a sponsorship corrected, checked and its event reported.
 #include "app/models/employee_model.h"
 #include "app/models/worker_checks/driving_licence_records.h"
 #include "app/models/worker_checks/right_to_work_records.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_worker_checks.h"
+#include "app/services/rota_api/rota_api_workforce.h"
+#include "app/models/worker_checks/asc_wds_export_records.h"
+#include "app/models/worker_checks/sponsor_event_records.h"
+#include "app/models/worker_checks/sponsorship_records.h"
+#include "server/rota/sponsorship_routes.h"
 #include "platform/cloud/cloud_options.h"
 #include "platform/cloud/rest_cloud_auth.h"
 #include "platform/stores/memory_protected_store.h"
@@ -218,6 +224,73 @@ TEST_F(WorkerChecksLocalTest, ALicenceCodeRound)
     EXPECT_EQ(checks[0], withdrawn);
     const DrivingLicenceCodeRequest another = checksRun(api.requestDrivingLicenceCode(staff, QString()));
     EXPECT_EQ(checksRun(api.cancelDrivingLicenceCodeRequest(another.id)).status, QStringLiteral("cancelled"));
+}
+
+TEST_F(WorkerChecksLocalTest, AnExportWithBothFiles)
+{
+    RotaApiWorkforce api(m_service.get());
+    const AscWdsCompleteness before = checksRun(api.getAscWdsCompleteness());
+    EXPECT_EQ(before.workerCount, 2);
+    EXPECT_EQ(before.completeCount, 0);
+    const AscWdsExport made = checksRun(api.createAscWdsExport(QStringLiteral("W1234"), QStringLiteral(" Q4 "), QStringLiteral("UPDATE")));
+    EXPECT_EQ(made.periodLabel, QStringLiteral("Q4"));
+    EXPECT_EQ(made.rowCount, 2);
+    const QList<AscWdsExport> history = checksRun(api.getAscWdsExports());
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history[0], made);
+    const QByteArray staff = checksRun(api.downloadAscWdsExport(made.id, AscWdsExportFile::staff));
+    EXPECT_EQ(staff.count('\n'), 3);
+    EXPECT_TRUE(staff.contains("Worker 1"));
+    const QByteArray workplace = checksRun(api.downloadAscWdsExport(made.id, AscWdsExportFile::workplace));
+    EXPECT_TRUE(workplace.split('\n').value(1).startsWith("W1234,UPDATE,Q4,2,"));
+    const AscWdsReference reference = checksRun(api.ascWdsReference());
+    EXPECT_TRUE(reference.isEmpty());
+}
+
+TEST_F(WorkerChecksLocalTest, ASponsorshipIsCorrectedAndItsEventReported)
+{
+    RotaApiWorkforce api(m_service.get());
+    SponsorshipDraft draft;
+    draft.set(QStringLiteral("route"), QStringLiteral("health_and_care_worker"));
+    draft.set(QStringLiteral("cos_number"), QStringLiteral("C0S1"));
+    draft.set(QStringLiteral("notes"), QString());
+    draft.setDate(QStringLiteral("sponsorship_started_on"), QDate(2025, 4, 1));
+    draft.setDate(QStringLiteral("visa_expires_on"), QDate(2028, 3, 31));
+    draft.set(QStringLiteral("cos_salary_pence"), qint64(2960000));
+    const SponsorshipModel created = checksRun(api.createSponsorship(draft, QStringLiteral("emp-1")));
+    EXPECT_EQ(created.staffId, QStringLiteral("emp-1"));
+    EXPECT_EQ(created.staffName, QStringLiteral("Worker 1"));
+
+    SponsorshipDraft correction;
+    correction.set(QStringLiteral("route"), QStringLiteral("skilled_worker"));
+    correction.set(QStringLiteral("cos_number"), QStringLiteral("C0S2"));
+    correction.set(QStringLiteral("notes"), QStringLiteral("Corrected CoS"));
+    correction.set(QStringLiteral("cos_salary_pence"), qint64(3100000));
+    correction.set(QStringLiteral("cos_hours_per_week"), 37.5);
+    correction.setDate(QStringLiteral("sponsorship_started_on"), QDate(2025, 4, 1));
+    correction.setDate(QStringLiteral("visa_expires_on"), std::nullopt);
+    const SponsorshipModel corrected = checksRun(api.updateSponsorship(correction, created.id));
+    EXPECT_EQ(corrected.staffId, QStringLiteral("emp-1"));
+    EXPECT_EQ(corrected.route, QStringLiteral("skilled_worker"));
+    EXPECT_EQ(corrected.cosSalaryPence, 3100000);
+    EXPECT_FALSE(corrected.visaExpiresOn.has_value());
+    EXPECT_EQ(checksRun(api.getSponsorships()), QList<SponsorshipModel>{corrected});
+    EXPECT_TRUE(checksRun(api.getSponsorshipSalaryEvidence(created.id)).reconcilable);
+    EXPECT_EQ(checksRun(api.getSponsorshipAppendixD(created.id)).items->size(), 7);
+
+    backend::rota::recordSponsorEvent(*m_rota, m_orgUid, created.id,
+                                      nlohmann::ordered_json{{"event_type", "role_change"}, {"detected_on", "2026-12-01"},
+                                                             {"report_due_by", "2026-12-11"}});
+    const QList<SponsorEventModel> events = checksRun(api.getSponsorEvents());
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].staffId, QStringLiteral("emp-1"));
+    const SponsorEventModel reported = checksRun(api.markSponsorEventReported(events[0].id, QStringLiteral("SMS-1")));
+    EXPECT_EQ(reported.status, QStringLiteral("reported"));
+    EXPECT_EQ(checksRefusal([&] { checksRun(api.dismissSponsorEvent(events[0].id, QStringLiteral("late"))); }).first, 409);
+    const SponsorSelfCheckReport report = checksRun(api.getSponsorSelfCheck());
+    ASSERT_EQ(report.workers->size(), 1);
+    EXPECT_EQ(report.workers->at(0).staffId, QStringLiteral("emp-1"));
+    EXPECT_EQ(report.workers->at(0).openEvents, 0);
 }
 
 } // namespace

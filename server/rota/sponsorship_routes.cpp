@@ -1,0 +1,370 @@
+#include "server/rota/sponsorship_routes.h"
+
+#include "app/models/worker_checks/sponsorship_records.h"
+#include "server/rota/care_support.h"
+#include "server/rota/record_store.h"
+#include "server/rota/rota_server.h"
+#include "server/rota/rota_store.h"
+#include "server/rota/worker_check_routes.h"
+#include "server/rota/worker_check_support.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QSet>
+
+namespace backend::rota {
+
+namespace {
+
+const QStringList kSponsorshipRoutes = {QStringLiteral("skilled_worker"), QStringLiteral("health_and_care_worker"),
+                                        QStringLiteral("gbm_senior_specialist"), QStringLiteral("temporary_worker"),
+                                        QStringLiteral("other")};
+const QStringList kSponsorEventTypes = {QStringLiteral("unauthorised_absence_10_days"), QStringLiteral("salary_change"),
+                                        QStringLiteral("location_change"), QStringLiteral("early_termination"),
+                                        QStringLiteral("role_change"), QStringLiteral("contact_details_change"),
+                                        QStringLiteral("other")};
+
+QString sponsorshipId(const RotaJson &record)
+{
+    return QString::fromStdString(record.value("id", std::string()));
+}
+
+RotaJson sponsorshipOut(const RotaJson &record, const QString &orgUid)
+{
+    RotaJson out = RotaJson::object();
+    out["id"] = record["id"];
+    out["organisation_id"] = orgUid.toStdString();
+    for (auto it = record.begin(); it != record.end(); ++it)
+        if (it.key() != "id")
+            out[it.key()] = it.value();
+    out["disclaimer"] = SponsorshipReading::defaultDisclaimer().toStdString();
+    return out;
+}
+
+RotaJson eventOut(const RotaJson &record, const QString &orgUid)
+{
+    RotaJson out = RotaJson::object();
+    out["id"] = record["id"];
+    out["organisation_id"] = orgUid.toStdString();
+    for (auto it = record.begin(); it != record.end(); ++it)
+        if (it.key() != "id")
+            out[it.key()] = it.value();
+    // No bank-holiday calendar is kept here, so working days are not counted.
+    out["working_days_remaining"] = nullptr;
+    out["disclaimer"] = SponsorshipReading::defaultDisclaimer().toStdString();
+    return out;
+}
+
+void sponsorshipCheckBody(const RotaJson &body)
+{
+    checkOneOf(body, "route", kSponsorshipRoutes);
+    if (body.contains("cos_number"))
+        careRequireText(body, "cos_number");
+    for (const char *key : {"cos_salary_pence", "cos_hours_per_week", "work_hours_restriction"}) {
+        const auto it = body.find(key);
+        if (it != body.end() && it->is_number() && it->get<double>() < 0)
+            careRefuseField(key, QStringLiteral("\"%1\" must not be negative.").arg(QLatin1String(key)));
+    }
+}
+
+// Whether the worker's latest current right-to-work check establishes the statutory excuse; none when
+// they have no current check.
+std::optional<bool> sponsorshipRightToWork(const RotaJson &checks, const QString &staffId)
+{
+    QSet<QString> superseded;
+    for (const RotaJson &check : checks)
+        if (check["withdrawn_at"].is_null())
+            if (const std::optional<QString> old = checkText(check, "supersedes_id"))
+                superseded.insert(*old);
+    std::optional<bool> out;
+    for (const RotaJson &check : checks)
+        if (checkText(check, "staff_id") == staffId && check["withdrawn_at"].is_null()
+            && !superseded.contains(sponsorshipId(check)))
+            out = check.value("statutory_excuse_established", false);
+    return out;
+}
+
+RotaJson appendixItem(const char *section, const char *label, const char *status, const char *source, const RotaJson &detail)
+{
+    return RotaJson{{"section", section}, {"label", label}, {"status", status}, {"source", source}, {"detail", detail}};
+}
+
+// The checklist of one sponsorship, from what this server can look at; everything else is unknown.
+RotaJson sponsorshipAppendixD(const RotaJson &sponsorship, const RotaJson &checks, const QDate &today)
+{
+    const QString staffId = checkText(sponsorship, "staff_id").value_or(QString());
+    const auto held = [&](const char *key) { return !sponsorship[key].is_null() && sponsorship[key] != ""; };
+    RotaJson items = RotaJson::array();
+    const std::optional<bool> rtw = sponsorshipRightToWork(checks, staffId);
+    items.push_back(appendixItem("Right to work", "Right-to-work check establishing a statutory excuse",
+                                 rtw == true ? "satisfied" : "missing", "right_to_work_checks",
+                                 !rtw ? RotaJson("No current right-to-work check is recorded.")
+                                 : *rtw ? RotaJson()
+                                        : RotaJson("The current check does not establish the statutory excuse.")));
+    items.push_back(appendixItem("Certificate of sponsorship", "CoS number and date assigned",
+                                 held("cos_number") && held("cos_assigned_on") ? "satisfied" : "missing",
+                                 "sponsorship_record", RotaJson()));
+    items.push_back(appendixItem("Certificate of sponsorship", "Job title and occupation code",
+                                 held("cos_job_title") && held("cos_soc_code") ? "satisfied" : "missing",
+                                 "sponsorship_record", RotaJson()));
+    items.push_back(appendixItem("Certificate of sponsorship", "Salary and weekly hours",
+                                 held("cos_salary_pence") && held("cos_hours_per_week") ? "satisfied" : "missing",
+                                 "sponsorship_record", RotaJson()));
+    items.push_back(appendixItem("Pay", "Payslips and pay records", "unknown", "pay_records",
+                                 "No pay records are kept on this server."));
+    items.push_back(appendixItem("Documents", "Copies of the worker's identity and immigration documents", "unknown",
+                                 "documents", "Documents are not looked at here."));
+    items.push_back(appendixItem("Documents", "Contact details and their history", "unknown", "documents",
+                                 "Documents are not looked at here."));
+    qint64 satisfied = 0, missing = 0, unknown = 0;
+    for (const RotaJson &item : items) {
+        const std::string status = item["status"];
+        satisfied += status == "satisfied";
+        missing += status == "missing";
+        unknown += status == "unknown";
+    }
+    return RotaJson{{"as_of", today.toString(Qt::ISODate).toStdString()},
+                    {"items", std::move(items)},
+                    {"satisfied", satisfied},
+                    {"missing", missing},
+                    {"unknown", unknown},
+                    {"sponsorship_id", sponsorship["id"]},
+                    {"staff_id", staffId.toStdString()}};
+}
+
+} // namespace
+
+const RecordKind &sponsorshipKind()
+{
+    static const RecordKind kind{
+        .table = "sponsorships",
+        .notFound = "Sponsorship not found.",
+        .fields = {{.key = "staff_id", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 100},
+                   {.key = "staff_name", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "route", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 50},
+                   {.key = "cos_number", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 50},
+                   {.key = "cos_assigned_on", .type = FieldType::Date},
+                   {.key = "cos_salary_pence", .type = FieldType::Integer},
+                   {.key = "cos_hours_per_week", .type = FieldType::Number},
+                   {.key = "cos_job_title", .type = FieldType::Text, .maxLength = 200},
+                   {.key = "cos_soc_code", .type = FieldType::Text, .maxLength = 20},
+                   {.key = "visa_start_on", .type = FieldType::Date},
+                   {.key = "visa_expires_on", .type = FieldType::Date},
+                   {.key = "work_hours_restriction", .type = FieldType::Number},
+                   {.key = "sponsorship_started_on", .type = FieldType::Date, .required = true, .nullable = false},
+                   {.key = "sponsorship_ended_on", .type = FieldType::Date},
+                   {.key = "compliance_officer_approved_on", .type = FieldType::Date},
+                   {.key = "compliance_officer_name", .type = FieldType::Text, .maxLength = 200},
+                   {.key = "retain_until", .type = FieldType::Date, .write = FieldWrite::Server},
+                   {.key = "notes", .type = FieldType::Text, .nullable = false, .maxLength = 4000, .fallback = "\"\""},
+                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server},
+                   {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server},
+                   {.key = "updated_by", .type = FieldType::Text, .write = FieldWrite::Server}},
+        .filters = {{"staff_id", "staff_id"}},
+        .order = {{"sponsorship_started_on", false}},
+    };
+    return kind;
+}
+
+const RecordKind &sponsorEventKind()
+{
+    static const RecordKind kind{
+        .table = "sponsor_events",
+        .notFound = "Sponsor event not found.",
+        .fields = {{.key = "sponsorship_id", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 100},
+                   {.key = "staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "staff_name", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "event_type", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 50},
+                   {.key = "detected_on", .type = FieldType::Date, .required = true, .nullable = false, .write = FieldWrite::CreateOnly},
+                   {.key = "event_window_start", .type = FieldType::Date, .write = FieldWrite::CreateOnly},
+                   {.key = "event_window_end", .type = FieldType::Date, .write = FieldWrite::CreateOnly},
+                   {.key = "report_due_by", .type = FieldType::Date, .required = true, .nullable = false, .write = FieldWrite::CreateOnly},
+                   {.key = "status", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "reported_on", .type = FieldType::Date, .write = FieldWrite::Server},
+                   {.key = "sms_reference", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "dismissed_reason", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "summary", .type = FieldType::Text, .nullable = false, .write = FieldWrite::CreateOnly, .fallback = "\"\""},
+                   {.key = "evidence", .type = FieldType::Document, .nullable = false, .write = FieldWrite::CreateOnly, .fallback = "{}"},
+                   {.key = "decided_by_office_staff_id", .type = FieldType::Text, .write = FieldWrite::Server}},
+        .order = {{"report_due_by", false}},
+    };
+    return kind;
+}
+
+nlohmann::ordered_json recordSponsorEvent(RotaServer &server, const QString &orgUid, const QString &sponsorship,
+                                          const nlohmann::ordered_json &event)
+{
+    const RotaJson record = checkFind(server, sponsorshipKind(), orgUid, sponsorship);
+    checkOneOf(event, "event_type", kSponsorEventTypes, true);
+    RotaJson body = event;
+    body["sponsorship_id"] = sponsorship.toStdString();
+    const StaffCaller system{orgUid, QStringLiteral("system"), true, QStringLiteral("Admin")};
+    return checkCreate(server, sponsorEventKind(), system, body,
+                       RotaJson{{"staff_id", record["staff_id"]}, {"staff_name", record["staff_name"]}, {"status", "detected"}});
+}
+
+void SponsorshipRoutes::addRoutes(RouteTable &routes)
+{
+    m_server.registerKind(sponsorshipKind());
+    m_server.registerKind(sponsorEventKind());
+    // An id the organisation does not hold is 404 before the sensitive-records gate, as on every route.
+    const auto route = [&](const char *verb, const char *path, HttpResponse (SponsorshipRoutes::*handler)(const RotaCall &),
+                           const RecordKind *kind = nullptr, const char *param = nullptr) {
+        routes.add(verb, QString::fromLatin1(path), Access::Admin,
+                   [this, handler, kind, param](const RotaCall &call) {
+                       if (kind && param)
+                           checkFind(m_server, *kind, call.caller.orgUid, call.param(param));
+                       checkRequireSensitiveHr(m_server, call.caller);
+                       return (this->*handler)(call);
+                   },
+                   kind);
+    };
+    route("GET", "/admin/sponsorships", &SponsorshipRoutes::list);
+    route("POST", "/admin/sponsorships", &SponsorshipRoutes::create);
+    route("GET", "/admin/sponsorships/mock-audit", &SponsorshipRoutes::selfCheck);
+    route("PATCH", "/admin/sponsorships/{sponsorshipId}", &SponsorshipRoutes::patch, &sponsorshipKind(), "sponsorshipId");
+    route("GET", "/admin/sponsorships/{sponsorshipId}/salary-evidence", &SponsorshipRoutes::salaryEvidence, &sponsorshipKind(), "sponsorshipId");
+    route("GET", "/admin/sponsorships/{sponsorshipId}/appendix-d", &SponsorshipRoutes::appendixD, &sponsorshipKind(), "sponsorshipId");
+    route("GET", "/admin/sponsor-events", &SponsorshipRoutes::listEvents);
+    route("POST", "/admin/sponsor-events/{eventId}/dismiss", &SponsorshipRoutes::dismissEvent, &sponsorEventKind(), "eventId");
+    route("POST", "/admin/sponsor-events/{eventId}/reported", &SponsorshipRoutes::reportEvent, &sponsorEventKind(), "eventId");
+}
+
+HttpResponse SponsorshipRoutes::list(const RotaCall &call)
+{
+    RotaJson out = RotaJson::array();
+    for (const RotaJson &record : RecordStore(m_server.store().database(), sponsorshipKind()).list(call.caller.orgUid))
+        out.push_back(sponsorshipOut(record, call.caller.orgUid));
+    return HttpResponse::json(200, out);
+}
+
+HttpResponse SponsorshipRoutes::create(const RotaCall &call)
+{
+    const RotaJson body = jsonObjectBody(call.request);
+    const std::optional<QString> staffId = checkText(body, "staff_id");
+    const std::optional<QString> staffName = staffId ? checkStaffName(m_server, call.caller.orgUid, *staffId) : std::nullopt;
+    if (!staffName)
+        careRefuseField("staff_id", QStringLiteral("No staff member \"%1\" in this organisation.").arg(staffId.value_or(QString())));
+    checkOneOf(body, "route", kSponsorshipRoutes, true);
+    sponsorshipCheckBody(body);
+    const RotaJson record = checkCreate(m_server, sponsorshipKind(), call.caller, body,
+                                        RotaJson{{"staff_name", staffName->toStdString()}});
+    return HttpResponse::json(201, sponsorshipOut(record, call.caller.orgUid));
+}
+
+HttpResponse SponsorshipRoutes::patch(const RotaCall &call)
+{
+    const QString id = call.param("sponsorshipId");
+    RecordStore store(m_server.store().database(), sponsorshipKind());
+    checkFind(m_server, sponsorshipKind(), call.caller.orgUid, id);
+    const RotaJson body = jsonObjectBody(call.request);
+    sponsorshipCheckBody(body);
+    const std::optional<RotaJson> record = store.patch(call.caller, id, body);
+    if (!record)
+        throw RotaRefusal(404, QStringLiteral("Sponsorship not found."));
+    return HttpResponse::json(200, sponsorshipOut(*record, call.caller.orgUid));
+}
+
+HttpResponse SponsorshipRoutes::salaryEvidence(const RotaCall &call)
+{
+    const RotaJson record = checkFind(m_server, sponsorshipKind(), call.caller.orgUid, call.param("sponsorshipId"));
+    // No pay records are kept on this server, so no period can be compared yet.
+    return HttpResponse::json(200, RotaJson{{"periods", RotaJson::array()},
+                                            {"periods_below_cos_salary", 0},
+                                            {"reconcilable", !record["cos_salary_pence"].is_null()},
+                                            {"sponsorship_id", record["id"]},
+                                            {"cos_salary_pence", record["cos_salary_pence"]},
+                                            {"cos_hours_per_week", record["cos_hours_per_week"]}});
+}
+
+HttpResponse SponsorshipRoutes::appendixD(const RotaCall &call)
+{
+    const RotaJson record = checkFind(m_server, sponsorshipKind(), call.caller.orgUid, call.param("sponsorshipId"));
+    const RotaJson checks = RecordStore(m_server.store().database(), rightToWorkCheckKind()).list(call.caller.orgUid);
+    return HttpResponse::json(200, sponsorshipAppendixD(record, checks, checkTodayUk()));
+}
+
+HttpResponse SponsorshipRoutes::selfCheck(const RotaCall &call)
+{
+    SqlDatabase &db = m_server.store().database();
+    const QString &org = call.caller.orgUid;
+    const QDate today = checkTodayUk();
+    const RotaJson checks = RecordStore(db, rightToWorkCheckKind()).list(org);
+    const RotaJson events = RecordStore(db, sponsorEventKind()).list(org);
+    RotaJson workers = RotaJson::array();
+    qint64 checked = 0, withGaps = 0;
+    for (const RotaJson &sponsorship : RecordStore(db, sponsorshipKind()).list(org)) {
+        const std::optional<QDate> ended = checkDate(sponsorship, "sponsorship_ended_on");
+        if (ended && *ended < today)
+            continue;
+        ++checked;
+        RotaJson missing = RotaJson::array();
+        const RotaJson checklist = sponsorshipAppendixD(sponsorship, checks, today);
+        for (const RotaJson &item : checklist["items"])
+            if (item["status"] == "missing")
+                missing.push_back(item["label"]);
+        qint64 open = 0, overdue = 0;
+        for (const RotaJson &event : events) {
+            if (event["sponsorship_id"] != sponsorship["id"] || event["status"] != "detected")
+                continue;
+            ++open;
+            const std::optional<QDate> due = checkDate(event, "report_due_by");
+            overdue += due && *due < today;
+        }
+        if (!missing.empty() || overdue > 0)
+            ++withGaps;
+        workers.push_back(RotaJson{{"sponsorship_id", sponsorship["id"]},
+                                   {"staff_id", sponsorship["staff_id"]},
+                                   {"staff_name", sponsorship["staff_name"]},
+                                   {"cos_number", sponsorship["cos_number"]},
+                                   {"visa_expires_on", sponsorship["visa_expires_on"]},
+                                   {"appendix_d_missing", std::move(missing)},
+                                   {"open_events", open},
+                                   {"overdue_events", overdue}});
+    }
+    return HttpResponse::json(200, RotaJson{{"as_of", today.toString(Qt::ISODate).toStdString()},
+                                            {"workers", std::move(workers)},
+                                            {"sponsorships_checked", checked},
+                                            {"workers_with_gaps", withGaps},
+                                            {"disclaimer", SponsorshipReading::defaultDisclaimer().toStdString()}});
+}
+
+HttpResponse SponsorshipRoutes::listEvents(const RotaCall &call)
+{
+    RotaJson out = RotaJson::array();
+    for (const RotaJson &record : RecordStore(m_server.store().database(), sponsorEventKind()).list(call.caller.orgUid))
+        out.push_back(eventOut(record, call.caller.orgUid));
+    return HttpResponse::json(200, out);
+}
+
+HttpResponse SponsorshipRoutes::dismissEvent(const RotaCall &call)
+{
+    checkFind(m_server, sponsorEventKind(), call.caller.orgUid, call.param("eventId"));
+    const QString reason = *checkReason(jsonObjectBody(call.request), true);
+    const RotaJson record = checkChange(m_server, sponsorEventKind(), call.caller.orgUid, call.param("eventId"), [&](const RotaJson &event) {
+        if (event["status"] != "detected")
+            throw RotaRefusal(409, QStringLiteral("This event has already been reported or dismissed."));
+        return RotaJson{{"status", "dismissed"}, {"dismissed_reason", reason.toStdString()},
+                        {"decided_by_office_staff_id", call.caller.staffId.toStdString()}};
+    });
+    return HttpResponse::json(200, eventOut(record, call.caller.orgUid));
+}
+
+HttpResponse SponsorshipRoutes::reportEvent(const RotaCall &call)
+{
+    checkFind(m_server, sponsorEventKind(), call.caller.orgUid, call.param("eventId"));
+    const RotaJson body = jsonObjectBody(call.request);
+    const std::optional<QString> reference = optText(body, "sms_reference");
+    if (reference && reference->size() > 200)
+        careRefuseField("sms_reference", QStringLiteral("\"sms_reference\" is longer than 200 characters."));
+    const RotaJson record = checkChange(m_server, sponsorEventKind(), call.caller.orgUid, call.param("eventId"), [&](const RotaJson &event) {
+        if (event["status"] != "detected")
+            throw RotaRefusal(409, QStringLiteral("This event has already been reported or dismissed."));
+        return RotaJson{{"status", "reported"}, {"reported_on", checkTodayUk().toString(Qt::ISODate).toStdString()},
+                        {"sms_reference", jsonText(reference)},
+                        {"decided_by_office_staff_id", call.caller.staffId.toStdString()}};
+    });
+    return HttpResponse::json(200, eventOut(record, call.caller.orgUid));
+}
+
+} // namespace backend::rota
