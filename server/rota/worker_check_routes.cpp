@@ -1,7 +1,9 @@
 #include "server/rota/worker_check_routes.h"
 
 #include "app/services/core/worker_checks/right_to_work_scope.h"
+#include "server/rota/adjustment_routes.h"
 #include "server/rota/asc_wds_routes.h"
+#include "server/rota/liability_routes.h"
 #include "server/rota/care_support.h"
 #include "server/rota/people_store.h"
 #include "server/rota/record_store.h"
@@ -283,7 +285,8 @@ bool provideDrivingLicenceCode(RotaServer &server, const QString &orgUid, const 
 
 WorkerCheckRoutes::WorkerCheckRoutes(RotaServer &server)
     : m_server(server), m_ascWds(std::make_unique<AscWdsRoutes>(server)),
-      m_sponsorship(std::make_unique<SponsorshipRoutes>(server))
+      m_sponsorship(std::make_unique<SponsorshipRoutes>(server)), m_liability(std::make_unique<LiabilityRoutes>(server)),
+      m_adjustments(std::make_unique<AdjustmentRoutes>(server))
 {
 }
 
@@ -293,6 +296,8 @@ void WorkerCheckRoutes::addRoutes(RouteTable &routes)
 {
     m_ascWds->addRoutes(routes);
     m_sponsorship->addRoutes(routes);
+    m_liability->addRoutes(routes);
+    m_adjustments->addRoutes(routes);
     const auto route = [&](const char *verb, const char *path, HttpResponse (WorkerCheckRoutes::*handler)(const RotaCall &),
                            const RecordKind *kind = nullptr) {
         routes.add(verb, QString::fromLatin1(path), Access::Admin, [this, handler](const RotaCall &call) { return (this->*handler)(call); },

@@ -17,7 +17,9 @@
 
 namespace backend::rota {
 
+class AdjustmentRoutes;
 class AscWdsRoutes;
+class LiabilityRoutes;
 class RotaServer;
 class RouteTable;
 class SponsorshipRoutes;
@@ -39,8 +41,8 @@ bool provideDrivingLicenceCode(RotaServer &server, const QString &orgUid, const 
 nlohmann::ordered_json rightToWorkGaps(const nlohmann::ordered_json &staff, const nlohmann::ordered_json &checks,
                                        const nlohmann::ordered_json &overrides, const QDate &today, const QString &orgUid);
 
-/// The worker-check families in one owner: right to work and driving licences here, the workforce data
-/// set and sponsorship in their own files.
+/// The worker-check families in one owner: right to work and driving licences here; the workforce data
+/// set, sponsorship, extended liability and workplace adjustments in their own files.
 class WorkerCheckRoutes
 {
 public:
@@ -70,6 +72,8 @@ private:
     RotaServer &m_server;
     std::unique_ptr<AscWdsRoutes> m_ascWds;
     std::unique_ptr<SponsorshipRoutes> m_sponsorship;
+    std::unique_ptr<LiabilityRoutes> m_liability;
+    std::unique_ptr<AdjustmentRoutes> m_adjustments;
 };
 
 } // namespace backend::rota

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/services/rota_api/rota_api_handover_notes.h"
+#include "app/services/rota_api/rota_api_liability.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
 #include "app/services/rota_api/rota_api_organisation.h"
 #include "app/services/rota_api/rota_api_shift_types.h"
@@ -19,7 +20,7 @@ struct RotaApi
     /// Over `core`; none: the process-wide RotaApiService.
     explicit RotaApi(RotaApiService *core = nullptr)
         : officeStaff(core), staffClients(core), shiftTypes(core), organisation(core), sites(core), training(core),
-          tasks(core), handoverNotes(core), workerChecks(core), workforce(core)
+          tasks(core), handoverNotes(core), workerChecks(core), workforce(core), liability(core)
     {
     }
 
@@ -33,4 +34,5 @@ struct RotaApi
     RotaApiHandoverNotes handoverNotes;
     RotaApiWorkerChecks workerChecks;
     RotaApiWorkforce workforce;
+    RotaApiLiability liability;
 };

@@ -14,6 +14,7 @@
 //   rota_api_handover_notes.h RotaApiHandoverNotes  handover notes, their history and interval
 //   rota_api_worker_checks.h  RotaApiWorkerChecks   right-to-work checks, overrides, gaps, driving licences
 //   rota_api_workforce.h      RotaApiWorkforce      ASC-WDS exports and code lists, sponsorships, sponsor events
+//   rota_api_liability.h      RotaApiLiability      extended liability, workplace adjustments, constraints, breaches
 //   rota_api.h                RotaApi               all of them, for callers that want everything
 //
 // Adding a subsystem (say leave requests):

@@ -1,7 +1,8 @@
 // The worker-check registers through the client against the in-process back end: right-to-work checks
 // superseded, withdrawn and overridden with the staff ids bridged both ways, and a driving licence code
 // round from the request to the check that uses the code, a workforce data set export with both files,
-// and a sponsorship corrected, checked and its event reported.
+// a sponsorship corrected, checked and its event reported, an arrangement answered, given its
+// requirements and closed, and an adjustment decided with a constraint and a breach.
 #include "app/models/employee_model.h"
 #include "app/models/worker_checks/driving_licence_records.h"
 #include "app/models/worker_checks/right_to_work_records.h"
@@ -9,6 +10,11 @@
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_worker_checks.h"
 #include "app/services/rota_api/rota_api_workforce.h"
+#include "app/services/rota_api/rota_api_liability.h"
+#include "app/models/adjustment_models.h"
+#include "app/models/worker_checks/extended_liability_records.h"
+#include "app/models/worker_checks/workplace_adjustment_records.h"
+#include "server/rota/adjustment_routes.h"
 #include "app/models/worker_checks/asc_wds_export_records.h"
 #include "app/models/worker_checks/sponsor_event_records.h"
 #include "app/models/worker_checks/sponsorship_records.h"
@@ -291,6 +297,83 @@ TEST_F(WorkerChecksLocalTest, ASponsorshipIsCorrectedAndItsEventReported)
     ASSERT_EQ(report.workers->size(), 1);
     EXPECT_EQ(report.workers->at(0).staffId, QStringLiteral("emp-1"));
     EXPECT_EQ(report.workers->at(0).openEvents, 0);
+}
+
+TEST_F(WorkerChecksLocalTest, AnArrangementsAnswerRequirementsAndClose)
+{
+    RotaApiLiability api(m_service.get());
+    const ExtendedLiabilityArrangement made = checksRun(api.createExtendedLiabilityArrangement(
+        QStringLiteral("Agency A"), QStringLiteral("labour_supplier"), QStringLiteral("Sam Lee"), QStringLiteral("Night cover"),
+        QDate(2026, 1, 1)));
+    EXPECT_EQ(made.status, QStringLiteral("scope_unanswered"));
+    const ExtendedLiabilityArrangementDetail answered = checksRun(api.recordExtendedLiabilityScopeAnswer(
+        {.arrangementId = made.id, .answer = QStringLiteral("in_chain_of_contracts"), .substitutionPermitted = QStringLiteral("permitted"),
+         .basisNote = QStringLiteral("Clause 4.2"), .answeredOn = QDate(2026, 2, 1), .answeredByName = QStringLiteral("Sam Lee")}));
+    EXPECT_EQ(answered.arrangement.status, QStringLiteral("requirements_incomplete"));
+    ASSERT_EQ(answered.scopeAnswers.size(), 1);
+    for (const char *kind : {"written_statement", "substitution_controls", "identity_verification"})
+        checksRun(api.recordExtendedLiabilityRequirement({.arrangementId = made.id, .requirement = QString::fromLatin1(kind),
+                                                          .description = QStringLiteral("In place"), .inPlaceSince = QDate(2026, 1, 1),
+                                                          .recordedByName = QStringLiteral("Sam Lee"),
+                                                          .identityVerificationMethod = QStringLiteral("id_pass"),
+                                                          .reverificationIntervalHours = 0, .reference = QStringLiteral("R")}));
+    const ExtendedLiabilityArrangementDetail detail = checksRun(api.getExtendedLiabilityArrangement(made.id));
+    EXPECT_EQ(detail.arrangement.status, QStringLiteral("all_requirements_recorded"));
+    ASSERT_EQ(detail.requirements.size(), 3);
+    const ExtendedLiabilityRequirementRecord withdrawn =
+        checksRun(api.withdrawExtendedLiabilityRequirement(detail.requirements[0].id, QStringLiteral("Wrong arrangement")));
+    EXPECT_TRUE(withdrawn.withdrawnAt.has_value());
+    EXPECT_EQ(checksRun(api.getExtendedLiabilityArrangement(made.id)).arrangement.status, QStringLiteral("requirements_incomplete"));
+    EXPECT_TRUE(checksRun(api.withdrawExtendedLiabilityScopeAnswer(answered.scopeAnswers[0].id, QStringLiteral("Typo"))).withdrawnAt);
+
+    const ExtendedLiabilityArrangement closed = checksRun(api.closeExtendedLiabilityArrangement(made.id, checksToday().addDays(-1)));
+    EXPECT_EQ(closed.endedOn, checksToday().addDays(-1));
+    EXPECT_TRUE(checksRun(api.listExtendedLiabilityArrangements(false)).isEmpty());
+    EXPECT_EQ(checksRun(api.listExtendedLiabilityArrangements(true)).size(), 1);
+    const ExtendedLiabilitySummary summary = checksRun(api.getExtendedLiabilitySummary());
+    EXPECT_EQ(summary.arrangements, 1);
+    EXPECT_EQ(summary.byStatus.value(QStringLiteral("scope_unanswered")), 1);
+}
+
+TEST_F(WorkerChecksLocalTest, AnAdjustmentDecidedWithAConstraintAndABreach)
+{
+    RotaApiLiability api(m_service.get());
+    const QString staff = m_service->brokerStaffId(QStringLiteral("emp-2"));
+    backend::rota::recordWorkplaceAdjustment(*m_rota, m_orgUid,
+                                             nlohmann::ordered_json{{"staff_id", staff.toStdString()},
+                                                                    {"requested_on", "2026-11-01"},
+                                                                    {"requested_by", "occupational_health"},
+                                                                    {"summary", "No nights"},
+                                                                    {"detail", "Sleep disorder"}});
+    const QList<WorkplaceAdjustment> listed = checksRun(api.getWorkplaceAdjustments());
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].staffId, QStringLiteral("emp-2"));
+    EXPECT_TRUE(listed[0].hasConfidentialDetail);
+    EXPECT_FALSE(listed[0].detail.has_value());
+    EXPECT_EQ(checksRun(api.getWorkplaceAdjustment(listed[0].id)).detail, QStringLiteral("Sleep disorder"));
+
+    const WorkplaceAdjustment agreed = checksRun(api.decideWorkplaceAdjustment(listed[0].id, QStringLiteral("agreed"), QStringLiteral(" ok ")));
+    EXPECT_EQ(agreed.status, QStringLiteral("agreed"));
+    EXPECT_EQ(agreed.decisionReason, QStringLiteral("ok"));
+    EXPECT_EQ(checksRefusal([&] { checksRun(api.decideWorkplaceAdjustment(listed[0].id, QStringLiteral("declined"), QString())); }).first, 409);
+
+    AdjustmentConstraintDraft draft{.adjustmentId = listed[0].id, .constraintType = QStringLiteral("no_night_shifts"),
+                                    .effectiveFrom = checksToday().addDays(-3)};
+    const AdjustmentConstraint constraint = checksRun(api.createAdjustmentConstraint(draft));
+    EXPECT_EQ(constraint.staffId(), QStringLiteral("emp-2"));
+    EXPECT_TRUE(constraint.appliesOn(checksToday()));
+    const AdjustmentBreach breach =
+        checksRun(api.recordAdjustmentBreach(constraint.constraintType(), constraint.id(), QStringLiteral(" Only cover ")));
+    EXPECT_EQ(breach.staffId, QStringLiteral("emp-2"));
+    EXPECT_TRUE(breach.wasOverridden);
+    EXPECT_EQ(breach.overrideReason, QStringLiteral("Only cover"));
+    EXPECT_EQ(checksRun(api.getAdjustmentBreaches(checksToday(), checksToday())), QList<AdjustmentBreach>{breach});
+
+    testsupport::runTask(api.endAdjustmentConstraint(constraint.id()));
+    const QList<AdjustmentConstraint> after = checksRun(api.getAdjustmentConstraints());
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after[0].effectiveTo(), checksToday());
+    EXPECT_FALSE(after[0].appliesOn(checksToday().addDays(1)));
 }
 
 } // namespace
