@@ -28,6 +28,8 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/worker_check_routes.h"
+#include "server/rota/people_store.h"
+#include "server/rota/record_store.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 
@@ -374,6 +376,150 @@ TEST_F(WorkerChecksLocalTest, AnAdjustmentDecidedWithAConstraintAndABreach)
     ASSERT_EQ(after.size(), 1);
     EXPECT_EQ(after[0].effectiveTo(), checksToday());
     EXPECT_FALSE(after[0].appliesOn(checksToday().addDays(1)));
+}
+
+// Every computed answer on one fixture organisation: eight workers across types and bases engaged either
+// side of 1 October 2026, a time-limited check, an override, two arrangements, a sponsorship and an agreed
+// adjustment. The gaps are judged on a fixed day by the server's own summary and on today through the route.
+TEST_F(WorkerChecksLocalTest, EveryComputedAnswerOfAFixtureOrganisation)
+{
+    struct Worker
+    {
+        const char *id;
+        const char *type;
+        QDate start;
+        const char *basis;
+    };
+    const Worker workers[] = {
+        {"f1", "permanent", QDate(2020, 1, 1), nullptr},  {"f2", "zero_hours", QDate(2021, 6, 1), nullptr},
+        {"f3", "agency", QDate(2026, 10, 5), nullptr},    {"f4", "agency", QDate(2026, 9, 15), nullptr},
+        {"f5", "fixed_term", QDate(2024, 1, 1), nullptr}, {"f6", "permanent", QDate(2026, 11, 1), nullptr},
+        {"f7", "agency", QDate(2026, 11, 1), "supplied_by_employment_business"},
+        {"f8", "bank", QDate(2026, 10, 20), "workers_contract"},
+    };
+    QList<EmployeeModel> staff;
+    for (const Worker &w : workers) {
+        EmployeeModel::Fields f;
+        f.id = QStringLiteral("emp-") + QLatin1String(w.id);
+        f.name = QStringLiteral("Worker ") + QLatin1String(w.id);
+        f.role = QStringLiteral("Carer");
+        f.hourlyRate = 12.5;
+        f.employmentType = QString::fromLatin1(w.type);
+        f.startDate = QDateTime(w.start, QTime(0, 30));
+        staff << EmployeeModel(f);
+    }
+    checksRun(m_service->resolveStaffIds(staff));
+    backend::rota::PeopleStore people(m_rota->store().database());
+    for (const Worker &w : workers)
+        if (w.basis) {
+            const QString id = m_service->brokerStaffId(QStringLiteral("emp-") + QLatin1String(w.id));
+            people.updateStaff(m_orgUid, id, std::nullopt, std::optional<std::optional<QString>>(QString::fromLatin1(w.basis)),
+                               *people.staffTerms(m_orgUid, id));
+        }
+
+    RotaApiWorkerChecks checks(m_service.get());
+    RightToWorkCheckDraft manual = manualCheck();
+    manual.checkedOn = QDate(2019, 12, 20);
+    checksRun(checks.recordRightToWorkCheck(manual, QStringLiteral("emp-f1")));
+    RightToWorkCheckDraft limited = manualCheck();
+    limited.checkedOn = QDate(2023, 12, 20);
+    limited.permissionType = QStringLiteral("time_limited");
+    limited.permissionExpiresOn = QDate(2026, 12, 10);
+    const RightToWorkCheckModel limitedCheck = checksRun(checks.recordRightToWorkCheck(limited, QStringLiteral("emp-f5")));
+    EXPECT_EQ(limitedCheck.followUpDueOn, QDate(2026, 12, 10));
+    manual.checkedOn = QDate(2026, 11, 5);
+    checksRun(checks.recordRightToWorkCheck(manual, QStringLiteral("emp-f6")));
+    checksRun(checks.createRightToWorkOverride(QStringLiteral("emp-f8"), QStringLiteral("Share code on its way"), QStringLiteral("Sam"),
+                                               QDate(2026, 12, 1), QDate(2026, 12, 31)));
+
+    // The gaps on 15 December 2026, by the server's own summary over what it holds.
+    backend::SqlDatabase &db = m_rota->store().database();
+    const auto gapsOn = [&](const QDate &day) {
+        return RightToWorkGapsSummary::fromJson(backend::rota::rightToWorkGaps(
+            people.listStaff(m_orgUid), backend::rota::RecordStore(db, backend::rota::rightToWorkCheckKind()).list(m_orgUid),
+            backend::rota::RecordStore(db, backend::rota::rightToWorkOverrideKind()).list(m_orgUid), day, m_orgUid));
+    };
+    const RightToWorkGapsSummary fixed = gapsOn(QDate(2026, 12, 15));
+    EXPECT_EQ(fixed.workersInScope, 6);
+    EXPECT_EQ(fixed.gaps, 4);
+    EXPECT_EQ(fixed.overridden, 1);
+    EXPECT_EQ(fixed.byReason, (QMap<QString, qint64>{{QStringLiteral("never_checked"), 1}, {QStringLiteral("newly_in_scope"), 1},
+                                                     {QStringLiteral("expired_permission"), 1}, {QStringLiteral("late_check"), 1}}));
+    // Through the client, today's summary is the server's for today.
+    EXPECT_EQ(checksRun(checks.getRightToWorkGaps()), gapsOn(checksToday()));
+    const QHash<QString, RightToWorkScopeFacts> facts = checksRun(checks.getStaffRightToWorkScopeFacts());
+    EXPECT_EQ(facts.value(QStringLiteral("emp-f7")).rtwContractBasis, QStringLiteral("supplied_by_employment_business"));
+    EXPECT_EQ(facts.value(QStringLiteral("emp-f3")).startDate->date(), QDate(2026, 10, 5));
+
+    // The workforce data set: every current worker lacks every field.
+    RotaApiWorkforce workforce(m_service.get());
+    const AscWdsCompleteness completeness = checksRun(workforce.getAscWdsCompleteness());
+    EXPECT_EQ(completeness.workerCount, 10); // the two workers of the fixture set-up and these eight
+    EXPECT_EQ(completeness.completeCount, 0);
+    EXPECT_EQ(completeness.asAt, checksToday());
+
+    // A sponsorship of the bank worker: salary stated, no right-to-work check yet.
+    SponsorshipDraft draft;
+    draft.set(QStringLiteral("route"), QStringLiteral("skilled_worker"));
+    draft.set(QStringLiteral("cos_number"), QStringLiteral("C8"));
+    draft.set(QStringLiteral("notes"), QString());
+    draft.setDate(QStringLiteral("sponsorship_started_on"), QDate(2026, 10, 20));
+    draft.setDate(QStringLiteral("visa_expires_on"), QDate(2029, 10, 19));
+    draft.set(QStringLiteral("cos_salary_pence"), qint64(2960000));
+    const SponsorshipModel sponsorship = checksRun(workforce.createSponsorship(draft, QStringLiteral("emp-f8")));
+    const SalaryEvidenceReport salary = checksRun(workforce.getSponsorshipSalaryEvidence(sponsorship.id));
+    EXPECT_TRUE(salary.reconcilable);
+    EXPECT_EQ(salary.periodsBelowCosSalary, 0);
+    const AppendixDReport appendix = checksRun(workforce.getSponsorshipAppendixD(sponsorship.id));
+    EXPECT_EQ(appendix.items->at(0).status, QStringLiteral("missing"));
+    EXPECT_EQ(appendix.satisfied + appendix.missing + appendix.unknown, 7);
+    const SponsorSelfCheckReport selfCheck = checksRun(workforce.getSponsorSelfCheck());
+    EXPECT_EQ(selfCheck.sponsorshipsChecked, 1);
+    EXPECT_EQ(selfCheck.workersWithGaps, 1);
+    EXPECT_EQ(selfCheck.workers->at(0).staffId, QStringLiteral("emp-f8"));
+    EXPECT_TRUE(selfCheck.workers->at(0).appendixDMissing.contains(appendix.items->at(0).label));
+
+    // Two arrangements: one answered in a chain with its three requirements, one unanswered.
+    RotaApiLiability liability(m_service.get());
+    const ExtendedLiabilityArrangement chain = checksRun(liability.createExtendedLiabilityArrangement(
+        QStringLiteral("Agency A"), QStringLiteral("labour_supplier"), QStringLiteral("Sam"), QString(), QDate(2026, 11, 1)));
+    checksRun(liability.createExtendedLiabilityArrangement(QStringLiteral("Client B"), QStringLiteral("client_in_chain"),
+                                                           QStringLiteral("Sam"), QString(), std::nullopt));
+    checksRun(liability.recordExtendedLiabilityScopeAnswer({.arrangementId = chain.id, .answer = QStringLiteral("in_chain_of_contracts"),
+                                                            .substitutionPermitted = QStringLiteral("not_permitted"),
+                                                            .basisNote = QStringLiteral("Clause 2"), .answeredOn = QDate(2026, 11, 2),
+                                                            .answeredByName = QStringLiteral("Sam")}));
+    for (const char *kind : {"written_statement", "substitution_controls", "identity_verification"})
+        checksRun(liability.recordExtendedLiabilityRequirement(
+            {.arrangementId = chain.id, .requirement = QString::fromLatin1(kind), .description = QStringLiteral("Yes"),
+             .inPlaceSince = QDate(2026, 11, 1), .recordedByName = QStringLiteral("Sam"),
+             .identityVerificationMethod = QStringLiteral("periodic_reverification"), .reverificationIntervalHours = 24,
+             .reference = QString()}));
+    const ExtendedLiabilitySummary summary = checksRun(liability.getExtendedLiabilitySummary());
+    EXPECT_EQ(summary.arrangements, 2);
+    EXPECT_EQ(summary.byStatus, (QMap<QString, qint64>{{QStringLiteral("all_requirements_recorded"), 1}, {QStringLiteral("scope_unanswered"), 1}}));
+    EXPECT_EQ(summary.workersSuppliedByEmploymentBusiness, 1);
+    const ExtendedLiabilityArrangementDetail chainDetail = checksRun(liability.getExtendedLiabilityArrangement(chain.id));
+    EXPECT_TRUE(chainDetail.arrangement.missingRequirements.isEmpty());
+    EXPECT_FALSE(chainDetail.requirements.at(2).intervalWithinCodeStatedMaximum.has_value());
+
+    // An agreed adjustment of the first worker with its constraint.
+    backend::rota::recordWorkplaceAdjustment(
+        *m_rota, m_orgUid,
+        nlohmann::ordered_json{{"staff_id", m_service->brokerStaffId(QStringLiteral("emp-f1")).toStdString()},
+                               {"requested_on", checksToday().addDays(-12).toString(Qt::ISODate).toStdString()},
+                               {"summary", "Shorter shifts"}});
+    const QList<WorkplaceAdjustment> adjustments = checksRun(liability.getWorkplaceAdjustments());
+    ASSERT_EQ(adjustments.size(), 1);
+    EXPECT_EQ(adjustments[0].daysSinceRequested, 12);
+    EXPECT_FALSE(adjustments[0].hasConfidentialDetail);
+    checksRun(liability.decideWorkplaceAdjustment(adjustments[0].id, QStringLiteral("agreed"), QString()));
+    AdjustmentConstraintDraft constraint{.adjustmentId = adjustments[0].id, .constraintType = QStringLiteral("max_shift_hours"),
+                                         .effectiveFrom = checksToday()};
+    constraint.numericValue = 8;
+    const AdjustmentConstraint made = checksRun(liability.createAdjustmentConstraint(constraint));
+    EXPECT_EQ(made.staffId(), QStringLiteral("emp-f1"));
+    EXPECT_EQ(made.numericValue(), 8.0);
 }
 
 } // namespace
