@@ -14,12 +14,12 @@ namespace backend::rota {
 
 namespace {
 
-const QStringList kRequestedBy = {QStringLiteral("staff"), QStringLiteral("manager"), QStringLiteral("occupational_health")};
-const QStringList kDecisions = {QStringLiteral("agreed"), QStringLiteral("declined")};
-const QStringList kNumericTypes = {QStringLiteral("max_shift_hours"), QStringLiteral("min_rest_hours"),
+const QStringList kAdjustmentRequestedBy = {QStringLiteral("staff"), QStringLiteral("manager"), QStringLiteral("occupational_health")};
+const QStringList kAdjustmentDecisions = {QStringLiteral("agreed"), QStringLiteral("declined")};
+const QStringList kAdjustmentNumericTypes = {QStringLiteral("max_shift_hours"), QStringLiteral("min_rest_hours"),
                                    QStringLiteral("max_consecutive_days"), QStringLiteral("max_weekly_hours"),
                                    QStringLiteral("break_frequency_minutes")};
-const char *const kConfidentialKeys[] = {"detail", "decision_reason", "access_to_work_reference", "access_to_work_award_pence"};
+const char *const kAdjustmentConfidentialKeys[] = {"detail", "decision_reason", "access_to_work_reference", "access_to_work_award_pence"};
 
 bool adjustmentAwaiting(const RotaJson &record)
 {
@@ -34,13 +34,13 @@ RotaJson adjustmentOut(const RotaJson &record, const QString &orgUid, bool confi
     out["id"] = record["id"];
     out["organisation_id"] = orgUid.toStdString();
     bool held = false;
-    for (const char *key : kConfidentialKeys)
+    for (const char *key : kAdjustmentConfidentialKeys)
         held = held || !record[key].is_null();
     for (auto it = record.begin(); it != record.end(); ++it) {
         if (it.key() == "id")
             continue;
-        const bool secret = std::find_if(std::begin(kConfidentialKeys), std::end(kConfidentialKeys),
-                                         [&](const char *k) { return it.key() == k; }) != std::end(kConfidentialKeys);
+        const bool secret = std::find_if(std::begin(kAdjustmentConfidentialKeys), std::end(kAdjustmentConfidentialKeys),
+                                         [&](const char *k) { return it.key() == k; }) != std::end(kAdjustmentConfidentialKeys);
         if (!secret)
             out[it.key()] = it.value();
         else if (confidential)
@@ -48,8 +48,8 @@ RotaJson adjustmentOut(const RotaJson &record, const QString &orgUid, bool confi
         else if (held)
             out[it.key()] = nullptr;
     }
-    const std::optional<QDate> requested = checkDate(record, "requested_on");
-    out["days_since_requested"] = requested ? requested->daysTo(checkTodayUk()) : 0;
+    const std::optional<QDate> requested = workerCheckDate(record, "requested_on");
+    out["days_since_requested"] = requested ? requested->daysTo(workerCheckTodayUk()) : 0;
     // No internal response target is configured on this server.
     out["response_target_label"] = "";
     out["past_response_target"] = false;
@@ -58,14 +58,14 @@ RotaJson adjustmentOut(const RotaJson &record, const QString &orgUid, bool confi
     return out;
 }
 
-RotaJson constraintOut(const RotaJson &record, const QString &orgUid)
+RotaJson adjustmentConstraintOut(const RotaJson &record, const QString &orgUid)
 {
     RotaJson out = record;
     out["organisation_id"] = orgUid.toStdString();
     return out;
 }
 
-RotaJson breachOut(const RotaJson &record, const QString &orgUid)
+RotaJson adjustmentBreachOut(const RotaJson &record, const QString &orgUid)
 {
     RotaJson out = record;
     out["organisation_id"] = orgUid.toStdString();
@@ -147,13 +147,13 @@ const RecordKind &adjustmentBreachKind()
 
 nlohmann::ordered_json recordWorkplaceAdjustment(RotaServer &server, const QString &orgUid, const nlohmann::ordered_json &request)
 {
-    const std::optional<QString> staffId = checkText(request, "staff_id");
-    const std::optional<QString> staffName = staffId ? checkStaffName(server, orgUid, *staffId) : std::nullopt;
+    const std::optional<QString> staffId = workerCheckText(request, "staff_id");
+    const std::optional<QString> staffName = staffId ? workerCheckStaffName(server, orgUid, *staffId) : std::nullopt;
     if (!staffName)
         careRefuseField("staff_id", QStringLiteral("No staff member \"%1\" in this organisation.").arg(staffId.value_or(QString())));
-    checkOneOf(request, "requested_by", kRequestedBy);
+    workerCheckOneOf(request, "requested_by", kAdjustmentRequestedBy);
     const StaffCaller system{orgUid, QStringLiteral("system"), true, QStringLiteral("Admin")};
-    return checkCreate(server, workplaceAdjustmentKind(), system, request,
+    return workerCheckCreate(server, workplaceAdjustmentKind(), system, request,
                        RotaJson{{"staff_name", staffName->toStdString()}, {"status", "requested"}});
 }
 
@@ -187,18 +187,18 @@ HttpResponse AdjustmentRoutes::list(const RotaCall &call)
 
 HttpResponse AdjustmentRoutes::get(const RotaCall &call)
 {
-    const RotaJson record = checkFind(m_server, workplaceAdjustmentKind(), call.caller.orgUid, call.param("adjustmentId"));
+    const RotaJson record = workerCheckFind(m_server, workplaceAdjustmentKind(), call.caller.orgUid, call.param("adjustmentId"));
     return HttpResponse::json(200, adjustmentOut(record, call.caller.orgUid, true));
 }
 
 HttpResponse AdjustmentRoutes::review(const RotaCall &call)
 {
     const QString &org = call.caller.orgUid;
-    checkFind(m_server, workplaceAdjustmentKind(), org, call.param("adjustmentId"));
+    workerCheckFind(m_server, workplaceAdjustmentKind(), org, call.param("adjustmentId"));
     const RotaJson body = jsonObjectBody(call.request);
     const RotaJson next = readRecordField({.key = "next_review_due_on", .type = FieldType::Date, .nullable = false},
                                           body.contains("next_review_due_on") ? body : RotaJson{{"next_review_due_on", nullptr}});
-    const RotaJson record = checkChange(m_server, workplaceAdjustmentKind(), org, call.param("adjustmentId"), [&](const RotaJson &) {
+    const RotaJson record = workerCheckChange(m_server, workplaceAdjustmentKind(), org, call.param("adjustmentId"), [&](const RotaJson &) {
         return RotaJson{{"review_due_on", next}, {"updated_at", rotaNowText().toStdString()}};
     });
     return HttpResponse::json(200, adjustmentOut(record, org, true));
@@ -207,15 +207,15 @@ HttpResponse AdjustmentRoutes::review(const RotaCall &call)
 HttpResponse AdjustmentRoutes::decide(const RotaCall &call)
 {
     const QString &org = call.caller.orgUid;
-    checkFind(m_server, workplaceAdjustmentKind(), org, call.param("adjustmentId"));
+    workerCheckFind(m_server, workplaceAdjustmentKind(), org, call.param("adjustmentId"));
     const RotaJson body = jsonObjectBody(call.request);
-    checkOneOf(body, "decision", kDecisions, true);
-    const std::optional<QString> reason = checkReason(body, false);
-    const RotaJson record = checkChange(m_server, workplaceAdjustmentKind(), org, call.param("adjustmentId"), [&](const RotaJson &row) {
+    workerCheckOneOf(body, "decision", kAdjustmentDecisions, true);
+    const std::optional<QString> reason = workerCheckReason(body, false);
+    const RotaJson record = workerCheckChange(m_server, workplaceAdjustmentKind(), org, call.param("adjustmentId"), [&](const RotaJson &row) {
         if (!adjustmentAwaiting(row))
             throw RotaRefusal(409, QStringLiteral("This request has already been decided."));
         return RotaJson{{"status", body["decision"]},
-                        {"decision_on", checkTodayUk().toString(Qt::ISODate).toStdString()},
+                        {"decision_on", workerCheckTodayUk().toString(Qt::ISODate).toStdString()},
                         {"decision_reason", jsonText(reason)},
                         {"decided_by_office_staff_id", call.caller.staffId.toStdString()},
                         {"updated_at", rotaNowText().toStdString()}};
@@ -227,7 +227,7 @@ HttpResponse AdjustmentRoutes::listConstraints(const RotaCall &call)
 {
     RotaJson out = RotaJson::array();
     for (const RotaJson &record : RecordStore(m_server.store().database(), adjustmentConstraintKind()).list(call.caller.orgUid))
-        out.push_back(constraintOut(record, call.caller.orgUid));
+        out.push_back(adjustmentConstraintOut(record, call.caller.orgUid));
     return HttpResponse::json(200, out);
 }
 
@@ -235,17 +235,17 @@ HttpResponse AdjustmentRoutes::createConstraint(const RotaCall &call)
 {
     const QString &org = call.caller.orgUid;
     const RotaJson body = jsonObjectBody(call.request);
-    const std::optional<QString> adjustmentId = checkText(body, "adjustment_id");
+    const std::optional<QString> adjustmentId = workerCheckText(body, "adjustment_id");
     const std::optional<RotaJson> adjustment =
         adjustmentId ? RecordStore(m_server.store().database(), workplaceAdjustmentKind()).get(org, *adjustmentId) : std::nullopt;
     if (!adjustment)
         careRefuseField("adjustment_id", QStringLiteral("No workplace adjustment \"%1\" in this organisation.").arg(adjustmentId.value_or(QString())));
     if ((*adjustment)["status"] != "agreed")
         careRefuseField("adjustment_id", QStringLiteral("Constraints are made only from an agreed adjustment."));
-    checkOneOf(body, "constraint_type", AdjustmentConstraintType::values(), true);
-    const QString type = *checkText(body, "constraint_type");
+    workerCheckOneOf(body, "constraint_type", AdjustmentConstraintType::values(), true);
+    const QString type = *workerCheckText(body, "constraint_type");
     const auto present = [&](const char *key) { return body.contains(key) && !body[key].is_null(); };
-    if (kNumericTypes.contains(type) && !present("numeric_value"))
+    if (kAdjustmentNumericTypes.contains(type) && !present("numeric_value"))
         careRefuseField("numeric_value", QStringLiteral("%1 needs a number.").arg(AdjustmentConstraintType::label(type)));
     if (AdjustmentConstraintType::isWarningOnly(type) && body.value("is_hard_block", true) != false)
         careRefuseField("is_hard_block", QStringLiteral("%1 can only be recorded as a warning.").arg(AdjustmentConstraintType::label(type)));
@@ -265,24 +265,24 @@ HttpResponse AdjustmentRoutes::createConstraint(const RotaCall &call)
         "Choose at least one site this worker may be scheduled at.");
     ids("shift_pattern_ids", shiftPatternKind(), type == AdjustmentConstraintType::excludedShiftPatterns,
         "Choose at least one shift pattern to avoid.");
-    const std::optional<QDate> from = checkDate(body, "effective_from");
-    const std::optional<QDate> to = checkDate(body, "effective_to");
+    const std::optional<QDate> from = workerCheckDate(body, "effective_from");
+    const std::optional<QDate> to = workerCheckDate(body, "effective_to");
     if (from && to && *to < *from)
         careRefuseField("effective_to", QStringLiteral("The end date cannot be before the start date."));
-    const RotaJson record = checkCreate(m_server, adjustmentConstraintKind(), call.caller, body,
+    const RotaJson record = workerCheckCreate(m_server, adjustmentConstraintKind(), call.caller, body,
                                         RotaJson{{"staff_id", (*adjustment)["staff_id"]},
                                                  {"staff_name", (*adjustment)["staff_name"]},
                                                  {"summary", (*adjustment)["summary"]},
                                                  {"created_by_office_staff_id", call.caller.staffId.toStdString()}});
-    return HttpResponse::json(201, constraintOut(record, org));
+    return HttpResponse::json(201, adjustmentConstraintOut(record, org));
 }
 
 HttpResponse AdjustmentRoutes::endConstraint(const RotaCall &call)
 {
     // Ended today and kept, so the breaches and the rota's history still name it.
-    const QString today = checkTodayUk().toString(Qt::ISODate);
-    checkChange(m_server, adjustmentConstraintKind(), call.caller.orgUid, call.param("constraintId"), [&](const RotaJson &row) {
-        const std::optional<QString> to = checkText(row, "effective_to");
+    const QString today = workerCheckTodayUk().toString(Qt::ISODate);
+    workerCheckChange(m_server, adjustmentConstraintKind(), call.caller.orgUid, call.param("constraintId"), [&](const RotaJson &row) {
+        const std::optional<QString> to = workerCheckText(row, "effective_to");
         if (to && *to <= today)
             return RotaJson::object(); // already over
         return RotaJson{{"effective_to", today.toStdString()}, {"ended_by_office_staff_id", call.caller.staffId.toStdString()}};
@@ -296,7 +296,7 @@ HttpResponse AdjustmentRoutes::listBreaches(const RotaCall &call)
     RotaJson out = RotaJson::array();
     for (const RotaJson &record :
          RecordStore(m_server.store().database(), kind).list(call.caller.orgUid, RecordQuery::fromRequest(kind, call.request)))
-        out.push_back(breachOut(record, call.caller.orgUid));
+        out.push_back(adjustmentBreachOut(record, call.caller.orgUid));
     return HttpResponse::json(200, out);
 }
 
@@ -304,7 +304,7 @@ HttpResponse AdjustmentRoutes::recordBreach(const RotaCall &call)
 {
     const QString &org = call.caller.orgUid;
     const RotaJson body = jsonObjectBody(call.request);
-    const std::optional<QString> constraintId = checkText(body, "adjustment_constraint_id");
+    const std::optional<QString> constraintId = workerCheckText(body, "adjustment_constraint_id");
     const std::optional<RotaJson> constraint =
         constraintId ? RecordStore(m_server.store().database(), adjustmentConstraintKind()).get(org, *constraintId) : std::nullopt;
     if (!constraint)
@@ -313,14 +313,14 @@ HttpResponse AdjustmentRoutes::recordBreach(const RotaCall &call)
     if (body.contains("was_overridden") && body["was_overridden"] != true)
         careRefuseField("was_overridden", QStringLiteral("A breach is recorded only when a block is overridden."));
     const QString now = rotaNowText();
-    const RotaJson record = checkCreate(m_server, adjustmentBreachKind(), call.caller, body,
+    const RotaJson record = workerCheckCreate(m_server, adjustmentBreachKind(), call.caller, body,
                                         RotaJson{{"staff_id", (*constraint)["staff_id"]},
                                                  {"staff_name", (*constraint)["staff_name"]},
                                                  {"constraint_type", (*constraint)["constraint_type"]},
                                                  {"detected_at", now.toStdString()},
                                                  {"detected_on", rotaTodayUk().toStdString()},
                                                  {"override_by_office_staff_id", call.caller.staffId.toStdString()}});
-    return HttpResponse::json(201, breachOut(record, org));
+    return HttpResponse::json(201, adjustmentBreachOut(record, org));
 }
 
 } // namespace backend::rota

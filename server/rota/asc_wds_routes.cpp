@@ -30,7 +30,7 @@ std::vector<RotaJson> ascWdsCurrentStaff(RotaServer &server, const QString &orgU
 {
     std::vector<RotaJson> out;
     for (const RotaJson &member : PeopleStore(server.store().database()).listStaff(orgUid)) {
-        const std::optional<QDate> end = checkDate(member, "end_date");
+        const std::optional<QDate> end = workerCheckDate(member, "end_date");
         if (!end || *end >= day)
             out.push_back(member);
     }
@@ -137,7 +137,7 @@ void AscWdsRoutes::addRoutes(RouteTable &routes)
 
 HttpResponse AscWdsRoutes::completeness(const RotaCall &call)
 {
-    const QDate today = checkTodayUk();
+    const QDate today = workerCheckTodayUk();
     const std::vector<RotaJson> staff = ascWdsCurrentStaff(m_server, call.caller.orgUid, today);
     RotaJson workers = RotaJson::array();
     qint64 complete = 0;
@@ -187,11 +187,11 @@ HttpResponse AscWdsRoutes::listExports(const RotaCall &call)
 HttpResponse AscWdsRoutes::createExport(const RotaCall &call)
 {
     RotaJson body = jsonObjectBody(call.request);
-    if (checkText(body, "local_est_id").value_or(QString()).trimmed().isEmpty())
+    if (workerCheckText(body, "local_est_id").value_or(QString()).trimmed().isEmpty())
         careRefuseField("local_est_id", QStringLiteral("Enter the ASC-WDS workplace ID."));
-    if (checkText(body, "status").value_or(QString()).trimmed().isEmpty())
+    if (workerCheckText(body, "status").value_or(QString()).trimmed().isEmpty())
         careRefuseField("status", QStringLiteral("\"status\" must not be blank."));
-    const QDate today = checkTodayUk();
+    const QDate today = workerCheckTodayUk();
     const std::vector<RotaJson> staff = ascWdsCurrentStaff(m_server, call.caller.orgUid, today);
     RotaJson rows = RotaJson::array();
     RotaJson warnings = RotaJson::array({kAscWdsLayoutWarning});
@@ -218,13 +218,13 @@ HttpResponse AscWdsRoutes::createExport(const RotaCall &call)
                           {"not_cqc_accredited_notice", kAscWdsNotAccredited},
                           {"staff_rows", std::move(rows)},
                           {"created_by_office_staff_id", call.caller.staffId.toStdString()}};
-    const RotaJson record = checkCreate(m_server, ascWdsExportKind(), call.caller, body, values);
+    const RotaJson record = workerCheckCreate(m_server, ascWdsExportKind(), call.caller, body, values);
     return HttpResponse::json(201, ascWdsExportOut(record));
 }
 
 HttpResponse AscWdsRoutes::download(const RotaCall &call)
 {
-    const RotaJson record = checkFind(m_server, ascWdsExportKind(), call.caller.orgUid, call.param("exportId"));
+    const RotaJson record = workerCheckFind(m_server, ascWdsExportKind(), call.caller.orgUid, call.param("exportId"));
     const QString file = call.request.queryValue(QStringLiteral("file"));
     QByteArray csv;
     if (file == QLatin1String("staff")) {

@@ -15,14 +15,14 @@ namespace backend::rota {
 
 namespace {
 
-const QStringList kCounterpartyRoles = {QStringLiteral("labour_supplier"), QStringLiteral("client_in_chain")};
-const QStringList kRequirementKinds = {QStringLiteral("written_statement"), QStringLiteral("substitution_controls"),
+const QStringList kLiabilityRoles = {QStringLiteral("labour_supplier"), QStringLiteral("client_in_chain")};
+const QStringList kLiabilityRequirementKinds = {QStringLiteral("written_statement"), QStringLiteral("substitution_controls"),
                                        QStringLiteral("identity_verification")};
-const QStringList kIdvMethods = {QStringLiteral("id_pass"), QStringLiteral("facial_verification"),
+const QStringList kLiabilityIdvMethods = {QStringLiteral("id_pass"), QStringLiteral("facial_verification"),
                                  QStringLiteral("biometric_attendance"), QStringLiteral("periodic_reverification"),
                                  QStringLiteral("other")};
-const QStringList kScopeAnswers = {QStringLiteral("in_chain_of_contracts"), QStringLiteral("end_user_only")};
-const QStringList kSubstitution = {QStringLiteral("unanswered"), QStringLiteral("permitted"), QStringLiteral("not_permitted")};
+const QStringList kLiabilityScopeAnswers = {QStringLiteral("in_chain_of_contracts"), QStringLiteral("end_user_only")};
+const QStringList kLiabilitySubstitution = {QStringLiteral("unanswered"), QStringLiteral("permitted"), QStringLiteral("not_permitted")};
 
 bool liabilityCurrent(const RotaJson &record)
 {
@@ -47,7 +47,7 @@ LiabilityRecords liabilityRecords(RotaServer &server, const QString &orgUid)
     return out;
 }
 
-RotaJson requirementOut(const RotaJson &record)
+RotaJson liabilityRequirementOut(const RotaJson &record)
 {
     RotaJson out = record;
     out["interval_within_code_stated_maximum"] = nullptr; // no maximum is given to judge against
@@ -56,7 +56,7 @@ RotaJson requirementOut(const RotaJson &record)
 
 // The arrangement with its status: the latest current scope answer decides whether it is in scope; in
 // scope, the three requirements decide whether it is complete.
-RotaJson arrangementOut(const RotaJson &record, const LiabilityRecords &records)
+RotaJson liabilityArrangementOut(const RotaJson &record, const LiabilityRecords &records)
 {
     const std::string id = record["id"];
     const auto answers = records.answers.find(id);
@@ -69,10 +69,10 @@ RotaJson arrangementOut(const RotaJson &record, const LiabilityRecords &records)
     if (const auto found = records.requirements.find(id); found != records.requirements.end())
         for (const RotaJson &requirement : found->second)
             if (liabilityCurrent(requirement))
-                if (const std::optional<QString> kind = checkText(requirement, "requirement"); kind && !recorded.contains(*kind))
+                if (const std::optional<QString> kind = workerCheckText(requirement, "requirement"); kind && !recorded.contains(*kind))
                     recorded << *kind;
     RotaJson recordedJson = RotaJson::array(), missingJson = RotaJson::array();
-    for (const QString &kind : kRequirementKinds)
+    for (const QString &kind : kLiabilityRequirementKinds)
         (recorded.contains(kind) ? recordedJson : missingJson).push_back(kind.toStdString());
 
     const char *status = nullptr;
@@ -103,16 +103,16 @@ RotaJson arrangementOut(const RotaJson &record, const LiabilityRecords &records)
     return out;
 }
 
-RotaJson detailOut(RotaServer &server, const QString &orgUid, const RotaJson &record, bool includeWithdrawn)
+RotaJson liabilityDetailOut(RotaServer &server, const QString &orgUid, const RotaJson &record, bool includeWithdrawn)
 {
     const LiabilityRecords records = liabilityRecords(server, orgUid);
-    RotaJson out = arrangementOut(record, records);
+    RotaJson out = liabilityArrangementOut(record, records);
     const std::string id = record["id"];
     RotaJson requirements = RotaJson::array(), answers = RotaJson::array();
     if (const auto found = records.requirements.find(id); found != records.requirements.end())
         for (const RotaJson &row : found->second)
             if (includeWithdrawn || liabilityCurrent(row))
-                requirements.push_back(requirementOut(row));
+                requirements.push_back(liabilityRequirementOut(row));
     if (const auto found = records.answers.find(id); found != records.answers.end())
         for (const RotaJson &row : found->second)
             if (includeWithdrawn || liabilityCurrent(row))
@@ -122,9 +122,9 @@ RotaJson detailOut(RotaServer &server, const QString &orgUid, const RotaJson &re
     return out;
 }
 
-bool arrangementEnded(const RotaJson &record, const QDate &today)
+bool liabilityArrangementEnded(const RotaJson &record, const QDate &today)
 {
-    const std::optional<QDate> ended = checkDate(record, "ended_on");
+    const std::optional<QDate> ended = workerCheckDate(record, "ended_on");
     return ended && *ended < today;
 }
 
@@ -219,18 +219,18 @@ HttpResponse LiabilityRoutes::summary(const RotaCall &call)
     RotaJson detail = RotaJson::array();
     std::map<std::string, qint64> byStatus;
     for (const RotaJson &record : RecordStore(m_server.store().database(), liabilityArrangementKind()).list(org)) {
-        RotaJson row = arrangementOut(record, records);
+        RotaJson row = liabilityArrangementOut(record, records);
         ++byStatus[row["status"].get<std::string>()];
         detail.push_back(std::move(row));
     }
     qint64 supplied = 0;
     for (const RotaJson &member : PeopleStore(m_server.store().database()).listStaff(org))
-        supplied += checkText(member, "rtw_contract_basis") == QStringLiteral("supplied_by_employment_business");
+        supplied += workerCheckText(member, "rtw_contract_basis") == QStringLiteral("supplied_by_employment_business");
     RotaJson counts = RotaJson::object();
     for (const auto &[status, count] : byStatus)
         counts[status] = count;
     RotaJson out = RotaJson::object();
-    out["as_of"] = checkTodayUk().toString(Qt::ISODate).toStdString();
+    out["as_of"] = workerCheckTodayUk().toString(Qt::ISODate).toStdString();
     out["arrangements"] = qint64(detail.size());
     out["by_status"] = std::move(counts);
     out["workers_supplied_by_employment_business"] = supplied;
@@ -248,60 +248,60 @@ HttpResponse LiabilityRoutes::list(const RotaCall &call)
     if (!includeEnded.isEmpty() && includeEnded != QLatin1String("true") && includeEnded != QLatin1String("false"))
         throw RotaRefusal(400, QStringLiteral("\"include_ended\" must be true or false."));
     const LiabilityRecords records = liabilityRecords(m_server, org);
-    const QDate today = checkTodayUk();
+    const QDate today = workerCheckTodayUk();
     RotaJson out = RotaJson::array();
     for (const RotaJson &record : RecordStore(m_server.store().database(), liabilityArrangementKind()).list(org))
-        if (includeEnded == QLatin1String("true") || !arrangementEnded(record, today))
-            out.push_back(arrangementOut(record, records));
+        if (includeEnded == QLatin1String("true") || !liabilityArrangementEnded(record, today))
+            out.push_back(liabilityArrangementOut(record, records));
     return HttpResponse::json(200, out);
 }
 
 HttpResponse LiabilityRoutes::detail(const RotaCall &call)
 {
-    const RotaJson record = checkFind(m_server, liabilityArrangementKind(), call.caller.orgUid, call.param("arrangementId"));
+    const RotaJson record = workerCheckFind(m_server, liabilityArrangementKind(), call.caller.orgUid, call.param("arrangementId"));
     const bool includeWithdrawn = call.request.queryValue(QStringLiteral("include_withdrawn")) == QLatin1String("true");
-    return HttpResponse::json(200, detailOut(m_server, call.caller.orgUid, record, includeWithdrawn));
+    return HttpResponse::json(200, liabilityDetailOut(m_server, call.caller.orgUid, record, includeWithdrawn));
 }
 
 HttpResponse LiabilityRoutes::create(const RotaCall &call)
 {
     const RotaJson body = jsonObjectBody(call.request);
     careRequireText(body, "counterparty_name");
-    checkOneOf(body, "counterparty_role", kCounterpartyRoles, true);
-    const RotaJson record = checkCreate(m_server, liabilityArrangementKind(), call.caller, body,
+    workerCheckOneOf(body, "counterparty_role", kLiabilityRoles, true);
+    const RotaJson record = workerCheckCreate(m_server, liabilityArrangementKind(), call.caller, body,
                                         RotaJson{{"created_by_office_staff_id", call.caller.staffId.toStdString()}});
-    return HttpResponse::json(201, arrangementOut(record, LiabilityRecords{}));
+    return HttpResponse::json(201, liabilityArrangementOut(record, LiabilityRecords{}));
 }
 
 HttpResponse LiabilityRoutes::close(const RotaCall &call)
 {
     const QString &org = call.caller.orgUid;
-    checkFind(m_server, liabilityArrangementKind(), org, call.param("arrangementId"));
+    workerCheckFind(m_server, liabilityArrangementKind(), org, call.param("arrangementId"));
     const RotaJson body = jsonObjectBody(call.request);
     const RotaJson endedOn = readRecordField({.key = "ended_on", .type = FieldType::Date, .nullable = false},
                                              body.contains("ended_on") ? body : RotaJson{{"ended_on", nullptr}});
-    const RotaJson record = checkChange(m_server, liabilityArrangementKind(), org, call.param("arrangementId"), [&](const RotaJson &row) {
+    const RotaJson record = workerCheckChange(m_server, liabilityArrangementKind(), org, call.param("arrangementId"), [&](const RotaJson &row) {
         if (!row["ended_on"].is_null())
             throw RotaRefusal(409, QStringLiteral("This arrangement has already been closed."));
         if (row["started_on"].is_string() && endedOn.get<std::string>() < row["started_on"].get<std::string>())
             careRefuseField("ended_on", QStringLiteral("The end must not be before the start."));
         return RotaJson{{"ended_on", endedOn}};
     });
-    return HttpResponse::json(200, arrangementOut(record, liabilityRecords(m_server, org)));
+    return HttpResponse::json(200, liabilityArrangementOut(record, liabilityRecords(m_server, org)));
 }
 
 HttpResponse LiabilityRoutes::recordRequirement(const RotaCall &call)
 {
     const QString &org = call.caller.orgUid;
-    const RotaJson arrangement = checkFind(m_server, liabilityArrangementKind(), org, call.param("arrangementId"));
+    const RotaJson arrangement = workerCheckFind(m_server, liabilityArrangementKind(), org, call.param("arrangementId"));
     RotaJson body = jsonObjectBody(call.request);
-    checkOneOf(body, "requirement", kRequirementKinds, true);
-    const std::optional<QString> method = checkText(body, "identity_verification_method");
-    if (checkText(body, "requirement") == QStringLiteral("identity_verification") || (method && !method->isEmpty()))
-        checkOneOf(body, "identity_verification_method", kIdvMethods, true);
+    workerCheckOneOf(body, "requirement", kLiabilityRequirementKinds, true);
+    const std::optional<QString> method = workerCheckText(body, "identity_verification_method");
+    if (workerCheckText(body, "requirement") == QStringLiteral("identity_verification") || (method && !method->isEmpty()))
+        workerCheckOneOf(body, "identity_verification_method", kLiabilityIdvMethods, true);
     else if (method)
         body["identity_verification_method"] = nullptr; // "" says no method
-    if (checkText(body, "identity_verification_method") == QStringLiteral("periodic_reverification")) {
+    if (workerCheckText(body, "identity_verification_method") == QStringLiteral("periodic_reverification")) {
         const auto hours = body.find("reverification_interval_hours");
         if (hours == body.end() || !hours->is_number_integer() || hours->get<qint64>() <= 0)
             careRefuseField("reverification_interval_hours", QStringLiteral("Re-verification at set intervals needs the interval in hours."));
@@ -310,45 +310,45 @@ HttpResponse LiabilityRoutes::recordRequirement(const RotaCall &call)
         hours != body.end() && hours->is_number_integer() && (hours->get<qint64>() < 0 || hours->get<qint64>() > 24 * 366))
         careRefuseField("reverification_interval_hours", QStringLiteral("The interval must be from 0 to 8784 hours."));
     body["arrangement_id"] = arrangement["id"];
-    const RotaJson record = checkCreate(m_server, liabilityRequirementKind(), call.caller, body,
+    const RotaJson record = workerCheckCreate(m_server, liabilityRequirementKind(), call.caller, body,
                                         RotaJson{{"recorded_by_office_staff_id", call.caller.staffId.toStdString()}});
-    return HttpResponse::json(201, requirementOut(record));
+    return HttpResponse::json(201, liabilityRequirementOut(record));
 }
 
 HttpResponse LiabilityRoutes::withdrawRequirement(const RotaCall &call)
 {
-    checkFind(m_server, liabilityRequirementKind(), call.caller.orgUid, call.param("requirementId"));
-    const QString reason = *checkReason(jsonObjectBody(call.request), true);
-    const RotaJson record = checkChange(m_server, liabilityRequirementKind(), call.caller.orgUid, call.param("requirementId"),
+    workerCheckFind(m_server, liabilityRequirementKind(), call.caller.orgUid, call.param("requirementId"));
+    const QString reason = *workerCheckReason(jsonObjectBody(call.request), true);
+    const RotaJson record = workerCheckChange(m_server, liabilityRequirementKind(), call.caller.orgUid, call.param("requirementId"),
                                         [&](const RotaJson &row) {
                                             if (!row["withdrawn_at"].is_null())
                                                 throw RotaRefusal(409, QStringLiteral("This requirement has already been withdrawn."));
                                             return RotaJson{{"withdrawn_at", rotaNowText().toStdString()},
                                                             {"withdrawn_reason", reason.toStdString()}};
                                         });
-    return HttpResponse::json(200, requirementOut(record));
+    return HttpResponse::json(200, liabilityRequirementOut(record));
 }
 
 HttpResponse LiabilityRoutes::recordScopeAnswer(const RotaCall &call)
 {
     const QString &org = call.caller.orgUid;
-    const RotaJson arrangement = checkFind(m_server, liabilityArrangementKind(), org, call.param("arrangementId"));
+    const RotaJson arrangement = workerCheckFind(m_server, liabilityArrangementKind(), org, call.param("arrangementId"));
     RotaJson body = jsonObjectBody(call.request);
-    checkOneOf(body, "answer", kScopeAnswers, true);
-    checkOneOf(body, "substitution_permitted", kSubstitution);
+    workerCheckOneOf(body, "answer", kLiabilityScopeAnswers, true);
+    workerCheckOneOf(body, "substitution_permitted", kLiabilitySubstitution);
     careRequireText(body, "basis_note");
     careRequireText(body, "answered_by_name");
     body["arrangement_id"] = arrangement["id"];
-    checkCreate(m_server, liabilityScopeAnswerKind(), call.caller, body,
+    workerCheckCreate(m_server, liabilityScopeAnswerKind(), call.caller, body,
                 RotaJson{{"answered_by_office_staff_id", call.caller.staffId.toStdString()}});
-    return HttpResponse::json(201, detailOut(m_server, org, arrangement, false));
+    return HttpResponse::json(201, liabilityDetailOut(m_server, org, arrangement, false));
 }
 
 HttpResponse LiabilityRoutes::withdrawScopeAnswer(const RotaCall &call)
 {
-    checkFind(m_server, liabilityScopeAnswerKind(), call.caller.orgUid, call.param("answerId"));
-    const QString reason = *checkReason(jsonObjectBody(call.request), true);
-    const RotaJson record = checkChange(m_server, liabilityScopeAnswerKind(), call.caller.orgUid, call.param("answerId"),
+    workerCheckFind(m_server, liabilityScopeAnswerKind(), call.caller.orgUid, call.param("answerId"));
+    const QString reason = *workerCheckReason(jsonObjectBody(call.request), true);
+    const RotaJson record = workerCheckChange(m_server, liabilityScopeAnswerKind(), call.caller.orgUid, call.param("answerId"),
                                         [&](const RotaJson &row) {
                                             if (!row["withdrawn_at"].is_null())
                                                 throw RotaRefusal(409, QStringLiteral("This answer has already been withdrawn."));

@@ -41,7 +41,7 @@ RotaJson sponsorshipOut(const RotaJson &record, const QString &orgUid)
     return out;
 }
 
-RotaJson eventOut(const RotaJson &record, const QString &orgUid)
+RotaJson sponsorEventOut(const RotaJson &record, const QString &orgUid)
 {
     RotaJson out = RotaJson::object();
     out["id"] = record["id"];
@@ -57,7 +57,7 @@ RotaJson eventOut(const RotaJson &record, const QString &orgUid)
 
 void sponsorshipCheckBody(const RotaJson &body)
 {
-    checkOneOf(body, "route", kSponsorshipRoutes);
+    workerCheckOneOf(body, "route", kSponsorshipRoutes);
     if (body.contains("cos_number"))
         careRequireText(body, "cos_number");
     for (const char *key : {"cos_salary_pence", "cos_hours_per_week", "work_hours_restriction"}) {
@@ -74,17 +74,17 @@ std::optional<bool> sponsorshipRightToWork(const RotaJson &checks, const QString
     QSet<QString> superseded;
     for (const RotaJson &check : checks)
         if (check["withdrawn_at"].is_null())
-            if (const std::optional<QString> old = checkText(check, "supersedes_id"))
+            if (const std::optional<QString> old = workerCheckText(check, "supersedes_id"))
                 superseded.insert(*old);
     std::optional<bool> out;
     for (const RotaJson &check : checks)
-        if (checkText(check, "staff_id") == staffId && check["withdrawn_at"].is_null()
+        if (workerCheckText(check, "staff_id") == staffId && check["withdrawn_at"].is_null()
             && !superseded.contains(sponsorshipId(check)))
             out = check.value("statutory_excuse_established", false);
     return out;
 }
 
-RotaJson appendixItem(const char *section, const char *label, const char *status, const char *source, const RotaJson &detail)
+RotaJson sponsorshipAppendixItem(const char *section, const char *label, const char *status, const char *source, const RotaJson &detail)
 {
     return RotaJson{{"section", section}, {"label", label}, {"status", status}, {"source", source}, {"detail", detail}};
 }
@@ -92,29 +92,29 @@ RotaJson appendixItem(const char *section, const char *label, const char *status
 // The checklist of one sponsorship, from what this server can look at; everything else is unknown.
 RotaJson sponsorshipAppendixD(const RotaJson &sponsorship, const RotaJson &checks, const QDate &today)
 {
-    const QString staffId = checkText(sponsorship, "staff_id").value_or(QString());
+    const QString staffId = workerCheckText(sponsorship, "staff_id").value_or(QString());
     const auto held = [&](const char *key) { return !sponsorship[key].is_null() && sponsorship[key] != ""; };
     RotaJson items = RotaJson::array();
     const std::optional<bool> rtw = sponsorshipRightToWork(checks, staffId);
-    items.push_back(appendixItem("Right to work", "Right-to-work check establishing a statutory excuse",
+    items.push_back(sponsorshipAppendixItem("Right to work", "Right-to-work check establishing a statutory excuse",
                                  rtw == true ? "satisfied" : "missing", "right_to_work_checks",
                                  !rtw ? RotaJson("No current right-to-work check is recorded.")
                                  : *rtw ? RotaJson()
                                         : RotaJson("The current check does not establish the statutory excuse.")));
-    items.push_back(appendixItem("Certificate of sponsorship", "CoS number and date assigned",
+    items.push_back(sponsorshipAppendixItem("Certificate of sponsorship", "CoS number and date assigned",
                                  held("cos_number") && held("cos_assigned_on") ? "satisfied" : "missing",
                                  "sponsorship_record", RotaJson()));
-    items.push_back(appendixItem("Certificate of sponsorship", "Job title and occupation code",
+    items.push_back(sponsorshipAppendixItem("Certificate of sponsorship", "Job title and occupation code",
                                  held("cos_job_title") && held("cos_soc_code") ? "satisfied" : "missing",
                                  "sponsorship_record", RotaJson()));
-    items.push_back(appendixItem("Certificate of sponsorship", "Salary and weekly hours",
+    items.push_back(sponsorshipAppendixItem("Certificate of sponsorship", "Salary and weekly hours",
                                  held("cos_salary_pence") && held("cos_hours_per_week") ? "satisfied" : "missing",
                                  "sponsorship_record", RotaJson()));
-    items.push_back(appendixItem("Pay", "Payslips and pay records", "unknown", "pay_records",
+    items.push_back(sponsorshipAppendixItem("Pay", "Payslips and pay records", "unknown", "pay_records",
                                  "No pay records are kept on this server."));
-    items.push_back(appendixItem("Documents", "Copies of the worker's identity and immigration documents", "unknown",
+    items.push_back(sponsorshipAppendixItem("Documents", "Copies of the worker's identity and immigration documents", "unknown",
                                  "documents", "Documents are not looked at here."));
-    items.push_back(appendixItem("Documents", "Contact details and their history", "unknown", "documents",
+    items.push_back(sponsorshipAppendixItem("Documents", "Contact details and their history", "unknown", "documents",
                                  "Documents are not looked at here."));
     qint64 satisfied = 0, missing = 0, unknown = 0;
     for (const RotaJson &item : items) {
@@ -194,12 +194,12 @@ const RecordKind &sponsorEventKind()
 nlohmann::ordered_json recordSponsorEvent(RotaServer &server, const QString &orgUid, const QString &sponsorship,
                                           const nlohmann::ordered_json &event)
 {
-    const RotaJson record = checkFind(server, sponsorshipKind(), orgUid, sponsorship);
-    checkOneOf(event, "event_type", kSponsorEventTypes, true);
+    const RotaJson record = workerCheckFind(server, sponsorshipKind(), orgUid, sponsorship);
+    workerCheckOneOf(event, "event_type", kSponsorEventTypes, true);
     RotaJson body = event;
     body["sponsorship_id"] = sponsorship.toStdString();
     const StaffCaller system{orgUid, QStringLiteral("system"), true, QStringLiteral("Admin")};
-    return checkCreate(server, sponsorEventKind(), system, body,
+    return workerCheckCreate(server, sponsorEventKind(), system, body,
                        RotaJson{{"staff_id", record["staff_id"]}, {"staff_name", record["staff_name"]}, {"status", "detected"}});
 }
 
@@ -213,8 +213,8 @@ void SponsorshipRoutes::addRoutes(RouteTable &routes)
         routes.add(verb, QString::fromLatin1(path), Access::Admin,
                    [this, handler, kind, param](const RotaCall &call) {
                        if (kind && param)
-                           checkFind(m_server, *kind, call.caller.orgUid, call.param(param));
-                       checkRequireSensitiveHr(m_server, call.caller);
+                           workerCheckFind(m_server, *kind, call.caller.orgUid, call.param(param));
+                       workerCheckRequireSensitiveHr(m_server, call.caller);
                        return (this->*handler)(call);
                    },
                    kind);
@@ -241,13 +241,13 @@ HttpResponse SponsorshipRoutes::list(const RotaCall &call)
 HttpResponse SponsorshipRoutes::create(const RotaCall &call)
 {
     const RotaJson body = jsonObjectBody(call.request);
-    const std::optional<QString> staffId = checkText(body, "staff_id");
-    const std::optional<QString> staffName = staffId ? checkStaffName(m_server, call.caller.orgUid, *staffId) : std::nullopt;
+    const std::optional<QString> staffId = workerCheckText(body, "staff_id");
+    const std::optional<QString> staffName = staffId ? workerCheckStaffName(m_server, call.caller.orgUid, *staffId) : std::nullopt;
     if (!staffName)
         careRefuseField("staff_id", QStringLiteral("No staff member \"%1\" in this organisation.").arg(staffId.value_or(QString())));
-    checkOneOf(body, "route", kSponsorshipRoutes, true);
+    workerCheckOneOf(body, "route", kSponsorshipRoutes, true);
     sponsorshipCheckBody(body);
-    const RotaJson record = checkCreate(m_server, sponsorshipKind(), call.caller, body,
+    const RotaJson record = workerCheckCreate(m_server, sponsorshipKind(), call.caller, body,
                                         RotaJson{{"staff_name", staffName->toStdString()}});
     return HttpResponse::json(201, sponsorshipOut(record, call.caller.orgUid));
 }
@@ -256,7 +256,7 @@ HttpResponse SponsorshipRoutes::patch(const RotaCall &call)
 {
     const QString id = call.param("sponsorshipId");
     RecordStore store(m_server.store().database(), sponsorshipKind());
-    checkFind(m_server, sponsorshipKind(), call.caller.orgUid, id);
+    workerCheckFind(m_server, sponsorshipKind(), call.caller.orgUid, id);
     const RotaJson body = jsonObjectBody(call.request);
     sponsorshipCheckBody(body);
     const std::optional<RotaJson> record = store.patch(call.caller, id, body);
@@ -267,7 +267,7 @@ HttpResponse SponsorshipRoutes::patch(const RotaCall &call)
 
 HttpResponse SponsorshipRoutes::salaryEvidence(const RotaCall &call)
 {
-    const RotaJson record = checkFind(m_server, sponsorshipKind(), call.caller.orgUid, call.param("sponsorshipId"));
+    const RotaJson record = workerCheckFind(m_server, sponsorshipKind(), call.caller.orgUid, call.param("sponsorshipId"));
     // No pay records are kept on this server, so no period can be compared yet.
     return HttpResponse::json(200, RotaJson{{"periods", RotaJson::array()},
                                             {"periods_below_cos_salary", 0},
@@ -279,22 +279,22 @@ HttpResponse SponsorshipRoutes::salaryEvidence(const RotaCall &call)
 
 HttpResponse SponsorshipRoutes::appendixD(const RotaCall &call)
 {
-    const RotaJson record = checkFind(m_server, sponsorshipKind(), call.caller.orgUid, call.param("sponsorshipId"));
+    const RotaJson record = workerCheckFind(m_server, sponsorshipKind(), call.caller.orgUid, call.param("sponsorshipId"));
     const RotaJson checks = RecordStore(m_server.store().database(), rightToWorkCheckKind()).list(call.caller.orgUid);
-    return HttpResponse::json(200, sponsorshipAppendixD(record, checks, checkTodayUk()));
+    return HttpResponse::json(200, sponsorshipAppendixD(record, checks, workerCheckTodayUk()));
 }
 
 HttpResponse SponsorshipRoutes::selfCheck(const RotaCall &call)
 {
     SqlDatabase &db = m_server.store().database();
     const QString &org = call.caller.orgUid;
-    const QDate today = checkTodayUk();
+    const QDate today = workerCheckTodayUk();
     const RotaJson checks = RecordStore(db, rightToWorkCheckKind()).list(org);
     const RotaJson events = RecordStore(db, sponsorEventKind()).list(org);
     RotaJson workers = RotaJson::array();
     qint64 checked = 0, withGaps = 0;
     for (const RotaJson &sponsorship : RecordStore(db, sponsorshipKind()).list(org)) {
-        const std::optional<QDate> ended = checkDate(sponsorship, "sponsorship_ended_on");
+        const std::optional<QDate> ended = workerCheckDate(sponsorship, "sponsorship_ended_on");
         if (ended && *ended < today)
             continue;
         ++checked;
@@ -308,7 +308,7 @@ HttpResponse SponsorshipRoutes::selfCheck(const RotaCall &call)
             if (event["sponsorship_id"] != sponsorship["id"] || event["status"] != "detected")
                 continue;
             ++open;
-            const std::optional<QDate> due = checkDate(event, "report_due_by");
+            const std::optional<QDate> due = workerCheckDate(event, "report_due_by");
             overdue += due && *due < today;
         }
         if (!missing.empty() || overdue > 0)
@@ -333,38 +333,38 @@ HttpResponse SponsorshipRoutes::listEvents(const RotaCall &call)
 {
     RotaJson out = RotaJson::array();
     for (const RotaJson &record : RecordStore(m_server.store().database(), sponsorEventKind()).list(call.caller.orgUid))
-        out.push_back(eventOut(record, call.caller.orgUid));
+        out.push_back(sponsorEventOut(record, call.caller.orgUid));
     return HttpResponse::json(200, out);
 }
 
 HttpResponse SponsorshipRoutes::dismissEvent(const RotaCall &call)
 {
-    checkFind(m_server, sponsorEventKind(), call.caller.orgUid, call.param("eventId"));
-    const QString reason = *checkReason(jsonObjectBody(call.request), true);
-    const RotaJson record = checkChange(m_server, sponsorEventKind(), call.caller.orgUid, call.param("eventId"), [&](const RotaJson &event) {
+    workerCheckFind(m_server, sponsorEventKind(), call.caller.orgUid, call.param("eventId"));
+    const QString reason = *workerCheckReason(jsonObjectBody(call.request), true);
+    const RotaJson record = workerCheckChange(m_server, sponsorEventKind(), call.caller.orgUid, call.param("eventId"), [&](const RotaJson &event) {
         if (event["status"] != "detected")
             throw RotaRefusal(409, QStringLiteral("This event has already been reported or dismissed."));
         return RotaJson{{"status", "dismissed"}, {"dismissed_reason", reason.toStdString()},
                         {"decided_by_office_staff_id", call.caller.staffId.toStdString()}};
     });
-    return HttpResponse::json(200, eventOut(record, call.caller.orgUid));
+    return HttpResponse::json(200, sponsorEventOut(record, call.caller.orgUid));
 }
 
 HttpResponse SponsorshipRoutes::reportEvent(const RotaCall &call)
 {
-    checkFind(m_server, sponsorEventKind(), call.caller.orgUid, call.param("eventId"));
+    workerCheckFind(m_server, sponsorEventKind(), call.caller.orgUid, call.param("eventId"));
     const RotaJson body = jsonObjectBody(call.request);
     const std::optional<QString> reference = optText(body, "sms_reference");
     if (reference && reference->size() > 200)
         careRefuseField("sms_reference", QStringLiteral("\"sms_reference\" is longer than 200 characters."));
-    const RotaJson record = checkChange(m_server, sponsorEventKind(), call.caller.orgUid, call.param("eventId"), [&](const RotaJson &event) {
+    const RotaJson record = workerCheckChange(m_server, sponsorEventKind(), call.caller.orgUid, call.param("eventId"), [&](const RotaJson &event) {
         if (event["status"] != "detected")
             throw RotaRefusal(409, QStringLiteral("This event has already been reported or dismissed."));
-        return RotaJson{{"status", "reported"}, {"reported_on", checkTodayUk().toString(Qt::ISODate).toStdString()},
+        return RotaJson{{"status", "reported"}, {"reported_on", workerCheckTodayUk().toString(Qt::ISODate).toStdString()},
                         {"sms_reference", jsonText(reference)},
                         {"decided_by_office_staff_id", call.caller.staffId.toStdString()}};
     });
-    return HttpResponse::json(200, eventOut(record, call.caller.orgUid));
+    return HttpResponse::json(200, sponsorEventOut(record, call.caller.orgUid));
 }
 
 } // namespace backend::rota

@@ -23,11 +23,11 @@ namespace backend::rota {
 
 namespace {
 
-const QStringList kCheckTypes = {QStringLiteral("manual_document"), QStringLiteral("online_share_code"),
+const QStringList kRtwCheckTypes = {QStringLiteral("manual_document"), QStringLiteral("online_share_code"),
                                  QStringLiteral("idsp_digital")};
-const QStringList kCheckOutcomes = {QStringLiteral("pass"), QStringLiteral("fail"), QStringLiteral("pending")};
-const QStringList kPermissionTypes = {QStringLiteral("unlimited"), QStringLiteral("time_limited")};
-const QStringList kDocumentTypes = {QStringLiteral("uk_passport"),
+const QStringList kRtwOutcomes = {QStringLiteral("pass"), QStringLiteral("fail"), QStringLiteral("pending")};
+const QStringList kRtwPermissionTypes = {QStringLiteral("unlimited"), QStringLiteral("time_limited")};
+const QStringList kRtwDocumentTypes = {QStringLiteral("uk_passport"),
                                     QStringLiteral("irish_passport_card"),
                                     QStringLiteral("evisa"),
                                     QStringLiteral("brp"),
@@ -42,12 +42,12 @@ const QStringList kLicenceOutcomes = {QStringLiteral("verified"), QStringLiteral
 /// A driving licence check code lasts this many days from the day the driver generated it.
 constexpr int kLicenceCodeDays = 21;
 
-QString idOf(const RotaJson &record)
+QString rtwIdOf(const RotaJson &record)
 {
     return QString::fromStdString(record.value("id", std::string()));
 }
 
-bool isSet(const RotaJson &record, const char *key)
+bool rtwIsSet(const RotaJson &record, const char *key)
 {
     const auto it = record.find(key);
     return it != record.end() && !it->is_null();
@@ -57,14 +57,14 @@ bool isSet(const RotaJson &record, const char *key)
 
 // Whether the check carries the evidence its method needs for a statutory excuse: a passed check with
 // a well-formed share code and its date, the document seen, or the provider and their reference.
-bool establishesExcuse(const RotaJson &check)
+bool rtwEstablishesExcuse(const RotaJson &check)
 {
-    if (checkText(check, "outcome") != QStringLiteral("pass"))
+    if (workerCheckText(check, "outcome") != QStringLiteral("pass"))
         return false;
-    const QString type = checkText(check, "check_type").value_or(QString());
-    const auto filled = [&](const char *key) { return !checkText(check, key).value_or(QString()).trimmed().isEmpty(); };
+    const QString type = workerCheckText(check, "check_type").value_or(QString());
+    const auto filled = [&](const char *key) { return !workerCheckText(check, key).value_or(QString()).trimmed().isEmpty(); };
     if (type == QLatin1String("online_share_code"))
-        return RightToWorkScope::shareCodeIsWellFormed(checkText(check, "share_code")) && checkDate(check, "share_code_generated_on");
+        return RightToWorkScope::shareCodeIsWellFormed(workerCheckText(check, "share_code")) && workerCheckDate(check, "share_code_generated_on");
     if (type == QLatin1String("manual_document"))
         return filled("document_type");
     if (type == QLatin1String("idsp_digital"))
@@ -73,34 +73,34 @@ bool establishesExcuse(const RotaJson &check)
 }
 
 // The values of a table, a time-limited permission's end and the share code's shape, refused naming the key.
-void checkCheckBody(const RotaJson &body)
+void rtwCheckBody(const RotaJson &body)
 {
-    checkOneOf(body, "check_type", kCheckTypes, true);
-    checkOneOf(body, "outcome", kCheckOutcomes, true);
-    checkOneOf(body, "permission_type", kPermissionTypes, true);
-    checkOneOf(body, "document_type", kDocumentTypes);
-    if (checkText(body, "permission_type") == QStringLiteral("time_limited") && !isSet(body, "permission_expires_on"))
+    workerCheckOneOf(body, "check_type", kRtwCheckTypes, true);
+    workerCheckOneOf(body, "outcome", kRtwOutcomes, true);
+    workerCheckOneOf(body, "permission_type", kRtwPermissionTypes, true);
+    workerCheckOneOf(body, "document_type", kRtwDocumentTypes);
+    if (workerCheckText(body, "permission_type") == QStringLiteral("time_limited") && !rtwIsSet(body, "permission_expires_on"))
         careRefuseField("permission_expires_on", QStringLiteral("Time-limited permission must say when it ends."));
 }
 
 // The values only this server writes for a new check of `staffId`.
-RotaJson checkServerValues(const RotaJson &body, const StaffCaller &caller, const std::optional<QString> &supersedes)
+RotaJson rtwServerValues(const RotaJson &body, const StaffCaller &caller, const std::optional<QString> &supersedes)
 {
     RotaJson values = RotaJson::object();
-    values["follow_up_due_on"] = checkText(body, "permission_type") == QStringLiteral("time_limited")
+    values["follow_up_due_on"] = workerCheckText(body, "permission_type") == QStringLiteral("time_limited")
                                      ? RotaJson(body["permission_expires_on"])
                                      : RotaJson();
-    values["statutory_excuse_established"] = establishesExcuse(body);
+    values["statutory_excuse_established"] = rtwEstablishesExcuse(body);
     values["supersedes_id"] = jsonText(supersedes);
     values["checked_by_office_staff_id"] = caller.staffId.toStdString();
-    const std::optional<QDate> generated = checkDate(body, "share_code_generated_on");
-    values["share_code_expires_on"] = checkText(body, "check_type") == QStringLiteral("online_share_code") && generated
-                                          ? checkDateJson(RightToWorkScope::shareCodeExpiresOn(*generated))
+    const std::optional<QDate> generated = workerCheckDate(body, "share_code_generated_on");
+    values["share_code_expires_on"] = workerCheckText(body, "check_type") == QStringLiteral("online_share_code") && generated
+                                          ? workerCheckDateJson(RightToWorkScope::shareCodeExpiresOn(*generated))
                                           : RotaJson();
     return values;
 }
 
-RotaJson checkOut(const RotaJson &record, const QString &orgUid)
+RotaJson rtwCheckOut(const RotaJson &record, const QString &orgUid)
 {
     RotaJson out = record;
     out["organisation_id"] = orgUid.toStdString();
@@ -108,52 +108,52 @@ RotaJson checkOut(const RotaJson &record, const QString &orgUid)
 }
 
 // Ids of checks that a check not withdrawn supersedes: those are no longer current.
-QSet<QString> supersededIds(const RotaJson &checks)
+QSet<QString> rtwSupersededIds(const RotaJson &checks)
 {
     QSet<QString> out;
     for (const RotaJson &check : checks)
-        if (!isSet(check, "withdrawn_at"))
-            if (const std::optional<QString> old = checkText(check, "supersedes_id"))
+        if (!rtwIsSet(check, "withdrawn_at"))
+            if (const std::optional<QString> old = workerCheckText(check, "supersedes_id"))
                 out.insert(*old);
     return out;
 }
 
-bool isCurrent(const RotaJson &check, const QSet<QString> &superseded)
+bool rtwIsCurrent(const RotaJson &check, const QSet<QString> &superseded)
 {
-    return !isSet(check, "withdrawn_at") && !superseded.contains(idOf(check));
+    return !rtwIsSet(check, "withdrawn_at") && !superseded.contains(rtwIdOf(check));
 }
 
 // --- overrides ------------------------------------------------------------------------------------
 
-bool overrideActiveOn(const RotaJson &record, const QDate &day)
+bool rtwOverrideActiveOn(const RotaJson &record, const QDate &day)
 {
-    if (isSet(record, "revoked_at"))
+    if (rtwIsSet(record, "revoked_at"))
         return false;
-    const std::optional<QDate> from = checkDate(record, "effective_from");
-    const std::optional<QDate> to = checkDate(record, "effective_to");
+    const std::optional<QDate> from = workerCheckDate(record, "effective_from");
+    const std::optional<QDate> to = workerCheckDate(record, "effective_to");
     return from && *from <= day && (!to || day <= *to);
 }
 
-RotaJson overrideOut(const RotaJson &record, const QDate &today)
+RotaJson rtwOverrideOut(const RotaJson &record, const QDate &today)
 {
     RotaJson out = record;
-    out["active"] = overrideActiveOn(record, today);
+    out["active"] = rtwOverrideActiveOn(record, today);
     return out;
 }
 
 // --- driving licences -----------------------------------------------------------------------------
 
-RotaJson requestOut(const RotaJson &record, const QDate &today)
+RotaJson licenceRequestOut(const RotaJson &record, const QDate &today)
 {
     RotaJson out = record;
-    const std::optional<QDate> expires = checkDate(record, "code_expires_on");
+    const std::optional<QDate> expires = workerCheckDate(record, "code_expires_on");
     out["code_expired"] = expires ? RotaJson(*expires < today) : RotaJson();
     return out;
 }
 
-bool requestIsOpen(const RotaJson &request)
+bool licenceRequestIsOpen(const RotaJson &request)
 {
-    return checkText(request, "status") == QStringLiteral("requested") && !isSet(request, "fulfilled_by_check_id");
+    return workerCheckText(request, "status") == QStringLiteral("requested") && !rtwIsSet(request, "fulfilled_by_check_id");
 }
 
 } // namespace
@@ -269,8 +269,8 @@ bool provideDrivingLicenceCode(RotaServer &server, const QString &orgUid, const 
                                const QDate &generatedOn)
 {
     try {
-        checkChange(server, drivingLicenceRequestKind(), orgUid, requestId, [&](const RotaJson &request) {
-            if (!requestIsOpen(request))
+        workerCheckChange(server, drivingLicenceRequestKind(), orgUid, requestId, [&](const RotaJson &request) {
+            if (!licenceRequestIsOpen(request))
                 throw RotaRefusal(409, QStringLiteral("The request is not open."));
             return RotaJson{{"provided_code", code.toStdString()},
                             {"provided_at", rotaNowText().toStdString()},
@@ -333,59 +333,59 @@ HttpResponse WorkerCheckRoutes::listChecks(const RotaCall &call)
     const RotaJson checks = store.list(call.caller.orgUid, RecordQuery::fromRequest(kind, call.request));
     const bool currentOnly = call.request.queryValue(QStringLiteral("current_only")) == QLatin1String("true");
     // Supersessions are judged over every check of the organisation, not only the listed ones.
-    const QSet<QString> superseded = currentOnly ? supersededIds(store.list(call.caller.orgUid)) : QSet<QString>();
+    const QSet<QString> superseded = currentOnly ? rtwSupersededIds(store.list(call.caller.orgUid)) : QSet<QString>();
     RotaJson out = RotaJson::array();
     for (const RotaJson &check : checks)
-        if (!currentOnly || isCurrent(check, superseded))
-            out.push_back(checkOut(check, call.caller.orgUid));
+        if (!currentOnly || rtwIsCurrent(check, superseded))
+            out.push_back(rtwCheckOut(check, call.caller.orgUid));
     return HttpResponse::json(200, out);
 }
 
 HttpResponse WorkerCheckRoutes::recordCheck(const RotaCall &call)
 {
     const RotaJson body = jsonObjectBody(call.request);
-    const std::optional<QString> staffId = checkText(body, "staff_id");
-    if (!staffId || !checkStaffName(m_server, call.caller.orgUid, *staffId))
+    const std::optional<QString> staffId = workerCheckText(body, "staff_id");
+    if (!staffId || !workerCheckStaffName(m_server, call.caller.orgUid, *staffId))
         careRefuseField("staff_id", QStringLiteral("No staff member \"%1\" in this organisation.").arg(staffId.value_or(QString())));
-    checkCheckBody(body);
+    rtwCheckBody(body);
     const RotaJson record =
-        checkCreate(m_server, rightToWorkCheckKind(), call.caller, body, checkServerValues(body, call.caller, std::nullopt));
-    return HttpResponse::json(201, checkOut(record, call.caller.orgUid));
+        workerCheckCreate(m_server, rightToWorkCheckKind(), call.caller, body, rtwServerValues(body, call.caller, std::nullopt));
+    return HttpResponse::json(201, rtwCheckOut(record, call.caller.orgUid));
 }
 
 HttpResponse WorkerCheckRoutes::supersedeCheck(const RotaCall &call)
 {
     const QString oldId = call.param("checkId");
     const RecordKind &kind = rightToWorkCheckKind();
-    const RotaJson old = checkFind(m_server, kind, call.caller.orgUid, oldId);
+    const RotaJson old = workerCheckFind(m_server, kind, call.caller.orgUid, oldId);
     RotaJson body = jsonObjectBody(call.request);
     if (body.contains("staff_id"))
         throw RotaRefusal(400, QStringLiteral("\"staff_id\" cannot be changed."));
-    checkCheckBody(body);
+    rtwCheckBody(body);
     body["staff_id"] = old["staff_id"];
     RotaJson record;
     m_server.store().database().transaction([&] {
         RecordStore store(m_server.store().database(), kind);
-        if (isSet(checkFind(m_server, kind, call.caller.orgUid, oldId), "withdrawn_at"))
+        if (rtwIsSet(workerCheckFind(m_server, kind, call.caller.orgUid, oldId), "withdrawn_at"))
             throw RotaRefusal(409, QStringLiteral("A withdrawn check cannot be superseded."));
-        if (supersededIds(store.list(call.caller.orgUid)).contains(oldId))
+        if (rtwSupersededIds(store.list(call.caller.orgUid)).contains(oldId))
             throw RotaRefusal(409, QStringLiteral("This check has already been superseded."));
-        record = checkCreate(m_server, kind, call.caller, body, checkServerValues(body, call.caller, oldId));
+        record = workerCheckCreate(m_server, kind, call.caller, body, rtwServerValues(body, call.caller, oldId));
     });
-    return HttpResponse::json(201, checkOut(record, call.caller.orgUid));
+    return HttpResponse::json(201, rtwCheckOut(record, call.caller.orgUid));
 }
 
 HttpResponse WorkerCheckRoutes::withdrawCheck(const RotaCall &call)
 {
     const RecordKind &kind = rightToWorkCheckKind();
-    checkFind(m_server, kind, call.caller.orgUid, call.param("checkId"));
-    const QString reason = *checkReason(jsonObjectBody(call.request), true);
-    const RotaJson record = checkChange(m_server, kind, call.caller.orgUid, call.param("checkId"), [&](const RotaJson &check) {
-        if (isSet(check, "withdrawn_at"))
+    workerCheckFind(m_server, kind, call.caller.orgUid, call.param("checkId"));
+    const QString reason = *workerCheckReason(jsonObjectBody(call.request), true);
+    const RotaJson record = workerCheckChange(m_server, kind, call.caller.orgUid, call.param("checkId"), [&](const RotaJson &check) {
+        if (rtwIsSet(check, "withdrawn_at"))
             throw RotaRefusal(409, QStringLiteral("This check has already been withdrawn."));
         return RotaJson{{"withdrawn_at", rotaNowText().toStdString()}, {"withdrawn_reason", reason.toStdString()}};
     });
-    return HttpResponse::json(200, checkOut(record, call.caller.orgUid));
+    return HttpResponse::json(200, rtwCheckOut(record, call.caller.orgUid));
 }
 
 HttpResponse WorkerCheckRoutes::listOverrides(const RotaCall &call)
@@ -393,41 +393,41 @@ HttpResponse WorkerCheckRoutes::listOverrides(const RotaCall &call)
     const RecordKind &kind = rightToWorkOverrideKind();
     const RotaJson rows =
         RecordStore(m_server.store().database(), kind).list(call.caller.orgUid, RecordQuery::fromRequest(kind, call.request));
-    const QDate today = checkTodayUk();
+    const QDate today = workerCheckTodayUk();
     RotaJson out = RotaJson::array();
     for (const RotaJson &row : rows)
-        out.push_back(overrideOut(row, today));
+        out.push_back(rtwOverrideOut(row, today));
     return HttpResponse::json(200, out);
 }
 
 HttpResponse WorkerCheckRoutes::createOverride(const RotaCall &call)
 {
     const RotaJson body = jsonObjectBody(call.request);
-    const std::optional<QString> staffId = checkText(body, "staff_id");
-    if (!staffId || !checkStaffName(m_server, call.caller.orgUid, *staffId))
+    const std::optional<QString> staffId = workerCheckText(body, "staff_id");
+    if (!staffId || !workerCheckStaffName(m_server, call.caller.orgUid, *staffId))
         careRefuseField("staff_id", QStringLiteral("No staff member \"%1\" in this organisation.").arg(staffId.value_or(QString())));
-    if (checkText(body, "reason").value_or(QString()).trimmed().isEmpty())
+    if (workerCheckText(body, "reason").value_or(QString()).trimmed().isEmpty())
         careRefuseField("reason", QStringLiteral("An override needs a reason."));
-    const std::optional<QDate> from = checkDate(body, "effective_from");
-    const std::optional<QDate> to = checkDate(body, "effective_to");
+    const std::optional<QDate> from = workerCheckDate(body, "effective_from");
+    const std::optional<QDate> to = workerCheckDate(body, "effective_to");
     if (from && to && *to < *from)
         careRefuseField("effective_to", QStringLiteral("The end must not be before the start."));
-    const RotaJson record = checkCreate(m_server, rightToWorkOverrideKind(), call.caller, body,
+    const RotaJson record = workerCheckCreate(m_server, rightToWorkOverrideKind(), call.caller, body,
                                         RotaJson{{"created_by_office_staff_id", call.caller.staffId.toStdString()}});
-    return HttpResponse::json(201, overrideOut(record, checkTodayUk()));
+    return HttpResponse::json(201, rtwOverrideOut(record, workerCheckTodayUk()));
 }
 
 HttpResponse WorkerCheckRoutes::revokeOverride(const RotaCall &call)
 {
     const RecordKind &kind = rightToWorkOverrideKind();
-    checkFind(m_server, kind, call.caller.orgUid, call.param("overrideId"));
-    const std::optional<QString> reason = checkReason(jsonObjectBody(call.request), false);
-    const RotaJson record = checkChange(m_server, kind, call.caller.orgUid, call.param("overrideId"), [&](const RotaJson &row) {
-        if (isSet(row, "revoked_at"))
+    workerCheckFind(m_server, kind, call.caller.orgUid, call.param("overrideId"));
+    const std::optional<QString> reason = workerCheckReason(jsonObjectBody(call.request), false);
+    const RotaJson record = workerCheckChange(m_server, kind, call.caller.orgUid, call.param("overrideId"), [&](const RotaJson &row) {
+        if (rtwIsSet(row, "revoked_at"))
             throw RotaRefusal(409, QStringLiteral("This override has already been revoked."));
         return RotaJson{{"revoked_at", rotaNowText().toStdString()}, {"revoked_reason", jsonText(reason)}};
     });
-    return HttpResponse::json(200, overrideOut(record, checkTodayUk()));
+    return HttpResponse::json(200, rtwOverrideOut(record, workerCheckTodayUk()));
 }
 
 HttpResponse WorkerCheckRoutes::gaps(const RotaCall &call)
@@ -437,31 +437,31 @@ HttpResponse WorkerCheckRoutes::gaps(const RotaCall &call)
     const RotaJson staff = PeopleStore(db).listStaff(org);
     const RotaJson checks = RecordStore(db, rightToWorkCheckKind()).list(org);
     const RotaJson overrides = RecordStore(db, rightToWorkOverrideKind()).list(org);
-    return HttpResponse::json(200, rightToWorkGaps(staff, checks, overrides, checkTodayUk(), org));
+    return HttpResponse::json(200, rightToWorkGaps(staff, checks, overrides, workerCheckTodayUk(), org));
 }
 
 RotaJson rightToWorkGaps(const RotaJson &staff, const RotaJson &checks, const RotaJson &overrides, const QDate &today,
                          const QString &orgUid)
 {
     // The latest current check of each worker (checks are listed oldest check date first).
-    const QSet<QString> superseded = supersededIds(checks);
+    const QSet<QString> superseded = rtwSupersededIds(checks);
     QHash<QString, const RotaJson *> current;
     for (const RotaJson &check : checks)
-        if (isCurrent(check, superseded))
-            current.insert(checkText(check, "staff_id").value_or(QString()), &check);
+        if (rtwIsCurrent(check, superseded))
+            current.insert(workerCheckText(check, "staff_id").value_or(QString()), &check);
     QSet<QString> overridden;
     for (const RotaJson &row : overrides)
-        if (overrideActiveOn(row, today))
-            overridden.insert(checkText(row, "staff_id").value_or(QString()));
+        if (rtwOverrideActiveOn(row, today))
+            overridden.insert(workerCheckText(row, "staff_id").value_or(QString()));
 
     qint64 inScope = 0, gapCount = 0, overriddenCount = 0;
     std::map<std::string, qint64> byReason;
     RotaJson detail = RotaJson::array();
     for (const RotaJson &member : staff) {
-        const QString staffId = idOf(member);
-        const std::optional<QString> basis = checkText(member, "rtw_contract_basis");
-        const std::optional<QString> type = checkText(member, "employment_type");
-        const std::optional<QDate> start = checkDate(member, "start_date");
+        const QString staffId = rtwIdOf(member);
+        const std::optional<QString> basis = workerCheckText(member, "rtw_contract_basis");
+        const std::optional<QString> type = workerCheckText(member, "employment_type");
+        const std::optional<QDate> start = workerCheckDate(member, "start_date");
         const RotaJson *check = current.value(staffId, nullptr);
         RightToWorkScope::GapFacts facts;
         facts.contractBasis = basis;
@@ -470,9 +470,9 @@ RotaJson rightToWorkGaps(const RotaJson &staff, const RotaJson &checks, const Ro
             facts.engagementStart = QDateTime(*start, QTime(0, 0));
         facts.hasCurrentCheck = check != nullptr;
         if (check) {
-            facts.followUpDueOn = checkDate(*check, "follow_up_due_on");
-            if (checkText(*check, "permission_type") == QStringLiteral("time_limited"))
-                facts.permissionEndsOn = checkDate(*check, "permission_expires_on");
+            facts.followUpDueOn = workerCheckDate(*check, "follow_up_due_on");
+            if (workerCheckText(*check, "permission_type") == QStringLiteral("time_limited"))
+                facts.permissionEndsOn = workerCheckDate(*check, "permission_expires_on");
             facts.statutoryExcuseEstablished = check->value("statutory_excuse_established", false);
         }
         std::optional<QString> reason;
@@ -486,7 +486,7 @@ RotaJson rightToWorkGaps(const RotaJson &staff, const RotaJson &checks, const Ro
         ++inScope;
         // A check made after the worker started does not cover the days before it.
         if (!reason && check && start) {
-            const std::optional<QDate> checkedOn = checkDate(*check, "checked_on");
+            const std::optional<QDate> checkedOn = workerCheckDate(*check, "checked_on");
             if (checkedOn && *checkedOn > *start)
                 reason = QStringLiteral("late_check");
         }
@@ -504,9 +504,9 @@ RotaJson rightToWorkGaps(const RotaJson &staff, const RotaJson &checks, const Ro
         row["full_name"] = member.value("full_name", std::string());
         row["employment_type"] = type.value_or(QString()).toStdString();
         row["reason"] = reason->toStdString();
-        row["latest_check_id"] = check ? RotaJson(idOf(*check).toStdString()) : RotaJson();
-        row["permission_expires_on"] = check ? checkDateJson(facts.permissionEndsOn) : RotaJson();
-        row["follow_up_due_on"] = check ? checkDateJson(facts.followUpDueOn) : RotaJson();
+        row["latest_check_id"] = check ? RotaJson(rtwIdOf(*check).toStdString()) : RotaJson();
+        row["permission_expires_on"] = check ? workerCheckDateJson(facts.permissionEndsOn) : RotaJson();
+        row["follow_up_due_on"] = check ? workerCheckDateJson(facts.followUpDueOn) : RotaJson();
         detail.push_back(std::move(row));
     }
     RotaJson reasons = RotaJson::object();
@@ -535,12 +535,12 @@ HttpResponse WorkerCheckRoutes::recordLicenceCheck(const RotaCall &call)
 {
     RotaJson body = jsonObjectBody(call.request);
     const QString &org = call.caller.orgUid;
-    const std::optional<QString> staffId = checkText(body, "staff_id");
-    const std::optional<QString> staffName = staffId ? checkStaffName(m_server, org, *staffId) : std::nullopt;
+    const std::optional<QString> staffId = workerCheckText(body, "staff_id");
+    const std::optional<QString> staffName = staffId ? workerCheckStaffName(m_server, org, *staffId) : std::nullopt;
     if (!staffName)
         careRefuseField("staff_id", QStringLiteral("No staff member \"%1\" in this organisation.").arg(staffId.value_or(QString())));
-    checkOneOf(body, "check_type", kLicenceCheckTypes, true);
-    checkOneOf(body, "outcome", kLicenceOutcomes, true);
+    workerCheckOneOf(body, "check_type", kLicenceCheckTypes, true);
+    workerCheckOneOf(body, "outcome", kLicenceOutcomes, true);
     std::optional<QString> requestId;
     if (const auto it = body.find("request_id"); it != body.end()) {
         if (!it->is_null()) {
@@ -559,19 +559,19 @@ HttpResponse WorkerCheckRoutes::recordLicenceCheck(const RotaCall &call)
         std::optional<RotaJson> request;
         if (requestId) {
             request = RecordStore(db, drivingLicenceRequestKind()).get(org, *requestId);
-            if (!request || checkText(*request, "staff_id") != staffId)
+            if (!request || workerCheckText(*request, "staff_id") != staffId)
                 careRefuseField("request_id", QStringLiteral("No check code request \"%1\" for this staff member.").arg(*requestId));
-            if (!requestIsOpen(*request))
+            if (!licenceRequestIsOpen(*request))
                 throw RotaRefusal(409, QStringLiteral("That check code request is no longer open."));
-            const std::optional<QDate> expires = checkDate(*request, "code_expires_on");
-            const std::optional<QDate> checkedOn = checkDate(body, "checked_on");
+            const std::optional<QDate> expires = workerCheckDate(*request, "code_expires_on");
+            const std::optional<QDate> checkedOn = workerCheckDate(body, "checked_on");
             if (expires && checkedOn)
                 values["code_expired_when_checked"] = *expires < *checkedOn;
         }
-        record = checkCreate(m_server, drivingLicenceCheckKind(), call.caller, body, values);
+        record = workerCheckCreate(m_server, drivingLicenceCheckKind(), call.caller, body, values);
         if (requestId)
             RecordStore(db, drivingLicenceRequestKind())
-                .set(org, *requestId, RotaJson{{"status", "fulfilled"}, {"fulfilled_by_check_id", idOf(record).toStdString()}});
+                .set(org, *requestId, RotaJson{{"status", "fulfilled"}, {"fulfilled_by_check_id", rtwIdOf(record).toStdString()}});
     });
     return HttpResponse::json(201, record);
 }
@@ -579,10 +579,10 @@ HttpResponse WorkerCheckRoutes::recordLicenceCheck(const RotaCall &call)
 HttpResponse WorkerCheckRoutes::withdrawLicenceCheck(const RotaCall &call)
 {
     const RecordKind &kind = drivingLicenceCheckKind();
-    checkFind(m_server, kind, call.caller.orgUid, call.param("checkId"));
-    const QString reason = *checkReason(jsonObjectBody(call.request), true);
-    const RotaJson record = checkChange(m_server, kind, call.caller.orgUid, call.param("checkId"), [&](const RotaJson &check) {
-        if (isSet(check, "withdrawn_at"))
+    workerCheckFind(m_server, kind, call.caller.orgUid, call.param("checkId"));
+    const QString reason = *workerCheckReason(jsonObjectBody(call.request), true);
+    const RotaJson record = workerCheckChange(m_server, kind, call.caller.orgUid, call.param("checkId"), [&](const RotaJson &check) {
+        if (rtwIsSet(check, "withdrawn_at"))
             throw RotaRefusal(409, QStringLiteral("This check has already been withdrawn."));
         return RotaJson{{"withdrawn_at", rotaNowText().toStdString()}, {"withdrawn_reason", reason.toStdString()}};
     });
@@ -594,10 +594,10 @@ HttpResponse WorkerCheckRoutes::listLicenceRequests(const RotaCall &call)
     const RecordKind &kind = drivingLicenceRequestKind();
     const RotaJson rows =
         RecordStore(m_server.store().database(), kind).list(call.caller.orgUid, RecordQuery::fromRequest(kind, call.request));
-    const QDate today = checkTodayUk();
+    const QDate today = workerCheckTodayUk();
     RotaJson out = RotaJson::array();
     for (const RotaJson &row : rows)
-        out.push_back(requestOut(row, today));
+        out.push_back(licenceRequestOut(row, today));
     return HttpResponse::json(200, out);
 }
 
@@ -605,13 +605,13 @@ HttpResponse WorkerCheckRoutes::requestLicenceCode(const RotaCall &call)
 {
     const RotaJson body = jsonObjectBody(call.request);
     const QString &org = call.caller.orgUid;
-    const std::optional<QString> staffId = checkText(body, "staff_id");
-    const std::optional<QString> staffName = staffId ? checkStaffName(m_server, org, *staffId) : std::nullopt;
+    const std::optional<QString> staffId = workerCheckText(body, "staff_id");
+    const std::optional<QString> staffName = staffId ? workerCheckStaffName(m_server, org, *staffId) : std::nullopt;
     if (!staffName)
         careRefuseField("staff_id", QStringLiteral("No staff member \"%1\" in this organisation.").arg(staffId.value_or(QString())));
     RotaJson record;
     m_server.store().database().transaction([&] {
-        record = checkCreate(m_server, drivingLicenceRequestKind(), call.caller, body,
+        record = workerCheckCreate(m_server, drivingLicenceRequestKind(), call.caller, body,
                              RotaJson{{"staff_name", staffName->toStdString()},
                                       {"requested_at", rotaNowText().toStdString()},
                                       {"status", "requested"},
@@ -620,7 +620,7 @@ HttpResponse WorkerCheckRoutes::requestLicenceCode(const RotaCall &call)
             .recordUnsent(org, OutboxEntry{*staffId, *staffName, QStringLiteral("app"), QStringLiteral("driving_licence_code_request"),
                                            QStringLiteral("Not sent: this server has no staff app to notify."), call.caller.staffId});
     });
-    RotaJson out = requestOut(record, checkTodayUk());
+    RotaJson out = licenceRequestOut(record, workerCheckTodayUk());
     out["driver_notified"] = false;
     return HttpResponse::json(201, out);
 }
@@ -628,12 +628,12 @@ HttpResponse WorkerCheckRoutes::requestLicenceCode(const RotaCall &call)
 HttpResponse WorkerCheckRoutes::cancelLicenceRequest(const RotaCall &call)
 {
     const RecordKind &kind = drivingLicenceRequestKind();
-    const RotaJson record = checkChange(m_server, kind, call.caller.orgUid, call.param("requestId"), [](const RotaJson &request) {
-        if (!requestIsOpen(request))
+    const RotaJson record = workerCheckChange(m_server, kind, call.caller.orgUid, call.param("requestId"), [](const RotaJson &request) {
+        if (!licenceRequestIsOpen(request))
             throw RotaRefusal(409, QStringLiteral("Only an open request can be cancelled."));
         return RotaJson{{"status", "cancelled"}};
     });
-    return HttpResponse::json(200, requestOut(record, checkTodayUk()));
+    return HttpResponse::json(200, licenceRequestOut(record, workerCheckTodayUk()));
 }
 
 } // namespace backend::rota

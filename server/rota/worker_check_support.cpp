@@ -11,7 +11,7 @@
 
 namespace backend::rota {
 
-std::optional<QString> checkText(const RotaJson &record, const char *key)
+std::optional<QString> workerCheckText(const RotaJson &record, const char *key)
 {
     const auto it = record.find(key);
     if (it == record.end() || !it->is_string())
@@ -19,21 +19,21 @@ std::optional<QString> checkText(const RotaJson &record, const char *key)
     return QString::fromStdString(it->get<std::string>());
 }
 
-std::optional<QDate> checkDate(const RotaJson &record, const char *key)
+std::optional<QDate> workerCheckDate(const RotaJson &record, const char *key)
 {
-    const std::optional<QString> text = checkText(record, key);
+    const std::optional<QString> text = workerCheckText(record, key);
     if (!text)
         return std::nullopt;
     const QDate date = QDate::fromString(text->left(10), Qt::ISODate);
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
-RotaJson checkDateJson(const std::optional<QDate> &date)
+RotaJson workerCheckDateJson(const std::optional<QDate> &date)
 {
     return date ? RotaJson(date->toString(Qt::ISODate).toStdString()) : RotaJson();
 }
 
-void checkOneOf(const RotaJson &body, const char *key, const QStringList &allowed, bool required)
+void workerCheckOneOf(const RotaJson &body, const char *key, const QStringList &allowed, bool required)
 {
     const auto it = body.find(key);
     if (it == body.end() || it->is_null()) {
@@ -45,7 +45,7 @@ void checkOneOf(const RotaJson &body, const char *key, const QStringList &allowe
         careRefuseField(key, QStringLiteral("\"%1\" must be one of: %2.").arg(QLatin1String(key), allowed.join(QStringLiteral(", "))));
 }
 
-std::optional<QString> checkReason(const RotaJson &body, bool required, qsizetype maxLength)
+std::optional<QString> workerCheckReason(const RotaJson &body, bool required, qsizetype maxLength)
 {
     const auto it = body.find("reason");
     QString reason;
@@ -64,7 +64,7 @@ std::optional<QString> checkReason(const RotaJson &body, bool required, qsizetyp
     return reason;
 }
 
-std::optional<QString> checkStaffName(RotaServer &server, const QString &orgUid, const QString &staffId)
+std::optional<QString> workerCheckStaffName(RotaServer &server, const QString &orgUid, const QString &staffId)
 {
     const std::optional<RotaJson> staff = PeopleStore(server.store().database()).staff(orgUid, staffId);
     if (!staff)
@@ -72,7 +72,7 @@ std::optional<QString> checkStaffName(RotaServer &server, const QString &orgUid,
     return QString::fromStdString(staff->value("full_name", std::string()));
 }
 
-RotaJson checkCreate(RotaServer &server, const RecordKind &kind, const StaffCaller &caller, const RotaJson &body,
+RotaJson workerCheckCreate(RotaServer &server, const RecordKind &kind, const StaffCaller &caller, const RotaJson &body,
                      const RotaJson &serverValues)
 {
     SqlDatabase &db = server.store().database();
@@ -88,7 +88,7 @@ RotaJson checkCreate(RotaServer &server, const RecordKind &kind, const StaffCall
     return record;
 }
 
-RotaJson checkChange(RotaServer &server, const RecordKind &kind, const QString &orgUid, const QString &id,
+RotaJson workerCheckChange(RotaServer &server, const RecordKind &kind, const QString &orgUid, const QString &id,
                      const std::function<RotaJson(const RotaJson &record)> &change)
 {
     SqlDatabase &db = server.store().database();
@@ -107,7 +107,7 @@ RotaJson checkChange(RotaServer &server, const RecordKind &kind, const QString &
     return out;
 }
 
-RotaJson checkFind(RotaServer &server, const RecordKind &kind, const QString &orgUid, const QString &id)
+RotaJson workerCheckFind(RotaServer &server, const RecordKind &kind, const QString &orgUid, const QString &id)
 {
     std::optional<RotaJson> record = RecordStore(server.store().database(), kind).get(orgUid, id);
     if (!record)
@@ -115,7 +115,7 @@ RotaJson checkFind(RotaServer &server, const RecordKind &kind, const QString &or
     return *record;
 }
 
-void checkRequireSensitiveHr(RotaServer &server, const StaffCaller &caller)
+void workerCheckRequireSensitiveHr(RotaServer &server, const StaffCaller &caller)
 {
     const std::optional<OfficeStaffRow> account = server.store().staffById(caller.orgUid, caller.staffId);
     if (!account || !account->canViewSensitiveHr)
@@ -123,7 +123,7 @@ void checkRequireSensitiveHr(RotaServer &server, const StaffCaller &caller)
                                               "An admin can give it that access."));
 }
 
-QDate checkTodayUk()
+QDate workerCheckTodayUk()
 {
     return QDate::fromString(rotaTodayUk(), Qt::ISODate);
 }

@@ -20,42 +20,42 @@ struct RecordKind;
 struct StaffCaller;
 
 /// The member as a text; none when absent, null or not a text.
-std::optional<QString> checkText(const RotaJson &record, const char *key);
+std::optional<QString> workerCheckText(const RotaJson &record, const char *key);
 /// The member as a "yyyy-MM-dd" date; none when absent, null or unreadable.
-std::optional<QDate> checkDate(const RotaJson &record, const char *key);
+std::optional<QDate> workerCheckDate(const RotaJson &record, const char *key);
 /// "yyyy-MM-dd", or null for none.
-RotaJson checkDateJson(const std::optional<QDate> &date);
+RotaJson workerCheckDateJson(const std::optional<QDate> &date);
 
 /// 422 naming `key` when the body holds a value for it (a text) that is not one of `allowed`; a missing
 /// or null value passes unless `required`.
-void checkOneOf(const RotaJson &body, const char *key, const QStringList &allowed, bool required = false);
+void workerCheckOneOf(const RotaJson &body, const char *key, const QStringList &allowed, bool required = false);
 
 /// The body's "reason": 422 naming it when it is missing, not a text or blank and `required`; trimmed.
 /// Without `required` an absent, null or blank reason gives none.
-std::optional<QString> checkReason(const RotaJson &body, bool required, qsizetype maxLength = 2000);
+std::optional<QString> workerCheckReason(const RotaJson &body, bool required, qsizetype maxLength = 2000);
 
 /// The staff member's full name, or none when they are not the organisation's.
-std::optional<QString> checkStaffName(RotaServer &server, const QString &orgUid, const QString &staffId);
+std::optional<QString> workerCheckStaffName(RotaServer &server, const QString &orgUid, const QString &staffId);
 
 /// Creates the record from `body` and writes `serverValues` (values of the kind's Server fields) over it
 /// in one transaction; gives the record as stored.
-RotaJson checkCreate(RotaServer &server, const RecordKind &kind, const StaffCaller &caller, const RotaJson &body,
+RotaJson workerCheckCreate(RotaServer &server, const RecordKind &kind, const StaffCaller &caller, const RotaJson &body,
                      const RotaJson &serverValues);
 
 /// Reads the organisation's record (404 with the kind's text when missing), asks `change` for the values
 /// to write (it may refuse, say 409 for a second withdrawal) and writes them, all in one transaction, so
 /// two requests never both pass the same guard; gives the record after the write.
-RotaJson checkChange(RotaServer &server, const RecordKind &kind, const QString &orgUid, const QString &id,
+RotaJson workerCheckChange(RotaServer &server, const RecordKind &kind, const QString &orgUid, const QString &id,
                      const std::function<RotaJson(const RotaJson &record)> &change);
 
 /// The stored record of the organisation, or 404 with the kind's text.
-RotaJson checkFind(RotaServer &server, const RecordKind &kind, const QString &orgUid, const QString &id);
+RotaJson workerCheckFind(RotaServer &server, const RecordKind &kind, const QString &orgUid, const QString &id);
 
 /// Refuses with 403 {"detail": "SENSITIVE_HR_NOT_PERMITTED: ..."} unless the caller's account may see
 /// sensitive HR records (the admin gate has run before).
-void checkRequireSensitiveHr(RotaServer &server, const StaffCaller &caller);
+void workerCheckRequireSensitiveHr(RotaServer &server, const StaffCaller &caller);
 
 /// Today on the UK calendar.
-QDate checkTodayUk();
+QDate workerCheckTodayUk();
 
 } // namespace backend::rota

@@ -22,10 +22,10 @@ namespace {
 
 using LiabilityJson = nlohmann::ordered_json;
 
-const QString kLiability = u"/admin/extended-liability"_s;
-const QString kAdjustments = u"/admin/workplace-adjustments"_s;
-const QString kConstraints = u"/admin/adjustment-constraints"_s;
-const QString kBreaches = u"/admin/adjustment-breaches"_s;
+const QString kLiabilityPath = u"/admin/extended-liability"_s;
+const QString kLiabilityAdjustmentsPath = u"/admin/workplace-adjustments"_s;
+const QString kLiabilityConstraintsPath = u"/admin/adjustment-constraints"_s;
+const QString kLiabilityBreachesPath = u"/admin/adjustment-breaches"_s;
 
 const LiabilityJson &liabilityObject(const LiabilityJson &answer, const char16_t *what)
 {
@@ -118,13 +118,13 @@ AdjustmentBreach RotaApiLiability::breachBack(const Json &answer) const
 
 QCoro::Task<ExtendedLiabilitySummary> RotaApiLiability::getExtendedLiabilitySummary()
 {
-    const Json answer = co_await client().get(kLiability + u"/summary"_s);
+    const Json answer = co_await client().get(kLiabilityPath + u"/summary"_s);
     co_return ExtendedLiabilitySummary::fromJson(liabilityObject(answer, u"the extended liability summary"));
 }
 
 QCoro::Task<QList<ExtendedLiabilityArrangement>> RotaApiLiability::listExtendedLiabilityArrangements(bool includeEnded)
 {
-    const Json answer = co_await client().get(kLiability + u"?include_ended="_s + (includeEnded ? u"true"_s : u"false"_s));
+    const Json answer = co_await client().get(kLiabilityPath + u"?include_ended="_s + (includeEnded ? u"true"_s : u"false"_s));
     if (!answer.is_array())
         throw RecordTypeError(QString(), u"the arrangements must be an array"_s);
     QList<ExtendedLiabilityArrangement> out;
@@ -135,7 +135,7 @@ QCoro::Task<QList<ExtendedLiabilityArrangement>> RotaApiLiability::listExtendedL
 
 QCoro::Task<ExtendedLiabilityArrangementDetail> RotaApiLiability::getExtendedLiabilityArrangement(QString arrangementId)
 {
-    const Json answer = co_await client().get(kLiability + u'/' + rotaapi::pathSegment(arrangementId) + u"?include_withdrawn=false"_s);
+    const Json answer = co_await client().get(kLiabilityPath + u'/' + rotaapi::pathSegment(arrangementId) + u"?include_withdrawn=false"_s);
     co_return ExtendedLiabilityArrangementDetail::fromJson(liabilityObject(answer, u"an arrangement"));
 }
 
@@ -143,7 +143,7 @@ QCoro::Task<ExtendedLiabilityArrangement> RotaApiLiability::createExtendedLiabil
     QString counterpartyName, QString counterpartyRole, QString createdByName, QString description, std::optional<QDate> startedOn)
 {
     Json body = liabilityArrangementBody(counterpartyName, counterpartyRole, createdByName, description, startedOn);
-    const Json answer = co_await client().post(kLiability, std::move(body));
+    const Json answer = co_await client().post(kLiabilityPath, std::move(body));
     co_return ExtendedLiabilityArrangement::fromJson(liabilityObject(answer, u"an arrangement"));
 }
 
@@ -151,7 +151,7 @@ QCoro::Task<ExtendedLiabilityArrangement> RotaApiLiability::closeExtendedLiabili
 {
     Json body = Json::object();
     body["ended_on"] = rotaapi::formatDate(endedOn).toStdString();
-    const Json answer = co_await client().post(kLiability + u'/' + rotaapi::pathSegment(arrangementId) + u"/close"_s, std::move(body));
+    const Json answer = co_await client().post(kLiabilityPath + u'/' + rotaapi::pathSegment(arrangementId) + u"/close"_s, std::move(body));
     co_return ExtendedLiabilityArrangement::fromJson(liabilityObject(answer, u"an arrangement"));
 }
 
@@ -160,7 +160,7 @@ RotaApiLiability::recordExtendedLiabilityRequirement(ExtendedLiabilityRequiremen
 {
     Json body = liabilityRequirementBody(input);
     const Json answer =
-        co_await client().post(kLiability + u'/' + rotaapi::pathSegment(input.arrangementId) + u"/requirements"_s, std::move(body));
+        co_await client().post(kLiabilityPath + u'/' + rotaapi::pathSegment(input.arrangementId) + u"/requirements"_s, std::move(body));
     co_return ExtendedLiabilityRequirementRecord::fromJson(liabilityObject(answer, u"a requirement"));
 }
 
@@ -169,7 +169,7 @@ QCoro::Task<ExtendedLiabilityRequirementRecord> RotaApiLiability::withdrawExtend
 {
     Json body = liabilityReason(reason);
     const Json answer = co_await client().post(
-        kLiability + u"/requirements/"_s + rotaapi::pathSegment(requirementId) + u"/withdraw"_s, std::move(body));
+        kLiabilityPath + u"/requirements/"_s + rotaapi::pathSegment(requirementId) + u"/withdraw"_s, std::move(body));
     co_return ExtendedLiabilityRequirementRecord::fromJson(liabilityObject(answer, u"a requirement"));
 }
 
@@ -178,7 +178,7 @@ RotaApiLiability::recordExtendedLiabilityScopeAnswer(ExtendedLiabilityScopeAnswe
 {
     Json body = liabilityScopeBody(input);
     const Json answer =
-        co_await client().post(kLiability + u'/' + rotaapi::pathSegment(input.arrangementId) + u"/scope-answer"_s, std::move(body));
+        co_await client().post(kLiabilityPath + u'/' + rotaapi::pathSegment(input.arrangementId) + u"/scope-answer"_s, std::move(body));
     co_return ExtendedLiabilityArrangementDetail::fromJson(liabilityObject(answer, u"an arrangement"));
 }
 
@@ -187,13 +187,13 @@ QCoro::Task<ExtendedLiabilityScopeAnswerRecord> RotaApiLiability::withdrawExtend
 {
     Json body = liabilityReason(reason);
     const Json answer = co_await client().post(
-        kLiability + u"/scope-answers/"_s + rotaapi::pathSegment(answerId) + u"/withdraw"_s, std::move(body));
+        kLiabilityPath + u"/scope-answers/"_s + rotaapi::pathSegment(answerId) + u"/withdraw"_s, std::move(body));
     co_return ExtendedLiabilityScopeAnswerRecord::fromJson(liabilityObject(answer, u"a scope answer"));
 }
 
 QCoro::Task<QList<WorkplaceAdjustment>> RotaApiLiability::getWorkplaceAdjustments()
 {
-    const Json answer = co_await client().get(kAdjustments);
+    const Json answer = co_await client().get(kLiabilityAdjustmentsPath);
     QList<WorkplaceAdjustment> out;
     for (const Json &element : rotaapi::asJsonArray(answer, u"workplace adjustments"_s))
         out << adjustmentBack(element);
@@ -202,7 +202,7 @@ QCoro::Task<QList<WorkplaceAdjustment>> RotaApiLiability::getWorkplaceAdjustment
 
 QCoro::Task<WorkplaceAdjustment> RotaApiLiability::getWorkplaceAdjustment(QString adjustmentId)
 {
-    const Json answer = co_await client().get(kAdjustments + u'/' + rotaapi::pathSegment(adjustmentId));
+    const Json answer = co_await client().get(kLiabilityAdjustmentsPath + u'/' + rotaapi::pathSegment(adjustmentId));
     co_return adjustmentBack(answer);
 }
 
@@ -210,20 +210,20 @@ QCoro::Task<WorkplaceAdjustment> RotaApiLiability::reviewWorkplaceAdjustment(QSt
 {
     Json body = Json::object();
     body["next_review_due_on"] = rotaapi::formatDate(nextReviewDueOn).toStdString();
-    const Json answer = co_await client().post(kAdjustments + u'/' + rotaapi::pathSegment(adjustmentId) + u"/review"_s, std::move(body));
+    const Json answer = co_await client().post(kLiabilityAdjustmentsPath + u'/' + rotaapi::pathSegment(adjustmentId) + u"/review"_s, std::move(body));
     co_return adjustmentBack(answer);
 }
 
 QCoro::Task<WorkplaceAdjustment> RotaApiLiability::decideWorkplaceAdjustment(QString adjustmentId, QString decision, QString reason)
 {
     Json body = liabilityDecisionBody(decision, reason);
-    const Json answer = co_await client().post(kAdjustments + u'/' + rotaapi::pathSegment(adjustmentId) + u"/decide"_s, std::move(body));
+    const Json answer = co_await client().post(kLiabilityAdjustmentsPath + u'/' + rotaapi::pathSegment(adjustmentId) + u"/decide"_s, std::move(body));
     co_return adjustmentBack(answer);
 }
 
 QCoro::Task<QList<AdjustmentConstraint>> RotaApiLiability::getAdjustmentConstraints()
 {
-    const Json answer = co_await client().get(kConstraints);
+    const Json answer = co_await client().get(kLiabilityConstraintsPath);
     QList<AdjustmentConstraint> out;
     for (const Json &element : rotaapi::asJsonArray(answer, u"adjustment constraints"_s))
         out << constraintBack(element);
@@ -233,13 +233,13 @@ QCoro::Task<QList<AdjustmentConstraint>> RotaApiLiability::getAdjustmentConstrai
 QCoro::Task<AdjustmentConstraint> RotaApiLiability::createAdjustmentConstraint(AdjustmentConstraintDraft draft)
 {
     Json body = draft.toJson();
-    const Json answer = co_await client().post(kConstraints, std::move(body));
+    const Json answer = co_await client().post(kLiabilityConstraintsPath, std::move(body));
     co_return constraintBack(answer);
 }
 
 QCoro::Task<void> RotaApiLiability::endAdjustmentConstraint(QString constraintId)
 {
-    co_await client().deleteResource(kConstraints + u'/' + rotaapi::pathSegment(constraintId));
+    co_await client().deleteResource(kLiabilityConstraintsPath + u'/' + rotaapi::pathSegment(constraintId));
 }
 
 QCoro::Task<QList<AdjustmentBreach>> RotaApiLiability::getAdjustmentBreaches(QDate from, QDate to)
@@ -247,7 +247,7 @@ QCoro::Task<QList<AdjustmentBreach>> RotaApiLiability::getAdjustmentBreaches(QDa
     rotaapi::QueryParams query;
     query.append({u"from_date"_s, rotaapi::formatDate(from)});
     query.append({u"to_date"_s, rotaapi::formatDate(to)});
-    const Json answer = co_await client().get(kBreaches + rotaapi::queryString(query));
+    const Json answer = co_await client().get(kLiabilityBreachesPath + rotaapi::queryString(query));
     QList<AdjustmentBreach> out;
     for (const Json &element : rotaapi::asJsonArray(answer, u"adjustment breaches"_s))
         out << breachBack(element);
@@ -257,6 +257,6 @@ QCoro::Task<QList<AdjustmentBreach>> RotaApiLiability::getAdjustmentBreaches(QDa
 QCoro::Task<AdjustmentBreach> RotaApiLiability::recordAdjustmentBreach(QString breachType, QString constraintId, QString overrideReason)
 {
     Json body = liabilityBreachBody(breachType, constraintId, overrideReason);
-    const Json answer = co_await client().post(kBreaches, std::move(body));
+    const Json answer = co_await client().post(kLiabilityBreachesPath, std::move(body));
     co_return breachBack(answer);
 }

@@ -19,8 +19,8 @@ RotaApiWorkerChecks &RotaApiWorkerChecks::instance()
 
 namespace {
 
-const QString kRightToWork = u"/admin/right-to-work"_s;
-const QString kLicence = u"/admin/driving-licence"_s;
+const QString kWorkerChecksRtwPath = u"/admin/right-to-work"_s;
+const QString kWorkerChecksLicencePath = u"/admin/driving-licence"_s;
 
 // A check or override must name its worker with a text before it is mapped back.
 nlohmann::ordered_json workerChecksRequireStaff(const nlohmann::ordered_json &object)
@@ -58,7 +58,7 @@ QCoro::Task<QList<RightToWorkCheckModel>> RotaApiWorkerChecks::getRightToWorkChe
         query.append({u"current_only"_s, u"true"_s});
     if (includeWithdrawn)
         query.append({u"include_withdrawn"_s, u"true"_s});
-    const Json answer = co_await client().get(kRightToWork + rotaapi::queryString(query));
+    const Json answer = co_await client().get(kWorkerChecksRtwPath + rotaapi::queryString(query));
     QList<RightToWorkCheckModel> out;
     for (const Json &element : rotaapi::asJsonArray(answer, u"right to work"_s))
         out << checkBack(element);
@@ -70,7 +70,7 @@ QCoro::Task<QList<RightToWorkOverrideRecord>> RotaApiWorkerChecks::getRightToWor
     rotaapi::QueryParams query;
     if (employeeId)
         query.append({u"staff_id"_s, core().brokerStaffId(*employeeId)});
-    const Json answer = co_await client().get(kRightToWork + u"/overrides"_s + rotaapi::queryString(query));
+    const Json answer = co_await client().get(kWorkerChecksRtwPath + u"/overrides"_s + rotaapi::queryString(query));
     QList<RightToWorkOverrideRecord> out;
     for (const Json &element : rotaapi::asJsonArray(answer, u"right to work overrides"_s))
         out << overrideBack(element);
@@ -79,7 +79,7 @@ QCoro::Task<QList<RightToWorkOverrideRecord>> RotaApiWorkerChecks::getRightToWor
 
 QCoro::Task<RightToWorkGapsSummary> RotaApiWorkerChecks::getRightToWorkGaps()
 {
-    const Json answer = co_await client().get(kRightToWork + u"/gaps"_s);
+    const Json answer = co_await client().get(kWorkerChecksRtwPath + u"/gaps"_s);
     if (!answer.is_object())
         throw RecordTypeError(QString(), u"the right-to-work gaps must be an object"_s);
     co_return RightToWorkGapsSummary::fromJson(answer);
@@ -95,7 +95,7 @@ QCoro::Task<RightToWorkCheckModel> RotaApiWorkerChecks::recordRightToWorkCheck(R
 {
     Json body = draft.toJson();
     body["staff_id"] = core().brokerStaffId(employeeId).toStdString();
-    const Json answer = co_await client().post(kRightToWork, std::move(body));
+    const Json answer = co_await client().post(kWorkerChecksRtwPath, std::move(body));
     co_return checkBack(answer);
 }
 
@@ -103,7 +103,7 @@ QCoro::Task<RightToWorkCheckModel> RotaApiWorkerChecks::supersedeRightToWorkChec
 {
     Json body = draft.toJson();
     const Json answer =
-        co_await client().post(kRightToWork + u'/' + rotaapi::pathSegment(checkId) + u"/supersede"_s, std::move(body));
+        co_await client().post(kWorkerChecksRtwPath + u'/' + rotaapi::pathSegment(checkId) + u"/supersede"_s, std::move(body));
     co_return checkBack(answer);
 }
 
@@ -111,7 +111,7 @@ QCoro::Task<RightToWorkCheckModel> RotaApiWorkerChecks::withdrawRightToWorkCheck
 {
     Json body = Json::object();
     body["reason"] = reason.toStdString();
-    const Json answer = co_await client().post(kRightToWork + u'/' + rotaapi::pathSegment(checkId) + u"/withdraw"_s, std::move(body));
+    const Json answer = co_await client().post(kWorkerChecksRtwPath + u'/' + rotaapi::pathSegment(checkId) + u"/withdraw"_s, std::move(body));
     co_return checkBack(answer);
 }
 
@@ -127,7 +127,7 @@ QCoro::Task<RightToWorkOverrideRecord> RotaApiWorkerChecks::createRightToWorkOve
     body["effective_from"] = rotaapi::formatDate(effectiveFrom).toStdString();
     if (effectiveTo)
         body["effective_to"] = rotaapi::formatDate(*effectiveTo).toStdString();
-    const Json answer = co_await client().post(kRightToWork + u"/overrides"_s, std::move(body));
+    const Json answer = co_await client().post(kWorkerChecksRtwPath + u"/overrides"_s, std::move(body));
     co_return overrideBack(answer);
 }
 
@@ -135,7 +135,7 @@ QCoro::Task<RightToWorkOverrideRecord> RotaApiWorkerChecks::revokeRightToWorkOve
 {
     Json body = Json::object();
     body["reason"] = reason.toStdString();
-    const Json answer = co_await client().post(kRightToWork + u"/overrides/"_s + rotaapi::pathSegment(overrideId) + u"/revoke"_s, std::move(body));
+    const Json answer = co_await client().post(kWorkerChecksRtwPath + u"/overrides/"_s + rotaapi::pathSegment(overrideId) + u"/revoke"_s, std::move(body));
     co_return overrideBack(answer);
 }
 
@@ -144,7 +144,7 @@ QCoro::Task<QList<DrivingLicenceCheck>> RotaApiWorkerChecks::listDrivingLicenceC
     // Encoded like every query value, so an id can never add a member of its own.
     rotaapi::QueryParams query;
     query.append({u"staff_id"_s, staffId});
-    const Json answer = co_await client().get(kLicence + u"/checks"_s + rotaapi::queryString(query));
+    const Json answer = co_await client().get(kWorkerChecksLicencePath + u"/checks"_s + rotaapi::queryString(query));
     QList<DrivingLicenceCheck> out;
     for (const Json &element : rotaapi::asJsonArray(answer, u"driving licence checks"_s)) {
         if (!element.is_object())
@@ -158,7 +158,7 @@ QCoro::Task<QList<DrivingLicenceCodeRequest>> RotaApiWorkerChecks::listDrivingLi
 {
     rotaapi::QueryParams query;
     query.append({u"staff_id"_s, staffId});
-    const Json answer = co_await client().get(kLicence + u"/requests"_s + rotaapi::queryString(query));
+    const Json answer = co_await client().get(kWorkerChecksLicencePath + u"/requests"_s + rotaapi::queryString(query));
     QList<DrivingLicenceCodeRequest> out;
     for (const Json &element : rotaapi::asJsonArray(answer, u"driving licence requests"_s)) {
         if (!element.is_object())
@@ -206,7 +206,7 @@ nlohmann::ordered_json licenceCheckBody(const DrivingLicenceCheckInput &check)
 QCoro::Task<DrivingLicenceCheck> RotaApiWorkerChecks::recordDrivingLicenceCheck(DrivingLicenceCheckInput check)
 {
     Json body = licenceCheckBody(check);
-    const Json answer = co_await client().post(kLicence + u"/checks"_s, std::move(body));
+    const Json answer = co_await client().post(kWorkerChecksLicencePath + u"/checks"_s, std::move(body));
     co_return DrivingLicenceCheck::fromJson(rotaapi::asJsonObject(answer, u"driving licence check"_s));
 }
 
@@ -214,7 +214,7 @@ QCoro::Task<DrivingLicenceCheck> RotaApiWorkerChecks::withdrawDrivingLicenceChec
 {
     Json body = Json::object();
     body["reason"] = reason.toStdString();
-    const Json answer = co_await client().post(kLicence + u"/checks/"_s + rotaapi::pathSegment(checkId) + u"/withdraw"_s, std::move(body));
+    const Json answer = co_await client().post(kWorkerChecksLicencePath + u"/checks/"_s + rotaapi::pathSegment(checkId) + u"/withdraw"_s, std::move(body));
     co_return DrivingLicenceCheck::fromJson(rotaapi::asJsonObject(answer, u"driving licence check"_s));
 }
 
@@ -224,13 +224,13 @@ QCoro::Task<DrivingLicenceCodeRequest> RotaApiWorkerChecks::requestDrivingLicenc
     body["staff_id"] = staffId.toStdString();
     if (!note.isEmpty())
         body["note"] = note.toStdString();
-    const Json answer = co_await client().post(kLicence + u"/requests"_s, std::move(body));
+    const Json answer = co_await client().post(kWorkerChecksLicencePath + u"/requests"_s, std::move(body));
     co_return DrivingLicenceCodeRequest::fromJson(rotaapi::asJsonObject(answer, u"driving licence request"_s));
 }
 
 QCoro::Task<DrivingLicenceCodeRequest> RotaApiWorkerChecks::cancelDrivingLicenceCodeRequest(QString requestId)
 {
     const Json answer =
-        co_await client().post(kLicence + u"/requests/"_s + rotaapi::pathSegment(requestId) + u"/cancel"_s);
+        co_await client().post(kWorkerChecksLicencePath + u"/requests/"_s + rotaapi::pathSegment(requestId) + u"/cancel"_s);
     co_return DrivingLicenceCodeRequest::fromJson(rotaapi::asJsonObject(answer, u"driving licence request"_s));
 }

@@ -31,9 +31,9 @@ RotaApiWorkforce &RotaApiWorkforce::instance()
 
 namespace {
 
-const QString kAscWds = u"/admin/asc-wds"_s;
-const QString kSponsorships = u"/admin/sponsorships"_s;
-const QString kSponsorEvents = u"/admin/sponsor-events"_s;
+const QString kWorkforceAscWdsPath = u"/admin/asc-wds"_s;
+const QString kWorkforceSponsorshipsPath = u"/admin/sponsorships"_s;
+const QString kWorkforceEventsPath = u"/admin/sponsor-events"_s;
 
 nlohmann::ordered_json workforceReasonBody(const QString &reason)
 {
@@ -74,7 +74,7 @@ SponsorEventModel RotaApiWorkforce::eventBack(const Json &answer) const
 
 QCoro::Task<QList<AscWdsExport>> RotaApiWorkforce::getAscWdsExports()
 {
-    const Json answer = co_await client().get(kAscWds + u"/exports"_s);
+    const Json answer = co_await client().get(kWorkforceAscWdsPath + u"/exports"_s);
     QList<AscWdsExport> out;
     for (const Json &element : rotaapi::asJsonArray(answer, u"asc-wds/exports"_s)) {
         if (!element.is_object())
@@ -86,7 +86,7 @@ QCoro::Task<QList<AscWdsExport>> RotaApiWorkforce::getAscWdsExports()
 
 QCoro::Task<AscWdsCompleteness> RotaApiWorkforce::getAscWdsCompleteness()
 {
-    const Json answer = co_await client().get(kAscWds + u"/completeness"_s);
+    const Json answer = co_await client().get(kWorkforceAscWdsPath + u"/completeness"_s);
     if (!answer.is_object())
         throw RecordTypeError(QString(), u"the ASC-WDS completeness must be an object"_s);
     co_return AscWdsCompleteness::fromJson(answer);
@@ -95,7 +95,7 @@ QCoro::Task<AscWdsCompleteness> RotaApiWorkforce::getAscWdsCompleteness()
 QCoro::Task<AscWdsExport> RotaApiWorkforce::createAscWdsExport(QString localEstablishmentId, QString periodLabel, QString status)
 {
     Json body = workforceExportBody(localEstablishmentId, periodLabel, status);
-    const Json answer = co_await client().post(kAscWds + u"/export"_s, std::move(body));
+    const Json answer = co_await client().post(kWorkforceAscWdsPath + u"/export"_s, std::move(body));
     if (!answer.is_object())
         throw RecordTypeError(QString(), u"an ASC-WDS export must be an object"_s);
     co_return AscWdsExport::fromJson(answer);
@@ -103,7 +103,7 @@ QCoro::Task<AscWdsExport> RotaApiWorkforce::createAscWdsExport(QString localEsta
 
 QCoro::Task<QByteArray> RotaApiWorkforce::downloadAscWdsExport(QString exportId, AscWdsExportFile file)
 {
-    co_return co_await client().getBytes(kAscWds + u"/exports/"_s + rotaapi::pathSegment(exportId) + u"/download?file="_s
+    co_return co_await client().getBytes(kWorkforceAscWdsPath + u"/exports/"_s + rotaapi::pathSegment(exportId) + u"/download?file="_s
                                          + ascWdsExportFileWire(file));
 }
 
@@ -111,7 +111,7 @@ QCoro::Task<AscWdsReference> RotaApiWorkforce::ascWdsReference()
 {
     if (m_reference)
         co_return *m_reference;
-    const Json answer = co_await client().get(kAscWds + u"/reference"_s);
+    const Json answer = co_await client().get(kWorkforceAscWdsPath + u"/reference"_s);
     if (!answer.is_object())
         throw RecordTypeError(QString(), u"the ASC-WDS reference must be an object"_s);
     AscWdsReference reference = AscWdsReference::fromJson(answer);
@@ -121,7 +121,7 @@ QCoro::Task<AscWdsReference> RotaApiWorkforce::ascWdsReference()
 
 QCoro::Task<QList<SponsorshipModel>> RotaApiWorkforce::getSponsorships()
 {
-    const Json answer = co_await client().get(kSponsorships);
+    const Json answer = co_await client().get(kWorkforceSponsorshipsPath);
     QList<SponsorshipModel> out;
     for (const Json &element : rotaapi::asJsonArray(answer, u"sponsorships"_s))
         out << sponsorshipBack(element);
@@ -132,21 +132,21 @@ QCoro::Task<SponsorshipModel> RotaApiWorkforce::createSponsorship(SponsorshipDra
 {
     Json body = draft.toJson();
     body["staff_id"] = core().brokerStaffId(employeeId).toStdString();
-    const Json answer = co_await client().post(kSponsorships, std::move(body));
+    const Json answer = co_await client().post(kWorkforceSponsorshipsPath, std::move(body));
     co_return sponsorshipBack(answer);
 }
 
 QCoro::Task<SponsorshipModel> RotaApiWorkforce::updateSponsorship(SponsorshipDraft draft, QString sponsorshipId)
 {
     Json body = draft.toJson();
-    const Json answer = co_await client().patch(kSponsorships + u'/' + rotaapi::pathSegment(sponsorshipId), std::move(body));
+    const Json answer = co_await client().patch(kWorkforceSponsorshipsPath + u'/' + rotaapi::pathSegment(sponsorshipId), std::move(body));
     co_return sponsorshipBack(answer);
 }
 
 QCoro::Task<SalaryEvidenceReport> RotaApiWorkforce::getSponsorshipSalaryEvidence(QString sponsorshipId)
 {
     const Json answer =
-        co_await client().get(kSponsorships + u'/' + rotaapi::pathSegment(sponsorshipId) + u"/salary-evidence"_s);
+        co_await client().get(kWorkforceSponsorshipsPath + u'/' + rotaapi::pathSegment(sponsorshipId) + u"/salary-evidence"_s);
     if (!answer.is_object())
         throw RecordTypeError(QString(), u"the salary evidence must be an object"_s);
     co_return SalaryEvidenceReport::fromJson(answer);
@@ -154,7 +154,7 @@ QCoro::Task<SalaryEvidenceReport> RotaApiWorkforce::getSponsorshipSalaryEvidence
 
 QCoro::Task<AppendixDReport> RotaApiWorkforce::getSponsorshipAppendixD(QString sponsorshipId)
 {
-    const Json answer = co_await client().get(kSponsorships + u'/' + rotaapi::pathSegment(sponsorshipId) + u"/appendix-d"_s);
+    const Json answer = co_await client().get(kWorkforceSponsorshipsPath + u'/' + rotaapi::pathSegment(sponsorshipId) + u"/appendix-d"_s);
     if (!answer.is_object())
         throw RecordTypeError(QString(), u"the Appendix D report must be an object"_s);
     co_return AppendixDReport::fromJson(answer);
@@ -162,7 +162,7 @@ QCoro::Task<AppendixDReport> RotaApiWorkforce::getSponsorshipAppendixD(QString s
 
 QCoro::Task<SponsorSelfCheckReport> RotaApiWorkforce::getSponsorSelfCheck()
 {
-    const Json answer = co_await client().get(kSponsorships + u"/mock-audit"_s);
+    const Json answer = co_await client().get(kWorkforceSponsorshipsPath + u"/mock-audit"_s);
     if (!answer.is_object())
         throw RecordTypeError(QString(), u"the self-check must be an object"_s);
     const SponsorSelfCheckReport report = SponsorSelfCheckReport::fromJson(answer);
@@ -178,7 +178,7 @@ QCoro::Task<SponsorSelfCheckReport> RotaApiWorkforce::getSponsorSelfCheck()
 
 QCoro::Task<QList<SponsorEventModel>> RotaApiWorkforce::getSponsorEvents()
 {
-    const Json answer = co_await client().get(kSponsorEvents);
+    const Json answer = co_await client().get(kWorkforceEventsPath);
     QList<SponsorEventModel> out;
     for (const Json &element : rotaapi::asJsonArray(answer, u"sponsor events"_s))
         out << eventBack(element);
@@ -188,7 +188,7 @@ QCoro::Task<QList<SponsorEventModel>> RotaApiWorkforce::getSponsorEvents()
 QCoro::Task<SponsorEventModel> RotaApiWorkforce::dismissSponsorEvent(QString eventId, QString reason)
 {
     Json body = workforceReasonBody(reason);
-    const Json answer = co_await client().post(kSponsorEvents + u'/' + rotaapi::pathSegment(eventId) + u"/dismiss"_s, std::move(body));
+    const Json answer = co_await client().post(kWorkforceEventsPath + u'/' + rotaapi::pathSegment(eventId) + u"/dismiss"_s, std::move(body));
     co_return eventBack(answer);
 }
 
@@ -197,6 +197,6 @@ QCoro::Task<SponsorEventModel> RotaApiWorkforce::markSponsorEventReported(QStrin
     Json body = Json::object();
     if (smsReference)
         body["sms_reference"] = smsReference->toStdString();
-    const Json answer = co_await client().post(kSponsorEvents + u'/' + rotaapi::pathSegment(eventId) + u"/reported"_s, std::move(body));
+    const Json answer = co_await client().post(kWorkforceEventsPath + u'/' + rotaapi::pathSegment(eventId) + u"/reported"_s, std::move(body));
     co_return eventBack(answer);
 }

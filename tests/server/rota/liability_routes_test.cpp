@@ -15,13 +15,13 @@ namespace {
 using rotatest::Json;
 using rotatest::Reply;
 
-std::string loc(const Reply &r)
+std::string liabilityLoc(const Reply &r)
 {
     return r.json.contains("detail") && r.json["detail"].is_array() ? r.json["detail"][0]["loc"][1].get<std::string>()
                                                                       : std::string();
 }
 
-std::string ukDay(int offset)
+std::string liabilityDay(int offset)
 {
     return QDate::fromString(backend::rota::rotaTodayUk(), Qt::ISODate).addDays(offset).toString(Qt::ISODate).toStdString();
 }
@@ -76,9 +76,9 @@ TEST_F(LiabilityRoutesTest, AnArrangementsStatusFollowsItsRecords)
     ASSERT_EQ(requirement(id, "written_statement").status, 201);
     ASSERT_EQ(requirement(id, "substitution_controls").status, 201);
     // Refusals name their key: a method outside the table, periodic re-verification without hours.
-    EXPECT_EQ(loc(requirement(id, "identity_verification", "retina")), "identity_verification_method");
-    EXPECT_EQ(loc(requirement(id, "identity_verification", "periodic_reverification", 0)), "reverification_interval_hours");
-    EXPECT_EQ(loc(requirement(id, "paperwork")), "requirement");
+    EXPECT_EQ(liabilityLoc(requirement(id, "identity_verification", "retina")), "identity_verification_method");
+    EXPECT_EQ(liabilityLoc(requirement(id, "identity_verification", "periodic_reverification", 0)), "reverification_interval_hours");
+    EXPECT_EQ(liabilityLoc(requirement(id, "paperwork")), "requirement");
     const Reply idv = requirement(id, "identity_verification", "periodic_reverification", 12);
     ASSERT_EQ(idv.status, 201) << idv.body.toStdString();
     const ExtendedLiabilityRequirementRecord record = ExtendedLiabilityRequirementRecord::fromJson(idv.json);
@@ -88,7 +88,7 @@ TEST_F(LiabilityRoutesTest, AnArrangementsStatusFollowsItsRecords)
 
     // Withdrawing a requirement (with a reason, once) makes the set incomplete again.
     const QString withdraw = QStringLiteral("/admin/extended-liability/requirements/") + seg(idv.json["id"]) + QStringLiteral("/withdraw");
-    EXPECT_EQ(loc(call("POST", withdraw, Json{{"reason", ""}})), "reason");
+    EXPECT_EQ(liabilityLoc(call("POST", withdraw, Json{{"reason", ""}})), "reason");
     EXPECT_EQ(call("POST", withdraw, Json{{"reason", "Wrong arrangement"}}).status, 200);
     EXPECT_EQ(call("POST", withdraw, Json{{"reason", "again"}}).status, 409);
     EXPECT_EQ(status(id), "requirements_incomplete");
@@ -102,7 +102,7 @@ TEST_F(LiabilityRoutesTest, AnArrangementsStatusFollowsItsRecords)
     EXPECT_EQ(call("POST", withdrawAnswer, Json{{"reason", "Typo"}}).status, 200);
     EXPECT_EQ(call("POST", withdrawAnswer, Json{{"reason", "Typo"}}).status, 409);
     EXPECT_EQ(status(id), "requirements_incomplete");
-    EXPECT_EQ(loc(answer(id, "maybe")), "answer");
+    EXPECT_EQ(liabilityLoc(answer(id, "maybe")), "answer");
     const Json all = call("GET", QStringLiteral("/admin/extended-liability/") + seg(id) + QStringLiteral("?include_withdrawn=true")).json;
     EXPECT_EQ(all["requirements"].size(), 3u);
     EXPECT_EQ(all["scope_answers"].size(), 2u);
@@ -113,15 +113,15 @@ TEST_F(LiabilityRoutesTest, ClosingAndTheSummary)
     const std::string open = arrangement("Agency A");
     const std::string closing = arrangement("Agency B");
     answer(closing, "end_user_only");
-    EXPECT_EQ(loc(call("POST", QStringLiteral("/admin/extended-liability"),
+    EXPECT_EQ(liabilityLoc(call("POST", QStringLiteral("/admin/extended-liability"),
                        Json{{"counterparty_name", "C"}, {"counterparty_role", "broker"}, {"created_by_name", "Sam"}, {"description", ""}})),
               "counterparty_role");
     const QString close = QStringLiteral("/admin/extended-liability/") + seg(closing) + QStringLiteral("/close");
-    EXPECT_EQ(loc(call("POST", close, Json{{"ended_on", "2025-12-31"}})), "ended_on");
-    const Reply closed = call("POST", close, Json{{"ended_on", ukDay(-1)}});
+    EXPECT_EQ(liabilityLoc(call("POST", close, Json{{"ended_on", "2025-12-31"}})), "ended_on");
+    const Reply closed = call("POST", close, Json{{"ended_on", liabilityDay(-1)}});
     ASSERT_EQ(closed.status, 200) << closed.body.toStdString();
-    EXPECT_EQ(ExtendedLiabilityArrangement::fromJson(closed.json).endedOn->toString(Qt::ISODate).toStdString(), ukDay(-1));
-    EXPECT_EQ(call("POST", close, Json{{"ended_on", ukDay(0)}}).status, 409);
+    EXPECT_EQ(ExtendedLiabilityArrangement::fromJson(closed.json).endedOn->toString(Qt::ISODate).toStdString(), liabilityDay(-1));
+    EXPECT_EQ(call("POST", close, Json{{"ended_on", liabilityDay(0)}}).status, 409);
     EXPECT_EQ(call("GET", QStringLiteral("/admin/extended-liability?include_ended=false")).json.size(), 1u);
     EXPECT_EQ(call("GET", QStringLiteral("/admin/extended-liability?include_ended=true")).json.size(), 2u);
 
@@ -143,7 +143,7 @@ TEST_F(LiabilityRoutesTest, AnAdjustmentIsDecidedOnceAndItsConstraintsObeyTheirR
     const std::string staff = resolveStaff(m_org, "e1", "Ann Lee");
     const Json request = backend::rota::recordWorkplaceAdjustment(
         *m_rota, m_org.owner.uid,
-        Json{{"staff_id", staff}, {"requested_on", ukDay(-10)}, {"requested_by", "staff"}, {"summary", "Later starts"},
+        Json{{"staff_id", staff}, {"requested_on", liabilityDay(-10)}, {"requested_by", "staff"}, {"summary", "Later starts"},
              {"detail", "Medication in the mornings"}});
     const std::string id = request["id"];
     const QString one = QStringLiteral("/admin/workplace-adjustments/") + seg(id);
@@ -158,10 +158,10 @@ TEST_F(LiabilityRoutesTest, AnAdjustmentIsDecidedOnceAndItsConstraintsObeyTheirR
     EXPECT_EQ(fromList.daysSinceRequested, 10);
     EXPECT_EQ(WorkplaceAdjustment::fromJson(call("GET", one).json).detail, QStringLiteral("Medication in the mornings"));
 
-    const Json draft{{"adjustment_id", id}, {"constraint_type", "no_night_shifts"}, {"effective_from", ukDay(-5)}, {"is_hard_block", true}};
-    EXPECT_EQ(loc(call("POST", QStringLiteral("/admin/adjustment-constraints"), draft)), "adjustment_id"); // not agreed yet
+    const Json draft{{"adjustment_id", id}, {"constraint_type", "no_night_shifts"}, {"effective_from", liabilityDay(-5)}, {"is_hard_block", true}};
+    EXPECT_EQ(liabilityLoc(call("POST", QStringLiteral("/admin/adjustment-constraints"), draft)), "adjustment_id"); // not agreed yet
 
-    EXPECT_EQ(loc(call("POST", one + QStringLiteral("/decide"), Json{{"decision", "maybe"}})), "decision");
+    EXPECT_EQ(liabilityLoc(call("POST", one + QStringLiteral("/decide"), Json{{"decision", "maybe"}})), "decision");
     const Reply agreed = call("POST", one + QStringLiteral("/decide"), Json{{"decision", "agreed"}, {"reason", "Reasonable"}});
     ASSERT_EQ(agreed.status, 200) << agreed.body.toStdString();
     EXPECT_EQ(agreed.json["status"], "agreed");
@@ -182,13 +182,13 @@ TEST_F(LiabilityRoutesTest, AnAdjustmentIsDecidedOnceAndItsConstraintsObeyTheirR
         {Json{{"constraint_type", "permitted_sites_only"}, {"site_ids", Json::array({"elsewhere"})}}, "site_ids"},
         {Json{{"constraint_type", "excluded_shift_patterns"}, {"shift_pattern_ids", Json::array()}}, "shift_pattern_ids"},
         {Json{{"constraint_type", "shift_swap_limit"}}, "constraint_type"},
-        {Json{{"effective_to", ukDay(-6)}}, "effective_to"},
+        {Json{{"effective_to", liabilityDay(-6)}}, "effective_to"},
     };
     for (const Case &c : cases) {
         Json body = draft;
         for (auto it = c.changes.begin(); it != c.changes.end(); ++it)
             body[it.key()] = it.value();
-        EXPECT_EQ(loc(call("POST", QStringLiteral("/admin/adjustment-constraints"), body)), c.named) << c.changes.dump();
+        EXPECT_EQ(liabilityLoc(call("POST", QStringLiteral("/admin/adjustment-constraints"), body)), c.named) << c.changes.dump();
     }
     Json warning = draft;
     warning["constraint_type"] = "break_frequency_minutes";
@@ -207,27 +207,27 @@ TEST_F(LiabilityRoutesTest, AnAdjustmentIsDecidedOnceAndItsConstraintsObeyTheirR
                       {"override_reason", "Only cover"}};
     Json foreign = breach;
     foreign["adjustment_constraint_id"] = "nope";
-    EXPECT_EQ(loc(call("POST", QStringLiteral("/admin/adjustment-breaches"), foreign)), "adjustment_constraint_id");
+    EXPECT_EQ(liabilityLoc(call("POST", QStringLiteral("/admin/adjustment-breaches"), foreign)), "adjustment_constraint_id");
     Json notOverridden = breach;
     notOverridden["was_overridden"] = false;
-    EXPECT_EQ(loc(call("POST", QStringLiteral("/admin/adjustment-breaches"), notOverridden)), "was_overridden");
+    EXPECT_EQ(liabilityLoc(call("POST", QStringLiteral("/admin/adjustment-breaches"), notOverridden)), "was_overridden");
     const Reply recorded = call("POST", QStringLiteral("/admin/adjustment-breaches"), breach);
     ASSERT_EQ(recorded.status, 201) << recorded.body.toStdString();
     const AdjustmentBreach b = AdjustmentBreach::fromJson(recorded.json);
     EXPECT_TRUE(b.wasOverridden);
     EXPECT_EQ(b.constraintType, QStringLiteral("no_night_shifts"));
     EXPECT_EQ(b.staffName, QStringLiteral("Ann Lee"));
-    const QString range = QStringLiteral("/admin/adjustment-breaches?from_date=") + QString::fromStdString(ukDay(0))
-                          + QStringLiteral("&to_date=") + QString::fromStdString(ukDay(0));
+    const QString range = QStringLiteral("/admin/adjustment-breaches?from_date=") + QString::fromStdString(liabilityDay(0))
+                          + QStringLiteral("&to_date=") + QString::fromStdString(liabilityDay(0));
     EXPECT_EQ(call("GET", range).json.size(), 1u);
-    EXPECT_EQ(call("GET", QStringLiteral("/admin/adjustment-breaches?from_date=") + QString::fromStdString(ukDay(1))).json.size(), 0u);
+    EXPECT_EQ(call("GET", QStringLiteral("/admin/adjustment-breaches?from_date=") + QString::fromStdString(liabilityDay(1))).json.size(), 0u);
 
     // Ending a constraint keeps it, over from today.
     const QString end = QStringLiteral("/admin/adjustment-constraints/") + seg(made.json["id"]);
     EXPECT_EQ(call("DELETE", end).status, 204);
     const Json constraints = call("GET", QStringLiteral("/admin/adjustment-constraints")).json;
     ASSERT_EQ(constraints.size(), 2u);
-    EXPECT_EQ(constraints[1]["effective_to"], ukDay(0));
+    EXPECT_EQ(constraints[1]["effective_to"], liabilityDay(0));
 }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 using rotatest::Json;
 using rotatest::Reply;
 
-QDate ukToday()
+QDate sponsorshipToday()
 {
     return QDate::fromString(backend::rota::rotaTodayUk(), Qt::ISODate);
 }
@@ -130,12 +130,12 @@ TEST_F(SponsorshipRoutesTest, ASponsorshipIsCorrectedAndChecked)
 
     // The self-check names what is missing and counts open and overdue events.
     backend::rota::recordSponsorEvent(*m_rota, m_org.owner.uid, QString::fromStdString(id),
-                                      Json{{"event_type", "salary_change"}, {"detected_on", ukToday().addDays(-20).toString(Qt::ISODate).toStdString()},
-                                           {"report_due_by", ukToday().addDays(-1).toString(Qt::ISODate).toStdString()}});
+                                      Json{{"event_type", "salary_change"}, {"detected_on", sponsorshipToday().addDays(-20).toString(Qt::ISODate).toStdString()},
+                                           {"report_due_by", sponsorshipToday().addDays(-1).toString(Qt::ISODate).toStdString()}});
     const std::string open = backend::rota::recordSponsorEvent(
         *m_rota, m_org.owner.uid, QString::fromStdString(id),
-        Json{{"event_type", "role_change"}, {"detected_on", ukToday().toString(Qt::ISODate).toStdString()},
-             {"report_due_by", ukToday().addDays(10).toString(Qt::ISODate).toStdString()}})["id"];
+        Json{{"event_type", "role_change"}, {"detected_on", sponsorshipToday().toString(Qt::ISODate).toStdString()},
+             {"report_due_by", sponsorshipToday().addDays(10).toString(Qt::ISODate).toStdString()}})["id"];
     const SponsorSelfCheckReport report = SponsorSelfCheckReport::fromJson(hr("GET", QStringLiteral("/admin/sponsorships/mock-audit")).json);
     ASSERT_TRUE(report.workers.has_value());
     ASSERT_EQ(report.workers->size(), 1);
@@ -153,7 +153,7 @@ TEST_F(SponsorshipRoutesTest, ASponsorshipIsCorrectedAndChecked)
     const SponsorEventModel event = SponsorEventModel::fromJson(reported.json);
     EXPECT_EQ(event.status, QStringLiteral("reported"));
     EXPECT_EQ(event.smsReference, QStringLiteral("SMS-1"));
-    EXPECT_EQ(event.reportedOn, ukToday());
+    EXPECT_EQ(event.reportedOn, sponsorshipToday());
     EXPECT_EQ(hr("POST", ev + QStringLiteral("/dismiss"), Json{{"reason", "Not reportable"}}).status, 409);
     EXPECT_EQ(hr("POST", ev + QStringLiteral("/reported"), Json::object()).status, 409);
 }

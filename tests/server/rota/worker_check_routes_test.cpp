@@ -17,12 +17,12 @@ namespace {
 using rotatest::Json;
 using rotatest::Reply;
 
-std::string today()
+std::string rtwToday()
 {
     return backend::rota::rotaTodayUk().toStdString();
 }
 
-std::string daysFromToday(int days)
+std::string rtwDaysFromToday(int days)
 {
     return QDate::fromString(backend::rota::rotaTodayUk(), Qt::ISODate).addDays(days).toString(Qt::ISODate).toStdString();
 }
@@ -71,7 +71,7 @@ protected:
     }
 };
 
-std::string loc(const Reply &r)
+std::string rtwLoc(const Reply &r)
 {
     return r.json.contains("detail") && r.json["detail"].is_array() ? r.json["detail"][0]["loc"][1].get<std::string>()
                                                                       : std::string();
@@ -145,7 +145,7 @@ TEST_F(WorkerCheckRoutesTest, CheckBodiesAreRefusedNamingTheirKey)
         body[c.key] = c.value;
         const Reply r = post("/admin/right-to-work", body);
         EXPECT_EQ(r.status, c.status) << c.key << ": " << r.body.toStdString();
-        EXPECT_EQ(loc(r), c.named) << c.key;
+        EXPECT_EQ(rtwLoc(r), c.named) << c.key;
     }
     EXPECT_EQ(api("GET", QStringLiteral("/admin/right-to-work"), m_org.token).json.size(), 0u);
 }
@@ -181,7 +181,7 @@ TEST_F(WorkerCheckRoutesTest, SupersedeAndWithdrawKeepTheHistory)
     for (const Json &reason : {Json(), Json("   "), Json(7)}) {
         const Reply r = api("POST", base + seg(secondId) + QStringLiteral("/withdraw"), m_org.token, Json{{"reason", reason}});
         EXPECT_EQ(r.status, 422) << reason.dump();
-        EXPECT_EQ(loc(r), "reason");
+        EXPECT_EQ(rtwLoc(r), "reason");
     }
     const Reply withdrawn = api("POST", base + seg(secondId) + QStringLiteral("/withdraw"), m_org.token, Json{{"reason", "Wrong worker"}});
     ASSERT_EQ(withdrawn.status, 200);
@@ -199,13 +199,13 @@ TEST_F(WorkerCheckRoutesTest, OverridesNeedAReasonAndAreRevokedOnce)
 {
     const std::string staff = staffMember(m_org, "e1", "permanent", "2020-01-01");
     const Json base{{"staff_id", staff}, {"reason", "Awaiting Home Office"}, {"created_by_name", "Sam"},
-                    {"effective_from", daysFromToday(-1)}};
+                    {"effective_from", rtwDaysFromToday(-1)}};
     Json blank = base;
     blank["reason"] = "  ";
-    EXPECT_EQ(loc(post("/admin/right-to-work/overrides", blank)), "reason");
+    EXPECT_EQ(rtwLoc(post("/admin/right-to-work/overrides", blank)), "reason");
     Json backwards = base;
-    backwards["effective_to"] = daysFromToday(-2);
-    EXPECT_EQ(loc(post("/admin/right-to-work/overrides", backwards)), "effective_to");
+    backwards["effective_to"] = rtwDaysFromToday(-2);
+    EXPECT_EQ(rtwLoc(post("/admin/right-to-work/overrides", backwards)), "effective_to");
 
     const Reply made = post("/admin/right-to-work/overrides", base);
     ASSERT_EQ(made.status, 201) << made.body.toStdString();
@@ -214,7 +214,7 @@ TEST_F(WorkerCheckRoutesTest, OverridesNeedAReasonAndAreRevokedOnce)
     EXPECT_EQ(record.createdByName, QStringLiteral("Sam"));
     EXPECT_EQ(made.json["created_by_office_staff_id"].is_string(), true);
     Json later = base;
-    later["effective_from"] = daysFromToday(3);
+    later["effective_from"] = rtwDaysFromToday(3);
     EXPECT_FALSE(post("/admin/right-to-work/overrides", later).json["active"].get<bool>());
 
     const QString revoke = QStringLiteral("/admin/right-to-work/overrides/") + seg(made.json["id"]) + QStringLiteral("/revoke");
@@ -307,7 +307,7 @@ TEST_F(WorkerCheckRoutesTest, GapsOfAFixtureOrganisation)
     const Reply route = api("GET", QStringLiteral("/admin/right-to-work/gaps"), m_org.token);
     ASSERT_EQ(route.status, 200);
     EXPECT_EQ(route.json, backend::rota::rightToWorkGaps(staff, checks, overrides,
-                                                         QDate::fromString(QString::fromStdString(today()), Qt::ISODate), org));
+                                                         QDate::fromString(QString::fromStdString(rtwToday()), Qt::ISODate), org));
 }
 
 TEST_F(WorkerCheckRoutesTest, ALicenceCodeRoundFulfilsItsRequestOnce)
@@ -322,22 +322,22 @@ TEST_F(WorkerCheckRoutesTest, ALicenceCodeRoundFulfilsItsRequestOnce)
     const QString requestId = QString::fromStdString(asked.json["id"]);
 
     // The driver answers from the staff app: a code generated 25 days ago has lapsed when checked today.
-    const QDate generated = QDate::fromString(QString::fromStdString(today()), Qt::ISODate).addDays(-25);
+    const QDate generated = QDate::fromString(QString::fromStdString(rtwToday()), Qt::ISODate).addDays(-25);
     ASSERT_TRUE(backend::rota::provideDrivingLicenceCode(*m_rota, m_org.owner.uid, requestId, QStringLiteral("AB12CD34"), generated));
     const Json listed = api("GET", QStringLiteral("/admin/driving-licence/requests?staff_id=") + seg(staff), m_org.token).json;
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]["code_expires_on"], generated.addDays(21).toString(Qt::ISODate).toStdString());
     EXPECT_TRUE(listed[0]["code_expired"].get<bool>());
 
-    const Json check{{"staff_id", staff}, {"check_type", "online_check_code"}, {"checked_on", today()},
+    const Json check{{"staff_id", staff}, {"check_type", "online_check_code"}, {"checked_on", rtwToday()},
                      {"outcome", "verified"}, {"check_code", "AB12CD34"}, {"penalty_points", "3"},
                      {"request_id", requestId.toStdString()}};
     Json wrong = check;
     wrong["outcome"] = "fine";
-    EXPECT_EQ(loc(post("/admin/driving-licence/checks", wrong)), "outcome");
+    EXPECT_EQ(rtwLoc(post("/admin/driving-licence/checks", wrong)), "outcome");
     wrong = check;
     wrong["request_id"] = "nope";
-    EXPECT_EQ(loc(post("/admin/driving-licence/checks", wrong)), "request_id");
+    EXPECT_EQ(rtwLoc(post("/admin/driving-licence/checks", wrong)), "request_id");
     const Reply recorded = post("/admin/driving-licence/checks", check);
     ASSERT_EQ(recorded.status, 201) << recorded.body.toStdString();
     const DrivingLicenceCheck model = DrivingLicenceCheck::fromJson(recorded.json);

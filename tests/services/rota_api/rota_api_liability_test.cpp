@@ -31,12 +31,12 @@ Json liabilityBody(const RecordedRequest &r)
     return Json::parse(r.body.toStdString());
 }
 
-const QByteArray kArrangement = R"({"id":"a1"})";
-const QByteArray kRequirement = R"({"id":"r1","arrangement_id":"a1","in_place_since":"2026-01-01","reverification_interval_hours":12.9})";
-const QByteArray kAnswer = R"({"id":"s1","arrangement_id":"a1","answered_on":"2026-01-01"})";
-const QByteArray kAdjustment = R"({"id":"w1","staff_id":"s-e1"})";
-const QByteArray kConstraint = R"({"id":"c1","staff_id":"s-e1","adjustment_id":"w1","constraint_type":"no_night_shifts"})";
-const QByteArray kBreach = R"({"id":"b1","staff_id":"s-zz","breach_type":"no_night_shifts","was_overridden":true})";
+const QByteArray kLiabilityArrangement = R"({"id":"a1"})";
+const QByteArray kLiabilityRequirement = R"({"id":"r1","arrangement_id":"a1","in_place_since":"2026-01-01","reverification_interval_hours":12.9})";
+const QByteArray kLiabilityAnswer = R"({"id":"s1","arrangement_id":"a1","answered_on":"2026-01-01"})";
+const QByteArray kLiabilityAdjustment = R"({"id":"w1","staff_id":"s-e1"})";
+const QByteArray kLiabilityConstraint = R"({"id":"c1","staff_id":"s-e1","adjustment_id":"w1","constraint_type":"no_night_shifts"})";
+const QByteArray kLiabilityBreach = R"({"id":"b1","staff_id":"s-zz","breach_type":"no_night_shifts","was_overridden":true})";
 
 class RotaApiLiabilityTest : public ::testing::Test
 {
@@ -90,15 +90,15 @@ protected:
 
 TEST_F(RotaApiLiabilityTest, ArrangementBodiesAndQueries)
 {
-    answer({{"/admin/extended-liability?include_ended=false", jsonAnswer(200, "[" + kArrangement + "]")},
+    answer({{"/admin/extended-liability?include_ended=false", jsonAnswer(200, "[" + kLiabilityArrangement + "]")},
             {"/admin/extended-liability?include_ended=true", jsonAnswer(200, R"({"rows":[]})")},
-            {"/admin/extended-liability/a%2F1?include_withdrawn=false", jsonAnswer(200, kArrangement)},
-            {"/admin/extended-liability", jsonAnswer(201, kArrangement)},
-            {"/admin/extended-liability/a1/close", jsonAnswer(200, kArrangement)},
-            {"/admin/extended-liability/a1/requirements", jsonAnswer(201, kRequirement)},
-            {"/admin/extended-liability/requirements/r1/withdraw", jsonAnswer(200, kRequirement)},
-            {"/admin/extended-liability/a1/scope-answer", jsonAnswer(201, kArrangement)},
-            {"/admin/extended-liability/scope-answers/s1/withdraw", jsonAnswer(200, kAnswer)},
+            {"/admin/extended-liability/a%2F1?include_withdrawn=false", jsonAnswer(200, kLiabilityArrangement)},
+            {"/admin/extended-liability", jsonAnswer(201, kLiabilityArrangement)},
+            {"/admin/extended-liability/a1/close", jsonAnswer(200, kLiabilityArrangement)},
+            {"/admin/extended-liability/a1/requirements", jsonAnswer(201, kLiabilityRequirement)},
+            {"/admin/extended-liability/requirements/r1/withdraw", jsonAnswer(200, kLiabilityRequirement)},
+            {"/admin/extended-liability/a1/scope-answer", jsonAnswer(201, kLiabilityArrangement)},
+            {"/admin/extended-liability/scope-answers/s1/withdraw", jsonAnswer(200, kLiabilityAnswer)},
             {"/admin/extended-liability/summary", jsonAnswer(200, R"({"as_of":"2026-12-15","by_status":{"scope_unanswered":1.7}})")}});
     const QList<ExtendedLiabilityArrangement> list = runTask(m_api->listExtendedLiabilityArrangements(false));
     ASSERT_EQ(list.size(), 1);
@@ -135,12 +135,12 @@ TEST_F(RotaApiLiabilityTest, ArrangementBodiesAndQueries)
 
 TEST_F(RotaApiLiabilityTest, AdjustmentBodiesAndBridgedStaff)
 {
-    answer({{"/admin/workplace-adjustments", jsonAnswer(200, "[" + kAdjustment + R"(,{"id":"w2","staff_id":"s-zz","detail":null}])")},
-            {"/admin/workplace-adjustments/w1/review", jsonAnswer(200, kAdjustment)},
-            {"/admin/workplace-adjustments/w1/decide", jsonAnswer(200, kAdjustment)},
-            {"/admin/adjustment-constraints", jsonAnswer(200, "[" + kConstraint + R"(,{"id":"c2","staff_id":"s-zz","adjustment_id":"w1"}])")},
+    answer({{"/admin/workplace-adjustments", jsonAnswer(200, "[" + kLiabilityAdjustment + R"(,{"id":"w2","staff_id":"s-zz","detail":null}])")},
+            {"/admin/workplace-adjustments/w1/review", jsonAnswer(200, kLiabilityAdjustment)},
+            {"/admin/workplace-adjustments/w1/decide", jsonAnswer(200, kLiabilityAdjustment)},
+            {"/admin/adjustment-constraints", jsonAnswer(200, "[" + kLiabilityConstraint + R"(,{"id":"c2","staff_id":"s-zz","adjustment_id":"w1"}])")},
             {"/admin/adjustment-constraints/c1", rotaapitest::httpAnswer(204)},
-            {"/admin/adjustment-breaches?from_date=2026-12-01&to_date=2026-12-31", jsonAnswer(200, "[" + kBreach + "]")}});
+            {"/admin/adjustment-breaches?from_date=2026-12-01&to_date=2026-12-31", jsonAnswer(200, "[" + kLiabilityBreach + "]")}});
     resolve({u"e1"_s});
     const QList<WorkplaceAdjustment> adjustments = runTask(m_api->getWorkplaceAdjustments());
     ASSERT_EQ(adjustments.size(), 2);
@@ -169,7 +169,7 @@ TEST_F(RotaApiLiabilityTest, AdjustmentBodiesAndBridgedStaff)
     ASSERT_EQ(breaches.size(), 1);
     EXPECT_EQ(breaches[0].staffId, u"s-zz"_s);
 
-    answer({{"/admin/adjustment-breaches", jsonAnswer(201, kBreach)}, {"/admin/adjustment-constraints", jsonAnswer(201, kConstraint)}});
+    answer({{"/admin/adjustment-breaches", jsonAnswer(201, kLiabilityBreach)}, {"/admin/adjustment-constraints", jsonAnswer(201, kLiabilityConstraint)}});
     runTask(m_api->recordAdjustmentBreach(u"no_night_shifts"_s, u"c1"_s, u"  only cover  "_s));
     EXPECT_EQ(liabilityBody(last()).dump(),
               R"({"adjustment_constraint_id":"c1","breach_type":"no_night_shifts","was_overridden":true,"override_reason":"only cover"})");

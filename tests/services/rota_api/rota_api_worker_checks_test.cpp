@@ -31,13 +31,13 @@ Json checksBody(const RecordedRequest &r)
     return Json::parse(r.body.toStdString());
 }
 
-const QByteArray kCheck =
+const QByteArray kRtwCheck =
     R"({"id":"c1","organisation_id":"o1","staff_id":"s-e1","check_type":"manual_document","checked_on":"2026-01-05","permission_type":"unlimited","outcome":"pass","statutory_excuse_established":true})";
-const QByteArray kOverride =
+const QByteArray kRtwOverride =
     R"({"id":"v1","staff_id":"s-e1","reason":"Awaiting","created_by_name":"Sam","effective_from":"2026-12-01","active":true})";
-const QByteArray kLicence =
+const QByteArray kLicenceCheck =
     R"({"id":"l1","staff_id":"s-e1","check_type":"manual_photocard","checked_on":"2026-01-05","outcome":"verified","created_at":"2026-01-05T10:00:00Z"})";
-const QByteArray kRequest =
+const QByteArray kLicenceRequest =
     R"({"id":"q1","staff_id":"s-e1","requested_at":"2026-01-05T10:00:00Z","status":"requested"})";
 
 class RotaApiWorkerChecksTest : public ::testing::Test
@@ -94,10 +94,10 @@ protected:
 
 TEST_F(RotaApiWorkerChecksTest, CheckListQueriesInTheirOrder)
 {
-    answer({{"/admin/right-to-work", jsonAnswer(200, "[" + kCheck + "]")},
+    answer({{"/admin/right-to-work", jsonAnswer(200, "[" + kRtwCheck + "]")},
             {"/admin/right-to-work?current_only=true", jsonAnswer(200, "[]")},
             {"/admin/right-to-work?staff_id=s-e1&include_withdrawn=true", jsonAnswer(200, "[]")},
-            {"/admin/right-to-work/overrides?staff_id=s-e1", jsonAnswer(200, "[" + kOverride + "]")}});
+            {"/admin/right-to-work/overrides?staff_id=s-e1", jsonAnswer(200, "[" + kRtwOverride + "]")}});
     resolve({u"e1"_s});
     const QList<RightToWorkCheckModel> all = runTask(m_api->getRightToWorkChecks());
     ASSERT_EQ(all.size(), 1);
@@ -117,9 +117,9 @@ TEST_F(RotaApiWorkerChecksTest, CheckListQueriesInTheirOrder)
 
 TEST_F(RotaApiWorkerChecksTest, CheckBodiesCarryTheDraftAndTheBridgedStaff)
 {
-    answer({{"/admin/right-to-work", jsonAnswer(201, kCheck)},
-            {"/admin/right-to-work/c%2F1/supersede", jsonAnswer(201, kCheck)},
-            {"/admin/right-to-work/c1/withdraw", jsonAnswer(200, kCheck)}});
+    answer({{"/admin/right-to-work", jsonAnswer(201, kRtwCheck)},
+            {"/admin/right-to-work/c%2F1/supersede", jsonAnswer(201, kRtwCheck)},
+            {"/admin/right-to-work/c1/withdraw", jsonAnswer(200, kRtwCheck)}});
     resolve({u"e1"_s});
     RightToWorkCheckDraft draft{.checkType = u"online_share_code"_s,
                                 .outcome = u"pass"_s,
@@ -163,8 +163,8 @@ TEST_F(RotaApiWorkerChecksTest, CheckBodiesCarryTheDraftAndTheBridgedStaff)
 
 TEST_F(RotaApiWorkerChecksTest, OverrideBodiesAndRevocation)
 {
-    answer({{"/admin/right-to-work/overrides", jsonAnswer(201, kOverride)},
-            {"/admin/right-to-work/overrides/v1/revoke", jsonAnswer(200, kOverride)}});
+    answer({{"/admin/right-to-work/overrides", jsonAnswer(201, kRtwOverride)},
+            {"/admin/right-to-work/overrides/v1/revoke", jsonAnswer(200, kRtwOverride)}});
     resolve({u"e1"_s});
     runTask(m_api->createRightToWorkOverride(u"e1"_s, u"Awaiting"_s, u"Sam"_s, QDate(2026, 12, 1)));
     EXPECT_EQ(checksBody(last()).dump(),
@@ -187,7 +187,7 @@ TEST_F(RotaApiWorkerChecksTest, AnswersAreGuarded)
         {R"({"rows":[]})", "state"},
         {R"([{"id":"c1","staff_id":7}])", "type"}, // "staff_id" must be a text
         {R"([3])", "type"},
-        {"[" + kCheck + "]", ""},
+        {"[" + kRtwCheck + "]", ""},
     };
     for (const Case &c : cases) {
         answer({{"/admin/right-to-work", jsonAnswer(200, c.answer)}});
@@ -240,12 +240,12 @@ TEST_F(RotaApiWorkerChecksTest, ScopeFactsAreKeyedByEmployee)
 
 TEST_F(RotaApiWorkerChecksTest, LicenceBodiesAndUnmappedIds)
 {
-    answer({{"/admin/driving-licence/checks", jsonAnswer(201, kLicence)},
-            {"/admin/driving-licence/checks?staff_id=s-e1", jsonAnswer(200, "[" + kLicence + "]")},
-            {"/admin/driving-licence/checks/l1/withdraw", jsonAnswer(200, kLicence)},
-            {"/admin/driving-licence/requests", jsonAnswer(201, kRequest)},
-            {"/admin/driving-licence/requests?staff_id=s+1%26x", jsonAnswer(200, "[" + kRequest + "]")},
-            {"/admin/driving-licence/requests/q1/cancel", jsonAnswer(200, kRequest)}});
+    answer({{"/admin/driving-licence/checks", jsonAnswer(201, kLicenceCheck)},
+            {"/admin/driving-licence/checks?staff_id=s-e1", jsonAnswer(200, "[" + kLicenceCheck + "]")},
+            {"/admin/driving-licence/checks/l1/withdraw", jsonAnswer(200, kLicenceCheck)},
+            {"/admin/driving-licence/requests", jsonAnswer(201, kLicenceRequest)},
+            {"/admin/driving-licence/requests?staff_id=s+1%26x", jsonAnswer(200, "[" + kLicenceRequest + "]")},
+            {"/admin/driving-licence/requests/q1/cancel", jsonAnswer(200, kLicenceRequest)}});
     resolve({u"e1"_s});
     DrivingLicenceCheckInput input{.staffId = u"s-e1"_s, .checkType = u"online_check_code"_s,
                                    .checkedOn = QDate(2026, 1, 5), .outcome = u"verified"_s};

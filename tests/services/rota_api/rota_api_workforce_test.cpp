@@ -33,9 +33,9 @@ Json workforceBody(const RecordedRequest &r)
     return Json::parse(r.body.toStdString());
 }
 
-const QByteArray kSponsorship =
+const QByteArray kWorkforceSponsorship =
     R"({"id":"sp1","organisation_id":"o1","staff_id":"s-e1","route":"skilled_worker","cos_number":"C1","sponsorship_started_on":"2025-04-01"})";
-const QByteArray kExport = R"({"id":"x1","generated_at":"2026-12-15T10:00:00.000Z","row_count":3})";
+const QByteArray kWorkforceExport = R"({"id":"x1","generated_at":"2026-12-15T10:00:00.000Z","row_count":3})";
 
 class RotaApiWorkforceTest : public ::testing::Test
 {
@@ -90,8 +90,8 @@ protected:
 
 TEST_F(RotaApiWorkforceTest, ExportBodiesAndDownloads)
 {
-    answer({{"/admin/asc-wds/export", jsonAnswer(201, kExport)},
-            {"/admin/asc-wds/exports", jsonAnswer(200, "[" + kExport + "]")},
+    answer({{"/admin/asc-wds/export", jsonAnswer(201, kWorkforceExport)},
+            {"/admin/asc-wds/exports", jsonAnswer(200, "[" + kWorkforceExport + "]")},
             {"/admin/asc-wds/exports/x%2F1/download?file=workplace", rotaapitest::httpAnswer(200, "a,b\r\n", {{"Content-Type", "text/csv"}})},
             {"/admin/asc-wds/completeness", jsonAnswer(200, R"({"as_at":"2026-12-15","worker_count":2.9,"workers":[{"staff_id":"s1","missing_fields":["ethnicity_code"]}]})")}});
     runTask(m_api->createAscWdsExport(u"W1"_s, u"   "_s, u"UPDATE"_s));
@@ -164,8 +164,8 @@ TEST_F(RotaApiWorkforceTest, TheCodeListsAreKeptUntilSignOutButNotAFailure)
 
 TEST_F(RotaApiWorkforceTest, SponsorshipsCrossTheBridge)
 {
-    answer({{"/admin/sponsorships", jsonAnswer(200, "[" + kSponsorship + "]")},
-            {"/admin/sponsorships/sp%2F1", jsonAnswer(200, kSponsorship)},
+    answer({{"/admin/sponsorships", jsonAnswer(200, "[" + kWorkforceSponsorship + "]")},
+            {"/admin/sponsorships/sp%2F1", jsonAnswer(200, kWorkforceSponsorship)},
             {"/admin/sponsorships/sp1/salary-evidence", jsonAnswer(200, R"({"sponsorship_id":"sp1","reconcilable":true})")},
             {"/admin/sponsorships/sp1/appendix-d", jsonAnswer(200, R"({"as_of":"2026-12-15","sponsorship_id":"sp1","staff_id":"s-e1","items":[]})")}});
     resolve({u"e1"_s});
@@ -176,8 +176,8 @@ TEST_F(RotaApiWorkforceTest, SponsorshipsCrossTheBridge)
     SponsorshipDraft draft;
     draft.set(u"route"_s, u"skilled_worker"_s);
     draft.set(u"cos_number"_s, u"C1"_s);
-    answer({{"/admin/sponsorships", jsonAnswer(201, kSponsorship)},
-            {"/admin/sponsorships/sp%2F1", jsonAnswer(200, kSponsorship)},
+    answer({{"/admin/sponsorships", jsonAnswer(201, kWorkforceSponsorship)},
+            {"/admin/sponsorships/sp%2F1", jsonAnswer(200, kWorkforceSponsorship)},
             {"/admin/sponsorships/sp1/salary-evidence", jsonAnswer(200, R"({"sponsorship_id":"sp1","reconcilable":true})")},
             {"/admin/sponsorships/sp1/appendix-d", jsonAnswer(200, R"({"as_of":"2026-12-15","sponsorship_id":"sp1","staff_id":"s-e1","items":[]})")}});
     const SponsorshipModel created = runTask(m_api->createSponsorship(draft, u"e1"_s));
