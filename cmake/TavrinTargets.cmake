@@ -21,10 +21,15 @@ endif()
 set(TAVRIN_PCH ${PROJECT_SOURCE_DIR}/cmake/tavrin_pch.h)
 
 # Applies the build-speed settings every target shares: the precompiled header and unity batches.
+# TAVRIN_UNIT names a namespace of each source file's own: a file's helpers live in
+# `namespace TAVRIN_UNIT { ... }` so two files of one unity batch may use the same helper names.
 function(tavrin_speed_up target)
   target_precompile_headers(${target} PRIVATE ${TAVRIN_PCH})
   if(TAVRIN_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 10)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 10
+                          UNITY_BUILD_UNIQUE_ID TAVRIN_UNIT)
+  else()
+    target_compile_definitions(${target} PRIVATE TAVRIN_UNIT=file_unit)
   endif()
 endfunction()
 

@@ -9,7 +9,7 @@ cmake_minimum_required(VERSION 3.25)
 #   qt        Qt modules whose headers it may use (<QFoo>, <QtFoo/...>), "*" for every module but
 #             those listed after "-";
 #   other     prefixes of other angle-bracket headers ("std" is the standard library: a bare lowercase name).
-# Folders without a row (app/ui, app/main, host) may include anything.
+# Folders without a row (app/ui, app/main, host/win32) may include anything.
 
 set(rules
   # folder            | project                                                  | qt              | other
@@ -19,6 +19,7 @@ set(rules
   "platform           | app/base/ app/models/ platform/                          | * -Widgets -Gui | std nlohmann/ qcoro/ QCoro openssl/ qt6keychain/"
   "server             | app/base/ app/models/ app/services/core/ server/         | * -Widgets -Gui | std nlohmann/ qcoro/ openssl/ unistd.h termios.h"
   "app/services       | app/base/ app/models/ app/services/ platform/            | * -Widgets      | std nlohmann/ qcoro/ QCoro openssl/ xlsxwriter zip.h libical/"
+  "host/core          | (none)                                                   | (none)          | std stdint.h windows.h dlfcn.h unistd.h"
 )
 
 if(NOT ROOT)

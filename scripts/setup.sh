@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-pdf-dev poppler-utils
   fonts-dejavu-core xvfb xauth
+  googletest g++-mingw-w64-x86-64-posix wine wine64
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tavrin and runs every test. With --sanitize, builds the tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer in a separate build folder.
+# UndefinedBehaviorSanitizer in a separate build folder. Without it, also cross-builds the Windows
+# host with MinGW-w64 (build-windows/) and runs its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -19,3 +20,15 @@ jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure --timeout 900 -j "$jobs"
+
+if [ "${1:-}" != "--sanitize" ]; then
+  # The Windows host: only the host targets, run under Wine in prefixes inside the build folder, on
+  # one virtual display large enough for a 150 % window (Wine's null driver clamps to 1024 x 768).
+  win=build-windows
+  cmake -S . -B "$win" -G Ninja -DTAVRIN_WERROR=ON -DCMAKE_BUILD_TYPE= \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+  cmake --build "$win" -j "$jobs"
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  xvfb-run -a -s "-screen 0 2560x1440x24" \
+    ctest --test-dir "$win" --output-on-failure --timeout 900 -j "$jobs"
+fi

@@ -12,7 +12,6 @@
 #include "app/services/app_lock/session_vault.h"
 #include "app/services/theme_service.h"
 #include "app/ui/layout/live_shell_status_source.h"
-#include "app/ui/reports/report_platform.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_options.h"
 #include "server/backend_thread.h"
@@ -70,7 +69,6 @@ void Startup::wireShell()
     // The pending-leave badge needs the server's count of pending leave requests; until the server
     // service offers that stream no feed is installed and the badge stays away.
     ShellStatusSource::setFactory([] { return std::make_unique<LiveShellStatusSource>(); });
-    installReportPlatform();
 }
 
 QCoro::Task<void> Startup::checkRememberMe()

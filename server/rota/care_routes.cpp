@@ -1,5 +1,6 @@
 #include "server/rota/care_routes.h"
 
+#include "server/rota/document_routes.h"
 #include "server/rota/note_routes.h"
 #include "server/rota/task_routes.h"
 #include "server/rota/training_routes.h"
@@ -7,7 +8,8 @@
 namespace backend::rota {
 
 CareRoutes::CareRoutes(RotaServer &server) : m_training(std::make_unique<TrainingRoutes>(server)), m_tasks(std::make_unique<TaskRoutes>(server)),
-      m_notes(std::make_unique<NoteRoutes>(server))
+      m_notes(std::make_unique<NoteRoutes>(server)),
+      m_documents(std::make_unique<DocumentRoutes>(server))
 {
 }
 
@@ -18,6 +20,7 @@ void CareRoutes::addRoutes(RouteTable &routes)
     m_training->addRoutes(routes);
     m_tasks->addRoutes(routes);
     m_notes->addRoutes(routes);
+    m_documents->addRoutes(routes);
 }
 
 } // namespace backend::rota

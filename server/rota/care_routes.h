@@ -8,6 +8,7 @@ namespace backend::rota {
 
 class RotaServer;
 class RouteTable;
+class DocumentRoutes;
 class NoteRoutes;
 class TaskRoutes;
 class TrainingRoutes;
@@ -24,6 +25,7 @@ private:
     std::unique_ptr<TrainingRoutes> m_training;
     std::unique_ptr<TaskRoutes> m_tasks;
     std::unique_ptr<NoteRoutes> m_notes;
+    std::unique_ptr<DocumentRoutes> m_documents;
 };
 
 } // namespace backend::rota

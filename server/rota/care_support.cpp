@@ -1,9 +1,11 @@
 #include "server/rota/care_support.h"
 
+#include "server/rota/organisation_routes.h"
 #include "server/rota/people_store.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
+#include "server/rota/site_routes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -44,18 +46,26 @@ void careRequireRecord(RotaServer &server, const RecordKind &kind, const QString
         careRefuseField(key, QStringLiteral("No record \"%1\" in this organisation.").arg(id));
 }
 
-void careRequireShiftPattern(RotaServer &, const QString &, const QString &, const char *)
+void careRequireShiftPattern(RotaServer &server, const QString &orgUid, const QString &patternId, const char *key)
 {
+    if (!RecordStore(server.store().database(), shiftPatternKind()).get(orgUid, patternId))
+        careRefuseField(key, QStringLiteral("No shift pattern \"%1\" in this organisation.").arg(patternId));
 }
 
-std::optional<QString> careOrganisationSector(RotaServer &, const QString &)
+std::optional<QString> careOrganisationSector(RotaServer &server, const QString &orgUid)
 {
-    return std::nullopt;
+    const RotaJson profile = organisationProfile(server, orgUid);
+    const auto it = profile.find("sector");
+    if (it == profile.end() || !it->is_string() || it->get<std::string>().empty())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
 }
 
-bool careFeatureEnabled(RotaServer &, const QString &, const char *)
+bool careFeatureEnabled(RotaServer &server, const QString &orgUid, const char *key)
 {
-    return false;
+    const RotaJson features = organisationFeatures(server, orgUid);
+    const auto it = features.find(key);
+    return it != features.end() && it->is_boolean() && it->get<bool>();
 }
 
 } // namespace backend::rota

@@ -1,7 +1,7 @@
 // What the care-record route families share: the 422 refusal naming one key, the checks that an id
 // belongs to the caller's organisation, and the one place where these families read the organisation's
-// sector and features (the organisation profile keeps them; until it is connected here, the defaults
-// below hold: no sector, so every note type is offered, and every feature off).
+// sector and features (as the organisation profile and features keep them: no sector until one is
+// chosen, so every built-in note type is offered, and each feature at its default until switched).
 #pragma once
 
 #include "server/rota/rota_http.h"
@@ -29,15 +29,14 @@ void careRequireClient(RotaServer &server, const QString &orgUid, const QString 
 void careRequireRecord(RotaServer &server, const RecordKind &kind, const QString &orgUid, const QString &id,
                        const char *key);
 
-/// Throws 422 naming `key` when the shift pattern is not the organisation's. Shift patterns are kept by
-/// another family; until it is connected here every id is taken as given.
+/// Throws 422 naming `key` when the shift pattern is not the organisation's.
 void careRequireShiftPattern(RotaServer &server, const QString &orgUid, const QString &patternId, const char *key);
 
 /// The organisation's sector key ("care", "hospitality", "security", "cleaning"), or none when it has
-/// not chosen one. Reads the default (none) until the organisation profile is connected.
+/// not chosen one, as the organisation profile keeps it.
 std::optional<QString> careOrganisationSector(RotaServer &server, const QString &orgUid);
-/// Whether the organisation's feature `key` (say "ai_notes_summary_enabled") is on. Reads the default
-/// (off) until the organisation profile is connected.
+/// Whether the organisation's feature `key` (say "ai_notes_summary_enabled") is on; a key the features
+/// do not hold is off.
 bool careFeatureEnabled(RotaServer &server, const QString &orgUid, const char *key);
 
 } // namespace backend::rota

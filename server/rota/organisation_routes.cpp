@@ -2,6 +2,7 @@
 
 #include "app/models/wire_json.h"
 #include "app/services/core/organisation_sector.h"
+#include "server/rota/note_routes.h"
 #include "server/rota/organisation_store.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
@@ -196,6 +197,9 @@ RotaJson orgProfileAnswer(RotaServer &server, const QString &orgUid, const RotaJ
     for (auto it = profile.begin(); it != profile.end(); ++it)
         if (it.key() != "name")
             out[it.key()] = it.value();
+    // The pack carries the note types this organisation is offered: the note type list itself, so the
+    // two never disagree.
+    out["profile_pack"] = RotaJson{{"note_type_catalogue", noteTypeCatalogue(server, orgUid, false)}};
     return out;
 }
 
@@ -284,6 +288,16 @@ QString orgTimesheetDate(const HttpRequest &request, const char *key)
 }
 
 } // namespace
+
+RotaJson organisationProfile(RotaServer &server, const QString &orgUid)
+{
+    return OrganisationStore(server.store().database()).section(orgUid, profileSection, orgProfileDefaults());
+}
+
+RotaJson organisationFeatures(RotaServer &server, const QString &orgUid)
+{
+    return OrganisationStore(server.store().database()).section(orgUid, featuresSection, orgFeatureDefaults());
+}
 
 void OrganisationRoutes::addRoutes(RouteTable &routes)
 {
@@ -427,6 +441,11 @@ RotaJson orgComplianceAnswer(const QString &orgUid, const RotaJson &settings)
 }
 
 } // namespace
+
+RotaJson complianceSettings(OrganisationStore &store, const QString &orgUid)
+{
+    return orgComplianceAnswer(orgUid, store.section(orgUid, complianceSection, orgComplianceDefaults()));
+}
 
 HttpResponse OrganisationRoutes::getCompliance(const RotaCall &call)
 {

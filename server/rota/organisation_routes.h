@@ -7,12 +7,22 @@
 #pragma once
 
 #include "server/core/http_frame.h"
+#include "server/rota/rota_http.h"
 
 namespace backend::rota {
 
+class OrganisationStore;
 class RotaServer;
 class RouteTable;
 struct RotaCall;
+
+/// The organisation's compliance thresholds as GET "/admin/compliance/settings" answers them (with
+/// "defaults_basis" and "disclaimer"), for the families that measure against them.
+RotaJson complianceSettings(OrganisationStore &store, const QString &orgUid);
+/// The organisation's profile and features as kept, each from its defaults on first use: what other
+/// families read (the sector, a feature flag) without a route of their own.
+RotaJson organisationProfile(RotaServer &server, const QString &orgUid);
+RotaJson organisationFeatures(RotaServer &server, const QString &orgUid);
 
 class OrganisationRoutes
 {

@@ -14,10 +14,13 @@
 #include "server/rota/people_routes.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_http.h"
+#include "server/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/shift_type_routes.h"
 #include "server/rota/site_routes.h"
 #include "server/rota/care_routes.h"
+#include "server/rota/live_in_routes.h"
+#include "server/rota/rota_routes.h"
 #include "server/rota/worker_check_routes.h"
 
 #include "app/models/record_error.h"
@@ -164,7 +167,8 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
       m_officeStaff(std::make_unique<OfficeStaffRoutes>(*this)), m_people(std::make_unique<PeopleRoutes>(*this)),
       m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this)),
       m_organisation(std::make_unique<OrganisationRoutes>(*this)), m_sites(std::make_unique<SiteRoutes>(*this)),
-      m_care(std::make_unique<CareRoutes>(*this)), m_workerChecks(std::make_unique<WorkerCheckRoutes>(*this)),
+      m_care(std::make_unique<CareRoutes>(*this)), m_liveIn(std::make_unique<LiveInRoutes>(*this)),
+      m_rota(std::make_unique<RotaRoutes>(*this)), m_workerChecks(std::make_unique<WorkerCheckRoutes>(*this)),
       m_throttle(std::make_unique<SignInThrottle>())
 {
     addRoutes();
@@ -230,12 +234,15 @@ void RotaServer::addRoutes()
                  [this](const RotaCall &call) { return staffLogin(call.request); });
     m_routes.add("POST", QStringLiteral("/auth/firebase"), Access::Public,
                  [this](const RotaCall &call) { return exchangeIdToken(call.request); });
+    RotaShiftStore::registerKinds(*this); // the rota shifts, which several families read and write
     m_officeStaff->addRoutes(m_routes);
     m_people->addRoutes(m_routes);
     m_shiftTypes->addRoutes(m_routes);
     m_sites->addRoutes(m_routes);
     m_organisation->addRoutes(m_routes);
     m_care->addRoutes(m_routes);
+    m_liveIn->addRoutes(m_routes);
+    m_rota->addRoutes(m_routes);
     m_workerChecks->addRoutes(m_routes);
 }
 

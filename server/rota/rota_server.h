@@ -35,6 +35,8 @@ struct RecordKind;
 class ShiftTypeRoutes;
 class SiteRoutes;
 class CareRoutes;
+class LiveInRoutes;
+class RotaRoutes;
 class WorkerCheckRoutes;
 struct RotaCall;
 
@@ -117,6 +119,8 @@ private:
     std::unique_ptr<OrganisationRoutes> m_organisation;
     std::unique_ptr<SiteRoutes> m_sites;
     std::unique_ptr<CareRoutes> m_care;
+    std::unique_ptr<LiveInRoutes> m_liveIn;
+    std::unique_ptr<RotaRoutes> m_rota;
     std::unique_ptr<WorkerCheckRoutes> m_workerChecks;
     std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account and per peer (429 past the limit)
     RouteTable m_routes;

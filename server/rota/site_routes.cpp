@@ -6,6 +6,7 @@
 #include "server/rota/record_store.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
+#include "server/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/route_table.h"
 
@@ -192,9 +193,21 @@ HttpResponse SiteRoutes::patchPattern(const RotaCall &call, const QString &patte
 
 HttpResponse SiteRoutes::deletePattern(const RotaCall &call, const QString &patternId)
 {
-    // Rota shifts are not kept on this server yet, so no shift can still use a pattern here.
-    if (!RecordStore(m_server.store().database(), shiftPatternKind()).remove(call.caller.orgUid, patternId))
-        throw RotaRefusal(404, QStringLiteral("Shift pattern not found."));
+    // A pattern that a rota shift (saved or published, cancelled ones kept for the registers too) still
+    // names stays: the shift would lose its times and type. Checked and deleted in one transaction.
+    SqlDatabase &db = m_server.store().database();
+    db.transaction([&] {
+        RecordStore patterns(db, shiftPatternKind());
+        if (!patterns.get(call.caller.orgUid, patternId))
+            throw RotaRefusal(404, QStringLiteral("Shift pattern not found."));
+        const qint64 uses = RotaShiftStore(db).shiftCountForPattern(call.caller.orgUid, patternId);
+        if (uses > 0)
+            throw RotaRefusal(409, QStringLiteral("This shift pattern is used by %1 rota shift%2. Remove the pattern "
+                                                  "from the rota (saved and published) before deleting it.")
+                                       .arg(uses)
+                                       .arg(uses == 1 ? QString() : QStringLiteral("s")));
+        patterns.remove(call.caller.orgUid, patternId);
+    });
     return HttpResponse::empty(204);
 }
 

@@ -1,12 +1,14 @@
 #include "server/rota/training_routes.h"
 
 #include "app/models/compliance_record_model.h"
+#include "app/models/wire_json.h"
 #include "app/services/core/compliance_status.h"
 #include "server/rota/care_support.h"
 #include "server/rota/people_store.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
+#include "server/rota/training_store.h"
 
 #include <nlohmann/json.hpp>
 
@@ -201,12 +203,9 @@ HttpResponse TrainingRoutes::credentialExpiry(const RotaCall &call)
             throw RotaRefusal(400, QStringLiteral("\"lookahead_days\" must be a whole number from 0 to 366."));
     }
     const QDate today = ComplianceStatus::ukToday();
-    const RotaJson records = RecordStore(m_server.store().database(), complianceRecordKind()).list(call.caller.orgUid);
-    PeopleStore people(m_server.store().database());
-    QHash<QString, QString> names;
-    for (const RotaJson &staff : people.listStaff(call.caller.orgUid))
-        names.insert(QString::fromStdString(staff.value("id", std::string())),
-                     QString::fromStdString(staff.value("full_name", std::string())));
+    // Only records that can be on the report are read: no expiry date, or one within the look-ahead.
+    const std::vector<ExpiryCandidate> candidates =
+        TrainingStore(m_server.store().database()).expiryCandidates(call.caller.orgUid, today.addDays(lookahead).toString(Qt::ISODate));
 
     struct Row
     {
@@ -214,8 +213,17 @@ HttpResponse TrainingRoutes::credentialExpiry(const RotaCall &call)
         RotaJson json;
     };
     std::vector<Row> rows;
-    for (const RotaJson &record : records) {
-        const ComplianceRecordModel model = ComplianceRecordModel::fromJson(record);
+    for (const ExpiryCandidate &record : candidates) {
+        const auto issued = wire::parseIsoDateTime(record.issueDate);
+        const auto expires = record.expiryDate ? wire::parseIsoDateTime(*record.expiryDate) : std::nullopt;
+        if (!issued || (record.expiryDate && !expires))
+            continue; // not written through the routes (they store only dates that read)
+        const ComplianceRecordModel model(ComplianceRecordModel::Fields{.id = record.id,
+                                                                        .staffId = record.staffId,
+                                                                        .type = ComplianceRecordType::fromWire(record.type),
+                                                                        .name = record.name,
+                                                                        .issueDate = *issued,
+                                                                        .expiryDate = expires});
         const ComplianceStatusLevel level = ComplianceStatus::computeStatus(today, model, true);
         std::optional<QDate> expiry;
         if (model.expiryDate())
@@ -232,13 +240,12 @@ HttpResponse TrainingRoutes::credentialExpiry(const RotaCall &call)
             status = "expiring_soon";
         if (!status)
             continue;
-        const QString staffId = model.staffId();
         const QString type = model.type().wire();
         const CredentialTypeRow *known = trainingCredentialType(type);
         RotaJson row = RotaJson::object();
         row["record_id"] = model.id().toStdString();
-        row["staff_id"] = staffId.toStdString();
-        row["staff_name"] = names.contains(staffId) ? RotaJson(names.value(staffId).toStdString()) : RotaJson();
+        row["staff_id"] = record.staffId.toStdString();
+        row["staff_name"] = record.staffName ? RotaJson(record.staffName->toStdString()) : RotaJson();
         row["credential_key"] = type.toStdString();
         row["credential_label"] = known ? known->label : type.toStdString();
         row["name"] = model.name().toStdString();

@@ -34,7 +34,7 @@ QString demoArgument(const QStringList &args, const QString &name)
     return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
 }
 
-QCoro::Task<void> demoFill(QString email, QString password)
+QCoro::Task<void> demoFillSteps(QString email, QString password)
 {
     AuthService auth;
     co_await auth.signInWithEmail(email, password);
@@ -55,6 +55,17 @@ QCoro::Task<void> demoFill(QString email, QString password)
     co_await demoorg::seedAdjustments(ctx);
     co_await demoorg::seedTraining(ctx);
     co_await auth.signOut();
+}
+
+// QCoro::waitFor never returns when the awaited task throws, so the failure comes back as a text.
+QCoro::Task<QString> demoFill(QString email, QString password)
+{
+    try {
+        co_await demoFillSteps(std::move(email), std::move(password));
+    } catch (const std::exception &e) {
+        co_return QString::fromUtf8(e.what());
+    }
+    co_return QString();
 }
 
 } // namespace
@@ -94,10 +105,8 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    try {
-        QCoro::waitFor(demoFill(email, password));
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "tavrin-demo-org: %s\n", e.what());
+    if (const QString failure = QCoro::waitFor(demoFill(email, password)); !failure.isEmpty()) {
+        std::fprintf(stderr, "tavrin-demo-org: %s\n", qPrintable(failure));
         return 1;
     }
     demoorg::say(u"done: "_s + QDir(dataDir).absolutePath());

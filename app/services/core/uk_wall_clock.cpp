@@ -1,5 +1,8 @@
 #include "app/services/core/uk_wall_clock.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr qint64 ukClockHourSecs = 3600;
@@ -66,4 +69,27 @@ QDateTime ukWallClockToUtc(const UkWallClock &wall)
     if (ukClockIsBst(n))
         return ukClockLastSundayAt01Utc(n.date().year(), 3);
     return n;
+}
+
+bool ukClockChangesWithin(const QDate &from, const QDate &to)
+{
+    if (!from.isValid() || !to.isValid())
+        return true;
+    // The change days of the years a rota may reach, as Julian day numbers, built once.
+    static const std::vector<qint64> changeDays = [] {
+        std::vector<qint64> days;
+        for (int year = 1900; year <= 2200; ++year) {
+            for (const int month : {3, 10}) {
+                const QDate last(year, month, 31);
+                days.push_back(last.addDays(-(last.dayOfWeek() % 7)).toJulianDay());
+            }
+        }
+        return days;
+    }();
+    const qint64 a = from.toJulianDay();
+    const qint64 b = to.toJulianDay();
+    if (a < changeDays.front() - 366 || b > changeDays.back() + 366)
+        return true; // outside the table: no shortcut
+    const auto next = std::lower_bound(changeDays.begin(), changeDays.end(), a);
+    return next != changeDays.end() && *next <= b;
 }

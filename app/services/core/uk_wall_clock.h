@@ -38,3 +38,9 @@ UkWallClock ukWallClockOf(const QDateTime &instant);
 /// occurrence. Gives an invalid QDateTime for an invalid reading and for one beyond QDateTime's range (a
 /// QDate reaches far further). Independent of the machine's time zone.
 QDateTime ukWallClockToUtc(const UkWallClock &wall);
+
+/// True when a UK clock change (the last Sunday of March or of October) falls on a day from `from` to `to`,
+/// both included; also true for an invalid day, so that a caller's shortcut never applies to one. Between two
+/// readings with no change day from the first's day to the second's, their instants lie as far apart as
+/// their readings.
+bool ukClockChangesWithin(const QDate &from, const QDate &to);

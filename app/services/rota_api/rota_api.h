@@ -3,10 +3,12 @@
 // rebuilt when another subsystem gains an operation.
 #pragma once
 
+#include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_handover_notes.h"
 #include "app/services/rota_api/rota_api_liability.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
 #include "app/services/rota_api/rota_api_organisation.h"
+#include "app/services/rota_api/rota_api_rota.h"
 #include "app/services/rota_api/rota_api_shift_types.h"
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
@@ -20,7 +22,8 @@ struct RotaApi
     /// Over `core`; none: the process-wide RotaApiService.
     explicit RotaApi(RotaApiService *core = nullptr)
         : officeStaff(core), staffClients(core), shiftTypes(core), organisation(core), sites(core), training(core),
-          tasks(core), handoverNotes(core), workerChecks(core), workforce(core), liability(core)
+          tasks(core), handoverNotes(core), rota(core), documents(core), workerChecks(core), workforce(core),
+          liability(core)
     {
     }
 
@@ -32,6 +35,8 @@ struct RotaApi
     RotaApiTraining training;
     RotaApiTasks tasks;
     RotaApiHandoverNotes handoverNotes;
+    RotaApiRota rota;
+    RotaApiDocuments documents;
     RotaApiWorkerChecks workerChecks;
     RotaApiWorkforce workforce;
     RotaApiLiability liability;

@@ -1,5 +1,6 @@
 #include "app/services/rota_api/rota_api_handover_notes.h"
 
+#include "app/models/care_notes/handover_note_summary.h"
 #include "app/models/handover_note_models.h"
 #include "app/models/record_error.h"
 #include "app/services/rota_api/rota_api_service.h"
@@ -180,4 +181,22 @@ QCoro::Task<qint64> RotaApiHandoverNotes::updateHandoverNoteSettings(qint64 minu
     Json body{{"periodic_entry_interval_minutes", minutes}};
     const Json answer = co_await client().patch(u"/admin/handover-notes/settings"_s, std::move(body));
     co_return notesInterval(answer, u"update handover note settings"_s);
+}
+
+QCoro::Task<HandoverNoteSummary> RotaApiHandoverNotes::summarizeHandoverNotes(std::optional<QString> shiftEntryId,
+                                                                            std::optional<QString> brokerClientId,
+                                                                            std::optional<QDate> startDate,
+                                                                            std::optional<QDate> endDate)
+{
+    Json body = Json::object();
+    if (shiftEntryId)
+        body["shift_entry_id"] = shiftEntryId->toStdString();
+    if (brokerClientId)
+        body["site_id"] = brokerClientId->toStdString();
+    if (startDate)
+        body["start_date"] = rotaapi::formatDate(*startDate).toStdString();
+    if (endDate)
+        body["end_date"] = rotaapi::formatDate(*endDate).toStdString();
+    const Json answer = co_await client().post(u"/admin/handover-notes/summarize"_s, std::move(body));
+    co_return HandoverNoteSummary::fromJson(rotaapi::asJsonObject(answer, u"summarize handover notes"_s));
 }

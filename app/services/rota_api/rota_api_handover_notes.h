@@ -1,5 +1,6 @@
 // The rota server's handover notes: the notes log's list, one note with its photos and edit history,
-// creating, editing and deleting a note, completing its follow-up and the periodic-entry interval.
+// creating, editing and deleting a note, completing its follow-up, the periodic-entry interval and the
+// summary of a set of notes.
 // Details go as an ordered JSON object, so their keys reach the server in the order given.
 #pragma once
 
@@ -17,6 +18,7 @@ enum class HandoverNoteType;
 struct HandoverNoteAuditEntryModel;
 struct HandoverNoteModel;
 struct HandoverNotePhotoModel;
+struct HandoverNoteSummary;
 namespace QCoro { template<typename T> class Task; }
 
 class RotaApiHandoverNotes final : public RotaApiSubsystem
@@ -48,6 +50,13 @@ public:
     QCoro::Task<qint64> getHandoverNoteSettings();
     /// Gives the interval the server stored.
     QCoro::Task<qint64> updateHandoverNoteSettings(qint64 minutes);
+    /// The body holds only the given ones of "shift_entry_id", "site_id" (`brokerClientId`, a server
+    /// client id), "start_date" and "end_date", in that order. A server with no summary writer refuses,
+    /// and the refusal reaches the caller as it came: no summary is made up here.
+    QCoro::Task<HandoverNoteSummary> summarizeHandoverNotes(std::optional<QString> shiftEntryId = std::nullopt,
+                                                            std::optional<QString> brokerClientId = std::nullopt,
+                                                            std::optional<QDate> startDate = std::nullopt,
+                                                            std::optional<QDate> endDate = std::nullopt);
 };
 
 /// The wire texts of a note kind ("unknown" for unknown) and of a follow-up repeat.

@@ -11,7 +11,9 @@
 //   rota_api_sites.h          RotaApiSites          shift patterns, sites and locations
 //   rota_api_training.h       RotaApiTraining       trainings, compliance records, credential expiry
 //   rota_api_tasks.h          RotaApiTasks          note types, checklists, tasks, reopening
-//   rota_api_handover_notes.h RotaApiHandoverNotes  handover notes, their history and interval
+//   rota_api_handover_notes.h RotaApiHandoverNotes  handover notes, their history, interval and summary
+//   rota_api_rota.h           RotaApiRota           each client's rota, publishing and its checks, live-in agreements
+//   rota_api_documents.h      RotaApiDocuments      document vault, legal holds, retention, disposal log
 //   rota_api_worker_checks.h  RotaApiWorkerChecks   right-to-work checks, overrides, gaps, driving licences
 //   rota_api_workforce.h      RotaApiWorkforce      ASC-WDS exports and code lists, sponsorships, sponsor events
 //   rota_api_liability.h      RotaApiLiability      extended liability, workplace adjustments, constraints, breaches

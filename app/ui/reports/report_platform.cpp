@@ -120,9 +120,15 @@ void setReportDialogsNative(bool native)
     g_native = native;
 }
 
+void installReportPrinter() { ReportPrinter::holder().install(std::make_unique<PreviewPrinter>()); }
+
+void installShareStep() { ShareStep::holder().install(std::make_unique<SaveDialogShare>()); }
+
+void installFilePicker() { FilePicker::holder().install(std::make_unique<OpenDialogPicker>()); }
+
 void installReportPlatform()
 {
-    ReportPrinter::holder().install(std::make_unique<PreviewPrinter>());
-    ShareStep::holder().install(std::make_unique<SaveDialogShare>());
-    FilePicker::holder().install(std::make_unique<OpenDialogPicker>());
+    installReportPrinter();
+    installShareStep();
+    installFilePicker();
 }

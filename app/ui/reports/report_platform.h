@@ -6,6 +6,10 @@ class QFileDialog;
 
 /// Installs the preview printer, the save-dialog share step and the open-dialog picker.
 void installReportPlatform();
+/// Each of the three on its own (the native plugins' registrations).
+void installReportPrinter();
+void installShareStep();
+void installFilePicker();
 
 /// Whether the share step and picker use the platform's own dialogs (tests turn this off so Qt's
 /// widget dialogs can be driven offscreen).

@@ -2,6 +2,8 @@
 #include "app/models/priority_config.h"
 #include "app/services/core/rota/rest_periods.h"
 #include "app/services/core/rota/rule_priorities.h"
+#include "app/services/core/rota/shift_length.h"
+#include "app/services/core/uk_wall_clock.h"
 #include "tests/core/rota/rota_test_support.h"
 #include "tests/support/qt_printers.h"
 
@@ -123,6 +125,39 @@ TEST(RestPeriods, RealGapFallsBackWhenATimeCannotBeRead)
     EXPECT_EQ(E::realGapMinutes(QDate(2025, 3, 29), *restPattern(u"Late"_s), QDate(2025, 3, 30),
                                 *restPattern(u"Early"_s), 0),
               8 * 60);
+}
+
+// The gap between two shifts is measured between their instants on the UK clock, whichever way it is worked
+// out: over two years of day pairs around both changes every pattern pair gives the instants' distance.
+TEST(RestPeriods, RealGapIsTheDistanceOfTheInstantsOnEveryDay)
+{
+    const auto instant = [](QDate day, const QString &time) {
+        const QTime t = QTime::fromString(time, u"HH:mm"_s);
+        return ukWallClockToUtc(UkWallClock::at(day, t));
+    };
+    int checked = 0;
+    for (QDate day(2024, 1, 1); day < QDate(2026, 1, 1); day = day.addDays(1)) {
+        for (const ShiftPattern &earlier : restPatterns()) {
+            for (const ShiftPattern &later : restPatterns()) {
+                for (const int apart : {0, 1, 2}) {
+                    const QDate laterDay = day.addDays(apart);
+                    const bool overnight = E::patternTimeMinutes(earlier.endTime()) <= E::patternTimeMinutes(earlier.startTime());
+                    const QDateTime end = instant(overnight ? day.addDays(1) : day, earlier.endTime());
+                    const QDateTime start = instant(laterDay, later.startTime());
+                    const qint64 expected = end.secsTo(start) / 60;
+                    const qint64 gap = E::realGapMinutes(day, earlier, laterDay, later, -99999);
+                    if (gap != expected) {
+                        ADD_FAILURE() << day.toString(Qt::ISODate).toStdString() << " " << earlier.id().toStdString()
+                                      << " -> +" << apart << " " << later.id().toStdString() << ": " << gap
+                                      << " instead of " << expected;
+                        return;
+                    }
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 700 * 3);
 }
 
 TEST(RestPeriods, ConsecutiveWorkingDaysCountBothWays)

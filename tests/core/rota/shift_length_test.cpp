@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 namespace E = RotaRulesEngine;
 
@@ -121,11 +123,33 @@ TEST(ShiftLength, NetHoursCountBreaksAndShiftTypes)
     EXPECT_DOUBLE_EQ(E::netShiftHours(night, 60, QDate(2025, 10, 25)), 12);
 }
 
+TEST(ShiftLength, PatternTimesReadHoursAndMinutes)
+{
+    const struct {
+        const char16_t *text;
+        std::optional<int> minutes;
+    } cases[] = {
+        {u"08:00", 480}, {u"8:00", 480}, {u"23:59", 1439}, {u"00:00", 0}, {u"24:00", std::nullopt},
+        {u"08:60", std::nullopt}, {u" 08:00 ", 480}, {u"8: 05", 485}, {u"08:00:30", 480}, {u"8:5", 485},
+        {u"0800", std::nullopt}, {u"ab:cd", std::nullopt}, {u"-1:00", std::nullopt}, {u"", std::nullopt},
+        {u"12:3x", std::nullopt}, {u"1:000", 60},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(E::patternTimeMinutes(QString::fromUtf16(c.text)), c.minutes) << QString::fromUtf16(c.text).toStdString();
+}
+
 TEST(ShiftLength, WeeklyLimitsCompareWholeMinutes)
 {
     EXPECT_EQ(E::wholeMinutes(7.5), 450);
     EXPECT_EQ(E::wholeMinutes(0.5 / 60), 1);   // half a minute rounds away from zero
     EXPECT_EQ(E::wholeMinutes(-0.5 / 60), -1);
+    // The same whole minutes as the library's rounding, at halves, just off them and beyond the exact range.
+    for (const double minutes : {0.49999999999999994, 0.5, 2.5, 1.5000000000000002, 479.99999999999994, 2880.5,
+                                 1e14, 4.5e15, 1e300}) {
+        for (const double m : {minutes, -minutes}) {
+            EXPECT_EQ(E::wholeMinutes(m / 60), std::llround(m / 60 * 60)) << m;
+        }
+    }
     EXPECT_FALSE(E::exceedsMaxWeeklyHours(48.004, 48));
     EXPECT_TRUE(E::exceedsMaxWeeklyHours(48.01, 48));
     EXPECT_FALSE(E::exceedsContractHours(37.5, 37.5));

@@ -88,4 +88,59 @@ TEST_F(NoteRoutesTest, IntervalBoundsAndSummaryRefused)
     EXPECT_EQ(api("POST", QStringLiteral("/admin/handover-notes/summarize"), m_org.token, Json::object()).status, 403);
 }
 
+// The organisation's own sector and features decide what the notes offer: the type list and the
+// profile pack's catalogue are one list, and a summary is refused for what it is once switched on.
+TEST_F(NoteRoutesTest, TheOrganisationsSectorAndFeaturesReachTheNotes)
+{
+    const auto keys = [](const Json &types) {
+        std::vector<std::string> out;
+        for (const Json &t : types)
+            out.push_back(t["key"]);
+        return out;
+    };
+    const auto packKeys = [&] {
+        const Reply profile = api("GET", QStringLiteral("/admin/organisation"), m_org.token);
+        return keys(profile.json["profile_pack"]["note_type_catalogue"]);
+    };
+    const auto listKeys = [&] { return keys(api("GET", QStringLiteral("/admin/note-types"), m_org.token).json); };
+    EXPECT_EQ(listKeys().size(), 7u); // no sector chosen yet: every built-in type
+    EXPECT_EQ(packKeys(), listKeys());
+
+    ASSERT_EQ(api("PATCH", QStringLiteral("/admin/organisation"), m_org.token, Json{{"sector", "security"}}).status, 200);
+    EXPECT_EQ(listKeys(), (std::vector<std::string>{"incident", "periodic_entry", "handover"}));
+    ASSERT_EQ(api("POST", QStringLiteral("/admin/note-types"), m_org.token,
+                  Json{{"key", "patrol"}, {"label", "Patrol"}, {"fields", Json::array()}, {"is_active", true}}).status, 200);
+    EXPECT_EQ(packKeys(), (std::vector<std::string>{"incident", "periodic_entry", "handover", "patrol"}));
+    EXPECT_EQ(packKeys(), listKeys());
+
+    struct Case
+    {
+        Json body;
+        int status;
+        const char *code;
+    };
+    const Case cases[] = {
+        {Json{{"note_type", "abc"}, {"details", Json::object()}}, 422, "NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR"},
+        {Json{{"note_type", "incident"}, {"details", Json{{"incident_type", "fall"}}}}, 422, "INCIDENT_TYPE_NOT_ALLOWED_FOR_SECTOR"},
+        {Json{{"note_type", "incident"}, {"details", Json{{"incident_type", "trespass"}}}}, 201, nullptr},
+        {Json{{"note_type", "patrol"}, {"details", Json::object()}}, 201, nullptr},
+    };
+    for (const Case &c : cases) {
+        const Reply r = api("POST", QStringLiteral("/admin/handover-notes"), m_org.token, c.body);
+        EXPECT_EQ(r.status, c.status) << c.body.dump() << r.body.toStdString();
+        if (c.code) {
+            EXPECT_EQ(r.json["code"], c.code) << c.body.dump();
+        }
+    }
+
+    const QString summarize = QStringLiteral("/admin/handover-notes/summarize");
+    EXPECT_EQ(api("POST", summarize, m_org.token, Json::object()).status, 403);
+    ASSERT_EQ(api("PATCH", QStringLiteral("/admin/organisation/features"), m_org.token,
+                  Json{{"ai_notes_summary_enabled", true}}).status, 200);
+    const Reply refused = api("POST", summarize, m_org.token, Json{{"start_date", "2026-01-01"}, {"end_date", "2026-01-07"}});
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_NE(refused.json.value("detail", std::string()).find("no note left the machine"), std::string::npos) << refused.body.toStdString();
+    EXPECT_FALSE(refused.json.contains("summary"));
+}
+
 } // namespace

@@ -51,6 +51,7 @@ protected:
     void seedIds(const rotatest::OrgSession &org)
     {
         m_ids[QStringLiteral("staffId")] = resolveStaff(org, "emp-1");
+        m_ids[QStringLiteral("employeeId")] = "emp-1"; // the document-store id the staff member was resolved under
         m_ids[QStringLiteral("clientSiteId")] = resolveClient(org, "client-1");
         m_ids[QStringLiteral("accountId")] = addAccount(org, "keeper", "keeper-pass-1", false);
         m_shared[QStringLiteral("shiftType")] = "sleep_in";

@@ -73,6 +73,12 @@ TEST_F(TaskRoutesTest, SamplesCopyAndAssignmentsNameOurOwnTargets)
     const std::string ourClient = resolveClient(m_org, "c1");
     const std::string theirClient = resolveClient(other, "c9");
     const std::string id = copy.json["id"];
+    const auto pattern = [&](const rotatest::OrgSession &org) {
+        return api("POST", QStringLiteral("/admin/shift-patterns"), org.token,
+                   Json{{"name", "Early"}, {"start_time", "07:00"}, {"end_time", "15:00"}, {"color_value", 4292932337},
+                        {"shift_type", "standard"}}).json.value("id", std::string());
+    };
+    const std::string ourPattern = pattern(m_org), theirPattern = pattern(other);
     struct Case
     {
         Json body;
@@ -83,7 +89,9 @@ TEST_F(TaskRoutesTest, SamplesCopyAndAssignmentsNameOurOwnTargets)
         {Json{{"checklist_template_id", "missing"}, {"site_id", ourClient}}, 422},
         {Json{{"checklist_template_id", id}, {"site_id", theirClient}}, 422},
         {Json{{"checklist_template_id", id}, {"site_id", ourClient}}, 201},
-        {Json{{"checklist_template_id", id}, {"shift_pattern_id", "am"}}, 201},
+        {Json{{"checklist_template_id", id}, {"shift_pattern_id", "am"}}, 422},
+        {Json{{"checklist_template_id", id}, {"shift_pattern_id", theirPattern}}, 422},
+        {Json{{"checklist_template_id", id}, {"shift_pattern_id", ourPattern}}, 201},
     };
     for (const Case &c : cases)
         EXPECT_EQ(api("POST", QStringLiteral("/admin/checklists/assignments"), m_org.token, c.body).status, c.status) << c.body.dump();

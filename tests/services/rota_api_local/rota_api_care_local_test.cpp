@@ -8,7 +8,15 @@
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_training.h"
+#include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_handover_notes.h"
+#include "app/services/rota_api/rota_api_organisation.h"
+#include "app/services/rota_api/rota_api_sites.h"
+#include "app/models/shift_pattern.h"
+#include "app/models/care_notes/document_records.h"
+#include "app/models/care_notes/handover_note_summary.h"
+#include "app/models/compliance/data_protection_models.h"
+#include "app/models/organisation_settings.h"
 #include "app/services/rota_api/rota_api_tasks.h"
 #include "app/models/handover_note_models.h"
 #include "app/models/sample_checklist_model.h"
@@ -189,7 +197,14 @@ TEST_F(CareLocalTest, ASampleCopiedAssignedAndAnOccurrenceReopened)
     ASSERT_EQ(samples.size(), 6);
     const ChecklistTemplateModel copy = careRun(api.createChecklistTemplateFromSample(samples[0].key()));
     EXPECT_EQ(copy.sourceSampleKey, samples[0].key());
-    careRun(api.createChecklistAssignment(std::nullopt, copy.id, QStringLiteral("am")));
+    // A built-in fallback pattern ("am") stands for no pattern on the server and cannot be named.
+    EXPECT_EQ(careRefusal([&] { careRun(api.createChecklistAssignment(std::nullopt, copy.id, QStringLiteral("am"))); }).first, 422);
+    ShiftPattern::Fields early;
+    early.name = QStringLiteral("Early");
+    early.startTime = QStringLiteral("07:00");
+    early.endTime = QStringLiteral("15:00");
+    const ShiftPattern pattern = careRun(RotaApiSites(m_service.get()).createShiftPattern(ShiftPattern(early)));
+    careRun(api.createChecklistAssignment(std::nullopt, copy.id, pattern.id()));
     EXPECT_EQ(careRun(api.getChecklistAssignments()).size(), 1);
 
     const QDate today = QDate::currentDate();
@@ -214,6 +229,64 @@ TEST_F(CareLocalTest, ASampleCopiedAssignedAndAnOccurrenceReopened)
               403);
     careRun(api.deleteTaskTemplate(task.id));
     EXPECT_TRUE(careRun(api.getTaskOccurrences(from, std::nullopt, to)).isEmpty());
+}
+
+TEST_F(CareLocalTest, ADocumentHeldRefusedReleasedAndErased)
+{
+    careRun(m_service->resolveStaffIds({employee(1)}));
+    const QString staffId = m_service->brokerStaffId(QStringLiteral("emp-1"));
+    RotaApiDocuments api(m_service.get());
+    const DocumentModel stored = careRun(api.uploadDocument(QStringLiteral("rtw_evidence"), QByteArray("passport scan"),
+                                                            QStringLiteral("passport.png"), QStringLiteral("image/png"), staffId,
+                                                            QStringLiteral("staff"), QStringLiteral("rtw_check")));
+    EXPECT_EQ(stored.sizeBytes, 13);
+    EXPECT_EQ(stored.mimeType, QStringLiteral("image/png"));
+    EXPECT_EQ(careRun(api.getDocuments(QStringLiteral("staff"), staffId)).size(), 1);
+    EXPECT_TRUE(careRun(api.getDocuments(QStringLiteral("staff"), QStringLiteral("someone"))).isEmpty());
+
+    // No retention period is set here, so disposal waits; a hold stops erasure until it is lifted.
+    EXPECT_EQ(careRefusal([&] { testsupport::runTask(api.disposeDocument(stored.id)); }).first, 409);
+    EXPECT_TRUE(careRun(api.setDocumentLegalHold(stored.id, true, QStringLiteral("Tribunal"))).legalHold);
+    const auto refused = careRefusal([&] { testsupport::runTask(api.eraseDocument(stored.id, QStringLiteral("Asked by the worker"))); });
+    EXPECT_EQ(refused.first, 409);
+    EXPECT_EQ(refused.second, "This document is under legal hold, so it cannot be disposed of or erased.");
+    EXPECT_FALSE(careRun(api.setDocumentLegalHold(stored.id, false, std::nullopt)).legalHold);
+    EXPECT_EQ(careRun(api.setOrgLegalHold(true, QStringLiteral("Inquiry"))), (OrgLegalHold{true, QStringLiteral("Inquiry")}));
+    EXPECT_EQ(careRefusal([&] { testsupport::runTask(api.eraseDocument(stored.id, QStringLiteral("Asked"))); }).first, 409);
+    EXPECT_EQ(careRun(api.setOrgLegalHold(false, std::nullopt)), (OrgLegalHold{false, std::nullopt}));
+    EXPECT_EQ(careRun(api.getOrgLegalHold()), (OrgLegalHold{false, std::nullopt}));
+
+    RetentionSchedule schedule = careRun(api.getRetentionSchedule());
+    EXPECT_EQ(schedule.totalDocuments, 1);
+    EXPECT_EQ(schedule.awaitingAnchor, 1);
+    ASSERT_EQ(schedule.rules.size(), 1);
+    EXPECT_EQ(schedule.rules[0].rule, QStringLiteral("rtw_check"));
+
+    testsupport::runTask(api.eraseDocument(stored.id, QStringLiteral("Asked by the worker")));
+    const auto kept = careRun(api.getDocuments());
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept[0].deletedAt.has_value());
+    EXPECT_EQ(careRun(api.getRetentionSchedule()).totalDocuments, 0);
+    const CareRecordDisposalReport log = careRun(api.getCareRecordDisposals());
+    EXPECT_TRUE(log.rows.isEmpty());
+    EXPECT_EQ(log.total, 0);
+}
+
+TEST_F(CareLocalTest, ASummaryIsRefusedOffAndOnAndNothingIsMadeUp)
+{
+    RotaApiHandoverNotes notes(m_service.get());
+    careRun(notes.createHandoverNote(std::nullopt, nlohmann::ordered_json::parse(R"({"title":"Quiet night"})"), HandoverNoteType::handover));
+    const auto ask = [&] {
+        return careRefusal([&] { careRun(notes.summarizeHandoverNotes(std::nullopt, std::nullopt, QDate(2026, 1, 1), QDate(2026, 1, 7))); });
+    };
+    EXPECT_EQ(ask().first, 403);
+    RotaApiOrganisation organisation(m_service.get());
+    OrgFeatureToggles toggles = careRun(organisation.getOrgFeatureToggles());
+    toggles.aiNotesSummaryEnabled = true;
+    EXPECT_TRUE(careRun(organisation.updateOrgFeatureToggles(toggles)).aiNotesSummaryEnabled);
+    const auto refused = ask();
+    EXPECT_EQ(refused.first, 503);
+    EXPECT_EQ(refused.second, "No summary writer is connected to this server; no note left the machine.");
 }
 
 } // namespace

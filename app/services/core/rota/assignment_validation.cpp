@@ -9,6 +9,8 @@
 #include "app/models/team_leader_assignment.h"
 #include "app/models/training_model.h"
 #include "app/services/core/right_to_work_statuses.h"
+
+#include <QHash>
 #include "app/services/core/rota/slot_id.h"
 #include "app/services/core/rota/validation_index.h"
 #include "app/services/core/sponsorship_statuses.h"
@@ -103,7 +105,24 @@ bool isTeamLeaderFor(const EmployeeModel &worker, const ServiceUserModel &client
     return false;
 }
 
+static QStringList requiredRolesRead(const QString &requirement);
+
 QStringList requiredRolesIn(const QString &requirement)
+{
+    if (requirement.isEmpty())
+        return {};
+    // The same few requirements are read for every candidate of a slot: each thread keeps what it has read.
+    thread_local QHash<QString, QStringList> known;
+    if (const auto found = known.constFind(requirement); found != known.constEnd())
+        return found.value();
+    QStringList roles = requiredRolesRead(requirement);
+    if (known.size() >= 256)
+        known.clear();
+    known.insert(requirement, roles);
+    return roles;
+}
+
+static QStringList requiredRolesRead(const QString &requirement)
 {
     static const QRegularExpression roleOnly(u"^(.*\\S)\\s+only\\s*$"_s, QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression separators(u"\\s+or\\s+|/|,"_s);

@@ -57,6 +57,7 @@ struct SchedulerStaff
     int hoursRow = 0; ///< shared by entries with the same id
     bool mayBeYoung = false; ///< under 18 on some day of the run: the under-18 check may change its answer
     int branch = -1; ///< the site as a number, shared with the slots; -1 for none
+    qint64 maxMinutes = 0; ///< their weekly maximum in whole minutes, as the max-hours check compares it
     RotaRulesEngine::RotaValidationIndex::WorkerKey validationKey = nullptr; ///< their shifts in validation
 };
 
@@ -293,7 +294,7 @@ SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int s
 {
     const EmployeeModel &member = *staff.member;
     // exceedsMaxHours and blockedByBranch, with the switches and sites read once per run.
-    if (m_maxHoursOn && RotaRulesEngine::exceedsMaxWeeklyHours(projectedHours, member.maxHours())) {
+    if (m_maxHoursOn && RotaRulesEngine::wholeMinutes(projectedHours) > staff.maxMinutes) {
         if (refusals)
             refusals->addKept(m_maxHoursText);
         return Precheck::refused;
@@ -702,6 +703,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
     m_dayBlocks.assign(size_t(dayPatternIndex.size()), std::vector<int>(m_staff.size(), -2));
     m_recordBlocks.assign(size_t(dayPatternIndex.size()), std::vector<int>(m_staff.size(), -2));
     for (SchedulerStaff &staff : m_staff) {
+        staff.maxMinutes = RotaRulesEngine::wholeMinutes(staff.member->maxHours());
         const std::optional<QDateTime> &born = staff.member->dateOfBirth();
         if (born) {
             const std::optional<int> age = RotaRulesEngine::ageOn(born->date(), firstDay);
@@ -776,7 +778,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 const SchedulerSlot &s = *sp;
                 const double projectedX = hoursIn(staffX, u.bucket) + slotHoursFor(u, staffX)
                     - (s.bucket == u.bucket ? slotHoursFor(s, staffX) : 0.0);
-                if (m_maxHoursOn && RotaRulesEngine::exceedsMaxWeeklyHours(projectedX, staffX.member->maxHours()))
+                if (m_maxHoursOn && RotaRulesEngine::wholeMinutes(projectedX) > staffX.maxMinutes)
                     continue; // refused for their hours whatever S holds
                 if (m_uniqueStaffIds) {
                     // Who would take S over reads only the other staff, not where X is: when nobody would,

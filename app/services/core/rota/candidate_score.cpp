@@ -302,7 +302,8 @@ void CandidateScorer::addLeavePenalties(const Context &c, QList<ScoreComponent> 
         out << ScoreComponent{u"Marked unavailable"_s, scoreSoftPenalty};
 }
 
-void CandidateScorer::addPreferences(const Context &c, QList<ScoreComponent> &out) const
+template<typename Found>
+void CandidateScorer::preferences(const Context &c, Found &&found) const
 {
     const Data &x = *d;
     const EmployeeModel &worker = c.worker;
@@ -314,11 +315,11 @@ void CandidateScorer::addPreferences(const Context &c, QList<ScoreComponent> &ou
     // The client's important dates covering the slot day.
     const QList<const ImportantDateModel *> &covering = c.facts.covering;
     if (!covering.isEmpty()) {
-        out << ScoreComponent{u"Important date ("_s + covering.first()->type() + u')', scoreImportantDateBonus};
+        found([&] { return QString(u"Important date ("_s + covering.first()->type() + u')'); }, scoreImportantDateBonus);
         if (x.preferredWeight > 0
             && std::any_of(covering.cbegin(), covering.cend(),
                            [&](const ImportantDateModel *date) { return date->assignedStaffIds().contains(workerId); }))
-            out << ScoreComponent{u"Nominated for this date"_s, x.preferredWeight};
+            found([&] { return QString(u"Nominated for this date"_s); }, x.preferredWeight);
         if (x.roleOn) {
             const QString role = worker.role().trimmed().toLower();
             for (const ImportantDateModel *date : std::as_const(covering)) {
@@ -326,7 +327,7 @@ void CandidateScorer::addPreferences(const Context &c, QList<ScoreComponent> &ou
                 if (roles.isEmpty()
                     || std::any_of(roles.cbegin(), roles.cend(), [&](const QString &r) { return role.contains(r); }))
                     continue;
-                out << ScoreComponent{u"Role does not meet \""_s + date->requirement() + u'"', scoreHardPenalty};
+                found([&] { return QString(u"Role does not meet \""_s + date->requirement() + u'"'); }, scoreHardPenalty);
                 break;
             }
         }
@@ -335,9 +336,9 @@ void CandidateScorer::addPreferences(const Context &c, QList<ScoreComponent> &ou
     // Preferences, by their ladder weights.
     if (x.leaderWeight > 0) {
         if (isTeamLeaderFor(worker, client, day, slot.shiftPatternId, *c.facts.leaders))
-            out << ScoreComponent{u"Team Leader for this slot"_s, x.leaderWeight};
+            found([&] { return QString(u"Team Leader for this slot"_s); }, x.leaderWeight);
         else if (worker.isGeneralTeamLeader())
-            out << ScoreComponent{u"General Team Leader"_s, x.leaderWeight / 2};
+            found([&] { return QString(u"General Team Leader"_s); }, x.leaderWeight / 2);
     }
     if (x.groupWeight > 0) {
         // A worker's group equal to the client's is a category as well.
@@ -346,21 +347,26 @@ void CandidateScorer::addPreferences(const Context &c, QList<ScoreComponent> &ou
             const bool member = std::any_of(worker.assignedGroups().cbegin(), worker.assignedGroups().cend(),
                                             [&](const QString &g) { return g.trimmed() == group; });
             if (member)
-                out << ScoreComponent{u"Group match ("_s + group + u')', x.groupWeight};
+                found([&] { return QString(u"Group match ("_s + group + u')'); }, x.groupWeight);
         }
     }
     if (x.continuityWeight > 0 && client.assignedStaffIds().contains(workerId))
-        out << ScoreComponent{x.regularLabel, x.continuityWeight};
+        found([&] { return QString(x.regularLabel); }, x.continuityWeight);
     if (x.keyWorkerWeight > 0 && client.keyWorkerStaffId() && *client.keyWorkerStaffId() == workerId)
-        out << ScoreComponent{u"Key worker for this client"_s, x.keyWorkerWeight};
+        found([&] { return QString(u"Key worker for this client"_s); }, x.keyWorkerWeight);
     if (x.locationWeight > 0) {
         const QString place = worker.placeOfService().trimmed();
         const QString &location = c.facts.location;
         if (!place.isEmpty() && !location.isEmpty() && place.compare(location, Qt::CaseInsensitive) == 0)
-            out << ScoreComponent{u"Location match ("_s + client.location() + u')', x.locationWeight};
+            found([&] { return QString(u"Location match ("_s + client.location() + u')'); }, x.locationWeight);
     }
     if (x.siteWeight > 0 && c.workerBranchId && slot.clientBranchId && *c.workerBranchId == *slot.clientBranchId)
-        out << ScoreComponent{u"Same site"_s, x.siteWeight};
+        found([&] { return QString(u"Same site"_s); }, x.siteWeight);
+}
+
+void CandidateScorer::addPreferences(const Context &c, QList<ScoreComponent> &out) const
+{
+    preferences(c, [&](auto &&label, int points) { out << ScoreComponent{label(), points}; });
 }
 
 void CandidateScorer::addHours(const EmployeeModel &worker, double weeklyHours, QList<ScoreComponent> &out) const
@@ -428,14 +434,8 @@ CandidateScorer::Points CandidateScorer::fixedPoints(const EmployeeModel &worker
                                                      const Slot &slot, const SlotFacts &facts) const
 {
     const Context c = context(worker, workerBranchId, slot, facts);
-    QList<ScoreComponent> out;
-    addPreferences(c, out);
     Points points;
-    for (const ScoreComponent &component : std::as_const(out)) {
-        points.total += component.points;
-        if (component.countsTowardFloor)
-            points.floorTotal += component.points;
-    }
+    preferences(c, [&](auto &&, int found) { points.add(found, true); });
     return points;
 }
 

@@ -163,6 +163,10 @@ private:
     void addRecordPenalties(const Context &c, QList<ScoreComponent> &out) const;
     void addLeavePenalties(const Context &c, QList<ScoreComponent> &out) const;
     void addPreferences(const Context &c, QList<ScoreComponent> &out) const;
+    /// The important dates and preferences, each handed to `found(label, points)`; `label` is a callable
+    /// that builds the text, so a caller that wants only the points builds none.
+    template<typename Found>
+    void preferences(const Context &c, Found &&found) const;
     void addHours(const EmployeeModel &worker, double weeklyHours, QList<ScoreComponent> &out) const;
 
     struct Data;

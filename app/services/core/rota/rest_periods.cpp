@@ -141,8 +141,12 @@ qint64 realGapMinutes(const QDate &earlierDay, const ShiftPattern &earlierPatter
     if (!earlierStart || !earlierEnd)
         return fallback;
     // A shift that ends at or before its start time ends the next day.
+    const bool rollOver = *earlierEnd - *earlierStart <= 0;
+    if (const std::optional<int> laterStart = patternTimeMinutes(laterPattern.startTime());
+        laterStart && !ukClockChangesWithin(std::min(earlierDay, laterDay), std::max(earlierDay, laterDay).addDays(1)))
+        return (earlierDay.daysTo(laterDay) - (rollOver ? 1 : 0)) * 1440 + *laterStart - *earlierEnd;
     const std::optional<QDateTime> end =
-        restPeriodsBoundary(earlierDay, earlierPattern.endTime(), *earlierEnd - *earlierStart <= 0);
+        restPeriodsBoundary(earlierDay, earlierPattern.endTime(), rollOver);
     const std::optional<QDateTime> start = restPeriodsBoundary(laterDay, laterPattern.startTime(), false);
     if (!end || !start)
         return fallback;

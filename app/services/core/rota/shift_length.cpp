@@ -42,6 +42,23 @@ std::optional<ShiftLengthTimes> shiftLengthTimes(const ShiftPattern &pattern)
 
 std::optional<int> patternTimeMinutes(const QString &text)
 {
+    // "H:MM" and "HH:MM", by far the most common, read without splitting; anything else goes the long way.
+    const qsizetype n = text.size();
+    if (n == 4 || n == 5) {
+        const QChar *c = text.constData();
+        const auto digit = [](QChar ch) { return ch >= u'0' && ch <= u'9' ? ch.unicode() - u'0' : -1; };
+        const int h1 = digit(c[0]);
+        const int h2 = n == 5 ? digit(c[1]) : 0;
+        const int m1 = digit(c[n - 2]);
+        const int m2 = digit(c[n - 1]);
+        if (c[n - 3] == u':' && h1 >= 0 && h2 >= 0 && m1 >= 0 && m2 >= 0) {
+            const int hour = n == 5 ? h1 * 10 + h2 : h1;
+            const int minute = m1 * 10 + m2;
+            if (hour > 23 || minute > 59)
+                return std::nullopt;
+            return hour * 60 + minute;
+        }
+    }
     const QList<QStringView> parts = QStringView(text).split(u':');
     if (parts.size() < 2)
         return std::nullopt;
@@ -133,26 +150,6 @@ double netShiftHours(const ShiftPattern &pattern, int breakMinutes, const std::o
     if (!(net > 0))
         return 0;
     return countableSpanHours(liveInDailyMinutes, pattern, net);
-}
-
-qint64 wholeMinutes(double hours)
-{
-    return std::llround(hours * 60);
-}
-
-bool exceedsMaxWeeklyHours(double hours, double limit)
-{
-    return wholeMinutes(hours) > wholeMinutes(limit);
-}
-
-bool exceedsContractHours(double hours, double contractedHours)
-{
-    return exceedsMaxWeeklyHours(hours, contractedHours);
-}
-
-bool belowMinWeeklyHours(double hours, double minimum)
-{
-    return wholeMinutes(hours) < wholeMinutes(minimum);
 }
 
 } // namespace RotaRulesEngine

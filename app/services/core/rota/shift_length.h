@@ -1,6 +1,8 @@
 // Calendar days, shift windows and shift lengths: the one place the rota's time quantities are computed.
 #pragma once
 
+#include <cmath>
+
 #include <QDate>
 #include <QList>
 
@@ -61,12 +63,24 @@ double countableSpanHours(const std::optional<int> &liveInDailyMinutes, const Sh
 double netShiftHours(const ShiftPattern &pattern, int breakMinutes, const std::optional<QDate> &day,
                      const std::optional<int> &liveInDailyMinutes = std::nullopt);
 
-/// hours x 60 rounded to the nearest whole minute, halves away from zero.
-qint64 wholeMinutes(double hours);
+/// hours x 60 rounded to the nearest whole minute, halves away from zero (std::llround's answer, without its
+/// library call: below 2^52 the truncation and the fraction left are exact).
+inline qint64 wholeMinutes(double hours)
+{
+    const double minutes = hours * 60;
+    if (!(std::fabs(minutes) < 4.0e15))
+        return std::llround(minutes);
+    const auto whole = static_cast<qint64>(minutes);
+    const double fraction = minutes - double(whole);
+    return fraction >= 0.5 ? whole + 1 : fraction <= -0.5 ? whole - 1 : whole;
+}
 
 /// Weekly comparisons in whole minutes, so that real-number noise cannot tip them.
-bool exceedsMaxWeeklyHours(double hours, double limit);
-bool exceedsContractHours(double hours, double contractedHours);
-bool belowMinWeeklyHours(double hours, double minimum);
+inline bool exceedsMaxWeeklyHours(double hours, double limit) { return wholeMinutes(hours) > wholeMinutes(limit); }
+inline bool exceedsContractHours(double hours, double contractedHours)
+{
+    return exceedsMaxWeeklyHours(hours, contractedHours);
+}
+inline bool belowMinWeeklyHours(double hours, double minimum) { return wholeMinutes(hours) < wholeMinutes(minimum); }
 
 } // namespace RotaRulesEngine

@@ -49,20 +49,27 @@ std::optional<QString> youngWorkerBlockReason(const QMap<QString, int> &breakMin
     std::optional<QDate> birth;
     if (worker.dateOfBirth())
         birth = worker.dateOfBirth()->date();
+    // Sixteen years are more than 16 x 365 days and eighteen at most 18 x 366: outside that span the worker
+    // is not 16 or 17, and the calendar need not be read.
+    if (!birth || !slotDay.isValid() || !birth->isValid())
+        return std::nullopt;
+    if (const qint64 days = birth->daysTo(slotDay); days < 16 * 365 || days > 18 * 366)
+        return std::nullopt;
     const std::optional<int> age = ageOn(birth, slotDay);
     if (!age || *age < 16 || *age > 17 || !slotPattern)
         return std::nullopt;
 
     const auto breakFor = [&](const QString &patternId) { return breakMinutesByPattern.value(patternId, 0); };
-    const auto isYoungOn = [&](const QDate &day) {
-        const std::optional<int> a = ageOn(birth, day);
-        return a && *a <= 17;
-    };
-    // Hours of the worker's other shifts on days that pass `filter` while they are under 18.
-    const auto committedOn = [&](const std::function<bool(const QDate &)> &filter) {
+    // Under 18 on every day before the eighteenth birthday (1 March for a birthday on 29 February).
+    const QDate eighteenth = QDate(birth->year() + 18, birth->month(), 1).addDays(birth->day() - 1);
+    const auto isYoungOn = [eighteenth](const QDate &day) { return day.isValid() && day < eighteenth; };
+    // Hours of the worker's other shifts on the days from `first` to `last` while they are under 18.
+    const auto committedOn = [&](const QDate &first, const QDate &last) {
         double hours = 0;
-        for (const WorkerShift &s : shifts.shifts()) {
-            if (s.slotId == slotId || !s.pattern || !isYoungOn(s.day) || !filter(s.day))
+        const auto [from, to] = shifts.rangeBetween(first, last);
+        for (auto it = from; it != to; ++it) {
+            const WorkerShift &s = *it;
+            if (!s.pattern || !isYoungOn(s.day) || s.slotId == slotId)
                 continue;
             const int breakMinutes = breakFor(s.shiftPatternId);
             const double span = s.spanHours;
@@ -84,7 +91,7 @@ std::optional<QString> youngWorkerBlockReason(const QMap<QString, int> &breakMin
     if (!known)
         known = netShiftHours(*slotPattern, breakFor(slotPattern->id()), slotDay);
     const double shiftHours = *known;
-    const double dayTotal = shiftHours + committedOn([&](const QDate &d) { return d == slotDay; });
+    const double dayTotal = shiftHours + committedOn(slotDay, slotDay);
     if (wholeMinutes(dayTotal) > wholeMinutes(youngMaxDailyHours))
         return youngPrefix + QString::number(dayTotal, 'f', 1) + u"h in one day exceeds the "_s
             + QString::number(youngMaxDailyHours) + u"-hour daily limit"_s;
@@ -92,7 +99,7 @@ std::optional<QString> youngWorkerBlockReason(const QMap<QString, int> &breakMin
     const QDate weekStart = youngWorkerWeekStart(slotDay);
     const QDate weekEnd = weekStart.addDays(7);
     const double weekTotal =
-        shiftHours + committedOn([&](const QDate &d) { return d >= weekStart && d < weekEnd; });
+        shiftHours + committedOn(weekStart, weekEnd.addDays(-1));
     if (wholeMinutes(weekTotal) > wholeMinutes(youngMaxWeeklyHours))
         return youngPrefix + QString::number(weekTotal, 'f', 1) + u"h in the week of "_s
             + QLocale::c().toString(weekStart, u"d MMM"_s) + u" exceeds the "_s

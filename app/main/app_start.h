@@ -1,0 +1,39 @@
+// The application's start-up, shared by the Linux program and the application library: the
+// process-wide services, the back ends, the start-up steps, the root window and the update check.
+#pragma once
+
+#include "app/base/app_services.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class RotaApp;
+namespace backend { class BackendThread; }
+
+class RunningApplication
+{
+public:
+    /// The title of the program's window.
+    static QString windowTitle();
+
+    /// Starts the application in the running QApplication with its entry-point arguments (without
+    /// the program's path). The root window is made but not shown: the caller shows or embeds it.
+    /// Gives none, with `error` set, when the back ends cannot start.
+    static std::unique_ptr<RunningApplication> start(const QStringList &arguments, QString *error);
+
+    ~RunningApplication();
+    RunningApplication(const RunningApplication &) = delete;
+    RunningApplication &operator=(const RunningApplication &) = delete;
+
+    RotaApp &window() const { return *m_window; }
+
+private:
+    RunningApplication() = default;
+
+    // Destroyed in reverse: the window, then the local back end, then every process-wide service.
+    AppServices::Scope m_services;
+    std::unique_ptr<backend::BackendThread> m_local;
+    std::unique_ptr<RotaApp> m_window;
+};

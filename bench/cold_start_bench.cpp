@@ -1,0 +1,189 @@
+// Cold start to first frame: a new process, a fresh data folder, until the window has painted once.
+// The application starts as a host starts it (data/app.so through the host's loader and its C
+// interface); the yardstick is a bare QMainWindow in a new process. Goal: the application within
+// twice the yardstick.
+//
+// Each iteration starts this program again in a child mode that writes "frame" on its standard
+// output at the first frame; the time is from the start of the process to that line.
+#include "host/core/app_library_loader.h"
+#include "host/core/native_plugins.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string selfPath;
+
+void announceFrame()
+{
+    std::fputs("frame\n", stdout);
+    std::fflush(stdout);
+}
+
+// Child: the application, started through its library.
+int childApplication()
+{
+    std::string diagnostic;
+    const auto library = host::AppLibrary::Load(TAVRIN_APP_LIBRARY_FILE, diagnostic);
+    if (!library) {
+        std::fprintf(stderr, "%s\n", diagnostic.c_str());
+        return 1;
+    }
+    const TavrinAppInterface &app = library->app();
+    const std::string programData = fs::path(TAVRIN_APP_LIBRARY_FILE).parent_path().string();
+    const TavrinAppViewOptions options{0, 1280, 720, programData.c_str(), 0, nullptr};
+    TavrinAppView *view = app.create_view(&options);
+    if (!view)
+        return 1;
+    host::RegisterNativePlugins(app, view);
+    app.call_after_next_frame(view, [](void *) { announceFrame(); }, nullptr);
+    app.force_redraw(view);
+    // The parent ends this process once it has read the line.
+    const int code = app.run(view);
+    app.destroy_view(view);
+    return code;
+}
+
+// Child: the yardstick.
+int childBare(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QMainWindow window;
+    window.setCentralWidget(new QLabel(QStringLiteral("tavrin")));
+    window.resize(1280, 720);
+    struct FirstPaint : QObject
+    {
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && !done) {
+                done = true;
+                QTimer::singleShot(0, [] {
+                    announceFrame();
+                    QCoreApplication::quit();
+                });
+            }
+            return false;
+        }
+        bool done = false;
+    } watch;
+    window.installEventFilter(&watch);
+    window.show();
+    return application.exec();
+}
+
+// Starts this program in `mode` with a fresh data folder (or, with `keepData`, the one the last
+// start left); gives the seconds to its "frame" line.
+fs::path benchDataFolder() { return fs::temp_directory_path() / ("tavrin-cold-start-" + std::to_string(::getpid())); }
+
+double coldStart(const char *mode, bool keepData = false)
+{
+    const fs::path data = benchDataFolder();
+    if (!keepData)
+        fs::remove_all(data);
+    fs::create_directories(data);
+    setenv("TAVRIN_DATA_DIR", data.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    int out[2];
+    if (pipe(out) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string modeArgument = std::string("--child=") + mode;
+    char *argv[] = {selfPath.data(), modeArgument.data(), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, selfPath.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    double seconds = -1;
+    if (spawned == 0) {
+        std::string got;
+        char buffer[256];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof(buffer))) > 0;) {
+            got.append(buffer, static_cast<std::size_t>(n));
+            if (got.find("frame\n") != std::string::npos) {
+                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                break;
+            }
+        }
+        kill(child, SIGTERM);
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    close(out[0]);
+    if (!keepData)
+        fs::remove_all(data);
+    return seconds;
+}
+
+void coldStartToFirstFrame(benchmark::State &state, const char *mode)
+{
+    for (auto _ : state) {
+        const double seconds = coldStart(mode);
+        if (seconds < 0) {
+            state.SkipWithError("the child did not draw a frame");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK_CAPTURE(coldStartToFirstFrame, application, "app")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// For comparison: a new process over the data folder an earlier start made (no first-start set-up).
+void secondStartToFirstFrame(benchmark::State &state)
+{
+    if (coldStart("app", true) < 0) {
+        state.SkipWithError("the child did not draw a frame");
+        return;
+    }
+    for (auto _ : state)
+        state.SetIterationTime(coldStart("app", true));
+    fs::remove_all(benchDataFolder());
+}
+BENCHMARK(secondStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(coldStartToFirstFrame, bareMainWindow, "bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--child=app") == 0)
+            return childApplication();
+        if (std::strcmp(argv[i], "--child=bare") == 0)
+            return childBare(argc, argv);
+    }
+    selfPath = fs::read_symlink("/proc/self/exe").string();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,254 @@
+// The rota routes of the local back end, routed in-process over a large organisation: 120 clients with
+// 4 patterns, 700 staff, 17 weeks published (7 days x 4 patterns per client). Measures one client's week
+// saved, published, both checks, a 500-proposal notice preview and the week of every client read as
+// getRotaForAllSites does (120 reads).
+//
+//   rota_routes_bench [Google Benchmark flags]
+#include "server/core/crypto.h"
+#include "server/local_backend.h"
+#include "server/rota/rota_server.h"
+#include "server/rota/rota_store.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int kClients = 120;
+constexpr int kStaff = 700;
+constexpr int kPatterns = 4;
+constexpr int kWeeks = 17;
+
+struct RotaBench
+{
+    RotaBench()
+    {
+        backend::BackendOptions options;
+        options.dataDir = dir.filePath(QStringLiteral("data"));
+        options.passwordIterations = 1000;
+        server = std::make_unique<backend::LocalBackend>(options);
+        rota = std::make_unique<backend::rota::RotaServer>(*server, 1000);
+        if (!server->start())
+            throw std::runtime_error("the back end did not start");
+        const QString uid = server->createOrganisationAccount(QStringLiteral("bench@example.org"), QStringLiteral("bench-password"));
+        backend::rota::OfficeStaffRow row;
+        row.orgUid = uid;
+        row.username = QStringLiteral("planner");
+        row.passwordHash = backend::crypto::PasswordHash::make(QStringLiteral("planner-pass"), 1000);
+        row.isAdmin = true;
+        row.role = QStringLiteral("Manager");
+        rota->store().addStaff(row);
+        signIn(*rota->store().orgCodeFor(uid));
+        seed();
+    }
+
+    backend::HttpResponse send(const QByteArray &method, const QString &path, const Json &body = Json(), bool rotaPath = true)
+    {
+        backend::HttpRequest request;
+        request.method = method;
+        const QString full = (rotaPath ? QStringLiteral("/v1/ostrail") : QString()) + path;
+        const qsizetype q = full.indexOf(QLatin1Char('?'));
+        for (const QString &s : full.left(q < 0 ? full.size() : q).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+            request.segments.append(s);
+        if (q >= 0)
+            request.query = QUrlQuery(full.mid(q + 1));
+        request.headers = {{"Content-Type", "application/json"}, {"X-Goog-Api-Key", "bench"}};
+        if (!token.isEmpty())
+            request.headers.append({"Authorization", "Bearer " + token});
+        if (!body.is_null())
+            request.body = QByteArray::fromStdString(body.dump());
+        return server->dispatch(request);
+    }
+
+    Json call(const QByteArray &method, const QString &path, const Json &body = Json())
+    {
+        const backend::HttpResponse r = send(method, path, body);
+        if (r.status >= 300)
+            throw std::runtime_error(method.toStdString() + " " + path.toStdString() + ": " + r.body.toStdString());
+        return r.body.isEmpty() ? Json() : Json::parse(r.body.toStdString());
+    }
+
+    void signIn(const QString &code)
+    {
+        const Json login = Json::parse(send("POST", QStringLiteral("/admin/auth/staff-login"),
+                                            Json{{"org_code", code.toStdString()}, {"username", "planner"}, {"password", "planner-pass"}})
+                                           .body.toStdString());
+        const Json id = Json::parse(send("POST", QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
+                                         Json{{"token", login["firebase_custom_token"]}, {"returnSecureToken", true}}, false)
+                                        .body.toStdString());
+        const Json session = Json::parse(
+            send("POST", QStringLiteral("/auth/firebase"), Json{{"id_token", id["idToken"]}}).body.toStdString());
+        token = QByteArray::fromStdString(session["token"].get<std::string>());
+    }
+
+    QString rotaPath(int client, const QDate &from, const QDate &to, const char *suffix = "") const
+    {
+        return QStringLiteral("/admin/rota/") + QString::fromStdString(clients[static_cast<size_t>(client)]) + QString::fromLatin1(suffix)
+               + QStringLiteral("?from_date=") + from.toString(Qt::ISODate) + QStringLiteral("&to_date=") + to.toString(Qt::ISODate);
+    }
+
+    // Client c's week from `monday`: pattern p on day d goes to a worker picked so that nobody works twice a day.
+    Json week(int client, const QDate &monday, int shift = 0) const
+    {
+        Json items = Json::array();
+        for (int d = 0; d < 7; ++d)
+            for (int p = 0; p < kPatterns; ++p) {
+                const int worker = (client * 5 + p + d * 3 + shift) % kStaff;
+                items.push_back(Json{{"date", monday.addDays(d).toString(Qt::ISODate).toStdString()},
+                                     {"shift_pattern_id", patterns[static_cast<size_t>(p)]},
+                                     {"staff_id", staff[static_cast<size_t>(worker)]},
+                                     {"role", nullptr},
+                                     {"notes", nullptr},
+                                     {"break_minutes", 30}});
+            }
+        return items;
+    }
+
+    void seed()
+    {
+        for (int start = 0; start < kStaff; start += 100) {
+            Json employees = Json::array();
+            for (int i = start; i < start + 100; ++i)
+                employees.push_back(Json{{"firestore_employee_id", "emp-" + std::to_string(i)}, {"full_name", "Worker " + std::to_string(i)},
+                                         {"username", nullptr}, {"employment_type", nullptr}, {"date_of_birth", nullptr}});
+            const Json answer = call("POST", QStringLiteral("/admin/staff/resolve"), Json{{"authoritative_profile", false}, {"employees", employees}});
+            for (const Json &r : answer["resolved"])
+                staff.push_back(r["staff_id"]);
+        }
+        Json list = Json::array();
+        for (int c = 0; c < kClients; ++c)
+            list.push_back(Json{{"firestore_client_id", "client-" + std::to_string(c)}, {"name", "Client " + std::to_string(c)}});
+        const Json resolved = call("POST", QStringLiteral("/admin/clients/resolve"), Json{{"clients", list}});
+        for (const Json &r : resolved["resolved"])
+            clients.push_back(r["site_id"]);
+        const char *times[kPatterns][2] = {{"07:00", "15:00"}, {"14:00", "22:00"}, {"08:00", "20:00"}, {"20:00", "08:00"}};
+        for (int p = 0; p < kPatterns; ++p)
+            patterns.push_back(call("POST", QStringLiteral("/admin/shift-patterns"),
+                                    Json{{"name", "P" + std::to_string(p)}, {"start_time", times[p][0]}, {"end_time", times[p][1]},
+                                         {"color_value", 1}, {"shift_type", "standard"}})["id"]);
+        // 17 weeks published up to last Sunday, one client at a time.
+        const QDate today = QDate::currentDate();
+        lastSunday = today.addDays(-today.dayOfWeek());
+        const QDate first = lastSunday.addDays(1 - 7 * kWeeks);
+        for (int c = 0; c < kClients; ++c) {
+            Json items = Json::array();
+            for (int w = 0; w < kWeeks; ++w)
+                for (const Json &item : week(c, first.addDays(7 * w)))
+                    items.push_back(item);
+            call("PUT", rotaPath(c, first, lastSunday), Json{{"shifts", items}});
+            call("POST", rotaPath(c, first, lastSunday, "/publish"), Json::object());
+        }
+        nextMonday = lastSunday.addDays(8);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<backend::LocalBackend> server;
+    std::unique_ptr<backend::rota::RotaServer> rota;
+    QByteArray token;
+    std::vector<std::string> staff, clients, patterns;
+    QDate lastSunday, nextMonday;
+};
+
+RotaBench &bench()
+{
+    static RotaBench b;
+    return b;
+}
+
+void BM_SaveWeek(benchmark::State &state)
+{
+    RotaBench &b = bench();
+    int n = 0;
+    for (auto _ : state)
+        b.call("PUT", b.rotaPath(n % kClients, b.nextMonday, b.nextMonday.addDays(6)), Json{{"shifts", b.week(n % kClients, b.nextMonday, n)}}), ++n;
+}
+BENCHMARK(BM_SaveWeek)->Unit(benchmark::kMillisecond);
+
+void BM_PublishWeek(benchmark::State &state)
+{
+    RotaBench &b = bench();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.call("PUT", b.rotaPath(n % kClients, b.nextMonday, b.nextMonday.addDays(6)), Json{{"shifts", b.week(n % kClients, b.nextMonday, n)}});
+        state.ResumeTiming();
+        b.call("POST", b.rotaPath(n % kClients, b.nextMonday, b.nextMonday.addDays(6), "/publish"), Json::object());
+        ++n;
+    }
+}
+BENCHMARK(BM_PublishWeek)->Unit(benchmark::kMillisecond);
+
+void BM_NoticeCheckWeek(benchmark::State &state)
+{
+    RotaBench &b = bench();
+    int n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("GET", b.rotaPath(n++ % kClients, b.nextMonday, b.nextMonday.addDays(6), "/notice-check")));
+}
+BENCHMARK(BM_NoticeCheckWeek)->Unit(benchmark::kMillisecond);
+
+void BM_WtrCheckWeek(benchmark::State &state)
+{
+    RotaBench &b = bench();
+    int n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("GET", b.rotaPath(n++ % kClients, b.lastSunday.addDays(-6), b.lastSunday, "/wtr-check")));
+}
+BENCHMARK(BM_WtrCheckWeek)->Unit(benchmark::kMillisecond);
+
+void BM_NoticePreview500(benchmark::State &state)
+{
+    RotaBench &b = bench();
+    Json proposals = Json::array();
+    for (int i = 0; i < 500; ++i)
+        proposals.push_back(Json{{"ref", "slot-" + std::to_string(i)},
+                                 {"date", b.nextMonday.addDays(i % 7).toString(Qt::ISODate).toStdString()},
+                                 {"shift_pattern_id", b.patterns[static_cast<size_t>(i % kPatterns)]},
+                                 {"staff_id", b.staff[static_cast<size_t>(i % kStaff)]}});
+    const Json body = {{"shifts", proposals}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("POST", QStringLiteral("/admin/rota/") + QString::fromStdString(b.clients[0]) + QStringLiteral("/notice-preview"), body));
+}
+BENCHMARK(BM_NoticePreview500)->Unit(benchmark::kMillisecond);
+
+void BM_ReadOneClientWeek(benchmark::State &state)
+{
+    RotaBench &b = bench();
+    int n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            b.call("GET", b.rotaPath(n++ % kClients, b.lastSunday.addDays(-6), b.lastSunday) + QStringLiteral("&draft=false")));
+}
+BENCHMARK(BM_ReadOneClientWeek)->Unit(benchmark::kMillisecond);
+
+void BM_RotaForAllSitesWeek(benchmark::State &state)
+{
+    RotaBench &b = bench();
+    for (auto _ : state)
+        for (int c = 0; c < kClients; ++c)
+            benchmark::DoNotOptimize(b.call("GET", b.rotaPath(c, b.lastSunday.addDays(-6), b.lastSunday) + QStringLiteral("&draft=false")));
+}
+BENCHMARK(BM_RotaForAllSitesWeek)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,75 @@
+#include "host/core/app_library_loader.h"
+
+#include "host/core/project.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace host {
+
+namespace {
+
+#if defined(_WIN32)
+std::string LastErrorText()
+{
+    const DWORD code = GetLastError();
+    wchar_t *buffer = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                       | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
+    if (buffer)
+        LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
+        text.pop_back();
+    std::string out = PathUtf8(std::filesystem::path(text));
+    return out.empty() ? "error " + std::to_string(code) : out;
+}
+#endif
+
+} // namespace
+
+std::unique_ptr<AppLibrary> AppLibrary::Load(const std::filesystem::path &file, std::string &diagnostic)
+{
+    const std::string shown = PathUtf8(file);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        diagnostic = "The application library " + shown + " is missing.";
+        return nullptr;
+    }
+    void *entry = nullptr;
+#if defined(_WIN32)
+    // The library's own folder is searched first for what it needs (Qt's DLLs live beside it).
+    HMODULE module = LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!module) {
+        diagnostic = "The application library " + shown + " cannot be loaded: " + LastErrorText() + ".";
+        return nullptr;
+    }
+    entry = reinterpret_cast<void *>(GetProcAddress(module, TAVRIN_APP_ENTRY_NAME));
+#else
+    void *module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!module) {
+        const char *why = dlerror();
+        diagnostic = "The application library " + shown + " cannot be loaded: " + (why ? why : "unknown error") + ".";
+        return nullptr;
+    }
+    entry = dlsym(module, TAVRIN_APP_ENTRY_NAME);
+#endif
+    if (!entry) {
+        diagnostic = "The application library " + shown + " has no entry " TAVRIN_APP_ENTRY_NAME ".";
+        return nullptr;
+    }
+    const TavrinAppInterface *app = reinterpret_cast<TavrinAppEntryFunction>(entry)();
+    if (!app || app->version != TAVRIN_APP_INTERFACE_VERSION) {
+        diagnostic = "The application library " + shown + " speaks interface version "
+            + (app ? std::to_string(app->version) : std::string("none")) + "; this program needs version "
+            + std::to_string(TAVRIN_APP_INTERFACE_VERSION) + ".";
+        return nullptr;
+    }
+    return std::unique_ptr<AppLibrary>(new AppLibrary(app));
+}
+
+} // namespace host
