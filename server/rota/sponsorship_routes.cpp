@@ -2,6 +2,7 @@
 
 #include "app/models/worker_checks/sponsorship_records.h"
 #include "server/rota/care_support.h"
+#include "server/rota/document_routes.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
@@ -89,8 +90,28 @@ RotaJson sponsorshipAppendixItem(const char *section, const char *label, const c
     return RotaJson{{"section", section}, {"label", label}, {"status", status}, {"source", source}, {"detail", detail}};
 }
 
-// The checklist of one sponsorship, from what this server can look at; everything else is unknown.
-RotaJson sponsorshipAppendixD(const RotaJson &sponsorship, const RotaJson &checks, const QDate &today)
+// Whether the document vault holds a document of the worker (filed under them or under one of their
+// right-to-work checks) kept under the retention rule `rule`; erased documents do not count.
+bool sponsorshipHoldsDocument(const RotaJson &documents, const RotaJson &checks, const QString &staffId, const char *rule)
+{
+    QSet<QString> checkIds;
+    for (const RotaJson &check : checks)
+        if (workerCheckText(check, "staff_id") == staffId)
+            checkIds.insert(sponsorshipId(check));
+    for (const RotaJson &document : documents) {
+        if (!document["deleted_at"].is_null() || workerCheckText(document, "retention_rule") != QLatin1String(rule))
+            continue;
+        const QString owner = workerCheckText(document, "owner_id").value_or(QString());
+        const std::optional<QString> type = workerCheckText(document, "owner_type");
+        if ((type == QStringLiteral("staff") && owner == staffId) || (type == QStringLiteral("right_to_work_check") && checkIds.contains(owner)))
+            return true;
+    }
+    return false;
+}
+
+// The checklist of one sponsorship, from what this server can look at (its right-to-work checks, the
+// CoS entries and the document vault); everything else is unknown.
+RotaJson sponsorshipAppendixD(const RotaJson &sponsorship, const RotaJson &checks, const RotaJson &documents, const QDate &today)
 {
     const QString staffId = workerCheckText(sponsorship, "staff_id").value_or(QString());
     const auto held = [&](const char *key) { return !sponsorship[key].is_null() && sponsorship[key] != ""; };
@@ -110,12 +131,16 @@ RotaJson sponsorshipAppendixD(const RotaJson &sponsorship, const RotaJson &check
     items.push_back(sponsorshipAppendixItem("Certificate of sponsorship", "Salary and weekly hours",
                                  held("cos_salary_pence") && held("cos_hours_per_week") ? "satisfied" : "missing",
                                  "sponsorship_record", RotaJson()));
-    items.push_back(sponsorshipAppendixItem("Pay", "Payslips and pay records", "unknown", "pay_records",
-                                 "No pay records are kept on this server."));
-    items.push_back(sponsorshipAppendixItem("Documents", "Copies of the worker's identity and immigration documents", "unknown",
-                                 "documents", "Documents are not looked at here."));
+    const bool pay = sponsorshipHoldsDocument(documents, checks, staffId, "nmw_pay");
+    items.push_back(sponsorshipAppendixItem("Pay", "Payslips and pay records", pay ? "satisfied" : "unknown", "pay_records",
+                                 pay ? RotaJson()
+                                     : RotaJson("No pay records are kept on this server and no pay document is filed for the worker.")));
+    const bool identity = sponsorshipHoldsDocument(documents, checks, staffId, "rtw_check");
+    items.push_back(sponsorshipAppendixItem("Documents", "Copies of the worker's identity and immigration documents",
+                                 identity ? "satisfied" : "missing", "documents",
+                                 identity ? RotaJson() : RotaJson("No right-to-work document is filed for the worker.")));
     items.push_back(sponsorshipAppendixItem("Documents", "Contact details and their history", "unknown", "documents",
-                                 "Documents are not looked at here."));
+                                 "Contact details are not kept as documents here."));
     qint64 satisfied = 0, missing = 0, unknown = 0;
     for (const RotaJson &item : items) {
         const std::string status = item["status"];
@@ -280,8 +305,10 @@ HttpResponse SponsorshipRoutes::salaryEvidence(const RotaCall &call)
 HttpResponse SponsorshipRoutes::appendixD(const RotaCall &call)
 {
     const RotaJson record = workerCheckFind(m_server, sponsorshipKind(), call.caller.orgUid, call.param("sponsorshipId"));
-    const RotaJson checks = RecordStore(m_server.store().database(), rightToWorkCheckKind()).list(call.caller.orgUid);
-    return HttpResponse::json(200, sponsorshipAppendixD(record, checks, workerCheckTodayUk()));
+    SqlDatabase &db = m_server.store().database();
+    const RotaJson checks = RecordStore(db, rightToWorkCheckKind()).list(call.caller.orgUid);
+    const RotaJson documents = RecordStore(db, documentKind()).list(call.caller.orgUid);
+    return HttpResponse::json(200, sponsorshipAppendixD(record, checks, documents, workerCheckTodayUk()));
 }
 
 HttpResponse SponsorshipRoutes::selfCheck(const RotaCall &call)
@@ -291,6 +318,7 @@ HttpResponse SponsorshipRoutes::selfCheck(const RotaCall &call)
     const QDate today = workerCheckTodayUk();
     const RotaJson checks = RecordStore(db, rightToWorkCheckKind()).list(org);
     const RotaJson events = RecordStore(db, sponsorEventKind()).list(org);
+    const RotaJson documents = RecordStore(db, documentKind()).list(org);
     RotaJson workers = RotaJson::array();
     qint64 checked = 0, withGaps = 0;
     for (const RotaJson &sponsorship : RecordStore(db, sponsorshipKind()).list(org)) {
@@ -299,7 +327,7 @@ HttpResponse SponsorshipRoutes::selfCheck(const RotaCall &call)
             continue;
         ++checked;
         RotaJson missing = RotaJson::array();
-        const RotaJson checklist = sponsorshipAppendixD(sponsorship, checks, today);
+        const RotaJson checklist = sponsorshipAppendixD(sponsorship, checks, documents, today);
         for (const RotaJson &item : checklist["items"])
             if (item["status"] == "missing")
                 missing.push_back(item["label"]);

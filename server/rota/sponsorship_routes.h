@@ -2,7 +2,8 @@
 // the salary evidence and Appendix D checklist of one sponsorship from what this server holds, the
 // sponsor self-check, and reportable sponsor events with their dismissal or reporting, once each.
 // Every route is for admins whose account may see sensitive HR records. No event is detected here
-// (the rules give the kinds, not the deadlines); stored events come from recordSponsorEvent.
+// (the rules give the kinds, not the deadlines); stored events come from recordSponsorEvent. Appendix D
+// looks at the right-to-work checks, the CoS entries and the document vault.
 #pragma once
 
 #include "server/core/http_frame.h"

@@ -7,6 +7,8 @@
 #include "app/models/worker_checks/sponsorship_records.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/sponsorship_routes.h"
+#include "server/rota/document_routes.h"
+#include "server/rota/record_store.h"
 
 #include <nlohmann/json.hpp>
 
@@ -118,14 +120,21 @@ TEST_F(SponsorshipRoutesTest, ASponsorshipIsCorrectedAndChecked)
     const auto appendix = [&] { return AppendixDReport::fromJson(hr("GET", one + QStringLiteral("/appendix-d")).json); };
     const AppendixDReport before = appendix();
     EXPECT_EQ(before.items->at(0).status, QStringLiteral("missing"));
-    EXPECT_EQ(before.unknown, 3);
-    ASSERT_EQ(api("POST", QStringLiteral("/admin/right-to-work"), m_org.token,
-                  Json{{"staff_id", staff}, {"check_type", "manual_document"}, {"outcome", "pass"},
-                       {"permission_type", "time_limited"}, {"checked_on", "2025-03-20"}, {"document_type", "brp"},
-                       {"permission_expires_on", "2028-04-01"}}).status,
-              201);
+    EXPECT_EQ(before.unknown, 2); // pay and contact details; no document is filed, so that item is missing
+    const Reply check = api("POST", QStringLiteral("/admin/right-to-work"), m_org.token,
+                            Json{{"staff_id", staff}, {"check_type", "manual_document"}, {"outcome", "pass"},
+                                 {"permission_type", "time_limited"}, {"checked_on", "2025-03-20"}, {"document_type", "brp"},
+                                 {"permission_expires_on", "2028-04-01"}});
+    ASSERT_EQ(check.status, 201);
+    // The copy of the permit filed under the check in the document vault.
+    const backend::rota::StaffCaller caller{m_org.owner.uid, QStringLiteral("seeder"), true, QStringLiteral("Admin")};
+    backend::rota::RecordStore(m_rota->store().database(), backend::rota::documentKind())
+        .create(caller, Json{{"owner_type", "right_to_work_check"}, {"owner_id", check.json["id"]}, {"doc_type", "brp"},
+                             {"retention_rule", "rtw_check"}});
     const AppendixDReport afterCheck = appendix();
     EXPECT_EQ(afterCheck.items->at(0).status, QStringLiteral("satisfied"));
+    EXPECT_EQ(afterCheck.items->at(5).status, QStringLiteral("satisfied"));
+    EXPECT_EQ(afterCheck.items->at(4).status, QStringLiteral("unknown")); // no pay document
     EXPECT_EQ(afterCheck.satisfied + afterCheck.missing + afterCheck.unknown, afterCheck.items->size());
 
     // The self-check names what is missing and counts open and overdue events.
