@@ -22,6 +22,7 @@
 #include "server/rota/care_routes.h"
 #include "server/rota/live_in_routes.h"
 #include "server/rota/rota_routes.h"
+#include "server/rota/worker_check_routes.h"
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
@@ -170,6 +171,7 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
       m_care(std::make_unique<CareRoutes>(*this)), m_liveIn(std::make_unique<LiveInRoutes>(*this)),
       m_rota(std::make_unique<RotaRoutes>(*this)),
       m_shiftChanges(std::make_unique<ShiftChangeRoutes>(*this)),
+      m_workerChecks(std::make_unique<WorkerCheckRoutes>(*this)),
       m_throttle(std::make_unique<SignInThrottle>())
 {
     addRoutes();
@@ -245,6 +247,7 @@ void RotaServer::addRoutes()
     m_liveIn->addRoutes(m_routes);
     m_rota->addRoutes(m_routes);
     m_shiftChanges->addRoutes(m_routes);
+    m_workerChecks->addRoutes(m_routes);
 }
 
 HttpResponse RotaServer::handle(const HttpRequest &request)

@@ -38,6 +38,7 @@ class ShiftChangeRoutes;
 class CareRoutes;
 class LiveInRoutes;
 class RotaRoutes;
+class WorkerCheckRoutes;
 struct RotaCall;
 
 /// The office-staff member behind a verified session token.
@@ -122,6 +123,7 @@ private:
     std::unique_ptr<LiveInRoutes> m_liveIn;
     std::unique_ptr<RotaRoutes> m_rota;
     std::unique_ptr<ShiftChangeRoutes> m_shiftChanges;
+    std::unique_ptr<WorkerCheckRoutes> m_workerChecks;
     std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account and per peer (429 past the limit)
     RouteTable m_routes;
     std::vector<const RecordKind *> m_kinds;

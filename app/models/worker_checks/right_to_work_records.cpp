@@ -3,6 +3,7 @@
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
 #include "app/models/worker_checks/worker_check_dates.h"
+#include "app/services/core/worker_checks/right_to_work_scope.h"
 
 #include <nlohmann/json.hpp>
 
@@ -86,6 +87,33 @@ RightToWorkCheckModel RightToWorkCheckModel::fromJson(const nlohmann::ordered_js
     rightToWorkOptTimestamp(r, "created_at");
     rightToWorkOptDate(r, "share_code_expires_on");
     return c;
+}
+
+nlohmann::ordered_json RightToWorkCheckDraft::toJson() const
+{
+    using Json = nlohmann::ordered_json;
+    const auto text = [](const std::optional<QString> &t) { return t ? Json(t->toStdString()) : Json(); };
+    const auto date = [](const std::optional<QDate> &d) {
+        return d ? Json(d->toString(u"yyyy-MM-dd"_s).toStdString()) : Json();
+    };
+    const bool online = checkType == u"online_share_code"_s;
+    const bool manual = checkType == u"manual_document"_s;
+    const bool idsp = checkType == u"idsp_digital"_s;
+    Json out = Json::object();
+    out["check_type"] = checkType.toStdString();
+    out["outcome"] = outcome.toStdString();
+    out["permission_type"] = permissionType.toStdString();
+    out["checked_on"] = checkedOn.toString(u"yyyy-MM-dd"_s).toStdString();
+    out["share_code"] = online ? Json(RightToWorkScope::normaliseShareCode(shareCode).toStdString()) : Json();
+    out["share_code_generated_on"] = online ? date(shareCodeGeneratedOn) : Json();
+    out["document_type"] = manual ? text(documentType) : Json();
+    out["permission_expires_on"] = permissionType == u"time_limited"_s ? date(permissionExpiresOn) : Json();
+    out["idsp_name"] = idsp ? text(idspName) : Json();
+    out["idsp_reference"] = idsp ? text(idspReference) : Json();
+    out["document_id"] = text(documentId);
+    out["notes"] = notes.toStdString();
+    out["migrated_from_compliance_record_id"] = text(migratedFromComplianceRecordId);
+    return out;
 }
 
 RightToWorkOverrideRecord RightToWorkOverrideRecord::fromJson(const nlohmann::ordered_json &json)

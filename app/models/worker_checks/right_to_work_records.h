@@ -119,6 +119,30 @@ struct RightToWorkScopeFacts
     bool operator==(const RightToWorkScopeFacts &) const = default;
 };
 
+/// One check as the check wizard records it, sent as the body of a first check (with "staff_id" added)
+/// and of a repeat check. Which keys carry values follows the check and permission types when the body
+/// is made, whatever the value holds.
+struct RightToWorkCheckDraft
+{
+    QString checkType{}; ///< "manual_document", "online_share_code" or "idsp_digital"
+    QString outcome{}; ///< "pass", "fail" or "pending"
+    QString permissionType{}; ///< "unlimited" or "time_limited"
+    QDate checkedOn{};
+    std::optional<QString> shareCode{}; ///< as typed; normalised in the body
+    std::optional<QDate> shareCodeGeneratedOn{};
+    std::optional<QString> documentType{};
+    std::optional<QDate> permissionExpiresOn{};
+    std::optional<QString> idspName{};
+    std::optional<QString> idspReference{};
+    std::optional<QString> documentId{}; ///< a document of the document store, as given
+    QString notes{}; ///< held trimmed
+    std::optional<QString> migratedFromComplianceRecordId{};
+
+    /// All thirteen keys in their fixed order; a value that does not apply is null.
+    nlohmann::ordered_json toJson() const;
+    bool operator==(const RightToWorkCheckDraft &) const = default;
+};
+
 /// The employment type keys, in the order the register offers them as a filter.
 const QStringList &employmentTypeKeys();
 /// "Not recorded" for none or empty text, the label of a known key, else the key with blanks for "_".

@@ -6,6 +6,7 @@
 #include "app/services/rota_api/rota_api_awake_periods.h"
 #include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_handover_notes.h"
+#include "app/services/rota_api/rota_api_liability.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
 #include "app/services/rota_api/rota_api_organisation.h"
 #include "app/services/rota_api/rota_api_rota.h"
@@ -15,6 +16,8 @@
 #include "app/services/rota_api/rota_api_staff_clients.h"
 #include "app/services/rota_api/rota_api_tasks.h"
 #include "app/services/rota_api/rota_api_training.h"
+#include "app/services/rota_api/rota_api_worker_checks.h"
+#include "app/services/rota_api/rota_api_workforce.h"
 
 struct RotaApi
 {
@@ -22,7 +25,7 @@ struct RotaApi
     explicit RotaApi(RotaApiService *core = nullptr)
         : officeStaff(core), staffClients(core), shiftTypes(core), organisation(core), sites(core), training(core),
           tasks(core), handoverNotes(core), rota(core), documents(core), shiftChanges(core),
-          awakePeriods(core)
+          awakePeriods(core), workerChecks(core), workforce(core), liability(core)
     {
     }
 
@@ -38,4 +41,7 @@ struct RotaApi
     RotaApiDocuments documents;
     RotaApiShiftChanges shiftChanges;
     RotaApiAwakePeriods awakePeriods;
+    RotaApiWorkerChecks workerChecks;
+    RotaApiWorkforce workforce;
+    RotaApiLiability liability;
 };

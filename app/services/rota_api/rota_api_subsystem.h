@@ -16,6 +16,9 @@
 //   rota_api_documents.h      RotaApiDocuments      document vault, legal holds, retention, disposal log
 //   rota_api_shift_changes.h  RotaApiShiftChanges   open shifts, swaps, cancellations, registers, guaranteed hours
 //   rota_api_awake_periods.h  RotaApiAwakePeriods   awake periods of sleep-in and on-call shifts
+//   rota_api_worker_checks.h  RotaApiWorkerChecks   right-to-work checks, overrides, gaps, driving licences
+//   rota_api_workforce.h      RotaApiWorkforce      ASC-WDS exports and code lists, sponsorships, sponsor events
+//   rota_api_liability.h      RotaApiLiability      extended liability, workplace adjustments, constraints, breaches
 //   rota_api.h                RotaApi               all of them, for callers that want everything
 //
 // Adding a subsystem (say leave requests):

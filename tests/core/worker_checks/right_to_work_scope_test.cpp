@@ -136,4 +136,27 @@ TEST(RtwContractBasis, OptionsAndLabels)
     EXPECT_EQ(rtwContractBasisLabel(u"freelance"_s), u"freelance"_s);
 }
 
+TEST(RightToWorkScope, ShareCodes)
+{
+    const struct
+    {
+        std::optional<QString> typed;
+        const char *normalised;
+        bool wellFormed;
+    } cases[] = {
+        {u"w12 345 678"_s, "W12345678", true},
+        {u"W12-345-678"_s, "W12345678", false}, // nine once normalised, but typed with hyphens
+        {u"X12345678"_s, "X12345678", false},
+        {u"W1234567"_s, "W1234567", false},
+        {QString(), "", false},
+        {std::nullopt, "", false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(RightToWorkScope::normaliseShareCode(c.typed), QString::fromLatin1(c.normalised)) << c.normalised;
+        EXPECT_EQ(RightToWorkScope::shareCodeIsWellFormed(c.typed), c.wellFormed) << c.typed.value_or(u"(none)"_s).toStdString();
+    }
+    EXPECT_EQ(RightToWorkScope::shareCodeExpiresOn(QDate(2025, 12, 1)), QDate(2026, 3, 1));
+    EXPECT_EQ(RightToWorkScope::shareCodeExpiresOn(QDate(2026, 1, 31)), QDate(2026, 5, 1));
+}
+
 } // namespace

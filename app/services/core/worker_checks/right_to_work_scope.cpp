@@ -151,4 +151,33 @@ std::optional<QString> gapReason(const QDate &day, const GapFacts &f)
     return std::nullopt;
 }
 
+QString normaliseShareCode(const std::optional<QString> &code)
+{
+    if (!code)
+        return QString();
+    QString out;
+    for (const QChar c : *code)
+        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+            out += c;
+    return out.toUpper();
+}
+
+bool shareCodeIsWellFormed(const std::optional<QString> &code)
+{
+    if (!code || code->isEmpty())
+        return false;
+    const QString normalised = normaliseShareCode(code);
+    if (normalised.size() != 9 || !normalised.startsWith(u'W'))
+        return false;
+    for (const QChar c : *code)
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c.isSpace()))
+            return false;
+    return true;
+}
+
+QDate shareCodeExpiresOn(const QDate &generatedOn)
+{
+    return generatedOn.addDays(90);
+}
+
 } // namespace RightToWorkScope

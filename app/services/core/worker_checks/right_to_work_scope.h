@@ -84,4 +84,11 @@ struct GapFacts
 /// The gap reason key on the day, or none when out of scope or without a gap. Errors of dutyStartFrom pass.
 std::optional<QString> gapReason(const QDate &day, const GapFacts &facts);
 
+/// The ASCII letters and digits of a typed share code, upper case ("w12 345 678" gives "W12345678").
+QString normaliseShareCode(const std::optional<QString> &code);
+/// Nine characters beginning "W" once normalised, typed with nothing but ASCII letters, digits and blanks.
+bool shareCodeIsWellFormed(const std::optional<QString> &code);
+/// The last day a share code generated on `generatedOn` is valid: 90 calendar days later.
+QDate shareCodeExpiresOn(const QDate &generatedOn);
+
 } // namespace RightToWorkScope
