@@ -7,7 +7,7 @@
 //   TEST_F(MyLocalTest, ...) { signIn(); const auto x = run(api().someOperation(...)); }
 #pragma once
 
-#include "app/models/rota_auth_models.h"
+#include "app/models/office_staff_model.h"
 #include "app/services/rota_api/rota_api.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_service.h"
@@ -33,6 +33,18 @@
 #include <utility>
 
 namespace testsupport {
+
+/// The status and detail of the RotaApiException `fn` raises; {0, ""} when it raises none.
+template<typename Fn>
+std::pair<int, std::string> rotaRefusal(Fn &&fn)
+{
+    try {
+        fn();
+    } catch (const RotaApiException &e) {
+        return {e.statusCode(), e.detail().toStdString()};
+    }
+    return {0, std::string()};
+}
 
 class LocalBackendFixture : public ::testing::Test
 {
@@ -65,7 +77,7 @@ protected:
 
         m_orgUid = m_backend->createOrganisationAccount(ownerEmail(), ownerPassword());
         m_orgCode = *m_rota->store().orgCodeFor(m_orgUid);
-        m_managerId = addAccount(managerName(), managerPassword(), true);
+        m_managerId = addAccount(managerName(), managerPassword(), true, false, m_managerSeesSensitiveHr);
         m_service = makeService();
     }
 
@@ -82,7 +94,7 @@ protected:
     template<typename T>
     static T run(QCoro::Task<T> task)
     {
-        return runTask(std::move(task));
+        return testsupport::runTask(std::move(task));
     }
 
     /// The operations over the current service; a temporary, so only inside one run(...).
@@ -96,7 +108,8 @@ protected:
     }
 
     /// An office-staff account of the fixture's organisation; gives its staff id.
-    QString addAccount(const QString &username, const QString &password, bool admin, bool locked = false)
+    QString addAccount(const QString &username, const QString &password, bool admin, bool locked = false,
+                       bool seesSensitiveHr = false)
     {
         backend::rota::OfficeStaffRow row;
         row.orgUid = m_orgUid;
@@ -105,6 +118,7 @@ protected:
         row.isAdmin = admin;
         row.role = admin ? QStringLiteral("Manager") : QStringLiteral("Staff");
         row.locked = locked;
+        row.canViewSensitiveHr = seesSensitiveHr;
         return m_rota->store().addStaff(row);
     }
 
@@ -115,17 +129,8 @@ protected:
         return run(m_service->loginOfficeStaff(m_orgCode, username, password));
     }
 
-    /// The status and detail of the RotaApiException `fn` raises; {0, ""} when it raises none.
-    template<typename Fn>
-    static std::pair<int, std::string> refusal(Fn &&fn)
-    {
-        try {
-            fn();
-        } catch (const RotaApiException &e) {
-            return {e.statusCode(), e.detail().toStdString()};
-        }
-        return {0, std::string()};
-    }
+    /// Set in a derived constructor: the manager account may see sensitive HR records.
+    bool m_managerSeesSensitiveHr = false;
 
     QTemporaryDir m_dir;
     std::unique_ptr<backend::LocalBackend> m_backend;

@@ -33,6 +33,7 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/local_backend_fixture.h"
 #include "tests/support/run_task.h"
 
 #include <QTemporaryDir>
@@ -44,8 +45,6 @@
 
 namespace {
 
-constexpr int kCareIterations = 1000;
-
 template<typename T>
 T careRun(QCoro::Task<T> task)
 {
@@ -55,61 +54,21 @@ T careRun(QCoro::Task<T> task)
 template<typename Fn>
 std::pair<int, std::string> careRefusal(Fn &&fn)
 {
-    try {
-        fn();
-    } catch (const RotaApiException &e) {
-        return {e.statusCode(), e.detail().toStdString()};
-    }
-    return {0, std::string()};
+    return testsupport::rotaRefusal(std::forward<Fn>(fn));
 }
 
 /// One organisation with an admin and a non-admin office-staff account, signed in as the admin.
-class CareLocalTest : public ::testing::Test
+class CareLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        backend::BackendOptions options;
-        options.dataDir = m_dir.path();
-        options.passwordIterations = kCareIterations;
-        m_backend = std::make_unique<backend::LocalBackend>(options);
-        m_rota = std::make_unique<backend::rota::RotaServer>(*m_backend, kCareIterations);
-        QString error;
-        ASSERT_TRUE(m_backend->start(&error)) << error.toStdString();
-        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-        const CloudOptions cloud = CloudOptions::loopback(m_backend->baseUrl(), QStringLiteral("local-key"),
-                                                          m_backend->projectId(), m_backend->defaultBucket());
-        CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
-        m_orgUid = m_backend->createOrganisationAccount(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"));
-        m_orgCode = *m_rota->store().orgCodeFor(m_orgUid);
-        m_adminId = addAccount(QStringLiteral("manager"), QStringLiteral("Manager-pass-1"), true);
+        LocalBackendFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_adminId = m_managerId;
         addAccount(QStringLiteral("carer"), QStringLiteral("Carer-pass-1"), false);
-        m_service = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
-        m_service->setRequestTimeout(std::chrono::seconds(10));
-        careRun(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("owner@example.org"),
-                                                                 QStringLiteral("correct-horse")));
-        careRun(m_service->loginOfficeStaff(m_orgCode, QStringLiteral("manager"), QStringLiteral("Manager-pass-1")));
-    }
-
-    void TearDown() override
-    {
-        m_service.reset();
-        CloudAuth::install(nullptr);
-        ProtectedStore::install(nullptr);
-        m_rota.reset();
-        m_backend.reset();
-    }
-
-    QString addAccount(const QString &username, const QString &password, bool admin)
-    {
-        backend::rota::OfficeStaffRow row;
-        row.orgUid = m_orgUid;
-        row.username = username;
-        row.passwordHash = backend::crypto::PasswordHash::make(password, kCareIterations);
-        row.isAdmin = admin;
-        row.role = admin ? QStringLiteral("Manager") : QStringLiteral("Staff");
-        return m_rota->store().addStaff(row);
+        signIn();
     }
 
     static EmployeeModel employee(int n)
@@ -122,12 +81,6 @@ protected:
         return EmployeeModel(f);
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<backend::LocalBackend> m_backend;
-    std::unique_ptr<backend::rota::RotaServer> m_rota;
-    std::unique_ptr<RotaApiService> m_service;
-    QString m_orgUid;
-    QString m_orgCode;
     QString m_adminId;
 };
 

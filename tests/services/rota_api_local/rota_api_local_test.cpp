@@ -21,6 +21,7 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/local_backend_fixture.h"
 #include "tests/support/run_task.h"
 
 #include <QSet>
@@ -35,93 +36,21 @@
 
 namespace {
 
-constexpr int kLocalIterations = 1000;
-
 template<typename T>
 T localRun(QCoro::Task<T> task)
 {
     return testsupport::runTask(std::move(task));
 }
 
-/// The status and detail of the RotaApiException `fn` raises; {0, ""} when it raises none.
 template<typename Fn>
 std::pair<int, std::string> localRefusal(Fn &&fn)
 {
-    try {
-        fn();
-    } catch (const RotaApiException &e) {
-        return {e.statusCode(), e.detail().toStdString()};
-    }
-    return {0, std::string()};
+    return testsupport::rotaRefusal(std::forward<Fn>(fn));
 }
 
-class RotaApiLocalTest : public ::testing::Test
+class RotaApiLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        backend::BackendOptions options;
-        options.dataDir = m_dir.path();
-        options.passwordIterations = kLocalIterations;
-        m_backend = std::make_unique<backend::LocalBackend>(options);
-        m_rota = std::make_unique<backend::rota::RotaServer>(*m_backend, kLocalIterations);
-        QString error;
-        ASSERT_TRUE(m_backend->start(&error)) << error.toStdString();
-
-        auto store = std::make_unique<MemoryProtectedStore>();
-        m_store = store.get();
-        ProtectedStore::install(std::move(store));
-        const CloudOptions cloud = CloudOptions::loopback(m_backend->baseUrl(), QStringLiteral("local-key"),
-                                                          m_backend->projectId(), m_backend->defaultBucket());
-        CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
-
-        m_orgUid = m_backend->createOrganisationAccount(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"));
-        m_orgCode = *m_rota->store().orgCodeFor(m_orgUid);
-        m_managerId = addAccount(QStringLiteral("manager"), QStringLiteral("Manager-pass-1"), true);
-        m_service = makeService();
-    }
-
-    void TearDown() override
-    {
-        m_service.reset();
-        CloudAuth::install(nullptr);
-        ProtectedStore::install(nullptr);
-        m_rota.reset();
-        m_backend.reset();
-    }
-
-    /// The operations over the current service; a temporary, so only inside one localRun(...).
-    RotaApi api() { return RotaApi(m_service.get()); }
-
-    std::unique_ptr<RotaApiService> makeService()
-    {
-        auto service = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
-        service->setRequestTimeout(std::chrono::seconds(10));
-        return service;
-    }
-
-    QString addAccount(const QString &username, const QString &password, bool admin, bool locked = false)
-    {
-        backend::rota::OfficeStaffRow row;
-        row.orgUid = m_orgUid;
-        row.username = username;
-        row.passwordHash = backend::crypto::PasswordHash::make(password, kLocalIterations);
-        row.isAdmin = admin;
-        row.role = admin ? QStringLiteral("Manager") : QStringLiteral("Staff");
-        row.locked = locked;
-        return m_rota->store().addStaff(row);
-    }
-
-    /// The first stage (the organisation account) and the second (office staff) as the sign-in screens run them.
-    OfficeStaffLoginResult signIn(const QString &username = QStringLiteral("manager"),
-                                  const QString &password = QStringLiteral("Manager-pass-1"))
-    {
-        localRun(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("owner@example.org"),
-                                                                  QStringLiteral("correct-horse")));
-        return localRun(m_service->loginOfficeStaff(m_orgCode, username, password));
-    }
-
     static EmployeeModel employee(int n, std::optional<QString> email = std::nullopt)
     {
         EmployeeModel::Fields f;
@@ -145,14 +74,6 @@ protected:
         return ServiceUserModel(f);
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<backend::LocalBackend> m_backend;
-    std::unique_ptr<backend::rota::RotaServer> m_rota;
-    MemoryProtectedStore *m_store = nullptr;
-    std::unique_ptr<RotaApiService> m_service;
-    QString m_orgUid;
-    QString m_orgCode;
-    QString m_managerId;
 };
 
 TEST_F(RotaApiLocalTest, TwoStageSignInStoresTheSessionTokenThatLaterRequestsCarry)

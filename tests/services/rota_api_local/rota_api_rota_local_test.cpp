@@ -21,6 +21,7 @@
 #include "server/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/local_backend_fixture.h"
 #include "tests/support/run_task.h"
 
 #include <QTemporaryDir>
@@ -33,45 +34,21 @@
 
 namespace {
 
-constexpr int kRotaIterations = 1000;
-
 template<typename T>
 T rotaRun(QCoro::Task<T> task)
 {
     return testsupport::runTask(std::move(task));
 }
 
-class RotaLocalTest : public ::testing::Test
+class RotaLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        backend::BackendOptions options;
-        options.dataDir = m_dir.path();
-        options.passwordIterations = kRotaIterations;
-        m_backend = std::make_unique<backend::LocalBackend>(options);
-        m_rota = std::make_unique<backend::rota::RotaServer>(*m_backend, kRotaIterations);
-        QString error;
-        ASSERT_TRUE(m_backend->start(&error)) << error.toStdString();
-        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-        const CloudOptions cloud = CloudOptions::loopback(m_backend->baseUrl(), QStringLiteral("local-key"),
-                                                          m_backend->projectId(), m_backend->defaultBucket());
-        CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
-        m_orgUid = m_backend->createOrganisationAccount(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"));
-        const QString code = *m_rota->store().orgCodeFor(m_orgUid);
-        backend::rota::OfficeStaffRow row;
-        row.orgUid = m_orgUid;
-        row.username = QStringLiteral("manager");
-        row.passwordHash = backend::crypto::PasswordHash::make(QStringLiteral("Manager-pass-1"), kRotaIterations);
-        row.isAdmin = true;
-        row.role = QStringLiteral("Manager");
-        m_rota->store().addStaff(row);
-        m_service = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
-        m_service->setRequestTimeout(std::chrono::seconds(10));
-        rotaRun(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("owner@example.org"),
-                                                                 QStringLiteral("correct-horse")));
-        rotaRun(m_service->loginOfficeStaff(code, QStringLiteral("manager"), QStringLiteral("Manager-pass-1")));
+        LocalBackendFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        signIn();
         m_api = std::make_unique<RotaApiRota>(m_service.get());
 
         for (int n = 1; n <= 3; ++n)
@@ -95,11 +72,7 @@ protected:
     void TearDown() override
     {
         m_api.reset();
-        m_service.reset();
-        CloudAuth::install(nullptr);
-        ProtectedStore::install(nullptr);
-        m_rota.reset();
-        m_backend.reset();
+        LocalBackendFixture::TearDown();
     }
 
     QString site(const QString &clientId) const { return m_service->brokerClientId(clientId); }
@@ -113,12 +86,7 @@ protected:
         rotaRun(m_api->saveRota(clientId, site(clientId), from, to, assignments, breaks));
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<backend::LocalBackend> m_backend;
-    std::unique_ptr<backend::rota::RotaServer> m_rota;
-    std::unique_ptr<RotaApiService> m_service;
     std::unique_ptr<RotaApiRota> m_api;
-    QString m_orgUid;
     QList<EmployeeModel> m_staff;
     QList<ServiceUserModel> m_clients;
     QString m_early, m_long;

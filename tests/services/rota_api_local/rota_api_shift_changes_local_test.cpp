@@ -25,6 +25,7 @@
 #include "server/rota/rota_store.h"
 #include "server/rota/shift_change_store.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/local_backend_fixture.h"
 #include "tests/support/run_task.h"
 
 #include <nlohmann/json.hpp>
@@ -38,8 +39,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int kChangesIterations = 1000;
 
 template<typename T>
 T changesRun(QCoro::Task<T> task)
@@ -58,37 +57,15 @@ int changesRefusal(Fn &&fn)
     return 0;
 }
 
-class ShiftChangesLocalTest : public ::testing::Test
+class ShiftChangesLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        backend::BackendOptions options;
-        options.dataDir = m_dir.path();
-        options.passwordIterations = kChangesIterations;
-        m_backend = std::make_unique<backend::LocalBackend>(options);
-        m_rota = std::make_unique<backend::rota::RotaServer>(*m_backend, kChangesIterations);
-        QString error;
-        ASSERT_TRUE(m_backend->start(&error)) << error.toStdString();
-        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-        const CloudOptions cloud = CloudOptions::loopback(m_backend->baseUrl(), QStringLiteral("local-key"),
-                                                          m_backend->projectId(), m_backend->defaultBucket());
-        CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
-        m_orgUid = m_backend->createOrganisationAccount(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"));
-        const QString code = *m_rota->store().orgCodeFor(m_orgUid);
-        backend::rota::OfficeStaffRow row;
-        row.orgUid = m_orgUid;
-        row.username = QStringLiteral("manager");
-        row.passwordHash = backend::crypto::PasswordHash::make(QStringLiteral("Manager-pass-1"), kChangesIterations);
-        row.isAdmin = true;
-        row.role = QStringLiteral("Manager");
-        m_rota->store().addStaff(row);
-        m_service = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
-        m_service->setRequestTimeout(std::chrono::seconds(10));
-        changesRun(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("owner@example.org"),
-                                                                    QStringLiteral("correct-horse")));
-        changesRun(m_service->loginOfficeStaff(code, QStringLiteral("manager"), QStringLiteral("Manager-pass-1")));
+        LocalBackendFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        signIn();
         m_planner = std::make_unique<RotaApiRota>(m_service.get());
         m_changes = std::make_unique<RotaApiShiftChanges>(m_service.get());
 
@@ -111,11 +88,7 @@ protected:
     {
         m_changes.reset();
         m_planner.reset();
-        m_service.reset();
-        CloudAuth::install(nullptr);
-        ProtectedStore::install(nullptr);
-        m_rota.reset();
-        m_backend.reset();
+        LocalBackendFixture::TearDown();
     }
 
     QString site() const { return m_service->brokerClientId(QStringLiteral("c1")); }
@@ -132,13 +105,8 @@ protected:
         return changesRun(m_planner->getRotaShiftIds(QStringLiteral("c1"), site(), from, to));
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<backend::LocalBackend> m_backend;
-    std::unique_ptr<backend::rota::RotaServer> m_rota;
-    std::unique_ptr<RotaApiService> m_service;
     std::unique_ptr<RotaApiRota> m_planner;
     std::unique_ptr<RotaApiShiftChanges> m_changes;
-    QString m_orgUid;
     QList<EmployeeModel> m_staff;
     QString m_early, m_night;
 };

@@ -31,6 +31,7 @@
 #include "server/rota/people_store.h"
 #include "server/rota/record_store.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/local_backend_fixture.h"
 #include "tests/support/run_task.h"
 
 #include <nlohmann/json.hpp>
@@ -44,8 +45,6 @@
 
 namespace {
 
-constexpr int kChecksIterations = 1000;
-
 template<typename T>
 T checksRun(QCoro::Task<T> task)
 {
@@ -55,12 +54,7 @@ T checksRun(QCoro::Task<T> task)
 template<typename Fn>
 std::pair<int, std::string> checksRefusal(Fn &&fn)
 {
-    try {
-        fn();
-    } catch (const RotaApiException &e) {
-        return {e.statusCode(), e.detail().toStdString()};
-    }
-    return {0, std::string()};
+    return testsupport::rotaRefusal(std::forward<Fn>(fn));
 }
 
 QDate checksToday()
@@ -69,53 +63,18 @@ QDate checksToday()
 }
 
 /// One organisation signed in as an admin, with two resolved employees.
-class WorkerChecksLocalTest : public ::testing::Test
+class WorkerChecksLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
+    WorkerChecksLocalTest() { m_managerSeesSensitiveHr = true; }
+
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        backend::BackendOptions options;
-        options.dataDir = m_dir.path();
-        options.passwordIterations = kChecksIterations;
-        m_backend = std::make_unique<backend::LocalBackend>(options);
-        m_rota = std::make_unique<backend::rota::RotaServer>(*m_backend, kChecksIterations);
-        QString error;
-        ASSERT_TRUE(m_backend->start(&error)) << error.toStdString();
-        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-        const CloudOptions cloud = CloudOptions::loopback(m_backend->baseUrl(), QStringLiteral("local-key"),
-                                                          m_backend->projectId(), m_backend->defaultBucket());
-        CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
-        m_orgUid = m_backend->createOrganisationAccount(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"));
-        const QString orgCode = *m_rota->store().orgCodeFor(m_orgUid);
-        addAccount(QStringLiteral("manager"), QStringLiteral("Manager-pass-1"), true, true);
-        m_service = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
-        m_service->setRequestTimeout(std::chrono::seconds(10));
-        checksRun(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("owner@example.org"),
-                                                                   QStringLiteral("correct-horse")));
-        checksRun(m_service->loginOfficeStaff(orgCode, QStringLiteral("manager"), QStringLiteral("Manager-pass-1")));
+        LocalBackendFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        signIn();
         checksRun(m_service->resolveStaffIds({employee(1), employee(2)}));
-    }
-
-    void TearDown() override
-    {
-        m_service.reset();
-        CloudAuth::install(nullptr);
-        ProtectedStore::install(nullptr);
-        m_rota.reset();
-        m_backend.reset();
-    }
-
-    QString addAccount(const QString &username, const QString &password, bool admin, bool sensitiveHr)
-    {
-        backend::rota::OfficeStaffRow row;
-        row.orgUid = m_orgUid;
-        row.username = username;
-        row.passwordHash = backend::crypto::PasswordHash::make(password, kChecksIterations);
-        row.isAdmin = admin;
-        row.role = admin ? QStringLiteral("Manager") : QStringLiteral("Staff");
-        row.canViewSensitiveHr = sensitiveHr;
-        return m_rota->store().addStaff(row);
     }
 
     static EmployeeModel employee(int n)
@@ -139,11 +98,6 @@ protected:
         return d;
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<backend::LocalBackend> m_backend;
-    std::unique_ptr<backend::rota::RotaServer> m_rota;
-    std::unique_ptr<RotaApiService> m_service;
-    QString m_orgUid;
 };
 
 TEST_F(WorkerChecksLocalTest, ACheckIsSupersededWithdrawnAndOverridden)
