@@ -12,6 +12,7 @@
 #include "app/services/rota_api/rota_api_service.h"
 #include "platform/stores/memory_protected_store.h"
 #include "tests/services/rota_api/rota_api_test_support.h"
+#include "tests/support/record_builders.h"
 #include "tests/support/qt_printers.h"
 
 #include <QTimeZone>
@@ -55,7 +56,7 @@ std::optional<QByteArray> rotaResolve(const RecordedRequest &r)
 
 EmployeeModel employee(const QString &id)
 {
-    return EmployeeModel(id, u"Name "_s + id, u"Carer"_s, 37.5);
+    return testsupport::employee(id);
 }
 
 Json row(const char *id, const char *date, const char *pattern, const char *staff, Json publishedAt = nullptr)

@@ -10,6 +10,7 @@
 #include "platform/cloud/cloud_auth.h"
 #include "platform/stores/memory_protected_store.h"
 #include "tests/services/rota_api/rota_api_test_support.h"
+#include "tests/support/record_builders.h"
 #include "tests/support/fake_cloud_auth.h"
 #include "tests/support/qt_printers.h"
 
@@ -89,7 +90,7 @@ QString jwt(const QByteArray &payload)
 
 EmployeeModel employee(const QString &id)
 {
-    return EmployeeModel(id, u"Name "_s + id, u"Carer"_s, 37.5);
+    return testsupport::employee(id);
 }
 
 ServiceUserModel client(const QString &id, std::optional<double> latitude = std::nullopt)

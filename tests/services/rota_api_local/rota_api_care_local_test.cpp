@@ -32,6 +32,7 @@
 #include "server/local_backend.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
+#include "tests/support/record_builders.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/local_backend_fixture.h"
 #include "tests/support/run_task.h"
@@ -71,15 +72,7 @@ protected:
         signIn();
     }
 
-    static EmployeeModel employee(int n)
-    {
-        EmployeeModel::Fields f;
-        f.id = QStringLiteral("emp-%1").arg(n);
-        f.name = QStringLiteral("Worker %1").arg(n);
-        f.role = QStringLiteral("Carer");
-        f.hourlyRate = 12.5;
-        return EmployeeModel(f);
-    }
+    static EmployeeModel employee(int n) { return testsupport::numberedEmployee(n); }
 
     QString m_adminId;
 };

@@ -20,6 +20,7 @@
 #include "server/local_backend.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
+#include "tests/support/record_builders.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/local_backend_fixture.h"
 #include "tests/support/run_task.h"
@@ -53,14 +54,10 @@ class RotaApiLocalTest : public testsupport::LocalBackendFixture
 protected:
     static EmployeeModel employee(int n, std::optional<QString> email = std::nullopt)
     {
-        EmployeeModel::Fields f;
-        f.id = QStringLiteral("emp-%1").arg(n);
-        f.name = QStringLiteral("Worker %1").arg(n);
-        f.role = QStringLiteral("Carer");
-        f.email = std::move(email);
-        f.hourlyRate = 12.5;
-        f.startDate = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
-        return EmployeeModel(f);
+        return testsupport::numberedEmployee(n, [&](EmployeeModel::Fields &f) {
+            f.email = email;
+            f.startDate = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+        });
     }
 
     static ServiceUserModel client(int n, std::optional<double> latitude = std::nullopt)

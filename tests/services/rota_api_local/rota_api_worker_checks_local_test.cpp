@@ -30,6 +30,7 @@
 #include "server/rota/worker_check_routes.h"
 #include "server/rota/people_store.h"
 #include "server/rota/record_store.h"
+#include "tests/support/record_builders.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/local_backend_fixture.h"
 #include "tests/support/run_task.h"
@@ -77,15 +78,7 @@ protected:
         checksRun(m_service->resolveStaffIds({employee(1), employee(2)}));
     }
 
-    static EmployeeModel employee(int n)
-    {
-        EmployeeModel::Fields f;
-        f.id = QStringLiteral("emp-%1").arg(n);
-        f.name = QStringLiteral("Worker %1").arg(n);
-        f.role = QStringLiteral("Carer");
-        f.hourlyRate = 12.5;
-        return EmployeeModel(f);
-    }
+    static EmployeeModel employee(int n) { return testsupport::numberedEmployee(n); }
 
     static RightToWorkCheckDraft manualCheck()
     {

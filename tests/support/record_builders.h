@@ -1,0 +1,49 @@
+// Records for tests: a staff member or a client with the few fields most tests need, and a tweak for the
+// rest, so that a test names only what matters to it.
+//
+//   const EmployeeModel ann = testsupport::employee(u"e1"_s, u"Ann"_s, [](auto &f) { f.maxHours = 20; });
+#pragma once
+
+#include "app/models/employee_model.h"
+#include "app/models/service_user_model.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace testsupport {
+
+/// A staff member with the id, name (default "Name <id>") and role (default "Carer"), contracted for 37.5 hours.
+inline EmployeeModel employee(const QString &id, const QString &name = {}, const QString &role = QStringLiteral("Carer"),
+                              const std::function<void(EmployeeModel::Fields &)> &tweak = {})
+{
+    EmployeeModel::Fields f = EmployeeModel(id, name.isEmpty() ? QStringLiteral("Name ") + id : name, role, 37.5).fields();
+    if (tweak)
+        tweak(f);
+    return EmployeeModel(f);
+}
+
+/// A numbered staff member, "emp-<n>" called "Worker <n>", a carer paid £12.50 an hour.
+inline EmployeeModel numberedEmployee(int n, const std::function<void(EmployeeModel::Fields &)> &tweak = {})
+{
+    return employee(QStringLiteral("emp-%1").arg(n), QStringLiteral("Worker %1").arg(n), QStringLiteral("Carer"),
+                    [&](EmployeeModel::Fields &f) {
+                        f.hourlyRate = 12.5;
+                        if (tweak)
+                            tweak(f);
+                    });
+}
+
+/// A client with the id and name (default "Client <id>").
+inline ServiceUserModel client(const QString &id, const QString &name = {},
+                               const std::function<void(ServiceUserModel::Fields &)> &tweak = {})
+{
+    ServiceUserModel::Fields f;
+    f.id = id;
+    f.name = name.isEmpty() ? QStringLiteral("Client ") + id : name;
+    if (tweak)
+        tweak(f);
+    return ServiceUserModel(f);
+}
+
+} // namespace testsupport
