@@ -59,11 +59,14 @@ struct CareBench
 
     void signIn(const QString &orgCode)
     {
-        const Json login = post(QStringLiteral("/v1/ostrail/admin/auth/staff-login"),
-                                Json{{"org_code", orgCode.toStdString()}, {"username", "bench"}, {"password", "bench-pass-1"}});
-        const Json id = post(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
-                             Json{{"token", login.value("firebase_custom_token", std::string())}, {"returnSecureToken", true}});
-        const Json session = post(QStringLiteral("/v1/ostrail/auth/firebase"), Json{{"id_token", id.value("idToken", std::string())}});
+        const Json login =
+            post(QStringLiteral("/v1/ostrail/admin/auth/staff-login"),
+                 Json{{"org_code", orgCode.toStdString()}, {"username", "bench"}, {"password", "bench-pass-1"}});
+        const Json id =
+            post(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
+                 Json{{"token", login.value("firebase_custom_token", std::string())}, {"returnSecureToken", true}});
+        const Json session =
+            post(QStringLiteral("/v1/ostrail/auth/firebase"), Json{{"id_token", id.value("idToken", std::string())}});
         token = QByteArray::fromStdString(session.value("token", std::string()));
         if (token.isEmpty())
             throw std::runtime_error("the bench could not sign in");
@@ -96,20 +99,23 @@ struct CareBench
             for (int s = 0; s < kStaff; ++s)
                 for (int r = 0; r < kRecordsPerStaff; ++r) {
                     const int spread = (s * kRecordsPerStaff + r) % 400 - 60; // expired, soon, later, none
-                    records.create(caller, Json{{"staff_id", staffIds[s].toStdString()},
-                                                {"type", types[r % 5]},
-                                                {"name", "Record " + std::to_string(r)},
-                                                {"issue_date", today.addYears(-3).toString(Qt::ISODate).toStdString()},
-                                                {"expiry_date", spread > 330 ? Json()
-                                                                             : Json(today.addDays(spread).toString(Qt::ISODate).toStdString())}});
+                    records.create(
+                        caller, Json{{"staff_id", staffIds[s].toStdString()},
+                                     {"type", types[r % 5]},
+                                     {"name", "Record " + std::to_string(r)},
+                                     {"issue_date", today.addYears(-3).toString(Qt::ISODate).toStdString()},
+                                     {"expiry_date",
+                                      spread > 330 ? Json()
+                                                   : Json(today.addDays(spread).toString(Qt::ISODate).toStdString())}});
                 }
             backend::rota::RecordStore templates(db, backend::rota::taskTemplateKind());
             static const char *const frequencies[] = {"daily", "weekly", "monthly", "quarterly", "yearly"};
             for (int t = 0; t < kTemplates; ++t)
-                templates.create(caller, Json{{"name", "Task " + std::to_string(t)},
-                                              {"items", Json::array({"a", "b"})},
-                                              {"frequency", frequencies[t % 5]},
-                                              {"anchor_date", today.addDays(-(t % 40)).toString(Qt::ISODate).toStdString()}});
+                templates.create(caller,
+                                 Json{{"name", "Task " + std::to_string(t)},
+                                      {"items", Json::array({"a", "b"})},
+                                      {"frequency", frequencies[t % 5]},
+                                      {"anchor_date", today.addDays(-(t % 40)).toString(Qt::ISODate).toStdString()}});
         });
     }
 
@@ -169,9 +175,11 @@ QList<ComplianceRecordModel> readRecords(const Json &answer)
 void BM_ComplianceRecordsFetchAndCompare(benchmark::State &state)
 {
     CareBench &b = careBench();
-    const QList<ComplianceRecordModel> held = readRecords(b.getJson(QStringLiteral("/v1/ostrail/admin/compliance-records")));
+    const QList<ComplianceRecordModel> held =
+        readRecords(b.getJson(QStringLiteral("/v1/ostrail/admin/compliance-records")));
     for (auto _ : state) {
-        const QList<ComplianceRecordModel> fresh = readRecords(b.getJson(QStringLiteral("/v1/ostrail/admin/compliance-records")));
+        const QList<ComplianceRecordModel> fresh =
+            readRecords(b.getJson(QStringLiteral("/v1/ostrail/admin/compliance-records")));
         benchmark::DoNotOptimize(fresh == held);
     }
     state.counters["records"] = double(held.size());

@@ -43,11 +43,17 @@ public:
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { co_return QList<ShiftPattern>(patterns); }
     QCoro::Task<QList<SiteModel>> getSites() override { co_return QList<SiteModel>(); }
     QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { co_return QList<EmployeeModel>(); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { co_return OrganizationModel(OrganizationModel::Fields{}); }
+    QCoro::Task<OrganizationModel> fetchOrganization() override
+    {
+        co_return OrganizationModel(OrganizationModel::Fields{});
+    }
     QCoro::Task<QString> addServiceUser(ServiceUserModel) override { co_return QString(); }
     QCoro::Task<void> updateServiceUserFields(QString, DocMap) override { co_return; }
     QCoro::Task<void> deleteServiceUser(QString) override { co_return; }
-    QCoro::Task<BulkDeleteResult> deleteBrokerClients(QList<ServiceUserModel>) override { co_return BulkDeleteResult{}; }
+    QCoro::Task<BulkDeleteResult> deleteBrokerClients(QList<ServiceUserModel>) override
+    {
+        co_return BulkDeleteResult{};
+    }
     QCoro::Task<QList<ClientResolveWarning>> resolveClientIds(QList<ServiceUserModel>, QSet<QString>) override
     {
         co_return QList<ClientResolveWarning>();
@@ -60,8 +66,9 @@ public:
 
 const QStringList &benchFirstNames()
 {
-    static const QStringList names = {QStringLiteral("Ann"), QStringLiteral("Joanne"), QStringLiteral("Bob"), QStringLiteral("Hannah"),
-                                      QStringLiteral("Walter"), QStringLiteral("Irene"), QStringLiteral("Stanley"), QStringLiteral("Doreen")};
+    static const QStringList names = {QStringLiteral("Ann"),     QStringLiteral("Joanne"), QStringLiteral("Bob"),
+                                      QStringLiteral("Hannah"),  QStringLiteral("Walter"), QStringLiteral("Irene"),
+                                      QStringLiteral("Stanley"), QStringLiteral("Doreen")};
     return names;
 }
 
@@ -86,8 +93,9 @@ struct BenchScreen
     {
         PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
         for (int p = 0; p < 20; ++p)
-            source.patterns << ShiftPattern({QStringLiteral("p%1").arg(p), QStringLiteral("Pattern %1").arg(p), QStringLiteral("07:00"),
-                                             QStringLiteral("14:00"), ShiftPattern::defaultColorValue, QStringLiteral("standard")});
+            source.patterns << ShiftPattern({QStringLiteral("p%1").arg(p), QStringLiteral("Pattern %1").arg(p),
+                                             QStringLiteral("07:00"), QStringLiteral("14:00"),
+                                             ShiftPattern::defaultColorValue, QStringLiteral("standard")});
         for (int n = 0; n < 500; ++n)
             source.list << benchClient(n, 20, QStringLiteral("General"));
         screen = std::make_unique<ClientsScreen>(std::nullopt, ClientsScreen::Navigate(), nullptr, &source);

@@ -60,7 +60,8 @@ int childApplication()
     if (!view)
         return 1;
     host::RegisterNativePlugins(app, view);
-    app.call_after_next_frame(view, [](void *) { announceFrame(); }, nullptr);
+    app.call_after_next_frame(
+        view, [](void *) { announceFrame(); }, nullptr);
     app.force_redraw(view);
     // The parent ends this process once it has read the line.
     const int code = app.run(view);
@@ -97,7 +98,10 @@ int childBare(int argc, char **argv)
 
 // Starts this program in `mode` with a fresh data folder (or, with `keepData`, the one the last
 // start left); gives the seconds to its "frame" line.
-fs::path benchDataFolder() { return fs::temp_directory_path() / ("tavrin-cold-start-" + std::to_string(::getpid())); }
+fs::path benchDataFolder()
+{
+    return fs::temp_directory_path() / ("tavrin-cold-start-" + std::to_string(::getpid()));
+}
 
 double coldStart(const char *mode, bool keepData = false)
 {
@@ -155,7 +159,10 @@ void coldStartToFirstFrame(benchmark::State &state, const char *mode)
         state.SetIterationTime(seconds);
     }
 }
-BENCHMARK_CAPTURE(coldStartToFirstFrame, application, "app")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(coldStartToFirstFrame, application, "app")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // For comparison: a new process over the data folder an earlier start made (no first-start set-up).
 void secondStartToFirstFrame(benchmark::State &state)
@@ -169,7 +176,10 @@ void secondStartToFirstFrame(benchmark::State &state)
     fs::remove_all(benchDataFolder());
 }
 BENCHMARK(secondStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(coldStartToFirstFrame, bareMainWindow, "bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(coldStartToFirstFrame, bareMainWindow, "bare")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
 

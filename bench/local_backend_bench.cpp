@@ -53,8 +53,9 @@ struct BenchBackend
         if (!server->start())
             throw std::runtime_error("the back end did not start");
         uid = server->createOrganisationAccount(QStringLiteral("bench@example.org"), QStringLiteral("bench-password"));
-        const backend::HttpResponse r = post(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword"),
-                                             Json{{"email", "bench@example.org"}, {"password", "bench-password"}});
+        const backend::HttpResponse r =
+            post(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword"),
+                 Json{{"email", "bench@example.org"}, {"password", "bench-password"}});
         token = QByteArray::fromStdString(Json::parse(r.body.toStdString())["idToken"].get<std::string>());
         root = QStringLiteral("projects/") + server->projectId() + QStringLiteral("/databases/(default)/documents");
     }
@@ -65,18 +66,24 @@ struct BenchBackend
         request.method = method;
         for (const QString &s : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
             request.segments.append(s);
-        request.headers = {{"Content-Type", "application/json"}, {"X-Goog-Api-Key", "bench"}, {"Authorization", "Bearer " + token}};
+        request.headers = {
+            {"Content-Type", "application/json"}, {"X-Goog-Api-Key", "bench"}, {"Authorization", "Bearer " + token}};
         request.body = body;
         return server->dispatch(request);
     }
-    backend::HttpResponse post(const QString &path, const Json &body) { return send("POST", path, QByteArray::fromStdString(body.dump())); }
+    backend::HttpResponse post(const QString &path, const Json &body)
+    {
+        return send("POST", path, QByteArray::fromStdString(body.dump()));
+    }
 
     Json setWrite(const QString &relative, int n) const
     {
-        return Json{{"update", {{"name", QString(root + QLatin1Char('/') + relative).toStdString()},
-                                {"fields", {{"n", {{"integerValue", std::to_string(n)}}},
-                                            {"name", {{"stringValue", "Staff member " + std::to_string(n)}}},
-                                            {"active", {{"booleanValue", n % 3 != 0}}}}}}}};
+        return Json{{"update",
+                     {{"name", QString(root + QLatin1Char('/') + relative).toStdString()},
+                      {"fields",
+                       {{"n", {{"integerValue", std::to_string(n)}}},
+                        {"name", {{"stringValue", "Staff member " + std::to_string(n)}}},
+                        {"active", {{"booleanValue", n % 3 != 0}}}}}}}};
     }
 
     QTemporaryDir dir;
@@ -106,7 +113,8 @@ void BM_DocumentRead(benchmark::State &state)
 {
     BenchBackend &b = benchBackend();
     fillEmployees(b, 1000);
-    const QString path = QStringLiteral("/v1/") + b.root + QStringLiteral("/organizations/") + b.uid + QStringLiteral("/employees/e500");
+    const QString path =
+        QStringLiteral("/v1/") + b.root + QStringLiteral("/organizations/") + b.uid + QStringLiteral("/employees/e500");
     for (auto _ : state) {
         const backend::HttpResponse r = b.send("GET", path);
         if (r.status != 200)
@@ -122,8 +130,10 @@ void BM_DocumentWrite(benchmark::State &state)
     const QString path = QStringLiteral("/v1/") + b.root + QStringLiteral(":commit");
     int n = 0;
     for (auto _ : state) {
-        const backend::HttpResponse r =
-            b.post(path, Json{{"writes", {b.setWrite(QStringLiteral("organizations/%1/service_users/c%2").arg(b.uid).arg(n % 100), n)}}});
+        const backend::HttpResponse r = b.post(
+            path,
+            Json{{"writes",
+                  {b.setWrite(QStringLiteral("organizations/%1/service_users/c%2").arg(b.uid).arg(n % 100), n)}}});
         ++n;
         if (r.status != 200)
             state.SkipWithError("write failed");
@@ -135,11 +145,15 @@ void BM_Query1000Documents(benchmark::State &state)
 {
     BenchBackend &b = benchBackend();
     fillEmployees(b, 1000);
-    const QString path = QStringLiteral("/v1/") + b.root + QStringLiteral("/organizations/") + b.uid + QStringLiteral(":runQuery");
-    const Json query = {{"structuredQuery",
-                         {{"from", {{{"collectionId", "employees"}}}},
-                          {"where", {{"fieldFilter", {{"field", {{"fieldPath", "active"}}}, {"op", "EQUAL"}, {"value", {{"booleanValue", true}}}}}}},
-                          {"orderBy", {{{"field", {{"fieldPath", "n"}}}, {"direction", "DESCENDING"}}}}}}};
+    const QString path =
+        QStringLiteral("/v1/") + b.root + QStringLiteral("/organizations/") + b.uid + QStringLiteral(":runQuery");
+    const Json query = {
+        {"structuredQuery",
+         {{"from", {{{"collectionId", "employees"}}}},
+          {"where",
+           {{"fieldFilter",
+             {{"field", {{"fieldPath", "active"}}}, {"op", "EQUAL"}, {"value", {{"booleanValue", true}}}}}}},
+          {"orderBy", {{{"field", {{"fieldPath", "n"}}}, {"direction", "DESCENDING"}}}}}}};
     for (auto _ : state) {
         const backend::HttpResponse r = b.post(path, query);
         if (r.status != 200)
@@ -274,7 +288,8 @@ private:
             if (eol == std::string::npos)
                 eol = head.size();
             std::string line = head.substr(at, eol - at);
-            std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            std::transform(line.begin(), line.end(), line.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
             if (line.rfind("content-length:", 0) == 0)
                 length = size_t(std::stoull(line.substr(15)));
             else if (line.rfind("connection:", 0) == 0 && line.find("close") != std::string::npos)
@@ -331,9 +346,9 @@ struct Target
 {
     quint16 port = 0;
     std::string token;
-    std::string docsPath; ///< "/v1/projects/p/databases/(default)/documents"
+    std::string docsPath;   ///< "/v1/projects/p/databases/(default)/documents"
     std::string collection; ///< "organizations/{uid}/employees"
-    std::string root; ///< "projects/p/databases/(default)/documents"
+    std::string root;       ///< "projects/p/databases/(default)/documents"
 };
 
 std::string employeeWrite(const Target &t, int n, int version)
@@ -361,7 +376,8 @@ void mixedClient(const Target &t, int documents, Clock::time_point until, unsign
         const auto start = Clock::now();
         Connection::Answer a;
         if (write)
-            a = c.send("POST", t.docsPath + ":commit", "{\"writes\":[" + employeeWrite(t, n, ++version) + "]}", t.token);
+            a = c.send("POST", t.docsPath + ":commit", "{\"writes\":[" + employeeWrite(t, n, ++version) + "]}",
+                       t.token);
         else
             a = c.send("GET", t.docsPath + "/" + t.collection + "/e" + std::to_string(n), {}, t.token);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -412,11 +428,13 @@ void report(const char *title, const Figures &f, int seconds)
     std::printf("  requests %zu (%.0f/s), errors %ld\n", every.size(), double(every.size()) / seconds, f.errors);
     std::printf("  all     p50 %7.2f ms  p99 %7.2f ms  max %7.2f ms\n", percentile(every, 0.5), percentile(every, 0.99),
                 percentile(every, 1.0));
-    std::printf("  reads   p50 %7.2f ms  p99 %7.2f ms  (%zu)\n", percentile(f.readMs, 0.5), percentile(f.readMs, 0.99), f.readMs.size());
-    std::printf("  writes  p50 %7.2f ms  p99 %7.2f ms  (%zu)\n", percentile(f.writeMs, 0.5), percentile(f.writeMs, 0.99), f.writeMs.size());
+    std::printf("  reads   p50 %7.2f ms  p99 %7.2f ms  (%zu)\n", percentile(f.readMs, 0.5), percentile(f.readMs, 0.99),
+                f.readMs.size());
+    std::printf("  writes  p50 %7.2f ms  p99 %7.2f ms  (%zu)\n", percentile(f.writeMs, 0.5),
+                percentile(f.writeMs, 0.99), f.writeMs.size());
     if (f.floods)
-        std::printf("  wrong sign-ins %ld (%.1f/s): refused %ld, other answers %ld\n", f.floods, double(f.floods) / seconds,
-                    f.floodRefusals, f.floodOther);
+        std::printf("  wrong sign-ins %ld (%.1f/s): refused %ld, other answers %ld\n", f.floods,
+                    double(f.floods) / seconds, f.floodRefusals, f.floodOther);
     std::fflush(stdout);
 }
 
@@ -460,7 +478,8 @@ int run(const QStringList &args)
 
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList serveArgs = {QStringLiteral("serve"), QStringLiteral("--data"), data, QStringLiteral("--port"), QStringLiteral("0")};
+    QStringList serveArgs = {QStringLiteral("serve"), QStringLiteral("--data"), data, QStringLiteral("--port"),
+                             QStringLiteral("0")};
     const QString workers = argumentValue(args, QStringLiteral("--workers"));
     if (!workers.isEmpty())
         serveArgs << QStringLiteral("--workers") << workers;
@@ -472,7 +491,8 @@ int run(const QStringList &args)
         server.waitForReadyRead(200);
         banner += server.readAllStandardOutput();
     }
-    const QRegularExpressionMatch port = QRegularExpression(QStringLiteral(R"(127\.0\.0\.1:(\d+))")).match(QString::fromUtf8(banner));
+    const QRegularExpressionMatch port =
+        QRegularExpression(QStringLiteral(R"(127\.0\.0\.1:(\d+))")).match(QString::fromUtf8(banner));
     if (!port.hasMatch()) {
         std::fprintf(stderr, "tavrin-server did not start: %s\n", banner.constData());
         return 1;
@@ -484,9 +504,9 @@ int run(const QStringList &args)
     t.docsPath = "/v1/" + t.root;
     t.collection = "organizations/" + org.uid.toStdString() + "/employees";
     Connection setup(t.port);
-    const Connection::Answer signIn = setup.send(
-        "POST", "/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=bench",
-        R"({"email":"bench@example.org","password":"bench-password","returnSecureToken":true})", {});
+    const Connection::Answer signIn =
+        setup.send("POST", "/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=bench",
+                   R"({"email":"bench@example.org","password":"bench-password","returnSecureToken":true})", {});
     const Json signedIn = Json::parse(signIn.body, nullptr, false);
     if (signIn.status != 200 || !signedIn.is_object() || !signedIn.contains("idToken")) {
         std::fprintf(stderr, "sign-in failed: %d %s\n", signIn.status, signIn.body.c_str());
@@ -500,7 +520,8 @@ int run(const QStringList &args)
         std::string writes;
         for (int i = start; i < std::min(s.documents, start + 500); ++i)
             writes += (writes.empty() ? "" : ",") + employeeWrite(t, i, 0);
-        const Connection::Answer a = setup.send("POST", t.docsPath + ":commit", "{\"writes\":[" + writes + "]}", t.token);
+        const Connection::Answer a =
+            setup.send("POST", t.docsPath + ":commit", "{\"writes\":[" + writes + "]}", t.token);
         if (a.status != 200) {
             std::fprintf(stderr, "filling failed: %d %s\n", a.status, a.body.substr(0, 300).c_str());
             return 1;

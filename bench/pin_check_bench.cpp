@@ -20,7 +20,8 @@ void sessionKeyDerivation(benchmark::State &state)
     const PinHasher hasher;
     const QByteArray salt(16, '\x5a');
     for (auto _ : state)
-        benchmark::DoNotOptimize(hasher.deriveSessionKey(QStringLiteral("482916"), salt, PinHasher::kDefaultIterations));
+        benchmark::DoNotOptimize(
+            hasher.deriveSessionKey(QStringLiteral("482916"), salt, PinHasher::kDefaultIterations));
 }
 BENCHMARK(sessionKeyDerivation)->Unit(benchmark::kMillisecond);
 

@@ -28,12 +28,13 @@ double peakRssMb()
 }
 
 const char *const firstNames[] = {"Amelia", "Oliver", "Isla", "George", "Ava", "Noah", "Mia", "Arthur", "Freya", "Leo"};
-const char *const lastNames[] = {"Hughes", "Price", "Doyle", "Evans", "Patel", "Khan", "Murphy", "Wright", "Shaw", "Ali"};
+const char *const lastNames[] = {"Hughes", "Price",  "Doyle",  "Evans", "Patel",
+                                 "Khan",   "Murphy", "Wright", "Shaw",  "Ali"};
 
 QString personName(int i)
 {
     return QString::fromLatin1(firstNames[i % 10]) + u' ' + QString::fromLatin1(lastNames[(i / 10) % 10])
-        + (i >= 100 ? u" "_s + QString::number(i / 100) : QString());
+           + (i >= 100 ? u" "_s + QString::number(i / 100) : QString());
 }
 
 /// The register the peers draw too: eight columns, every third row with a note long enough to wrap.
@@ -42,7 +43,8 @@ PdfReportData registerData(int rows)
     PdfReportData data;
     data.title = u"Staff Register"_s;
     data.subtitle = u"%1 staff"_s.arg(rows);
-    data.headers = {u"Name"_s, u"Role"_s, u"Employment"_s, u"Contract Hrs"_s, u"Started"_s, u"Site"_s, u"Email"_s, u"Notes"_s};
+    data.headers = {u"Name"_s,    u"Role"_s, u"Employment"_s, u"Contract Hrs"_s,
+                    u"Started"_s, u"Site"_s, u"Email"_s,      u"Notes"_s};
     data.generatedAt = QDateTime(QDate(2026, 3, 7), QTime(9, 5));
     data.orgHeader.name = u"Riverside Care Ltd"_s;
     PdfReportSection section;
@@ -75,7 +77,8 @@ const RotaFixture &rota()
             f.days.append(QDate(2026, 3, 2).addDays(d));
         f.patterns = {ShiftPattern({u"am"_s, u"Morning"_s, u"07:00"_s, u"14:00"_s}),
                       ShiftPattern({u"pm"_s, u"Afternoon"_s, u"14:00"_s, u"21:00"_s}),
-                      ShiftPattern({u"nt"_s, u"Night"_s, u"21:00"_s, u"07:00"_s, ShiftPattern::defaultColorValue, u"waking_night"_s})};
+                      ShiftPattern({u"nt"_s, u"Night"_s, u"21:00"_s, u"07:00"_s, ShiftPattern::defaultColorValue,
+                                    u"waking_night"_s})};
         QList<EmployeeModel> staff;
         for (int s = 0; s < 700; ++s) {
             EmployeeModel::Fields e;
@@ -151,7 +154,8 @@ void rotaListPdf(benchmark::State &state)
         data.landscape = true;
         data.generatedAt = QDateTime(QDate(2026, 3, 7), QTime(9, 5));
         data.headers = {u"Date"_s, u"Client"_s, u"Shift"_s, u"Type"_s, u"Staff"_s};
-        data.sections = {PdfReportSection{u"All Shifts"_s, rotareport::buildRotaListRows(f.assignments, f.clients, f.days, f.patterns)}};
+        data.sections = {PdfReportSection{u"All Shifts"_s,
+                                          rotareport::buildRotaListRows(f.assignments, f.clients, f.days, f.patterns)}};
         rows = data.sections[0].rows.size();
         bytes = generateReportPdfFromRaw(data).size();
     }
@@ -169,11 +173,12 @@ void csvFile(benchmark::State &state)
         CsvRow row;
         row << personName(i) << u"Care Assistant"_s << u"2026-03-%1"_s.arg(1 + i % 28) << 37.5 << i
             << u"North House, Mill Lane"_s << u"=HYPERLINK(\"x\")"_s << u"-12.5"_s << u"+44 7700 900123"_s
-            << u"Said \"fine\" at handover"_s << u" padded "_s << u"notes that run on a little to make the row realistic"_s;
+            << u"Said \"fine\" at handover"_s << u" padded "_s
+            << u"notes that run on a little to make the row realistic"_s;
         rows.append(row);
     }
-    const CsvRow headings{u"Name"_s, u"Role"_s, u"Date"_s, u"Hours"_s, u"Id"_s, u"Site"_s, u"Link"_s, u"Delta"_s,
-                          u"Phone"_s, u"Quote"_s, u"Padded"_s, u"Notes"_s};
+    const CsvRow headings{u"Name"_s, u"Role"_s,  u"Date"_s,  u"Hours"_s, u"Id"_s,     u"Site"_s,
+                          u"Link"_s, u"Delta"_s, u"Phone"_s, u"Quote"_s, u"Padded"_s, u"Notes"_s};
     qint64 bytes = 0;
     for (auto _ : state)
         bytes = csvtext::encodeForFile(csvtext::buildCsv(headings, rows)).size();

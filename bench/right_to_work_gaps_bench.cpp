@@ -60,9 +60,9 @@ struct GapsOrganisation
                 const std::string staff = ids[i].first.toStdString();
                 if (i % 5 == 4)
                     continue; // never checked
-                Json check{{"staff_id", staff}, {"check_type", "manual_document"}, {"outcome", "pass"},
-                           {"permission_type", i % 7 == 0 ? "time_limited" : "unlimited"}, {"checked_on", "2026-09-01"},
-                           {"document_type", "uk_passport"}};
+                Json check{{"staff_id", staff},          {"check_type", "manual_document"},
+                           {"outcome", "pass"},          {"permission_type", i % 7 == 0 ? "time_limited" : "unlimited"},
+                           {"checked_on", "2026-09-01"}, {"document_type", "uk_passport"}};
                 if (i % 7 == 0)
                     check["permission_expires_on"] = "2026-12-01";
                 const Json stored = checks.create(caller, check);
@@ -71,7 +71,8 @@ struct GapsOrganisation
                                 {"follow_up_due_on", i % 7 == 0 ? Json("2026-12-01") : Json()},
                                 {"withdrawn_at", i % 13 == 0 ? Json("2026-09-02T00:00:00.000Z") : Json()}});
                 if (i % 9 == 0)
-                    overrides.create(caller, Json{{"staff_id", staff}, {"reason", "Awaiting"}, {"effective_from", "2026-01-01"}});
+                    overrides.create(
+                        caller, Json{{"staff_id", staff}, {"reason", "Awaiting"}, {"effective_from", "2026-01-01"}});
             }
         });
     }
@@ -110,7 +111,8 @@ void BM_RightToWorkGapsSummaryOnly(benchmark::State &state)
     const Json checks = backend::rota::RecordStore(db, backend::rota::rightToWorkCheckKind()).list(o.org);
     const Json overrides = backend::rota::RecordStore(db, backend::rota::rightToWorkOverrideKind()).list(o.org);
     for (auto _ : state)
-        benchmark::DoNotOptimize(backend::rota::rightToWorkGaps(staff, checks, overrides, QDate(2026, 12, 15), o.org)["gaps"].get<qint64>());
+        benchmark::DoNotOptimize(
+            backend::rota::rightToWorkGaps(staff, checks, overrides, QDate(2026, 12, 15), o.org)["gaps"].get<qint64>());
 }
 BENCHMARK(BM_RightToWorkGapsSummaryOnly)->Unit(benchmark::kMillisecond);
 

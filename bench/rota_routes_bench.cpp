@@ -42,7 +42,8 @@ struct RotaBench
         rota = std::make_unique<backend::rota::RotaServer>(*server, 1000);
         if (!server->start())
             throw std::runtime_error("the back end did not start");
-        const QString uid = server->createOrganisationAccount(QStringLiteral("bench@example.org"), QStringLiteral("bench-password"));
+        const QString uid =
+            server->createOrganisationAccount(QStringLiteral("bench@example.org"), QStringLiteral("bench-password"));
         backend::rota::OfficeStaffRow row;
         row.orgUid = uid;
         row.username = QStringLiteral("planner");
@@ -54,7 +55,8 @@ struct RotaBench
         seed();
     }
 
-    backend::HttpResponse send(const QByteArray &method, const QString &path, const Json &body = Json(), bool rotaPath = true)
+    backend::HttpResponse send(const QByteArray &method, const QString &path, const Json &body = Json(),
+                               bool rotaPath = true)
     {
         backend::HttpRequest request;
         request.method = method;
@@ -82,12 +84,14 @@ struct RotaBench
 
     void signIn(const QString &code)
     {
-        const Json login = Json::parse(send("POST", QStringLiteral("/admin/auth/staff-login"),
-                                            Json{{"org_code", code.toStdString()}, {"username", "planner"}, {"password", "planner-pass"}})
-                                           .body.toStdString());
-        const Json id = Json::parse(send("POST", QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
-                                         Json{{"token", login["firebase_custom_token"]}, {"returnSecureToken", true}}, false)
-                                        .body.toStdString());
+        const Json login = Json::parse(
+            send("POST", QStringLiteral("/admin/auth/staff-login"),
+                 Json{{"org_code", code.toStdString()}, {"username", "planner"}, {"password", "planner-pass"}})
+                .body.toStdString());
+        const Json id = Json::parse(
+            send("POST", QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
+                 Json{{"token", login["firebase_custom_token"]}, {"returnSecureToken", true}}, false)
+                .body.toStdString());
         const Json session = Json::parse(
             send("POST", QStringLiteral("/auth/firebase"), Json{{"id_token", id["idToken"]}}).body.toStdString());
         token = QByteArray::fromStdString(session["token"].get<std::string>());
@@ -95,8 +99,9 @@ struct RotaBench
 
     QString rotaPath(int client, const QDate &from, const QDate &to, const char *suffix = "") const
     {
-        return QStringLiteral("/admin/rota/") + QString::fromStdString(clients[static_cast<size_t>(client)]) + QString::fromLatin1(suffix)
-               + QStringLiteral("?from_date=") + from.toString(Qt::ISODate) + QStringLiteral("&to_date=") + to.toString(Qt::ISODate);
+        return QStringLiteral("/admin/rota/") + QString::fromStdString(clients[static_cast<size_t>(client)])
+               + QString::fromLatin1(suffix) + QStringLiteral("?from_date=") + from.toString(Qt::ISODate)
+               + QStringLiteral("&to_date=") + to.toString(Qt::ISODate);
     }
 
     // Client c's week from `monday`: pattern p on day d goes to a worker picked so that nobody works twice a day.
@@ -121,23 +126,32 @@ struct RotaBench
         for (int start = 0; start < kStaff; start += 100) {
             Json employees = Json::array();
             for (int i = start; i < start + 100; ++i)
-                employees.push_back(Json{{"firestore_employee_id", "emp-" + std::to_string(i)}, {"full_name", "Worker " + std::to_string(i)},
-                                         {"username", nullptr}, {"employment_type", nullptr}, {"date_of_birth", nullptr}});
-            const Json answer = call("POST", QStringLiteral("/admin/staff/resolve"), Json{{"authoritative_profile", false}, {"employees", employees}});
+                employees.push_back(Json{{"firestore_employee_id", "emp-" + std::to_string(i)},
+                                         {"full_name", "Worker " + std::to_string(i)},
+                                         {"username", nullptr},
+                                         {"employment_type", nullptr},
+                                         {"date_of_birth", nullptr}});
+            const Json answer = call("POST", QStringLiteral("/admin/staff/resolve"),
+                                     Json{{"authoritative_profile", false}, {"employees", employees}});
             for (const Json &r : answer["resolved"])
                 staff.push_back(r["staff_id"]);
         }
         Json list = Json::array();
         for (int c = 0; c < kClients; ++c)
-            list.push_back(Json{{"firestore_client_id", "client-" + std::to_string(c)}, {"name", "Client " + std::to_string(c)}});
+            list.push_back(
+                Json{{"firestore_client_id", "client-" + std::to_string(c)}, {"name", "Client " + std::to_string(c)}});
         const Json resolved = call("POST", QStringLiteral("/admin/clients/resolve"), Json{{"clients", list}});
         for (const Json &r : resolved["resolved"])
             clients.push_back(r["site_id"]);
-        const char *times[kPatterns][2] = {{"07:00", "15:00"}, {"14:00", "22:00"}, {"08:00", "20:00"}, {"20:00", "08:00"}};
+        const char *times[kPatterns][2] = {
+            {"07:00", "15:00"}, {"14:00", "22:00"}, {"08:00", "20:00"}, {"20:00", "08:00"}};
         for (int p = 0; p < kPatterns; ++p)
             patterns.push_back(call("POST", QStringLiteral("/admin/shift-patterns"),
-                                    Json{{"name", "P" + std::to_string(p)}, {"start_time", times[p][0]}, {"end_time", times[p][1]},
-                                         {"color_value", 1}, {"shift_type", "standard"}})["id"]);
+                                    Json{{"name", "P" + std::to_string(p)},
+                                         {"start_time", times[p][0]},
+                                         {"end_time", times[p][1]},
+                                         {"color_value", 1},
+                                         {"shift_type", "standard"}})["id"]);
         // 17 weeks published up to last Sunday, one client at a time.
         const QDate today = QDate::currentDate();
         lastSunday = today.addDays(-today.dayOfWeek());
@@ -172,7 +186,9 @@ void BM_SaveWeek(benchmark::State &state)
     RotaBench &b = bench();
     int n = 0;
     for (auto _ : state)
-        b.call("PUT", b.rotaPath(n % kClients, b.nextMonday, b.nextMonday.addDays(6)), Json{{"shifts", b.week(n % kClients, b.nextMonday, n)}}), ++n;
+        b.call("PUT", b.rotaPath(n % kClients, b.nextMonday, b.nextMonday.addDays(6)),
+               Json{{"shifts", b.week(n % kClients, b.nextMonday, n)}}),
+            ++n;
 }
 BENCHMARK(BM_SaveWeek)->Unit(benchmark::kMillisecond);
 
@@ -182,7 +198,8 @@ void BM_PublishWeek(benchmark::State &state)
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        b.call("PUT", b.rotaPath(n % kClients, b.nextMonday, b.nextMonday.addDays(6)), Json{{"shifts", b.week(n % kClients, b.nextMonday, n)}});
+        b.call("PUT", b.rotaPath(n % kClients, b.nextMonday, b.nextMonday.addDays(6)),
+               Json{{"shifts", b.week(n % kClients, b.nextMonday, n)}});
         state.ResumeTiming();
         b.call("POST", b.rotaPath(n % kClients, b.nextMonday, b.nextMonday.addDays(6), "/publish"), Json::object());
         ++n;
@@ -195,7 +212,8 @@ void BM_NoticeCheckWeek(benchmark::State &state)
     RotaBench &b = bench();
     int n = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(b.call("GET", b.rotaPath(n++ % kClients, b.nextMonday, b.nextMonday.addDays(6), "/notice-check")));
+        benchmark::DoNotOptimize(
+            b.call("GET", b.rotaPath(n++ % kClients, b.nextMonday, b.nextMonday.addDays(6), "/notice-check")));
 }
 BENCHMARK(BM_NoticeCheckWeek)->Unit(benchmark::kMillisecond);
 
@@ -204,7 +222,8 @@ void BM_WtrCheckWeek(benchmark::State &state)
     RotaBench &b = bench();
     int n = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(b.call("GET", b.rotaPath(n++ % kClients, b.lastSunday.addDays(-6), b.lastSunday, "/wtr-check")));
+        benchmark::DoNotOptimize(
+            b.call("GET", b.rotaPath(n++ % kClients, b.lastSunday.addDays(-6), b.lastSunday, "/wtr-check")));
 }
 BENCHMARK(BM_WtrCheckWeek)->Unit(benchmark::kMillisecond);
 
@@ -219,7 +238,10 @@ void BM_NoticePreview500(benchmark::State &state)
                                  {"staff_id", b.staff[static_cast<size_t>(i % kStaff)]}});
     const Json body = {{"shifts", proposals}};
     for (auto _ : state)
-        benchmark::DoNotOptimize(b.call("POST", QStringLiteral("/admin/rota/") + QString::fromStdString(b.clients[0]) + QStringLiteral("/notice-preview"), body));
+        benchmark::DoNotOptimize(b.call("POST",
+                                        QStringLiteral("/admin/rota/") + QString::fromStdString(b.clients[0])
+                                            + QStringLiteral("/notice-preview"),
+                                        body));
 }
 BENCHMARK(BM_NoticePreview500)->Unit(benchmark::kMillisecond);
 
@@ -228,8 +250,8 @@ void BM_ReadOneClientWeek(benchmark::State &state)
     RotaBench &b = bench();
     int n = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            b.call("GET", b.rotaPath(n++ % kClients, b.lastSunday.addDays(-6), b.lastSunday) + QStringLiteral("&draft=false")));
+        benchmark::DoNotOptimize(b.call("GET", b.rotaPath(n++ % kClients, b.lastSunday.addDays(-6), b.lastSunday)
+                                                   + QStringLiteral("&draft=false")));
 }
 BENCHMARK(BM_ReadOneClientWeek)->Unit(benchmark::kMillisecond);
 
@@ -238,7 +260,8 @@ void BM_RotaForAllSitesWeek(benchmark::State &state)
     RotaBench &b = bench();
     for (auto _ : state)
         for (int c = 0; c < kClients; ++c)
-            benchmark::DoNotOptimize(b.call("GET", b.rotaPath(c, b.lastSunday.addDays(-6), b.lastSunday) + QStringLiteral("&draft=false")));
+            benchmark::DoNotOptimize(
+                b.call("GET", b.rotaPath(c, b.lastSunday.addDays(-6), b.lastSunday) + QStringLiteral("&draft=false")));
 }
 BENCHMARK(BM_RotaForAllSitesWeek)->Unit(benchmark::kMillisecond);
 

@@ -34,12 +34,12 @@ struct BenchRota
     static BenchRota make()
     {
         BenchRota r;
-        const QStringList times{u"07:00"_s, u"15:00"_s, u"14:00"_s, u"22:00"_s, u"22:00"_s, u"07:00"_s,
-                                u"09:00"_s, u"17:00"_s};
+        const QStringList times{u"07:00"_s, u"15:00"_s, u"14:00"_s, u"22:00"_s,
+                                u"22:00"_s, u"07:00"_s, u"09:00"_s, u"17:00"_s};
         for (int p = 0; p < 4; ++p)
-            r.patterns << ShiftPattern(ShiftPattern::Fields{u"P"_s + QString::number(p), u"Pattern "_s + QString::number(p),
-                                                            times[2 * p], times[2 * p + 1],
-                                                            ShiftPattern::defaultColorValue, u"standard"_s});
+            r.patterns << ShiftPattern(
+                ShiftPattern::Fields{u"P"_s + QString::number(p), u"Pattern "_s + QString::number(p), times[2 * p],
+                                     times[2 * p + 1], ShiftPattern::defaultColorValue, u"standard"_s});
         for (int c = 0; c < 120; ++c) {
             ServiceUserModel::Fields f;
             f.id = f.name = u"client"_s + QString::number(c);

@@ -74,7 +74,7 @@ QString gapTerms(const std::vector<std::pair<double, int>> &terms)
     int onLine = 0;
     for (const auto &[coefficient, var] : terms) {
         text += (coefficient < 0 ? u" - "_s : u" + "_s) + QString::number(std::abs(coefficient), 'g', 12) + u" x"_s
-            + QString::number(var);
+                + QString::number(var);
         if (++onLine % 8 == 0)
             text += u"\n   "_s;
     }
@@ -109,8 +109,8 @@ GapModel gapBuild(const AutoScheduler::Inputs &in)
         if (!it.value())
             continue;
         const QDate day = AutoScheduler::slotDate(it.key(), in.weekStart);
-        heldMinutes[{it.value()->id(), AutoScheduler::weekBucketFor(day, in.weekStart)}] += E::wholeMinutes(
-            AutoScheduler::calculateSlotHours(it.key(), in.shiftPatterns, in.breakMinutesByPattern));
+        heldMinutes[{it.value()->id(), AutoScheduler::weekBucketFor(day, in.weekStart)}] +=
+            E::wholeMinutes(AutoScheduler::calculateSlotHours(it.key(), in.shiftPatterns, in.breakMinutesByPattern));
         workedDays[it.value()->id()].insert(E::calendarDaysBetween(in.weekStart, day));
     }
 
@@ -141,11 +141,11 @@ GapModel gapBuild(const AutoScheduler::Inputs &in)
         const GapSlot &s = model.slots[size_t(si)];
         for (int w = 0; w < int(in.staff.size()); ++w) {
             const EmployeeModel &staff = in.staff[w];
-            const double projected =
-                double(heldMinutes.value({staff.id(), s.bucket}) + s.minutes) / 60.0;
+            const double projected = double(heldMinutes.value({staff.id(), s.bucket}) + s.minutes) / 60.0;
             if (AutoScheduler::exceedsMaxHours(staff, rules, projected)
                 || AutoScheduler::blockedByBranch(staff, *s.client, in.clientBranchIds, rules, in.staffBranchIds)
-                || validation.validate(staff, s.client, s.id, projected, s.branch).severity == ValidationSeverity::block)
+                || validation.validate(staff, s.client, s.id, projected, s.branch).severity
+                       == ValidationSeverity::block)
                 continue;
             const E::CandidateScorer::Slot slot{s.client, s.branch, s.key.shiftPatternId, s.day, s.key.date, s.id};
             const CandidateScore score = scorer.score(staff, AutoScheduler::branchOf(staff.id(), in.staffBranchIds),
@@ -174,8 +174,8 @@ GapModel gapBuild(const AutoScheduler::Inputs &in)
     for (const auto &[w, vars] : byStaff) {
         const EmployeeModel &staff = in.staff[w];
         const bool young = [&] {
-            const std::optional<int> age = E::ageOn(
-                staff.dateOfBirth() ? std::optional(staff.dateOfBirth()->date()) : std::nullopt, in.weekStart);
+            const std::optional<int> age =
+                E::ageOn(staff.dateOfBirth() ? std::optional(staff.dateOfBirth()->date()) : std::nullopt, in.weekStart);
             return age && *age < 18;
         }();
         // Groups of the staff member's candidate slots by day and pattern.
@@ -204,7 +204,7 @@ GapModel gapBuild(const AutoScheduler::Inputs &in)
                 terms.push_back({1, v});
             if (terms.size() > 1)
                 model.constraints << u"same"_s + QString::number(w) + u"_"_s + QString::number(pairNo++) + u":"_s
-                        + gapTerms(terms) + u" <= 1"_s;
+                                         + gapTerms(terms) + u" <= 1"_s;
             for (auto g2 = std::next(g1); g2 != groups.end(); ++g2) {
                 if (g2->first.first - g1->first.first > 2)
                     break;
@@ -216,7 +216,7 @@ GapModel gapBuild(const AutoScheduler::Inputs &in)
                 for (int v : g2->second)
                     both.push_back({1, v});
                 model.constraints << u"pair"_s + QString::number(w) + u"_"_s + QString::number(pairNo++) + u":"_s
-                        + gapTerms(both) + u" <= 1"_s;
+                                         + gapTerms(both) + u" <= 1"_s;
             }
         }
         // Weekly hours.
@@ -229,24 +229,28 @@ GapModel gapBuild(const AutoScheduler::Inputs &in)
             const qint64 held = heldMinutes.value({staff.id(), bucket});
             if (rules.isEnabled(u"max_hours"_s))
                 model.constraints << u"max"_s + QString::number(w) + u"_"_s + QString::number(bucket + 10) + u":"_s
-                        + gapTerms(terms) + u" <= "_s + QString::number(E::wholeMinutes(staff.maxHours()) - held);
+                                         + gapTerms(terms) + u" <= "_s
+                                         + QString::number(E::wholeMinutes(staff.maxHours()) - held);
             if (young)
-                model.constraints << u"young"_s + QString::number(w) + u"_"_s + QString::number(bucket + 10)
-                        + u":"_s + gapTerms(terms) + u" <= "_s + QString::number(40 * 60 - held);
+                model.constraints << u"young"_s + QString::number(w) + u"_"_s + QString::number(bucket + 10) + u":"_s
+                                         + gapTerms(terms) + u" <= "_s + QString::number(40 * 60 - held);
         }
         // Runs of consecutive days: y(day) >= every x of that day; any limit + 1 days in a row hold at most limit.
-        const int limit = std::min(rules.isEnabled(u"rest_period"_s) ? rules.maxConsecutiveDays() : 1000, young ? 5 : 1000);
+        const int limit =
+            std::min(rules.isEnabled(u"rest_period"_s) ? rules.maxConsecutiveDays() : 1000, young ? 5 : 1000);
         if (limit >= 1000)
             continue;
         std::map<qint64, std::vector<int>> byDay;
         for (const auto &[key, group] : groups)
             byDay[key.first].insert(byDay[key.first].end(), group.begin(), group.end());
         const std::set<qint64> fixed = workedDays.value(staff.id());
-        const auto dayVar = [&](qint64 day) -> QString { return u"y"_s + QString::number(w) + u"_"_s + QString::number(day + 20); };
+        const auto dayVar = [&](qint64 day) -> QString {
+            return u"y"_s + QString::number(w) + u"_"_s + QString::number(day + 20);
+        };
         for (const auto &[day, group] : byDay)
             for (int v : group)
                 model.constraints << u"day"_s + QString::number(v) + u": x"_s + QString::number(v) + u" - "_s
-                        + dayVar(day) + u" <= 0"_s;
+                                         + dayVar(day) + u" <= 0"_s;
         for (qint64 first = -limit; first <= 6; ++first) {
             QString lhs;
             int held = 0;
@@ -260,8 +264,8 @@ GapModel gapBuild(const AutoScheduler::Inputs &in)
                 }
             }
             if (any)
-                model.constraints << u"run"_s + QString::number(w) + u"_"_s + QString::number(first + 20) + u":"_s
-                        + lhs + u" <= "_s + QString::number(limit - held);
+                model.constraints << u"run"_s + QString::number(w) + u"_"_s + QString::number(first + 20) + u":"_s + lhs
+                                         + u" <= "_s + QString::number(limit - held);
         }
     }
     return model;
@@ -344,7 +348,9 @@ int main(int argc, char **argv)
 
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     const std::pair<const char *, SchedulerInstanceSize> instances[] = {
-        {"small", schedulerSmall()}, {"medium", schedulerMedium()}, {"understaffed_medium", schedulerUnderstaffedMedium()}};
+        {"small", schedulerSmall()},
+        {"medium", schedulerMedium()},
+        {"understaffed_medium", schedulerUnderstaffedMedium()}};
     for (const auto &[name, size] : instances) {
         if (!only.isEmpty() && only != QString::fromLatin1(name))
             continue;
@@ -393,7 +399,8 @@ int main(int argc, char **argv)
         std::printf("  gap: %d fewer filled (%.2f points of fill rate), %d fewer important, score %lld (%.1f%%)\n",
                     best.held - mine.held, 100 * (best.fillRate() - mine.fillRate()),
                     best.importantHeld - mine.importantHeld, static_cast<long long>(best.totalScore - mine.totalScore),
-                    best.totalScore ? 100.0 * double(best.totalScore - mine.totalScore) / double(best.totalScore) : 0.0);
+                    best.totalScore ? 100.0 * double(best.totalScore - mine.totalScore) / double(best.totalScore)
+                                    : 0.0);
     }
     return 0;
 }

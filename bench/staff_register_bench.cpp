@@ -24,9 +24,11 @@ namespace {
 
 QList<EmployeeModel> benchStaff(int count)
 {
-    static const QStringList first{u"Ann"_s, u"Ben"_s, u"Cara"_s, u"Dev"_s, u"Ella"_s, u"Finn"_s, u"Gail"_s, u"Hari"_s,
-                                   u"Isla"_s, u"Joe"_s, u"Kit"_s, u"Lena"_s, u"Moe"_s, u"Nia"_s, u"Owen"_s, u"Pia"_s};
-    static const QStringList last{u"Shah"_s, u"Lee"_s, u"Moss"_s, u"Reid"_s, u"Hill"_s, u"Ward"_s, u"Cole"_s, u"Kerr"_s};
+    static const QStringList first{u"Ann"_s,  u"Ben"_s,  u"Cara"_s, u"Dev"_s, u"Ella"_s, u"Finn"_s,
+                                   u"Gail"_s, u"Hari"_s, u"Isla"_s, u"Joe"_s, u"Kit"_s,  u"Lena"_s,
+                                   u"Moe"_s,  u"Nia"_s,  u"Owen"_s, u"Pia"_s};
+    static const QStringList last{u"Shah"_s, u"Lee"_s,  u"Moss"_s, u"Reid"_s,
+                                  u"Hill"_s, u"Ward"_s, u"Cole"_s, u"Kerr"_s};
     static const QStringList roles{u"Care Assistant"_s, u"Senior Carer"_s, u"Nurse"_s, u"Support Worker"_s};
     QList<EmployeeModel> staff;
     for (int n = 0; n < count; ++n) {
@@ -51,7 +53,10 @@ public:
         live->set(staff);
         return live;
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { co_return OrganizationModel(OrganizationModel::Fields{}); }
+    QCoro::Task<OrganizationModel> fetchOrganization() override
+    {
+        co_return OrganizationModel(OrganizationModel::Fields{});
+    }
     QCoro::Task<WhatsAppDeliveryLog> deliveryLog() override { co_return WhatsAppDeliveryLog{}; }
     QCoro::Task<QList<SiteModel>> sites() override { co_return QList<SiteModel>{}; }
 };
@@ -100,11 +105,12 @@ void pickerDialogOpen(benchmark::State &state)
         auto *layout = new QVBoxLayout(&dialog);
         auto *picker = new StaffListWidget({.selectionMode = true,
                                             .initialSelectedIds = {u"emp3"_s, u"emp40"_s},
-                                            .feed = [&staff](QObject *owner) {
-                                                auto *live = new LiveValue<QList<EmployeeModel>>(owner);
-                                                live->set(staff);
-                                                return live;
-                                            }},
+                                            .feed =
+                                                [&staff](QObject *owner) {
+                                                    auto *live = new LiveValue<QList<EmployeeModel>>(owner);
+                                                    live->set(staff);
+                                                    return live;
+                                                }},
                                            &dialog);
         layout->addWidget(picker);
         dialog.resize(520, 640);

@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# The layout first: it takes seconds and names every file that strays from .clang-format.
+[ "${1:-}" = "--sanitize" ] || bash scripts/check_format.sh
 
 build=build
 # No debug information: it only slows the clean build that CI makes. Configure a folder of your own

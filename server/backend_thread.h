@@ -15,7 +15,9 @@ class QThread;
 
 namespace backend {
 
-namespace rota { class RotaServer; }
+namespace rota {
+class RotaServer;
+}
 
 class BackendThread
 {
@@ -43,7 +45,7 @@ public:
 private:
     BackendOptions m_options;
     std::unique_ptr<QThread> m_thread;
-    QObject *m_anchor = nullptr; ///< lives on the thread; the back end's work is queued to it
+    QObject *m_anchor = nullptr;       ///< lives on the thread; the back end's work is queued to it
     LocalBackend *m_backend = nullptr; ///< made, used and destroyed on the thread
     rota::RotaServer *m_rota = nullptr;
     quint16 m_port = 0;

@@ -47,14 +47,15 @@ void backendPrepareFolder(const QString &dataDir)
 struct LocalBackend::Parts
 {
     explicit Parts(const BackendOptions &options)
-        : db(backendDatabasePath(options.dataDir), QStringLiteral("cloud"), backendMigrations()),
-          signer(backendKeyPath(options.dataDir)),
-          accounts(db),
-          documents(db, QStringLiteral("projects/") + options.projectId + QStringLiteral("/databases/(default)/documents")),
-          identity(context),
-          firestore(context, identity),
-          storage(context, identity),
-          functions(context, identity)
+        : db(backendDatabasePath(options.dataDir), QStringLiteral("cloud"), backendMigrations())
+        , signer(backendKeyPath(options.dataDir))
+        , accounts(db)
+        , documents(db,
+                    QStringLiteral("projects/") + options.projectId + QStringLiteral("/databases/(default)/documents"))
+        , identity(context)
+        , firestore(context, identity)
+        , storage(context, identity)
+        , functions(context, identity)
     {
         context.projectId = options.projectId;
         context.dataDir = options.dataDir;
@@ -105,15 +106,17 @@ bool LocalBackend::start(QString *error)
         // mapValue, fields), inside a commit's five, so the frame lets document bodies go a little deeper.
         RouteLimits documentLimits;
         documentLimits.maxJsonDepth = 80;
-        p->frame.addRoute({QStringLiteral("v1"), QStringLiteral("projects")},
-                          [p](const HttpRequest &r) { return p->firestore.handle(r); }, documentLimits);
+        p->frame.addRoute(
+            {QStringLiteral("v1"), QStringLiteral("projects")},
+            [p](const HttpRequest &r) { return p->firestore.handle(r); }, documentLimits);
         // Uploads keep the storage routes' own cap; the frame only stops unbounded buffering, and checks
         // the depth of bodies sent as JSON, never of the files themselves.
         RouteLimits storageLimits;
         storageLimits.maxBodyBytes = uploadCeilingBytes;
         storageLimits.bodiesAreJson = false;
-        p->frame.addRoute({QStringLiteral("v0"), QStringLiteral("b")},
-                          [p](const HttpRequest &r) { return p->storage.handle(r); }, storageLimits);
+        p->frame.addRoute(
+            {QStringLiteral("v0"), QStringLiteral("b")}, [p](const HttpRequest &r) { return p->storage.handle(r); },
+            storageLimits);
         p->frame.addRoute({m_options.projectId, QStringLiteral("us-central1")},
                           [p](const HttpRequest &r) { return p->functions.handle(r); });
         for (const auto &[prefix, handler] : m_extraRoutes)

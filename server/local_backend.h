@@ -40,7 +40,7 @@ namespace backend {
 
 struct BackendOptions
 {
-    QString dataDir; ///< created when missing; holds backend.sqlite, token.key and storage/
+    QString dataDir;  ///< created when missing; holds backend.sqlite, token.key and storage/
     quint16 port = 0; ///< 0: any free port
     QString projectId = QStringLiteral("tavrin-local");
     /// The clock in microseconds since the epoch; the system clock when empty (tests inject one).

@@ -19,7 +19,10 @@ void AppServices::Slot::enter()
     slots.push_back(this);
 }
 
-void AppServices::Slot::leave() { std::erase(liveSlots(), this); }
+void AppServices::Slot::leave()
+{
+    std::erase(liveSlots(), this);
+}
 
 void AppServices::shutdown()
 {
@@ -38,4 +41,7 @@ void AppServices::shutdown()
     }
 }
 
-std::size_t AppServices::liveCount() { return liveSlots().size(); }
+std::size_t AppServices::liveCount()
+{
+    return liveSlots().size();
+}

@@ -130,7 +130,10 @@ TavrinAppView *createView(const TavrinAppViewOptions *options)
     return view.release();
 }
 
-intptr_t viewWindow(TavrinAppView *view) { return static_cast<intptr_t>(view->running->window().winId()); }
+intptr_t viewWindow(TavrinAppView *view)
+{
+    return static_cast<intptr_t>(view->running->window().winId());
+}
 
 int handleTopLevelMessage(TavrinAppView *, intptr_t, uint32_t, uintptr_t, intptr_t, intptr_t *)
 {
@@ -142,7 +145,10 @@ void callAfterNextFrame(TavrinAppView *view, TavrinFrameCallback callback, void 
     view->frames->callAfterNextFrame(callback, userData);
 }
 
-void forceRedraw(TavrinAppView *view) { view->frames->forceRedraw(); }
+void forceRedraw(TavrinAppView *view)
+{
+    view->frames->forceRedraw();
+}
 
 void reloadSystemFonts(TavrinAppView *)
 {
@@ -151,7 +157,10 @@ void reloadSystemFonts(TavrinAppView *)
     QCoreApplication::sendEvent(qApp, &changed);
 }
 
-int run(TavrinAppView *) { return QApplication::exec(); }
+int run(TavrinAppView *)
+{
+    return QApplication::exec();
+}
 
 void destroyView(TavrinAppView *view)
 {
@@ -167,16 +176,9 @@ void destroyView(TavrinAppView *view)
 
 extern "C" TAVRIN_APP_EXPORT const TavrinAppInterface *tavrin_app_interface()
 {
-    static const TavrinAppInterface app{TAVRIN_APP_INTERFACE_VERSION,
-                                        &createView,
-                                        &viewWindow,
-                                        &handleTopLevelMessage,
-                                        &callAfterNextFrame,
-                                        &forceRedraw,
-                                        &reloadSystemFonts,
-                                        &nativePluginRegistrar,
-                                        &registerNativePlugin,
-                                        &run,
-                                        &destroyView};
+    static const TavrinAppInterface app{
+        TAVRIN_APP_INTERFACE_VERSION, &createView,  &viewWindow,        &handleTopLevelMessage,
+        &callAfterNextFrame,          &forceRedraw, &reloadSystemFonts, &nativePluginRegistrar,
+        &registerNativePlugin,        &run,         &destroyView};
     return &app;
 }

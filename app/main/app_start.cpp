@@ -34,7 +34,10 @@ void scheduleGrab(QWidget *window, const QString &delayAndFile)
 }
 } // namespace
 
-QString RunningApplication::windowTitle() { return u"tavrin"_s; }
+QString RunningApplication::windowTitle()
+{
+    return u"tavrin"_s;
+}
 
 std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList &arguments, QString *error)
 {
@@ -52,8 +55,8 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
 
     // TAVRIN_DATA_DIR moves the data folder (the run script and a second test profile use it).
     const QString dataDir = qEnvironmentVariableIsEmpty("TAVRIN_DATA_DIR")
-        ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-        : qEnvironmentVariable("TAVRIN_DATA_DIR");
+                                ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                : qEnvironmentVariable("TAVRIN_DATA_DIR");
     QDir().mkpath(dataDir);
     try {
         running->m_local = Startup::connectBackEnds(StartupOptions{dataDir});
@@ -74,8 +77,9 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
     window.move(10, 10);
     // A newer release is offered in the window; the check runs alongside the first frames.
     UpdateService::setAnnounce([&window](const AppcastRelease &release) {
-        SnackBar::show(&window, u"Tavrin "_s + release.displayVersion + u" is available. Get it from "_s
-                                    + release.pageUrl.toDisplayString() + u"."_s,
+        SnackBar::show(&window,
+                       u"Tavrin "_s + release.displayVersion + u" is available. Get it from "_s
+                           + release.pageUrl.toDisplayString() + u"."_s,
                        SnackBar::Kind::neutral, 10000);
     });
     UpdateService::initialize();

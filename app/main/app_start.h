@@ -10,7 +10,9 @@
 #include <memory>
 
 class RotaApp;
-namespace backend { class BackendThread; }
+namespace backend {
+class BackendThread;
+}
 
 class RunningApplication
 {

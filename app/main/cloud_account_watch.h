@@ -10,7 +10,10 @@
 
 class CloudAuth;
 struct CloudUser;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class CloudAccountWatch final : public QObject
 {

@@ -53,4 +53,7 @@ void registerNativePlugin(TavrinPluginRegistrar *registrar)
     registered().append(QString::fromUtf8(registrar->name));
 }
 
-QStringList registeredNativePlugins() { return registered(); }
+QStringList registeredNativePlugins()
+{
+    return registered();
+}

@@ -20,7 +20,10 @@
 
 using namespace Qt::StringLiterals;
 
-QString RotaApp::applicationTitle() { return u"Cadrelle\u00ae Tavrin Software"_s; }
+QString RotaApp::applicationTitle()
+{
+    return u"Cadrelle\u00ae Tavrin Software"_s;
+}
 
 RotaApp::RotaApp(QWidget *parent) : QWidget(parent)
 {
@@ -91,10 +94,14 @@ QWidget *RotaApp::buildHome(HomeRoute route)
         layout->addWidget(spinner, 0, Qt::AlignCenter);
         return page;
     }
-    case HomeRoute::login: return new LoginScreen();
-    case HomeRoute::staffLogin: return new StaffLoginScreen();
-    case HomeRoute::changePassword: return new ChangePasswordScreen();
-    case HomeRoute::mainLayout: return new MainLayout();
+    case HomeRoute::login:
+        return new LoginScreen();
+    case HomeRoute::staffLogin:
+        return new StaffLoginScreen();
+    case HomeRoute::changePassword:
+        return new ChangePasswordScreen();
+    case HomeRoute::mainLayout:
+        return new MainLayout();
     }
     return new QWidget();
 }

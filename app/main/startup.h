@@ -7,8 +7,13 @@
 #include <memory>
 
 class QObject;
-namespace QCoro { template<typename T> class Task; }
-namespace backend { class BackendThread; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
+namespace backend {
+class BackendThread;
+}
 
 struct StartupOptions
 {

@@ -81,11 +81,10 @@ QString adjustmentHumanise(const QString &value)
 const QStringList &AdjustmentConstraintType::values()
 {
     static const QStringList all{
-        noNightShifts.toString(),         maxShiftHours.toString(),
-        minRestHours.toString(),          maxConsecutiveDays.toString(),
-        maxWeeklyHours.toString(),        permittedSitesOnly.toString(),
-        excludedShiftPatterns.toString(), noLoneWorking.toString(),
-        fixedPattern.toString(),          breakFrequencyMinutes.toString(),
+        noNightShifts.toString(),         maxShiftHours.toString(),  minRestHours.toString(),
+        maxConsecutiveDays.toString(),    maxWeeklyHours.toString(), permittedSitesOnly.toString(),
+        excludedShiftPatterns.toString(), noLoneWorking.toString(),  fixedPattern.toString(),
+        breakFrequencyMinutes.toString(),
     };
     return all;
 }
@@ -113,10 +112,7 @@ QString AdjustmentConstraintType::label(const QString &type)
     return it != labels.constEnd() ? *it : adjustmentHumanise(type);
 }
 
-AdjustmentConstraint::AdjustmentConstraint(Fields fields)
-    : m_f(std::move(fields))
-{
-}
+AdjustmentConstraint::AdjustmentConstraint(Fields fields) : m_f(std::move(fields)) {}
 
 AdjustmentConstraint AdjustmentConstraint::fromJson(const nlohmann::ordered_json &json)
 {
@@ -149,9 +145,9 @@ bool AdjustmentConstraint::appliesOn(const QDate &day) const
 bool AdjustmentConstraint::operator==(const AdjustmentConstraint &other) const
 {
     return m_f.id == other.m_f.id && m_f.staffId == other.m_f.staffId && m_f.staffName == other.m_f.staffName
-        && m_f.adjustmentId == other.m_f.adjustmentId && m_f.summary == other.m_f.summary
-        && m_f.constraintType == other.m_f.constraintType && m_f.numericValue == other.m_f.numericValue
-        && m_f.siteIds == other.m_f.siteIds && m_f.shiftPatternIds == other.m_f.shiftPatternIds
-        && m_f.effectiveFrom == other.m_f.effectiveFrom && m_f.effectiveTo == other.m_f.effectiveTo
-        && m_f.isHardBlock == other.m_f.isHardBlock;
+           && m_f.adjustmentId == other.m_f.adjustmentId && m_f.summary == other.m_f.summary
+           && m_f.constraintType == other.m_f.constraintType && m_f.numericValue == other.m_f.numericValue
+           && m_f.siteIds == other.m_f.siteIds && m_f.shiftPatternIds == other.m_f.shiftPatternIds
+           && m_f.effectiveFrom == other.m_f.effectiveFrom && m_f.effectiveTo == other.m_f.effectiveTo
+           && m_f.isHardBlock == other.m_f.isHardBlock;
 }

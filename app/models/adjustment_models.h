@@ -40,11 +40,11 @@ public:
     struct Fields
     {
         QString id{};
-        QString staffId{};                  ///< the document-store id where the identity bridge knows it
+        QString staffId{}; ///< the document-store id where the identity bridge knows it
         std::optional<QString> staffName{};
         QString adjustmentId{};
         std::optional<QString> summary{};
-        QString constraintType{};           ///< a value of AdjustmentConstraintType, or any other text
+        QString constraintType{}; ///< a value of AdjustmentConstraintType, or any other text
         std::optional<double> numericValue{};
         std::optional<QStringList> siteIds{};
         std::optional<QStringList> shiftPatternIds{};

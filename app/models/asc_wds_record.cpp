@@ -142,15 +142,20 @@ AscWdsRecord AscWdsRecord::withField(const QString &key, const DocValue &value) 
     }
     bool fits = false;
     switch (ascWdsFields()[size_t(i)].kind) {
-    case FieldKind::Text: fits = value.isString(); break;
-    case FieldKind::Year: fits = value.isInteger(); break;
-    case FieldKind::YesNo: fits = value.isBool(); break;
+    case FieldKind::Text:
+        fits = value.isString();
+        break;
+    case FieldKind::Year:
+        fits = value.isInteger();
+        break;
+    case FieldKind::YesNo:
+        fits = value.isBool();
+        break;
     }
     if (!fits) {
-        throw std::invalid_argument(
-            QStringLiteral("AscWdsRecord.withField: %1 cannot hold %2")
-                .arg(key, QString::fromUtf8(value.kindName()))
-                .toStdString());
+        throw std::invalid_argument(QStringLiteral("AscWdsRecord.withField: %1 cannot hold %2")
+                                        .arg(key, QString::fromUtf8(value.kindName()))
+                                        .toStdString());
     }
     const bool emptyText = value.isString() && value.toString().isEmpty();
     copy.m_values[size_t(i)] = emptyText ? DocValue() : value;

@@ -6,13 +6,9 @@
 
 #include <QHashFunctions>
 
-
 using namespace Qt::StringLiterals;
 
-ComplianceRecordType::ComplianceRecordType(QString wire)
-    : m_wire(std::move(wire))
-{
-}
+ComplianceRecordType::ComplianceRecordType(QString wire) : m_wire(std::move(wire)) {}
 
 const ComplianceRecordType &ComplianceRecordType::dbs()
 {
@@ -63,10 +59,7 @@ size_t qHash(const ComplianceRecordType &type, size_t seed) noexcept
     return qHash(type.wire(), seed);
 }
 
-ComplianceRecordModel::ComplianceRecordModel(Fields fields)
-    : m_f(std::move(fields))
-{
-}
+ComplianceRecordModel::ComplianceRecordModel(Fields fields) : m_f(std::move(fields)) {}
 
 ComplianceRecordModel ComplianceRecordModel::fromJson(const nlohmann::ordered_json &json)
 {
@@ -87,8 +80,8 @@ ComplianceRecordModel ComplianceRecordModel::fromJson(const nlohmann::ordered_js
 bool ComplianceRecordModel::operator==(const ComplianceRecordModel &o) const
 {
     return m_f.id == o.m_f.id && m_f.staffId == o.m_f.staffId && m_f.type == o.m_f.type && m_f.name == o.m_f.name
-        && m_f.referenceNumber == o.m_f.referenceNumber && m_f.issueDate == o.m_f.issueDate
-        && m_f.expiryDate == o.m_f.expiryDate && m_f.notes == o.m_f.notes;
+           && m_f.referenceNumber == o.m_f.referenceNumber && m_f.issueDate == o.m_f.issueDate
+           && m_f.expiryDate == o.m_f.expiryDate && m_f.notes == o.m_f.notes;
 }
 
 size_t qHash(const ComplianceRecordModel &c, size_t seed) noexcept

@@ -44,7 +44,7 @@ public:
     struct Fields
     {
         QString id{};
-        QString staffId{}; ///< the server staff id, as sent
+        QString staffId{};                                       ///< the server staff id, as sent
         ComplianceRecordType type = ComplianceRecordType::dbs(); ///< set by whoever makes the record
         QString name{};
         QString referenceNumber{};

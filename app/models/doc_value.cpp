@@ -104,18 +104,30 @@ const DocMap &DocValue::toMap() const
 const char *DocValue::kindName() const
 {
     switch (m_kind) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return "a flag";
-    case Kind::Integer: return "an integer";
-    case Kind::Double: return "a real number";
-    case Kind::String: return "a text";
-    case Kind::Timestamp: return "a timestamp";
-    case Kind::Bytes: return "bytes";
-    case Kind::Array: return "a list";
-    case Kind::Map: return "a map";
-    case Kind::ArrayRemove: return "an array-remove";
-    case Kind::ServerTimestamp: return "a server time stamp";
-    case Kind::DeleteField: return "a field delete";
+    case Kind::Null:
+        return "null";
+    case Kind::Bool:
+        return "a flag";
+    case Kind::Integer:
+        return "an integer";
+    case Kind::Double:
+        return "a real number";
+    case Kind::String:
+        return "a text";
+    case Kind::Timestamp:
+        return "a timestamp";
+    case Kind::Bytes:
+        return "bytes";
+    case Kind::Array:
+        return "a list";
+    case Kind::Map:
+        return "a map";
+    case Kind::ArrayRemove:
+        return "an array-remove";
+    case Kind::ServerTimestamp:
+        return "a server time stamp";
+    case Kind::DeleteField:
+        return "a field delete";
     }
     return "a value";
 }
@@ -127,16 +139,25 @@ bool DocValue::operator==(const DocValue &o) const
     switch (m_kind) {
     case Kind::Null:
     case Kind::ServerTimestamp:
-    case Kind::DeleteField: return true;
-    case Kind::Bool: return m_bool == o.m_bool;
-    case Kind::Integer: return m_int == o.m_int;
-    case Kind::Double: return m_double == o.m_double;
-    case Kind::String: return m_string == o.m_string;
-    case Kind::Timestamp: return m_time == o.m_time;
-    case Kind::Bytes: return m_bytes == o.m_bytes;
+    case Kind::DeleteField:
+        return true;
+    case Kind::Bool:
+        return m_bool == o.m_bool;
+    case Kind::Integer:
+        return m_int == o.m_int;
+    case Kind::Double:
+        return m_double == o.m_double;
+    case Kind::String:
+        return m_string == o.m_string;
+    case Kind::Timestamp:
+        return m_time == o.m_time;
+    case Kind::Bytes:
+        return m_bytes == o.m_bytes;
     case Kind::Array:
-    case Kind::ArrayRemove: return toList() == o.toList();
-    case Kind::Map: return toMap() == o.toMap();
+    case Kind::ArrayRemove:
+        return toList() == o.toList();
+    case Kind::Map:
+        return toMap() == o.toMap();
     }
     return false;
 }
@@ -209,21 +230,30 @@ nlohmann::ordered_json docToJson(const DocValue &value)
 {
     using Json = nlohmann::ordered_json;
     switch (value.kind()) {
-    case DocValue::Kind::Null: return nullptr;
-    case DocValue::Kind::Bool: return value.toBool();
-    case DocValue::Kind::Integer: return value.toInteger();
-    case DocValue::Kind::Double: return value.toDouble();
-    case DocValue::Kind::String: return value.toString().toStdString();
-    case DocValue::Kind::Timestamp: return wire::formatInstant(value.toTimestamp()).toStdString();
-    case DocValue::Kind::Bytes: return value.toBytes().toBase64().toStdString();
+    case DocValue::Kind::Null:
+        return nullptr;
+    case DocValue::Kind::Bool:
+        return value.toBool();
+    case DocValue::Kind::Integer:
+        return value.toInteger();
+    case DocValue::Kind::Double:
+        return value.toDouble();
+    case DocValue::Kind::String:
+        return value.toString().toStdString();
+    case DocValue::Kind::Timestamp:
+        return wire::formatInstant(value.toTimestamp()).toStdString();
+    case DocValue::Kind::Bytes:
+        return value.toBytes().toBase64().toStdString();
     case DocValue::Kind::Array: {
         Json out = Json::array();
         for (const DocValue &e : value.toList())
             out.push_back(docToJson(e));
         return out;
     }
-    case DocValue::Kind::Map: return docToJson(value.toMap());
-    default: throw std::invalid_argument("a write transform has no JSON form");
+    case DocValue::Kind::Map:
+        return docToJson(value.toMap());
+    default:
+        throw std::invalid_argument("a write transform has no JSON form");
     }
 }
 
@@ -244,27 +274,34 @@ DocValue docValueAt(const nlohmann::ordered_json &json, int depth)
 {
     using T = nlohmann::ordered_json::value_t;
     switch (json.type()) {
-    case T::boolean: return DocValue(json.get<bool>());
-    case T::number_integer: return DocValue(json.get<qint64>());
+    case T::boolean:
+        return DocValue(json.get<bool>());
+    case T::number_integer:
+        return DocValue(json.get<qint64>());
     case T::number_unsigned: {
         const quint64 u = json.get<quint64>();
         if (u > quint64(std::numeric_limits<qint64>::max()))
             throw RecordTypeError(QString(), QStringLiteral("an integer beyond the 64-bit range"));
         return DocValue(qint64(u));
     }
-    case T::number_float: return DocValue(json.get<double>());
-    case T::string: return DocValue(QString::fromStdString(json.get_ref<const std::string &>()));
+    case T::number_float:
+        return DocValue(json.get<double>());
+    case T::string:
+        return DocValue(QString::fromStdString(json.get_ref<const std::string &>()));
     case T::array: {
         if (depth >= wire::kMaxJsonNesting)
-            throw RecordTypeError(QString(), QStringLiteral("JSON nested deeper than %1 levels").arg(wire::kMaxJsonNesting));
+            throw RecordTypeError(QString(),
+                                  QStringLiteral("JSON nested deeper than %1 levels").arg(wire::kMaxJsonNesting));
         DocList out;
         out.reserve(json.size());
         for (const auto &e : json)
             out.push_back(docValueAt(e, depth + 1));
         return DocValue(std::move(out));
     }
-    case T::object: return DocValue(docMapAt(json, depth));
-    default: return DocValue();
+    case T::object:
+        return DocValue(docMapAt(json, depth));
+    default:
+        return DocValue();
     }
 }
 
@@ -273,7 +310,8 @@ DocMap docMapAt(const nlohmann::ordered_json &json, int depth)
     if (!json.is_object())
         throw RecordTypeError(QString(), QStringLiteral("expected a JSON object"));
     if (depth >= wire::kMaxJsonNesting)
-        throw RecordTypeError(QString(), QStringLiteral("JSON nested deeper than %1 levels").arg(wire::kMaxJsonNesting));
+        throw RecordTypeError(QString(),
+                              QStringLiteral("JSON nested deeper than %1 levels").arg(wire::kMaxJsonNesting));
     DocMap out;
     for (auto it = json.begin(); it != json.end(); ++it)
         out.set(QString::fromStdString(it.key()), docValueAt(it.value(), depth + 1));
@@ -295,31 +333,34 @@ DocMap jsonToDocMap(const nlohmann::ordered_json &json)
 QString docTextForm(const DocValue &value)
 {
     switch (value.kind()) {
-    case DocValue::Kind::String: return value.toString();
-    case DocValue::Kind::Integer: return QString::number(value.toInteger());
-    case DocValue::Kind::Double: return QString::number(value.toDouble());
-    case DocValue::Kind::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case DocValue::Kind::Null: return QStringLiteral("null");
-    case DocValue::Kind::Timestamp: return wire::formatInstant(value.toTimestamp());
-    default: return QString::fromStdString(docToJson(value).dump());
+    case DocValue::Kind::String:
+        return value.toString();
+    case DocValue::Kind::Integer:
+        return QString::number(value.toInteger());
+    case DocValue::Kind::Double:
+        return QString::number(value.toDouble());
+    case DocValue::Kind::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case DocValue::Kind::Null:
+        return QStringLiteral("null");
+    case DocValue::Kind::Timestamp:
+        return wire::formatInstant(value.toTimestamp());
+    default:
+        return QString::fromStdString(docToJson(value).dump());
     }
 }
 
 // --- DocReader ------------------------------------------------------------------------------------
 
-DocReader::DocReader(const DocMap &map, const char *context)
-    : m_map(map)
-    , m_context(context)
-{
-}
+DocReader::DocReader(const DocMap &map, const char *context) : m_map(map), m_context(context) {}
 
 void DocReader::fail(const QString &key, const char *expected) const
 {
     const DocValue *v = m_map.find(key);
     const QString where = (m_context && *m_context) ? QString::fromUtf8(m_context) + u'.' + key : key;
-    throw RecordTypeError(key, QStringLiteral("%1: expected %2, found %3")
-                                   .arg(where, QString::fromUtf8(expected),
-                                        QString::fromUtf8(v ? v->kindName() : "nothing")));
+    throw RecordTypeError(
+        key, QStringLiteral("%1: expected %2, found %3")
+                 .arg(where, QString::fromUtf8(expected), QString::fromUtf8(v ? v->kindName() : "nothing")));
 }
 
 const DocValue *DocReader::find(const QString &key) const

@@ -23,8 +23,20 @@ using DocList = std::vector<DocValue>;
 class DocValue
 {
 public:
-    enum class Kind { Null, Bool, Integer, Double, String, Timestamp, Bytes, Array, Map,
-                      ArrayRemove, ServerTimestamp, DeleteField };
+    enum class Kind {
+        Null,
+        Bool,
+        Integer,
+        Double,
+        String,
+        Timestamp,
+        Bytes,
+        Array,
+        Map,
+        ArrayRemove,
+        ServerTimestamp,
+        DeleteField
+    };
 
     DocValue() = default; ///< null
     DocValue(std::nullptr_t) {}
@@ -45,7 +57,10 @@ public:
     static DocValue fromStringList(const QStringList &list);
 
     template<typename T>
-    static DocValue fromOptional(const std::optional<T> &v) { return v ? DocValue(*v) : DocValue(); }
+    static DocValue fromOptional(const std::optional<T> &v)
+    {
+        return v ? DocValue(*v) : DocValue();
+    }
 
     Kind kind() const { return m_kind; }
     bool isNull() const { return m_kind == Kind::Null; }
@@ -67,7 +82,7 @@ public:
     QString toString() const { return m_kind == Kind::String ? m_string : QString(); }
     QDateTime toTimestamp() const { return m_kind == Kind::Timestamp ? m_time : QDateTime(); }
     QByteArray toBytes() const { return m_kind == Kind::Bytes ? m_bytes : QByteArray(); }
-    const DocList &toList() const;  ///< also the elements of an array-remove
+    const DocList &toList() const; ///< also the elements of an array-remove
     const DocMap &toMap() const;
 
     /// A short name of the kind for messages ("a text", "an integer", ...).

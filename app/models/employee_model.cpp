@@ -75,10 +75,7 @@ EmployeeModel::EmployeeModel(QString id, QString name, QString role, double cont
 {
 }
 
-EmployeeModel::EmployeeModel(Fields fields)
-    : m_f(std::move(fields))
-{
-}
+EmployeeModel::EmployeeModel(Fields fields) : m_f(std::move(fields)) {}
 
 EmployeeModel EmployeeModel::fromSnapshot(const DocMap &data, const QString &path)
 {
@@ -170,8 +167,7 @@ DocMap EmployeeModel::toMap() const
         {u"email"_s, DocValue::fromOptional(m_f.email)},
         {u"phone"_s, DocValue::fromOptional(m_f.phone)},
         {u"address"_s, DocValue::fromOptional(m_f.address)},
-        {u"whatsapp_notifications_enabled_by_admin"_s,
-         DocValue::fromOptional(m_f.whatsappNotificationsEnabledByAdmin)},
+        {u"whatsapp_notifications_enabled_by_admin"_s, DocValue::fromOptional(m_f.whatsappNotificationsEnabledByAdmin)},
         {u"has_whatsapp"_s, DocValue::fromOptional(m_f.hasWhatsapp)},
         {u"asc_wds"_s, DocValue(m_f.ascWds.toWire())},
     };
@@ -228,8 +224,10 @@ EmployeeModel EmployeeModel::copyWith(const Changes &c) const
 QString duplicateStaffFieldPhrase(DuplicateStaffField field)
 {
     switch (field) {
-    case DuplicateStaffField::email: return u"email address"_s;
-    case DuplicateStaffField::phone: return u"mobile number"_s;
+    case DuplicateStaffField::email:
+        return u"email address"_s;
+    case DuplicateStaffField::phone:
+        return u"mobile number"_s;
     }
     return {};
 }

@@ -46,11 +46,11 @@ public:
         QString username{};
         QStringList fcmTokens{}; ///< push-notification tokens
         double annualLeaveEntitlement = 0;
-        double holidayTaken = 0;       ///< kept outside the desktop; never written
-        std::optional<QDateTime> ostrailLinkedAt{};     ///< never written
-        double holidayCarriedOver = 0; ///< never written
+        double holidayTaken = 0;                       ///< kept outside the desktop; never written
+        std::optional<QDateTime> ostrailLinkedAt{};    ///< never written
+        double holidayCarriedOver = 0;                 ///< never written
         std::optional<QDateTime> holidayYearResetAt{}; ///< never written
-        std::optional<double> hourlyRate{}; ///< pounds
+        std::optional<double> hourlyRate{};            ///< pounds
         std::optional<double> overtimeThresholdHours{};
         std::optional<double> overtimeMultiplier{};
         std::optional<double> overtimeRate{}; ///< pounds

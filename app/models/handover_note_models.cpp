@@ -165,9 +165,8 @@ HandoverNoteAuditEntryModel HandoverNoteAuditEntryModel::fromJson(const nlohmann
 
 bool HandoverNoteAuditEntryModel::operator==(const HandoverNoteAuditEntryModel &other) const
 {
-    return id == other.id && noteId == other.noteId && actionType == other.actionType
-           && actorType == other.actorType && actorId == other.actorId && occurredAt == other.occurredAt
-           && previousDetails == other.previousDetails;
+    return id == other.id && noteId == other.noteId && actionType == other.actionType && actorType == other.actorType
+           && actorId == other.actorId && occurredAt == other.occurredAt && previousDetails == other.previousDetails;
 }
 
 size_t qHash(const HandoverSignatureModel &s, size_t seed)

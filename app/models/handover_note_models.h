@@ -10,7 +10,16 @@
 
 #include <optional>
 
-enum class HandoverNoteType { incident, abc, healthReport, bodyMap, periodicEntry, cleaningInspection, handover, unknown };
+enum class HandoverNoteType {
+    incident,
+    abc,
+    healthReport,
+    bodyMap,
+    periodicEntry,
+    cleaningInspection,
+    handover,
+    unknown
+};
 
 /// The type a wire text names; unknown for any other text.
 HandoverNoteType handoverNoteTypeFromWire(const QString &text);

@@ -4,10 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-ImportantDateModel::ImportantDateModel(Fields fields)
-    : m_f(std::move(fields))
-{
-}
+ImportantDateModel::ImportantDateModel(Fields fields) : m_f(std::move(fields)) {}
 
 ImportantDateModel ImportantDateModel::fromJson(const nlohmann::ordered_json &json)
 {

@@ -20,16 +20,20 @@ QJsonValue jsonValueAt(const nlohmann::ordered_json &value, int depth)
 {
     using T = nlohmann::ordered_json::value_t;
     switch (value.type()) {
-    case T::boolean: return QJsonValue(value.get<bool>());
-    case T::number_integer: return QJsonValue(value.get<qint64>());
+    case T::boolean:
+        return QJsonValue(value.get<bool>());
+    case T::number_integer:
+        return QJsonValue(value.get<qint64>());
     case T::number_unsigned: {
         const auto u = value.get<std::uint64_t>();
         if (u <= std::uint64_t(std::numeric_limits<qint64>::max()))
             return QJsonValue(qint64(u));
         return QJsonValue(double(u));
     }
-    case T::number_float: return QJsonValue(value.get<double>());
-    case T::string: return QJsonValue(QString::fromStdString(value.get_ref<const std::string &>()));
+    case T::number_float:
+        return QJsonValue(value.get<double>());
+    case T::string:
+        return QJsonValue(QString::fromStdString(value.get_ref<const std::string &>()));
     case T::array: {
         if (depth >= kMaxJsonNesting)
             throw RecordTypeError(QString(), QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonNesting));
@@ -38,8 +42,10 @@ QJsonValue jsonValueAt(const nlohmann::ordered_json &value, int depth)
             out.append(jsonValueAt(e, depth + 1));
         return out;
     }
-    case T::object: return jsonObjectAt(value, depth);
-    default: return QJsonValue(QJsonValue::Null);
+    case T::object:
+        return jsonObjectAt(value, depth);
+    default:
+        return QJsonValue(QJsonValue::Null);
     }
 }
 

@@ -4,11 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-LocationModel::LocationModel(QString id, QString name)
-    : m_id(std::move(id))
-    , m_name(std::move(name))
-{
-}
+LocationModel::LocationModel(QString id, QString name) : m_id(std::move(id)), m_name(std::move(name)) {}
 
 LocationModel LocationModel::fromJson(const nlohmann::ordered_json &json)
 {

@@ -50,9 +50,11 @@ Json OrganisationProfileUpdate::toJson() const
     out["default_overtime_threshold_hours"] = settingsOrNull(defaultOvertimeThresholdHours);
     out["default_overtime_multiplier"] = settingsOrNull(defaultOvertimeMultiplier);
     out["default_overtime_rate_pence"] = settingsOrNull(defaultOvertimeRatePence);
-    const std::pair<const char *, const std::optional<QString> *> texts[] = {
-        {"cqc_provider_id", &cqcProviderId}, {"contact_email", &contactEmail}, {"contact_phone", &contactPhone},
-        {"address", &address}, {"logo_url", &logoUrl}};
+    const std::pair<const char *, const std::optional<QString> *> texts[] = {{"cqc_provider_id", &cqcProviderId},
+                                                                             {"contact_email", &contactEmail},
+                                                                             {"contact_phone", &contactPhone},
+                                                                             {"address", &address},
+                                                                             {"logo_url", &logoUrl}};
     for (const auto &[key, value] : texts)
         if (*value)
             out[key] = (*value)->toStdString();
@@ -183,8 +185,8 @@ void ComplianceSettingsPatch::setWtrReferencePeriodWeeks(qint64 weeks)
 }
 
 ComplianceSettingsPatch ComplianceSettingsPatch::diff(const ComplianceSettings &current, qint64 noticeHours,
-                                                      std::optional<qint64> amberHours, qint64 ghWeeks,
-                                                      double lowHours, qint64 wtrWeeks)
+                                                      std::optional<qint64> amberHours, qint64 ghWeeks, double lowHours,
+                                                      qint64 wtrWeeks)
 {
     ComplianceSettingsPatch patch;
     if (noticeHours != current.noticeThresholdHours)

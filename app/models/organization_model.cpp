@@ -44,10 +44,7 @@ QMap<QString, int> organizationReadBreakMinutes(const DocReader &r)
 
 } // namespace
 
-DirectorModel::DirectorModel(Fields fields)
-    : m_f(std::move(fields))
-{
-}
+DirectorModel::DirectorModel(Fields fields) : m_f(std::move(fields)) {}
 
 DirectorModel DirectorModel::fromMap(const DocMap &data)
 {
@@ -99,10 +96,7 @@ AdminNotificationPrefs AdminNotificationPrefs::copyWith(const Changes &c) const
                                   c.swaps.value_or(m_swaps), c.profileEdits.value_or(m_profileEdits));
 }
 
-OrganizationModel::OrganizationModel(Fields fields)
-    : m_f(std::move(fields))
-{
-}
+OrganizationModel::OrganizationModel(Fields fields) : m_f(std::move(fields)) {}
 
 OrganizationModel OrganizationModel::empty()
 {

@@ -2,10 +2,7 @@
 
 using namespace Qt::StringLiterals;
 
-PriorityConfig::PriorityConfig(Fields fields)
-    : m_f(std::move(fields))
-{
-}
+PriorityConfig::PriorityConfig(Fields fields) : m_f(std::move(fields)) {}
 
 PriorityConfig PriorityConfig::fromMap(const DocMap &data, const QString &id)
 {
@@ -52,6 +49,6 @@ PriorityConfig PriorityConfig::copyWith(const Changes &changes) const
 bool PriorityConfig::operator==(const PriorityConfig &other) const
 {
     return m_f.id == other.m_f.id && m_f.level == other.m_f.level && m_f.category == other.m_f.category
-        && m_f.description == other.m_f.description && m_f.isEnabled == other.m_f.isEnabled
-        && m_f.ruleKey == other.m_f.ruleKey && m_f.params == other.m_f.params;
+           && m_f.description == other.m_f.description && m_f.isEnabled == other.m_f.isEnabled
+           && m_f.ruleKey == other.m_f.ruleKey && m_f.params == other.m_f.params;
 }

@@ -13,13 +13,13 @@ class PriorityConfig
 public:
     struct Fields
     {
-        QString id;          ///< the document id
-        qint64 level = 0;    ///< place on the ladder, 0 first
-        QString category;    ///< the rule's title as stored
+        QString id;       ///< the document id
+        qint64 level = 0; ///< place on the ladder, 0 first
+        QString category; ///< the rule's title as stored
         QString description;
         bool isEnabled = true;
-        QString ruleKey;     ///< the catalogue key; empty in the older level-keyed set
-        DocMap params;       ///< the rule's parameters, values as stored
+        QString ruleKey; ///< the catalogue key; empty in the older level-keyed set
+        DocMap params;   ///< the rule's parameters, values as stored
     };
 
     PriorityConfig() = default;

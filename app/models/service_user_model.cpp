@@ -29,10 +29,7 @@ bool serviceUserHasPattern(const QList<ShiftPattern> &patterns, const QString &i
 
 } // namespace
 
-ServiceUserModel::ServiceUserModel(Fields fields)
-    : m_f(std::move(fields))
-{
-}
+ServiceUserModel::ServiceUserModel(Fields fields) : m_f(std::move(fields)) {}
 
 ServiceUserModel ServiceUserModel::fromSnapshot(const DocMap &data, const QString &path)
 {

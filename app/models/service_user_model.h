@@ -23,8 +23,8 @@ public:
         QString name{};
         QString initials{};
         QString address{};
-        int staffRequiredAm = 0; ///< legacy figure for the built-in pattern "am"
-        int staffRequiredPm = 0; ///< legacy figure for the built-in pattern "pm"
+        int staffRequiredAm = 0;                        ///< legacy figure for the built-in pattern "am"
+        int staffRequiredPm = 0;                        ///< legacy figure for the built-in pattern "pm"
         QMap<QString, int> shiftStaffingRequirements{}; ///< shift pattern id -> staff needed
         QString location{};
         QString group = QStringLiteral("General");

@@ -10,8 +10,8 @@
 /// Offers one published shift to other staff.
 struct CreateOpenShiftOfferRequest
 {
-    QString shiftId; ///< server shift id
-    QString note; ///< empty when none was written
+    QString shiftId;               ///< server shift id
+    QString note;                  ///< empty when none was written
     QStringList offeredToStaffIds; ///< server staff ids, in order
 
     /// {"shift_id", "note", "offered_to_staff_ids"} in that order.

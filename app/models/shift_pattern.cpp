@@ -6,10 +6,7 @@
 
 #include <QHashFunctions>
 
-ShiftPattern::ShiftPattern(Fields fields)
-    : m_f(std::move(fields))
-{
-}
+ShiftPattern::ShiftPattern(Fields fields) : m_f(std::move(fields)) {}
 
 ShiftPattern ShiftPattern::fromJson(const nlohmann::ordered_json &json)
 {
@@ -27,11 +24,10 @@ ShiftPattern ShiftPattern::fromJson(const nlohmann::ordered_json &json)
 bool ShiftPattern::operator==(const ShiftPattern &other) const
 {
     return m_f.id == other.m_f.id && m_f.name == other.m_f.name && m_f.startTime == other.m_f.startTime
-        && m_f.endTime == other.m_f.endTime && m_f.colorValue == other.m_f.colorValue;
+           && m_f.endTime == other.m_f.endTime && m_f.colorValue == other.m_f.colorValue;
 }
 
 size_t qHash(const ShiftPattern &pattern, size_t seed) noexcept
 {
-    return qHashMulti(seed, pattern.id(), pattern.name(), pattern.startTime(), pattern.endTime(),
-                      pattern.colorValue());
+    return qHashMulti(seed, pattern.id(), pattern.name(), pattern.startTime(), pattern.endTime(), pattern.colorValue());
 }

@@ -24,7 +24,8 @@ ShiftTypeAllowanceHistoryEntry ShiftTypeAllowanceHistoryEntry::fromJson(const nl
 {
     const wire::JsonReader r(json, "ShiftTypeAllowanceHistoryEntry");
     ShiftTypeAllowanceHistoryEntry e;
-    e.effectiveFrom = allowanceLenientDate(r, "effective_from").value_or(QDateTime::fromMSecsSinceEpoch(0).toLocalTime());
+    e.effectiveFrom =
+        allowanceLenientDate(r, "effective_from").value_or(QDateTime::fromMSecsSinceEpoch(0).toLocalTime());
     e.allowancePence = r.whole("allowance_pence", 0);
     e.isCurrent = r.boolean("is_current", false);
     return e;

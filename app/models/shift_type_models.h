@@ -37,8 +37,8 @@ struct ShiftTypeAllowance
 
     /// The first history entry, in the server's order, that is not flagged current and takes effect after
     /// `now`; none when there is no such entry.
-    std::optional<ShiftTypeAllowanceHistoryEntry> scheduledChange(
-        const QDateTime &now = QDateTime::currentDateTimeUtc()) const;
+    std::optional<ShiftTypeAllowanceHistoryEntry>
+    scheduledChange(const QDateTime &now = QDateTime::currentDateTimeUtc()) const;
 };
 
 /// How one shift type of the server's taxonomy counts for working time, rest and night work.
@@ -51,7 +51,7 @@ struct ShiftTypeBehaviourRow
     bool nightWork = false;
     bool interruptsRest = true;
     QStringList requirements; ///< what must be recorded before such a shift can be priced
-    QString basis;        ///< the legal basis, shown as a note
+    QString basis;            ///< the legal basis, shown as a note
 
     static ShiftTypeBehaviourRow fromJson(const nlohmann::ordered_json &json);
 };

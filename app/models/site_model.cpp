@@ -6,10 +6,7 @@
 
 #include <QHashFunctions>
 
-SiteModel::SiteModel(Fields fields)
-    : m_f(std::move(fields))
-{
-}
+SiteModel::SiteModel(Fields fields) : m_f(std::move(fields)) {}
 
 SiteModel SiteModel::fromJson(const nlohmann::ordered_json &json)
 {
@@ -34,10 +31,10 @@ SiteModel SiteModel::fromJson(const nlohmann::ordered_json &json)
 bool SiteModel::operator==(const SiteModel &o) const
 {
     return m_f.id == o.m_f.id && m_f.name == o.m_f.name && m_f.address == o.m_f.address
-        && m_f.timezone == o.m_f.timezone && m_f.latitude == o.m_f.latitude && m_f.longitude == o.m_f.longitude
-        && m_f.geofenceRadiusMeters == o.m_f.geofenceRadiusMeters && m_f.isDefault == o.m_f.isDefault
-        && m_f.addressSet == o.m_f.addressSet && m_f.coordinatesSet == o.m_f.coordinatesSet
-        && m_f.needsSetup == o.m_f.needsSetup;
+           && m_f.timezone == o.m_f.timezone && m_f.latitude == o.m_f.latitude && m_f.longitude == o.m_f.longitude
+           && m_f.geofenceRadiusMeters == o.m_f.geofenceRadiusMeters && m_f.isDefault == o.m_f.isDefault
+           && m_f.addressSet == o.m_f.addressSet && m_f.coordinatesSet == o.m_f.coordinatesSet
+           && m_f.needsSetup == o.m_f.needsSetup;
 }
 
 size_t qHash(const SiteModel &s, size_t seed) noexcept

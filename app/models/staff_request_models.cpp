@@ -32,10 +32,8 @@ QString staffRequestMapId(const FirestoreEmployeeIdMap &map, const QString &serv
 TimeOffRequestStatus timeOffRequestStatusFromWire(const std::optional<QString> &text)
 {
     static constexpr std::pair<QStringView, TimeOffRequestStatus> table[] = {
-        {u"declined", TimeOffRequestStatus::denied},
-        {u"pending", TimeOffRequestStatus::pending},
-        {u"approved", TimeOffRequestStatus::approved},
-        {u"denied", TimeOffRequestStatus::denied},
+        {u"declined", TimeOffRequestStatus::denied},     {u"pending", TimeOffRequestStatus::pending},
+        {u"approved", TimeOffRequestStatus::approved},   {u"denied", TimeOffRequestStatus::denied},
         {u"cancelled", TimeOffRequestStatus::cancelled},
     };
     return staffRequestEnumFromWire(text, table, TimeOffRequestStatus::pending);
@@ -76,8 +74,8 @@ SwapType swapTypeFromWire(const std::optional<QString> &text)
 SwapStatus swapStatusFromWire(const std::optional<QString> &text)
 {
     static constexpr std::pair<QStringView, SwapStatus> table[] = {
-        {u"pending", SwapStatus::pending},   {u"peer_accepted", SwapStatus::peerAccepted},
-        {u"approved", SwapStatus::approved}, {u"rejected", SwapStatus::rejected},
+        {u"pending", SwapStatus::pending},     {u"peer_accepted", SwapStatus::peerAccepted},
+        {u"approved", SwapStatus::approved},   {u"rejected", SwapStatus::rejected},
         {u"cancelled", SwapStatus::cancelled},
     };
     return staffRequestEnumFromWire(text, table, SwapStatus::unknown);
@@ -114,8 +112,9 @@ SwapRequestModel SwapRequestModel::fromJson(const nlohmann::ordered_json &json,
     }
     if (const auto *offered = r.optObject("offered_shift_ref")) {
         const wire::JsonReader s(*offered, "SwapRequestModel.offered_shift_ref");
-        m.offeredShift = {s.optString("date"),       s.optString("slot_id"),    s.optString("site_name"),
-                          s.optString("shift_pattern_name"), s.optString("start_time"), s.optString("end_time")};
+        m.offeredShift = {s.optString("date"),       s.optString("slot_id"),
+                          s.optString("site_name"),  s.optString("shift_pattern_name"),
+                          s.optString("start_time"), s.optString("end_time")};
     }
 
     m.note = r.string("note");

@@ -69,11 +69,11 @@ struct SwapRequestModel
     QString requesterEmployeeId; ///< document-store staff id
     SwapType type = SwapType::giveAway;
     // The target colleague, held under each role that applies (document-store ids).
-    std::optional<QString> directPartnerEmployeeId;   ///< type direct
-    std::optional<QString> acceptedByEmployeeId;      ///< type give-away
-    std::optional<QString> coveringEmployeeId;        ///< status approved, either type
-    QString shiftDate;   ///< of the requester's shift; empty when not sent
-    QString shiftSlotId; ///< of the requester's shift; empty when not sent
+    std::optional<QString> directPartnerEmployeeId; ///< type direct
+    std::optional<QString> acceptedByEmployeeId;    ///< type give-away
+    std::optional<QString> coveringEmployeeId;      ///< status approved, either type
+    QString shiftDate;                              ///< of the requester's shift; empty when not sent
+    QString shiftSlotId;                            ///< of the requester's shift; empty when not sent
     std::optional<QString> shiftSiteName;
     std::optional<QString> shiftPatternName;
     std::optional<QString> shiftStartTime;

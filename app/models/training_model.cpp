@@ -6,10 +6,7 @@
 
 #include <QHashFunctions>
 
-TrainingModel::TrainingModel(Fields fields)
-    : m_f(std::move(fields))
-{
-}
+TrainingModel::TrainingModel(Fields fields) : m_f(std::move(fields)) {}
 
 TrainingModel TrainingModel::fromJson(const nlohmann::ordered_json &json)
 {
@@ -30,7 +27,7 @@ TrainingModel TrainingModel::fromJson(const nlohmann::ordered_json &json)
 bool TrainingModel::operator==(const TrainingModel &o) const
 {
     return m_f.id == o.m_f.id && m_f.name == o.m_f.name && m_f.date == o.m_f.date && m_f.endDate == o.m_f.endDate
-        && m_f.location == o.m_f.location && m_f.assignedStaffIds == o.m_f.assignedStaffIds;
+           && m_f.location == o.m_f.location && m_f.assignedStaffIds == o.m_f.assignedStaffIds;
 }
 
 size_t qHash(const TrainingModel &t, size_t seed) noexcept

@@ -16,15 +16,23 @@ namespace {
 const char *wireTypeName(const Json &value)
 {
     switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::object: return "an object";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::string: return "a text";
-    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::object:
+        return "an object";
+    case Json::value_t::array:
+        return "an array";
+    case Json::value_t::string:
+        return "a text";
+    case Json::value_t::boolean:
+        return "a boolean";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer";
-    case Json::value_t::number_float: return "a real number";
-    default: return "an unknown value";
+    case Json::value_t::number_unsigned:
+        return "an integer";
+    case Json::value_t::number_float:
+        return "a real number";
+    default:
+        return "an unknown value";
     }
 }
 
@@ -38,9 +46,7 @@ QString keyPath(const char *context, const char *key)
 
 } // namespace
 
-JsonReader::JsonReader(const Json &value, const char *context)
-    : m_value(value)
-    , m_context(context)
+JsonReader::JsonReader(const Json &value, const char *context) : m_value(value), m_context(context)
 {
     if (!value.is_object())
         throw RecordTypeError(QString(), keyPath(context, "") + QStringLiteral("expected a JSON object, found ")
@@ -54,8 +60,9 @@ void JsonReader::fail(const char *key, const char *expected) const
     if (it != m_value.end())
         v = &*it;
     const QString found = v ? QString::fromUtf8(wireTypeName(*v)) : QStringLiteral("nothing");
-    throw RecordTypeError(QString::fromUtf8(key), QStringLiteral("%1: expected %2, found %3")
-                                                      .arg(keyPath(m_context, key), QString::fromUtf8(expected), found));
+    throw RecordTypeError(
+        QString::fromUtf8(key),
+        QStringLiteral("%1: expected %2, found %3").arg(keyPath(m_context, key), QString::fromUtf8(expected), found));
 }
 
 const Json *JsonReader::find(const char *key) const
@@ -220,8 +227,8 @@ QDateTime JsonReader::requireDateTime(const char *key) const
     const QString text = requireString(key);
     const auto dt = parseIsoDateTime(text);
     if (!dt)
-        throw RecordFormatError(QString::fromUtf8(key), QStringLiteral("%1: not an ISO 8601 date-time: %2")
-                                                            .arg(keyPath(m_context, key), text));
+        throw RecordFormatError(QString::fromUtf8(key),
+                                QStringLiteral("%1: not an ISO 8601 date-time: %2").arg(keyPath(m_context, key), text));
     return *dt;
 }
 
@@ -279,8 +286,9 @@ QStringList JsonReader::stringList(const char *key) const
 QString toQString(const Json &value, const char *key)
 {
     if (!value.is_string())
-        throw RecordTypeError(QString::fromUtf8(key), QStringLiteral("%1: expected a text, found %2")
-                                                          .arg(QString::fromUtf8(key), QString::fromUtf8(wireTypeName(value))));
+        throw RecordTypeError(QString::fromUtf8(key),
+                              QStringLiteral("%1: expected a text, found %2")
+                                  .arg(QString::fromUtf8(key), QString::fromUtf8(wireTypeName(value))));
     return QString::fromStdString(value.get_ref<const std::string &>());
 }
 

@@ -24,7 +24,7 @@ public:
     /// Throws RecordTypeError when `value` is not an object. `context` prefixes messages (a record name).
     explicit JsonReader(const Json &value, const char *context = "");
 
-    bool has(const char *key) const; ///< present and not null
+    bool has(const char *key) const;         ///< present and not null
     const Json *find(const char *key) const; ///< present and not null, else nullptr
 
     QString requireString(const char *key) const;

@@ -9,7 +9,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class AppFunctions
 {

@@ -14,8 +14,14 @@ AuthService::AuthService() : m_auth(CloudAuth::instance()) {}
 
 AuthService::AuthService(CloudAuth &auth) : m_auth(auth) {}
 
-QString AuthService::noUserMessage() { return u"No user logged in"_s; }
-QString AuthService::missingEmailMessage() { return u"User email is missing"_s; }
+QString AuthService::noUserMessage()
+{
+    return u"No user logged in"_s;
+}
+QString AuthService::missingEmailMessage()
+{
+    return u"User email is missing"_s;
+}
 
 QCoro::Task<std::optional<CloudUser>> AuthService::signInWithEmail(const QString &email, const QString &password)
 {

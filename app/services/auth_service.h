@@ -9,7 +9,10 @@
 #include <optional>
 #include <stdexcept>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// A check of AuthService itself failed ("No user logged in", "User email is missing").
 class AuthServiceError : public std::runtime_error

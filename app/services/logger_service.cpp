@@ -17,7 +17,10 @@ void LoggerService::setCrashReporter(std::unique_ptr<CrashReporter> reporter)
     loggerReporterSlot() = std::move(reporter);
 }
 
-CrashReporter *LoggerService::crashReporter() { return loggerReporterSlot().get(); }
+CrashReporter *LoggerService::crashReporter()
+{
+    return loggerReporterSlot().get();
+}
 
 QString LoggerService::describe(const std::exception_ptr &error)
 {

@@ -15,7 +15,10 @@ ServiceHolder<SessionService> &SessionService::holder()
     return h;
 }
 
-SessionService &SessionService::instance() { return holder().instance(); }
+SessionService &SessionService::instance()
+{
+    return holder().instance();
+}
 
 QString SessionService::passwordChangedReason()
 {

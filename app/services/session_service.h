@@ -12,7 +12,10 @@
 #include <functional>
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class SessionService : public QObject
 {

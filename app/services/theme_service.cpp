@@ -16,7 +16,10 @@ ServiceHolder<ThemeService> &ThemeService::holder()
     return h;
 }
 
-ThemeService &ThemeService::instance() { return holder().instance(); }
+ThemeService &ThemeService::instance()
+{
+    return holder().instance();
+}
 
 QCoro::Task<void> ThemeService::load()
 {

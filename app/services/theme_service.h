@@ -5,7 +5,10 @@
 
 #include <QObject>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class ThemeService : public QObject
 {
@@ -30,7 +33,6 @@ public:
     /// Flips the mode, notifies at once, then stores the new mode. A failed write keeps the new mode
     /// for this run and is not reported.
     QCoro::Task<void> toggle();
-
 
 Q_SIGNALS:
     void changed();

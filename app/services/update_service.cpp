@@ -33,7 +33,10 @@ QUrl UpdateService::feedUrl()
     return QUrl(configured.isEmpty() ? u"https://www.cadrelle.example/downloads/tavrin/appcast.xml"_s : configured);
 }
 
-void UpdateService::setAnnounce(Announce announce) { updateAnnounceSlot() = std::move(announce); }
+void UpdateService::setAnnounce(Announce announce)
+{
+    updateAnnounceSlot() = std::move(announce);
+}
 
 AutoUpdater &UpdateService::updater()
 {

@@ -10,7 +10,10 @@
 
 class AutoUpdater;
 struct AppcastRelease;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class UpdateService
 {

@@ -15,24 +15,29 @@ struct SchedulerInstanceSize
 {
     int clients = 5;
     int staff = 30;
-    QMap<QString, int> needs;  ///< staff needed per pattern id and day, for every client
+    QMap<QString, int> needs; ///< staff needed per pattern id and day, for every client
     int days = 7;
-    double prefilled = 0.15;   ///< share of the slots already assigned
+    double prefilled = 0.15; ///< share of the slots already assigned
     unsigned seed = 1;
 };
 
 inline SchedulerInstanceSize schedulerSmall(unsigned seed = 1)
 {
-    return {5, 30, {{QStringLiteral("Early"), 2}, {QStringLiteral("Late"), 1}, {QStringLiteral("Night"), 1}}, 7, 0.15,
-            seed};
+    return {5, 30,   {{QStringLiteral("Early"), 2}, {QStringLiteral("Late"), 1}, {QStringLiteral("Night"), 1}},
+            7, 0.15, seed};
 }
 
 inline SchedulerInstanceSize schedulerMedium(unsigned seed = 1)
 {
-    return {25, 180,
-            {{QStringLiteral("Early"), 2}, {QStringLiteral("Late"), 2}, {QStringLiteral("Night"), 1},
+    return {25,
+            180,
+            {{QStringLiteral("Early"), 2},
+             {QStringLiteral("Late"), 2},
+             {QStringLiteral("Night"), 1},
              {QStringLiteral("Twilight"), 1}},
-            7, 0.15, seed};
+            7,
+            0.15,
+            seed};
 }
 
 inline SchedulerInstanceSize schedulerLarge(unsigned seed = 1)
@@ -79,9 +84,11 @@ inline AutoScheduler::Inputs makeSchedulerInstance(const SchedulerInstanceSize &
     const QStringList sites{QStringLiteral("siteA"), QStringLiteral("siteB"), QStringLiteral("siteC")};
     const QStringList groups{QStringLiteral("General"), QStringLiteral("Specialist"), QStringLiteral("Night Shift"),
                              QStringLiteral("Rehabilitation Support")};
-    const QStringList roles{QStringLiteral("Carer"), QStringLiteral("Senior Carer"), QStringLiteral("Registered Nurse")};
-    const QStringList weekdays{QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"), QStringLiteral("Thu"),
-                               QStringLiteral("Fri"), QStringLiteral("Sat"), QStringLiteral("Sun")};
+    const QStringList roles{QStringLiteral("Carer"), QStringLiteral("Senior Carer"),
+                            QStringLiteral("Registered Nurse")};
+    const QStringList weekdays{QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
+                               QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
+                               QStringLiteral("Sun")};
 
     // Staff.
     for (int s = 0; s < size.staff; ++s) {

@@ -12,12 +12,12 @@
 struct SchedulerMeasures
 {
     int slots = 0;
-    int held = 0;           ///< slots with somebody in them after the run
+    int held = 0; ///< slots with somebody in them after the run
     int important = 0;
     int importantHeld = 0;
-    int added = 0;          ///< assignments the run made
-    qint64 totalScore = 0;  ///< re-scored points of the added assignments
-    int refused = 0;        ///< added assignments that validation blocks on the final rota
+    int added = 0;         ///< assignments the run made
+    qint64 totalScore = 0; ///< re-scored points of the added assignments
+    int refused = 0;       ///< added assignments that validation blocks on the final rota
 
     double fillRate() const { return slots ? double(held) / slots : 0; }
     double importantFillRate() const { return important ? double(importantHeld) / important : 1; }
@@ -37,8 +37,8 @@ inline SchedulerMeasures measureSchedule(const AutoScheduler::Inputs &in, const 
     QHash<std::pair<QString, int>, double> hours;
     for (auto it = all.cbegin(); it != all.cend(); ++it)
         if (it.value())
-            hours[{it.value()->id(), AutoScheduler::weekBucketFor(AutoScheduler::slotDate(it.key(), in.weekStart),
-                                                                  in.weekStart)}] +=
+            hours[{it.value()->id(),
+                   AutoScheduler::weekBucketFor(AutoScheduler::slotDate(it.key(), in.weekStart), in.weekStart)}] +=
                 AutoScheduler::calculateSlotHours(it.key(), in.shiftPatterns, in.breakMinutesByPattern);
 
     SchedulerMeasures m;
@@ -67,13 +67,15 @@ inline SchedulerMeasures measureSchedule(const AutoScheduler::Inputs &in, const 
             own.insert(staffId, RotaRulesEngine::ScoreWorkerShifts::build(all, staffId, in.shiftPatterns));
         const QDate day = AutoScheduler::slotDate(it.key(), in.weekStart);
         const double week = hours.value({staffId, AutoScheduler::weekBucketFor(day, in.weekStart)});
-        RotaRulesEngine::CandidateScorer::Slot slot{client, AutoScheduler::branchOf(client->id(), in.clientBranchIds),
-                                                    key.shiftPatternId, day, key.date, it.key()};
-        m.totalScore += scorer.score(it.value(), AutoScheduler::branchOf(staffId, in.staffBranchIds), week, slot,
-                                     own.value(staffId), false)
+        RotaRulesEngine::CandidateScorer::Slot slot{
+            client,  AutoScheduler::branchOf(client->id(), in.clientBranchIds), key.shiftPatternId, day, key.date,
+            it.key()};
+        m.totalScore += scorer
+                            .score(it.value(), AutoScheduler::branchOf(staffId, in.staffBranchIds), week, slot,
+                                   own.value(staffId), false)
                             .total();
         m.refused += validation.validate(it.value(), client, it.key(), week, slot.clientBranchId).severity
-            == ValidationSeverity::block;
+                     == ValidationSeverity::block;
         ++m.added;
     }
     return m;

@@ -27,7 +27,8 @@ extern "C" {
 typedef struct TavrinAppView TavrinAppView;
 typedef struct TavrinPluginRegistrar TavrinPluginRegistrar;
 
-typedef struct TavrinAppViewOptions {
+typedef struct TavrinAppViewOptions
+{
     /* The window the view becomes a child of (an HWND on Windows); 0 for a top-level view. */
     intptr_t parent_window;
     /* The view's size in physical pixels. */
@@ -42,7 +43,8 @@ typedef struct TavrinAppViewOptions {
 
 typedef void (*TavrinFrameCallback)(void *user_data);
 
-typedef struct TavrinAppInterface {
+typedef struct TavrinAppInterface
+{
     uint32_t version;
     /* Starts the application and creates its view; none when it cannot. */
     TavrinAppView *(*create_view)(const TavrinAppViewOptions *options);

@@ -17,13 +17,14 @@ std::string LastErrorText()
 {
     const DWORD code = GetLastError();
     wchar_t *buffer = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                       | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
     std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
     if (buffer)
         LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
+    while (!text.empty()
+           && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
         text.pop_back();
     std::string out = PathUtf8(std::filesystem::path(text));
     return out.empty() ? "error " + std::to_string(code) : out;
@@ -65,8 +66,8 @@ std::unique_ptr<AppLibrary> AppLibrary::Load(const std::filesystem::path &file, 
     const TavrinAppInterface *app = reinterpret_cast<TavrinAppEntryFunction>(entry)();
     if (!app || app->version != TAVRIN_APP_INTERFACE_VERSION) {
         diagnostic = "The application library " + shown + " speaks interface version "
-            + (app ? std::to_string(app->version) : std::string("none")) + "; this program needs version "
-            + std::to_string(TAVRIN_APP_INTERFACE_VERSION) + ".";
+                     + (app ? std::to_string(app->version) : std::string("none")) + "; this program needs version "
+                     + std::to_string(TAVRIN_APP_INTERFACE_VERSION) + ".";
         return nullptr;
     }
     return std::unique_ptr<AppLibrary>(new AppLibrary(app));

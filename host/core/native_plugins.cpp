@@ -4,8 +4,7 @@
 
 namespace host {
 
-int RegisterNativePlugins(TavrinAppView *view,
-                          TavrinPluginRegistrar *(*registrarFor)(TavrinAppView *, const char *),
+int RegisterNativePlugins(TavrinAppView *view, TavrinPluginRegistrar *(*registrarFor)(TavrinAppView *, const char *),
                           void (*registerPlugin)(TavrinPluginRegistrar *))
 {
     int found = 0;

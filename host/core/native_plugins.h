@@ -31,8 +31,7 @@ inline constexpr std::array<NativePlugin, 10> kNativePlugins{{
 
 /// For each plugin in order: asks for its registrar and calls its registration. Gives how many
 /// registrars were found (a plugin the library does not know is skipped).
-int RegisterNativePlugins(TavrinAppView *view,
-                          TavrinPluginRegistrar *(*registrarFor)(TavrinAppView *, const char *),
+int RegisterNativePlugins(TavrinAppView *view, TavrinPluginRegistrar *(*registrarFor)(TavrinAppView *, const char *),
                           void (*registerPlugin)(TavrinPluginRegistrar *));
 
 /// The same over a loaded library's interface.

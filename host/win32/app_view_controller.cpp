@@ -34,11 +34,16 @@ std::unique_ptr<AppViewController> AppViewController::Create(const TavrinAppInte
 }
 
 AppViewController::AppViewController(const TavrinAppInterface &app, TavrinAppView *view, HWND window)
-    : m_app(app), m_view(view), m_window(window)
+    : m_app(app)
+    , m_view(view)
+    , m_window(window)
 {
 }
 
-AppViewController::~AppViewController() { m_app.destroy_view(m_view); }
+AppViewController::~AppViewController()
+{
+    m_app.destroy_view(m_view);
+}
 
 std::optional<LRESULT> AppViewController::HandleTopLevelWindowProc(HWND window, UINT message, WPARAM wparam,
                                                                    LPARAM lparam)
@@ -62,8 +67,17 @@ void AppViewController::OnFrame(void *self)
         callback();
 }
 
-void AppViewController::ForceRedraw() { m_app.force_redraw(m_view); }
+void AppViewController::ForceRedraw()
+{
+    m_app.force_redraw(m_view);
+}
 
-void AppViewController::ReloadSystemFonts() { m_app.reload_system_fonts(m_view); }
+void AppViewController::ReloadSystemFonts()
+{
+    m_app.reload_system_fonts(m_view);
+}
 
-void AppViewController::RegisterNativePlugins() { host::RegisterNativePlugins(m_app, m_view); }
+void AppViewController::RegisterNativePlugins()
+{
+    host::RegisterNativePlugins(m_app, m_view);
+}

@@ -16,8 +16,8 @@ class AppViewController
 public:
     /// Creates the view as a child of `parent` with the given pixel size; none when the library
     /// gives no view or the view has no window.
-    static std::unique_ptr<AppViewController> Create(const TavrinAppInterface &app, HWND parent, int width,
-                                                     int height, const host::Project &project);
+    static std::unique_ptr<AppViewController> Create(const TavrinAppInterface &app, HWND parent, int width, int height,
+                                                     const host::Project &project);
     ~AppViewController();
     AppViewController(const AppViewController &) = delete;
     AppViewController &operator=(const AppViewController &) = delete;

@@ -13,7 +13,8 @@ const TavrinAppInterface *LoadProjectLibrary(const host::Project &project, std::
 }
 
 MainWindow::MainWindow(const host::Project &project, AppSource source)
-    : m_project(project), m_source(source ? std::move(source) : AppSource(&LoadProjectLibrary))
+    : m_project(project)
+    , m_source(source ? std::move(source) : AppSource(&LoadProjectLibrary))
 {
 }
 
@@ -54,7 +55,8 @@ LRESULT MainWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
 {
     // The application may handle top-level window messages itself.
     if (m_controller) {
-        if (const std::optional<LRESULT> result = m_controller->HandleTopLevelWindowProc(window, message, wparam, lparam))
+        if (const std::optional<LRESULT> result =
+                m_controller->HandleTopLevelWindowProc(window, message, wparam, lparam))
             return *result;
     }
     if (message == WM_FONTCHANGE && m_controller)

@@ -57,8 +57,8 @@ void WriteDiagnostic(const std::string &line)
     if (handle && handle != INVALID_HANDLE_VALUE
         && WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
         return;
-    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                 0, nullptr);
+    HANDLE console =
+        CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (console == INVALID_HANDLE_VALUE)
         return;
     WriteFile(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);

@@ -86,7 +86,10 @@ void EnableFullDpiSupportIfAvailable(HWND window)
 
 } // namespace
 
-Win32Window::Win32Window() { ++activeWindowCount; }
+Win32Window::Win32Window()
+{
+    ++activeWindowCount;
+}
 
 Win32Window::~Win32Window()
 {
@@ -94,9 +97,15 @@ Win32Window::~Win32Window()
     Close();
 }
 
-const wchar_t *Win32Window::ClassName() { return kWindowClassName; }
+const wchar_t *Win32Window::ClassName()
+{
+    return kWindowClassName;
+}
 
-int Win32Window::ActiveWindowCount() { return activeWindowCount; }
+int Win32Window::ActiveWindowCount()
+{
+    return activeWindowCount;
+}
 
 bool Win32Window::Open(const std::wstring &title, Point origin, Size size)
 {
@@ -104,16 +113,20 @@ bool Win32Window::Open(const std::wstring &title, Point origin, Size size)
     RegisterWindowClass();
 
     const HMONITOR monitor = MonitorFromPoint(POINT{origin.x, origin.y}, MONITOR_DEFAULTTONEAREST);
-    const host::WindowRect rect = host::ScaledWindowRect(origin.x, origin.y, size.width, size.height, MonitorDpi(monitor));
-    HWND window = CreateWindowExW(0, kWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, rect.x, rect.y,
-                                  rect.width, rect.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    const host::WindowRect rect =
+        host::ScaledWindowRect(origin.x, origin.y, size.width, size.height, MonitorDpi(monitor));
+    HWND window = CreateWindowExW(0, kWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, rect.x, rect.y, rect.width,
+                                  rect.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (!window)
         return false;
     ApplySystemTheme(window);
     return OnWindowCreated();
 }
 
-void Win32Window::Show() { ShowWindow(m_window, SW_SHOWNORMAL); }
+void Win32Window::Show()
+{
+    ShowWindow(m_window, SW_SHOWNORMAL);
+}
 
 void Win32Window::Close()
 {
@@ -136,7 +149,10 @@ void Win32Window::EmbedChild(HWND content)
     SetFocus(content);
 }
 
-void Win32Window::SetQuitWhenClosed(bool quitWhenClosed) { m_quitWhenClosed = quitWhenClosed; }
+void Win32Window::SetQuitWhenClosed(bool quitWhenClosed)
+{
+    m_quitWhenClosed = quitWhenClosed;
+}
 
 RECT Win32Window::ClientRect() const
 {
@@ -195,6 +211,9 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
     }
 }
 
-bool Win32Window::OnWindowCreated() { return true; }
+bool Win32Window::OnWindowCreated()
+{
+    return true;
+}
 
 void Win32Window::OnWindowDestroyed() {}

@@ -7,7 +7,10 @@
 
 #include <memory>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class CallableFunctions
 {

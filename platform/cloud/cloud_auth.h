@@ -7,7 +7,10 @@
 #include <memory>
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// The signed-in cloud user.
 struct CloudUser

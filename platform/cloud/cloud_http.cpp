@@ -60,8 +60,8 @@ QUrl joinPath(const QUrl &base, const QString &encodedPath)
     return url;
 }
 
-QCoro::Task<Answer> send(QNetworkAccessManager &network, QNetworkRequest request, QByteArray verb,
-                         QByteArray body, int timeoutMs)
+QCoro::Task<Answer> send(QNetworkAccessManager &network, QNetworkRequest request, QByteArray verb, QByteArray body,
+                         int timeoutMs)
 {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QPointer<QNetworkReply> raw = network.sendCustomRequest(request, verb, body);

@@ -11,7 +11,10 @@
 
 class QNetworkAccessManager;
 class QNetworkRequest;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 namespace cloudhttp {
 
@@ -50,8 +53,8 @@ struct Answer
 
 /// Sends `verb` with `body` and waits for the whole answer, at most `timeoutMs` (0: no limit), after
 /// which the request is aborted and `timedOut` set. Never throws for HTTP or network failures.
-QCoro::Task<Answer> send(QNetworkAccessManager &network, QNetworkRequest request, QByteArray verb,
-                         QByteArray body, int timeoutMs);
+QCoro::Task<Answer> send(QNetworkAccessManager &network, QNetworkRequest request, QByteArray verb, QByteArray body,
+                         int timeoutMs);
 
 /// The Google-style error of an answer: {"error": {"code", "message", "status"}}; empty texts
 /// when the body does not have that shape.

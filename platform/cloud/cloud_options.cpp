@@ -31,8 +31,7 @@ CloudOptions CloudOptions::loopback(const QUrl &base, const QString &apiKey, con
     o.secureTokenBase = cloudOptionsJoin(base, QStringLiteral("/securetoken.googleapis.com"));
     o.firestoreBase = base;
     o.storageBase = base;
-    o.functionsBase = cloudOptionsJoin(base, QLatin1Char('/')
-                                                 + QString::fromLatin1(QUrl::toPercentEncoding(projectId))
+    o.functionsBase = cloudOptionsJoin(base, QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(projectId))
                                                  + QLatin1Char('/')
                                                  + QString::fromLatin1(QUrl::toPercentEncoding(o.functionsRegion)));
     o.snapshotIntervalMs = 1000;

@@ -2,8 +2,7 @@
 
 #include "platform/cloud/cloud_error.h"
 
-DocumentQuery::DocumentQuery(const StorePath &collection)
-    : m_collection(collection)
+DocumentQuery::DocumentQuery(const StorePath &collection) : m_collection(collection)
 {
     if (!collection.isCollection())
         throw DocumentStoreError(QStringLiteral("INVALID_ARGUMENT"),

@@ -13,19 +13,18 @@
 class DocumentQuery
 {
 public:
-    enum class Op { Equal, NotEqual, LessThan, LessThanOrEqual, GreaterThan, GreaterThanOrEqual,
-                    ArrayContains, In };
+    enum class Op { Equal, NotEqual, LessThan, LessThanOrEqual, GreaterThan, GreaterThanOrEqual, ArrayContains, In };
 
     struct Filter
     {
-        QString field;      ///< dotted field name; empty for the document-id filter
+        QString field; ///< dotted field name; empty for the document-id filter
         Op op = Op::Equal;
-        DocValue value;     ///< for the document-id filter: the id (In: a list of ids)
+        DocValue value; ///< for the document-id filter: the id (In: a list of ids)
         bool onDocumentId = false;
     };
     struct Order
     {
-        QString field;      ///< empty: the document id
+        QString field; ///< empty: the document id
         bool descending = false;
     };
 

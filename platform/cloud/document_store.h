@@ -9,7 +9,10 @@
 #include <memory>
 #include <vector>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class DocumentQuery;
 class DocumentWatch;
 class QObject;

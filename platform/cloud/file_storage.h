@@ -8,12 +8,15 @@
 
 #include <memory>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// What the service reports of a stored file.
 struct StoredFile
 {
-    QString name;        ///< the full object name, "organization_logos/o1/logo_1.jpg"
+    QString name; ///< the full object name, "organization_logos/o1/logo_1.jpg"
     QString bucket;
     QString contentType;
     qint64 size = 0;

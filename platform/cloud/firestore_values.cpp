@@ -159,9 +159,11 @@ DocValue firestoreDecodeValue(const Json &value, int depth)
         return DocValue(firestoreText(payload, "stringValue"));
     if (key == "bytesValue") {
         const QByteArray b64 = firestoreText(payload, "bytesValue").toLatin1();
-        auto decoded = QByteArray::fromBase64Encoding(b64, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+        auto decoded =
+            QByteArray::fromBase64Encoding(b64, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
-            decoded = QByteArray::fromBase64Encoding(b64, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+            decoded = QByteArray::fromBase64Encoding(b64, QByteArray::Base64UrlEncoding
+                                                              | QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             firestoreMalformed(QStringLiteral("bytesValue is not base64"));
         return DocValue::bytes(*decoded);
@@ -176,7 +178,8 @@ DocValue firestoreDecodeValue(const Json &value, int depth)
             const auto it = payload.find(coordinate);
             if (it != payload.end() && !it->is_null() && !it->is_number())
                 firestoreMalformed(QStringLiteral("geoPointValue.%1 is not a number").arg(QLatin1String(coordinate)));
-            point.set(QString::fromLatin1(coordinate), DocValue(it == payload.end() || it->is_null() ? 0.0 : it->get<double>()));
+            point.set(QString::fromLatin1(coordinate),
+                      DocValue(it == payload.end() || it->is_null() ? 0.0 : it->get<double>()));
         }
         return DocValue(std::move(point));
     }

@@ -25,15 +25,24 @@ const QString &callableUnreachable()
 QString callableCodeForHttp(int status)
 {
     switch (status) {
-    case 400: return QStringLiteral("invalid-argument");
-    case 401: return QStringLiteral("unauthenticated");
-    case 403: return QStringLiteral("permission-denied");
-    case 404: return QStringLiteral("not-found");
-    case 409: return QStringLiteral("already-exists");
-    case 429: return QStringLiteral("resource-exhausted");
-    case 503: return QStringLiteral("unavailable");
-    case 504: return QStringLiteral("deadline-exceeded");
-    default: return QStringLiteral("internal");
+    case 400:
+        return QStringLiteral("invalid-argument");
+    case 401:
+        return QStringLiteral("unauthenticated");
+    case 403:
+        return QStringLiteral("permission-denied");
+    case 404:
+        return QStringLiteral("not-found");
+    case 409:
+        return QStringLiteral("already-exists");
+    case 429:
+        return QStringLiteral("resource-exhausted");
+    case 503:
+        return QStringLiteral("unavailable");
+    case 504:
+        return QStringLiteral("deadline-exceeded");
+    default:
+        return QStringLiteral("internal");
     }
 }
 
@@ -99,7 +108,8 @@ QCoro::Task<Json> RestCallableFunctions::call(const QString &name, const Json &d
         }
     }
     if (token.isEmpty())
-        throw CallableError(QStringLiteral("unauthenticated"), QStringLiteral("You are signed out. Sign in again and retry."));
+        throw CallableError(QStringLiteral("unauthenticated"),
+                            QStringLiteral("You are signed out. Sign in again and retry."));
 
     Json body = Json::object();
     body["data"] = payload;
@@ -109,8 +119,8 @@ QCoro::Task<Json> RestCallableFunctions::call(const QString &name, const Json &d
 
     // One client per call, closed with it, so calls may overlap freely.
     auto network = std::make_unique<QNetworkAccessManager>();
-    const auto answer = co_await cloudhttp::send(*network, request, "POST", QByteArray::fromStdString(body.dump()),
-                                                 timeoutMs);
+    const auto answer =
+        co_await cloudhttp::send(*network, request, "POST", QByteArray::fromStdString(body.dump()), timeoutMs);
     network.reset();
     if (!answer.reached())
         throw CallableError(QStringLiteral("unavailable"), callableUnreachable());
@@ -119,7 +129,8 @@ QCoro::Task<Json> RestCallableFunctions::call(const QString &name, const Json &d
     if (answer.status == 200) {
         Json result = decoded.is_object() && decoded.contains("result") ? decoded["result"] : Json();
         if (result.is_null() && expected == Result::Object)
-            throw CallableError(QStringLiteral("internal"), QStringLiteral("The server returned an unexpected response."), 200);
+            throw CallableError(QStringLiteral("internal"),
+                                QStringLiteral("The server returned an unexpected response."), 200);
         co_return result;
     }
     QString status;

@@ -50,8 +50,8 @@ CloudAuthError authErrorFor(const cloudhttp::Answer &answer)
     const QString detail = cut < 0 ? QString() : error.message.mid(cut + 3).trimmed();
     // Prose messages (a bad API key...) are not codes: keep them as the message.
     if (code.contains(u' '))
-        return CloudAuthError(error.status.isEmpty() ? QStringLiteral("INTERNAL_ERROR") : error.status,
-                              error.message, answer.status);
+        return CloudAuthError(error.status.isEmpty() ? QStringLiteral("INTERNAL_ERROR") : error.status, error.message,
+                              answer.status);
     return CloudAuthError(code, detail, answer.status);
 }
 
@@ -227,7 +227,8 @@ QCoro::Task<CloudUser> RestCloudAuth::signInWithEmailAndPassword(const QString &
     body["email"] = email.toStdString();
     body["password"] = password.toStdString();
     body["returnSecureToken"] = true;
-    const Json answer = co_await authAccounts(m_network, m_options, QStringLiteral("signInWithPassword"), std::move(body), m_timeoutMs);
+    const Json answer =
+        co_await authAccounts(m_network, m_options, QStringLiteral("signInWithPassword"), std::move(body), m_timeoutMs);
     Session s;
     s.user = {authText(answer, "localId"), authText(answer, "email")};
     if (s.user.email.isEmpty())
@@ -235,7 +236,8 @@ QCoro::Task<CloudUser> RestCloudAuth::signInWithEmailAndPassword(const QString &
     s.idToken = authText(answer, "idToken");
     s.refreshToken = authText(answer, "refreshToken");
     if (s.user.uid.isEmpty() || s.idToken.isEmpty())
-        throw CloudAuthError(QStringLiteral("INTERNAL_ERROR"), QStringLiteral("The sign-in answer lacks the user or token"), 200);
+        throw CloudAuthError(QStringLiteral("INTERNAL_ERROR"),
+                             QStringLiteral("The sign-in answer lacks the user or token"), 200);
     if (!self)
         co_return s.user;
     s.expiresAt = m_clock().addSecs(authExpiresIn(answer, "expiresIn"));
@@ -250,7 +252,8 @@ QCoro::Task<CloudUser> RestCloudAuth::signInWithCustomToken(const QString &token
     Json body = Json::object();
     body["token"] = token.toStdString();
     body["returnSecureToken"] = true;
-    const Json answer = co_await authAccounts(m_network, m_options, QStringLiteral("signInWithCustomToken"), std::move(body), m_timeoutMs);
+    const Json answer = co_await authAccounts(m_network, m_options, QStringLiteral("signInWithCustomToken"),
+                                              std::move(body), m_timeoutMs);
     Session s;
     s.idToken = authText(answer, "idToken");
     s.refreshToken = authText(answer, "refreshToken");
@@ -262,7 +265,8 @@ QCoro::Task<CloudUser> RestCloudAuth::signInWithCustomToken(const QString &token
         s.user.uid = authText(claims, "sub");
     s.user.email = authText(claims, "email");
     if (s.user.uid.isEmpty() || s.idToken.isEmpty())
-        throw CloudAuthError(QStringLiteral("INTERNAL_ERROR"), QStringLiteral("The sign-in answer lacks the user or token"), 200);
+        throw CloudAuthError(QStringLiteral("INTERNAL_ERROR"),
+                             QStringLiteral("The sign-in answer lacks the user or token"), 200);
     if (!self)
         co_return s.user;
     s.expiresAt = m_clock().addSecs(authExpiresIn(answer, "expiresIn"));
@@ -299,7 +303,8 @@ QCoro::Task<void> RestCloudAuth::reauthenticate(const QString &password)
     body["email"] = user.email.toStdString();
     body["password"] = password.toStdString();
     body["returnSecureToken"] = true;
-    const Json answer = co_await authAccounts(m_network, m_options, QStringLiteral("signInWithPassword"), std::move(body), m_timeoutMs);
+    const Json answer =
+        co_await authAccounts(m_network, m_options, QStringLiteral("signInWithPassword"), std::move(body), m_timeoutMs);
     if (authText(answer, "localId") != user.uid)
         throw CloudAuthError(QStringLiteral("USER_MISMATCH"),
                              QStringLiteral("The credentials belong to another account"));
@@ -355,7 +360,8 @@ QCoro::Task<QString> RestCloudAuth::idToken(bool forceRefresh)
         throw CloudAuthError(QStringLiteral("NO_CURRENT_USER"), QStringLiteral("Signed out during the token refresh"));
     const QString fresh = authText(answer, "id_token");
     if (fresh.isEmpty())
-        throw CloudAuthError(QStringLiteral("INTERNAL_ERROR"), QStringLiteral("The token answer lacks the ID token"), 200);
+        throw CloudAuthError(QStringLiteral("INTERNAL_ERROR"), QStringLiteral("The token answer lacks the ID token"),
+                             200);
     m_session->idToken = fresh;
     const QString refresh = authText(answer, "refresh_token");
     const bool refreshChanged = !refresh.isEmpty() && refresh != m_session->refreshToken;

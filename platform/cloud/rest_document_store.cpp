@@ -63,18 +63,30 @@ constexpr int firestoreWatchReadTimeoutMs = 10000;
 QString firestoreStatusForHttp(int status)
 {
     switch (status) {
-    case 400: return QStringLiteral("INVALID_ARGUMENT");
-    case 401: return QStringLiteral("UNAUTHENTICATED");
-    case 403: return QStringLiteral("PERMISSION_DENIED");
-    case 404: return QStringLiteral("NOT_FOUND");
-    case 409: return QStringLiteral("ABORTED");
-    case 429: return QStringLiteral("RESOURCE_EXHAUSTED");
-    case 499: return QStringLiteral("CANCELLED");
-    case 500: return QStringLiteral("INTERNAL");
-    case 501: return QStringLiteral("UNIMPLEMENTED");
-    case 503: return QStringLiteral("UNAVAILABLE");
-    case 504: return QStringLiteral("DEADLINE_EXCEEDED");
-    default: return QStringLiteral("UNKNOWN");
+    case 400:
+        return QStringLiteral("INVALID_ARGUMENT");
+    case 401:
+        return QStringLiteral("UNAUTHENTICATED");
+    case 403:
+        return QStringLiteral("PERMISSION_DENIED");
+    case 404:
+        return QStringLiteral("NOT_FOUND");
+    case 409:
+        return QStringLiteral("ABORTED");
+    case 429:
+        return QStringLiteral("RESOURCE_EXHAUSTED");
+    case 499:
+        return QStringLiteral("CANCELLED");
+    case 500:
+        return QStringLiteral("INTERNAL");
+    case 501:
+        return QStringLiteral("UNIMPLEMENTED");
+    case 503:
+        return QStringLiteral("UNAVAILABLE");
+    case 504:
+        return QStringLiteral("DEADLINE_EXCEEDED");
+    default:
+        return QStringLiteral("UNKNOWN");
     }
 }
 
@@ -84,7 +96,8 @@ QString firestoreStatusForHttp(int status)
         throw DocumentStoreError(QStringLiteral("DEADLINE_EXCEEDED"),
                                  QStringLiteral("No answer within %1 ms").arg(timeoutMs));
     if (!answer.reached())
-        throw DocumentStoreError(QStringLiteral("UNAVAILABLE"), QStringLiteral("Could not reach the document database"));
+        throw DocumentStoreError(QStringLiteral("UNAVAILABLE"),
+                                 QStringLiteral("Could not reach the document database"));
     const auto error = cloudhttp::readGoogleError(answer.body);
     const QString status = error.status.isEmpty() ? firestoreStatusForHttp(answer.status) : error.status;
     throw DocumentStoreError(status, error.message, answer.status);
@@ -110,7 +123,8 @@ QCoro::Task<cloudhttp::Answer> firestoreSend(std::shared_ptr<Connection> conn, Q
             token = co_await conn->auth->idToken();
         } catch (const CloudAuthError &e) {
             if (e.code() == u"NETWORK_REQUEST_FAILED")
-                throw DocumentStoreError(QStringLiteral("UNAVAILABLE"), QStringLiteral("Could not refresh the sign-in"));
+                throw DocumentStoreError(QStringLiteral("UNAVAILABLE"),
+                                         QStringLiteral("Could not refresh the sign-in"));
             if (e.code() != u"NO_CURRENT_USER")
                 throw DocumentStoreError(QStringLiteral("UNAUTHENTICATED"), e.message());
         }
@@ -149,7 +163,8 @@ DocumentSnapshot firestoreSnapshot(const Connection &conn, const Json &doc)
 QCoro::Task<DocumentSnapshot> firestoreGet(std::shared_ptr<Connection> conn, StorePath path, int timeoutMs)
 {
     if (!path.isDocument())
-        throw DocumentStoreError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Not a document path: ") + path.toString());
+        throw DocumentStoreError(QStringLiteral("INVALID_ARGUMENT"),
+                                 QStringLiteral("Not a document path: ") + path.toString());
     const auto answer = co_await firestoreSend(conn, conn->url(path, QString()), "GET", std::nullopt, timeoutMs);
     if (answer.status == 404) {
         DocumentSnapshot missing;
@@ -164,14 +179,22 @@ QCoro::Task<DocumentSnapshot> firestoreGet(std::shared_ptr<Connection> conn, Sto
 const char *firestoreOpName(DocumentQuery::Op op)
 {
     switch (op) {
-    case DocumentQuery::Op::Equal: return "EQUAL";
-    case DocumentQuery::Op::NotEqual: return "NOT_EQUAL";
-    case DocumentQuery::Op::LessThan: return "LESS_THAN";
-    case DocumentQuery::Op::LessThanOrEqual: return "LESS_THAN_OR_EQUAL";
-    case DocumentQuery::Op::GreaterThan: return "GREATER_THAN";
-    case DocumentQuery::Op::GreaterThanOrEqual: return "GREATER_THAN_OR_EQUAL";
-    case DocumentQuery::Op::ArrayContains: return "ARRAY_CONTAINS";
-    case DocumentQuery::Op::In: return "IN";
+    case DocumentQuery::Op::Equal:
+        return "EQUAL";
+    case DocumentQuery::Op::NotEqual:
+        return "NOT_EQUAL";
+    case DocumentQuery::Op::LessThan:
+        return "LESS_THAN";
+    case DocumentQuery::Op::LessThanOrEqual:
+        return "LESS_THAN_OR_EQUAL";
+    case DocumentQuery::Op::GreaterThan:
+        return "GREATER_THAN";
+    case DocumentQuery::Op::GreaterThanOrEqual:
+        return "GREATER_THAN_OR_EQUAL";
+    case DocumentQuery::Op::ArrayContains:
+        return "ARRAY_CONTAINS";
+    case DocumentQuery::Op::In:
+        return "IN";
     }
     return "EQUAL";
 }
@@ -483,9 +506,11 @@ bool firestoreTransient(const QString &code)
 class FirestorePollingWatch final : public DocumentWatch
 {
 public:
-    FirestorePollingWatch(std::weak_ptr<Connection> conn, std::variant<StorePath, DocumentQuery> target,
-                          int intervalMs, QObject *owner)
-        : DocumentWatch(owner), m_connection(std::move(conn)), m_target(std::move(target))
+    FirestorePollingWatch(std::weak_ptr<Connection> conn, std::variant<StorePath, DocumentQuery> target, int intervalMs,
+                          QObject *owner)
+        : DocumentWatch(owner)
+        , m_connection(std::move(conn))
+        , m_target(std::move(target))
     {
         m_timer.setSingleShot(true);
         m_timer.setInterval(intervalMs);
@@ -518,8 +543,8 @@ private:
                     Q_EMIT documentChanged(snap);
                 }
             } else {
-                const auto docs = co_await firestoreRunQuery(conn, std::get<DocumentQuery>(m_target),
-                                                             firestoreWatchReadTimeoutMs);
+                const auto docs =
+                    co_await firestoreRunQuery(conn, std::get<DocumentQuery>(m_target), firestoreWatchReadTimeoutMs);
                 if (!self || self->isCancelled())
                     co_return;
                 if (!m_lastQuery || !sameDocuments(*m_lastQuery, docs)) {
@@ -629,7 +654,8 @@ QCoro::Task<void> RestDocumentStore::commit(const WriteBatch &batch, int timeout
 DocumentWatch *RestDocumentStore::watchDocument(const StorePath &document, QObject *owner)
 {
     if (!document.isDocument())
-        throw DocumentStoreError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Not a document path: ") + document.toString());
+        throw DocumentStoreError(QStringLiteral("INVALID_ARGUMENT"),
+                                 QStringLiteral("Not a document path: ") + document.toString());
     return new FirestorePollingWatch(m_connection, document, m_connection->options.snapshotIntervalMs, owner);
 }
 

@@ -17,18 +17,24 @@ namespace {
 QString storageCodeForHttp(int status)
 {
     switch (status) {
-    case 401: return QStringLiteral("unauthenticated");
-    case 402: return QStringLiteral("quota-exceeded");
-    case 403: return QStringLiteral("unauthorized");
-    case 404: return QStringLiteral("object-not-found");
-    default: return QStringLiteral("unknown");
+    case 401:
+        return QStringLiteral("unauthenticated");
+    case 402:
+        return QStringLiteral("quota-exceeded");
+    case 403:
+        return QStringLiteral("unauthorized");
+    case 404:
+        return QStringLiteral("object-not-found");
+    default:
+        return QStringLiteral("unknown");
     }
 }
 
 [[noreturn]] void storageThrowFor(const cloudhttp::Answer &answer)
 {
     if (!answer.reached())
-        throw FileStorageError(QStringLiteral("network-request-failed"), QStringLiteral("Could not reach the file storage"));
+        throw FileStorageError(QStringLiteral("network-request-failed"),
+                               QStringLiteral("Could not reach the file storage"));
     const auto error = cloudhttp::readGoogleError(answer.body);
     throw FileStorageError(storageCodeForHttp(answer.status),
                            error.message.isEmpty() ? QStringLiteral("HTTP %1").arg(answer.status) : error.message,
@@ -39,7 +45,8 @@ Json storageParse(const cloudhttp::Answer &answer)
 {
     Json json = Json::parse(answer.body.constData(), answer.body.constData() + answer.body.size(), nullptr, false);
     if (!json.is_object())
-        throw FileStorageError(QStringLiteral("unknown"), QStringLiteral("The answer is not a JSON object"), answer.status);
+        throw FileStorageError(QStringLiteral("unknown"), QStringLiteral("The answer is not a JSON object"),
+                               answer.status);
     return json;
 }
 
@@ -83,7 +90,8 @@ QCoro::Task<cloudhttp::Answer> storageSend(QNetworkAccessManager &network, QPoin
             token = co_await auth->idToken();
         } catch (const CloudAuthError &e) {
             if (e.code() == u"NETWORK_REQUEST_FAILED")
-                throw FileStorageError(QStringLiteral("network-request-failed"), QStringLiteral("Could not refresh the sign-in"));
+                throw FileStorageError(QStringLiteral("network-request-failed"),
+                                       QStringLiteral("Could not refresh the sign-in"));
             if (e.code() != u"NO_CURRENT_USER")
                 throw FileStorageError(QStringLiteral("unauthenticated"), e.message());
         }
@@ -122,11 +130,7 @@ void FileStorage::checkName(const QString &name)
     }
 }
 
-RestFileStorage::RestFileStorage(const CloudOptions &options, CloudAuth *auth)
-    : m_options(options)
-    , m_auth(auth)
-{
-}
+RestFileStorage::RestFileStorage(const CloudOptions &options, CloudAuth *auth) : m_options(options), m_auth(auth) {}
 
 RestFileStorage::~RestFileStorage() = default;
 
@@ -136,8 +140,9 @@ QCoro::Task<StoredFile> RestFileStorage::upload(const QString &name, const QByte
     cloudhttp::QueryBuilder query;
     query.add(QStringLiteral("name"), name);
     const QUrl url = query.applyTo(storageBucketUrl(m_options));
-    const auto answer = co_await storageSend(m_network, m_auth, url, "POST", data,
-                                             contentType.isEmpty() ? QStringLiteral("application/octet-stream") : contentType);
+    const auto answer =
+        co_await storageSend(m_network, m_auth, url, "POST", data,
+                             contentType.isEmpty() ? QStringLiteral("application/octet-stream") : contentType);
     if (answer.status != 200)
         storageThrowFor(answer);
     co_return storageFile(storageParse(answer));
@@ -152,7 +157,8 @@ QCoro::Task<QUrl> RestFileStorage::downloadUrl(const QString &name)
         storageThrowFor(answer);
     const StoredFile file = storageFile(storageParse(answer));
     if (file.downloadTokens.isEmpty())
-        throw FileStorageError(QStringLiteral("no-download-url"), QStringLiteral("The file has no download address: ") + name);
+        throw FileStorageError(QStringLiteral("no-download-url"),
+                               QStringLiteral("The file has no download address: ") + name);
     cloudhttp::QueryBuilder query;
     query.add(QStringLiteral("alt"), QStringLiteral("media"));
     query.add(QStringLiteral("token"), file.downloadTokens.first());
@@ -176,7 +182,8 @@ QCoro::Task<FolderListing> RestFileStorage::list(const QString &folder)
         query.add(QStringLiteral("delimiter"), QStringLiteral("/"));
         if (!pageToken.isEmpty())
             query.add(QStringLiteral("pageToken"), pageToken);
-        const auto answer = co_await storageSend(m_network, m_auth, query.applyTo(storageBucketUrl(m_options)), "GET", {}, {});
+        const auto answer =
+            co_await storageSend(m_network, m_auth, query.applyTo(storageBucketUrl(m_options)), "GET", {}, {});
         if (answer.status != 200)
             storageThrowFor(answer);
         const Json page = storageParse(answer);

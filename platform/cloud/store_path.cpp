@@ -3,8 +3,7 @@
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/cloud_http.h"
 
-StorePath::StorePath(const QStringList &segments)
-    : m_segments(segments)
+StorePath::StorePath(const QStringList &segments) : m_segments(segments)
 {
     for (const QString &s : m_segments)
         checkSegment(s);

@@ -9,7 +9,10 @@
 
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// One picked file: its bytes and its name without the folder.
 struct PickedFile

@@ -6,7 +6,10 @@
 #include <QByteArray>
 #include <QString>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// Hands one finished document to the user's printer. The window's implementation lives with the
 /// dialogs; the default one (no window) fails with "Printing is not available in this session".

@@ -5,7 +5,10 @@
 
 #include <QString>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// Offers the file at `path` (already written in full) under `subject`. Cancelling is not a failure.
 /// The default implementation (no window) fails with "Sharing is not available in this session".

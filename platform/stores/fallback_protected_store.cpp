@@ -5,8 +5,7 @@
 #include <QCoroTask>
 #include <QDebug>
 
-FallbackProtectedStore::FallbackProtectedStore(std::unique_ptr<ProtectedStore> primary)
-    : m_primary(std::move(primary))
+FallbackProtectedStore::FallbackProtectedStore(std::unique_ptr<ProtectedStore> primary) : m_primary(std::move(primary))
 {
 }
 

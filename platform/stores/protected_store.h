@@ -8,7 +8,10 @@
 #include <optional>
 #include <stdexcept>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// A read, write or delete of the protected store failed (store locked, unavailable, denied...).
 class ProtectedStoreError : public std::runtime_error

@@ -3,8 +3,8 @@
 #include <QSettings>
 
 SettingsPreferenceStore::SettingsPreferenceStore()
-    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                             QStringLiteral("Tavrin"), QStringLiteral("Tavrin")))
+    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tavrin"),
+                                             QStringLiteral("Tavrin")))
 {
 }
 

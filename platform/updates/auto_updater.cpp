@@ -90,7 +90,9 @@ bool isNewerVersion(const QString &candidate, const QString &current)
 }
 
 AutoUpdater::AutoUpdater(QString currentVersion, QNetworkAccessManager *network, QObject *parent)
-    : QObject(parent), m_currentVersion(std::move(currentVersion)), m_network(network)
+    : QObject(parent)
+    , m_currentVersion(std::move(currentVersion))
+    , m_network(network)
 {
     if (!m_network) {
         m_ownNetwork = std::make_unique<QNetworkAccessManager>();
@@ -100,7 +102,10 @@ AutoUpdater::AutoUpdater(QString currentVersion, QNetworkAccessManager *network,
 
 AutoUpdater::~AutoUpdater() = default;
 
-void AutoUpdater::setFeedUrl(const QUrl &url) { m_feedUrl = url; }
+void AutoUpdater::setFeedUrl(const QUrl &url)
+{
+    m_feedUrl = url;
+}
 
 void AutoUpdater::setScheduledCheckInterval(qint64 seconds)
 {

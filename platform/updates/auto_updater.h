@@ -12,7 +12,10 @@
 
 class QNetworkAccessManager;
 class QTimer;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// One release listed by the feed.
 struct AppcastRelease
@@ -35,8 +38,7 @@ class AutoUpdater : public QObject
     Q_OBJECT
 public:
     /// `currentVersion`: this build's number; `network`: borrowed, or one of its own when null.
-    explicit AutoUpdater(QString currentVersion, QNetworkAccessManager *network = nullptr,
-                         QObject *parent = nullptr);
+    explicit AutoUpdater(QString currentVersion, QNetworkAccessManager *network = nullptr, QObject *parent = nullptr);
     ~AutoUpdater() override;
 
     void setFeedUrl(const QUrl &url);

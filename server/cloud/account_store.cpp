@@ -43,16 +43,16 @@ AccountStore::AccountStore(SqlDatabase &db) : m_db(db) {}
 
 std::optional<Account> AccountStore::byUid(const QString &uid)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ") + kAccountColumns + QStringLiteral(" FROM accounts WHERE uid = ?"),
-                            {uid});
+    QSqlQuery q =
+        m_db.exec(QStringLiteral("SELECT ") + kAccountColumns + QStringLiteral(" FROM accounts WHERE uid = ?"), {uid});
     return accountRead(q);
 }
 
 std::optional<Account> AccountStore::byEmail(const QString &email)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ") + kAccountColumns
-                                + QStringLiteral(" FROM accounts WHERE email = ?"),
-                            {email.trimmed().toLower()});
+    QSqlQuery q =
+        m_db.exec(QStringLiteral("SELECT ") + kAccountColumns + QStringLiteral(" FROM accounts WHERE email = ?"),
+                  {email.trimmed().toLower()});
     return accountRead(q);
 }
 

@@ -14,7 +14,7 @@ class SqlDatabase;
 struct Account
 {
     QString uid;
-    QString email; ///< lower-cased; empty for accounts made by a custom token
+    QString email;        ///< lower-cased; empty for accounts made by a custom token
     QString passwordHash; ///< empty when the account has no password
     bool disabled = false;
     bool customAuth = false;

@@ -64,7 +64,10 @@ struct BackendContext
     qint64 nowSeconds() const { return nowMicros() / 1000000; }
     qint64 nowMillis() const { return nowMicros() / 1000; }
     /// "projects/{project}/databases/(default)/documents"
-    QString documentsRoot() const { return QStringLiteral("projects/") + projectId + QStringLiteral("/databases/(default)/documents"); }
+    QString documentsRoot() const
+    {
+        return QStringLiteral("projects/") + projectId + QStringLiteral("/databases/(default)/documents");
+    }
 };
 
 } // namespace backend

@@ -103,14 +103,16 @@ Json callableEmployeeFields(const Json &employee)
 {
     if (!employee.is_object())
         callableFail("INVALID_ARGUMENT", QStringLiteral("\"employee\" must be an object."));
-    if (const auto name = employee.find("name"); name != employee.end() && name->is_string()
+    if (const auto name = employee.find("name");
+        name != employee.end() && name->is_string()
         && QString::fromStdString(name->get<std::string>()).size() > kCallableMaxNameLength)
         callableFail("INVALID_ARGUMENT",
                      QStringLiteral("\"name\" must be at most %1 characters.").arg(kCallableMaxNameLength));
     static const char *const timeKeys[] = {"service_end_date", "start_date", "date_of_birth", "holidays"};
     Json fields = Json::object();
     for (auto it = employee.begin(); it != employee.end(); ++it) {
-        const bool asTime = std::any_of(std::begin(timeKeys), std::end(timeKeys), [&](const char *k) { return it.key() == k; });
+        const bool asTime =
+            std::any_of(std::begin(timeKeys), std::end(timeKeys), [&](const char *k) { return it.key() == k; });
         fields[it.key()] = callableToValue(it.value(), asTime);
     }
     return fields;
@@ -142,7 +144,8 @@ CallableHandler callableOrganisationAccountOnly(CallableHandler handler)
 } // namespace
 
 CallableFunctions::CallableFunctions(BackendContext &context, IdentityService &identity)
-    : m_context(context), m_identity(identity)
+    : m_context(context)
+    , m_identity(identity)
 {
     registerBuiltIns();
 }
@@ -200,8 +203,10 @@ void CallableFunctions::registerBuiltIns()
         callableText(data, "currentPassword");
         callableText(data, "newPassword");
         if (caller.claims.value(QStringLiteral("staffId")).typeId() != QMetaType::QString)
-            callableFail("FAILED_PRECONDITION", QStringLiteral("Only a signed-in office-staff member can change their own password."));
-        callableFail("FAILED_PRECONDITION", QStringLiteral("Office-staff passwords are kept by the rota server, which is not running."));
+            callableFail("FAILED_PRECONDITION",
+                         QStringLiteral("Only a signed-in office-staff member can change their own password."));
+        callableFail("FAILED_PRECONDITION",
+                     QStringLiteral("Office-staff passwords are kept by the rota server, which is not running."));
     });
 
     registerFunction(QStringLiteral("requestBookHolidays"), [&ctx](const VerifiedToken &caller, const Json &data) {
@@ -220,7 +225,8 @@ void CallableFunctions::registerBuiltIns()
             callableFail("INVALID_ARGUMENT", QStringLiteral("\"employeeIds\" is required."));
         const Json &ids = data["employeeIds"];
         const bool all = ids.is_string() && ids.get<std::string>() == "all";
-        if (!all && !(ids.is_array() && std::all_of(ids.begin(), ids.end(), [](const Json &e) { return e.is_string(); })))
+        if (!all
+            && !(ids.is_array() && std::all_of(ids.begin(), ids.end(), [](const Json &e) { return e.is_string(); })))
             callableFail("INVALID_ARGUMENT", QStringLiteral("\"employeeIds\" must be \"all\" or a list of ids."));
         if (callableText(data, "periodKey").isEmpty())
             callableFail("INVALID_ARGUMENT", QStringLiteral("\"periodKey\" is required."));
@@ -229,22 +235,25 @@ void CallableFunctions::registerBuiltIns()
         return Json{{"notified", 0}, {"alreadyPending", 0}, {"queuedForRetry", 0}};
     });
 
-    registerFunction(QStringLiteral("cleanupOrphanedStaffPushDocs"), callableOrganisationAccountOnly([&ctx](const VerifiedToken &caller, const Json &data) {
-        const QString org = callableOrg(caller, data);
-        const QString staffId = callableText(data, "staffId");
-        callableCheckId(staffId, "staffId");
-        const QString name = callableDocName(ctx, org, QStringLiteral("staff_users/") + staffId);
-        const bool existed = !ctx.documents->get(name).is_null();
-        ctx.documents->deleteTree(name);
-        return Json{{"deleted", existed}};
-    }));
+    registerFunction(QStringLiteral("cleanupOrphanedStaffPushDocs"),
+                     callableOrganisationAccountOnly([&ctx](const VerifiedToken &caller, const Json &data) {
+                         const QString org = callableOrg(caller, data);
+                         const QString staffId = callableText(data, "staffId");
+                         callableCheckId(staffId, "staffId");
+                         const QString name = callableDocName(ctx, org, QStringLiteral("staff_users/") + staffId);
+                         const bool existed = !ctx.documents->get(name).is_null();
+                         ctx.documents->deleteTree(name);
+                         return Json{{"deleted", existed}};
+                     }));
 
-    registerFunction(QStringLiteral("deleteOrganizationFirestoreData"), callableOrganisationAccountOnly([&ctx](const VerifiedToken &caller, const Json &data) {
-        const QString org = callableOrg(caller, data);
-        const int count = ctx.documents->deleteTree(ctx.documentsRoot() + QStringLiteral("/organizations/") + org);
-        qCInfo(lcCallable) << "organisation documents deleted for" << org << count;
-        return Json{{"deletedCount", count}};
-    }));
+    registerFunction(QStringLiteral("deleteOrganizationFirestoreData"),
+                     callableOrganisationAccountOnly([&ctx](const VerifiedToken &caller, const Json &data) {
+                         const QString org = callableOrg(caller, data);
+                         const int count =
+                             ctx.documents->deleteTree(ctx.documentsRoot() + QStringLiteral("/organizations/") + org);
+                         qCInfo(lcCallable) << "organisation documents deleted for" << org << count;
+                         return Json{{"deletedCount", count}};
+                     }));
 }
 
 HttpResponse CallableFunctions::handle(const HttpRequest &request)
@@ -256,7 +265,8 @@ HttpResponse CallableFunctions::handle(const HttpRequest &request)
         return callableError(400, "INVALID_ARGUMENT", QStringLiteral("Bad Request"));
     if (request.body.size() > maxBodyBytes)
         return callableError(413, "INVALID_ARGUMENT", QStringLiteral("The request is larger than 10 MB."));
-    const Json body = Json::parse(request.body.constData(), request.body.constData() + request.body.size(), nullptr, false);
+    const Json body =
+        Json::parse(request.body.constData(), request.body.constData() + request.body.size(), nullptr, false);
     if (!body.is_object() || body.size() != 1 || !body.contains("data"))
         return callableError(400, "INVALID_ARGUMENT", QStringLiteral("Bad Request"));
     VerifiedToken caller;

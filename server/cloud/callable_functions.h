@@ -19,7 +19,8 @@ struct BackendContext;
 /// A function's handler: gets the verified caller and the "data" value, returns the "result" value.
 /// Throw RpcError for a failure the caller should see (its status and message are sent); anything else
 /// thrown becomes INTERNAL with the message hidden.
-using CallableHandler = std::function<nlohmann::ordered_json(const VerifiedToken &caller, const nlohmann::ordered_json &data)>;
+using CallableHandler =
+    std::function<nlohmann::ordered_json(const VerifiedToken &caller, const nlohmann::ordered_json &data)>;
 
 /// Every call needs a valid ID token; the organisation is the token's account, and a body "orgId" that
 /// names another organisation is refused with PERMISSION_DENIED. The destructive functions

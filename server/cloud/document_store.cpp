@@ -41,7 +41,8 @@ const QByteArray kDocNameRowKey(1, '\0');
 {
     // Only a plain value is shown: writing out a tree would recurse as deep as it is.
     const std::string shown = value.is_object() ? "{...}" : value.is_array() ? "[...]" : value.dump();
-    docInvalid(QStringLiteral("Invalid value at '%1' (%2), %3").arg(key, QLatin1String(type), QString::fromStdString(shown)));
+    docInvalid(
+        QStringLiteral("Invalid value at '%1' (%2), %3").arg(key, QLatin1String(type), QString::fromStdString(shown)));
 }
 
 QString docUtf8(const std::string &bytes, const char *what)
@@ -168,7 +169,6 @@ void docCollectKeys(const Json &fields, std::vector<std::string> &path, int dept
         path.pop_back();
     }
 }
-
 
 struct DocPrecondition
 {
@@ -309,7 +309,6 @@ Json docApplyTransform(Json &fields, const Json &transform, qint64 commitMicros)
     docInvalid(QStringLiteral("Unsupported field transform."));
 }
 
-
 // --- queries ------------------------------------------------------------------------------------------
 
 struct DocOrder
@@ -386,18 +385,18 @@ const Json &docArrayElements(const Json &value)
 
 const QStringList &docFieldOperators()
 {
-    static const QStringList ops = {
-        QStringLiteral("EQUAL"),        QStringLiteral("NOT_EQUAL"),          QStringLiteral("LESS_THAN"),
-        QStringLiteral("LESS_THAN_OR_EQUAL"), QStringLiteral("GREATER_THAN"), QStringLiteral("GREATER_THAN_OR_EQUAL"),
-        QStringLiteral("ARRAY_CONTAINS"), QStringLiteral("IN"),               QStringLiteral("NOT_IN"),
-        QStringLiteral("ARRAY_CONTAINS_ANY")};
+    static const QStringList ops = {QStringLiteral("EQUAL"),          QStringLiteral("NOT_EQUAL"),
+                                    QStringLiteral("LESS_THAN"),      QStringLiteral("LESS_THAN_OR_EQUAL"),
+                                    QStringLiteral("GREATER_THAN"),   QStringLiteral("GREATER_THAN_OR_EQUAL"),
+                                    QStringLiteral("ARRAY_CONTAINS"), QStringLiteral("IN"),
+                                    QStringLiteral("NOT_IN"),         QStringLiteral("ARRAY_CONTAINS_ANY")};
     return ops;
 }
 
 bool docIsRange(const QString &op)
 {
     return op == QLatin1String("LESS_THAN") || op == QLatin1String("LESS_THAN_OR_EQUAL")
-        || op == QLatin1String("GREATER_THAN") || op == QLatin1String("GREATER_THAN_OR_EQUAL");
+           || op == QLatin1String("GREATER_THAN") || op == QLatin1String("GREATER_THAN_OR_EQUAL");
 }
 
 bool docNeedsList(const QString &op)
@@ -425,8 +424,8 @@ DocFilter docReadFilter(const Json &filter, const QString &key, int depth)
         if (const Json *filters = docArray(*cf, "filters", compositeKey + QStringLiteral(".filters"),
                                            "type.googleapis.com/google.firestore.v1.StructuredQuery.Filter")) {
             for (size_t i = 0; i < filters->size(); ++i)
-                out.children.push_back(docReadFilter((*filters)[i],
-                                                     compositeKey + QStringLiteral(".filters[%1]").arg(i), depth + 1));
+                out.children.push_back(
+                    docReadFilter((*filters)[i], compositeKey + QStringLiteral(".filters[%1]").arg(i), depth + 1));
         }
         return out;
     }
@@ -505,8 +504,10 @@ bool docMatches(const DocRow &row, const DocFilter &filter)
     case DocFilter::Kind::Or:
         return std::any_of(filter.children.begin(), filter.children.end(),
                            [&](const DocFilter &f) { return docMatches(row, f); });
-    case DocFilter::Kind::Field: return docMatchField(docFieldOf(row, filter.path), filter.op, filter.operand);
-    case DocFilter::Kind::Unary: break;
+    case DocFilter::Kind::Field:
+        return docMatchField(docFieldOf(row, filter.path), filter.op, filter.operand);
+    case DocFilter::Kind::Unary:
+        break;
     }
     const auto v = docFieldOf(row, filter.path);
     if (filter.op == QLatin1String("IS_NULL"))
@@ -559,14 +560,16 @@ qint64 docCount(const Json &value, const char *what)
 DocQuery docReadQuery(const Json &query)
 {
     if (!query.is_object())
-        docWrongType(QStringLiteral("structured_query"), "type.googleapis.com/google.firestore.v1.StructuredQuery", query);
+        docWrongType(QStringLiteral("structured_query"), "type.googleapis.com/google.firestore.v1.StructuredQuery",
+                     query);
     DocQuery out;
     const Json *from = docArray(query, "from", QStringLiteral("structured_query.from"),
                                 "type.googleapis.com/google.firestore.v1.StructuredQuery.CollectionSelector");
     if (!from || from->size() != 1 || !(*from)[0].is_object())
         docInvalid(QStringLiteral("A query needs exactly one collection in from."));
     out.collectionId = docText((*from)[0].value("collectionId", Json()), "from.collectionId");
-    out.allDescendants = docBool((*from)[0], "allDescendants", QStringLiteral("structured_query.from[0].all_descendants"));
+    out.allDescendants =
+        docBool((*from)[0], "allDescendants", QStringLiteral("structured_query.from[0].all_descendants"));
 
     if (query.contains("where") && !query["where"].is_null())
         out.where = docReadFilter(query["where"], QStringLiteral("structured_query.where"), 0);
@@ -734,9 +737,10 @@ std::optional<QString> docKeyCondition(const DocFilter &f, const QString &column
         const bool inclusive = f.op.endsWith(QLatin1String("OR_EQUAL"));
         binds->append(below ? low : key);
         binds->append(below ? key : high);
-        return column + (below ? QStringLiteral(" >= ?") : (inclusive ? QStringLiteral(" >= ?") : QStringLiteral(" > ?")))
-            + QStringLiteral(" AND ") + column
-            + (below ? (inclusive ? QStringLiteral(" <= ?") : QStringLiteral(" < ?")) : QStringLiteral(" < ?"));
+        return column
+               + (below ? QStringLiteral(" >= ?") : (inclusive ? QStringLiteral(" >= ?") : QStringLiteral(" > ?")))
+               + QStringLiteral(" AND ") + column
+               + (below ? (inclusive ? QStringLiteral(" <= ?") : QStringLiteral(" < ?")) : QStringLiteral(" < ?"));
     }
     if (f.op == QLatin1String("IN") || f.op == QLatin1String("NOT_IN")) {
         const Json &list = docArrayElements(f.operand);
@@ -757,7 +761,7 @@ std::optional<QString> docKeyCondition(const DocFilter &f, const QString &column
             marks.append(QStringLiteral("?"));
         }
         return column + (notIn ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (")) + marks.join(u',')
-            + QLatin1Char(')');
+               + QLatin1Char(')');
     }
     return std::nullopt;
 }
@@ -785,7 +789,9 @@ QString docCursorCondition(const std::vector<QString> &columns, const std::vecto
             terms.append(columns[i] + QStringLiteral(" = ?"));
             binds->append(keys[i]);
         }
-        alternatives.append(terms.isEmpty() ? QStringLiteral("1") : QLatin1Char('(') + terms.join(QStringLiteral(" AND ")) + QLatin1Char(')'));
+        alternatives.append(terms.isEmpty()
+                                ? QStringLiteral("1")
+                                : QLatin1Char('(') + terms.join(QStringLiteral(" AND ")) + QLatin1Char(')'));
     }
     if (alternatives.isEmpty())
         return QStringLiteral("0");
@@ -817,7 +823,8 @@ void DocumentStore::buildMissingIndex()
 
 void DocumentStore::indexDocument(const QString &rel, const Json *fields)
 {
-    m_db.exec(QStringLiteral("DELETE FROM document_keys WHERE doc_id = (SELECT rowid FROM documents WHERE name = ?)"), {rel});
+    m_db.exec(QStringLiteral("DELETE FROM document_keys WHERE doc_id = (SELECT rowid FROM documents WHERE name = ?)"),
+              {rel});
     if (!fields)
         return;
     QSqlQuery doc = m_db.exec(QStringLiteral("SELECT rowid FROM documents WHERE name = ?"), {rel});
@@ -841,7 +848,8 @@ void DocumentStore::indexDocument(const QString &rel, const Json *fields)
     docCollectKeys(*fields, path, 0, &keys);
 
     QSqlQuery insert(m_db.handle());
-    if (!insert.prepare(QStringLiteral("INSERT INTO document_keys(doc_id, parent_id, path, key, id_key) VALUES(?, ?, ?, ?, ?)")))
+    if (!insert.prepare(
+            QStringLiteral("INSERT INTO document_keys(doc_id, parent_id, path, key, id_key) VALUES(?, ?, ?, ?, ?)")))
         throw RpcError(QStringLiteral("INTERNAL"), QStringLiteral("The document index cannot be written."));
     for (const auto &[pathKey, key] : keys) {
         insert.addBindValue(docId);
@@ -861,7 +869,8 @@ void DocumentStore::checkSegments(const QStringList &segments, bool document)
                             : QStringLiteral("A collection name needs an odd number of segments."));
     for (const QString &s : segments) {
         if (s.toUtf8().size() > kDocMaxIdBytes)
-            docInvalid(QStringLiteral("Document and collection ids cannot be longer than %1 bytes.").arg(kDocMaxIdBytes));
+            docInvalid(
+                QStringLiteral("Document and collection ids cannot be longer than %1 bytes.").arg(kDocMaxIdBytes));
         if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String("..")
             || (s.size() > 4 && s.startsWith(QLatin1String("__")) && s.endsWith(QLatin1String("__"))))
             docInvalid(QStringLiteral("Invalid path segment."));
@@ -903,8 +912,8 @@ Json DocumentStore::collection(const QString &parentFullName, const QString &col
     return listPage(parentFullName, collectionId, std::nullopt, std::nullopt, &more);
 }
 
-Json DocumentStore::listPage(const QString &parentFullName, const QString &collectionId,
-                             std::optional<qint64> pageSize, const std::optional<QString> &afterId, bool *more)
+Json DocumentStore::listPage(const QString &parentFullName, const QString &collectionId, std::optional<qint64> pageSize,
+                             const std::optional<QString> &afterId, bool *more)
 {
     const QStringList parent = relativeSegments(parentFullName);
     if (!parent.isEmpty())
@@ -1003,7 +1012,8 @@ Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &p
                 continue;
             }
             if (!applies[i])
-                throw RpcError(QStringLiteral("PERMISSION_DENIED"), QStringLiteral("Missing or insufficient permissions."));
+                throw RpcError(QStringLiteral("PERMISSION_DENIED"),
+                               QStringLiteral("Missing or insufficient permissions."));
 
             const bool legacyTransform = w.contains("transform");
             const Json &doc = legacyTransform ? w["transform"] : w["update"];
@@ -1018,8 +1028,8 @@ Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &p
                 if (const Json *mask = docObject(w, "updateMask", key + QStringLiteral(".update_mask"),
                                                  "type.googleapis.com/google.firestore.v1.DocumentMask")) {
                     fields = current ? current->fields : Json::object();
-                    const Json *paths = docArray(*mask, "fieldPaths", key + QStringLiteral(".update_mask.field_paths"),
-                                                 "TYPE_STRING");
+                    const Json *paths =
+                        docArray(*mask, "fieldPaths", key + QStringLiteral(".update_mask.field_paths"), "TYPE_STRING");
                     for (const Json &p : paths ? *paths : docEmptyArray()) {
                         const QStringList path = values::parseFieldPath(docText(p, "updateMask.fieldPaths"));
                         if (const Json *v = values::find(body, path))
@@ -1031,11 +1041,11 @@ Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &p
                     fields = std::move(body);
                 }
             }
-            const Json *transforms = legacyTransform
-                ? docArray(doc, "fieldTransforms", key + QStringLiteral(".transform.field_transforms"),
-                           "type.googleapis.com/google.firestore.v1.DocumentTransform.FieldTransform")
-                : docArray(w, "updateTransforms", key + QStringLiteral(".update_transforms"),
-                           "type.googleapis.com/google.firestore.v1.DocumentTransform.FieldTransform");
+            const Json *transforms =
+                legacyTransform ? docArray(doc, "fieldTransforms", key + QStringLiteral(".transform.field_transforms"),
+                                           "type.googleapis.com/google.firestore.v1.DocumentTransform.FieldTransform")
+                                : docArray(w, "updateTransforms", key + QStringLiteral(".update_transforms"),
+                                           "type.googleapis.com/google.firestore.v1.DocumentTransform.FieldTransform");
             Json transformResults = Json::array();
             for (const Json &t : transforms ? *transforms : docEmptyArray())
                 transformResults.push_back(docApplyTransform(fields, t, commitMicros));
@@ -1051,8 +1061,9 @@ Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &p
             m_db.exec(QStringLiteral("INSERT INTO documents(name, parent, collection_id, fields, create_us, update_us) "
                                      "VALUES(?, ?, ?, ?, ?, ?) ON CONFLICT(name) DO UPDATE SET "
                                      "fields = excluded.fields, update_us = excluded.update_us"),
-                      {rel, segments.mid(0, segments.size() - 1).join(QLatin1Char('/')), segments.at(segments.size() - 2),
-                       QString::fromStdString(text), current ? current->createMicros : commitMicros, commitMicros});
+                      {rel, segments.mid(0, segments.size() - 1).join(QLatin1Char('/')),
+                       segments.at(segments.size() - 2), QString::fromStdString(text),
+                       current ? current->createMicros : commitMicros, commitMicros});
             indexDocument(rel, &fields);
             result["updateTime"] = formatRfc3339(commitMicros).toStdString();
             if (!transformResults.empty())
@@ -1157,8 +1168,8 @@ Json DocumentStore::runQuery(const QString &parentFullName, const Json &structur
 
     // The rows are driven by the index rows of one path: the first ordered field, else a field an
     // equality filter names (its rows come in name order), else the name itself.
-    const auto firstField = std::find_if(query.order.begin(), query.order.end(),
-                                         [](const DocOrder &o) { return !docIsNamePath(o.path); });
+    const auto firstField =
+        std::find_if(query.order.begin(), query.order.end(), [](const DocOrder &o) { return !docIsNamePath(o.path); });
     DocSql sql;
     sql.add(QStringLiteral("SELECT d.name, d.fields, d.create_us, d.update_us FROM document_keys k0"));
     std::vector<QString> columns;
@@ -1198,7 +1209,8 @@ Json DocumentStore::runQuery(const QString &parentFullName, const Json &structur
         if ((driveFilter && *driveFilter == i) || pushed[i].path == drivePath) {
             sql.add(QStringLiteral(" AND ") + pushed[i].condition.arg(QStringLiteral("k0.key")));
         } else {
-            sql.add(QStringLiteral(" AND EXISTS (SELECT 1 FROM document_keys f WHERE f.doc_id = k0.doc_id AND f.path = ? AND ")
+            sql.add(QStringLiteral(
+                        " AND EXISTS (SELECT 1 FROM document_keys f WHERE f.doc_id = k0.doc_id AND f.path = ? AND ")
                         + pushed[i].condition.arg(QStringLiteral("f.key")) + QLatin1Char(')'),
                     pushed[i].path);
         }
@@ -1258,9 +1270,9 @@ int DocumentStore::deleteTree(const QString &fullName)
         m_db.exec(QStringLiteral("DELETE FROM document_keys WHERE doc_id IN "
                                  "(SELECT rowid FROM documents WHERE name = ? OR (name >= ? AND name < ?))"),
                   range);
-        QSqlQuery q = m_db.exec(QStringLiteral("DELETE FROM documents WHERE name = ? OR (name >= ? AND name < ?)"), range);
+        QSqlQuery q =
+            m_db.exec(QStringLiteral("DELETE FROM documents WHERE name = ? OR (name >= ? AND name < ?)"), range);
         count = q.numRowsAffected();
-
     });
     return count;
 }

@@ -22,8 +22,9 @@ class SqlDatabase;
 ///
 /// Besides each document's fields the store keeps an index row per field path (and one for the name)
 /// holding an order-preserving key of the value (values::sortKey), so lists and queries of a collection
-/// read only the documents of the page they answer (collection-group queries read the whole group). Limits as in the cloud service: a document at most 1 MiB, ids and
-/// field names at most 1,500 bytes, maps and arrays nested at most values::kMaxValueDepth deep.
+/// read only the documents of the page they answer (collection-group queries read the whole group). Limits as in the
+/// cloud service: a document at most 1 MiB, ids and field names at most 1,500 bytes, maps and arrays nested at most
+/// values::kMaxValueDepth deep.
 class DocumentStore
 {
 public:

@@ -192,8 +192,8 @@ Json valuesNormalize(const Json &value, int depth)
         return value;
     }
     if (kind == "timestampValue") {
-        const auto micros = payload.is_string() ? parseRfc3339(QString::fromStdString(payload.get<std::string>()))
-                                                : std::nullopt;
+        const auto micros =
+            payload.is_string() ? parseRfc3339(QString::fromStdString(payload.get<std::string>())) : std::nullopt;
         if (!micros)
             valuesInvalid(QStringLiteral("Invalid timestampValue."));
         return timestampValue(*micros);
@@ -213,8 +213,8 @@ Json valuesNormalize(const Json &value, int depth)
                       {"longitude", valuesGeoCoordinate(payload, "longitude")}}}};
     }
     if ((kind == "arrayValue" || kind == "mapValue") && depth >= kMaxValueDepth)
-        valuesInvalid(QStringLiteral("A document cannot nest maps and arrays more than %1 levels deep.")
-                          .arg(kMaxValueDepth));
+        valuesInvalid(
+            QStringLiteral("A document cannot nest maps and arrays more than %1 levels deep.").arg(kMaxValueDepth));
     if (kind == "arrayValue") {
         if (!payload.is_object())
             valuesInvalid(QStringLiteral("Invalid arrayValue."));
@@ -281,9 +281,9 @@ int typeClass(const Json &value)
 {
     const std::string &kind = valuesKindOf(value);
     static const std::pair<const char *, int> table[] = {
-        {"nullValue", 1},      {"booleanValue", 2},   {"integerValue", 3}, {"doubleValue", 3},
-        {"timestampValue", 4}, {"stringValue", 5},    {"bytesValue", 6},   {"referenceValue", 7},
-        {"geoPointValue", 8},  {"arrayValue", 9},     {"mapValue", 11},
+        {"nullValue", 1},      {"booleanValue", 2}, {"integerValue", 3}, {"doubleValue", 3},
+        {"timestampValue", 4}, {"stringValue", 5},  {"bytesValue", 6},   {"referenceValue", 7},
+        {"geoPointValue", 8},  {"arrayValue", 9},   {"mapValue", 11},
     };
     for (const auto &[name, order] : table) {
         if (kind == name)
@@ -308,14 +308,19 @@ int compare(const Json &a, const Json &b)
     if (ta != tb)
         return valuesCmp(ta, tb);
     switch (ta) {
-    case 1: return 0;
-    case 2: return valuesCmp(a["booleanValue"].get<bool>(), b["booleanValue"].get<bool>());
-    case 3: return valuesCompareNumbers(a, b);
+    case 1:
+        return 0;
+    case 2:
+        return valuesCmp(a["booleanValue"].get<bool>(), b["booleanValue"].get<bool>());
+    case 3:
+        return valuesCompareNumbers(a, b);
     case 4:
         return valuesCmp(parseRfc3339(QString::fromStdString(a["timestampValue"].get<std::string>())).value_or(0),
                          parseRfc3339(QString::fromStdString(b["timestampValue"].get<std::string>())).value_or(0));
-    case 5: return valuesCmp(a["stringValue"].get<std::string>(), b["stringValue"].get<std::string>());
-    case 6: return valuesCmp(valuesBytesOf(a["bytesValue"]), valuesBytesOf(b["bytesValue"]));
+    case 5:
+        return valuesCmp(a["stringValue"].get<std::string>(), b["stringValue"].get<std::string>());
+    case 6:
+        return valuesCmp(valuesBytesOf(a["bytesValue"]), valuesBytesOf(b["bytesValue"]));
     case 7:
         return valuesCompareReferences(QString::fromStdString(a["referenceValue"].get<std::string>()),
                                        QString::fromStdString(b["referenceValue"].get<std::string>()));
@@ -466,8 +471,11 @@ void keyValue(QByteArray &out, const Json &value, int depth)
     }
     out.append(char(type));
     switch (type) {
-    case 1: return;
-    case 2: out.append(payload.get<bool>() ? char(1) : char(0)); return;
+    case 1:
+        return;
+    case 2:
+        out.append(payload.get<bool>() ? char(1) : char(0));
+        return;
     case 3: {
         if (isNaN(value)) {
             out.append('\0');

@@ -66,7 +66,8 @@ void firestoreQueryPrecondition(const HttpRequest &request, Json &write)
             firestoreInvalid(QStringLiteral("Invalid currentDocument.exists."));
         write["currentDocument"] = {{"exists", v == QLatin1String("true")}};
     } else if (request.hasQuery(QStringLiteral("currentDocument.updateTime"))) {
-        write["currentDocument"] = {{"updateTime", request.queryValue(QStringLiteral("currentDocument.updateTime")).toStdString()}};
+        write["currentDocument"] = {
+            {"updateTime", request.queryValue(QStringLiteral("currentDocument.updateTime")).toStdString()}};
     }
 }
 
@@ -102,7 +103,8 @@ QString firestoreQueryText(const HttpRequest &request, const QString &key)
 } // namespace
 
 FirestoreRoutes::FirestoreRoutes(BackendContext &context, IdentityService &identity)
-    : m_context(context), m_identity(identity)
+    : m_context(context)
+    , m_identity(identity)
 {
 }
 
@@ -150,12 +152,14 @@ HttpResponse FirestoreRoutes::handle(const HttpRequest &request)
         const auto access = [&](const QStringList &segments) { return documentPathAccess(segments, caller.uid, kind); };
         const auto permit = [&](const QString &name, bool deleting) {
             switch (access(store.relativeSegments(name))) {
-            case PathAccess::Allowed: return true;
+            case PathAccess::Allowed:
+                return true;
             case PathAccess::LegacyEmpty:
                 if (deleting)
                     return false;
                 firestoreDenied();
-            case PathAccess::Denied: firestoreDenied();
+            case PathAccess::Denied:
+                firestoreDenied();
             }
             firestoreDenied();
         };
@@ -184,9 +188,13 @@ HttpResponse FirestoreRoutes::handle(const HttpRequest &request)
             target.append(QString::fromStdString(from[0]["collectionId"].get<std::string>()));
             Json documents = Json::array();
             switch (access(target)) {
-            case PathAccess::Allowed: documents = store.runQuery(fullName, query); break;
-            case PathAccess::LegacyEmpty: break;
-            case PathAccess::Denied: firestoreDenied();
+            case PathAccess::Allowed:
+                documents = store.runQuery(fullName, query);
+                break;
+            case PathAccess::LegacyEmpty:
+                break;
+            case PathAccess::Denied:
+                firestoreDenied();
             }
             Json out = Json::array();
             for (const Json &d : documents)
@@ -206,14 +214,19 @@ HttpResponse FirestoreRoutes::handle(const HttpRequest &request)
                 if (!n.is_string())
                     firestoreInvalid(QStringLiteral("documents must be a list of names."));
                 const std::string &bytes = n.get_ref<const std::string &>();
-                const QString name = values::decodeUtf8(QByteArrayView(bytes.data(), qsizetype(bytes.size()))).value_or(QString());
+                const QString name =
+                    values::decodeUtf8(QByteArrayView(bytes.data(), qsizetype(bytes.size()))).value_or(QString());
                 const QStringList segments = store.relativeSegments(name);
                 DocumentStore::checkSegments(segments, true);
                 Json found;
                 switch (access(segments)) {
-                case PathAccess::Allowed: found = store.get(name); break;
-                case PathAccess::LegacyEmpty: break;
-                case PathAccess::Denied: firestoreDenied();
+                case PathAccess::Allowed:
+                    found = store.get(name);
+                    break;
+                case PathAccess::LegacyEmpty:
+                    break;
+                case PathAccess::Denied:
+                    firestoreDenied();
                 }
                 if (found.is_null())
                     out.push_back({{"missing", name.toStdString()}, {"readTime", now.toStdString()}});
@@ -233,7 +246,8 @@ HttpResponse FirestoreRoutes::handle(const HttpRequest &request)
             firestoreDenied();
         const bool legacy = pathAccess == PathAccess::LegacyEmpty;
         const auto notFound = [&]() -> HttpResponse {
-            throw RpcError(QStringLiteral("NOT_FOUND"), QStringLiteral("Document \"") + fullName + QStringLiteral("\" not found."));
+            throw RpcError(QStringLiteral("NOT_FOUND"),
+                           QStringLiteral("Document \"") + fullName + QStringLiteral("\" not found."));
         };
 
         if (request.method == "GET" && isDocument) {
@@ -247,13 +261,15 @@ HttpResponse FirestoreRoutes::handle(const HttpRequest &request)
             if (legacy)
                 return HttpResponse::json(200, Json::object());
             const QStringList parent = rest.mid(0, rest.size() - 1);
-            const QString parentName = parent.isEmpty() ? root : root + QLatin1Char('/') + parent.join(QLatin1Char('/'));
+            const QString parentName =
+                parent.isEmpty() ? root : root + QLatin1Char('/') + parent.join(QLatin1Char('/'));
             // The page token is the last id of the page before (base64url), so a page reads only itself.
             std::optional<QString> afterId;
             if (request.hasQuery(QStringLiteral("pageToken"))) {
-                const auto bytes = QByteArray::fromBase64Encoding(
-                    request.queryValue(QStringLiteral("pageToken")).toLatin1(),
-                    QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals | QByteArray::AbortOnBase64DecodingErrors);
+                const auto bytes =
+                    QByteArray::fromBase64Encoding(request.queryValue(QStringLiteral("pageToken")).toLatin1(),
+                                                   QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals
+                                                       | QByteArray::AbortOnBase64DecodingErrors);
                 const auto id = bytes ? values::decodeUtf8(*bytes) : std::nullopt;
                 if (!id || id->isEmpty())
                     firestoreInvalid(QStringLiteral("Invalid pageToken."));

@@ -23,7 +23,8 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcIdentity, "tavrin.backend.identity")
 
-const char kIdentityAudience[] = "https://identitytoolkit.googleapis.com/google.identity.identitytoolkit.v1.IdentityToolkit";
+const char kIdentityAudience[] =
+    "https://identitytoolkit.googleapis.com/google.identity.identitytoolkit.v1.IdentityToolkit";
 constexpr qint64 kIdentityClockSkewSeconds = 300;
 
 /// The identity-toolkit error body: the machine-readable code is the message. Errors of the front end
@@ -109,13 +110,14 @@ bool identityLooksLikeEmail(const QString &email)
 {
     const qsizetype at = email.indexOf(QLatin1Char('@'));
     return at > 0 && at == email.lastIndexOf(QLatin1Char('@')) && at < email.size() - 1
-        && !email.contains(QLatin1Char(' '));
+           && !email.contains(QLatin1Char(' '));
 }
 
 bool identityReservedClaim(const std::string &name)
 {
-    static const char *const reserved[] = {"acr", "amr", "at_hash", "aud", "auth_time", "azp", "cnf", "c_hash",
-                                           "exp", "iat", "iss", "jti", "nbf", "nonce", "sub", "firebase", "user_id"};
+    static const char *const reserved[] = {"acr", "amr",    "at_hash", "aud",      "auth_time", "azp",
+                                           "cnf", "c_hash", "exp",     "iat",      "iss",       "jti",
+                                           "nbf", "nonce",  "sub",     "firebase", "user_id"};
     return std::any_of(std::begin(reserved), std::end(reserved), [&](const char *r) { return name == r; });
 }
 
@@ -162,10 +164,13 @@ StaffStanding identityStaffStanding(const BackendContext &ctx, const QString &ui
 [[noreturn]] void identityFailStaff(StaffStanding standing)
 {
     switch (standing) {
-    case StaffStanding::Gone: identityFail("USER_NOT_FOUND");
-    case StaffStanding::Locked: identityFail("USER_DISABLED");
+    case StaffStanding::Gone:
+        identityFail("USER_NOT_FOUND");
+    case StaffStanding::Locked:
+        identityFail("USER_DISABLED");
     case StaffStanding::Revoked:
-    case StaffStanding::Active: break;
+    case StaffStanding::Active:
+        break;
     }
     identityFail("TOKEN_EXPIRED");
 }
@@ -185,9 +190,8 @@ struct IdentitySession
 } // namespace
 
 IdentityService::IdentityService(BackendContext &context)
-    : m_context(context),
-      m_throttle(std::make_unique<SignInThrottle>(SignInThrottle::Limits{},
-                                                  [&context] { return context.nowMillis(); }))
+    : m_context(context)
+    , m_throttle(std::make_unique<SignInThrottle>(SignInThrottle::Limits{}, [&context] { return context.nowMillis(); }))
 {
 }
 
@@ -280,7 +284,9 @@ TokenCheck IdentityService::verifyIdToken(const QString &token, VerifiedToken *o
         return TokenCheck::Invalid;
     const Json &c = *claims;
     const qint64 now = m_context.nowSeconds();
-    const auto text = [&](const char *key) { return c.contains(key) && c[key].is_string() ? c[key].get<std::string>() : std::string(); };
+    const auto text = [&](const char *key) {
+        return c.contains(key) && c[key].is_string() ? c[key].get<std::string>() : std::string();
+    };
     const auto number = [&](const char *key) -> std::optional<qint64> {
         if (c.contains(key) && c[key].is_number_integer())
             return c[key].get<qint64>();
@@ -303,16 +309,20 @@ TokenCheck IdentityService::verifyIdToken(const QString &token, VerifiedToken *o
     if (*number("iat") < account->validSinceSeconds)
         return TokenCheck::Revoked;
     switch (identityStaffStanding(m_context, uid, c)) {
-    case StaffStanding::Active: break;
-    case StaffStanding::Gone: return TokenCheck::UserNotFound;
-    case StaffStanding::Locked: return TokenCheck::UserDisabled;
-    case StaffStanding::Revoked: return TokenCheck::Revoked;
+    case StaffStanding::Active:
+        break;
+    case StaffStanding::Gone:
+        return TokenCheck::UserNotFound;
+    case StaffStanding::Locked:
+        return TokenCheck::UserDisabled;
+    case StaffStanding::Revoked:
+        return TokenCheck::Revoked;
     }
     if (out) {
         out->uid = uid;
         out->signInProvider = c.contains("firebase") && c["firebase"].is_object()
-            ? QString::fromStdString(c["firebase"].value("sign_in_provider", std::string()))
-            : QString();
+                                  ? QString::fromStdString(c["firebase"].value("sign_in_provider", std::string()))
+                                  : QString();
         out->claims = identityVariantFromJson(c);
     }
     return TokenCheck::Ok;
@@ -348,7 +358,8 @@ QString IdentityService::createPasswordAccount(const QString &email, const QStri
         throw std::invalid_argument("INVALID_EMAIL");
     if (password.size() < 6)
         throw std::invalid_argument("WEAK_PASSWORD");
-    return m_context.accounts->createWithPassword(email, password, m_context.passwordIterations, m_context.nowMillis()).uid;
+    return m_context.accounts->createWithPassword(email, password, m_context.passwordIterations, m_context.nowMillis())
+        .uid;
 }
 
 HttpResponse IdentityService::handleAccounts(const HttpRequest &request)
@@ -367,11 +378,16 @@ HttpResponse IdentityService::handleAccounts(const HttpRequest &request)
                 identityFail("MISSING_ID_TOKEN");
             VerifiedToken verified;
             switch (verifyIdToken(token, &verified)) {
-            case TokenCheck::Ok: break;
-            case TokenCheck::UserNotFound: identityFail("USER_NOT_FOUND");
-            case TokenCheck::UserDisabled: identityFail("USER_DISABLED");
-            case TokenCheck::Revoked: identityFail("TOKEN_EXPIRED");
-            default: identityFail("INVALID_ID_TOKEN");
+            case TokenCheck::Ok:
+                break;
+            case TokenCheck::UserNotFound:
+                identityFail("USER_NOT_FOUND");
+            case TokenCheck::UserDisabled:
+                identityFail("USER_DISABLED");
+            case TokenCheck::Revoked:
+                identityFail("TOKEN_EXPIRED");
+            default:
+                identityFail("INVALID_ID_TOKEN");
             }
             return *accounts.byUid(verified.uid);
         };
@@ -403,7 +419,8 @@ HttpResponse IdentityService::handleAccounts(const HttpRequest &request)
             m_throttle->recordSuccess(throttleKey);
             if (account->disabled)
                 identityFail("USER_DISABLED");
-            const IdentitySession s = identityOpenSession(m_context, *account, QStringLiteral("password"), Json::object());
+            const IdentitySession s =
+                identityOpenSession(m_context, *account, QStringLiteral("password"), Json::object());
             Json out;
             out["kind"] = "identitytoolkit#VerifyPasswordResponse";
             out["localId"] = account->uid.toStdString();
@@ -425,9 +442,9 @@ HttpResponse IdentityService::handleAccounts(const HttpRequest &request)
                 identityFail("INVALID_CUSTOM_TOKEN");
             const Json &c = *claims;
             const qint64 now = m_context.nowSeconds();
-            if (c.value("aud", std::string()) != kIdentityAudience || !c.contains("exp") || !c["exp"].is_number_integer()
-                || c["exp"].get<qint64>() <= now || !c.contains("iat") || !c["iat"].is_number_integer()
-                || c["iat"].get<qint64>() > now + kIdentityClockSkewSeconds
+            if (c.value("aud", std::string()) != kIdentityAudience || !c.contains("exp")
+                || !c["exp"].is_number_integer() || c["exp"].get<qint64>() <= now || !c.contains("iat")
+                || !c["iat"].is_number_integer() || c["iat"].get<qint64>() > now + kIdentityClockSkewSeconds
                 || c["exp"].get<qint64>() > c["iat"].get<qint64>() + 3600)
                 identityFail("INVALID_CUSTOM_TOKEN");
             const QString uid = QString::fromStdString(c.value("uid", std::string()));
@@ -532,8 +549,8 @@ HttpResponse IdentityService::handleToken(const HttpRequest &request)
         if (const StaffStanding standing = identityStaffStanding(m_context, account->uid, claims);
             standing != StaffStanding::Active)
             identityFailStaff(standing);
-        const QString idToken = identityMintIdToken(m_context, *account, grant->provider,
-                                                    claims.is_object() ? claims : Json::object(), grant->authTimeSeconds);
+        const QString idToken = identityMintIdToken(
+            m_context, *account, grant->provider, claims.is_object() ? claims : Json::object(), grant->authTimeSeconds);
         Json out;
         out["expires_in"] = std::to_string(idTokenLifetimeSeconds);
         out["token_type"] = "Bearer";

@@ -19,7 +19,7 @@ struct VerifiedToken
 {
     QString uid;
     QString signInProvider; ///< "password" or "custom"
-    QVariantMap claims; ///< every claim of the token, custom claims (e.g. "staffId") at the top level
+    QVariantMap claims;     ///< every claim of the token, custom claims (e.g. "staffId") at the top level
 };
 
 enum class TokenCheck { Ok, Missing, Invalid, Expired, Revoked, UserNotFound, UserDisabled };

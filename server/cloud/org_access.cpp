@@ -4,10 +4,10 @@ namespace backend {
 
 const QStringList &legacyRootCollections()
 {
-    static const QStringList names = {QStringLiteral("employees"), QStringLiteral("locations"),
-                                      QStringLiteral("priority_configs"), QStringLiteral("rota_days"),
-                                      QStringLiteral("rotas"), QStringLiteral("service_users"),
-                                      QStringLiteral("settings")};
+    static const QStringList names = {
+        QStringLiteral("employees"), QStringLiteral("locations"), QStringLiteral("priority_configs"),
+        QStringLiteral("rota_days"), QStringLiteral("rotas"),     QStringLiteral("service_users"),
+        QStringLiteral("settings")};
     return names;
 }
 

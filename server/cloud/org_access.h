@@ -8,7 +8,7 @@
 namespace backend {
 
 enum class PathAccess {
-    Allowed, ///< below organizations/{uid} (the organisation document included)
+    Allowed,     ///< below organizations/{uid} (the organisation document included)
     LegacyEmpty, ///< a legacy root collection: it exists, is always empty, and refuses writes
     Denied,
 };

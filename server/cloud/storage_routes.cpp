@@ -64,9 +64,10 @@ struct StoredObject
 
 std::optional<StoredObject> storageFind(SqlDatabase &db, const QString &bucket, const QString &name)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT storage_key, content_type, size, md5, generation, created_us, "
-                                         "updated_us, download_tokens, metadata FROM files WHERE bucket = ? AND name = ?"),
-                          {bucket, name});
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT storage_key, content_type, size, md5, generation, created_us, "
+                               "updated_us, download_tokens, metadata FROM files WHERE bucket = ? AND name = ?"),
+                {bucket, name});
     if (!q.next())
         return std::nullopt;
     StoredObject o;
@@ -213,7 +214,8 @@ StorageUpload storageReadUpload(const HttpRequest &request)
 } // namespace
 
 StorageRoutes::StorageRoutes(BackendContext &context, IdentityService &identity)
-    : m_context(context), m_identity(identity)
+    : m_context(context)
+    , m_identity(identity)
 {
 }
 
@@ -286,8 +288,8 @@ HttpResponse StorageRoutes::handle(const HttpRequest &request)
             o.createdMicros = now;
             o.updatedMicros = now;
             o.downloadTokens = previous && !previous->downloadTokens.isEmpty()
-                ? previous->downloadTokens
-                : QUuid::createUuid().toString(QUuid::WithoutBraces);
+                                   ? previous->downloadTokens
+                                   : QUuid::createUuid().toString(QUuid::WithoutBraces);
             o.metadataJson = QString::fromStdString(up.customMetadata.dump());
             try {
                 db.transaction([&] {
@@ -311,7 +313,9 @@ HttpResponse StorageRoutes::handle(const HttpRequest &request)
             const QString prefix = request.queryValue(QStringLiteral("prefix"));
             const QString delimiter = request.queryValue(QStringLiteral("delimiter"));
             if (!prefix.isEmpty() && !prefix.endsWith(QLatin1Char('/')))
-                storageFail(400, QStringLiteral("The prefix parameter is required to be empty or ends with a single / character."));
+                storageFail(
+                    400,
+                    QStringLiteral("The prefix parameter is required to be empty or ends with a single / character."));
             requireCaller();
             if (!storageNameAllowed(prefix, caller.uid))
                 storageFail(403, QStringLiteral("Permission denied."));

@@ -8,10 +8,9 @@ namespace backend {
 struct BackendContext;
 class IdentityService;
 
-/// Objects are kept as files in <data>/storage/ (0700, each file 0600) named by a minted key, never by the object name; object
-/// names with "." or ".." segments, empty segments or control characters are refused. Account U reaches
-/// only organization_logos/{U}/...; a download that carries one of the object's download tokens needs no
-/// sign-in.
+/// Objects are kept as files in <data>/storage/ (0700, each file 0600) named by a minted key, never by the object name;
+/// object names with "." or ".." segments, empty segments or control characters are refused. Account U reaches only
+/// organization_logos/{U}/...; a download that carries one of the object's download tokens needs no sign-in.
 class StorageRoutes
 {
 public:

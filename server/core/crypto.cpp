@@ -39,9 +39,9 @@ QByteArray cryptoPbkdf2(const QByteArray &password, const QByteArray &salt, int 
     const CryptoHashLane lane;
     QByteArray out(32, '\0');
     if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
-                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
-                          iterations, EVP_sha256(), int(out.size()),
-                          reinterpret_cast<unsigned char *>(out.data())) != 1)
+                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations,
+                          EVP_sha256(), int(out.size()), reinterpret_cast<unsigned char *>(out.data()))
+        != 1)
         throw std::runtime_error("PBKDF2 failed");
     return out;
 }
@@ -68,9 +68,8 @@ QByteArray hmacSha256(const QByteArray &key, const QByteArray &data)
 {
     QByteArray out(EVP_MAX_MD_SIZE, '\0');
     unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.constData(), int(key.size()),
-              reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()),
-              reinterpret_cast<unsigned char *>(out.data()), &length))
+    if (!HMAC(EVP_sha256(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char *>(data.constData()),
+              size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()), &length))
         throw std::runtime_error("HMAC failed");
     out.resize(int(length));
     return out;
@@ -90,8 +89,8 @@ QByteArray base64Url(const QByteArray &data)
 
 bool fromBase64Url(const QByteArray &text, QByteArray *out)
 {
-    auto result = QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding
-                                                           | QByteArray::AbortOnBase64DecodingErrors);
+    auto result =
+        QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!result)
         return false;
     *out = *result;

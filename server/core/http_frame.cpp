@@ -29,14 +29,22 @@ Q_LOGGING_CATEGORY(lcHttpFrame, "tavrin.backend.http")
 QByteArray httpFrameMethodName(QHttpServerRequest::Method method)
 {
     switch (method) {
-    case QHttpServerRequest::Method::Get: return QByteArrayLiteral("GET");
-    case QHttpServerRequest::Method::Put: return QByteArrayLiteral("PUT");
-    case QHttpServerRequest::Method::Delete: return QByteArrayLiteral("DELETE");
-    case QHttpServerRequest::Method::Post: return QByteArrayLiteral("POST");
-    case QHttpServerRequest::Method::Head: return QByteArrayLiteral("HEAD");
-    case QHttpServerRequest::Method::Options: return QByteArrayLiteral("OPTIONS");
-    case QHttpServerRequest::Method::Patch: return QByteArrayLiteral("PATCH");
-    default: return QByteArrayLiteral("OTHER");
+    case QHttpServerRequest::Method::Get:
+        return QByteArrayLiteral("GET");
+    case QHttpServerRequest::Method::Put:
+        return QByteArrayLiteral("PUT");
+    case QHttpServerRequest::Method::Delete:
+        return QByteArrayLiteral("DELETE");
+    case QHttpServerRequest::Method::Post:
+        return QByteArrayLiteral("POST");
+    case QHttpServerRequest::Method::Head:
+        return QByteArrayLiteral("HEAD");
+    case QHttpServerRequest::Method::Options:
+        return QByteArrayLiteral("OPTIONS");
+    case QHttpServerRequest::Method::Patch:
+        return QByteArrayLiteral("PATCH");
+    default:
+        return QByteArrayLiteral("OTHER");
     }
 }
 
@@ -84,23 +92,40 @@ HttpResponse httpFrameTooLarge(qint64 limit)
 QByteArray httpFrameReason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 412: return "Precondition Failed";
-    case 413: return "Payload Too Large";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return status < 400 ? "OK" : "Error";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 412:
+        return "Precondition Failed";
+    case 413:
+        return "Payload Too Large";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return status < 400 ? "OK" : "Error";
     }
 }
 
@@ -132,7 +157,9 @@ int jsonNestingDepth(const QByteArray &body, int limit)
             continue;
         }
         switch (c) {
-        case '"': inString = true; break;
+        case '"':
+            inString = true;
+            break;
         case '{':
         case '[':
             if (++depth > deepest) {
@@ -146,7 +173,8 @@ int jsonNestingDepth(const QByteArray &body, int limit)
             if (depth > 0)
                 --depth;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return deepest;
@@ -209,12 +237,12 @@ HttpResponse HttpResponse::empty(int status)
 /// oversized body is refused from its head, before it is read) and the requests waiting for their turn.
 struct HttpFrame::Connection
 {
-    QByteArray head; ///< the request head read so far
+    QByteArray head;     ///< the request head read so far
     qint64 bodyLeft = 0; ///< bytes of a body of declared length still to come
     bool chunked = false;
     qint64 chunkedSeen = 0;
     qint64 chunkedLimit = 0;
-    bool refused = false; ///< answered early; everything further is discarded until the close
+    bool refused = false;  ///< answered early; everything further is discarded until the close
     qint64 drainLeft = -1; ///< body bytes still to discard before closing; -1 when not known
 
     struct Pending
@@ -373,8 +401,9 @@ std::optional<HttpResponse> HttpFrame::refusalFor(const HttpRequest &request, co
         check = start.startsWith('{') || start.startsWith('[');
     }
     if (check && jsonNestingDepth(request.body, limits.maxJsonDepth) > limits.maxJsonDepth)
-        return httpFrameError(400, "INVALID_ARGUMENT",
-                              QStringLiteral("The JSON body is nested deeper than %1 levels.").arg(limits.maxJsonDepth));
+        return httpFrameError(
+            400, "INVALID_ARGUMENT",
+            QStringLiteral("The JSON body is nested deeper than %1 levels.").arg(limits.maxJsonDepth));
     return std::nullopt;
 }
 
@@ -446,7 +475,8 @@ void HttpFrame::readAhead(QTcpSocket *socket)
         const qsizetype end = c.head.indexOf("\r\n\r\n", std::max<qsizetype>(0, before - 3));
         if (end < 0) {
             if (c.head.size() > maxHeadBytes)
-                refuseEarly(socket, httpFrameError(431, "INVALID_ARGUMENT", QStringLiteral("The request head is too long.")));
+                refuseEarly(socket,
+                            httpFrameError(431, "INVALID_ARGUMENT", QStringLiteral("The request head is too long.")));
             return;
         }
         i += end + 4 - before;
@@ -554,18 +584,19 @@ void HttpFrame::startNext(QTcpSocket *socket)
         c->busy = true;
         ++m_admitted;
         const QPointer<QTcpSocket> guard(socket);
-        m_pool->start([this, guard, route = std::move(*next.route), request = std::move(next.request), close = next.close] {
-            HttpResponse response = runHandler(route, request);
-            // Answers go out on the frame's thread; dropped when the frame is gone.
-            QMetaObject::invokeMethod(
-                this,
-                [this, guard, response = std::move(response), close] {
-                    --m_admitted;
-                    if (QTcpSocket *s = guard.data())
-                        finish(s, response, close);
-                },
-                Qt::QueuedConnection);
-        });
+        m_pool->start(
+            [this, guard, route = std::move(*next.route), request = std::move(next.request), close = next.close] {
+                HttpResponse response = runHandler(route, request);
+                // Answers go out on the frame's thread; dropped when the frame is gone.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, guard, response = std::move(response), close] {
+                        --m_admitted;
+                        if (QTcpSocket *s = guard.data())
+                            finish(s, response, close);
+                    },
+                    Qt::QueuedConnection);
+            });
     }
 }
 

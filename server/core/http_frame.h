@@ -29,7 +29,7 @@ struct HttpRequest
     QByteArray method; ///< "GET", "POST", ...
     QStringList segments;
     bool pathIsUtf8 = true; ///< false when a segment was not valid UTF-8 (it then holds U+FFFD there)
-    QUrlQuery query; ///< values still percent-encoded; read them with queryValue()
+    QUrlQuery query;        ///< values still percent-encoded; read them with queryValue()
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QString peer; ///< the client's address ("127.0.0.1"); empty for a request routed without a socket
@@ -149,7 +149,7 @@ private:
     std::vector<Route> m_routes;
     std::unique_ptr<QThreadPool> m_pool;
     QHash<const QObject *, std::shared_ptr<Connection>> m_connections; ///< by socket; frame thread only
-    int m_admitted = 0; ///< frame thread only
+    int m_admitted = 0;                                                ///< frame thread only
     bool m_stopping = false;
     struct Housekeeping;
     std::vector<std::shared_ptr<Housekeeping>> m_housekeeping;

@@ -9,7 +9,9 @@
 namespace backend {
 
 RpcError::RpcError(const QString &status, const QString &message)
-    : std::runtime_error(status.toStdString() + ": " + message.toStdString()), m_status(status), m_message(message)
+    : std::runtime_error(status.toStdString() + ": " + message.toStdString())
+    , m_status(status)
+    , m_message(message)
 {
 }
 

@@ -16,7 +16,7 @@ QString throttleKey(const QString &key)
     if (key.size() <= 128)
         return key;
     return QStringLiteral("#")
-        + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
+           + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace

@@ -19,8 +19,8 @@ public:
         int failuresPerAccount = 5;
         int failuresPerPeer = 50;
         qint64 windowMs = 15 * 60 * 1000; ///< failures further apart than this are counted afresh
-        qint64 lockMs = 15 * 60 * 1000; ///< how long a key stays refused once it reached its limit
-        int maxKeys = 10000; ///< keys kept per kind; stale ones are dropped first
+        qint64 lockMs = 15 * 60 * 1000;   ///< how long a key stays refused once it reached its limit
+        int maxKeys = 10000;              ///< keys kept per kind; stale ones are dropped first
     };
     using Clock = std::function<qint64()>; ///< milliseconds since the epoch
 

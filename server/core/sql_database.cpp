@@ -62,7 +62,7 @@ bool sqlOnlyReads(const QString &sql)
 {
     const QString head = sql.trimmed().left(8).toUpper();
     return head.startsWith(QLatin1String("SELECT")) || head.startsWith(QLatin1String("WITH"))
-        || head.startsWith(QLatin1String("EXPLAIN"));
+           || head.startsWith(QLatin1String("EXPLAIN"));
 }
 
 class SqlHeldLock
@@ -85,7 +85,8 @@ private:
 
 SqlDatabase::SqlDatabase(const QString &filePath, const QString &connectionTag,
                          const std::vector<Migration> &migrations)
-    : m_filePath(filePath), m_tag(connectionTag)
+    : m_filePath(filePath)
+    , m_tag(connectionTag)
 {
     sqlPrepareFile(filePath);
     {

@@ -25,7 +25,8 @@ const RecordKind &adjustmentBreachKind();
 /// optionally "requested_by", "summary", "detail", "review_due_on", "access_to_work_reference",
 /// "access_to_work_award_pence"), status "requested"; gives it as stored. Throws RotaRefusal on a staff
 /// member of another organisation or an unreadable value.
-nlohmann::ordered_json recordWorkplaceAdjustment(RotaServer &server, const QString &orgUid, const nlohmann::ordered_json &request);
+nlohmann::ordered_json recordWorkplaceAdjustment(RotaServer &server, const QString &orgUid,
+                                                 const nlohmann::ordered_json &request);
 
 class AdjustmentRoutes
 {

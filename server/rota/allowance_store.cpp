@@ -16,8 +16,8 @@ QList<AllowanceRate> AllowanceStore::rates(const QString &orgUid, const QString 
     return out;
 }
 
-void AllowanceStore::setRate(const QString &orgUid, const QString &shiftType, const QString &effectiveFrom, qint64 pence,
-                             const QString &setBy)
+void AllowanceStore::setRate(const QString &orgUid, const QString &shiftType, const QString &effectiveFrom,
+                             qint64 pence, const QString &setBy)
 {
     m_db.transaction([&] {
         m_db.exec(QStringLiteral("INSERT OR REPLACE INTO shift_type_allowances (org_uid, shift_type, effective_from, "
@@ -26,17 +26,20 @@ void AllowanceStore::setRate(const QString &orgUid, const QString &shiftType, co
     });
 }
 
-void AllowanceStore::clearFrom(const QString &orgUid, const QString &shiftType, const QString &today, const QString &setBy)
+void AllowanceStore::clearFrom(const QString &orgUid, const QString &shiftType, const QString &today,
+                               const QString &setBy)
 {
     m_db.transaction([&] {
-        m_db.exec(QStringLiteral("DELETE FROM shift_type_allowances WHERE org_uid = ? AND shift_type = ? AND effective_from > ?"),
+        m_db.exec(QStringLiteral(
+                      "DELETE FROM shift_type_allowances WHERE org_uid = ? AND shift_type = ? AND effective_from > ?"),
                   {orgUid, shiftType, today});
         if (m_db.exec(QStringLiteral("SELECT 1 FROM shift_type_allowances WHERE org_uid = ? AND shift_type = ?"),
                       {orgUid, shiftType})
                 .next())
-            m_db.exec(QStringLiteral("INSERT OR REPLACE INTO shift_type_allowances (org_uid, shift_type, effective_from, "
-                                     "allowance_pence, set_by) VALUES (?, ?, ?, NULL, ?)"),
-                      {orgUid, shiftType, today, setBy});
+            m_db.exec(
+                QStringLiteral("INSERT OR REPLACE INTO shift_type_allowances (org_uid, shift_type, effective_from, "
+                               "allowance_pence, set_by) VALUES (?, ?, ?, NULL, ?)"),
+                {orgUid, shiftType, today, setBy});
     });
 }
 

@@ -13,7 +13,7 @@ namespace backend::rota {
 
 struct AllowanceRate
 {
-    QString effectiveFrom; ///< "yyyy-MM-dd"
+    QString effectiveFrom;       ///< "yyyy-MM-dd"
     std::optional<qint64> pence; ///< none: a clearing row
 };
 

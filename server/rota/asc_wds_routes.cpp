@@ -103,8 +103,18 @@ const RecordKind &ascWdsExportKind()
     static const RecordKind kind{
         .table = "asc_wds_exports",
         .notFound = "Export not found.",
-        .fields = {{.key = "local_est_id", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 50},
-                   {.key = "status", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 20},
+        .fields = {{.key = "local_est_id",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 50},
+                   {.key = "status",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 20},
                    {.key = "period_label", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
                    {.key = "generated_at", .type = FieldType::Instant, .write = FieldWrite::Server},
                    {.key = "row_count", .type = FieldType::Integer, .write = FieldWrite::Server},
@@ -113,7 +123,10 @@ const RecordKind &ascWdsExportKind()
                    {.key = "spec_label", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "not_cqc_accredited_notice", .type = FieldType::Text, .write = FieldWrite::Server},
                    // the records as they stood when the export was made, so its files never change
-                   {.key = "staff_rows", .type = FieldType::List, .write = FieldWrite::Server, .maxDocumentBytes = 64 * 1024 * 1024},
+                   {.key = "staff_rows",
+                    .type = FieldType::List,
+                    .write = FieldWrite::Server,
+                    .maxDocumentBytes = 64 * 1024 * 1024},
                    {.key = "created_by_office_staff_id", .type = FieldType::Text, .write = FieldWrite::Server}},
         .order = {{"generated_at", true}},
     };
@@ -125,8 +138,9 @@ void AscWdsRoutes::addRoutes(RouteTable &routes)
     m_server.registerKind(ascWdsExportKind());
     const auto route = [&](const char *verb, const char *path, HttpResponse (AscWdsRoutes::*handler)(const RotaCall &),
                            const RecordKind *kind = nullptr) {
-        routes.add(verb, QString::fromLatin1(path), Access::Admin, [this, handler](const RotaCall &call) { return (this->*handler)(call); },
-                   kind);
+        routes.add(
+            verb, QString::fromLatin1(path), Access::Admin,
+            [this, handler](const RotaCall &call) { return (this->*handler)(call); }, kind);
     };
     route("GET", "/admin/asc-wds/completeness", &AscWdsRoutes::completeness);
     route("GET", "/admin/asc-wds/reference", &AscWdsRoutes::reference);
@@ -206,7 +220,8 @@ HttpResponse AscWdsRoutes::createExport(const RotaCall &call)
         const QStringList missing = ascWdsMissing(member);
         if (!missing.isEmpty())
             warnings.push_back(QStringLiteral("%1: %2 missing (exported blank).")
-                                   .arg(QString::fromStdString(member.value("full_name", std::string())), missing.join(QStringLiteral(", ")))
+                                   .arg(QString::fromStdString(member.value("full_name", std::string())),
+                                        missing.join(QStringLiteral(", ")))
                                    .toStdString());
         rows.push_back(std::move(row));
     }
@@ -240,9 +255,10 @@ HttpResponse AscWdsRoutes::download(const RotaCall &call)
         }
         csv = ascWdsCsv(header, lines);
     } else if (file == QLatin1String("workplace")) {
-        csv = ascWdsCsv(RotaJson::array({"local_est_id", "status", "period_label", "worker_count", "generated_at"}),
-                        RotaJson::array({RotaJson::array({record["local_est_id"], record["status"], record["period_label"],
-                                                          record["row_count"], record["generated_at"]})}));
+        csv = ascWdsCsv(
+            RotaJson::array({"local_est_id", "status", "period_label", "worker_count", "generated_at"}),
+            RotaJson::array({RotaJson::array({record["local_est_id"], record["status"], record["period_label"],
+                                              record["row_count"], record["generated_at"]})}));
     } else {
         throw RotaRefusal(400, QStringLiteral("\"file\" must be staff or workplace."));
     }

@@ -66,9 +66,11 @@ void awakeRead(const RotaJson &body, RotaJson &period, const RotaShift &shift, b
     const QDateTime start = shiftChangeInstant(awakeText(period, "started_at"));
     const QDateTime shiftStart = shiftChangeInstant(shift.startsAt), shiftEnd = shiftChangeInstant(shift.endsAt);
     const QString endText = awakeText(period, "ended_at");
-    const std::optional<QDateTime> end = endText.isEmpty() ? std::nullopt : std::optional<QDateTime>(shiftChangeInstant(endText));
+    const std::optional<QDateTime> end =
+        endText.isEmpty() ? std::nullopt : std::optional<QDateTime>(shiftChangeInstant(endText));
     if (start < shiftStart || start >= shiftEnd || (end && *end > shiftEnd))
-        awakeRefuse(422, QStringLiteral("An awake period must lie within the shift, from %1 to %2.").arg(shift.startsAt, shift.endsAt));
+        awakeRefuse(422, QStringLiteral("An awake period must lie within the shift, from %1 to %2.")
+                             .arg(shift.startsAt, shift.endsAt));
     if (end && *end <= start)
         awakeRefuse(422, QStringLiteral("\"ended_at\" must be after \"started_at\"."));
 }
@@ -112,7 +114,8 @@ RotaJson awakeSummary(const QString &shiftId, const QString &staffId, const Rota
     out["open_periods"] = open;
     out["excluded_non_working"] = excluded;
     out["is_complete"] = open == 0;
-    out["pay"] = RotaJson{{"is_settled", false}, {"differs_from_record", false}, {"paid_minutes", nullptr}, {"has_pay_record", false}};
+    out["pay"] = RotaJson{
+        {"is_settled", false}, {"differs_from_record", false}, {"paid_minutes", nullptr}, {"has_pay_record", false}};
     return out;
 }
 
@@ -133,7 +136,8 @@ HttpResponse AwakePeriodRoutes::list(const RotaCall &call)
     SqlDatabase &db = m_server.store().database();
     RotaShiftStore shifts(db);
     const RotaShift shift = shiftChangePublished(shifts, call.caller.orgUid, call.param("shiftId"), false);
-    return HttpResponse::json(200, awakeSummary(shift.id, shift.staffId, ShiftChangeStore(db).awakePeriods(call.caller.orgUid, shift.id)));
+    return HttpResponse::json(
+        200, awakeSummary(shift.id, shift.staffId, ShiftChangeStore(db).awakePeriods(call.caller.orgUid, shift.id)));
 }
 
 HttpResponse AwakePeriodRoutes::create(const RotaCall &call)
@@ -174,7 +178,8 @@ HttpResponse AwakePeriodRoutes::amend(const RotaCall &call)
         values[key] = period[key];
     values["recorded_by_office_staff_id"] = call.caller.staffId.toStdString();
     store.setAwakePeriod(call.caller.orgUid, periodId, values);
-    return HttpResponse::json(200, awakeSummary(shift.id, shift.staffId, store.awakePeriods(call.caller.orgUid, shift.id)));
+    return HttpResponse::json(200,
+                              awakeSummary(shift.id, shift.staffId, store.awakePeriods(call.caller.orgUid, shift.id)));
 }
 
 HttpResponse AwakePeriodRoutes::remove(const RotaCall &call)
@@ -185,7 +190,8 @@ HttpResponse AwakePeriodRoutes::remove(const RotaCall &call)
     const RotaShift shift = shiftChangePublished(shifts, call.caller.orgUid, call.param("shiftId"), false);
     if (!store.removeAwakePeriod(call.caller.orgUid, shift.id, call.param("periodId")))
         awakeRefuse(404, QStringLiteral("Awake period not found."));
-    return HttpResponse::json(200, awakeSummary(shift.id, shift.staffId, store.awakePeriods(call.caller.orgUid, shift.id)));
+    return HttpResponse::json(200,
+                              awakeSummary(shift.id, shift.staffId, store.awakePeriods(call.caller.orgUid, shift.id)));
 }
 
 } // namespace backend::rota

@@ -7,9 +7,11 @@
 
 namespace backend::rota {
 
-CareRoutes::CareRoutes(RotaServer &server) : m_training(std::make_unique<TrainingRoutes>(server)), m_tasks(std::make_unique<TaskRoutes>(server)),
-      m_notes(std::make_unique<NoteRoutes>(server)),
-      m_documents(std::make_unique<DocumentRoutes>(server))
+CareRoutes::CareRoutes(RotaServer &server)
+    : m_training(std::make_unique<TrainingRoutes>(server))
+    , m_tasks(std::make_unique<TaskRoutes>(server))
+    , m_notes(std::make_unique<NoteRoutes>(server))
+    , m_documents(std::make_unique<DocumentRoutes>(server))
 {
 }
 

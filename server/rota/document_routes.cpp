@@ -202,23 +202,34 @@ const RecordKind &documentKind()
     static const RecordKind kind{
         .table = "documents",
         .notFound = "Document not found.",
-        .fields = {{.key = "owner_type", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 40},
-                   {.key = "owner_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
-                   {.key = "doc_type", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 64},
-                   {.key = "original_filename", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 255},
-                   {.key = "mime_type", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
-                   {.key = "size_bytes", .type = FieldType::Integer, .write = FieldWrite::CreateOnly},
-                   {.key = "sha256", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 64},
-                   {.key = "uploaded_by_type", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 40},
-                   {.key = "uploaded_by_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
-                   {.key = "uploaded_at", .type = FieldType::Instant, .write = FieldWrite::CreateOnly},
-                   {.key = "retention_rule", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 40},
-                   {.key = "retention_label", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
-                   {.key = "retain_until", .type = FieldType::Date, .write = FieldWrite::Server},
-                   {.key = "legal_hold", .type = FieldType::Flag, .nullable = false, .write = FieldWrite::Server, .fallback = "false"},
-                   {.key = "legal_hold_reason", .type = FieldType::Text, .write = FieldWrite::Server, .maxLength = maxReasonLength},
-                   {.key = "deleted_at", .type = FieldType::Instant, .write = FieldWrite::Server},
-                   {.key = "deletion_reason", .type = FieldType::Text, .write = FieldWrite::Server, .maxLength = maxReasonLength}},
+        .fields =
+            {{.key = "owner_type", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 40},
+             {.key = "owner_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
+             {.key = "doc_type", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 64},
+             {.key = "original_filename", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 255},
+             {.key = "mime_type", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
+             {.key = "size_bytes", .type = FieldType::Integer, .write = FieldWrite::CreateOnly},
+             {.key = "sha256", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 64},
+             {.key = "uploaded_by_type", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 40},
+             {.key = "uploaded_by_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
+             {.key = "uploaded_at", .type = FieldType::Instant, .write = FieldWrite::CreateOnly},
+             {.key = "retention_rule", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 40},
+             {.key = "retention_label", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
+             {.key = "retain_until", .type = FieldType::Date, .write = FieldWrite::Server},
+             {.key = "legal_hold",
+              .type = FieldType::Flag,
+              .nullable = false,
+              .write = FieldWrite::Server,
+              .fallback = "false"},
+             {.key = "legal_hold_reason",
+              .type = FieldType::Text,
+              .write = FieldWrite::Server,
+              .maxLength = maxReasonLength},
+             {.key = "deleted_at", .type = FieldType::Instant, .write = FieldWrite::Server},
+             {.key = "deletion_reason",
+              .type = FieldType::Text,
+              .write = FieldWrite::Server,
+              .maxLength = maxReasonLength}},
         .filters = {{"owner_type", "owner_type"}, {"owner_id", "owner_id"}},
         .order = {{"uploaded_at", true}},
         .migrations = {{1, {DocumentVaultStore::createBytesTable()}}},
@@ -234,13 +245,18 @@ void DocumentRoutes::addRoutes(RouteTable &routes)
     const RecordKind *document = &documentKind();
     routes.add("GET", base, Access::Session, [this](const RotaCall &call) { return listDocuments(call); });
     routes.add("POST", base, Access::Session, [this](const RotaCall &call) { return uploadDocument(call); });
-    routes.add("DELETE", one, Access::Session, [this](const RotaCall &call) { return disposeDocument(call); }, document);
-    routes.add("DELETE", one + QStringLiteral("/erase"), Access::Session, [this](const RotaCall &call) { return eraseDocument(call); },
-               document);
-    routes.add("POST", one + QStringLiteral("/legal-hold"), Access::Session,
-               [this](const RotaCall &call) { return setDocumentHold(call); }, document);
-    routes.add("GET", base + QStringLiteral("/legal-hold"), Access::Admin, [this](const RotaCall &call) { return organisationHold(call, false); });
-    routes.add("POST", base + QStringLiteral("/legal-hold"), Access::Admin, [this](const RotaCall &call) { return organisationHold(call, true); });
+    routes.add(
+        "DELETE", one, Access::Session, [this](const RotaCall &call) { return disposeDocument(call); }, document);
+    routes.add(
+        "DELETE", one + QStringLiteral("/erase"), Access::Session,
+        [this](const RotaCall &call) { return eraseDocument(call); }, document);
+    routes.add(
+        "POST", one + QStringLiteral("/legal-hold"), Access::Session,
+        [this](const RotaCall &call) { return setDocumentHold(call); }, document);
+    routes.add("GET", base + QStringLiteral("/legal-hold"), Access::Admin,
+               [this](const RotaCall &call) { return organisationHold(call, false); });
+    routes.add("POST", base + QStringLiteral("/legal-hold"), Access::Admin,
+               [this](const RotaCall &call) { return organisationHold(call, true); });
     routes.add("GET", QStringLiteral("/admin/retention/schedule"), Access::Admin,
                [this](const RotaCall &call) { return retentionSchedule(call); });
     routes.add("GET", QStringLiteral("/admin/data-protection/care-record-disposals"), Access::Admin,
@@ -250,7 +266,8 @@ void DocumentRoutes::addRoutes(RouteTable &routes)
 HttpResponse DocumentRoutes::listDocuments(const RotaCall &call)
 {
     const RecordKind &kind = documentKind();
-    const RotaJson stored = RecordStore(m_server.store().database(), kind).list(call.caller.orgUid, RecordQuery::fromRequest(kind, call.request));
+    const RotaJson stored = RecordStore(m_server.store().database(), kind)
+                                .list(call.caller.orgUid, RecordQuery::fromRequest(kind, call.request));
     RotaJson out = RotaJson::array();
     for (const RotaJson &row : stored)
         out.push_back(documentAnswer(row, call.caller.orgUid));
@@ -261,7 +278,8 @@ HttpResponse DocumentRoutes::uploadDocument(const RotaCall &call)
 {
     const auto form = documentForm(call.request);
     if (!form)
-        throw RotaRefusal(422, QStringLiteral("A document is uploaded as multipart form data with its file in the part \"file\"."));
+        throw RotaRefusal(
+            422, QStringLiteral("A document is uploaded as multipart form data with its file in the part \"file\"."));
     const FormPart *file = nullptr;
     std::map<QByteArray, QString> fields;
     for (const FormPart &part : *form) {
@@ -293,25 +311,29 @@ HttpResponse DocumentRoutes::uploadDocument(const RotaCall &call)
     const QString docType = field("doc_type");
     const QString ruleKey = field("retention_rule");
     if (ownerType != QLatin1String("staff") && ownerType != QLatin1String("right_to_work_check"))
-        careRefuseField("owner_type", QStringLiteral("A document is filed under \"staff\" or \"right_to_work_check\"."));
+        careRefuseField("owner_type",
+                        QStringLiteral("A document is filed under \"staff\" or \"right_to_work_check\"."));
     static const QRegularExpression keyPattern(QStringLiteral("^[a-z0-9_]{1,64}$"));
     if (!keyPattern.match(docType).hasMatch())
         careRefuseField("doc_type", QStringLiteral("A document type is 1 to 64 lower-case letters, digits or \"_\"."));
     const RetentionRule *rule = documentRule(ruleKey);
     if (!rule)
-        careRefuseField("retention_rule", QStringLiteral("The retention rule must be \"rtw_check\", \"nmw_pay\" or \"general_hr\"."));
+        careRefuseField("retention_rule",
+                        QStringLiteral("The retention rule must be \"rtw_check\", \"nmw_pay\" or \"general_hr\"."));
 
     SqlDatabase &db = m_server.store().database();
     DocumentVaultStore vault(db);
     if (!vault.ownerExists(call.caller.orgUid, ownerType, ownerId))
-        careRefuseField("owner_id", QStringLiteral("No %1 \"%2\" in this organisation.")
-                                        .arg(ownerType == QLatin1String("staff") ? QStringLiteral("staff member")
-                                                                                 : QStringLiteral("right-to-work check"),
-                                             ownerId.left(200)));
+        careRefuseField("owner_id",
+                        QStringLiteral("No %1 \"%2\" in this organisation.")
+                            .arg(ownerType == QLatin1String("staff") ? QStringLiteral("staff member")
+                                                                     : QStringLiteral("right-to-work check"),
+                                 ownerId.left(200)));
 
     // Only the last path segment of the name the browser or client sent, never a path of ours.
     QString fileName = file->fileName.value_or(QString());
-    fileName = fileName.mid(qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\'))) + 1).left(255);
+    fileName = fileName.mid(qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\'))) + 1)
+                   .left(255);
     const QString mime = file->contentType.isEmpty() ? QStringLiteral("application/octet-stream")
                                                      : QString::fromLatin1(file->contentType).left(200);
 
@@ -345,10 +367,13 @@ void documentRefuseUnderHold(RotaServer &server, const QString &orgUid, const Ro
     if (!document["deleted_at"].is_null())
         throw RotaRefusal(409, QStringLiteral("This document was already disposed of or erased."));
     if (documentFlag(document, "legal_hold"))
-        throw RotaRefusal(409, QStringLiteral("This document is under legal hold, so it cannot be disposed of or erased."));
+        throw RotaRefusal(409,
+                          QStringLiteral("This document is under legal hold, so it cannot be disposed of or erased."));
     const RotaJson hold = OrganisationStore(server.store().database()).section(orgUid, holdSection, holdDefaults());
     if (documentFlag(hold, "legal_hold"))
-        throw RotaRefusal(409, QStringLiteral("The organisation's documents are under legal hold, so none can be disposed of or erased."));
+        throw RotaRefusal(
+            409,
+            QStringLiteral("The organisation's documents are under legal hold, so none can be disposed of or erased."));
 }
 
 } // namespace
@@ -366,7 +391,9 @@ HttpResponse DocumentRoutes::disposeDocument(const RotaCall &call)
         documentRefuseUnderHold(m_server, call.caller.orgUid, *document);
         const QString until = documentText(*document, "retain_until");
         if (until.isEmpty())
-            throw RotaRefusal(409, QStringLiteral("This document's retention period has not started, so it cannot be disposed of yet."));
+            throw RotaRefusal(
+                409,
+                QStringLiteral("This document's retention period has not started, so it cannot be disposed of yet."));
         if (until > rotaTodayUk())
             throw RotaRefusal(409, QStringLiteral("This document must be kept until %1.").arg(until));
         const QString reason = call.request.queryValue(QStringLiteral("reason")).trimmed().left(maxReasonLength);
@@ -413,7 +440,8 @@ HttpResponse DocumentRoutes::setDocumentHold(const RotaCall &call)
         if (!store.get(call.caller.orgUid, id))
             throw RotaRefusal(404, QStringLiteral("Document not found."));
         const RotaJson hold = readHold(jsonObjectBody(call.request));
-        store.set(call.caller.orgUid, id, RotaJson{{"legal_hold", hold["legal_hold"]}, {"legal_hold_reason", hold["reason"]}});
+        store.set(call.caller.orgUid, id,
+                  RotaJson{{"legal_hold", hold["legal_hold"]}, {"legal_hold_reason", hold["reason"]}});
         held = *store.get(call.caller.orgUid, id);
     });
     return HttpResponse::json(200, documentAnswer(held, call.caller.orgUid));
@@ -495,7 +523,8 @@ HttpResponse DocumentRoutes::retentionSchedule(const RotaCall &call)
 HttpResponse DocumentRoutes::careRecordDisposals(const RotaCall &)
 {
     // Nothing destroys a care record on this server, so the log is empty.
-    return HttpResponse::json(200, RotaJson{{"rows", RotaJson::array()}, {"total", 0}, {"by_record_type", RotaJson::object()}});
+    return HttpResponse::json(
+        200, RotaJson{{"rows", RotaJson::array()}, {"total", 0}, {"by_record_type", RotaJson::object()}});
 }
 
 } // namespace backend::rota

@@ -12,7 +12,8 @@ const char *const rightToWorkTable = "right_to_work_checks";
 
 QString DocumentVaultStore::createBytesTable()
 {
-    return QStringLiteral("CREATE TABLE document_bytes (id TEXT PRIMARY KEY, org_uid TEXT NOT NULL, bytes BLOB NOT NULL)");
+    return QStringLiteral(
+        "CREATE TABLE document_bytes (id TEXT PRIMARY KEY, org_uid TEXT NOT NULL, bytes BLOB NOT NULL)");
 }
 
 void DocumentVaultStore::putBytes(const QString &orgUid, const QString &documentId, const QByteArray &bytes)
@@ -23,13 +24,15 @@ void DocumentVaultStore::putBytes(const QString &orgUid, const QString &document
 
 bool DocumentVaultStore::dropBytes(const QString &orgUid, const QString &documentId)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("DELETE FROM document_bytes WHERE org_uid = ? AND id = ?"), {orgUid, documentId});
+    QSqlQuery q =
+        m_db.exec(QStringLiteral("DELETE FROM document_bytes WHERE org_uid = ? AND id = ?"), {orgUid, documentId});
     return q.numRowsAffected() > 0;
 }
 
 bool DocumentVaultStore::hasBytes(const QString &orgUid, const QString &documentId)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT 1 FROM document_bytes WHERE org_uid = ? AND id = ?"), {orgUid, documentId});
+    QSqlQuery q =
+        m_db.exec(QStringLiteral("SELECT 1 FROM document_bytes WHERE org_uid = ? AND id = ?"), {orgUid, documentId});
     return q.next();
 }
 
@@ -43,8 +46,9 @@ bool DocumentVaultStore::ownerExists(const QString &orgUid, const QString &owner
                                 {QString::fromLatin1(rightToWorkTable)});
     if (!table.next())
         return false;
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT 1 FROM %1 WHERE org_uid = ? AND id = ?").arg(QLatin1String(rightToWorkTable)),
-                            {orgUid, ownerId});
+    QSqlQuery q =
+        m_db.exec(QStringLiteral("SELECT 1 FROM %1 WHERE org_uid = ? AND id = ?").arg(QLatin1String(rightToWorkTable)),
+                  {orgUid, ownerId});
     return q.next();
 }
 

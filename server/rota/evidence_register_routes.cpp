@@ -106,22 +106,29 @@ GuaranteedHoursFigures assessGuaranteedHours(const QDate &yesterday, int weeks, 
                                  .arg(f.periodStart.toString(Qt::ISODate), f.periodEnd.toString(Qt::ISODate));
     const QString low = QString::number(lowHoursThreshold, 'f', 2);
     if (!contractedHours) {
-        f.rationale = averaged + QStringLiteral(". No contracted hours are recorded for this staff member, so whether "
-                                                "they are on low hours cannot be judged.");
+        f.rationale = averaged
+                      + QStringLiteral(". No contracted hours are recorded for this staff member, so whether "
+                                       "they are on low hours cannot be judged.");
         return f;
     }
     const QString contracted = QString::number(*contractedHours, 'f', 2);
     if (*contractedHours >= lowHoursThreshold) {
-        f.rationale = averaged + QStringLiteral(", on %1 contracted hours, which are not below the low-hours level of %2: "
-                                                "does not qualify.").arg(contracted, low);
+        f.rationale = averaged
+                      + QStringLiteral(", on %1 contracted hours, which are not below the low-hours level of %2: "
+                                       "does not qualify.")
+                            .arg(contracted, low);
     } else if (f.avgWeeklyHours <= *contractedHours) {
-        f.rationale = averaged + QStringLiteral(", not above the %1 contracted hours (below the low-hours level of %2): "
-                                                "does not qualify.").arg(contracted, low);
+        f.rationale = averaged
+                      + QStringLiteral(", not above the %1 contracted hours (below the low-hours level of %2): "
+                                       "does not qualify.")
+                            .arg(contracted, low);
     } else {
         f.qualifies = true;
         f.suggestedWeeklyHours = f.avgWeeklyHours;
-        f.rationale = averaged + QStringLiteral(", above the %1 contracted hours, which are below the low-hours level of "
-                                                "%2: qualifies for an offer of guaranteed hours.").arg(contracted, low);
+        f.rationale = averaged
+                      + QStringLiteral(", above the %1 contracted hours, which are below the low-hours level of "
+                                       "%2: qualifies for an offer of guaranteed hours.")
+                            .arg(contracted, low);
     }
     return f;
 }
@@ -148,7 +155,8 @@ HttpResponse EvidenceRegisterRoutes::cancellationRegister(const RotaCall &call)
 {
     const RegisterRange range = registerRange(call.request);
     RotaJson rows = RotaJson::array();
-    for (const CancellationRow &r : RotaShiftStore(m_server.store().database()).cancellations(call.caller.orgUid, range.from, range.to)) {
+    for (const CancellationRow &r :
+         RotaShiftStore(m_server.store().database()).cancellations(call.caller.orgUid, range.from, range.to)) {
         RotaJson row = RotaJson::object();
         row["id"] = registerStd(r.id);
         row["shift_id"] = registerStd(r.shiftId);
@@ -164,14 +172,16 @@ HttpResponse EvidenceRegisterRoutes::cancellationRegister(const RotaCall &call)
         row["recorded_by_office_staff_id"] = jsonText(r.recordedByOfficeStaffId);
         rows.push_back(std::move(row));
     }
-    return HttpResponse::json(200, registerPeriod(range, std::move(rows), registerSettings(m_server, call.caller.orgUid)));
+    return HttpResponse::json(200,
+                              registerPeriod(range, std::move(rows), registerSettings(m_server, call.caller.orgUid)));
 }
 
 HttpResponse EvidenceRegisterRoutes::offerLedger(const RotaCall &call)
 {
     const RegisterRange range = registerRange(call.request);
     RotaJson rows = RotaJson::array();
-    for (const OfferLedgerRow &r : RotaShiftStore(m_server.store().database()).offers(call.caller.orgUid, range.from, range.to)) {
+    for (const OfferLedgerRow &r :
+         RotaShiftStore(m_server.store().database()).offers(call.caller.orgUid, range.from, range.to)) {
         RotaJson row = RotaJson::object();
         row["id"] = registerStd(r.id);
         row["shift_id"] = registerStd(r.shiftId);
@@ -186,14 +196,16 @@ HttpResponse EvidenceRegisterRoutes::offerLedger(const RotaCall &call)
         row["recorded_at"] = registerStd(r.recordedAt);
         rows.push_back(std::move(row));
     }
-    return HttpResponse::json(200, registerPeriod(range, std::move(rows), registerSettings(m_server, call.caller.orgUid)));
+    return HttpResponse::json(200,
+                              registerPeriod(range, std::move(rows), registerSettings(m_server, call.caller.orgUid)));
 }
 
 HttpResponse EvidenceRegisterRoutes::noticeSummary(const RotaCall &call)
 {
     const RegisterRange range = registerRange(call.request);
     qint64 total = 0, met = 0, delivered = 0;
-    for (const OfferLedgerRow &r : RotaShiftStore(m_server.store().database()).offers(call.caller.orgUid, range.from, range.to)) {
+    for (const OfferLedgerRow &r :
+         RotaShiftStore(m_server.store().database()).offers(call.caller.orgUid, range.from, range.to)) {
         ++total;
         met += r.metThreshold ? 1 : 0;
         delivered += r.delivered ? 1 : 0;
@@ -202,7 +214,9 @@ HttpResponse EvidenceRegisterRoutes::noticeSummary(const RotaCall &call)
     out["total_offers"] = total;
     out["met_threshold_count"] = met;
     out["breach_count"] = total - met;
-    out["notice_compliance_rate"] = total > 0 ? RotaJson(registerRound2(100.0 * static_cast<double>(met) / static_cast<double>(total))) : RotaJson();
+    out["notice_compliance_rate"] =
+        total > 0 ? RotaJson(registerRound2(100.0 * static_cast<double>(met) / static_cast<double>(total)))
+                  : RotaJson();
     out["delivered_count"] = delivered;
     out["not_delivered_count"] = total - delivered;
     out["from_date"] = registerStd(range.from);
@@ -245,14 +259,15 @@ HttpResponse EvidenceRegisterRoutes::assess(const RotaCall &call)
         const QDate start = yesterday.addDays(1 - 7 * qint64(std::max(weeks, 1)));
         qint64 minutes = 0;
         for (const RotaShift &s : RotaShiftStore(db).staffShifts(orgUid, staffId, start.toString(Qt::ISODate),
-                                                                yesterday.toString(Qt::ISODate), ShiftSet::Published))
+                                                                 yesterday.toString(Qt::ISODate), ShiftSet::Published))
             minutes += s.netMinutes;
         const GuaranteedHoursFigures f = assessGuaranteedHours(yesterday, weeks, low, contracted, minutes);
         ShiftChangeStore store(db);
         for (const RotaJson &earlier : store.assessments(orgUid, staffId))
             if (registerRecordText(earlier, "period_start") == f.periodStart.toString(Qt::ISODate)
                 && registerRecordText(earlier, "period_end") == f.periodEnd.toString(Qt::ISODate))
-                throw RotaRefusal(409, QStringLiteral("An assessment for this reference period has already been recorded."));
+                throw RotaRefusal(409,
+                                  QStringLiteral("An assessment for this reference period has already been recorded."));
         RotaJson body = RotaJson::object();
         body["staff_id"] = registerStd(staffId);
         body["period_start"] = registerStd(f.periodStart.toString(Qt::ISODate));
@@ -282,10 +297,12 @@ HttpResponse EvidenceRegisterRoutes::recordOffer(const RotaCall &call)
     for (auto it = body.begin(); it != body.end(); ++it)
         if (it.key() != "event" && it.key() != "assessment_id" && it.key() != "offered_weekly_hours"
             && it.key() != "recorded_by_name" && it.key() != "note" && it.key() != "effective_on")
-            throw RotaRefusal(400, QStringLiteral("Unknown field \"%1\".").arg(QString::fromStdString(it.key()).left(100)));
+            throw RotaRefusal(400,
+                              QStringLiteral("Unknown field \"%1\".").arg(QString::fromStdString(it.key()).left(100)));
     const QString event = optText(body, "event").value_or(QString());
-    static const QStringList events = {QStringLiteral("offered"), QStringLiteral("accepted"), QStringLiteral("declined"),
-                                       QStringLiteral("withdrawn"), QStringLiteral("expired")};
+    static const QStringList events = {QStringLiteral("offered"), QStringLiteral("accepted"),
+                                       QStringLiteral("declined"), QStringLiteral("withdrawn"),
+                                       QStringLiteral("expired")};
     if (!events.contains(event))
         registerRefuse(QStringLiteral("\"event\" must be offered, accepted, declined, withdrawn or expired."));
     const auto assessmentId = optText(body, "assessment_id");
@@ -311,7 +328,8 @@ HttpResponse EvidenceRegisterRoutes::recordOffer(const RotaCall &call)
     if (body.contains("effective_on"))
         record["effective_on"] = readRecordField(RecordField{.key = "effective_on", .type = FieldType::Instant}, body);
     record["recorded_by_office_staff_id"] = registerStd(call.caller.staffId);
-    record["recorded_by_name"] = name && !name->trimmed().isEmpty() ? RotaJson(registerStd(name->trimmed())) : RotaJson();
+    record["recorded_by_name"] =
+        name && !name->trimmed().isEmpty() ? RotaJson(registerStd(name->trimmed())) : RotaJson();
     record["note"] = note && !note->trimmed().isEmpty() ? RotaJson(registerStd(note->trimmed())) : RotaJson();
     return HttpResponse::json(201, store.addHoursOffer(call.caller, record));
 }

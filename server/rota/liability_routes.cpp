@@ -16,13 +16,15 @@ namespace backend::rota {
 namespace {
 
 const QStringList kLiabilityRoles = {QStringLiteral("labour_supplier"), QStringLiteral("client_in_chain")};
-const QStringList kLiabilityRequirementKinds = {QStringLiteral("written_statement"), QStringLiteral("substitution_controls"),
-                                       QStringLiteral("identity_verification")};
+const QStringList kLiabilityRequirementKinds = {QStringLiteral("written_statement"),
+                                                QStringLiteral("substitution_controls"),
+                                                QStringLiteral("identity_verification")};
 const QStringList kLiabilityIdvMethods = {QStringLiteral("id_pass"), QStringLiteral("facial_verification"),
-                                 QStringLiteral("biometric_attendance"), QStringLiteral("periodic_reverification"),
-                                 QStringLiteral("other")};
+                                          QStringLiteral("biometric_attendance"),
+                                          QStringLiteral("periodic_reverification"), QStringLiteral("other")};
 const QStringList kLiabilityScopeAnswers = {QStringLiteral("in_chain_of_contracts"), QStringLiteral("end_user_only")};
-const QStringList kLiabilitySubstitution = {QStringLiteral("unanswered"), QStringLiteral("permitted"), QStringLiteral("not_permitted")};
+const QStringList kLiabilitySubstitution = {QStringLiteral("unanswered"), QStringLiteral("permitted"),
+                                            QStringLiteral("not_permitted")};
 
 bool liabilityCurrent(const RotaJson &record)
 {
@@ -63,13 +65,15 @@ RotaJson liabilityArrangementOut(const RotaJson &record, const LiabilityRecords 
     const RotaJson *latest = nullptr;
     if (answers != records.answers.end())
         for (const RotaJson &answer : answers->second)
-            if (liabilityCurrent(answer) && (!latest || (*latest)["answered_on"].get<std::string>() <= answer["answered_on"].get<std::string>()))
+            if (liabilityCurrent(answer)
+                && (!latest || (*latest)["answered_on"].get<std::string>() <= answer["answered_on"].get<std::string>()))
                 latest = &answer;
     QStringList recorded;
     if (const auto found = records.requirements.find(id); found != records.requirements.end())
         for (const RotaJson &requirement : found->second)
             if (liabilityCurrent(requirement))
-                if (const std::optional<QString> kind = workerCheckText(requirement, "requirement"); kind && !recorded.contains(*kind))
+                if (const std::optional<QString> kind = workerCheckText(requirement, "requirement");
+                    kind && !recorded.contains(*kind))
                     recorded << *kind;
     RotaJson recordedJson = RotaJson::array(), missingJson = RotaJson::array();
     for (const QString &kind : kLiabilityRequirementKinds)
@@ -135,11 +139,31 @@ const RecordKind &liabilityArrangementKind()
     static const RecordKind kind{
         .table = "extended_liability_arrangements",
         .notFound = "Arrangement not found.",
-        .fields = {{.key = "counterparty_name", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 200},
-                   {.key = "counterparty_role", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 50},
-                   {.key = "created_by_name", .type = FieldType::Text, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 200, .fallback = "\"\""},
+        .fields = {{.key = "counterparty_name",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 200},
+                   {.key = "counterparty_role",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 50},
+                   {.key = "created_by_name",
+                    .type = FieldType::Text,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 200,
+                    .fallback = "\"\""},
                    {.key = "created_by_office_staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "description", .type = FieldType::Text, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 4000, .fallback = "\"\""},
+                   {.key = "description",
+                    .type = FieldType::Text,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 4000,
+                    .fallback = "\"\""},
                    {.key = "started_on", .type = FieldType::Date, .write = FieldWrite::CreateOnly},
                    {.key = "ended_on", .type = FieldType::Date, .write = FieldWrite::CreateOnly},
                    {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
@@ -152,14 +176,43 @@ const RecordKind &liabilityRequirementKind()
     static const RecordKind kind{
         .table = "extended_liability_requirements",
         .notFound = "Requirement not found.",
-        .fields = {{.key = "arrangement_id", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 100},
-                   {.key = "requirement", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 50},
-                   {.key = "description", .type = FieldType::Text, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 4000, .fallback = "\"\""},
-                   {.key = "in_place_since", .type = FieldType::Date, .required = true, .nullable = false, .write = FieldWrite::CreateOnly},
-                   {.key = "recorded_by_name", .type = FieldType::Text, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 200, .fallback = "\"\""},
+        .fields = {{.key = "arrangement_id",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 100},
+                   {.key = "requirement",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 50},
+                   {.key = "description",
+                    .type = FieldType::Text,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 4000,
+                    .fallback = "\"\""},
+                   {.key = "in_place_since",
+                    .type = FieldType::Date,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly},
+                   {.key = "recorded_by_name",
+                    .type = FieldType::Text,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 200,
+                    .fallback = "\"\""},
                    {.key = "recorded_by_office_staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "identity_verification_method", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 50},
-                   {.key = "reverification_interval_hours", .type = FieldType::Integer, .write = FieldWrite::CreateOnly},
+                   {.key = "identity_verification_method",
+                    .type = FieldType::Text,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 50},
+                   {.key = "reverification_interval_hours",
+                    .type = FieldType::Integer,
+                    .write = FieldWrite::CreateOnly},
                    {.key = "reference", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 500},
                    {.key = "document_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
                    {.key = "withdrawn_at", .type = FieldType::Instant, .write = FieldWrite::Server},
@@ -174,12 +227,41 @@ const RecordKind &liabilityScopeAnswerKind()
     static const RecordKind kind{
         .table = "extended_liability_scope_answers",
         .notFound = "Scope answer not found.",
-        .fields = {{.key = "arrangement_id", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 100},
-                   {.key = "answer", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 50},
-                   {.key = "substitution_permitted", .type = FieldType::Text, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 50, .fallback = "\"unanswered\""},
-                   {.key = "basis_note", .type = FieldType::Text, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 4000, .fallback = "\"\""},
-                   {.key = "answered_on", .type = FieldType::Date, .required = true, .nullable = false, .write = FieldWrite::CreateOnly},
-                   {.key = "answered_by_name", .type = FieldType::Text, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 200, .fallback = "\"\""},
+        .fields = {{.key = "arrangement_id",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 100},
+                   {.key = "answer",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 50},
+                   {.key = "substitution_permitted",
+                    .type = FieldType::Text,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 50,
+                    .fallback = "\"unanswered\""},
+                   {.key = "basis_note",
+                    .type = FieldType::Text,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 4000,
+                    .fallback = "\"\""},
+                   {.key = "answered_on",
+                    .type = FieldType::Date,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly},
+                   {.key = "answered_by_name",
+                    .type = FieldType::Text,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 200,
+                    .fallback = "\"\""},
                    {.key = "answered_by_office_staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "withdrawn_at", .type = FieldType::Instant, .write = FieldWrite::Server},
                    {.key = "withdrawn_reason", .type = FieldType::Text, .write = FieldWrite::Server},
@@ -190,24 +272,28 @@ const RecordKind &liabilityScopeAnswerKind()
 
 void LiabilityRoutes::addRoutes(RouteTable &routes)
 {
-    for (const RecordKind *kind : {&liabilityArrangementKind(), &liabilityRequirementKind(), &liabilityScopeAnswerKind()})
+    for (const RecordKind *kind :
+         {&liabilityArrangementKind(), &liabilityRequirementKind(), &liabilityScopeAnswerKind()})
         m_server.registerKind(*kind);
-    const auto route = [&](const char *verb, const char *path, HttpResponse (LiabilityRoutes::*handler)(const RotaCall &),
+    const auto route = [&](const char *verb, const char *path,
+                           HttpResponse (LiabilityRoutes::*handler)(const RotaCall &),
                            const RecordKind *kind = nullptr) {
-        routes.add(verb, QString::fromLatin1(path), Access::Admin, [this, handler](const RotaCall &call) { return (this->*handler)(call); },
-                   kind);
+        routes.add(
+            verb, QString::fromLatin1(path), Access::Admin,
+            [this, handler](const RotaCall &call) { return (this->*handler)(call); }, kind);
     };
     route("GET", "/admin/extended-liability/summary", &LiabilityRoutes::summary);
     route("GET", "/admin/extended-liability", &LiabilityRoutes::list);
     route("POST", "/admin/extended-liability", &LiabilityRoutes::create);
     route("GET", "/admin/extended-liability/{arrangementId}", &LiabilityRoutes::detail, &liabilityArrangementKind());
-    route("POST", "/admin/extended-liability/{arrangementId}/close", &LiabilityRoutes::close, &liabilityArrangementKind());
+    route("POST", "/admin/extended-liability/{arrangementId}/close", &LiabilityRoutes::close,
+          &liabilityArrangementKind());
     route("POST", "/admin/extended-liability/{arrangementId}/requirements", &LiabilityRoutes::recordRequirement,
           &liabilityArrangementKind());
     route("POST", "/admin/extended-liability/{arrangementId}/scope-answer", &LiabilityRoutes::recordScopeAnswer,
           &liabilityArrangementKind());
-    route("POST", "/admin/extended-liability/requirements/{requirementId}/withdraw", &LiabilityRoutes::withdrawRequirement,
-          &liabilityRequirementKind());
+    route("POST", "/admin/extended-liability/requirements/{requirementId}/withdraw",
+          &LiabilityRoutes::withdrawRequirement, &liabilityRequirementKind());
     route("POST", "/admin/extended-liability/scope-answers/{answerId}/withdraw", &LiabilityRoutes::withdrawScopeAnswer,
           &liabilityScopeAnswerKind());
 }
@@ -258,7 +344,8 @@ HttpResponse LiabilityRoutes::list(const RotaCall &call)
 
 HttpResponse LiabilityRoutes::detail(const RotaCall &call)
 {
-    const RotaJson record = workerCheckFind(m_server, liabilityArrangementKind(), call.caller.orgUid, call.param("arrangementId"));
+    const RotaJson record =
+        workerCheckFind(m_server, liabilityArrangementKind(), call.caller.orgUid, call.param("arrangementId"));
     const bool includeWithdrawn = call.request.queryValue(QStringLiteral("include_withdrawn")) == QLatin1String("true");
     return HttpResponse::json(200, liabilityDetailOut(m_server, call.caller.orgUid, record, includeWithdrawn));
 }
@@ -268,8 +355,9 @@ HttpResponse LiabilityRoutes::create(const RotaCall &call)
     const RotaJson body = jsonObjectBody(call.request);
     careRequireText(body, "counterparty_name");
     workerCheckOneOf(body, "counterparty_role", kLiabilityRoles, true);
-    const RotaJson record = workerCheckCreate(m_server, liabilityArrangementKind(), call.caller, body,
-                                        RotaJson{{"created_by_office_staff_id", call.caller.staffId.toStdString()}});
+    const RotaJson record =
+        workerCheckCreate(m_server, liabilityArrangementKind(), call.caller, body,
+                          RotaJson{{"created_by_office_staff_id", call.caller.staffId.toStdString()}});
     return HttpResponse::json(201, liabilityArrangementOut(record, LiabilityRecords{}));
 }
 
@@ -280,38 +368,44 @@ HttpResponse LiabilityRoutes::close(const RotaCall &call)
     const RotaJson body = jsonObjectBody(call.request);
     const RotaJson endedOn = readRecordField({.key = "ended_on", .type = FieldType::Date, .nullable = false},
                                              body.contains("ended_on") ? body : RotaJson{{"ended_on", nullptr}});
-    const RotaJson record = workerCheckChange(m_server, liabilityArrangementKind(), org, call.param("arrangementId"), [&](const RotaJson &row) {
-        if (!row["ended_on"].is_null())
-            throw RotaRefusal(409, QStringLiteral("This arrangement has already been closed."));
-        if (row["started_on"].is_string() && endedOn.get<std::string>() < row["started_on"].get<std::string>())
-            careRefuseField("ended_on", QStringLiteral("The end must not be before the start."));
-        return RotaJson{{"ended_on", endedOn}};
-    });
+    const RotaJson record = workerCheckChange(
+        m_server, liabilityArrangementKind(), org, call.param("arrangementId"), [&](const RotaJson &row) {
+            if (!row["ended_on"].is_null())
+                throw RotaRefusal(409, QStringLiteral("This arrangement has already been closed."));
+            if (row["started_on"].is_string() && endedOn.get<std::string>() < row["started_on"].get<std::string>())
+                careRefuseField("ended_on", QStringLiteral("The end must not be before the start."));
+            return RotaJson{{"ended_on", endedOn}};
+        });
     return HttpResponse::json(200, liabilityArrangementOut(record, liabilityRecords(m_server, org)));
 }
 
 HttpResponse LiabilityRoutes::recordRequirement(const RotaCall &call)
 {
     const QString &org = call.caller.orgUid;
-    const RotaJson arrangement = workerCheckFind(m_server, liabilityArrangementKind(), org, call.param("arrangementId"));
+    const RotaJson arrangement =
+        workerCheckFind(m_server, liabilityArrangementKind(), org, call.param("arrangementId"));
     RotaJson body = jsonObjectBody(call.request);
     workerCheckOneOf(body, "requirement", kLiabilityRequirementKinds, true);
     const std::optional<QString> method = workerCheckText(body, "identity_verification_method");
-    if (workerCheckText(body, "requirement") == QStringLiteral("identity_verification") || (method && !method->isEmpty()))
+    if (workerCheckText(body, "requirement") == QStringLiteral("identity_verification")
+        || (method && !method->isEmpty()))
         workerCheckOneOf(body, "identity_verification_method", kLiabilityIdvMethods, true);
     else if (method)
         body["identity_verification_method"] = nullptr; // "" says no method
     if (workerCheckText(body, "identity_verification_method") == QStringLiteral("periodic_reverification")) {
         const auto hours = body.find("reverification_interval_hours");
         if (hours == body.end() || !hours->is_number_integer() || hours->get<qint64>() <= 0)
-            careRefuseField("reverification_interval_hours", QStringLiteral("Re-verification at set intervals needs the interval in hours."));
+            careRefuseField("reverification_interval_hours",
+                            QStringLiteral("Re-verification at set intervals needs the interval in hours."));
     }
     if (const auto hours = body.find("reverification_interval_hours");
-        hours != body.end() && hours->is_number_integer() && (hours->get<qint64>() < 0 || hours->get<qint64>() > 24 * 366))
+        hours != body.end() && hours->is_number_integer()
+        && (hours->get<qint64>() < 0 || hours->get<qint64>() > 24 * 366))
         careRefuseField("reverification_interval_hours", QStringLiteral("The interval must be from 0 to 8784 hours."));
     body["arrangement_id"] = arrangement["id"];
-    const RotaJson record = workerCheckCreate(m_server, liabilityRequirementKind(), call.caller, body,
-                                        RotaJson{{"recorded_by_office_staff_id", call.caller.staffId.toStdString()}});
+    const RotaJson record =
+        workerCheckCreate(m_server, liabilityRequirementKind(), call.caller, body,
+                          RotaJson{{"recorded_by_office_staff_id", call.caller.staffId.toStdString()}});
     return HttpResponse::json(201, liabilityRequirementOut(record));
 }
 
@@ -319,20 +413,21 @@ HttpResponse LiabilityRoutes::withdrawRequirement(const RotaCall &call)
 {
     workerCheckFind(m_server, liabilityRequirementKind(), call.caller.orgUid, call.param("requirementId"));
     const QString reason = *workerCheckReason(jsonObjectBody(call.request), true);
-    const RotaJson record = workerCheckChange(m_server, liabilityRequirementKind(), call.caller.orgUid, call.param("requirementId"),
-                                        [&](const RotaJson &row) {
-                                            if (!row["withdrawn_at"].is_null())
-                                                throw RotaRefusal(409, QStringLiteral("This requirement has already been withdrawn."));
-                                            return RotaJson{{"withdrawn_at", rotaNowText().toStdString()},
-                                                            {"withdrawn_reason", reason.toStdString()}};
-                                        });
+    const RotaJson record = workerCheckChange(
+        m_server, liabilityRequirementKind(), call.caller.orgUid, call.param("requirementId"),
+        [&](const RotaJson &row) {
+            if (!row["withdrawn_at"].is_null())
+                throw RotaRefusal(409, QStringLiteral("This requirement has already been withdrawn."));
+            return RotaJson{{"withdrawn_at", rotaNowText().toStdString()}, {"withdrawn_reason", reason.toStdString()}};
+        });
     return HttpResponse::json(200, liabilityRequirementOut(record));
 }
 
 HttpResponse LiabilityRoutes::recordScopeAnswer(const RotaCall &call)
 {
     const QString &org = call.caller.orgUid;
-    const RotaJson arrangement = workerCheckFind(m_server, liabilityArrangementKind(), org, call.param("arrangementId"));
+    const RotaJson arrangement =
+        workerCheckFind(m_server, liabilityArrangementKind(), org, call.param("arrangementId"));
     RotaJson body = jsonObjectBody(call.request);
     workerCheckOneOf(body, "answer", kLiabilityScopeAnswers, true);
     workerCheckOneOf(body, "substitution_permitted", kLiabilitySubstitution);
@@ -340,7 +435,7 @@ HttpResponse LiabilityRoutes::recordScopeAnswer(const RotaCall &call)
     careRequireText(body, "answered_by_name");
     body["arrangement_id"] = arrangement["id"];
     workerCheckCreate(m_server, liabilityScopeAnswerKind(), call.caller, body,
-                RotaJson{{"answered_by_office_staff_id", call.caller.staffId.toStdString()}});
+                      RotaJson{{"answered_by_office_staff_id", call.caller.staffId.toStdString()}});
     return HttpResponse::json(201, liabilityDetailOut(m_server, org, arrangement, false));
 }
 
@@ -348,13 +443,12 @@ HttpResponse LiabilityRoutes::withdrawScopeAnswer(const RotaCall &call)
 {
     workerCheckFind(m_server, liabilityScopeAnswerKind(), call.caller.orgUid, call.param("answerId"));
     const QString reason = *workerCheckReason(jsonObjectBody(call.request), true);
-    const RotaJson record = workerCheckChange(m_server, liabilityScopeAnswerKind(), call.caller.orgUid, call.param("answerId"),
-                                        [&](const RotaJson &row) {
-                                            if (!row["withdrawn_at"].is_null())
-                                                throw RotaRefusal(409, QStringLiteral("This answer has already been withdrawn."));
-                                            return RotaJson{{"withdrawn_at", rotaNowText().toStdString()},
-                                                            {"withdrawn_reason", reason.toStdString()}};
-                                        });
+    const RotaJson record = workerCheckChange(
+        m_server, liabilityScopeAnswerKind(), call.caller.orgUid, call.param("answerId"), [&](const RotaJson &row) {
+            if (!row["withdrawn_at"].is_null())
+                throw RotaRefusal(409, QStringLiteral("This answer has already been withdrawn."));
+            return RotaJson{{"withdrawn_at", rotaNowText().toStdString()}, {"withdrawn_reason", reason.toStdString()}};
+        });
     return HttpResponse::json(200, record);
 }
 

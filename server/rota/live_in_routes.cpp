@@ -27,11 +27,13 @@ bool liveInStaffExists(RotaServer &server, const QString &orgUid, const QString 
 void LiveInRoutes::addRoutes(RouteTable &routes)
 {
     const QString staffBase = QStringLiteral("/admin/staff/{employeeId}/live-in-agreements");
-    addRecordRoutes(routes, m_server, LiveInStore::agreementKind(), staffBase, "agreementId", Access::Session, List,
-                    {.param = "employeeId", .field = "staff_id", .exists = liveInStaffExists, .notFound = liveInStaffNotFound});
+    addRecordRoutes(
+        routes, m_server, LiveInStore::agreementKind(), staffBase, "agreementId", Access::Session, List,
+        {.param = "employeeId", .field = "staff_id", .exists = liveInStaffExists, .notFound = liveInStaffNotFound});
     routes.add("POST", staffBase, Access::Session, [this](const RotaCall &c) { return create(c); });
     const QString base = QStringLiteral("/admin/live-in-agreements");
-    routes.add("GET", base + QStringLiteral("/daily-minutes"), Access::Session, [this](const RotaCall &c) { return dailyMinutes(c); });
+    routes.add("GET", base + QStringLiteral("/daily-minutes"), Access::Session,
+               [this](const RotaCall &c) { return dailyMinutes(c); });
     addRecordRoutes(routes, m_server, LiveInStore::agreementKind(), base, "agreementId", Access::Session, Patch);
 }
 
@@ -49,7 +51,8 @@ HttpResponse LiveInRoutes::create(const RotaCall &call)
             throw RotaRefusal(422, QStringLiteral("\"staff_id\" must be the staff member of the path."));
         body.erase("staff_id");
     }
-    const RotaJson made = RecordStore(db, LiveInStore::agreementKind()).within("staff_id", employeeId).create(call.caller, body);
+    const RotaJson made =
+        RecordStore(db, LiveInStore::agreementKind()).within("staff_id", employeeId).create(call.caller, body);
     return HttpResponse::json(201, made);
 }
 

@@ -22,13 +22,15 @@ void liveInCheck(const RotaJson &, RotaJson &record, const RotaJson *)
 {
     const qint64 minutes = record["agreed_daily_minutes"].get<qint64>();
     if (minutes < 1 || minutes > 1440)
-        throw RotaRefusal(422, QStringLiteral("\"agreed_daily_minutes\" must be a whole number of minutes from 1 to 1440."));
+        throw RotaRefusal(422,
+                          QStringLiteral("\"agreed_daily_minutes\" must be a whole number of minutes from 1 to 1440."));
     const QString agreedOn = liveInText(record, "agreed_on");
     const QString from = liveInText(record, "effective_from");
     const QString to = liveInText(record, "effective_to");
     if (from < agreedOn)
-        throw RotaRefusal(422, QStringLiteral("An agreement cannot take effect before it was made. A daily average "
-                                              "agreement must be entered into before the pay reference period it covers."));
+        throw RotaRefusal(422,
+                          QStringLiteral("An agreement cannot take effect before it was made. A daily average "
+                                         "agreement must be entered into before the pay reference period it covers."));
     if (!to.isEmpty() && to < from)
         throw RotaRefusal(422, QStringLiteral("The end date cannot be before the start date."));
 }
@@ -41,11 +43,20 @@ const RecordKind &LiveInStore::agreementKind()
         .table = "live_in_agreements",
         .notFound = "Live-in agreement not found.",
         .fields = {{.key = "staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "agreed_daily_minutes", .type = FieldType::Integer, .required = true, .nullable = false,
+                   {.key = "agreed_daily_minutes",
+                    .type = FieldType::Integer,
+                    .required = true,
+                    .nullable = false,
                     .write = FieldWrite::CreateOnly},
-                   {.key = "agreed_on", .type = FieldType::Date, .required = true, .nullable = false,
+                   {.key = "agreed_on",
+                    .type = FieldType::Date,
+                    .required = true,
+                    .nullable = false,
                     .write = FieldWrite::CreateOnly},
-                   {.key = "effective_from", .type = FieldType::Date, .required = true, .nullable = false,
+                   {.key = "effective_from",
+                    .type = FieldType::Date,
+                    .required = true,
+                    .nullable = false,
                     .write = FieldWrite::CreateOnly},
                    {.key = "effective_to", .type = FieldType::Date},
                    {.key = "notes", .type = FieldType::Text, .write = FieldWrite::CreateOnly},
@@ -53,9 +64,11 @@ const RecordKind &LiveInStore::agreementKind()
                    {.key = "created_by", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
         .order = {{"effective_from", false}},
-        .migrations = {{1,
-                        {QStringLiteral("CREATE INDEX live_in_agreements_by_staff ON live_in_agreements (org_uid, staff_id)"),
-                         QStringLiteral("CREATE INDEX live_in_agreements_by_day ON live_in_agreements (org_uid, effective_from)")}}},
+        .migrations =
+            {{1,
+              {QStringLiteral("CREATE INDEX live_in_agreements_by_staff ON live_in_agreements (org_uid, staff_id)"),
+               QStringLiteral(
+                   "CREATE INDEX live_in_agreements_by_day ON live_in_agreements (org_uid, effective_from)")}}},
         .check = liveInCheck,
     };
     return kind;

@@ -28,9 +28,13 @@ struct BuiltInNoteType
 const std::vector<BuiltInNoteType> &noteBuiltInTypes()
 {
     static const std::vector<BuiltInNoteType> types = {
-        {"incident", "Incident"},           {"abc", "ABC Chart"},       {"health_report", "Health Report"},
-        {"body_map", "Body Map"},           {"periodic_entry", "Periodic Entry"},
-        {"cleaning_inspection", "Cleaning Inspection"}, {"handover", "Handover"},
+        {"incident", "Incident"},
+        {"abc", "ABC Chart"},
+        {"health_report", "Health Report"},
+        {"body_map", "Body Map"},
+        {"periodic_entry", "Periodic Entry"},
+        {"cleaning_inspection", "Cleaning Inspection"},
+        {"handover", "Handover"},
     };
     return types;
 }
@@ -39,12 +43,16 @@ const std::vector<BuiltInNoteType> &noteBuiltInTypes()
 QStringList noteTypesForSector(const std::optional<QString> &sector)
 {
     if (!sector)
-        return {QStringLiteral("incident"), QStringLiteral("abc"), QStringLiteral("health_report"), QStringLiteral("body_map"),
-                QStringLiteral("periodic_entry"), QStringLiteral("cleaning_inspection"), QStringLiteral("handover")};
+        return {QStringLiteral("incident"),       QStringLiteral("abc"),
+                QStringLiteral("health_report"),  QStringLiteral("body_map"),
+                QStringLiteral("periodic_entry"), QStringLiteral("cleaning_inspection"),
+                QStringLiteral("handover")};
     if (*sector == QLatin1String("care"))
-        return {QStringLiteral("incident"), QStringLiteral("abc"), QStringLiteral("health_report"), QStringLiteral("body_map"),
+        return {QStringLiteral("incident"),       QStringLiteral("abc"),
+                QStringLiteral("health_report"),  QStringLiteral("body_map"),
                 QStringLiteral("periodic_entry"), QStringLiteral("handover")};
-    if (*sector == QLatin1String("cleaning") || *sector == QLatin1String("cleaningFm") || *sector == QLatin1String("cleaning_fm"))
+    if (*sector == QLatin1String("cleaning") || *sector == QLatin1String("cleaningFm")
+        || *sector == QLatin1String("cleaning_fm"))
         return {QStringLiteral("incident"), QStringLiteral("periodic_entry"), QStringLiteral("cleaning_inspection"),
                 QStringLiteral("handover")};
     return {QStringLiteral("incident"), QStringLiteral("periodic_entry"), QStringLiteral("handover")};
@@ -77,7 +85,7 @@ RotaJson noteTypeJson(const QString &key, const RotaJson *stored)
     RotaJson out = RotaJson::object();
     out["key"] = key.toStdString();
     out["label"] = stored && (*stored)["label"].is_string() ? (*stored)["label"]
-                                                           : RotaJson(builtIn ? builtIn->label : key.toStdString());
+                                                            : RotaJson(builtIn ? builtIn->label : key.toStdString());
     out["description"] = stored && (*stored)["description"].is_string() ? (*stored)["description"] : RotaJson("");
     out["basis"] = nullptr;
     out["is_builtin"] = builtIn != nullptr;
@@ -96,7 +104,11 @@ const RecordKind &noteTypeKind()
     static const RecordKind kind{
         .table = "note_types",
         .notFound = "Note type not found.",
-        .fields = {{.key = "key", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly,
+        .fields = {{.key = "key",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
                     .maxLength = 64},
                    {.key = "label", .type = FieldType::Text, .maxLength = 200},
                    {.key = "description", .type = FieldType::Text, .maxLength = 2000},
@@ -136,8 +148,10 @@ RotaJson noteTypeCatalogue(RotaServer &server, const QString &orgUid, bool inclu
 void NoteRoutes::addRoutes(RouteTable &routes)
 {
     m_server.registerKind(noteTypeKind());
-    routes.add("GET", QStringLiteral("/admin/note-types"), Access::Session, [this](const RotaCall &call) { return listNoteTypes(call); });
-    routes.add("POST", QStringLiteral("/admin/note-types"), Access::Admin, [this](const RotaCall &call) { return upsertNoteType(call); });
+    routes.add("GET", QStringLiteral("/admin/note-types"), Access::Session,
+               [this](const RotaCall &call) { return listNoteTypes(call); });
+    routes.add("POST", QStringLiteral("/admin/note-types"), Access::Admin,
+               [this](const RotaCall &call) { return upsertNoteType(call); });
     for (const RecordKind *kind : {&handoverNoteKind(), &handoverNoteAuditKind(), &handoverNoteSettingsKind()})
         m_server.registerKind(*kind);
     const QString base = QStringLiteral("/admin/handover-notes");
@@ -145,30 +159,46 @@ void NoteRoutes::addRoutes(RouteTable &routes)
     const RecordKind *note = &handoverNoteKind();
     routes.add("GET", base, Access::Session, [this](const RotaCall &call) { return listNotes(call); });
     routes.add("POST", base, Access::Session, [this](const RotaCall &call) { return createNote(call); });
-    routes.add("GET", base + QStringLiteral("/settings"), Access::Session, [this](const RotaCall &call) { return settings(call, false); });
-    routes.add("PATCH", base + QStringLiteral("/settings"), Access::Session, [this](const RotaCall &call) { return settings(call, true); });
-    routes.add("POST", base + QStringLiteral("/summarize"), Access::Session, [this](const RotaCall &call) { return summarize(call); });
-    routes.add("GET", one, Access::Session, [this](const RotaCall &call) { return getNote(call); }, note);
-    routes.add("PATCH", one, Access::Session, [this](const RotaCall &call) { return patchNote(call); }, note);
-    routes.add("DELETE", one, Access::Session, [this](const RotaCall &call) { return deleteNote(call); }, note);
-    routes.add("POST", one + QStringLiteral("/follow-up/complete"), Access::Session,
-               [this](const RotaCall &call) { return completeFollowUp(call); }, note);
+    routes.add("GET", base + QStringLiteral("/settings"), Access::Session,
+               [this](const RotaCall &call) { return settings(call, false); });
+    routes.add("PATCH", base + QStringLiteral("/settings"), Access::Session,
+               [this](const RotaCall &call) { return settings(call, true); });
+    routes.add("POST", base + QStringLiteral("/summarize"), Access::Session,
+               [this](const RotaCall &call) { return summarize(call); });
+    routes.add(
+        "GET", one, Access::Session, [this](const RotaCall &call) { return getNote(call); }, note);
+    routes.add(
+        "PATCH", one, Access::Session, [this](const RotaCall &call) { return patchNote(call); }, note);
+    routes.add(
+        "DELETE", one, Access::Session, [this](const RotaCall &call) { return deleteNote(call); }, note);
+    routes.add(
+        "POST", one + QStringLiteral("/follow-up/complete"), Access::Session,
+        [this](const RotaCall &call) { return completeFollowUp(call); }, note);
     // Photos come from the staff app, which is not served here: a note has none.
-    routes.add("GET", one + QStringLiteral("/photos"), Access::Session, [this](const RotaCall &call) {
-        requireNote(call);
-        return HttpResponse::json(200, RotaJson::array());
-    }, note);
-    routes.add("GET", one + QStringLiteral("/photos/{photoId}/file"), Access::Session, [this](const RotaCall &call) -> HttpResponse {
-        requireNote(call);
-        throw RotaRefusal(404, QStringLiteral("Photo not found."));
-    }, note);
-    routes.add("GET", one + QStringLiteral("/audit-log"), Access::Session, [this](const RotaCall &call) { return auditLog(call); }, note);
+    routes.add(
+        "GET", one + QStringLiteral("/photos"), Access::Session,
+        [this](const RotaCall &call) {
+            requireNote(call);
+            return HttpResponse::json(200, RotaJson::array());
+        },
+        note);
+    routes.add(
+        "GET", one + QStringLiteral("/photos/{photoId}/file"), Access::Session,
+        [this](const RotaCall &call) -> HttpResponse {
+            requireNote(call);
+            throw RotaRefusal(404, QStringLiteral("Photo not found."));
+        },
+        note);
+    routes.add(
+        "GET", one + QStringLiteral("/audit-log"), Access::Session,
+        [this](const RotaCall &call) { return auditLog(call); }, note);
 }
 
 HttpResponse NoteRoutes::listNoteTypes(const RotaCall &call)
 {
-    return HttpResponse::json(200, noteTypeCatalogue(m_server, call.caller.orgUid,
-                                                     call.request.queryValue(QStringLiteral("all")) == QLatin1String("true")));
+    return HttpResponse::json(
+        200, noteTypeCatalogue(m_server, call.caller.orgUid,
+                               call.request.queryValue(QStringLiteral("all")) == QLatin1String("true")));
 }
 
 HttpResponse NoteRoutes::upsertNoteType(const RotaCall &call)
@@ -217,9 +247,11 @@ QStringList noteIncidentTypes(const std::optional<QString> &sector)
 {
     const QString s = sector.value_or(QString());
     if (s == QLatin1String("care"))
-        return QString::fromLatin1("fall,injury,behavioural,medication_error,safeguarding,property_damage,other").split(QLatin1Char(','));
+        return QString::fromLatin1("fall,injury,behavioural,medication_error,safeguarding,property_damage,other")
+            .split(QLatin1Char(','));
     if (s == QLatin1String("security"))
-        return QString::fromLatin1("trespass,theft,altercation,access_breach,alarm_activation,vandalism,injury,property_damage,other")
+        return QString::fromLatin1(
+                   "trespass,theft,altercation,access_breach,alarm_activation,vandalism,injury,property_damage,other")
             .split(QLatin1Char(','));
     if (s == QLatin1String("hospitality"))
         return QString::fromLatin1("injury,property_damage,theft,vandalism,altercation,other").split(QLatin1Char(','));
@@ -227,8 +259,9 @@ QStringList noteIncidentTypes(const std::optional<QString> &sector)
         return QString::fromLatin1("injury,property_damage,vandalism,other").split(QLatin1Char(','));
     if (s == QLatin1String("other"))
         return QString::fromLatin1("injury,property_damage,other").split(QLatin1Char(','));
-    return QString::fromLatin1("fall,injury,behavioural,medication_error,safeguarding,property_damage,trespass,theft,altercation,"
-                               "access_breach,alarm_activation,vandalism,other")
+    return QString::fromLatin1(
+               "fall,injury,behavioural,medication_error,safeguarding,property_damage,trespass,theft,altercation,"
+               "access_breach,alarm_activation,vandalism,other")
         .split(QLatin1Char(','));
 }
 
@@ -282,14 +315,16 @@ void noteFollowUp(const RotaJson &body, RotaJson &values, const RotaJson *before
                                       && noteAt(*before, "follow_up_required").get<bool>());
     const QString repeat = frequency.value_or(before ? noteText(*before, "follow_up_frequency") : QString());
     if (on && !repeat.isEmpty() && !noteFollowUpDue(repeat, QDate::currentDate()))
-        careRefuseField("follow_up_frequency", QStringLiteral("\"follow_up_frequency\" must be daily, every_2_days, weekly or monthly."));
+        careRefuseField("follow_up_frequency",
+                        QStringLiteral("\"follow_up_frequency\" must be daily, every_2_days, weekly or monthly."));
     values["follow_up_required"] = on;
     values["follow_up_frequency"] = on && !repeat.isEmpty() ? RotaJson(repeat.toStdString()) : RotaJson();
     if (on) {
         const QDate today = QDate::fromString(rotaTodayUk(), Qt::ISODate);
         const auto due = repeat.isEmpty() ? std::optional<QDate>(today) : noteFollowUpDue(repeat, today);
         values["follow_up_status"] = "active";
-        values["follow_up_next_due_at"] = wire::formatInstant(ukWallClockToUtc(UkWallClock::at(*due, QTime(9, 0)))).toStdString();
+        values["follow_up_next_due_at"] =
+            wire::formatInstant(ukWallClockToUtc(UkWallClock::at(*due, QTime(9, 0)))).toStdString();
     } else {
         values["follow_up_status"] = nullptr;
         values["follow_up_next_due_at"] = nullptr;
@@ -323,7 +358,11 @@ const RecordKind &handoverNoteKind()
                    {.key = "author_name", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "client_name", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "parent_note_id", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "is_deleted", .type = FieldType::Flag, .nullable = false, .write = FieldWrite::Server, .fallback = "false"},
+                   {.key = "is_deleted",
+                    .type = FieldType::Flag,
+                    .nullable = false,
+                    .write = FieldWrite::Server,
+                    .fallback = "false"},
                    {.key = "follow_up_required", .type = FieldType::Flag, .write = FieldWrite::Server},
                    {.key = "follow_up_frequency", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "follow_up_next_due_at", .type = FieldType::Instant, .write = FieldWrite::Server},
@@ -356,12 +395,16 @@ const RecordKind &handoverNoteSettingsKind()
 {
     static const RecordKind kind{
         .table = "handover_note_settings",
-        .fields = {{.key = "periodic_entry_interval_minutes", .type = FieldType::Integer, .required = true, .nullable = false}},
+        .fields = {{.key = "periodic_entry_interval_minutes",
+                    .type = FieldType::Integer,
+                    .required = true,
+                    .nullable = false}},
         .check =
             [](const RotaJson &, RotaJson &record, const RotaJson *) {
                 const qint64 m = record["periodic_entry_interval_minutes"].get<qint64>();
                 if (m < 5 || m > 1440)
-                    careRefuseField("periodic_entry_interval_minutes", QStringLiteral("The interval is 5 to 1440 minutes."));
+                    careRefuseField("periodic_entry_interval_minutes",
+                                    QStringLiteral("The interval is 5 to 1440 minutes."));
             },
     };
     return kind;
@@ -373,15 +416,18 @@ void NoteRoutes::checkTypes(const QString &orgUid, const QString &noteType, cons
     for (const RotaJson &type : noteTypeCatalogue(m_server, orgUid, false))
         offered = offered || type["key"] == noteType.toStdString();
     if (!offered)
-        noteRefuseCode("NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR", QStringLiteral("This note type is not offered to this organisation."));
+        noteRefuseCode("NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR",
+                       QStringLiteral("This note type is not offered to this organisation."));
     if (noteType == QLatin1String("incident")
         && !noteIncidentTypes(careOrganisationSector(m_server, orgUid)).contains(noteText(details, "incident_type")))
-        noteRefuseCode("INCIDENT_TYPE_NOT_ALLOWED_FOR_SECTOR", QStringLiteral("This incident type is not offered to this organisation."));
+        noteRefuseCode("INCIDENT_TYPE_NOT_ALLOWED_FOR_SECTOR",
+                       QStringLiteral("This incident type is not offered to this organisation."));
 }
 
 RotaJson NoteRoutes::requireNote(const RotaCall &call)
 {
-    const auto note = RecordStore(m_server.store().database(), handoverNoteKind()).get(call.caller.orgUid, call.param("noteId"));
+    const auto note =
+        RecordStore(m_server.store().database(), handoverNoteKind()).get(call.caller.orgUid, call.param("noteId"));
     if (!note)
         throw RotaRefusal(404, QStringLiteral("Note not found."));
     return *note;
@@ -471,7 +517,8 @@ HttpResponse NoteRoutes::patchNote(const RotaCall &call)
     RotaJson values = RotaJson::object();
     if (body.contains("details")) {
         RotaJson details = noteDetails(body);
-        const QString noteType = noteText(details, "note_type").isEmpty() ? noteText(before, "note_type") : noteText(details, "note_type");
+        const QString noteType =
+            noteText(details, "note_type").isEmpty() ? noteText(before, "note_type") : noteText(details, "note_type");
         if (noteType != noteText(before, "note_type"))
             checkTypes(call.caller.orgUid, noteType, details);
         else if (noteType == QLatin1String("incident"))
@@ -527,7 +574,8 @@ HttpResponse NoteRoutes::deleteNote(const RotaCall &call)
                                           {"occurred_at", rotaNowText().toStdString()},
                                           {"previous_details", noteAt(before, "details")}});
         RecordStore(db, handoverNoteKind())
-            .set(call.caller.orgUid, noteText(before, "id"), RotaJson{{"is_deleted", true}, {"updated_at", rotaNowText().toStdString()}});
+            .set(call.caller.orgUid, noteText(before, "id"),
+                 RotaJson{{"is_deleted", true}, {"updated_at", rotaNowText().toStdString()}});
     });
     return HttpResponse::empty(204);
 }
@@ -539,7 +587,9 @@ HttpResponse NoteRoutes::completeFollowUp(const RotaCall &call)
         throw RotaRefusal(409, QStringLiteral("This note has no active follow-up."));
     RecordStore store(m_server.store().database(), handoverNoteKind());
     store.set(call.caller.orgUid, noteText(before, "id"),
-              RotaJson{{"follow_up_status", "completed"}, {"follow_up_next_due_at", nullptr}, {"updated_at", rotaNowText().toStdString()}});
+              RotaJson{{"follow_up_status", "completed"},
+                       {"follow_up_next_due_at", nullptr},
+                       {"updated_at", rotaNowText().toStdString()}});
     return HttpResponse::json(200, *store.get(call.caller.orgUid, noteText(before, "id")));
 }
 

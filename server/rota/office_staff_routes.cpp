@@ -49,7 +49,8 @@ constexpr qsizetype kOfficeStaffPasswordMin = 6;
 void officeStaffCheckName(const QString &text, const char *what, qsizetype maxLength)
 {
     if (text.size() > maxLength)
-        throw RotaRefusal(400, QStringLiteral("%1 must be at most %2 characters long.").arg(QLatin1String(what)).arg(maxLength));
+        throw RotaRefusal(
+            400, QStringLiteral("%1 must be at most %2 characters long.").arg(QLatin1String(what)).arg(maxLength));
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             ++i;
@@ -61,7 +62,8 @@ void officeStaffCheckName(const QString &text, const char *what, qsizetype maxLe
         case QChar::Separator_Line:
         case QChar::Separator_Paragraph:
             throw RotaRefusal(400, QStringLiteral("%1 can hold only printable characters.").arg(QLatin1String(what)));
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -71,10 +73,12 @@ void officeStaffCheckPassword(const QString &password)
     if (password.isEmpty())
         throw RotaRefusal(400, QString::fromLatin1(kOfficeStaffPasswordMissing));
     if (password.size() < kOfficeStaffPasswordMin)
-        throw RotaRefusal(400, QStringLiteral("A password must be at least %1 characters long.").arg(kOfficeStaffPasswordMin));
+        throw RotaRefusal(
+            400, QStringLiteral("A password must be at least %1 characters long.").arg(kOfficeStaffPasswordMin));
 }
 
-void officeStaffRefuseTakenName(RotaStore &store, const QString &orgUid, const QString &username, const QString &exceptId)
+void officeStaffRefuseTakenName(RotaStore &store, const QString &orgUid, const QString &username,
+                                const QString &exceptId)
 {
     const auto holder = store.staffByUsername(orgUid, username);
     if (holder && holder->id != exceptId)

@@ -37,7 +37,20 @@ const char *const travelSection = "travel";
 
 // ---- profile ----
 
-enum class ProfileValue { Name, Text, Label, Sector, Flag, Currency, HolidayUnit, Date, Hours, Amount, Pence, Multiplier };
+enum class ProfileValue {
+    Name,
+    Text,
+    Label,
+    Sector,
+    Flag,
+    Currency,
+    HolidayUnit,
+    Date,
+    Hours,
+    Amount,
+    Pence,
+    Multiplier
+};
 
 struct ProfileKey
 {
@@ -127,7 +140,8 @@ RotaJson orgProfileValue(const std::string &key, const RotaJson &value, const Pr
             orgRefuseKey(key, "a text");
         const QString t = QString::fromStdString(value.get<std::string>()).trimmed();
         if (t.size() > max)
-            orgRefuse(QStringLiteral("\"%1\" must be at most %2 characters.").arg(QString::fromStdString(key)).arg(max));
+            orgRefuse(
+                QStringLiteral("\"%1\" must be at most %2 characters.").arg(QString::fromStdString(key)).arg(max));
         return t;
     };
     const auto number = [&](double min, double max, const char *expected) {
@@ -177,9 +191,12 @@ RotaJson orgProfileValue(const std::string &key, const RotaJson &value, const Pr
             orgRefuseKey(key, "a date (yyyy-MM-dd)");
         return t.toStdString();
     }
-    case ProfileValue::Hours: return number(0, 168, "a number of hours from 0 to 168");
-    case ProfileValue::Amount: return number(0, 10000, "a number from 0 to 10000");
-    case ProfileValue::Multiplier: return number(1, 10, "a number from 1 to 10");
+    case ProfileValue::Hours:
+        return number(0, 168, "a number of hours from 0 to 168");
+    case ProfileValue::Amount:
+        return number(0, 10000, "a number from 0 to 10000");
+    case ProfileValue::Multiplier:
+        return number(1, 10, "a number from 1 to 10");
     case ProfileValue::Pence:
         if (!value.is_number_integer() || value.get<qint64>() < 0 || value.get<qint64>() > 100000000)
             orgRefuseKey(key, "a whole number of pence, 0 or more");
@@ -301,8 +318,10 @@ RotaJson organisationFeatures(RotaServer &server, const QString &orgUid)
 
 void OrganisationRoutes::addRoutes(RouteTable &routes)
 {
-    routes.add("GET", QStringLiteral("/admin/organisation"), Access::Session, [this](const RotaCall &c) { return getProfile(c); });
-    routes.add("PATCH", QStringLiteral("/admin/organisation"), Access::Session, [this](const RotaCall &c) { return patchProfile(c); });
+    routes.add("GET", QStringLiteral("/admin/organisation"), Access::Session,
+               [this](const RotaCall &c) { return getProfile(c); });
+    routes.add("PATCH", QStringLiteral("/admin/organisation"), Access::Session,
+               [this](const RotaCall &c) { return patchProfile(c); });
     routes.add("GET", QStringLiteral("/admin/organisation/features"), Access::Session,
                [this](const RotaCall &c) { return getFeatures(c); });
     routes.add("PATCH", QStringLiteral("/admin/organisation/features"), Access::Session,
@@ -315,8 +334,10 @@ void OrganisationRoutes::addRoutes(RouteTable &routes)
                [this](const RotaCall &c) { return getTravelSettings(c); });
     routes.add("PATCH", QStringLiteral("/admin/travel-times/settings"), Access::Admin,
                [this](const RotaCall &c) { return patchTravelSettings(c); });
-    routes.add("GET", QStringLiteral("/admin/travel-times"), Access::Admin, [this](const RotaCall &c) { return listTravelTimes(c); });
-    routes.add("PUT", QStringLiteral("/admin/travel-times"), Access::Admin, [this](const RotaCall &c) { return putTravelTime(c); });
+    routes.add("GET", QStringLiteral("/admin/travel-times"), Access::Admin,
+               [this](const RotaCall &c) { return listTravelTimes(c); });
+    routes.add("PUT", QStringLiteral("/admin/travel-times"), Access::Admin,
+               [this](const RotaCall &c) { return putTravelTime(c); });
     routes.add("DELETE", QStringLiteral("/admin/travel-times/{travelTimeId}"), Access::Admin,
                [this](const RotaCall &c) { return deleteTravelTime(c, c.param("travelTimeId")); });
     routes.add("GET", QStringLiteral("/admin/compliance/travel-time-nmw"), Access::Session,
@@ -417,7 +438,9 @@ HttpResponse OrganisationRoutes::patchFeatures(const RotaCall &call)
         if (spec->minutes) {
             if (!it->is_number_integer() || it->get<qint64>() < spec->min || it->get<qint64>() > spec->max)
                 orgRefuse(QStringLiteral("\"%1\" must be a whole number of minutes from %2 to %3.")
-                              .arg(QString::fromLatin1(spec->key)).arg(spec->min).arg(spec->max));
+                              .arg(QString::fromLatin1(spec->key))
+                              .arg(spec->min)
+                              .arg(spec->max));
         } else if (!it->is_boolean()) {
             orgRefuseKey(it.key(), "true or false");
         }
@@ -450,9 +473,9 @@ RotaJson complianceSettings(OrganisationStore &store, const QString &orgUid)
 HttpResponse OrganisationRoutes::getCompliance(const RotaCall &call)
 {
     OrganisationStore store(m_server.store().database());
-    return HttpResponse::json(200, orgComplianceAnswer(call.caller.orgUid,
-                                                       store.section(call.caller.orgUid, complianceSection,
-                                                                     orgComplianceDefaults())));
+    return HttpResponse::json(
+        200, orgComplianceAnswer(call.caller.orgUid,
+                                 store.section(call.caller.orgUid, complianceSection, orgComplianceDefaults())));
 }
 
 HttpResponse OrganisationRoutes::patchCompliance(const RotaCall &call)
@@ -463,7 +486,8 @@ HttpResponse OrganisationRoutes::patchCompliance(const RotaCall &call)
     for (auto it = body.begin(); it != body.end(); ++it) {
         const std::string &key = it.key();
         if (key == "notice_threshold_hours") {
-            settings[key] = orgWholeIn(body, "notice_threshold_hours", 1, 2160, "a whole number of hours from 1 to 2160");
+            settings[key] =
+                orgWholeIn(body, "notice_threshold_hours", 1, 2160, "a whole number of hours from 1 to 2160");
         } else if (key == "notice_amber_threshold_hours") {
             settings[key] = it->is_null() ? RotaJson()
                                           : RotaJson(orgWholeIn(body, "notice_amber_threshold_hours", 1, 2160,
@@ -474,7 +498,8 @@ HttpResponse OrganisationRoutes::patchCompliance(const RotaCall &call)
                 orgRefuseKey(key, "12, 26 or 52 weeks");
             settings[key] = w;
         } else if (key == "gh_low_hours_threshold") {
-            if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0 || it->get<double>() > 168)
+            if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0
+                || it->get<double>() > 168)
                 orgRefuseKey(key, "a number of hours from 0 to 168");
             settings[key] = it->get<double>();
         } else if (key == "wtr_reference_period_weeks") {
@@ -513,7 +538,8 @@ RotaJson orgTravelAnswer(RotaJson settings)
 HttpResponse OrganisationRoutes::getTravelSettings(const RotaCall &call)
 {
     OrganisationStore store(m_server.store().database());
-    return HttpResponse::json(200, orgTravelAnswer(store.section(call.caller.orgUid, travelSection, orgTravelDefaults())));
+    return HttpResponse::json(200,
+                              orgTravelAnswer(store.section(call.caller.orgUid, travelSection, orgTravelDefaults())));
 }
 
 HttpResponse OrganisationRoutes::patchTravelSettings(const RotaCall &call)
@@ -527,9 +553,10 @@ HttpResponse OrganisationRoutes::patchTravelSettings(const RotaCall &call)
                 orgRefuseKey(it.key(), "true or false");
             settings[it.key()] = it.value();
         } else if (it.key() == "default_travel_time_minutes") {
-            settings[it.key()] = it->is_null() ? RotaJson()
-                                               : RotaJson(orgWholeIn(body, "default_travel_time_minutes", 0, 1440,
-                                                                     "a whole number of minutes from 0 to 1440, or null"));
+            settings[it.key()] = it->is_null()
+                                     ? RotaJson()
+                                     : RotaJson(orgWholeIn(body, "default_travel_time_minutes", 0, 1440,
+                                                           "a whole number of minutes from 0 to 1440, or null"));
         } else {
             orgRefuse(QStringLiteral("Unknown field \"%1\".").arg(QString::fromStdString(it.key()).left(100)));
         }
@@ -552,7 +579,8 @@ HttpResponse OrganisationRoutes::putTravelTime(const RotaCall &call)
             orgRefuse(QStringLiteral("Unknown field \"%1\".").arg(QString::fromStdString(it.key()).left(100)));
     const auto id = [&](const char *key) {
         const auto it = body.find(key);
-        if (it == body.end() || !it->is_string() || it->get<std::string>().empty() || it->get<std::string>().size() > 200)
+        if (it == body.end() || !it->is_string() || it->get<std::string>().empty()
+            || it->get<std::string>().size() > 200)
             orgRefuseKey(key, "a client id");
         return QString::fromStdString(it->get<std::string>());
     };
@@ -585,7 +613,8 @@ HttpResponse OrganisationRoutes::travelTimeNmwReport(const RotaCall &call)
     OrganisationStore store(m_server.store().database());
     const RotaJson settings = store.section(call.caller.orgUid, travelSection, orgTravelDefaults());
     if (!settings.value("travel_time_nmw_check_enabled", false))
-        throw RotaRefusal(403, QStringLiteral("The travel-time minimum wage check is switched off for this organisation."));
+        throw RotaRefusal(403,
+                          QStringLiteral("The travel-time minimum wage check is switched off for this organisation."));
     RotaJson out = RotaJson::object();
     out["from_date"] = from.toStdString();
     out["to_date"] = to.toStdString();

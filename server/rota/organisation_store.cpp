@@ -21,8 +21,8 @@ RotaJson OrganisationStore::section(const QString &orgUid, const char *name, con
     const QString section = QString::fromLatin1(name);
     m_db.exec(QStringLiteral("INSERT OR IGNORE INTO org_settings (org_uid, section, body) VALUES (?, ?, ?)"),
               {orgUid, section, QString::fromStdString(defaults.dump())});
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT body FROM org_settings WHERE org_uid = ? AND section = ?"),
-                            {orgUid, section});
+    QSqlQuery q =
+        m_db.exec(QStringLiteral("SELECT body FROM org_settings WHERE org_uid = ? AND section = ?"), {orgUid, section});
     if (!q.next())
         return defaults;
     RotaJson stored = RotaJson::parse(q.value(0).toString().toStdString(), nullptr, false);
@@ -106,8 +106,9 @@ bool OrganisationStore::removeTravelTime(const QString &orgUid, const QString &i
 {
     bool removed = false;
     m_db.transaction([&] {
-        removed = count(QStringLiteral("SELECT COUNT(*) FROM site_travel_times WHERE org_uid = ? AND id = ?"),
-                        {orgUid, id}) > 0;
+        removed =
+            count(QStringLiteral("SELECT COUNT(*) FROM site_travel_times WHERE org_uid = ? AND id = ?"), {orgUid, id})
+            > 0;
         m_db.exec(QStringLiteral("DELETE FROM site_travel_times WHERE org_uid = ? AND id = ?"), {orgUid, id});
     });
     return removed;
@@ -116,10 +117,11 @@ bool OrganisationStore::removeTravelTime(const QString &orgUid, const QString &i
 void OrganisationStore::ensureDefaultSite(const QString &orgUid)
 {
     // The unique index on the default flag makes a second first use at the same time a no-op.
-    m_db.exec(QStringLiteral("INSERT OR IGNORE INTO sites (id, org_uid, name, address, timezone, latitude, longitude, "
-                             "geofence_radius_meters, sector, is_default) VALUES (?, ?, ?, ?, ?, NULL, NULL, NULL, "
-                             "NULL, 1)"),
-              {mintId(), orgUid, QStringLiteral("Main site"), placeholderSiteAddress(), QStringLiteral("Europe/London")});
+    m_db.exec(
+        QStringLiteral("INSERT OR IGNORE INTO sites (id, org_uid, name, address, timezone, latitude, longitude, "
+                       "geofence_radius_meters, sector, is_default) VALUES (?, ?, ?, ?, ?, NULL, NULL, NULL, "
+                       "NULL, 1)"),
+        {mintId(), orgUid, QStringLiteral("Main site"), placeholderSiteAddress(), QStringLiteral("Europe/London")});
 }
 
 qint64 OrganisationStore::clientsAtSite(const QString &orgUid, const QString &siteId)

@@ -41,13 +41,16 @@ QString peopleNotFoundStaff()
 
 // Reads one member of a request list's row through the wire reader; a wrong type is refused naming
 // the row and the key.
-template <typename Read>
-auto peopleRowRead(const char *list, qsizetype index, const char *key, const char *expected, Read &&read) -> decltype(read())
+template<typename Read>
+auto peopleRowRead(const char *list, qsizetype index, const char *key, const char *expected, Read &&read)
+    -> decltype(read())
 {
     try {
         return read();
     } catch (const RecordError &) {
-        peopleRefuseRow(list, index, QStringLiteral("\"%1\" must be %2.").arg(QString::fromLatin1(key), QString::fromLatin1(expected)));
+        peopleRefuseRow(
+            list, index,
+            QStringLiteral("\"%1\" must be %2.").arg(QString::fromLatin1(key), QString::fromLatin1(expected)));
     }
 }
 
@@ -104,9 +107,15 @@ const QMap<QString, FieldType> &peopleTermKinds()
         };
         for (const QString &key : AscWdsRecord::keys()) {
             switch (*AscWdsRecord::kindOf(key)) {
-            case AscWdsRecord::FieldKind::Text: k.insert(key, FieldType::Text); break;
-            case AscWdsRecord::FieldKind::Year: k.insert(key, FieldType::Integer); break;
-            case AscWdsRecord::FieldKind::YesNo: k.insert(key, FieldType::Flag); break;
+            case AscWdsRecord::FieldKind::Text:
+                k.insert(key, FieldType::Text);
+                break;
+            case AscWdsRecord::FieldKind::Year:
+                k.insert(key, FieldType::Integer);
+                break;
+            case AscWdsRecord::FieldKind::YesNo:
+                k.insert(key, FieldType::Flag);
+                break;
             }
         }
         return k;
@@ -202,7 +211,8 @@ void PeopleRoutes::addRoutes(RouteTable &routes)
     using Member = HttpResponse (PeopleRoutes::*)(const RotaCall &);
     using OfStaff = HttpResponse (PeopleRoutes::*)(const RotaCall &, const QString &);
     const auto plain = [&](const char *verb, const char *path, Member member) {
-        routes.add(verb, QLatin1String(path), Access::Session, [this, member](const RotaCall &call) { return (this->*member)(call); });
+        routes.add(verb, QLatin1String(path), Access::Session,
+                   [this, member](const RotaCall &call) { return (this->*member)(call); });
     };
     const auto ofOne = [&](const char *verb, const char *path, const char *param, OfStaff member) {
         routes.add(verb, QLatin1String(path), Access::Session,
@@ -215,7 +225,8 @@ void PeopleRoutes::addRoutes(RouteTable &routes)
     ofOne("PATCH", "/admin/staff/{staffId}", "staffId", &PeopleRoutes::patchStaff);
     ofOne("POST", "/admin/staff/{staffId}/link-code", "staffId", &PeopleRoutes::issueLinkCode);
     ofOne("POST", "/admin/staff/{staffId}/link-code/whatsapp", "staffId", &PeopleRoutes::inviteOnWhatsApp);
-    ofOne("POST", "/admin/staff/{staffId}/send-connect-instructions", "staffId", &PeopleRoutes::sendConnectInstructions);
+    ofOne("POST", "/admin/staff/{staffId}/send-connect-instructions", "staffId",
+          &PeopleRoutes::sendConnectInstructions);
     ofOne("POST", "/admin/staff/{staffId}/photo", "staffId", &PeopleRoutes::uploadPhoto);
     ofOne("GET", "/admin/staff/{staffId}/photo/file", "staffId", &PeopleRoutes::photoFile);
     plain("GET", "/admin/whatsapp/delivery-log", &PeopleRoutes::deliveryLog);
@@ -258,8 +269,8 @@ HttpResponse PeopleRoutes::resolveStaff(const RotaCall &call)
         row.startDate = peopleRowDate(e, "employees", i, "start_date");
         row.dateOfBirth = peopleRowDate(e, "employees", i, "date_of_birth");
         if (authoritative) {
-            for (const auto &[key, target] : {std::pair{"email", &row.email}, std::pair{"phone", &row.phone},
-                                              std::pair{"address", &row.address}})
+            for (const auto &[key, target] :
+                 {std::pair{"email", &row.email}, std::pair{"phone", &row.phone}, std::pair{"address", &row.address}})
                 if (e.contains(key))
                     *target = peopleRowText(e, "employees", i, key);
         }
@@ -352,7 +363,9 @@ HttpResponse PeopleRoutes::deleteStaff(const RotaCall &call)
 {
     const QStringList ids = requireTextList(jsonObjectBody(call.request), "staff_ids");
     const QString &org = call.caller.orgUid;
-    const ReferencedBy referencedBy = [&](const QString &id) { return personReferencedBy(m_server, PersonKind::Staff, org, id); };
+    const ReferencedBy referencedBy = [&](const QString &id) {
+        return personReferencedBy(m_server, PersonKind::Staff, org, id);
+    };
     return peopleBulkDeleteAnswer(people().deleteStaff(org, ids, referencedBy), "staff_id", "full_name");
 }
 
@@ -362,7 +375,8 @@ HttpResponse PeopleRoutes::issueLinkCode(const RotaCall &call, const QString &st
     if (!store.contact(call.caller.orgUid, staffId))
         throw RotaRefusal(404, peopleNotFoundStaff());
     const QString code = peopleMintLinkCode();
-    const QString expires = QDateTime::currentDateTimeUtc().addSecs(linkCodeLifetimeSeconds).toString(Qt::ISODateWithMs);
+    const QString expires =
+        QDateTime::currentDateTimeUtc().addSecs(linkCodeLifetimeSeconds).toString(Qt::ISODateWithMs);
     // Only the code's hash is kept: whoever reads the file cannot link a phone with it.
     store.setLinkCode(call.caller.orgUid, staffId, QString::fromLatin1(crypto::sha256(code.toUtf8()).toHex()), expires);
     RotaJson out = RotaJson::object();
@@ -397,7 +411,8 @@ HttpResponse PeopleRoutes::inviteOnWhatsApp(const RotaCall &call, const QString 
         throw RotaRefusal(404, peopleNotFoundStaff());
     peopleRecordUnsent(store, call, staffId, contact->fullName, "whatsapp", "link_code_invite",
                        QStringLiteral("WhatsApp messaging is not set up on this server."));
-    throw RotaRefusal(503, QStringLiteral("WhatsApp messaging is not set up on this server, so no invitation was sent."));
+    throw RotaRefusal(503,
+                      QStringLiteral("WhatsApp messaging is not set up on this server, so no invitation was sent."));
 }
 
 HttpResponse PeopleRoutes::sendConnectInstructions(const RotaCall &call, const QString &staffId)
@@ -408,8 +423,10 @@ HttpResponse PeopleRoutes::sendConnectInstructions(const RotaCall &call, const Q
         throw RotaRefusal(404, peopleNotFoundStaff());
     if (!contact->email)
         throw RotaRefusal(422, QStringLiteral("This staff member has no email address."));
-    peopleRecordUnsent(store, call, staffId, contact->fullName, "email", "connect_instructions", peopleNoEmailTransport());
-    throw RotaRefusal(503, QStringLiteral("Email is not set up on this server, so the connect instructions were not sent."));
+    peopleRecordUnsent(store, call, staffId, contact->fullName, "email", "connect_instructions",
+                       peopleNoEmailTransport());
+    throw RotaRefusal(503,
+                      QStringLiteral("Email is not set up on this server, so the connect instructions were not sent."));
 }
 
 HttpResponse PeopleRoutes::bulkSendConnectInstructions(const RotaCall &call)
@@ -437,7 +454,8 @@ HttpResponse PeopleRoutes::bulkSendConnectInstructions(const RotaCall &call)
             item["error"] = nullptr;
             ++skipped;
         } else {
-            peopleRecordUnsent(store, call, id, contact->fullName, "email", "connect_instructions", peopleNoEmailTransport());
+            peopleRecordUnsent(store, call, id, contact->fullName, "email", "connect_instructions",
+                               peopleNoEmailTransport());
             item["status"] = "failed";
             item["full_name"] = contact->fullName.toStdString();
             item["email"] = contact->email->toStdString();
@@ -542,22 +560,26 @@ HttpResponse PeopleRoutes::resolveClients(const RotaCall &call)
             row.radius = number("geofence_radius_meters");
             // What cannot be a check-in position is not kept, and the answer says so.
             if (row.latitude && (!std::isfinite(*row.latitude) || std::abs(*row.latitude) > 90.0)) {
-                row.warnings << QStringLiteral("latitude must be between -90 and 90; the check-in position was not saved");
+                row.warnings << QStringLiteral(
+                    "latitude must be between -90 and 90; the check-in position was not saved");
                 row.latitude.reset();
                 row.longitude.reset();
             }
             if (row.longitude && (!std::isfinite(*row.longitude) || std::abs(*row.longitude) > 180.0)) {
-                row.warnings << QStringLiteral("longitude must be between -180 and 180; the check-in position was not saved");
+                row.warnings << QStringLiteral(
+                    "longitude must be between -180 and 180; the check-in position was not saved");
                 row.latitude.reset();
                 row.longitude.reset();
             }
             if (row.latitude.has_value() != row.longitude.has_value()) {
-                row.warnings << QStringLiteral("a check-in position needs both latitude and longitude; it was not saved");
+                row.warnings << QStringLiteral(
+                    "a check-in position needs both latitude and longitude; it was not saved");
                 row.latitude.reset();
                 row.longitude.reset();
             }
             if (row.radius && (!std::isfinite(*row.radius) || *row.radius <= 0.0)) {
-                row.warnings << QStringLiteral("geofence_radius_meters must be above 0; the check-in radius was not saved");
+                row.warnings << QStringLiteral(
+                    "geofence_radius_meters must be above 0; the check-in radius was not saved");
                 row.radius.reset();
             }
         }
@@ -565,7 +587,8 @@ HttpResponse PeopleRoutes::resolveClients(const RotaCall &call)
     }
 
     OrganisationStore(m_server.store().database()).ensureDefaultSite(call.caller.orgUid);
-    const QStringList ids = people().resolveClients(call.caller.orgUid, QList<ClientResolveRow>(rows.cbegin(), rows.cend()));
+    const QStringList ids =
+        people().resolveClients(call.caller.orgUid, QList<ClientResolveRow>(rows.cbegin(), rows.cend()));
     RotaJson resolved = RotaJson::array();
     for (qsizetype i = 0; i < rows.size(); ++i) {
         RotaJson out = RotaJson::object();
@@ -604,7 +627,9 @@ HttpResponse PeopleRoutes::deleteClients(const RotaCall &call)
 {
     const QStringList ids = requireTextList(jsonObjectBody(call.request), "site_ids");
     const QString &org = call.caller.orgUid;
-    const ReferencedBy referencedBy = [&](const QString &id) { return personReferencedBy(m_server, PersonKind::Client, org, id); };
+    const ReferencedBy referencedBy = [&](const QString &id) {
+        return personReferencedBy(m_server, PersonKind::Client, org, id);
+    };
     return peopleBulkDeleteAnswer(people().deleteClients(org, ids, referencedBy), "site_id", "name");
 }
 

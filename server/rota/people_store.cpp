@@ -79,7 +79,8 @@ RotaJson peopleStoreClientJson(const QSqlQuery &q)
 // Deletes every listed id of the organisation from `table` in one transaction, except those something
 // still refers to; `alsoDelete` removes what hangs off a deleted record. `nameColumn` gives the outcome's name.
 QList<BulkDeleteOutcome> peopleStoreBulkDelete(SqlDatabase &db, const QString &orgUid, const QStringList &ids,
-                                               const char *table, const char *nameColumn, const ReferencedBy &referencedBy,
+                                               const char *table, const char *nameColumn,
+                                               const ReferencedBy &referencedBy,
                                                const std::function<void(const QString &id)> &alsoDelete)
 {
     const QString find = QStringLiteral("SELECT %1 FROM %2 WHERE org_uid = ? AND id = ?")
@@ -115,9 +116,9 @@ QList<BulkDeleteOutcome> peopleStoreBulkDelete(SqlDatabase &db, const QString &o
 
 RotaJson PeopleStore::listStaff(const QString &orgUid)
 {
-    QSqlQuery q = m_db.exec(
-        QStringLiteral("SELECT %1 FROM staff WHERE org_uid = ? ORDER BY rowid").arg(QLatin1String(kPeopleStoreStaffColumns)),
-        {orgUid});
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM staff WHERE org_uid = ? ORDER BY rowid")
+                                .arg(QLatin1String(kPeopleStoreStaffColumns)),
+                            {orgUid});
     RotaJson out = RotaJson::array();
     while (q.next())
         out.push_back(peopleStoreStaffJson(q));
@@ -126,9 +127,9 @@ RotaJson PeopleStore::listStaff(const QString &orgUid)
 
 std::optional<RotaJson> PeopleStore::staff(const QString &orgUid, const QString &staffId)
 {
-    QSqlQuery q = m_db.exec(
-        QStringLiteral("SELECT %1 FROM staff WHERE org_uid = ? AND id = ?").arg(QLatin1String(kPeopleStoreStaffColumns)),
-        {orgUid, staffId});
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM staff WHERE org_uid = ? AND id = ?")
+                                .arg(QLatin1String(kPeopleStoreStaffColumns)),
+                            {orgUid, staffId});
     if (!q.next())
         return std::nullopt;
     return peopleStoreStaffJson(q);
@@ -140,15 +141,17 @@ QList<QPair<QString, QString>> PeopleStore::resolveStaff(const QString &orgUid, 
     m_db.transaction([&] {
         resolved.clear();
         for (const StaffResolveRow &row : rows) {
-            QSqlQuery found = m_db.exec(QStringLiteral("SELECT id FROM staff WHERE org_uid = ? AND firestore_employee_id = ?"),
-                                        {orgUid, row.firestoreId});
+            QSqlQuery found =
+                m_db.exec(QStringLiteral("SELECT id FROM staff WHERE org_uid = ? AND firestore_employee_id = ?"),
+                          {orgUid, row.firestoreId});
             QString id;
             if (found.next()) {
                 id = found.value(0).toString();
-                m_db.exec(QStringLiteral("UPDATE staff SET full_name = ?, username = ?, employment_type = ?, start_date = ?, "
-                                         "date_of_birth = ? WHERE org_uid = ? AND id = ?"),
-                          {row.fullName, peopleStoreValue(row.username), peopleStoreValue(row.employmentType),
-                           peopleStoreValue(row.startDate), peopleStoreValue(row.dateOfBirth), orgUid, id});
+                m_db.exec(
+                    QStringLiteral("UPDATE staff SET full_name = ?, username = ?, employment_type = ?, start_date = ?, "
+                                   "date_of_birth = ? WHERE org_uid = ? AND id = ?"),
+                    {row.fullName, peopleStoreValue(row.username), peopleStoreValue(row.employmentType),
+                     peopleStoreValue(row.startDate), peopleStoreValue(row.dateOfBirth), orgUid, id});
             } else {
                 id = mintId();
                 m_db.exec(QStringLiteral("INSERT INTO staff (id, org_uid, firestore_employee_id, full_name, username, "
@@ -158,12 +161,14 @@ QList<QPair<QString, QString>> PeopleStore::resolveStaff(const QString &orgUid, 
                            peopleStoreValue(row.dateOfBirth)});
             }
             // Contact details change only when the caller says its copy is the one to keep.
-            for (const auto &[column, value] : {std::pair{"email", &row.email}, std::pair{"phone", &row.phone},
-                                                std::pair{"address", &row.address}})
+            for (const auto &[column, value] :
+                 {std::pair{"email", &row.email}, std::pair{"phone", &row.phone}, std::pair{"address", &row.address}})
                 if (*value)
-                    m_db.exec(QStringLiteral("UPDATE staff SET %1 = ? WHERE org_uid = ? AND id = ?").arg(QLatin1String(column)),
+                    m_db.exec(QStringLiteral("UPDATE staff SET %1 = ? WHERE org_uid = ? AND id = ?")
+                                  .arg(QLatin1String(column)),
                               {peopleStoreValue(**value), orgUid, id});
-            QSqlQuery site = m_db.exec(QStringLiteral("SELECT site_id FROM staff WHERE org_uid = ? AND id = ?"), {orgUid, id});
+            QSqlQuery site =
+                m_db.exec(QStringLiteral("SELECT site_id FROM staff WHERE org_uid = ? AND id = ?"), {orgUid, id});
             site.next();
             resolved.append({id, site.value(0).toString()});
         }
@@ -173,7 +178,8 @@ QList<QPair<QString, QString>> PeopleStore::resolveStaff(const QString &orgUid, 
 
 std::optional<RotaJson> PeopleStore::staffTerms(const QString &orgUid, const QString &staffId)
 {
-    QSqlQuery found = m_db.exec(QStringLiteral("SELECT terms FROM staff WHERE org_uid = ? AND id = ?"), {orgUid, staffId});
+    QSqlQuery found =
+        m_db.exec(QStringLiteral("SELECT terms FROM staff WHERE org_uid = ? AND id = ?"), {orgUid, staffId});
     if (!found.next())
         return std::nullopt;
     const QByteArray text = found.value(0).toByteArray();
@@ -181,7 +187,8 @@ std::optional<RotaJson> PeopleStore::staffTerms(const QString &orgUid, const QSt
     return terms.is_object() ? terms : RotaJson::object();
 }
 
-void PeopleStore::updateStaff(const QString &orgUid, const QString &staffId, const std::optional<std::optional<QString>> &siteId,
+void PeopleStore::updateStaff(const QString &orgUid, const QString &staffId,
+                              const std::optional<std::optional<QString>> &siteId,
                               const std::optional<std::optional<QString>> &contractBasis, const RotaJson &terms)
 {
     m_db.transaction([&] {
@@ -198,7 +205,8 @@ void PeopleStore::updateStaff(const QString &orgUid, const QString &staffId, con
 
 std::optional<StaffContact> PeopleStore::contact(const QString &orgUid, const QString &staffId)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT full_name, email FROM staff WHERE org_uid = ? AND id = ?"), {orgUid, staffId});
+    QSqlQuery q =
+        m_db.exec(QStringLiteral("SELECT full_name, email FROM staff WHERE org_uid = ? AND id = ?"), {orgUid, staffId});
     if (!q.next())
         return std::nullopt;
     std::optional<QString> email = peopleStoreOptional(q.value(1));
@@ -207,21 +215,25 @@ std::optional<StaffContact> PeopleStore::contact(const QString &orgUid, const QS
     return StaffContact{q.value(0).toString(), email};
 }
 
-void PeopleStore::setLinkCode(const QString &orgUid, const QString &staffId, const QString &codeHash, const QString &expiresAt)
+void PeopleStore::setLinkCode(const QString &orgUid, const QString &staffId, const QString &codeHash,
+                              const QString &expiresAt)
 {
     m_db.transaction([&] {
-        m_db.exec(QStringLiteral("UPDATE staff SET link_code_hash = ?, link_code_expires_at = ? WHERE org_uid = ? AND id = ?"),
+        m_db.exec(QStringLiteral(
+                      "UPDATE staff SET link_code_hash = ?, link_code_expires_at = ? WHERE org_uid = ? AND id = ?"),
                   {codeHash, expiresAt, orgUid, staffId});
     });
 }
 
-QList<BulkDeleteOutcome> PeopleStore::deleteStaff(const QString &orgUid, const QStringList &ids, const ReferencedBy &referencedBy)
+QList<BulkDeleteOutcome> PeopleStore::deleteStaff(const QString &orgUid, const QStringList &ids,
+                                                  const ReferencedBy &referencedBy)
 {
     return peopleStoreBulkDelete(m_db, orgUid, ids, "staff", "full_name", referencedBy, [&](const QString &id) {
         m_db.exec(QStringLiteral("DELETE FROM staff_photos WHERE org_uid = ? AND staff_id = ?"), {orgUid, id});
         m_db.exec(QStringLiteral("DELETE FROM outbox WHERE org_uid = ? AND staff_id = ?"), {orgUid, id});
         // A client led by the deleted staff member has no team leader any more.
-        m_db.exec(QStringLiteral("UPDATE clients SET team_leader_staff_id = NULL WHERE org_uid = ? AND team_leader_staff_id = ?"),
+        m_db.exec(QStringLiteral(
+                      "UPDATE clients SET team_leader_staff_id = NULL WHERE org_uid = ? AND team_leader_staff_id = ?"),
                   {orgUid, id});
     });
 }
@@ -229,15 +241,18 @@ QList<BulkDeleteOutcome> PeopleStore::deleteStaff(const QString &orgUid, const Q
 void PeopleStore::savePhoto(const QString &orgUid, const QString &staffId, const StaffPhoto &photo)
 {
     m_db.transaction([&] {
-        m_db.exec(QStringLiteral("INSERT OR REPLACE INTO staff_photos (staff_id, org_uid, content_type, bytes) VALUES (?, ?, ?, ?)"),
-                  {staffId, orgUid, QString::fromLatin1(photo.contentType), photo.bytes});
+        m_db.exec(
+            QStringLiteral(
+                "INSERT OR REPLACE INTO staff_photos (staff_id, org_uid, content_type, bytes) VALUES (?, ?, ?, ?)"),
+            {staffId, orgUid, QString::fromLatin1(photo.contentType), photo.bytes});
     });
 }
 
 std::optional<StaffPhoto> PeopleStore::photo(const QString &orgUid, const QString &staffId)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT content_type, bytes FROM staff_photos WHERE org_uid = ? AND staff_id = ?"),
-                            {orgUid, staffId});
+    QSqlQuery q =
+        m_db.exec(QStringLiteral("SELECT content_type, bytes FROM staff_photos WHERE org_uid = ? AND staff_id = ?"),
+                  {orgUid, staffId});
     if (!q.next())
         return std::nullopt;
     return StaffPhoto{q.value(0).toString().toLatin1(), q.value(1).toByteArray()};
@@ -248,18 +263,20 @@ std::optional<StaffPhoto> PeopleStore::photo(const QString &orgUid, const QStrin
 void PeopleStore::recordUnsent(const QString &orgUid, const OutboxEntry &entry)
 {
     m_db.transaction([&] {
-        m_db.exec(QStringLiteral("INSERT INTO outbox (id, org_uid, staff_id, staff_name, channel, event_type, template_name, "
-                                 "outcome, detail, requested_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {mintId(), orgUid, entry.staffId, entry.staffName, entry.channel, entry.eventType, entry.eventType,
-                   QStringLiteral("not_configured"), entry.detail, entry.requestedBy, rotaNowText()});
+        m_db.exec(
+            QStringLiteral("INSERT INTO outbox (id, org_uid, staff_id, staff_name, channel, event_type, template_name, "
+                           "outcome, detail, requested_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {mintId(), orgUid, entry.staffId, entry.staffName, entry.channel, entry.eventType, entry.eventType,
+             QStringLiteral("not_configured"), entry.detail, entry.requestedBy, rotaNowText()});
     });
 }
 
 RotaJson PeopleStore::whatsAppLog(const QString &orgUid, const QString &sinceInstant)
 {
     QSqlQuery q = m_db.exec(
-        QStringLiteral("SELECT id, staff_id, staff_name, event_type, template_name, outcome, detail, created_at FROM outbox "
-                       "WHERE org_uid = ? AND channel = 'whatsapp' AND created_at >= ? ORDER BY created_at DESC, rowid DESC"),
+        QStringLiteral(
+            "SELECT id, staff_id, staff_name, event_type, template_name, outcome, detail, created_at FROM outbox "
+            "WHERE org_uid = ? AND channel = 'whatsapp' AND created_at >= ? ORDER BY created_at DESC, rowid DESC"),
         {orgUid, sinceInstant});
     RotaJson entries = RotaJson::array();
     while (q.next()) {
@@ -281,9 +298,9 @@ RotaJson PeopleStore::whatsAppLog(const QString &orgUid, const QString &sinceIns
 
 RotaJson PeopleStore::listClients(const QString &orgUid)
 {
-    QSqlQuery q = m_db.exec(
-        QStringLiteral("SELECT %1 FROM clients WHERE org_uid = ? ORDER BY rowid").arg(QLatin1String(kPeopleStoreClientColumns)),
-        {orgUid});
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM clients WHERE org_uid = ? ORDER BY rowid")
+                                .arg(QLatin1String(kPeopleStoreClientColumns)),
+                            {orgUid});
     RotaJson out = RotaJson::array();
     while (q.next())
         out.push_back(peopleStoreClientJson(q));
@@ -292,9 +309,9 @@ RotaJson PeopleStore::listClients(const QString &orgUid)
 
 std::optional<RotaJson> PeopleStore::client(const QString &orgUid, const QString &clientId)
 {
-    QSqlQuery q = m_db.exec(
-        QStringLiteral("SELECT %1 FROM clients WHERE org_uid = ? AND id = ?").arg(QLatin1String(kPeopleStoreClientColumns)),
-        {orgUid, clientId});
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM clients WHERE org_uid = ? AND id = ?")
+                                .arg(QLatin1String(kPeopleStoreClientColumns)),
+                            {orgUid, clientId});
     if (!q.next())
         return std::nullopt;
     return peopleStoreClientJson(q);
@@ -306,12 +323,14 @@ QStringList PeopleStore::resolveClients(const QString &orgUid, const QList<Clien
     m_db.transaction([&] {
         ids.clear();
         for (const ClientResolveRow &row : rows) {
-            QSqlQuery found = m_db.exec(QStringLiteral("SELECT id FROM clients WHERE org_uid = ? AND firestore_client_id = ?"),
-                                        {orgUid, row.firestoreId});
+            QSqlQuery found =
+                m_db.exec(QStringLiteral("SELECT id FROM clients WHERE org_uid = ? AND firestore_client_id = ?"),
+                          {orgUid, row.firestoreId});
             QString id;
             if (found.next()) {
                 id = found.value(0).toString();
-                m_db.exec(QStringLiteral("UPDATE clients SET name = ? WHERE org_uid = ? AND id = ?"), {row.name, orgUid, id});
+                m_db.exec(QStringLiteral("UPDATE clients SET name = ? WHERE org_uid = ? AND id = ?"),
+                          {row.name, orgUid, id});
             } else {
                 id = mintId();
                 // A client always belongs to a site: a new one starts at the organisation's default site.
@@ -322,14 +341,16 @@ QStringList PeopleStore::resolveClients(const QString &orgUid, const QList<Clien
             if (row.withGeofence)
                 m_db.exec(QStringLiteral("UPDATE clients SET latitude = ?, longitude = ?, geofence_radius_meters = ? "
                                          "WHERE org_uid = ? AND id = ?"),
-                          {peopleStoreReal(row.latitude), peopleStoreReal(row.longitude), peopleStoreReal(row.radius), orgUid, id});
+                          {peopleStoreReal(row.latitude), peopleStoreReal(row.longitude), peopleStoreReal(row.radius),
+                           orgUid, id});
             ids << id;
         }
     });
     return ids;
 }
 
-void PeopleStore::updateClient(const QString &orgUid, const QString &clientId, const std::optional<std::optional<QString>> &siteId,
+void PeopleStore::updateClient(const QString &orgUid, const QString &clientId,
+                               const std::optional<std::optional<QString>> &siteId,
                                const std::optional<std::optional<QString>> &teamLeader)
 {
     m_db.transaction([&] {
@@ -342,7 +363,8 @@ void PeopleStore::updateClient(const QString &orgUid, const QString &clientId, c
     });
 }
 
-QList<BulkDeleteOutcome> PeopleStore::deleteClients(const QString &orgUid, const QStringList &ids, const ReferencedBy &referencedBy)
+QList<BulkDeleteOutcome> PeopleStore::deleteClients(const QString &orgUid, const QStringList &ids,
+                                                    const ReferencedBy &referencedBy)
 {
     return peopleStoreBulkDelete(m_db, orgUid, ids, "clients", "name", referencedBy, {});
 }

@@ -92,7 +92,8 @@ public:
     void setLinkCode(const QString &orgUid, const QString &staffId, const QString &codeHash, const QString &expiresAt);
     /// Deletes the organisation's listed records with their photos and messages, and clears them as team
     /// leaders of clients; keeps, in the same transaction, every record `referencedBy` names a reference to.
-    QList<BulkDeleteOutcome> deleteStaff(const QString &orgUid, const QStringList &ids, const ReferencedBy &referencedBy);
+    QList<BulkDeleteOutcome> deleteStaff(const QString &orgUid, const QStringList &ids,
+                                         const ReferencedBy &referencedBy);
 
     void savePhoto(const QString &orgUid, const QString &staffId, const StaffPhoto &photo);
     std::optional<StaffPhoto> photo(const QString &orgUid, const QString &staffId);
@@ -109,9 +110,11 @@ public:
     /// Finds or creates each row's record (one transaction); gives the client ids in order.
     QStringList resolveClients(const QString &orgUid, const QList<ClientResolveRow> &rows);
     /// Writes the branch and team leader when given (inner none clears), in one transaction.
-    void updateClient(const QString &orgUid, const QString &clientId, const std::optional<std::optional<QString>> &siteId,
+    void updateClient(const QString &orgUid, const QString &clientId,
+                      const std::optional<std::optional<QString>> &siteId,
                       const std::optional<std::optional<QString>> &teamLeader);
-    QList<BulkDeleteOutcome> deleteClients(const QString &orgUid, const QStringList &ids, const ReferencedBy &referencedBy);
+    QList<BulkDeleteOutcome> deleteClients(const QString &orgUid, const QStringList &ids,
+                                           const ReferencedBy &referencedBy);
 
 private:
     SqlDatabase &m_db;

@@ -36,13 +36,16 @@ const char *recordColumnType(FieldType type)
 {
     switch (type) {
     case FieldType::Integer:
-    case FieldType::Flag: return "INTEGER";
-    case FieldType::Number: return "REAL";
+    case FieldType::Flag:
+        return "INTEGER";
+    case FieldType::Number:
+        return "REAL";
     case FieldType::Text:
     case FieldType::Date:
     case FieldType::Instant:
     case FieldType::Document:
-    case FieldType::List: return "TEXT";
+    case FieldType::List:
+        return "TEXT";
     }
     return "TEXT";
 }
@@ -50,15 +53,23 @@ const char *recordColumnType(FieldType type)
 const char *recordExpected(FieldType type, bool nullable)
 {
     switch (type) {
-    case FieldType::Text: return nullable ? "a text or null" : "a text";
-    case FieldType::Integer: return nullable ? "a whole number or null" : "a whole number";
-    case FieldType::Number: return nullable ? "a number or null" : "a number";
-    case FieldType::Flag: return nullable ? "true, false or null" : "true or false";
-    case FieldType::Date: return nullable ? "a date (yyyy-MM-dd) or null" : "a date (yyyy-MM-dd)";
+    case FieldType::Text:
+        return nullable ? "a text or null" : "a text";
+    case FieldType::Integer:
+        return nullable ? "a whole number or null" : "a whole number";
+    case FieldType::Number:
+        return nullable ? "a number or null" : "a number";
+    case FieldType::Flag:
+        return nullable ? "true, false or null" : "true or false";
+    case FieldType::Date:
+        return nullable ? "a date (yyyy-MM-dd) or null" : "a date (yyyy-MM-dd)";
     case FieldType::Instant:
-        return nullable ? "a date and time with its offset (ISO 8601) or null" : "a date and time with its offset (ISO 8601)";
-    case FieldType::Document: return nullable ? "an object or null" : "an object";
-    case FieldType::List: return nullable ? "a list or null" : "a list";
+        return nullable ? "a date and time with its offset (ISO 8601) or null"
+                        : "a date and time with its offset (ISO 8601)";
+    case FieldType::Document:
+        return nullable ? "an object or null" : "an object";
+    case FieldType::List:
+        return nullable ? "a list or null" : "a list";
     }
     return "a value";
 }
@@ -90,14 +101,19 @@ QVariant recordSqlValue(const RecordField &field, const RotaJson &value)
     if (value.is_null())
         return QVariant(QMetaType::fromType<QString>());
     switch (field.type) {
-    case FieldType::Integer: return QVariant(value.get<qint64>());
-    case FieldType::Number: return QVariant(value.get<double>());
-    case FieldType::Flag: return QVariant(value.get<bool>() ? 1 : 0);
+    case FieldType::Integer:
+        return QVariant(value.get<qint64>());
+    case FieldType::Number:
+        return QVariant(value.get<double>());
+    case FieldType::Flag:
+        return QVariant(value.get<bool>() ? 1 : 0);
     case FieldType::Document:
-    case FieldType::List: return QVariant(QString::fromStdString(value.dump()));
+    case FieldType::List:
+        return QVariant(QString::fromStdString(value.dump()));
     case FieldType::Text:
     case FieldType::Date:
-    case FieldType::Instant: return QVariant(QString::fromStdString(value.get<std::string>()));
+    case FieldType::Instant:
+        return QVariant(QString::fromStdString(value.get<std::string>()));
     }
     return {};
 }
@@ -107,9 +123,12 @@ RotaJson recordJsonValue(const RecordField &field, const QVariant &stored)
     if (stored.isNull())
         return RotaJson();
     switch (field.type) {
-    case FieldType::Integer: return RotaJson(stored.toLongLong());
-    case FieldType::Number: return RotaJson(stored.toDouble());
-    case FieldType::Flag: return RotaJson(stored.toLongLong() != 0);
+    case FieldType::Integer:
+        return RotaJson(stored.toLongLong());
+    case FieldType::Number:
+        return RotaJson(stored.toDouble());
+    case FieldType::Flag:
+        return RotaJson(stored.toLongLong() != 0);
     case FieldType::Document:
     case FieldType::List: {
         const QByteArray text = stored.toByteArray();
@@ -118,7 +137,8 @@ RotaJson recordJsonValue(const RecordField &field, const QVariant &stored)
     }
     case FieldType::Text:
     case FieldType::Date:
-    case FieldType::Instant: return RotaJson(stored.toString().toStdString());
+    case FieldType::Instant:
+        return RotaJson(stored.toString().toStdString());
     }
     return RotaJson();
 }
@@ -215,9 +235,12 @@ RotaJson readRecordField(const RecordField &field, const RotaJson &body)
                                            .arg(field.maxLength));
             return RotaJson(text.toStdString());
         }
-        case FieldType::Integer: return RotaJson(reader.requireInt(field.key));
-        case FieldType::Number: return RotaJson(reader.requireNumber(field.key));
-        case FieldType::Flag: return RotaJson(reader.requireBool(field.key));
+        case FieldType::Integer:
+            return RotaJson(reader.requireInt(field.key));
+        case FieldType::Number:
+            return RotaJson(reader.requireNumber(field.key));
+        case FieldType::Flag:
+            return RotaJson(reader.requireBool(field.key));
         case FieldType::Date: {
             const auto date = recordExactDate(reader.requireString(field.key));
             if (!date)
@@ -232,8 +255,8 @@ RotaJson readRecordField(const RecordField &field, const RotaJson &body)
         }
         case FieldType::Document:
         case FieldType::List: {
-            const RotaJson &value = field.type == FieldType::Document ? reader.requireObject(field.key)
-                                                                       : reader.requireArray(field.key);
+            const RotaJson &value =
+                field.type == FieldType::Document ? reader.requireObject(field.key) : reader.requireArray(field.key);
             if (qsizetype(value.dump().size()) > field.maxDocumentBytes)
                 throw RotaRefusal(400, QStringLiteral("\"%1\" must be at most %2 bytes of JSON.")
                                            .arg(QString::fromLatin1(field.key))
@@ -257,7 +280,8 @@ void RecordStore::migrate(SqlDatabase &db, const RecordKind &kind)
 {
     const QMutexLocker lock(&recordMigrationMutex());
     const QString table = recordIdentifier(kind.table);
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS record_kinds (table_name TEXT PRIMARY KEY, version INTEGER NOT NULL)"));
+    db.exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS record_kinds (table_name TEXT PRIMARY KEY, version INTEGER NOT NULL)"));
     QSqlQuery q = db.exec(QStringLiteral("SELECT version FROM record_kinds WHERE table_name = ?"), {table});
     const int current = q.next() ? q.value(0).toInt() : 0;
     q.finish();
@@ -273,14 +297,17 @@ void RecordStore::migrate(SqlDatabase &db, const RecordKind &kind)
                 QStringList columns = {QStringLiteral("id TEXT PRIMARY KEY"), QStringLiteral("org_uid TEXT NOT NULL")};
                 for (const RecordField &field : kind.fields)
                     if (field.since <= 1)
-                        columns << recordIdentifier(field.key) + QLatin1Char(' ') + QLatin1String(recordColumnType(field.type));
-                db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(table, columns.join(QStringLiteral(", "))));
+                        columns << recordIdentifier(field.key) + QLatin1Char(' ')
+                                       + QLatin1String(recordColumnType(field.type));
+                db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+                            .arg(table, columns.join(QStringLiteral(", "))));
                 db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_by_org ON %1 (org_uid)").arg(table));
             } else {
                 for (const RecordField &field : kind.fields)
                     if (field.since == version)
-                        db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                                    .arg(table, recordIdentifier(field.key), QLatin1String(recordColumnType(field.type))));
+                        db.exec(
+                            QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                .arg(table, recordIdentifier(field.key), QLatin1String(recordColumnType(field.type))));
             }
             for (const RecordFilter &filter : kind.filters)
                 if (const RecordField *field = kind.field(QLatin1String(filter.field));
@@ -290,7 +317,8 @@ void RecordStore::migrate(SqlDatabase &db, const RecordKind &kind)
                 if (m.version == version)
                     for (const QString &statement : m.statements)
                         db.exec(statement);
-            db.exec(QStringLiteral("INSERT OR REPLACE INTO record_kinds (table_name, version) VALUES (?, ?)"), {table, version});
+            db.exec(QStringLiteral("INSERT OR REPLACE INTO record_kinds (table_name, version) VALUES (?, ?)"),
+                    {table, version});
         });
     }
 }
@@ -376,7 +404,8 @@ RotaJson RecordStore::list(const QString &orgUid, const RecordQuery &query)
 
 std::optional<RotaJson> RecordStore::get(const QString &orgUid, const QString &id)
 {
-    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE org_uid = ? AND id = ?").arg(columns(), recordIdentifier(m_kind.table));
+    QString sql =
+        QStringLiteral("SELECT %1 FROM %2 WHERE org_uid = ? AND id = ?").arg(columns(), recordIdentifier(m_kind.table));
     QVariantList values = {orgUid, id};
     if (m_scopeField) {
         sql += QStringLiteral(" AND %1 = ?").arg(recordIdentifier(m_scopeField->key));
@@ -432,7 +461,8 @@ RotaJson RecordStore::create(const StaffCaller &caller, const RotaJson &body)
     }
     m_db.transaction([&] {
         m_db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(recordIdentifier(m_kind.table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                      .arg(recordIdentifier(m_kind.table), names.join(QStringLiteral(", ")),
+                           marks.join(QStringLiteral(", "))),
                   values);
     });
     return record;
@@ -521,9 +551,11 @@ RecordQuery RecordQuery::fromRequest(const RecordKind &kind, const HttpRequest &
         if (!request.hasQuery(key))
             continue;
         QVariantList values;
-        const QStringList texts = filter.op == FilterOp::Equal ? request.queryValues(key) : QStringList{request.queryValue(key)};
+        const QStringList texts =
+            filter.op == FilterOp::Equal ? request.queryValues(key) : QStringList{request.queryValue(key)};
         if (texts.size() > kRecordMaxFilterValues)
-            throw RotaRefusal(400, QStringLiteral("\"%1\" may be given at most %2 times.").arg(key).arg(kRecordMaxFilterValues));
+            throw RotaRefusal(
+                400, QStringLiteral("\"%1\" may be given at most %2 times.").arg(key).arg(kRecordMaxFilterValues));
         for (const QString &text : texts)
             values << recordQueryValue(*field, filter.queryKey, text);
         query.conditions.push_back({field, filter.op, values});
@@ -536,7 +568,8 @@ RecordQuery RecordQuery::fromRequest(const RecordKind &kind, const HttpRequest &
             bool ok = false;
             const qint64 n = request.queryValue(name).toLongLong(&ok);
             if (!ok || n < low || n > high)
-                throw RotaRefusal(400, QStringLiteral("\"%1\" must be a whole number from %2 to %3.").arg(name).arg(low).arg(high));
+                throw RotaRefusal(
+                    400, QStringLiteral("\"%1\" must be a whole number from %2 to %3.").arg(name).arg(low).arg(high));
             return n;
         };
         query.limit = whole("limit", 1, kind.maxPageSize, kind.maxPageSize);
@@ -566,33 +599,50 @@ void addRecordRoutes(RouteTable &routes, RotaServer &server, const RecordKind &k
     };
     const auto notFound = [k]() { return RotaRefusal(404, QString::fromUtf8(k->notFound)); };
     if (ops & List)
-        routes.add("GET", base, access, [storeOf, k](const RotaCall &call) {
-            return HttpResponse::json(200, storeOf(call).list(call.caller.orgUid, RecordQuery::fromRequest(*k, call.request)));
-        }, k);
+        routes.add(
+            "GET", base, access,
+            [storeOf, k](const RotaCall &call) {
+                return HttpResponse::json(
+                    200, storeOf(call).list(call.caller.orgUid, RecordQuery::fromRequest(*k, call.request)));
+            },
+            k);
     if (ops & Get)
-        routes.add("GET", one, access, [storeOf, idParam, notFound](const RotaCall &call) {
-            const auto record = storeOf(call).get(call.caller.orgUid, call.param(idParam));
-            if (!record)
-                throw notFound();
-            return HttpResponse::json(200, *record);
-        }, k);
+        routes.add(
+            "GET", one, access,
+            [storeOf, idParam, notFound](const RotaCall &call) {
+                const auto record = storeOf(call).get(call.caller.orgUid, call.param(idParam));
+                if (!record)
+                    throw notFound();
+                return HttpResponse::json(200, *record);
+            },
+            k);
     if (ops & Create)
-        routes.add("POST", base, access, [storeOf, k](const RotaCall &call) {
-            return HttpResponse::json(k->createStatus, storeOf(call).create(call.caller, jsonObjectBody(call.request)));
-        }, k);
+        routes.add(
+            "POST", base, access,
+            [storeOf, k](const RotaCall &call) {
+                return HttpResponse::json(k->createStatus,
+                                          storeOf(call).create(call.caller, jsonObjectBody(call.request)));
+            },
+            k);
     if (ops & Patch)
-        routes.add("PATCH", one, access, [storeOf, idParam, notFound](const RotaCall &call) {
-            const auto record = storeOf(call).patch(call.caller, call.param(idParam), jsonObjectBody(call.request));
-            if (!record)
-                throw notFound();
-            return HttpResponse::json(200, *record);
-        }, k);
+        routes.add(
+            "PATCH", one, access,
+            [storeOf, idParam, notFound](const RotaCall &call) {
+                const auto record = storeOf(call).patch(call.caller, call.param(idParam), jsonObjectBody(call.request));
+                if (!record)
+                    throw notFound();
+                return HttpResponse::json(200, *record);
+            },
+            k);
     if (ops & Delete)
-        routes.add("DELETE", one, access, [storeOf, idParam, notFound](const RotaCall &call) {
-            if (!storeOf(call).remove(call.caller.orgUid, call.param(idParam)))
-                throw notFound();
-            return HttpResponse::empty(204);
-        }, k);
+        routes.add(
+            "DELETE", one, access,
+            [storeOf, idParam, notFound](const RotaCall &call) {
+                if (!storeOf(call).remove(call.caller.orgUid, call.param(idParam)))
+                    throw notFound();
+                return HttpResponse::empty(204);
+            },
+            k);
 }
 
 } // namespace backend::rota

@@ -10,7 +10,8 @@
 //         static const RecordKind kind{
 //             .table = "trainings",
 //             .notFound = "Training not found.",
-//             .fields = {{.key = "staff_id", .type = FieldType::Text, .required = true, .write = FieldWrite::CreateOnly},
+//             .fields = {{.key = "staff_id", .type = FieldType::Text, .required = true, .write =
+//             FieldWrite::CreateOnly},
 //                        {.key = "title", .type = FieldType::Text, .required = true, .nullable = false},
 //                        {.key = "completed_on", .type = FieldType::Date},
 //                        {.key = "evidence", .type = FieldType::Document}, // kept whole, as JSON
@@ -82,20 +83,20 @@ struct StaffCaller;
 /// What a key holds; each reads through wire::JsonReader.
 enum class FieldType {
     Text,
-    Integer, ///< a JSON integer (1.0 is refused)
-    Number, ///< any JSON number
-    Flag, ///< true or false
-    Date, ///< "yyyy-MM-dd", stored in that form (so text order is date order)
-    Instant, ///< an ISO 8601 date-time with a zone, stored as UTC "yyyy-MM-ddTHH:mm:ss.zzzZ"
+    Integer,  ///< a JSON integer (1.0 is refused)
+    Number,   ///< any JSON number
+    Flag,     ///< true or false
+    Date,     ///< "yyyy-MM-dd", stored in that form (so text order is date order)
+    Instant,  ///< an ISO 8601 date-time with a zone, stored as UTC "yyyy-MM-ddTHH:mm:ss.zzzZ"
     Document, ///< a JSON object kept whole
-    List, ///< a JSON array kept whole
+    List,     ///< a JSON array kept whole
 };
 
 /// Who writes a key.
 enum class FieldWrite {
-    Always, ///< create and patch
+    Always,     ///< create and patch
     CreateOnly, ///< create; a patch that holds it is refused
-    Server, ///< never from a body (stamps, or values the family's own handler sets)
+    Server,     ///< never from a body (stamps, or values the family's own handler sets)
 };
 
 struct RecordField
@@ -103,10 +104,10 @@ struct RecordField
     const char *key = nullptr; ///< the wire key and the column name (lower case, digits and "_")
     FieldType type = FieldType::Text;
     bool required = false; ///< must be given on create
-    bool nullable = true; ///< null is accepted (and clears on patch)
+    bool nullable = true;  ///< null is accepted (and clears on patch)
     FieldWrite write = FieldWrite::Always;
-    int since = 1; ///< the kind's schema version that added the column
-    qsizetype maxLength = 2000; ///< texts: characters
+    int since = 1;                          ///< the kind's schema version that added the column
+    qsizetype maxLength = 2000;             ///< texts: characters
     qsizetype maxDocumentBytes = 64 * 1024; ///< documents and lists: bytes of their JSON text
     /// The JSON text of the value a create stores when the body does not hold the key ("false", "[]");
     /// none: null.
@@ -114,9 +115,9 @@ struct RecordField
 };
 
 enum class FilterOp {
-    Equal, ///< field = value; a repeated query key matches any of its values (at most 100)
-    AtLeast, ///< field >= value (date ranges: "from")
-    AtMost, ///< field <= value (date ranges: "to")
+    Equal,            ///< field = value; a repeated query key matches any of its values (at most 100)
+    AtLeast,          ///< field >= value (date ranges: "from")
+    AtMost,           ///< field <= value (date ranges: "to")
     HiddenUnlessTrue, ///< without "key=true", rows whose field is set (not null, not false) are left out
 };
 

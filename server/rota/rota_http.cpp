@@ -12,7 +12,8 @@ namespace backend::rota {
 
 void refuseWrongType(const char *key, const char *expected)
 {
-    throw RotaRefusal(400, QStringLiteral("\"%1\" must be %2.").arg(QString::fromLatin1(key), QString::fromLatin1(expected)));
+    throw RotaRefusal(
+        400, QStringLiteral("\"%1\" must be %2.").arg(QString::fromLatin1(key), QString::fromLatin1(expected)));
 }
 
 RotaRefusal::RotaRefusal(int status, const QString &detail)
@@ -21,7 +22,9 @@ RotaRefusal::RotaRefusal(int status, const QString &detail)
 }
 
 RotaRefusal::RotaRefusal(int status, const RotaJson &body)
-    : std::runtime_error("rota request refused"), m_status(status), m_body(QByteArray::fromStdString(body.dump()))
+    : std::runtime_error("rota request refused")
+    , m_status(status)
+    , m_body(QByteArray::fromStdString(body.dump()))
 {
 }
 

@@ -60,7 +60,7 @@ RotaJson jsonObjectBody(const HttpRequest &request);
 
 /// Runs `read` (calls on a wire::JsonReader) and turns a type or format error into the 400 refusal
 /// "\"key\" must be <expected>.", the sentence every rota route answers for a value of the wrong type.
-template <typename Read>
+template<typename Read>
 auto readMember(const char *key, const char *expected, Read &&read) -> decltype(read());
 [[noreturn]] void refuseWrongType(const char *key, const char *expected);
 
@@ -84,7 +84,7 @@ QString rotaNowText();
 /// Today's date on the UK wall clock, "yyyy-MM-dd".
 QString rotaTodayUk();
 
-template <typename Read>
+template<typename Read>
 auto readMember(const char *key, const char *expected, Read &&read) -> decltype(read())
 {
     try {

@@ -89,12 +89,11 @@ QHash<QString, ShiftPattern> rotaPatterns(SqlDatabase &db, const QString &orgUid
 {
     QHash<QString, ShiftPattern> out;
     for (const RotaJson &p : RecordStore(db, shiftPatternKind()).list(orgUid)) {
-        const ShiftPattern pattern({QString::fromStdString(p["id"].get<std::string>()),
-                                    QString::fromStdString(p["name"].get<std::string>()),
-                                    QString::fromStdString(p["start_time"].get<std::string>()),
-                                    QString::fromStdString(p["end_time"].get<std::string>()),
-                                    p["color_value"].get<qint64>(),
-                                    QString::fromStdString(p["shift_type"].get<std::string>())});
+        const ShiftPattern pattern(
+            {QString::fromStdString(p["id"].get<std::string>()), QString::fromStdString(p["name"].get<std::string>()),
+             QString::fromStdString(p["start_time"].get<std::string>()),
+             QString::fromStdString(p["end_time"].get<std::string>()), p["color_value"].get<qint64>(),
+             QString::fromStdString(p["shift_type"].get<std::string>())});
         out.insert(pattern.id(), pattern);
     }
     return out;
@@ -148,12 +147,18 @@ void rotaPlaceShift(RotaShift &shift, const ShiftPattern &pattern, const std::op
     const auto end = RotaRulesEngine::patternTimeMinutes(pattern.endTime());
     const int startMinutes = start.value_or(0), endMinutes = end.value_or(0);
     const QDate endDay = endMinutes <= startMinutes ? day.addDays(1) : day;
-    shift.startTime = QStringLiteral("%1:%2").arg(startMinutes / 60, 2, 10, QLatin1Char('0')).arg(startMinutes % 60, 2, 10, QLatin1Char('0'));
-    shift.endTime = QStringLiteral("%1:%2").arg(endMinutes / 60, 2, 10, QLatin1Char('0')).arg(endMinutes % 60, 2, 10, QLatin1Char('0'));
-    shift.startsAt = wire::formatInstant(ukWallClockToUtc(UkWallClock::at(day, QTime(startMinutes / 60, startMinutes % 60))));
-    shift.endsAt = wire::formatInstant(ukWallClockToUtc(UkWallClock::at(endDay, QTime(endMinutes / 60, endMinutes % 60))));
-    ShiftPattern typed({pattern.id(), pattern.name(), pattern.startTime(), pattern.endTime(), pattern.colorValue(),
-                        shift.shiftType});
+    shift.startTime = QStringLiteral("%1:%2")
+                          .arg(startMinutes / 60, 2, 10, QLatin1Char('0'))
+                          .arg(startMinutes % 60, 2, 10, QLatin1Char('0'));
+    shift.endTime = QStringLiteral("%1:%2")
+                        .arg(endMinutes / 60, 2, 10, QLatin1Char('0'))
+                        .arg(endMinutes % 60, 2, 10, QLatin1Char('0'));
+    shift.startsAt =
+        wire::formatInstant(ukWallClockToUtc(UkWallClock::at(day, QTime(startMinutes / 60, startMinutes % 60))));
+    shift.endsAt =
+        wire::formatInstant(ukWallClockToUtc(UkWallClock::at(endDay, QTime(endMinutes / 60, endMinutes % 60))));
+    ShiftPattern typed(
+        {pattern.id(), pattern.name(), pattern.startTime(), pattern.endTime(), pattern.colorValue(), shift.shiftType});
     shift.netMinutes = RotaRulesEngine::wholeMinutes(
         RotaRulesEngine::netShiftHours(typed, static_cast<int>(shift.breakMinutes), day, liveInMinutes));
 }
@@ -283,10 +288,12 @@ RotaShift rotaPlannedShift(const RotaJson &item, qsizetype index, const QHash<QS
         rotaRefuseItem(index, 400, QStringLiteral("\"date\" must be a date (yyyy-MM-dd)."));
     s.shiftPatternId = rotaItemText(item, index, "shift_pattern_id");
     if (!patterns.contains(s.shiftPatternId))
-        rotaRefuseItem(index, 422, QStringLiteral("shift pattern \"%1\" is not one of this organisation's.").arg(s.shiftPatternId));
+        rotaRefuseItem(index, 422,
+                       QStringLiteral("shift pattern \"%1\" is not one of this organisation's.").arg(s.shiftPatternId));
     s.staffId = rotaItemText(item, index, "staff_id");
     if (!staff.contains(s.staffId))
-        rotaRefuseItem(index, 422, QStringLiteral("staff member \"%1\" is not one of this organisation's.").arg(s.staffId));
+        rotaRefuseItem(index, 422,
+                       QStringLiteral("staff member \"%1\" is not one of this organisation's.").arg(s.staffId));
     return s;
 }
 
@@ -297,11 +304,14 @@ void RotaRoutes::addRoutes(RouteTable &routes)
     const QString base = QStringLiteral("/admin/rota/{clientSiteId}");
     routes.add("GET", base, Access::Session, [this](const RotaCall &c) { return getRota(c); });
     routes.add("PUT", base, Access::Session, [this](const RotaCall &c) { return saveRota(c); });
-    routes.add("POST", base + QStringLiteral("/publish"), Access::Session, [this](const RotaCall &c) { return publish(c); });
-    routes.add("GET", base + QStringLiteral("/notice-check"), Access::Session, [this](const RotaCall &c) { return noticeCheck(c); });
+    routes.add("POST", base + QStringLiteral("/publish"), Access::Session,
+               [this](const RotaCall &c) { return publish(c); });
+    routes.add("GET", base + QStringLiteral("/notice-check"), Access::Session,
+               [this](const RotaCall &c) { return noticeCheck(c); });
     routes.add("POST", base + QStringLiteral("/notice-preview"), Access::Session,
                [this](const RotaCall &c) { return noticePreview(c); });
-    routes.add("GET", base + QStringLiteral("/wtr-check"), Access::Session, [this](const RotaCall &c) { return wtrCheck(c); });
+    routes.add("GET", base + QStringLiteral("/wtr-check"), Access::Session,
+               [this](const RotaCall &c) { return wtrCheck(c); });
 }
 
 HttpResponse RotaRoutes::getRota(const RotaCall &call)
@@ -344,9 +354,11 @@ HttpResponse RotaRoutes::saveRota(const RotaCall &call)
         for (qsizetype i = 0; i < static_cast<qsizetype>(items.size()); ++i) {
             const RotaJson &item = items[static_cast<size_t>(i)];
             RotaShift s = rotaPlannedShift(item, i, patterns, staff);
-            rotaOnlyKeys(item, i, {"date", "shift_pattern_id", "staff_id", "role", "notes", "break_minutes", "shift_type"});
+            rotaOnlyKeys(item, i,
+                         {"date", "shift_pattern_id", "staff_id", "role", "notes", "break_minutes", "shift_type"});
             if (s.date < range.from || s.date > range.to)
-                rotaRefuseItem(i, 422, QStringLiteral("%1 is outside the range %2 to %3.").arg(s.date, range.from, range.to));
+                rotaRefuseItem(i, 422,
+                               QStringLiteral("%1 is outside the range %2 to %3.").arg(s.date, range.from, range.to));
             s.role = rotaItemOptionalText(item, i, "role");
             s.notes = rotaItemOptionalText(item, i, "notes");
             const auto breakIt = item.find("break_minutes");
@@ -355,7 +367,9 @@ HttpResponse RotaRoutes::saveRota(const RotaCall &call)
                     rotaRefuseItem(i, 400, QStringLiteral("\"break_minutes\" must be a whole number."));
                 s.breakMinutes = breakIt->get<qint64>();
                 if (s.breakMinutes < 0 || s.breakMinutes > 1440)
-                    rotaRefuseItem(i, 422, QStringLiteral("a break of %1 minutes is outside 0 to 1440 minutes.").arg(s.breakMinutes));
+                    rotaRefuseItem(
+                        i, 422,
+                        QStringLiteral("a break of %1 minutes is outside 0 to 1440 minutes.").arg(s.breakMinutes));
             }
             const ShiftPattern &pattern = (*patterns.constFind(s.shiftPatternId));
             s.shiftType = pattern.shiftType();
@@ -369,7 +383,9 @@ HttpResponse RotaRoutes::saveRota(const RotaCall &call)
             rotaPlaceShift(s, pattern, minutes);
             shifts << s;
         }
-        saved = RotaShiftStore(db).replaceCopy(call.caller.orgUid, clientId, range.from, range.to, shifts, rotaNowText()).size();
+        saved = RotaShiftStore(db)
+                    .replaceCopy(call.caller.orgUid, clientId, range.from, range.to, shifts, rotaNowText())
+                    .size();
     });
     return HttpResponse::json(200, RotaJson{{"site_id", rotaStd(clientId)},
                                             {"from_date", rotaStd(range.from)},
@@ -393,12 +409,15 @@ HttpResponse RotaRoutes::publish(const RotaCall &call)
         const QString nowText = rotaNowText();
         const QDateTime now = rotaInstant(nowText);
         QHash<QString, RotaShift> published;
-        for (const RotaShift &s : store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Published))
+        for (const RotaShift &s :
+             store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Published))
             published.insert(s.id, s);
         QSet<QString> keptIds;
-        for (const RotaShift &copy : store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Draft)) {
+        for (const RotaShift &copy :
+             store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Draft)) {
             if (copy.publishedId && published.contains(*copy.publishedId)) {
-                // Still on the rota: the published shift keeps its id and publication time and takes the copy's details.
+                // Still on the rota: the published shift keeps its id and publication time and takes the copy's
+                // details.
                 RotaShift p = published[*copy.publishedId];
                 p.role = copy.role;
                 p.notes = copy.notes;
@@ -452,7 +471,8 @@ HttpResponse RotaRoutes::publish(const RotaCall &call)
             store.addCancellation(call.caller.orgUid, entry);
             ++dropped;
         }
-        for (const RotaShift &s : store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Published)) {
+        for (const RotaShift &s :
+             store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Published)) {
             ++live;
             if (!store.hasOffer(call.caller.orgUid, s.id))
                 ++missing;
@@ -481,14 +501,16 @@ HttpResponse RotaRoutes::noticeCheck(const RotaCall &call)
     const RotaThresholds thresholds = rotaThresholds(db, call.caller.orgUid);
     RotaShiftStore store(db);
     QSet<QString> live;
-    for (const RotaShift &s : store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Published))
+    for (const RotaShift &s :
+         store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Published))
         live.insert(s.id);
     const QString nowText = rotaNowText();
     const QDateTime now = rotaInstant(nowText);
     RotaJson shifts = RotaJson::array();
     qint64 red = 0, amber = 0;
     // The shifts a publish would newly offer: copy shifts that stand for no live published shift.
-    for (const RotaShift &copy : store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Draft)) {
+    for (const RotaShift &copy :
+         store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Draft)) {
         if (copy.publishedId && live.contains(*copy.publishedId))
             continue;
         const double notice = rotaNoticeHours(copy.startsAt, now);
@@ -502,16 +524,17 @@ HttpResponse RotaRoutes::noticeCheck(const RotaCall &call)
                                   {"notice_hours", notice},
                                   {"band", rotaStd(band)}});
     }
-    return HttpResponse::json(200, RotaJson{{"site_id", rotaStd(clientId)},
-                                            {"from_date", rotaStd(range.from)},
-                                            {"to_date", rotaStd(range.to)},
-                                            {"checked_at", rotaStd(nowText)},
-                                            {"notice_threshold_hours", thresholds.noticeHours},
-                                            {"notice_amber_threshold_hours", thresholds.settings["notice_amber_threshold_hours"]},
-                                            {"breach_count", red},
-                                            {"warning_count", amber},
-                                            {"shifts", shifts},
-                                            {"disclaimer", rotaDisclaimer}});
+    return HttpResponse::json(
+        200, RotaJson{{"site_id", rotaStd(clientId)},
+                      {"from_date", rotaStd(range.from)},
+                      {"to_date", rotaStd(range.to)},
+                      {"checked_at", rotaStd(nowText)},
+                      {"notice_threshold_hours", thresholds.noticeHours},
+                      {"notice_amber_threshold_hours", thresholds.settings["notice_amber_threshold_hours"]},
+                      {"breach_count", red},
+                      {"warning_count", amber},
+                      {"shifts", shifts},
+                      {"disclaimer", rotaDisclaimer}});
 }
 
 HttpResponse RotaRoutes::noticePreview(const RotaCall &call)
@@ -546,14 +569,15 @@ HttpResponse RotaRoutes::noticePreview(const RotaCall &call)
                                   {"notice_hours", notice},
                                   {"band", rotaStd(band)}});
     }
-    return HttpResponse::json(200, RotaJson{{"checked_at", rotaStd(nowText)},
-                                            {"notice_threshold_hours", thresholds.noticeHours},
-                                            {"notice_amber_threshold_hours", thresholds.settings["notice_amber_threshold_hours"]},
-                                            {"breach_count", red},
-                                            {"warning_count", amber},
-                                            {"shifts", shifts},
-                                            {"defaults_basis", thresholds.settings.value("defaults_basis", std::string())},
-                                            {"disclaimer", rotaDisclaimer}});
+    return HttpResponse::json(
+        200, RotaJson{{"checked_at", rotaStd(nowText)},
+                      {"notice_threshold_hours", thresholds.noticeHours},
+                      {"notice_amber_threshold_hours", thresholds.settings["notice_amber_threshold_hours"]},
+                      {"breach_count", red},
+                      {"warning_count", amber},
+                      {"shifts", shifts},
+                      {"defaults_basis", thresholds.settings.value("defaults_basis", std::string())},
+                      {"disclaimer", rotaDisclaimer}});
 }
 
 HttpResponse RotaRoutes::wtrCheck(const RotaCall &call)
@@ -579,7 +603,8 @@ HttpResponse RotaRoutes::wtrCheck(const RotaCall &call)
     qint64 breaches = 0;
     for (const QString &worker : std::as_const(workers)) {
         qint64 current = 0, others = 0;
-        for (const RotaShift &s : store.staffShifts(call.caller.orgUid, worker, windowStart, range.to, ShiftSet::Published)) {
+        for (const RotaShift &s :
+             store.staffShifts(call.caller.orgUid, worker, windowStart, range.to, ShiftSet::Published)) {
             current += s.netMinutes;
             // With this rota the client's own shifts on the range's days are those of the copy.
             if (!(s.clientId == clientId && s.date >= range.from && s.date <= range.to))
@@ -599,13 +624,14 @@ HttpResponse RotaRoutes::wtrCheck(const RotaCall &call)
             {"limit_hours", kWeeklyLimitHours},
             {"projected_breach", breach},
             {"opted_out", optedOut},
-            {"rationale", rotaStd(QStringLiteral("%1 hours a week on average over the %2 weeks from %3 to %4 with this rota "
-                                                 "(%5 as published), against the %6-hour limit.")
-                                      .arg(projectedHours, 0, 'f', 2)
-                                      .arg(weeks)
-                                      .arg(windowStart, range.to)
-                                      .arg(currentHours, 0, 'f', 2)
-                                      .arg(kWeeklyLimitHours, 0, 'f', 0))}});
+            {"rationale",
+             rotaStd(QStringLiteral("%1 hours a week on average over the %2 weeks from %3 to %4 with this rota "
+                                    "(%5 as published), against the %6-hour limit.")
+                         .arg(projectedHours, 0, 'f', 2)
+                         .arg(weeks)
+                         .arg(windowStart, range.to)
+                         .arg(currentHours, 0, 'f', 2)
+                         .arg(kWeeklyLimitHours, 0, 'f', 0))}});
     }
     return HttpResponse::json(
         200, RotaJson{{"site_id", rotaStd(clientId)},

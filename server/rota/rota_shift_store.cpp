@@ -13,9 +13,10 @@ namespace backend::rota {
 
 namespace {
 
-constexpr auto kShiftColumns = "id, client_id, date, shift_pattern_id, staff_id, role, notes, break_minutes, shift_type, "
-                               "start_time, end_time, starts_at, ends_at, net_minutes, draft, state, published_at, "
-                               "published_id, updated_at";
+constexpr auto kShiftColumns =
+    "id, client_id, date, shift_pattern_id, staff_id, role, notes, break_minutes, shift_type, "
+    "start_time, end_time, starts_at, ends_at, net_minutes, draft, state, published_at, "
+    "published_id, updated_at";
 
 QVariant shiftStoreOptional(const std::optional<QString> &text)
 {
@@ -88,9 +89,12 @@ void shiftStoreInsert(SqlDatabase &db, const QString &orgUid, const RotaShift &s
 QString shiftSetCondition(ShiftSet set)
 {
     switch (set) {
-    case ShiftSet::Draft: return QStringLiteral("draft = 1");
-    case ShiftSet::Published: return QStringLiteral("draft = 0 AND state <> 'cancelled'");
-    case ShiftSet::PublishedWithCancelled: return QStringLiteral("draft = 0");
+    case ShiftSet::Draft:
+        return QStringLiteral("draft = 1");
+    case ShiftSet::Published:
+        return QStringLiteral("draft = 0 AND state <> 'cancelled'");
+    case ShiftSet::PublishedWithCancelled:
+        return QStringLiteral("draft = 0");
     }
     return QStringLiteral("draft = 1");
 }
@@ -131,12 +135,13 @@ const RecordKind &RotaShiftStore::shiftKind()
                    serverField("net_minutes", FieldType::Integer), serverField("draft", FieldType::Flag),
                    serverField("state", FieldType::Text), serverField("published_at", FieldType::Instant),
                    serverField("published_id", FieldType::Text), serverField("updated_at", FieldType::Instant)},
-        .migrations = {{1,
-                        {QStringLiteral("CREATE INDEX rota_shifts_by_client ON rota_shifts (org_uid, client_id, draft, date)"),
-                         QStringLiteral("CREATE INDEX rota_shifts_by_staff ON rota_shifts (org_uid, staff_id, draft, date)"),
-                         QStringLiteral("CREATE INDEX rota_shifts_by_day ON rota_shifts (org_uid, draft, date)"),
-                         QStringLiteral("CREATE INDEX rota_shifts_by_published ON rota_shifts (org_uid, published_id)"),
-                         QStringLiteral("CREATE INDEX rota_shifts_by_pattern ON rota_shifts (org_uid, shift_pattern_id)")}}},
+        .migrations =
+            {{1,
+              {QStringLiteral("CREATE INDEX rota_shifts_by_client ON rota_shifts (org_uid, client_id, draft, date)"),
+               QStringLiteral("CREATE INDEX rota_shifts_by_staff ON rota_shifts (org_uid, staff_id, draft, date)"),
+               QStringLiteral("CREATE INDEX rota_shifts_by_day ON rota_shifts (org_uid, draft, date)"),
+               QStringLiteral("CREATE INDEX rota_shifts_by_published ON rota_shifts (org_uid, published_id)"),
+               QStringLiteral("CREATE INDEX rota_shifts_by_pattern ON rota_shifts (org_uid, shift_pattern_id)")}}},
     };
     return kind;
 }
@@ -151,9 +156,10 @@ const RecordKind &RotaShiftStore::offerLedgerKind()
                    serverField("notice_hours", FieldType::Number), serverField("met_threshold", FieldType::Flag),
                    serverField("channel", FieldType::Text), serverField("delivered", FieldType::Flag),
                    serverField("payload_hash", FieldType::Text), serverField("recorded_at", FieldType::Instant)},
-        .migrations = {{1,
-                        {QStringLiteral("CREATE INDEX shift_offer_ledger_by_time ON shift_offer_ledger (org_uid, recorded_at)"),
-                         QStringLiteral("CREATE INDEX shift_offer_ledger_by_shift ON shift_offer_ledger (org_uid, shift_id)")}}},
+        .migrations =
+            {{1,
+              {QStringLiteral("CREATE INDEX shift_offer_ledger_by_time ON shift_offer_ledger (org_uid, recorded_at)"),
+               QStringLiteral("CREATE INDEX shift_offer_ledger_by_shift ON shift_offer_ledger (org_uid, shift_id)")}}},
     };
     return kind;
 }
@@ -170,8 +176,10 @@ const RecordKind &RotaShiftStore::cancellationKind()
                    serverField("recorded_at", FieldType::Instant), serverField("recorded_by", FieldType::Text),
                    serverField("recorded_by_office_staff_id", FieldType::Text)},
         .migrations = {{1,
-                        {QStringLiteral("CREATE INDEX shift_cancellations_by_time ON shift_cancellations (org_uid, recorded_at)"),
-                         QStringLiteral("CREATE INDEX shift_cancellations_by_shift ON shift_cancellations (org_uid, shift_id)")}}},
+                        {QStringLiteral(
+                             "CREATE INDEX shift_cancellations_by_time ON shift_cancellations (org_uid, recorded_at)"),
+                         QStringLiteral(
+                             "CREATE INDEX shift_cancellations_by_shift ON shift_cancellations (org_uid, shift_id)")}}},
     };
     return kind;
 }
@@ -223,14 +231,16 @@ std::optional<RotaShift> RotaShiftStore::copyOf(const QString &orgUid, const QSt
 QList<RotaShift> RotaShiftStore::clientShifts(const QString &orgUid, const QString &clientId, const QString &fromDate,
                                               const QString &toDate, ShiftSet set)
 {
-    return readShifts(QStringLiteral("org_uid = ? AND client_id = ? AND date >= ? AND date <= ? AND ") + shiftSetCondition(set),
+    return readShifts(QStringLiteral("org_uid = ? AND client_id = ? AND date >= ? AND date <= ? AND ")
+                          + shiftSetCondition(set),
                       {orgUid, clientId, fromDate, toDate}, QStringLiteral("date, starts_at, id"));
 }
 
 QList<RotaShift> RotaShiftStore::staffShifts(const QString &orgUid, const QString &staffId, const QString &fromDate,
                                              const QString &toDate, ShiftSet set)
 {
-    return readShifts(QStringLiteral("org_uid = ? AND staff_id = ? AND date >= ? AND date <= ? AND ") + shiftSetCondition(set),
+    return readShifts(QStringLiteral("org_uid = ? AND staff_id = ? AND date >= ? AND date <= ? AND ")
+                          + shiftSetCondition(set),
                       {orgUid, staffId, fromDate, toDate}, QStringLiteral("starts_at, id"));
 }
 
@@ -243,12 +253,14 @@ QList<RotaShift> RotaShiftStore::shiftsInRange(const QString &orgUid, const QStr
 
 qint64 RotaShiftStore::shiftCountForStaff(const QString &orgUid, const QString &staffId)
 {
-    return count(QStringLiteral("SELECT COUNT(*) FROM rota_shifts WHERE org_uid = ? AND staff_id = ?"), {orgUid, staffId});
+    return count(QStringLiteral("SELECT COUNT(*) FROM rota_shifts WHERE org_uid = ? AND staff_id = ?"),
+                 {orgUid, staffId});
 }
 
 qint64 RotaShiftStore::shiftCountForClient(const QString &orgUid, const QString &clientId)
 {
-    return count(QStringLiteral("SELECT COUNT(*) FROM rota_shifts WHERE org_uid = ? AND client_id = ?"), {orgUid, clientId});
+    return count(QStringLiteral("SELECT COUNT(*) FROM rota_shifts WHERE org_uid = ? AND client_id = ?"),
+                 {orgUid, clientId});
 }
 
 qint64 RotaShiftStore::shiftCountForPattern(const QString &orgUid, const QString &patternId)
@@ -322,8 +334,9 @@ RotaShift RotaShiftStore::publishCopy(const QString &orgUid, const RotaShift &co
     published.updatedAt = publishedAt;
     m_db.transaction([&] {
         shiftStoreInsert(m_db, orgUid, published);
-        m_db.exec(QStringLiteral("UPDATE rota_shifts SET published_id = ?, published_at = ? WHERE org_uid = ? AND id = ?"),
-                  {published.id, publishedAt, orgUid, copy.id});
+        m_db.exec(
+            QStringLiteral("UPDATE rota_shifts SET published_id = ?, published_at = ? WHERE org_uid = ? AND id = ?"),
+            {published.id, publishedAt, orgUid, copy.id});
     });
     return published;
 }
@@ -336,11 +349,12 @@ void RotaShiftStore::updateShift(const QString &orgUid, const RotaShift &s)
         const QVariant id = values.takeFirst();
         const QVariant org = values.takeFirst();
         values << org << id;
-        m_db.exec(QStringLiteral("UPDATE rota_shifts SET client_id = ?, date = ?, shift_pattern_id = ?, staff_id = ?, "
-                                 "role = ?, notes = ?, break_minutes = ?, shift_type = ?, start_time = ?, end_time = ?, "
-                                 "starts_at = ?, ends_at = ?, net_minutes = ?, draft = ?, state = ?, published_at = ?, "
-                                 "published_id = ?, updated_at = ? WHERE org_uid = ? AND id = ?"),
-                  values);
+        m_db.exec(
+            QStringLiteral("UPDATE rota_shifts SET client_id = ?, date = ?, shift_pattern_id = ?, staff_id = ?, "
+                           "role = ?, notes = ?, break_minutes = ?, shift_type = ?, start_time = ?, end_time = ?, "
+                           "starts_at = ?, ends_at = ?, net_minutes = ?, draft = ?, state = ?, published_at = ?, "
+                           "published_id = ?, updated_at = ? WHERE org_uid = ? AND id = ?"),
+            values);
     });
 }
 
@@ -351,8 +365,9 @@ bool RotaShiftStore::cancelPublished(const QString &orgUid, const QString &shift
         if (!publishedShift(orgUid, shiftId))
             return;
         found = true;
-        m_db.exec(QStringLiteral("UPDATE rota_shifts SET state = 'cancelled', updated_at = ? WHERE org_uid = ? AND id = ?"),
-                  {now, orgUid, shiftId});
+        m_db.exec(
+            QStringLiteral("UPDATE rota_shifts SET state = 'cancelled', updated_at = ? WHERE org_uid = ? AND id = ?"),
+            {now, orgUid, shiftId});
         m_db.exec(QStringLiteral("DELETE FROM rota_shifts WHERE org_uid = ? AND draft = 1 AND published_id = ?"),
                   {orgUid, shiftId});
     });
@@ -368,9 +383,11 @@ bool RotaShiftStore::retimePublished(const QString &orgUid, const QString &shift
         if (!publishedShift(orgUid, shiftId))
             return;
         found = true;
-        m_db.exec(QStringLiteral("UPDATE rota_shifts SET starts_at = ?, ends_at = ?, start_time = ?, end_time = ?, "
-                                 "net_minutes = ?, updated_at = ? WHERE org_uid = ? AND (id = ? OR (draft = 1 AND published_id = ?))"),
-                  {startsAt, endsAt, startTime, endTime, netMinutes, now, orgUid, shiftId, shiftId});
+        m_db.exec(
+            QStringLiteral(
+                "UPDATE rota_shifts SET starts_at = ?, ends_at = ?, start_time = ?, end_time = ?, "
+                "net_minutes = ?, updated_at = ? WHERE org_uid = ? AND (id = ? OR (draft = 1 AND published_id = ?))"),
+            {startsAt, endsAt, startTime, endTime, netMinutes, now, orgUid, shiftId, shiftId});
     });
     return found;
 }
@@ -406,17 +423,20 @@ OfferLedgerRow RotaShiftStore::addOffer(const QString &orgUid, OfferLedgerRow ro
 
 bool RotaShiftStore::hasOffer(const QString &orgUid, const QString &shiftId)
 {
-    return count(QStringLiteral("SELECT COUNT(*) FROM shift_offer_ledger WHERE org_uid = ? AND shift_id = ?"), {orgUid, shiftId}) > 0;
+    return count(QStringLiteral("SELECT COUNT(*) FROM shift_offer_ledger WHERE org_uid = ? AND shift_id = ?"),
+                 {orgUid, shiftId})
+           > 0;
 }
 
 QList<OfferLedgerRow> RotaShiftStore::offers(const QString &orgUid, const QString &fromDate, const QString &toDate)
 {
     const auto bounds = ukDayBounds(fromDate, toDate);
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, shift_id, staff_id, client_id, outcome, notice_hours, met_threshold, "
-                                           "channel, delivered, payload_hash, recorded_at FROM shift_offer_ledger "
-                                           "WHERE org_uid = ? AND recorded_at >= ? AND recorded_at < ? "
-                                           "ORDER BY recorded_at, rowid"),
-                            {orgUid, bounds.first, bounds.second});
+    QSqlQuery q =
+        m_db.exec(QStringLiteral("SELECT id, shift_id, staff_id, client_id, outcome, notice_hours, met_threshold, "
+                                 "channel, delivered, payload_hash, recorded_at FROM shift_offer_ledger "
+                                 "WHERE org_uid = ? AND recorded_at >= ? AND recorded_at < ? "
+                                 "ORDER BY recorded_at, rowid"),
+                  {orgUid, bounds.first, bounds.second});
     QList<OfferLedgerRow> out;
     while (q.next()) {
         OfferLedgerRow r;
@@ -453,14 +473,16 @@ CancellationRow RotaShiftStore::addCancellation(const QString &orgUid, Cancellat
     return row;
 }
 
-QList<CancellationRow> RotaShiftStore::cancellations(const QString &orgUid, const QString &fromDate, const QString &toDate)
+QList<CancellationRow> RotaShiftStore::cancellations(const QString &orgUid, const QString &fromDate,
+                                                     const QString &toDate)
 {
     const auto bounds = ukDayBounds(fromDate, toDate);
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, shift_id, staff_id, client_id, kind, notice_hours, original_minutes, "
-                                           "revised_minutes, reason, recorded_at, recorded_by, recorded_by_office_staff_id "
-                                           "FROM shift_cancellations WHERE org_uid = ? AND recorded_at >= ? AND recorded_at < ? "
-                                           "ORDER BY recorded_at, rowid"),
-                            {orgUid, bounds.first, bounds.second});
+    QSqlQuery q =
+        m_db.exec(QStringLiteral("SELECT id, shift_id, staff_id, client_id, kind, notice_hours, original_minutes, "
+                                 "revised_minutes, reason, recorded_at, recorded_by, recorded_by_office_staff_id "
+                                 "FROM shift_cancellations WHERE org_uid = ? AND recorded_at >= ? AND recorded_at < ? "
+                                 "ORDER BY recorded_at, rowid"),
+                  {orgUid, bounds.first, bounds.second});
     QList<CancellationRow> out;
     while (q.next()) {
         CancellationRow r;

@@ -30,7 +30,7 @@ struct RotaShift
 {
     QString id;
     QString clientId; ///< the client's server id (the rota's "site" in the routes)
-    QString date; ///< "yyyy-MM-dd"
+    QString date;     ///< "yyyy-MM-dd"
     QString shiftPatternId;
     QString staffId; ///< server staff id
     std::optional<QString> role;
@@ -44,15 +44,15 @@ struct RotaShift
     qint64 netMinutes = 0;
     bool draft = true;
     QString state = QStringLiteral("scheduled"); ///< "scheduled" or "cancelled"
-    std::optional<QString> publishedAt; ///< when first published; copies carry their published shift's
-    std::optional<QString> publishedId; ///< copies: the published shift they stand for
+    std::optional<QString> publishedAt;          ///< when first published; copies carry their published shift's
+    std::optional<QString> publishedId;          ///< copies: the published shift they stand for
     QString updatedAt;
 };
 
 /// Which shifts a read gives.
 enum class ShiftSet {
-    Draft, ///< the working copy
-    Published, ///< the published rota, live shifts only
+    Draft,                  ///< the working copy
+    Published,              ///< the published rota, live shifts only
     PublishedWithCancelled, ///< the published rota including cancelled shifts
 };
 

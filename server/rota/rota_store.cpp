@@ -16,11 +16,12 @@ const std::vector<Migration> &rotaStoreMigrations()
     static const std::vector<Migration> migrations = {
         {1,
          {QStringLiteral("CREATE TABLE organisations (org_uid TEXT PRIMARY KEY, org_code TEXT NOT NULL UNIQUE)"),
-          QStringLiteral("CREATE TABLE office_staff ("
-                         "id TEXT PRIMARY KEY, org_uid TEXT NOT NULL, username TEXT NOT NULL, "
-                         "password_hash TEXT NOT NULL, is_admin INTEGER NOT NULL DEFAULT 0, role TEXT NOT NULL, "
-                         "must_change_password INTEGER NOT NULL DEFAULT 0, locked INTEGER NOT NULL DEFAULT 0, "
-                         "removed INTEGER NOT NULL DEFAULT 0, seeded INTEGER NOT NULL DEFAULT 0, UNIQUE (org_uid, username))")}},
+          QStringLiteral(
+              "CREATE TABLE office_staff ("
+              "id TEXT PRIMARY KEY, org_uid TEXT NOT NULL, username TEXT NOT NULL, "
+              "password_hash TEXT NOT NULL, is_admin INTEGER NOT NULL DEFAULT 0, role TEXT NOT NULL, "
+              "must_change_password INTEGER NOT NULL DEFAULT 0, locked INTEGER NOT NULL DEFAULT 0, "
+              "removed INTEGER NOT NULL DEFAULT 0, seeded INTEGER NOT NULL DEFAULT 0, UNIQUE (org_uid, username))")}},
         {2,
          {QStringLiteral("ALTER TABLE office_staff ADD COLUMN display_name TEXT"),
           QStringLiteral("ALTER TABLE office_staff ADD COLUMN can_view_sensitive_hr INTEGER NOT NULL DEFAULT 0"),
@@ -38,10 +39,11 @@ const std::vector<Migration> &rotaStoreMigrations()
                          "name TEXT NOT NULL, latitude REAL, longitude REAL, geofence_radius_meters REAL, "
                          "site_id TEXT, team_leader_staff_id TEXT, UNIQUE (org_uid, firestore_client_id))"),
           // Messages to staff that were asked for, with what became of each; nothing is sent from here.
-          QStringLiteral("CREATE TABLE outbox ("
-                         "id TEXT PRIMARY KEY, org_uid TEXT NOT NULL, staff_id TEXT NOT NULL, staff_name TEXT NOT NULL, "
-                         "channel TEXT NOT NULL, event_type TEXT NOT NULL, template_name TEXT NOT NULL, "
-                         "outcome TEXT NOT NULL, detail TEXT, requested_by TEXT NOT NULL, created_at TEXT NOT NULL)"),
+          QStringLiteral(
+              "CREATE TABLE outbox ("
+              "id TEXT PRIMARY KEY, org_uid TEXT NOT NULL, staff_id TEXT NOT NULL, staff_name TEXT NOT NULL, "
+              "channel TEXT NOT NULL, event_type TEXT NOT NULL, template_name TEXT NOT NULL, "
+              "outcome TEXT NOT NULL, detail TEXT, requested_by TEXT NOT NULL, created_at TEXT NOT NULL)"),
           QStringLiteral("CREATE INDEX outbox_by_org ON outbox (org_uid, channel, created_at)"),
           // One row per dated rate; a null amount from a date on means the type is not configured then.
           QStringLiteral("CREATE TABLE shift_type_allowances ("
@@ -118,7 +120,8 @@ QString RotaStore::ensureOrgCode(const QString &orgUid)
             const QString candidate = rotaStoreMintCode();
             if (orgUidForCode(candidate))
                 continue;
-            m_db.exec(QStringLiteral("INSERT INTO organisations (org_uid, org_code) VALUES (?, ?)"), {orgUid, candidate});
+            m_db.exec(QStringLiteral("INSERT INTO organisations (org_uid, org_code) VALUES (?, ?)"),
+                      {orgUid, candidate});
             code = candidate;
             return;
         }
@@ -143,11 +146,12 @@ QString RotaStore::addStaff(const OfficeStaffRow &row)
 
 QList<OfficeStaffRow> RotaStore::listStaff(const QString &orgUid)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, org_uid, username, password_hash, is_admin, role, "
-                                           "must_change_password, locked, removed, seeded, display_name, "
-                                           "can_view_sensitive_hr, token_generation FROM office_staff WHERE org_uid = ? AND removed = 0 "
-                                           "ORDER BY rowid"),
-                            {orgUid});
+    QSqlQuery q = m_db.exec(
+        QStringLiteral("SELECT id, org_uid, username, password_hash, is_admin, role, "
+                       "must_change_password, locked, removed, seeded, display_name, "
+                       "can_view_sensitive_hr, token_generation FROM office_staff WHERE org_uid = ? AND removed = 0 "
+                       "ORDER BY rowid"),
+        {orgUid});
     QList<OfficeStaffRow> rows;
     while (q.next())
         rows << rotaStoreReadRow(q);

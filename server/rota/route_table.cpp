@@ -49,15 +49,16 @@ void RouteTable::add(const char *verb, const QString &pattern, Access access, Ro
 {
     if (!pattern.startsWith(QLatin1Char('/')))
         throw std::logic_error("a route pattern starts with /");
-    RotaRoute route{QByteArray(verb), pattern, access, std::move(handler),
-                    pattern.mid(1).split(QLatin1Char('/')), kind};
+    RotaRoute route{
+        QByteArray(verb), pattern, access, std::move(handler), pattern.mid(1).split(QLatin1Char('/')), kind};
     for (const RotaRoute &other : m_routes)
         if (other.verb == route.verb && other.segments == route.segments)
             throw std::logic_error("a route is registered twice");
     m_routes.push_back(std::move(route));
 }
 
-HttpResponse RouteTable::dispatch(const HttpRequest &request, const QStringList &path, const SessionCheck &session) const
+HttpResponse RouteTable::dispatch(const HttpRequest &request, const QStringList &path,
+                                  const SessionCheck &session) const
 {
     const RotaRoute *best = nullptr;
     quint64 bestScore = 0;

@@ -29,9 +29,9 @@ struct StaffCaller;
 
 /// Who may call a route.
 enum class Access {
-    Public, ///< no session (the two sign-in steps only)
+    Public,  ///< no session (the two sign-in steps only)
     Session, ///< any office-staff member of the organisation with a live session
-    Admin, ///< an admin of the organisation with a live session
+    Admin,   ///< an admin of the organisation with a live session
 };
 
 using RotaHandler = std::function<HttpResponse(const RotaCall &call)>;

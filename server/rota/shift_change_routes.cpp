@@ -17,7 +17,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 #include <algorithm>
 #include <cmath>
 
@@ -63,13 +62,15 @@ std::optional<QString> changeBodyText(const RotaJson &body, const char *key, qsi
 {
     const auto text = optText(body, key);
     if (text && text->size() > maxLength)
-        changeRefuse(422, QStringLiteral("\"%1\" must be at most %2 characters.").arg(QString::fromLatin1(key)).arg(maxLength));
+        changeRefuse(
+            422, QStringLiteral("\"%1\" must be at most %2 characters.").arg(QString::fromLatin1(key)).arg(maxLength));
     return text;
 }
 
 bool changeIsStaff(RotaServer &server, const QString &orgUid, const QString &staffId)
 {
-    return !staffId.isEmpty() && staffId.size() <= 200 && PeopleStore(server.store().database()).staff(orgUid, staffId).has_value();
+    return !staffId.isEmpty() && staffId.size() <= 200
+           && PeopleStore(server.store().database()).staff(orgUid, staffId).has_value();
 }
 
 QString changeUkTime(const QDateTime &instant)
@@ -80,7 +81,8 @@ QString changeUkTime(const QDateTime &instant)
 // The rota slot identifier a published shift holds on the planner's grid: the client's document-store
 // id, the day and the pattern, with the position among that day's published shifts of the pattern
 // (newest publication first, then by id).
-std::optional<QString> changeSlotId(RotaServer &server, RotaShiftStore &store, const QString &orgUid, const RotaShift &shift)
+std::optional<QString> changeSlotId(RotaServer &server, RotaShiftStore &store, const QString &orgUid,
+                                    const RotaShift &shift)
 {
     const auto client = PeopleStore(server.store().database()).client(orgUid, shift.clientId);
     if (!client)
@@ -100,13 +102,15 @@ std::optional<QString> changeSlotId(RotaServer &server, RotaShiftStore &store, c
     });
     const auto at = std::find_if(same.cbegin(), same.cend(), [&](const RotaShift &s) { return s.id == shift.id; });
     const qsizetype position = at == same.cend() ? 0 : at - same.cbegin();
-    QString slot = changeText(*client, "firestore_client_id") + QLatin1Char('_') + shift.date + QLatin1Char('_') + shift.shiftPatternId;
+    QString slot = changeText(*client, "firestore_client_id") + QLatin1Char('_') + shift.date + QLatin1Char('_')
+                   + shift.shiftPatternId;
     if (position > 0)
         slot += QLatin1Char('_') + QString::number(position);
     return slot;
 }
 
-RotaJson changeShiftRef(RotaServer &server, RotaShiftStore &store, const QString &orgUid, const std::optional<QString> &shiftId)
+RotaJson changeShiftRef(RotaServer &server, RotaShiftStore &store, const QString &orgUid,
+                        const std::optional<QString> &shiftId)
 {
     if (!shiftId)
         return nullptr;
@@ -186,8 +190,9 @@ double shiftChangeNoticeHours(const QString &startsAt, const QDateTime &now)
 }
 
 ShiftChangeRoutes::ShiftChangeRoutes(RotaServer &server)
-    : m_server(server), m_registers(std::make_unique<EvidenceRegisterRoutes>(server)),
-      m_awake(std::make_unique<AwakePeriodRoutes>(server))
+    : m_server(server)
+    , m_registers(std::make_unique<EvidenceRegisterRoutes>(server))
+    , m_awake(std::make_unique<AwakePeriodRoutes>(server))
 {
 }
 
@@ -198,13 +203,18 @@ void ShiftChangeRoutes::addRoutes(RouteTable &routes)
     ShiftChangeStore::registerKinds(m_server);
     m_registers->addRoutes(routes);
     m_awake->addRoutes(routes);
-    routes.add("GET", QStringLiteral("/admin/open-shifts"), Access::Session, [this](const RotaCall &c) { return listOffers(c); });
-    routes.add("POST", QStringLiteral("/admin/open-shifts"), Access::Session, [this](const RotaCall &c) { return createOffer(c); });
-    routes.add("POST", QStringLiteral("/admin/open-shifts/{offerId}/withdraw"), Access::Session,
-               [this](const RotaCall &c) { return withdrawOffer(c); }, &ShiftChangeStore::openShiftOfferKind());
-    routes.add("GET", QStringLiteral("/admin/swaps"), Access::Session, [this](const RotaCall &c) { return listSwaps(c); });
-    routes.add("POST", QStringLiteral("/admin/swaps/{swapId}/decide"), Access::Session,
-               [this](const RotaCall &c) { return decideSwap(c); }, &ShiftChangeStore::swapKind());
+    routes.add("GET", QStringLiteral("/admin/open-shifts"), Access::Session,
+               [this](const RotaCall &c) { return listOffers(c); });
+    routes.add("POST", QStringLiteral("/admin/open-shifts"), Access::Session,
+               [this](const RotaCall &c) { return createOffer(c); });
+    routes.add(
+        "POST", QStringLiteral("/admin/open-shifts/{offerId}/withdraw"), Access::Session,
+        [this](const RotaCall &c) { return withdrawOffer(c); }, &ShiftChangeStore::openShiftOfferKind());
+    routes.add("GET", QStringLiteral("/admin/swaps"), Access::Session,
+               [this](const RotaCall &c) { return listSwaps(c); });
+    routes.add(
+        "POST", QStringLiteral("/admin/swaps/{swapId}/decide"), Access::Session,
+        [this](const RotaCall &c) { return decideSwap(c); }, &ShiftChangeStore::swapKind());
     routes.add("POST", QStringLiteral("/admin/shifts/{shiftId}/cancel"), Access::Session,
                [this](const RotaCall &c) { return cancelShift(c); });
 }
@@ -218,7 +228,8 @@ HttpResponse ShiftChangeRoutes::listOffers(const RotaCall &call)
         const QString status = call.request.queryValue(QStringLiteral("status"));
         if (status == QLatin1String("all"))
             statuses.clear();
-        else if (status == QLatin1String("open") || status == QLatin1String("filled") || status == QLatin1String("withdrawn"))
+        else if (status == QLatin1String("open") || status == QLatin1String("filled")
+                 || status == QLatin1String("withdrawn"))
             statuses = {status};
         else
             changeRefuse(400, QStringLiteral("\"status\" must be open, filled, withdrawn or all."));
@@ -229,7 +240,8 @@ HttpResponse ShiftChangeRoutes::listOffers(const RotaCall &call)
         if (shiftId->size() > 200)
             changeRefuse(400, QStringLiteral("\"shift_id\" must be at most 200 characters."));
     }
-    return HttpResponse::json(200, ShiftChangeStore(m_server.store().database()).offers(call.caller.orgUid, statuses, shiftId));
+    return HttpResponse::json(
+        200, ShiftChangeStore(m_server.store().database()).offers(call.caller.orgUid, statuses, shiftId));
 }
 
 HttpResponse ShiftChangeRoutes::createOffer(const RotaCall &call)
@@ -332,8 +344,9 @@ HttpResponse ShiftChangeRoutes::decideSwap(const RotaCall &call)
             const bool direct = changeText(*swap, "type") == QLatin1String("direct");
             // Approvable once a colleague has accepted, or with nobody asked when the office names a coverer.
             if (status != QLatin1String("peer_accepted") && (target || !coverer))
-                changeRefuse(409, QStringLiteral("Nobody has taken this shift on yet: it can be approved once a colleague "
-                                                 "accepts it, or name a colleague to cover it."));
+                changeRefuse(409,
+                             QStringLiteral("Nobody has taken this shift on yet: it can be approved once a colleague "
+                                            "accepts it, or name a colleague to cover it."));
             const QString requester = changeText(*swap, "requester_staff_id");
             const QString taker = direct ? target.value_or(QString()) : coverer.value_or(target.value_or(QString()));
             if (taker.isEmpty() || taker == requester)
@@ -393,7 +406,8 @@ HttpResponse ShiftChangeRoutes::cancelShift(const RotaCall &call)
         const RotaJson start = body.contains("new_starts_at") ? readRecordField(startField, body) : RotaJson();
         const RotaJson end = body.contains("new_ends_at") ? readRecordField(endField, body) : RotaJson();
         if (start.is_null() || end.is_null())
-            changeRefuse(422, QStringLiteral("A shortened or moved shift needs \"new_starts_at\" and \"new_ends_at\"."));
+            changeRefuse(422,
+                         QStringLiteral("A shortened or moved shift needs \"new_starts_at\" and \"new_ends_at\"."));
         newStart = shiftChangeInstant(QString::fromStdString(start.get<std::string>()));
         newEnd = shiftChangeInstant(QString::fromStdString(end.get<std::string>()));
         if (*newEnd <= *newStart)
@@ -426,12 +440,14 @@ HttpResponse ShiftChangeRoutes::cancelShift(const RotaCall &call)
             // Offers and requests about a shift that is gone are over.
             for (const RotaJson &offer : changes.offers(orgUid, {QStringLiteral("open")}, shift.id))
                 changes.setOffer(orgUid, changeText(offer, "id"),
-                                 RotaJson{{"status", "withdrawn"}, {"withdrawn_at", changeStd(nowText)},
+                                 RotaJson{{"status", "withdrawn"},
+                                          {"withdrawn_at", changeStd(nowText)},
                                           {"withdrawn_by_office_staff_id", changeStd(call.caller.staffId)}});
             for (const RotaJson &swap : changes.swaps(orgUid, changeOpenSwapStatuses()))
                 if (changeText(swap, "shift_id") == shift.id || changeText(swap, "offered_shift_id") == shift.id)
                     changes.setSwap(orgUid, changeText(swap, "id"),
-                                    RotaJson{{"status", "cancelled"}, {"cancel_reason", "The shift was cancelled."},
+                                    RotaJson{{"status", "cancelled"},
+                                             {"cancel_reason", "The shift was cancelled."},
                                              {"decided_at", changeStd(nowText)}});
         } else {
             // New times on the UK wall clock; the shift's day is the day it now starts on.

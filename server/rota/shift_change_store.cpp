@@ -83,7 +83,8 @@ const RecordKind &ShiftChangeStore::assessmentKind()
         .notFound = "Assessment not found.",
         .fields = {changeText("staff_id"), changeField("period_start", FieldType::Date),
                    changeField("period_end", FieldType::Date), changeField("reference_weeks", FieldType::Integer),
-                   changeField("avg_weekly_hours", FieldType::Number), changeField("contracted_hours", FieldType::Number),
+                   changeField("avg_weekly_hours", FieldType::Number),
+                   changeField("contracted_hours", FieldType::Number),
                    changeField("low_hours_threshold", FieldType::Number), changeField("qualifies", FieldType::Flag),
                    changeText("rationale", 2000), changeField("assessed_at", FieldType::Instant),
                    changeField("suggested_weekly_hours", FieldType::Number), changeText("recorded_by_office_staff_id")},
@@ -99,8 +100,9 @@ const RecordKind &ShiftChangeStore::hoursOfferKind()
         .table = "guaranteed_hours_offers",
         .notFound = "Offer not found.",
         .fields = {changeText("staff_id"), changeText("staff_name"), changeText("assessment_id"), changeText("event"),
-                   changeField("offered_weekly_hours", FieldType::Number), changeField("effective_on", FieldType::Instant),
-                   changeText("recorded_by_office_staff_id"), changeText("recorded_by_name"), changeField("recorded_at", FieldType::Instant),
+                   changeField("offered_weekly_hours", FieldType::Number),
+                   changeField("effective_on", FieldType::Instant), changeText("recorded_by_office_staff_id"),
+                   changeText("recorded_by_name"), changeField("recorded_at", FieldType::Instant),
                    changeText("note", 2000)},
         .filters = {{"staff_id", "staff_id"}},
         .order = {{"recorded_at", true}},
@@ -143,10 +145,12 @@ std::optional<RotaJson> ShiftChangeStore::offer(const QString &orgUid, const QSt
     return RecordStore(m_db, openShiftOfferKind()).get(orgUid, offerId);
 }
 
-RotaJson ShiftChangeStore::offers(const QString &orgUid, const QStringList &statuses, const std::optional<QString> &shiftId)
+RotaJson ShiftChangeStore::offers(const QString &orgUid, const QStringList &statuses,
+                                  const std::optional<QString> &shiftId)
 {
     const RecordKind &kind = openShiftOfferKind();
-    return RecordStore(m_db, kind).list(orgUid, changeQuery(kind, {{"status", statuses}, {"shift_id", changeOne(shiftId)}}));
+    return RecordStore(m_db, kind)
+        .list(orgUid, changeQuery(kind, {{"status", statuses}, {"shift_id", changeOne(shiftId)}}));
 }
 
 void ShiftChangeStore::setOffer(const QString &orgUid, const QString &offerId, const RotaJson &values)
@@ -175,10 +179,12 @@ std::optional<RotaJson> ShiftChangeStore::swap(const QString &orgUid, const QStr
     return RecordStore(m_db, swapKind()).get(orgUid, swapId);
 }
 
-RotaJson ShiftChangeStore::swaps(const QString &orgUid, const QStringList &statuses, const std::optional<QString> &groupId)
+RotaJson ShiftChangeStore::swaps(const QString &orgUid, const QStringList &statuses,
+                                 const std::optional<QString> &groupId)
 {
     const RecordKind &kind = swapKind();
-    return RecordStore(m_db, kind).list(orgUid, changeQuery(kind, {{"status", statuses}, {"swap_group_id", changeOne(groupId)}}));
+    return RecordStore(m_db, kind)
+        .list(orgUid, changeQuery(kind, {{"status", statuses}, {"swap_group_id", changeOne(groupId)}}));
 }
 
 void ShiftChangeStore::setSwap(const QString &orgUid, const QString &swapId, const RotaJson &values)
@@ -221,7 +227,8 @@ RotaJson ShiftChangeStore::awakePeriods(const QString &orgUid, const QString &sh
     return RecordStore(m_db, awakePeriodKind()).within("shift_id", shiftId).list(orgUid);
 }
 
-std::optional<RotaJson> ShiftChangeStore::awakePeriod(const QString &orgUid, const QString &shiftId, const QString &periodId)
+std::optional<RotaJson> ShiftChangeStore::awakePeriod(const QString &orgUid, const QString &shiftId,
+                                                      const QString &periodId)
 {
     return RecordStore(m_db, awakePeriodKind()).within("shift_id", shiftId).get(orgUid, periodId);
 }

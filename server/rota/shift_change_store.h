@@ -23,11 +23,11 @@ struct StaffCaller;
 struct SwapSeed
 {
     QString requesterStaffId;
-    std::optional<QString> targetStaffId; ///< the colleague asked (direct) or who accepted (give-away)
+    std::optional<QString> targetStaffId;       ///< the colleague asked (direct) or who accepted (give-away)
     QString type = QStringLiteral("give_away"); ///< "give_away" or "direct"
     QString status = QStringLiteral("pending"); ///< "pending", "peer_accepted", ...
-    QString shiftId; ///< the requester's published shift
-    std::optional<QString> offeredShiftId; ///< direct swaps: the colleague's shift in return
+    QString shiftId;                            ///< the requester's published shift
+    std::optional<QString> offeredShiftId;      ///< direct swaps: the colleague's shift in return
     QString note;
     std::optional<QString> swapGroupId;
     std::optional<QString> expiresAt; ///< UTC instant text
@@ -56,7 +56,8 @@ public:
     RotaJson addSwap(const QString &orgUid, const SwapSeed &seed);
     std::optional<RotaJson> swap(const QString &orgUid, const QString &swapId);
     /// Oldest first.
-    RotaJson swaps(const QString &orgUid, const QStringList &statuses, const std::optional<QString> &groupId = std::nullopt);
+    RotaJson swaps(const QString &orgUid, const QStringList &statuses,
+                   const std::optional<QString> &groupId = std::nullopt);
     void setSwap(const QString &orgUid, const QString &swapId, const RotaJson &values);
 
     // --- guaranteed hours ---

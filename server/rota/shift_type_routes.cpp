@@ -8,7 +8,6 @@
 #include "server/rota/rota_store.h"
 #include "server/rota/route_table.h"
 
-
 #include <nlohmann/json.hpp>
 
 #include <vector>
@@ -35,30 +34,75 @@ struct ShiftTypeBehaviour
 const std::vector<ShiftTypeBehaviour> &shiftTypeCatalogue()
 {
     static const std::vector<ShiftTypeBehaviour> catalogue = {
-        {"standard", true, nullptr, "hourly", false, true, {},
+        {"standard",
+         true,
+         nullptr,
+         "hourly",
+         false,
+         true,
+         {},
          "Working Time Regulations 1998, regulation 2: time spent working at the employer's disposal is working time.",
          false},
-        {"waking_night", true, nullptr, "hourly", true, true, {},
-         "Working Time Regulations 1998, regulations 2 and 6: the whole night is working time and counts as night work.",
+        {"waking_night",
+         true,
+         nullptr,
+         "hourly",
+         true,
+         true,
+         {},
+         "Working Time Regulations 1998, regulations 2 and 6: the whole night is working time and counts as night "
+         "work.",
          false},
-        {"sleep_in", true, nullptr, "awake_time_only", false, true, {"awake_periods"},
+        {"sleep_in",
+         true,
+         nullptr,
+         "awake_time_only",
+         false,
+         true,
+         {"awake_periods"},
          "Working Time Regulations 1998, regulation 2, for working time; National Minimum Wage Regulations 2015, "
          "regulation 32, and Royal Mencap Society v Tomlinson-Blake [2021] UKSC 8: only time awake for the purpose "
          "of working is paid at an hourly rate.",
          true},
-        {"on_call", false, "call_out_minutes", "call_out_time", false, false, {"call_out_minutes"},
+        {"on_call",
+         false,
+         "call_out_minutes",
+         "call_out_time",
+         false,
+         false,
+         {"call_out_minutes"},
          "Working Time Regulations 1998, regulation 2: on call away from the workplace, only the time called out is "
          "working time.",
          true},
-        {"standby", false, "call_out_minutes", "call_out_time", false, false, {"call_out_minutes"},
+        {"standby",
+         false,
+         "call_out_minutes",
+         "call_out_time",
+         false,
+         false,
+         {"call_out_minutes"},
          "Working Time Regulations 1998, regulation 2: available but not required to attend, only time called out is "
          "working time.",
          false},
-        {"split", false, "worked_minutes", "hourly", false, true, {},
-         "Working Time Regulations 1998, regulation 2: the gap between the blocks of a split shift is not working time.",
+        {"split",
+         false,
+         "worked_minutes",
+         "hourly",
+         false,
+         true,
+         {},
+         "Working Time Regulations 1998, regulation 2: the gap between the blocks of a split shift is not working "
+         "time.",
          false},
-        {"live_in", false, "agreed_daily_minutes", "daily_average_agreement", false, true, {"live_in_agreement"},
-         "National Minimum Wage Regulations 2015, regulations 27 to 29: hours set by a written daily average agreement.",
+        {"live_in",
+         false,
+         "agreed_daily_minutes",
+         "daily_average_agreement",
+         false,
+         true,
+         {"live_in_agreement"},
+         "National Minimum Wage Regulations 2015, regulations 27 to 29: hours set by a written daily average "
+         "agreement.",
          false},
     };
     return catalogue;
@@ -139,7 +183,8 @@ HttpResponse ShiftTypeRoutes::taxonomy(const RotaCall &)
 
 void ShiftTypeRoutes::addRoutes(RouteTable &routes)
 {
-    routes.add("GET", QStringLiteral("/taxonomy"), Access::Session, [this](const RotaCall &call) { return taxonomy(call); });
+    routes.add("GET", QStringLiteral("/taxonomy"), Access::Session,
+               [this](const RotaCall &call) { return taxonomy(call); });
     const QString base = QStringLiteral("/admin/shift-type-allowances");
     routes.add("GET", base, Access::Session, [this](const RotaCall &call) { return list(call); });
     routes.add("PUT", base + QStringLiteral("/{shiftType}"), Access::Session,

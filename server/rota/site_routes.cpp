@@ -63,7 +63,8 @@ void siteCheck(const RotaJson &body, RotaJson &record, const RotaJson *before)
         siteRefuse(QStringLiteral("\"timezone\" must be a time zone name such as Europe/London."));
     record["timezone"] = zone.toStdString();
     // Both coordinates in one change, or neither.
-    if (body.contains("latitude") != body.contains("longitude") || record["latitude"].is_null() != record["longitude"].is_null())
+    if (body.contains("latitude") != body.contains("longitude")
+        || record["latitude"].is_null() != record["longitude"].is_null())
         throw RotaRefusal(422, RotaJson{{"detail",
                                          {{"error", "SITE_COORDINATES_INCOMPLETE"},
                                           {"message", "Give both the latitude and the longitude, or neither."}}}});
@@ -120,11 +121,12 @@ const RecordKind &shiftPatternKind()
     static const RecordKind kind{
         .table = "shift_patterns",
         .notFound = "Shift pattern not found.",
-        .fields = {{.key = "name", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 100},
-                   {.key = "start_time", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 5},
-                   {.key = "end_time", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 5},
-                   {.key = "color_value", .type = FieldType::Integer, .required = true, .nullable = false},
-                   {.key = "shift_type", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 40}},
+        .fields =
+            {{.key = "name", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 100},
+             {.key = "start_time", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 5},
+             {.key = "end_time", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 5},
+             {.key = "color_value", .type = FieldType::Integer, .required = true, .nullable = false},
+             {.key = "shift_type", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 40}},
         .check = patternCheck,
     };
     return kind;
@@ -142,9 +144,13 @@ const RecordKind &siteKind()
                    {.key = "longitude", .type = FieldType::Number},
                    {.key = "geofence_radius_meters", .type = FieldType::Integer},
                    {.key = "sector", .type = FieldType::Text, .maxLength = 50},
-                   {.key = "is_default", .type = FieldType::Flag, .nullable = false, .write = FieldWrite::Server,
+                   {.key = "is_default",
+                    .type = FieldType::Flag,
+                    .nullable = false,
+                    .write = FieldWrite::Server,
                     .fallback = "false"}},
-        .migrations = {{1, {QStringLiteral("CREATE UNIQUE INDEX sites_one_default ON sites (org_uid) WHERE is_default = 1")}}},
+        .migrations =
+            {{1, {QStringLiteral("CREATE UNIQUE INDEX sites_one_default ON sites (org_uid) WHERE is_default = 1")}}},
         .check = siteCheck,
     };
     return kind;
@@ -168,18 +174,21 @@ void SiteRoutes::addRoutes(RouteTable &routes)
                [this](const RotaCall &c) { return patchSite(c, c.param("siteId")); });
     routes.add("DELETE", sites + QStringLiteral("/{siteId}"), Access::Admin,
                [this](const RotaCall &c) { return deleteSite(c, c.param("siteId")); });
-    routes.add("GET", QStringLiteral("/admin/locations"), Access::Session, [this](const RotaCall &c) { return listLocations(c); });
+    routes.add("GET", QStringLiteral("/admin/locations"), Access::Session,
+               [this](const RotaCall &c) { return listLocations(c); });
 }
 
 HttpResponse SiteRoutes::listPatterns(const RotaCall &call)
 {
-    return HttpResponse::json(200, RecordStore(m_server.store().database(), shiftPatternKind()).list(call.caller.orgUid));
+    return HttpResponse::json(200,
+                              RecordStore(m_server.store().database(), shiftPatternKind()).list(call.caller.orgUid));
 }
 
 HttpResponse SiteRoutes::createPattern(const RotaCall &call)
 {
-    return HttpResponse::json(201, RecordStore(m_server.store().database(), shiftPatternKind())
-                                       .create(call.caller, jsonObjectBody(call.request)));
+    return HttpResponse::json(
+        201,
+        RecordStore(m_server.store().database(), shiftPatternKind()).create(call.caller, jsonObjectBody(call.request)));
 }
 
 HttpResponse SiteRoutes::patchPattern(const RotaCall &call, const QString &patternId)
@@ -224,17 +233,19 @@ HttpResponse SiteRoutes::createSite(const RotaCall &call)
 {
     OrganisationStore(m_server.store().database()).ensureDefaultSite(call.caller.orgUid);
     const RotaJson body = jsonObjectBody(call.request);
-    if (!body.contains("latitude") || !body.contains("longitude") || body["latitude"].is_null() || body["longitude"].is_null())
+    if (!body.contains("latitude") || !body.contains("longitude") || body["latitude"].is_null()
+        || body["longitude"].is_null())
         throw RotaRefusal(422, RotaJson{{"detail",
                                          {{"error", "SITE_COORDINATES_INCOMPLETE"},
                                           {"message", "Give both the latitude and the longitude of a new site."}}}});
-    return HttpResponse::json(201, siteAnswer(RecordStore(m_server.store().database(), siteKind()).create(call.caller, body)));
+    return HttpResponse::json(
+        201, siteAnswer(RecordStore(m_server.store().database(), siteKind()).create(call.caller, body)));
 }
 
 HttpResponse SiteRoutes::patchSite(const RotaCall &call, const QString &siteId)
 {
-    const auto record = RecordStore(m_server.store().database(), siteKind()).patch(call.caller, siteId,
-                                                                                    jsonObjectBody(call.request));
+    const auto record =
+        RecordStore(m_server.store().database(), siteKind()).patch(call.caller, siteId, jsonObjectBody(call.request));
     if (!record)
         throw RotaRefusal(404, QStringLiteral("Site not found."));
     return HttpResponse::json(200, siteAnswer(*record));

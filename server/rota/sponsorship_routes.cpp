@@ -20,9 +20,12 @@ namespace {
 const QStringList kSponsorshipRoutes = {QStringLiteral("skilled_worker"), QStringLiteral("health_and_care_worker"),
                                         QStringLiteral("gbm_senior_specialist"), QStringLiteral("temporary_worker"),
                                         QStringLiteral("other")};
-const QStringList kSponsorEventTypes = {QStringLiteral("unauthorised_absence_10_days"), QStringLiteral("salary_change"),
-                                        QStringLiteral("location_change"), QStringLiteral("early_termination"),
-                                        QStringLiteral("role_change"), QStringLiteral("contact_details_change"),
+const QStringList kSponsorEventTypes = {QStringLiteral("unauthorised_absence_10_days"),
+                                        QStringLiteral("salary_change"),
+                                        QStringLiteral("location_change"),
+                                        QStringLiteral("early_termination"),
+                                        QStringLiteral("role_change"),
+                                        QStringLiteral("contact_details_change"),
                                         QStringLiteral("other")};
 
 QString sponsorshipId(const RotaJson &record)
@@ -85,14 +88,16 @@ std::optional<bool> sponsorshipRightToWork(const RotaJson &checks, const QString
     return out;
 }
 
-RotaJson sponsorshipAppendixItem(const char *section, const char *label, const char *status, const char *source, const RotaJson &detail)
+RotaJson sponsorshipAppendixItem(const char *section, const char *label, const char *status, const char *source,
+                                 const RotaJson &detail)
 {
     return RotaJson{{"section", section}, {"label", label}, {"status", status}, {"source", source}, {"detail", detail}};
 }
 
 // Whether the document vault holds a document of the worker (filed under them or under one of their
 // right-to-work checks) kept under the retention rule `rule`; erased documents do not count.
-bool sponsorshipHoldsDocument(const RotaJson &documents, const RotaJson &checks, const QString &staffId, const char *rule)
+bool sponsorshipHoldsDocument(const RotaJson &documents, const RotaJson &checks, const QString &staffId,
+                              const char *rule)
 {
     QSet<QString> checkIds;
     for (const RotaJson &check : checks)
@@ -103,7 +108,8 @@ bool sponsorshipHoldsDocument(const RotaJson &documents, const RotaJson &checks,
             continue;
         const QString owner = workerCheckText(document, "owner_id").value_or(QString());
         const std::optional<QString> type = workerCheckText(document, "owner_type");
-        if ((type == QStringLiteral("staff") && owner == staffId) || (type == QStringLiteral("right_to_work_check") && checkIds.contains(owner)))
+        if ((type == QStringLiteral("staff") && owner == staffId)
+            || (type == QStringLiteral("right_to_work_check") && checkIds.contains(owner)))
             return true;
     }
     return false;
@@ -111,36 +117,40 @@ bool sponsorshipHoldsDocument(const RotaJson &documents, const RotaJson &checks,
 
 // The checklist of one sponsorship, from what this server can look at (its right-to-work checks, the
 // CoS entries and the document vault); everything else is unknown.
-RotaJson sponsorshipAppendixD(const RotaJson &sponsorship, const RotaJson &checks, const RotaJson &documents, const QDate &today)
+RotaJson sponsorshipAppendixD(const RotaJson &sponsorship, const RotaJson &checks, const RotaJson &documents,
+                              const QDate &today)
 {
     const QString staffId = workerCheckText(sponsorship, "staff_id").value_or(QString());
     const auto held = [&](const char *key) { return !sponsorship[key].is_null() && sponsorship[key] != ""; };
     RotaJson items = RotaJson::array();
     const std::optional<bool> rtw = sponsorshipRightToWork(checks, staffId);
-    items.push_back(sponsorshipAppendixItem("Right to work", "Right-to-work check establishing a statutory excuse",
-                                 rtw == true ? "satisfied" : "missing", "right_to_work_checks",
-                                 !rtw ? RotaJson("No current right-to-work check is recorded.")
-                                 : *rtw ? RotaJson()
-                                        : RotaJson("The current check does not establish the statutory excuse.")));
+    items.push_back(
+        sponsorshipAppendixItem("Right to work", "Right-to-work check establishing a statutory excuse",
+                                rtw == true ? "satisfied" : "missing", "right_to_work_checks",
+                                !rtw   ? RotaJson("No current right-to-work check is recorded.")
+                                : *rtw ? RotaJson()
+                                       : RotaJson("The current check does not establish the statutory excuse.")));
     items.push_back(sponsorshipAppendixItem("Certificate of sponsorship", "CoS number and date assigned",
-                                 held("cos_number") && held("cos_assigned_on") ? "satisfied" : "missing",
-                                 "sponsorship_record", RotaJson()));
+                                            held("cos_number") && held("cos_assigned_on") ? "satisfied" : "missing",
+                                            "sponsorship_record", RotaJson()));
     items.push_back(sponsorshipAppendixItem("Certificate of sponsorship", "Job title and occupation code",
-                                 held("cos_job_title") && held("cos_soc_code") ? "satisfied" : "missing",
-                                 "sponsorship_record", RotaJson()));
-    items.push_back(sponsorshipAppendixItem("Certificate of sponsorship", "Salary and weekly hours",
-                                 held("cos_salary_pence") && held("cos_hours_per_week") ? "satisfied" : "missing",
-                                 "sponsorship_record", RotaJson()));
+                                            held("cos_job_title") && held("cos_soc_code") ? "satisfied" : "missing",
+                                            "sponsorship_record", RotaJson()));
+    items.push_back(
+        sponsorshipAppendixItem("Certificate of sponsorship", "Salary and weekly hours",
+                                held("cos_salary_pence") && held("cos_hours_per_week") ? "satisfied" : "missing",
+                                "sponsorship_record", RotaJson()));
     const bool pay = sponsorshipHoldsDocument(documents, checks, staffId, "nmw_pay");
-    items.push_back(sponsorshipAppendixItem("Pay", "Payslips and pay records", pay ? "satisfied" : "unknown", "pay_records",
-                                 pay ? RotaJson()
-                                     : RotaJson("No pay records are kept on this server and no pay document is filed for the worker.")));
+    items.push_back(sponsorshipAppendixItem(
+        "Pay", "Payslips and pay records", pay ? "satisfied" : "unknown", "pay_records",
+        pay ? RotaJson()
+            : RotaJson("No pay records are kept on this server and no pay document is filed for the worker.")));
     const bool identity = sponsorshipHoldsDocument(documents, checks, staffId, "rtw_check");
-    items.push_back(sponsorshipAppendixItem("Documents", "Copies of the worker's identity and immigration documents",
-                                 identity ? "satisfied" : "missing", "documents",
-                                 identity ? RotaJson() : RotaJson("No right-to-work document is filed for the worker.")));
+    items.push_back(sponsorshipAppendixItem(
+        "Documents", "Copies of the worker's identity and immigration documents", identity ? "satisfied" : "missing",
+        "documents", identity ? RotaJson() : RotaJson("No right-to-work document is filed for the worker.")));
     items.push_back(sponsorshipAppendixItem("Documents", "Contact details and their history", "unknown", "documents",
-                                 "Contact details are not kept as documents here."));
+                                            "Contact details are not kept as documents here."));
     qint64 satisfied = 0, missing = 0, unknown = 0;
     for (const RotaJson &item : items) {
         const std::string status = item["status"];
@@ -164,7 +174,12 @@ const RecordKind &sponsorshipKind()
     static const RecordKind kind{
         .table = "sponsorships",
         .notFound = "Sponsorship not found.",
-        .fields = {{.key = "staff_id", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 100},
+        .fields = {{.key = "staff_id",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 100},
                    {.key = "staff_name", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "route", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 50},
                    {.key = "cos_number", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 50},
@@ -196,20 +211,46 @@ const RecordKind &sponsorEventKind()
     static const RecordKind kind{
         .table = "sponsor_events",
         .notFound = "Sponsor event not found.",
-        .fields = {{.key = "sponsorship_id", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 100},
+        .fields = {{.key = "sponsorship_id",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 100},
                    {.key = "staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "staff_name", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "event_type", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 50},
-                   {.key = "detected_on", .type = FieldType::Date, .required = true, .nullable = false, .write = FieldWrite::CreateOnly},
+                   {.key = "event_type",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 50},
+                   {.key = "detected_on",
+                    .type = FieldType::Date,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly},
                    {.key = "event_window_start", .type = FieldType::Date, .write = FieldWrite::CreateOnly},
                    {.key = "event_window_end", .type = FieldType::Date, .write = FieldWrite::CreateOnly},
-                   {.key = "report_due_by", .type = FieldType::Date, .required = true, .nullable = false, .write = FieldWrite::CreateOnly},
+                   {.key = "report_due_by",
+                    .type = FieldType::Date,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly},
                    {.key = "status", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "reported_on", .type = FieldType::Date, .write = FieldWrite::Server},
                    {.key = "sms_reference", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "dismissed_reason", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "summary", .type = FieldType::Text, .nullable = false, .write = FieldWrite::CreateOnly, .fallback = "\"\""},
-                   {.key = "evidence", .type = FieldType::Document, .nullable = false, .write = FieldWrite::CreateOnly, .fallback = "{}"},
+                   {.key = "summary",
+                    .type = FieldType::Text,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .fallback = "\"\""},
+                   {.key = "evidence",
+                    .type = FieldType::Document,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .fallback = "{}"},
                    {.key = "decided_by_office_staff_id", .type = FieldType::Text, .write = FieldWrite::Server}},
         .order = {{"report_due_by", false}},
     };
@@ -224,8 +265,9 @@ nlohmann::ordered_json recordSponsorEvent(RotaServer &server, const QString &org
     RotaJson body = event;
     body["sponsorship_id"] = sponsorship.toStdString();
     const StaffCaller system{orgUid, QStringLiteral("system"), true, QStringLiteral("Admin")};
-    return workerCheckCreate(server, sponsorEventKind(), system, body,
-                       RotaJson{{"staff_id", record["staff_id"]}, {"staff_name", record["staff_name"]}, {"status", "detected"}});
+    return workerCheckCreate(
+        server, sponsorEventKind(), system, body,
+        RotaJson{{"staff_id", record["staff_id"]}, {"staff_name", record["staff_name"]}, {"status", "detected"}});
 }
 
 void SponsorshipRoutes::addRoutes(RouteTable &routes)
@@ -233,26 +275,33 @@ void SponsorshipRoutes::addRoutes(RouteTable &routes)
     m_server.registerKind(sponsorshipKind());
     m_server.registerKind(sponsorEventKind());
     // An id the organisation does not hold is 404 before the sensitive-records gate, as on every route.
-    const auto route = [&](const char *verb, const char *path, HttpResponse (SponsorshipRoutes::*handler)(const RotaCall &),
+    const auto route = [&](const char *verb, const char *path,
+                           HttpResponse (SponsorshipRoutes::*handler)(const RotaCall &),
                            const RecordKind *kind = nullptr, const char *param = nullptr) {
-        routes.add(verb, QString::fromLatin1(path), Access::Admin,
-                   [this, handler, kind, param](const RotaCall &call) {
-                       if (kind && param)
-                           workerCheckFind(m_server, *kind, call.caller.orgUid, call.param(param));
-                       workerCheckRequireSensitiveHr(m_server, call.caller);
-                       return (this->*handler)(call);
-                   },
-                   kind);
+        routes.add(
+            verb, QString::fromLatin1(path), Access::Admin,
+            [this, handler, kind, param](const RotaCall &call) {
+                if (kind && param)
+                    workerCheckFind(m_server, *kind, call.caller.orgUid, call.param(param));
+                workerCheckRequireSensitiveHr(m_server, call.caller);
+                return (this->*handler)(call);
+            },
+            kind);
     };
     route("GET", "/admin/sponsorships", &SponsorshipRoutes::list);
     route("POST", "/admin/sponsorships", &SponsorshipRoutes::create);
     route("GET", "/admin/sponsorships/mock-audit", &SponsorshipRoutes::selfCheck);
-    route("PATCH", "/admin/sponsorships/{sponsorshipId}", &SponsorshipRoutes::patch, &sponsorshipKind(), "sponsorshipId");
-    route("GET", "/admin/sponsorships/{sponsorshipId}/salary-evidence", &SponsorshipRoutes::salaryEvidence, &sponsorshipKind(), "sponsorshipId");
-    route("GET", "/admin/sponsorships/{sponsorshipId}/appendix-d", &SponsorshipRoutes::appendixD, &sponsorshipKind(), "sponsorshipId");
+    route("PATCH", "/admin/sponsorships/{sponsorshipId}", &SponsorshipRoutes::patch, &sponsorshipKind(),
+          "sponsorshipId");
+    route("GET", "/admin/sponsorships/{sponsorshipId}/salary-evidence", &SponsorshipRoutes::salaryEvidence,
+          &sponsorshipKind(), "sponsorshipId");
+    route("GET", "/admin/sponsorships/{sponsorshipId}/appendix-d", &SponsorshipRoutes::appendixD, &sponsorshipKind(),
+          "sponsorshipId");
     route("GET", "/admin/sponsor-events", &SponsorshipRoutes::listEvents);
-    route("POST", "/admin/sponsor-events/{eventId}/dismiss", &SponsorshipRoutes::dismissEvent, &sponsorEventKind(), "eventId");
-    route("POST", "/admin/sponsor-events/{eventId}/reported", &SponsorshipRoutes::reportEvent, &sponsorEventKind(), "eventId");
+    route("POST", "/admin/sponsor-events/{eventId}/dismiss", &SponsorshipRoutes::dismissEvent, &sponsorEventKind(),
+          "eventId");
+    route("POST", "/admin/sponsor-events/{eventId}/reported", &SponsorshipRoutes::reportEvent, &sponsorEventKind(),
+          "eventId");
 }
 
 HttpResponse SponsorshipRoutes::list(const RotaCall &call)
@@ -267,13 +316,16 @@ HttpResponse SponsorshipRoutes::create(const RotaCall &call)
 {
     const RotaJson body = jsonObjectBody(call.request);
     const std::optional<QString> staffId = workerCheckText(body, "staff_id");
-    const std::optional<QString> staffName = staffId ? workerCheckStaffName(m_server, call.caller.orgUid, *staffId) : std::nullopt;
+    const std::optional<QString> staffName =
+        staffId ? workerCheckStaffName(m_server, call.caller.orgUid, *staffId) : std::nullopt;
     if (!staffName)
-        careRefuseField("staff_id", QStringLiteral("No staff member \"%1\" in this organisation.").arg(staffId.value_or(QString())));
+        careRefuseField(
+            "staff_id",
+            QStringLiteral("No staff member \"%1\" in this organisation.").arg(staffId.value_or(QString())));
     workerCheckOneOf(body, "route", kSponsorshipRoutes, true);
     sponsorshipCheckBody(body);
     const RotaJson record = workerCheckCreate(m_server, sponsorshipKind(), call.caller, body,
-                                        RotaJson{{"staff_name", staffName->toStdString()}});
+                                              RotaJson{{"staff_name", staffName->toStdString()}});
     return HttpResponse::json(201, sponsorshipOut(record, call.caller.orgUid));
 }
 
@@ -292,7 +344,8 @@ HttpResponse SponsorshipRoutes::patch(const RotaCall &call)
 
 HttpResponse SponsorshipRoutes::salaryEvidence(const RotaCall &call)
 {
-    const RotaJson record = workerCheckFind(m_server, sponsorshipKind(), call.caller.orgUid, call.param("sponsorshipId"));
+    const RotaJson record =
+        workerCheckFind(m_server, sponsorshipKind(), call.caller.orgUid, call.param("sponsorshipId"));
     // No pay records are kept on this server, so no period can be compared yet.
     return HttpResponse::json(200, RotaJson{{"periods", RotaJson::array()},
                                             {"periods_below_cos_salary", 0},
@@ -304,7 +357,8 @@ HttpResponse SponsorshipRoutes::salaryEvidence(const RotaCall &call)
 
 HttpResponse SponsorshipRoutes::appendixD(const RotaCall &call)
 {
-    const RotaJson record = workerCheckFind(m_server, sponsorshipKind(), call.caller.orgUid, call.param("sponsorshipId"));
+    const RotaJson record =
+        workerCheckFind(m_server, sponsorshipKind(), call.caller.orgUid, call.param("sponsorshipId"));
     SqlDatabase &db = m_server.store().database();
     const RotaJson checks = RecordStore(db, rightToWorkCheckKind()).list(call.caller.orgUid);
     const RotaJson documents = RecordStore(db, documentKind()).list(call.caller.orgUid);
@@ -369,12 +423,14 @@ HttpResponse SponsorshipRoutes::dismissEvent(const RotaCall &call)
 {
     workerCheckFind(m_server, sponsorEventKind(), call.caller.orgUid, call.param("eventId"));
     const QString reason = *workerCheckReason(jsonObjectBody(call.request), true);
-    const RotaJson record = workerCheckChange(m_server, sponsorEventKind(), call.caller.orgUid, call.param("eventId"), [&](const RotaJson &event) {
-        if (event["status"] != "detected")
-            throw RotaRefusal(409, QStringLiteral("This event has already been reported or dismissed."));
-        return RotaJson{{"status", "dismissed"}, {"dismissed_reason", reason.toStdString()},
-                        {"decided_by_office_staff_id", call.caller.staffId.toStdString()}};
-    });
+    const RotaJson record = workerCheckChange(
+        m_server, sponsorEventKind(), call.caller.orgUid, call.param("eventId"), [&](const RotaJson &event) {
+            if (event["status"] != "detected")
+                throw RotaRefusal(409, QStringLiteral("This event has already been reported or dismissed."));
+            return RotaJson{{"status", "dismissed"},
+                            {"dismissed_reason", reason.toStdString()},
+                            {"decided_by_office_staff_id", call.caller.staffId.toStdString()}};
+        });
     return HttpResponse::json(200, sponsorEventOut(record, call.caller.orgUid));
 }
 
@@ -385,13 +441,15 @@ HttpResponse SponsorshipRoutes::reportEvent(const RotaCall &call)
     const std::optional<QString> reference = optText(body, "sms_reference");
     if (reference && reference->size() > 200)
         careRefuseField("sms_reference", QStringLiteral("\"sms_reference\" is longer than 200 characters."));
-    const RotaJson record = workerCheckChange(m_server, sponsorEventKind(), call.caller.orgUid, call.param("eventId"), [&](const RotaJson &event) {
-        if (event["status"] != "detected")
-            throw RotaRefusal(409, QStringLiteral("This event has already been reported or dismissed."));
-        return RotaJson{{"status", "reported"}, {"reported_on", workerCheckTodayUk().toString(Qt::ISODate).toStdString()},
-                        {"sms_reference", jsonText(reference)},
-                        {"decided_by_office_staff_id", call.caller.staffId.toStdString()}};
-    });
+    const RotaJson record = workerCheckChange(
+        m_server, sponsorEventKind(), call.caller.orgUid, call.param("eventId"), [&](const RotaJson &event) {
+            if (event["status"] != "detected")
+                throw RotaRefusal(409, QStringLiteral("This event has already been reported or dismissed."));
+            return RotaJson{{"status", "reported"},
+                            {"reported_on", workerCheckTodayUk().toString(Qt::ISODate).toStdString()},
+                            {"sms_reference", jsonText(reference)},
+                            {"decided_by_office_staff_id", call.caller.staffId.toStdString()}};
+        });
     return HttpResponse::json(200, sponsorEventOut(record, call.caller.orgUid));
 }
 

@@ -50,14 +50,15 @@ void taskCheckTaskTemplate(const RotaJson &body, RotaJson &record, const RotaJso
     const QString frequency = taskText(record, "frequency");
     if (std::none_of(std::begin(taskFrequencies), std::end(taskFrequencies),
                      [&](const char *f) { return frequency == QLatin1String(f); }))
-        careRefuseField("frequency", QStringLiteral("\"frequency\" must be daily, weekly, monthly, quarterly, yearly or custom."));
+        careRefuseField("frequency",
+                        QStringLiteral("\"frequency\" must be daily, weekly, monthly, quarterly, yearly or custom."));
     const RotaJson &days = record["custom_interval_days"];
-    if (frequency == QLatin1String("custom") && (!days.is_number_integer() || days.get<qint64>() < 1 || days.get<qint64>() > 3660))
+    if (frequency == QLatin1String("custom")
+        && (!days.is_number_integer() || days.get<qint64>() < 1 || days.get<qint64>() > 3660))
         careRefuseField("custom_interval_days", QStringLiteral("A custom task repeats every 1 to 3660 days."));
     if (frequency != QLatin1String("custom"))
         record["custom_interval_days"] = nullptr;
 }
-
 
 QDate taskDate(const RotaJson &record, const char *key)
 {
@@ -130,23 +131,35 @@ struct SampleChecklist
 const std::vector<SampleChecklist> &taskSamples()
 {
     static const std::vector<SampleChecklist> samples = {
-        {"care_medication_round", "care", "Medication round",
+        {"care_medication_round",
+         "care",
+         "Medication round",
          {"Check the medication administration record before starting", "Confirm the person's identity",
           "Give medication as prescribed and record each dose", "Record any refused or missed dose with the reason",
           "Store medication securely afterwards"}},
-        {"care_shift_handover", "care", "End of shift handover",
+        {"care_shift_handover",
+         "care",
+         "End of shift handover",
          {"Update each person's daily notes", "Report any incidents or concerns to the next shift",
           "Check call bells and sensors are working", "Hand over keys and the medication cabinet key"}},
-        {"hospitality_room_turnover", "hospitality", "Room turnover",
-         {"Strip and remake the bed", "Clean the bathroom and replace towels", "Restock amenities",
-          "Vacuum and dust", "Check for damage or lost property"}},
-        {"security_patrol", "security", "Site patrol",
+        {"hospitality_room_turnover",
+         "hospitality",
+         "Room turnover",
+         {"Strip and remake the bed", "Clean the bathroom and replace towels", "Restock amenities", "Vacuum and dust",
+          "Check for damage or lost property"}},
+        {"security_patrol",
+         "security",
+         "Site patrol",
          {"Check all external doors and windows are secure", "Check fire exits are clear",
           "Walk the perimeter and note anything unusual", "Record the patrol time in the log"}},
-        {"security_opening", "security", "Site opening",
+        {"security_opening",
+         "security",
+         "Site opening",
          {"Disarm the alarm and record the time", "Check for signs of forced entry", "Switch on lighting and CCTV",
           "Open the site to staff"}},
-        {"cleaning_washroom", "cleaning", "Washroom clean",
+        {"cleaning_washroom",
+         "cleaning",
+         "Washroom clean",
          {"Clean and disinfect toilets and urinals", "Clean sinks, taps and mirrors", "Refill soap, paper and towels",
           "Mop the floor and put out a wet floor sign", "Sign the washroom check sheet"}},
     };
@@ -190,10 +203,15 @@ const RecordKind &checklistAssignmentKind()
     static const RecordKind kind{
         .table = "checklist_assignments",
         .notFound = "Assignment not found.",
-        .fields = {{.key = "checklist_template_id", .type = FieldType::Text, .required = true, .nullable = false,
-                    .write = FieldWrite::CreateOnly, .maxLength = 100},
-                   {.key = "shift_pattern_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 100},
-                   {.key = "site_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 100}},
+        .fields =
+            {{.key = "checklist_template_id",
+              .type = FieldType::Text,
+              .required = true,
+              .nullable = false,
+              .write = FieldWrite::CreateOnly,
+              .maxLength = 100},
+             {.key = "shift_pattern_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 100},
+             {.key = "site_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 100}},
         .filters = {{"checklist_template_id", "checklist_template_id"}},
     };
     return kind;
@@ -204,10 +222,15 @@ const RecordKind &taskAssignmentKind()
     static const RecordKind kind{
         .table = "task_assignments",
         .notFound = "Assignment not found.",
-        .fields = {{.key = "task_template_id", .type = FieldType::Text, .required = true, .nullable = false,
-                    .write = FieldWrite::CreateOnly, .maxLength = 100},
-                   {.key = "shift_pattern_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 100},
-                   {.key = "site_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 100}},
+        .fields =
+            {{.key = "task_template_id",
+              .type = FieldType::Text,
+              .required = true,
+              .nullable = false,
+              .write = FieldWrite::CreateOnly,
+              .maxLength = 100},
+             {.key = "shift_pattern_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 100},
+             {.key = "site_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 100}},
         .filters = {{"task_template_id", "task_template_id"}},
     };
     return kind;
@@ -375,8 +398,8 @@ QDateTime taskCloseAt(const QDateTime &due, const RotaJson &state)
 } // namespace
 
 RotaJson taskOccurrences(const RotaJson &templates, const RotaJson &assignments, const RotaJson &states,
-                         const QHash<QString, QString> &sites, const QDate &from, const QDate &to,
-                         const QDateTime &now, bool *truncated)
+                         const QHash<QString, QString> &sites, const QDate &from, const QDate &to, const QDateTime &now,
+                         bool *truncated)
 {
     QHash<QString, const RotaJson *> stateById;
     for (const RotaJson &s : states)
@@ -393,7 +416,8 @@ RotaJson taskOccurrences(const RotaJson &templates, const RotaJson &assignments,
         const QString templateId = taskText(t, "id");
         QStringList siteIds;
         for (const RotaJson &a : assignments)
-            if (taskText(a, "task_template_id") == templateId && taskAt(a, "site_id").is_string() && !siteIds.contains(taskText(a, "site_id")))
+            if (taskText(a, "task_template_id") == templateId && taskAt(a, "site_id").is_string()
+                && !siteIds.contains(taskText(a, "site_id")))
                 siteIds << taskText(a, "site_id");
         if (siteIds.isEmpty())
             siteIds << QString();
@@ -406,14 +430,16 @@ RotaJson taskOccurrences(const RotaJson &templates, const RotaJson &assignments,
                 qint64 ticked = 0;
                 for (size_t i = 0; i < items.size(); ++i) {
                     const RotaJson *ticks = state ? &taskAt(*state, "ticks") : nullptr;
-                    const bool on = ticks && ticks->is_array() && i < ticks->size() && (*ticks)[i].is_boolean() && (*ticks)[i].get<bool>();
+                    const bool on = ticks && ticks->is_array() && i < ticks->size() && (*ticks)[i].is_boolean()
+                                    && (*ticks)[i].get<bool>();
                     ticked += on ? 1 : 0;
                     itemRows.push_back(RotaJson{{"index", i}, {"text", items[i]}, {"ticked", on}});
                 }
                 const bool complete = !items.empty() && ticked == qint64(items.size());
                 const char *status = complete ? "completed" : (due < today ? "overdue" : "pending");
                 RotaJson submittedAt = state ? taskOptInstant(taskAt(*state, "submitted_at")) : RotaJson();
-                bool autoSubmitted = state && taskAt(*state, "auto_submitted").is_boolean() && taskAt(*state, "auto_submitted").get<bool>();
+                bool autoSubmitted = state && taskAt(*state, "auto_submitted").is_boolean()
+                                     && taskAt(*state, "auto_submitted").get<bool>();
                 const QDateTime closeAt = taskCloseAt(taskAutoSubmitAt(due), state ? *state : RotaJson());
                 if (submittedAt.is_null() && now >= closeAt) {
                     submittedAt = taskInstant(closeAt);
@@ -428,7 +454,9 @@ RotaJson taskOccurrences(const RotaJson &templates, const RotaJson &assignments,
                 row["ticked_items"] = ticked;
                 row["status"] = status;
                 row["site_id"] = siteId.isEmpty() ? RotaJson() : RotaJson(siteId.toStdString());
-                row["site_name"] = siteId.isEmpty() || !sites.contains(siteId) ? RotaJson() : RotaJson(sites.value(siteId).toStdString());
+                row["site_name"] = siteId.isEmpty() || !sites.contains(siteId)
+                                       ? RotaJson()
+                                       : RotaJson(sites.value(siteId).toStdString());
                 row["completed_at"] = state ? taskOptInstant(taskAt(*state, "completed_at")) : RotaJson();
                 row["submitted_at"] = submittedAt;
                 row["submitted_by_name"] = state && !autoSubmitted ? taskAt(*state, "submitted_by_name") : RotaJson();
@@ -478,8 +506,9 @@ void taskTickOccurrence(RotaServer &server, const StaffCaller &caller, const QSt
 
 QString taskRecordCompletion(RotaServer &server, const StaffCaller &caller, const RotaJson &completion)
 {
-    return QString::fromStdString(
-        RecordStore(server.store().database(), checklistCompletionKind()).create(caller, completion)["id"].get<std::string>());
+    return QString::fromStdString(RecordStore(server.store().database(), checklistCompletionKind())
+                                      .create(caller, completion)["id"]
+                                      .get<std::string>());
 }
 
 void TaskRoutes::addRoutes(RouteTable &routes)
@@ -495,10 +524,12 @@ void TaskRoutes::addRoutes(RouteTable &routes)
                    [this, tasks](const RotaCall &call) { return createTemplate(call, tasks); });
         // Task templates carry rules a made-up record does not pass, so their routes name no kind.
         const RecordKind *kind = tasks ? nullptr : &templates;
-        routes.add("PATCH", base + QStringLiteral("/templates/{templateId}"), Access::Session,
-                   [this, tasks](const RotaCall &call) { return patchTemplate(call, tasks); }, kind);
-        routes.add("DELETE", base + QStringLiteral("/templates/{templateId}"), Access::Session,
-                   [this, tasks](const RotaCall &call) { return deleteTemplate(call, tasks); }, kind);
+        routes.add(
+            "PATCH", base + QStringLiteral("/templates/{templateId}"), Access::Session,
+            [this, tasks](const RotaCall &call) { return patchTemplate(call, tasks); }, kind);
+        routes.add(
+            "DELETE", base + QStringLiteral("/templates/{templateId}"), Access::Session,
+            [this, tasks](const RotaCall &call) { return deleteTemplate(call, tasks); }, kind);
         addRecordRoutes(routes, m_server, assignments, base + QStringLiteral("/assignments"), "assignmentId",
                         Access::Session, List | Delete);
         routes.add("POST", base + QStringLiteral("/assignments"), Access::Session,
@@ -507,25 +538,29 @@ void TaskRoutes::addRoutes(RouteTable &routes)
     m_server.registerKind(checklistCompletionKind());
     m_server.registerKind(taskOccurrenceStateKind());
     m_server.registerKind(recordReopenKind());
-    routes.add("GET", QStringLiteral("/admin/checklists/samples"), Access::Session, [this](const RotaCall &call) { return samples(call); });
+    routes.add("GET", QStringLiteral("/admin/checklists/samples"), Access::Session,
+               [this](const RotaCall &call) { return samples(call); });
     routes.add("POST", QStringLiteral("/admin/checklists/templates/from-sample"), Access::Session,
                [this](const RotaCall &call) { return fromSample(call); });
     routes.add("GET", QStringLiteral("/admin/checklists/completions"), Access::Session,
                [this](const RotaCall &call) { return completions(call); });
     routes.add("GET", QStringLiteral("/admin/tasks/occurrences"), Access::Session,
                [this](const RotaCall &call) { return occurrences(call); });
-    routes.add("POST", QStringLiteral("/admin/checklists/completions/{completionId}/reopen"), Access::Admin,
-               [this](const RotaCall &call) { return reopenCompletion(call); }, &checklistCompletionKind());
+    routes.add(
+        "POST", QStringLiteral("/admin/checklists/completions/{completionId}/reopen"), Access::Admin,
+        [this](const RotaCall &call) { return reopenCompletion(call); }, &checklistCompletionKind());
     routes.add("POST", QStringLiteral("/admin/tasks/occurrences/{occurrenceId}/reopen"), Access::Admin,
                [this](const RotaCall &call) { return reopenOccurrence(call); });
-    routes.add("GET", QStringLiteral("/admin/record-reopens"), Access::Session, [this](const RotaCall &call) { return reopens(call); });
+    routes.add("GET", QStringLiteral("/admin/record-reopens"), Access::Session,
+               [this](const RotaCall &call) { return reopens(call); });
 }
 
 RotaJson TaskRoutes::withNextDue(const RotaJson &t) const
 {
     RotaJson out = t;
     const auto next = taskNextDue(t, ukWallClockOf(QDateTime::currentDateTimeUtc()).date());
-    out["next_due_at"] = next ? RotaJson(taskInstant(ukWallClockToUtc(UkWallClock::at(*next, QTime(0, 0))))) : RotaJson();
+    out["next_due_at"] =
+        next ? RotaJson(taskInstant(ukWallClockToUtc(UkWallClock::at(*next, QTime(0, 0))))) : RotaJson();
     return out;
 }
 
@@ -543,16 +578,17 @@ HttpResponse TaskRoutes::listTemplates(const RotaCall &call, bool tasks)
 
 HttpResponse TaskRoutes::createTemplate(const RotaCall &call, bool tasks)
 {
-    const RotaJson record = RecordStore(m_server.store().database(), tasks ? taskTemplateKind() : checklistTemplateKind())
-                                .create(call.caller, jsonObjectBody(call.request));
+    const RotaJson record =
+        RecordStore(m_server.store().database(), tasks ? taskTemplateKind() : checklistTemplateKind())
+            .create(call.caller, jsonObjectBody(call.request));
     return HttpResponse::json(201, tasks ? withNextDue(record) : record);
 }
 
 HttpResponse TaskRoutes::patchTemplate(const RotaCall &call, bool tasks)
 {
     const RecordKind &kind = tasks ? taskTemplateKind() : checklistTemplateKind();
-    const auto record = RecordStore(m_server.store().database(), kind).patch(call.caller, call.param("templateId"),
-                                                                            jsonObjectBody(call.request));
+    const auto record = RecordStore(m_server.store().database(), kind)
+                            .patch(call.caller, call.param("templateId"), jsonObjectBody(call.request));
     if (!record)
         throw RotaRefusal(404, QString::fromUtf8(kind.notFound));
     return HttpResponse::json(200, tasks ? withNextDue(*record) : *record);
@@ -571,8 +607,10 @@ HttpResponse TaskRoutes::deleteTemplate(const RotaCall &call, bool tasks)
         if (!found)
             return;
         const std::pair<const RecordKind *, const char *> dependants[] = {
-            {tasks ? &taskAssignmentKind() : &checklistAssignmentKind(), tasks ? "task_template_id" : "checklist_template_id"},
-            {tasks ? &taskOccurrenceStateKind() : &checklistCompletionKind(), tasks ? "task_template_id" : "checklist_template_id"},
+            {tasks ? &taskAssignmentKind() : &checklistAssignmentKind(),
+             tasks ? "task_template_id" : "checklist_template_id"},
+            {tasks ? &taskOccurrenceStateKind() : &checklistCompletionKind(),
+             tasks ? "task_template_id" : "checklist_template_id"},
         };
         for (const auto &[dependant, field] : dependants) {
             RecordStore store(db, *dependant);
@@ -598,9 +636,11 @@ HttpResponse TaskRoutes::createAssignment(const RotaCall &call, bool tasks)
     if (const auto it = body.find("site_id"); it != body.end() && it->is_string())
         careRequireClient(m_server, call.caller.orgUid, QString::fromStdString(it->get<std::string>()), "site_id");
     if (const auto it = body.find("shift_pattern_id"); it != body.end() && it->is_string())
-        careRequireShiftPattern(m_server, call.caller.orgUid, QString::fromStdString(it->get<std::string>()), "shift_pattern_id");
-    return HttpResponse::json(201, RecordStore(m_server.store().database(), tasks ? taskAssignmentKind() : checklistAssignmentKind())
-                                       .create(call.caller, body));
+        careRequireShiftPattern(m_server, call.caller.orgUid, QString::fromStdString(it->get<std::string>()),
+                                "shift_pattern_id");
+    return HttpResponse::json(
+        201, RecordStore(m_server.store().database(), tasks ? taskAssignmentKind() : checklistAssignmentKind())
+                 .create(call.caller, body));
 }
 
 HttpResponse TaskRoutes::samples(const RotaCall &)
@@ -676,7 +716,9 @@ HttpResponse TaskRoutes::completions(const RotaCall &call)
                 continue;
             const bool on = taskAt(item, "ticked").is_boolean() && item["ticked"].get<bool>();
             ticked += on ? 1 : 0;
-            items.push_back(RotaJson{{"index", items.size()}, {"text", taskAt(item, "text")}, {"ticked", on},
+            items.push_back(RotaJson{{"index", items.size()},
+                                     {"text", taskAt(item, "text")},
+                                     {"ticked", on},
                                      {"ticked_at", taskOptInstant(taskAt(item, "ticked_at"))}});
         }
         row["items"] = items;
@@ -713,10 +755,11 @@ HttpResponse TaskRoutes::occurrences(const RotaCall &call)
     const QString &org = call.caller.orgUid;
     QHash<QString, QString> sites;
     for (const RotaJson &c : PeopleStore(db).listClients(org))
-        sites.insert(QString::fromStdString(c.value("id", std::string())), QString::fromStdString(c.value("name", std::string())));
-    RotaJson all = taskOccurrences(RecordStore(db, taskTemplateKind()).list(org), RecordStore(db, taskAssignmentKind()).list(org),
-                                   RecordStore(db, taskOccurrenceStateKind()).list(org), sites, from, to,
-                                   QDateTime::currentDateTimeUtc());
+        sites.insert(QString::fromStdString(c.value("id", std::string())),
+                     QString::fromStdString(c.value("name", std::string())));
+    RotaJson all = taskOccurrences(
+        RecordStore(db, taskTemplateKind()).list(org), RecordStore(db, taskAssignmentKind()).list(org),
+        RecordStore(db, taskOccurrenceStateKind()).list(org), sites, from, to, QDateTime::currentDateTimeUtc());
     if (status.isEmpty())
         return HttpResponse::json(200, all);
     RotaJson out = RotaJson::array();
@@ -754,7 +797,8 @@ RotaJson TaskRoutes::reopenEntry(const StaffCaller &caller, const char *recordTy
                                  {"reopened_by_name", taskNameOfStaff(m_server, caller).toStdString()},
                                  {"previous_submitted_at", previousAt},
                                  {"previous_submitted_by_name", previousBy}});
-    return RotaJson{{"record_type", recordType}, {"record_id", recordId.toStdString()}, {"reopened_at", now.toStdString()}};
+    return RotaJson{
+        {"record_type", recordType}, {"record_id", recordId.toStdString()}, {"reopened_at", now.toStdString()}};
 }
 
 HttpResponse TaskRoutes::reopenCompletion(const RotaCall &call)
@@ -779,7 +823,9 @@ HttpResponse TaskRoutes::reopenCompletion(const RotaCall &call)
     RotaJson result;
     db.transaction([&] {
         store.set(call.caller.orgUid, id,
-                  RotaJson{{"submitted_at", nullptr}, {"submitted_by_name", nullptr}, {"auto_submitted", false},
+                  RotaJson{{"submitted_at", nullptr},
+                           {"submitted_by_name", nullptr},
+                           {"auto_submitted", false},
                            {"reopened_at", rotaNowText().toStdString()}});
         result = reopenEntry(call.caller, "checklist_completion", id, reason, previousAt, previousBy);
     });
@@ -799,14 +845,16 @@ HttpResponse TaskRoutes::reopenOccurrence(const RotaCall &call)
     if (!t)
         throw notFound();
     RotaJson assignments = RotaJson::array();
-    for (const RotaJson &a : RecordStore(db, taskAssignmentKind()).list(org, taskWhere(taskAssignmentKind(), "task_template_id", key->templateId)))
+    for (const RotaJson &a : RecordStore(db, taskAssignmentKind())
+                                 .list(org, taskWhere(taskAssignmentKind(), "task_template_id", key->templateId)))
         assignments.push_back(a);
     const RecordKind &stateKind = taskOccurrenceStateKind();
     RecordStore states(db, stateKind);
     const RotaJson stateRows = states.list(org, taskWhere(stateKind, "occurrence_id", id));
     const RotaJson one = taskOccurrences(RotaJson::array({*t}), assignments, stateRows, {}, key->due, key->due,
                                          QDateTime::currentDateTimeUtc());
-    const auto it = std::find_if(one.begin(), one.end(), [&](const RotaJson &o) { return o["id"] == id.toStdString(); });
+    const auto it =
+        std::find_if(one.begin(), one.end(), [&](const RotaJson &o) { return o["id"] == id.toStdString(); });
     if (it == one.end())
         throw notFound();
     const QString reason = taskReason(call);
@@ -818,13 +866,17 @@ HttpResponse TaskRoutes::reopenOccurrence(const RotaCall &call)
         if (!stateRows.empty())
             stateId = taskText(stateRows[0], "id");
         else
-            stateId = taskText(states.create(call.caller, RotaJson{{"occurrence_id", id.toStdString()},
-                                                                   {"task_template_id", key->templateId.toStdString()}}),
-                               "id");
+            stateId =
+                taskText(states.create(call.caller, RotaJson{{"occurrence_id", id.toStdString()},
+                                                             {"task_template_id", key->templateId.toStdString()}}),
+                         "id");
         states.set(org, stateId,
-                   RotaJson{{"submitted_at", nullptr}, {"submitted_by_name", nullptr}, {"auto_submitted", false},
+                   RotaJson{{"submitted_at", nullptr},
+                            {"submitted_by_name", nullptr},
+                            {"auto_submitted", false},
                             {"reopened_at", rotaNowText().toStdString()}});
-        result = reopenEntry(call.caller, "task_occurrence", id, reason, (*it)["submitted_at"], (*it)["submitted_by_name"]);
+        result =
+            reopenEntry(call.caller, "task_occurrence", id, reason, (*it)["submitted_at"], (*it)["submitted_by_name"]);
     });
     return HttpResponse::json(200, result);
 }
@@ -833,7 +885,8 @@ HttpResponse TaskRoutes::reopens(const RotaCall &call)
 {
     const RecordKind &kind = recordReopenKind();
     RotaJson out = RotaJson::array();
-    for (RotaJson row : RecordStore(m_server.store().database(), kind).list(call.caller.orgUid, RecordQuery::fromRequest(kind, call.request))) {
+    for (RotaJson row : RecordStore(m_server.store().database(), kind)
+                            .list(call.caller.orgUid, RecordQuery::fromRequest(kind, call.request))) {
         row.erase("reopened_by");
         out.push_back(std::move(row));
     }

@@ -43,8 +43,8 @@ QDateTime taskAutoSubmitAt(const QDate &dueDay);
 /// due date and assigned client of each template, else one for the organisation. `states` are the
 /// stored occurrence states, `sites` the client names by id.
 RotaJson taskOccurrences(const RotaJson &templates, const RotaJson &assignments, const RotaJson &states,
-                         const QHash<QString, QString> &sites, const QDate &from, const QDate &to,
-                         const QDateTime &now, bool *truncated = nullptr);
+                         const QHash<QString, QString> &sites, const QDate &from, const QDate &to, const QDateTime &now,
+                         bool *truncated = nullptr);
 
 /// Staff-app side (the phone app's routes are not served here): ticks items of an occurrence or a
 /// completion and submits it as the staff app does. For tests and seeding.

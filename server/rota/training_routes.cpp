@@ -70,13 +70,14 @@ const RecordKind &trainingKind()
     static const RecordKind kind{
         .table = "trainings",
         .notFound = "Training not found.",
-        .fields = {{.key = "name", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 200},
-                   {.key = "date", .type = FieldType::Date, .required = true, .nullable = false},
-                   {.key = "end_date", .type = FieldType::Date},
-                   {.key = "location", .type = FieldType::Text, .nullable = false, .maxLength = 500, .fallback = "\"\""},
-                   {.key = "assigned_staff_ids", .type = FieldType::List, .nullable = false, .fallback = "[]"},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server},
-                   {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+        .fields =
+            {{.key = "name", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 200},
+             {.key = "date", .type = FieldType::Date, .required = true, .nullable = false},
+             {.key = "end_date", .type = FieldType::Date},
+             {.key = "location", .type = FieldType::Text, .nullable = false, .maxLength = 500, .fallback = "\"\""},
+             {.key = "assigned_staff_ids", .type = FieldType::List, .nullable = false, .fallback = "[]"},
+             {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server},
+             {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
         .order = {{"date", true}},
         .check =
             [](const RotaJson &, RotaJson &record, const RotaJson *) {
@@ -87,7 +88,8 @@ const RecordKind &trainingKind()
                     careRefuseField("assigned_staff_ids", QStringLiteral("At most 5000 staff can be assigned."));
                 for (const RotaJson &id : ids)
                     if (!id.is_string())
-                        careRefuseField("assigned_staff_ids", QStringLiteral("\"assigned_staff_ids\" must hold texts."));
+                        careRefuseField("assigned_staff_ids",
+                                        QStringLiteral("\"assigned_staff_ids\" must hold texts."));
             },
     };
     return kind;
@@ -101,7 +103,11 @@ const RecordKind &complianceRecordKind()
         .fields = {{.key = "staff_id", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 100},
                    {.key = "type", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 100},
                    {.key = "name", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 200},
-                   {.key = "reference_number", .type = FieldType::Text, .nullable = false, .maxLength = 200, .fallback = "\"\""},
+                   {.key = "reference_number",
+                    .type = FieldType::Text,
+                    .nullable = false,
+                    .maxLength = 200,
+                    .fallback = "\"\""},
                    {.key = "issue_date", .type = FieldType::Date, .required = true, .nullable = false},
                    {.key = "expiry_date", .type = FieldType::Date},
                    {.key = "notes", .type = FieldType::Text, .nullable = false, .fallback = "\"\""},
@@ -112,7 +118,8 @@ const RecordKind &complianceRecordKind()
             [](const RotaJson &, RotaJson &record, const RotaJson *) {
                 careRequireText(record, "name");
                 careRequireText(record, "type");
-                trainingRequireOrder(record, "issue_date", "expiry_date", "The expiry date must not be before the issue date.");
+                trainingRequireOrder(record, "issue_date", "expiry_date",
+                                     "The expiry date must not be before the issue date.");
             },
     };
     return kind;
@@ -122,15 +129,18 @@ void TrainingRoutes::addRoutes(RouteTable &routes)
 {
     addRecordRoutes(routes, m_server, trainingKind(), QStringLiteral("/admin/trainings"), "trainingId", Access::Session,
                     List | Get | Delete);
-    routes.add("POST", QStringLiteral("/admin/trainings"), Access::Session, [this](const RotaCall &call) { return createTraining(call); });
-    routes.add("PATCH", QStringLiteral("/admin/trainings/{trainingId}"), Access::Session,
-               [this](const RotaCall &call) { return patchTraining(call); }, &trainingKind());
+    routes.add("POST", QStringLiteral("/admin/trainings"), Access::Session,
+               [this](const RotaCall &call) { return createTraining(call); });
+    routes.add(
+        "PATCH", QStringLiteral("/admin/trainings/{trainingId}"), Access::Session,
+        [this](const RotaCall &call) { return patchTraining(call); }, &trainingKind());
     addRecordRoutes(routes, m_server, complianceRecordKind(), QStringLiteral("/admin/compliance-records"), "recordId",
                     Access::Session, List | Get | Delete);
     routes.add("POST", QStringLiteral("/admin/compliance-records"), Access::Session,
                [this](const RotaCall &call) { return createRecord(call); });
-    routes.add("PATCH", QStringLiteral("/admin/compliance-records/{recordId}"), Access::Session,
-               [this](const RotaCall &call) { return patchRecord(call); }, &complianceRecordKind());
+    routes.add(
+        "PATCH", QStringLiteral("/admin/compliance-records/{recordId}"), Access::Session,
+        [this](const RotaCall &call) { return patchRecord(call); }, &complianceRecordKind());
     routes.add("GET", QStringLiteral("/admin/credential-expiry"), Access::Session,
                [this](const RotaCall &call) { return credentialExpiry(call); });
     routes.add("GET", QStringLiteral("/admin/credential-types"), Access::Session,
@@ -177,7 +187,8 @@ HttpResponse TrainingRoutes::createRecord(const RotaCall &call)
 {
     const RotaJson body = jsonObjectBody(call.request);
     trainingCheckStaff(m_server, call.caller.orgUid, body);
-    return HttpResponse::json(201, RecordStore(m_server.store().database(), complianceRecordKind()).create(call.caller, body));
+    return HttpResponse::json(
+        201, RecordStore(m_server.store().database(), complianceRecordKind()).create(call.caller, body));
 }
 
 HttpResponse TrainingRoutes::patchRecord(const RotaCall &call)
@@ -205,7 +216,8 @@ HttpResponse TrainingRoutes::credentialExpiry(const RotaCall &call)
     const QDate today = ComplianceStatus::ukToday();
     // Only records that can be on the report are read: no expiry date, or one within the look-ahead.
     const std::vector<ExpiryCandidate> candidates =
-        TrainingStore(m_server.store().database()).expiryCandidates(call.caller.orgUid, today.addDays(lookahead).toString(Qt::ISODate));
+        TrainingStore(m_server.store().database())
+            .expiryCandidates(call.caller.orgUid, today.addDays(lookahead).toString(Qt::ISODate));
 
     struct Row
     {
@@ -218,12 +230,13 @@ HttpResponse TrainingRoutes::credentialExpiry(const RotaCall &call)
         const auto expires = record.expiryDate ? wire::parseIsoDateTime(*record.expiryDate) : std::nullopt;
         if (!issued || (record.expiryDate && !expires))
             continue; // not written through the routes (they store only dates that read)
-        const ComplianceRecordModel model(ComplianceRecordModel::Fields{.id = record.id,
-                                                                        .staffId = record.staffId,
-                                                                        .type = ComplianceRecordType::fromWire(record.type),
-                                                                        .name = record.name,
-                                                                        .issueDate = *issued,
-                                                                        .expiryDate = expires});
+        const ComplianceRecordModel model(
+            ComplianceRecordModel::Fields{.id = record.id,
+                                          .staffId = record.staffId,
+                                          .type = ComplianceRecordType::fromWire(record.type),
+                                          .name = record.name,
+                                          .issueDate = *issued,
+                                          .expiryDate = expires});
         const ComplianceStatusLevel level = ComplianceStatus::computeStatus(today, model, true);
         std::optional<QDate> expiry;
         if (model.expiryDate())

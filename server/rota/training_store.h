@@ -20,7 +20,7 @@ struct ExpiryCandidate
     std::optional<QString> staffName; ///< none when the staff member is not the organisation's
     QString type;
     QString name;
-    QString issueDate; ///< "yyyy-MM-dd"
+    QString issueDate;                 ///< "yyyy-MM-dd"
     std::optional<QString> expiryDate; ///< "yyyy-MM-dd"
 };
 

@@ -24,20 +24,20 @@ namespace backend::rota {
 namespace {
 
 const QStringList kRtwCheckTypes = {QStringLiteral("manual_document"), QStringLiteral("online_share_code"),
-                                 QStringLiteral("idsp_digital")};
+                                    QStringLiteral("idsp_digital")};
 const QStringList kRtwOutcomes = {QStringLiteral("pass"), QStringLiteral("fail"), QStringLiteral("pending")};
 const QStringList kRtwPermissionTypes = {QStringLiteral("unlimited"), QStringLiteral("time_limited")};
 const QStringList kRtwDocumentTypes = {QStringLiteral("uk_passport"),
-                                    QStringLiteral("irish_passport_card"),
-                                    QStringLiteral("evisa"),
-                                    QStringLiteral("brp"),
-                                    QStringLiteral("birth_certificate_plus_ni"),
-                                    QStringLiteral("certificate_of_registration"),
-                                    QStringLiteral("other")};
+                                       QStringLiteral("irish_passport_card"),
+                                       QStringLiteral("evisa"),
+                                       QStringLiteral("brp"),
+                                       QStringLiteral("birth_certificate_plus_ni"),
+                                       QStringLiteral("certificate_of_registration"),
+                                       QStringLiteral("other")};
 const QStringList kLicenceCheckTypes = {QStringLiteral("online_check_code"), QStringLiteral("manual_photocard"),
                                         QStringLiteral("third_party_service")};
-const QStringList kLicenceOutcomes = {QStringLiteral("verified"), QStringLiteral("not_verified"), QStringLiteral("restricted"),
-                                      QStringLiteral("revoked")};
+const QStringList kLicenceOutcomes = {QStringLiteral("verified"), QStringLiteral("not_verified"),
+                                      QStringLiteral("restricted"), QStringLiteral("revoked")};
 
 /// A driving licence check code lasts this many days from the day the driver generated it.
 constexpr int kLicenceCodeDays = 21;
@@ -62,9 +62,12 @@ bool rtwEstablishesExcuse(const RotaJson &check)
     if (workerCheckText(check, "outcome") != QStringLiteral("pass"))
         return false;
     const QString type = workerCheckText(check, "check_type").value_or(QString());
-    const auto filled = [&](const char *key) { return !workerCheckText(check, key).value_or(QString()).trimmed().isEmpty(); };
+    const auto filled = [&](const char *key) {
+        return !workerCheckText(check, key).value_or(QString()).trimmed().isEmpty();
+    };
     if (type == QLatin1String("online_share_code"))
-        return RightToWorkScope::shareCodeIsWellFormed(workerCheckText(check, "share_code")) && workerCheckDate(check, "share_code_generated_on");
+        return RightToWorkScope::shareCodeIsWellFormed(workerCheckText(check, "share_code"))
+               && workerCheckDate(check, "share_code_generated_on");
     if (type == QLatin1String("manual_document"))
         return filled("document_type");
     if (type == QLatin1String("idsp_digital"))
@@ -79,7 +82,8 @@ void rtwCheckBody(const RotaJson &body)
     workerCheckOneOf(body, "outcome", kRtwOutcomes, true);
     workerCheckOneOf(body, "permission_type", kRtwPermissionTypes, true);
     workerCheckOneOf(body, "document_type", kRtwDocumentTypes);
-    if (workerCheckText(body, "permission_type") == QStringLiteral("time_limited") && !rtwIsSet(body, "permission_expires_on"))
+    if (workerCheckText(body, "permission_type") == QStringLiteral("time_limited")
+        && !rtwIsSet(body, "permission_expires_on"))
         careRefuseField("permission_expires_on", QStringLiteral("Time-limited permission must say when it ends."));
 }
 
@@ -94,9 +98,10 @@ RotaJson rtwServerValues(const RotaJson &body, const StaffCaller &caller, const 
     values["supersedes_id"] = jsonText(supersedes);
     values["checked_by_office_staff_id"] = caller.staffId.toStdString();
     const std::optional<QDate> generated = workerCheckDate(body, "share_code_generated_on");
-    values["share_code_expires_on"] = workerCheckText(body, "check_type") == QStringLiteral("online_share_code") && generated
-                                          ? workerCheckDateJson(RightToWorkScope::shareCodeExpiresOn(*generated))
-                                          : RotaJson();
+    values["share_code_expires_on"] =
+        workerCheckText(body, "check_type") == QStringLiteral("online_share_code") && generated
+            ? workerCheckDateJson(RightToWorkScope::shareCodeExpiresOn(*generated))
+            : RotaJson();
     return values;
 }
 
@@ -153,7 +158,8 @@ RotaJson licenceRequestOut(const RotaJson &record, const QDate &today)
 
 bool licenceRequestIsOpen(const RotaJson &request)
 {
-    return workerCheckText(request, "status") == QStringLiteral("requested") && !rtwIsSet(request, "fulfilled_by_check_id");
+    return workerCheckText(request, "status") == QStringLiteral("requested")
+           && !rtwIsSet(request, "fulfilled_by_check_id");
 }
 
 } // namespace
@@ -163,29 +169,57 @@ const RecordKind &rightToWorkCheckKind()
     static const RecordKind kind{
         .table = "right_to_work_checks",
         .notFound = "Right-to-work check not found.",
-        .fields = {{.key = "staff_id", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 100},
-                   {.key = "check_type", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 50},
-                   {.key = "share_code", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 50},
-                   {.key = "share_code_generated_on", .type = FieldType::Date, .write = FieldWrite::CreateOnly},
-                   {.key = "checked_on", .type = FieldType::Date, .required = true, .nullable = false, .write = FieldWrite::CreateOnly},
-                   {.key = "document_type", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 50},
-                   {.key = "permission_type", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 50},
-                   {.key = "permission_expires_on", .type = FieldType::Date, .write = FieldWrite::CreateOnly},
-                   {.key = "follow_up_due_on", .type = FieldType::Date, .write = FieldWrite::Server},
-                   {.key = "idsp_name", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
-                   {.key = "idsp_reference", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
-                   {.key = "outcome", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 50},
-                   {.key = "statutory_excuse_established", .type = FieldType::Flag, .write = FieldWrite::Server},
-                   {.key = "supersedes_id", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "withdrawn_at", .type = FieldType::Instant, .write = FieldWrite::Server},
-                   {.key = "withdrawn_reason", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "checked_by_office_staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "document_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
-                   {.key = "migrated_from_compliance_record_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
-                   {.key = "notes", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 4000},
-                   {.key = "retain_until", .type = FieldType::Date, .write = FieldWrite::Server},
-                   {.key = "share_code_expires_on", .type = FieldType::Date, .write = FieldWrite::Server},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+        .fields =
+            {{.key = "staff_id",
+              .type = FieldType::Text,
+              .required = true,
+              .nullable = false,
+              .write = FieldWrite::CreateOnly,
+              .maxLength = 100},
+             {.key = "check_type",
+              .type = FieldType::Text,
+              .required = true,
+              .nullable = false,
+              .write = FieldWrite::CreateOnly,
+              .maxLength = 50},
+             {.key = "share_code", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 50},
+             {.key = "share_code_generated_on", .type = FieldType::Date, .write = FieldWrite::CreateOnly},
+             {.key = "checked_on",
+              .type = FieldType::Date,
+              .required = true,
+              .nullable = false,
+              .write = FieldWrite::CreateOnly},
+             {.key = "document_type", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 50},
+             {.key = "permission_type",
+              .type = FieldType::Text,
+              .required = true,
+              .nullable = false,
+              .write = FieldWrite::CreateOnly,
+              .maxLength = 50},
+             {.key = "permission_expires_on", .type = FieldType::Date, .write = FieldWrite::CreateOnly},
+             {.key = "follow_up_due_on", .type = FieldType::Date, .write = FieldWrite::Server},
+             {.key = "idsp_name", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
+             {.key = "idsp_reference", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
+             {.key = "outcome",
+              .type = FieldType::Text,
+              .required = true,
+              .nullable = false,
+              .write = FieldWrite::CreateOnly,
+              .maxLength = 50},
+             {.key = "statutory_excuse_established", .type = FieldType::Flag, .write = FieldWrite::Server},
+             {.key = "supersedes_id", .type = FieldType::Text, .write = FieldWrite::Server},
+             {.key = "withdrawn_at", .type = FieldType::Instant, .write = FieldWrite::Server},
+             {.key = "withdrawn_reason", .type = FieldType::Text, .write = FieldWrite::Server},
+             {.key = "checked_by_office_staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
+             {.key = "document_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
+             {.key = "migrated_from_compliance_record_id",
+              .type = FieldType::Text,
+              .write = FieldWrite::CreateOnly,
+              .maxLength = 200},
+             {.key = "notes", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 4000},
+             {.key = "retain_until", .type = FieldType::Date, .write = FieldWrite::Server},
+             {.key = "share_code_expires_on", .type = FieldType::Date, .write = FieldWrite::Server},
+             {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
         .filters = {{"staff_id", "staff_id"}, {"include_withdrawn", "withdrawn_at", FilterOp::HiddenUnlessTrue}},
         .order = {{"checked_on", false}},
     };
@@ -197,11 +231,29 @@ const RecordKind &rightToWorkOverrideKind()
     static const RecordKind kind{
         .table = "right_to_work_overrides",
         .notFound = "Override not found.",
-        .fields = {{.key = "staff_id", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 100},
-                   {.key = "reason", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly},
-                   {.key = "created_by_name", .type = FieldType::Text, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 200, .fallback = "\"\""},
+        .fields = {{.key = "staff_id",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 100},
+                   {.key = "reason",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly},
+                   {.key = "created_by_name",
+                    .type = FieldType::Text,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 200,
+                    .fallback = "\"\""},
                    {.key = "created_by_office_staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "effective_from", .type = FieldType::Date, .required = true, .nullable = false, .write = FieldWrite::CreateOnly},
+                   {.key = "effective_from",
+                    .type = FieldType::Date,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly},
                    {.key = "effective_to", .type = FieldType::Date, .write = FieldWrite::CreateOnly},
                    {.key = "revoked_at", .type = FieldType::Instant, .write = FieldWrite::Server},
                    {.key = "revoked_reason", .type = FieldType::Text, .write = FieldWrite::Server},
@@ -217,15 +269,37 @@ const RecordKind &drivingLicenceCheckKind()
     static const RecordKind kind{
         .table = "driving_licence_checks",
         .notFound = "Driving licence check not found.",
-        .fields = {{.key = "staff_id", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 100},
+        .fields = {{.key = "staff_id",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 100},
                    {.key = "staff_name", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "check_type", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 50},
+                   {.key = "check_type",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 50},
                    {.key = "check_code", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 50},
                    {.key = "check_code_generated_on", .type = FieldType::Date, .write = FieldWrite::CreateOnly},
-                   {.key = "checked_on", .type = FieldType::Date, .required = true, .nullable = false, .write = FieldWrite::CreateOnly},
-                   {.key = "outcome", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 50},
+                   {.key = "checked_on",
+                    .type = FieldType::Date,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly},
+                   {.key = "outcome",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 50},
                    {.key = "licence_number", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 50},
-                   {.key = "entitlement_categories", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
+                   {.key = "entitlement_categories",
+                    .type = FieldType::Text,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 200},
                    {.key = "licence_valid_until", .type = FieldType::Date, .write = FieldWrite::CreateOnly},
                    {.key = "penalty_points", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 50},
                    {.key = "endorsements", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 500},
@@ -249,7 +323,12 @@ const RecordKind &drivingLicenceRequestKind()
     static const RecordKind kind{
         .table = "driving_licence_requests",
         .notFound = "Check code request not found.",
-        .fields = {{.key = "staff_id", .type = FieldType::Text, .required = true, .nullable = false, .write = FieldWrite::CreateOnly, .maxLength = 100},
+        .fields = {{.key = "staff_id",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 100},
                    {.key = "staff_name", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "requested_at", .type = FieldType::Instant, .write = FieldWrite::Server},
                    {.key = "note", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 1000},
@@ -272,10 +351,11 @@ bool provideDrivingLicenceCode(RotaServer &server, const QString &orgUid, const 
         workerCheckChange(server, drivingLicenceRequestKind(), orgUid, requestId, [&](const RotaJson &request) {
             if (!licenceRequestIsOpen(request))
                 throw RotaRefusal(409, QStringLiteral("The request is not open."));
-            return RotaJson{{"provided_code", code.toStdString()},
-                            {"provided_at", rotaNowText().toStdString()},
-                            {"code_generated_on", generatedOn.toString(Qt::ISODate).toStdString()},
-                            {"code_expires_on", generatedOn.addDays(kLicenceCodeDays).toString(Qt::ISODate).toStdString()}};
+            return RotaJson{
+                {"provided_code", code.toStdString()},
+                {"provided_at", rotaNowText().toStdString()},
+                {"code_generated_on", generatedOn.toString(Qt::ISODate).toStdString()},
+                {"code_expires_on", generatedOn.addDays(kLicenceCodeDays).toString(Qt::ISODate).toStdString()}};
         });
     } catch (const RotaRefusal &) {
         return false;
@@ -284,9 +364,11 @@ bool provideDrivingLicenceCode(RotaServer &server, const QString &orgUid, const 
 }
 
 WorkerCheckRoutes::WorkerCheckRoutes(RotaServer &server)
-    : m_server(server), m_ascWds(std::make_unique<AscWdsRoutes>(server)),
-      m_sponsorship(std::make_unique<SponsorshipRoutes>(server)), m_liability(std::make_unique<LiabilityRoutes>(server)),
-      m_adjustments(std::make_unique<AdjustmentRoutes>(server))
+    : m_server(server)
+    , m_ascWds(std::make_unique<AscWdsRoutes>(server))
+    , m_sponsorship(std::make_unique<SponsorshipRoutes>(server))
+    , m_liability(std::make_unique<LiabilityRoutes>(server))
+    , m_adjustments(std::make_unique<AdjustmentRoutes>(server))
 {
 }
 
@@ -298,20 +380,25 @@ void WorkerCheckRoutes::addRoutes(RouteTable &routes)
     m_sponsorship->addRoutes(routes);
     m_liability->addRoutes(routes);
     m_adjustments->addRoutes(routes);
-    const auto route = [&](const char *verb, const char *path, HttpResponse (WorkerCheckRoutes::*handler)(const RotaCall &),
+    const auto route = [&](const char *verb, const char *path,
+                           HttpResponse (WorkerCheckRoutes::*handler)(const RotaCall &),
                            const RecordKind *kind = nullptr) {
-        routes.add(verb, QString::fromLatin1(path), Access::Admin, [this, handler](const RotaCall &call) { return (this->*handler)(call); },
-                   kind);
+        routes.add(
+            verb, QString::fromLatin1(path), Access::Admin,
+            [this, handler](const RotaCall &call) { return (this->*handler)(call); }, kind);
     };
-    for (const RecordKind *kind : {&rightToWorkCheckKind(), &rightToWorkOverrideKind(), &drivingLicenceCheckKind(), &drivingLicenceRequestKind()})
+    for (const RecordKind *kind : {&rightToWorkCheckKind(), &rightToWorkOverrideKind(), &drivingLicenceCheckKind(),
+                                   &drivingLicenceRequestKind()})
         m_server.registerKind(*kind);
     route("GET", "/admin/right-to-work", &WorkerCheckRoutes::listChecks);
     route("POST", "/admin/right-to-work", &WorkerCheckRoutes::recordCheck);
     route("GET", "/admin/right-to-work/gaps", &WorkerCheckRoutes::gaps);
     route("GET", "/admin/right-to-work/overrides", &WorkerCheckRoutes::listOverrides);
     route("POST", "/admin/right-to-work/overrides", &WorkerCheckRoutes::createOverride);
-    route("POST", "/admin/right-to-work/{checkId}/supersede", &WorkerCheckRoutes::supersedeCheck, &rightToWorkCheckKind());
-    route("POST", "/admin/right-to-work/{checkId}/withdraw", &WorkerCheckRoutes::withdrawCheck, &rightToWorkCheckKind());
+    route("POST", "/admin/right-to-work/{checkId}/supersede", &WorkerCheckRoutes::supersedeCheck,
+          &rightToWorkCheckKind());
+    route("POST", "/admin/right-to-work/{checkId}/withdraw", &WorkerCheckRoutes::withdrawCheck,
+          &rightToWorkCheckKind());
     route("POST", "/admin/right-to-work/overrides/{overrideId}/revoke", &WorkerCheckRoutes::revokeOverride,
           &rightToWorkOverrideKind());
     route("GET", "/admin/driving-licence/checks", &WorkerCheckRoutes::listLicenceChecks);
@@ -346,10 +433,12 @@ HttpResponse WorkerCheckRoutes::recordCheck(const RotaCall &call)
     const RotaJson body = jsonObjectBody(call.request);
     const std::optional<QString> staffId = workerCheckText(body, "staff_id");
     if (!staffId || !workerCheckStaffName(m_server, call.caller.orgUid, *staffId))
-        careRefuseField("staff_id", QStringLiteral("No staff member \"%1\" in this organisation.").arg(staffId.value_or(QString())));
+        careRefuseField(
+            "staff_id",
+            QStringLiteral("No staff member \"%1\" in this organisation.").arg(staffId.value_or(QString())));
     rtwCheckBody(body);
-    const RotaJson record =
-        workerCheckCreate(m_server, rightToWorkCheckKind(), call.caller, body, rtwServerValues(body, call.caller, std::nullopt));
+    const RotaJson record = workerCheckCreate(m_server, rightToWorkCheckKind(), call.caller, body,
+                                              rtwServerValues(body, call.caller, std::nullopt));
     return HttpResponse::json(201, rtwCheckOut(record, call.caller.orgUid));
 }
 
@@ -380,19 +469,20 @@ HttpResponse WorkerCheckRoutes::withdrawCheck(const RotaCall &call)
     const RecordKind &kind = rightToWorkCheckKind();
     workerCheckFind(m_server, kind, call.caller.orgUid, call.param("checkId"));
     const QString reason = *workerCheckReason(jsonObjectBody(call.request), true);
-    const RotaJson record = workerCheckChange(m_server, kind, call.caller.orgUid, call.param("checkId"), [&](const RotaJson &check) {
-        if (rtwIsSet(check, "withdrawn_at"))
-            throw RotaRefusal(409, QStringLiteral("This check has already been withdrawn."));
-        return RotaJson{{"withdrawn_at", rotaNowText().toStdString()}, {"withdrawn_reason", reason.toStdString()}};
-    });
+    const RotaJson record =
+        workerCheckChange(m_server, kind, call.caller.orgUid, call.param("checkId"), [&](const RotaJson &check) {
+            if (rtwIsSet(check, "withdrawn_at"))
+                throw RotaRefusal(409, QStringLiteral("This check has already been withdrawn."));
+            return RotaJson{{"withdrawn_at", rotaNowText().toStdString()}, {"withdrawn_reason", reason.toStdString()}};
+        });
     return HttpResponse::json(200, rtwCheckOut(record, call.caller.orgUid));
 }
 
 HttpResponse WorkerCheckRoutes::listOverrides(const RotaCall &call)
 {
     const RecordKind &kind = rightToWorkOverrideKind();
-    const RotaJson rows =
-        RecordStore(m_server.store().database(), kind).list(call.caller.orgUid, RecordQuery::fromRequest(kind, call.request));
+    const RotaJson rows = RecordStore(m_server.store().database(), kind)
+                              .list(call.caller.orgUid, RecordQuery::fromRequest(kind, call.request));
     const QDate today = workerCheckTodayUk();
     RotaJson out = RotaJson::array();
     for (const RotaJson &row : rows)
@@ -405,15 +495,18 @@ HttpResponse WorkerCheckRoutes::createOverride(const RotaCall &call)
     const RotaJson body = jsonObjectBody(call.request);
     const std::optional<QString> staffId = workerCheckText(body, "staff_id");
     if (!staffId || !workerCheckStaffName(m_server, call.caller.orgUid, *staffId))
-        careRefuseField("staff_id", QStringLiteral("No staff member \"%1\" in this organisation.").arg(staffId.value_or(QString())));
+        careRefuseField(
+            "staff_id",
+            QStringLiteral("No staff member \"%1\" in this organisation.").arg(staffId.value_or(QString())));
     if (workerCheckText(body, "reason").value_or(QString()).trimmed().isEmpty())
         careRefuseField("reason", QStringLiteral("An override needs a reason."));
     const std::optional<QDate> from = workerCheckDate(body, "effective_from");
     const std::optional<QDate> to = workerCheckDate(body, "effective_to");
     if (from && to && *to < *from)
         careRefuseField("effective_to", QStringLiteral("The end must not be before the start."));
-    const RotaJson record = workerCheckCreate(m_server, rightToWorkOverrideKind(), call.caller, body,
-                                        RotaJson{{"created_by_office_staff_id", call.caller.staffId.toStdString()}});
+    const RotaJson record =
+        workerCheckCreate(m_server, rightToWorkOverrideKind(), call.caller, body,
+                          RotaJson{{"created_by_office_staff_id", call.caller.staffId.toStdString()}});
     return HttpResponse::json(201, rtwOverrideOut(record, workerCheckTodayUk()));
 }
 
@@ -422,11 +515,12 @@ HttpResponse WorkerCheckRoutes::revokeOverride(const RotaCall &call)
     const RecordKind &kind = rightToWorkOverrideKind();
     workerCheckFind(m_server, kind, call.caller.orgUid, call.param("overrideId"));
     const std::optional<QString> reason = workerCheckReason(jsonObjectBody(call.request), false);
-    const RotaJson record = workerCheckChange(m_server, kind, call.caller.orgUid, call.param("overrideId"), [&](const RotaJson &row) {
-        if (rtwIsSet(row, "revoked_at"))
-            throw RotaRefusal(409, QStringLiteral("This override has already been revoked."));
-        return RotaJson{{"revoked_at", rotaNowText().toStdString()}, {"revoked_reason", jsonText(reason)}};
-    });
+    const RotaJson record =
+        workerCheckChange(m_server, kind, call.caller.orgUid, call.param("overrideId"), [&](const RotaJson &row) {
+            if (rtwIsSet(row, "revoked_at"))
+                throw RotaRefusal(409, QStringLiteral("This override has already been revoked."));
+            return RotaJson{{"revoked_at", rotaNowText().toStdString()}, {"revoked_reason", jsonText(reason)}};
+        });
     return HttpResponse::json(200, rtwOverrideOut(record, workerCheckTodayUk()));
 }
 
@@ -538,7 +632,9 @@ HttpResponse WorkerCheckRoutes::recordLicenceCheck(const RotaCall &call)
     const std::optional<QString> staffId = workerCheckText(body, "staff_id");
     const std::optional<QString> staffName = staffId ? workerCheckStaffName(m_server, org, *staffId) : std::nullopt;
     if (!staffName)
-        careRefuseField("staff_id", QStringLiteral("No staff member \"%1\" in this organisation.").arg(staffId.value_or(QString())));
+        careRefuseField(
+            "staff_id",
+            QStringLiteral("No staff member \"%1\" in this organisation.").arg(staffId.value_or(QString())));
     workerCheckOneOf(body, "check_type", kLicenceCheckTypes, true);
     workerCheckOneOf(body, "outcome", kLicenceOutcomes, true);
     std::optional<QString> requestId;
@@ -560,7 +656,8 @@ HttpResponse WorkerCheckRoutes::recordLicenceCheck(const RotaCall &call)
         if (requestId) {
             request = RecordStore(db, drivingLicenceRequestKind()).get(org, *requestId);
             if (!request || workerCheckText(*request, "staff_id") != staffId)
-                careRefuseField("request_id", QStringLiteral("No check code request \"%1\" for this staff member.").arg(*requestId));
+                careRefuseField("request_id",
+                                QStringLiteral("No check code request \"%1\" for this staff member.").arg(*requestId));
             if (!licenceRequestIsOpen(*request))
                 throw RotaRefusal(409, QStringLiteral("That check code request is no longer open."));
             const std::optional<QDate> expires = workerCheckDate(*request, "code_expires_on");
@@ -571,7 +668,8 @@ HttpResponse WorkerCheckRoutes::recordLicenceCheck(const RotaCall &call)
         record = workerCheckCreate(m_server, drivingLicenceCheckKind(), call.caller, body, values);
         if (requestId)
             RecordStore(db, drivingLicenceRequestKind())
-                .set(org, *requestId, RotaJson{{"status", "fulfilled"}, {"fulfilled_by_check_id", rtwIdOf(record).toStdString()}});
+                .set(org, *requestId,
+                     RotaJson{{"status", "fulfilled"}, {"fulfilled_by_check_id", rtwIdOf(record).toStdString()}});
     });
     return HttpResponse::json(201, record);
 }
@@ -581,19 +679,20 @@ HttpResponse WorkerCheckRoutes::withdrawLicenceCheck(const RotaCall &call)
     const RecordKind &kind = drivingLicenceCheckKind();
     workerCheckFind(m_server, kind, call.caller.orgUid, call.param("checkId"));
     const QString reason = *workerCheckReason(jsonObjectBody(call.request), true);
-    const RotaJson record = workerCheckChange(m_server, kind, call.caller.orgUid, call.param("checkId"), [&](const RotaJson &check) {
-        if (rtwIsSet(check, "withdrawn_at"))
-            throw RotaRefusal(409, QStringLiteral("This check has already been withdrawn."));
-        return RotaJson{{"withdrawn_at", rotaNowText().toStdString()}, {"withdrawn_reason", reason.toStdString()}};
-    });
+    const RotaJson record =
+        workerCheckChange(m_server, kind, call.caller.orgUid, call.param("checkId"), [&](const RotaJson &check) {
+            if (rtwIsSet(check, "withdrawn_at"))
+                throw RotaRefusal(409, QStringLiteral("This check has already been withdrawn."));
+            return RotaJson{{"withdrawn_at", rotaNowText().toStdString()}, {"withdrawn_reason", reason.toStdString()}};
+        });
     return HttpResponse::json(200, record);
 }
 
 HttpResponse WorkerCheckRoutes::listLicenceRequests(const RotaCall &call)
 {
     const RecordKind &kind = drivingLicenceRequestKind();
-    const RotaJson rows =
-        RecordStore(m_server.store().database(), kind).list(call.caller.orgUid, RecordQuery::fromRequest(kind, call.request));
+    const RotaJson rows = RecordStore(m_server.store().database(), kind)
+                              .list(call.caller.orgUid, RecordQuery::fromRequest(kind, call.request));
     const QDate today = workerCheckTodayUk();
     RotaJson out = RotaJson::array();
     for (const RotaJson &row : rows)
@@ -608,17 +707,21 @@ HttpResponse WorkerCheckRoutes::requestLicenceCode(const RotaCall &call)
     const std::optional<QString> staffId = workerCheckText(body, "staff_id");
     const std::optional<QString> staffName = staffId ? workerCheckStaffName(m_server, org, *staffId) : std::nullopt;
     if (!staffName)
-        careRefuseField("staff_id", QStringLiteral("No staff member \"%1\" in this organisation.").arg(staffId.value_or(QString())));
+        careRefuseField(
+            "staff_id",
+            QStringLiteral("No staff member \"%1\" in this organisation.").arg(staffId.value_or(QString())));
     RotaJson record;
     m_server.store().database().transaction([&] {
         record = workerCheckCreate(m_server, drivingLicenceRequestKind(), call.caller, body,
-                             RotaJson{{"staff_name", staffName->toStdString()},
-                                      {"requested_at", rotaNowText().toStdString()},
-                                      {"status", "requested"},
-                                      {"requested_by_office_staff_id", call.caller.staffId.toStdString()}});
+                                   RotaJson{{"staff_name", staffName->toStdString()},
+                                            {"requested_at", rotaNowText().toStdString()},
+                                            {"status", "requested"},
+                                            {"requested_by_office_staff_id", call.caller.staffId.toStdString()}});
         PeopleStore(m_server.store().database())
-            .recordUnsent(org, OutboxEntry{*staffId, *staffName, QStringLiteral("app"), QStringLiteral("driving_licence_code_request"),
-                                           QStringLiteral("Not sent: this server has no staff app to notify."), call.caller.staffId});
+            .recordUnsent(org, OutboxEntry{*staffId, *staffName, QStringLiteral("app"),
+                                           QStringLiteral("driving_licence_code_request"),
+                                           QStringLiteral("Not sent: this server has no staff app to notify."),
+                                           call.caller.staffId});
     });
     RotaJson out = licenceRequestOut(record, workerCheckTodayUk());
     out["driver_notified"] = false;
@@ -628,11 +731,12 @@ HttpResponse WorkerCheckRoutes::requestLicenceCode(const RotaCall &call)
 HttpResponse WorkerCheckRoutes::cancelLicenceRequest(const RotaCall &call)
 {
     const RecordKind &kind = drivingLicenceRequestKind();
-    const RotaJson record = workerCheckChange(m_server, kind, call.caller.orgUid, call.param("requestId"), [](const RotaJson &request) {
-        if (!licenceRequestIsOpen(request))
-            throw RotaRefusal(409, QStringLiteral("Only an open request can be cancelled."));
-        return RotaJson{{"status", "cancelled"}};
-    });
+    const RotaJson record =
+        workerCheckChange(m_server, kind, call.caller.orgUid, call.param("requestId"), [](const RotaJson &request) {
+            if (!licenceRequestIsOpen(request))
+                throw RotaRefusal(409, QStringLiteral("Only an open request can be cancelled."));
+            return RotaJson{{"status", "cancelled"}};
+        });
     return HttpResponse::json(200, licenceRequestOut(record, workerCheckTodayUk()));
 }
 

@@ -39,7 +39,8 @@ bool provideDrivingLicenceCode(RotaServer &server, const QString &orgUid, const 
 /// The gap summary of the organisation's staff on `today`: the staff rows of the people store, every
 /// right-to-work check and override of the organisation as the record store lists them.
 nlohmann::ordered_json rightToWorkGaps(const nlohmann::ordered_json &staff, const nlohmann::ordered_json &checks,
-                                       const nlohmann::ordered_json &overrides, const QDate &today, const QString &orgUid);
+                                       const nlohmann::ordered_json &overrides, const QDate &today,
+                                       const QString &orgUid);
 
 /// The worker-check families in one owner: right to work and driving licences here; the workforce data
 /// set, sponsorship, extended liability and workplace adjustments in their own files.

@@ -42,7 +42,9 @@ void workerCheckOneOf(const RotaJson &body, const char *key, const QStringList &
         return;
     }
     if (!it->is_string() || !allowed.contains(QString::fromStdString(it->get<std::string>())))
-        careRefuseField(key, QStringLiteral("\"%1\" must be one of: %2.").arg(QLatin1String(key), allowed.join(QStringLiteral(", "))));
+        careRefuseField(
+            key,
+            QStringLiteral("\"%1\" must be one of: %2.").arg(QLatin1String(key), allowed.join(QStringLiteral(", "))));
 }
 
 std::optional<QString> workerCheckReason(const RotaJson &body, bool required, qsizetype maxLength)
@@ -73,7 +75,7 @@ std::optional<QString> workerCheckStaffName(RotaServer &server, const QString &o
 }
 
 RotaJson workerCheckCreate(RotaServer &server, const RecordKind &kind, const StaffCaller &caller, const RotaJson &body,
-                     const RotaJson &serverValues)
+                           const RotaJson &serverValues)
 {
     SqlDatabase &db = server.store().database();
     RotaJson record;
@@ -89,7 +91,7 @@ RotaJson workerCheckCreate(RotaServer &server, const RecordKind &kind, const Sta
 }
 
 RotaJson workerCheckChange(RotaServer &server, const RecordKind &kind, const QString &orgUid, const QString &id,
-                     const std::function<RotaJson(const RotaJson &record)> &change)
+                           const std::function<RotaJson(const RotaJson &record)> &change)
 {
     SqlDatabase &db = server.store().database();
     RotaJson out;
@@ -119,8 +121,9 @@ void workerCheckRequireSensitiveHr(RotaServer &server, const StaffCaller &caller
 {
     const std::optional<OfficeStaffRow> account = server.store().staffById(caller.orgUid, caller.staffId);
     if (!account || !account->canViewSensitiveHr)
-        throw RotaRefusal(403, QStringLiteral("SENSITIVE_HR_NOT_PERMITTED: your account cannot see sensitive HR records. "
-                                              "An admin can give it that access."));
+        throw RotaRefusal(403,
+                          QStringLiteral("SENSITIVE_HR_NOT_PERMITTED: your account cannot see sensitive HR records. "
+                                         "An admin can give it that access."));
 }
 
 QDate workerCheckTodayUk()

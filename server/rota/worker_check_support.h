@@ -40,13 +40,13 @@ std::optional<QString> workerCheckStaffName(RotaServer &server, const QString &o
 /// Creates the record from `body` and writes `serverValues` (values of the kind's Server fields) over it
 /// in one transaction; gives the record as stored.
 RotaJson workerCheckCreate(RotaServer &server, const RecordKind &kind, const StaffCaller &caller, const RotaJson &body,
-                     const RotaJson &serverValues);
+                           const RotaJson &serverValues);
 
 /// Reads the organisation's record (404 with the kind's text when missing), asks `change` for the values
 /// to write (it may refuse, say 409 for a second withdrawal) and writes them, all in one transaction, so
 /// two requests never both pass the same guard; gives the record after the write.
 RotaJson workerCheckChange(RotaServer &server, const RecordKind &kind, const QString &orgUid, const QString &id,
-                     const std::function<RotaJson(const RotaJson &record)> &change);
+                           const std::function<RotaJson(const RotaJson &record)> &change);
 
 /// The stored record of the organisation, or 404 with the kind's text.
 RotaJson workerCheckFind(RotaServer &server, const RecordKind &kind, const QString &orgUid, const QString &id);

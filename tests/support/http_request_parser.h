@@ -13,7 +13,7 @@ namespace testsupport {
 struct HttpRequest
 {
     QByteArray method;
-    QByteArray target; ///< path and query as sent (still encoded)
+    QByteArray target;                            ///< path and query as sent (still encoded)
     QList<QPair<QByteArray, QByteArray>> headers; ///< in order, names as sent
     QByteArray body;
 

@@ -102,7 +102,8 @@ protected:
 
     std::unique_ptr<RotaApiService> makeService()
     {
-        auto service = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
+        auto service =
+            std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
         service->setRequestTimeout(std::chrono::seconds(10));
         return service;
     }

@@ -14,10 +14,12 @@
 namespace testsupport {
 
 /// A staff member with the id, name (default "Name <id>") and role (default "Carer"), contracted for 37.5 hours.
-inline EmployeeModel employee(const QString &id, const QString &name = {}, const QString &role = QStringLiteral("Carer"),
+inline EmployeeModel employee(const QString &id, const QString &name = {},
+                              const QString &role = QStringLiteral("Carer"),
                               const std::function<void(EmployeeModel::Fields &)> &tweak = {})
 {
-    EmployeeModel::Fields f = EmployeeModel(id, name.isEmpty() ? QStringLiteral("Name ") + id : name, role, 37.5).fields();
+    EmployeeModel::Fields f =
+        EmployeeModel(id, name.isEmpty() ? QStringLiteral("Name ") + id : name, role, 37.5).fields();
     if (tweak)
         tweak(f);
     return EmployeeModel(f);

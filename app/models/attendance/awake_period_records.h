@@ -16,7 +16,7 @@
 struct AwakePeriod
 {
     QString id;
-    QDateTime startedAt; ///< local time
+    QDateTime startedAt;              ///< local time
     std::optional<QDateTime> endedAt; ///< none: the period is still open
     bool isWorking = true;
     QString reason;

@@ -52,8 +52,8 @@ struct RecordReopenEntry
     QString recordId;
     QDateTime occurredAt; ///< local time
     QString reason;
-    std::optional<QString> reopenedByName; ///< none: the manager's account was removed since
-    std::optional<QDateTime> previousSubmittedAt; ///< local time
+    std::optional<QString> reopenedByName;          ///< none: the manager's account was removed since
+    std::optional<QDateTime> previousSubmittedAt;   ///< local time
     std::optional<QString> previousSubmittedByName; ///< none: the record had been auto-submitted
 
     /// Throws RecordTypeError naming the key for a missing required text or a value of the wrong type,

@@ -28,7 +28,7 @@ struct DocumentModel
     QString uploadedById;
     QDateTime uploadedAt; ///< local time
     QString retentionRule;
-    QString retentionLabel; ///< empty when none was sent
+    QString retentionLabel;               ///< empty when none was sent
     std::optional<QDateTime> retainUntil; ///< as received; a date alone is local midnight; none: not started
     bool legalHold = false;
     std::optional<QString> legalHoldReason;

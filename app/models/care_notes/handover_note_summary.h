@@ -11,9 +11,9 @@
 struct HandoverNoteSummary
 {
     std::optional<QString> summary;
-    qint64 noteCount = 0; ///< notes the summary was written from
+    qint64 noteCount = 0;     ///< notes the summary was written from
     qint64 totalMatching = 0; ///< notes in the requested scope
-    bool truncated = false; ///< only the most recent noteCount of totalMatching were used
+    bool truncated = false;   ///< only the most recent noteCount of totalMatching were used
     QString scopeDescription;
     QDateTime generatedAt;
     std::optional<QString> aiModel;

@@ -40,7 +40,8 @@ CareRecordDisposalReport CareRecordDisposalReport::fromJson(const nlohmann::orde
     if (const auto *rows = r.find("rows"); rows && rows->is_array())
         for (const auto &row : *rows) {
             if (!row.is_object())
-                throw RecordTypeError(QStringLiteral("rows"), QStringLiteral("CareRecordDisposalReport.rows: expected objects"));
+                throw RecordTypeError(QStringLiteral("rows"),
+                                      QStringLiteral("CareRecordDisposalReport.rows: expected objects"));
             report.rows << CareRecordDisposal::fromJson(row);
         }
     report.total = r.whole("total", 0);

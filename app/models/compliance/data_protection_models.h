@@ -19,7 +19,7 @@ struct CareRecordDisposal
     QString recordType; ///< "handover_note", "duty_of_candour_record", "regulatory_notification", or any other
     QString recordId;
     std::optional<QDate> recordDated; ///< as written
-    QDateTime disposedAt; ///< local time; the moment of reading when the server sent none that reads
+    QDateTime disposedAt;             ///< local time; the moment of reading when the server sent none that reads
     QString disposalReason;
     std::optional<QString> note;
 

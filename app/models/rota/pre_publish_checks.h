@@ -72,8 +72,10 @@ struct NoticePreviewProposal
     QString employeeId; ///< document-store id
 
     NoticePreviewProposal(QString slotReferenceIn, QDate dateIn, QString shiftPatternIdIn, QString employeeIdIn)
-        : slotReference(std::move(slotReferenceIn)), date(dateIn), shiftPatternId(std::move(shiftPatternIdIn)),
-          employeeId(std::move(employeeIdIn))
+        : slotReference(std::move(slotReferenceIn))
+        , date(dateIn)
+        , shiftPatternId(std::move(shiftPatternIdIn))
+        , employeeId(std::move(employeeIdIn))
     {
     }
 };
@@ -124,8 +126,12 @@ struct CancelShiftRequest
     std::optional<QDateTime> newEnd;
     QString reason;
 
-    CancelShiftRequest(QString kindIn, std::optional<QDateTime> newStartIn, std::optional<QDateTime> newEndIn, QString reasonIn)
-        : kind(std::move(kindIn)), newStart(std::move(newStartIn)), newEnd(std::move(newEndIn)), reason(std::move(reasonIn))
+    CancelShiftRequest(QString kindIn, std::optional<QDateTime> newStartIn, std::optional<QDateTime> newEndIn,
+                       QString reasonIn)
+        : kind(std::move(kindIn))
+        , newStart(std::move(newStartIn))
+        , newEnd(std::move(newEndIn))
+        , reason(std::move(reasonIn))
     {
     }
 

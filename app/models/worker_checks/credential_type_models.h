@@ -10,10 +10,10 @@
 /// One credential type of the served catalogue. Immutable value.
 struct CredentialTypeOption
 {
-    QString key{};         ///< the kind's wire text, as records carry it in "type"
-    QString label{};       ///< the key when the server sent no label
+    QString key{};   ///< the kind's wire text, as records carry it in "type"
+    QString label{}; ///< the key when the server sent no label
     QString description{};
-    bool expires = true;   ///< whether a credential of this kind should carry an expiry date
+    bool expires = true; ///< whether a credential of this kind should carry an expiry date
     bool isBuiltin = false;
     bool offeredToThisSector = true;
 

@@ -10,10 +10,10 @@
 
 struct ExpiringCredential
 {
-    QString staffName{};       ///< "Unknown" when the server sent none
+    QString staffName{}; ///< "Unknown" when the server sent none
     QString credentialLabel{};
     std::optional<QDate> expiryDate{};
-    QString status{};          ///< "expired", "missing_expiry" or any other text as sent
+    QString status{}; ///< "expired", "missing_expiry" or any other text as sent
 
     /// None for a value that is not an object. Every one of the nine keys must hold its wire type (text or
     /// null; "days_until_expiry" a whole number or null): RecordTypeError naming the key otherwise, and

@@ -128,7 +128,8 @@ ExtendedLiabilitySummary ExtendedLiabilitySummary::fromJson(const nlohmann::orde
     if (const wire::Json *byStatus = r.optObject("by_status")) {
         const wire::JsonReader counts(*byStatus, "ExtendedLiabilitySummary.by_status");
         for (auto it = byStatus->begin(); it != byStatus->end(); ++it)
-            s.byStatus.insert(QString::fromStdString(it.key()), qint64(std::trunc(counts.requireNumber(it.key().c_str()))));
+            s.byStatus.insert(QString::fromStdString(it.key()),
+                              qint64(std::trunc(counts.requireNumber(it.key().c_str()))));
     }
     s.workersSuppliedByEmploymentBusiness = liabilityWhole(r, "workers_supplied_by_employment_business").value_or(0);
     if (r.find("detail"))
@@ -140,7 +141,8 @@ ExtendedLiabilitySummary ExtendedLiabilitySummary::fromJson(const nlohmann::orde
 
 QString extendedLiabilityCounterpartyRoleLabel(const QString &value)
 {
-    return liabilityLabel(value, {{u"labour_supplier", u"Labour supplier"}, {u"client_in_chain", u"Client in a chain"}});
+    return liabilityLabel(value,
+                          {{u"labour_supplier", u"Labour supplier"}, {u"client_in_chain", u"Client in a chain"}});
 }
 
 QString extendedLiabilityRequirementKindLabel(const QString &value)

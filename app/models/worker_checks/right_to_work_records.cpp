@@ -18,8 +18,7 @@ std::optional<QDate> rightToWorkOptDate(const wire::JsonReader &r, const char *k
         return std::nullopt;
     const std::optional<QDate> date = workerchecks::calendarDateOf(*text);
     if (!date)
-        throw RecordFormatError(QString::fromUtf8(key),
-                                QString::fromUtf8(key) + u": not an ISO 8601 date: "_s + *text);
+        throw RecordFormatError(QString::fromUtf8(key), QString::fromUtf8(key) + u": not an ISO 8601 date: "_s + *text);
     return date;
 }
 
@@ -212,9 +211,9 @@ struct EmploymentTypeEntry
 const QList<EmploymentTypeEntry> &employmentTypeTable()
 {
     static const QList<EmploymentTypeEntry> table{
-        {u"permanent"_s, u"Permanent"_s},   {u"fixed_term"_s, u"Fixed-term"_s}, {u"zero_hours"_s, u"Zero-hours"_s},
-        {u"low_hours"_s, u"Low-hours"_s},   {u"agency"_s, u"Agency"_s},         {u"bank"_s, u"Bank"_s},
-        {u"casual"_s, u"Casual"_s},         {u"contractor"_s, u"Contractor"_s}, {u"self_employed"_s, u"Self-employed"_s},
+        {u"permanent"_s, u"Permanent"_s}, {u"fixed_term"_s, u"Fixed-term"_s}, {u"zero_hours"_s, u"Zero-hours"_s},
+        {u"low_hours"_s, u"Low-hours"_s}, {u"agency"_s, u"Agency"_s},         {u"bank"_s, u"Bank"_s},
+        {u"casual"_s, u"Casual"_s},       {u"contractor"_s, u"Contractor"_s}, {u"self_employed"_s, u"Self-employed"_s},
     };
     return table;
 }

@@ -124,8 +124,8 @@ struct RightToWorkScopeFacts
 /// is made, whatever the value holds.
 struct RightToWorkCheckDraft
 {
-    QString checkType{}; ///< "manual_document", "online_share_code" or "idsp_digital"
-    QString outcome{}; ///< "pass", "fail" or "pending"
+    QString checkType{};      ///< "manual_document", "online_share_code" or "idsp_digital"
+    QString outcome{};        ///< "pass", "fail" or "pending"
     QString permissionType{}; ///< "unlimited" or "time_limited"
     QDate checkedOn{};
     std::optional<QString> shareCode{}; ///< as typed; normalised in the body
@@ -135,7 +135,7 @@ struct RightToWorkCheckDraft
     std::optional<QString> idspName{};
     std::optional<QString> idspReference{};
     std::optional<QString> documentId{}; ///< a document of the document store, as given
-    QString notes{}; ///< held trimmed
+    QString notes{};                     ///< held trimmed
     std::optional<QString> migratedFromComplianceRecordId{};
 
     /// All thirteen keys in their fixed order; a value that does not apply is null.

@@ -44,7 +44,7 @@ QString formatDay(const QDate &date)
     if (!date.isValid())
         return QString();
     return QString::number(date.day()) + u' ' + QString::fromUtf16(months[date.month() - 1]) + u' '
-        + QString::number(date.year());
+           + QString::number(date.year());
 }
 
 } // namespace SponsorshipReading

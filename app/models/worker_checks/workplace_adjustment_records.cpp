@@ -143,7 +143,8 @@ std::optional<QString> AdjustmentConstraintDraft::validationError() const
         return AdjustmentConstraintType::label(constraintType) + u" needs a number."_s;
     if (constraintType == AdjustmentConstraintType::permittedSitesOnly && (!siteIds || siteIds->isEmpty()))
         return u"Choose at least one site this worker may be scheduled at."_s;
-    if (constraintType == AdjustmentConstraintType::excludedShiftPatterns && (!shiftPatternIds || shiftPatternIds->isEmpty()))
+    if (constraintType == AdjustmentConstraintType::excludedShiftPatterns
+        && (!shiftPatternIds || shiftPatternIds->isEmpty()))
         return u"Choose at least one shift pattern to avoid."_s;
     if (AdjustmentConstraintType::isWarningOnly(constraintType) && isHardBlock)
         return AdjustmentConstraintType::label(constraintType) + u" can only be recorded as a warning."_s;

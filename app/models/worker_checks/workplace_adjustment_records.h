@@ -64,7 +64,7 @@ struct AdjustmentConstraintDraft
     QString constraintType{};
     QDate effectiveFrom{};
     std::optional<double> numericValue{};
-    std::optional<QStringList> siteIds{}; ///< sent only when not empty
+    std::optional<QStringList> siteIds{};         ///< sent only when not empty
     std::optional<QStringList> shiftPatternIds{}; ///< sent only when not empty
     std::optional<QDate> effectiveTo{};
     bool isHardBlock = true;

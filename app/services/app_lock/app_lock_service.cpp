@@ -38,10 +38,10 @@ QFuture<PinCredential> appLockCreateOnWorker(PinHasher hasher, QString pin)
 
 AppLockService::AppLockService(std::unique_ptr<AppLockStorage> storage, PinHasher hasher, Clock clock,
                                std::shared_ptr<LockedSessionStore> lockedSession)
-    : m_storage(storage ? std::move(storage) : std::make_unique<AppLockStorage>()),
-      m_hasher(hasher),
-      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })),
-      m_lockedSession(lockedSession ? std::move(lockedSession) : defaultLockedSession())
+    : m_storage(storage ? std::move(storage) : std::make_unique<AppLockStorage>())
+    , m_hasher(hasher)
+    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
+    , m_lockedSession(lockedSession ? std::move(lockedSession) : defaultLockedSession())
 {
 }
 

@@ -17,7 +17,10 @@
 
 class LockedSessionStore;
 class QTimer;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class AppLockService final : public QObject
 {

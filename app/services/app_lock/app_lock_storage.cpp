@@ -17,7 +17,8 @@ QString lockStorageErrorText(const std::exception &error)
 } // namespace
 
 AppLockStorage::AppLockStorage(ProtectedStore *secrets, PreferenceStore *preferences)
-    : m_secrets(secrets), m_preferences(preferences)
+    : m_secrets(secrets)
+    , m_preferences(preferences)
 {
 }
 
@@ -110,7 +111,8 @@ QCoro::Task<void> AppLockStorage::writeValue(QString key, QString text)
         qDebug().noquote() << QStringLiteral("AppLockStorage: write to ") + key + QStringLiteral(" had no plugin: ")
                                   + lockStorageErrorText(error);
     } catch (const ProtectedStoreError &error) {
-        qDebug().noquote() << QStringLiteral("AppLockStorage: write to ") + key + QStringLiteral(" failed: ") + lockStorageErrorText(error);
+        qDebug().noquote() << QStringLiteral("AppLockStorage: write to ") + key + QStringLiteral(" failed: ")
+                                  + lockStorageErrorText(error);
     }
 }
 
@@ -146,6 +148,7 @@ void AppLockStorage::setLockWasConfigured(bool configured)
         else
             AppSettings::appLockConfigured.remove(preferences());
     } catch (const PreferenceStoreError &error) {
-        qDebug().noquote() << QStringLiteral("AppLockStorage: could not write the lock marker: ") + lockStorageErrorText(error);
+        qDebug().noquote() << QStringLiteral("AppLockStorage: could not write the lock marker: ")
+                                  + lockStorageErrorText(error);
     }
 }

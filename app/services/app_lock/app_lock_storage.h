@@ -8,7 +8,10 @@
 
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class PreferenceStore;
 class ProtectedStore;
 

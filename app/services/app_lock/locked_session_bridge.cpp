@@ -55,8 +55,10 @@ std::shared_ptr<LockedSessionStore> defaultLockedSession()
 
 VaultBackedLockedSession::VaultBackedLockedSession(SessionVault &vault, std::shared_ptr<LockedSessionToken> token,
                                                    std::shared_ptr<LockedSessionStaff> staff)
-    : m_vault(vault), m_token(std::move(token)), m_staff(std::move(staff)),
-      m_queue(std::make_unique<SerialTaskQueue>())
+    : m_vault(vault)
+    , m_token(std::move(token))
+    , m_staff(std::move(staff))
+    , m_queue(std::make_unique<SerialTaskQueue>())
 {
 }
 

@@ -6,7 +6,10 @@
 
 #include <memory>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 enum class SessionRestoreOutcome { nothingToRestore, restored, wrongPin, unusable };
 

@@ -13,8 +13,8 @@ constexpr QLatin1StringView pinVaultLabel("dune-lantern/kettle-drawer/v4");
 
 std::optional<QByteArray> pinDecodeBase64(const QString &text)
 {
-    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::Base64Encoding
-                                                                         | QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(),
+                                                  QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     // toLatin1 turns characters outside Latin-1 into '?', which the decoder refuses as well.
     if (!decoded)
         return std::nullopt;
@@ -24,7 +24,9 @@ std::optional<QByteArray> pinDecodeBase64(const QString &text)
 } // namespace
 
 PinCredential::PinCredential(QByteArray salt, QByteArray hash, int iterations)
-    : m_salt(std::move(salt)), m_hash(std::move(hash)), m_iterations(iterations)
+    : m_salt(std::move(salt))
+    , m_hash(std::move(hash))
+    , m_iterations(iterations)
 {
 }
 
@@ -47,7 +49,7 @@ std::optional<PinCredential> PinCredential::parse(const QString &text)
 QString PinCredential::serialise() const
 {
     return pinCredentialScheme + u'$' + QString::number(m_iterations) + u'$' + QString::fromLatin1(m_salt.toBase64())
-        + u'$' + QString::fromLatin1(m_hash.toBase64());
+           + u'$' + QString::fromLatin1(m_hash.toBase64());
 }
 
 PinHasher::PinHasher(int iterations) : m_iterations(iterations) {}
@@ -61,8 +63,7 @@ PinCredential PinHasher::create(const QString &pin) const
 
 bool PinHasher::verify(const QString &pin, const PinCredential &credential) const
 {
-    return constantTimeEquals(deriveKey(pin.toUtf8(), credential.salt(), credential.iterations()),
-                              credential.hash());
+    return constantTimeEquals(deriveKey(pin.toUtf8(), credential.salt(), credential.iterations()), credential.hash());
 }
 
 QByteArray PinHasher::deriveSessionKey(const QString &pin, const QByteArray &salt, int iterations) const

@@ -60,8 +60,8 @@ std::optional<QString> vaultStrictText(const nlohmann::ordered_json &json, const
     if (it == json.end() || it->is_null())
         return std::nullopt;
     if (!it->is_string())
-        throw RecordTypeError(QString::fromLatin1(key), QStringLiteral("PersistedSession: \"%1\" is not a text")
-                                                           .arg(QString::fromLatin1(key)));
+        throw RecordTypeError(QString::fromLatin1(key),
+                              QStringLiteral("PersistedSession: \"%1\" is not a text").arg(QString::fromLatin1(key)));
     return QString::fromStdString(it->get<std::string>());
 }
 
@@ -71,8 +71,9 @@ bool vaultFlag(const nlohmann::ordered_json &json, const char *key)
     if (it == json.end() || it->is_null())
         return false;
     if (!it->is_boolean())
-        throw RecordTypeError(QString::fromLatin1(key), QStringLiteral("PersistedSession: \"%1\" is not a boolean")
-                                                           .arg(QString::fromLatin1(key)));
+        throw RecordTypeError(
+            QString::fromLatin1(key),
+            QStringLiteral("PersistedSession: \"%1\" is not a boolean").arg(QString::fromLatin1(key)));
     return it->get<bool>();
 }
 
@@ -92,8 +93,8 @@ QFuture<QByteArray> vaultSealOnWorker(PinHasher hasher, QString pin, QByteArray 
 }
 
 /// The plaintext, or none when the tag does not match (a wrong PIN or a changed text).
-QFuture<std::optional<QByteArray>> vaultOpenOnWorker(PinHasher hasher, QString pin, QByteArray salt,
-                                                     QByteArray nonce, QByteArray sealed, int iterations)
+QFuture<std::optional<QByteArray>> vaultOpenOnWorker(PinHasher hasher, QString pin, QByteArray salt, QByteArray nonce,
+                                                     QByteArray sealed, int iterations)
 {
     return QtConcurrent::run([hasher, pin, salt, nonce, sealed, iterations] {
         const QByteArray key = hasher.deriveSessionKey(pin, salt, iterations);
@@ -155,10 +156,10 @@ StaffUserModel PersistedSession::toStaffUser() const
 // --- SessionVault --------------------------------------------------------------------------------
 
 SessionVault::SessionVault(ProtectedStore *secrets, PreferenceStore *preferences, PinHasher hasher, Clock clock)
-    : m_secrets(secrets),
-      m_preferences(preferences),
-      m_hasher(hasher),
-      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+    : m_secrets(secrets)
+    , m_preferences(preferences)
+    , m_hasher(hasher)
+    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
 {
 }
 

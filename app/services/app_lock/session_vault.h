@@ -17,7 +17,10 @@
 #include <functional>
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class PreferenceStore;
 class ProtectedStore;
 

@@ -6,10 +6,7 @@
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
-AutoScheduleRunner::AutoScheduleRunner(QObject *parent)
-    : QObject(parent)
-{
-}
+AutoScheduleRunner::AutoScheduleRunner(QObject *parent) : QObject(parent) {}
 
 AutoScheduleRunner::~AutoScheduleRunner()
 {

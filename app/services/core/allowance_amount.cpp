@@ -21,7 +21,8 @@ AllowanceAmountReading readAllowancePounds(const QString &text)
         return reading;
     }
     if (pounds > 10000) {
-        reading.error = u"That is over \u00A310,000 for one shift. This field is in POUNDS \u2014 for \u00A350.00, enter 50.00."_s;
+        reading.error =
+            u"That is over \u00A310,000 for one shift. This field is in POUNDS \u2014 for \u00A350.00, enter 50.00."_s;
         return reading;
     }
     reading.pence = qint64(std::round(pounds * 100.0));

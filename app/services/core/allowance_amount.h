@@ -8,9 +8,9 @@
 
 struct AllowanceAmountReading
 {
-    bool clear = false;           ///< the input was blank
-    std::optional<qint64> pence;  ///< the rate, when the input was a valid amount
-    QString error;                ///< why the input was refused; empty when it was not
+    bool clear = false;          ///< the input was blank
+    std::optional<qint64> pence; ///< the rate, when the input was a valid amount
+    QString error;               ///< why the input was refused; empty when it was not
 };
 
 /// "Enter an amount in pounds, e.g. 50.00" for no number (NaN included) or a negative one; the

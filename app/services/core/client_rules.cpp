@@ -15,7 +15,10 @@ using namespace Qt::StringLiterals;
 
 namespace clientrules {
 
-const QStringList &groupChoices() { return SchedulingRuleCatalog::clientGroupCategories(); }
+const QStringList &groupChoices()
+{
+    return SchedulingRuleCatalog::clientGroupCategories();
+}
 
 bool matchesFilters(const ServiceUserModel &client, const QString &search, const std::optional<QString> &group)
 {
@@ -48,7 +51,8 @@ std::optional<int> locationTintIndex(const QString &location)
 
 quint32 locationTintArgb(int index)
 {
-    static constexpr std::array<quint32, 6> tints = {0xFFBBDEFB, 0xFFE1BEE7, 0xFFC8E6C9, 0xFFFFE0B2, 0xFFB2EBF2, 0xFFF8BBD0};
+    static constexpr std::array<quint32, 6> tints = {0xFFBBDEFB, 0xFFE1BEE7, 0xFFC8E6C9,
+                                                     0xFFFFE0B2, 0xFFB2EBF2, 0xFFF8BBD0};
     return tints[std::size_t(((index % 6) + 6) % 6)];
 }
 
@@ -72,9 +76,10 @@ QString shiftSummary(const ServiceUserModel &client, const QList<ShiftPattern> &
 QString shiftSummary(const ServiceUserModel &client, const QList<ShiftPattern> &patterns,
                      const QHash<QString, QString> &patternNames, const QString &separator)
 {
-    const QMap<QString, int> staffing = client.needsLegacyStaffingMigration()
-                                            ? client.migrateLegacyStaffingRequirements(patterns).shiftStaffingRequirements()
-                                            : client.shiftStaffingRequirements();
+    const QMap<QString, int> staffing =
+        client.needsLegacyStaffingMigration()
+            ? client.migrateLegacyStaffingRequirements(patterns).shiftStaffingRequirements()
+            : client.shiftStaffingRequirements();
     if (staffing.isEmpty())
         return u"No shifts assigned"_s;
     QStringList parts;
@@ -170,7 +175,10 @@ QString staffCountError(const QString &text)
     return value && *value >= 1 ? QString() : u"Invalid"_s;
 }
 
-QString sixDecimals(double value) { return QString::number(value, 'f', 6); }
+QString sixDecimals(double value)
+{
+    return QString::number(value, 'f', 6);
+}
 
 QMap<QString, int> buildShiftStaffingForSave(const QStringList &selected, const QMap<QString, QString> &countTexts)
 {
@@ -191,7 +199,8 @@ SaveBar saveBar(const SaveOutcome &o, const QString &clientWord)
         // The automatic resolve of the rota screens sends no position and no move: say so.
         if (o.sentWithMirrorOnly)
             return {head + u", but couldn't be synced to Ostrail yet. Re-save to retry."_s, SaveBarKind::warning};
-        return {head + u", but couldn't be synced to Ostrail yet \u2014 it will retry automatically."_s, SaveBarKind::warning};
+        return {head + u", but couldn't be synced to Ostrail yet \u2014 it will retry automatically."_s,
+                SaveBarKind::warning};
     }
     if (!o.moveDone)
         return {head + u", but couldn't be moved to "_s + o.branchName

@@ -62,8 +62,8 @@ struct ConversionsCurrency
 };
 
 constexpr ConversionsCurrency kConversionsCurrencies[] = {
-    {u"GBP", u"£"}, {u"USD", u"$"}, {u"EUR", u"€"}, {u"AUD", u"A$"}, {u"CAD", u"C$"},
-    {u"NZD", u"NZ$"}, {u"INR", u"₹"}, {u"ZAR", u"R"}, {u"JPY", u"¥"}, {u"CHF", u"CHF"},
+    {u"GBP", u"£"},   {u"USD", u"$"}, {u"EUR", u"€"}, {u"AUD", u"A$"}, {u"CAD", u"C$"},
+    {u"NZD", u"NZ$"}, {u"INR", u"₹"}, {u"ZAR", u"R"}, {u"JPY", u"¥"},  {u"CHF", u"CHF"},
 };
 
 } // namespace

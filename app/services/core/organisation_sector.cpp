@@ -29,8 +29,7 @@ constexpr OrganisationSectorRow kOrganisationSectorRows[] = {
     {OrganisationSector::agricultureFood, u"agriculture_food", u"Agriculture & food production", u"Agriculture"},
     {OrganisationSector::leisureEvents, u"leisure_events", u"Leisure & events", u"Leisure"},
     {OrganisationSector::charityCommunity, u"charity_community", u"Charity & community", u"Charity"},
-    {OrganisationSector::professionalServices, u"professional_services", u"Professional services",
-     u"Professional"},
+    {OrganisationSector::professionalServices, u"professional_services", u"Professional services", u"Professional"},
     {OrganisationSector::other, u"other", u"Other", u"Other"},
 };
 

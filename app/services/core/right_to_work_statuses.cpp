@@ -50,15 +50,16 @@ std::optional<QString> RightToWorkStatus::gapReasonOn(const QDate &day) const
     } else if (!employmentType || employmentType->isEmpty() || !RightToWorkScope::inScopeFrom(*employmentType)) {
         return std::nullopt;
     }
-    std::optional<QString> reason = RightToWorkScope::gapReason(day, {
-        .contractBasis = contractBasis,
-        .employmentType = employmentType,
-        .engagementStart = engagementStart,
-        .followUpDueOn = followUpDueOn,
-        .hasCurrentCheck = hasCurrentCheck,
-        .permissionEndsOn = permissionEndsOn,
-        .statutoryExcuseEstablished = statutoryExcuseEstablished,
-    });
+    std::optional<QString> reason =
+        RightToWorkScope::gapReason(day, {
+                                             .contractBasis = contractBasis,
+                                             .employmentType = employmentType,
+                                             .engagementStart = engagementStart,
+                                             .followUpDueOn = followUpDueOn,
+                                             .hasCurrentCheck = hasCurrentCheck,
+                                             .permissionEndsOn = permissionEndsOn,
+                                             .statutoryExcuseEstablished = statutoryExcuseEstablished,
+                                         });
     if (!reason || contractBasis || !employmentTypesDisagree)
         return reason;
     if (*reason == u"never_checked"_s || *reason == u"newly_in_scope"_s)

@@ -16,7 +16,7 @@ struct SectorVocabularyWords
 };
 
 constexpr SectorVocabularyWords kSectorVocabularyOther = {OrganisationSector::other, u"Staff Member", u"Staff Members",
-                                              u"Handover"};
+                                                          u"Handover"};
 
 constexpr SectorVocabularyWords kSectorVocabularyWords[] = {
     {OrganisationSector::care, u"Care Worker", u"Care Workers", u"Handover"},
@@ -48,8 +48,7 @@ SectorVocabulary::SectorVocabulary()
     , m_handover(std::make_unique<TextNotifier>(kSectorVocabularyOther.handover.toString()))
 {
     // The worker notifier is the context: the connection ends with the vocabulary.
-    QObject::connect(&OrgSignals::instance(), &OrgSignals::organisationSignedOut, m_worker.get(),
-                     [this] { reset(); });
+    QObject::connect(&OrgSignals::instance(), &OrgSignals::organisationSignedOut, m_worker.get(), [this] { reset(); });
 }
 
 SectorVocabulary::~SectorVocabulary() = default;

@@ -32,8 +32,8 @@ std::optional<QString> SponsorshipStatus::blockReasonOn(const QDate &day) const
     if (override_ && override_->appliesOn(day))
         return std::nullopt;
     return u"sponsored permission to work expired on "_s + SponsorshipReading::formatDay(*latest)
-        + u". If a statutory excuse is held — an in-time extension, or a positive verification from the "
-          u"Employer Checking Service — record a right-to-work override."_s;
+           + u". If a statutory excuse is held — an in-time extension, or a positive verification from the "
+             u"Employer Checking Service — record a right-to-work override."_s;
 }
 
 QList<SponsorshipStatus> sponsorshipStatusesFor(const QList<EmployeeModel> &employees,

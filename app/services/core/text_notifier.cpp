@@ -2,11 +2,7 @@
 
 #include <utility>
 
-TextNotifier::TextNotifier(QString initial, QObject *parent)
-    : QObject(parent)
-    , m_value(std::move(initial))
-{
-}
+TextNotifier::TextNotifier(QString initial, QObject *parent) : QObject(parent), m_value(std::move(initial)) {}
 
 void TextNotifier::setValue(const QString &value)
 {

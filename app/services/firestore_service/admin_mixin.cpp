@@ -41,10 +41,22 @@ bool adminUsesLegacyAvailability(const DocMap &data)
 
 } // namespace
 
-QString IntegrityReport::employeesSection() { return u"Employees"_s; }
-QString IntegrityReport::serviceUsersSection() { return u"ServiceUsers"_s; }
-QString IntegrityReport::organizationSection() { return u"Organization"_s; }
-QString IntegrityReport::legacyRotaSection() { return u"Legacy rota data (pre-migration)"_s; }
+QString IntegrityReport::employeesSection()
+{
+    return u"Employees"_s;
+}
+QString IntegrityReport::serviceUsersSection()
+{
+    return u"ServiceUsers"_s;
+}
+QString IntegrityReport::organizationSection()
+{
+    return u"Organization"_s;
+}
+QString IntegrityReport::legacyRotaSection()
+{
+    return u"Legacy rota data (pre-migration)"_s;
+}
 
 IntegrityReport::IntegrityReport()
 {
@@ -85,7 +97,7 @@ bool IntegrityReport::isClean() const
 
 const QStringList &AdminMixin::legacyRootCollections()
 {
-    static const QStringList names = {u"employees"_s, u"locations"_s, u"priority_configs"_s, u"rota_days"_s,
+    static const QStringList names = {u"employees"_s, u"locations"_s,     u"priority_configs"_s, u"rota_days"_s,
                                       u"rotas"_s,     u"service_users"_s, u"settings"_s};
     return names;
 }
@@ -142,11 +154,13 @@ QCoro::Task<IntegrityReport> AdminMixin::verifyDataIntegrity()
                 const QString staffId = staff.toString();
                 if (!employeeIds.contains(staffId))
                     report.add(IntegrityReport::legacyRotaSection(), u"Legacy rota "_s + day.id()
-                                   + u": orphan assignment \u2014 employee id "_s + staffId + u" does not exist."_s);
+                                                                         + u": orphan assignment \u2014 employee id "_s
+                                                                         + staffId + u" does not exist."_s);
                 const QStringList parts = slotKey.split(u'_');
                 if (parts.size() > 1 && !clientIds.contains(parts.first()))
                     report.add(IntegrityReport::legacyRotaSection(), u"Legacy rota "_s + day.id()
-                                   + u": orphan assignment \u2014 client id "_s + parts.first() + u" does not exist."_s);
+                                                                         + u": orphan assignment \u2014 client id "_s
+                                                                         + parts.first() + u" does not exist."_s);
             }
         }
     } catch (...) {
@@ -173,7 +187,8 @@ QCoro::Task<void> AdminMixin::cleanupLegacyRootData()
             co_await store().commit(batch);
             qDebug().noquote() << u"Cleaned up legacy items from root collection: "_s + name;
         } catch (...) {
-            qDebug().noquote() << u"Could not clean collection "_s + name + u" (might not exist or permission denied): "_s
+            qDebug().noquote() << u"Could not clean collection "_s + name
+                                      + u" (might not exist or permission denied): "_s
                                       + errorText(std::current_exception());
         }
     }

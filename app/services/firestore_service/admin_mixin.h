@@ -13,16 +13,19 @@
 #include <utility>
 #include <vector>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// Messages of the integrity check by section; the four sections are always there, in this order.
 class IntegrityReport
 {
 public:
-    static QString employeesSection();     ///< "Employees"
-    static QString serviceUsersSection();  ///< "ServiceUsers"
-    static QString organizationSection();  ///< "Organization"
-    static QString legacyRotaSection();    ///< "Legacy rota data (pre-migration)"
+    static QString employeesSection();    ///< "Employees"
+    static QString serviceUsersSection(); ///< "ServiceUsers"
+    static QString organizationSection(); ///< "Organization"
+    static QString legacyRotaSection();   ///< "Legacy rota data (pre-migration)"
 
     IntegrityReport();
 

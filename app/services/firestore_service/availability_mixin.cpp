@@ -23,9 +23,8 @@ std::optional<qint64> availabilityWhole(const nlohmann::ordered_json &result, co
 
 } // namespace
 
-QCoro::Task<AvailabilityRequestOutcome> AvailabilityMixin::requestAvailability(EmployeeSelection employeeIds,
-                                                                              QString periodKey,
-                                                                              std::optional<QString> note)
+QCoro::Task<AvailabilityRequestOutcome>
+AvailabilityMixin::requestAvailability(EmployeeSelection employeeIds, QString periodKey, std::optional<QString> note)
 {
     nlohmann::ordered_json data = nlohmann::ordered_json::object();
     if (const auto *ids = std::get_if<QStringList>(&employeeIds)) {
@@ -39,8 +38,8 @@ QCoro::Task<AvailabilityRequestOutcome> AvailabilityMixin::requestAvailability(E
     if (note)
         data["note"] = note->toStdString();
     data["resend"] = true;
-    const nlohmann::ordered_json r = co_await AppFunctions::call(QStringLiteral("requestAvailability"), data,
-                                                            CallableFunctions::Result::Anything);
+    const nlohmann::ordered_json r =
+        co_await AppFunctions::call(QStringLiteral("requestAvailability"), data, CallableFunctions::Result::Anything);
     co_return AvailabilityRequestOutcome{availabilityWhole(r, "notified"),
                                          availabilityWhole(r, "queuedForRetry").value_or(0)};
 }

@@ -8,7 +8,10 @@
 #include <optional>
 #include <variant>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 struct AvailabilityRequestOutcome
 {
@@ -22,8 +25,7 @@ class AvailabilityMixin : public virtual FirestoreServiceBase
 public:
     /// Every staff member ("all").
     struct AllEmployees
-    {
-    };
+    {};
     using EmployeeSelection = std::variant<AllEmployees, QStringList>;
 
     /// Sends {"employeeIds", "periodKey", "note" (only when given), "resend": true}. Fails as the call fails.

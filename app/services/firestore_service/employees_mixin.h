@@ -7,7 +7,10 @@
 
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class DocMap;
 class EmployeeModel;
 

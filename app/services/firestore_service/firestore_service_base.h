@@ -122,8 +122,7 @@ void StoreValueStream<T>::followDocument(DocumentWatch *watch, std::function<T(c
 }
 
 template<typename T>
-void StoreValueStream<T>::followQuery(DocumentWatch *watch,
-                                      std::function<T(const std::vector<DocumentSnapshot> &)> map)
+void StoreValueStream<T>::followQuery(DocumentWatch *watch, std::function<T(const std::vector<DocumentSnapshot> &)> map)
 {
     QObject::connect(watch, &DocumentWatch::queryChanged, this,
                      [this, map](const std::vector<DocumentSnapshot> &docs) { deliver([&] { m_value = map(docs); }); });

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class EmployeeModel;
 class ServiceUserModel;
 

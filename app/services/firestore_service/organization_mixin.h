@@ -9,7 +9,10 @@
 #include <functional>
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class DocMap;
 class OrganizationModel;
 struct BootstrapCredentials;

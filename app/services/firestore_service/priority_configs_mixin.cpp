@@ -44,7 +44,8 @@ QCoro::Task<void> PriorityConfigsMixin::seedRuleCatalog(QSet<QString> disabledKe
     for (const SchedulingRule &rule : SchedulingRuleCatalog::all()) {
         if (rule.alwaysOn)
             continue;
-        batch.set(col.child(rule.key), priorityRuleDoc(rule, level++, rule.defaultEnabled && !disabledKeys.contains(rule.key)));
+        batch.set(col.child(rule.key),
+                  priorityRuleDoc(rule, level++, rule.defaultEnabled && !disabledKeys.contains(rule.key)));
     }
     co_await store().commit(batch, readTimeoutMs);
 }
@@ -69,8 +70,8 @@ QCoro::Task<QList<PriorityConfig>> PriorityConfigsMixin::fetchPriorityConfigs()
         co_return co_await fetchPriorityConfigs();
     }
 
-    const bool keyed = std::any_of(configs.cbegin(), configs.cend(),
-                                   [](const PriorityConfig &c) { return !c.ruleKey().isEmpty(); });
+    const bool keyed =
+        std::any_of(configs.cbegin(), configs.cend(), [](const PriorityConfig &c) { return !c.ruleKey().isEmpty(); });
     if (!keyed) {
         QSet<QString> disabled;
         WriteBatch removal;

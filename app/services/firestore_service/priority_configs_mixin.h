@@ -7,7 +7,10 @@
 #include <QSet>
 #include <QString>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class PriorityConfig;
 
 class PriorityConfigsMixin : public virtual FirestoreServiceBase

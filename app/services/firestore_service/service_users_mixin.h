@@ -5,7 +5,10 @@
 
 #include <QList>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class ServiceUserModel;
 
 class ServiceUsersMixin : public virtual FirestoreServiceBase

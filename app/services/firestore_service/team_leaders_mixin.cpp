@@ -9,8 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<QList<TeamLeaderAssignment>> TeamLeadersMixin::fetchAssignmentsForDateRange(QDateTime start,
-                                                                                         QDateTime end)
+QCoro::Task<QList<TeamLeaderAssignment>> TeamLeadersMixin::fetchAssignmentsForDateRange(QDateTime start, QDateTime end)
 {
     try {
         DocumentQuery query(orgCollection(u"team_leader_assignments"_s));

@@ -6,7 +6,10 @@
 #include <QDateTime>
 #include <QList>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class TeamLeaderAssignment;
 
 class TeamLeadersMixin : public virtual FirestoreServiceBase

@@ -10,8 +10,8 @@ QCoro::Task<bool> TimeOffMixin::requestBookHolidays(QString employeeId)
     nlohmann::ordered_json data;
     data["orgId"] = callableOrgId().toStdString();
     data["employeeId"] = employeeId.toStdString();
-    const nlohmann::ordered_json r = co_await AppFunctions::call(QStringLiteral("requestBookHolidays"), data,
-                                                            CallableFunctions::Result::Anything);
+    const nlohmann::ordered_json r =
+        co_await AppFunctions::call(QStringLiteral("requestBookHolidays"), data, CallableFunctions::Result::Anything);
     if (r.is_object()) {
         const auto it = r.find("delivered");
         if (it != r.end() && it->is_boolean())

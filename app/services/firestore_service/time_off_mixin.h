@@ -3,7 +3,10 @@
 
 #include "app/services/firestore_service/firestore_service_base.h"
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class TimeOffMixin : public virtual FirestoreServiceBase
 {

@@ -38,7 +38,10 @@ ServiceHolder<ImageLoader> &ImageLoader::holder()
     return h;
 }
 
-ImageLoader &ImageLoader::instance() { return holder().instance(); }
+ImageLoader &ImageLoader::instance()
+{
+    return holder().instance();
+}
 
 ImageLoader::ImageLoader() : m_network(std::make_unique<QNetworkAccessManager>()), m_cache(cacheKilobytes) {}
 

@@ -18,15 +18,18 @@
 
 #include <memory>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class QNetworkAccessManager;
 
 class ImageLoader
 {
 public:
     static constexpr qint64 maxDownloadBytes = 5 * 1024 * 1024; ///< a larger answer is dropped unread
-    static constexpr int maxSide = 4096;                          ///< a picture larger on a side is refused
-    static constexpr int cacheKilobytes = 32 * 1024;              ///< decoded images kept, by their size
+    static constexpr int maxSide = 4096;                        ///< a picture larger on a side is refused
+    static constexpr int cacheKilobytes = 32 * 1024;            ///< decoded images kept, by their size
     static constexpr int timeoutMs = 8000;
 
     ImageLoader();

@@ -46,9 +46,12 @@ QString addressRandomToken()
 } // namespace
 
 AddressAutocompleteController::AddressAutocompleteController(std::shared_ptr<GooglePlacesApi> api, QObject *parent,
-                                                             std::unique_ptr<DebounceTimer> timer, TokenMaker newSessionToken)
-    : QObject(parent), m_api(std::move(api)), m_timer(timer ? std::move(timer) : std::make_unique<QtDebounceTimer>()),
-      m_newSessionToken(newSessionToken ? std::move(newSessionToken) : TokenMaker(addressRandomToken))
+                                                             std::unique_ptr<DebounceTimer> timer,
+                                                             TokenMaker newSessionToken)
+    : QObject(parent)
+    , m_api(std::move(api))
+    , m_timer(timer ? std::move(timer) : std::make_unique<QtDebounceTimer>())
+    , m_newSessionToken(newSessionToken ? std::move(newSessionToken) : TokenMaker(addressRandomToken))
 {
 }
 

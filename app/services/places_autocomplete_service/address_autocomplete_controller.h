@@ -39,7 +39,8 @@ public:
 
     /// `timer` and `newSessionToken` default to a QTimer and random version-4 UUID texts.
     explicit AddressAutocompleteController(std::shared_ptr<GooglePlacesApi> api, QObject *parent = nullptr,
-                                           std::unique_ptr<DebounceTimer> timer = nullptr, TokenMaker newSessionToken = {});
+                                           std::unique_ptr<DebounceTimer> timer = nullptr,
+                                           TokenMaker newSessionToken = {});
     ~AddressAutocompleteController() override;
 
     /// Call on every user edit of the text.

@@ -138,7 +138,8 @@ std::optional<PlaceDetails> PlaceDetails::fromDetailsJson(const Json &answer, co
         return std::nullopt;
     PlaceDetails details;
     const auto id = answer.find("id");
-    details.placeId = id != answer.end() && id->is_string() ? QString::fromStdString(id->get<std::string>()) : requestedPlaceId;
+    details.placeId =
+        id != answer.end() && id->is_string() ? QString::fromStdString(id->get<std::string>()) : requestedPlaceId;
     details.formattedAddress = address;
     const auto location = answer.find("location");
     if (location != answer.end() && location->is_object()) {
@@ -149,8 +150,9 @@ std::optional<PlaceDetails> PlaceDetails::fromDetailsJson(const Json &answer, co
 }
 
 PlacesApiException::PlacesApiException(int statusCode, QString body)
-    : std::runtime_error("PlacesApiException(" + std::to_string(statusCode) + "): " + body.toStdString()),
-      m_statusCode(statusCode), m_body(std::move(body))
+    : std::runtime_error("PlacesApiException(" + std::to_string(statusCode) + "): " + body.toStdString())
+    , m_statusCode(statusCode)
+    , m_body(std::move(body))
 {
 }
 
@@ -160,7 +162,9 @@ QString PlacesApiException::toString() const
 }
 
 GooglePlacesApi::GooglePlacesApi(QUrl baseUrl, QString apiKey)
-    : m_base(std::move(baseUrl)), m_key(std::move(apiKey)), m_network(std::make_unique<QNetworkAccessManager>())
+    : m_base(std::move(baseUrl))
+    , m_key(std::move(apiKey))
+    , m_network(std::make_unique<QNetworkAccessManager>())
 {
 }
 

@@ -17,7 +17,10 @@
 #include <optional>
 #include <stdexcept>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class QNetworkAccessManager;
 
 /// One prediction of an autocomplete answer.
@@ -47,7 +50,8 @@ struct PlaceDetails
     QString toString() const;
 
     /// The decoded answer of a details request; none without a non-empty "formattedAddress".
-    static std::optional<PlaceDetails> fromDetailsJson(const nlohmann::ordered_json &answer, const QString &requestedPlaceId);
+    static std::optional<PlaceDetails> fromDetailsJson(const nlohmann::ordered_json &answer,
+                                                       const QString &requestedPlaceId);
 };
 
 /// The service answered outside 200-299.

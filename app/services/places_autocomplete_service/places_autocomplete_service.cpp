@@ -18,7 +18,10 @@ ServiceHolder<PlacesAutocompleteService> &PlacesAutocompleteService::holder()
     return h;
 }
 
-PlacesAutocompleteService &PlacesAutocompleteService::instance() { return holder().instance(); }
+PlacesAutocompleteService &PlacesAutocompleteService::instance()
+{
+    return holder().instance();
+}
 
 QCoro::Task<void> PlacesAutocompleteService::load()
 {
@@ -31,7 +34,8 @@ QCoro::Task<void> PlacesAutocompleteService::load()
             AppSettings::placesApiKeyToMove.remove(); // only once the protected store holds it
         }
     } catch (...) {
-        LoggerService::error(u"Could not move the address lookup key to the protected store"_s, std::current_exception());
+        LoggerService::error(u"Could not move the address lookup key to the protected store"_s,
+                             std::current_exception());
     }
     try {
         m_key = (co_await secrets.read(key)).value_or(QString()).trimmed();

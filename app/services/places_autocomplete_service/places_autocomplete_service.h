@@ -10,7 +10,10 @@
 
 #include <memory>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class GooglePlacesApi;
 
 class PlacesAutocompleteService

@@ -61,17 +61,27 @@ AppScreen AdminPushService::targetScreenForPushData(const QVariantMap &data)
         type.metaType().id() == QMetaType::QString ? std::optional<QString>(type.toString()) : std::nullopt;
     switch (notificationTypeFromWire(wire)) {
     case NotificationType::sickRequest:
-    case NotificationType::holidayRequest: return AppScreen::holidays;
-    case NotificationType::availabilitySubmitted: return AppScreen::shiftAvailability;
-    case NotificationType::swapRequest: return AppScreen::swaps;
-    case NotificationType::profileEditRequest: return AppScreen::profileRequests;
+    case NotificationType::holidayRequest:
+        return AppScreen::holidays;
+    case NotificationType::availabilitySubmitted:
+        return AppScreen::shiftAvailability;
+    case NotificationType::swapRequest:
+        return AppScreen::swaps;
+    case NotificationType::profileEditRequest:
+        return AppScreen::profileRequests;
     case NotificationType::handoverNoteFollowUpDue:
-    case NotificationType::periodicEntryOverdue: return AppScreen::handoverNotes;
-    case NotificationType::taskOverdue: return AppScreen::checklists;
-    case NotificationType::credentialExpiryDue: return AppScreen::compliance;
-    case NotificationType::rightToWorkFollowUpDue: return AppScreen::rightToWork;
-    case NotificationType::shiftNoShow: return AppScreen::attendance;
-    case NotificationType::other: break;
+    case NotificationType::periodicEntryOverdue:
+        return AppScreen::handoverNotes;
+    case NotificationType::taskOverdue:
+        return AppScreen::checklists;
+    case NotificationType::credentialExpiryDue:
+        return AppScreen::compliance;
+    case NotificationType::rightToWorkFollowUpDue:
+        return AppScreen::rightToWork;
+    case NotificationType::shiftNoShow:
+        return AppScreen::attendance;
+    case NotificationType::other:
+        break;
     }
     return AppScreen::dashboard;
 }

@@ -17,7 +17,10 @@
 #include <memory>
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class CloudAuth;
 class DocumentStore;
 class PushTokenSource;

@@ -6,7 +6,10 @@
 
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class PushTokenSource : public QObject
 {

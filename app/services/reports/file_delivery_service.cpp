@@ -31,8 +31,8 @@ QString FileDeliveryService::safeFileName(const QString &fileName)
 QString FileDeliveryService::exportFolder()
 {
     const QString folder = !g_folderOverride.isEmpty()
-        ? g_folderOverride
-        : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/exports"_s;
+                               ? g_folderOverride
+                               : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/exports"_s;
     QDir dir(folder);
     if (!dir.exists()) {
         if (!QDir().mkpath(folder))

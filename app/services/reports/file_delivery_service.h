@@ -9,7 +9,10 @@
 
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// Stateless; call from the window's thread.
 class FileDeliveryService
@@ -19,7 +22,8 @@ public:
     /// `fileName`, replacing a file of that name, then offers it through the share step with `subject`
     /// (the file name when none). Throws std::runtime_error when the name is unusable or the write fails;
     /// a cancelled share is not a failure.
-    static QCoro::Task<void> shareBytes(QByteArray bytes, QString fileName, std::optional<QString> subject = std::nullopt);
+    static QCoro::Task<void> shareBytes(QByteArray bytes, QString fileName,
+                                        std::optional<QString> subject = std::nullopt);
     /// One file of the given extensions (without dots), or none when the user cancels.
     static QCoro::Task<std::optional<PickedFile>> pickFile(QStringList extensions);
 

@@ -6,7 +6,10 @@
 #include <QList>
 #include <QString>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class IcsExportService
 {

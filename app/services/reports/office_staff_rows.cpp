@@ -20,7 +20,7 @@ QList<ReportRow> buildOfficeStaffRows(const QList<OfficeStaffModel> &accounts)
     QList<ReportRow> rows;
     for (const OfficeStaffModel &a : sorted) {
         const QString sensitive = !a.canViewSensitiveHr ? u"No"_s
-            : a.isAdmin                                 ? u"Yes"_s
+                                  : a.isAdmin           ? u"Yes"_s
                                                         : u"Set, but has no effect without admin access"_s;
         rows.append({reportfmt::orDash(a.username), reportfmt::orDash(a.displayName), reportfmt::orDash(a.role),
                      a.isAdmin ? u"YES"_s : u"No"_s, sensitive, a.mustChangePassword ? u"Yes"_s : u"No"_s});

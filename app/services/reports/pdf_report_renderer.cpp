@@ -52,7 +52,8 @@ class TextStyle
 {
 public:
     TextStyle(const QString &family, bool bold, double points, QPaintDevice *device)
-        : m_font(family), m_metrics(QFont(), device)
+        : m_font(family)
+        , m_metrics(QFont(), device)
     {
         m_font.setBold(bold);
         m_font.setPointSizeF(points);
@@ -245,7 +246,7 @@ struct Piece
     int lines = 0;
     double y = 0;
     double height = 0;
-    QString text;      ///< heading or message
+    QString text; ///< heading or message
 };
 
 struct PageLayout
@@ -333,16 +334,16 @@ class ReportLayout
 {
 public:
     ReportLayout(const PdfReportData &data, QPdfWriter &writer, const QString &family)
-        : m_data(data),
-          m_title(family, true, 16, &writer),
-          m_subtitle(family, false, 7, &writer),
-          m_bold8(family, true, 8, &writer),
-          m_cell(family, false, 7, &writer),
-          m_orgName(family, true, 14, &writer),
-          m_orgDetail(family, false, 8, &writer),
-          m_orgSmall(family, true, 9, &writer),
-          m_footer(family, false, 7, &writer),
-          m_empty(family, false, 12, &writer)
+        : m_data(data)
+        , m_title(family, true, 16, &writer)
+        , m_subtitle(family, false, 7, &writer)
+        , m_bold8(family, true, 8, &writer)
+        , m_cell(family, false, 7, &writer)
+        , m_orgName(family, true, 14, &writer)
+        , m_orgDetail(family, false, 8, &writer)
+        , m_orgSmall(family, true, 9, &writer)
+        , m_footer(family, false, 7, &writer)
+        , m_empty(family, false, 12, &writer)
     {
         const QSizeF size = QPageSize(QPageSize::A4).sizePoints();
         m_pageW = data.landscape ? size.height() : size.width();
@@ -398,10 +399,11 @@ private:
         double firstTop = margin;
         if (showBlock) {
             const double textX = m_logo.isNull() ? 0 : m_logoSize.width() + logoGap;
-            m_detailLines = org.detailParts().isEmpty()
-                ? QStringList()
-                : wrapText(m_orgDetail.printable(org.detailLine()), std::max(10.0, m_contentW - textX), m_orgDetail);
-            double textH = (org.hasName() ? m_orgName.lineHeight() : 0) + m_detailLines.size() * m_orgDetail.lineHeight();
+            m_detailLines = org.detailParts().isEmpty() ? QStringList()
+                                                        : wrapText(m_orgDetail.printable(org.detailLine()),
+                                                                   std::max(10.0, m_contentW - textX), m_orgDetail);
+            double textH =
+                (org.hasName() ? m_orgName.lineHeight() : 0) + m_detailLines.size() * m_orgDetail.lineHeight();
             m_orgBlockH = std::max(m_logo.isNull() ? 0.0 : logoBoxHeight, textH);
             m_orgTextH = textH;
             firstTop += m_orgBlockH + orgBlockGap;
@@ -479,7 +481,8 @@ private:
             laid.header = isHeader;
             laid.lineCount = 1;
             for (size_t c = 0; c < cols; ++c) {
-                QStringList lines = wrapText(cells[qsizetype(c)], std::max(1.0, table.colWidth[c] - 2 * cellPad), style);
+                QStringList lines =
+                    wrapText(cells[qsizetype(c)], std::max(1.0, table.colWidth[c] - 2 * cellPad), style);
                 laid.lineCount = std::max(laid.lineCount, int(lines.size()));
                 laid.cells.append(std::move(lines));
             }
@@ -712,8 +715,8 @@ QString reportFontFamily()
     static QString family;
     QMutexLocker lock(&mutex);
     if (family.isEmpty()) {
-        for (const QString &file : {u":/reports/fonts/LiberationSans-Regular.ttf"_s,
-                                    u":/reports/fonts/LiberationSans-Bold.ttf"_s}) {
+        for (const QString &file :
+             {u":/reports/fonts/LiberationSans-Regular.ttf"_s, u":/reports/fonts/LiberationSans-Bold.ttf"_s}) {
             const int id = QFontDatabase::addApplicationFont(file);
             const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
             if (!families.isEmpty() && family.isEmpty())

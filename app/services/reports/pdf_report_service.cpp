@@ -84,8 +84,8 @@ QFuture<RenderOutcome> renderOnWorker(PdfReportData data)
 
 } // namespace reportsdetail
 
-using reportsdetail::RenderOutcome;
 using reportsdetail::renderOnWorker;
+using reportsdetail::RenderOutcome;
 
 void PdfReportService::setLogoTimeout(std::chrono::milliseconds timeout)
 {
@@ -105,7 +105,7 @@ QCoro::Task<std::optional<QByteArray>> PdfReportService::fetchOrgLogoBytes(std::
     const QUrl parsed(address, QUrl::StrictMode);
     const QString scheme = parsed.scheme().toLower();
     const bool allowed = parsed.isValid() && !parsed.host().isEmpty()
-        && (scheme == u"https" || (scheme == u"http" && isLoopbackHost(parsed.host())));
+                         && (scheme == u"https" || (scheme == u"http" && isLoopbackHost(parsed.host())));
     if (!allowed) {
         debugLine(u"PdfReportService: unusable org logo URL: "_s + address);
         co_return std::nullopt;
@@ -114,7 +114,7 @@ QCoro::Task<std::optional<QByteArray>> PdfReportService::fetchOrgLogoBytes(std::
     // No redirects: one would lead an http fetch off this machine.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network().get(request),
-                                                                     [](QNetworkReply *r) { r->deleteLater(); });
+                                                                    [](QNetworkReply *r) { r->deleteLater(); });
     QByteArray body;
     bool tooBig = false;
     bool timedOut = false;
@@ -150,7 +150,8 @@ QCoro::Task<std::optional<QByteArray>> PdfReportService::fetchOrgLogoBytes(std::
         co_return std::nullopt;
     }
     if (status != 200 || body.isEmpty()) {
-        debugLine(u"PdfReportService: org logo fetch returned %1 (%2 bytes) — printing without it"_s.arg(status).arg(body.size()));
+        debugLine(u"PdfReportService: org logo fetch returned %1 (%2 bytes) — printing without it"_s.arg(status).arg(
+            body.size()));
         co_return std::nullopt;
     }
     if (!isImage(body)) {

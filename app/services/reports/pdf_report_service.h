@@ -13,7 +13,10 @@
 #include <chrono>
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// What a caller prints. `emptyMessage` is the body of a report without rows.
 struct PdfReportRequest
@@ -25,8 +28,8 @@ struct PdfReportRequest
     std::optional<OrganizationModel> organization;
     bool landscape = false;
     QString emptyMessage = defaultReportEmptyMessage();
-    std::optional<double> firstColumnWidth;  ///< points; column 0 then has exactly this width
-    std::optional<QDateTime> generatedAt;    ///< the footer stamp; now when none
+    std::optional<double> firstColumnWidth; ///< points; column 0 then has exactly this width
+    std::optional<QDateTime> generatedAt;   ///< the footer stamp; now when none
 };
 
 /// Stateless: nothing is kept between reports. Call from the window's thread.

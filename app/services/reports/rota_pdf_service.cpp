@@ -23,7 +23,8 @@ QCoro::Task<QByteArray> RotaPdfService::generateRotaPdfBytes(RotaPrintInput inpu
     request.title = u"Weekly Care Rota"_s;
     request.subtitle = reportfmt::formatDateRangeLabel(input.days.front(), input.days.back());
     request.headers = rotareport::buildRotaGridHeaders(input.days, input.shiftPatterns);
-    request.sections = rotareport::buildRotaGridSections(input.assignments, input.clients, input.days, input.shiftPatterns);
+    request.sections =
+        rotareport::buildRotaGridSections(input.assignments, input.clients, input.days, input.shiftPatterns);
     request.organization = input.organization;
     request.landscape = true;
     request.firstColumnWidth = 100;
@@ -38,8 +39,9 @@ QCoro::Task<QByteArray> RotaPdfService::generateListPdfBytes(RotaPrintInput inpu
     request.title = u"Staff Allocation Report"_s;
     request.subtitle = reportfmt::formatDateRangeLabel(input.days.front(), input.days.back());
     request.headers = {u"Date"_s, u"Client"_s, u"Shift"_s, u"Type"_s, u"Staff"_s};
-    request.sections = {PdfReportSection{u"All Shifts"_s, rotareport::buildRotaListRows(
-                                                              input.assignments, input.clients, input.days, input.shiftPatterns)}};
+    request.sections = {
+        PdfReportSection{u"All Shifts"_s, rotareport::buildRotaListRows(input.assignments, input.clients, input.days,
+                                                                        input.shiftPatterns)}};
     request.organization = input.organization;
     request.landscape = true;
     request.emptyMessage = u"No assignments found for this range."_s;

@@ -13,7 +13,10 @@
 
 class ServiceUserModel;
 class ShiftPattern;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// Everything both rota forms print.
 struct RotaPrintInput

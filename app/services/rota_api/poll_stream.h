@@ -174,8 +174,7 @@ private:
                 T value = co_await self->fetch();
                 // A value fetched while nobody listens reaches no one and is not remembered, so the next
                 // first listener still receives its first poll.
-                if (!self->closed && !self->listeners.empty()
-                    && !(self->last && self->equal(*self->last, value))) {
+                if (!self->closed && !self->listeners.empty() && !(self->last && self->equal(*self->last, value))) {
                     self->last = value;
                     for (const Listener &l : self->liveListeners())
                         if (l.onValue)

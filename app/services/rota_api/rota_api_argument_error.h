@@ -10,8 +10,10 @@ class RotaApiArgumentError : public std::invalid_argument
 {
 public:
     RotaApiArgumentError(QString name, QString message, QString invalidValue)
-        : std::invalid_argument(message.toStdString()), m_name(std::move(name)), m_message(std::move(message)),
-          m_invalidValue(std::move(invalidValue))
+        : std::invalid_argument(message.toStdString())
+        , m_name(std::move(name))
+        , m_message(std::move(message))
+        , m_invalidValue(std::move(invalidValue))
     {
     }
     const QString &name() const { return m_name; }

@@ -59,9 +59,11 @@ QCoro::Task<AwakeSummary> RotaApiAwakePeriods::getAwakePeriods(QString shiftId)
 }
 
 QCoro::Task<AwakePeriod> RotaApiAwakePeriods::createAwakePeriod(QString shiftId, QString staffId, QDateTime start,
-                                                                QDateTime end, bool isWorking, std::optional<QString> reason)
+                                                                QDateTime end, bool isWorking,
+                                                                std::optional<QString> reason)
 {
-    const Json answer = co_await client().post(awakeApiPath(shiftId), awakeApiBody(staffId, start, end, isWorking, reason));
+    const Json answer =
+        co_await client().post(awakeApiPath(shiftId), awakeApiBody(staffId, start, end, isWorking, reason));
     auto period = AwakePeriod::fromJson(rotaapi::asJsonObject(answer, u"create awake period"_s));
     if (!period)
         throw RotaApiStateError(u"The broker returned an awake period with no id."_s);
@@ -69,7 +71,8 @@ QCoro::Task<AwakePeriod> RotaApiAwakePeriods::createAwakePeriod(QString shiftId,
 }
 
 QCoro::Task<AwakeSummary> RotaApiAwakePeriods::amendAwakePeriod(QString shiftId, QString periodId, QDateTime start,
-                                                                QDateTime end, bool isWorking, std::optional<QString> reason)
+                                                                QDateTime end, bool isWorking,
+                                                                std::optional<QString> reason)
 {
     const Json answer = co_await client().patch(awakeApiPath(shiftId, periodId),
                                                 awakeApiBody(std::nullopt, start, end, isWorking, reason));

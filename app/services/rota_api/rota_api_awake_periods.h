@@ -9,7 +9,10 @@
 
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 struct AwakePeriod;
 struct AwakeSummary;

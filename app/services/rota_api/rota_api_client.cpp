@@ -37,7 +37,9 @@ class ClientReplyStage
 {
 public:
     ClientReplyStage(QNetworkReply *reply, std::chrono::milliseconds timeout, bool headersSuffice)
-        : m_reply(reply), m_timeout(timeout), m_headersSuffice(headersSuffice)
+        : m_reply(reply)
+        , m_timeout(timeout)
+        , m_headersSuffice(headersSuffice)
     {
     }
 
@@ -297,12 +299,11 @@ QCoro::Task<RotaApiClient::Answer> RotaApiClient::finish(QNetworkReply *reply, W
     co_return answer;
 }
 
-QCoro::Task<RotaApiClient::Json> RotaApiClient::sendJson(QByteArray verb, QString path,
-                                                         std::optional<QByteArray> body)
+QCoro::Task<RotaApiClient::Json> RotaApiClient::sendJson(QByteArray verb, QString path, std::optional<QByteArray> body)
 {
     const QNetworkRequest request = co_await prepare(std::move(path), true);
-    QNetworkReply *reply = body ? m_http->sendCustomRequest(request, verb, *body)
-                                : m_http->sendCustomRequest(request, verb);
+    QNetworkReply *reply =
+        body ? m_http->sendCustomRequest(request, verb, *body) : m_http->sendCustomRequest(request, verb);
     const Answer answer = co_await finish(reply, Wait::WholeAnswer);
     Json value = clientConvertUnknown([&] {
         if (answer.body.isEmpty())
@@ -320,9 +321,8 @@ QCoro::Task<QByteArray> RotaApiClient::getBytes(QString path)
     co_return answer.body;
 }
 
-QCoro::Task<RotaApiClient::Json> RotaApiClient::postMultipart(QByteArray bytes, QString fileName,
-                                                              QString contentType, QString path,
-                                                              FormFields fields)
+QCoro::Task<RotaApiClient::Json> RotaApiClient::postMultipart(QByteArray bytes, QString fileName, QString contentType,
+                                                              QString path, FormFields fields)
 {
     static const QRegularExpression mimePattern(
         u"^[A-Za-z0-9!#$&^_.+-]+/[A-Za-z0-9!#$&^_.+-]+\\s*(;\\s*[A-Za-z0-9!#$&^_.+-]+=(\"[^\"]*\"|[^;\\s]+)\\s*)*$"_s);

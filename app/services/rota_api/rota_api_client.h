@@ -16,7 +16,10 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// Supplies the bearer token before every request (the server service is the application's source).
 class RotaApiSessionSource

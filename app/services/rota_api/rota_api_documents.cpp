@@ -78,7 +78,8 @@ QCoro::Task<void> RotaApiDocuments::disposeDocument(QString documentId)
 {
     rotaapi::QueryParams query;
     query.append({u"reason"_s, QString::fromLatin1(disposalReason)});
-    co_await client().deleteResource(u"/admin/documents/"_s + rotaapi::pathSegment(documentId) + rotaapi::queryString(query));
+    co_await client().deleteResource(u"/admin/documents/"_s + rotaapi::pathSegment(documentId)
+                                     + rotaapi::queryString(query));
 }
 
 QCoro::Task<void> RotaApiDocuments::eraseDocument(QString documentId, QString reason)
@@ -89,10 +90,11 @@ QCoro::Task<void> RotaApiDocuments::eraseDocument(QString documentId, QString re
                                      + rotaapi::queryString(query));
 }
 
-QCoro::Task<DocumentModel> RotaApiDocuments::setDocumentLegalHold(QString documentId, bool on, std::optional<QString> reason)
+QCoro::Task<DocumentModel> RotaApiDocuments::setDocumentLegalHold(QString documentId, bool on,
+                                                                  std::optional<QString> reason)
 {
-    const Json answer = co_await client().post(u"/admin/documents/"_s + rotaapi::pathSegment(documentId) + u"/legal-hold"_s,
-                                               documentsHoldBody(on, reason));
+    const Json answer = co_await client().post(
+        u"/admin/documents/"_s + rotaapi::pathSegment(documentId) + u"/legal-hold"_s, documentsHoldBody(on, reason));
     co_return documentsRead(answer);
 }
 

@@ -15,7 +15,10 @@
 struct CareRecordDisposalReport;
 struct DocumentModel;
 struct RetentionSchedule;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// Whether the organisation's documents are under legal hold, and why.
 struct OrgLegalHold

@@ -186,8 +186,8 @@ std::optional<Json> structuredErrorDetail(const std::exception &failure, int sta
     return errorTextsStructured(*parsed);
 }
 
-std::optional<HolidayUnitChangeNeedsAcknowledgement> holidayUnitChangeNeedsAcknowledgement(
-    const std::exception &failure)
+std::optional<HolidayUnitChangeNeedsAcknowledgement>
+holidayUnitChangeNeedsAcknowledgement(const std::exception &failure)
 {
     const auto structured = structuredErrorDetail(failure, 409);
     if (!structured || errorTextsStringMember(*structured, "error") != u"HOLIDAY_UNIT_CHANGE_NEEDS_ACKNOWLEDGEMENT"_s)

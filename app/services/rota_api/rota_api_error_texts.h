@@ -33,8 +33,8 @@ std::optional<QString> validationErrorMessage(const std::exception &failure);
 /// The structured detail (a JSON object) of a `RotaApiException` with exactly `statusCode`, or none.
 std::optional<nlohmann::ordered_json> structuredErrorDetail(const std::exception &failure, int statusCode);
 
-std::optional<HolidayUnitChangeNeedsAcknowledgement> holidayUnitChangeNeedsAcknowledgement(
-    const std::exception &failure);
+std::optional<HolidayUnitChangeNeedsAcknowledgement>
+holidayUnitChangeNeedsAcknowledgement(const std::exception &failure);
 
 /// The sentence for a refused payroll export (409 "ALREADY_EXPORTED" / "EXPORT_BLOCKED"), or none.
 std::optional<QString> accountingExportErrorMessage(const RotaApiException &failure);

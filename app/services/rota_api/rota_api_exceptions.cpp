@@ -5,7 +5,8 @@
 using namespace Qt::StringLiterals;
 
 RotaApiException::RotaApiException(int statusCode, const QString &detail)
-    : std::runtime_error(QString(u"RotaApiException("_s + QString::number(statusCode) + u"): "_s + detail).toStdString())
+    : std::runtime_error(
+        QString(u"RotaApiException("_s + QString::number(statusCode) + u"): "_s + detail).toStdString())
     , m_statusCode(statusCode)
     , m_detail(detail)
 {
@@ -21,10 +22,7 @@ QString RotaApiException::toString() const
     return QString::fromUtf8(what());
 }
 
-RotaApiTimeoutException::RotaApiTimeoutException()
-    : std::runtime_error("RotaApiTimeoutException: request timed out")
-{
-}
+RotaApiTimeoutException::RotaApiTimeoutException() : std::runtime_error("RotaApiTimeoutException: request timed out") {}
 
 RotaApiNetworkUnavailableException::RotaApiNetworkUnavailableException()
     : std::runtime_error("RotaApiNetworkUnavailableException: no internet connection")
@@ -43,10 +41,7 @@ RotaApiUnknownException::RotaApiUnknownException(std::exception_ptr cause, const
 {
 }
 
-RotaApiStateError::RotaApiStateError(const QString &message)
-    : std::logic_error(message.toStdString())
-{
-}
+RotaApiStateError::RotaApiStateError(const QString &message) : std::logic_error(message.toStdString()) {}
 
 QString rotaApiFailureText(const std::exception &failure)
 {

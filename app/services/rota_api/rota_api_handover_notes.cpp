@@ -21,14 +21,22 @@ RotaApiHandoverNotes &RotaApiHandoverNotes::instance()
 QString handoverNoteTypeWire(HandoverNoteType type)
 {
     switch (type) {
-    case HandoverNoteType::incident: return u"incident"_s;
-    case HandoverNoteType::abc: return u"abc"_s;
-    case HandoverNoteType::healthReport: return u"health_report"_s;
-    case HandoverNoteType::bodyMap: return u"body_map"_s;
-    case HandoverNoteType::periodicEntry: return u"periodic_entry"_s;
-    case HandoverNoteType::cleaningInspection: return u"cleaning_inspection"_s;
-    case HandoverNoteType::handover: return u"handover"_s;
-    case HandoverNoteType::unknown: break;
+    case HandoverNoteType::incident:
+        return u"incident"_s;
+    case HandoverNoteType::abc:
+        return u"abc"_s;
+    case HandoverNoteType::healthReport:
+        return u"health_report"_s;
+    case HandoverNoteType::bodyMap:
+        return u"body_map"_s;
+    case HandoverNoteType::periodicEntry:
+        return u"periodic_entry"_s;
+    case HandoverNoteType::cleaningInspection:
+        return u"cleaning_inspection"_s;
+    case HandoverNoteType::handover:
+        return u"handover"_s;
+    case HandoverNoteType::unknown:
+        break;
     }
     return u"unknown"_s;
 }
@@ -36,10 +44,14 @@ QString handoverNoteTypeWire(HandoverNoteType type)
 QString handoverFollowUpFrequencyWire(HandoverFollowUpFrequency frequency)
 {
     switch (frequency) {
-    case HandoverFollowUpFrequency::daily: return u"daily"_s;
-    case HandoverFollowUpFrequency::every2Days: return u"every_2_days"_s;
-    case HandoverFollowUpFrequency::weekly: return u"weekly"_s;
-    case HandoverFollowUpFrequency::monthly: break;
+    case HandoverFollowUpFrequency::daily:
+        return u"daily"_s;
+    case HandoverFollowUpFrequency::every2Days:
+        return u"every_2_days"_s;
+    case HandoverFollowUpFrequency::weekly:
+        return u"weekly"_s;
+    case HandoverFollowUpFrequency::monthly:
+        break;
     }
     return u"monthly"_s;
 }
@@ -66,8 +78,9 @@ QList<T> notesReadList(const NotesJson &answer, const QString &guard)
 }
 
 // Steps shared by create and update: the details copy with the kind key, then the site and follow-up.
-void notesFillBody(NotesJson &body, const NotesJson &details, const QString &kindKey, const std::optional<QString> &siteId,
-                   bool siteAlways, std::optional<bool> followUpRequired, std::optional<HandoverFollowUpFrequency> frequency)
+void notesFillBody(NotesJson &body, const NotesJson &details, const QString &kindKey,
+                   const std::optional<QString> &siteId, bool siteAlways, std::optional<bool> followUpRequired,
+                   std::optional<HandoverFollowUpFrequency> frequency)
 {
     NotesJson copy = details.is_object() ? details : NotesJson::object();
     copy["note_type"] = kindKey.toStdString();
@@ -87,16 +100,17 @@ qint64 notesInterval(const NotesJson &answer, const QString &guard)
     const NotesJson &object = rotaapi::asJsonObject(answer, guard);
     const auto it = object.find("periodic_entry_interval_minutes");
     if (it == object.end() || !it->is_number_integer())
-        throw RecordTypeError(u"periodic_entry_interval_minutes"_s, u"periodic_entry_interval_minutes: expected an integer"_s);
+        throw RecordTypeError(u"periodic_entry_interval_minutes"_s,
+                              u"periodic_entry_interval_minutes: expected an integer"_s);
     return it->get<qint64>();
 }
 
 } // namespace
 
 QCoro::Task<QList<HandoverNoteModel>> RotaApiHandoverNotes::getHandoverNotes(std::optional<QDate> startDate,
-                                                                            std::optional<QDate> endDate,
-                                                                            std::optional<QString> followUpStatus,
-                                                                            std::optional<int> limit)
+                                                                             std::optional<QDate> endDate,
+                                                                             std::optional<QString> followUpStatus,
+                                                                             std::optional<int> limit)
 {
     rotaapi::QueryParams params;
     if (followUpStatus)
@@ -118,10 +132,10 @@ QCoro::Task<HandoverNoteModel> RotaApiHandoverNotes::getHandoverNote(QString not
     co_return HandoverNoteModel::fromJson(rotaapi::asJsonObject(answer, u"get handover note"_s));
 }
 
-QCoro::Task<HandoverNoteModel> RotaApiHandoverNotes::createHandoverNote(std::optional<QString> siteId, Json details,
-                                                                        HandoverNoteType kind, std::optional<QString> noteTypeKey,
-                                                                        std::optional<bool> followUpRequired,
-                                                                        std::optional<HandoverFollowUpFrequency> followUpFrequency)
+QCoro::Task<HandoverNoteModel>
+RotaApiHandoverNotes::createHandoverNote(std::optional<QString> siteId, Json details, HandoverNoteType kind,
+                                         std::optional<QString> noteTypeKey, std::optional<bool> followUpRequired,
+                                         std::optional<HandoverFollowUpFrequency> followUpFrequency)
 {
     const QString kindKey = noteTypeKey.value_or(handoverNoteTypeWire(kind));
     Json body = Json::object();
@@ -131,10 +145,10 @@ QCoro::Task<HandoverNoteModel> RotaApiHandoverNotes::createHandoverNote(std::opt
     co_return HandoverNoteModel::fromJson(rotaapi::asJsonObject(answer, u"create handover note"_s));
 }
 
-QCoro::Task<HandoverNoteModel> RotaApiHandoverNotes::updateHandoverNote(std::optional<QString> siteId, Json details,
-                                                                        QString noteId, QString noteTypeKey,
-                                                                        std::optional<bool> followUpRequired,
-                                                                        std::optional<HandoverFollowUpFrequency> followUpFrequency)
+QCoro::Task<HandoverNoteModel>
+RotaApiHandoverNotes::updateHandoverNote(std::optional<QString> siteId, Json details, QString noteId,
+                                         QString noteTypeKey, std::optional<bool> followUpRequired,
+                                         std::optional<HandoverFollowUpFrequency> followUpFrequency)
 {
     Json body = Json::object();
     notesFillBody(body, details, noteTypeKey, siteId, true, followUpRequired, followUpFrequency);
@@ -184,9 +198,9 @@ QCoro::Task<qint64> RotaApiHandoverNotes::updateHandoverNoteSettings(qint64 minu
 }
 
 QCoro::Task<HandoverNoteSummary> RotaApiHandoverNotes::summarizeHandoverNotes(std::optional<QString> shiftEntryId,
-                                                                            std::optional<QString> brokerClientId,
-                                                                            std::optional<QDate> startDate,
-                                                                            std::optional<QDate> endDate)
+                                                                              std::optional<QString> brokerClientId,
+                                                                              std::optional<QDate> startDate,
+                                                                              std::optional<QDate> endDate)
 {
     Json body = Json::object();
     if (shiftEntryId)

@@ -19,7 +19,10 @@ struct HandoverNoteAuditEntryModel;
 struct HandoverNoteModel;
 struct HandoverNotePhotoModel;
 struct HandoverNoteSummary;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class RotaApiHandoverNotes final : public RotaApiSubsystem
 {
@@ -34,14 +37,16 @@ public:
     QCoro::Task<HandoverNoteModel> getHandoverNote(QString noteId);
     /// The kind key is `noteTypeKey` when given, else the kind's wire text; it goes at the top level
     /// and inside a copy of `details`.
-    QCoro::Task<HandoverNoteModel> createHandoverNote(std::optional<QString> siteId, Json details, HandoverNoteType kind,
-                                                      std::optional<QString> noteTypeKey = std::nullopt,
-                                                      std::optional<bool> followUpRequired = std::nullopt,
-                                                      std::optional<HandoverFollowUpFrequency> followUpFrequency = std::nullopt);
+    QCoro::Task<HandoverNoteModel>
+    createHandoverNote(std::optional<QString> siteId, Json details, HandoverNoteType kind,
+                       std::optional<QString> noteTypeKey = std::nullopt,
+                       std::optional<bool> followUpRequired = std::nullopt,
+                       std::optional<HandoverFollowUpFrequency> followUpFrequency = std::nullopt);
     /// No site sends "site_id": null, so a note about a client can be moved to none.
-    QCoro::Task<HandoverNoteModel> updateHandoverNote(std::optional<QString> siteId, Json details, QString noteId,
-                                                      QString noteTypeKey, std::optional<bool> followUpRequired = std::nullopt,
-                                                      std::optional<HandoverFollowUpFrequency> followUpFrequency = std::nullopt);
+    QCoro::Task<HandoverNoteModel>
+    updateHandoverNote(std::optional<QString> siteId, Json details, QString noteId, QString noteTypeKey,
+                       std::optional<bool> followUpRequired = std::nullopt,
+                       std::optional<HandoverFollowUpFrequency> followUpFrequency = std::nullopt);
     QCoro::Task<void> deleteHandoverNote(QString noteId);
     QCoro::Task<HandoverNoteModel> completeHandoverFollowUp(QString noteId);
     QCoro::Task<QList<HandoverNotePhotoModel>> getHandoverNotePhotos(QString noteId);

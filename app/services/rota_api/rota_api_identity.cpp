@@ -48,7 +48,8 @@ IdentityJson identityStaffRow(const EmployeeModel &e, bool carryContactDetails)
         row["phone"] = identityOptText(e.phone());
         row["address"] = identityOptText(e.address());
     }
-    row["date_of_birth"] = e.dateOfBirth() ? identityText(rotaapi::formatDate(e.dateOfBirth()->date())) : IdentityJson();
+    row["date_of_birth"] =
+        e.dateOfBirth() ? identityText(rotaapi::formatDate(e.dateOfBirth()->date())) : IdentityJson();
     return row;
 }
 

@@ -41,8 +41,8 @@ LiabilityJson liabilityReason(const QString &reason)
     return body;
 }
 
-LiabilityJson liabilityArrangementBody(const QString &name, const QString &role, const QString &by, const QString &description,
-                                       const std::optional<QDate> &startedOn)
+LiabilityJson liabilityArrangementBody(const QString &name, const QString &role, const QString &by,
+                                       const QString &description, const std::optional<QDate> &startedOn)
 {
     LiabilityJson body = LiabilityJson::object();
     body["counterparty_name"] = name.toStdString();
@@ -108,7 +108,8 @@ WorkplaceAdjustment RotaApiLiability::adjustmentBack(const Json &answer) const
 
 AdjustmentConstraint RotaApiLiability::constraintBack(const Json &answer) const
 {
-    return AdjustmentConstraint::fromJson(core().withBridgedStaffId(liabilityObject(answer, u"an adjustment constraint")));
+    return AdjustmentConstraint::fromJson(
+        core().withBridgedStaffId(liabilityObject(answer, u"an adjustment constraint")));
 }
 
 AdjustmentBreach RotaApiLiability::breachBack(const Json &answer) const
@@ -124,7 +125,8 @@ QCoro::Task<ExtendedLiabilitySummary> RotaApiLiability::getExtendedLiabilitySumm
 
 QCoro::Task<QList<ExtendedLiabilityArrangement>> RotaApiLiability::listExtendedLiabilityArrangements(bool includeEnded)
 {
-    const Json answer = co_await client().get(kLiabilityPath + u"?include_ended="_s + (includeEnded ? u"true"_s : u"false"_s));
+    const Json answer =
+        co_await client().get(kLiabilityPath + u"?include_ended="_s + (includeEnded ? u"true"_s : u"false"_s));
     if (!answer.is_array())
         throw RecordTypeError(QString(), u"the arrangements must be an array"_s);
     QList<ExtendedLiabilityArrangement> out;
@@ -135,23 +137,28 @@ QCoro::Task<QList<ExtendedLiabilityArrangement>> RotaApiLiability::listExtendedL
 
 QCoro::Task<ExtendedLiabilityArrangementDetail> RotaApiLiability::getExtendedLiabilityArrangement(QString arrangementId)
 {
-    const Json answer = co_await client().get(kLiabilityPath + u'/' + rotaapi::pathSegment(arrangementId) + u"?include_withdrawn=false"_s);
+    const Json answer = co_await client().get(kLiabilityPath + u'/' + rotaapi::pathSegment(arrangementId)
+                                              + u"?include_withdrawn=false"_s);
     co_return ExtendedLiabilityArrangementDetail::fromJson(liabilityObject(answer, u"an arrangement"));
 }
 
-QCoro::Task<ExtendedLiabilityArrangement> RotaApiLiability::createExtendedLiabilityArrangement(
-    QString counterpartyName, QString counterpartyRole, QString createdByName, QString description, std::optional<QDate> startedOn)
+QCoro::Task<ExtendedLiabilityArrangement>
+RotaApiLiability::createExtendedLiabilityArrangement(QString counterpartyName, QString counterpartyRole,
+                                                     QString createdByName, QString description,
+                                                     std::optional<QDate> startedOn)
 {
     Json body = liabilityArrangementBody(counterpartyName, counterpartyRole, createdByName, description, startedOn);
     const Json answer = co_await client().post(kLiabilityPath, std::move(body));
     co_return ExtendedLiabilityArrangement::fromJson(liabilityObject(answer, u"an arrangement"));
 }
 
-QCoro::Task<ExtendedLiabilityArrangement> RotaApiLiability::closeExtendedLiabilityArrangement(QString arrangementId, QDate endedOn)
+QCoro::Task<ExtendedLiabilityArrangement> RotaApiLiability::closeExtendedLiabilityArrangement(QString arrangementId,
+                                                                                              QDate endedOn)
 {
     Json body = Json::object();
     body["ended_on"] = rotaapi::formatDate(endedOn).toStdString();
-    const Json answer = co_await client().post(kLiabilityPath + u'/' + rotaapi::pathSegment(arrangementId) + u"/close"_s, std::move(body));
+    const Json answer = co_await client().post(
+        kLiabilityPath + u'/' + rotaapi::pathSegment(arrangementId) + u"/close"_s, std::move(body));
     co_return ExtendedLiabilityArrangement::fromJson(liabilityObject(answer, u"an arrangement"));
 }
 
@@ -159,13 +166,13 @@ QCoro::Task<ExtendedLiabilityRequirementRecord>
 RotaApiLiability::recordExtendedLiabilityRequirement(ExtendedLiabilityRequirementInput input)
 {
     Json body = liabilityRequirementBody(input);
-    const Json answer =
-        co_await client().post(kLiabilityPath + u'/' + rotaapi::pathSegment(input.arrangementId) + u"/requirements"_s, std::move(body));
+    const Json answer = co_await client().post(
+        kLiabilityPath + u'/' + rotaapi::pathSegment(input.arrangementId) + u"/requirements"_s, std::move(body));
     co_return ExtendedLiabilityRequirementRecord::fromJson(liabilityObject(answer, u"a requirement"));
 }
 
-QCoro::Task<ExtendedLiabilityRequirementRecord> RotaApiLiability::withdrawExtendedLiabilityRequirement(QString requirementId,
-                                                                                                       QString reason)
+QCoro::Task<ExtendedLiabilityRequirementRecord>
+RotaApiLiability::withdrawExtendedLiabilityRequirement(QString requirementId, QString reason)
 {
     Json body = liabilityReason(reason);
     const Json answer = co_await client().post(
@@ -177,8 +184,8 @@ QCoro::Task<ExtendedLiabilityArrangementDetail>
 RotaApiLiability::recordExtendedLiabilityScopeAnswer(ExtendedLiabilityScopeAnswerInput input)
 {
     Json body = liabilityScopeBody(input);
-    const Json answer =
-        co_await client().post(kLiabilityPath + u'/' + rotaapi::pathSegment(input.arrangementId) + u"/scope-answer"_s, std::move(body));
+    const Json answer = co_await client().post(
+        kLiabilityPath + u'/' + rotaapi::pathSegment(input.arrangementId) + u"/scope-answer"_s, std::move(body));
     co_return ExtendedLiabilityArrangementDetail::fromJson(liabilityObject(answer, u"an arrangement"));
 }
 
@@ -206,18 +213,22 @@ QCoro::Task<WorkplaceAdjustment> RotaApiLiability::getWorkplaceAdjustment(QStrin
     co_return adjustmentBack(answer);
 }
 
-QCoro::Task<WorkplaceAdjustment> RotaApiLiability::reviewWorkplaceAdjustment(QString adjustmentId, QDate nextReviewDueOn)
+QCoro::Task<WorkplaceAdjustment> RotaApiLiability::reviewWorkplaceAdjustment(QString adjustmentId,
+                                                                             QDate nextReviewDueOn)
 {
     Json body = Json::object();
     body["next_review_due_on"] = rotaapi::formatDate(nextReviewDueOn).toStdString();
-    const Json answer = co_await client().post(kLiabilityAdjustmentsPath + u'/' + rotaapi::pathSegment(adjustmentId) + u"/review"_s, std::move(body));
+    const Json answer = co_await client().post(
+        kLiabilityAdjustmentsPath + u'/' + rotaapi::pathSegment(adjustmentId) + u"/review"_s, std::move(body));
     co_return adjustmentBack(answer);
 }
 
-QCoro::Task<WorkplaceAdjustment> RotaApiLiability::decideWorkplaceAdjustment(QString adjustmentId, QString decision, QString reason)
+QCoro::Task<WorkplaceAdjustment> RotaApiLiability::decideWorkplaceAdjustment(QString adjustmentId, QString decision,
+                                                                             QString reason)
 {
     Json body = liabilityDecisionBody(decision, reason);
-    const Json answer = co_await client().post(kLiabilityAdjustmentsPath + u'/' + rotaapi::pathSegment(adjustmentId) + u"/decide"_s, std::move(body));
+    const Json answer = co_await client().post(
+        kLiabilityAdjustmentsPath + u'/' + rotaapi::pathSegment(adjustmentId) + u"/decide"_s, std::move(body));
     co_return adjustmentBack(answer);
 }
 
@@ -254,7 +265,8 @@ QCoro::Task<QList<AdjustmentBreach>> RotaApiLiability::getAdjustmentBreaches(QDa
     co_return out;
 }
 
-QCoro::Task<AdjustmentBreach> RotaApiLiability::recordAdjustmentBreach(QString breachType, QString constraintId, QString overrideReason)
+QCoro::Task<AdjustmentBreach> RotaApiLiability::recordAdjustmentBreach(QString breachType, QString constraintId,
+                                                                       QString overrideReason)
 {
     Json body = liabilityBreachBody(breachType, constraintId, overrideReason);
     const Json answer = co_await client().post(kLiabilityBreachesPath, std::move(body));

@@ -57,15 +57,18 @@ public:
     QCoro::Task<ExtendedLiabilitySummary> getExtendedLiabilitySummary();
     QCoro::Task<QList<ExtendedLiabilityArrangement>> listExtendedLiabilityArrangements(bool includeEnded);
     QCoro::Task<ExtendedLiabilityArrangementDetail> getExtendedLiabilityArrangement(QString arrangementId);
-    QCoro::Task<ExtendedLiabilityArrangement> createExtendedLiabilityArrangement(QString counterpartyName,
-                                                                                 QString counterpartyRole,
-                                                                                 QString createdByName, QString description,
-                                                                                 std::optional<QDate> startedOn);
+    QCoro::Task<ExtendedLiabilityArrangement>
+    createExtendedLiabilityArrangement(QString counterpartyName, QString counterpartyRole, QString createdByName,
+                                       QString description, std::optional<QDate> startedOn);
     QCoro::Task<ExtendedLiabilityArrangement> closeExtendedLiabilityArrangement(QString arrangementId, QDate endedOn);
-    QCoro::Task<ExtendedLiabilityRequirementRecord> recordExtendedLiabilityRequirement(ExtendedLiabilityRequirementInput input);
-    QCoro::Task<ExtendedLiabilityRequirementRecord> withdrawExtendedLiabilityRequirement(QString requirementId, QString reason);
-    QCoro::Task<ExtendedLiabilityArrangementDetail> recordExtendedLiabilityScopeAnswer(ExtendedLiabilityScopeAnswerInput input);
-    QCoro::Task<ExtendedLiabilityScopeAnswerRecord> withdrawExtendedLiabilityScopeAnswer(QString answerId, QString reason);
+    QCoro::Task<ExtendedLiabilityRequirementRecord>
+    recordExtendedLiabilityRequirement(ExtendedLiabilityRequirementInput input);
+    QCoro::Task<ExtendedLiabilityRequirementRecord> withdrawExtendedLiabilityRequirement(QString requirementId,
+                                                                                         QString reason);
+    QCoro::Task<ExtendedLiabilityArrangementDetail>
+    recordExtendedLiabilityScopeAnswer(ExtendedLiabilityScopeAnswerInput input);
+    QCoro::Task<ExtendedLiabilityScopeAnswerRecord> withdrawExtendedLiabilityScopeAnswer(QString answerId,
+                                                                                         QString reason);
 
     // --- workplace adjustments ---
     QCoro::Task<QList<WorkplaceAdjustment>> getWorkplaceAdjustments();
@@ -78,7 +81,8 @@ public:
     QCoro::Task<void> endAdjustmentConstraint(QString constraintId);
     QCoro::Task<QList<AdjustmentBreach>> getAdjustmentBreaches(QDate from, QDate to);
     /// Always recorded as overridden; the reason goes trimmed, and only when something is left.
-    QCoro::Task<AdjustmentBreach> recordAdjustmentBreach(QString breachType, QString constraintId, QString overrideReason);
+    QCoro::Task<AdjustmentBreach> recordAdjustmentBreach(QString breachType, QString constraintId,
+                                                         QString overrideReason);
 
 private:
     WorkplaceAdjustment adjustmentBack(const Json &answer) const;

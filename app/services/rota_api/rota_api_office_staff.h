@@ -11,7 +11,10 @@
 #include <memory>
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// The account fields sent when office staff are created or changed. `password` none: an update keeps
 /// the old password (creation needs one).

@@ -33,7 +33,8 @@ QString organisationRange(const QDate &from, const QDate &to)
 QCoro::Task<OrganisationModel> RotaApiOrganisation::getOrganisation()
 {
     const Json answer = co_await client().get(u"/admin/organisation"_s);
-    const OrganisationModel organisation = OrganisationModel::fromJson(rotaapi::asJsonObject(answer, u"organisation"_s));
+    const OrganisationModel organisation =
+        OrganisationModel::fromJson(rotaapi::asJsonObject(answer, u"organisation"_s));
     ChildEntityLabel::instance().adopt(organisation);
     SectorVocabulary::instance().adoptFromBroker(organisation.handoverLabel, organisation.sector,
                                                  organisation.workerLabelPlural, organisation.workerLabel);
@@ -146,6 +147,7 @@ QCoro::Task<CqcRegistration> RotaApiOrganisation::getCqcRegistration()
 
 QCoro::Task<CqcNarrativeResponse> RotaApiOrganisation::getCqcNarrative(QDate from, QDate to)
 {
-    const Json answer = co_await client().post(u"/admin/compliance/cqc-report/narrative"_s + organisationRange(from, to));
+    const Json answer =
+        co_await client().post(u"/admin/compliance/cqc-report/narrative"_s + organisationRange(from, to));
     co_return CqcNarrativeResponse::fromJson(rotaapi::asJsonObject(answer, u"CQC narrative"_s));
 }

@@ -24,7 +24,10 @@ struct OrgFeatureToggles;
 struct SiteTravelTime;
 struct TravelTimeNmwReport;
 struct TravelTimeSettings;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class RotaApiOrganisation final : public RotaApiSubsystem
 {

@@ -41,7 +41,8 @@ std::optional<QString> rotaRowText(const Json &row, const char *key)
     if (it == row.end() || it->is_null())
         return std::nullopt;
     if (!it->is_string())
-        throw RecordTypeError(QString::fromLatin1(key), u"Rota row: \""_s + QString::fromLatin1(key) + u"\" must be a text."_s);
+        throw RecordTypeError(QString::fromLatin1(key),
+                              u"Rota row: \""_s + QString::fromLatin1(key) + u"\" must be a text."_s);
     return QString::fromStdString(it->get<std::string>());
 }
 
@@ -49,7 +50,8 @@ void rotaRowNumberOrNull(const Json &row, const char *key)
 {
     const auto it = row.find(key);
     if (it != row.end() && !it->is_null() && !it->is_number())
-        throw RecordTypeError(QString::fromLatin1(key), u"Rota row: \""_s + QString::fromLatin1(key) + u"\" must be a number."_s);
+        throw RecordTypeError(QString::fromLatin1(key),
+                              u"Rota row: \""_s + QString::fromLatin1(key) + u"\" must be a number."_s);
 }
 
 // Most recently published first; never published last; equal stamps (both none included) compare equal.
@@ -267,11 +269,13 @@ struct Publishes
     QList<PublishRotaOutcome> outcomes;
 };
 
-QCoro::Task<void> publishClient(RotaApiRota &api, RotaApiService &core, std::shared_ptr<Publishes> publishes, qsizetype i)
+QCoro::Task<void> publishClient(RotaApiRota &api, RotaApiService &core, std::shared_ptr<Publishes> publishes,
+                                qsizetype i)
 {
     PublishRotaOutcome &outcome = publishes->outcomes[i];
     try {
-        outcome.result = co_await api.publishRota(core.brokerClientId(outcome.clientId), publishes->from, publishes->to);
+        outcome.result =
+            co_await api.publishRota(core.brokerClientId(outcome.clientId), publishes->from, publishes->to);
     } catch (...) {
         outcome.failure = std::current_exception();
     }
@@ -298,7 +302,8 @@ QCoro::Task<RotaSlotMap<EmployeeModel>> RotaApiRota::getRota(QString clientId, Q
     RotaSlotMap<EmployeeModel> out;
     rotaGroupRowsBySlot(rows, clientId, [&](const QString &slotId, const Json &row) {
         const QString employeeId = core().firestoreEmployeeId(*rotaRowText(row, "staff_id"));
-        const auto found = std::find_if(staff.cbegin(), staff.cend(), [&](const EmployeeModel &e) { return e.id() == employeeId; });
+        const auto found =
+            std::find_if(staff.cbegin(), staff.cend(), [&](const EmployeeModel &e) { return e.id() == employeeId; });
         if (found != staff.cend())
             out.insert(slotId, *found);
     });
@@ -421,7 +426,8 @@ bool RotaApiRota::hasSyntheticShiftPatternIds(const Json &draftItems)
 }
 
 QCoro::Task<void> RotaApiRota::saveRota(QString clientId, QString siteId, QDate from, QDate to, Assignments assignments,
-                                        QHash<QString, int> breakMinutesByPattern, RotaSlotMap<QString> shiftTypeOverrides)
+                                        QHash<QString, int> breakMinutesByPattern,
+                                        RotaSlotMap<QString> shiftTypeOverrides)
 {
     const Json items = buildDraftItems(clientId, from, to, assignments, breakMinutesByPattern, shiftTypeOverrides);
     if (hasSyntheticShiftPatternIds(items))
@@ -455,7 +461,8 @@ QCoro::Task<NoticeCheckResult> RotaApiRota::getNoticeCheck(QString siteId, QDate
     co_return NoticeCheckResult::fromJson(rotaapi::asJsonObject(answer, u"notice check"_s));
 }
 
-QCoro::Task<NoticePreviewResult> RotaApiRota::previewNoticePeriods(QString siteId, QList<NoticePreviewProposal> proposals)
+QCoro::Task<NoticePreviewResult> RotaApiRota::previewNoticePeriods(QString siteId,
+                                                                   QList<NoticePreviewProposal> proposals)
 {
     Json shifts = Json::array();
     for (const NoticePreviewProposal &p : std::as_const(proposals)) {
@@ -478,7 +485,8 @@ QCoro::Task<PrePublishCheckReport> RotaApiRota::prePublishChecks(QList<ServiceUs
     checks->from = from;
     checks->to = to;
     // Two requests per client.
-    co_await rota_fan_out::run(clients.size(), std::max(1, maxRequestsInFlight / 2), rota_fan_out::checkJob(*this, core(), checks));
+    co_await rota_fan_out::run(clients.size(), std::max(1, maxRequestsInFlight / 2),
+                               rota_fan_out::checkJob(*this, core(), checks));
     checks->report.sortUncheckedClients();
     co_return checks->report;
 }
@@ -510,7 +518,8 @@ QCoro::Task<QHash<QString, qint64>> RotaApiRota::getLiveInDailyMinutes(QDate day
 
 QCoro::Task<QList<LiveInAgreement>> RotaApiRota::getLiveInAgreements(QString staffId)
 {
-    const Json answer = co_await client().get(u"/admin/staff/"_s + rotaapi::pathSegment(staffId) + u"/live-in-agreements"_s);
+    const Json answer =
+        co_await client().get(u"/admin/staff/"_s + rotaapi::pathSegment(staffId) + u"/live-in-agreements"_s);
     QList<LiveInAgreement> out;
     for (const Json &element : rotaapi::asJsonArray(answer, u"live-in agreements"_s))
         if (element.is_object())
@@ -518,8 +527,9 @@ QCoro::Task<QList<LiveInAgreement>> RotaApiRota::getLiveInAgreements(QString sta
     co_return out;
 }
 
-QCoro::Task<LiveInAgreement> RotaApiRota::createLiveInAgreement(QString staffId, qint64 agreedDailyMinutes, QDate agreedOn,
-                                                                QDate effectiveFrom, std::optional<QDate> effectiveTo,
+QCoro::Task<LiveInAgreement> RotaApiRota::createLiveInAgreement(QString staffId, qint64 agreedDailyMinutes,
+                                                                QDate agreedOn, QDate effectiveFrom,
+                                                                std::optional<QDate> effectiveTo,
                                                                 std::optional<QString> notes)
 {
     Json body = Json::object();
@@ -536,7 +546,8 @@ QCoro::Task<LiveInAgreement> RotaApiRota::createLiveInAgreement(QString staffId,
 
 QCoro::Task<LiveInAgreement> RotaApiRota::amendLiveInAgreement(QString agreementId, QDate effectiveTo)
 {
-    const Json answer = co_await client().patch(u"/admin/live-in-agreements/"_s + rotaapi::pathSegment(agreementId),
-                                                rotaWrap("effective_to", rotaapi::formatDate(effectiveTo).toStdString()));
+    const Json answer =
+        co_await client().patch(u"/admin/live-in-agreements/"_s + rotaapi::pathSegment(agreementId),
+                                rotaWrap("effective_to", rotaapi::formatDate(effectiveTo).toStdString()));
     co_return LiveInAgreement::fromJson(rotaapi::asJsonObject(answer, u"amend live-in agreement"_s));
 }

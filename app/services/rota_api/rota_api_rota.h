@@ -28,7 +28,10 @@ class PrePublishCheckReport;
 struct PublishRotaOutcome;
 struct PublishRotaResult;
 struct WtrCheckResult;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// The start and end time texts ("HH:mm") saved with a shift.
 struct RotaSlotTimes

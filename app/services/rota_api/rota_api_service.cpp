@@ -13,8 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-RotaApiService::RotaApiService(std::optional<QString> baseUrl)
-    : m_baseUrl(std::move(baseUrl))
+RotaApiService::RotaApiService(std::optional<QString> baseUrl) : m_baseUrl(std::move(baseUrl))
 {
     // Id pairs belong to one organisation: a different organisation in this process must start afresh.
     connect(&OrgSignals::instance(), &OrgSignals::organisationSignedOut, this, &RotaApiService::resetIdentityMaps);
@@ -138,8 +137,10 @@ QCoro::Task<OfficeStaffLoginResult> RotaApiService::loginOfficeStaff(QString org
     bool mustChangePassword = false;
     if (const auto it = login.find("must_change_password"); it != login.end() && !it->is_null()) {
         if (!it->is_boolean())
-            throw RotaApiStateError(u"Expected \"must_change_password\" to be a boolean in the broker's \"staff-login\" "
-                                    u"response, got: "_s + QString::fromLatin1(it->type_name()));
+            throw RotaApiStateError(
+                u"Expected \"must_change_password\" to be a boolean in the broker's \"staff-login\" "
+                u"response, got: "_s
+                + QString::fromLatin1(it->type_name()));
         mustChangePassword = it->get<bool>();
     }
 
@@ -169,8 +170,8 @@ QCoro::Task<OfficeStaffLoginResult> RotaApiService::loginOfficeStaff(QString org
     result.staffId = QString::fromStdString(staffId->get<std::string>());
     result.isAdmin = isAdmin->get<bool>();
     const auto role = claims.find("role");
-    result.role = (role != claims.end() && role->is_string()) ? QString::fromStdString(role->get<std::string>())
-                                                              : u"Staff"_s;
+    result.role =
+        (role != claims.end() && role->is_string()) ? QString::fromStdString(role->get<std::string>()) : u"Staff"_s;
     result.mustChangePassword = mustChangePassword;
 
     co_await setSessionToken(token);

@@ -24,7 +24,10 @@
 
 class EmployeeModel;
 class ServiceUserModel;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class RotaApiService final : public QObject, public RotaApiSessionSource
 {
@@ -76,7 +79,7 @@ public:
     /// The same for clients; the geofence goes only for the ids in `withGeofenceForClientIds`. Yields
     /// what the server did not accept, in row order.
     QCoro::Task<QList<ClientResolveWarning>> resolveClientIds(QList<ServiceUserModel> clients,
-                                                             QSet<QString> withGeofenceForClientIds = {});
+                                                              QSet<QString> withGeofenceForClientIds = {});
     /// The server id of a resolved record; RotaApiStateError when it was never resolved.
     QString brokerStaffId(const QString &employeeId) const;
     QString brokerClientId(const QString &clientId) const;

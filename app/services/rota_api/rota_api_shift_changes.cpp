@@ -25,7 +25,9 @@ namespace {
 
 QString shiftChangesRange(const QString &path, const QDate &from, const QDate &to)
 {
-    return path + rotaapi::queryString({{u"from_date"_s, rotaapi::formatDate(from)}, {u"to_date"_s, rotaapi::formatDate(to)}});
+    return path
+           + rotaapi::queryString(
+               {{u"from_date"_s, rotaapi::formatDate(from)}, {u"to_date"_s, rotaapi::formatDate(to)}});
 }
 
 // Built outside the coroutine: GCC 12 miscompiles a braced list inside a co_await expression.
@@ -54,7 +56,8 @@ QCoro::Task<QList<OpenShiftModel>> RotaApiShiftChanges::getOpenShiftOffers(QStri
     co_return out;
 }
 
-QCoro::Task<OpenShiftModel> RotaApiShiftChanges::createOpenShiftOffer(QString note, QStringList employeeIds, QString shiftId)
+QCoro::Task<OpenShiftModel> RotaApiShiftChanges::createOpenShiftOffer(QString note, QStringList employeeIds,
+                                                                      QString shiftId)
 {
     CreateOpenShiftOfferRequest request{shiftId, note, {}};
     for (const QString &id : employeeIds)
@@ -65,7 +68,8 @@ QCoro::Task<OpenShiftModel> RotaApiShiftChanges::createOpenShiftOffer(QString no
 
 QCoro::Task<OpenShiftModel> RotaApiShiftChanges::withdrawOpenShiftOffer(QString offerId)
 {
-    const Json answer = co_await client().post(u"/admin/open-shifts/"_s + rotaapi::pathSegment(offerId) + u"/withdraw"_s);
+    const Json answer =
+        co_await client().post(u"/admin/open-shifts/"_s + rotaapi::pathSegment(offerId) + u"/withdraw"_s);
     co_return OpenShiftModel::fromJson(rotaapi::asJsonObject(answer, u"withdraw open shift offer"_s));
 }
 
@@ -76,7 +80,9 @@ QCoro::Task<QList<SwapRequestModel>> RotaApiShiftChanges::getOpenSwapRequests()
     const auto swaps = object.find("swaps");
     if (swaps == object.end() || !swaps->is_array())
         throw RecordTypeError(u"swaps"_s, u"swaps: expected a list"_s);
-    const FirestoreEmployeeIdMap bridge = [this](const QString &staffId) { return core().firestoreEmployeeId(staffId); };
+    const FirestoreEmployeeIdMap bridge = [this](const QString &staffId) {
+        return core().firestoreEmployeeId(staffId);
+    };
     QList<SwapRequestModel> out;
     for (const Json &element : *swaps) {
         shiftChangesRequireObject(element, u"a swap request"_s);
@@ -85,8 +91,8 @@ QCoro::Task<QList<SwapRequestModel>> RotaApiShiftChanges::getOpenSwapRequests()
     co_return out;
 }
 
-QCoro::Task<void> RotaApiShiftChanges::decideSwap(QString swapId, QString decision, std::optional<QString> covererEmployeeId,
-                                                  std::optional<QString> note)
+QCoro::Task<void> RotaApiShiftChanges::decideSwap(QString swapId, QString decision,
+                                                  std::optional<QString> covererEmployeeId, std::optional<QString> note)
 {
     Json body = Json::object();
     body["decision"] = decision.toStdString();
@@ -98,7 +104,8 @@ QCoro::Task<void> RotaApiShiftChanges::decideSwap(QString swapId, QString decisi
 }
 
 QCoro::Task<CancelShiftResult> RotaApiShiftChanges::cancelShift(QString kind, std::optional<QDateTime> newStart,
-                                                                std::optional<QDateTime> newEnd, QString reason, QString shiftId)
+                                                                std::optional<QDateTime> newEnd, QString reason,
+                                                                QString shiftId)
 {
     const CancelShiftRequest request(kind, newStart, newEnd, reason);
     const Json answer =
@@ -108,7 +115,8 @@ QCoro::Task<CancelShiftResult> RotaApiShiftChanges::cancelShift(QString kind, st
 
 QCoro::Task<CancellationRegisterReport> RotaApiShiftChanges::getCancellationRegister(QDate from, QDate to)
 {
-    const Json answer = co_await client().get(shiftChangesRange(u"/admin/compliance/cancellation-register"_s, from, to));
+    const Json answer =
+        co_await client().get(shiftChangesRange(u"/admin/compliance/cancellation-register"_s, from, to));
     co_return CancellationRegisterReport::fromJson(rotaapi::asJsonObject(answer, u"cancellation register"_s));
 }
 
@@ -152,10 +160,9 @@ QCoro::Task<GuaranteedHoursAssessment> RotaApiShiftChanges::assessGuaranteedHour
     co_return GuaranteedHoursAssessment::fromJson(rotaapi::asJsonObject(answer, u"guaranteed hours assessment"_s));
 }
 
-QCoro::Task<GuaranteedHoursOffer> RotaApiShiftChanges::recordGuaranteedHoursOffer(QString assessmentId, QString employeeId,
-                                                                                  QString event, QString note,
-                                                                                  std::optional<double> offeredWeeklyHours,
-                                                                                  QString recordedByName)
+QCoro::Task<GuaranteedHoursOffer>
+RotaApiShiftChanges::recordGuaranteedHoursOffer(QString assessmentId, QString employeeId, QString event, QString note,
+                                                std::optional<double> offeredWeeklyHours, QString recordedByName)
 {
     const QString staffId = core().brokerStaffId(employeeId);
     Json body = Json::object();

@@ -16,7 +16,10 @@
 
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 struct CancelShiftResult;
 struct CancellationRegisterReport;
@@ -61,7 +64,8 @@ public:
     QCoro::Task<GuaranteedHoursAssessment> assessGuaranteedHours(QString employeeId);
     /// Records one event of an offer after `assessmentId`; the note and the name are sent trimmed, and
     /// not at all when empty.
-    QCoro::Task<GuaranteedHoursOffer> recordGuaranteedHoursOffer(QString assessmentId, QString employeeId, QString event,
-                                                                 QString note, std::optional<double> offeredWeeklyHours,
+    QCoro::Task<GuaranteedHoursOffer> recordGuaranteedHoursOffer(QString assessmentId, QString employeeId,
+                                                                 QString event, QString note,
+                                                                 std::optional<double> offeredWeeklyHours,
                                                                  QString recordedByName);
 };

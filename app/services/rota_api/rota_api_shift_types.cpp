@@ -50,7 +50,7 @@ QCoro::Task<QList<ShiftTypeAllowance>> RotaApiShiftTypes::getShiftTypeAllowances
 }
 
 QCoro::Task<ShiftTypeAllowance> RotaApiShiftTypes::setShiftTypeAllowance(QString shiftTypeKey, qint64 allowancePence,
-                                                                      std::optional<QDate> effectiveFrom)
+                                                                         std::optional<QDate> effectiveFrom)
 {
     Json body = Json::object();
     body["allowance_pence"] = allowancePence;

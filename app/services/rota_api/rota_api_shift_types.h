@@ -11,7 +11,10 @@
 
 struct ShiftTypeAllowance;
 struct ShiftTypeBehaviourRow;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class RotaApiShiftTypes final : public RotaApiSubsystem
 {

@@ -12,7 +12,10 @@
 class LocationModel;
 class ShiftPattern;
 class SiteModel;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// "A shift break of N minutes is not allowed — ..." for a break outside 0 to 1440 minutes.
 QString breakMinutesRangeError(qint64 minutes);
@@ -51,8 +54,8 @@ public:
     QCoro::Task<void> deleteShiftPattern(QString patternId);
 
     QCoro::Task<QList<SiteModel>> getSites();
-    QCoro::Task<SiteModel> createSite(QString name, QString address, QString timeZone, double latitude, double longitude,
-                                      std::optional<int> geofenceRadiusMeters = std::nullopt,
+    QCoro::Task<SiteModel> createSite(QString name, QString address, QString timeZone, double latitude,
+                                      double longitude, std::optional<int> geofenceRadiusMeters = std::nullopt,
                                       std::optional<QString> sector = std::nullopt);
     /// Throws std::invalid_argument before sending when exactly one coordinate is given.
     QCoro::Task<SiteModel> updateSite(QString siteId, SiteChange change);

@@ -18,10 +18,9 @@ using namespace Qt::StringLiterals;
 
 BulkConnectInstructionsIncomplete::BulkConnectInstructionsIncomplete(BulkConnectInstructionsResult done,
                                                                      QStringList unsentStaffIds,
-                                                                     std::exception_ptr cause,
-                                                                     const QString &causeText)
-    : std::runtime_error(QString(u"Connect instructions were sent to part of the list only: "_s + causeText)
-                             .toStdString())
+                                                                     std::exception_ptr cause, const QString &causeText)
+    : std::runtime_error(
+        QString(u"Connect instructions were sent to part of the list only: "_s + causeText).toStdString())
     , m_done(std::move(done))
     , m_unsent(std::move(unsentStaffIds))
     , m_cause(std::move(cause))
@@ -143,8 +142,7 @@ QCoro::Task<QString> RotaApiStaffClients::sendLinkCodeOverWhatsApp(QString staff
 {
     const StaffJson answer = co_await client().post(staffPath(staffId, u"/link-code/whatsapp"_s));
     const wire::JsonReader r(rotaapi::asJsonObject(answer, u"send link code on WhatsApp"_s), "link code on WhatsApp");
-    co_return r.optString("detail").value_or(
-        u"Invited them on WhatsApp. They will get their code when they reply."_s);
+    co_return r.optString("detail").value_or(u"Invited them on WhatsApp. They will get their code when they reply."_s);
 }
 
 QCoro::Task<ConnectInstructionsResult> RotaApiStaffClients::sendConnectInstructions(QString staffId)
@@ -154,7 +152,7 @@ QCoro::Task<ConnectInstructionsResult> RotaApiStaffClients::sendConnectInstructi
 }
 
 QCoro::Task<BulkConnectInstructionsResult> RotaApiStaffClients::bulkSendConnectInstructions(QStringList staffIds,
-                                                                                       bool skipAlreadyLinked)
+                                                                                            bool skipAlreadyLinked)
 {
     constexpr qsizetype batchSize = 10;
     BulkConnectInstructionsResult total;

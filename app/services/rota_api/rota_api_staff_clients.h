@@ -18,7 +18,10 @@
 
 class EmployeeModel;
 class ServiceUserModel;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// A bulk send of connect instructions stopped at a batch after earlier batches had gone out: `done` holds
 /// what the earlier batches did, `unsentStaffIds` the ids of the failed batch and after, `cause` the

@@ -99,8 +99,8 @@ Json decodeJwtPayloadUnverified(const QString &token)
         supportJwtFail(u"Not a valid JWT: the payload is not base64url text"_s);
     while (middle.size() % 4 != 0)
         middle.append('=');
-    const auto decoded = QByteArray::fromBase64Encoding(
-        middle, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(middle, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         supportJwtFail(u"Not a valid JWT: the payload is not base64url text"_s);
     QStringDecoder utf8(QStringDecoder::Utf8);

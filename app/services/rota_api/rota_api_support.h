@@ -32,7 +32,10 @@ QString pathSegment(const QString &segment);
 
 /// "yyyy-MM-dd" of the date's own calendar fields.
 QString formatDate(const QDate &date);
-inline QString dateOnly(const QDate &date) { return formatDate(date); }
+inline QString dateOnly(const QDate &date)
+{
+    return formatDate(date);
+}
 
 /// Whole pence of an amount in pounds (times 100, rounded half away from zero); none stays none.
 std::optional<qint64> poundsToPence(std::optional<double> pounds);

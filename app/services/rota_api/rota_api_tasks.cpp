@@ -57,8 +57,8 @@ QString tasksRequireReason(const QString &reason)
     return trimmed;
 }
 
-TasksJson tasksTemplateBody(const QString &name, const QStringList &items, const QString &frequency, const QDate &anchor,
-                            std::optional<qint64> days)
+TasksJson tasksTemplateBody(const QString &name, const QStringList &items, const QString &frequency,
+                            const QDate &anchor, std::optional<qint64> days)
 {
     TasksJson body = TasksJson::object();
     body["name"] = name.toStdString();
@@ -100,8 +100,8 @@ QCoro::Task<QList<NoteTypeOption>> RotaApiTasks::getNoteTypes()
 }
 
 QCoro::Task<NoteTypeOption> RotaApiTasks::upsertNoteType(QString key, std::optional<QString> label,
-                                                         std::optional<QString> description, QList<NoteTypeField> fields,
-                                                         bool isActive)
+                                                         std::optional<QString> description,
+                                                         QList<NoteTypeField> fields, bool isActive)
 {
     Json body = Json::object();
     body["key"] = key.toStdString();
@@ -142,7 +142,8 @@ QCoro::Task<ChecklistTemplateModel> RotaApiTasks::createChecklistTemplate(QStrin
     co_return ChecklistTemplateModel::fromJson(rotaapi::asJsonObject(answer, u"create checklist"_s));
 }
 
-QCoro::Task<ChecklistTemplateModel> RotaApiTasks::updateChecklistTemplate(QString templateId, QString name, QStringList items)
+QCoro::Task<ChecklistTemplateModel> RotaApiTasks::updateChecklistTemplate(QString templateId, QString name,
+                                                                          QStringList items)
 {
     Json body{{"name", name.toStdString()}, {"items", tasksTextArray(items)}};
     const Json answer =
@@ -174,7 +175,8 @@ QCoro::Task<QList<ChecklistAssignmentModel>> RotaApiTasks::getChecklistAssignmen
     co_return tasksReadList<ChecklistAssignmentModel>(answer, u"checklist assignments"_s);
 }
 
-QCoro::Task<ChecklistAssignmentModel> RotaApiTasks::createChecklistAssignment(std::optional<QString> siteId, QString templateId,
+QCoro::Task<ChecklistAssignmentModel> RotaApiTasks::createChecklistAssignment(std::optional<QString> siteId,
+                                                                              QString templateId,
                                                                               std::optional<QString> shiftPatternId)
 {
     Json body = tasksAssignmentBody("checklist_template_id", templateId, shiftPatternId, siteId);
@@ -219,7 +221,8 @@ std::unique_ptr<PollStream<QList<TaskTemplateModel>>> RotaApiTasks::streamTaskTe
 }
 
 QCoro::Task<TaskTemplateModel> RotaApiTasks::createTaskTemplate(QString name, QStringList items, QString frequency,
-                                                                QDate anchorDate, std::optional<qint64> customIntervalDays)
+                                                                QDate anchorDate,
+                                                                std::optional<qint64> customIntervalDays)
 {
     Json body = tasksTemplateBody(name, items, frequency, anchorDate, customIntervalDays);
     const Json answer = co_await client().post(u"/admin/tasks/templates"_s, std::move(body));
@@ -231,7 +234,8 @@ QCoro::Task<TaskTemplateModel> RotaApiTasks::updateTaskTemplate(QString template
                                                                 std::optional<qint64> customIntervalDays)
 {
     Json body = tasksTemplateBody(name, items, frequency, anchorDate, customIntervalDays);
-    const Json answer = co_await client().patch(u"/admin/tasks/templates/"_s + rotaapi::pathSegment(templateId), std::move(body));
+    const Json answer =
+        co_await client().patch(u"/admin/tasks/templates/"_s + rotaapi::pathSegment(templateId), std::move(body));
     co_return TaskTemplateModel::fromJson(rotaapi::asJsonObject(answer, u"update task"_s));
 }
 
@@ -247,7 +251,8 @@ QCoro::Task<QList<TaskAssignmentModel>> RotaApiTasks::getTaskAssignments()
 }
 
 QCoro::Task<TaskAssignmentModel> RotaApiTasks::createTaskAssignment(std::optional<QString> siteId,
-                                                                    std::optional<QString> shiftPatternId, QString templateId)
+                                                                    std::optional<QString> shiftPatternId,
+                                                                    QString templateId)
 {
     Json body = tasksAssignmentBody("task_template_id", templateId, shiftPatternId, siteId);
     const Json answer = co_await client().post(u"/admin/tasks/assignments"_s, std::move(body));
@@ -260,7 +265,7 @@ QCoro::Task<void> RotaApiTasks::deleteTaskAssignment(QString assignmentId)
 }
 
 QCoro::Task<QList<TaskOccurrenceModel>> RotaApiTasks::getTaskOccurrences(QDateTime from, std::optional<QString> status,
-                                                                        QDateTime to)
+                                                                         QDateTime to)
 {
     // The status is one of the filter's fixed words; it is still encoded so no text can add a parameter.
     const QString path = u"/admin/tasks/occurrences?"_s + tasksRange(from, to)

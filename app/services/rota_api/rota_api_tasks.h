@@ -61,16 +61,19 @@ public:
     // --- tasks ---
     QCoro::Task<QList<TaskTemplateModel>> getTaskTemplates();
     std::unique_ptr<PollStream<QList<TaskTemplateModel>>> streamTaskTemplates();
-    QCoro::Task<TaskTemplateModel> createTaskTemplate(QString name, QStringList items, QString frequency, QDate anchorDate,
+    QCoro::Task<TaskTemplateModel> createTaskTemplate(QString name, QStringList items, QString frequency,
+                                                      QDate anchorDate,
                                                       std::optional<qint64> customIntervalDays = std::nullopt);
-    QCoro::Task<TaskTemplateModel> updateTaskTemplate(QString templateId, QString name, QStringList items, QString frequency,
-                                                      QDate anchorDate, std::optional<qint64> customIntervalDays = std::nullopt);
+    QCoro::Task<TaskTemplateModel> updateTaskTemplate(QString templateId, QString name, QStringList items,
+                                                      QString frequency, QDate anchorDate,
+                                                      std::optional<qint64> customIntervalDays = std::nullopt);
     QCoro::Task<void> deleteTaskTemplate(QString templateId);
     QCoro::Task<QList<TaskAssignmentModel>> getTaskAssignments();
-    QCoro::Task<TaskAssignmentModel> createTaskAssignment(std::optional<QString> siteId, std::optional<QString> shiftPatternId,
-                                                          QString templateId);
+    QCoro::Task<TaskAssignmentModel> createTaskAssignment(std::optional<QString> siteId,
+                                                          std::optional<QString> shiftPatternId, QString templateId);
     QCoro::Task<void> deleteTaskAssignment(QString assignmentId);
-    QCoro::Task<QList<TaskOccurrenceModel>> getTaskOccurrences(QDateTime from, std::optional<QString> status, QDateTime to);
+    QCoro::Task<QList<TaskOccurrenceModel>> getTaskOccurrences(QDateTime from, std::optional<QString> status,
+                                                               QDateTime to);
     QCoro::Task<RecordReopenResult> reopenTaskOccurrence(QString occurrenceId, QString reason);
 
     // --- reopening and ranges ---

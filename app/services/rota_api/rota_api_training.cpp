@@ -113,7 +113,8 @@ QCoro::Task<TrainingModel> RotaApiTraining::createTraining(TrainingModel trainin
 QCoro::Task<TrainingModel> RotaApiTraining::updateTraining(TrainingModel training)
 {
     Json body = trainingBody(training);
-    const Json answer = co_await client().patch(u"/admin/trainings/"_s + rotaapi::pathSegment(training.id()), std::move(body));
+    const Json answer =
+        co_await client().patch(u"/admin/trainings/"_s + rotaapi::pathSegment(training.id()), std::move(body));
     co_return trainingBack(rotaapi::asJsonObject(answer, u"update training"_s));
 }
 
@@ -125,8 +126,8 @@ QCoro::Task<void> RotaApiTraining::deleteTraining(QString trainingId)
 QCoro::Task<QList<ComplianceRecordModel>> RotaApiTraining::getComplianceRecords(std::optional<QString> staffId)
 {
     // The staff id goes as given (a server id), as one encoded query value.
-    const QString path = u"/admin/compliance-records"_s
-                         + (staffId ? rotaapi::queryString({{u"staff_id"_s, *staffId}}) : QString());
+    const QString path =
+        u"/admin/compliance-records"_s + (staffId ? rotaapi::queryString({{u"staff_id"_s, *staffId}}) : QString());
     const Json answer = co_await client().get(path);
     QList<ComplianceRecordModel> out;
     for (const Json &element : rotaapi::asJsonArray(answer, u"compliance-records"_s)) {

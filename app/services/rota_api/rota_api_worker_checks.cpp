@@ -47,9 +47,8 @@ RightToWorkOverrideRecord RotaApiWorkerChecks::overrideBack(const Json &answer) 
     return RightToWorkOverrideRecord::fromJson(core().withBridgedStaffId(workerChecksRequireStaff(answer)));
 }
 
-QCoro::Task<QList<RightToWorkCheckModel>> RotaApiWorkerChecks::getRightToWorkChecks(std::optional<QString> employeeId,
-                                                                                    bool currentOnly,
-                                                                                    bool includeWithdrawn)
+QCoro::Task<QList<RightToWorkCheckModel>>
+RotaApiWorkerChecks::getRightToWorkChecks(std::optional<QString> employeeId, bool currentOnly, bool includeWithdrawn)
 {
     rotaapi::QueryParams query;
     if (employeeId)
@@ -65,7 +64,8 @@ QCoro::Task<QList<RightToWorkCheckModel>> RotaApiWorkerChecks::getRightToWorkChe
     co_return out;
 }
 
-QCoro::Task<QList<RightToWorkOverrideRecord>> RotaApiWorkerChecks::getRightToWorkOverrides(std::optional<QString> employeeId)
+QCoro::Task<QList<RightToWorkOverrideRecord>>
+RotaApiWorkerChecks::getRightToWorkOverrides(std::optional<QString> employeeId)
 {
     rotaapi::QueryParams query;
     if (employeeId)
@@ -88,10 +88,12 @@ QCoro::Task<RightToWorkGapsSummary> RotaApiWorkerChecks::getRightToWorkGaps()
 QCoro::Task<QHash<QString, RightToWorkScopeFacts>> RotaApiWorkerChecks::getStaffRightToWorkScopeFacts()
 {
     const Json answer = co_await client().get(u"/admin/staff"_s);
-    co_return RightToWorkScopeFacts::fromStaffList(answer, [this](const QString &id) { return core().firestoreEmployeeId(id); });
+    co_return RightToWorkScopeFacts::fromStaffList(
+        answer, [this](const QString &id) { return core().firestoreEmployeeId(id); });
 }
 
-QCoro::Task<RightToWorkCheckModel> RotaApiWorkerChecks::recordRightToWorkCheck(RightToWorkCheckDraft draft, QString employeeId)
+QCoro::Task<RightToWorkCheckModel> RotaApiWorkerChecks::recordRightToWorkCheck(RightToWorkCheckDraft draft,
+                                                                               QString employeeId)
 {
     Json body = draft.toJson();
     body["staff_id"] = core().brokerStaffId(employeeId).toStdString();
@@ -99,11 +101,12 @@ QCoro::Task<RightToWorkCheckModel> RotaApiWorkerChecks::recordRightToWorkCheck(R
     co_return checkBack(answer);
 }
 
-QCoro::Task<RightToWorkCheckModel> RotaApiWorkerChecks::supersedeRightToWorkCheck(QString checkId, RightToWorkCheckDraft draft)
+QCoro::Task<RightToWorkCheckModel> RotaApiWorkerChecks::supersedeRightToWorkCheck(QString checkId,
+                                                                                  RightToWorkCheckDraft draft)
 {
     Json body = draft.toJson();
-    const Json answer =
-        co_await client().post(kWorkerChecksRtwPath + u'/' + rotaapi::pathSegment(checkId) + u"/supersede"_s, std::move(body));
+    const Json answer = co_await client().post(
+        kWorkerChecksRtwPath + u'/' + rotaapi::pathSegment(checkId) + u"/supersede"_s, std::move(body));
     co_return checkBack(answer);
 }
 
@@ -111,14 +114,14 @@ QCoro::Task<RightToWorkCheckModel> RotaApiWorkerChecks::withdrawRightToWorkCheck
 {
     Json body = Json::object();
     body["reason"] = reason.toStdString();
-    const Json answer = co_await client().post(kWorkerChecksRtwPath + u'/' + rotaapi::pathSegment(checkId) + u"/withdraw"_s, std::move(body));
+    const Json answer = co_await client().post(
+        kWorkerChecksRtwPath + u'/' + rotaapi::pathSegment(checkId) + u"/withdraw"_s, std::move(body));
     co_return checkBack(answer);
 }
 
-QCoro::Task<RightToWorkOverrideRecord> RotaApiWorkerChecks::createRightToWorkOverride(QString employeeId, QString reason,
-                                                                                      QString createdByName,
-                                                                                      QDate effectiveFrom,
-                                                                                      std::optional<QDate> effectiveTo)
+QCoro::Task<RightToWorkOverrideRecord>
+RotaApiWorkerChecks::createRightToWorkOverride(QString employeeId, QString reason, QString createdByName,
+                                               QDate effectiveFrom, std::optional<QDate> effectiveTo)
 {
     Json body = Json::object();
     body["staff_id"] = core().brokerStaffId(employeeId).toStdString();
@@ -131,11 +134,13 @@ QCoro::Task<RightToWorkOverrideRecord> RotaApiWorkerChecks::createRightToWorkOve
     co_return overrideBack(answer);
 }
 
-QCoro::Task<RightToWorkOverrideRecord> RotaApiWorkerChecks::revokeRightToWorkOverride(QString overrideId, QString reason)
+QCoro::Task<RightToWorkOverrideRecord> RotaApiWorkerChecks::revokeRightToWorkOverride(QString overrideId,
+                                                                                      QString reason)
 {
     Json body = Json::object();
     body["reason"] = reason.toStdString();
-    const Json answer = co_await client().post(kWorkerChecksRtwPath + u"/overrides/"_s + rotaapi::pathSegment(overrideId) + u"/revoke"_s, std::move(body));
+    const Json answer = co_await client().post(
+        kWorkerChecksRtwPath + u"/overrides/"_s + rotaapi::pathSegment(overrideId) + u"/revoke"_s, std::move(body));
     co_return overrideBack(answer);
 }
 
@@ -214,7 +219,8 @@ QCoro::Task<DrivingLicenceCheck> RotaApiWorkerChecks::withdrawDrivingLicenceChec
 {
     Json body = Json::object();
     body["reason"] = reason.toStdString();
-    const Json answer = co_await client().post(kWorkerChecksLicencePath + u"/checks/"_s + rotaapi::pathSegment(checkId) + u"/withdraw"_s, std::move(body));
+    const Json answer = co_await client().post(
+        kWorkerChecksLicencePath + u"/checks/"_s + rotaapi::pathSegment(checkId) + u"/withdraw"_s, std::move(body));
     co_return DrivingLicenceCheck::fromJson(rotaapi::asJsonObject(answer, u"driving licence check"_s));
 }
 
@@ -230,7 +236,7 @@ QCoro::Task<DrivingLicenceCodeRequest> RotaApiWorkerChecks::requestDrivingLicenc
 
 QCoro::Task<DrivingLicenceCodeRequest> RotaApiWorkerChecks::cancelDrivingLicenceCodeRequest(QString requestId)
 {
-    const Json answer =
-        co_await client().post(kWorkerChecksLicencePath + u"/requests/"_s + rotaapi::pathSegment(requestId) + u"/cancel"_s);
+    const Json answer = co_await client().post(kWorkerChecksLicencePath + u"/requests/"_s
+                                               + rotaapi::pathSegment(requestId) + u"/cancel"_s);
     co_return DrivingLicenceCodeRequest::fromJson(rotaapi::asJsonObject(answer, u"driving licence request"_s));
 }

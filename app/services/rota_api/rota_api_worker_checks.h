@@ -51,7 +51,8 @@ public:
     QCoro::Task<QList<RightToWorkCheckModel>> getRightToWorkChecks(std::optional<QString> employeeId = std::nullopt,
                                                                    bool currentOnly = false,
                                                                    bool includeWithdrawn = false);
-    QCoro::Task<QList<RightToWorkOverrideRecord>> getRightToWorkOverrides(std::optional<QString> employeeId = std::nullopt);
+    QCoro::Task<QList<RightToWorkOverrideRecord>>
+    getRightToWorkOverrides(std::optional<QString> employeeId = std::nullopt);
     QCoro::Task<RightToWorkGapsSummary> getRightToWorkGaps();
     /// Employee id (or the server id the bridge does not know) -> the facts of the server's staff list.
     QCoro::Task<QHash<QString, RightToWorkScopeFacts>> getStaffRightToWorkScopeFacts();

@@ -15,7 +15,9 @@
 
 using namespace Qt::StringLiterals;
 
-RotaApiWorkforce::RotaApiWorkforce(RotaApiService *core) : RotaApiSubsystem(core), m_signOutWatch(std::make_unique<QObject>())
+RotaApiWorkforce::RotaApiWorkforce(RotaApiService *core)
+    : RotaApiSubsystem(core)
+    , m_signOutWatch(std::make_unique<QObject>())
 {
     QObject::connect(&OrgSignals::instance(), &OrgSignals::organisationSignedOut, m_signOutWatch.get(),
                      [this] { m_reference.reset(); });
@@ -42,7 +44,8 @@ nlohmann::ordered_json workforceReasonBody(const QString &reason)
     return body;
 }
 
-nlohmann::ordered_json workforceExportBody(const QString &localEstablishmentId, const QString &periodLabel, const QString &status)
+nlohmann::ordered_json workforceExportBody(const QString &localEstablishmentId, const QString &periodLabel,
+                                           const QString &status)
 {
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     body["local_est_id"] = localEstablishmentId.toStdString();
@@ -92,7 +95,8 @@ QCoro::Task<AscWdsCompleteness> RotaApiWorkforce::getAscWdsCompleteness()
     co_return AscWdsCompleteness::fromJson(answer);
 }
 
-QCoro::Task<AscWdsExport> RotaApiWorkforce::createAscWdsExport(QString localEstablishmentId, QString periodLabel, QString status)
+QCoro::Task<AscWdsExport> RotaApiWorkforce::createAscWdsExport(QString localEstablishmentId, QString periodLabel,
+                                                               QString status)
 {
     Json body = workforceExportBody(localEstablishmentId, periodLabel, status);
     const Json answer = co_await client().post(kWorkforceAscWdsPath + u"/export"_s, std::move(body));
@@ -103,8 +107,8 @@ QCoro::Task<AscWdsExport> RotaApiWorkforce::createAscWdsExport(QString localEsta
 
 QCoro::Task<QByteArray> RotaApiWorkforce::downloadAscWdsExport(QString exportId, AscWdsExportFile file)
 {
-    co_return co_await client().getBytes(kWorkforceAscWdsPath + u"/exports/"_s + rotaapi::pathSegment(exportId) + u"/download?file="_s
-                                         + ascWdsExportFileWire(file));
+    co_return co_await client().getBytes(kWorkforceAscWdsPath + u"/exports/"_s + rotaapi::pathSegment(exportId)
+                                         + u"/download?file="_s + ascWdsExportFileWire(file));
 }
 
 QCoro::Task<AscWdsReference> RotaApiWorkforce::ascWdsReference()
@@ -139,14 +143,15 @@ QCoro::Task<SponsorshipModel> RotaApiWorkforce::createSponsorship(SponsorshipDra
 QCoro::Task<SponsorshipModel> RotaApiWorkforce::updateSponsorship(SponsorshipDraft draft, QString sponsorshipId)
 {
     Json body = draft.toJson();
-    const Json answer = co_await client().patch(kWorkforceSponsorshipsPath + u'/' + rotaapi::pathSegment(sponsorshipId), std::move(body));
+    const Json answer = co_await client().patch(kWorkforceSponsorshipsPath + u'/' + rotaapi::pathSegment(sponsorshipId),
+                                                std::move(body));
     co_return sponsorshipBack(answer);
 }
 
 QCoro::Task<SalaryEvidenceReport> RotaApiWorkforce::getSponsorshipSalaryEvidence(QString sponsorshipId)
 {
-    const Json answer =
-        co_await client().get(kWorkforceSponsorshipsPath + u'/' + rotaapi::pathSegment(sponsorshipId) + u"/salary-evidence"_s);
+    const Json answer = co_await client().get(kWorkforceSponsorshipsPath + u'/' + rotaapi::pathSegment(sponsorshipId)
+                                              + u"/salary-evidence"_s);
     if (!answer.is_object())
         throw RecordTypeError(QString(), u"the salary evidence must be an object"_s);
     co_return SalaryEvidenceReport::fromJson(answer);
@@ -154,7 +159,8 @@ QCoro::Task<SalaryEvidenceReport> RotaApiWorkforce::getSponsorshipSalaryEvidence
 
 QCoro::Task<AppendixDReport> RotaApiWorkforce::getSponsorshipAppendixD(QString sponsorshipId)
 {
-    const Json answer = co_await client().get(kWorkforceSponsorshipsPath + u'/' + rotaapi::pathSegment(sponsorshipId) + u"/appendix-d"_s);
+    const Json answer = co_await client().get(kWorkforceSponsorshipsPath + u'/' + rotaapi::pathSegment(sponsorshipId)
+                                              + u"/appendix-d"_s);
     if (!answer.is_object())
         throw RecordTypeError(QString(), u"the Appendix D report must be an object"_s);
     co_return AppendixDReport::fromJson(answer);
@@ -188,15 +194,18 @@ QCoro::Task<QList<SponsorEventModel>> RotaApiWorkforce::getSponsorEvents()
 QCoro::Task<SponsorEventModel> RotaApiWorkforce::dismissSponsorEvent(QString eventId, QString reason)
 {
     Json body = workforceReasonBody(reason);
-    const Json answer = co_await client().post(kWorkforceEventsPath + u'/' + rotaapi::pathSegment(eventId) + u"/dismiss"_s, std::move(body));
+    const Json answer = co_await client().post(
+        kWorkforceEventsPath + u'/' + rotaapi::pathSegment(eventId) + u"/dismiss"_s, std::move(body));
     co_return eventBack(answer);
 }
 
-QCoro::Task<SponsorEventModel> RotaApiWorkforce::markSponsorEventReported(QString eventId, std::optional<QString> smsReference)
+QCoro::Task<SponsorEventModel> RotaApiWorkforce::markSponsorEventReported(QString eventId,
+                                                                          std::optional<QString> smsReference)
 {
     Json body = Json::object();
     if (smsReference)
         body["sms_reference"] = smsReference->toStdString();
-    const Json answer = co_await client().post(kWorkforceEventsPath + u'/' + rotaapi::pathSegment(eventId) + u"/reported"_s, std::move(body));
+    const Json answer = co_await client().post(
+        kWorkforceEventsPath + u'/' + rotaapi::pathSegment(eventId) + u"/reported"_s, std::move(body));
     co_return eventBack(answer);
 }

@@ -158,7 +158,7 @@ BulkDeleteResultDialog::BulkDeleteResultDialog(const QString &title, const BulkD
 QCoro::Task<void> showBulkDeleteResultDialog(QWidget *parent, QString title, BulkDeleteResult result,
                                              QString blockedExplanation, BulkDeleteNameLookup nameLookup)
 {
-    auto *dialog = new BulkDeleteResultDialog(title, result, blockedExplanation, nameLookup,
-                                              parent ? parent->window() : nullptr);
+    auto *dialog =
+        new BulkDeleteResultDialog(title, result, blockedExplanation, nameLookup, parent ? parent->window() : nullptr);
     co_await DialogAwait::openAndAwait(dialog);
 }

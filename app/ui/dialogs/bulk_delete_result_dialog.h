@@ -8,7 +8,10 @@
 #include <optional>
 
 struct BulkDeleteResult;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// Given a record id, the name to show for it, or none.
 using BulkDeleteNameLookup = std::function<std::optional<QString>(const QString &id)>;

@@ -26,12 +26,10 @@ QString normaliseConfirmationText(const QString &text)
     };
     // In this order: apostrophes and primes, double quotes, dashes, the ellipsis, the no-break space.
     static const Replacement replacements[] = {
-        {u"\u2018", u"'"}, {u"\u2019", u"'"}, {u"\u201A", u"'"}, {u"\u201B", u"'"}, {u"\u2032", u"'"},
-        {u"\u201C", u"\""}, {u"\u201D", u"\""}, {u"\u201E", u"\""}, {u"\u2033", u"\""},
-        {u"\u2010", u"-"}, {u"\u2011", u"-"}, {u"\u2012", u"-"}, {u"\u2013", u"-"}, {u"\u2014", u"-"},
-        {u"\u2015", u"-"},
-        {u"\u2026", u"..."},
-        {u"\u00A0", u" "},
+        {u"\u2018", u"'"},   {u"\u2019", u"'"},  {u"\u201A", u"'"},  {u"\u201B", u"'"},  {u"\u2032", u"'"},
+        {u"\u201C", u"\""},  {u"\u201D", u"\""}, {u"\u201E", u"\""}, {u"\u2033", u"\""}, {u"\u2010", u"-"},
+        {u"\u2011", u"-"},   {u"\u2012", u"-"},  {u"\u2013", u"-"},  {u"\u2014", u"-"},  {u"\u2015", u"-"},
+        {u"\u2026", u"..."}, {u"\u00A0", u" "},
     };
     QString out = text;
     for (const Replacement &r : replacements)
@@ -48,7 +46,8 @@ bool confirmationMatches(const QString &required, const QString &typed)
 }
 
 TypedConfirmationDialog::TypedConfirmationDialog(TypedConfirmationOptions options, QWidget *parent)
-    : QDialog(parent), m_options(std::move(options))
+    : QDialog(parent)
+    , m_options(std::move(options))
 {
     setObjectName(u"typedConfirmationDialog"_s);
     setWindowTitle(m_options.title);

@@ -8,7 +8,10 @@
 
 class QLineEdit;
 class QPushButton;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 struct TypedConfirmationOptions
 {
@@ -16,7 +19,7 @@ struct TypedConfirmationOptions
     QStringList paragraphs; ///< shown above the prompt, one label each
     QString requiredText;   ///< the phrase that must be typed
     QString confirmLabel;
-    QString prompt;         ///< the instruction shown above the phrase
+    QString prompt; ///< the instruction shown above the phrase
 };
 
 /// `text` with typographic quotes, primes, dashes, the ellipsis and the no-break space replaced by their

@@ -43,7 +43,10 @@ QLabel *deliveryWarning(const QString &text, const QString &objectName, QWidget 
     return label;
 }
 
-QString deliveryMessages(qint64 count) { return count == 1 ? u"message"_s : u"messages"_s; }
+QString deliveryMessages(qint64 count)
+{
+    return count == 1 ? u"message"_s : u"messages"_s;
+}
 
 } // namespace
 
@@ -71,32 +74,31 @@ QWidget *whatsAppDeliveryBody(const WhatsAppDeliveryLog &log, QWidget *parent)
         return body;
     }
     if (attempted == 0) {
-        layout->addWidget(deliveryParagraph(
-            u"No WhatsApp messages have been attempted in the last "_s + days + u" days."_s, body,
-            u"whatsappNoAttempts"_s));
+        layout->addWidget(
+            deliveryParagraph(u"No WhatsApp messages have been attempted in the last "_s + days + u" days."_s, body,
+                              u"whatsappNoAttempts"_s));
         layout->addStretch();
         return body;
     }
 
     if (log.neverConfigured()) {
-        const QString opening = attempted == 1
-            ? QString(u"The 1 message sent in the last "_s + days + u" days did not reach WhatsApp"_s)
-            : QString(u"None of the "_s + QString::number(attempted) + u" messages sent in the last "_s + days
-                      + u" days reached WhatsApp"_s);
-        layout->addWidget(deliveryWarning(
-            opening + u": your organisation has no WhatsApp service configured, so "_s
-                + (attempted == 1 ? u"it was"_s : u"every one of them was"_s)
-                + u" dropped. Please contact support."_s,
-            u"whatsappNeverConfigured"_s, body));
+        const QString opening =
+            attempted == 1 ? QString(u"The 1 message sent in the last "_s + days + u" days did not reach WhatsApp"_s)
+                           : QString(u"None of the "_s + QString::number(attempted) + u" messages sent in the last "_s
+                                     + days + u" days reached WhatsApp"_s);
+        layout->addWidget(deliveryWarning(opening + u": your organisation has no WhatsApp service configured, so "_s
+                                              + (attempted == 1 ? u"it was"_s : u"every one of them was"_s)
+                                              + u" dropped. Please contact support."_s,
+                                          u"whatsappNeverConfigured"_s, body));
     } else {
-        layout->addWidget(deliveryParagraph(
-            QString::number(attempted) + u" attempted in the last "_s + days + u" days."_s, body,
-            u"whatsappAttempted"_s));
+        layout->addWidget(
+            deliveryParagraph(QString::number(attempted) + u" attempted in the last "_s + days + u" days."_s, body,
+                              u"whatsappAttempted"_s));
     }
     layout->addSpacing(8);
     for (const auto &[outcome, count] : log.totals)
-        layout->addWidget(deliveryParagraph(whatsAppOutcomeLabel(outcome) + u": "_s + QString::number(count),
-                                            body, u"whatsappTotal"_s));
+        layout->addWidget(deliveryParagraph(whatsAppOutcomeLabel(outcome) + u": "_s + QString::number(count), body,
+                                            u"whatsappTotal"_s));
     auto *divider = new QFrame(body);
     divider->setObjectName(u"divider"_s);
     divider->setFixedHeight(1);
@@ -114,8 +116,8 @@ QWidget *whatsAppDeliveryBody(const WhatsAppDeliveryLog &log, QWidget *parent)
                                             u"whatsappEntryHeading"_s);
         heading->setProperty("role", u"semibold"_s);
         blockLayout->addWidget(heading);
-        QString line = QLocale::c().toString(entry.createdAt.toLocalTime(), u"d MMM, HH:mm"_s) + u" · "_s
-            + entry.eventType;
+        QString line =
+            QLocale::c().toString(entry.createdAt.toLocalTime(), u"d MMM, HH:mm"_s) + u" · "_s + entry.eventType;
         if (entry.detail && !entry.detail->isEmpty())
             line += u" · "_s + *entry.detail;
         QLabel *details = deliveryParagraph(line, block, u"whatsappEntryDetails"_s);
@@ -189,7 +191,8 @@ void WhatsAppDeliveryDialog::build(QWidget *content)
 }
 
 WhatsAppDeliveryButton::WhatsAppDeliveryButton(QWidget *parent, WhatsAppDeliveryLoader loader)
-    : QPushButton(u"Delivery"_s, parent), m_loader(std::move(loader))
+    : QPushButton(u"Delivery"_s, parent)
+    , m_loader(std::move(loader))
 {
     setObjectName(u"whatsappDeliveryButton"_s);
     setProperty("variant", u"text"_s);
@@ -204,7 +207,10 @@ void WhatsAppDeliveryButton::setScreenBusy(bool busy)
     updateEnabled();
 }
 
-void WhatsAppDeliveryButton::updateEnabled() { setEnabled(!m_loading && !m_screenBusy); }
+void WhatsAppDeliveryButton::updateEnabled()
+{
+    setEnabled(!m_loading && !m_screenBusy);
+}
 
 QCoro::Task<void> WhatsAppDeliveryButton::showDelivery()
 {

@@ -10,7 +10,10 @@
 #include <functional>
 
 struct WhatsAppDeliveryLog;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// Reads the delivery log (the rota server's by default).
 using WhatsAppDeliveryLoader = std::function<QCoro::Task<WhatsAppDeliveryLog>()>;

@@ -82,7 +82,10 @@ PrintPreviewChoices PrintPreviewChoices::system()
 
 PrintPreviewDialog::PrintPreviewDialog(QByteArray bytes, QString documentName, PrintPreviewChoices choices,
                                        QWidget *parent)
-    : QDialog(parent), m_bytes(std::move(bytes)), m_documentName(std::move(documentName)), m_choices(std::move(choices))
+    : QDialog(parent)
+    , m_bytes(std::move(bytes))
+    , m_documentName(std::move(documentName))
+    , m_choices(std::move(choices))
 {
     setObjectName(u"printPreviewDialog"_s);
     setWindowTitle(m_documentName.isEmpty() ? u"Print preview"_s : m_documentName);
@@ -200,7 +203,8 @@ QCoro::Task<void> PrintPreviewDialog::savePdf()
     if (path.isEmpty())
         co_return;
     QString error;
-    m_status->setText(writeWhole(path, m_bytes, &error) ? u"Saved to "_s + path : u"Could not save the PDF: "_s + error);
+    m_status->setText(writeWhole(path, m_bytes, &error) ? u"Saved to "_s + path
+                                                        : u"Could not save the PDF: "_s + error);
     m_status->show();
 }
 

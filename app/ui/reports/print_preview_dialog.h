@@ -15,7 +15,10 @@ class QPagedPaintDevice;
 class QPdfView;
 class QPrinter;
 class QPushButton;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// How the preview asks the user; tests replace both with answers of their own.
 struct PrintPreviewChoices

@@ -75,11 +75,13 @@ public:
         if (QFileInfo(target).absoluteFilePath() != QFileInfo(path).absoluteFilePath()) {
             QFile source(path);
             if (!source.open(QIODevice::ReadOnly))
-                throw std::runtime_error(QString(u"Could not read "_s + path + u": "_s + source.errorString()).toStdString());
+                throw std::runtime_error(
+                    QString(u"Could not read "_s + path + u": "_s + source.errorString()).toStdString());
             const QByteArray bytes = source.readAll();
             QSaveFile out(target);
             if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-                throw std::runtime_error(QString(u"Could not write "_s + target + u": "_s + out.errorString()).toStdString());
+                throw std::runtime_error(
+                    QString(u"Could not write "_s + target + u": "_s + out.errorString()).toStdString());
         }
         if (parent)
             ShareBar::show(parent, target);
@@ -106,7 +108,8 @@ public:
             co_return std::nullopt;
         QFile file(chosen.front());
         if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QString(u"Could not open "_s + chosen.front() + u": "_s + file.errorString()).toStdString());
+            throw std::runtime_error(
+                QString(u"Could not open "_s + chosen.front() + u": "_s + file.errorString()).toStdString());
         if (file.size() > maxPickedBytes)
             throw std::runtime_error("The file is too large to read");
         co_return PickedFile{file.readAll(), QFileInfo(chosen.front()).fileName()};
@@ -120,11 +123,20 @@ void setReportDialogsNative(bool native)
     g_native = native;
 }
 
-void installReportPrinter() { ReportPrinter::holder().install(std::make_unique<PreviewPrinter>()); }
+void installReportPrinter()
+{
+    ReportPrinter::holder().install(std::make_unique<PreviewPrinter>());
+}
 
-void installShareStep() { ShareStep::holder().install(std::make_unique<SaveDialogShare>()); }
+void installShareStep()
+{
+    ShareStep::holder().install(std::make_unique<SaveDialogShare>());
+}
 
-void installFilePicker() { FilePicker::holder().install(std::make_unique<OpenDialogPicker>()); }
+void installFilePicker()
+{
+    FilePicker::holder().install(std::make_unique<OpenDialogPicker>());
+}
 
 void installReportPlatform()
 {

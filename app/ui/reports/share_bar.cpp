@@ -1,6 +1,5 @@
 #include "app/ui/reports/share_bar.h"
 
-
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>

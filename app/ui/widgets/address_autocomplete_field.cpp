@@ -35,7 +35,10 @@ class AddressSuggestionDelegate final : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {200, kAddressRowHeight}; }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return {200, kAddressRowHeight};
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -48,7 +51,8 @@ public:
             painter->setPen(c.outline);
             painter->drawLine(r.topLeft(), r.topRight());
         }
-        const QPixmap pin = ShellIcons::pixmap(u"place"_s, c.subdued, kAddressPin, painter->device()->devicePixelRatioF());
+        const QPixmap pin =
+            ShellIcons::pixmap(u"place"_s, c.subdued, kAddressPin, painter->device()->devicePixelRatioF());
         painter->drawPixmap(r.left() + 12, r.center().y() - kAddressPin / 2, pin);
         const int left = r.left() + 12 + kAddressPin + 12;
         const int width = qMax(1, r.right() - 12 - left);
@@ -78,7 +82,8 @@ public:
 } // namespace
 
 AddressAutocompleteField::AddressAutocompleteField(const Options &options, QWidget *parent)
-    : QWidget(parent), m_maxLength(options.maxLength)
+    : QWidget(parent)
+    , m_maxLength(options.maxLength)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -127,7 +132,8 @@ AddressAutocompleteField::AddressAutocompleteField(const Options &options, QWidg
     m_autocomplete = new AddressAutocompleteController(std::move(api), this);
     connect(m_autocomplete, &AddressAutocompleteController::changed, this, &AddressAutocompleteField::showState);
 
-    m_unavailable = new QLabel(u"Address suggestions aren't available right now — you can still type the address."_s, this);
+    m_unavailable =
+        new QLabel(u"Address suggestions aren't available right now — you can still type the address."_s, this);
     m_unavailable->setObjectName(options.name + u"Unavailable"_s);
     m_unavailable->setProperty("role", u"note"_s);
     m_unavailable->setTextFormat(Qt::PlainText);
@@ -217,7 +223,8 @@ void AddressAutocompleteField::showState()
             item->setData(int(i), kAddressIndexRole);
             m_model->appendRow(item);
         }
-        m_list->setFixedHeight(qMin<int>(maxListHeight, int(shown.size()) * kAddressRowHeight + 2 * m_list->frameWidth()));
+        m_list->setFixedHeight(
+            qMin<int>(maxListHeight, int(shown.size()) * kAddressRowHeight + 2 * m_list->frameWidth()));
     }
     m_list->setVisible(listed);
 }

@@ -39,9 +39,9 @@ public:
     {
         QString initialValue = {};
         QString placeholder = {};
-        int maxLines = 1;   ///< 1: a line edit whose Enter moves on; 2 or more: a box that takes line breaks
-        int maxLength = 0;  ///< characters; 0 for no limit
-        QString name = {};  ///< the text box's object name, and the prefix of its parts'
+        int maxLines = 1;  ///< 1: a line edit whose Enter moves on; 2 or more: a box that takes line breaks
+        int maxLength = 0; ///< characters; 0 for no limit
+        QString name = {}; ///< the text box's object name, and the prefix of its parts'
         /// The lookup client; by default the configured one (none without a key: no suggestions).
         std::shared_ptr<GooglePlacesApi> api = {};
         /// Set to keep the field plain even when a key is configured.

@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 
 AppLockGate::AppLockGate(QWidget *child, AppLockService *service, SessionService *session, QWidget *parent)
-    : QWidget(parent),
-      m_service(service ? *service : AppLockService::instance()),
-      m_session(session ? *session : SessionService::instance()),
-      m_child(child)
+    : QWidget(parent)
+    , m_service(service ? *service : AppLockService::instance())
+    , m_session(session ? *session : SessionService::instance())
+    , m_child(child)
 {
     setObjectName(QStringLiteral("app-lock-gate"));
     m_child->setParent(this);
@@ -140,7 +140,8 @@ void AppLockGate::refresh()
 }
 
 AppLockBackButtonBlocker::AppLockBackButtonBlocker(AppLockService &service, SessionService &session)
-    : m_service(service), m_session(session)
+    : m_service(service)
+    , m_session(session)
 {
 }
 

@@ -212,12 +212,13 @@ QPushButton *lockTileRow(const QString &title, const QString &subtitle, const QS
 } // namespace lock_tile_detail
 
 using lock_tile_detail::LockTileConfirmPinPage;
-using lock_tile_detail::LockTileSetPinPage;
 using lock_tile_detail::lockTileDivider;
 using lock_tile_detail::lockTileRow;
+using lock_tile_detail::LockTileSetPinPage;
 
 AppLockSettingsTile::AppLockSettingsTile(AppLockService *service, QWidget *parent)
-    : QWidget(parent), m_service(service ? *service : AppLockService::instance())
+    : QWidget(parent)
+    , m_service(service ? *service : AppLockService::instance())
 {
     setObjectName(QStringLiteral("app-lock-settings-tile"));
     auto *card = new QFrame(this);

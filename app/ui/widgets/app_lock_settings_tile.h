@@ -10,7 +10,10 @@ class AppLockService;
 class QCheckBox;
 class QPushButton;
 class QFrame;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class AppLockSettingsTile final : public QWidget
 {

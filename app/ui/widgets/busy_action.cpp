@@ -10,7 +10,9 @@
 #include <QTimer>
 
 BusyAction::BusyAction(const QString &icon, const QString &toolTip, QObject *parent)
-    : QAction(parent), m_icon(icon), m_timer(new QTimer(this))
+    : QAction(parent)
+    , m_icon(icon)
+    , m_timer(new QTimer(this))
 {
     setText(toolTip);
     setToolTip(toolTip);

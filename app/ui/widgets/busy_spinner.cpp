@@ -32,5 +32,11 @@ void BusySpinner::paintEvent(QPaintEvent *)
     painter.drawArc(r, -m_angle * 16, 270 * 16);
 }
 
-void BusySpinner::showEvent(QShowEvent *) { m_timer->start(); }
-void BusySpinner::hideEvent(QHideEvent *) { m_timer->stop(); }
+void BusySpinner::showEvent(QShowEvent *)
+{
+    m_timer->start();
+}
+void BusySpinner::hideEvent(QHideEvent *)
+{
+    m_timer->stop();
+}

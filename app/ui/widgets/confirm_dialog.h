@@ -4,7 +4,10 @@
 #include <QString>
 
 class QWidget;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 struct ConfirmDialogOptions
 {

@@ -3,7 +3,8 @@
 #include <QVBoxLayout>
 
 DialogControllerScope::DialogControllerScope(QList<QObject *> controllers, QWidget *child, QWidget *parent)
-    : QWidget(parent), m_child(child)
+    : QWidget(parent)
+    , m_child(child)
 {
     setObjectName(QStringLiteral("dialogControllerScope"));
     auto *layout = new QVBoxLayout(this);

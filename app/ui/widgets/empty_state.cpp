@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-EmptyState::EmptyState(const QString &icon, const QString &title, const QString &message,
-                       const QString &actionLabel, std::function<void()> action, QWidget *parent)
+EmptyState::EmptyState(const QString &icon, const QString &title, const QString &message, const QString &actionLabel,
+                       std::function<void()> action, QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
@@ -37,7 +37,8 @@ EmptyState::EmptyState(const QString &icon, const QString &title, const QString 
     layout->addWidget(messageLabel);
 
     if (!actionLabel.isEmpty() && action) {
-        auto *button = new QPushButton(ShellIcons::icon(QStringLiteral("add"), ShellTheme::current().onPrimary, 18), actionLabel, this);
+        auto *button = new QPushButton(ShellIcons::icon(QStringLiteral("add"), ShellTheme::current().onPrimary, 18),
+                                       actionLabel, this);
         button->setObjectName(QStringLiteral("emptyStateAction"));
         button->setProperty("variant", QStringLiteral("filled"));
         connect(button, &QPushButton::clicked, this, [action] { action(); });

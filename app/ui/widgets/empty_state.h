@@ -14,6 +14,6 @@ class EmptyState final : public QWidget
 
 public:
     /// The button shows only when both `actionLabel` and `action` are given.
-    EmptyState(const QString &icon, const QString &title, const QString &message,
-               const QString &actionLabel = {}, std::function<void()> action = {}, QWidget *parent = nullptr);
+    EmptyState(const QString &icon, const QString &title, const QString &message, const QString &actionLabel = {},
+               std::function<void()> action = {}, QWidget *parent = nullptr);
 };

@@ -51,8 +51,14 @@ ErrorRetryView::ErrorRetryView(const QString &message, std::function<void()> ret
     });
 }
 
-void ErrorRetryView::setMessage(const QString &message) { m_message->setText(message); }
-QString ErrorRetryView::message() const { return m_message->text(); }
+void ErrorRetryView::setMessage(const QString &message)
+{
+    m_message->setText(message);
+}
+QString ErrorRetryView::message() const
+{
+    return m_message->text();
+}
 
 void ErrorRetryView::setTitle(const QString &title)
 {

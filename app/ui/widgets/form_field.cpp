@@ -11,7 +11,9 @@
 using namespace Qt::StringLiterals;
 
 FormField::FormField(QWidget *field, const Options &options, QWidget *parent)
-    : QWidget(parent), m_field(field), m_required(options.required)
+    : QWidget(parent)
+    , m_field(field)
+    , m_required(options.required)
 {
     setObjectName(options.name + u"Field"_s);
     auto *layout = new QVBoxLayout(this);
@@ -34,7 +36,8 @@ FormField::FormField(QWidget *field, const Options &options, QWidget *parent)
     if (auto *line = qobject_cast<QLineEdit *>(field)) {
         line->setMinimumHeight(40);
         if (!options.icon.isEmpty())
-            line->addAction(ShellIcons::icon(options.icon, ShellTheme::current().subdued, 18), QLineEdit::LeadingPosition);
+            line->addAction(ShellIcons::icon(options.icon, ShellTheme::current().subdued, 18),
+                            QLineEdit::LeadingPosition);
         if (options.echo != Echo::normal)
             line->setEchoMode(QLineEdit::Password);
         if (options.echo == Echo::passwordWithToggle)
@@ -65,7 +68,10 @@ FormField *FormField::add(QVBoxLayout *layout, const Options &options, QWidget *
     return field;
 }
 
-QLineEdit *FormField::edit() const { return qobject_cast<QLineEdit *>(m_field); }
+QLineEdit *FormField::edit() const
+{
+    return qobject_cast<QLineEdit *>(m_field);
+}
 
 void FormField::setError(const QString &text)
 {
@@ -74,7 +80,10 @@ void FormField::setError(const QString &text)
     ShellTheme::setStyleProperty(m_field, "invalid", !text.isEmpty());
 }
 
-QString FormField::errorText() const { return m_error->isVisibleTo(this) ? m_error->text() : QString(); }
+QString FormField::errorText() const
+{
+    return m_error->isVisibleTo(this) ? m_error->text() : QString();
+}
 
 void FormField::addPasswordToggle(QLineEdit *edit, const QString &name)
 {
@@ -85,7 +94,8 @@ void FormField::addPasswordToggle(QLineEdit *edit, const QString &name)
     connect(m_toggle, &QAction::triggered, this, [this, edit] {
         const bool hidden = edit->echoMode() == QLineEdit::Password;
         edit->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
-        m_toggle->setIcon(ShellIcons::icon(hidden ? u"visibility"_s : u"visibility_off"_s, ShellTheme::current().subdued, 18));
+        m_toggle->setIcon(
+            ShellIcons::icon(hidden ? u"visibility"_s : u"visibility_off"_s, ShellTheme::current().subdued, 18));
         m_toggle->setToolTip(hidden ? u"Hide password"_s : u"Show password"_s);
     });
 }

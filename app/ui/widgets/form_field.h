@@ -31,11 +31,11 @@ public:
 
     struct Options
     {
-        QString label = {};     ///< the caption above the field
-        QString name = {};      ///< the field's object name, and the prefix of its parts'
-        bool required = false;  ///< marks the caption with " *" (and tells assistive tools)
-        QString help = {};      ///< a subdued line under the field; none when empty
-        QString icon = {};      ///< a glyph at the start of a line edit; none when empty
+        QString label = {};    ///< the caption above the field
+        QString name = {};     ///< the field's object name, and the prefix of its parts'
+        bool required = false; ///< marks the caption with " *" (and tells assistive tools)
+        QString help = {};     ///< a subdued line under the field; none when empty
+        QString icon = {};     ///< a glyph at the start of a line edit; none when empty
         Echo echo = Echo::normal;
     };
 

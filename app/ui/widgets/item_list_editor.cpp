@@ -14,7 +14,10 @@ using namespace Qt::StringLiterals;
 
 ItemListEditor::ItemListEditor(QStringList items, ChangeCallback onChanged, ItemListEditorOptions options,
                                QWidget *parent)
-    : QWidget(parent), m_items(std::move(items)), m_onChanged(std::move(onChanged)), m_options(options)
+    : QWidget(parent)
+    , m_items(std::move(items))
+    , m_onChanged(std::move(onChanged))
+    , m_options(options)
 {
     setObjectName(u"itemListEditor"_s);
     const ShellColors colors = ShellTheme::current();

@@ -14,8 +14,8 @@ class QVBoxLayout;
 
 struct ItemListEditorOptions
 {
-    bool enabled = true;          ///< the remove buttons, the field and the add button are usable
-    bool reorderWarning = false;  ///< shows the note about ticks that removing or reordering clears
+    bool enabled = true;         ///< the remove buttons, the field and the add button are usable
+    bool reorderWarning = false; ///< shows the note about ticks that removing or reordering clears
 };
 
 class ItemListEditor final : public QWidget

@@ -55,7 +55,7 @@ QPushButton *pinPadKey(const QString &text, QWidget *parent)
 {
     auto *key = new QPushButton(text, parent);
     key->setFixedSize(pinPadKeySize, pinPadKeySize);
-    key->setFocusPolicy(Qt::NoFocus); // the pad itself holds the keyboard focus
+    key->setFocusPolicy(Qt::NoFocus);                   // the pad itself holds the keyboard focus
     key->setProperty("role", QStringLiteral("pinKey")); // round, by the application style sheet
     return key;
 }
@@ -96,7 +96,9 @@ PinEntryPad::PinEntryPad(QWidget *parent) : QWidget(parent)
     QPushButton *del = pinPadKey(QString(), this);
     del->setObjectName(QStringLiteral("app-lock-key-delete"));
     del->setIconSize(QSize(24, 24));
-    const auto paintDelete = [del] { del->setIcon(ShellIcons::icon(QStringLiteral("backspace"), ShellTheme::current().text, 24)); };
+    const auto paintDelete = [del] {
+        del->setIcon(ShellIcons::icon(QStringLiteral("backspace"), ShellTheme::current().text, 24));
+    };
     paintDelete();
     connect(&ThemeService::instance(), &ThemeService::changed, del, paintDelete);
     del->setAccessibleName(QStringLiteral("Delete"));

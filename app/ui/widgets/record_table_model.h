@@ -46,18 +46,23 @@ public:
     {
         Column(QString header_, Value value_, Value sortValue_ = {},
                Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter)
-            : header(std::move(header_)), value(std::move(value_)), sortValue(std::move(sortValue_)), alignment(alignment_)
+            : header(std::move(header_))
+            , value(std::move(value_))
+            , sortValue(std::move(sortValue_))
+            , alignment(alignment_)
         {
         }
 
         QString header;
-        Value value;             ///< Qt::DisplayRole (and the accessible text)
-        Value sortValue;         ///< RecordTableRoles::sortRole; the display value when empty
+        Value value;     ///< Qt::DisplayRole (and the accessible text)
+        Value sortValue; ///< RecordTableRoles::sortRole; the display value when empty
         Qt::Alignment alignment;
     };
 
     RecordTableModel(std::function<QString(const T &)> id, std::vector<Column> columns, QObject *parent = nullptr)
-        : QAbstractTableModel(parent), m_id(std::move(id)), m_columns(std::move(columns))
+        : QAbstractTableModel(parent)
+        , m_id(std::move(id))
+        , m_columns(std::move(columns))
     {
     }
 
@@ -183,11 +188,14 @@ private:
         const Column &c = m_columns[std::size_t(column)];
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::AccessibleTextRole: return c.value ? c.value(record) : QVariant();
-        case Qt::TextAlignmentRole: return QVariant::fromValue(c.alignment);
+        case Qt::AccessibleTextRole:
+            return c.value ? c.value(record) : QVariant();
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(c.alignment);
         case RecordTableRoles::sortRole:
             return c.sortValue ? c.sortValue(record) : (c.value ? c.value(record) : QVariant());
-        case RecordTableRoles::idRole: return m_id(record);
+        case RecordTableRoles::idRole:
+            return m_id(record);
         default: {
             const auto found = m_roles.constFind(role);
             return found == m_roles.cend() ? QVariant() : (*found)(record);

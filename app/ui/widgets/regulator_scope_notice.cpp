@@ -9,8 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-RegulatorScopeNotice::RegulatorScopeNotice(const std::optional<QString> &text, const QMargins &margin,
-                                           QWidget *parent)
+RegulatorScopeNotice::RegulatorScopeNotice(const std::optional<QString> &text, const QMargins &margin, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(u"regulatorScopeNotice"_s);

@@ -7,7 +7,10 @@
 #include <functional>
 
 class QWidget;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// Awaits `action` and answers true when it completed. On a failure: logs "Could not <wording>" with the
 /// error, then, only while `context` still exists, shows "Could not <wording>. Please try again." in the

@@ -17,10 +17,13 @@ ScreenLoad::ScreenLoad(QWidget *content, const Texts &texts, QWidget *parent)
     , m_loading(new QWidget(this))
     , m_content(content)
     , m_empty(new EmptyState(texts.emptyIcon, texts.emptyTitle, texts.emptyMessage, {}, {}, this))
-    , m_error(new ErrorRetryView(texts.errorMessage, [this] {
-        if (m_retry)
-            m_retry();
-    }, this))
+    , m_error(new ErrorRetryView(
+          texts.errorMessage,
+          [this] {
+              if (m_retry)
+                  m_retry();
+          },
+          this))
 {
     setObjectName(u"screenLoad"_s);
     m_loading->setObjectName(u"screenLoadLoading"_s);
@@ -46,7 +49,10 @@ ScreenLoad::ScreenLoad(QWidget *content, const Texts &texts, QWidget *parent)
 
 ScreenLoad::~ScreenLoad() = default;
 
-void ScreenLoad::setRetry(std::function<void()> retry) { m_retry = std::move(retry); }
+void ScreenLoad::setRetry(std::function<void()> retry)
+{
+    m_retry = std::move(retry);
+}
 
 ScreenLoad::Ticket ScreenLoad::begin()
 {

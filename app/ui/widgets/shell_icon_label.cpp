@@ -4,7 +4,11 @@
 #include "app/ui/widgets/shell_icons.h"
 
 ShellIconLabel::ShellIconLabel(const QString &icon, ColorRole color, int size, QWidget *parent, qreal opacity)
-    : QLabel(parent), m_icon(icon), m_color(color), m_size(size), m_opacity(opacity)
+    : QLabel(parent)
+    , m_icon(icon)
+    , m_color(color)
+    , m_size(size)
+    , m_opacity(opacity)
 {
     setAlignment(Qt::AlignCenter);
     connect(&ThemeService::instance(), &ThemeService::changed, this, &ShellIconLabel::redraw);

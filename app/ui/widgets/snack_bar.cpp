@@ -17,10 +17,17 @@ SnackBar::SnackBar(QWidget *window, const QString &text, Kind kind) : QLabel(tex
     // The application style sheet colours each kind in the theme's own colours.
     const char *kindName = "neutral";
     switch (kind) {
-    case Kind::error: kindName = "error"; break;
-    case Kind::warning: kindName = "warning"; break;
-    case Kind::success: kindName = "success"; break;
-    case Kind::neutral: break;
+    case Kind::error:
+        kindName = "error";
+        break;
+    case Kind::warning:
+        kindName = "warning";
+        break;
+    case Kind::success:
+        kindName = "success";
+        break;
+    case Kind::neutral:
+        break;
     }
     setProperty("kind", QString::fromLatin1(kindName));
     window->installEventFilter(this);

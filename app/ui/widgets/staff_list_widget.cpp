@@ -62,7 +62,10 @@ class StaffRowDelegate final : public QStyledItemDelegate
 {
 public:
     StaffRowDelegate(StaffListWidget *owner, QSortFilterProxyModel *proxy, RecordTableModel<EmployeeModel> *model)
-        : QStyledItemDelegate(owner), m_owner(owner), m_proxy(proxy), m_model(model)
+        : QStyledItemDelegate(owner)
+        , m_owner(owner)
+        , m_proxy(proxy)
+        , m_model(model)
     {
     }
 
@@ -149,10 +152,11 @@ StaffListWidget::StaffListWidget(Options options, QWidget *parent)
     , m_selected(m_options.initialSelectedIds)
     , m_search(new QLineEdit(this))
     , m_list(new QListView())
-    , m_model(new RecordTableModel<EmployeeModel>([](const EmployeeModel &e) { return e.id(); },
-                                                  {{u"Name"_s, [](const EmployeeModel &e) { return QVariant(e.name()); }},
-                                                   {u"Role"_s, [](const EmployeeModel &e) { return QVariant(e.role()); }}},
-                                                  this))
+    , m_model(
+          new RecordTableModel<EmployeeModel>([](const EmployeeModel &e) { return e.id(); },
+                                              {{u"Name"_s, [](const EmployeeModel &e) { return QVariant(e.name()); }},
+                                               {u"Role"_s, [](const EmployeeModel &e) { return QVariant(e.role()); }}},
+                                              this))
     , m_proxy(new StaffSearchProxy(this))
 {
     setObjectName(u"staffListWidget"_s);
@@ -170,7 +174,8 @@ StaffListWidget::StaffListWidget(Options options, QWidget *parent)
     m_search->setPlaceholderText(u"Search staff..."_s);
     m_search->setClearButtonEnabled(true);
     m_search->addAction(ShellIcons::icon(u"search"_s, ShellTheme::current().subdued, 18), QLineEdit::LeadingPosition);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_proxy->setSearch(text.toLower()); });
+    connect(m_search, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_proxy->setSearch(text.toLower()); });
 
     m_proxy->setSourceModel(m_model);
     m_list->setObjectName(u"staffListView"_s);
@@ -265,7 +270,8 @@ bool StaffListWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && m_list->currentIndex().isValid()) {
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+            && m_list->currentIndex().isValid()) {
             activate(m_list->currentIndex());
             return true;
         }

@@ -24,7 +24,8 @@ class QListView;
 class QModelIndex;
 class ScreenLoad;
 class StaffSearchProxy;
-template<typename T> class RecordTableModel;
+template<typename T>
+class RecordTableModel;
 
 /// Makes the live staff list a screen follows, owned by `owner`; the default is the document store's.
 using EmployeesFeed = std::function<LiveValue<QList<EmployeeModel>> *(QObject *owner)>;

@@ -20,7 +20,9 @@ std::optional<QString> submissionStateLabel(bool autoSubmitted, const std::optio
 }
 
 SubmissionStateLabel::SubmissionStateLabel(std::optional<QDateTime> submittedAt, bool autoSubmitted, QWidget *parent)
-    : QWidget(parent), m_icon(new QLabel(this)), m_text(new QLabel(this))
+    : QWidget(parent)
+    , m_icon(new QLabel(this))
+    , m_text(new QLabel(this))
 {
     setObjectName(u"submissionStateLabel"_s);
     setProperty("role", u"stateChip"_s);
@@ -49,12 +51,15 @@ void SubmissionStateLabel::setState(std::optional<QDateTime> submittedAt, bool a
     // Auto-submitted records stand out in the error container colours (the sheet's "alert" chip);
     // signed-off ones stay neutral.
     const QColor foreground = autoSubmitted ? colors.onErrorContainer : colors.subdued;
-    m_icon->setPixmap(ShellIcons::pixmap(autoSubmitted ? u"timer_off"_s : u"lock"_s, foreground, 14,
-                                         devicePixelRatioF()));
+    m_icon->setPixmap(
+        ShellIcons::pixmap(autoSubmitted ? u"timer_off"_s : u"lock"_s, foreground, 14, devicePixelRatioF()));
     m_icon->setProperty("icon", autoSubmitted ? u"timer_off"_s : u"lock"_s);
     m_text->setText(*label);
     ShellTheme::setStyleProperty(this, "alert", autoSubmitted);
     setVisible(true);
 }
 
-QString SubmissionStateLabel::text() const { return m_text->text(); }
+QString SubmissionStateLabel::text() const
+{
+    return m_text->text();
+}

@@ -19,11 +19,26 @@ struct Named
     QString name;
 };
 
-struct Stores : Named { Stores() : Named(QStringLiteral("stores")) {} };
-struct Cloud : Named { Cloud() : Named(QStringLiteral("cloud")) {} };
-struct ServiceA : Named { ServiceA() : Named(QStringLiteral("serviceA")) {} };
-struct ServiceB : Named { ServiceB() : Named(QStringLiteral("serviceB")) {} };
-struct Screen : Named { Screen() : Named(QStringLiteral("screen")) {} };
+struct Stores : Named
+{
+    Stores() : Named(QStringLiteral("stores")) {}
+};
+struct Cloud : Named
+{
+    Cloud() : Named(QStringLiteral("cloud")) {}
+};
+struct ServiceA : Named
+{
+    ServiceA() : Named(QStringLiteral("serviceA")) {}
+};
+struct ServiceB : Named
+{
+    ServiceB() : Named(QStringLiteral("serviceB")) {}
+};
+struct Screen : Named
+{
+    Screen() : Named(QStringLiteral("screen")) {}
+};
 
 template<typename T>
 ServiceHolder<T> &holderOf(AppServices::Tier tier)
@@ -32,11 +47,26 @@ ServiceHolder<T> &holderOf(AppServices::Tier tier)
     return h;
 }
 
-auto &stores() { return holderOf<Stores>(AppServices::Tier::stores); }
-auto &cloud() { return holderOf<Cloud>(AppServices::Tier::cloud); }
-auto &serviceA() { return holderOf<ServiceA>(AppServices::Tier::services); }
-auto &serviceB() { return holderOf<ServiceB>(AppServices::Tier::services); }
-auto &screen() { return holderOf<Screen>(AppServices::Tier::screens); }
+auto &stores()
+{
+    return holderOf<Stores>(AppServices::Tier::stores);
+}
+auto &cloud()
+{
+    return holderOf<Cloud>(AppServices::Tier::cloud);
+}
+auto &serviceA()
+{
+    return holderOf<ServiceA>(AppServices::Tier::services);
+}
+auto &serviceB()
+{
+    return holderOf<ServiceB>(AppServices::Tier::services);
+}
+auto &screen()
+{
+    return holderOf<Screen>(AppServices::Tier::screens);
+}
 
 /// Made after the stores, it reaches them again while it goes (as a service saving its state would).
 struct Saver : Named
@@ -44,7 +74,10 @@ struct Saver : Named
     Saver() : Named(QStringLiteral("saver")) {}
     ~Saver() override { stores().instance(); }
 };
-auto &saver() { return holderOf<Saver>(AppServices::Tier::services); }
+auto &saver()
+{
+    return holderOf<Saver>(AppServices::Tier::services);
+}
 
 } // namespace
 

@@ -22,7 +22,12 @@ TEST(AscWdsRecord, NoMapOrAnEmptyMapIsTheEmptyRecord)
 TEST(AscWdsRecord, ReadsEachFieldKindByItsOwnRules)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct Case { const char *key; DocValue stored; DocValue expected; };
+    struct Case
+    {
+        const char *key;
+        DocValue stored;
+        DocValue expected;
+    };
     const Case cases[] = {
         {"ethnicity_code", DocValue(u"31"_s), DocValue(u"31"_s)},
         {"ethnicity_code", DocValue(u""_s), DocValue()},
@@ -66,8 +71,8 @@ TEST(AscWdsRecord, WireMapHoldsRecordedFieldsInCanonicalOrder)
     };
     const AscWdsRecord r = AscWdsRecord::fromMap(stored);
     const DocMap wire = r.toWire();
-    EXPECT_EQ(wire.keys(), (QStringList{u"main_job_role_code"_s, u"started_in_sector_year"_s,
-                                        u"health_and_care_visa"_s, u"disability_status"_s}));
+    EXPECT_EQ(wire.keys(), (QStringList{u"main_job_role_code"_s, u"started_in_sector_year"_s, u"health_and_care_visa"_s,
+                                        u"disability_status"_s}));
     EXPECT_EQ(wire.value(u"health_and_care_visa"_s), DocValue(false));
     EXPECT_EQ(r.recordedCount(), 4);
     EXPECT_TRUE(r[u"unknown_key"_s].isNull());
@@ -82,9 +87,8 @@ TEST(AscWdsRecord, WireMapHoldsRecordedFieldsInCanonicalOrder)
 
 TEST(AscWdsRecord, WithFieldSetsClearsAndRefusesTheWrongKind)
 {
-    const AscWdsRecord base = AscWdsRecord()
-                                  .withField(u"year_of_entry"_s, DocValue(2015))
-                                  .withField(u"ethnicity_code"_s, DocValue(u"31"_s));
+    const AscWdsRecord base =
+        AscWdsRecord().withField(u"year_of_entry"_s, DocValue(2015)).withField(u"ethnicity_code"_s, DocValue(u"31"_s));
     EXPECT_EQ(base[u"year_of_entry"_s], DocValue(2015));
 
     const AscWdsRecord cleared = base.withField(u"year_of_entry"_s, DocValue());
@@ -94,12 +98,14 @@ TEST(AscWdsRecord, WithFieldSetsClearsAndRefusesTheWrongKind)
     // An empty text would read back as absent, so it clears the field.
     EXPECT_TRUE(base.withField(u"ethnicity_code"_s, DocValue(u""_s))[u"ethnicity_code"_s].isNull());
 
-    struct Case { const char *key; DocValue value; };
+    struct Case
+    {
+        const char *key;
+        DocValue value;
+    };
     const Case wrong[] = {
-        {"year_of_entry", DocValue(u"2015"_s)},
-        {"year_of_entry", DocValue(2015.0)},
-        {"ethnicity_code", DocValue(31)},
-        {"health_and_care_visa", DocValue(u"true"_s)},
+        {"year_of_entry", DocValue(u"2015"_s)}, {"year_of_entry", DocValue(2015.0)},
+        {"ethnicity_code", DocValue(31)},       {"health_and_care_visa", DocValue(u"true"_s)},
         {"disability_status", DocValue(true)},
     };
     for (const Case &c : wrong)

@@ -15,8 +15,8 @@ QDateTime employeeTestLocal(int y, int m, int d, int h = 0)
 DocMap employeeTestFullDocument()
 {
     return DocMap{
-        {u"asc_wds"_s, DocValue(DocMap{{u"year_of_entry"_s, DocValue(2015)},
-                                       {u"main_job_role_code"_s, DocValue(u"7"_s)}})},
+        {u"asc_wds"_s,
+         DocValue(DocMap{{u"year_of_entry"_s, DocValue(2015)}, {u"main_job_role_code"_s, DocValue(u"7"_s)}})},
         {u"name"_s, DocValue(u"Ada Lovelace"_s)},
         {u"role"_s, DocValue(u"Nurse"_s)},
         {u"contract_hours"_s, DocValue(40)},
@@ -28,13 +28,12 @@ DocMap employeeTestFullDocument()
         {u"date_of_birth"_s, DocValue(employeeTestLocal(1990, 12, 10))},
         {u"start_date"_s, DocValue(employeeTestLocal(2024, 3, 1))},
         {u"place_of_service"_s, DocValue(u"North"_s)},
-        {u"availability"_s,
-         DocValue(DocMap{{u"2024-03"_s, DocValue(DocMap{{u"2024-03-04_am"_s, DocValue(true)},
-                                                        {u"Mon_pm"_s, DocValue(false)}})}})},
+        {u"availability"_s, DocValue(DocMap{{u"2024-03"_s, DocValue(DocMap{{u"2024-03-04_am"_s, DocValue(true)},
+                                                                           {u"Mon_pm"_s, DocValue(false)}})}})},
         {u"availabilityLockOverrides"_s, DocValue(DocMap{{u"2024-03"_s, DocValue(true)}})},
         {u"assigned_groups"_s, DocValue(DocList{DocValue(u"Team A"_s), DocValue(7)})},
-        {u"holidays"_s, DocValue(DocList{DocValue(employeeTestLocal(2024, 8, 1)),
-                                         DocValue(employeeTestLocal(2024, 8, 2))})},
+        {u"holidays"_s,
+         DocValue(DocList{DocValue(employeeTestLocal(2024, 8, 1)), DocValue(employeeTestLocal(2024, 8, 2))})},
         {u"is_general_team_leader"_s, DocValue(true)},
         {u"username"_s, DocValue(u"ada"_s)},
         {u"fcm_tokens"_s, DocValue(DocList{DocValue(u"tok1"_s)})},
@@ -59,14 +58,37 @@ DocMap employeeTestFullDocument()
 
 const QStringList &employeeTestBodyKeys()
 {
-    static const QStringList keys{
-        u"name"_s, u"role"_s, u"contract_hours"_s, u"min_hours"_s, u"max_hours"_s, u"contract_status"_s,
-        u"service_end_date"_s, u"availability"_s, u"availabilityLockOverrides"_s, u"assigned_groups"_s,
-        u"holidays"_s, u"start_date"_s, u"date_of_birth"_s, u"place_of_service"_s, u"color_value"_s,
-        u"is_general_team_leader"_s, u"username"_s, u"fcm_tokens"_s, u"annualLeaveEntitlement"_s,
-        u"hourlyRate"_s, u"overtimeThresholdHours"_s, u"overtimeMultiplier"_s, u"overtimeRate"_s,
-        u"employmentType"_s, u"workerLeaveType"_s, u"email"_s, u"phone"_s, u"address"_s,
-        u"whatsapp_notifications_enabled_by_admin"_s, u"has_whatsapp"_s, u"asc_wds"_s};
+    static const QStringList keys{u"name"_s,
+                                  u"role"_s,
+                                  u"contract_hours"_s,
+                                  u"min_hours"_s,
+                                  u"max_hours"_s,
+                                  u"contract_status"_s,
+                                  u"service_end_date"_s,
+                                  u"availability"_s,
+                                  u"availabilityLockOverrides"_s,
+                                  u"assigned_groups"_s,
+                                  u"holidays"_s,
+                                  u"start_date"_s,
+                                  u"date_of_birth"_s,
+                                  u"place_of_service"_s,
+                                  u"color_value"_s,
+                                  u"is_general_team_leader"_s,
+                                  u"username"_s,
+                                  u"fcm_tokens"_s,
+                                  u"annualLeaveEntitlement"_s,
+                                  u"hourlyRate"_s,
+                                  u"overtimeThresholdHours"_s,
+                                  u"overtimeMultiplier"_s,
+                                  u"overtimeRate"_s,
+                                  u"employmentType"_s,
+                                  u"workerLeaveType"_s,
+                                  u"email"_s,
+                                  u"phone"_s,
+                                  u"address"_s,
+                                  u"whatsapp_notifications_enabled_by_admin"_s,
+                                  u"has_whatsapp"_s,
+                                  u"asc_wds"_s};
     return keys;
 }
 
@@ -79,8 +101,8 @@ EmployeeModel employeeTestMember(const QString &id, std::optional<QString> email
 
 TEST(EmployeeModel, DocumentWithOnlyANameTakesEveryDefault)
 {
-    const EmployeeModel e = EmployeeModel::fromSnapshot(DocMap{{u"name"_s, DocValue(u"Ann"_s)}},
-                                                        u"organizations/o1/employees/e1"_s);
+    const EmployeeModel e =
+        EmployeeModel::fromSnapshot(DocMap{{u"name"_s, DocValue(u"Ann"_s)}}, u"organizations/o1/employees/e1"_s);
     const EmployeeModel made(u"e1"_s, u"Ann"_s, QString(), 37.5);
     for (const EmployeeModel &m : {e, made}) {
         EXPECT_EQ(m.id(), u"e1"_s);
@@ -155,8 +177,8 @@ TEST(EmployeeModel, AbsentOptionalsAreWrittenAsNulls)
 {
     const DocMap body = EmployeeModel(u"e1"_s, u"Ann"_s, u"Carer"_s, 20).toMap();
     for (const char *key : {"service_end_date", "start_date", "date_of_birth", "hourlyRate", "overtimeThresholdHours",
-                            "overtimeMultiplier", "overtimeRate", "employmentType", "workerLeaveType", "email",
-                            "phone", "address", "whatsapp_notifications_enabled_by_admin", "has_whatsapp"}) {
+                            "overtimeMultiplier", "overtimeRate", "employmentType", "workerLeaveType", "email", "phone",
+                            "address", "whatsapp_notifications_enabled_by_admin", "has_whatsapp"}) {
         const DocValue *v = body.find(QString::fromUtf8(key));
         ASSERT_NE(v, nullptr) << key;
         EXPECT_TRUE(v->isNull()) << key;
@@ -170,8 +192,8 @@ TEST(EmployeeModel, AvailabilityDropsNonMapMonthsAndOverridesReadOnlyTrue)
         {u"availability"_s, DocValue(DocMap{{u"2024-03"_s, DocValue(u"broken"_s)},
                                             {u"2024-04"_s, DocValue(DocMap{{u"Tue_am"_s, DocValue(true)}})}})},
         {u"availabilityLockOverrides"_s,
-         DocValue(DocMap{{u"a"_s, DocValue(true)}, {u"b"_s, DocValue(u"true"_s)}, {u"c"_s, DocValue(1)},
-                         {u"d"_s, DocValue()}})},
+         DocValue(DocMap{
+             {u"a"_s, DocValue(true)}, {u"b"_s, DocValue(u"true"_s)}, {u"c"_s, DocValue(1)}, {u"d"_s, DocValue()}})},
     };
     const EmployeeModel e = EmployeeModel::fromMap(doc, u"e1"_s);
     EXPECT_EQ(e.availability().keys(), QStringList{u"2024-04"_s});
@@ -181,7 +203,11 @@ TEST(EmployeeModel, AvailabilityDropsNonMapMonthsAndOverridesReadOnlyTrue)
 
 TEST(EmployeeModel, WrongTypesFailNamingTheKey)
 {
-    struct Case { const char *key; DocValue stored; };
+    struct Case
+    {
+        const char *key;
+        DocValue stored;
+    };
     const Case cases[] = {
         {"name", DocValue(1)},
         {"contract_hours", DocValue(u"40"_s)},
@@ -211,7 +237,8 @@ TEST(EmployeeModel, CopyWithReplacesGivenValuesAndClearFlagsWin)
 {
     const EmployeeModel base = EmployeeModel::fromMap(employeeTestFullDocument(), u"e1"_s);
 
-    const EmployeeModel renamed = base.copyWith({.name = u"Ada King"_s, .serviceEndDate = employeeTestLocal(2026, 1, 1)});
+    const EmployeeModel renamed =
+        base.copyWith({.name = u"Ada King"_s, .serviceEndDate = employeeTestLocal(2026, 1, 1)});
     EXPECT_EQ(renamed.name(), u"Ada King"_s);
     EXPECT_EQ(renamed.serviceEndDate(), employeeTestLocal(2026, 1, 1));
     EXPECT_EQ(renamed.role(), base.role());
@@ -251,7 +278,12 @@ TEST(EmployeeModel, CallableBodyCarriesDatesAsLocalTexts)
 
 TEST(EmployeeModel, NormalisersForTheDuplicateCheck)
 {
-    struct Case { std::optional<QString> typed; std::optional<QString> email; std::optional<QString> phone; };
+    struct Case
+    {
+        std::optional<QString> typed;
+        std::optional<QString> email;
+        std::optional<QString> phone;
+    };
     const Case cases[] = {
         {std::nullopt, std::nullopt, std::nullopt},
         {u"  "_s, std::nullopt, std::nullopt},
@@ -289,16 +321,36 @@ TEST(EmployeeModel, DuplicateCheckFindsTheFirstMatchingOtherMember)
         QString value;
     };
     const Case cases[] = {
-        {"email in another case and blanks", u"ANN@example.org "_s, std::nullopt, {}, u"a"_s,
-         DuplicateStaffField::email, u"Ann@Example.org"_s},
+        {"email in another case and blanks",
+         u"ANN@example.org "_s,
+         std::nullopt,
+         {},
+         u"a"_s,
+         DuplicateStaffField::email,
+         u"Ann@Example.org"_s},
         {"edited member skipped", u"ann@example.org"_s, std::nullopt, u"a"_s, u"c"_s, DuplicateStaffField::email,
          u"ann@example.org"_s},
-        {"phone by its last nine digits", std::nullopt, u"+44 7700 900456"_s, {}, u"b"_s, DuplicateStaffField::phone,
+        {"phone by its last nine digits",
+         std::nullopt,
+         u"+44 7700 900456"_s,
+         {},
+         u"b"_s,
+         DuplicateStaffField::phone,
          u"07700 900456"_s},
-        {"earlier member wins whichever field", u"ann@example.org"_s, u"07700900456"_s, {}, u"a"_s,
-         DuplicateStaffField::email, u"Ann@Example.org"_s},
-        {"email checked before phone on one member", u"bob@example.org"_s, u"0123"_s, {}, u"b"_s,
-         DuplicateStaffField::email, u"bob@example.org"_s},
+        {"earlier member wins whichever field",
+         u"ann@example.org"_s,
+         u"07700900456"_s,
+         {},
+         u"a"_s,
+         DuplicateStaffField::email,
+         u"Ann@Example.org"_s},
+        {"email checked before phone on one member",
+         u"bob@example.org"_s,
+         u"0123"_s,
+         {},
+         u"b"_s,
+         DuplicateStaffField::email,
+         u"bob@example.org"_s},
         {"short numbers compare whole", std::nullopt, u"123"_s, {}, std::nullopt, {}, {}},
         {"only the edited member matches", u"bob@example.org"_s, std::nullopt, u"b"_s, std::nullopt, {}, {}},
         {"nothing typed", u" "_s, u"no digits"_s, {}, std::nullopt, {}, {}},

@@ -34,7 +34,12 @@ TEST(ImportantDateModel, ReadsServerAnswerWithDefaults)
 
 TEST(ImportantDateModel, RefusesMissingMistypedOrMalformedKeys)
 {
-    struct Case { const char *json; const char *key; bool format; };
+    struct Case
+    {
+        const char *json;
+        const char *key;
+        bool format;
+    };
     const Case cases[] = {
         {R"({"date":"2024-05-06"})", "id", false},
         {R"({"id":"d","date":null})", "date", false},

@@ -88,7 +88,11 @@ TEST(OrganizationModel, ReadsEveryKeyWithItsConversion)
 
 TEST(OrganizationModel, WrongTypesFailNamingTheKey)
 {
-    struct Case { const char *key; DocValue stored; };
+    struct Case
+    {
+        const char *key;
+        DocValue stored;
+    };
     const Case cases[] = {
         {"name", DocValue(1)},
         {"logoUrl", DocValue(true)},
@@ -127,7 +131,8 @@ TEST(OrganizationModel, DirectorsAndPrefsWriteTheirKeysInOrder)
     EXPECT_TRUE(d.find(u"photoUrl"_s)->isNull());
     EXPECT_EQ(DirectorModel::fromMap(d).toMap(), d);
 
-    const AdminNotificationPrefs prefs = AdminNotificationPrefs().copyWith({.availability = false, .profileEdits = false});
+    const AdminNotificationPrefs prefs =
+        AdminNotificationPrefs().copyWith({.availability = false, .profileEdits = false});
     EXPECT_EQ(prefs, AdminNotificationPrefs(true, false, true, false));
     const DocMap p = prefs.toMap();
     EXPECT_EQ(p.keys(), (QStringList{u"leaveRequests"_s, u"availability"_s, u"swaps"_s, u"profileEdits"_s}));

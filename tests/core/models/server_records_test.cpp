@@ -131,7 +131,9 @@ TEST(TrainingModel, ReadsDatesAndComparesEveryField)
     EXPECT_FALSE(bare.endDate());
     EXPECT_EQ(bare.location(), QString());
 
-    TrainingModel::Fields f{.id = u"t1"_s, .name = u"Moving"_s, .date = QDateTime(QDate(2024, 2, 1), QTime(9, 0)),
+    TrainingModel::Fields f{.id = u"t1"_s,
+                            .name = u"Moving"_s,
+                            .date = QDateTime(QDate(2024, 2, 1), QTime(9, 0)),
                             .assignedStaffIds = {u"e1"_s, u"e2"_s}};
     const TrainingModel a(f);
     f.assignedStaffIds = {u"e2"_s, u"e1"_s};
@@ -153,8 +155,8 @@ TEST(ComplianceRecordModel, ReadsAnswerWithOpenRecordKinds)
     EXPECT_EQ(dbs.referenceNumber(), QString());
     EXPECT_EQ(dbs.notes(), QString());
     EXPECT_FALSE(dbs.typeLabel());
-    EXPECT_FALSE(ComplianceRecordModel::fromJson(serverRecordsWith(serverRecordsCompliance, "expiry_date", ""))
-                     .expiryDate());
+    EXPECT_FALSE(
+        ComplianceRecordModel::fromJson(serverRecordsWith(serverRecordsCompliance, "expiry_date", "")).expiryDate());
 
     const ComplianceRecordModel fresh =
         ComplianceRecordModel::fromJson(serverRecordsWith(serverRecordsCompliance, "type", R"("firstAid")"));
@@ -164,7 +166,11 @@ TEST(ComplianceRecordModel, ReadsAnswerWithOpenRecordKinds)
     EXPECT_NE(fresh.type(), ComplianceRecordType::training());
     EXPECT_EQ(qHash(fresh.type()), qHash(ComplianceRecordType::fromWire(u"firstAid"_s)));
 
-    struct Known { const char *wire; const ComplianceRecordType &kind; };
+    struct Known
+    {
+        const char *wire;
+        const ComplianceRecordType &kind;
+    };
     const Known known[] = {{"dbs", ComplianceRecordType::dbs()},
                            {"rightToWork", ComplianceRecordType::rightToWork()},
                            {"drivingLicense", ComplianceRecordType::drivingLicense()},
@@ -172,7 +178,8 @@ TEST(ComplianceRecordModel, ReadsAnswerWithOpenRecordKinds)
                            {"siaLicence", ComplianceRecordType::siaLicence()}};
     for (const Known &k : known)
         EXPECT_EQ(ComplianceRecordType::fromWire(QString::fromUtf8(k.wire)), k.kind) << k.wire;
-    EXPECT_EQ(QSet<ComplianceRecordType>({ComplianceRecordType::dbs(), ComplianceRecordType::fromWire(u"dbs"_s)}).size(), 1);
+    EXPECT_EQ(
+        QSet<ComplianceRecordType>({ComplianceRecordType::dbs(), ComplianceRecordType::fromWire(u"dbs"_s)}).size(), 1);
 
     // The server's display label takes no part in equality.
     const ComplianceRecordModel labelled =
@@ -192,8 +199,8 @@ TEST(ServerRecords, LocationsAndSampleChecklists)
     const SampleChecklistModel bare =
         SampleChecklistModel::fromJson(recordtest::json(R"({"key":"k","sector":"care","name":"N","items":null})"));
     EXPECT_TRUE(bare.items().isEmpty());
-    const SampleChecklistModel s = SampleChecklistModel::fromJson(
-        recordtest::json(R"({"key":"k","sector":"care","name":"N","items":["a","b"]})"));
+    const SampleChecklistModel s =
+        SampleChecklistModel::fromJson(recordtest::json(R"({"key":"k","sector":"care","name":"N","items":["a","b"]})"));
     EXPECT_EQ(s, SampleChecklistModel(u"k"_s, u"care"_s, u"N"_s, {u"a"_s, u"b"_s}));
     EXPECT_NE(s, SampleChecklistModel(u"k"_s, u"care"_s, u"N"_s, {u"b"_s, u"a"_s}));
 }

@@ -36,16 +36,15 @@ TEST(ServiceUserModel, EmptyDocumentTakesTheDefaults)
     EXPECT_EQ(c.staffRequiredPm(), 0);
     EXPECT_TRUE(c.shiftStaffingRequirements().isEmpty());
     EXPECT_FALSE(c.needsLegacyStaffingMigration());
-    EXPECT_FALSE(c.teamLeaderId() || c.keyWorkerStaffId() || c.latitude() || c.longitude()
-                 || c.geofenceRadiusMeters());
+    EXPECT_FALSE(c.teamLeaderId() || c.keyWorkerStaffId() || c.latitude() || c.longitude() || c.geofenceRadiusMeters());
     EXPECT_TRUE(c.assignedStaffIds().isEmpty() && c.importantDates().isEmpty());
 
     const DocMap body = c.toMap();
     EXPECT_EQ(body.keys(),
               (QStringList{u"id"_s, u"name"_s, u"initials"_s, u"address"_s, u"staff_required_am"_s,
                            u"staff_required_pm"_s, u"shift_staffing_requirements"_s, u"location"_s, u"group"_s,
-                           u"team_leader_id"_s, u"assigned_staff_ids"_s, u"key_worker_staff_id"_s,
-                           u"latitude"_s, u"longitude"_s, u"geofence_radius_meters"_s}));
+                           u"team_leader_id"_s, u"assigned_staff_ids"_s, u"key_worker_staff_id"_s, u"latitude"_s,
+                           u"longitude"_s, u"geofence_radius_meters"_s}));
     EXPECT_EQ(body.value(u"id"_s), DocValue(u"c7"_s));
     for (const char *key : {"team_leader_id", "key_worker_staff_id", "latitude", "longitude", "geofence_radius_meters"})
         EXPECT_TRUE(body.find(QString::fromUtf8(key)) && body.find(QString::fromUtf8(key))->isNull()) << key;
@@ -89,7 +88,11 @@ TEST(ServiceUserModel, ReadsEveryKeyAndWritesItBack)
 
 TEST(ServiceUserModel, WrongTypesFailNamingTheKey)
 {
-    struct Case { const char *key; DocValue stored; };
+    struct Case
+    {
+        const char *key;
+        DocValue stored;
+    };
     const Case cases[] = {
         {"name", DocValue(3)},
         {"group", DocValue(true)},
@@ -115,9 +118,10 @@ TEST(ServiceUserModel, CopyWithReplacesGivenValuesAndClearWins)
     const ServiceUserModel base({.id = u"c1"_s, .name = u"Rose"_s, .teamLeaderId = u"e1"_s});
     const ImportantDateModel date({.id = u"d1"_s, .date = QDateTime(QDate(2024, 1, 2), QTime(0, 0))});
 
-    const ServiceUserModel changed = base.copyWith(
-        {.assignedStaffIds = QStringList{u"e3"_s}, .importantDates = QList<ImportantDateModel>{date},
-         .staffRequiredAm = 4, .teamLeaderId = u"e2"_s});
+    const ServiceUserModel changed = base.copyWith({.assignedStaffIds = QStringList{u"e3"_s},
+                                                    .importantDates = QList<ImportantDateModel>{date},
+                                                    .staffRequiredAm = 4,
+                                                    .teamLeaderId = u"e2"_s});
     EXPECT_EQ(changed.assignedStaffIds(), QStringList{u"e3"_s});
     EXPECT_EQ(changed.importantDates().size(), 1);
     EXPECT_EQ(changed.staffRequiredAm(), 4);
@@ -145,9 +149,9 @@ TEST(ServiceUserModel, LegacyStaffingMigratesOnlyToCurrentPatterns)
     EXPECT_EQ(legacy.staffingRequirementFor(u"am"_s, noAm), 0);
 
     const ServiceUserModel both = serviceUserTestClient(2, 3);
-    EXPECT_EQ(both.migrateLegacyStaffingRequirements(serviceUserTestPatterns({u"am"_s, u"pm"_s}))
-                  .shiftStaffingRequirements(),
-              (QMap<QString, int>{{u"am"_s, 2}, {u"pm"_s, 3}}));
+    EXPECT_EQ(
+        both.migrateLegacyStaffingRequirements(serviceUserTestPatterns({u"am"_s, u"pm"_s})).shiftStaffingRequirements(),
+        (QMap<QString, int>{{u"am"_s, 2}, {u"pm"_s, 3}}));
 
     // Existing requirements win over the legacy figures.
     const ServiceUserModel current = serviceUserTestClient(2, 0, {{u"night"_s, 1}});
@@ -159,7 +163,13 @@ TEST(ServiceUserModel, LegacyStaffingMigratesOnlyToCurrentPatterns)
 TEST(ServiceUserModel, OrphanedRequirements)
 {
     const auto amPm = serviceUserTestPatterns({u"am"_s, u"pm"_s});
-    struct Case { const char *label; ServiceUserModel client; QList<ShiftPattern> patterns; bool orphaned; };
+    struct Case
+    {
+        const char *label;
+        ServiceUserModel client;
+        QList<ShiftPattern> patterns;
+        bool orphaned;
+    };
     const Case cases[] = {
         {"none current", serviceUserTestClient(0, 0, {{u"x"_s, 1}}), amPm, true},
         {"one current", serviceUserTestClient(0, 0, {{u"x"_s, 1}, {u"am"_s, 2}}), amPm, false},

@@ -31,7 +31,11 @@ TEST(ShiftPattern, ReadsServerAnswerWithDefaults)
 
 TEST(ShiftPattern, RefusesMissingOrMistypedKeys)
 {
-    struct Case { const char *json; const char *key; };
+    struct Case
+    {
+        const char *json;
+        const char *key;
+    };
     const Case cases[] = {
         {R"({"name":"N","start_time":"a","end_time":"b"})", "id"},
         {R"({"id":null,"name":"N","start_time":"a","end_time":"b"})", "id"},
@@ -43,14 +47,14 @@ TEST(ShiftPattern, RefusesMissingOrMistypedKeys)
         {R"({"id":"x","name":"N","start_time":"a","end_time":"b","shift_type":3})", "shift_type"},
     };
     for (const Case &c : cases)
-        recordtest::expectFailure([&] { ShiftPattern::fromJson(recordtest::json(c.json)); },
-                                  QString::fromUtf8(c.key), c.json);
+        recordtest::expectFailure([&] { ShiftPattern::fromJson(recordtest::json(c.json)); }, QString::fromUtf8(c.key),
+                                  c.json);
 }
 
 TEST(ShiftPattern, EqualityAndHashIgnoreShiftType)
 {
-    const ShiftPattern::Fields base{.id = u"am"_s, .name = u"Morning"_s, .startTime = u"07:00"_s,
-                                    .endTime = u"15:00"_s};
+    const ShiftPattern::Fields base{
+        .id = u"am"_s, .name = u"Morning"_s, .startTime = u"07:00"_s, .endTime = u"15:00"_s};
     ShiftPattern::Fields otherType = base;
     otherType.shiftType = u"waking_night"_s;
     EXPECT_EQ(ShiftPattern(base), ShiftPattern(otherType));

@@ -48,7 +48,12 @@ TEST(JsonReader, ErrorsNameTheKey)
 {
     const Json j = sample();
     const JsonReader r(j, "Sample");
-    struct Case { const char *key; std::function<void()> read; bool format; };
+    struct Case
+    {
+        const char *key;
+        std::function<void()> read;
+        bool format;
+    };
     const std::vector<Case> cases = {
         {"missing", [&] { r.requireString("missing"); }, false},
         {"n", [&] { r.requireString("n"); }, false},

@@ -41,8 +41,10 @@ TEST(AwakePeriodRecords, PeriodFieldsFollowTheirRules)
         EXPECT_EQ(AwakePeriod::fromJson(j)->isWorking, expected) << value.dump();
     }
     // Source: a text as sent, otherwise "carer"; "admin" exactly is the office's.
-    const std::vector<std::tuple<AwakeJson, QString, bool>> sources = {
-        {nullptr, u"carer"_s, false}, {5, u"carer"_s, false}, {"admin", u"admin"_s, true}, {"Admin", u"Admin"_s, false}};
+    const std::vector<std::tuple<AwakeJson, QString, bool>> sources = {{nullptr, u"carer"_s, false},
+                                                                       {5, u"carer"_s, false},
+                                                                       {"admin", u"admin"_s, true},
+                                                                       {"Admin", u"Admin"_s, false}};
     for (const auto &[value, source, admin] : sources) {
         AwakeJson j = awakePeriod();
         j["source"] = value;
@@ -74,7 +76,8 @@ TEST(AwakePeriodRecords, NoRecordOrFormatError)
 TEST(AwakePeriodRecords, SummaryCountsPeriodsAndPay)
 {
     AwakeJson j = AwakeJson::object();
-    j["periods"] = AwakeJson::array({awakePeriod(), AwakeJson::parse(R"({"started_at":"2026-01-05T02:00:00Z"})"), awakePeriod()});
+    j["periods"] =
+        AwakeJson::array({awakePeriod(), AwakeJson::parse(R"({"started_at":"2026-01-05T02:00:00Z"})"), awakePeriod()});
     j["periods"][2]["id"] = "p3";
     j["awake_minutes"] = 90.7;
     j["open_periods"] = "1";

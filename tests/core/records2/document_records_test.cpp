@@ -26,10 +26,17 @@ Json documentJson()
 TEST(DocumentRecords, FileSizesStepByThousands)
 {
     const std::pair<qint64, const char *> cases[] = {
-        {0, "0 B"},          {999, "999 B"},          {-5, "-5 B"},
-        {1000, "1.0 kB"},    {1500, "1.5 kB"},        {9999, "10.0 kB"},
-        {10000, "10 kB"},    {999999, "1000 kB"},     {1000000, "1.0 MB"},
-        {2500000000, "2.5 GB"}, {5000000000000, "5000 GB"},
+        {0, "0 B"},
+        {999, "999 B"},
+        {-5, "-5 B"},
+        {1000, "1.0 kB"},
+        {1500, "1.5 kB"},
+        {9999, "10.0 kB"},
+        {10000, "10 kB"},
+        {999999, "1000 kB"},
+        {1000000, "1.0 MB"},
+        {2500000000, "2.5 GB"},
+        {5000000000000, "5000 GB"},
     };
     for (const auto &[bytes, text] : cases)
         EXPECT_EQ(formatFileSize(bytes), QString::fromLatin1(text)) << bytes;
@@ -58,7 +65,7 @@ TEST(DocumentRecords, DefaultsAndWhenADocumentMayBeDisposedOf)
         bool disposable;
     };
     const Case cases[] = {
-        {"2025-06-10", false, true},  // today itself
+        {"2025-06-10", false, true}, // today itself
         {"2025-06-09", false, true},
         {"2025-06-11", false, false}, // tomorrow
         {"2025-06-01", true, false},  // on hold: never
@@ -93,7 +100,8 @@ TEST(DocumentRecords, DisposalEntriesReadTheirDatesLeniently)
     Json dated = entry;
     dated["record_dated"] = "2025-02-28";
     EXPECT_EQ(CareRecordDisposal::fromJson(dated).recordDated, QDate(2025, 2, 28));
-    for (const auto &[key, value] : std::vector<std::pair<const char *, Json>>{{"id", nullptr}, {"client_id", 3}, {"record_dated", 3}}) {
+    for (const auto &[key, value] :
+         std::vector<std::pair<const char *, Json>>{{"id", nullptr}, {"client_id", 3}, {"record_dated", 3}}) {
         Json bad = entry;
         bad[key] = value;
         EXPECT_THROW(CareRecordDisposal::fromJson(bad), RecordTypeError) << key;

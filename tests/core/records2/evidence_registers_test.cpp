@@ -28,13 +28,15 @@ RegisterJson cancellation()
 
 RegisterJson ledgerEntry()
 {
-    return RegisterJson::parse(R"({"id":"o1","shift_id":"sh1","staff_id":"s1","outcome":"not_delivered","notice_hours":10,
+    return RegisterJson::parse(
+        R"({"id":"o1","shift_id":"sh1","staff_id":"s1","outcome":"not_delivered","notice_hours":10,
         "met_threshold":false,"channel":"none","payload_hash":"ab12","recorded_at":"2026-01-05T09:30:00Z"})");
 }
 
 RegisterJson summary()
 {
-    return RegisterJson::parse(R"({"total_offers":8,"met_threshold_count":7,"breach_count":1,"notice_compliance_rate":87.5,
+    return RegisterJson::parse(
+        R"({"total_offers":8,"met_threshold_count":7,"breach_count":1,"notice_compliance_rate":87.5,
         "delivered_count":0,"not_delivered_count":8,"from_date":"2026-01-01","to_date":"2026-01-31"})");
 }
 
@@ -75,17 +77,22 @@ TEST(EvidenceRegisterRecords, AssessmentReadsKindsAndOptionals)
 
 TEST(EvidenceRegisterRecords, RequiredAndMistypedKeysFail)
 {
-    const std::vector<std::tuple<const char *, RegisterJson, std::function<void(const RegisterJson &)>, RegisterJson>> cases = {
-        {"qualifies", nullptr, [](const RegisterJson &j) { GuaranteedHoursAssessment::fromJson(j); }, assessment()},
-        {"assessed_at", "yesterday", [](const RegisterJson &j) { GuaranteedHoursAssessment::fromJson(j); }, assessment()},
-        {"contracted_hours", "8", [](const RegisterJson &j) { GuaranteedHoursAssessment::fromJson(j); }, assessment()},
-        {"notice_hours", "10", [](const RegisterJson &j) { CancellationRegisterEntry::fromJson(j); }, cancellation()},
-        {"revised_minutes", "240", [](const RegisterJson &j) { CancellationRegisterEntry::fromJson(j); }, cancellation()},
-        {"met_threshold", 1, [](const RegisterJson &j) { OfferLedgerEntry::fromJson(j); }, ledgerEntry()},
-        {"payload_hash", nullptr, [](const RegisterJson &j) { OfferLedgerEntry::fromJson(j); }, ledgerEntry()},
-        {"total_offers", nullptr, [](const RegisterJson &j) { NoticeSummary::fromJson(j); }, summary()},
-        {"to_date", "31/01/2026", [](const RegisterJson &j) { NoticeSummary::fromJson(j); }, summary()},
-    };
+    const std::vector<std::tuple<const char *, RegisterJson, std::function<void(const RegisterJson &)>, RegisterJson>>
+        cases = {
+            {"qualifies", nullptr, [](const RegisterJson &j) { GuaranteedHoursAssessment::fromJson(j); }, assessment()},
+            {"assessed_at", "yesterday", [](const RegisterJson &j) { GuaranteedHoursAssessment::fromJson(j); },
+             assessment()},
+            {"contracted_hours", "8", [](const RegisterJson &j) { GuaranteedHoursAssessment::fromJson(j); },
+             assessment()},
+            {"notice_hours", "10", [](const RegisterJson &j) { CancellationRegisterEntry::fromJson(j); },
+             cancellation()},
+            {"revised_minutes", "240", [](const RegisterJson &j) { CancellationRegisterEntry::fromJson(j); },
+             cancellation()},
+            {"met_threshold", 1, [](const RegisterJson &j) { OfferLedgerEntry::fromJson(j); }, ledgerEntry()},
+            {"payload_hash", nullptr, [](const RegisterJson &j) { OfferLedgerEntry::fromJson(j); }, ledgerEntry()},
+            {"total_offers", nullptr, [](const RegisterJson &j) { NoticeSummary::fromJson(j); }, summary()},
+            {"to_date", "31/01/2026", [](const RegisterJson &j) { NoticeSummary::fromJson(j); }, summary()},
+        };
     for (const auto &[key, value, read, base] : cases) {
         RegisterJson j = base;
         j[key] = value;

@@ -24,7 +24,8 @@ HandoverJson handoverNote()
 
 HandoverJson handoverAudit()
 {
-    return HandoverJson::parse(R"({"id":"a-1","note_id":"n-1","action_type":"edit","actor_type":"admin","actor_id":"u-1",
+    return HandoverJson::parse(
+        R"({"id":"a-1","note_id":"n-1","action_type":"edit","actor_type":"admin","actor_id":"u-1",
         "actor_name":"Sam","occurred_at":"2024-05-01T08:00:00Z"})");
 }
 
@@ -33,11 +34,14 @@ HandoverJson handoverAudit()
 TEST(HandoverNoteModel, TypeIsReadAndItsTextKept)
 {
     const std::vector<std::pair<const char *, HandoverNoteType>> cases = {
-        {"incident", HandoverNoteType::incident},        {"abc", HandoverNoteType::abc},
-        {"health_report", HandoverNoteType::healthReport}, {"body_map", HandoverNoteType::bodyMap},
+        {"incident", HandoverNoteType::incident},
+        {"abc", HandoverNoteType::abc},
+        {"health_report", HandoverNoteType::healthReport},
+        {"body_map", HandoverNoteType::bodyMap},
         {"periodic_entry", HandoverNoteType::periodicEntry},
         {"cleaning_inspection", HandoverNoteType::cleaningInspection},
-        {"handover", HandoverNoteType::handover},        {"medication", HandoverNoteType::unknown},
+        {"handover", HandoverNoteType::handover},
+        {"medication", HandoverNoteType::unknown},
         {"Handover", HandoverNoteType::unknown},
     };
     for (const auto &[text, type] : cases) {
@@ -86,10 +90,11 @@ TEST(HandoverNoteModel, FollowUpStateAndOptionalKeys)
 TEST(HandoverNoteModel, RequiredKeysAndWrongTypesFail)
 {
     const std::vector<std::pair<const char *, HandoverJson>> cases = {
-        {"id", nullptr},          {"organisation_id", nullptr}, {"note_type", nullptr},
-        {"details", nullptr},     {"details", "text"},          {"author_type", nullptr},
-        {"author_id", 4},         {"created_at", nullptr},      {"updated_at", nullptr},
-        {"handover_signatures", HandoverJson::parse(R"([{"staff_id":"s-2"}, "s-3"])")},
+        {"id", nullptr},         {"organisation_id", nullptr},
+        {"note_type", nullptr},  {"details", nullptr},
+        {"details", "text"},     {"author_type", nullptr},
+        {"author_id", 4},        {"created_at", nullptr},
+        {"updated_at", nullptr}, {"handover_signatures", HandoverJson::parse(R"([{"staff_id":"s-2"}, "s-3"])")},
         {"is_deleted", "no"},
     };
     for (const auto &[key, value] : cases) {
@@ -114,9 +119,9 @@ TEST(HandoverNoteModel, EqualityComparesDetailsDeeplyWhateverTheKeyOrder)
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
 
-    for (const char *changedDetails : {R"({"summary":"Quiet night","checks":[2,1,{"a":true}]})",
-                                       R"({"summary":"Quiet night","checks":[1,2,{"a":false}]})",
-                                       R"({"summary":"Quiet night"})"}) {
+    for (const char *changedDetails :
+         {R"({"summary":"Quiet night","checks":[2,1,{"a":true}]})",
+          R"({"summary":"Quiet night","checks":[1,2,{"a":false}]})", R"({"summary":"Quiet night"})"}) {
         HandoverJson j = handoverNote();
         j["details"] = HandoverJson::parse(changedDetails);
         EXPECT_NE(HandoverNoteModel::fromJson(j), a) << changedDetails;

@@ -16,8 +16,8 @@ const QDateTime kAllowanceNow(QDate(2026, 6, 15), QTime(12, 0), Qt::UTC);
 AllowanceJson allowanceHistoryRow(const QDate &date, qint64 pence, bool current)
 {
     return AllowanceJson{{"effective_from", date.toString(Qt::ISODate).toStdString()},
-                {"allowance_pence", pence},
-                {"is_current", current}};
+                         {"allowance_pence", pence},
+                         {"is_current", current}};
 }
 
 } // namespace
@@ -41,8 +41,9 @@ TEST(ShiftTypeAllowance, DefaultsAndNotConfigured)
 
 TEST(ShiftTypeAllowance, WholePenceOnTheAllowanceButNotInHistory)
 {
-    EXPECT_THROW(ShiftTypeAllowance::fromJson(AllowanceJson::parse(R"({"shift_type":"sleep_in","allowance_pence":1250.0})")),
-                 RecordTypeError);
+    EXPECT_THROW(
+        ShiftTypeAllowance::fromJson(AllowanceJson::parse(R"({"shift_type":"sleep_in","allowance_pence":1250.0})")),
+        RecordTypeError);
     const ShiftTypeAllowance a = ShiftTypeAllowance::fromJson(AllowanceJson::parse(
         R"({"shift_type":"sleep_in","history":[{"allowance_pence":1250.0}, "stray text", 7, {"is_current":true}]})"));
     ASSERT_EQ(a.history.size(), 2); // the text and the number are skipped
@@ -78,16 +79,21 @@ TEST(ShiftTypeAllowance, ScheduledChangeFollowsTheServerOrder)
 {
     const QDate today = kAllowanceNow.date();
     const QDate lastMonth = today.addMonths(-1), nextMonth = today.addMonths(1), nextYear = today.addYears(1);
-    struct Case { const char *name; AllowanceJson history; std::optional<qint64> expectedPence; };
+    struct Case
+    {
+        const char *name;
+        AllowanceJson history;
+        std::optional<qint64> expectedPence;
+    };
     const std::vector<Case> cases = {
         {"current, next month, next year",
          AllowanceJson::array({allowanceHistoryRow(lastMonth, 100, true), allowanceHistoryRow(nextMonth, 200, false),
-                      allowanceHistoryRow(nextYear, 300, false)}),
+                               allowanceHistoryRow(nextYear, 300, false)}),
          200},
-        {"future row flagged current",
-         AllowanceJson::array({allowanceHistoryRow(nextMonth, 200, true)}), std::nullopt},
+        {"future row flagged current", AllowanceJson::array({allowanceHistoryRow(nextMonth, 200, true)}), std::nullopt},
         {"next year listed before next month",
-         AllowanceJson::array({allowanceHistoryRow(nextYear, 300, false), allowanceHistoryRow(nextMonth, 200, false)}), 300},
+         AllowanceJson::array({allowanceHistoryRow(nextYear, 300, false), allowanceHistoryRow(nextMonth, 200, false)}),
+         300},
         {"only past rows", AllowanceJson::array({allowanceHistoryRow(lastMonth, 100, false)}), std::nullopt},
         {"no history", AllowanceJson::array(), std::nullopt},
     };

@@ -84,7 +84,12 @@ TEST(TimeOffRequestModel, DefaultsAndIdMapping)
 
 TEST(TimeOffRequestModel, RangeDayCountCountsCalendarDays)
 {
-    struct Case { const char *start; const char *end; double days; };
+    struct Case
+    {
+        const char *start;
+        const char *end;
+        double days;
+    };
     const std::vector<Case> cases = {
         {"2024-03-28", "2024-03-28", 1},
         {"2024-03-25", "2024-04-02", 9},                     // summer time begins on 31 March
@@ -111,7 +116,8 @@ TEST(TimeOffRequestModel, RequiredKeysAndFormats)
     }
     RequestJson wrongType = leaveRequest();
     wrongType["paid_days"] = "2";
-    staffRequestsExpectKeyFailure([&] { TimeOffRequestModel::fromJson(wrongType, staffRequestsBridge); }, "paid_days", "paid_days");
+    staffRequestsExpectKeyFailure([&] { TimeOffRequestModel::fromJson(wrongType, staffRequestsBridge); }, "paid_days",
+                                  "paid_days");
     RequestJson badDate = leaveRequest();
     badDate["start_date"] = "25/03/2024";
     EXPECT_THROW(TimeOffRequestModel::fromJson(badDate, staffRequestsBridge), RecordFormatError);
@@ -182,13 +188,19 @@ TEST(SwapRequestModel, ShiftReferences)
 
     RequestJson wrong = swapRequest();
     wrong["shift_ref"] = "c1_2024-05-01_p1";
-    staffRequestsExpectKeyFailure([&] { SwapRequestModel::fromJson(wrong, staffRequestsBridge); }, "shift_ref", "shift_ref");
+    staffRequestsExpectKeyFailure([&] { SwapRequestModel::fromJson(wrong, staffRequestsBridge); }, "shift_ref",
+                                  "shift_ref");
 }
 
 TEST(SwapRequestModel, ExpiryIsLenientAndComparedAsInstants)
 {
     const QDateTime now(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
-    struct Case { RequestJson expires; bool hasExpiry; bool expired; };
+    struct Case
+    {
+        RequestJson expires;
+        bool hasExpiry;
+        bool expired;
+    };
     const std::vector<Case> cases = {
         {"2024-05-01T11:59:59Z", true, true},       // one second in the past
         {"2024-05-01T12:00:00Z", true, false},      // not after: not yet expired

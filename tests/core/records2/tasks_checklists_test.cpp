@@ -90,7 +90,12 @@ TEST(TaskOccurrenceModel, StatusAndTimes)
 
 TEST(TaskOccurrenceModel, ChecksKeysItDoesNotKeep)
 {
-    struct Case { const char *name; std::function<void(TaskJson &)> spoil; bool format; };
+    struct Case
+    {
+        const char *name;
+        std::function<void(TaskJson &)> spoil;
+        bool format;
+    };
     const std::vector<Case> cases = {
         {"template id missing", [](TaskJson &j) { j.erase("task_template_id"); }, false},
         {"item index missing", [](TaskJson &j) { j["items"][1].erase("index"); }, false},
@@ -127,12 +132,14 @@ TEST(AssignmentModels, ReadAndCompare)
     EXPECT_NE(ChecklistAssignmentModel::fromJson(other), c);
 
     EXPECT_THROW(TaskAssignmentModel::fromJson(TaskJson::parse(R"({"id":"ta-1"})")), RecordTypeError);
-    EXPECT_THROW(ChecklistAssignmentModel::fromJson(TaskJson::parse(R"({"checklist_template_id":"c"})")), RecordTypeError);
+    EXPECT_THROW(ChecklistAssignmentModel::fromJson(TaskJson::parse(R"({"checklist_template_id":"c"})")),
+                 RecordTypeError);
 }
 
 TEST(ChecklistTemplateModel, ReadsAndCompares)
 {
-    const TaskJson j = TaskJson::parse(R"({"id":"c-1","name":"Opening","items":["Lights"],"source_sample_key":"opening"})");
+    const TaskJson j =
+        TaskJson::parse(R"({"id":"c-1","name":"Opening","items":["Lights"],"source_sample_key":"opening"})");
     const ChecklistTemplateModel c = ChecklistTemplateModel::fromJson(j);
     EXPECT_EQ(c.sourceSampleKey, u"opening"_s);
     EXPECT_EQ(qHash(c), qHash(ChecklistTemplateModel::fromJson(j)));
@@ -175,7 +182,8 @@ TEST(RecordReopenResult, ChecksTheAnswerShape)
     EXPECT_THROW(RecordReopenResult::fromJson(
                      TaskJson::parse(R"({"record_type":"checklist","record_id":"cc-1","reopened_at":"later"})")),
                  RecordFormatError);
-    EXPECT_THROW(RecordReopenResult::fromJson(TaskJson::parse(R"({"record_type":"checklist","reopened_at":"2024-05-15"})")),
-                 RecordTypeError);
+    EXPECT_THROW(
+        RecordReopenResult::fromJson(TaskJson::parse(R"({"record_type":"checklist","reopened_at":"2024-05-15"})")),
+        RecordTypeError);
     EXPECT_THROW(RecordReopenResult::fromJson(TaskJson::parse(R"(["checklist"])")), RecordTypeError);
 }

@@ -50,10 +50,9 @@ TEST(Ics, GoldenCalendar)
                              "SUMMARY:Day \u2014 Mr Jones\r\n"
                              "DTSTART;VALUE=DATE:20260308\r\n"
                              "END:VEVENT\r\n"
-                             "END:VCALENDAR\r\n"_s
-                                 .arg(icstext::stableDigest(u"20260307|s1|Mrs Smith, North|Night|0"_s),
-                                      icstext::stableDigest(u"20260308|s1|Mr Jones|Day|0"_s),
-                                      icstext::stableDigest(u"20260308|s1|Mr Jones|Day|1"_s));
+                             "END:VCALENDAR\r\n"_s.arg(icstext::stableDigest(u"20260307|s1|Mrs Smith, North|Night|0"_s),
+                                                       icstext::stableDigest(u"20260308|s1|Mr Jones|Day|0"_s),
+                                                       icstext::stableDigest(u"20260308|s1|Mr Jones|Day|1"_s));
     EXPECT_EQ(icstext::buildIcs(shifts, u"s1"_s, u"Ann Hughes"_s, stamp), expected);
     // The same list again gives the same identifiers; an unrelated earlier shift changes none of them.
     QList<MyShift> more = shifts;

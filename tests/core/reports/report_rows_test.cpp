@@ -157,8 +157,8 @@ TEST(PeopleRows, ClientsGroupsAndTeamLeaders)
 
 TEST(PeopleRows, SitesAndShiftPatterns)
 {
-    SiteModel::Fields a{.id = u"1"_s, .name = u"b site"_s, .latitude = 53.8, .longitude = -1.55,
-                        .geofenceRadiusMeters = 150};
+    SiteModel::Fields a{
+        .id = u"1"_s, .name = u"b site"_s, .latitude = 53.8, .longitude = -1.55, .geofenceRadiusMeters = 150};
     SiteModel::Fields b{.id = u"2"_s, .name = u"A site"_s, .needsSetup = true};
     SiteModel::Fields c{.id = u"3"_s, .name = u"B site"_s};
     const auto sites = reportrows::buildSiteRows({SiteModel(a), SiteModel(b), SiteModel(c)});
@@ -169,14 +169,17 @@ TEST(PeopleRows, SitesAndShiftPatterns)
     EXPECT_EQ(sites[2], (ReportRow{u"b site"_s, u"-"_s, u"-"_s, u"53.800000"_s, u"-1.550000"_s, u"150m"_s, u"-"_s,
                                    u"Complete"_s}));
 
-    const auto patterns = reportrows::buildShiftPatternReportRows(
-        {pattern(u"n"_s, u"Night"_s, u"22:00"_s, u"07:00"_s, u"Sleep_In"_s),
-         pattern(u"w"_s, u"Whole"_s, u"09:00"_s, u"09:00"_s, u""_s),
-         pattern(u"s"_s, u"Short"_s, u"10:00"_s, u"10:15"_s, u"night_shift"_s)},
-        {{u"n"_s, 30}, {u"s"_s, 45}});
-    EXPECT_EQ(patterns[0], (ReportRow{u"Whole"_s, u"09:00"_s, u"09:00"_s, u"24h"_s, u"None"_s, u"24h"_s, u"Standard"_s}));
-    EXPECT_EQ(patterns[1], (ReportRow{u"Short"_s, u"10:00"_s, u"10:15"_s, u"0.25h"_s, u"45m"_s, u"0h"_s, u"night_shift"_s}));
-    EXPECT_EQ(patterns[2], (ReportRow{u"Night"_s, u"22:00"_s, u"07:00"_s, u"9h"_s, u"30m"_s, u"8.50h"_s, u"Sleep-in"_s}));
+    const auto patterns =
+        reportrows::buildShiftPatternReportRows({pattern(u"n"_s, u"Night"_s, u"22:00"_s, u"07:00"_s, u"Sleep_In"_s),
+                                                 pattern(u"w"_s, u"Whole"_s, u"09:00"_s, u"09:00"_s, u""_s),
+                                                 pattern(u"s"_s, u"Short"_s, u"10:00"_s, u"10:15"_s, u"night_shift"_s)},
+                                                {{u"n"_s, 30}, {u"s"_s, 45}});
+    EXPECT_EQ(patterns[0],
+              (ReportRow{u"Whole"_s, u"09:00"_s, u"09:00"_s, u"24h"_s, u"None"_s, u"24h"_s, u"Standard"_s}));
+    EXPECT_EQ(patterns[1],
+              (ReportRow{u"Short"_s, u"10:00"_s, u"10:15"_s, u"0.25h"_s, u"45m"_s, u"0h"_s, u"night_shift"_s}));
+    EXPECT_EQ(patterns[2],
+              (ReportRow{u"Night"_s, u"22:00"_s, u"07:00"_s, u"9h"_s, u"30m"_s, u"8.50h"_s, u"Sleep-in"_s}));
 }
 
 TEST(PeopleRows, AllowancesTrainingRulesAndNoteTypes)
@@ -201,8 +204,12 @@ TEST(PeopleRows, AllowancesTrainingRulesAndNoteTypes)
     EXPECT_EQ(allowances[2][3], u"Not yet in force"_s);
     EXPECT_EQ(allowances[3], (ReportRow{u"On call"_s, u"-"_s, u"Not configured \u2014 nobody has decided"_s, u"-"_s}));
 
-    const TrainingModel training(TrainingModel::Fields{u"t"_s, u"First aid"_s, QDateTime(QDate(2026, 3, 5), QTime(9, 0)),
-                                                       QDateTime(QDate(2026, 3, 7), QTime(9, 0)), u""_s, {u"a"_s}});
+    const TrainingModel training(TrainingModel::Fields{u"t"_s,
+                                                       u"First aid"_s,
+                                                       QDateTime(QDate(2026, 3, 5), QTime(9, 0)),
+                                                       QDateTime(QDate(2026, 3, 7), QTime(9, 0)),
+                                                       u""_s,
+                                                       {u"a"_s}});
     EXPECT_EQ(reportrows::buildTrainingReportRows({training})[0],
               (ReportRow{u"First aid"_s, u"5 Mar - 7 Mar 2026"_s, u"-"_s, u"1"_s}));
 
@@ -214,13 +221,15 @@ TEST(PeopleRows, AllowancesTrainingRulesAndNoteTypes)
     const auto rules = reportrows::buildPriorityRuleReportRows({PriorityConfig(unknown)}, true);
     EXPECT_EQ(rules[0], (ReportRow{u"1"_s, u"Legacy level"_s, u"Old rule"_s, u"Off"_s,
                                    u"A flag: true \u00B7 Min rest hours: 11"_s}));
-    const SchedulingRule &always = *std::find_if(SchedulingRuleCatalog::all().cbegin(), SchedulingRuleCatalog::all().cend(),
-                                                 [](const SchedulingRule &r) { return r.alwaysOn; });
+    const SchedulingRule &always =
+        *std::find_if(SchedulingRuleCatalog::all().cbegin(), SchedulingRuleCatalog::all().cend(),
+                      [](const SchedulingRule &r) { return r.alwaysOn; });
     PriorityConfig::Fields known;
     known.ruleKey = always.key;
     known.isEnabled = false;
-    EXPECT_EQ(reportrows::buildPriorityRuleReportRows({PriorityConfig(known)}, false)[0],
-              (ReportRow{u"\u2014"_s, always.title, always.description, u"On \u2014 cannot be switched off"_s, u"\u2014"_s}));
+    EXPECT_EQ(
+        reportrows::buildPriorityRuleReportRows({PriorityConfig(known)}, false)[0],
+        (ReportRow{u"\u2014"_s, always.title, always.description, u"On \u2014 cannot be switched off"_s, u"\u2014"_s}));
 
     NoteTypeOption own;
     own.key = u"k"_s;
@@ -249,7 +258,8 @@ TEST(RotaRows, GridHeadingsSectionsAndListRows)
     QList<QDate> week;
     for (int i = 0; i < 7; ++i)
         week.append(QDate(2026, 3, 2).addDays(i)); // Monday
-    const QList<ShiftPattern> patterns{pattern(u"d"_s, u"Day"_s), pattern(u"n"_s, u"Night"_s, u"20:00"_s, u"08:00"_s, u" Sleep_In "_s),
+    const QList<ShiftPattern> patterns{pattern(u"d"_s, u"Day"_s),
+                                       pattern(u"n"_s, u"Night"_s, u"20:00"_s, u"08:00"_s, u" Sleep_In "_s),
                                        pattern(u"x"_s, u""_s, u"10:00"_s, u"14:00"_s, u"night_shift"_s)};
     const QStringList headers = rotareport::buildRotaGridHeaders(week, patterns);
     ASSERT_EQ(headers.size(), 22);

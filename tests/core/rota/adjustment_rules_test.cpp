@@ -59,8 +59,8 @@ double adjHm(int h, int m = 0)
 
 TEST(AdjustmentConstraint, ReadsTheServerRecordLeniently)
 {
-    const AdjustmentConstraint minimal = AdjustmentConstraint::fromJson(
-        Json::parse(R"({"id": 42, "staff_id": "s1", "adjustment_id": "a9"})"));
+    const AdjustmentConstraint minimal =
+        AdjustmentConstraint::fromJson(Json::parse(R"({"id": 42, "staff_id": "s1", "adjustment_id": "a9"})"));
     EXPECT_EQ(minimal.id(), u"42"_s);
     EXPECT_EQ(minimal.constraintType(), QString());
     EXPECT_EQ(minimal.effectiveFrom(), QDate(1970, 1, 1));
@@ -78,7 +78,7 @@ TEST(AdjustmentConstraint, ReadsTheServerRecordLeniently)
     EXPECT_EQ(full.summary(), std::nullopt);
     EXPECT_EQ(full.numericValue(), 7.5);
     EXPECT_EQ(full.siteIds(), (QStringList{u"b1"_s, u"7"_s}));
-    EXPECT_EQ(full.shiftPatternIds(), std::nullopt); // a single text is not a list
+    EXPECT_EQ(full.shiftPatternIds(), std::nullopt);    // a single text is not a list
     EXPECT_EQ(full.effectiveFrom(), QDate(2025, 3, 3)); // the UTC date whatever the machine's zone
     EXPECT_EQ(full.effectiveTo(), QDate(2025, 3, 5));
     EXPECT_FALSE(full.isHardBlock());
@@ -107,10 +107,10 @@ TEST(AdjustmentConstraint, ReadsTheServerRecordLeniently)
         EXPECT_EQ(got.effectiveFrom(), c.from);
     }
 
-    for (const char *bad : {R"({"staff_id": "s", "adjustment_id": "a"})",
-                            R"({"id": "c", "staff_id": null, "adjustment_id": "a"})",
-                            R"({"id": "c", "staff_id": "s", "adjustment_id": "a", "staff_name": 3})",
-                            R"({"id": "c", "staff_id": "s", "adjustment_id": "a", "summary": ["x"]})"}) {
+    for (const char *bad :
+         {R"({"staff_id": "s", "adjustment_id": "a"})", R"({"id": "c", "staff_id": null, "adjustment_id": "a"})",
+          R"({"id": "c", "staff_id": "s", "adjustment_id": "a", "staff_name": 3})",
+          R"({"id": "c", "staff_id": "s", "adjustment_id": "a", "summary": ["x"]})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(AdjustmentConstraint::fromJson(Json::parse(bad)), RecordTypeError);
     }
@@ -199,7 +199,10 @@ TEST(AdjustmentRules, EachConstraintTypeFindsWhatItShould)
         {"06:00 start is clear", adjConstraint(T::noNightShifts), adjFacts(adjHm(6), adjHm(14)), {}},
         {"overnight", adjConstraint(T::noNightShifts), adjFacts(adjHm(20), adjHm(32)), night},
         {"no window, no finding", adjConstraint(T::noNightShifts), noWindow, {}},
-        {"12 hours within a maximum of 12", adjConstraint(T::maxShiftHours, true, 12), adjFacts(adjHm(8), adjHm(20)), {}},
+        {"12 hours within a maximum of 12",
+         adjConstraint(T::maxShiftHours, true, 12),
+         adjFacts(adjHm(8), adjHm(20)),
+         {}},
         {"12.5 hours over 12", adjConstraint(T::maxShiftHours, true, 12), adjFacts(adjHm(8), adjHm(20, 30)),
          u"shift is 12.5 hours, longer than the agreed maximum of 12"_s},
         {"fractional maximum", adjConstraint(T::maxShiftHours, true, 7.75), adjFacts(adjHm(9), adjHm(17)),
@@ -213,12 +216,16 @@ TEST(AdjustmentRules, EachConstraintTypeFindsWhatItShould)
          u"this site is not one of the agreed sites"_s},
         {"agreed site", adjWithLists(T::permittedSitesOnly, QStringList{u"b1"_s, u"b2"_s}, {}), atSite, {}},
         {"empty site list", adjWithLists(T::permittedSitesOnly, QStringList{}, {}), atSite, {}},
-        {"no client site", adjWithLists(T::permittedSitesOnly, QStringList{u"b1"_s}, {}),
-         adjFacts(adjHm(9), adjHm(17)), {}},
+        {"no client site",
+         adjWithLists(T::permittedSitesOnly, QStringList{u"b1"_s}, {}),
+         adjFacts(adjHm(9), adjHm(17)),
+         {}},
         {"excluded pattern", adjWithLists(T::excludedShiftPatterns, {}, QStringList{u"night"_s, u"day"_s}),
          adjFacts(adjHm(9), adjHm(17)), u"this shift pattern is one they must not work"_s},
-        {"other pattern", adjWithLists(T::excludedShiftPatterns, {}, QStringList{u"night"_s}),
-         adjFacts(adjHm(9), adjHm(17)), {}},
+        {"other pattern",
+         adjWithLists(T::excludedShiftPatterns, {}, QStringList{u"night"_s}),
+         adjFacts(adjHm(9), adjHm(17)),
+         {}},
         {"rostered for two", adjConstraint(T::noLoneWorking), pairShift, {}},
         {"rostered for one", adjConstraint(T::noLoneWorking), loneShift,
          u"no lone working, and this shift is rostered for one person"_s},
@@ -226,9 +233,14 @@ TEST(AdjustmentRules, EachConstraintTypeFindsWhatItShould)
         {"fixed pattern always", adjConstraint(T::fixedPattern), noWindow,
          u"this worker has an agreed fixed working pattern"_s},
         {"min rest finds nothing here", adjConstraint(T::minRestHours, true, 14), adjFacts(adjHm(9), adjHm(17)), {}},
-        {"max run finds nothing here", adjConstraint(T::maxConsecutiveDays, true, 1), adjFacts(adjHm(9), adjHm(17)), {}},
-        {"break frequency never evaluated", adjConstraint(T::breakFrequencyMinutes, true, 30),
-         adjFacts(adjHm(9), adjHm(17)), {}},
+        {"max run finds nothing here",
+         adjConstraint(T::maxConsecutiveDays, true, 1),
+         adjFacts(adjHm(9), adjHm(17)),
+         {}},
+        {"break frequency never evaluated",
+         adjConstraint(T::breakFrequencyMinutes, true, 30),
+         adjFacts(adjHm(9), adjHm(17)),
+         {}},
         {"unknown type ignored", adjConstraint(u"shift_swap_limit"_s, true, 1), adjFacts(adjHm(9), adjHm(17)), {}},
         {"type compared exactly", adjConstraint(u"No_Night_Shifts"_s), adjFacts(adjHm(20), adjHm(32)), {}},
     };
@@ -253,9 +265,8 @@ TEST(AdjustmentRules, HardFindingsBlockWarningOnlyAndSoftOnesWarn)
     ASSERT_EQ(outcome.blocks.size(), 2);
     EXPECT_EQ(outcome.blocks[0].constraint.id(), u"long"_s);
     EXPECT_EQ(outcome.blockReason(), u"shift is 12 hours, longer than the agreed maximum of 10"_s);
-    EXPECT_EQ(outcome.blockReasons(),
-              (QStringList{u"shift is 12 hours, longer than the agreed maximum of 10"_s,
-                           u"no night shifts (this one runs into 23:00–06:00)"_s}));
+    EXPECT_EQ(outcome.blockReasons(), (QStringList{u"shift is 12 hours, longer than the agreed maximum of 10"_s,
+                                                   u"no night shifts (this one runs into 23:00–06:00)"_s}));
     EXPECT_EQ(outcome.warnings, (QStringList{u"this worker has an agreed fixed working pattern"_s,
                                              u"no night shifts (this one runs into 23:00–06:00)"_s}));
 
@@ -281,8 +292,9 @@ TEST(AdjustmentRules, RestAndRunConstraintsOnlyEverTighten)
     } runs[] = {{0.5, 6}, {4.9, 4}, {1, 1}, {8, 6}, {std::nullopt, 6}};
     for (const auto &c : runs) {
         SCOPED_TRACE(c.value ? c.value.value() : -1);
-        EXPECT_EQ(AdjustmentRules::effectiveMaxConsecutiveDays(6, {adjConstraint(T::maxConsecutiveDays, false, c.value)}),
-                  c.limit);
+        EXPECT_EQ(
+            AdjustmentRules::effectiveMaxConsecutiveDays(6, {adjConstraint(T::maxConsecutiveDays, false, c.value)}),
+            c.limit);
     }
     EXPECT_EQ(AdjustmentRules::formatHours(10), u"10"_s);
     EXPECT_EQ(AdjustmentRules::formatHours(12.5), u"12.5"_s);
@@ -310,12 +322,11 @@ TEST(AdjustmentRules, OutcomeForASlotGathersTheClientsFacts)
     const QList<AdjustmentConstraint> mixed{adjWithLists(T::permittedSitesOnly, QStringList{u"b1"_s}, {}),
                                             adjConstraint(T::maxWeeklyHours, true, 30),
                                             adjConstraint(T::maxShiftHours, true, 4)};
-    const AdjustmentOutcome o = RotaRulesEngine::adjustmentOutcomeFor(&client, u"b9"_s, mixed, 31.0, u"day"_s,
-                                                                      patterns, window);
-    EXPECT_EQ(o.blockReasons(),
-              (QStringList{u"this site is not one of the agreed sites"_s,
-                           u"would reach 31 hours this week, past the agreed weekly maximum of 30"_s,
-                           u"shift is 8 hours, longer than the agreed maximum of 4"_s}));
+    const AdjustmentOutcome o =
+        RotaRulesEngine::adjustmentOutcomeFor(&client, u"b9"_s, mixed, 31.0, u"day"_s, patterns, window);
+    EXPECT_EQ(o.blockReasons(), (QStringList{u"this site is not one of the agreed sites"_s,
+                                             u"would reach 31 hours this week, past the agreed weekly maximum of 30"_s,
+                                             u"shift is 8 hours, longer than the agreed maximum of 4"_s}));
     // Without a window the shift-length test has nothing to measure.
     EXPECT_EQ(RotaRulesEngine::adjustmentOutcomeFor(&client, u"b1"_s, mixed, 10.0, u"day"_s, patterns, std::nullopt)
                   .blocks.size(),

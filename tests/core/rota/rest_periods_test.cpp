@@ -17,9 +17,9 @@ namespace {
 const QList<ShiftPattern> &restPatterns()
 {
     static const QList<ShiftPattern> patterns{
-        rotaTestPattern(u"Late"_s, u"14:00"_s, u"22:00"_s),   rotaTestPattern(u"Early"_s, u"07:00"_s, u"15:00"_s),
-        rotaTestPattern(u"Eight"_s, u"08:00"_s, u"16:00"_s),  rotaTestPattern(u"Nine"_s, u"09:00"_s, u"17:00"_s),
-        rotaTestPattern(u"Night"_s, u"20:00"_s, u"08:00"_s),  rotaTestPattern(u"Dawn"_s, u"06:00"_s, u"14:00"_s),
+        rotaTestPattern(u"Late"_s, u"14:00"_s, u"22:00"_s),  rotaTestPattern(u"Early"_s, u"07:00"_s, u"15:00"_s),
+        rotaTestPattern(u"Eight"_s, u"08:00"_s, u"16:00"_s), rotaTestPattern(u"Nine"_s, u"09:00"_s, u"17:00"_s),
+        rotaTestPattern(u"Night"_s, u"20:00"_s, u"08:00"_s), rotaTestPattern(u"Dawn"_s, u"06:00"_s, u"14:00"_s),
         rotaTestPattern(u"Short"_s, u"09:00"_s, u"13:00"_s),
     };
     return patterns;
@@ -122,9 +122,9 @@ TEST(RestPeriods, RealGapFallsBackWhenATimeCannotBeRead)
     EXPECT_EQ(E::realGapMinutes(QDate(2025, 6, 9), broken, QDate(2025, 6, 10), *restPattern(u"Early"_s), 77), 77);
     EXPECT_EQ(E::realGapMinutes(QDate(2025, 6, 9), *restPattern(u"Late"_s), QDate(2025, 6, 10), broken, 55), 55);
     // 22:00 on the Saturday to 07:00 on the Sunday of the spring change: 9 hours on the wall, 8 in truth.
-    EXPECT_EQ(E::realGapMinutes(QDate(2025, 3, 29), *restPattern(u"Late"_s), QDate(2025, 3, 30),
-                                *restPattern(u"Early"_s), 0),
-              8 * 60);
+    EXPECT_EQ(
+        E::realGapMinutes(QDate(2025, 3, 29), *restPattern(u"Late"_s), QDate(2025, 3, 30), *restPattern(u"Early"_s), 0),
+        8 * 60);
 }
 
 // The gap between two shifts is measured between their instants on the UK clock, whichever way it is worked
@@ -141,7 +141,8 @@ TEST(RestPeriods, RealGapIsTheDistanceOfTheInstantsOnEveryDay)
             for (const ShiftPattern &later : restPatterns()) {
                 for (const int apart : {0, 1, 2}) {
                     const QDate laterDay = day.addDays(apart);
-                    const bool overnight = E::patternTimeMinutes(earlier.endTime()) <= E::patternTimeMinutes(earlier.startTime());
+                    const bool overnight =
+                        E::patternTimeMinutes(earlier.endTime()) <= E::patternTimeMinutes(earlier.startTime());
                     const QDateTime end = instant(overnight ? day.addDays(1) : day, earlier.endTime());
                     const QDateTime start = instant(laterDay, later.startTime());
                     const qint64 expected = end.secsTo(start) / 60;
@@ -185,8 +186,8 @@ TEST(RestPeriods, ConsecutiveWorkingDaysCountBothWays)
         EXPECT_EQ(restCheck(restRota(c.worked, u"Nine"_s), slot, u"Nine"_s), c.reason);
     }
     // The run is counted even when the slot's pattern is unknown.
-    const WorkerShiftIndex index = WorkerShiftIndex::build(restRota(days({-6, -5, -4, -3, -2, -1}), u"Nine"_s),
-                                                           u"ann"_s, restPatterns());
+    const WorkerShiftIndex index =
+        WorkerShiftIndex::build(restRota(days({-6, -5, -4, -3, -2, -1}), u"Nine"_s), u"ann"_s, restPatterns());
     EXPECT_EQ(E::restPeriodBlockReason(index, slot, 6, 11, nullptr, u"x"_s), u"7 consecutive working days (max 6)"_s);
 }
 
@@ -202,14 +203,21 @@ TEST(RestPeriods, LimitsComeFromTheRuleAndTheWorkersAdjustments)
         E::RestLimits limits;
     } cases[] = {
         {"rule defaults", RulePriorities(), {}, {true, 6, 11}},
-        {"stored parameters", restRule(true, {{u"minRestHours"_s, DocValue(12)}, {u"maxConsecutiveDays"_s, DocValue(10)}}),
-         {}, {true, 10, 12}},
+        {"stored parameters",
+         restRule(true, {{u"minRestHours"_s, DocValue(12)}, {u"maxConsecutiveDays"_s, DocValue(10)}}),
+         {},
+         {true, 10, 12}},
         {"rule off, no adjustments", restRule(false), {}, {false, none, 0}},
-        {"rule off, an agreed rest still binds", restRule(false), {restConstraint(T::minRestHours, 12)},
+        {"rule off, an agreed rest still binds",
+         restRule(false),
+         {restConstraint(T::minRestHours, 12)},
          {true, none, 12}},
-        {"rule off, an agreed run limit still binds", restRule(false), {restConstraint(T::maxConsecutiveDays, 4.9)},
+        {"rule off, an agreed run limit still binds",
+         restRule(false),
+         {restConstraint(T::maxConsecutiveDays, 4.9)},
          {true, 4, 0}},
-        {"adjustments only tighten", RulePriorities(),
+        {"adjustments only tighten",
+         RulePriorities(),
          {restConstraint(T::minRestHours, 9), restConstraint(T::maxConsecutiveDays, 0.5),
           restConstraint(T::maxConsecutiveDays, 8)},
          {true, 6, 11}},
@@ -237,12 +245,17 @@ TEST(RestPeriods, ContextReachCoversTheLimitsInForce)
         {"run limit 20 is loaded in full", {}, withRun(20), 20},
         {"run limit 31, the most the settings allow", {}, withRun(31), 31},
         {"beyond 31 is clamped", {}, withRun(45), 31},
-        {"72 hours of rest needs 5 days, less than 8", {restConstraint(T::minRestHours, 72, u"bob"_s)},
-         RulePriorities(), 8},
+        {"72 hours of rest needs 5 days, less than 8",
+         {restConstraint(T::minRestHours, 72, u"bob"_s)},
+         RulePriorities(),
+         8},
         {"300 hours of rest needs 15 days", {restConstraint(T::minRestHours, 300, u"bob"_s)}, RulePriorities(), 15},
         {"rule off, an agreed run of 12 days", {restConstraint(T::maxConsecutiveDays, 12)}, restRule(false), 12},
         {"rule off, an agreed rest of 300 hours", {restConstraint(T::minRestHours, 300)}, restRule(false), 15},
-        {"a run adjustment below the rule changes nothing", {restConstraint(T::maxConsecutiveDays, 3)}, withRun(10), 10},
+        {"a run adjustment below the rule changes nothing",
+         {restConstraint(T::maxConsecutiveDays, 3)},
+         withRun(10),
+         10},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

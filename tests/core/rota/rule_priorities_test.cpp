@@ -26,8 +26,7 @@ std::vector<int> rulePrioLadder(const RulePriorities &p)
 {
     std::vector<int> weights;
     for (const char16_t *key : {u"max_hours", u"team_leader", u"preferred_staff", u"min_hours", u"key_worker",
-                                u"continuity", u"group_match", u"location_match", u"contract_target",
-                                u"site_match"})
+                                u"continuity", u"group_match", u"location_match", u"contract_target", u"site_match"})
         weights.push_back(p.magnitude(QString::fromUtf16(key)));
     return weights;
 }
@@ -53,8 +52,8 @@ TEST(PriorityConfig, ReadsDefaultsWritesInOrderAndCopies)
     EXPECT_EQ(c.level(), 3);
     EXPECT_FALSE(c.isEnabled());
     EXPECT_EQ(c.description(), QString());
-    EXPECT_EQ(c.toMap().keys(), (QStringList{u"level"_s, u"category"_s, u"description"_s, u"isEnabled"_s,
-                                             u"ruleKey"_s, u"params"_s}));
+    EXPECT_EQ(c.toMap().keys(),
+              (QStringList{u"level"_s, u"category"_s, u"description"_s, u"isEnabled"_s, u"ruleKey"_s, u"params"_s}));
     EXPECT_EQ(PriorityConfig::fromMap(c.toMap(), c.id()), c);
     EXPECT_EQ(PriorityConfig::fromSnapshot(stored, u"organizations/o1/priority_configs/rest_period"_s), c);
 
@@ -88,7 +87,8 @@ TEST(RulePriorities, LadderCompactsAroundSwitchedOffRules)
          {rulePrioConfig(u"training"_s, 0), rulePrioConfig(u"rest_period"_s, 1, false)},
          W{5000, 1000, 800, 500, 0, 400, 300, 0, 200, 100}},
         {"team_leader off moves every rule below it up",
-         {rulePrioConfig(u"team_leader"_s, 0, false)}, W{5000, 0, 1000, 800, 0, 500, 400, 0, 300, 200}},
+         {rulePrioConfig(u"team_leader"_s, 0, false)},
+         W{5000, 0, 1000, 800, 0, 500, 400, 0, 300, 200}},
         {"stored order first, missing rules after in default order",
          {rulePrioConfig(u"site_match"_s, 0), rulePrioConfig(u"continuity"_s, 1)},
          W{800, 500, 400, 300, 0, 1000, 200, 0, 100, 5000}},
@@ -96,7 +96,8 @@ TEST(RulePriorities, LadderCompactsAroundSwitchedOffRules)
          {rulePrioConfig(u"continuity"_s, 5), rulePrioConfig(u"min_hours"_s, 2), rulePrioConfig(u"group_match"_s, 2)},
          W{500, 400, 300, 5000, 0, 800, 1000, 0, 200, 100}},
         {"location_match switched on takes a step like any other",
-         {rulePrioConfig(u"location_match"_s, 0, true)}, W{1000, 800, 500, 400, 0, 300, 200, 5000, 100, 50}},
+         {rulePrioConfig(u"location_match"_s, 0, true)},
+         W{1000, 800, 500, 400, 0, 300, 200, 5000, 100, 50}},
         {"every score rule on: the tenth gets 25",
          {rulePrioConfig(u"key_worker"_s, 0), rulePrioConfig(u"location_match"_s, 1)},
          W{800, 500, 400, 300, 5000, 200, 100, 1000, 50, 25}},
@@ -119,13 +120,13 @@ TEST(RulePriorities, SwitchesHonourAlwaysOnAndDefaults)
     const RulePriorities p = RulePriorities::fromConfigs(
         {rulePrioConfig(u"holiday"_s, 0, false), rulePrioConfig(u"training"_s, 1, false),
          rulePrioConfig(u"compliance_check"_s, 2, true), rulePrioConfig(u"team_leader"_s, 3, false)});
-    EXPECT_TRUE(p.isEnabled(u"holiday"_s));           // always on, whatever is stored
-    EXPECT_FALSE(p.isEnabled(u"training"_s));         // stored switch
-    EXPECT_TRUE(p.isEnabled(u"compliance_check"_s));  // stored over its default
-    EXPECT_FALSE(p.isEnabled(u"key_worker"_s));       // catalogue default
-    EXPECT_TRUE(p.isEnabled(u"not_a_rule"_s));        // neither stored nor in the catalogue
+    EXPECT_TRUE(p.isEnabled(u"holiday"_s));          // always on, whatever is stored
+    EXPECT_FALSE(p.isEnabled(u"training"_s));        // stored switch
+    EXPECT_TRUE(p.isEnabled(u"compliance_check"_s)); // stored over its default
+    EXPECT_FALSE(p.isEnabled(u"key_worker"_s));      // catalogue default
+    EXPECT_TRUE(p.isEnabled(u"not_a_rule"_s));       // neither stored nor in the catalogue
     EXPECT_EQ(p.magnitude(u"team_leader"_s), 0);
-    EXPECT_EQ(p.magnitude(u"training"_s), 0);          // block rules carry no weight
+    EXPECT_EQ(p.magnitude(u"training"_s), 0); // block rules carry no weight
     EXPECT_EQ(p.magnitude(u"not_a_rule"_s), 0);
 
     const RulePriorities legacy = RulePriorities::fromConfigs({rulePrioConfig(QString(), 2, false)});
@@ -178,7 +179,8 @@ TEST(CandidateScore, TotalsFloorAndSummary)
     EXPECT_EQ(overContract.floorTotal(), 0);
     EXPECT_EQ(overContract.summary(), u"Above contracted hours -1000"_s);
 
-    CandidateScore mixed{{{u"Team Leader for this slot"_s, 5000, true}, {u"Zero"_s, 0, true},
+    CandidateScore mixed{{{u"Team Leader for this slot"_s, 5000, true},
+                          {u"Zero"_s, 0, true},
                           {u"Above contracted hours"_s, -200, false}}};
     EXPECT_EQ(mixed.total(), 4800);
     EXPECT_EQ(mixed.floorTotal(), 5000);

@@ -50,7 +50,7 @@ TEST(SchedulingRuleCatalog, StoredSwitchesMoveOnlyTheRulesThatMayBeSwitched)
 
     // The checks a worker must pass to be put on a shift at all are among the always-on ones.
     for (const QString &key : {u"double_booking"_s, u"holiday"_s, u"right_to_work"_s, u"sponsorship"_s,
-                              u"reasonable_adjustments"_s, u"young_worker"_s})
+                               u"reasonable_adjustments"_s, u"young_worker"_s})
         EXPECT_TRUE(stored.isEnabled(key)) << key.toStdString();
 }
 

@@ -41,7 +41,7 @@ TEST(ShiftLength, WindowsArePlainWallClockMinutes)
     } cases[] = {
         {"09:00", "17:00", 0, E::ShiftWindow{540, 1020}},
         {"22:00", "06:00", 1, E::ShiftWindow{2760, 3240}},
-        {"09:00", "09:00", 0, E::ShiftWindow{540, 1980}},   // equal start and end is 24 hours
+        {"09:00", "09:00", 0, E::ShiftWindow{540, 1980}}, // equal start and end is 24 hours
         {"22:00", "06:00", -1, E::ShiftWindow{-120, 360}},
         {"08:00:00", "14:30:00", 0, E::ShiftWindow{480, 870}}, // seconds part ignored
         {"9am", "17:00", 0, std::nullopt},
@@ -76,16 +76,16 @@ TEST(ShiftLength, SpansAreMeasuredOnTheUkClock)
         {"20:00", "08:00", QDate(2025, 10, 25), 13}, // into the last Sunday of October
         {"20:00", "08:00", QDate(2024, 3, 30), 11},
         {"20:00", "08:00", QDate(2024, 10, 26), 13},
-        {"00:00", "03:00", QDate(2025, 3, 30), 2},   // 01:00-02:00 never happens that night
-        {"01:30", "03:00", QDate(2025, 3, 30), 1},   // a missing start counts from the change
-        {"00:30", "02:30", QDate(2025, 10, 26), 3},  // the repeated hour is worked twice
+        {"00:00", "03:00", QDate(2025, 3, 30), 2},  // 01:00-02:00 never happens that night
+        {"01:30", "03:00", QDate(2025, 3, 30), 1},  // a missing start counts from the change
+        {"00:30", "02:30", QDate(2025, 10, 26), 3}, // the repeated hour is worked twice
         {"09:00", "17:30", QDate(2025, 3, 30), 8.5},
         {"bad", "17:00", QDate(2025, 3, 30), 0},
         {"bad", "17:00", std::nullopt, 0},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.start) + "-" + c.end + " on " +
-                     (c.on ? c.on->toString(Qt::ISODate).toStdString() : std::string("no day")));
+        SCOPED_TRACE(std::string(c.start) + "-" + c.end + " on "
+                     + (c.on ? c.on->toString(Qt::ISODate).toStdString() : std::string("no day")));
         const ShiftPattern p = rotaTestPattern(u"p"_s, QString::fromLatin1(c.start), QString::fromLatin1(c.end));
         EXPECT_DOUBLE_EQ(E::shiftSpanHours(p, c.on), c.hours);
     }
@@ -108,8 +108,8 @@ TEST(ShiftLength, NetHoursCountBreaksAndShiftTypes)
         {"standby counts nothing", rotaTestPattern(u"p"_s, u"09:00"_s, u"17:00"_s, u"standby"_s), 0, 480, 0},
         {"live-in counts its daily minutes", rotaTestPattern(u"p"_s, u"07:00"_s, u"07:00"_s, u"live_in"_s), 60, 480, 8},
         {"live-in written loosely", rotaTestPattern(u"p"_s, u"07:00"_s, u"07:00"_s, u"Live_In "_s), 0, 480, 8},
-        {"live-in with no minutes given counts its span",
-         rotaTestPattern(u"p"_s, u"07:00"_s, u"19:00"_s, u"live_in"_s), 0, std::nullopt, 12},
+        {"live-in with no minutes given counts its span", rotaTestPattern(u"p"_s, u"07:00"_s, u"19:00"_s, u"live_in"_s),
+         0, std::nullopt, 12},
         {"live-in with zero minutes", rotaTestPattern(u"p"_s, u"07:00"_s, u"19:00"_s, u"live_in"_s), 0, 0, 0},
         {"unknown type counts as standard", rotaTestPattern(u"p"_s, u"09:00"_s, u"17:00"_s, u"mystery"_s), 0, 0, 8},
     };
@@ -125,27 +125,33 @@ TEST(ShiftLength, NetHoursCountBreaksAndShiftTypes)
 
 TEST(ShiftLength, PatternTimesReadHoursAndMinutes)
 {
-    const struct {
+    const struct
+    {
         const char16_t *text;
         std::optional<int> minutes;
     } cases[] = {
-        {u"08:00", 480}, {u"8:00", 480}, {u"23:59", 1439}, {u"00:00", 0}, {u"24:00", std::nullopt},
-        {u"08:60", std::nullopt}, {u" 08:00 ", 480}, {u"8: 05", 485}, {u"08:00:30", 480}, {u"8:5", 485},
-        {u"0800", std::nullopt}, {u"ab:cd", std::nullopt}, {u"-1:00", std::nullopt}, {u"", std::nullopt},
+        {u"08:00", 480},          {u"8:00", 480},
+        {u"23:59", 1439},         {u"00:00", 0},
+        {u"24:00", std::nullopt}, {u"08:60", std::nullopt},
+        {u" 08:00 ", 480},        {u"8: 05", 485},
+        {u"08:00:30", 480},       {u"8:5", 485},
+        {u"0800", std::nullopt},  {u"ab:cd", std::nullopt},
+        {u"-1:00", std::nullopt}, {u"", std::nullopt},
         {u"12:3x", std::nullopt}, {u"1:000", 60},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(E::patternTimeMinutes(QString::fromUtf16(c.text)), c.minutes) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(E::patternTimeMinutes(QString::fromUtf16(c.text)), c.minutes)
+            << QString::fromUtf16(c.text).toStdString();
 }
 
 TEST(ShiftLength, WeeklyLimitsCompareWholeMinutes)
 {
     EXPECT_EQ(E::wholeMinutes(7.5), 450);
-    EXPECT_EQ(E::wholeMinutes(0.5 / 60), 1);   // half a minute rounds away from zero
+    EXPECT_EQ(E::wholeMinutes(0.5 / 60), 1); // half a minute rounds away from zero
     EXPECT_EQ(E::wholeMinutes(-0.5 / 60), -1);
     // The same whole minutes as the library's rounding, at halves, just off them and beyond the exact range.
-    for (const double minutes : {0.49999999999999994, 0.5, 2.5, 1.5000000000000002, 479.99999999999994, 2880.5,
-                                 1e14, 4.5e15, 1e300}) {
+    for (const double minutes :
+         {0.49999999999999994, 0.5, 2.5, 1.5000000000000002, 479.99999999999994, 2880.5, 1e14, 4.5e15, 1e300}) {
         for (const double m : {minutes, -minutes}) {
             EXPECT_EQ(E::wholeMinutes(m / 60), std::llround(m / 60 * 60)) << m;
         }

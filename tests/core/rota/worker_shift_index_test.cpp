@@ -17,12 +17,12 @@ TEST(WorkerShiftIndex, HoldsOneWorkersDatedShiftsInStartOrder)
     rota.insert(rotaTestSlot(mon.addDays(2), u"early"_s), ann);
     rota.insert(rotaTestSlot(mon, u"late"_s), ann);
     rota.insert(rotaTestSlot(mon, u"early"_s, 0, u"client2"_s), ann);
-    rota.insert(rotaTestSlot(mon, u"gone"_s), ann);              // pattern deleted: kept, without a window
+    rota.insert(rotaTestSlot(mon, u"gone"_s), ann); // pattern deleted: kept, without a window
     rota.insert(rotaTestSlot(mon.addDays(1), u"early"_s), rotaTestWorker(u"bob"_s));
     rota.insert(rotaTestSlot(mon.addDays(3), u"early"_s), std::nullopt);
-    rota.insert(u"client1_Mon_early"_s, ann);                     // weekday keys carry no date
-    rota.insert(u"client1_2025-06-12"_s, ann);                    // too few parts
-    rota.insert(u"client1_2025-13-01_early"_s, ann);              // not a date
+    rota.insert(u"client1_Mon_early"_s, ann);        // weekday keys carry no date
+    rota.insert(u"client1_2025-06-12"_s, ann);       // too few parts
+    rota.insert(u"client1_2025-13-01_early"_s, ann); // not a date
 
     const WorkerShiftIndex index = WorkerShiftIndex::build(rota, u"ann"_s, patterns);
     QStringList order;
@@ -74,7 +74,7 @@ TEST(MyAssignedShifts, ListsOneWorkersShiftsByDate)
     MyShift nextNight = night;
     nextNight.date = day.addDays(1);
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[0], night);   // two positions of one slot give two equal rows
+    EXPECT_EQ(rows[0], night); // two positions of one slot give two equal rows
     EXPECT_EQ(rows[1], night);
     EXPECT_EQ(rows[2], unknown);
     EXPECT_EQ(rows[3], nextNight);

@@ -13,11 +13,16 @@ namespace {
 const QList<ShiftPattern> &youngPatterns()
 {
     static const QList<ShiftPattern> patterns{
-        rotaTestPattern(u"Day"_s, u"09:00"_s, u"17:00"_s),    rotaTestPattern(u"Long"_s, u"08:00"_s, u"17:00"_s),
-        rotaTestPattern(u"Hour"_s, u"18:00"_s, u"19:00"_s),   rotaTestPattern(u"Short"_s, u"09:00"_s, u"13:00"_s),
-        rotaTestPattern(u"Dawn"_s, u"06:00"_s, u"14:00"_s),   rotaTestPattern(u"Early"_s, u"05:30"_s, u"13:30"_s),
-        rotaTestPattern(u"Evening"_s, u"22:00"_s, u"23:00"_s), rotaTestPattern(u"Later"_s, u"22:00"_s, u"23:30"_s),
-        rotaTestPattern(u"Late"_s, u"14:00"_s, u"22:00"_s),   rotaTestPattern(u"Morning"_s, u"07:00"_s, u"11:00"_s),
+        rotaTestPattern(u"Day"_s, u"09:00"_s, u"17:00"_s),
+        rotaTestPattern(u"Long"_s, u"08:00"_s, u"17:00"_s),
+        rotaTestPattern(u"Hour"_s, u"18:00"_s, u"19:00"_s),
+        rotaTestPattern(u"Short"_s, u"09:00"_s, u"13:00"_s),
+        rotaTestPattern(u"Dawn"_s, u"06:00"_s, u"14:00"_s),
+        rotaTestPattern(u"Early"_s, u"05:30"_s, u"13:30"_s),
+        rotaTestPattern(u"Evening"_s, u"22:00"_s, u"23:00"_s),
+        rotaTestPattern(u"Later"_s, u"22:00"_s, u"23:30"_s),
+        rotaTestPattern(u"Late"_s, u"14:00"_s, u"22:00"_s),
+        rotaTestPattern(u"Morning"_s, u"07:00"_s, u"11:00"_s),
         rotaTestPattern(u"Standby"_s, u"09:00"_s, u"17:00"_s, u"standby"_s),
     };
     return patterns;
@@ -60,9 +65,15 @@ TEST(YoungWorkerLimits, AgeAndWeekStart)
         QDate day;
         std::optional<int> age;
     } cases[] = {
-        {june10, QDate(2024, 6, 10), 16}, {june10, QDate(2024, 6, 9), 15}, {june10, QDate(2026, 6, 9), 17},
-        {june10, QDate(2026, 6, 10), 18}, {june10, QDate(2025, 5, 31), 16}, {leap, QDate(2025, 2, 28), 16},
-        {leap, QDate(2025, 3, 1), 17},    {leap, QDate(2028, 2, 29), 20},   {std::nullopt, QDate(2025, 1, 1), std::nullopt},
+        {june10, QDate(2024, 6, 10), 16},
+        {june10, QDate(2024, 6, 9), 15},
+        {june10, QDate(2026, 6, 9), 17},
+        {june10, QDate(2026, 6, 10), 18},
+        {june10, QDate(2025, 5, 31), 16},
+        {leap, QDate(2025, 2, 28), 16},
+        {leap, QDate(2025, 3, 1), 17},
+        {leap, QDate(2028, 2, 29), 20},
+        {std::nullopt, QDate(2025, 1, 1), std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
@@ -75,7 +86,7 @@ TEST(YoungWorkerLimits, AgeAndWeekStart)
 
 TEST(YoungWorkerLimits, NightDayWeekRestAndRunLimits)
 {
-    const QDate wed(2025, 6, 11);             // a Wednesday
+    const QDate wed(2025, 6, 11); // a Wednesday
     const EmployeeModel sixteen = rotaTestWorker(u"yw"_s, QDate(2009, 1, 1));
     const EmployeeModel seventeen = rotaTestWorker(u"yw"_s, QDate(2008, 1, 1));
     const EmployeeModel adult = rotaTestWorker(u"yw"_s, QDate(1990, 1, 1));
@@ -102,21 +113,42 @@ TEST(YoungWorkerLimits, NightDayWeekRestAndRunLimits)
         {"adults are not tested here", adult, u"Later", {}, {}, std::nullopt},
         {"8 hours in a day", seventeen, u"Day", {}, {}, std::nullopt},
         {"9-hour pattern with a 60-minute break", seventeen, u"Long", {}, longBreak, std::nullopt},
-        {"another hour the same day", seventeen, u"Long", {{0, u"Hour"}}, longBreak,
+        {"another hour the same day",
+         seventeen,
+         u"Long",
+         {{0, u"Hour"}},
+         longBreak,
          u"under 18 — 9.0h in one day exceeds the 8-hour daily limit"_s},
         {"standby hours count nothing", seventeen, u"Day", {{0, u"Standby"}}, {}, std::nullopt},
-        {"40 hours in the week passes", seventeen, u"Day", {{-2, u"Day"}, {-1, u"Day"}, {1, u"Day"}, {2, u"Day"}},
-         {}, std::nullopt},
-        {"the Sunday before is outside the week", seventeen, u"Day",
-         {{-3, u"Day"}, {-2, u"Day"}, {-1, u"Day"}, {1, u"Day"}, {2, u"Day"}}, {},
+        {"40 hours in the week passes",
+         seventeen,
+         u"Day",
+         {{-2, u"Day"}, {-1, u"Day"}, {1, u"Day"}, {2, u"Day"}},
+         {},
+         std::nullopt},
+        {"the Sunday before is outside the week",
+         seventeen,
+         u"Day",
+         {{-3, u"Day"}, {-2, u"Day"}, {-1, u"Day"}, {1, u"Day"}, {2, u"Day"}},
+         {},
          u"under 18 — 6 consecutive working days (max 5)"_s},
-        {"48 hours in the week", seventeen, u"Day",
-         {{-2, u"Day"}, {-1, u"Day"}, {2, u"Day"}, {3, u"Day"}, {4, u"Day"}}, {},
+        {"48 hours in the week",
+         seventeen,
+         u"Day",
+         {{-2, u"Day"}, {-1, u"Day"}, {2, u"Day"}, {3, u"Day"}, {4, u"Day"}},
+         {},
          u"under 18 — 48.0h in the week of 9 Jun exceeds the 40-hour weekly limit"_s},
-        {"less than 12 hours' rest", seventeen, u"Short", {{-1, u"Late"}}, {},
+        {"less than 12 hours' rest",
+         seventeen,
+         u"Short",
+         {{-1, u"Late"}},
+         {},
          u"under 18 — Only 11.0h rest around Late shift (min 12h)"_s},
-        {"six days in a row", sixteen, u"Short",
-         {{-5, u"Short"}, {-4, u"Short"}, {-3, u"Short"}, {-2, u"Short"}, {-1, u"Short"}}, {},
+        {"six days in a row",
+         sixteen,
+         u"Short",
+         {{-5, u"Short"}, {-4, u"Short"}, {-3, u"Short"}, {-2, u"Short"}, {-1, u"Short"}},
+         {},
          u"under 18 — 6 consecutive working days (max 5)"_s},
     };
     for (const auto &c : cases) {
@@ -143,7 +175,8 @@ TEST(YoungWorkerLimits, ShiftsAfterTheEighteenthBirthdayDoNotCount)
     RotaAssignments rota;
     for (int back = 1; back <= 5; ++back)
         rota.insert(rotaTestSlot(wed.addDays(-back), u"Short"_s), adult);
-    EXPECT_EQ(youngCheck(adult, wed, u"Short"_s, {{-5, u"Short"}, {-4, u"Short"}, {-3, u"Short"}, {-2, u"Short"}, {-1, u"Short"}}),
+    EXPECT_EQ(youngCheck(adult, wed, u"Short"_s,
+                         {{-5, u"Short"}, {-4, u"Short"}, {-3, u"Short"}, {-2, u"Short"}, {-1, u"Short"}}),
               std::nullopt);
     EXPECT_EQ(E::restPeriodBlockReason(adult, wed, 6, 11, rota, youngPatterns(), youngPattern(u"Short"_s),
                                        rotaTestSlot(wed, u"Short"_s)),

@@ -118,15 +118,23 @@ TEST(AutoSchedulerTexts, UnfilledReasons)
         QString text;
     } cases[] = {
         {{{hours, 3}}, 0, false, u"Nobody could take this shift: there are no staff to choose from."_s},
-        {{{hours, 3}}, 4, true,
+        {{{hours, 3}},
+         4,
+         true,
          u"Nobody could take this shift: the only people available scored below the minimum this rota accepts. "
          u"Loosen a priority in Priority Settings, or assign somebody by hand."_s},
         {{}, 4, false, u"Nobody could take this shift, and no reason was recorded."_s},
-        {{{site, 2}, {hours, 4}}, 6, false,
+        {{{site, 2}, {hours, 4}},
+         6,
+         false,
          u"Nobody could take this shift: 4 already at their maximum hours for the week; 2 not attached to this site."_s},
-        {{{u"b"_s, 1}, {u"a"_s, 1}, {u"c"_s, 2}, {u"d"_s, 1}}, 5, false,
+        {{{u"b"_s, 1}, {u"a"_s, 1}, {u"c"_s, 2}, {u"d"_s, 1}},
+         5,
+         false,
          u"Nobody could take this shift: 2 c; 1 a; 1 b, and 1 other reason."_s},
-        {{{u"e"_s, 1}, {u"b"_s, 1}, {u"a"_s, 1}, {u"c"_s, 1}, {u"d"_s, 1}}, 5, false,
+        {{{u"e"_s, 1}, {u"b"_s, 1}, {u"a"_s, 1}, {u"c"_s, 1}, {u"d"_s, 1}},
+         5,
+         false,
          u"Nobody could take this shift: 1 a; 1 b; 1 c, and 2 other reasons."_s},
     };
     for (const auto &c : cases)
@@ -333,8 +341,8 @@ TEST(AutoScheduler, MatchesTheLiteralReadingOnSeededRotas)
 {
     for (unsigned seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE(seed);
-        SchedulerInstanceSize size{3, 9 + int(seed % 4), {{u"Early"_s, 1}, {u"Late"_s, 1}, {u"Night"_s, 1}}, 7,
-                                   0.1, seed};
+        SchedulerInstanceSize size{3,   9 + int(seed % 4), {{u"Early"_s, 1}, {u"Late"_s, 1}, {u"Night"_s, 1}}, 7, 0.1,
+                                   seed};
         AutoScheduler::Inputs in = makeSchedulerInstance(size);
         if (seed % 3 == 0)
             in.priorityConfigs = {validationSwitch(u"site_match"_s, false), validationSwitch(u"max_hours"_s, false)};
@@ -366,11 +374,13 @@ TEST(AutoScheduler, PropertiesOnSeededRotas)
         }
         const RotaAssignments all = RotaRulesEngine::mergeAssignments(in.contextAssignments, final);
         for (auto it = result.proposals.cbegin(); it != result.proposals.cend(); ++it) {
-            const int bucket = AutoScheduler::weekBucketFor(AutoScheduler::slotDate(it.key(), in.weekStart), in.weekStart);
+            const int bucket =
+                AutoScheduler::weekBucketFor(AutoScheduler::slotDate(it.key(), in.weekStart), in.weekStart);
             double hours = 0;
             for (auto a = all.cbegin(); a != all.cend(); ++a)
                 if (a.value() && a.value()->id() == it.value().id()
-                    && AutoScheduler::weekBucketFor(AutoScheduler::slotDate(a.key(), in.weekStart), in.weekStart) == bucket)
+                    && AutoScheduler::weekBucketFor(AutoScheduler::slotDate(a.key(), in.weekStart), in.weekStart)
+                           == bucket)
                     hours += AutoScheduler::calculateSlotHours(a.key(), in.shiftPatterns, in.breakMinutesByPattern);
             const QString clientId = RotaSlotId::parse(it.key()).clientId;
             const ServiceUserModel *client = nullptr;
@@ -382,8 +392,8 @@ TEST(AutoScheduler, PropertiesOnSeededRotas)
                 in.contextAssignments, final, in.priorityConfigs, hours, in.rightToWorkStatuses, in.shiftPatterns,
                 in.sponsorshipStatuses, client, it.key(), in.teamLeaderAssignments, in.weekStart,
                 AutoScheduler::branchOf(clientId, in.clientBranchIds));
-            EXPECT_NE(check.severity, ValidationSeverity::block) << it.key().toStdString() << ": "
-                                                                 << check.message.toStdString();
+            EXPECT_NE(check.severity, ValidationSeverity::block)
+                << it.key().toStdString() << ": " << check.message.toStdString();
         }
     }
 }
@@ -400,12 +410,8 @@ TEST(AutoScheduler, MatchesTheLiteralReadingWhenSwapsCompete)
         bool duplicateStaff;
     };
     const Case cases[] = {
-        {"understaffed", 1, 10, false},
-        {"understaffed", 3, 10, false},
-        {"understaffed", 23, 10, false},
-        {"understaffed", 30, 12, false},
-        {"understaffed", 31, 12, false},
-        {"shared ids", 1, 10, true},
+        {"understaffed", 1, 10, false},  {"understaffed", 3, 10, false},  {"understaffed", 23, 10, false},
+        {"understaffed", 30, 12, false}, {"understaffed", 31, 12, false}, {"shared ids", 1, 10, true},
         {"shared ids", 30, 12, true},
     };
     int swaps = 0;

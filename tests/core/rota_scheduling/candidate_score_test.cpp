@@ -100,13 +100,18 @@ TEST(CandidateScore, SummaryAndFloor)
     EXPECT_EQ(overContract.total(), -1000);
     EXPECT_EQ(overContract.floorTotal(), 0);
     EXPECT_EQ(overContract.summary(), u"Above contracted hours -1000"_s);
-    const CandidateScore mixed{{{u"Team Leader for this slot"_s, 5000}, {u"Zero"_s, 0}, {u"On approved leave"_s, -5000}}};
+    const CandidateScore mixed{
+        {{u"Team Leader for this slot"_s, 5000}, {u"Zero"_s, 0}, {u"On approved leave"_s, -5000}}};
     EXPECT_EQ(mixed.summary(), u"Team Leader for this slot +5000 · Zero +0 · On approved leave -5000"_s);
     EXPECT_EQ(mixed.total(), 0);
 }
 
-class ScorePenalties : public testing::TestWithParam<ScoreCase> {};
-TEST_P(ScorePenalties, AddsEveryFinding) { scoreExpect(GetParam()); }
+class ScorePenalties : public testing::TestWithParam<ScoreCase>
+{};
+TEST_P(ScorePenalties, AddsEveryFinding)
+{
+    scoreExpect(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(
     Score, ScorePenalties,
     testing::Values(
@@ -126,17 +131,20 @@ INSTANTIATE_TEST_SUITE_P(
         ScoreCase{"ServiceEndsOnTheDay", [](auto &, auto &f) { f.serviceEndDate = validationAt(scoreTue); }, {}},
         ScoreCase{"TwoOverlappingTrainings",
                   [](auto &w, auto &) {
-                      w.trainings << scoreTraining(u"Moving"_s, scoreTue) << scoreTraining(u"First aid"_s, QDate(2025, 3, 3), scoreTue)
+                      w.trainings << scoreTraining(u"Moving"_s, scoreTue)
+                                  << scoreTraining(u"First aid"_s, QDate(2025, 3, 3), scoreTue)
                                   << scoreTraining(u"Later"_s, QDate(2025, 3, 5));
                   },
                   {{u"On training (Moving)"_s, -10000}, {u"On training (First aid)"_s, -10000}}},
         ScoreCase{"NightBeforeATrainingDay",
                   [](auto &w, auto &) { w.trainings << scoreTraining(u"Moving"_s, QDate(2025, 3, 5)); },
-                  {{u"On training (Moving)"_s, -10000}}, u"client1_2025-03-04_Night"_s},
+                  {{u"On training (Moving)"_s, -10000}},
+                  u"client1_2025-03-04_Night"_s},
         ScoreCase{"EveryExpiredRecordWhenSwitchedOn",
                   [](auto &w, auto &) {
                       w.configs << validationSwitch(u"compliance_check"_s, true);
-                      w.records << scoreRecord(u"DBS"_s, QDate(2025, 3, 1)) << scoreRecord(u"Fresh"_s, QDate(2026, 1, 1))
+                      w.records << scoreRecord(u"DBS"_s, QDate(2025, 3, 1))
+                                << scoreRecord(u"Fresh"_s, QDate(2026, 1, 1))
                                 << scoreRecord(u"Manual handling"_s, QDate(2025, 3, 3))
                                 << scoreRecord(u"Theirs"_s, QDate(2025, 3, 1), u"w2"_s);
                   },
@@ -150,25 +158,29 @@ INSTANTIATE_TEST_SUITE_P(
                       w.rightToWork << s << s;
                   },
                   {{u"Right to work: No check recorded yet"_s, -10000}}},
-        ScoreCase{"SponsorshipExpired",
-                  [](auto &w, auto &) {
-                      w.sponsorship << SponsorshipStatus{u"w1"_s, {{QDate(2025, 3, 1), std::nullopt}}, std::nullopt};
-                  },
-                  {{u"Sponsorship: sponsored permission to work expired on 1 Mar 2025. If a statutory excuse is held — an "
-                    u"in-time extension, or a positive verification from the Employer Checking Service — record a "
-                    u"right-to-work override."_s,
-                    -10000}}},
+        ScoreCase{
+            "SponsorshipExpired",
+            [](auto &w, auto &) {
+                w.sponsorship << SponsorshipStatus{u"w1"_s, {{QDate(2025, 3, 1), std::nullopt}}, std::nullopt};
+            },
+            {{u"Sponsorship: sponsored permission to work expired on 1 Mar 2025. If a statutory excuse is held — an "
+              u"in-time extension, or a positive verification from the Employer Checking Service — record a "
+              u"right-to-work override."_s,
+              -10000}}},
         ScoreCase{"AgreedAdjustmentBlock",
                   [](auto &w, auto &) { w.constraints << scoreConstraint(u"no_night_shifts"_s); },
                   {{u"Agreed adjustment: no night shifts (this one runs into 23:00–06:00)"_s, -10000}},
                   u"client1_2025-03-04_Night"_s},
         ScoreCase{"AgreedAdjustmentWarningAddsNothing",
-                  [](auto &w, auto &) { w.constraints << scoreConstraint(u"no_night_shifts"_s, false); }, {},
+                  [](auto &w, auto &) { w.constraints << scoreConstraint(u"no_night_shifts"_s, false); },
+                  {},
                   u"client1_2025-03-04_Night"_s},
-        ScoreCase{"UnderEighteenAtNight", [](auto &, auto &f) { f.dateOfBirth = validationAt(QDate(2009, 1, 1)); },
+        ScoreCase{"UnderEighteenAtNight",
+                  [](auto &, auto &f) { f.dateOfBirth = validationAt(QDate(2009, 1, 1)); },
                   {{u"under 18 — no work between 11pm and 6am (Night runs into it)"_s, -10000}},
                   u"client1_2025-03-04_Night"_s},
-        ScoreCase{"OnLeave", [](auto &, auto &f) { f.holidays << validationAt(scoreTue) << validationAt(scoreTue); },
+        ScoreCase{"OnLeave",
+                  [](auto &, auto &f) { f.holidays << validationAt(scoreTue) << validationAt(scoreTue); },
                   {{u"On approved leave"_s, -5000}}},
         ScoreCase{"MarkedUnavailable",
                   [](auto &, auto &f) { scoreAvailability(f, u"2025-03"_s, u"Tue_Early"_s, false); },
@@ -181,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                       scoreAvailability(f, u"2025-03"_s, u"Tue_Night"_s, true);
                       scoreAvailability(f, u"2025-03"_s, u"2025-03-05_Early"_s, false);
                   },
-                  {{u"Marked unavailable"_s, -5000}}, u"client1_2025-03-04_Night"_s},
+                  {{u"Marked unavailable"_s, -5000}},
+                  u"client1_2025-03-04_Night"_s},
         ScoreCase{"BusyOnAnotherShift",
                   [](auto &w, auto &) { w.current.insert(u"client2_2025-03-04_Early"_s, scoreHolder()); },
                   {{u"Busy on another shift"_s, -5000}}},
@@ -190,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{u"Overlaps with Night shift"_s, -5000}}},
         ScoreCase{"OwnSlotIsNoConflict", [](auto &w, auto &) { w.current.insert(scoreTueEarly, scoreHolder()); }, {}},
         ScoreCase{"SomebodyElseOnTheShift",
-                  [](auto &w, auto &) { w.current.insert(u"client2_2025-03-04_Early"_s, scoreHolder(u"w2"_s)); }, {}},
+                  [](auto &w, auto &) { w.current.insert(u"client2_2025-03-04_Early"_s, scoreHolder(u"w2"_s)); },
+                  {}},
         ScoreCase{"DoubleBookingCannotBeSwitchedOff",
                   [](auto &w, auto &) {
                       w.current.insert(u"client2_2025-03-04_Early"_s, scoreHolder());
@@ -208,172 +222,187 @@ INSTANTIATE_TEST_SUITE_P(
                       w.patterns << rotaTestPattern(u"night_shift"_s, u"20:00"_s, u"08:00"_s);
                       w.current.insert(u"client2_2025-03-04_night_shift"_s, scoreHolder());
                   },
-                  {{u"Busy on another shift"_s, -5000}}, u"client1_2025-03-04_night_shift_1"_s}));
+                  {{u"Busy on another shift"_s, -5000}},
+                  u"client1_2025-03-04_night_shift_1"_s}));
 
-class ScoreImportantDates : public testing::TestWithParam<ScoreCase> {};
-TEST_P(ScoreImportantDates, AddsTheirComponents) { scoreExpect(GetParam()); }
+class ScoreImportantDates : public testing::TestWithParam<ScoreCase>
+{};
+TEST_P(ScoreImportantDates, AddsTheirComponents)
+{
+    scoreExpect(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(
     Score, ScoreImportantDates,
-    testing::Values(
-        ScoreCase{"CoveringDate",
-                  [](auto &w, auto &) { w.client = validationClient(u"client1"_s, u"General"_s, {}, {}, {scoreImportant(u"Birthday"_s, {})}); },
-                  {{u"Important date (Birthday)"_s, 500}}},
-        ScoreCase{"NominatedWithTheDefaultLadder",
-                  [](auto &w, auto &f) {
-                      w.configs = {};
-                      f.contractHours = 0.1; // "Above contracted hours" instead of the within-hours bonus
-                      w.client = validationClient(u"client1"_s, u"General"_s, {}, {},
-                                                  {scoreImportant(u"Outing"_s, {}), scoreImportant(u"Visit"_s, {}, {u"w1"_s})});
-                  },
-                  {{u"Important date (Outing)"_s, 500},
-                   {u"Nominated for this date"_s, 800},
-                   {u"Above contracted hours"_s, -200, false}}},
-        ScoreCase{"SecondDateNeedsARoleTheWorkerLacks",
-                  [](auto &w, auto &) {
-                      w.client = validationClient(u"client1"_s, u"General"_s, {}, {},
-                                                  {scoreImportant(u"Outing"_s, u"Carer only"_s),
-                                                   scoreImportant(u"Clinic"_s, u"Nurse Only"_s)});
-                  },
-                  {{u"Important date (Outing)"_s, 500}, {u"Role does not meet \"Nurse Only\""_s, -10000}}},
-        ScoreCase{"RoleRequirementSwitchedOff",
-                  [](auto &w, auto &) {
-                      w.configs << validationSwitch(u"role_requirement"_s, false);
-                      w.client = validationClient(u"client1"_s, u"General"_s, {}, {}, {scoreImportant(u"Clinic"_s, u"Nurse Only"_s)});
-                  },
-                  {{u"Important date (Clinic)"_s, 500}}},
-        ScoreCase{"DateOfAnotherDay",
-                  [](auto &w, auto &) {
-                      ImportantDateModel::Fields f;
-                      f.type = u"Clinic"_s;
-                      f.date = validationAt(QDate(2025, 3, 1));
-                      f.endDate = validationAt(QDate(2025, 3, 3));
-                      w.client = validationClient(u"client1"_s, u"General"_s, {}, {}, {ImportantDateModel(f)});
-                  },
-                  {}}));
+    testing::Values(ScoreCase{"CoveringDate",
+                              [](auto &w, auto &) {
+                                  w.client = validationClient(u"client1"_s, u"General"_s, {}, {},
+                                                              {scoreImportant(u"Birthday"_s, {})});
+                              },
+                              {{u"Important date (Birthday)"_s, 500}}},
+                    ScoreCase{"NominatedWithTheDefaultLadder",
+                              [](auto &w, auto &f) {
+                                  w.configs = {};
+                                  f.contractHours = 0.1; // "Above contracted hours" instead of the within-hours bonus
+                                  w.client = validationClient(
+                                      u"client1"_s, u"General"_s, {}, {},
+                                      {scoreImportant(u"Outing"_s, {}), scoreImportant(u"Visit"_s, {}, {u"w1"_s})});
+                              },
+                              {{u"Important date (Outing)"_s, 500},
+                               {u"Nominated for this date"_s, 800},
+                               {u"Above contracted hours"_s, -200, false}}},
+                    ScoreCase{"SecondDateNeedsARoleTheWorkerLacks",
+                              [](auto &w, auto &) {
+                                  w.client = validationClient(u"client1"_s, u"General"_s, {}, {},
+                                                              {scoreImportant(u"Outing"_s, u"Carer only"_s),
+                                                               scoreImportant(u"Clinic"_s, u"Nurse Only"_s)});
+                              },
+                              {{u"Important date (Outing)"_s, 500}, {u"Role does not meet \"Nurse Only\""_s, -10000}}},
+                    ScoreCase{"RoleRequirementSwitchedOff",
+                              [](auto &w, auto &) {
+                                  w.configs << validationSwitch(u"role_requirement"_s, false);
+                                  w.client = validationClient(u"client1"_s, u"General"_s, {}, {},
+                                                              {scoreImportant(u"Clinic"_s, u"Nurse Only"_s)});
+                              },
+                              {{u"Important date (Clinic)"_s, 500}}},
+                    ScoreCase{"DateOfAnotherDay",
+                              [](auto &w, auto &) {
+                                  ImportantDateModel::Fields f;
+                                  f.type = u"Clinic"_s;
+                                  f.date = validationAt(QDate(2025, 3, 1));
+                                  f.endDate = validationAt(QDate(2025, 3, 3));
+                                  w.client =
+                                      validationClient(u"client1"_s, u"General"_s, {}, {}, {ImportantDateModel(f)});
+                              },
+                              {}}));
 
-class ScorePreferences : public testing::TestWithParam<ScoreCase> {};
-TEST_P(ScorePreferences, AddTheirLadderWeight) { scoreExpect(GetParam()); }
+class ScorePreferences : public testing::TestWithParam<ScoreCase>
+{};
+TEST_P(ScorePreferences, AddTheirLadderWeight)
+{
+    scoreExpect(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(
     Score, ScorePreferences,
-    testing::Values(
-        ScoreCase{"TeamLeaderOfTheClient",
-                  [](auto &w, auto &f) {
-                      w.configs = schedulingLadder({u"team_leader"_s});
-                      f.isGeneralTeamLeader = true;
-                      w.client = validationClient(u"client1"_s, u"General"_s, {}, u"w1"_s);
-                  },
-                  {{u"Team Leader for this slot"_s, 5000}}},
-        ScoreCase{"TeamLeaderOfTheShift",
-                  [](auto &w, auto &) {
-                      w.configs = {};
-                      w.hours = 40;
-                      w.leaders << validationLeader(u"client1"_s, u"w1"_s, scoreTue, u"early"_s);
-                  },
-                  {{u"Team Leader for this slot"_s, 1000}, {u"Above contracted hours"_s, -200, false}}},
-        ScoreCase{"GeneralTeamLeaderAtTheLastWeightRoundsDown",
-                  [](auto &w, auto &f) {
-                      w.configs = schedulingLadder({u"max_hours"_s, u"preferred_staff"_s, u"min_hours"_s, u"key_worker"_s,
-                                                    u"continuity"_s, u"group_match"_s, u"location_match"_s,
-                                                    u"contract_target"_s, u"site_match"_s, u"team_leader"_s});
-                      w.hours = 37.5; // exactly the contract: within it
-                      f.isGeneralTeamLeader = true;
-                  },
-                  {{u"General Team Leader"_s, 12}, {u"Within contracted hours"_s, 50}}},
-        ScoreCase{"GroupMatch",
-                  [](auto &w, auto &f) {
-                      w.configs = schedulingLadder({u"group_match"_s});
-                      f.assignedGroups = {u" Specialist "_s};
-                      w.client = validationClient(u"client1"_s, u" Specialist"_s);
-                  },
-                  {{u"Group match (Specialist)"_s, 5000}}},
-        ScoreCase{"GroupThatIsNoCategory",
-                  [](auto &w, auto &f) {
-                      w.configs = schedulingLadder({u"group_match"_s});
-                      f.assignedGroups = {u"Team A"_s};
-                      w.client = validationClient(u"client1"_s, u"Team A"_s);
-                  },
-                  {}},
-        ScoreCase{"RegularWorkerUsesTheWorkerWord",
-                  [](auto &w, auto &) {
-                      w.configs = schedulingLadder({u"continuity"_s, u"key_worker"_s});
-                      ServiceUserModel::Fields c = w.client->fields();
-                      c.assignedStaffIds = {u"w2"_s, u"w1"_s};
-                      c.keyWorkerStaffId = u"w1"_s;
-                      w.client = ServiceUserModel(c);
-                  },
-                  {{u"Regular care worker for this client"_s, 5000}, {u"Key worker for this client"_s, 1000}}},
-        ScoreCase{"LocationMatchWhenSwitchedOn",
-                  [](auto &w, auto &f) {
-                      w.configs = schedulingLadder({u"location_match"_s});
-                      f.placeOfService = u" north leeds"_s;
-                      ServiceUserModel::Fields c = w.client->fields();
-                      c.location = u"North Leeds "_s;
-                      w.client = ServiceUserModel(c);
-                  },
-                  {{u"Location match (North Leeds )"_s, 5000}}},
-        ScoreCase{"LocationMatchIsRetiredByDefault",
-                  [](auto &w, auto &f) {
-                      w.configs = {};
-                      f.placeOfService = u"Leeds"_s;
-                      ServiceUserModel::Fields c = w.client->fields();
-                      c.location = u"Leeds"_s;
-                      w.client = ServiceUserModel(c);
-                  },
-                  {{u"Within contracted hours"_s, 100}}},
-        ScoreCase{"SameSite",
-                  [](auto &w, auto &) {
-                      w.configs = schedulingLadder({u"site_match"_s});
-                      w.workerBranch = u"s1"_s;
-                      w.branchId = u"s1"_s;
-                  },
-                  {{u"Same site"_s, 5000}}},
-        ScoreCase{"SiteUnknownOnOneSide",
-                  [](auto &w, auto &) {
-                      w.configs = schedulingLadder({u"site_match"_s});
-                      w.workerBranch = u"s1"_s;
-                  },
-                  {}},
-        ScoreCase{"UnderMinimumHours",
-                  [](auto &w, auto &f) {
-                      w.configs = schedulingLadder({u"min_hours"_s});
-                      f.minHours = 16;
-                  },
-                  {{u"Under minimum hours"_s, 5000}}},
-        ScoreCase{"OverMaxHours",
-                  [](auto &w, auto &) {
-                      w.configs = schedulingLadder({u"min_hours"_s, u"max_hours"_s});
-                      w.hours = 50;
-                  },
-                  {{u"Over max hours (50.0 > 48.0)"_s, -1000}}},
-        ScoreCase{"OverAFractionalMaximum",
-                  [](auto &w, auto &f) {
-                      w.configs = schedulingLadder({u"max_hours"_s});
-                      f.maxHours = 37.5;
-                      w.hours = 37.55;
-                  },
-                  {{u"Over max hours (37.5 > 37.5)"_s, -5000}}},
-        ScoreCase{"AtTheMaximumExactly",
-                  [](auto &w, auto &) {
-                      w.configs = schedulingLadder({u"max_hours"_s});
-                      w.hours = 48;
-                  },
-                  {}},
-        ScoreCase{"AboveTheOvertimeThreshold",
-                  [](auto &w, auto &f) {
-                      w.configs = schedulingLadder({u"contract_target"_s});
-                      f.contractHours = 45;
-                      f.overtimeThresholdHours = 37.5;
-                      w.hours = 40;
-                  },
-                  {{u"Above contracted hours"_s, -5000, false}}},
-        ScoreCase{"AtTheOrganisationThreshold",
-                  [](auto &w, auto &f) {
-                      w.configs = schedulingLadder({u"contract_target"_s});
-                      f.contractHours = 20;
-                      w.defaultOvertime = 37.5;
-                      w.hours = 37.5;
-                  },
-                  {{u"Within contracted hours"_s, 2500}}}));
+    testing::Values(ScoreCase{"TeamLeaderOfTheClient",
+                              [](auto &w, auto &f) {
+                                  w.configs = schedulingLadder({u"team_leader"_s});
+                                  f.isGeneralTeamLeader = true;
+                                  w.client = validationClient(u"client1"_s, u"General"_s, {}, u"w1"_s);
+                              },
+                              {{u"Team Leader for this slot"_s, 5000}}},
+                    ScoreCase{"TeamLeaderOfTheShift",
+                              [](auto &w, auto &) {
+                                  w.configs = {};
+                                  w.hours = 40;
+                                  w.leaders << validationLeader(u"client1"_s, u"w1"_s, scoreTue, u"early"_s);
+                              },
+                              {{u"Team Leader for this slot"_s, 1000}, {u"Above contracted hours"_s, -200, false}}},
+                    ScoreCase{"GeneralTeamLeaderAtTheLastWeightRoundsDown",
+                              [](auto &w, auto &f) {
+                                  w.configs = schedulingLadder({u"max_hours"_s, u"preferred_staff"_s, u"min_hours"_s,
+                                                                u"key_worker"_s, u"continuity"_s, u"group_match"_s,
+                                                                u"location_match"_s, u"contract_target"_s,
+                                                                u"site_match"_s, u"team_leader"_s});
+                                  w.hours = 37.5; // exactly the contract: within it
+                                  f.isGeneralTeamLeader = true;
+                              },
+                              {{u"General Team Leader"_s, 12}, {u"Within contracted hours"_s, 50}}},
+                    ScoreCase{"GroupMatch",
+                              [](auto &w, auto &f) {
+                                  w.configs = schedulingLadder({u"group_match"_s});
+                                  f.assignedGroups = {u" Specialist "_s};
+                                  w.client = validationClient(u"client1"_s, u" Specialist"_s);
+                              },
+                              {{u"Group match (Specialist)"_s, 5000}}},
+                    ScoreCase{"GroupThatIsNoCategory",
+                              [](auto &w, auto &f) {
+                                  w.configs = schedulingLadder({u"group_match"_s});
+                                  f.assignedGroups = {u"Team A"_s};
+                                  w.client = validationClient(u"client1"_s, u"Team A"_s);
+                              },
+                              {}},
+                    ScoreCase{
+                        "RegularWorkerUsesTheWorkerWord",
+                        [](auto &w, auto &) {
+                            w.configs = schedulingLadder({u"continuity"_s, u"key_worker"_s});
+                            ServiceUserModel::Fields c = w.client->fields();
+                            c.assignedStaffIds = {u"w2"_s, u"w1"_s};
+                            c.keyWorkerStaffId = u"w1"_s;
+                            w.client = ServiceUserModel(c);
+                        },
+                        {{u"Regular care worker for this client"_s, 5000}, {u"Key worker for this client"_s, 1000}}},
+                    ScoreCase{"LocationMatchWhenSwitchedOn",
+                              [](auto &w, auto &f) {
+                                  w.configs = schedulingLadder({u"location_match"_s});
+                                  f.placeOfService = u" north leeds"_s;
+                                  ServiceUserModel::Fields c = w.client->fields();
+                                  c.location = u"North Leeds "_s;
+                                  w.client = ServiceUserModel(c);
+                              },
+                              {{u"Location match (North Leeds )"_s, 5000}}},
+                    ScoreCase{"LocationMatchIsRetiredByDefault",
+                              [](auto &w, auto &f) {
+                                  w.configs = {};
+                                  f.placeOfService = u"Leeds"_s;
+                                  ServiceUserModel::Fields c = w.client->fields();
+                                  c.location = u"Leeds"_s;
+                                  w.client = ServiceUserModel(c);
+                              },
+                              {{u"Within contracted hours"_s, 100}}},
+                    ScoreCase{"SameSite",
+                              [](auto &w, auto &) {
+                                  w.configs = schedulingLadder({u"site_match"_s});
+                                  w.workerBranch = u"s1"_s;
+                                  w.branchId = u"s1"_s;
+                              },
+                              {{u"Same site"_s, 5000}}},
+                    ScoreCase{"SiteUnknownOnOneSide",
+                              [](auto &w, auto &) {
+                                  w.configs = schedulingLadder({u"site_match"_s});
+                                  w.workerBranch = u"s1"_s;
+                              },
+                              {}},
+                    ScoreCase{"UnderMinimumHours",
+                              [](auto &w, auto &f) {
+                                  w.configs = schedulingLadder({u"min_hours"_s});
+                                  f.minHours = 16;
+                              },
+                              {{u"Under minimum hours"_s, 5000}}},
+                    ScoreCase{"OverMaxHours",
+                              [](auto &w, auto &) {
+                                  w.configs = schedulingLadder({u"min_hours"_s, u"max_hours"_s});
+                                  w.hours = 50;
+                              },
+                              {{u"Over max hours (50.0 > 48.0)"_s, -1000}}},
+                    ScoreCase{"OverAFractionalMaximum",
+                              [](auto &w, auto &f) {
+                                  w.configs = schedulingLadder({u"max_hours"_s});
+                                  f.maxHours = 37.5;
+                                  w.hours = 37.55;
+                              },
+                              {{u"Over max hours (37.5 > 37.5)"_s, -5000}}},
+                    ScoreCase{"AtTheMaximumExactly",
+                              [](auto &w, auto &) {
+                                  w.configs = schedulingLadder({u"max_hours"_s});
+                                  w.hours = 48;
+                              },
+                              {}},
+                    ScoreCase{"AboveTheOvertimeThreshold",
+                              [](auto &w, auto &f) {
+                                  w.configs = schedulingLadder({u"contract_target"_s});
+                                  f.contractHours = 45;
+                                  f.overtimeThresholdHours = 37.5;
+                                  w.hours = 40;
+                              },
+                              {{u"Above contracted hours"_s, -5000, false}}},
+                    ScoreCase{"AtTheOrganisationThreshold",
+                              [](auto &w, auto &f) {
+                                  w.configs = schedulingLadder({u"contract_target"_s});
+                                  f.contractHours = 20;
+                                  w.defaultOvertime = 37.5;
+                                  w.hours = 37.5;
+                              },
+                              {{u"Within contracted hours"_s, 2500}}}));
 
 TEST(CandidateScore, DefaultLadderOrdersThePreferences)
 {
@@ -393,13 +422,12 @@ TEST(CandidateScore, DefaultLadderOrdersThePreferences)
     worker.minHours = 16;
     const CandidateScore score = world.score(EmployeeModel(worker), scoreTueEarly);
     // In the scorer's order, not the ladder's; key worker carries no weight on the default ladder.
-    EXPECT_EQ(score.components,
-              (QList<ScoreComponent>{{u"Team Leader for this slot"_s, 1000},
-                                     {u"Group match (Weekend)"_s, 300},
-                                     {u"Regular care worker for this client"_s, 400},
-                                     {u"Same site"_s, 100},
-                                     {u"Under minimum hours"_s, 500},
-                                     {u"Within contracted hours"_s, 100}}));
+    EXPECT_EQ(score.components, (QList<ScoreComponent>{{u"Team Leader for this slot"_s, 1000},
+                                                       {u"Group match (Weekend)"_s, 300},
+                                                       {u"Regular care worker for this client"_s, 400},
+                                                       {u"Same site"_s, 100},
+                                                       {u"Under minimum hours"_s, 500},
+                                                       {u"Within contracted hours"_s, 100}}));
     EXPECT_EQ(score.total(), 2400);
 }
 

@@ -89,8 +89,9 @@ struct LiteralRun
         return AutoScheduler::weekBucketFor(AutoScheduler::slotDate(slotId, in.weekStart), in.weekStart);
     }
 
-    std::optional<CandidateScore> evaluate(const EmployeeModel &e, const QString &slotId, const RotaAssignments &working,
-                                           double projected, QMap<QString, int> *counter) const
+    std::optional<CandidateScore> evaluate(const EmployeeModel &e, const QString &slotId,
+                                           const RotaAssignments &working, double projected,
+                                           QMap<QString, int> *counter) const
     {
         if (rules.isEnabled(u"max_hours"_s) && RotaRulesEngine::exceedsMaxWeeklyHours(projected, e.maxHours())) {
             if (counter)
@@ -98,8 +99,9 @@ struct LiteralRun
             return std::nullopt;
         }
         const ServiceUserModel &client = clientOf(slotId);
-        const std::optional<QString> clientBranch =
-            in.clientBranchIds.contains(client.id()) ? std::optional(in.clientBranchIds.value(client.id())) : std::nullopt;
+        const std::optional<QString> clientBranch = in.clientBranchIds.contains(client.id())
+                                                        ? std::optional(in.clientBranchIds.value(client.id()))
+                                                        : std::nullopt;
         const std::optional<QString> staffBranch =
             in.staffBranchIds.contains(e.id()) ? std::optional(in.staffBranchIds.value(e.id())) : std::nullopt;
         if (rules.isEnabled(u"site_match"_s) && staffBranch && clientBranch && staffBranch != clientBranch) {
@@ -198,8 +200,9 @@ struct LiteralRun
                 }
             }
             if (!best || bestScore->floorTotal() <= AutoScheduler::minAcceptableScore) {
-                result.warnings << SchedulerWarning{clientOf(slotId).name(), literalUnfilled(counter, staff.size(), scored),
-                                                    slotId, ValidationSeverity::warning};
+                result.warnings << SchedulerWarning{clientOf(slotId).name(),
+                                                    literalUnfilled(counter, staff.size(), scored), slotId,
+                                                    ValidationSeverity::warning};
                 continue;
             }
             result.proposals.insert(slotId, *best);
@@ -223,14 +226,14 @@ struct LiteralRun
             for (qsizetype xi = 0; xi < staff.size() && !done; ++xi) {
                 const EmployeeModel &x = staff[xi];
                 QStringList mine = given.value(x.id());
-                std::sort(mine.begin(), mine.end(), [&](const QString &a, const QString &b) {
-                    return fillOrder.value(a) < fillOrder.value(b);
-                });
+                std::sort(mine.begin(), mine.end(),
+                          [&](const QString &a, const QString &b) { return fillOrder.value(a) < fillOrder.value(b); });
                 for (const QString &s : mine) {
                     const int bs = bucketOf(s);
                     const std::optional<EmployeeModel> occupant = working.value(s);
                     working.insert(s, std::nullopt);
-                    const double projectedX = hours.value({x.id(), bu}) + hoursOf(u, x) - (bs == bu ? hoursOf(s, x) : 0.0);
+                    const double projectedX =
+                        hours.value({x.id(), bu}) + hoursOf(u, x) - (bs == bu ? hoursOf(s, x) : 0.0);
                     const std::optional<CandidateScore> xs = evaluate(x, u, working, projectedX, nullptr);
                     if (!xs || xs->floorTotal() <= -1000) {
                         working.insert(s, occupant);
@@ -294,6 +297,7 @@ struct LiteralRun
 
 ScheduleResult literalGenerateSchedule(const AutoScheduler::Inputs &inputs)
 {
-    LiteralRun run{inputs, RulePriorities::fromConfigs(inputs.priorityConfigs), inputs.workerWord.value_or(u"Care Worker"_s)};
+    LiteralRun run{inputs, RulePriorities::fromConfigs(inputs.priorityConfigs),
+                   inputs.workerWord.value_or(u"Care Worker"_s)};
     return run.run();
 }

@@ -61,8 +61,8 @@ struct ScoreWorld : ValidationWorld
     {
         const std::optional<RotaRulesEngine::SlotKeyParts> parts = RotaRulesEngine::SlotKeyParts::split(slotId);
         return RotaRulesEngine::calculateCandidateScoreDetailed(
-            constraints, trainings, breaks, worker, workerBranch, hours, *client, branchId, records, context,
-            current, defaultOvertime, configs, rightToWork, parts->shiftPatternId, patterns,
+            constraints, trainings, breaks, worker, workerBranch, hours, *client, branchId, records, context, current,
+            defaultOvertime, configs, rightToWork, parts->shiftPatternId, patterns,
             RotaRulesEngine::slotDayFor(parts->dayText, weekStart), sponsorship, slotId, leaders, workerWord);
     }
 };

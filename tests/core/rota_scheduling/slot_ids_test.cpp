@@ -134,9 +134,9 @@ TEST(AutoSchedulerSlots, BuildsEveryPositionInOrder)
     const QList<ShiftPattern> patterns{rotaTestPattern(u"p1"_s, u"08:00"_s, u"14:00"_s),
                                        rotaTestPattern(u"p2"_s, u"14:00"_s, u"20:00"_s)};
     const QList<QDate> days{QDate(2025, 3, 3), QDate(2025, 3, 4)};
-    EXPECT_EQ(AutoScheduler::buildAllSlotIds({slotTestClient(u"c1"_s, {{u"p1"_s, 2}, {u"p2"_s, 0}})}, patterns, days),
-              (QStringList{u"c1_2025-03-03_p1"_s, u"c1_2025-03-03_p1_1"_s, u"c1_2025-03-04_p1"_s,
-                           u"c1_2025-03-04_p1_1"_s}));
+    EXPECT_EQ(
+        AutoScheduler::buildAllSlotIds({slotTestClient(u"c1"_s, {{u"p1"_s, 2}, {u"p2"_s, 0}})}, patterns, days),
+        (QStringList{u"c1_2025-03-03_p1"_s, u"c1_2025-03-03_p1_1"_s, u"c1_2025-03-04_p1"_s, u"c1_2025-03-04_p1_1"_s}));
 
     // Clients first, then days, then patterns; requirements for patterns not in the list give nothing.
     const QList<ServiceUserModel> clients{slotTestClient(u"a"_s, {{u"p2"_s, 1}, {u"p1"_s, 1}, {u"gone"_s, 3}}),
@@ -176,9 +176,8 @@ TEST(AutoSchedulerSlots, SlotDateAndWeekBucket)
         QDate date;
         int bucket;
     } buckets[] = {
-        {kWeekStart, 0},           {QDate(2025, 3, 9), 0},  {QDate(2025, 3, 10), 1},
-        {QDate(2025, 3, 2), -1},   {QDate(2025, 2, 24), -1}, {QDate(2025, 2, 23), -2},
-        {QDate(2025, 3, 31), 4}, // across the spring clock change
+        {kWeekStart, 0},          {QDate(2025, 3, 9), 0},   {QDate(2025, 3, 10), 1}, {QDate(2025, 3, 2), -1},
+        {QDate(2025, 2, 24), -1}, {QDate(2025, 2, 23), -2}, {QDate(2025, 3, 31), 4}, // across the spring clock change
     };
     for (const auto &c : buckets)
         EXPECT_EQ(AutoScheduler::weekBucketFor(c.date, kWeekStart), c.bucket) << c.date.toString().toStdString();
@@ -222,12 +221,18 @@ TEST(AutoSchedulerSlots, ImportantDatesCoverTheirDays)
         QString id;
         bool important;
     } cases[] = {
-        {u"ended_2025-03-05_p1"_s, false},  {u"ended_2025-03-04_p1"_s, true},
-        {u"starts_2025-03-05_p1_1"_s, true}, {u"starts_2025-03-06_p1"_s, false},
-        {u"span_2025-03-06_p1"_s, true},    {u"span_Wed_p1"_s, true},
-        {u"span_Mon_p1"_s, false},          {u"span_2025-13-01_p1"_s, false},
-        {u"none_2025-03-05_p1"_s, false},   {u"stranger_2025-03-05_p1"_s, false},
-        {u"span_2025-03-06_night_shift_2"_s, true}, {u"span_2025-03-06"_s, false},
+        {u"ended_2025-03-05_p1"_s, false},
+        {u"ended_2025-03-04_p1"_s, true},
+        {u"starts_2025-03-05_p1_1"_s, true},
+        {u"starts_2025-03-06_p1"_s, false},
+        {u"span_2025-03-06_p1"_s, true},
+        {u"span_Wed_p1"_s, true},
+        {u"span_Mon_p1"_s, false},
+        {u"span_2025-13-01_p1"_s, false},
+        {u"none_2025-03-05_p1"_s, false},
+        {u"stranger_2025-03-05_p1"_s, false},
+        {u"span_2025-03-06_night_shift_2"_s, true},
+        {u"span_2025-03-06"_s, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(AutoScheduler::isSlotImportant(c.id, clients, kWeekStart), c.important) << c.id.toStdString();

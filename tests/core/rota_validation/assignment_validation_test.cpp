@@ -10,7 +10,7 @@ namespace E = RotaRulesEngine;
 
 namespace {
 
-const QDate tue{2025, 3, 4};  // the default slot day
+const QDate tue{2025, 3, 4}; // the default slot day
 const QString tueEarly = u"client1_2025-03-04_Early"_s;
 
 struct StepCase
@@ -126,19 +126,26 @@ std::optional<EmployeeModel> stepSomeone(const QString &id)
     return EmployeeModel(f);
 }
 
-class SlotPreparation : public testing::TestWithParam<StepCase> {};
-TEST_P(SlotPreparation, ReadsTheSlotKey) { expectCase(GetParam()); }
+class SlotPreparation : public testing::TestWithParam<StepCase>
+{};
+TEST_P(SlotPreparation, ReadsTheSlotKey)
+{
+    expectCase(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(
     Validation, SlotPreparation,
     testing::Values(
         StepCase{"ShortKeyIsValidWithoutAnyCheck",
-                 [](auto &, auto &f) { f.contractStatus = u"Suspended"_s; }, u"client1_2025-03-04"_s, {}},
+                 [](auto &, auto &f) { f.contractStatus = u"Suspended"_s; },
+                 u"client1_2025-03-04"_s,
+                 {}},
         StepCase{"WeekdayKeyCountsFromTheWeekStart",
                  [](auto &w, auto &) { w.trainings << stepTraining(u"First aid"_s, tue, {}, {u"w1"_s}); },
                  u"client1_Tue_Early"_s, u"P1 Block: Employee on Training (First aid)"_s},
         StepCase{"WeekdayKeyIsNotTheWeekStart",
                  [](auto &w, auto &) { w.trainings << stepTraining(u"First aid"_s, tue.addDays(-1), {}, {u"w1"_s}); },
-                 u"client1_Tue_Early"_s, {}},
+                 u"client1_Tue_Early"_s,
+                 {}},
         StepCase{"UnknownWeekdayKeyIsTheWeekStart",
                  [](auto &w, auto &) { w.trainings << stepTraining(u"First aid"_s, tue.addDays(-1), {}, {u"w1"_s}); },
                  u"client1_Xyz_Early"_s, u"P1 Block: Employee on Training (First aid)"_s},
@@ -147,28 +154,37 @@ INSTANTIATE_TEST_SUITE_P(
                      w.context.insert(u"client2_2025-03-04_Early"_s, stepSomeone(u"w1"_s));
                      w.current.insert(u"client2_2025-03-04_Early"_s, std::nullopt);
                  },
-                 {}, {}}));
+                 {},
+                 {}}));
 
-class ContractAndRecords : public testing::TestWithParam<StepCase> {};
-TEST_P(ContractAndRecords, Blocks) { expectCase(GetParam()); }
+class ContractAndRecords : public testing::TestWithParam<StepCase>
+{};
+TEST_P(ContractAndRecords, Blocks)
+{
+    expectCase(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(
     Validation, ContractAndRecords,
     testing::Values(
-        StepCase{"SuspendedInCapitalsWithBlanks", [](auto &, auto &f) { f.contractStatus = u"  SUSPENDED "_s; }, {},
+        StepCase{"SuspendedInCapitalsWithBlanks",
+                 [](auto &, auto &f) { f.contractStatus = u"  SUSPENDED "_s; },
+                 {},
                  u"P1 Block: Contract Suspended"_s},
-        StepCase{"Expired", [](auto &, auto &f) { f.contractStatus = u"expired"_s; }, {},
-                 u"P1 Block: Contract Expired"_s},
+        StepCase{
+            "Expired", [](auto &, auto &f) { f.contractStatus = u"expired"_s; }, {}, u"P1 Block: Contract Expired"_s},
         StepCase{"ActivePasses", [](auto &, auto &f) { f.contractStatus = u"Active"_s; }, {}, {}},
-        StepCase{"ServiceEndedTheDayBefore", [](auto &, auto &f) { f.serviceEndDate = validationAt(tue.addDays(-1)); },
-                 {}, u"P1 Block: Service ended before this date"_s},
-        StepCase{"ServiceEndsThatDay", [](auto &, auto &f) { f.serviceEndDate = QDateTime(tue, QTime(9, 0)); }, {},
-                 {}},
+        StepCase{"ServiceEndedTheDayBefore",
+                 [](auto &, auto &f) { f.serviceEndDate = validationAt(tue.addDays(-1)); },
+                 {},
+                 u"P1 Block: Service ended before this date"_s},
+        StepCase{"ServiceEndsThatDay", [](auto &, auto &f) { f.serviceEndDate = QDateTime(tue, QTime(9, 0)); }, {}, {}},
         StepCase{"ContractSwitchedOff",
                  [](auto &w, auto &f) {
                      f.contractStatus = u"Suspended"_s;
                      w.configs << validationSwitch(u"contract_compliance"_s, false);
                  },
-                 {}, {}},
+                 {},
+                 {}},
         StepCase{"ExpiredRecordWhenSwitchedOn",
                  [](auto &w, auto &) {
                      w.configs << validationSwitch(u"compliance_check"_s, true);
@@ -176,51 +192,64 @@ INSTANTIATE_TEST_SUITE_P(
                                << stepRecord(u"w1"_s, u"DBS"_s, tue.addDays(-1))
                                << stepRecord(u"w1"_s, u"Later"_s, tue.addDays(-5));
                  },
-                 {}, u"P1 Block: Expired compliance record (DBS)"_s},
+                 {},
+                 u"P1 Block: Expired compliance record (DBS)"_s},
         StepCase{"RecordExpiringThatDayStillCounts",
                  [](auto &w, auto &) {
                      w.configs << validationSwitch(u"compliance_check"_s, true);
                      w.records << stepRecord(u"w1"_s, u"DBS"_s, tue) << stepRecord(u"w1"_s, u"Licence"_s, {});
                  },
-                 {}, {}},
+                 {},
+                 {}},
         StepCase{"AnotherWorkersRecord",
                  [](auto &w, auto &) {
                      w.configs << validationSwitch(u"compliance_check"_s, true);
                      w.records << stepRecord(u"w2"_s, u"DBS"_s, tue.addDays(-1));
                  },
-                 {}, {}},
+                 {},
+                 {}},
         StepCase{"ComplianceOffByDefault",
-                 [](auto &w, auto &) { w.records << stepRecord(u"w1"_s, u"DBS"_s, tue.addDays(-1)); }, {}, {}},
+                 [](auto &w, auto &) { w.records << stepRecord(u"w1"_s, u"DBS"_s, tue.addDays(-1)); },
+                 {},
+                 {}},
         StepCase{"ContractBeforeEverythingElse",
                  [](auto &w, auto &f) {
                      f.contractStatus = u"expired"_s;
                      f.holidays << validationAt(tue);
                      w.rightToWork << stepUncheckedStatus(u"w1"_s);
                  },
-                 {}, u"P1 Block: Contract Expired"_s}));
+                 {},
+                 u"P1 Block: Contract Expired"_s}));
 
-class WorkerChecks : public testing::TestWithParam<StepCase> {};
-TEST_P(WorkerChecks, Blocks) { expectCase(GetParam()); }
+class WorkerChecks : public testing::TestWithParam<StepCase>
+{};
+TEST_P(WorkerChecks, Blocks)
+{
+    expectCase(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(
     Validation, WorkerChecks,
     testing::Values(
-        StepCase{"RightToWorkGap", [](auto &w, auto &) { w.rightToWork << stepUncheckedStatus(u"w1"_s); }, {},
+        StepCase{"RightToWorkGap",
+                 [](auto &w, auto &) { w.rightToWork << stepUncheckedStatus(u"w1"_s); },
+                 {},
                  u"P1 Block: Right to work — No check recorded yet"_s},
         StepCase{"RightToWorkCannotBeSwitchedOff",
                  [](auto &w, auto &) {
                      w.rightToWork << stepUncheckedStatus(u"w1"_s);
                      w.configs << validationSwitch(u"right_to_work"_s, false);
                  },
-                 {}, u"P1 Block: Right to work — No check recorded yet"_s},
+                 {},
+                 u"P1 Block: Right to work — No check recorded yet"_s},
         StepCase{"RightToWorkOverrideLifts",
                  [](auto &w, auto &) {
                      RightToWorkStatus s = stepUncheckedStatus(u"w1"_s);
                      s.override_ = RightToWorkOverride{u"ECS positive"_s, validationAt(tue), validationAt(tue)};
                      w.rightToWork << s;
                  },
-                 {}, {}},
-        StepCase{"OtherWorkersStatus", [](auto &w, auto &) { w.rightToWork << stepUncheckedStatus(u"w2"_s); }, {},
+                 {},
                  {}},
+        StepCase{"OtherWorkersStatus", [](auto &w, auto &) { w.rightToWork << stepUncheckedStatus(u"w2"_s); }, {}, {}},
         StepCase{"SponsorshipExpired",
                  [](auto &w, auto &) {
                      w.sponsorship << SponsorshipStatus{u"w1"_s, {{QDate(2025, 3, 1), std::nullopt}}, std::nullopt};
@@ -237,35 +266,49 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  u"client1_2025-03-04_Night"_s,
                  u"P1 Block: under 18 — no work between 11pm and 6am (Night runs into it)"_s},
-        StepCase{"UnderEighteenDaytimePasses", [](auto &, auto &f) { f.dateOfBirth = validationAt(QDate(2009, 1, 1)); },
-                 u"client1_2025-03-04_Morning"_s, {}}));
+        StepCase{"UnderEighteenDaytimePasses",
+                 [](auto &, auto &f) { f.dateOfBirth = validationAt(QDate(2009, 1, 1)); },
+                 u"client1_2025-03-04_Morning"_s,
+                 {}}));
 
-class TrainingAndLeave : public testing::TestWithParam<StepCase> {};
-TEST_P(TrainingAndLeave, Blocks) { expectCase(GetParam()); }
+class TrainingAndLeave : public testing::TestWithParam<StepCase>
+{};
+TEST_P(TrainingAndLeave, Blocks)
+{
+    expectCase(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(
     Validation, TrainingAndLeave,
     testing::Values(
         StepCase{"NightBeforeTrainingDayMeetsIt",
-                 [](auto &w, auto &) { w.trainings << stepTraining(u"Moving"_s, tue, {}, {u"w2"_s, u"w1"_s}); },
+                 [](auto &w, auto &) {
+                     w.trainings << stepTraining(u"Moving"_s, tue, {}, {u"w2"_s, u"w1"_s});
+                 },
                  u"client1_2025-03-03_Night"_s, u"P1 Block: Employee on Training (Moving)"_s},
         StepCase{"DayShiftBeforeTrainingDay",
                  [](auto &w, auto &) { w.trainings << stepTraining(u"Moving"_s, tue, {}, {u"w1"_s}); },
-                 u"client1_2025-03-03_Morning"_s, {}},
+                 u"client1_2025-03-03_Morning"_s,
+                 {}},
         StepCase{"InsideATrainingRange",
                  [](auto &w, auto &) {
                      w.trainings << stepTraining(u"Other staff"_s, tue, {}, {u"w2"_s})
                                  << stepTraining(u"Course"_s, tue.addDays(-2), tue.addDays(2), {u"w1"_s});
                  },
-                 {}, u"P1 Block: Employee on Training (Course)"_s},
+                 {},
+                 u"P1 Block: Employee on Training (Course)"_s},
         StepCase{"DayAfterTrainingRange",
-                 [](auto &w, auto &) { w.trainings << stepTraining(u"Course"_s, tue.addDays(-2), tue.addDays(-1), {u"w1"_s}); },
-                 {}, {}},
+                 [](auto &w, auto &) {
+                     w.trainings << stepTraining(u"Course"_s, tue.addDays(-2), tue.addDays(-1), {u"w1"_s});
+                 },
+                 {},
+                 {}},
         StepCase{"TrainingSwitchedOff",
                  [](auto &w, auto &) {
                      w.trainings << stepTraining(u"Course"_s, tue, {}, {u"w1"_s});
                      w.configs << validationSwitch(u"training"_s, false);
                  },
-                 {}, {}},
+                 {},
+                 {}},
         StepCase{"LeaveTheNextMorningMeetsANightShift",
                  [](auto &w, auto &f) {
                      f.holidays << validationAt(tue);
@@ -281,26 +324,45 @@ void stepAvailability(EmployeeModel::Fields &f, const QString &month, QMap<QStri
     f.availability.insert(month, std::move(entries));
 }
 
-class Availability : public testing::TestWithParam<StepCase> {};
-TEST_P(Availability, Blocks) { expectCase(GetParam()); }
+class Availability : public testing::TestWithParam<StepCase>
+{};
+TEST_P(Availability, Blocks)
+{
+    expectCase(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(
     Validation, Availability,
     testing::Values(
-        StepCase{"NoMonthSubmitted", [](auto &, auto &f) { stepAvailability(f, u"2025-04"_s, {{u"Tue_Early"_s, false}}); },
-                 {}, {}},
+        StepCase{"NoMonthSubmitted",
+                 [](auto &, auto &f) {
+                     stepAvailability(f, u"2025-04"_s, {{u"Tue_Early"_s, false}});
+                 },
+                 {},
+                 {}},
         StepCase{"MonthWithoutEitherKey",
-                 [](auto &, auto &f) { stepAvailability(f, u"2025-03"_s, {{u"Wed_Early"_s, true}}); }, {},
+                 [](auto &, auto &f) {
+                     stepAvailability(f, u"2025-03"_s, {{u"Wed_Early"_s, true}});
+                 },
+                 {},
                  u"P2 Block: 2025-03-04 Early is not in their submitted availability"_s},
         StepCase{"DateKeyTrueWinsOverWeekdayFalse",
                  [](auto &, auto &f) {
                      stepAvailability(f, u"2025-03"_s, {{u"2025-03-04_Early"_s, true}, {u"Tue_Early"_s, false}});
                  },
-                 {}, {}},
+                 {},
+                 {}},
         StepCase{"DateKeyFalse",
-                 [](auto &, auto &f) { stepAvailability(f, u"2025-03"_s, {{u"2025-03-04_Early"_s, false}}); }, {},
+                 [](auto &, auto &f) {
+                     stepAvailability(f, u"2025-03"_s, {{u"2025-03-04_Early"_s, false}});
+                 },
+                 {},
                  u"P2 Block: Unavailable on this date (Early)"_s},
-        StepCase{"WeekdayKeyFalse", [](auto &, auto &f) { stepAvailability(f, u"2025-03"_s, {{u"Tue_Early"_s, false}}); },
-                 {}, u"P2 Block: Unavailable (Tue_Early)"_s},
+        StepCase{"WeekdayKeyFalse",
+                 [](auto &, auto &f) {
+                     stepAvailability(f, u"2025-03"_s, {{u"Tue_Early"_s, false}});
+                 },
+                 {},
+                 u"P2 Block: Unavailable (Tue_Early)"_s},
         StepCase{"NightRunsIntoAnUnavailableMorning",
                  [](auto &, auto &f) {
                      stepAvailability(f, u"2025-03"_s,
@@ -312,117 +374,151 @@ INSTANTIATE_TEST_SUITE_P(
                      stepAvailability(f, u"2025-03"_s,
                                       {{u"Tue_Night"_s, true}, {u"Wed_Early"_s, true}, {u"Wed_Morning"_s, false}});
                  },
-                 u"client1_2025-03-04_Night"_s, {}},
+                 u"client1_2025-03-04_Night"_s,
+                 {}},
         StepCase{"AvailabilitySwitchedOff",
                  [](auto &w, auto &f) {
                      stepAvailability(f, u"2025-03"_s, {{u"Tue_Early"_s, false}});
                      w.configs << validationSwitch(u"availability"_s, false);
                  },
-                 {}, {}}));
+                 {},
+                 {}}));
 
-class RoleRequirement : public testing::TestWithParam<StepCase> {};
-TEST_P(RoleRequirement, Blocks) { expectCase(GetParam()); }
+class RoleRequirement : public testing::TestWithParam<StepCase>
+{};
+TEST_P(RoleRequirement, Blocks)
+{
+    expectCase(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(
     Validation, RoleRequirement,
-    testing::Values(
-        StepCase{"NurseOnlyBlocksACareAssistant",
-                 [](auto &w, auto &f) {
-                     f.role = u"Care Assistant"_s;
-                     w.client = validationClient(u"client1"_s, u"General"_s, {}, {},
-                                                 {stepImportantDate(u"Hospital visit"_s, u"Nurse Only"_s, tue)});
-                 },
-                 {}, u"P2 Block: Hospital visit requires Nurse Only"_s},
-        StepCase{"NurseOnlyPassesARegisteredNurse",
-                 [](auto &w, auto &f) {
-                     f.role = u" Registered Nurse "_s;
-                     w.client = validationClient(u"client1"_s, u"General"_s, {}, {},
-                                                 {stepImportantDate(u"Hospital visit"_s, u"Nurse Only"_s, tue)});
-                 },
-                 {}, {}},
-        StepCase{"RequirementWithoutOnly",
-                 [](auto &w, auto &) {
-                     w.client = validationClient(u"client1"_s, u"General"_s, {}, {},
-                                                 {stepImportantDate(u"Visit"_s, u"Nurse needed"_s, tue)});
-                 },
-                 {}, {}},
-        StepCase{"DateRangeOutsideTheDay",
-                 [](auto &w, auto &) {
-                     w.client = validationClient(
-                         u"client1"_s, u"General"_s, {}, {},
-                         {stepImportantDate(u"Visit"_s, u"Nurse only"_s, tue.addDays(-3), tue.addDays(-1))});
-                 },
-                 {}, {}},
-        StepCase{"MetFirstDateThenUnmetSecond",
-                 [](auto &w, auto &) {
-                     w.client = validationClient(u"client1"_s, u"General"_s, {}, {},
-                                                 {stepImportantDate(u"A"_s, u"Carer or Nurse only"_s, tue),
-                                                  stepImportantDate(u"B"_s, u"Driver/Medic only"_s, tue.addDays(-1), tue)});
-                 },
-                 {}, u"P2 Block: B requires Driver/Medic only"_s}));
+    testing::Values(StepCase{"NurseOnlyBlocksACareAssistant",
+                             [](auto &w, auto &f) {
+                                 f.role = u"Care Assistant"_s;
+                                 w.client =
+                                     validationClient(u"client1"_s, u"General"_s, {}, {},
+                                                      {stepImportantDate(u"Hospital visit"_s, u"Nurse Only"_s, tue)});
+                             },
+                             {},
+                             u"P2 Block: Hospital visit requires Nurse Only"_s},
+                    StepCase{"NurseOnlyPassesARegisteredNurse",
+                             [](auto &w, auto &f) {
+                                 f.role = u" Registered Nurse "_s;
+                                 w.client =
+                                     validationClient(u"client1"_s, u"General"_s, {}, {},
+                                                      {stepImportantDate(u"Hospital visit"_s, u"Nurse Only"_s, tue)});
+                             },
+                             {},
+                             {}},
+                    StepCase{"RequirementWithoutOnly",
+                             [](auto &w, auto &) {
+                                 w.client = validationClient(u"client1"_s, u"General"_s, {}, {},
+                                                             {stepImportantDate(u"Visit"_s, u"Nurse needed"_s, tue)});
+                             },
+                             {},
+                             {}},
+                    StepCase{"DateRangeOutsideTheDay",
+                             [](auto &w, auto &) {
+                                 w.client = validationClient(u"client1"_s, u"General"_s, {}, {},
+                                                             {stepImportantDate(u"Visit"_s, u"Nurse only"_s,
+                                                                                tue.addDays(-3), tue.addDays(-1))});
+                             },
+                             {},
+                             {}},
+                    StepCase{"MetFirstDateThenUnmetSecond",
+                             [](auto &w, auto &) {
+                                 w.client = validationClient(
+                                     u"client1"_s, u"General"_s, {}, {},
+                                     {stepImportantDate(u"A"_s, u"Carer or Nurse only"_s, tue),
+                                      stepImportantDate(u"B"_s, u"Driver/Medic only"_s, tue.addDays(-1), tue)});
+                             },
+                             {},
+                             u"P2 Block: B requires Driver/Medic only"_s}));
 
-class DoubleBooking : public testing::TestWithParam<StepCase> {};
-TEST_P(DoubleBooking, Blocks) { expectCase(GetParam()); }
+class DoubleBooking : public testing::TestWithParam<StepCase>
+{};
+TEST_P(DoubleBooking, Blocks)
+{
+    expectCase(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(
     Validation, DoubleBooking,
     testing::Values(
         StepCase{"SameDateAndPatternAtAnotherClient",
-                 [](auto &w, auto &) { w.current.insert(u"client2_2025-03-04_Early"_s, stepSomeone(u"w1"_s)); }, {},
+                 [](auto &w, auto &) { w.current.insert(u"client2_2025-03-04_Early"_s, stepSomeone(u"w1"_s)); },
+                 {},
                  u"Conflict: Busy on another shift"_s},
         StepCase{"AnotherPositionOfTheSameShift",
-                 [](auto &w, auto &) { w.current.insert(u"client1_2025-03-04_Early_1"_s, stepSomeone(u"w1"_s)); }, {},
+                 [](auto &w, auto &) { w.current.insert(u"client1_2025-03-04_Early_1"_s, stepSomeone(u"w1"_s)); },
+                 {},
                  u"Conflict: Busy on another shift"_s},
         StepCase{"NightBeforeOverlapsTheEarly",
-                 [](auto &w, auto &) { w.context.insert(u"client2_2025-03-03_Night"_s, stepSomeone(u"w1"_s)); }, {},
+                 [](auto &w, auto &) { w.context.insert(u"client2_2025-03-03_Night"_s, stepSomeone(u"w1"_s)); },
+                 {},
                  u"Conflict: Overlaps with Night shift"_s},
         StepCase{"BackToBackShifts",
                  [](auto &w, auto &) { w.current.insert(u"client2_2025-03-04_Morning"_s, stepSomeone(u"w1"_s)); },
-                 u"client1_2025-03-04_Late"_s, {}},
+                 u"client1_2025-03-04_Late"_s,
+                 {}},
         StepCase{"ItsOwnSlot", [](auto &w, auto &) { w.current.insert(tueEarly, stepSomeone(u"w1"_s)); }, {}, {}},
         StepCase{"SomeoneElse",
-                 [](auto &w, auto &) { w.current.insert(u"client2_2025-03-04_Early"_s, stepSomeone(u"w2"_s)); }, {},
+                 [](auto &w, auto &) { w.current.insert(u"client2_2025-03-04_Early"_s, stepSomeone(u"w2"_s)); },
+                 {},
                  {}},
         StepCase{"CannotBeSwitchedOff",
                  [](auto &w, auto &) {
                      w.current.insert(u"client2_2025-03-04_Early"_s, stepSomeone(u"w1"_s));
                      w.configs << validationSwitch(u"double_booking"_s, false);
                  },
-                 {}, u"Conflict: Busy on another shift"_s},
+                 {},
+                 u"Conflict: Busy on another shift"_s},
         StepCase{"LegacyWeekdayKeysShareTheBaseKey",
                  [](auto &w, auto &) { w.current.insert(u"client2_Tue_Early"_s, stepSomeone(u"w1"_s)); },
                  u"client1_Tue_Early"_s, u"Conflict: Busy on another shift"_s}));
 
-class AdjustmentsAndRest : public testing::TestWithParam<StepCase> {};
-TEST_P(AdjustmentsAndRest, Blocks) { expectCase(GetParam()); }
+class AdjustmentsAndRest : public testing::TestWithParam<StepCase>
+{};
+TEST_P(AdjustmentsAndRest, Blocks)
+{
+    expectCase(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(
     Validation, AdjustmentsAndRest,
-    testing::Values(
-        StepCase{"NoNightShiftsAgreed",
-                 [](auto &w, auto &) {
-                     w.constraints << stepConstraint(u"no_night_shifts"_s);
-                     w.configs << validationSwitch(u"reasonable_adjustments"_s, false);
-                 },
-                 u"client1_2025-03-04_Night"_s,
-                 u"P1 Block: Agreed adjustment — no night shifts (this one runs into 23:00–06:00)"_s},
-        StepCase{"AnotherWorkersAdjustment",
-                 [](auto &w, auto &) {
-                     AdjustmentConstraint::Fields f;
-                     f.staffId = u"w2"_s;
-                     f.constraintType = u"no_night_shifts"_s;
-                     w.constraints << AdjustmentConstraint(f);
-                 },
-                 u"client1_2025-03-04_Night"_s, {}},
-        StepCase{"TooLittleRestAfterALateClose",
-                 [](auto &w, auto &) { w.context.insert(u"client2_2025-03-03_Close"_s, stepSomeone(u"w1"_s)); }, {},
-                 u"Rest Block: Only 8.0h rest around Close shift (min 11h)"_s},
-        StepCase{"RestSwitchedOff",
-                 [](auto &w, auto &) {
-                     w.context.insert(u"client2_2025-03-03_Close"_s, stepSomeone(u"w1"_s));
-                     w.configs << validationSwitch(u"rest_period"_s, false);
-                 },
-                 {}, {}}));
+    testing::Values(StepCase{"NoNightShiftsAgreed",
+                             [](auto &w, auto &) {
+                                 w.constraints << stepConstraint(u"no_night_shifts"_s);
+                                 w.configs << validationSwitch(u"reasonable_adjustments"_s, false);
+                             },
+                             u"client1_2025-03-04_Night"_s,
+                             u"P1 Block: Agreed adjustment — no night shifts (this one runs into 23:00–06:00)"_s},
+                    StepCase{"AnotherWorkersAdjustment",
+                             [](auto &w, auto &) {
+                                 AdjustmentConstraint::Fields f;
+                                 f.staffId = u"w2"_s;
+                                 f.constraintType = u"no_night_shifts"_s;
+                                 w.constraints << AdjustmentConstraint(f);
+                             },
+                             u"client1_2025-03-04_Night"_s,
+                             {}},
+                    StepCase{
+                        "TooLittleRestAfterALateClose",
+                        [](auto &w, auto &) { w.context.insert(u"client2_2025-03-03_Close"_s, stepSomeone(u"w1"_s)); },
+                        {},
+                        u"Rest Block: Only 8.0h rest around Close shift (min 11h)"_s},
+                    StepCase{"RestSwitchedOff",
+                             [](auto &w, auto &) {
+                                 w.context.insert(u"client2_2025-03-03_Close"_s, stepSomeone(u"w1"_s));
+                                 w.configs << validationSwitch(u"rest_period"_s, false);
+                             },
+                             {},
+                             {}}));
 
-class Warnings : public testing::TestWithParam<StepCase> {};
-TEST_P(Warnings, AreGatheredWhenNothingBlocks) { expectCase(GetParam()); }
+class Warnings : public testing::TestWithParam<StepCase>
+{};
+TEST_P(Warnings, AreGatheredWhenNothingBlocks)
+{
+    expectCase(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(
     Validation, Warnings,
     testing::Values(
@@ -440,82 +536,97 @@ INSTANTIATE_TEST_SUITE_P(
                      w.client = validationClient(u"client1"_s, u"Specialist"_s);
                      f.assignedGroups = {u"Not a category"_s};
                  },
-                 {}, {}},
+                 {},
+                 {}},
         StepCase{"GroupMatches",
                  [](auto &w, auto &f) {
                      w.client = validationClient(u"client1"_s, u"Specialist"_s);
                      f.assignedGroups = {u" Specialist "_s};
                  },
-                 {}, {}},
+                 {},
+                 {}},
         StepCase{"NoClientNoGroupWarning",
                  [](auto &w, auto &f) {
                      w.client.reset();
                      f.assignedGroups = {u"Specialist"_s};
                  },
-                 {}, {}},
+                 {},
+                 {}},
         StepCase{"SomeoneElseLeadsThisShift",
-                 [](auto &w, auto &) { w.leaders << validationLeader(u"client1"_s, u"w2"_s, tue, u"early"_s); }, {},
-                 u"P3 Warning: Not the assigned Team Leader"_s, ValidationSeverity::warning},
+                 [](auto &w, auto &) { w.leaders << validationLeader(u"client1"_s, u"w2"_s, tue, u"early"_s); },
+                 {},
+                 u"P3 Warning: Not the assigned Team Leader"_s,
+                 ValidationSeverity::warning},
         StepCase{"TheWorkerLeadsAnyShiftThatDay",
                  [](auto &w, auto &) {
                      w.leaders << validationLeader(u"client1"_s, u"w2"_s, tue, u"Early"_s)
                                << validationLeader(u"client1"_s, u"w1"_s, tue, QString());
                  },
-                 {}, {}},
+                 {},
+                 {}},
         StepCase{"TheClientsOwnLeader",
                  [](auto &w, auto &) {
                      w.client = validationClient(u"client1"_s, u"General"_s, {}, u"w1"_s);
                      w.leaders << validationLeader(u"client1"_s, u"w2"_s, tue, u"Early"_s);
                  },
-                 {}, {}},
+                 {},
+                 {}},
         StepCase{"LeaderOfAnotherShiftOrDay",
                  [](auto &w, auto &) {
                      w.leaders << validationLeader(u"client1"_s, u"w2"_s, tue, u"Late"_s)
                                << validationLeader(u"client1"_s, u"w2"_s, tue.addDays(1), u"Early"_s)
                                << validationLeader(u"client2"_s, u"w2"_s, tue, u"Early"_s);
                  },
-                 {}, {}},
+                 {},
+                 {}},
         StepCase{"TeamLeaderSwitchedOff",
                  [](auto &w, auto &) {
                      w.leaders << validationLeader(u"client1"_s, u"w2"_s, tue, u"Early"_s);
                      w.configs << validationSwitch(u"team_leader"_s, false);
                  },
-                 {}, {}}));
+                 {},
+                 {}}));
 
 // On a shift of two or more staff the leader may hold another position of it; then nobody else is warned.
-class TeamLeaderOnSharedShift : public testing::TestWithParam<StepCase> {};
-TEST_P(TeamLeaderOnSharedShift, WarnsOnlyWithoutTheLeader) { expectCase(GetParam()); }
+class TeamLeaderOnSharedShift : public testing::TestWithParam<StepCase>
+{};
+TEST_P(TeamLeaderOnSharedShift, WarnsOnlyWithoutTheLeader)
+{
+    expectCase(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(
     Validation, TeamLeaderOnSharedShift,
-    testing::Values(
-        StepCase{"LeaderHoldsTheFirstPosition",
-                 [](auto &w, auto &) {
-                     w.client = validationClient(u"client1"_s, u"General"_s, {{u"Early"_s, 2}});
-                     w.leaders << validationLeader(u"client1"_s, u"w2"_s, tue, u"Early"_s);
-                     w.current.insert(tueEarly, stepSomeone(u"w2"_s));
-                 },
-                 tueEarly + u"_1"_s, {}},
-        StepCase{"LeaderNotOnTheShift",
-                 [](auto &w, auto &) {
-                     w.client = validationClient(u"client1"_s, u"General"_s, {{u"Early"_s, 2}});
-                     w.leaders << validationLeader(u"client1"_s, u"w2"_s, tue, u"Early"_s);
-                     w.current.insert(tueEarly, stepSomeone(u"w3"_s));
-                 },
-                 tueEarly + u"_1"_s, u"P3 Warning: Not the assigned Team Leader"_s, ValidationSeverity::warning},
-        StepCase{"LeaderInTheSlotBeingReplaced",
-                 [](auto &w, auto &) {
-                     w.client = validationClient(u"client1"_s, u"General"_s, {{u"Early"_s, 2}});
-                     w.leaders << validationLeader(u"client1"_s, u"w2"_s, tue, u"Early"_s);
-                     w.current.insert(tueEarly + u"_1"_s, stepSomeone(u"w2"_s));
-                 },
-                 tueEarly + u"_1"_s, u"P3 Warning: Not the assigned Team Leader"_s, ValidationSeverity::warning},
-        StepCase{"SingleStaffShiftStillWarns",
-                 [](auto &w, auto &) {
-                     w.client = validationClient(u"client1"_s, u"General"_s, {{u"Early"_s, 1}});
-                     w.leaders << validationLeader(u"client1"_s, u"w2"_s, tue, u"Early"_s);
-                     w.current.insert(tueEarly + u"_1"_s, stepSomeone(u"w2"_s));
-                 },
-                 tueEarly, u"P3 Warning: Not the assigned Team Leader"_s, ValidationSeverity::warning}));
+    testing::Values(StepCase{"LeaderHoldsTheFirstPosition",
+                             [](auto &w, auto &) {
+                                 w.client = validationClient(u"client1"_s, u"General"_s, {{u"Early"_s, 2}});
+                                 w.leaders << validationLeader(u"client1"_s, u"w2"_s, tue, u"Early"_s);
+                                 w.current.insert(tueEarly, stepSomeone(u"w2"_s));
+                             },
+                             tueEarly + u"_1"_s,
+                             {}},
+                    StepCase{"LeaderNotOnTheShift",
+                             [](auto &w, auto &) {
+                                 w.client = validationClient(u"client1"_s, u"General"_s, {{u"Early"_s, 2}});
+                                 w.leaders << validationLeader(u"client1"_s, u"w2"_s, tue, u"Early"_s);
+                                 w.current.insert(tueEarly, stepSomeone(u"w3"_s));
+                             },
+                             tueEarly + u"_1"_s, u"P3 Warning: Not the assigned Team Leader"_s,
+                             ValidationSeverity::warning},
+                    StepCase{"LeaderInTheSlotBeingReplaced",
+                             [](auto &w, auto &) {
+                                 w.client = validationClient(u"client1"_s, u"General"_s, {{u"Early"_s, 2}});
+                                 w.leaders << validationLeader(u"client1"_s, u"w2"_s, tue, u"Early"_s);
+                                 w.current.insert(tueEarly + u"_1"_s, stepSomeone(u"w2"_s));
+                             },
+                             tueEarly + u"_1"_s, u"P3 Warning: Not the assigned Team Leader"_s,
+                             ValidationSeverity::warning},
+                    StepCase{"SingleStaffShiftStillWarns",
+                             [](auto &w, auto &) {
+                                 w.client = validationClient(u"client1"_s, u"General"_s, {{u"Early"_s, 1}});
+                                 w.leaders << validationLeader(u"client1"_s, u"w2"_s, tue, u"Early"_s);
+                                 w.current.insert(tueEarly + u"_1"_s, stepSomeone(u"w2"_s));
+                             },
+                             tueEarly, u"P3 Warning: Not the assigned Team Leader"_s, ValidationSeverity::warning}));
 
 TEST(ValidationHelpers, RequiredRolesIn)
 {

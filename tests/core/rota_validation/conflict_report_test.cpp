@@ -49,8 +49,7 @@ TEST(WeeklyHours, CalculateWeeklyHours)
         {u"c2_2025-03-05_Standby"_s, w1}, // standby counts 0
         {u"c1_Tue_Early"_s, w1},          // no date: counted in every week
         {u"c1_2025-03-05"_s, w1},         // too short: never counted
-        {u"c1_2025-03-04_Early"_s, w2},
-        {u"c1_2025-03-06_Early"_s, std::nullopt},
+        {u"c1_2025-03-04_Early"_s, w2},   {u"c1_2025-03-06_Early"_s, std::nullopt},
     };
     const QMap<QString, int> breaks{{u"Early"_s, 30}};
     const struct
@@ -87,8 +86,8 @@ struct ReportInputs
 
     QList<SchedulerWarning> run() const
     {
-        return E::computeConflicts({}, trainings, {}, {}, clients, {}, context, configs, {}, current,
-                                   reportPatterns(), {}, workers, {}, weekStart);
+        return E::computeConflicts({}, trainings, {}, {}, clients, {}, context, configs, {}, current, reportPatterns(),
+                                   {}, workers, {}, weekStart);
     }
 };
 
@@ -102,7 +101,7 @@ TEST(ConflictReport, AssignmentFindingsComeFirstInRotaOrderThenHoursByWorkerAndW
     in.workers = {w2, w1};
     in.current = {
         {u"c1_2025-03-04_Early"_s, w1},
-        {u"c2_2025-03-04_Early"_s, w1},  // the same shift at a client that is no longer listed
+        {u"c2_2025-03-04_Early"_s, w1}, // the same shift at a client that is no longer listed
         {u"c1_2025-03-11_Early"_s, w2},
         {u"c1_2025-03-12_Early"_s, std::nullopt},
     };
@@ -162,10 +161,12 @@ TEST(ConflictReport, WeekBuckets)
         {"OneWeekHasNoSuffix", {{u"c1_2025-03-05_Early"_s, w1}}, {u"P4: Under Min Hours (8.0 < 10.0)"_s}},
         {"EachWeekSuffixed",
          {{u"c1_2025-03-05_Early"_s, w1}, {u"c1_2025-03-18_Early"_s, w1}},
-         {u"P4: Under Min Hours (8.0 < 10.0) — week of 3 Mar"_s, u"P4: Under Min Hours (8.0 < 10.0) — week of 17 Mar"_s}},
+         {u"P4: Under Min Hours (8.0 < 10.0) — week of 3 Mar"_s,
+          u"P4: Under Min Hours (8.0 < 10.0) — week of 17 Mar"_s}},
         {"WeekBeforeTheStart",
          {{u"c1_2025-03-02_Early"_s, w1}},
-         {u"P4: Under Min Hours (8.0 < 10.0) — week of 24 Feb"_s, u"P4: Under Min Hours (0.0 < 10.0) — week of 3 Mar"_s}},
+         {u"P4: Under Min Hours (8.0 < 10.0) — week of 24 Feb"_s,
+          u"P4: Under Min Hours (0.0 < 10.0) — week of 3 Mar"_s}},
         {"WeekdayKeyKeepsTheFirstWeekOnly",
          {{u"c1_Wed_Early"_s, w1}, {u"c1_2025-03-18_Early"_s, w1}},
          {u"P4: Under Min Hours (8.0 < 10.0)"_s}},

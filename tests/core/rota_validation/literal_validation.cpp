@@ -24,14 +24,13 @@ const ShiftPattern *literalPattern(const QList<ShiftPattern> &patterns, const QS
     return nullptr;
 }
 
-std::optional<QString> literalDoubleBooking(const EmployeeModel &worker, const QDate &day,
-                                            const RotaAssignments &all, const QString &patternId,
-                                            const QList<ShiftPattern> &patterns, const ShiftPattern *slotPattern,
-                                            const QString &slotId)
+std::optional<QString> literalDoubleBooking(const EmployeeModel &worker, const QDate &day, const RotaAssignments &all,
+                                            const QString &patternId, const QList<ShiftPattern> &patterns,
+                                            const ShiftPattern *slotPattern, const QString &slotId)
 {
     const QStringList slotParts = slotId.split(u'_');
-    const QString base = slotParts.size() >= 3 ? slotParts[1] + u'_' + slotParts[2]
-                                               : day.toString(u"yyyy-MM-dd"_s) + u'_' + patternId;
+    const QString base =
+        slotParts.size() >= 3 ? slotParts[1] + u'_' + slotParts[2] : day.toString(u"yyyy-MM-dd"_s) + u'_' + patternId;
     for (auto it = all.cbegin(); it != all.cend(); ++it) {
         if (!it.value() || it.value()->id() != worker.id() || it.key() == slotId)
             continue;
@@ -61,8 +60,7 @@ std::optional<QString> literalDoubleBooking(const EmployeeModel &worker, const Q
 
 } // namespace
 
-ValidationResult literalValidateAssignment(const ValidationWorld &w, const EmployeeModel &worker,
-                                           const QString &slotId)
+ValidationResult literalValidateAssignment(const ValidationWorld &w, const EmployeeModel &worker, const QString &slotId)
 {
     const QStringList parts = slotId.split(u'_');
     if (parts.size() < 3)
@@ -166,7 +164,8 @@ ValidationResult literalValidateAssignment(const ValidationWorld &w, const Emplo
         if (!group.isEmpty() && !groups.isEmpty() && !groups.contains(group))
             warnings << u"P3 Warning: Group mismatch"_s;
     }
-    if (client && rules.isEnabled(u"team_leader"_s) && !E::isTeamLeaderFor(worker, *client, day, patternId, w.leaders)) {
+    if (client && rules.isEnabled(u"team_leader"_s)
+        && !E::isTeamLeaderFor(worker, *client, day, patternId, w.leaders)) {
         bool someMatch = false;
         for (const TeamLeaderAssignment &a : w.leaders)
             someMatch = someMatch || E::tlMatchesSlot(a, client->id(), day, patternId);
@@ -176,8 +175,8 @@ ValidationResult literalValidateAssignment(const ValidationWorld &w, const Emplo
                 const QStringList k = it.key().split(u'_');
                 if (it.key() == slotId || k.size() < 3 || k[0] != parts[0] || k[1] != parts[1] || k[2] != parts[2])
                     continue;
-                leaderHere = leaderHere
-                    || (it.value() && E::isTeamLeaderFor(*it.value(), *client, day, patternId, w.leaders));
+                leaderHere =
+                    leaderHere || (it.value() && E::isTeamLeaderFor(*it.value(), *client, day, patternId, w.leaders));
             }
         if (someMatch && !leaderHere)
             warnings << u"P3 Warning: Not the assigned Team Leader"_s;

@@ -14,10 +14,7 @@ namespace {
 class RandomRota
 {
 public:
-    explicit RandomRota(unsigned seed)
-        : m_rng(seed)
-    {
-    }
+    explicit RandomRota(unsigned seed) : m_rng(seed) {}
 
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
     bool chance(int percent) { return pick(100) < percent; }
@@ -35,10 +32,9 @@ public:
         for (int i = 0; i < 4; ++i)
             m_clients << randomClient(i);
 
-        const QStringList ruleKeys{u"contract_compliance"_s, u"compliance_check"_s, u"training"_s,
-                                   u"availability"_s,        u"role_requirement"_s, u"rest_period"_s,
-                                   u"group_match"_s,         u"team_leader"_s,      u"double_booking"_s,
-                                   u"holiday"_s};
+        const QStringList ruleKeys{u"contract_compliance"_s, u"compliance_check"_s, u"training"_s,    u"availability"_s,
+                                   u"role_requirement"_s,    u"rest_period"_s,      u"group_match"_s, u"team_leader"_s,
+                                   u"double_booking"_s,      u"holiday"_s};
         for (const QString &key : ruleKeys)
             if (chance(40))
                 w.configs << validationSwitch(key, chance(50));
@@ -79,12 +75,13 @@ public:
             w.rightToWork << s;
         }
         for (int i = 0; i < 5; ++i)
-            w.sponsorship << SponsorshipStatus{workerId(pick(20)),
-                                               {SponsorshipWindow{day(), chance(30) ? std::optional(day()) : std::nullopt}},
-                                               std::nullopt};
-        const QStringList constraintTypes{u"no_night_shifts"_s, u"max_shift_hours"_s, u"min_rest_hours"_s,
-                                          u"fixed_pattern"_s,   u"max_consecutive_days"_s,
-                                          u"excluded_shift_patterns"_s};
+            w.sponsorship << SponsorshipStatus{
+                workerId(pick(20)),
+                {SponsorshipWindow{day(), chance(30) ? std::optional(day()) : std::nullopt}},
+                std::nullopt};
+        const QStringList constraintTypes{u"no_night_shifts"_s,      u"max_shift_hours"_s,
+                                          u"min_rest_hours"_s,       u"fixed_pattern"_s,
+                                          u"max_consecutive_days"_s, u"excluded_shift_patterns"_s};
         for (int i = 0; i < 8; ++i) {
             AdjustmentConstraint::Fields f;
             f.id = u"A"_s + QString::number(i);

@@ -45,13 +45,12 @@ struct ValidationWorld
     {
         return RotaRulesEngine::validateAssignment(constraints, trainings, breaks, worker, records, context, current,
                                                    configs, weeklyHours, rightToWork, patterns, sponsorship,
-                                                   client ? &*client : nullptr, slotId, leaders, weekStart,
-                                                   branchId);
+                                                   client ? &*client : nullptr, slotId, leaders, weekStart, branchId);
     }
 
     RotaRulesEngine::RotaValidationIndex::Inputs inputs() const
     {
-        return {constraints, trainings, breaks,      records,  context, current,
+        return {constraints, trainings,   breaks,   records,     context, current,
                 configs,     rightToWork, patterns, sponsorship, leaders, weekStart};
     }
 };

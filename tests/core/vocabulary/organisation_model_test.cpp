@@ -81,9 +81,17 @@ TEST(OrganisationModel, WholePenceAreCut)
 TEST(OrganisationModel, RequiredKeysAndWrongTypesFail)
 {
     const std::vector<std::pair<const char *, nlohmann::ordered_json>> cases = {
-        {"id", nullptr}, {"name", 5}, {"org_code", nullptr}, {"currency", nullptr}, {"holiday_unit", true},
-        {"leave_year_start", nullptr}, {"holiday_carry_over", "yes"}, {"swaps_require_admin_approval", nullptr},
-        {"sector", 3}, {"min_bookable_leave_hours", "4"}, {"profile_pack", nlohmann::ordered_json::array()},
+        {"id", nullptr},
+        {"name", 5},
+        {"org_code", nullptr},
+        {"currency", nullptr},
+        {"holiday_unit", true},
+        {"leave_year_start", nullptr},
+        {"holiday_carry_over", "yes"},
+        {"swaps_require_admin_approval", nullptr},
+        {"sector", 3},
+        {"min_bookable_leave_hours", "4"},
+        {"profile_pack", nlohmann::ordered_json::array()},
         {"child_entity_label", 1},
     };
     for (const auto &[key, value] : cases) {
@@ -118,12 +126,12 @@ TEST(OrganisationModel, EqualityIgnoresWordsAndPack)
         EXPECT_EQ(changed, base) << key;
         EXPECT_EQ(qHash(changed), qHash(base)) << key;
     }
-    for (const auto &[key, value] : std::vector<std::pair<const char *, nlohmann::ordered_json>>{
-             {"name", "Other"},
-             {"care_regulator", "ciw"},
-             {"child_entity_label", "People"},
-             {"default_overtime_rate_pence", 0},
-             {"holiday_carry_over_cap", nullptr}}) {
+    for (const auto &[key, value] :
+         std::vector<std::pair<const char *, nlohmann::ordered_json>>{{"name", "Other"},
+                                                                      {"care_regulator", "ciw"},
+                                                                      {"child_entity_label", "People"},
+                                                                      {"default_overtime_rate_pence", 0},
+                                                                      {"holiday_carry_over_cap", nullptr}}) {
         auto j = organisationAnswer();
         j[key] = value;
         EXPECT_NE(OrganisationModel::fromJson(j), base) << key;

@@ -15,9 +15,9 @@ TEST(ParseTimeString, AcceptsHoursAndMinutesWithColonOrStop)
         QString typed;
         std::optional<QString> read;
     } cases[] = {
-        {u"8:00"_s, u"08:00"_s},   {u"08.00"_s, u"08:00"_s}, {u" 08:00 "_s, u"08:00"_s}, {u"8.30"_s, u"08:30"_s},
-        {u"23:59"_s, u"23:59"_s},  {u"0:00"_s, u"00:00"_s},  {u"24:00"_s, std::nullopt}, {u"8:0"_s, std::nullopt},
-        {u"0800"_s, std::nullopt}, {u"8:60"_s, std::nullopt}, {u"08:00:00"_s, std::nullopt}, {u"8am"_s, std::nullopt},
+        {u"8:00"_s, u"08:00"_s},   {u"08.00"_s, u"08:00"_s},    {u" 08:00 "_s, u"08:00"_s},    {u"8.30"_s, u"08:30"_s},
+        {u"23:59"_s, u"23:59"_s},  {u"0:00"_s, u"00:00"_s},     {u"24:00"_s, std::nullopt},    {u"8:0"_s, std::nullopt},
+        {u"0800"_s, std::nullopt}, {u"8:60"_s, std::nullopt},   {u"08:00:00"_s, std::nullopt}, {u"8am"_s, std::nullopt},
         {u""_s, std::nullopt},     {u"123:00"_s, std::nullopt}, {u"8,30"_s, std::nullopt},
     };
     for (const auto &c : cases)
@@ -28,16 +28,24 @@ TEST(ParseTimeString, AcceptsHoursAndMinutesWithColonOrStop)
 TEST(ReadAllowancePounds, PenceRoundHalvesAwayFromZeroAndBoundsAreNamed)
 {
     const QString poundsText = u"Enter an amount in pounds, e.g. 50.00"_s;
-    const QString overText = u"That is over \u00A310,000 for one shift. This field is in POUNDS \u2014 for \u00A350.00, enter 50.00."_s;
+    const QString overText =
+        u"That is over \u00A310,000 for one shift. This field is in POUNDS \u2014 for \u00A350.00, enter 50.00."_s;
     const struct
     {
         QString typed;
         std::optional<qint64> pence;
         QString error;
     } cases[] = {
-        {u"50"_s, 5000, {}},           {u"0.1"_s, 10, {}},        {u"0.125"_s, 13, {}},   {u"10000"_s, 1000000, {}},
-        {u"0"_s, 0, {}},               {u" 45.00 "_s, 4500, {}},  {u"10000.01"_s, std::nullopt, overText},
-        {u"inf"_s, std::nullopt, overText}, {u"-1"_s, std::nullopt, poundsText}, {u"NaN"_s, std::nullopt, poundsText},
+        {u"50"_s, 5000, {}},
+        {u"0.1"_s, 10, {}},
+        {u"0.125"_s, 13, {}},
+        {u"10000"_s, 1000000, {}},
+        {u"0"_s, 0, {}},
+        {u" 45.00 "_s, 4500, {}},
+        {u"10000.01"_s, std::nullopt, overText},
+        {u"inf"_s, std::nullopt, overText},
+        {u"-1"_s, std::nullopt, poundsText},
+        {u"NaN"_s, std::nullopt, poundsText},
         {u"fifty"_s, std::nullopt, poundsText},
     };
     for (const auto &c : cases) {

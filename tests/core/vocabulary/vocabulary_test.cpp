@@ -90,13 +90,14 @@ TEST_F(VocabularyTest, AdoptFromBrokerLayersTheProfileWordsOverTheSectorDefaults
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, u"retail"_s, std::nullopt, std::nullopt,
-         {u"Staff Member"_s, u"Staff Members"_s, u"Handover"_s}},
+        {std::nullopt, u"retail"_s, std::nullopt, std::nullopt, {u"Staff Member"_s, u"Staff Members"_s, u"Handover"_s}},
         {std::nullopt, u"care"_s, std::nullopt, u"Carer"_s, {u"Carer"_s, u"Care Workers"_s, u"Handover"_s}},
         {u""_s, u"security"_s, u""_s, u""_s, {u"Security Officer"_s, u"Security Officers"_s, u"Handover"_s}},
-        {u"Shift log"_s, u"hospitality"_s, u"Crew"_s, u"Crew member"_s,
-         {u"Crew member"_s, u"Crew"_s, u"Shift log"_s}},
-        {std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        {u"Shift log"_s, u"hospitality"_s, u"Crew"_s, u"Crew member"_s, {u"Crew member"_s, u"Crew"_s, u"Shift log"_s}},
+        {std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
          {u"Staff Member"_s, u"Staff Members"_s, u"Handover"_s}},
     };
     // Each case follows the previous one: a later profile without words of its own drops the earlier words.

@@ -48,11 +48,9 @@ TEST(UkWallClock, ReadsInstantsOnTheUkClock)
         {wallClockUtc(2024, 6, 30, 23, 30), wallClockReading(2024, 7, 1, 0, 30)},
         // Milliseconds are dropped, also before 1970.
         {QDateTime(QDate(2024, 1, 15), QTime(12, 0, 0, 500), Qt::UTC), wallClockReading(2024, 1, 15, 12, 0)},
-        {QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 500), Qt::UTC),
-         wallClockReading(1969, 12, 31, 23, 59, 59)},
+        {QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 500), Qt::UTC), wallClockReading(1969, 12, 31, 23, 59, 59)},
         // Another kind of date-time stands for the same instant.
-        {QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::OffsetFromUTC, -4 * 3600),
-         wallClockReading(2024, 7, 1, 17, 0)},
+        {QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::OffsetFromUTC, -4 * 3600), wallClockReading(2024, 7, 1, 17, 0)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.instant.toString(Qt::ISODateWithMs).toStdString());

@@ -89,22 +89,32 @@ TEST(RightToWorkCheckModel, RefusesMissingOrIllTypedKeys)
         const char *key;
         Json value; ///< null: the key is removed
     } typeCases[] = {
-        {"id", nullptr},           {"staff_id", nullptr},    {"check_type", nullptr},
-        {"checked_on", nullptr},   {"permission_type", nullptr}, {"outcome", nullptr},
-        {"organisation_id", nullptr}, {"id", 7},             {"share_code", 12},
-        {"checked_on", 20240305},  {"statutory_excuse_established", "yes"}, {"notes", false},
-        {"document_id", Json::array()}, {"supersedes_id", 1},
+        {"id", nullptr},
+        {"staff_id", nullptr},
+        {"check_type", nullptr},
+        {"checked_on", nullptr},
+        {"permission_type", nullptr},
+        {"outcome", nullptr},
+        {"organisation_id", nullptr},
+        {"id", 7},
+        {"share_code", 12},
+        {"checked_on", 20240305},
+        {"statutory_excuse_established", "yes"},
+        {"notes", false},
+        {"document_id", Json::array()},
+        {"supersedes_id", 1},
     };
     for (const auto &c : typeCases) {
-        const Json input = c.value.is_null() ? recordtest::withoutKey(rtwFullCheck(), c.key) : recordtest::withKey(rtwFullCheck(), c.key, c.value);
+        const Json input = c.value.is_null() ? recordtest::withoutKey(rtwFullCheck(), c.key)
+                                             : recordtest::withKey(rtwFullCheck(), c.key, c.value);
         expectFailure([&] { RightToWorkCheckModel::fromJson(input); }, QString::fromUtf8(c.key), c.key);
     }
     // A required date that is null fails as missing.
     expectFailure([&] { RightToWorkCheckModel::fromJson(recordtest::withKey(rtwFullCheck(), "checked_on", nullptr)); },
                   u"checked_on"_s, "checked_on null");
 
-    for (const char *key : {"checked_on", "permission_expires_on", "retain_until", "share_code_expires_on",
-                            "withdrawn_at", "created_at"})
+    for (const char *key :
+         {"checked_on", "permission_expires_on", "retain_until", "share_code_expires_on", "withdrawn_at", "created_at"})
         expectFailure<RecordFormatError>(
             [&] { RightToWorkCheckModel::fromJson(recordtest::withKey(rtwFullCheck(), key, "5 March 2024")); },
             QString::fromUtf8(key), key);
@@ -126,9 +136,9 @@ TEST(RightToWorkOverrideRecord, ReadsAndGivesTheEngineOverride)
     EXPECT_EQ(o.createdByName, u"Ann"_s);
     EXPECT_TRUE(o.active);
     EXPECT_FALSE(o.isRevoked());
-    EXPECT_EQ(o.toEngineOverride(), (RightToWorkOverride{u"ECS positive verification"_s,
-                                                         QDateTime(QDate(2026, 5, 3), QTime(0, 0)),
-                                                         QDateTime(QDate(2026, 5, 5), QTime(0, 0))}));
+    EXPECT_EQ(o.toEngineOverride(),
+              (RightToWorkOverride{u"ECS positive verification"_s, QDateTime(QDate(2026, 5, 3), QTime(0, 0)),
+                                   QDateTime(QDate(2026, 5, 5), QTime(0, 0))}));
 
     const RightToWorkOverrideRecord minimal = RightToWorkOverrideRecord::fromJson(
         Json::parse(R"({"id": "o2", "staff_id": "e", "effective_from": "2026-05-03"})"));
@@ -150,8 +160,8 @@ TEST(RightToWorkOverrideRecord, ZonedWindowEndsCountByTheirUtcDate)
 {
     // 23:30 at -02:00 is 01:30 UTC the next day: the window runs to 11 March in every machine zone.
     const RightToWorkOverrideRecord o = RightToWorkOverrideRecord::fromJson(
-        recordtest::withKey(recordtest::withKey(rtwOverride(), "effective_from", "2026-03-06T00:30:00+01:00"), "effective_to",
-                "2026-03-10T23:30:00-02:00"));
+        recordtest::withKey(recordtest::withKey(rtwOverride(), "effective_from", "2026-03-06T00:30:00+01:00"),
+                            "effective_to", "2026-03-10T23:30:00-02:00"));
     const RightToWorkOverride engine = o.toEngineOverride();
     EXPECT_FALSE(engine.appliesOn(QDate(2026, 3, 4)));
     EXPECT_TRUE(engine.appliesOn(QDate(2026, 3, 5)));
@@ -168,8 +178,8 @@ TEST(RightToWorkOverrideRecord, RefusesMissingOrIllTypedKeys)
     {
         const char *key;
         Json value;
-    } cases[] = {{"reason", 3}, {"created_by_name", true}, {"active", "true"}, {"revoked_reason", 1},
-                 {"created_at", 5}, {"effective_to", Json::object()}};
+    } cases[] = {{"reason", 3},         {"created_by_name", true}, {"active", "true"},
+                 {"revoked_reason", 1}, {"created_at", 5},         {"effective_to", Json::object()}};
     for (const auto &c : cases)
         expectFailure([&] { RightToWorkOverrideRecord::fromJson(recordtest::withKey(rtwOverride(), c.key, c.value)); },
                       QString::fromUtf8(c.key), c.key);
@@ -214,7 +224,8 @@ TEST(RightToWorkGapsSummary, FailsWholeOnABadValueOrRow)
         {"no gaps", R"({"as_of": "2026-10-02", "workers_in_scope": 1})", u"gaps"_s},
         {"text count", R"({"as_of": "2026-10-02", "workers_in_scope": "1", "gaps": 0})", u"workers_in_scope"_s},
         {"text reason count", R"({"as_of": "2026-10-02", "workers_in_scope": 1, "gaps": 0,
-                                  "by_reason": {"never_checked": "2"}})", u"never_checked"_s},
+                                  "by_reason": {"never_checked": "2"}})",
+         u"never_checked"_s},
         {"by_reason list", R"({"as_of": "2026-10-02", "workers_in_scope": 1, "gaps": 0, "by_reason": []})",
          u"by_reason"_s},
         {"row without name", R"({"as_of": "2026-10-02", "workers_in_scope": 1, "gaps": 1, "detail": [
@@ -237,9 +248,8 @@ TEST(RightToWorkScopeFacts, StartDateIsReadLenientlyAndTheListKeysByEmployeeId)
         return serverId == u"srv-1"_s ? u"emp-1"_s : serverId; // an unknown id stays the server's
     });
     ASSERT_EQ(facts.size(), 4);
-    EXPECT_EQ(facts.value(u"emp-1"_s),
-              (RightToWorkScopeFacts{u"workers_contract"_s, u"bank"_s,
-                                     QDateTime(QDate(2026, 10, 1), QTime(9, 0), Qt::UTC)}));
+    EXPECT_EQ(facts.value(u"emp-1"_s), (RightToWorkScopeFacts{u"workers_contract"_s, u"bank"_s,
+                                                              QDateTime(QDate(2026, 10, 1), QTime(9, 0), Qt::UTC)}));
     EXPECT_EQ(facts.value(u"srv-2"_s), RightToWorkScopeFacts{});
     EXPECT_EQ(facts.value(u"srv-3"_s), RightToWorkScopeFacts{});
     EXPECT_EQ(facts.value(u"srv-4"_s).startDate, QDateTime(QDate(2025, 1, 6), QTime(0, 0)));
@@ -256,8 +266,8 @@ TEST(RightToWorkLabels, EmploymentTypesAndGapReasons)
         std::optional<QString> key;
         QString label;
     } types[] = {
-        {std::nullopt, u"Not recorded"_s}, {u""_s, u"Not recorded"_s},   {u"permanent"_s, u"Permanent"_s},
-        {u"fixed_term"_s, u"Fixed-term"_s}, {u"zero_hours"_s, u"Zero-hours"_s}, {u"low_hours"_s, u"Low-hours"_s},
+        {std::nullopt, u"Not recorded"_s},        {u""_s, u"Not recorded"_s},         {u"permanent"_s, u"Permanent"_s},
+        {u"fixed_term"_s, u"Fixed-term"_s},       {u"zero_hours"_s, u"Zero-hours"_s}, {u"low_hours"_s, u"Low-hours"_s},
         {u"self_employed"_s, u"Self-employed"_s}, {u"term_time"_s, u"term time"_s},
     };
     for (const auto &c : types)

@@ -54,18 +54,19 @@ TEST(SponsorshipModel, ReadsEveryField)
 
 TEST(SponsorshipModel, ValueRules)
 {
-    const SponsorshipModel fraction = SponsorshipModel::fromJson(
-        recordtest::withKey(recordtest::withKey(sponsorshipRow(), "cos_salary_pence", 2960000.9), "cos_hours_per_week", 40));
+    const SponsorshipModel fraction = SponsorshipModel::fromJson(recordtest::withKey(
+        recordtest::withKey(sponsorshipRow(), "cos_salary_pence", 2960000.9), "cos_hours_per_week", 40));
     EXPECT_EQ(fraction.cosSalaryPence, 2960000);
     EXPECT_EQ(fraction.cosHoursPerWeek, 40.0);
 
     // An unreadable optional date only leaves the date empty.
     for (const Json &bad : {Json("next spring"), Json(20280131), Json(true)})
-        EXPECT_EQ(SponsorshipModel::fromJson(recordtest::withKey(sponsorshipRow(), "visa_expires_on", bad)).visaExpiresOn,
-                  std::nullopt)
+        EXPECT_EQ(
+            SponsorshipModel::fromJson(recordtest::withKey(sponsorshipRow(), "visa_expires_on", bad)).visaExpiresOn,
+            std::nullopt)
             << bad.dump();
-    EXPECT_EQ(SponsorshipModel::fromJson(recordtest::withKey(sponsorshipRow(), "visa_expires_on",
-                                                         "2026-03-05T23:30:00-02:00"))
+    EXPECT_EQ(SponsorshipModel::fromJson(
+                  recordtest::withKey(sponsorshipRow(), "visa_expires_on", "2026-03-05T23:30:00-02:00"))
                   .visaExpiresOn,
               QDate(2026, 3, 6));
 
@@ -80,7 +81,10 @@ TEST(SponsorshipModel, ValueRules)
         Json value; ///< null: absent
         QString disclaimer;
     } disclaimers[] = {
-        {nullptr, builtIn}, {"   ", builtIn}, {42, builtIn}, {"  Read this.", u"  Read this."_s},
+        {nullptr, builtIn},
+        {"   ", builtIn},
+        {42, builtIn},
+        {"  Read this.", u"  Read this."_s},
     };
     for (const auto &c : disclaimers) {
         const Json row = c.value.is_null() ? recordtest::withoutKey(sponsorshipRow(), "disclaimer")
@@ -98,8 +102,12 @@ TEST(SponsorshipModel, RefusesMissingOrIllTypedKeys)
     {
         const char *key;
         Json value;
-    } cases[] = {{"staff_name", 1}, {"cos_salary_pence", "2960000"}, {"cos_hours_per_week", "37.5"},
-                 {"work_hours_restriction", false}, {"notes", 5}, {"compliance_officer_name", Json::array()},
+    } cases[] = {{"staff_name", 1},
+                 {"cos_salary_pence", "2960000"},
+                 {"cos_hours_per_week", "37.5"},
+                 {"work_hours_restriction", false},
+                 {"notes", 5},
+                 {"compliance_officer_name", Json::array()},
                  {"sponsorship_started_on", 20250203}};
     for (const auto &c : cases)
         expectFailure([&] { SponsorshipModel::fromJson(recordtest::withKey(sponsorshipRow(), c.key, c.value)); },
@@ -140,8 +148,8 @@ TEST(SalaryEvidenceReport, ReadsPeriodsAndKeepsNoneApartFromEmpty)
         "periods_below_cos_salary": 1, "reconcilable": true})"));
     ASSERT_TRUE(r.periods);
     ASSERT_EQ(r.periods->size(), 1);
-    EXPECT_EQ(r.periods->at(0), (SalaryPeriodModel{u"p1"_s, QDate(2026, 1, 1), QDate(2026, 1, 31), 2800000, true,
-                                                   false}));
+    EXPECT_EQ(r.periods->at(0),
+              (SalaryPeriodModel{u"p1"_s, QDate(2026, 1, 1), QDate(2026, 1, 31), 2800000, true, false}));
     EXPECT_EQ(r.periodsBelowCosSalary, 1);
     EXPECT_TRUE(r.reconcilable);
 
@@ -162,7 +170,8 @@ TEST(SalaryEvidenceReport, ReadsPeriodsAndKeepsNoneApartFromEmpty)
         {"no sponsorship id", R"({"periods": []})", u"sponsorship_id"_s},
         {"text hours", R"({"sponsorship_id": "sp1", "cos_hours_per_week": "37.5"})", u"cos_hours_per_week"_s},
         {"row without end", R"({"sponsorship_id": "sp1", "periods": [{"pay_record_id": "p",
-                                "period_start": "2026-01-01"}]})", u"period_end"_s},
+                                "period_start": "2026-01-01"}]})",
+         u"period_end"_s},
         {"row with text minutes", R"({"sponsorship_id": "sp1", "periods": [{"pay_record_id": "p",
             "period_start": "2026-01-01", "period_end": "2026-01-31", "payable_minutes": "60"}]})",
          u"payable_minutes"_s},
@@ -181,19 +190,20 @@ TEST(AppendixDReport, ReadsItemsAndCounts)
     EXPECT_EQ(r.satisfied, 0);
     EXPECT_EQ(r.missing, 1);
     EXPECT_EQ(r.unknown, 2);
-    EXPECT_EQ(r.items, (QList<AppendixDItemModel>{
-                           {u"1a"_s, u"Passport copy"_s, u"missing"_s, u"documents"_s, std::nullopt}}));
+    EXPECT_EQ(r.items,
+              (QList<AppendixDItemModel>{{u"1a"_s, u"Passport copy"_s, u"missing"_s, u"documents"_s, std::nullopt}}));
 
     const struct
     {
         const char *text;
         QString key;
     } failures[] = {
-             {R"({"sponsorship_id": "sp1", "staff_id": "s"})", u"as_of"_s},
-             {R"({"sponsorship_id": "sp1", "as_of": "2026-03-01"})", u"staff_id"_s},
-             {R"({"sponsorship_id": "sp1", "staff_id": "s", "as_of": "2026-03-01", "items": [{"section": "1a",
-                 "label": "x", "status": "missing"}]})", u"source"_s},
-             {R"({"sponsorship_id": "sp1", "staff_id": "s", "as_of": "2026-03-01", "items": ["1a"]})", QString()},
+        {R"({"sponsorship_id": "sp1", "staff_id": "s"})", u"as_of"_s},
+        {R"({"sponsorship_id": "sp1", "as_of": "2026-03-01"})", u"staff_id"_s},
+        {R"({"sponsorship_id": "sp1", "staff_id": "s", "as_of": "2026-03-01", "items": [{"section": "1a",
+                 "label": "x", "status": "missing"}]})",
+         u"source"_s},
+        {R"({"sponsorship_id": "sp1", "staff_id": "s", "as_of": "2026-03-01", "items": ["1a"]})", QString()},
     };
     for (const auto &c : failures)
         expectFailure([&] { AppendixDReport::fromJson(Json::parse(c.text)); }, c.key, c.text);

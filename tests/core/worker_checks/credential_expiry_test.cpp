@@ -212,9 +212,12 @@ TEST_F(CredentialCatalogueTest, LabelsAndColours)
         QString key;
         QString label;
     } words[] = {
-        {u"paediatricFirstAid"_s, u"Paediatric First Aid"_s}, {u"driverCPC"_s, u"Driver CPC"_s},
-        {u"food_hygiene_L2"_s, u"Food Hygiene L2"_s},        {u"tachograph_card"_s, u"Tachograph Card"_s},
-        {u"___"_s, u"___"_s},                                {u"level3Diploma"_s, u"Level3 Diploma"_s},
+        {u"paediatricFirstAid"_s, u"Paediatric First Aid"_s},
+        {u"driverCPC"_s, u"Driver CPC"_s},
+        {u"food_hygiene_L2"_s, u"Food Hygiene L2"_s},
+        {u"tachograph_card"_s, u"Tachograph Card"_s},
+        {u"___"_s, u"___"_s},
+        {u"level3Diploma"_s, u"Level3 Diploma"_s},
     };
     for (const auto &c : words)
         EXPECT_EQ(ComplianceDisplay::labelForKey(c.key), c.label) << c.key.toStdString();

@@ -109,8 +109,10 @@ TEST(RightToWorkScope, GapReasonFirstRuleWins)
     } cases[] = {
         {"NeverChecked", {.employmentType = u"permanent"_s}, QDate(2020, 1, 1), u"never_checked"_s},
         {"NewlyInScope", {.employmentType = u"bank"_s}, QDate(2026, 10, 1), u"newly_in_scope"_s},
-        {"NewlyInScopeByBasis", {.contractBasis = u"workers_contract"_s, .employmentType = u"permanent"_s},
-         QDate(2026, 10, 1), u"newly_in_scope"_s},
+        {"NewlyInScopeByBasis",
+         {.contractBasis = u"workers_contract"_s, .employmentType = u"permanent"_s},
+         QDate(2026, 10, 1),
+         u"newly_in_scope"_s},
         {"OutOfScope", {.employmentType = u"bank"_s}, QDate(2026, 9, 30), std::nullopt},
         {"Valid", checked, QDate(2026, 5, 10), std::nullopt},
         {"PermissionEndsThatDay", ended, QDate(2026, 5, 10), u"expired_permission"_s},
@@ -128,9 +130,9 @@ TEST(RtwContractBasis, OptionsAndLabels)
     QStringList values;
     for (const RtwContractBasisOption &o : rtwContractBasisOptions())
         values << o.value;
-    EXPECT_EQ(values, (QStringList{u"contract_of_employment"_s, u"workers_contract"_s, u"individual_sub_contractor"_s,
-                                   u"online_matching_service"_s, u"own_account"_s,
-                                   u"supplied_by_employment_business"_s}));
+    EXPECT_EQ(values,
+              (QStringList{u"contract_of_employment"_s, u"workers_contract"_s, u"individual_sub_contractor"_s,
+                           u"online_matching_service"_s, u"own_account"_s, u"supplied_by_employment_business"_s}));
     EXPECT_EQ(rtwContractBasisLabel(std::nullopt), std::nullopt);
     EXPECT_EQ(rtwContractBasisLabel(u"workers_contract"_s), u"Worker's contract"_s);
     EXPECT_EQ(rtwContractBasisLabel(u"freelance"_s), u"freelance"_s);
@@ -153,7 +155,8 @@ TEST(RightToWorkScope, ShareCodes)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(RightToWorkScope::normaliseShareCode(c.typed), QString::fromLatin1(c.normalised)) << c.normalised;
-        EXPECT_EQ(RightToWorkScope::shareCodeIsWellFormed(c.typed), c.wellFormed) << c.typed.value_or(u"(none)"_s).toStdString();
+        EXPECT_EQ(RightToWorkScope::shareCodeIsWellFormed(c.typed), c.wellFormed)
+            << c.typed.value_or(u"(none)"_s).toStdString();
     }
     EXPECT_EQ(RightToWorkScope::shareCodeExpiresOn(QDate(2025, 12, 1)), QDate(2026, 3, 1));
     EXPECT_EQ(RightToWorkScope::shareCodeExpiresOn(QDate(2026, 1, 31)), QDate(2026, 5, 1));

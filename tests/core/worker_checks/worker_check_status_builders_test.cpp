@@ -64,10 +64,10 @@ SponsorshipModel buildersSponsorship(const QString &staffId, std::optional<QDate
 
 TEST(RightToWorkStatusesFor, OneStatusPerEmployeeFromChecksFactsAndOverrides)
 {
-    const QList<EmployeeModel> employees{
-        buildersEmployee(u"e1"_s, u"permanent"_s), buildersEmployee(u"e2"_s, u"permanent"_s),
-        buildersEmployee(u"e3"_s, u"permanent"_s), buildersEmployee(u"e4"_s, std::nullopt),
-        buildersEmployee(u"e5"_s, u"bank"_s)};
+    const QList<EmployeeModel> employees{buildersEmployee(u"e1"_s, u"permanent"_s),
+                                         buildersEmployee(u"e2"_s, u"permanent"_s),
+                                         buildersEmployee(u"e3"_s, u"permanent"_s),
+                                         buildersEmployee(u"e4"_s, std::nullopt), buildersEmployee(u"e5"_s, u"bank"_s)};
     // The checks a builder must pass over differ from the current ones, so that picking them shows.
     RightToWorkCheckModel withdrawn = buildersCheck(u"c1"_s, u"e1"_s, /*withdrawn=*/true);
     withdrawn.permissionExpiresOn = QDate(2025, 1, 1);
@@ -86,7 +86,8 @@ TEST(RightToWorkStatusesFor, OneStatusPerEmployeeFromChecksFactsAndOverrides)
         buildersOverride("o2", "e1", "2026-05-10", "2026-05-12"),
         buildersOverride("o3", "e1", "2026-06-01", "2026-06-30")};
     const QHash<QString, RightToWorkScopeFacts> facts{
-        {u"e2"_s, RightToWorkScopeFacts{u"contract_of_employment"_s, u"agency"_s, QDateTime(QDate(2020, 4, 1), QTime(8, 0))}},
+        {u"e2"_s,
+         RightToWorkScopeFacts{u"contract_of_employment"_s, u"agency"_s, QDateTime(QDate(2020, 4, 1), QTime(8, 0))}},
         {u"e3"_s, RightToWorkScopeFacts{std::nullopt, std::nullopt, std::nullopt}},
         {u"e4"_s, RightToWorkScopeFacts{std::nullopt, u"casual"_s, std::nullopt}},
     };
@@ -100,25 +101,24 @@ TEST(RightToWorkStatusesFor, OneStatusPerEmployeeFromChecksFactsAndOverrides)
         {u"e1"_s, u"permanent"_s, std::nullopt, std::nullopt, false, true, true, QDate(2026, 5, 10), std::nullopt,
          liveOverride},
         // Two current checks: the first in list order; the server's type wins and disagrees.
-        {u"e2"_s, u"agency"_s, QDateTime(QDate(2020, 4, 1), QTime(8, 0)), u"contract_of_employment"_s, true, true,
-         true, QDate(2026, 5, 10), std::nullopt, std::nullopt},
+        {u"e2"_s, u"agency"_s, QDateTime(QDate(2020, 4, 1), QTime(8, 0)), u"contract_of_employment"_s, true, true, true,
+         QDate(2026, 5, 10), std::nullopt, std::nullopt},
         // Facts without a type: the staff record's type, no disagreement.
         {u"e3"_s, u"permanent"_s, std::nullopt, std::nullopt, false, true, false, std::nullopt, QDate(2026, 8, 1),
          std::nullopt},
         // The staff record has no type at all: a server type still disagrees.
         {u"e4"_s, u"casual"_s, std::nullopt, std::nullopt, true, false, false, std::nullopt, std::nullopt,
          std::nullopt},
-        {u"e5"_s, u"bank"_s, std::nullopt, std::nullopt, false, false, false, std::nullopt, std::nullopt,
-         std::nullopt},
+        {u"e5"_s, u"bank"_s, std::nullopt, std::nullopt, false, false, false, std::nullopt, std::nullopt, std::nullopt},
     };
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(statuses[i], expected[i]) << expected[i].employeeId.toStdString();
 
     // What the rota reads from them.
-    EXPECT_EQ(statuses[0].blockReasonOn(QDate(2026, 5, 11)), std::nullopt);     // ended, but overridden
+    EXPECT_EQ(statuses[0].blockReasonOn(QDate(2026, 5, 11)), std::nullopt); // ended, but overridden
     EXPECT_EQ(statuses[0].gapReasonOn(QDate(2026, 5, 11)), u"expired_permission"_s);
     EXPECT_EQ(statuses[0].blockReasonOn(QDate(2026, 6, 2)), u"expired_permission"_s); // only the first live one
-    EXPECT_EQ(statuses[3].blockReasonOn(QDate(2027, 1, 1)), std::nullopt); // disagreeing types, unchecked
+    EXPECT_EQ(statuses[3].blockReasonOn(QDate(2027, 1, 1)), std::nullopt);            // disagreeing types, unchecked
     EXPECT_EQ(statuses[4].blockReasonOn(QDate(2026, 10, 1)), u"newly_in_scope"_s);
     EXPECT_TRUE(rightToWorkStatusesFor({}, {}, overrides, facts).isEmpty());
 }
@@ -156,8 +156,8 @@ TEST(SponsorshipStatusesFor, WindowsAndTheFirstLiveOverridePerEmployee)
     EXPECT_EQ(statuses[0].windows, (QList<SponsorshipWindow>{{QDate(2026, 2, 28), std::nullopt}}));
     ASSERT_TRUE(statuses[0].override_);
     EXPECT_EQ(statuses[0].override_->effectiveTo, QDateTime(QDate(2026, 3, 3), QTime(0, 0)));
-    EXPECT_EQ(statuses[1].windows, (QList<SponsorshipWindow>{{QDate(2026, 1, 15), QDate(2026, 1, 31)},
-                                                             {QDate(2026, 9, 1), std::nullopt}}));
+    EXPECT_EQ(statuses[1].windows,
+              (QList<SponsorshipWindow>{{QDate(2026, 1, 15), QDate(2026, 1, 31)}, {QDate(2026, 9, 1), std::nullopt}}));
     EXPECT_EQ(statuses[1].override_, std::nullopt);
     EXPECT_EQ(statuses[2], (SponsorshipStatus{u"e3"_s, {}, std::nullopt}));
 
@@ -171,14 +171,15 @@ TEST(SponsorshipStatusesFor, WindowsAndTheFirstLiveOverridePerEmployee)
         std::optional<QString> block;
     } days[] = {
         {0, QDate(2026, 2, 28), std::nullopt},
-        {0, QDate(2026, 3, 2), std::nullopt},  // the first live override
+        {0, QDate(2026, 3, 2), std::nullopt}, // the first live override
         {0, QDate(2026, 3, 4), expiredText},
         {0, QDate(2026, 3, 9), expiredText},   // a later live override does not count
         {1, QDate(2026, 1, 20), std::nullopt}, // the running later expiry wins
         {2, QDate(2030, 1, 1), std::nullopt},
     };
     for (const auto &c : days)
-        EXPECT_EQ(statuses[c.status].blockReasonOn(c.day), c.block) << c.status << " " << c.day.toString().toStdString();
+        EXPECT_EQ(statuses[c.status].blockReasonOn(c.day), c.block)
+            << c.status << " " << c.day.toString().toStdString();
 }
 
 } // namespace

@@ -99,8 +99,8 @@ TEST(RightToWorkStatus, GapReasonOn)
         {"AgencyEngagedBeforeTheExpansion", agencyBefore, QDate(2027, 1, 1), std::nullopt},
         {"BasisWinsOverType", st(u"agency"_s, u"contract_of_employment"_s), QDate(2020, 1, 1), u"never_checked"_s},
         {"OwnAccountNeverInScope", st(u"permanent"_s, u"own_account"_s), QDate(2030, 1, 1), std::nullopt},
-        {"SuppliedByBusinessNeverInScope", st(u"permanent"_s, u"supplied_by_employment_business"_s),
-         QDate(2030, 1, 1), std::nullopt},
+        {"SuppliedByBusinessNeverInScope", st(u"permanent"_s, u"supplied_by_employment_business"_s), QDate(2030, 1, 1),
+         std::nullopt},
         {"UnknownBasis", st(u"permanent"_s, u"freelance"_s), QDate(2030, 1, 1), std::nullopt},
         {"EmptyType", st(QString()), QDate(2030, 1, 1), std::nullopt},
         {"NoType", st(std::nullopt), QDate(2030, 1, 1), std::nullopt},
@@ -129,7 +129,8 @@ TEST(RightToWorkStatus, OverrideLiftsTheBlockButNotTheGap)
 TEST(RightToWorkGapLabels, KnownAndUnknownKeys)
 {
     EXPECT_EQ(rightToWorkGapReasonLabel(u"expired_permission"_s), u"Permission to work has ended"_s);
-    EXPECT_EQ(rightToWorkGapReasonLabel(u"newly_in_scope"_s), u"In scope from 1 October 2026 — no check recorded yet"_s);
+    EXPECT_EQ(rightToWorkGapReasonLabel(u"newly_in_scope"_s),
+              u"In scope from 1 October 2026 — no check recorded yet"_s);
     EXPECT_EQ(rightToWorkGapReasonLabel(u"some_new_key"_s), u"some new key"_s);
 }
 
@@ -151,28 +152,43 @@ TEST(SponsorshipStatus, BlockReasonOn)
     } cases[] = {
         {"NotSponsored", {u"w1"_s, {}, std::nullopt}, QDate(2026, 3, 6), std::nullopt},
         {"LastDayOfPermission", {u"w1"_s, {W{QDate(2026, 3, 5), {}}}, std::nullopt}, QDate(2026, 3, 5), std::nullopt},
-        {"DayAfterPermission", {u"w1"_s, {W{QDate(2026, 3, 5), {}}}, std::nullopt}, QDate(2026, 3, 6),
+        {"DayAfterPermission",
+         {u"w1"_s, {W{QDate(2026, 3, 5), {}}}, std::nullopt},
+         QDate(2026, 3, 6),
          expired(u"5 Mar 2026"_s)},
-        {"EndedSponsorshipOnItsEndDay", {u"w1"_s, {W{QDate(2026, 1, 15), QDate(2026, 1, 31)}}, std::nullopt},
-         QDate(2026, 1, 31), expired(u"15 Jan 2026"_s)},
-        {"AfterTheSponsorshipEnded", {u"w1"_s, {W{QDate(2026, 1, 15), QDate(2026, 1, 31)}}, std::nullopt},
-         QDate(2026, 2, 1), std::nullopt},
+        {"EndedSponsorshipOnItsEndDay",
+         {u"w1"_s, {W{QDate(2026, 1, 15), QDate(2026, 1, 31)}}, std::nullopt},
+         QDate(2026, 1, 31),
+         expired(u"15 Jan 2026"_s)},
+        {"AfterTheSponsorshipEnded",
+         {u"w1"_s, {W{QDate(2026, 1, 15), QDate(2026, 1, 31)}}, std::nullopt},
+         QDate(2026, 2, 1),
+         std::nullopt},
         {"LatestExpiryOfRunningWindows",
-         {u"w1"_s, {W{QDate(2026, 3, 1), {}}, W{QDate(2026, 6, 1), {}}}, std::nullopt}, QDate(2026, 6, 2),
+         {u"w1"_s, {W{QDate(2026, 3, 1), {}}, W{QDate(2026, 6, 1), {}}}, std::nullopt},
+         QDate(2026, 6, 2),
          expired(u"1 Jun 2026"_s)},
-        {"LaterExpiryStillRunning", {u"w1"_s, {W{QDate(2026, 3, 1), {}}, W{QDate(2026, 6, 1), {}}}, std::nullopt},
-         QDate(2026, 4, 10), std::nullopt},
-        {"RunningWindowWithoutExpiry", {u"w1"_s, {W{QDate(2026, 3, 1), {}}, W{std::nullopt, {}}}, std::nullopt},
-         QDate(2026, 4, 10), std::nullopt},
+        {"LaterExpiryStillRunning",
+         {u"w1"_s, {W{QDate(2026, 3, 1), {}}, W{QDate(2026, 6, 1), {}}}, std::nullopt},
+         QDate(2026, 4, 10),
+         std::nullopt},
+        {"RunningWindowWithoutExpiry",
+         {u"w1"_s, {W{QDate(2026, 3, 1), {}}, W{std::nullopt, {}}}, std::nullopt},
+         QDate(2026, 4, 10),
+         std::nullopt},
         {"OnlyRunningWindowsCount",
          {u"w1"_s, {W{QDate(2026, 1, 1), QDate(2026, 2, 1)}, W{QDate(2026, 9, 1), {}}}, std::nullopt},
-         QDate(2026, 4, 10), std::nullopt},
+         QDate(2026, 4, 10),
+         std::nullopt},
         {"OverrideLifts", {u"w1"_s, {W{QDate(2026, 3, 5), {}}}, marchOverride}, QDate(2026, 3, 10), std::nullopt},
-        {"OverrideOver", {u"w1"_s, {W{QDate(2026, 3, 5), {}}}, marchOverride}, QDate(2026, 3, 11),
+        {"OverrideOver",
+         {u"w1"_s, {W{QDate(2026, 3, 5), {}}}, marchOverride},
+         QDate(2026, 3, 11),
          expired(u"5 Mar 2026"_s)},
         {"BlankOverrideLiftsNothing",
          {u"w1"_s, {W{QDate(2026, 3, 5), {}}}, RightToWorkOverride{u" "_s, checksAt(2026, 3, 6), std::nullopt}},
-         QDate(2026, 3, 7), expired(u"5 Mar 2026"_s)},
+         QDate(2026, 3, 7),
+         expired(u"5 Mar 2026"_s)},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.status.blockReasonOn(c.day), c.block) << c.name;

@@ -21,7 +21,10 @@ struct Frames
     int count = 0;
 };
 
-void onFrame(void *userData) { ++static_cast<Frames *>(userData)->count; }
+void onFrame(void *userData)
+{
+    ++static_cast<Frames *>(userData)->count;
+}
 
 TEST(HostAppLibrary, StartsTheApplicationDrawsItsFirstFrameRegistersThePluginsAndCloses)
 {
@@ -45,7 +48,7 @@ TEST(HostAppLibrary, StartsTheApplicationDrawsItsFirstFrameRegistersThePluginsAn
     for (const std::string &argument : arguments)
         argv.push_back(argument.c_str());
     const std::string programData = fs::path(TAVRIN_APP_LIBRARY_FILE).parent_path().string();
-    const TavrinAppViewOptions options{0, 1280, 720, programData.c_str(), static_cast<int32_t>(argv.size()),
+    const TavrinAppViewOptions options{0,          1280, 720, programData.c_str(), static_cast<int32_t>(argv.size()),
                                        argv.data()};
     TavrinAppView *view = app.create_view(&options);
     ASSERT_NE(view, nullptr);

@@ -55,8 +55,7 @@ TEST(HostEntryArguments, DropsTheProgramPathKeepsOrderAndPlaceOfUnconvertible)
         return out;
     };
     const std::vector<std::wstring> commandLine{L"C:\\tavrin\\tavrin.exe", L"a", L"bad?", L"two words", L""};
-    EXPECT_THAT(host::EntryArguments(commandLine, convert),
-                testing::ElementsAre("a", "", "two words", ""));
+    EXPECT_THAT(host::EntryArguments(commandLine, convert), testing::ElementsAre("a", "", "two words", ""));
     EXPECT_TRUE(host::EntryArguments(std::vector<std::wstring>{L"tavrin.exe"}, convert).empty());
     EXPECT_TRUE(host::EntryArguments(std::vector<std::wstring>{}, convert).empty());
 }
@@ -110,10 +109,9 @@ struct FakeLibrary
 
 TEST(HostNativePlugins, RegistersTheTenInTheirOrderAndSkipsAnUnknownOne)
 {
-    const std::vector<std::string> order{"UpdateCheckPlugin",  "DocumentStorePlugin",  "FilePickerPlugin",
-                                         "AccountsPlugin",     "CloudAppPlugin",       "FileStoragePlugin",
-                                         "ProtectedStorePlugin", "PrintingPlugin",     "SharingPlugin",
-                                         "UrlOpeningPlugin"};
+    const std::vector<std::string> order{
+        "UpdateCheckPlugin", "DocumentStorePlugin",  "FilePickerPlugin", "AccountsPlugin", "CloudAppPlugin",
+        "FileStoragePlugin", "ProtectedStorePlugin", "PrintingPlugin",   "SharingPlugin",  "UrlOpeningPlugin"};
     std::vector<std::string> table;
     for (const host::NativePlugin &plugin : host::kNativePlugins)
         table.emplace_back(plugin.registrarName);

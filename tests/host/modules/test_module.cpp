@@ -4,10 +4,22 @@
 #ifndef TAVRIN_TEST_MODULE_NO_ENTRY
 extern "C" TAVRIN_APP_EXPORT const TavrinAppInterface *tavrin_app_interface()
 {
-    static const TavrinAppInterface app{TAVRIN_TEST_MODULE_VERSION, nullptr, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const TavrinAppInterface app{TAVRIN_TEST_MODULE_VERSION,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
     return &app;
 }
 #else
-extern "C" TAVRIN_APP_EXPORT int tavrin_something_else() { return 0; }
+extern "C" TAVRIN_APP_EXPORT int tavrin_something_else()
+{
+    return 0;
+}
 #endif

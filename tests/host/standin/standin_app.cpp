@@ -67,8 +67,8 @@ std::string hex(const std::string &bytes)
 // Writes to the console the process is attached to, if any: the line a console user sees.
 bool writeConsoleLine(const char *line)
 {
-    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
     if (console == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
@@ -90,9 +90,8 @@ void reportHostWindow(HWND parent, const char *when)
     const HICON resourceIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101));
     char line[512];
     std::snprintf(line, sizeof(line), "%s visible=%d zoomed=%d iconic=%d rect=%ld,%ld,%ld,%ld title=%s icon101=%d",
-                  when, IsWindowVisible(top) ? 1 : 0, IsZoomed(top) ? 1 : 0, IsIconic(top) ? 1 : 0, rect.left,
-                  rect.top, rect.right - rect.left, rect.bottom - rect.top, utf8,
-                  classIcon && classIcon == resourceIcon ? 1 : 0);
+                  when, IsWindowVisible(top) ? 1 : 0, IsZoomed(top) ? 1 : 0, IsIconic(top) ? 1 : 0, rect.left, rect.top,
+                  rect.right - rect.left, rect.bottom - rect.top, utf8, classIcon && classIcon == resourceIcon ? 1 : 0);
     report(line);
 }
 
@@ -149,15 +148,21 @@ TavrinAppView *createView(const TavrinAppViewOptions *options)
     RegisterClassW(&viewClass);
     auto *view = new TavrinAppView;
     view->parent = reinterpret_cast<HWND>(options->parent_window);
-    view->child = CreateWindowExW(0, kViewClass, L"view", WS_CHILD | WS_VISIBLE, 0, 0, options->width,
-                                  options->height, view->parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    view->child = CreateWindowExW(0, kViewClass, L"view", WS_CHILD | WS_VISIBLE, 0, 0, options->width, options->height,
+                                  view->parent, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(view->child, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
     return view;
 }
 
-intptr_t viewWindow(TavrinAppView *view) { return reinterpret_cast<intptr_t>(view->child); }
+intptr_t viewWindow(TavrinAppView *view)
+{
+    return reinterpret_cast<intptr_t>(view->child);
+}
 
-int handleTopLevelMessage(TavrinAppView *, intptr_t, uint32_t, uintptr_t, intptr_t, intptr_t *) { return 0; }
+int handleTopLevelMessage(TavrinAppView *, intptr_t, uint32_t, uintptr_t, intptr_t, intptr_t *)
+{
+    return 0;
+}
 
 void callAfterNextFrame(TavrinAppView *view, TavrinFrameCallback callback, void *userData)
 {
@@ -165,9 +170,15 @@ void callAfterNextFrame(TavrinAppView *view, TavrinFrameCallback callback, void 
     view->frameUserData = userData;
 }
 
-void forceRedraw(TavrinAppView *view) { PostMessageW(view->child, kFrameMessage, 0, 0); }
+void forceRedraw(TavrinAppView *view)
+{
+    PostMessageW(view->child, kFrameMessage, 0, 0);
+}
 
-void reloadSystemFonts(TavrinAppView *) { report("fonts reloaded"); }
+void reloadSystemFonts(TavrinAppView *)
+{
+    report("fonts reloaded");
+}
 
 TavrinPluginRegistrar *registrarFor(TavrinAppView *view, const char *name)
 {
@@ -176,9 +187,15 @@ TavrinPluginRegistrar *registrarFor(TavrinAppView *view, const char *name)
     return &view->registrars.back();
 }
 
-void registerPlugin(TavrinPluginRegistrar *registrar) { report("register " + registrar->name); }
+void registerPlugin(TavrinPluginRegistrar *registrar)
+{
+    report("register " + registrar->name);
+}
 
-int run(TavrinAppView *) { return 0; }
+int run(TavrinAppView *)
+{
+    return 0;
+}
 
 void destroyView(TavrinAppView *view)
 {

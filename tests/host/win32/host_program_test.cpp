@@ -87,8 +87,8 @@ HostRun runHost(const std::string &name, const RunOptions &options)
     startup.hStdOutput = writeEnd;
     PROCESS_INFORMATION process{};
     HostRun result;
-    const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        run.c_str(), &startup, &process);
+    const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, run.c_str(),
+                                        &startup, &process);
     CloseHandle(writeEnd);
     if (started) {
         result.finished = WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
@@ -116,7 +116,8 @@ DWORD configuredDpi()
     DWORD value = 0;
     DWORD size = sizeof(value);
     if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", RRF_RT_REG_DWORD, nullptr, &value,
-                     &size) != ERROR_SUCCESS)
+                     &size)
+        != ERROR_SUCCESS)
         return 96;
     return value;
 }
@@ -129,9 +130,14 @@ TEST(HostProgram, OpensTavrinScaledToTheMonitorHiddenUntilTheFirstFrameThenNorma
 
     std::string expected;
     switch (configuredDpi()) {
-    case 96: expected = "10,10,1280,720"; break;
-    case 144: expected = "15,15,1920,1080"; break;
-    default: FAIL() << "no expectation for DPI " << configuredDpi();
+    case 96:
+        expected = "10,10,1280,720";
+        break;
+    case 144:
+        expected = "15,15,1920,1080";
+        break;
+    default:
+        FAIL() << "no expectation for DPI " << configuredDpi();
     }
     const std::vector<std::string> frames = run.linesStartingWith("frame ");
     ASSERT_FALSE(frames.empty());
@@ -149,8 +155,7 @@ TEST(HostProgram, PassesArgumentsInOrderAsUtf8AndRegistersTheTenPluginsInOrder)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u) << run.errorOutput;
     // a, é, the unpaired surrogate as "" in its place, "two words"
-    EXPECT_EQ(run.linesStartingWith("argument "),
-              (std::vector<std::string>{"61", "c3a9", "", "74776f20776f726473"}));
+    EXPECT_EQ(run.linesStartingWith("argument "), (std::vector<std::string>{"61", "c3a9", "", "74776f20776f726473"}));
     const std::vector<std::string> data = run.linesStartingWith("data ");
     ASSERT_EQ(data.size(), 1u);
     EXPECT_EQ(fs::path(data[0]), buildFolder() / "runs" / std::to_string(configuredDpi()) / "arguments" / "data");
@@ -223,8 +228,8 @@ TEST(HostProgram, WritesToTheConsoleItWasStartedFromAndOpensNoneOtherwise)
     // Started from a console program: the program attaches to that console.
     FreeConsole();
     ASSERT_TRUE(AllocConsole());
-    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(console, INVALID_HANDLE_VALUE);
     const HostRun fromConsole = runHost("console", {});
     EXPECT_EQ(fromConsole.exitCode, 0u);
@@ -279,8 +284,8 @@ TEST(HostProgram, CarriesItsVersionBlockManifestAndIcon)
         EXPECT_EQ(versionString(block, key), value) << std::string(key, key + wcslen(key));
 
     WORD *translation = nullptr;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void **>(&translation),
-                               &length));
+    ASSERT_TRUE(
+        VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void **>(&translation), &length));
     ASSERT_GE(length, 4u);
     EXPECT_EQ(translation[0], 0x0409);
     EXPECT_EQ(translation[1], 1252);

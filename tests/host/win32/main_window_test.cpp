@@ -15,8 +15,7 @@
 #include <vector>
 
 struct TavrinAppView
-{
-};
+{};
 struct TavrinPluginRegistrar
 {
     std::string name;
@@ -60,12 +59,15 @@ TavrinAppView *createView(const TavrinAppViewOptions *options)
     childClass.hInstance = GetModuleHandleW(nullptr);
     childClass.lpszClassName = L"TAVRIN_FAKE_VIEW";
     RegisterClassW(&childClass);
-    fake->child = CreateWindowExW(0, L"TAVRIN_FAKE_VIEW", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
-                                  reinterpret_cast<HWND>(options->parent_window), nullptr, GetModuleHandleW(nullptr),
-                                  nullptr);
+    fake->child =
+        CreateWindowExW(0, L"TAVRIN_FAKE_VIEW", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
+                        reinterpret_cast<HWND>(options->parent_window), nullptr, GetModuleHandleW(nullptr), nullptr);
     return &fake->view;
 }
-intptr_t viewWindow(TavrinAppView *) { return reinterpret_cast<intptr_t>(fake->child); }
+intptr_t viewWindow(TavrinAppView *)
+{
+    return reinterpret_cast<intptr_t>(fake->child);
+}
 int handleTopLevelMessage(TavrinAppView *, intptr_t, uint32_t message, uintptr_t, intptr_t, intptr_t *result)
 {
     if (fake->claimedMessage != message)
@@ -78,15 +80,27 @@ void callAfterNextFrame(TavrinAppView *, TavrinFrameCallback callback, void *use
     fake->frameCallback = callback;
     fake->frameUserData = userData;
 }
-void forceRedraw(TavrinAppView *) { ++fake->redraws; }
-void reloadSystemFonts(TavrinAppView *) { ++fake->fontReloads; }
+void forceRedraw(TavrinAppView *)
+{
+    ++fake->redraws;
+}
+void reloadSystemFonts(TavrinAppView *)
+{
+    ++fake->fontReloads;
+}
 TavrinPluginRegistrar *registrarFor(TavrinAppView *, const char *name)
 {
     fake->registrars.push_back({name});
     return &fake->registrars.back();
 }
-void registerPlugin(TavrinPluginRegistrar *registrar) { fake->registered.push_back(registrar->name); }
-int run(TavrinAppView *) { return 0; }
+void registerPlugin(TavrinPluginRegistrar *registrar)
+{
+    fake->registered.push_back(registrar->name);
+}
+int run(TavrinAppView *)
+{
+    return 0;
+}
 void destroyView(TavrinAppView *)
 {
     ++fake->destroyed;
@@ -107,7 +121,10 @@ const TavrinAppInterface fakeApp{TAVRIN_APP_INTERFACE_VERSION,
                                  &destroyView};
 
 std::vector<std::optional<bool>> darkModeCalls;
-void recordDarkMode(HWND, bool dark) { darkModeCalls.emplace_back(dark); }
+void recordDarkMode(HWND, bool dark)
+{
+    darkModeCalls.emplace_back(dark);
+}
 
 constexpr wchar_t kPersonalize[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 
@@ -258,11 +275,11 @@ TEST_F(HostMainWindow, OpensNoWindowWithoutAView)
     EXPECT_FALSE(m_window->Open(L"tavrin", {10, 10}, {1280, 720}));
     EXPECT_EQ(m_window->ViewController(), nullptr);
 
-    m_window = std::make_unique<MainWindow>(m_project, [](const host::Project &, std::string &diagnostic)
-                                                           -> const TavrinAppInterface * {
-        diagnostic = "no library";
-        return nullptr;
-    });
+    m_window = std::make_unique<MainWindow>(
+        m_project, [](const host::Project &, std::string &diagnostic) -> const TavrinAppInterface * {
+            diagnostic = "no library";
+            return nullptr;
+        });
     EXPECT_FALSE(m_window->Open(L"tavrin", {10, 10}, {1280, 720}));
 }
 

@@ -15,11 +15,7 @@ TEST(HostToUtf8, ConvertsWholeTextsAndGivesEmptyForNoneOrAnUnpairedSurrogate)
         std::string expected;
     };
     const Case cases[] = {
-        {nullptr, ""},
-        {L"", ""},
-        {L"two words", "two words"},
-        {L"\u00e9", "\xc3\xa9"},
-        {pair, "\xf0\x9f\x98\x80"},
+        {nullptr, ""}, {L"", ""}, {L"two words", "two words"}, {L"\u00e9", "\xc3\xa9"}, {pair, "\xf0\x9f\x98\x80"},
         {lone, ""},
     };
     for (const Case &c : cases)

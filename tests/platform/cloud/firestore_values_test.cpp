@@ -5,7 +5,6 @@
 #include "platform/cloud/cloud_error.h"
 #include "tests/support/qt_printers.h"
 
-
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
@@ -50,7 +49,8 @@ const RoundTrip roundTrips[] = {
      R"({"mapValue":{"fields":{"b":{"mapValue":{"fields":{"c":{"booleanValue":false}}}}}}})"},
 };
 
-class FirestoreRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+class FirestoreRoundTrip : public ::testing::TestWithParam<RoundTrip>
+{};
 
 TEST_P(FirestoreRoundTrip, EncodesExactlyAndReadsBackTheSameKind)
 {
@@ -66,10 +66,14 @@ INSTANTIATE_TEST_SUITE_P(Values, FirestoreRoundTrip, ::testing::ValuesIn(roundTr
 
 TEST(FirestoreValues, ReadsTheLenientFormsServersSend)
 {
-    struct Case { const char *wire; DocValue expected; };
+    struct Case
+    {
+        const char *wire;
+        DocValue expected;
+    };
     const Case cases[] = {
-        {R"({"integerValue":5})", DocValue(qint64(5))},                  // a number instead of text
-        {R"({"doubleValue":3})", DocValue(3.0)},                        // whole JSON number, still a double
+        {R"({"integerValue":5})", DocValue(qint64(5))}, // a number instead of text
+        {R"({"doubleValue":3})", DocValue(3.0)},        // whole JSON number, still a double
         {R"({"nullValue":null})", DocValue()},
         {R"({"timestampValue":"2024-05-01T09:30:00.123456789Z"})", DocValue(utc(2024, 5, 1, 9, 30, 0, 123))},
         {R"({"timestampValue":"2024-05-01T10:30:00+01:00"})", DocValue(utc(2024, 5, 1, 9, 30, 0, 0))},
@@ -142,7 +146,8 @@ TEST(FirestoreValues, DeepAnswersAndIntegersBeyond64BitsAreRefusedNotCrashedOn)
     for (const int levels : {firestorewire::kMaxValueDepth + 1, 10000, 100000}) {
         SCOPED_TRACE(levels);
         EXPECT_THROW(firestorewire::decodeValue(Json::parse(nestedMaps(levels))), DocumentStoreError);
-        EXPECT_THROW(firestorewire::decodeFields(Json::parse(R"({"m":)" + nestedMaps(levels) + "}")), DocumentStoreError);
+        EXPECT_THROW(firestorewire::decodeFields(Json::parse(R"({"m":)" + nestedMaps(levels) + "}")),
+                     DocumentStoreError);
     }
     EXPECT_THROW(firestorewire::decodeValue(Json::parse(R"({"arrayValue":{"values":[)" + nestedMaps(40) + "]}}")),
                  DocumentStoreError);
@@ -172,7 +177,11 @@ TEST(FirestoreValues, FieldsKeepTheirOrderBothWays)
 
 TEST(FirestoreFieldPaths, QuotesSegmentsThatAreNotPlainNames)
 {
-    struct Case { QStringList segments; QString path; };
+    struct Case
+    {
+        QStringList segments;
+        QString path;
+    };
     const Case cases[] = {
         {{u"name"_s}, u"name"_s},
         {{u"_x1"_s, u"b"_s}, u"_x1.b"_s},

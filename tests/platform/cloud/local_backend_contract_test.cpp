@@ -51,7 +51,8 @@ protected:
         ASSERT_TRUE(server->start(&error)) << error.toStdString();
         orgA = server->createOrganisationAccount(u"a@example.org"_s, u"secret-a"_s);
         orgB = server->createOrganisationAccount(u"b@example.org"_s, u"secret-b"_s);
-        options = CloudOptions::loopback(server->baseUrl(), u"local-key"_s, server->projectId(), server->defaultBucket());
+        options =
+            CloudOptions::loopback(server->baseUrl(), u"local-key"_s, server->projectId(), server->defaultBucket());
         options.snapshotIntervalMs = 50;
         auth = std::make_unique<RestCloudAuth>(options);
         cloudtest::run(auth->signInWithEmailAndPassword(u"a@example.org"_s, u"secret-a"_s));
@@ -70,14 +71,17 @@ protected:
 
 TEST_F(LocalBackendContract, MergeKeepsUntouchedKeysAndNestedFields)
 {
-    cloudtest::run(store->setDocument(orgDoc(), DocMap{
-        {u"name"_s, DocValue(u"Acme Care"_s)},
-        {u"settings"_s, DocValue(DocMap{{u"theme"_s, DocValue(u"light"_s)}, {u"breaks"_s, DocValue(qint64(30))}})},
-    }));
-    cloudtest::run(store->mergeDocument(orgDoc(), DocMap{
-        {u"settings"_s, DocValue(DocMap{{u"theme"_s, DocValue(u"dark"_s)}})},
-        {u"rate"_s, DocValue(1.0)},
-    }));
+    cloudtest::run(store->setDocument(
+        orgDoc(),
+        DocMap{
+            {u"name"_s, DocValue(u"Acme Care"_s)},
+            {u"settings"_s, DocValue(DocMap{{u"theme"_s, DocValue(u"light"_s)}, {u"breaks"_s, DocValue(qint64(30))}})},
+        }));
+    cloudtest::run(
+        store->mergeDocument(orgDoc(), DocMap{
+                                           {u"settings"_s, DocValue(DocMap{{u"theme"_s, DocValue(u"dark"_s)}})},
+                                           {u"rate"_s, DocValue(1.0)},
+                                       }));
     const auto snap = cloudtest::run(store->getDocument(orgDoc(), 10000));
     ASSERT_TRUE(snap.exists);
     EXPECT_EQ(snap.data.value(u"name"_s), DocValue(u"Acme Care"_s));
@@ -90,10 +94,11 @@ TEST_F(LocalBackendContract, MergeKeepsUntouchedKeysAndNestedFields)
 TEST_F(LocalBackendContract, ArrayRemoveTakesOutEveryEqualElementAndServerTimeIsAnInstant)
 {
     const StorePath doc = orgDoc().child(u"staff_users"_s).child(u"s1"_s);
-    cloudtest::run(store->setDocument(doc, DocMap{{u"fcmTokens"_s, DocValue::fromStringList({u"t1"_s, u"t2"_s, u"t1"_s})},
-                                                 {u"keep"_s, DocValue(true)}}));
+    cloudtest::run(
+        store->setDocument(doc, DocMap{{u"fcmTokens"_s, DocValue::fromStringList({u"t1"_s, u"t2"_s, u"t1"_s})},
+                                       {u"keep"_s, DocValue(true)}}));
     cloudtest::run(store->mergeDocument(doc, DocMap{{u"fcmTokens"_s, DocValue::arrayRemove({DocValue(u"t1"_s)})},
-                                                   {u"seenAt"_s, DocValue::serverTimestamp()}}));
+                                                    {u"seenAt"_s, DocValue::serverTimestamp()}}));
     const auto snap = cloudtest::run(store->getDocument(doc));
     EXPECT_EQ(snap.data.value(u"fcmTokens"_s), DocValue::fromStringList({u"t2"_s}));
     EXPECT_EQ(snap.data.value(u"keep"_s), DocValue(true));
@@ -212,11 +217,15 @@ TEST_F(LocalBackendContract, AnotherOrganisationsTreeAndRequestsWithoutTokenAreR
 TEST_F(LocalBackendContract, SignInFailuresGiveTheirCodes)
 {
     RestCloudAuth other(options);
-    EXPECT_THAT(contractErrorCode<CloudAuthError>(other.signInWithEmailAndPassword(u"a@example.org"_s, u"wrong-pw"_s)).toStdString(),
+    EXPECT_THAT(contractErrorCode<CloudAuthError>(other.signInWithEmailAndPassword(u"a@example.org"_s, u"wrong-pw"_s))
+                    .toStdString(),
                 ::testing::AnyOf("INVALID_PASSWORD", "INVALID_LOGIN_CREDENTIALS"));
-    EXPECT_THAT(contractErrorCode<CloudAuthError>(other.signInWithEmailAndPassword(u"nobody@example.org"_s, u"whatever"_s)).toStdString(),
-                ::testing::AnyOf("EMAIL_NOT_FOUND", "INVALID_LOGIN_CREDENTIALS"));
-    EXPECT_EQ(contractErrorCode<CloudAuthError>(other.signInWithCustomToken(u"not.a.token"_s)), u"INVALID_CUSTOM_TOKEN"_s);
+    EXPECT_THAT(
+        contractErrorCode<CloudAuthError>(other.signInWithEmailAndPassword(u"nobody@example.org"_s, u"whatever"_s))
+            .toStdString(),
+        ::testing::AnyOf("EMAIL_NOT_FOUND", "INVALID_LOGIN_CREDENTIALS"));
+    EXPECT_EQ(contractErrorCode<CloudAuthError>(other.signInWithCustomToken(u"not.a.token"_s)),
+              u"INVALID_CUSTOM_TOKEN"_s);
     server->setAccountDisabled(orgB, true);
     EXPECT_EQ(contractErrorCode<CloudAuthError>(other.signInWithEmailAndPassword(u"b@example.org"_s, u"secret-b"_s)),
               u"USER_DISABLED"_s);
@@ -257,8 +266,8 @@ TEST_F(LocalBackendContract, CustomTokenSignInReachesTheSameOrganisationAndRefre
 {
     cloudtest::run(store->setDocument(orgDoc(), DocMap{{u"orgCode"_s, DocValue(u"ACME"_s)}}));
     RestCloudAuth staff(options);
-    const CloudUser user = cloudtest::run(staff.signInWithCustomToken(
-        server->mintCustomToken(orgA, {{u"staffId"_s, u"st-1"_s}, {u"isAdmin"_s, true}})));
+    const CloudUser user = cloudtest::run(
+        staff.signInWithCustomToken(server->mintCustomToken(orgA, {{u"staffId"_s, u"st-1"_s}, {u"isAdmin"_s, true}})));
     EXPECT_EQ(user.uid, orgA);
     const QString first = cloudtest::run(staff.idToken());
     EXPECT_FALSE(cloudtest::run(staff.idToken(true)).isEmpty());
@@ -287,9 +296,11 @@ TEST_F(LocalBackendContract, CallablesRunAsTheSignedInOrganisation)
 {
     RestCallableFunctions functions(options, auth.get());
     const Json other = {{"orgId", orgB.toStdString()}, {"employeeId", "e1"}};
-    EXPECT_EQ(contractErrorCode<CallableError>(functions.call(u"requestBookHolidays"_s, other, CallableFunctions::Result::Anything)),
+    EXPECT_EQ(contractErrorCode<CallableError>(
+                  functions.call(u"requestBookHolidays"_s, other, CallableFunctions::Result::Anything)),
               u"permission-denied"_s);
-    EXPECT_EQ(contractErrorCode<CallableError>(functions.call(u"noSuchFunction"_s, Json(), CallableFunctions::Result::Anything)),
+    EXPECT_EQ(contractErrorCode<CallableError>(
+                  functions.call(u"noSuchFunction"_s, Json(), CallableFunctions::Result::Anything)),
               u"not-found"_s);
 }
 
@@ -305,18 +316,21 @@ TEST(LocalBackendStalled, AReadThatOutlastsItsLimitFailsWithATimeOut)
     QString project, bucket;
     QObject anchor;
     anchor.moveToThread(&thread);
-    QMetaObject::invokeMethod(&anchor, [&] {
-        backend::BackendOptions o;
-        o.dataDir = dir.filePath(u"data"_s);
-        o.passwordIterations = 1000;
-        server = std::make_unique<backend::LocalBackend>(o);
-        if (server->start()) {
-            orgUid = server->createOrganisationAccount(u"a@example.org"_s, u"secret-a"_s);
-            base = server->baseUrl();
-            project = server->projectId();
-            bucket = server->defaultBucket();
-        }
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &anchor,
+        [&] {
+            backend::BackendOptions o;
+            o.dataDir = dir.filePath(u"data"_s);
+            o.passwordIterations = 1000;
+            server = std::make_unique<backend::LocalBackend>(o);
+            if (server->start()) {
+                orgUid = server->createOrganisationAccount(u"a@example.org"_s, u"secret-a"_s);
+                base = server->baseUrl();
+                project = server->projectId();
+                bucket = server->defaultBucket();
+            }
+        },
+        Qt::BlockingQueuedConnection);
     ASSERT_FALSE(orgUid.isEmpty());
 
     const CloudOptions options = CloudOptions::loopback(base, u"k"_s, project, bucket);
@@ -325,12 +339,14 @@ TEST(LocalBackendStalled, AReadThatOutlastsItsLimitFailsWithATimeOut)
     RestDocumentStore store(options, &auth);
 
     QSemaphore release;
-    QMetaObject::invokeMethod(&anchor, [&] { release.acquire(); }, Qt::QueuedConnection); // stall the back end
+    QMetaObject::invokeMethod(
+        &anchor, [&] { release.acquire(); }, Qt::QueuedConnection); // stall the back end
     EXPECT_EQ(contractErrorCode<DocumentStoreError>(store.getDocument(StorePath({u"organizations"_s, orgUid}), 200)),
               u"DEADLINE_EXCEEDED"_s);
     release.release();
 
-    QMetaObject::invokeMethod(&anchor, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &anchor, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
 }

@@ -41,19 +41,27 @@ TEST_F(RestCallableTest, PostsTheDataWithTheBearerTokenAndGivesTheResult)
     EXPECT_EQ(result.dump(), R"({"id":"e1"})");
 
     server.enqueue(ScriptedResponse::json(200, {{"result", nullptr}}));
-    EXPECT_TRUE(cloudtest::run(functions.call(u"requestBookHolidays"_s, Json(), CallableFunctions::Result::Anything)).is_null());
+    EXPECT_TRUE(cloudtest::run(functions.call(u"requestBookHolidays"_s, Json(), CallableFunctions::Result::Anything))
+                    .is_null());
     EXPECT_EQ(server.last().json().dump(), R"({"data":null})");
 }
 
 TEST_F(RestCallableTest, FailedAnswersMapToTheLowerCaseCodes)
 {
-    struct Case { ScriptedResponse answer; CallableFunctions::Result expected; const char *code; const char *message; };
+    struct Case
+    {
+        ScriptedResponse answer;
+        CallableFunctions::Result expected;
+        const char *code;
+        const char *message;
+    };
     const auto Obj = CallableFunctions::Result::Object;
     const Case cases[] = {
-        {ScriptedResponse::json(200, {{"result", nullptr}}), Obj, "internal", "The server returned an unexpected response."},
+        {ScriptedResponse::json(200, {{"result", nullptr}}), Obj, "internal",
+         "The server returned an unexpected response."},
         {ScriptedResponse::text(200, "not json"), Obj, "internal", "The server returned an unexpected response."},
-        {ScriptedResponse::json(500, {{"error", {{"status", "FAILED_PRECONDITION"}, {"message", "Org is locked"}}}}), Obj,
-         "failed-precondition", "Org is locked"},
+        {ScriptedResponse::json(500, {{"error", {{"status", "FAILED_PRECONDITION"}, {"message", "Org is locked"}}}}),
+         Obj, "failed-precondition", "Org is locked"},
         {ScriptedResponse::text(404, ""), Obj, "not-found", "The server rejected the request (HTTP 404)."},
         {ScriptedResponse::json(201, {{"result", 1}}), Obj, "internal", "The server rejected the request (HTTP 201)."},
         {ScriptedResponse::json(400, {{"error", {{"message", "bad"}}}}), Obj, "invalid-argument", "bad"},
@@ -63,7 +71,8 @@ TEST_F(RestCallableTest, FailedAnswersMapToTheLowerCaseCodes)
         {ScriptedResponse::text(429, ""), Obj, "resource-exhausted", "The server rejected the request (HTTP 429)."},
         {ScriptedResponse::text(503, ""), Obj, "unavailable", "The server rejected the request (HTTP 503)."},
         {ScriptedResponse::text(504, ""), Obj, "deadline-exceeded", "The server rejected the request (HTTP 504)."},
-        {ScriptedResponse::never(), Obj, "unavailable", "Could not reach the server. Check your connection and try again."},
+        {ScriptedResponse::never(), Obj, "unavailable",
+         "Could not reach the server. Check your connection and try again."},
     };
     for (const Case &c : cases) {
         server.enqueue(c.answer);

@@ -28,8 +28,13 @@ QString authTestJwt(const Json &claims)
 
 Json signInAnswer(const char *uid, const char *idToken, const char *refresh = "refresh-1")
 {
-    return {{"kind", "identitytoolkit#VerifyPasswordResponse"}, {"localId", uid}, {"email", "owner@example.org"},
-            {"idToken", idToken}, {"registered", true}, {"refreshToken", refresh}, {"expiresIn", "3600"}};
+    return {{"kind", "identitytoolkit#VerifyPasswordResponse"},
+            {"localId", uid},
+            {"email", "owner@example.org"},
+            {"idToken", idToken},
+            {"registered", true},
+            {"refreshToken", refresh},
+            {"expiresIn", "3600"}};
 }
 
 Json authError(const char *message)
@@ -45,7 +50,8 @@ protected:
         , auth(options)
     {
         auth.setClock([this] { return now; });
-        QObject::connect(&auth, &CloudAuth::userChanged, &auth, [this](const std::optional<CloudUser> &u) { changes.push_back(u); });
+        QObject::connect(&auth, &CloudAuth::userChanged, &auth,
+                         [this](const std::optional<CloudUser> &u) { changes.push_back(u); });
     }
 
     void signIn()
@@ -86,15 +92,23 @@ TEST_F(RestCloudAuthTest, PasswordSignInSendsTheProtocolBodyAndReportsTheUser)
 
 TEST_F(RestCloudAuthTest, ServiceErrorsCarryTheirCodeWithoutTheDetail)
 {
-    struct Case { ScriptedResponse answer; const char *code; };
+    struct Case
+    {
+        ScriptedResponse answer;
+        const char *code;
+    };
     const Case cases[] = {
         {ScriptedResponse::json(400, authError("EMAIL_NOT_FOUND")), "EMAIL_NOT_FOUND"},
         {ScriptedResponse::json(400, authError("INVALID_PASSWORD")), "INVALID_PASSWORD"},
         {ScriptedResponse::json(400, authError("INVALID_LOGIN_CREDENTIALS")), "INVALID_LOGIN_CREDENTIALS"},
         {ScriptedResponse::json(400, authError("USER_DISABLED")), "USER_DISABLED"},
-        {ScriptedResponse::json(400, authError("TOO_MANY_ATTEMPTS_TRY_LATER : Access disabled for now")), "TOO_MANY_ATTEMPTS_TRY_LATER"},
-        {ScriptedResponse::json(400, Json{{"error", {{"code", 400}, {"message", "API key not valid. Please pass a valid API key."},
-                                                     {"status", "INVALID_ARGUMENT"}}}}), "INVALID_ARGUMENT"},
+        {ScriptedResponse::json(400, authError("TOO_MANY_ATTEMPTS_TRY_LATER : Access disabled for now")),
+         "TOO_MANY_ATTEMPTS_TRY_LATER"},
+        {ScriptedResponse::json(400, Json{{"error",
+                                           {{"code", 400},
+                                            {"message", "API key not valid. Please pass a valid API key."},
+                                            {"status", "INVALID_ARGUMENT"}}}}),
+         "INVALID_ARGUMENT"},
         {ScriptedResponse::text(502, "<html>bad gateway</html>", "text/html"), "INTERNAL_ERROR"},
     };
     for (const Case &c : cases) {
@@ -128,8 +142,9 @@ TEST_F(RestCloudAuthTest, NoAnswerIsANetworkFailure)
 
 TEST_F(RestCloudAuthTest, TooManyAttemptsCarriesATextForTheSignInScreen)
 {
-    server.enqueue(ScriptedResponse::json(400, authError("TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been "
-                                                         "temporarily disabled due to many failed login attempts.")));
+    server.enqueue(
+        ScriptedResponse::json(400, authError("TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been "
+                                              "temporarily disabled due to many failed login attempts.")));
     try {
         cloudtest::run(auth.signInWithEmailAndPassword(u"a@b.c"_s, u"wrong-pw"_s));
         ADD_FAILURE() << "no error";
@@ -150,7 +165,8 @@ TEST(RestCloudAuthStalled, EveryAccountRequestEndsAtItsTimeLimit)
         while (QTcpSocket *socket = stalled.nextPendingConnection())
             held.append(socket);
     });
-    RestCloudAuth auth(CloudOptions::loopback(QUrl(u"http://127.0.0.1:%1"_s.arg(stalled.serverPort())), u"k"_s, u"p"_s, u"b"_s));
+    RestCloudAuth auth(
+        CloudOptions::loopback(QUrl(u"http://127.0.0.1:%1"_s.arg(stalled.serverPort())), u"k"_s, u"p"_s, u"b"_s));
     auth.setTimeoutMs(200);
     const auto timedOut = [](auto task) -> QString {
         try {
@@ -171,7 +187,8 @@ TEST(RestCloudAuthStalled, EveryAccountRequestEndsAtItsTimeLimit)
 TEST_F(RestCloudAuthTest, CustomTokenSignInTakesTheUserFromTheIssuedToken)
 {
     const QString idToken = authTestJwt({{"user_id", "org-7"}, {"sub", "org-7"}, {"email", "org7@example.org"}});
-    server.enqueue(ScriptedResponse::json(200, {{"idToken", idToken.toStdString()}, {"refreshToken", "r7"}, {"expiresIn", "3600"}}));
+    server.enqueue(ScriptedResponse::json(
+        200, {{"idToken", idToken.toStdString()}, {"refreshToken", "r7"}, {"expiresIn", "3600"}}));
     const CloudUser user = cloudtest::run(auth.signInWithCustomToken(u"custom-token"_s));
     EXPECT_EQ(server.last().rawPath(), "/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken");
     EXPECT_EQ(server.last().json().dump(), R"({"token":"custom-token","returnSecureToken":true})");
@@ -196,8 +213,12 @@ TEST_F(RestCloudAuthTest, IdTokenIsRefreshedNearExpiryThroughTheSecureTokenServi
     EXPECT_EQ(server.requests().size(), 1);
 
     now = now.addSecs(200); // within five minutes of expiry
-    server.enqueue(ScriptedResponse::json(200, {{"expires_in", "3600"}, {"token_type", "Bearer"}, {"refresh_token", "refresh-2"},
-                                               {"id_token", "id-2"}, {"user_id", "org-1"}, {"project_id", "123"}}));
+    server.enqueue(ScriptedResponse::json(200, {{"expires_in", "3600"},
+                                                {"token_type", "Bearer"},
+                                                {"refresh_token", "refresh-2"},
+                                                {"id_token", "id-2"},
+                                                {"user_id", "org-1"},
+                                                {"project_id", "123"}}));
     EXPECT_EQ(cloudtest::run(auth.idToken()), u"id-2"_s);
     const auto &req = server.last();
     EXPECT_EQ(req.rawPath(), "/securetoken.googleapis.com/v1/token");
@@ -205,7 +226,8 @@ TEST_F(RestCloudAuthTest, IdTokenIsRefreshedNearExpiryThroughTheSecureTokenServi
     EXPECT_EQ(req.headers.value("content-type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(req.body, "grant_type=refresh_token&refresh_token=refresh-1");
 
-    server.enqueue(ScriptedResponse::json(200, {{"expires_in", "3600"}, {"refresh_token", "refresh-3"}, {"id_token", "id-3"}}));
+    server.enqueue(
+        ScriptedResponse::json(200, {{"expires_in", "3600"}, {"refresh_token", "refresh-3"}, {"id_token", "id-3"}}));
     EXPECT_EQ(cloudtest::run(auth.idToken(true)), u"id-3"_s); // forced
     EXPECT_EQ(server.last().body, "grant_type=refresh_token&refresh_token=refresh-2");
 }
@@ -289,7 +311,8 @@ TEST(RestCloudAuthPersistence, TheSignInSurvivesARestartThroughTheProtectedStore
     cloudtest::run(second.restore());
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0], (CloudUser{u"org-1"_s, u"owner@example.org"_s}));
-    server.enqueue(ScriptedResponse::json(200, {{"expires_in", "3600"}, {"refresh_token", "refresh-1"}, {"id_token", "id-9"}}));
+    server.enqueue(
+        ScriptedResponse::json(200, {{"expires_in", "3600"}, {"refresh_token", "refresh-1"}, {"id_token", "id-9"}}));
     EXPECT_EQ(cloudtest::run(second.idToken()), u"id-9"_s); // the kept refresh token works
     EXPECT_EQ(server.last().body, "grant_type=refresh_token&refresh_token=refresh-1");
 

@@ -36,7 +36,8 @@ Json docJson(const QString &path, const Json &fields)
 
 Json commitOk()
 {
-    return Json::parse(R"({"writeResults":[{"updateTime":"2024-05-01T09:31:02Z"}],"commitTime":"2024-05-01T09:31:02Z"})");
+    return Json::parse(
+        R"({"writeResults":[{"updateTime":"2024-05-01T09:31:02Z"}],"commitTime":"2024-05-01T09:31:02Z"})");
 }
 
 class RestDocumentStoreTest : public ::testing::Test
@@ -80,14 +81,23 @@ TEST_F(RestDocumentStoreTest, ReadsADocumentWithEncodedIdsAndTheBearerToken)
 
 TEST_F(RestDocumentStoreTest, MissingDocumentIsASnapshotWithoutDataAndRefusalsAreTyped)
 {
-    server.enqueue(ScriptedResponse::json(404, Json::parse(R"({"error":{"code":404,"message":"nope","status":"NOT_FOUND"}})")));
+    server.enqueue(
+        ScriptedResponse::json(404, Json::parse(R"({"error":{"code":404,"message":"nope","status":"NOT_FOUND"}})")));
     const auto missing = cloudtest::run(store->getDocument(StorePath::parse(u"rooms/x"_s)));
     EXPECT_FALSE(missing.exists);
     EXPECT_EQ(missing.id(), u"x"_s);
 
-    struct Case { ScriptedResponse answer; const char *code; };
+    struct Case
+    {
+        ScriptedResponse answer;
+        const char *code;
+    };
     const Case cases[] = {
-        {ScriptedResponse::json(403, Json::parse(R"({"error":{"code":403,"message":"Missing or insufficient permissions.","status":"PERMISSION_DENIED"}})")), "PERMISSION_DENIED"},
+        {ScriptedResponse::json(
+             403,
+             Json::parse(
+                 R"({"error":{"code":403,"message":"Missing or insufficient permissions.","status":"PERMISSION_DENIED"}})")),
+         "PERMISSION_DENIED"},
         {ScriptedResponse::text(429, "slow down"), "RESOURCE_EXHAUSTED"}, // no Google error body: by HTTP status
         {ScriptedResponse::text(503, ""), "UNAVAILABLE"},
         {ScriptedResponse::text(200, "not json"), "INTERNAL"},
@@ -145,8 +155,7 @@ TEST_F(RestDocumentStoreTest, MergeMasksTheLeavesGivenAndTurnsSpecialValuesIntoT
     EXPECT_EQ(w["update"]["fields"].dump(),
               R"({"name":{"stringValue":"Ann"},"settings":{"mapValue":{"fields":{"theme":{"stringValue":"dark"},)"
               R"("2024-01":{"booleanValue":true}}}},"empty":{"mapValue":{}}})");
-    EXPECT_EQ(w["updateMask"]["fieldPaths"].dump(),
-              R"(["name","settings.theme","settings.`2024-01`","empty","gone"])");
+    EXPECT_EQ(w["updateMask"]["fieldPaths"].dump(), R"(["name","settings.theme","settings.`2024-01`","empty","gone"])");
     EXPECT_EQ(w["updateTransforms"].dump(),
               R"([{"fieldPath":"fcmTokens","removeAllFromArray":{"values":[{"stringValue":"t1"}]}},)"
               R"({"fieldPath":"updatedAt","setToServerValue":"REQUEST_TIME"}])");
@@ -178,7 +187,8 @@ TEST_F(RestDocumentStoreTest, UpdateNeedsTheDocumentAndReadsDottedKeysAsPaths)
               R"({"read":{"booleanValue":true},"availability":{"mapValue":{"fields":{"2024-01":)"
               R"({"mapValue":{"fields":{"mon":{"integerValue":"1"}}}}}}}})");
 
-    server.enqueue(ScriptedResponse::json(404, Json::parse(R"({"error":{"code":404,"message":"No document to update","status":"NOT_FOUND"}})")));
+    server.enqueue(ScriptedResponse::json(
+        404, Json::parse(R"({"error":{"code":404,"message":"No document to update","status":"NOT_FOUND"}})")));
     try {
         cloudtest::run(store->updateDocument(StorePath::parse(u"n/2"_s), fields));
         ADD_FAILURE() << "no error";
@@ -190,8 +200,8 @@ TEST_F(RestDocumentStoreTest, UpdateNeedsTheDocumentAndReadsDottedKeysAsPaths)
 TEST_F(RestDocumentStoreTest, SetReplacesWithoutAMaskAndRefusesFieldDeletes)
 {
     server.enqueue(ScriptedResponse::json(200, commitOk()));
-    cloudtest::run(store->setDocument(StorePath::parse(u"p/c1"_s),
-                                      DocMap{{u"level"_s, DocValue(qint64(0))}, {u"at"_s, DocValue::serverTimestamp()}}));
+    cloudtest::run(store->setDocument(StorePath::parse(u"p/c1"_s), DocMap{{u"level"_s, DocValue(qint64(0))},
+                                                                          {u"at"_s, DocValue::serverTimestamp()}}));
     const Json w = lastWrite();
     EXPECT_FALSE(w.contains("updateMask"));
     EXPECT_FALSE(w.contains("currentDocument"));
@@ -199,8 +209,9 @@ TEST_F(RestDocumentStoreTest, SetReplacesWithoutAMaskAndRefusesFieldDeletes)
     EXPECT_EQ(w["updateTransforms"].size(), 1u);
 
     const qsizetype before = server.requests().size();
-    EXPECT_THROW(cloudtest::run(store->setDocument(StorePath::parse(u"p/c1"_s), DocMap{{u"x"_s, DocValue::deleteField()}})),
-                 DocumentStoreError);
+    EXPECT_THROW(
+        cloudtest::run(store->setDocument(StorePath::parse(u"p/c1"_s), DocMap{{u"x"_s, DocValue::deleteField()}})),
+        DocumentStoreError);
     EXPECT_EQ(server.requests().size(), before); // refused before any request
 }
 
@@ -241,14 +252,16 @@ TEST_F(RestDocumentStoreTest, DeleteAndBatchesGoOutInOrderInOneCommit)
 TEST_F(RestDocumentStoreTest, QueriesCarryFiltersOrderingAndLimitUnderTheParentDocument)
 {
     Json answer = Json::array();
-    answer.push_back({{"document", docJson(u"organizations/o1/notifications/n1"_s, Json::parse(R"({"read":{"booleanValue":false}})"))},
+    answer.push_back({{"document", docJson(u"organizations/o1/notifications/n1"_s,
+                                           Json::parse(R"({"read":{"booleanValue":false}})"))},
                       {"readTime", "2024-05-01T09:31:02Z"}});
     answer.push_back({{"readTime", "2024-05-01T09:31:02Z"}});
     server.enqueue(ScriptedResponse::json(200, answer));
 
     DocumentQuery q(StorePath::parse(u"organizations/o1/notifications"_s));
     q.where(u"read"_s, DocumentQuery::Op::Equal, DocValue(false))
-        .where(u"createdAt"_s, DocumentQuery::Op::GreaterThanOrEqual, DocValue(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC)))
+        .where(u"createdAt"_s, DocumentQuery::Op::GreaterThanOrEqual,
+               DocValue(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC)))
         .whereDocumentIdIn({u"n1"_s, u"n2"_s})
         .orderBy(u"createdAt"_s, true)
         .limit(200);
@@ -257,18 +270,32 @@ TEST_F(RestDocumentStoreTest, QueriesCarryFiltersOrderingAndLimitUnderTheParentD
     const auto &req = server.last();
     EXPECT_EQ(req.rawPath(), "/v1/projects/proj-1/databases/(default)/documents/organizations/o1:runQuery");
     const std::string refBase = std::string(docRoot) + "/organizations/o1/notifications/";
-    const Json expected = {{"structuredQuery", {
-        {"from", Json::array({{{"collectionId", "notifications"}}})},
-        {"where", {{"compositeFilter", {{"op", "AND"}, {"filters", Json::array({
-            {{"fieldFilter", {{"field", {{"fieldPath", "read"}}}, {"op", "EQUAL"}, {"value", {{"booleanValue", false}}}}}},
-            {{"fieldFilter", {{"field", {{"fieldPath", "createdAt"}}}, {"op", "GREATER_THAN_OR_EQUAL"},
-                              {"value", {{"timestampValue", "2024-01-01T00:00:00.000Z"}}}}}},
-            {{"fieldFilter", {{"field", {{"fieldPath", "__name__"}}}, {"op", "IN"}, {"value", {{"arrayValue", {{"values", Json::array({
-                {{"referenceValue", refBase + "n1"}}, {{"referenceValue", refBase + "n2"}}})}}}}}}}},
-        })}}}}},
-        {"orderBy", Json::array({{{"field", {{"fieldPath", "createdAt"}}}, {"direction", "DESCENDING"}}})},
-        {"limit", 200},
-    }}};
+    const Json expected = {
+        {"structuredQuery",
+         {
+             {"from", Json::array({{{"collectionId", "notifications"}}})},
+             {"where",
+              {{"compositeFilter",
+                {{"op", "AND"},
+                 {"filters",
+                  Json::array({
+                      {{"fieldFilter",
+                        {{"field", {{"fieldPath", "read"}}}, {"op", "EQUAL"}, {"value", {{"booleanValue", false}}}}}},
+                      {{"fieldFilter",
+                        {{"field", {{"fieldPath", "createdAt"}}},
+                         {"op", "GREATER_THAN_OR_EQUAL"},
+                         {"value", {{"timestampValue", "2024-01-01T00:00:00.000Z"}}}}}},
+                      {{"fieldFilter",
+                        {{"field", {{"fieldPath", "__name__"}}},
+                         {"op", "IN"},
+                         {"value",
+                          {{"arrayValue",
+                            {{"values", Json::array({{{"referenceValue", refBase + "n1"}},
+                                                     {{"referenceValue", refBase + "n2"}}})}}}}}}}},
+                  })}}}}},
+             {"orderBy", Json::array({{{"field", {{"fieldPath", "createdAt"}}}, {"direction", "DESCENDING"}}})},
+             {"limit", 200},
+         }}};
     EXPECT_EQ(req.json().dump(), expected.dump());
     ASSERT_EQ(docs.size(), 1u); // the element with only a read time is no document
     EXPECT_EQ(docs[0].id(), u"n1"_s);
@@ -284,7 +311,8 @@ TEST_F(RestDocumentStoreTest, RootCollectionQueryAndDocumentIdRangeAndStreamedEr
     EXPECT_EQ(server.last().json()["structuredQuery"]["where"]["fieldFilter"]["value"]["referenceValue"],
               std::string(docRoot) + "/rota_days/2024-04-01");
 
-    server.enqueue(ScriptedResponse::json(200, Json::parse(R"([{"error":{"code":403,"message":"denied","status":"PERMISSION_DENIED"}}])")));
+    server.enqueue(ScriptedResponse::json(
+        200, Json::parse(R"([{"error":{"code":403,"message":"denied","status":"PERMISSION_DENIED"}}])")));
     try {
         cloudtest::run(store->runQuery(q));
         ADD_FAILURE() << "no error";
@@ -332,19 +360,22 @@ TEST_F(RestDocumentStoreTest, LiveDocumentStopsWithItsOwnerAndReportsRefusals)
     {
         QObject owner;
         watch = store->watchDocument(StorePath::parse(u"organizations/o1"_s), &owner);
-        QObject::connect(watch, &DocumentWatch::documentChanged, &owner, [&](const DocumentSnapshot &s) { seen.push_back(s); });
+        QObject::connect(watch, &DocumentWatch::documentChanged, &owner,
+                         [&](const DocumentSnapshot &s) { seen.push_back(s); });
         ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 1; }));
         EXPECT_FALSE(seen[0].exists);
     }
     EXPECT_TRUE(watch.isNull()); // gone with its owner
 
     server.setHandler([](const cloudtest::RecordedRequest &) {
-        return ScriptedResponse::json(403, Json::parse(R"({"error":{"code":403,"message":"denied","status":"PERMISSION_DENIED"}})"));
+        return ScriptedResponse::json(
+            403, Json::parse(R"({"error":{"code":403,"message":"denied","status":"PERMISSION_DENIED"}})"));
     });
     QObject owner;
     QString failure;
     DocumentWatch *refused = store->watchDocument(StorePath::parse(u"organizations/o2"_s), &owner);
-    QObject::connect(refused, &DocumentWatch::failed, &owner, [&](const QString &code, const QString &) { failure = code; });
+    QObject::connect(refused, &DocumentWatch::failed, &owner,
+                     [&](const QString &code, const QString &) { failure = code; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !failure.isEmpty(); }));
     EXPECT_EQ(failure, u"PERMISSION_DENIED"_s);
 }

@@ -29,9 +29,13 @@ protected:
 
 TEST_F(RestFileStorageTest, UploadsRawBytesUnderTheNameWithTheContentType)
 {
-    server.enqueue(ScriptedResponse::json(200, {{"name", "organization_logos/o1/logo_1.jpg"}, {"bucket", "bucket-1"},
-                                               {"contentType", "image/jpeg"}, {"size", "3"}, {"downloadTokens", "t1,t2"}}));
-    const StoredFile file = cloudtest::run(storage.upload(u"organization_logos/o1/logo_1.jpg"_s, "abc", u"image/jpeg"_s));
+    server.enqueue(ScriptedResponse::json(200, {{"name", "organization_logos/o1/logo_1.jpg"},
+                                                {"bucket", "bucket-1"},
+                                                {"contentType", "image/jpeg"},
+                                                {"size", "3"},
+                                                {"downloadTokens", "t1,t2"}}));
+    const StoredFile file =
+        cloudtest::run(storage.upload(u"organization_logos/o1/logo_1.jpg"_s, "abc", u"image/jpeg"_s));
     const auto &req = server.last();
     EXPECT_EQ(req.method, "POST");
     EXPECT_EQ(req.rawPath(), "/v0/b/bucket-1/o");
@@ -49,7 +53,8 @@ TEST_F(RestFileStorageTest, DownloadAddressUsesTheFirstTokenAndNeedsOne)
     const QUrl url = cloudtest::run(storage.downloadUrl(u"a/b c.png"_s));
     EXPECT_EQ(server.last().method, "GET");
     EXPECT_EQ(server.last().rawPath(), "/v0/b/bucket-1/o/a%2Fb%20c.png");
-    EXPECT_EQ(url.toString(QUrl::FullyEncoded), server.baseUrl().toString() + u"/v0/b/bucket-1/o/a%2Fb%20c.png?alt=media&token=tok-1"_s);
+    EXPECT_EQ(url.toString(QUrl::FullyEncoded),
+              server.baseUrl().toString() + u"/v0/b/bucket-1/o/a%2Fb%20c.png?alt=media&token=tok-1"_s);
 
     server.enqueue(ScriptedResponse::json(200, {{"name", "a/b"}}));
     try {
@@ -62,8 +67,8 @@ TEST_F(RestFileStorageTest, DownloadAddressUsesTheFirstTokenAndNeedsOne)
 
 TEST_F(RestFileStorageTest, ListsOneFolderLevelAcrossPages)
 {
-    server.enqueue(ScriptedResponse::json(200, {{"prefixes", {"logos/o1/old/"}}, {"items", {{{"name", "logos/o1/a.jpg"}}}},
-                                               {"nextPageToken", "p2"}}));
+    server.enqueue(ScriptedResponse::json(
+        200, {{"prefixes", {"logos/o1/old/"}}, {"items", {{{"name", "logos/o1/a.jpg"}}}}, {"nextPageToken", "p2"}}));
     server.enqueue(ScriptedResponse::json(200, {{"items", {{{"name", "logos/o1/b.jpg"}}}}}));
     const FolderListing listing = cloudtest::run(storage.list(u"logos/o1"_s));
     ASSERT_EQ(server.requests().size(), 2);
@@ -80,8 +85,13 @@ TEST_F(RestFileStorageTest, DeleteAndFailuresByStatus)
     EXPECT_EQ(server.last().method, "DELETE");
     EXPECT_EQ(server.last().rawPath(), "/v0/b/bucket-1/o/logos%2Fo1%2Fa.jpg");
 
-    struct Case { int status; const char *code; };
-    for (const Case c : {Case{404, "object-not-found"}, Case{403, "unauthorized"}, Case{401, "unauthenticated"}, Case{500, "unknown"}}) {
+    struct Case
+    {
+        int status;
+        const char *code;
+    };
+    for (const Case c : {Case{404, "object-not-found"}, Case{403, "unauthorized"}, Case{401, "unauthenticated"},
+                         Case{500, "unknown"}}) {
         server.enqueue(ScriptedResponse::text(c.status, "Not Found"));
         try {
             cloudtest::run(storage.remove(u"logos/o1/a.jpg"_s));
@@ -98,7 +108,8 @@ TEST_F(RestFileStorageTest, NamesWithEmptyOrRelativeSegmentsAreRefusedBeforeAnyR
     for (const QString &bad : {u""_s, u"a//b"_s, u"a/../b"_s, u"./a"_s, u"a/"_s})
         EXPECT_THROW(cloudtest::run(storage.remove(bad)), FileStorageError) << bad.toStdString();
     EXPECT_THROW(FileStorage::objectName({u"organization_logos"_s, u"o1/../o2"_s}), FileStorageError);
-    EXPECT_EQ(FileStorage::objectName({u"organization_logos"_s, u"o1"_s, u"logo_1.jpg"_s}), u"organization_logos/o1/logo_1.jpg"_s);
+    EXPECT_EQ(FileStorage::objectName({u"organization_logos"_s, u"o1"_s, u"logo_1.jpg"_s}),
+              u"organization_logos/o1/logo_1.jpg"_s);
     EXPECT_TRUE(server.requests().isEmpty());
 }
 

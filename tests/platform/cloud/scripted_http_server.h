@@ -22,11 +22,11 @@ namespace cloudtest {
 struct RecordedRequest
 {
     QByteArray method;
-    QByteArray target;                  ///< path and query as sent (still encoded)
+    QByteArray target;                    ///< path and query as sent (still encoded)
     QMap<QByteArray, QByteArray> headers; ///< names in lower case
     QByteArray body;
 
-    QByteArray rawPath() const;         ///< the encoded path, without the query
+    QByteArray rawPath() const; ///< the encoded path, without the query
     QUrlQuery query() const;
     nlohmann::ordered_json json() const; ///< the body as JSON (discarded value when not JSON)
 };
@@ -55,7 +55,10 @@ public:
 
     /// Answers are taken from the queue first, then from the handler, else 500.
     void enqueue(const ScriptedResponse &response) { m_queue.push_back(response); }
-    void setHandler(std::function<ScriptedResponse(const RecordedRequest &)> handler) { m_handler = std::move(handler); }
+    void setHandler(std::function<ScriptedResponse(const RecordedRequest &)> handler)
+    {
+        m_handler = std::move(handler);
+    }
 
     const QList<RecordedRequest> &requests() const { return m_requests; }
     const RecordedRequest &last() const { return m_requests.last(); }

@@ -41,8 +41,7 @@ struct FailureCase
 };
 
 class MemoryStoreFailureTest : public ::testing::TestWithParam<FailureCase>
-{
-};
+{};
 
 TEST_P(MemoryStoreFailureTest, EveryOperationFailsAsToldAndLeavesTheValue)
 {
@@ -86,10 +85,7 @@ class BrokenPrimary final : public ProtectedStore
 public:
     explicit BrokenPrimary(std::shared_ptr<MemoryProtectedStore> inner) : m_inner(std::move(inner)) {}
     QCoro::Task<std::optional<QString>> read(const QString &key) override { return m_inner->read(key); }
-    QCoro::Task<void> write(const QString &key, const QString &value) override
-    {
-        return m_inner->write(key, value);
-    }
+    QCoro::Task<void> write(const QString &key, const QString &value) override { return m_inner->write(key, value); }
     QCoro::Task<void> remove(const QString &key) override { return m_inner->remove(key); }
 
 private:

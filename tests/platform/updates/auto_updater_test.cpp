@@ -60,9 +60,9 @@ TEST(Appcast, VersionOrder)
         bool newer;
     };
     const Case cases[] = {
-        {"58", "57", true},        {"57", "57", false},       {"9", "57", false},
-        {"100", "57", true},       {"2.0.10", "2.0.9", true}, {"2.0", "2.0.0", false},
-        {"2.1", "2.0.9", true},    {"2.0.5", "2.0.5", false}, {"2.0.5b", "2.0.5a", true},
+        {"58", "57", true},     {"57", "57", false},       {"9", "57", false},
+        {"100", "57", true},    {"2.0.10", "2.0.9", true}, {"2.0", "2.0.0", false},
+        {"2.1", "2.0.9", true}, {"2.0.5", "2.0.5", false}, {"2.0.5b", "2.0.5a", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(isNewerVersion(QString::fromLatin1(c.candidate), QString::fromLatin1(c.current)), c.newer)
@@ -77,9 +77,10 @@ TEST(AutoUpdater, AnnouncesOnlyTheNewestNewerRelease)
     QSignalSpy announced(&updater, &AutoUpdater::updateAvailable);
 
     feed.enqueue(cloudtest::ScriptedResponse::text(
-        200, updaterFeed("<item><sparkle:version>56</sparkle:version></item>"
-                         "<item><sparkle:version>59</sparkle:version><link>https://example.org/59</link></item>"
-                         "<item><sparkle:version>58</sparkle:version></item>"),
+        200,
+        updaterFeed("<item><sparkle:version>56</sparkle:version></item>"
+                    "<item><sparkle:version>59</sparkle:version><link>https://example.org/59</link></item>"
+                    "<item><sparkle:version>58</sparkle:version></item>"),
         "application/rss+xml"));
     const auto found = testsupport::runTask(updater.checkInBackground());
     EXPECT_EQ(feed.last().target, "/downloads/tavrin/appcast.xml");
@@ -87,8 +88,8 @@ TEST(AutoUpdater, AnnouncesOnlyTheNewestNewerRelease)
     EXPECT_EQ(found->version, u"59"_s);
     ASSERT_EQ(announced.size(), 1);
 
-    feed.enqueue(cloudtest::ScriptedResponse::text(200, updaterFeed("<item><sparkle:version>57</sparkle:version></item>"),
-                                                   "application/rss+xml"));
+    feed.enqueue(cloudtest::ScriptedResponse::text(
+        200, updaterFeed("<item><sparkle:version>57</sparkle:version></item>"), "application/rss+xml"));
     EXPECT_FALSE(testsupport::runTask(updater.checkInBackground()));
     EXPECT_EQ(announced.size(), 1);
 }

@@ -24,10 +24,11 @@ protected:
     /// A custom-token sign-in as an office-staff member of the organisation; gives the ID token.
     QString staffIdToken(const QString &orgUid)
     {
-        const QString custom = m_backend->mintCustomToken(orgUid, {{QStringLiteral("staffId"), QStringLiteral("st-1")},
-                                                                   {QStringLiteral("isAdmin"), true}});
-        const Reply r = postJson(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
-                                 Json{{"token", custom.toStdString()}, {"returnSecureToken", true}});
+        const QString custom = m_backend->mintCustomToken(
+            orgUid, {{QStringLiteral("staffId"), QStringLiteral("st-1")}, {QStringLiteral("isAdmin"), true}});
+        const Reply r =
+            postJson(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
+                     Json{{"token", custom.toStdString()}, {"returnSecureToken", true}});
         EXPECT_EQ(r.status, 200) << r.body.toStdString();
         return QString::fromStdString(r.json.value("idToken", std::string()));
     }
@@ -44,7 +45,9 @@ TEST_F(AccountLimitsTest, WrongPasswordsHoldTheAccountBackThenLetItGo)
     makeOrg(QStringLiteral("owner@example.org"));
     makeOrg(QStringLiteral("other@example.org"));
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(code(signIn(QStringLiteral("owner@example.org"), QStringLiteral("wrong-%1").arg(i))), "INVALID_PASSWORD") << i;
+        EXPECT_EQ(code(signIn(QStringLiteral("owner@example.org"), QStringLiteral("wrong-%1").arg(i))),
+                  "INVALID_PASSWORD")
+            << i;
     // Held back even with the right password, in any spelling of the address; the other account is not.
     for (const char *email : {"owner@example.org", " OWNER@example.org "}) {
         const Reply held = signIn(QString::fromLatin1(email), QStringLiteral("correct-horse"));
@@ -65,8 +68,10 @@ TEST_F(AccountLimitsTest, APeerGuessingManyAddressesIsHeldBack)
 {
     makeOrg(QStringLiteral("owner@example.org"));
     for (int i = 0; i < 50; ++i)
-        EXPECT_EQ(code(signIn(QStringLiteral("guess-%1@example.org").arg(i), QStringLiteral("whatever"))), "EMAIL_NOT_FOUND");
-    EXPECT_EQ(code(signIn(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"))), "TOO_MANY_ATTEMPTS_TRY_LATER");
+        EXPECT_EQ(code(signIn(QStringLiteral("guess-%1@example.org").arg(i), QStringLiteral("whatever"))),
+                  "EMAIL_NOT_FOUND");
+    EXPECT_EQ(code(signIn(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"))),
+              "TOO_MANY_ATTEMPTS_TRY_LATER");
     m_clockMicros += 16 * kMinuteMicros;
     EXPECT_EQ(signIn(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse")).status, 200);
 }
@@ -74,8 +79,10 @@ TEST_F(AccountLimitsTest, APeerGuessingManyAddressesIsHeldBack)
 TEST_F(AccountLimitsTest, IdentityCallsNeedTheApiKeyAndAJsonBody)
 {
     const Session org = makeOrg(QStringLiteral("owner@example.org"));
-    const QByteArray signInBody = R"({"email":"owner@example.org","password":"correct-horse","returnSecureToken":true})";
-    const QByteArray refreshForm = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(org.refreshToken);
+    const QByteArray signInBody =
+        R"({"email":"owner@example.org","password":"correct-horse","returnSecureToken":true})";
+    const QByteArray refreshForm =
+        "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(org.refreshToken);
     const QString accounts = QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword");
     const QString token = QStringLiteral("/securetoken.googleapis.com/v1/token");
     struct Case
@@ -92,14 +99,37 @@ TEST_F(AccountLimitsTest, IdentityCallsNeedTheApiKeyAndAJsonBody)
         {"no key", accounts, "application/json", signInBody, {}, 403, "PERMISSION_DENIED"},
         {"empty key", accounts + QStringLiteral("?key="), "application/json", signInBody, {}, 403, "PERMISSION_DENIED"},
         {"key in the header", accounts, "application/json", signInBody, "local", 200, ""},
-        {"key and charset", accounts + QStringLiteral("?key=k"), "application/json; charset=utf-8", signInBody, {}, 200, ""},
+        {"key and charset",
+         accounts + QStringLiteral("?key=k"),
+         "application/json; charset=utf-8",
+         signInBody,
+         {},
+         200,
+         ""},
         {"no content type", accounts + QStringLiteral("?key=k"), {}, signInBody, {}, 400, "INVALID_ARGUMENT"},
         {"text body", accounts + QStringLiteral("?key=k"), "text/plain", signInBody, {}, 400, "INVALID_ARGUMENT"},
-        {"form to accounts", accounts + QStringLiteral("?key=k"), "application/x-www-form-urlencoded",
-         "email=owner%40example.org&password=correct-horse", {}, 400, "INVALID_ARGUMENT"},
-        {"json-ish type", accounts + QStringLiteral("?key=k"), "application/jsonx", signInBody, {}, 400, "INVALID_ARGUMENT"},
+        {"form to accounts",
+         accounts + QStringLiteral("?key=k"),
+         "application/x-www-form-urlencoded",
+         "email=owner%40example.org&password=correct-horse",
+         {},
+         400,
+         "INVALID_ARGUMENT"},
+        {"json-ish type",
+         accounts + QStringLiteral("?key=k"),
+         "application/jsonx",
+         signInBody,
+         {},
+         400,
+         "INVALID_ARGUMENT"},
         {"refresh without key", token, "application/x-www-form-urlencoded", refreshForm, {}, 403, "PERMISSION_DENIED"},
-        {"refresh form", token + QStringLiteral("?key=k"), "application/x-www-form-urlencoded", refreshForm, {}, 200, ""},
+        {"refresh form",
+         token + QStringLiteral("?key=k"),
+         "application/x-www-form-urlencoded",
+         refreshForm,
+         {},
+         200,
+         ""},
         {"refresh text", token + QStringLiteral("?key=k"), "text/plain", refreshForm, {}, 400, "INVALID_ARGUMENT"},
     };
     for (const Case &c : cases) {
@@ -126,14 +156,17 @@ TEST_F(AccountLimitsTest, ADeletedAccountDoesNotComeBackThroughACustomToken)
                                Json{{"idToken", org.idToken.toStdString()}});
     ASSERT_EQ(del.status, 200) << del.body.toStdString();
 
-    const Reply again = postJson(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
-                                 Json{{"token", custom.toStdString()}, {"returnSecureToken", true}});
+    const Reply again =
+        postJson(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
+                 Json{{"token", custom.toStdString()}, {"returnSecureToken", true}});
     EXPECT_EQ(again.errorMessage(), "USER_NOT_FOUND");
-    EXPECT_EQ(signIn(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse")).errorMessage(), "EMAIL_NOT_FOUND");
+    EXPECT_EQ(signIn(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse")).errorMessage(),
+              "EMAIL_NOT_FOUND");
     // A uid never seen before is made, as the real service does.
     const QString fresh = m_backend->mintCustomToken(QStringLiteral("brand-new-uid"), {});
-    const Reply made = postJson(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
-                                Json{{"token", fresh.toStdString()}, {"returnSecureToken", true}});
+    const Reply made =
+        postJson(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
+                 Json{{"token", fresh.toStdString()}, {"returnSecureToken", true}});
     EXPECT_EQ(made.status, 200);
     EXPECT_EQ(made.json["isNewUser"], true);
 }
@@ -141,7 +174,8 @@ TEST_F(AccountLimitsTest, ADeletedAccountDoesNotComeBackThroughACustomToken)
 TEST_F(AccountLimitsTest, DestructiveFunctionsAreTheOrganisationAccountsAlone)
 {
     const Session org = makeOrg(QStringLiteral("owner@example.org"));
-    ASSERT_EQ(commit(org.idToken, Json::array({setWrite(QStringLiteral("organizations/") + org.uid + QStringLiteral("/staff_users/st-9"),
+    ASSERT_EQ(commit(org.idToken, Json::array({setWrite(QStringLiteral("organizations/") + org.uid
+                                                            + QStringLiteral("/staff_users/st-9"),
                                                         {{"name", str(QStringLiteral("Ann"))}})}))
                   .status,
               200);
@@ -161,10 +195,14 @@ TEST_F(AccountLimitsTest, DestructiveFunctionsAreTheOrganisationAccountsAlone)
         EXPECT_EQ(refused.errorStatus(), "PERMISSION_DENIED");
     }
     // Nothing was deleted by the refused calls; the organisation account itself may.
-    EXPECT_EQ(getDoc(org.idToken, QStringLiteral("organizations/") + org.uid + QStringLiteral("/staff_users/st-9")).status, 200);
+    EXPECT_EQ(
+        getDoc(org.idToken, QStringLiteral("organizations/") + org.uid + QStringLiteral("/staff_users/st-9")).status,
+        200);
     for (const auto &c : cases)
         EXPECT_EQ(call(QString::fromLatin1(c.function), c.data, org.idToken).status, 200) << c.function;
-    EXPECT_EQ(getDoc(org.idToken, QStringLiteral("organizations/") + org.uid + QStringLiteral("/staff_users/st-9")).status, 404);
+    EXPECT_EQ(
+        getDoc(org.idToken, QStringLiteral("organizations/") + org.uid + QStringLiteral("/staff_users/st-9")).status,
+        404);
     // Office staff keep the functions that write nothing away.
     EXPECT_EQ(call(QStringLiteral("createEmployee"), Json{{"employee", {{"name", "Bo"}}}}, staff).status, 200);
 }
@@ -191,19 +229,27 @@ TEST_F(AccountLimitsTest, OversizedCallsUploadsAndNamesAreRefused)
                      QByteArray::fromStdString(Json{{"data", {{"employee", {{"notes", filler}}}}}}.dump())),
               413);
     // Names of a staff member.
-    EXPECT_EQ(call(QStringLiteral("createEmployee"), Json{{"employee", {{"name", std::string(201, 'n')}}}}, org.idToken).status, 400);
-    EXPECT_EQ(call(QStringLiteral("createEmployee"), Json{{"employee", {{"name", std::string(200, 'n')}}}}, org.idToken).status, 200);
+    EXPECT_EQ(call(QStringLiteral("createEmployee"), Json{{"employee", {{"name", std::string(201, 'n')}}}}, org.idToken)
+                  .status,
+              400);
+    EXPECT_EQ(call(QStringLiteral("createEmployee"), Json{{"employee", {{"name", std::string(200, 'n')}}}}, org.idToken)
+                  .status,
+              200);
     const Json many = Json::array({Json{{"name", "Al"}}, Json{{"name", std::string(300, 'n')}}});
     EXPECT_EQ(call(QStringLiteral("bulkCreateEmployees"), Json{{"employees", many}}, org.idToken).status, 400);
 
     // Uploads: up to the cap is stored, one byte more is refused (plain and multipart).
     const QString bucket = QStringLiteral("/v0/b/") + m_backend->defaultBucket() + QStringLiteral("/o?name=");
-    const QString name = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("organization_logos/") + org.uid + QStringLiteral("/logo.jpg")));
-    const auto upload = [&](const QByteArray &bytes, const QByteArray &type) { return direct(bucket + name, type, bytes); };
+    const QString name = QString::fromLatin1(
+        QUrl::toPercentEncoding(QStringLiteral("organization_logos/") + org.uid + QStringLiteral("/logo.jpg")));
+    const auto upload = [&](const QByteArray &bytes, const QByteArray &type) {
+        return direct(bucket + name, type, bytes);
+    };
     EXPECT_EQ(upload(QByteArray(backend::StorageRoutes::maxUploadBytes, 'j'), "image/jpeg"), 200);
     EXPECT_EQ(upload(QByteArray(backend::StorageRoutes::maxUploadBytes + 1, 'j'), "image/jpeg"), 413);
-    const QByteArray multipart = "--B\r\nContent-Type: application/json\r\n\r\n{\"contentType\":\"image/jpeg\"}\r\n--B\r\n"
-                                 "Content-Type: image/jpeg\r\n\r\n"
+    const QByteArray multipart =
+        "--B\r\nContent-Type: application/json\r\n\r\n{\"contentType\":\"image/jpeg\"}\r\n--B\r\n"
+        "Content-Type: image/jpeg\r\n\r\n"
         + QByteArray(backend::StorageRoutes::maxUploadBytes + 1, 'j') + "\r\n--B--\r\n";
     EXPECT_EQ(upload(multipart, "multipart/related; boundary=B"), 413);
 }
@@ -211,9 +257,11 @@ TEST_F(AccountLimitsTest, OversizedCallsUploadsAndNamesAreRefused)
 TEST_F(AccountLimitsTest, StoredFilesAndTheirFolderAreTheOwnersAlone)
 {
     const Session org = makeOrg(QStringLiteral("owner@example.org"));
-    const QString name = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("organization_logos/") + org.uid + QStringLiteral("/logo.jpg")));
-    const Reply up = send("POST", QStringLiteral("/v0/b/") + m_backend->defaultBucket() + QStringLiteral("/o?name=") + name, "jpeg",
-                          {{"Content-Type", "image/jpeg"}, {"Authorization", "Bearer " + org.idToken.toLatin1()}});
+    const QString name = QString::fromLatin1(
+        QUrl::toPercentEncoding(QStringLiteral("organization_logos/") + org.uid + QStringLiteral("/logo.jpg")));
+    const Reply up =
+        send("POST", QStringLiteral("/v0/b/") + m_backend->defaultBucket() + QStringLiteral("/o?name=") + name, "jpeg",
+             {{"Content-Type", "image/jpeg"}, {"Authorization", "Bearer " + org.idToken.toLatin1()}});
     ASSERT_EQ(up.status, 200) << up.body.toStdString();
     const QString data = m_dir->filePath(QStringLiteral("data"));
     const QDir storage(QDir(data).filePath(QStringLiteral("storage")));
@@ -225,7 +273,9 @@ TEST_F(AccountLimitsTest, StoredFilesAndTheirFolderAreTheOwnersAlone)
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(mode(storage.filePath(files[0])), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     for (const char *file : {"backend.sqlite", "backend.sqlite-wal"})
-        EXPECT_EQ(mode(QDir(data).filePath(QString::fromLatin1(file))), QFileDevice::ReadOwner | QFileDevice::WriteOwner) << file;
+        EXPECT_EQ(mode(QDir(data).filePath(QString::fromLatin1(file))),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            << file;
 }
 
 } // namespace

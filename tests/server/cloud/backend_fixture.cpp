@@ -89,8 +89,9 @@ Reply BackendFixture::postJson(const QString &path, const Json &body, const QStr
 
 Reply BackendFixture::signIn(const QString &email, const QString &password)
 {
-    return postJson(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=local"),
-                    Json{{"email", email.toStdString()}, {"password", password.toStdString()}, {"returnSecureToken", true}});
+    return postJson(
+        QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=local"),
+        Json{{"email", email.toStdString()}, {"password", password.toStdString()}, {"returnSecureToken", true}});
 }
 
 Session BackendFixture::makeOrg(const QString &email, const QString &password)
@@ -113,7 +114,8 @@ QString BackendFixture::docsPath() const
 
 QString BackendFixture::docName(const QString &relative) const
 {
-    return QStringLiteral("projects/") + m_backend->projectId() + QStringLiteral("/databases/(default)/documents/") + relative;
+    return QStringLiteral("projects/") + m_backend->projectId() + QStringLiteral("/databases/(default)/documents/")
+           + relative;
 }
 
 Json BackendFixture::setWrite(const QString &relative, const Json &fields) const
@@ -128,7 +130,8 @@ Reply BackendFixture::commit(const QString &idToken, const Json &writes)
 
 Reply BackendFixture::getDoc(const QString &idToken, const QString &relative)
 {
-    return send("GET", docsPath() + QLatin1Char('/') + relative, {}, {{"Authorization", "Bearer " + idToken.toLatin1()}});
+    return send("GET", docsPath() + QLatin1Char('/') + relative, {},
+                {{"Authorization", "Bearer " + idToken.toLatin1()}});
 }
 
 Reply BackendFixture::runQuery(const QString &idToken, const QString &parentRelative, const Json &structuredQuery)

@@ -59,7 +59,7 @@ protected:
     Session makeOrg(const QString &email, const QString &password = QStringLiteral("correct-horse"));
     Reply signIn(const QString &email, const QString &password);
 
-    QString docsPath() const; ///< "/v1/projects/{p}/databases/(default)/documents"
+    QString docsPath() const;                       ///< "/v1/projects/{p}/databases/(default)/documents"
     QString docName(const QString &relative) const; ///< full document name
     /// POST documents:commit with these writes.
     Reply commit(const QString &idToken, const Json &writes);

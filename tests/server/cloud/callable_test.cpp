@@ -24,9 +24,15 @@ protected:
 
 TEST_F(CallableTest, CreateEmployeeStoresTheMemberWithTimeStampsAndReturnsItsId)
 {
-    const Json employee = {{"name", "Ann"}, {"contract_hours", 37.5}, {"min_hours", 0}, {"start_date", "2024-03-01T00:00:00.000"},
-                           {"date_of_birth", nullptr}, {"holidays", {"2024-08-05T00:00:00.000"}}, {"assigned_groups", {"g1"}}};
-    const Reply r = call(QStringLiteral("createEmployee"), {{"orgId", m_org.uid.toStdString()}, {"employee", employee}}, m_org.idToken);
+    const Json employee = {{"name", "Ann"},
+                           {"contract_hours", 37.5},
+                           {"min_hours", 0},
+                           {"start_date", "2024-03-01T00:00:00.000"},
+                           {"date_of_birth", nullptr},
+                           {"holidays", {"2024-08-05T00:00:00.000"}},
+                           {"assigned_groups", {"g1"}}};
+    const Reply r = call(QStringLiteral("createEmployee"), {{"orgId", m_org.uid.toStdString()}, {"employee", employee}},
+                         m_org.idToken);
     ASSERT_EQ(r.status, 200) << r.body.toStdString();
     const QString id = QString::fromStdString(r.json["result"]["id"].get<std::string>());
     EXPECT_FALSE(id.contains(QLatin1Char('_')));
@@ -43,8 +49,9 @@ TEST_F(CallableTest, CreateEmployeeStoresTheMemberWithTimeStampsAndReturnsItsId)
     EXPECT_EQ(f["start_date"], Json({{"timestampValue", localMidnight.toUTC().toString(Qt::ISODate).toStdString()}}));
     EXPECT_TRUE(f["holidays"]["arrayValue"]["values"][0].contains("timestampValue"));
 
-    const Reply bulk = call(QStringLiteral("bulkCreateEmployees"),
-                            {{"orgId", m_org.uid.toStdString()}, {"employees", {{{"name", "B"}}, {{"name", "C"}}}}}, m_org.idToken);
+    const Reply bulk =
+        call(QStringLiteral("bulkCreateEmployees"),
+             {{"orgId", m_org.uid.toStdString()}, {"employees", {{{"name", "B"}}, {{"name", "C"}}}}}, m_org.idToken);
     ASSERT_EQ(bulk.status, 200) << bulk.body.toStdString();
     EXPECT_EQ(bulk.json["result"]["createdCount"], 2);
     EXPECT_EQ(bulk.json["result"]["ids"].size(), 2u);
@@ -54,7 +61,11 @@ TEST_F(CallableTest, CreateEmployeeStoresTheMemberWithTimeStampsAndReturnsItsId)
 TEST_F(CallableTest, TheOrganisationComesFromTheTokenNeverFromTheBody)
 {
     const Session other = makeOrg(QStringLiteral("other@example.org"));
-    struct Case { const char *function; Json data; };
+    struct Case
+    {
+        const char *function;
+        Json data;
+    };
     const Case cases[] = {
         {"createEmployee", {{"orgId", other.uid.toStdString()}, {"employee", {{"name", "X"}}}}},
         {"bulkCreateEmployees", {{"orgId", other.uid.toStdString()}, {"employees", Json::array({{{"name", "X"}}})}}},
@@ -71,23 +82,29 @@ TEST_F(CallableTest, TheOrganisationComesFromTheTokenNeverFromTheBody)
         EXPECT_EQ(anonymous.errorStatus(), "UNAUTHENTICATED");
     }
     EXPECT_TRUE(queryNames(runQuery(other.idToken, QStringLiteral("organizations/") + other.uid,
-                                    {{"from", {{{"collectionId", "employees"}}}}})).isEmpty());
+                                    {{"from", {{{"collectionId", "employees"}}}}}))
+                    .isEmpty());
 }
 
 TEST_F(CallableTest, DeletionFunctionsRemoveOnlyWhatTheyName)
 {
     const Session other = makeOrg(QStringLiteral("other@example.org"));
     const QString theirs = QStringLiteral("organizations/") + other.uid;
-    ASSERT_EQ(commit(other.idToken, Json::array({setWrite(theirs + QStringLiteral("/employees/e1"), {{"a", num(1)}})})).status, 200);
+    ASSERT_EQ(commit(other.idToken, Json::array({setWrite(theirs + QStringLiteral("/employees/e1"), {{"a", num(1)}})}))
+                  .status,
+              200);
     ASSERT_EQ(commit(m_org.idToken, Json::array({setWrite(m_base, {{"name", str(QStringLiteral("Mine"))}}),
                                                  setWrite(m_base + QStringLiteral("/employees/e1"), {{"a", num(1)}}),
-                                                 setWrite(m_base + QStringLiteral("/staff_users/s1"), {{"fcmTokens", {{"arrayValue", Json::object()}}}}),
-                                                 setWrite(m_base + QStringLiteral("/staff_users/s2"), {{"fcmTokens", {{"arrayValue", Json::object()}}}})}))
+                                                 setWrite(m_base + QStringLiteral("/staff_users/s1"),
+                                                          {{"fcmTokens", {{"arrayValue", Json::object()}}}}),
+                                                 setWrite(m_base + QStringLiteral("/staff_users/s2"),
+                                                          {{"fcmTokens", {{"arrayValue", Json::object()}}}})}))
                   .status,
               200);
 
-    const Reply cleanup = call(QStringLiteral("cleanupOrphanedStaffPushDocs"),
-                               {{"orgId", m_org.uid.toStdString()}, {"staffId", "s1"}, {"username", "ann"}}, m_org.idToken);
+    const Reply cleanup =
+        call(QStringLiteral("cleanupOrphanedStaffPushDocs"),
+             {{"orgId", m_org.uid.toStdString()}, {"staffId", "s1"}, {"username", "ann"}}, m_org.idToken);
     ASSERT_EQ(cleanup.status, 200);
     EXPECT_EQ(getDoc(m_org.idToken, m_base + QStringLiteral("/staff_users/s1")).status, 404);
     EXPECT_EQ(getDoc(m_org.idToken, m_base + QStringLiteral("/staff_users/s2")).status, 200);
@@ -102,22 +119,28 @@ TEST_F(CallableTest, DeletionFunctionsRemoveOnlyWhatTheyName)
 
 TEST_F(CallableTest, RequestFunctionsAnswerTheShapesTheirCallersRead)
 {
-    ASSERT_EQ(commit(m_org.idToken, Json::array({setWrite(m_base + QStringLiteral("/employees/e1"), {{"a", num(1)}})})).status, 200);
-    const Reply book = call(QStringLiteral("requestBookHolidays"), {{"orgId", m_org.uid.toStdString()}, {"employeeId", "e1"}}, m_org.idToken);
+    ASSERT_EQ(commit(m_org.idToken, Json::array({setWrite(m_base + QStringLiteral("/employees/e1"), {{"a", num(1)}})}))
+                  .status,
+              200);
+    const Reply book = call(QStringLiteral("requestBookHolidays"),
+                            {{"orgId", m_org.uid.toStdString()}, {"employeeId", "e1"}}, m_org.idToken);
     ASSERT_EQ(book.status, 200);
     EXPECT_TRUE(book.json["result"]["delivered"].is_boolean());
-    EXPECT_EQ(call(QStringLiteral("requestBookHolidays"), {{"employeeId", "nobody"}}, m_org.idToken).errorStatus(), "NOT_FOUND");
+    EXPECT_EQ(call(QStringLiteral("requestBookHolidays"), {{"employeeId", "nobody"}}, m_org.idToken).errorStatus(),
+              "NOT_FOUND");
 
-    const Reply avail = call(QStringLiteral("requestAvailability"), {{"employeeIds", "all"}, {"periodKey", "2024-W10"}, {"resend", true}},
-                             m_org.idToken);
+    const Reply avail = call(QStringLiteral("requestAvailability"),
+                             {{"employeeIds", "all"}, {"periodKey", "2024-W10"}, {"resend", true}}, m_org.idToken);
     ASSERT_EQ(avail.status, 200);
     EXPECT_TRUE(avail.json["result"]["notified"].is_number_integer());
     EXPECT_TRUE(avail.json["result"]["queuedForRetry"].is_number_integer());
-    EXPECT_EQ(call(QStringLiteral("requestAvailability"), {{"employeeIds", 5}, {"periodKey", "k"}}, m_org.idToken).errorStatus(),
+    EXPECT_EQ(call(QStringLiteral("requestAvailability"), {{"employeeIds", 5}, {"periodKey", "k"}}, m_org.idToken)
+                  .errorStatus(),
               "INVALID_ARGUMENT");
 
     // Office-staff passwords belong to the rota server; without it the change is refused, not faked.
-    const Reply change = call(QStringLiteral("changeOwnPassword"), {{"currentPassword", "a"}, {"newPassword", "b"}}, m_org.idToken);
+    const Reply change =
+        call(QStringLiteral("changeOwnPassword"), {{"currentPassword", "a"}, {"newPassword", "b"}}, m_org.idToken);
     EXPECT_EQ(change.errorStatus(), "FAILED_PRECONDITION");
 }
 
@@ -125,7 +148,14 @@ TEST_F(CallableTest, TheFrameRefusesMalformedCalls)
 {
     const QString path = QLatin1Char('/') + m_backend->projectId() + QStringLiteral("/us-central1/requestAvailability");
     const QByteArray bearer = "Bearer " + m_org.idToken.toLatin1();
-    struct Case { const char *what; QByteArray method; QByteArray body; QByteArray type; int status; };
+    struct Case
+    {
+        const char *what;
+        QByteArray method;
+        QByteArray body;
+        QByteArray type;
+        int status;
+    };
     const Case cases[] = {
         {"extra top-level key", "POST", R"({"data":{},"more":1})", "application/json", 400},
         {"no data", "POST", R"({})", "application/json", 400},
@@ -148,27 +178,36 @@ TEST_F(CallableTest, RotaServerSeamsAddRoutesVerifyBearersAndReplaceFunctions)
         const auto caller = m_backend->verifyBearer(request);
         if (!caller)
             return backend::HttpResponse::json(401, Json{{"detail", "unauthorised"}});
-        return backend::HttpResponse::json(200, Json{{"uid", caller->uid.toStdString()},
-                                                     {"staffId", caller->claims.value(QStringLiteral("staffId")).toString().toStdString()}});
+        return backend::HttpResponse::json(
+            200, Json{{"uid", caller->uid.toStdString()},
+                      {"staffId", caller->claims.value(QStringLiteral("staffId")).toString().toStdString()}});
     });
-    m_backend->registerCallable(QStringLiteral("changeOwnPassword"), [](const backend::VerifiedToken &caller, const Json &) -> Json {
-        if (!caller.claims.contains(QStringLiteral("staffId")))
-            throw backend::RpcError(QStringLiteral("FAILED_PRECONDITION"), QStringLiteral("no staff session"));
-        return Json::object();
-    });
+    m_backend->registerCallable(
+        QStringLiteral("changeOwnPassword"), [](const backend::VerifiedToken &caller, const Json &) -> Json {
+            if (!caller.claims.contains(QStringLiteral("staffId")))
+                throw backend::RpcError(QStringLiteral("FAILED_PRECONDITION"), QStringLiteral("no staff session"));
+            return Json::object();
+        });
 
-    const QString custom = m_backend->mintCustomToken(m_org.uid, {{QStringLiteral("staffId"), QStringLiteral("st9")}, {QStringLiteral("isAdmin"), false}});
-    const Reply staff = postJson(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"), Json{{"token", custom.toStdString()}});
+    const QString custom = m_backend->mintCustomToken(
+        m_org.uid, {{QStringLiteral("staffId"), QStringLiteral("st9")}, {QStringLiteral("isAdmin"), false}});
+    const Reply staff =
+        postJson(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
+                 Json{{"token", custom.toStdString()}});
     const QString staffToken = QString::fromStdString(staff.json.value("idToken", std::string()));
 
-    const Reply r = send("GET", QStringLiteral("/v1/ostrail/admin/whoami"), {}, {{"Authorization", "Bearer " + staffToken.toLatin1()}});
+    const Reply r = send("GET", QStringLiteral("/v1/ostrail/admin/whoami"), {},
+                         {{"Authorization", "Bearer " + staffToken.toLatin1()}});
     ASSERT_EQ(r.status, 200);
     EXPECT_EQ(r.json["uid"], m_org.uid.toStdString());
     EXPECT_EQ(r.json["staffId"], "st9");
     EXPECT_EQ(send("GET", QStringLiteral("/v1/ostrail/admin/whoami")).status, 401);
 
-    EXPECT_EQ(call(QStringLiteral("changeOwnPassword"), {{"currentPassword", "a"}, {"newPassword", "b"}}, staffToken).status, 200);
-    EXPECT_EQ(call(QStringLiteral("changeOwnPassword"), {{"currentPassword", "a"}, {"newPassword", "b"}}, m_org.idToken).errorStatus(),
+    EXPECT_EQ(
+        call(QStringLiteral("changeOwnPassword"), {{"currentPassword", "a"}, {"newPassword", "b"}}, staffToken).status,
+        200);
+    EXPECT_EQ(call(QStringLiteral("changeOwnPassword"), {{"currentPassword", "a"}, {"newPassword", "b"}}, m_org.idToken)
+                  .errorStatus(),
               "FAILED_PRECONDITION");
 }
 

@@ -21,11 +21,26 @@ using backend::DocumentStore;
 
 const QString kRoot = QStringLiteral("projects/p/databases/(default)/documents");
 
-Json num(qint64 v) { return Json{{"integerValue", std::to_string(v)}}; }
-Json dbl(double v) { return Json{{"doubleValue", v}}; }
-Json str(const std::string &v) { return Json{{"stringValue", v}}; }
-Json ref(const std::string &relative) { return Json{{"referenceValue", kRoot.toStdString() + "/" + relative}}; }
-Json fieldRef(const char *path) { return Json{{"fieldPath", path}}; }
+Json num(qint64 v)
+{
+    return Json{{"integerValue", std::to_string(v)}};
+}
+Json dbl(double v)
+{
+    return Json{{"doubleValue", v}};
+}
+Json str(const std::string &v)
+{
+    return Json{{"stringValue", v}};
+}
+Json ref(const std::string &relative)
+{
+    return Json{{"referenceValue", kRoot.toStdString() + "/" + relative}};
+}
+Json fieldRef(const char *path)
+{
+    return Json{{"fieldPath", path}};
+}
 Json fieldFilter(const char *path, const char *op, const Json &value)
 {
     return Json{{"fieldFilter", {{"field", fieldRef(path)}, {"op", op}, {"value", value}}}};
@@ -46,7 +61,10 @@ Json orderBy(const char *path, bool descending = false)
 {
     return Json{{"field", fieldRef(path)}, {"direction", descending ? "DESCENDING" : "ASCENDING"}};
 }
-Json arrayOf(std::initializer_list<Json> elements) { return Json{{"arrayValue", {{"values", Json(elements)}}}}; }
+Json arrayOf(std::initializer_list<Json> elements)
+{
+    return Json{{"arrayValue", {{"values", Json(elements)}}}};
+}
 
 class DocumentQueryIndexTest : public ::testing::Test
 {
@@ -61,29 +79,55 @@ protected:
 
     void put(const QString &relative, const Json &fields)
     {
-        m_store->commit(Json::array({Json{{"update", {{"name", QString(kRoot + u'/' + relative).toStdString()},
-                                                      {"fields", fields}}}}}),
-                        ++m_clock);
+        m_store->commit(
+            Json::array(
+                {Json{{"update", {{"name", QString(kRoot + u'/' + relative).toStdString()}, {"fields", fields}}}}}),
+            ++m_clock);
     }
 
     /// A collection whose fields take every type, are missing, nested, equal across int and double,
     /// NaN, -0, texts with a zero byte, sub-collections of the same id below its documents, and documents
-/// deleted, deleted with their tree and rewritten.
+    /// deleted, deleted with their tree and rewritten.
     void seed()
     {
         std::mt19937 random(7);
         const auto pick = [&](int n) { return int(random() % unsigned(n)); };
         const std::vector<Json> pool = {
-            Json{{"nullValue", "NULL_VALUE"}}, Json{{"booleanValue", false}}, Json{{"booleanValue", true}},
-            num(-3), num(0), num(1), num(2), num(9007199254740993), num(std::numeric_limits<qint64>::max()),
-            dbl(-0.0), dbl(0.0), dbl(1.0), dbl(1.5), dbl(9007199254740992.0), Json{{"doubleValue", "NaN"}},
-            Json{{"doubleValue", "-Infinity"}}, Json{{"timestampValue", "2024-05-01T09:30:00Z"}},
-            Json{{"timestampValue", "2024-05-01T09:30:00.5Z"}}, str(""), str("a"), str(std::string("a\0b", 3)),
-            str("ab"), str("B"), str("\xc3\xa9"), Json{{"bytesValue", "AA=="}}, Json{{"bytesValue", "AAE="}},
-            ref("c/d1"), ref("c/d1/x/y"), ref("c-d/e"),
+            Json{{"nullValue", "NULL_VALUE"}},
+            Json{{"booleanValue", false}},
+            Json{{"booleanValue", true}},
+            num(-3),
+            num(0),
+            num(1),
+            num(2),
+            num(9007199254740993),
+            num(std::numeric_limits<qint64>::max()),
+            dbl(-0.0),
+            dbl(0.0),
+            dbl(1.0),
+            dbl(1.5),
+            dbl(9007199254740992.0),
+            Json{{"doubleValue", "NaN"}},
+            Json{{"doubleValue", "-Infinity"}},
+            Json{{"timestampValue", "2024-05-01T09:30:00Z"}},
+            Json{{"timestampValue", "2024-05-01T09:30:00.5Z"}},
+            str(""),
+            str("a"),
+            str(std::string("a\0b", 3)),
+            str("ab"),
+            str("B"),
+            str("\xc3\xa9"),
+            Json{{"bytesValue", "AA=="}},
+            Json{{"bytesValue", "AAE="}},
+            ref("c/d1"),
+            ref("c/d1/x/y"),
+            ref("c-d/e"),
             Json{{"geoPointValue", {{"latitude", 1.0}, {"longitude", 2.0}}}},
-            arrayOf({num(1), str("a")}), arrayOf({num(1)}), Json{{"arrayValue", Json::object()}},
-            Json{{"mapValue", {{"fields", {{"k", num(1)}}}}}}, Json{{"mapValue", {{"fields", {{"j", num(2)}}}}}},
+            arrayOf({num(1), str("a")}),
+            arrayOf({num(1)}),
+            Json{{"arrayValue", Json::object()}},
+            Json{{"mapValue", {{"fields", {{"k", num(1)}}}}}},
+            Json{{"mapValue", {{"fields", {{"j", num(2)}}}}}},
             Json{{"mapValue", Json::object()}},
         };
         for (int i = 0; i < 120; ++i) {
@@ -104,7 +148,8 @@ protected:
                 put(QStringLiteral("o/1-x/c/") + id, fields);
         }
         // Deleted and rewritten documents leave nothing behind in the index.
-        m_store->commit(Json::array({Json{{"delete", QString(kRoot + QStringLiteral("/o/1/c/d119")).toStdString()}}}), ++m_clock);
+        m_store->commit(Json::array({Json{{"delete", QString(kRoot + QStringLiteral("/o/1/c/d119")).toStdString()}}}),
+                        ++m_clock);
         m_store->deleteTree(kRoot + QStringLiteral("/o/1/c/d63000"));
         put(QStringLiteral("o/1/c/d1"), {{"a", num(2)}, {"b", num(1)}});
         put(QStringLiteral("o/1/c/d119"), {{"b", num(1)}});
@@ -151,28 +196,42 @@ TEST_F(DocumentQueryIndexTest, QueriesThroughTheIndexAnswerAsTheFullScanDoes)
     const Json from = Json::array({{{"collectionId", "c"}}});
     const Json group = Json::array({{{"collectionId", "c"}, {"allDescendants", true}}});
     const std::vector<Json> filters = {
-        Json(), fieldFilter("a", "EQUAL", num(1)), fieldFilter("a", "EQUAL", dbl(0.0)),
-        fieldFilter("a", "EQUAL", Json{{"doubleValue", "NaN"}}), fieldFilter("a", "EQUAL", Json{{"nullValue", nullptr}}),
-        fieldFilter("a", "LESS_THAN", num(2)), fieldFilter("a", "GREATER_THAN_OR_EQUAL", dbl(1.0)),
-        fieldFilter("a", "LESS_THAN_OR_EQUAL", str("ab")), fieldFilter("a", "GREATER_THAN", str("")),
+        Json(),
+        fieldFilter("a", "EQUAL", num(1)),
+        fieldFilter("a", "EQUAL", dbl(0.0)),
+        fieldFilter("a", "EQUAL", Json{{"doubleValue", "NaN"}}),
+        fieldFilter("a", "EQUAL", Json{{"nullValue", nullptr}}),
+        fieldFilter("a", "LESS_THAN", num(2)),
+        fieldFilter("a", "GREATER_THAN_OR_EQUAL", dbl(1.0)),
+        fieldFilter("a", "LESS_THAN_OR_EQUAL", str("ab")),
+        fieldFilter("a", "GREATER_THAN", str("")),
         fieldFilter("a", "GREATER_THAN", Json{{"timestampValue", "2024-05-01T09:30:00Z"}}),
         fieldFilter("a", "LESS_THAN", Json{{"doubleValue", "NaN"}}),
-        fieldFilter("a", "NOT_EQUAL", num(1)), fieldFilter("a", "IN", arrayOf({num(1), str("a"), dbl(1.5)})),
+        fieldFilter("a", "NOT_EQUAL", num(1)),
+        fieldFilter("a", "IN", arrayOf({num(1), str("a"), dbl(1.5)})),
         fieldFilter("a", "NOT_IN", arrayOf({num(0), str("ab")})),
         fieldFilter("a", "NOT_IN", arrayOf({Json{{"nullValue", nullptr}}})),
-        fieldFilter("tags", "ARRAY_CONTAINS", str("x")), fieldFilter("tags", "ARRAY_CONTAINS_ANY", arrayOf({num(2), str("y")})),
-        fieldFilter("m.n", "GREATER_THAN", num(0)), fieldFilter("a", "EQUAL", ref("c/d1")),
+        fieldFilter("tags", "ARRAY_CONTAINS", str("x")),
+        fieldFilter("tags", "ARRAY_CONTAINS_ANY", arrayOf({num(2), str("y")})),
+        fieldFilter("m.n", "GREATER_THAN", num(0)),
+        fieldFilter("a", "EQUAL", ref("c/d1")),
         fieldFilter("__name__", "GREATER_THAN", ref("o/1/c/d5")),
-        unaryFilter("a", "IS_NULL"), unaryFilter("a", "IS_NAN"), unaryFilter("a", "IS_NOT_NULL"),
+        unaryFilter("a", "IS_NULL"),
+        unaryFilter("a", "IS_NAN"),
+        unaryFilter("a", "IS_NOT_NULL"),
         unaryFilter("a", "IS_NOT_NAN"),
         allOf({fieldFilter("b", "EQUAL", num(1)), fieldFilter("tags", "ARRAY_CONTAINS", num(0))}),
         allOf({fieldFilter("b", "EQUAL", num(2)), fieldFilter("a", "GREATER_THAN", num(0))}),
         anyOf({fieldFilter("b", "EQUAL", num(1)), unaryFilter("a", "IS_NULL")}),
     };
     const std::vector<Json> orders = {
-        Json::array(), Json::array({orderBy("a")}), Json::array({orderBy("a", true)}),
-        Json::array({orderBy("b"), orderBy("a", true)}), Json::array({orderBy("__name__", true)}),
-        Json::array({orderBy("m")}), Json::array({orderBy("b", true), orderBy("__name__")}),
+        Json::array(),
+        Json::array({orderBy("a")}),
+        Json::array({orderBy("a", true)}),
+        Json::array({orderBy("b"), orderBy("a", true)}),
+        Json::array({orderBy("__name__", true)}),
+        Json::array({orderBy("m")}),
+        Json::array({orderBy("b", true), orderBy("__name__")}),
     };
     for (const Json &fromPart : {from, group}) {
         for (const Json &where : filters) {
@@ -197,16 +256,28 @@ TEST_F(DocumentQueryIndexTest, CursorsThroughTheIndexAnswerAsTheFullScanDoes)
     seed();
     const QString parent = kRoot + QStringLiteral("/o/1");
     const std::vector<Json> cursorValues = {
-        Json::array(), Json::array({num(1)}), Json::array({dbl(1.0), ref("o/1/c/d40")}), Json::array({str("a")}),
-        Json::array({Json{{"doubleValue", "NaN"}}}), Json::array({Json{{"nullValue", nullptr}}}),
+        Json::array(),
+        Json::array({num(1)}),
+        Json::array({dbl(1.0), ref("o/1/c/d40")}),
+        Json::array({str("a")}),
+        Json::array({Json{{"doubleValue", "NaN"}}}),
+        Json::array({Json{{"nullValue", nullptr}}}),
         Json::array({num(2), ref("o/1/c/d9")}),
     };
     const std::vector<Json> nameCursors = {
-        Json::array({ref("o/1/c/d50")}), Json::array({ref("o/1/c/d5/c/sub45")}), Json::array({ref("o/1-x")}),
-        Json::array({ref("o/1/c/d5")}), Json::array({ref("o/1/c")}), Json::array({ref("o/1/cc/d1")}),
-        Json::array({ref("o/1/b/zz")}), Json::array({ref("o/1")}), Json::array({Json{{"booleanValue", true}}}),
-        Json::array({Json{{"referenceValue", "projects/a"}}}), Json::array({Json{{"referenceValue", "projects/q/x"}}}),
-        Json::array({Json{{"referenceValue", kRoot.toStdString()}}}), Json::array({str("zzz")}),
+        Json::array({ref("o/1/c/d50")}),
+        Json::array({ref("o/1/c/d5/c/sub45")}),
+        Json::array({ref("o/1-x")}),
+        Json::array({ref("o/1/c/d5")}),
+        Json::array({ref("o/1/c")}),
+        Json::array({ref("o/1/cc/d1")}),
+        Json::array({ref("o/1/b/zz")}),
+        Json::array({ref("o/1")}),
+        Json::array({Json{{"booleanValue", true}}}),
+        Json::array({Json{{"referenceValue", "projects/a"}}}),
+        Json::array({Json{{"referenceValue", "projects/q/x"}}}),
+        Json::array({Json{{"referenceValue", kRoot.toStdString()}}}),
+        Json::array({str("zzz")}),
     };
     for (const bool group : {false, true}) {
         const Json from = Json::array({{{"collectionId", "c"}, {"allDescendants", group}}});
@@ -246,7 +317,8 @@ TEST_F(DocumentQueryIndexTest, DocumentsStoredBeforeTheIndexAreIndexedOnOpening)
     m_store = std::make_unique<DocumentStore>(*m_db, kRoot);
     const Json query = {{"from", Json::array({{{"collectionId", "c"}}})}, {"orderBy", Json::array({orderBy("n")})}};
     const Json found = m_store->runQuery(kRoot + QStringLiteral("/o/1"), query);
-    EXPECT_EQ(names(found), (std::vector<std::string>{kRoot.toStdString() + "/o/1/c/b", kRoot.toStdString() + "/o/1/c/a"}));
+    EXPECT_EQ(names(found),
+              (std::vector<std::string>{kRoot.toStdString() + "/o/1/c/b", kRoot.toStdString() + "/o/1/c/a"}));
     QSqlQuery state = m_db->exec(QStringLiteral("SELECT built FROM document_index_state"));
     ASSERT_TRUE(state.next());
     EXPECT_EQ(state.value(0).toInt(), 1);

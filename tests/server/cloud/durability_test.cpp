@@ -23,8 +23,9 @@ const QString kDurabilityRoot = QStringLiteral("projects/tavrin-local/databases/
 
 Json durabilityWrite(const QString &relative, int n)
 {
-    return Json{{"update", {{"name", QString(kDurabilityRoot + QLatin1Char('/') + relative).toStdString()},
-                            {"fields", {{"n", {{"integerValue", std::to_string(n)}}}}}}}};
+    return Json{{"update",
+                 {{"name", QString(kDurabilityRoot + QLatin1Char('/') + relative).toStdString()},
+                  {"fields", {{"n", {{"integerValue", std::to_string(n)}}}}}}}};
 }
 
 // Runs only as the child of the test below.
@@ -33,13 +34,16 @@ TEST(DurabilityChild, WritesUntilKilled)
     const QString dir = qEnvironmentVariable(kDurabilityDirVariable);
     if (dir.isEmpty())
         GTEST_SKIP() << "runs only as the writer child of BackendDurability";
-    backend::SqlDatabase db(dir + QStringLiteral("/backend.sqlite"), QStringLiteral("durability"), backend::backendMigrations());
+    backend::SqlDatabase db(dir + QStringLiteral("/backend.sqlite"), QStringLiteral("durability"),
+                            backend::backendMigrations());
     backend::DocumentStore store(db, kDurabilityRoot);
-    store.commit(Json::array({durabilityWrite(QStringLiteral("organizations/o1/employees/committed"), 1)}), backend::systemMicros());
+    store.commit(Json::array({durabilityWrite(QStringLiteral("organizations/o1/employees/committed"), 1)}),
+                 backend::systemMicros());
     db.transaction([&] {
         for (int i = 0; i < 1000000; ++i) {
-            store.commit(Json::array({durabilityWrite(QStringLiteral("organizations/o1/employees/pending%1").arg(i), i)}),
-                         backend::systemMicros());
+            store.commit(
+                Json::array({durabilityWrite(QStringLiteral("organizations/o1/employees/pending%1").arg(i), i)}),
+                backend::systemMicros());
             if (i == 300) {
                 std::printf("IN-TRANSACTION\n");
                 std::fflush(stdout);
@@ -59,10 +63,12 @@ TEST(BackendDurability, AKillMidTransactionKeepsCommittedWritesAndDropsTheOpenOn
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DurabilityChild.*")});
     ASSERT_TRUE(child.waitForStarted());
     QByteArray output;
-    const bool inTransaction = QTest::qWaitFor([&] {
-        output += child.readAllStandardOutput();
-        return output.contains("IN-TRANSACTION") || child.state() == QProcess::NotRunning;
-    }, 60000);
+    const bool inTransaction = QTest::qWaitFor(
+        [&] {
+            output += child.readAllStandardOutput();
+            return output.contains("IN-TRANSACTION") || child.state() == QProcess::NotRunning;
+        },
+        60000);
     ASSERT_TRUE(inTransaction && output.contains("IN-TRANSACTION")) << output.toStdString();
     child.kill();
     ASSERT_TRUE(child.waitForFinished());
@@ -72,7 +78,8 @@ TEST(BackendDurability, AKillMidTransactionKeepsCommittedWritesAndDropsTheOpenOn
                             backend::backendMigrations());
     backend::DocumentStore store(db, kDurabilityRoot);
     EXPECT_FALSE(store.get(kDurabilityRoot + QStringLiteral("/organizations/o1/employees/committed")).is_null());
-    const Json all = store.collection(kDurabilityRoot + QStringLiteral("/organizations/o1"), QStringLiteral("employees"));
+    const Json all =
+        store.collection(kDurabilityRoot + QStringLiteral("/organizations/o1"), QStringLiteral("employees"));
     EXPECT_EQ(all.size(), 1u);
     QSqlQuery check = db.exec(QStringLiteral("PRAGMA integrity_check"));
     ASSERT_TRUE(check.next());

@@ -60,22 +60,36 @@ TEST_F(FirestoreInputTest, WrongTypedInputIsRefusedNamingTheKey)
     };
     const Case cases[] = {
         {"geo point latitude as text", true,
-         Json::array({{{"update", {{"name", name}, {"fields", {{"g", {{"geoPointValue", {{"latitude", "north"}, {"longitude", 1.0}}}}}}}}}}}),
+         Json::array({{{"update",
+                        {{"name", name},
+                         {"fields", {{"g", {{"geoPointValue", {{"latitude", "north"}, {"longitude", 1.0}}}}}}}}}}}),
          "geo_point_value.latitude"},
         {"update as text", true, Json::array({{{"update", "x"}}}), "writes[0].update"},
         {"updateMask as text", true,
-         Json::array({{{"update", {{"name", name}, {"fields", Json::object()}}}, {"updateMask", "a"}}}), "writes[0].update_mask"},
-        {"startAt as a number", false, {{"from", from}, {"orderBy", orderA}, {"startAt", 5}}, "structured_query.start_at"},
-        {"compositeFilter as a number", false, {{"from", from}, {"where", {{"compositeFilter", 5}}}},
+         Json::array({{{"update", {{"name", name}, {"fields", Json::object()}}}, {"updateMask", "a"}}}),
+         "writes[0].update_mask"},
+        {"startAt as a number",
+         false,
+         {{"from", from}, {"orderBy", orderA}, {"startAt", 5}},
+         "structured_query.start_at"},
+        {"compositeFilter as a number",
+         false,
+         {{"from", from}, {"where", {{"compositeFilter", 5}}}},
          "structured_query.where.composite_filter"},
-        {"fieldFilter as a number", false, {{"from", from}, {"where", {{"fieldFilter", 5}}}},
+        {"fieldFilter as a number",
+         false,
+         {{"from", from}, {"where", {{"fieldFilter", 5}}}},
          "structured_query.where.field_filter"},
-        {"allDescendants as text", false, {{"from", Json::array({{{"collectionId", "items"}, {"allDescendants", "yes"}}})}},
+        {"allDescendants as text",
+         false,
+         {{"from", Json::array({{{"collectionId", "items"}, {"allDescendants", "yes"}}})}},
          "structured_query.from[0].all_descendants"},
-        {"orderBy direction as a number", false,
+        {"orderBy direction as a number",
+         false,
          {{"from", from}, {"orderBy", Json::array({{{"field", {{"fieldPath", "a"}}}, {"direction", 5}}})}},
          "structured_query.order_by[0].direction"},
-        {"startAt.before as text", false,
+        {"startAt.before as text",
+         false,
          {{"from", from}, {"orderBy", orderA}, {"startAt", {{"values", Json::array({num(1)})}, {"before", "x"}}}},
          "structured_query.start_at.before"},
     };
@@ -88,17 +102,20 @@ TEST_F(FirestoreInputTest, WrongTypedInputIsRefusedNamingTheKey)
 TEST_F(FirestoreInputTest, IntegersBeyondTheSignedRangeAreRefusedNotWrapped)
 {
     const std::string name = docName(m_base + QStringLiteral("/items/a")).toStdString();
-    const Json tooLarge[] = {Json(std::uint64_t(9223372036854775808ull)), Json(std::numeric_limits<std::uint64_t>::max()),
-                             Json("9223372036854775808"), Json("-9223372036854775809")};
+    const Json tooLarge[] = {Json(std::uint64_t(9223372036854775808ull)),
+                             Json(std::numeric_limits<std::uint64_t>::max()), Json("9223372036854775808"),
+                             Json("-9223372036854775809")};
     for (const Json &v : tooLarge) {
         SCOPED_TRACE(v.dump());
-        expectInvalid(commit(m_org.idToken, Json::array({setWrite(m_base + QStringLiteral("/items/a"), {{"n", {{"integerValue", v}}}})})),
+        expectInvalid(commit(m_org.idToken, Json::array({setWrite(m_base + QStringLiteral("/items/a"),
+                                                                  {{"n", {{"integerValue", v}}}})})),
                       "integerValue");
     }
-    ASSERT_EQ(commit(m_org.idToken, Json::array({setWrite(m_base + QStringLiteral("/items/a"),
-                                                          {{"n", {{"integerValue", std::numeric_limits<qint64>::max()}}}})}))
-                  .status,
-              200);
+    ASSERT_EQ(
+        commit(m_org.idToken, Json::array({setWrite(m_base + QStringLiteral("/items/a"),
+                                                    {{"n", {{"integerValue", std::numeric_limits<qint64>::max()}}}})}))
+            .status,
+        200);
     EXPECT_EQ(getDoc(m_org.idToken, m_base + QStringLiteral("/items/a")).json["fields"]["n"]["integerValue"],
               "9223372036854775807");
     (void)name;
@@ -118,12 +135,22 @@ TEST_F(FirestoreInputTest, SizeLimitsOfTheCloudServiceAreKept)
     const std::string big(1024 * 1024, 'x');
     const std::string nearlyBig(1000 * 1000, 'x');
     const Case cases[] = {
-        {"a document over 1 MiB", QStringLiteral("big"), {{"s", str(QString::fromStdString(big))}}, false,
+        {"a document over 1 MiB",
+         QStringLiteral("big"),
+         {{"s", str(QString::fromStdString(big))}},
+         false,
          "exceeds the maximum allowed size of 1,048,576 bytes"},
-        {"a document just under 1 MiB", QStringLiteral("fits"), {{"s", str(QString::fromStdString(nearlyBig))}}, true, ""},
+        {"a document just under 1 MiB",
+         QStringLiteral("fits"),
+         {{"s", str(QString::fromStdString(nearlyBig))}},
+         true,
+         ""},
         {"a field name of 1,501 bytes", QStringLiteral("f1"), {{std::string(1501, 'f'), num(1)}}, false, "1500 bytes"},
-        {"a nested field name of 1,501 bytes", QStringLiteral("f2"),
-         {{"m", {{"mapValue", {{"fields", {{std::string(1501, 'f'), num(1)}}}}}}}}, false, "1500 bytes"},
+        {"a nested field name of 1,501 bytes",
+         QStringLiteral("f2"),
+         {{"m", {{"mapValue", {{"fields", {{std::string(1501, 'f'), num(1)}}}}}}}},
+         false,
+         "1500 bytes"},
         {"a field name of 1,500 bytes", QStringLiteral("f3"), {{std::string(1500, 'f'), num(1)}}, true, ""},
         {"an id of 1,501 bytes", QString(1501, u'i'), {{"n", num(1)}}, false, "1500 bytes"},
         {"an id of 1,500 bytes", QString(1500, u'i'), {{"n", num(1)}}, true, ""},
@@ -142,8 +169,8 @@ TEST_F(FirestoreInputTest, DeeplyNestedDocumentsAreRefusedQuickly)
 {
     // Written as text: a tree this deep is not built (nor copied) here.
     const int levels = 5000;
-    QByteArray body = "{\"writes\":[{\"update\":{\"name\":\""
-        + docName(m_base + QStringLiteral("/items/deep")).toUtf8() + "\",\"fields\":{\"m\":";
+    QByteArray body = "{\"writes\":[{\"update\":{\"name\":\"" + docName(m_base + QStringLiteral("/items/deep")).toUtf8()
+                      + "\",\"fields\":{\"m\":";
     for (int i = 0; i < levels; ++i)
         body += "{\"mapValue\":{\"fields\":{\"m\":";
     body += "{\"integerValue\":\"1\"}";
@@ -164,12 +191,16 @@ TEST_F(FirestoreInputTest, IdsKeepEveryCharacterAndMustBeUtf8)
     const Reply bom = send("GET", docsPath() + QLatin1Char('/') + items + QStringLiteral("%EF%BB%BFa"), {}, headers());
     EXPECT_EQ(plain.json["fields"]["which"]["stringValue"], "plain");
     EXPECT_EQ(bom.json["fields"]["which"]["stringValue"], "bom");
-    EXPECT_EQ(bom.json["name"].get<std::string>(), docName(items).toStdString() + "\xEF\xBB\xBF" "a");
+    EXPECT_EQ(bom.json["name"].get<std::string>(), docName(items).toStdString()
+                                                       + "\xEF\xBB\xBF"
+                                                         "a");
 
     for (const char *bad : {"%FF", "a%C3", "%ED%A0%80"}) {
         SCOPED_TRACE(bad);
         expectInvalid(patchRaw(items + QString::fromLatin1(bad), {{"n", num(1)}}), "UTF-8");
-        expectInvalid(send("POST", docsPath() + QLatin1Char('/') + m_base + QStringLiteral("/items?documentId=") + QString::fromLatin1(bad),
+        expectInvalid(send("POST",
+                           docsPath() + QLatin1Char('/') + m_base + QStringLiteral("/items?documentId=")
+                               + QString::fromLatin1(bad),
                            QByteArrayLiteral("{}"), headers()),
                       "UTF-8");
     }
@@ -204,7 +235,8 @@ TEST_F(FirestoreInputTest, ListPagesFollowEachOtherWhateverThePageSize)
     QStringList walked;
     QString next;
     for (int page = 0; page < 10; ++page) {
-        const Reply r = list(QStringLiteral("?pageSize=1") + (next.isEmpty() ? QString() : QStringLiteral("&pageToken=") + next));
+        const Reply r =
+            list(QStringLiteral("?pageSize=1") + (next.isEmpty() ? QString() : QStringLiteral("&pageToken=") + next));
         ASSERT_EQ(r.status, 200);
         walked += ids(r);
         next = QString::fromStdString(r.json.value("nextPageToken", std::string()));

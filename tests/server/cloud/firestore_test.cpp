@@ -24,7 +24,8 @@ protected:
 
     Reply patch(const QString &relative, const Json &fields, const QString &query = {})
     {
-        return send("PATCH", docsPath() + QLatin1Char('/') + relative + query, QByteArray::fromStdString(Json{{"fields", fields}}.dump()),
+        return send("PATCH", docsPath() + QLatin1Char('/') + relative + query,
+                    QByteArray::fromStdString(Json{{"fields", fields}}.dump()),
                     {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + m_org.idToken.toLatin1()}});
     }
 
@@ -35,16 +36,21 @@ protected:
 TEST_F(FirestoreTest, UpdateMasksChangeOnlyTheMaskedPathsAndKeepTheRest)
 {
     const QString doc = m_base + QStringLiteral("/employees/e1");
-    ASSERT_EQ(commit(m_org.idToken, Json::array({setWrite(doc, {{"name", str(QStringLiteral("Ann"))},
-                                                                 {"role", str(QStringLiteral("Carer"))},
-                                                                 {"pay", {{"mapValue", {{"fields", {{"rate", num(1200)}, {"band", str(QStringLiteral("A"))}}}}}}},
-                                                                 {"phone", str(QStringLiteral("0700"))}})}))
-                  .status,
-              200);
+    ASSERT_EQ(
+        commit(
+            m_org.idToken,
+            Json::array({setWrite(
+                doc, {{"name", str(QStringLiteral("Ann"))},
+                      {"role", str(QStringLiteral("Carer"))},
+                      {"pay", {{"mapValue", {{"fields", {{"rate", num(1200)}, {"band", str(QStringLiteral("A"))}}}}}}},
+                      {"phone", str(QStringLiteral("0700"))}})}))
+            .status,
+        200);
 
     // Merge through PATCH: "role" and "pay.rate" change, "phone" is masked but absent so it goes.
-    const Reply r = patch(doc, {{"role", str(QStringLiteral("Senior"))}, {"pay", {{"mapValue", {{"fields", {{"rate", num(1500)}}}}}}}},
-                          QStringLiteral("?updateMask.fieldPaths=role&updateMask.fieldPaths=pay.rate&updateMask.fieldPaths=phone"));
+    const Reply r = patch(
+        doc, {{"role", str(QStringLiteral("Senior"))}, {"pay", {{"mapValue", {{"fields", {{"rate", num(1500)}}}}}}}},
+        QStringLiteral("?updateMask.fieldPaths=role&updateMask.fieldPaths=pay.rate&updateMask.fieldPaths=phone"));
     ASSERT_EQ(r.status, 200) << r.body.toStdString();
     const Json fields = fieldsOf(doc);
     EXPECT_EQ(fields["name"], str(QStringLiteral("Ann")));
@@ -72,7 +78,8 @@ TEST_F(FirestoreTest, PreconditionsGiveTheProtocolsErrors)
     Reply r = commit(m_org.idToken, Json::array({update}));
     EXPECT_EQ(r.status, 404);
     EXPECT_EQ(r.errorStatus(), "NOT_FOUND");
-    EXPECT_EQ(patch(doc, {{"name", str(QStringLiteral("Bob"))}}, QStringLiteral("?currentDocument.exists=true")).status, 404);
+    EXPECT_EQ(patch(doc, {{"name", str(QStringLiteral("Bob"))}}, QStringLiteral("?currentDocument.exists=true")).status,
+              404);
 
     const Reply created = commit(m_org.idToken, Json::array({setWrite(doc, {{"name", str(QStringLiteral("Bob"))}})}));
     ASSERT_EQ(created.status, 200);
@@ -91,15 +98,18 @@ TEST_F(FirestoreTest, PreconditionsGiveTheProtocolsErrors)
 
     // Deleting a missing document without a precondition succeeds.
     EXPECT_EQ(send("DELETE", docsPath() + QLatin1Char('/') + m_base + QStringLiteral("/service_users/none"), {},
-                   {{"Authorization", "Bearer " + m_org.idToken.toLatin1()}}).status,
+                   {{"Authorization", "Bearer " + m_org.idToken.toLatin1()}})
+                  .status,
               200);
 }
 
 TEST_F(FirestoreTest, ArrayRemoveTakesOutEveryEqualElementAndServerTimeIsTheCommitTime)
 {
     const QString doc = m_base + QStringLiteral("/staff_users/s1");
-    Json list = {{"arrayValue", {{"values", {str(QStringLiteral("t1")), str(QStringLiteral("t2")), str(QStringLiteral("t1")),
-                                             num(3), Json{{"doubleValue", 3.0}}, str(QStringLiteral("t3"))}}}}};
+    Json list = {{"arrayValue",
+                  {{"values",
+                    {str(QStringLiteral("t1")), str(QStringLiteral("t2")), str(QStringLiteral("t1")), num(3),
+                     Json{{"doubleValue", 3.0}}, str(QStringLiteral("t3"))}}}}};
     ASSERT_EQ(commit(m_org.idToken, Json::array({setWrite(doc, {{"fcmTokens", list}, {"keep", num(1)}})})).status, 200);
 
     Json w = setWrite(doc, Json::object());
@@ -110,7 +120,8 @@ TEST_F(FirestoreTest, ArrayRemoveTakesOutEveryEqualElementAndServerTimeIsTheComm
     const Reply r = commit(m_org.idToken, Json::array({w}));
     ASSERT_EQ(r.status, 200) << r.body.toStdString();
     const Json fields = fieldsOf(doc);
-    EXPECT_EQ(fields["fcmTokens"], Json({{"arrayValue", {{"values", {str(QStringLiteral("t2")), str(QStringLiteral("t3"))}}}}}));
+    EXPECT_EQ(fields["fcmTokens"],
+              Json({{"arrayValue", {{"values", {str(QStringLiteral("t2")), str(QStringLiteral("t3"))}}}}}));
     EXPECT_EQ(fields["keep"], num(1));
     EXPECT_EQ(fields["seenAt"], r.json["writeResults"][0]["transformResults"][1]);
     EXPECT_TRUE(fields["seenAt"].contains("timestampValue"));
@@ -118,9 +129,11 @@ TEST_F(FirestoreTest, ArrayRemoveTakesOutEveryEqualElementAndServerTimeIsTheComm
     // On a document that does not exist, a merge with arrayRemove leaves an empty list.
     Json fresh = setWrite(m_base + QStringLiteral("/staff_users/s2"), Json::object());
     fresh["updateMask"] = {{"fieldPaths", Json::array()}};
-    fresh["updateTransforms"] = Json::array({{{"fieldPath", "fcmTokens"}, {"removeAllFromArray", {{"values", {str(QStringLiteral("t1"))}}}}}});
+    fresh["updateTransforms"] =
+        Json::array({{{"fieldPath", "fcmTokens"}, {"removeAllFromArray", {{"values", {str(QStringLiteral("t1"))}}}}}});
     ASSERT_EQ(commit(m_org.idToken, Json::array({fresh})).status, 200);
-    EXPECT_EQ(fieldsOf(m_base + QStringLiteral("/staff_users/s2"))["fcmTokens"], Json({{"arrayValue", Json::object()}}));
+    EXPECT_EQ(fieldsOf(m_base + QStringLiteral("/staff_users/s2"))["fcmTokens"],
+              Json({{"arrayValue", Json::object()}}));
 }
 
 TEST_F(FirestoreTest, ABatchIsAllOrNothing)
@@ -143,7 +156,8 @@ TEST_F(FirestoreTest, ABatchIsAllOrNothing)
 
     Json tooMany = Json::array();
     for (int i = 0; i < 501; ++i)
-        tooMany.push_back(setWrite(m_base + QStringLiteral("/notifications/n%1").arg(i), {{"read", {{"booleanValue", false}}}}));
+        tooMany.push_back(
+            setWrite(m_base + QStringLiteral("/notifications/n%1").arg(i), {{"read", {{"booleanValue", false}}}}));
     EXPECT_EQ(commit(m_org.idToken, tooMany).errorStatus(), "INVALID_ARGUMENT");
 }
 
@@ -152,14 +166,21 @@ TEST_F(FirestoreTest, QueriesFilterOrderLimitAndLeaveOutDocumentsWithoutTheOrder
     const QString coll = m_base + QStringLiteral("/notifications/");
     const auto stamp = [](const char *t) { return Json{{"timestampValue", t}}; };
     Json writes = Json::array({
-        setWrite(coll + QStringLiteral("a"), {{"createdAt", stamp("2024-05-01T09:00:00Z")}, {"read", {{"booleanValue", false}}}, {"n", num(5)}}),
-        setWrite(coll + QStringLiteral("b"), {{"createdAt", stamp("2024-05-03T09:00:00Z")}, {"read", {{"booleanValue", true}}}, {"n", Json{{"doubleValue", 2.5}}}}),
-        setWrite(coll + QStringLiteral("c"), {{"createdAt", stamp("2024-05-02T09:00:00+01:00")}, {"read", {{"booleanValue", false}}}, {"n", num(9)}}),
+        setWrite(coll + QStringLiteral("a"),
+                 {{"createdAt", stamp("2024-05-01T09:00:00Z")}, {"read", {{"booleanValue", false}}}, {"n", num(5)}}),
+        setWrite(coll + QStringLiteral("b"), {{"createdAt", stamp("2024-05-03T09:00:00Z")},
+                                              {"read", {{"booleanValue", true}}},
+                                              {"n", Json{{"doubleValue", 2.5}}}}),
+        setWrite(
+            coll + QStringLiteral("c"),
+            {{"createdAt", stamp("2024-05-02T09:00:00+01:00")}, {"read", {{"booleanValue", false}}}, {"n", num(9)}}),
         setWrite(coll + QStringLiteral("d"), {{"read", {{"booleanValue", false}}}, {"n", num(1)}}),
         setWrite(m_base + QStringLiteral("/employees/x"), {{"createdAt", stamp("2030-01-01T00:00:00Z")}}),
     });
     ASSERT_EQ(commit(m_org.idToken, writes).status, 200);
-    const auto orderBy = [](const char *field, const char *dir) { return Json{{"field", {{"fieldPath", field}}}, {"direction", dir}}; };
+    const auto orderBy = [](const char *field, const char *dir) {
+        return Json{{"field", {{"fieldPath", field}}}, {"direction", dir}};
+    };
     const auto filter = [](const char *field, const char *op, const Json &value) {
         return Json{{"fieldFilter", {{"field", {{"fieldPath", field}}}, {"op", op}, {"value", value}}}};
     };
@@ -172,19 +193,45 @@ TEST_F(FirestoreTest, QueriesFilterOrderLimitAndLeaveOutDocumentsWithoutTheOrder
         return out;
     };
 
-    struct Case { const char *what; Json query; QStringList expected; };
+    struct Case
+    {
+        const char *what;
+        Json query;
+        QStringList expected;
+    };
     const Case cases[] = {
-        {"newest first, d has no createdAt", {{"from", from}, {"orderBy", {orderBy("createdAt", "DESCENDING")}}}, {u"b"_qs, u"c"_qs, u"a"_qs}},
-        {"limit", {{"from", from}, {"orderBy", {orderBy("createdAt", "DESCENDING")}}, {"limit", 2}}, {u"b"_qs, u"c"_qs}},
-        {"equality", {{"from", from}, {"where", filter("read", "EQUAL", {{"booleanValue", false}})}}, {u"a"_qs, u"c"_qs, u"d"_qs}},
-        {"range over mixed numbers", {{"from", from}, {"where", filter("n", "GREATER_THAN_OR_EQUAL", {{"doubleValue", 2.5}})}}, {u"b"_qs, u"a"_qs, u"c"_qs}},
+        {"newest first, d has no createdAt",
+         {{"from", from}, {"orderBy", {orderBy("createdAt", "DESCENDING")}}},
+         {u"b"_qs, u"c"_qs, u"a"_qs}},
+        {"limit",
+         {{"from", from}, {"orderBy", {orderBy("createdAt", "DESCENDING")}}, {"limit", 2}},
+         {u"b"_qs, u"c"_qs}},
+        {"equality",
+         {{"from", from}, {"where", filter("read", "EQUAL", {{"booleanValue", false}})}},
+         {u"a"_qs, u"c"_qs, u"d"_qs}},
+        {"range over mixed numbers",
+         {{"from", from}, {"where", filter("n", "GREATER_THAN_OR_EQUAL", {{"doubleValue", 2.5}})}},
+         {u"b"_qs, u"a"_qs, u"c"_qs}},
         {"timestamp range, both ends inclusive",
          {{"from", from},
-          {"where", {{"compositeFilter", {{"op", "AND"}, {"filters", {filter("createdAt", "GREATER_THAN_OR_EQUAL", stamp("2024-05-01T09:00:00Z")),
-                                                                      filter("createdAt", "LESS_THAN_OR_EQUAL", stamp("2024-05-02T08:00:00Z"))}}}}}}},
+          {"where",
+           {{"compositeFilter",
+             {{"op", "AND"},
+              {"filters",
+               {filter("createdAt", "GREATER_THAN_OR_EQUAL", stamp("2024-05-01T09:00:00Z")),
+                filter("createdAt", "LESS_THAN_OR_EQUAL", stamp("2024-05-02T08:00:00Z"))}}}}}}},
          {u"a"_qs, u"c"_qs}},
-        {"document id range", {{"from", from}, {"where", filter("__name__", "GREATER_THAN_OR_EQUAL", {{"referenceValue", docName(prefix + u"c"_qs).toStdString()}})}}, {u"c"_qs, u"d"_qs}},
-        {"document id in", {{"from", from}, {"where", filter("__name__", "IN", {{"arrayValue", {{"values", {{{"referenceValue", docName(prefix + u"d"_qs).toStdString()}}}}}}})}}, {u"d"_qs}},
+        {"document id range",
+         {{"from", from},
+          {"where",
+           filter("__name__", "GREATER_THAN_OR_EQUAL", {{"referenceValue", docName(prefix + u"c"_qs).toStdString()}})}},
+         {u"c"_qs, u"d"_qs}},
+        {"document id in",
+         {{"from", from},
+          {"where",
+           filter("__name__", "IN",
+                  {{"arrayValue", {{"values", {{{"referenceValue", docName(prefix + u"d"_qs).toStdString()}}}}}}})}},
+         {u"d"_qs}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,19 +249,27 @@ TEST_F(FirestoreTest, AnotherOrganisationsTreeAndRequestsWithoutATokenAreRefused
 {
     const Session other = makeOrg(QStringLiteral("other@example.org"));
     const QString theirs = QStringLiteral("organizations/") + other.uid;
-    ASSERT_EQ(commit(other.idToken, Json::array({setWrite(theirs + QStringLiteral("/employees/e1"), {{"name", str(QStringLiteral("Eve"))}})})).status, 200);
+    ASSERT_EQ(commit(other.idToken, Json::array({setWrite(theirs + QStringLiteral("/employees/e1"),
+                                                          {{"name", str(QStringLiteral("Eve"))}})}))
+                  .status,
+              200);
 
     const Reply read = getDoc(m_org.idToken, theirs + QStringLiteral("/employees/e1"));
     EXPECT_EQ(read.status, 403);
     EXPECT_EQ(read.errorStatus(), "PERMISSION_DENIED");
     // One foreign write refuses the whole batch, the own write included.
-    const Reply write = commit(m_org.idToken, Json::array({setWrite(m_base + QStringLiteral("/employees/mine"), {{"a", num(1)}}),
-                                                           setWrite(theirs + QStringLiteral("/employees/e1"), {{"name", str(QStringLiteral("X"))}})}));
+    const Reply write =
+        commit(m_org.idToken,
+               Json::array({setWrite(m_base + QStringLiteral("/employees/mine"), {{"a", num(1)}}),
+                            setWrite(theirs + QStringLiteral("/employees/e1"), {{"name", str(QStringLiteral("X"))}})}));
     EXPECT_EQ(write.status, 403);
     EXPECT_EQ(getDoc(m_org.idToken, m_base + QStringLiteral("/employees/mine")).status, 404);
     EXPECT_EQ(runQuery(m_org.idToken, theirs, {{"from", {{{"collectionId", "employees"}}}}}).status, 403);
     EXPECT_EQ(runQuery(m_org.idToken, QString(), {{"from", {{{"collectionId", "organizations"}}}}}).status, 403);
-    EXPECT_EQ(runQuery(m_org.idToken, QString(), {{"from", {{{"collectionId", "employees"}, {"allDescendants", true}}}}}).json.size(), 1u);
+    EXPECT_EQ(
+        runQuery(m_org.idToken, QString(), {{"from", {{{"collectionId", "employees"}, {"allDescendants", true}}}}})
+            .json.size(),
+        1u);
 
     const Reply anonymous = send("GET", docsPath() + QLatin1Char('/') + m_base);
     EXPECT_EQ(anonymous.status, 401);
@@ -224,14 +279,20 @@ TEST_F(FirestoreTest, AnotherOrganisationsTreeAndRequestsWithoutATokenAreRefused
 
 TEST_F(FirestoreTest, LegacyRootCollectionsReadEmptyAndTheirDeletesSucceedOnNothing)
 {
-    for (const char *name : {"employees", "locations", "priority_configs", "rota_days", "rotas", "service_users", "settings"}) {
+    for (const char *name :
+         {"employees", "locations", "priority_configs", "rota_days", "rotas", "service_users", "settings"}) {
         SCOPED_TRACE(name);
         const Reply q = runQuery(m_org.idToken, QString(), {{"from", {{{"collectionId", name}}}}, {"limit", 50}});
         ASSERT_EQ(q.status, 200);
         EXPECT_TRUE(queryNames(q).isEmpty());
-        const Reply del = commit(m_org.idToken, Json::array({{{"delete", docName(QString::fromLatin1(name) + QStringLiteral("/old1")).toStdString()}}}));
+        const Reply del = commit(
+            m_org.idToken,
+            Json::array({{{"delete", docName(QString::fromLatin1(name) + QStringLiteral("/old1")).toStdString()}}}));
         EXPECT_EQ(del.status, 200);
-        EXPECT_EQ(commit(m_org.idToken, Json::array({setWrite(QString::fromLatin1(name) + QStringLiteral("/x"), {{"a", num(1)}})})).status, 403);
+        EXPECT_EQ(commit(m_org.idToken,
+                         Json::array({setWrite(QString::fromLatin1(name) + QStringLiteral("/x"), {{"a", num(1)}})}))
+                      .status,
+                  403);
         EXPECT_EQ(getDoc(m_org.idToken, QString::fromLatin1(name) + QStringLiteral("/x")).status, 404);
     }
 }
@@ -257,7 +318,8 @@ TEST_F(FirestoreTest, CreatedDocumentsGetMintedIdsWithoutUnderscoresOrOnlyDigits
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 50);
 
     EXPECT_EQ(send("POST", collection + QStringLiteral("?documentId=fixed1"), body, headers).status, 200);
-    EXPECT_EQ(send("POST", collection + QStringLiteral("?documentId=fixed1"), body, headers).errorStatus(), "ALREADY_EXISTS");
+    EXPECT_EQ(send("POST", collection + QStringLiteral("?documentId=fixed1"), body, headers).errorStatus(),
+              "ALREADY_EXISTS");
 }
 
 TEST_F(FirestoreTest, CommittedWritesSurviveARestartAndTokensStayValid)

@@ -26,7 +26,10 @@ protected:
         EXPECT_TRUE(backend::crypto::fromBase64Url(parts.value(1), &payload));
         return Json::parse(payload.constData(), payload.constData() + payload.size(), nullptr, false);
     }
-    Reply lookup(const QString &idToken) { return postJson(kAccounts + QStringLiteral("lookup?key=local"), Json{{"idToken", idToken.toStdString()}}); }
+    Reply lookup(const QString &idToken)
+    {
+        return postJson(kAccounts + QStringLiteral("lookup?key=local"), Json{{"idToken", idToken.toStdString()}});
+    }
     Reply refresh(const QByteArray &formBody)
     {
         return send("POST", QStringLiteral("/securetoken.googleapis.com/v1/token?key=local"), formBody,
@@ -69,9 +72,14 @@ TEST_F(IdentityTest, SignInFailuresGiveTheProtocolsOwnCodes)
 {
     const Session org = makeOrg(QStringLiteral("owner@example.org"));
     makeOrg(QStringLiteral("off@example.org"));
-    m_backend->setAccountDisabled(m_backend->createOrganisationAccount(QStringLiteral("gone@example.org"),
-                                                                       QStringLiteral("secret-1")), true);
-    struct Case { const char *email; const char *password; const char *code; };
+    m_backend->setAccountDisabled(
+        m_backend->createOrganisationAccount(QStringLiteral("gone@example.org"), QStringLiteral("secret-1")), true);
+    struct Case
+    {
+        const char *email;
+        const char *password;
+        const char *code;
+    };
     const Case cases[] = {
         {"owner@example.org", "wrong-horse", "INVALID_PASSWORD"},
         {"nobody@example.org", "correct-horse", "EMAIL_NOT_FOUND"},
@@ -90,8 +98,9 @@ TEST_F(IdentityTest, SignInFailuresGiveTheProtocolsOwnCodes)
     }
     // A disabled account's refresh token stops working too.
     m_backend->setAccountDisabled(org.uid, true);
-    EXPECT_EQ(refresh("grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(org.refreshToken)).errorMessage(),
-              "USER_DISABLED");
+    EXPECT_EQ(
+        refresh("grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(org.refreshToken)).errorMessage(),
+        "USER_DISABLED");
     EXPECT_EQ(lookup(org.idToken).errorMessage(), "USER_DISABLED");
 }
 
@@ -123,20 +132,22 @@ TEST_F(IdentityTest, RefreshRefusesBadGrants)
     const Session org = makeOrg(QStringLiteral("owner@example.org"));
     EXPECT_EQ(refresh("grant_type=password&refresh_token=x").errorMessage(), "INVALID_GRANT_TYPE");
     EXPECT_EQ(refresh("grant_type=refresh_token").errorMessage(), "MISSING_REFRESH_TOKEN");
-    EXPECT_EQ(refresh("grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(org.refreshToken + u'x')).errorMessage(),
+    EXPECT_EQ(refresh("grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(org.refreshToken + u'x'))
+                  .errorMessage(),
               "INVALID_REFRESH_TOKEN");
     // The JSON form of the same request is accepted.
-    const Reply json = postJson(QStringLiteral("/securetoken.googleapis.com/v1/token?key=local"),
-                                Json{{"grant_type", "refresh_token"}, {"refresh_token", org.refreshToken.toStdString()}});
+    const Reply json =
+        postJson(QStringLiteral("/securetoken.googleapis.com/v1/token?key=local"),
+                 Json{{"grant_type", "refresh_token"}, {"refresh_token", org.refreshToken.toStdString()}});
     EXPECT_EQ(json.status, 200);
 }
 
 TEST_F(IdentityTest, CustomTokenSignInCarriesTheOrganisationUidAndStaffClaims)
 {
     const Session org = makeOrg(QStringLiteral("owner@example.org"));
-    const QString custom = m_backend->mintCustomToken(
-        org.uid, {{QStringLiteral("staffId"), QStringLiteral("st1")}, {QStringLiteral("isAdmin"), true},
-                  {QStringLiteral("sub"), QStringLiteral("spoofed")}});
+    const QString custom = m_backend->mintCustomToken(org.uid, {{QStringLiteral("staffId"), QStringLiteral("st1")},
+                                                                {QStringLiteral("isAdmin"), true},
+                                                                {QStringLiteral("sub"), QStringLiteral("spoofed")}});
     const Reply r = postJson(kAccounts + QStringLiteral("signInWithCustomToken?key=local"),
                              Json{{"token", custom.toStdString()}, {"returnSecureToken", true}});
     ASSERT_EQ(r.status, 200) << r.body.toStdString();
@@ -149,7 +160,8 @@ TEST_F(IdentityTest, CustomTokenSignInCarriesTheOrganisationUidAndStaffClaims)
     EXPECT_EQ(claims["firebase"]["sign_in_provider"], "custom");
 
     // The staff session reaches the organisation's own documents.
-    const Reply write = commit(idToken, Json::array({setWrite(QStringLiteral("organizations/") + org.uid, {{"name", str(QStringLiteral("Care Co"))}})}));
+    const Reply write = commit(idToken, Json::array({setWrite(QStringLiteral("organizations/") + org.uid,
+                                                              {{"name", str(QStringLiteral("Care Co"))}})}));
     EXPECT_EQ(write.status, 200) << write.body.toStdString();
 
     // A refreshed token keeps the staff claims.
@@ -160,7 +172,8 @@ TEST_F(IdentityTest, CustomTokenSignInCarriesTheOrganisationUidAndStaffClaims)
 
     // An ID token is not a custom token, and a tampered custom token fails its signature.
     for (const QString &bad : {org.idToken, custom.left(custom.size() - 2), QStringLiteral("{\"uid\":\"x\"}")}) {
-        const Reply refused = postJson(kAccounts + QStringLiteral("signInWithCustomToken?key=local"), Json{{"token", bad.toStdString()}});
+        const Reply refused =
+            postJson(kAccounts + QStringLiteral("signInWithCustomToken?key=local"), Json{{"token", bad.toStdString()}});
         EXPECT_EQ(refused.errorMessage(), "INVALID_CUSTOM_TOKEN");
     }
 }
@@ -173,7 +186,8 @@ TEST_F(IdentityTest, PasswordResetIsRecordedWithoutSendingAndUnknownAddressesAre
     ASSERT_EQ(r.status, 200);
     EXPECT_EQ(r.json["email"], "owner@example.org");
     EXPECT_EQ(postJson(kAccounts + QStringLiteral("sendOobCode?key=local"),
-                       Json{{"requestType", "PASSWORD_RESET"}, {"email", "nobody@example.org"}}).errorMessage(),
+                       Json{{"requestType", "PASSWORD_RESET"}, {"email", "nobody@example.org"}})
+                  .errorMessage(),
               "EMAIL_NOT_FOUND");
 
     stopBackend();
@@ -194,7 +208,8 @@ TEST_F(IdentityTest, PasswordResetIsRecordedWithoutSendingAndUnknownAddressesAre
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("identity-test"));
-    struct stat keyStat {};
+    struct stat keyStat
+    {};
     ASSERT_EQ(::stat(QFile::encodeName(m_dir->filePath(QStringLiteral("data/token.key"))).constData(), &keyStat), 0);
     EXPECT_EQ(keyStat.st_mode & 0777, 0600u);
     startBackend();
@@ -203,18 +218,20 @@ TEST_F(IdentityTest, PasswordResetIsRecordedWithoutSendingAndUnknownAddressesAre
 TEST_F(IdentityTest, DeletedAccountsTokensStopWorking)
 {
     const Session org = makeOrg(QStringLiteral("owner@example.org"));
-    const Reply del = postJson(kAccounts + QStringLiteral("delete?key=local"), Json{{"idToken", org.idToken.toStdString()}});
+    const Reply del =
+        postJson(kAccounts + QStringLiteral("delete?key=local"), Json{{"idToken", org.idToken.toStdString()}});
     ASSERT_EQ(del.status, 200);
     EXPECT_EQ(lookup(org.idToken).errorMessage(), "USER_NOT_FOUND");
     EXPECT_EQ(getDoc(org.idToken, QStringLiteral("organizations/") + org.uid).status, 401);
-    EXPECT_EQ(signIn(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse")).errorMessage(), "EMAIL_NOT_FOUND");
+    EXPECT_EQ(signIn(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse")).errorMessage(),
+              "EMAIL_NOT_FOUND");
 }
 
 TEST_F(IdentityTest, CreateOrganisationWorksOnAFolderWithoutAServerAndRefusesDuplicates)
 {
     const QString dir = m_dir->filePath(QStringLiteral("other"));
-    const backend::CreateOrgResult made = backend::createOrganisation(dir, QStringLiteral("a@example.org"),
-                                                                      QStringLiteral("secret-1"), 1000);
+    const backend::CreateOrgResult made =
+        backend::createOrganisation(dir, QStringLiteral("a@example.org"), QStringLiteral("secret-1"), 1000);
     ASSERT_TRUE(made.ok) << made.error.toStdString();
     EXPECT_FALSE(made.uid.isEmpty());
     EXPECT_EQ(backend::createOrganisation(dir, QStringLiteral("A@example.org"), QStringLiteral("secret-2"), 1000).error,

@@ -18,13 +18,17 @@ protected:
 
     QByteArray auth(const QString &token, const char *scheme = "Firebase ") const { return scheme + token.toLatin1(); }
 
-    Reply upload(const QString &name, const QByteArray &bytes, const QString &token, const QByteArray &type = "image/jpeg")
+    Reply upload(const QString &name, const QByteArray &bytes, const QString &token,
+                 const QByteArray &type = "image/jpeg")
     {
-        return send("POST", m_bucket + QStringLiteral("?name=") + QString::fromLatin1(QUrl::toPercentEncoding(name)), bytes,
-                    {{"Content-Type", type}, {"Authorization", auth(token)}});
+        return send("POST", m_bucket + QStringLiteral("?name=") + QString::fromLatin1(QUrl::toPercentEncoding(name)),
+                    bytes, {{"Content-Type", type}, {"Authorization", auth(token)}});
     }
 
-    QString objectPath(const QString &name) const { return m_bucket + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(name)); }
+    QString objectPath(const QString &name) const
+    {
+        return m_bucket + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(name));
+    }
 
     Session m_org;
     QString m_bucket;
@@ -62,16 +66,20 @@ TEST_F(StorageTest, MultipartUploadTakesTheMetadataPart)
 {
     const QString name = QStringLiteral("organization_logos/") + m_org.uid + QStringLiteral("/logo_2.jpg");
     const QByteArray body = "--BOUNDARY\r\nContent-Type: application/json; charset=utf-8\r\n\r\n"
-                            "{\"name\":\"" + name.toUtf8() + "\",\"contentType\":\"image/jpeg\",\"metadata\":{\"by\":\"test\"}}\r\n"
-                            "--BOUNDARY\r\nContent-Type: image/jpeg\r\n\r\nJPEGDATA\r\n--BOUNDARY--";
-    const Reply up = send("POST", m_bucket + QStringLiteral("?name=") + QString::fromLatin1(QUrl::toPercentEncoding(name)), body,
-                          {{"Content-Type", "multipart/related; boundary=BOUNDARY"},
-                           {"X-Goog-Upload-Protocol", "multipart"},
-                           {"Authorization", auth(m_org.idToken)}});
+                            "{\"name\":\""
+                            + name.toUtf8()
+                            + "\",\"contentType\":\"image/jpeg\",\"metadata\":{\"by\":\"test\"}}\r\n"
+                              "--BOUNDARY\r\nContent-Type: image/jpeg\r\n\r\nJPEGDATA\r\n--BOUNDARY--";
+    const Reply up =
+        send("POST", m_bucket + QStringLiteral("?name=") + QString::fromLatin1(QUrl::toPercentEncoding(name)), body,
+             {{"Content-Type", "multipart/related; boundary=BOUNDARY"},
+              {"X-Goog-Upload-Protocol", "multipart"},
+              {"Authorization", auth(m_org.idToken)}});
     ASSERT_EQ(up.status, 200) << up.body.toStdString();
     EXPECT_EQ(up.json["size"], "8");
     EXPECT_EQ(up.json["metadata"]["by"], "test");
-    const Reply data = send("GET", objectPath(name) + QStringLiteral("?alt=media"), {}, {{"Authorization", auth(m_org.idToken)}});
+    const Reply data =
+        send("GET", objectPath(name) + QStringLiteral("?alt=media"), {}, {{"Authorization", auth(m_org.idToken)}});
     EXPECT_EQ(data.body, QByteArray("JPEGDATA"));
 }
 
@@ -80,17 +88,30 @@ TEST_F(StorageTest, ListingShowsOneLevelAndDeleteRemovesTheObject)
     const QString folder = QStringLiteral("organization_logos/") + m_org.uid + QLatin1Char('/');
     for (const char *leaf : {"logo_1.jpg", "logo_2.jpg", "old/logo_0.jpg"})
         ASSERT_EQ(upload(folder + QString::fromLatin1(leaf), "x", m_org.idToken).status, 200);
-    const QString list = m_bucket + QStringLiteral("?prefix=") + QString::fromLatin1(QUrl::toPercentEncoding(folder)) + QStringLiteral("&delimiter=%2F");
+    const QString list = m_bucket + QStringLiteral("?prefix=") + QString::fromLatin1(QUrl::toPercentEncoding(folder))
+                         + QStringLiteral("&delimiter=%2F");
     const Reply r = send("GET", list, {}, {{"Authorization", auth(m_org.idToken)}});
     ASSERT_EQ(r.status, 200) << r.body.toStdString();
     ASSERT_EQ(r.json["items"].size(), 2u);
     EXPECT_EQ(r.json["items"][0]["name"], QString(folder + QStringLiteral("logo_1.jpg")).toStdString());
     EXPECT_EQ(r.json["prefixes"], Json::array({QString(folder + QStringLiteral("old/")).toStdString()}));
 
-    EXPECT_EQ(send("DELETE", objectPath(folder + QStringLiteral("logo_1.jpg")), {}, {{"Authorization", auth(m_org.idToken)}}).status, 204);
-    EXPECT_EQ(send("GET", objectPath(folder + QStringLiteral("logo_1.jpg")), {}, {{"Authorization", auth(m_org.idToken)}}).status, 404);
-    EXPECT_EQ(send("DELETE", objectPath(folder + QStringLiteral("logo_1.jpg")), {}, {{"Authorization", auth(m_org.idToken)}}).status, 404);
-    EXPECT_EQ(send("GET", m_bucket + QStringLiteral("?prefix=organization_logos"), {}, {{"Authorization", auth(m_org.idToken)}}).status, 400);
+    EXPECT_EQ(
+        send("DELETE", objectPath(folder + QStringLiteral("logo_1.jpg")), {}, {{"Authorization", auth(m_org.idToken)}})
+            .status,
+        204);
+    EXPECT_EQ(
+        send("GET", objectPath(folder + QStringLiteral("logo_1.jpg")), {}, {{"Authorization", auth(m_org.idToken)}})
+            .status,
+        404);
+    EXPECT_EQ(
+        send("DELETE", objectPath(folder + QStringLiteral("logo_1.jpg")), {}, {{"Authorization", auth(m_org.idToken)}})
+            .status,
+        404);
+    EXPECT_EQ(send("GET", m_bucket + QStringLiteral("?prefix=organization_logos"), {},
+                   {{"Authorization", auth(m_org.idToken)}})
+                  .status,
+              400);
 }
 
 TEST_F(StorageTest, AccessStaysInsideTheAccountsOwnFolderAndUnsafeNamesAreRefused)
@@ -99,12 +120,18 @@ TEST_F(StorageTest, AccessStaysInsideTheAccountsOwnFolderAndUnsafeNamesAreRefuse
     const QString theirs = QStringLiteral("organization_logos/") + other.uid + QStringLiteral("/logo.jpg");
     ASSERT_EQ(upload(theirs, "theirs", other.idToken).status, 200);
 
-    struct Case { QString name; int status; };
+    struct Case
+    {
+        QString name;
+        int status;
+    };
     const Case uploads[] = {
         {theirs, 403},
         {QStringLiteral("organization_logos/") + m_org.uid, 403},
         {QStringLiteral("elsewhere/file.jpg"), 403},
-        {QStringLiteral("organization_logos/") + m_org.uid + QStringLiteral("/../") + other.uid + QStringLiteral("/logo.jpg"), 400},
+        {QStringLiteral("organization_logos/") + m_org.uid + QStringLiteral("/../") + other.uid
+             + QStringLiteral("/logo.jpg"),
+         400},
         {QStringLiteral("organization_logos/") + m_org.uid + QStringLiteral("//x.jpg"), 400},
         {QStringLiteral("organization_logos/") + m_org.uid + QStringLiteral("/a\nb.jpg"), 400},
     };
@@ -112,11 +139,17 @@ TEST_F(StorageTest, AccessStaysInsideTheAccountsOwnFolderAndUnsafeNamesAreRefuse
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(upload(c.name, "mine", m_org.idToken).status, c.status);
     }
-    EXPECT_EQ(send("GET", objectPath(theirs) + QStringLiteral("?alt=media"), {}, {{"Authorization", auth(m_org.idToken)}}).status, 403);
+    EXPECT_EQ(
+        send("GET", objectPath(theirs) + QStringLiteral("?alt=media"), {}, {{"Authorization", auth(m_org.idToken)}})
+            .status,
+        403);
     EXPECT_EQ(send("DELETE", objectPath(theirs), {}, {{"Authorization", auth(m_org.idToken)}}).status, 403);
-    EXPECT_EQ(upload(QStringLiteral("organization_logos/") + m_org.uid + QStringLiteral("/x.jpg"), "x", QString()).status, 401);
+    EXPECT_EQ(
+        upload(QStringLiteral("organization_logos/") + m_org.uid + QStringLiteral("/x.jpg"), "x", QString()).status,
+        401);
     // Their object is untouched.
-    const Reply still = send("GET", objectPath(theirs) + QStringLiteral("?alt=media"), {}, {{"Authorization", auth(other.idToken)}});
+    const Reply still =
+        send("GET", objectPath(theirs) + QStringLiteral("?alt=media"), {}, {{"Authorization", auth(other.idToken)}});
     EXPECT_EQ(still.body, QByteArray("theirs"));
 }
 

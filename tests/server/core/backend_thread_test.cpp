@@ -36,10 +36,12 @@ protected:
 
     QNetworkReply *signIn(const backend::BackendThread &thread, const char *password)
     {
-        QNetworkRequest request(QUrl(thread.baseUrl().toString()
-                                     + QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=local")));
+        QNetworkRequest request(
+            QUrl(thread.baseUrl().toString()
+                 + QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=local")));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        const nlohmann::json body = {{"email", "owner@example.org"}, {"password", password}, {"returnSecureToken", true}};
+        const nlohmann::json body = {
+            {"email", "owner@example.org"}, {"password", password}, {"returnSecureToken", true}};
         return m_net.post(request, QByteArray::fromStdString(body.dump()));
     }
 
@@ -75,7 +77,7 @@ TEST_F(BackendThreadTest, StopsCleanlyWhileARequestIsRunningAndStartsAgainOverTh
     ASSERT_TRUE(thread->start());
     QNetworkReply *reply = signIn(*thread, "correct-horse");
     QTest::qWait(20); // the hash is under way
-    thread.reset(); // waits for the running request; its answer is dropped
+    thread.reset();   // waits for the running request; its answer is dropped
     EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
     reply->deleteLater();
 

@@ -42,7 +42,8 @@ TEST(DocumentValues, CompareOrdersAcrossTypesAndNumbersByValue)
         EXPECT_GT(values::compare(ordered[i + 1], ordered[i]), 0);
     }
     EXPECT_TRUE(values::equal({{"integerValue", "3"}}, {{"doubleValue", 3.0}}));
-    EXPECT_TRUE(values::equal({{"timestampValue", "2024-05-01T09:30:00+01:00"}}, {{"timestampValue", "2024-05-01T08:30:00Z"}}));
+    EXPECT_TRUE(
+        values::equal({{"timestampValue", "2024-05-01T09:30:00+01:00"}}, {{"timestampValue", "2024-05-01T08:30:00Z"}}));
 }
 
 TEST(DocumentValues, NormalizeGivesCanonicalFormsAndRefusesMalformedValues)
@@ -74,11 +75,13 @@ TEST(DocumentValues, NormalizeBoundsNestingNumbersAndFieldNames)
     EXPECT_THROW(values::normalizeFields({{"m", nested(values::kMaxValueDepth + 1)}}), backend::RpcError);
     Json arrays = {{"integerValue", "1"}};
     for (int i = 0; i < values::kMaxValueDepth + 1; ++i)
-        arrays = Json{{"mapValue", {{"fields", {{"a", {{"arrayValue", {{"values", Json::array({std::move(arrays)})}}}}}}}}}};
+        arrays =
+            Json{{"mapValue", {{"fields", {{"a", {{"arrayValue", {{"values", Json::array({std::move(arrays)})}}}}}}}}}};
     EXPECT_THROW(values::normalize(arrays), backend::RpcError);
 
-    for (const Json &bad : {Json(std::uint64_t(9223372036854775808ull)), Json(std::numeric_limits<std::uint64_t>::max()),
-                            Json("18446744073709551615"), Json("9223372036854775808")}) {
+    for (const Json &bad :
+         {Json(std::uint64_t(9223372036854775808ull)), Json(std::numeric_limits<std::uint64_t>::max()),
+          Json("18446744073709551615"), Json("9223372036854775808")}) {
         SCOPED_TRACE(bad.dump());
         EXPECT_THROW(values::normalize({{"integerValue", bad}}), backend::RpcError);
     }
@@ -92,24 +95,48 @@ TEST(DocumentValues, NormalizeBoundsNestingNumbersAndFieldNames)
 TEST(DocumentValues, SortKeysOrderAndEqualAsCompareDoes)
 {
     const std::vector<Json> pool = {
-        values::nullValue(), {{"booleanValue", false}}, {{"booleanValue", true}}, {{"doubleValue", "NaN"}},
-        {{"doubleValue", "-Infinity"}}, {{"integerValue", "-9223372036854775808"}}, {{"doubleValue", -1.5}},
-        {{"doubleValue", -0.0}}, {{"integerValue", "0"}}, {{"doubleValue", 0.0}}, {{"integerValue", "1"}},
-        {{"doubleValue", 1.0}}, {{"doubleValue", 9007199254740992.0}}, {{"integerValue", "9007199254740992"}},
-        {{"integerValue", "9007199254740993"}}, {{"integerValue", "9223372036854775807"}},
-        {{"doubleValue", 9223372036854775808.0}}, {{"doubleValue", "Infinity"}},
-        {{"timestampValue", "1969-12-31T23:59:59.999999Z"}}, {{"timestampValue", "2024-05-01T09:30:00Z"}},
-        {{"timestampValue", "2024-05-01T09:30:00.5Z"}}, {{"stringValue", ""}}, {{"stringValue", std::string("a\0", 2)}},
-        {{"stringValue", "a"}}, {{"stringValue", "a\x01"}}, {{"stringValue", "ab"}}, {{"stringValue", "\xc3\xa9"}},
-        {{"bytesValue", ""}}, {{"bytesValue", "AA=="}}, {{"bytesValue", "AAA="}}, {{"bytesValue", "/w=="}},
+        values::nullValue(),
+        {{"booleanValue", false}},
+        {{"booleanValue", true}},
+        {{"doubleValue", "NaN"}},
+        {{"doubleValue", "-Infinity"}},
+        {{"integerValue", "-9223372036854775808"}},
+        {{"doubleValue", -1.5}},
+        {{"doubleValue", -0.0}},
+        {{"integerValue", "0"}},
+        {{"doubleValue", 0.0}},
+        {{"integerValue", "1"}},
+        {{"doubleValue", 1.0}},
+        {{"doubleValue", 9007199254740992.0}},
+        {{"integerValue", "9007199254740992"}},
+        {{"integerValue", "9007199254740993"}},
+        {{"integerValue", "9223372036854775807"}},
+        {{"doubleValue", 9223372036854775808.0}},
+        {{"doubleValue", "Infinity"}},
+        {{"timestampValue", "1969-12-31T23:59:59.999999Z"}},
+        {{"timestampValue", "2024-05-01T09:30:00Z"}},
+        {{"timestampValue", "2024-05-01T09:30:00.5Z"}},
+        {{"stringValue", ""}},
+        {{"stringValue", std::string("a\0", 2)}},
+        {{"stringValue", "a"}},
+        {{"stringValue", "a\x01"}},
+        {{"stringValue", "ab"}},
+        {{"stringValue", "\xc3\xa9"}},
+        {{"bytesValue", ""}},
+        {{"bytesValue", "AA=="}},
+        {{"bytesValue", "AAA="}},
+        {{"bytesValue", "/w=="}},
         {{"referenceValue", "projects/p/databases/(default)/documents/a/b"}},
         {{"referenceValue", "projects/p/databases/(default)/documents/a/b/c/d"}},
         {{"referenceValue", "projects/p/databases/(default)/documents/a-b/c"}},
-        {{"geoPointValue", {{"latitude", -1.0}, {"longitude", 5.0}}}}, {{"geoPointValue", {{"latitude", 1.0}, {"longitude", 0.0}}}},
-        {{"arrayValue", Json::object()}}, {{"arrayValue", {{"values", {{{"integerValue", "1"}}}}}}},
+        {{"geoPointValue", {{"latitude", -1.0}, {"longitude", 5.0}}}},
+        {{"geoPointValue", {{"latitude", 1.0}, {"longitude", 0.0}}}},
+        {{"arrayValue", Json::object()}},
+        {{"arrayValue", {{"values", {{{"integerValue", "1"}}}}}}},
         {{"arrayValue", {{"values", {{{"integerValue", "1"}}, {{"stringValue", "a"}}}}}}},
         {{"arrayValue", {{"values", {{{"doubleValue", 1.0}}, {{"stringValue", "a"}}}}}}},
-        {{"mapValue", Json::object()}}, {{"mapValue", {{"fields", {{"a", {{"integerValue", "2"}}}}}}}},
+        {{"mapValue", Json::object()}},
+        {{"mapValue", {{"fields", {{"a", {{"integerValue", "2"}}}}}}}},
         {{"mapValue", {{"fields", {{"b", {{"integerValue", "1"}}}, {"a", {{"integerValue", "2"}}}}}}}},
         {{"mapValue", {{"fields", {{"a", {{"integerValue", "2"}}}, {"b", {{"doubleValue", 1.0}}}}}}}},
         {{"mapValue", {{"fields", {{"b", values::nullValue()}}}}}},
@@ -126,7 +153,9 @@ TEST(DocumentValues, SortKeysOrderAndEqualAsCompareDoes)
 
 TEST(DocumentValues, Utf8TextKeepsEveryCharacterAndRefusesBrokenBytes)
 {
-    EXPECT_EQ(values::decodeUtf8("\xEF\xBB\xBF" "a"), QString(QChar(0xFEFF)) + u'a');
+    EXPECT_EQ(values::decodeUtf8("\xEF\xBB\xBF"
+                                 "a"),
+              QString(QChar(0xFEFF)) + u'a');
     EXPECT_EQ(values::decodeUtf8("\xEF\xBF\xBD"), QString(QChar(0xFFFD)));
     for (const char *bad : {"\xFF", "a\xC3", "\xED\xA0\x80", "\xC0\x80"}) {
         SCOPED_TRACE(bad);
@@ -147,7 +176,11 @@ TEST(DocumentValues, FieldPathsSplitOnDotsOutsideBackticks)
 
 TEST(Rfc3339, FormatsAndParsesInstants)
 {
-    struct Case { qint64 micros; const char *text; };
+    struct Case
+    {
+        qint64 micros;
+        const char *text;
+    };
     const Case cases[] = {
         {0, "1970-01-01T00:00:00Z"},
         {1714555800123000, "2024-05-01T09:30:00.123Z"},

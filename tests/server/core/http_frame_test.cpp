@@ -17,12 +17,12 @@
 
 namespace {
 
-using backendtest::RawAnswer;
-using backendtest::RawClient;
-using backendtest::rawRequest;
 using backend::HttpFrame;
 using backend::HttpRequest;
 using backend::HttpResponse;
+using backendtest::RawAnswer;
+using backendtest::RawClient;
+using backendtest::rawRequest;
 
 /// A gate a handler waits at until the test opens it.
 class Gate
@@ -121,13 +121,15 @@ TEST_F(HttpFrameTest, ABodyDeclaredOverTheLimitIsRefusedBeforeItIsSent)
         qint64 declared;
         int status;
     };
-    const Case cases[] = {{"one byte over", limit + 1, 413}, {"fifty megabytes", 50ll * 1024 * 1024, 413},
+    const Case cases[] = {{"one byte over", limit + 1, 413},
+                          {"fifty megabytes", 50ll * 1024 * 1024, 413},
                           {"far beyond any size", 1ll << 60, 413}};
     for (const Case &c : cases) {
         RawClient client(m_port);
         ASSERT_TRUE(client.connected());
         // Only the head: an answer can come only from the head.
-        client.send("POST /fast HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(c.declared) + "\r\n\r\n");
+        client.send("POST /fast HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(c.declared)
+                    + "\r\n\r\n");
         const RawAnswer answer = client.next();
         EXPECT_EQ(answer.status, c.status) << c.what;
         EXPECT_TRUE(answer.body.contains("exceeds the limit")) << c.what;
@@ -171,10 +173,10 @@ TEST(JsonNestingDepth, CountsArraysAndObjectsButNotWhatStringsHold)
         {"{}", 1},
         {R"({"a":[1,{"b":[]}]})", 4},
         {R"({"a":"[[[[{{{{"})", 1},
-        {R"({"a":"\"[[[[", "b":"\\"})", 1},  // an escaped quote does not end the string; an escaped backslash does
+        {R"({"a":"\"[[[[", "b":"\\"})", 1}, // an escaped quote does not end the string; an escaped backslash does
         {R"(["\\", [[]]])", 3},
-        {"]]]][[", 2},                       // stray closers never go below zero
-        {QByteArray(100000, '['), 65},       // stops counting past the limit
+        {"]]]][[", 2},                 // stray closers never go below zero
+        {QByteArray(100000, '['), 65}, // stops counting past the limit
     };
     for (const Case &c : cases)
         EXPECT_EQ(backend::jsonNestingDepth(c.body, 64), c.depth) << c.body.left(40).toStdString();
@@ -186,7 +188,13 @@ TEST(HttpFrameDispatch, TheLimitsHoldWithoutASocketToo)
     std::atomic<int> calls{0};
     backend::RouteLimits limits;
     limits.maxBodyBytes = 1000;
-    frame.addRoute({QStringLiteral("x")}, [&](const HttpRequest &) { ++calls; return HttpResponse::empty(204); }, limits);
+    frame.addRoute(
+        {QStringLiteral("x")},
+        [&](const HttpRequest &) {
+            ++calls;
+            return HttpResponse::empty(204);
+        },
+        limits);
     HttpRequest r;
     r.method = "POST";
     r.segments = {QStringLiteral("x")};

@@ -65,10 +65,10 @@ private:
 };
 
 inline QByteArray rawRequest(const QByteArray &method, const QByteArray &path, const QByteArray &body = {},
-                      const QByteArray &extraHeaders = {})
+                             const QByteArray &extraHeaders = {})
 {
     return method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(body.size())
-        + "\r\n" + extraHeaders + "\r\n" + body;
+           + "\r\n" + extraHeaders + "\r\n" + body;
 }
 
 } // namespace backendtest

@@ -17,8 +17,9 @@ namespace {
 const std::vector<backend::Migration> &sqlThreadMigrations()
 {
     static const std::vector<backend::Migration> migrations = {
-        {1, {QStringLiteral("CREATE TABLE counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL)"),
-             QStringLiteral("INSERT INTO counters VALUES ('a', 0)")}}};
+        {1,
+         {QStringLiteral("CREATE TABLE counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL)"),
+          QStringLiteral("INSERT INTO counters VALUES ('a', 0)")}}};
     return migrations;
 }
 

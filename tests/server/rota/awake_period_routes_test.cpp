@@ -29,7 +29,9 @@ protected:
         s.startsAt = QStringLiteral("2026-01-05T22:00:00.000Z");
         s.endsAt = QStringLiteral("2026-01-06T07:00:00.000Z");
         s.publishedAt = backend::rota::rotaNowText();
-        m_shift = backend::rota::RotaShiftStore(m_rota->store().database()).insertPublished(m_org.owner.uid, s).id.toStdString();
+        m_shift = backend::rota::RotaShiftStore(m_rota->store().database())
+                      .insertPublished(m_org.owner.uid, s)
+                      .id.toStdString();
         m_path = QStringLiteral("/admin/shifts/%1/awake-periods").arg(seg(m_shift));
     }
 
@@ -51,7 +53,8 @@ TEST_F(AwakePeriodRoutesTest, PeriodsBelongToTheWorkerInsideTheShift)
         int status;
     };
     const std::vector<Case> refused = {
-        {"another worker", Json{{"staff_id", "someone"}, {"started_at", "2026-01-06T01:00:00Z"}, {"ended_at", nullptr}}, 422},
+        {"another worker", Json{{"staff_id", "someone"}, {"started_at", "2026-01-06T01:00:00Z"}, {"ended_at", nullptr}},
+         422},
         {"before the shift", period("2026-01-05T21:00:00Z", "2026-01-05T22:30:00Z"), 422},
         {"after the shift", period("2026-01-06T06:30:00Z", "2026-01-06T07:30:00Z"), 422},
         {"ends before it starts", period("2026-01-06T02:00:00Z", "2026-01-06T01:00:00Z"), 422},
@@ -61,7 +64,10 @@ TEST_F(AwakePeriodRoutesTest, PeriodsBelongToTheWorkerInsideTheShift)
     };
     for (const Case &c : refused)
         EXPECT_EQ(api("POST", m_path, m_org.token, c.body).status, c.status) << c.what;
-    EXPECT_EQ(api("POST", QStringLiteral("/admin/shifts/nope/awake-periods"), m_org.token, period("2026-01-06T01:00:00Z", nullptr)).status, 404);
+    EXPECT_EQ(api("POST", QStringLiteral("/admin/shifts/nope/awake-periods"), m_org.token,
+                  period("2026-01-06T01:00:00Z", nullptr))
+                  .status,
+              404);
 
     const Reply made = api("POST", m_path, m_org.token, period("2026-01-06T01:00:00Z", "2026-01-06T01:45:00Z"));
     ASSERT_EQ(made.status, 201) << made.body.toStdString();
@@ -75,8 +81,11 @@ TEST_F(AwakePeriodRoutesTest, TotalsCountOverlapsOnceAndLeaveOutOpenAndNonWorkin
     backend::rota::ShiftChangeStore store(m_rota->store().database());
     const backend::rota::StaffCaller app{m_org.owner.uid, QString(), false, QString()};
     store.addAwakePeriod(app, QString::fromStdString(m_shift),
-                         Json{{"staff_id", m_staff}, {"started_at", "2026-01-06T01:30:00Z"}, {"ended_at", "2026-01-06T02:30:00Z"},
-                              {"is_working", true}, {"source", "carer"}});
+                         Json{{"staff_id", m_staff},
+                              {"started_at", "2026-01-06T01:30:00Z"},
+                              {"ended_at", "2026-01-06T02:30:00Z"},
+                              {"is_working", true},
+                              {"source", "carer"}});
     api("POST", m_path, m_org.token, period("2026-01-06T01:00:00Z", "2026-01-06T02:00:00Z")); // overlaps by 30 minutes
     api("POST", m_path, m_org.token, period("2026-01-06T04:00:00Z", "2026-01-06T04:20:00Z", false));
     const Reply open = api("POST", m_path, m_org.token, period("2026-01-06T05:00:00Z", nullptr));

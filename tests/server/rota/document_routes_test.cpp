@@ -40,10 +40,12 @@ protected:
                     + "\"\r\nContent-Type: application/pdf\r\n\r\n" + bytes + "\r\n";
         body += "--" + boundary + "--\r\n";
         return send("POST", QStringLiteral("/v1/ostrail/admin/documents"), body,
-                    {{"Content-Type", "multipart/form-data; boundary=" + boundary}, {"Authorization", "Bearer " + token.toLatin1()}});
+                    {{"Content-Type", "multipart/form-data; boundary=" + boundary},
+                     {"Authorization", "Bearer " + token.toLatin1()}});
     }
 
-    std::vector<FormField> staffFields(const std::string &staffId, const char *docType = "contract", const char *rule = "general_hr")
+    std::vector<FormField> staffFields(const std::string &staffId, const char *docType = "contract",
+                                       const char *rule = "general_hr")
     {
         return {{"owner_type", "staff"}, {"owner_id", staffId}, {"doc_type", docType}, {"retention_rule", rule}};
     }
@@ -54,10 +56,7 @@ protected:
             .hasBytes(m_org.owner.uid, QString::fromStdString(documentId));
     }
 
-    QString one(const Reply &made) const
-    {
-        return QStringLiteral("/admin/documents/") + seg(made.json["id"]);
-    }
+    QString one(const Reply &made) const { return QStringLiteral("/admin/documents/") + seg(made.json["id"]); }
 };
 
 TEST_F(DocumentRoutesTest, ADocumentHeldRefusedReleasedAndErased)
@@ -78,30 +77,41 @@ TEST_F(DocumentRoutesTest, ADocumentHeldRefusedReleasedAndErased)
     EXPECT_TRUE(hasBytes(made.json["id"]));
 
     const QString path = one(made);
-    EXPECT_EQ(api("GET", QStringLiteral("/admin/documents?owner_type=staff&owner_id=") + seg(staff), m_org.token).json.size(), 1u);
-    EXPECT_EQ(api("GET", QStringLiteral("/admin/documents?owner_type=staff&owner_id=someone-else"), m_org.token).json.size(), 0u);
+    EXPECT_EQ(
+        api("GET", QStringLiteral("/admin/documents?owner_type=staff&owner_id=") + seg(staff), m_org.token).json.size(),
+        1u);
+    EXPECT_EQ(
+        api("GET", QStringLiteral("/admin/documents?owner_type=staff&owner_id=someone-else"), m_org.token).json.size(),
+        0u);
 
     const Reply early = api("DELETE", path + QStringLiteral("?reason=Retention+period+expired"), m_org.token);
     EXPECT_EQ(early.status, 409);
-    EXPECT_NE(early.json.value("detail", std::string()).find("has not started"), std::string::npos) << early.body.toStdString();
+    EXPECT_NE(early.json.value("detail", std::string()).find("has not started"), std::string::npos)
+        << early.body.toStdString();
 
     // A hold needs a reason; under it neither disposal nor erasure goes ahead.
-    EXPECT_EQ(api("POST", path + QStringLiteral("/legal-hold"), m_org.token, Json{{"legal_hold", true}, {"reason", " "}}).status, 422);
-    const Reply held = api("POST", path + QStringLiteral("/legal-hold"), m_org.token, Json{{"legal_hold", true}, {"reason", "Tribunal claim"}});
+    EXPECT_EQ(
+        api("POST", path + QStringLiteral("/legal-hold"), m_org.token, Json{{"legal_hold", true}, {"reason", " "}})
+            .status,
+        422);
+    const Reply held = api("POST", path + QStringLiteral("/legal-hold"), m_org.token,
+                           Json{{"legal_hold", true}, {"reason", "Tribunal claim"}});
     ASSERT_EQ(held.status, 200) << held.body.toStdString();
     EXPECT_TRUE(DocumentModel::fromJson(held.json).legalHold);
     EXPECT_EQ(held.json["legal_hold_reason"], "Tribunal claim");
     const Reply refused = api("DELETE", path + QStringLiteral("/erase?reason=Asked+by+the+worker"), m_org.token);
     EXPECT_EQ(refused.status, 409);
     EXPECT_EQ(refused.json["detail"], "This document is under legal hold, so it cannot be disposed of or erased.");
-    const Reply released = api("POST", path + QStringLiteral("/legal-hold"), m_org.token, Json{{"legal_hold", false}, {"reason", nullptr}});
+    const Reply released = api("POST", path + QStringLiteral("/legal-hold"), m_org.token,
+                               Json{{"legal_hold", false}, {"reason", nullptr}});
     EXPECT_FALSE(released.json["legal_hold"].get<bool>());
     EXPECT_TRUE(released.json["legal_hold_reason"].is_null());
 
     // The organisation's hold stops it as well, until lifted.
     const QString orgHold = QStringLiteral("/admin/documents/legal-hold");
     EXPECT_EQ(api("GET", orgHold, m_org.token).json, (Json{{"legal_hold", false}, {"reason", nullptr}}));
-    EXPECT_EQ(api("POST", orgHold, m_org.token, Json{{"legal_hold", true}, {"reason", "Inquiry"}}).json["legal_hold"], true);
+    EXPECT_EQ(api("POST", orgHold, m_org.token, Json{{"legal_hold", true}, {"reason", "Inquiry"}}).json["legal_hold"],
+              true);
     EXPECT_EQ(api("DELETE", path + QStringLiteral("/erase?reason=x"), m_org.token).json["detail"],
               "The organisation's documents are under legal hold, so none can be disposed of or erased.");
     EXPECT_EQ(api("POST", orgHold, m_org.token, Json{{"legal_hold", false}, {"reason", nullptr}}).json,
@@ -136,9 +146,19 @@ TEST_F(DocumentRoutesTest, UploadsAreRefusedNamingWhatIsWrong)
     const Case cases[] = {
         {staffFields(theirStaff), "x", true, 422, "owner_id"},
         {staffFields("nobody"), "x", true, 422, "owner_id"},
-        {{{"owner_type", "client"}, {"owner_id", staff}, {"doc_type", "contract"}, {"retention_rule", "general_hr"}}, "x", true, 422, "owner_type"},
-        {{{"owner_type", "right_to_work_check"}, {"owner_id", "no-such-check"}, {"doc_type", "rtw_evidence"}, {"retention_rule", "rtw_check"}},
-         "x", true, 422, "owner_id"},
+        {{{"owner_type", "client"}, {"owner_id", staff}, {"doc_type", "contract"}, {"retention_rule", "general_hr"}},
+         "x",
+         true,
+         422,
+         "owner_type"},
+        {{{"owner_type", "right_to_work_check"},
+          {"owner_id", "no-such-check"},
+          {"doc_type", "rtw_evidence"},
+          {"retention_rule", "rtw_check"}},
+         "x",
+         true,
+         422,
+         "owner_id"},
         {staffFields(staff, "Contract!"), "x", true, 422, "doc_type"},
         {staffFields(staff, "contract", "forever"), "x", true, 422, "retention_rule"},
         {{{"owner_type", "staff"}, {"owner_id", staff}, {"doc_type", "contract"}}, "x", true, 422, "retention_rule"},
@@ -176,14 +196,18 @@ TEST_F(DocumentRoutesTest, DisposalWaitsForTheRetentionDateAndTheScheduleCountsW
     const Reply reference = upload(m_org.token, staffFields(staff, "reference"), "1234567");
     ASSERT_EQ(reference.status, 201);
     ASSERT_EQ(api("POST", one(reference) + QStringLiteral("/legal-hold"), m_org.token,
-                  Json{{"legal_hold", true}, {"reason", "Claim"}}).status, 200);
+                  Json{{"legal_hold", true}, {"reason", "Claim"}})
+                  .status,
+              200);
 
     // No route sets a retention date here; set two by hand to see disposal follow them.
     backend::rota::RecordStore store(m_rota->store().database(), backend::rota::documentKind());
     const QString today = backend::rota::rotaTodayUk();
     const QDate day = QDate::fromString(today, Qt::ISODate);
-    store.set(m_org.owner.uid, QString::fromStdString(payslip.json["id"]), Json{{"retain_until", day.addDays(10).toString(Qt::ISODate).toStdString()}});
-    store.set(m_org.owner.uid, QString::fromStdString(contract.json["id"]), Json{{"retain_until", today.toStdString()}});
+    store.set(m_org.owner.uid, QString::fromStdString(payslip.json["id"]),
+              Json{{"retain_until", day.addDays(10).toString(Qt::ISODate).toStdString()}});
+    store.set(m_org.owner.uid, QString::fromStdString(contract.json["id"]),
+              Json{{"retain_until", today.toStdString()}});
 
     Reply schedule = api("GET", QStringLiteral("/admin/retention/schedule"), m_org.token);
     ASSERT_EQ(schedule.status, 200) << schedule.body.toStdString();
@@ -203,9 +227,11 @@ TEST_F(DocumentRoutesTest, DisposalWaitsForTheRetentionDateAndTheScheduleCountsW
     const Reply kept = api("DELETE", one(payslip) + QStringLiteral("?reason=Retention+period+expired"), m_org.token);
     EXPECT_EQ(kept.status, 409);
     EXPECT_NE(kept.json.value("detail", std::string()).find("must be kept until"), std::string::npos);
-    EXPECT_EQ(api("DELETE", one(contract) + QStringLiteral("?reason=Retention+period+expired"), m_org.token).status, 204);
+    EXPECT_EQ(api("DELETE", one(contract) + QStringLiteral("?reason=Retention+period+expired"), m_org.token).status,
+              204);
     EXPECT_FALSE(hasBytes(contract.json["id"]));
-    EXPECT_EQ(api("DELETE", one(contract) + QStringLiteral("?reason=Retention+period+expired"), m_org.token).status, 409);
+    EXPECT_EQ(api("DELETE", one(contract) + QStringLiteral("?reason=Retention+period+expired"), m_org.token).status,
+              409);
 
     s = RetentionSchedule::fromJson(api("GET", QStringLiteral("/admin/retention/schedule"), m_org.token).json);
     EXPECT_EQ(s.totalDocuments, 2);

@@ -13,10 +13,10 @@
 
 namespace {
 
-using rotatest::Json;
-using rotatest::Reply;
 using backend::rota::RotaShift;
 using backend::rota::RotaShiftStore;
+using rotatest::Json;
+using rotatest::Reply;
 
 class EvidenceRegisterRoutesTest : public rotatest::RotaRoutesFixture
 {
@@ -42,8 +42,8 @@ protected:
 
     QString range(const char *path, const QDate &from, const QDate &to)
     {
-        return QString::fromLatin1(path) + QStringLiteral("?from_date=") + from.toString(Qt::ISODate) + QStringLiteral("&to_date=")
-            + to.toString(Qt::ISODate);
+        return QString::fromLatin1(path) + QStringLiteral("?from_date=") + from.toString(Qt::ISODate)
+               + QStringLiteral("&to_date=") + to.toString(Qt::ISODate);
     }
 };
 
@@ -58,7 +58,8 @@ TEST(GuaranteedHoursFigures, QualifyOnlyWhenContractedBelowTheLevelAndWorkedAbov
     };
     // 12 weeks; 17,280 minutes are 24 hours a week, 5,763 to 8.00 and 5,766 to 8.01 (the figure shown is compared).
     const std::vector<Case> cases = {
-        {8.0, 17280, true}, {std::nullopt, 17280, false}, {10.0, 17280, false}, {8.0, 5760, false}, {8.0, 5763, false}, {8.0, 5766, true},
+        {8.0, 17280, true}, {std::nullopt, 17280, false}, {10.0, 17280, false},
+        {8.0, 5760, false}, {8.0, 5763, false},           {8.0, 5766, true},
     };
     for (const Case &c : cases) {
         const auto f = backend::rota::assessGuaranteedHours(yesterday, 12, 10.0, c.contracted, c.minutes);
@@ -75,7 +76,8 @@ TEST_F(EvidenceRegisterRoutesTest, RegistersCoverTheDaysAskedForAndTheSummaryCou
 {
     const QDate today = QDate::fromString(backend::rota::rotaTodayUk(), Qt::ISODate);
     RotaShiftStore store = shifts();
-    for (const auto &[met, delivered] : std::vector<std::pair<bool, bool>>{{true, false}, {true, false}, {false, false}}) {
+    for (const auto &[met, delivered] :
+         std::vector<std::pair<bool, bool>>{{true, false}, {true, false}, {false, false}}) {
         backend::rota::OfferLedgerRow row;
         row.shiftId = QStringLiteral("s");
         row.staffId = QStringLiteral("st");
@@ -94,13 +96,17 @@ TEST_F(EvidenceRegisterRoutesTest, RegistersCoverTheDaysAskedForAndTheSummaryCou
     EXPECT_DOUBLE_EQ(summary.json["notice_compliance_rate"].get<double>(), 66.67);
     EXPECT_EQ(summary.json["not_delivered_count"], 3);
     EXPECT_TRUE(summary.json["disclaimer"].get<std::string>().starts_with("This is a record-keeping"));
-    const Reply before = api("GET", range("/admin/compliance/notice-summary", today.addDays(-9), today.addDays(-1)), m_org.token);
+    const Reply before =
+        api("GET", range("/admin/compliance/notice-summary", today.addDays(-9), today.addDays(-1)), m_org.token);
     EXPECT_EQ(before.json["total_offers"], 0);
     EXPECT_TRUE(before.json["notice_compliance_rate"].is_null());
     EXPECT_EQ(api("GET", range("/admin/compliance/offer-ledger", today, today), m_org.token).json["rows"].size(), 3u);
-    EXPECT_EQ(api("GET", range("/admin/compliance/cancellation-register", today, today), m_org.token).json["rows"].size(), 0u);
+    EXPECT_EQ(
+        api("GET", range("/admin/compliance/cancellation-register", today, today), m_org.token).json["rows"].size(),
+        0u);
 
-    for (const QString &bad : {QStringLiteral("/admin/compliance/offer-ledger"), QStringLiteral("/admin/compliance/offer-ledger?from_date=2026-01-01"),
+    for (const QString &bad : {QStringLiteral("/admin/compliance/offer-ledger"),
+                               QStringLiteral("/admin/compliance/offer-ledger?from_date=2026-01-01"),
                                range("/admin/compliance/offer-ledger", today, today.addDays(-1)),
                                QStringLiteral("/admin/compliance/offer-ledger?from_date=2026-1-1&to_date=2026-01-02"),
                                range("/admin/compliance/cancellation-register", today.addYears(-20), today)})
@@ -111,7 +117,8 @@ TEST_F(EvidenceRegisterRoutesTest, AssessmentsTakeThePublishedHoursOncePerPeriod
 {
     const std::string staff = resolveStaff(m_org, "emp-1");
     backend::rota::PeopleStore(m_rota->store().database())
-        .updateStaff(m_org.owner.uid, QString::fromStdString(staff), std::nullopt, std::nullopt, Json{{"contracted_hours", 8}});
+        .updateStaff(m_org.owner.uid, QString::fromStdString(staff), std::nullopt, std::nullopt,
+                     Json{{"contracted_hours", 8}});
     const QDate yesterday = QDate::fromString(backend::rota::rotaTodayUk(), Qt::ISODate).addDays(-1);
     for (int week = 0; week < 12; ++week)
         for (int shift = 0; shift < 3; ++shift)
@@ -145,7 +152,11 @@ TEST_F(EvidenceRegisterRoutesTest, AssessmentsTakeThePublishedHoursOncePerPeriod
         {Json{{"event", "offered"}, {"assessment_id", "other"}}, 422},
         {Json{{"event", "offered"}, {"assessment_id", assessmentId}, {"offered_weekly_hours", 169}}, 422},
         {Json{{"event", "offered"}, {"assessment_id", assessmentId}, {"offered_weekly_hours", "24"}}, 400},
-        {Json{{"event", "offered"}, {"assessment_id", assessmentId}, {"offered_weekly_hours", 24}, {"recorded_by_name", " Ann "}}, 201},
+        {Json{{"event", "offered"},
+              {"assessment_id", assessmentId},
+              {"offered_weekly_hours", 24},
+              {"recorded_by_name", " Ann "}},
+         201},
     };
     for (const Case &c : cases)
         EXPECT_EQ(api("POST", offers, m_org.token, c.body).status, c.status) << c.body.dump();

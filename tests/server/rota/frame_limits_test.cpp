@@ -43,11 +43,13 @@ protected:
         return {
             {"staff-login", QStringLiteral("/v1/ostrail/admin/auth/staff-login"), false},
             {"session exchange", QStringLiteral("/v1/ostrail/auth/firebase"), false},
-            {"password sign-in", QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=local"), false},
+            {"password sign-in",
+             QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=local"), false},
             {"token refresh", QStringLiteral("/securetoken.googleapis.com/v1/token?key=local"), false},
             {"document commit", docsPath() + QStringLiteral(":commit"), true, 80},
             {"query", docsPath() + QStringLiteral(":runQuery"), true, 80},
-            {"callable", QLatin1Char('/') + m_backend->projectId() + QStringLiteral("/us-central1/changeOwnPassword"), true},
+            {"callable", QLatin1Char('/') + m_backend->projectId() + QStringLiteral("/us-central1/changeOwnPassword"),
+             true},
         };
     }
 
@@ -101,9 +103,11 @@ TEST_F(FrameLimitsTest, BodiesOver10MegabytesAreRefusedButUploadsKeepTheirOwnCap
         EXPECT_TRUE(body.is_object() && body["error"].value("code", 0) == 413) << t.what;
     }
     const QString upload = QStringLiteral("/v0/b/") + m_backend->defaultBucket() + QStringLiteral("/o?name=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("organization_logos/") + m_org.uid + QStringLiteral("/big.bin")));
-    const Reply stored = send("POST", upload, QByteArray(11 * 1024 * 1024, '['),
-                              {{"Content-Type", "application/octet-stream"}, {"Authorization", "Firebase " + m_org.idToken.toLatin1()}});
+                           + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("organization_logos/")
+                                                                         + m_org.uid + QStringLiteral("/big.bin")));
+    const Reply stored =
+        send("POST", upload, QByteArray(11 * 1024 * 1024, '['),
+             {{"Content-Type", "application/octet-stream"}, {"Authorization", "Firebase " + m_org.idToken.toLatin1()}});
     // The storage route answers with its own cap; the frame's 10 MB limit is not what refused it.
     EXPECT_FALSE(stored.body.contains("Request payload size exceeds the limit")) << stored.body.toStdString();
     EXPECT_FALSE(refusedForDepth(stored)); // a file is not JSON, whatever its bytes

@@ -12,17 +12,20 @@ class LiveInRoutesTest : public rotatest::RotaRoutesFixture
 protected:
     Json agreement(const char *staff, qint64 minutes, const char *agreedOn, const char *from, Json to = nullptr)
     {
-        return Json{{"staff_id", staff},     {"agreed_daily_minutes", minutes}, {"agreed_on", agreedOn},
-                    {"effective_from", from}, {"effective_to", to},             {"notes", nullptr}};
+        return Json{{"staff_id", staff},     {"agreed_daily_minutes", minutes},
+                    {"agreed_on", agreedOn}, {"effective_from", from},
+                    {"effective_to", to},    {"notes", nullptr}};
     }
     Reply create(const char *staff, const Json &body)
     {
-        return api("POST", QStringLiteral("/admin/staff/%1/live-in-agreements").arg(QLatin1String(staff)), m_org.token, body);
+        return api("POST", QStringLiteral("/admin/staff/%1/live-in-agreements").arg(QLatin1String(staff)), m_org.token,
+                   body);
     }
     Json minutesOn(const char *day)
     {
-        const Reply r = api("GET", QStringLiteral("/admin/live-in-agreements/daily-minutes?on=%1").arg(QLatin1String(day)),
-                            m_org.token);
+        const Reply r =
+            api("GET", QStringLiteral("/admin/live-in-agreements/daily-minutes?on=%1").arg(QLatin1String(day)),
+                m_org.token);
         EXPECT_EQ(r.status, 200) << r.body.toStdString();
         return r.json["agreed_daily_minutes"];
     }
@@ -46,7 +49,8 @@ TEST_F(LiveInRoutesTest, AgreementsAreMadeForResolvedStaffAndRefusedWhenTheyBrea
         std::string detail;
     };
     const std::vector<Case> cases = {
-        {"unresolved staff", "emp-9", agreement("emp-9", 480, "2025-01-01", "2025-01-06"), 404, "Staff member not found."},
+        {"unresolved staff", "emp-9", agreement("emp-9", 480, "2025-01-01", "2025-01-06"), 404,
+         "Staff member not found."},
         {"other staff in the body", "emp-1", agreement("emp-2", 480, "2025-01-01", "2025-01-06"), 422,
          "\"staff_id\" must be the staff member of the path."},
         {"no minutes", "emp-1", agreement("emp-1", 0, "2025-01-01", "2025-01-06"), 422,
@@ -93,7 +97,8 @@ TEST_F(LiveInRoutesTest, TheLatestAgreementInForceGivesTheDaysMinutesAndEndingOn
     ASSERT_EQ(ended.status, 200);
     EXPECT_EQ(ended.json["effective_to"], "2025-01-10");
     EXPECT_EQ(minutesOn("2025-01-15"), (Json{{"emp-2", 600}}));
-    EXPECT_EQ(api("GET", QStringLiteral("/admin/live-in-agreements/daily-minutes?on=15-01-2025"), m_org.token).status, 400);
+    EXPECT_EQ(api("GET", QStringLiteral("/admin/live-in-agreements/daily-minutes?on=15-01-2025"), m_org.token).status,
+              400);
 }
 
 } // namespace

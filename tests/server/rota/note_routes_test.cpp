@@ -13,16 +13,19 @@ using rotatest::Json;
 using rotatest::Reply;
 
 class NoteRoutesTest : public rotatest::RotaRoutesFixture
-{
-};
+{};
 
 TEST_F(NoteRoutesTest, ANotesLifeAndHistory)
 {
     const std::string client = resolveClient(m_org, "c1", "Rose House");
-    const Json details = Json::parse(R"({"note_type":"incident","title":"Fall","incident_type":"fall","severity":"low","description":"d"})");
+    const Json details = Json::parse(
+        R"({"note_type":"incident","title":"Fall","incident_type":"fall","severity":"low","description":"d"})");
     const Reply made = api("POST", QStringLiteral("/admin/handover-notes"), m_org.token,
-                           Json{{"note_type", "incident"}, {"details", details}, {"site_id", client},
-                                {"follow_up_required", true}, {"follow_up_frequency", "daily"}});
+                           Json{{"note_type", "incident"},
+                                {"details", details},
+                                {"site_id", client},
+                                {"follow_up_required", true},
+                                {"follow_up_frequency", "daily"}});
     ASSERT_EQ(made.status, 201) << made.body.toStdString();
     const HandoverNoteModel note = HandoverNoteModel::fromJson(made.json);
     EXPECT_EQ(note.authorName, QStringLiteral("admin"));
@@ -37,7 +40,8 @@ TEST_F(NoteRoutesTest, ANotesLifeAndHistory)
     const Reply patched = api("PATCH", one, m_org.token, Json{{"details", edited}, {"site_id", nullptr}});
     ASSERT_EQ(patched.status, 200) << patched.body.toStdString();
     EXPECT_TRUE(patched.json["site_id"].is_null());
-    EXPECT_EQ(api("POST", one + QStringLiteral("/follow-up/complete"), m_org.token).json["follow_up_status"], "completed");
+    EXPECT_EQ(api("POST", one + QStringLiteral("/follow-up/complete"), m_org.token).json["follow_up_status"],
+              "completed");
     EXPECT_EQ(api("POST", one + QStringLiteral("/follow-up/complete"), m_org.token).status, 409);
     EXPECT_EQ(api("DELETE", one, m_org.token).status, 204);
     const Reply listed = api("GET", QStringLiteral("/admin/handover-notes"), m_org.token);
@@ -63,7 +67,8 @@ TEST_F(NoteRoutesTest, TypesRefusedWithTheirCodes)
     };
     const Case cases[] = {
         {Json{{"note_type", "night_check"}, {"details", Json::object()}}, "NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR"},
-        {Json{{"note_type", "incident"}, {"details", Json{{"incident_type", "meteor"}}}}, "INCIDENT_TYPE_NOT_ALLOWED_FOR_SECTOR"},
+        {Json{{"note_type", "incident"}, {"details", Json{{"incident_type", "meteor"}}}},
+         "INCIDENT_TYPE_NOT_ALLOWED_FOR_SECTOR"},
     };
     for (const Case &c : cases) {
         const Reply r = api("POST", QStringLiteral("/admin/handover-notes"), m_org.token, c.body);
@@ -71,8 +76,13 @@ TEST_F(NoteRoutesTest, TypesRefusedWithTheirCodes)
         EXPECT_EQ(r.json["code"], c.code) << r.body.toStdString();
     }
     // A switched-off type is refused as well.
-    ASSERT_EQ(api("POST", QStringLiteral("/admin/note-types"), m_org.token, Json{{"key", "abc"}, {"fields", Json::array()}, {"is_active", false}}).status, 200);
-    EXPECT_EQ(api("POST", QStringLiteral("/admin/handover-notes"), m_org.token, Json{{"note_type", "abc"}, {"details", Json::object()}}).json["code"],
+    ASSERT_EQ(api("POST", QStringLiteral("/admin/note-types"), m_org.token,
+                  Json{{"key", "abc"}, {"fields", Json::array()}, {"is_active", false}})
+                  .status,
+              200);
+    EXPECT_EQ(api("POST", QStringLiteral("/admin/handover-notes"), m_org.token,
+                  Json{{"note_type", "abc"}, {"details", Json::object()}})
+                  .json["code"],
               "NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR");
 }
 
@@ -81,9 +91,14 @@ TEST_F(NoteRoutesTest, IntervalBoundsAndSummaryRefused)
     const QString settings = QStringLiteral("/admin/handover-notes/settings");
     EXPECT_EQ(api("GET", settings, m_org.token).json["periodic_entry_interval_minutes"], 60);
     for (const int minutes : {4, 1441})
-        EXPECT_EQ(api("PATCH", settings, m_org.token, Json{{"periodic_entry_interval_minutes", minutes}}).status, 422) << minutes;
-    EXPECT_EQ(api("PATCH", settings, m_org.token, Json{{"periodic_entry_interval_minutes", 5}}).json["periodic_entry_interval_minutes"], 5);
-    EXPECT_EQ(api("PATCH", settings, m_org.token, Json{{"periodic_entry_interval_minutes", 1440}}).json["periodic_entry_interval_minutes"], 1440);
+        EXPECT_EQ(api("PATCH", settings, m_org.token, Json{{"periodic_entry_interval_minutes", minutes}}).status, 422)
+            << minutes;
+    EXPECT_EQ(api("PATCH", settings, m_org.token, Json{{"periodic_entry_interval_minutes", 5}})
+                  .json["periodic_entry_interval_minutes"],
+              5);
+    EXPECT_EQ(api("PATCH", settings, m_org.token, Json{{"periodic_entry_interval_minutes", 1440}})
+                  .json["periodic_entry_interval_minutes"],
+              1440);
     // The summary feature is off by default; nothing is written or sent.
     EXPECT_EQ(api("POST", QStringLiteral("/admin/handover-notes/summarize"), m_org.token, Json::object()).status, 403);
 }
@@ -106,10 +121,13 @@ TEST_F(NoteRoutesTest, TheOrganisationsSectorAndFeaturesReachTheNotes)
     EXPECT_EQ(listKeys().size(), 7u); // no sector chosen yet: every built-in type
     EXPECT_EQ(packKeys(), listKeys());
 
-    ASSERT_EQ(api("PATCH", QStringLiteral("/admin/organisation"), m_org.token, Json{{"sector", "security"}}).status, 200);
+    ASSERT_EQ(api("PATCH", QStringLiteral("/admin/organisation"), m_org.token, Json{{"sector", "security"}}).status,
+              200);
     EXPECT_EQ(listKeys(), (std::vector<std::string>{"incident", "periodic_entry", "handover"}));
     ASSERT_EQ(api("POST", QStringLiteral("/admin/note-types"), m_org.token,
-                  Json{{"key", "patrol"}, {"label", "Patrol"}, {"fields", Json::array()}, {"is_active", true}}).status, 200);
+                  Json{{"key", "patrol"}, {"label", "Patrol"}, {"fields", Json::array()}, {"is_active", true}})
+                  .status,
+              200);
     EXPECT_EQ(packKeys(), (std::vector<std::string>{"incident", "periodic_entry", "handover", "patrol"}));
     EXPECT_EQ(packKeys(), listKeys());
 
@@ -121,7 +139,8 @@ TEST_F(NoteRoutesTest, TheOrganisationsSectorAndFeaturesReachTheNotes)
     };
     const Case cases[] = {
         {Json{{"note_type", "abc"}, {"details", Json::object()}}, 422, "NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR"},
-        {Json{{"note_type", "incident"}, {"details", Json{{"incident_type", "fall"}}}}, 422, "INCIDENT_TYPE_NOT_ALLOWED_FOR_SECTOR"},
+        {Json{{"note_type", "incident"}, {"details", Json{{"incident_type", "fall"}}}}, 422,
+         "INCIDENT_TYPE_NOT_ALLOWED_FOR_SECTOR"},
         {Json{{"note_type", "incident"}, {"details", Json{{"incident_type", "trespass"}}}}, 201, nullptr},
         {Json{{"note_type", "patrol"}, {"details", Json::object()}}, 201, nullptr},
     };
@@ -136,10 +155,14 @@ TEST_F(NoteRoutesTest, TheOrganisationsSectorAndFeaturesReachTheNotes)
     const QString summarize = QStringLiteral("/admin/handover-notes/summarize");
     EXPECT_EQ(api("POST", summarize, m_org.token, Json::object()).status, 403);
     ASSERT_EQ(api("PATCH", QStringLiteral("/admin/organisation/features"), m_org.token,
-                  Json{{"ai_notes_summary_enabled", true}}).status, 200);
-    const Reply refused = api("POST", summarize, m_org.token, Json{{"start_date", "2026-01-01"}, {"end_date", "2026-01-07"}});
+                  Json{{"ai_notes_summary_enabled", true}})
+                  .status,
+              200);
+    const Reply refused =
+        api("POST", summarize, m_org.token, Json{{"start_date", "2026-01-01"}, {"end_date", "2026-01-07"}});
     EXPECT_EQ(refused.status, 503);
-    EXPECT_NE(refused.json.value("detail", std::string()).find("no note left the machine"), std::string::npos) << refused.body.toStdString();
+    EXPECT_NE(refused.json.value("detail", std::string()).find("no note left the machine"), std::string::npos)
+        << refused.body.toStdString();
     EXPECT_FALSE(refused.json.contains("summary"));
 }
 

@@ -27,12 +27,20 @@ protected:
 TEST_F(OfficeStaffRoutesTest, AccountLifeCycle)
 {
     const Reply created = api("POST", QStringLiteral("/admin/office-staff"), m_org.token,
-                              Json{{"username", "  jo.bloggs "}, {"password", "first-Pass1"}, {"role", "Coordinator"},
-                                   {"display_name", nullptr}, {"is_admin", false}, {"can_view_sensitive_hr", true}});
+                              Json{{"username", "  jo.bloggs "},
+                                   {"password", "first-Pass1"},
+                                   {"role", "Coordinator"},
+                                   {"display_name", nullptr},
+                                   {"is_admin", false},
+                                   {"can_view_sensitive_hr", true}});
     ASSERT_EQ(created.status, 201) << created.body.toStdString();
     const std::string id = created.json["id"];
-    EXPECT_EQ(created.json, (Json{{"id", id}, {"username", "jo.bloggs"}, {"role", "Coordinator"}, {"is_admin", false},
-                                  {"display_name", nullptr}, {"must_change_password", true},
+    EXPECT_EQ(created.json, (Json{{"id", id},
+                                  {"username", "jo.bloggs"},
+                                  {"role", "Coordinator"},
+                                  {"is_admin", false},
+                                  {"display_name", nullptr},
+                                  {"must_change_password", true},
                                   {"can_view_sensitive_hr", true}}));
     EXPECT_EQ(id.find('_'), std::string::npos);
     EXPECT_NE(id.find_first_not_of("0123456789"), std::string::npos);
@@ -50,8 +58,9 @@ TEST_F(OfficeStaffRoutesTest, AccountLifeCycle)
     EXPECT_EQ(login.json["must_change_password"], true);
 
     // An update without a password keeps it; display_name untouched when not sent.
-    const Reply renamed = api("PATCH", QStringLiteral("/admin/office-staff/") + seg(id), m_org.token,
-                              Json{{"username", "jo"}, {"role", "Lead"}, {"is_admin", true}, {"can_view_sensitive_hr", false}});
+    const Reply renamed =
+        api("PATCH", QStringLiteral("/admin/office-staff/") + seg(id), m_org.token,
+            Json{{"username", "jo"}, {"role", "Lead"}, {"is_admin", true}, {"can_view_sensitive_hr", false}});
     ASSERT_EQ(renamed.status, 200) << renamed.body.toStdString();
     EXPECT_EQ(renamed.json["username"], "jo");
     EXPECT_EQ(renamed.json["role"], "Lead");
@@ -62,7 +71,10 @@ TEST_F(OfficeStaffRoutesTest, AccountLifeCycle)
 
     // A new password from an admin replaces the old one and must be changed again.
     const Reply reset = api("PATCH", QStringLiteral("/admin/office-staff/") + seg(id), m_org.token,
-                            Json{{"username", "jo"}, {"password", "second-Pass2"}, {"role", "Lead"}, {"is_admin", true},
+                            Json{{"username", "jo"},
+                                 {"password", "second-Pass2"},
+                                 {"role", "Lead"},
+                                 {"is_admin", true},
                                  {"can_view_sensitive_hr", false}});
     ASSERT_EQ(reset.status, 200);
     EXPECT_EQ(reset.json["must_change_password"], true);
@@ -137,7 +149,8 @@ TEST_F(OfficeStaffRoutesTest, RefusedChangesNameTheirReason)
         {"blank role", "POST", create, with("role", "  "), 400, "A role is required."},
         {"taken user name", "POST", create, with("username", "taken"), 409,
          "An account with the username \"taken\" already exists."},
-        {"flag of the wrong type", "POST", create, with("is_admin", "true"), 400, "\"is_admin\" must be true or false."},
+        {"flag of the wrong type", "POST", create, with("is_admin", "true"), 400,
+         "\"is_admin\" must be true or false."},
         {"not an object", "POST", create, Json::array({1}), 400, "The request body must be a JSON object."},
         {"rename onto a taken name", "PATCH", update, Json{{"username", "taken"}}, 409,
          "An account with the username \"taken\" already exists."},
@@ -174,7 +187,9 @@ TEST_F(OfficeStaffRoutesTest, OrganisationKeepsAnAdminAndNobodyDeletesThemselves
     EXPECT_EQ(api("PATCH", self, m_org.token, Json{{"is_admin", false}}).status, 200);
     const QString deputy = sessionToken(m_org.orgCode, "deputy", "deputy-pass-1");
     ASSERT_FALSE(deputy.isEmpty());
-    EXPECT_EQ(api("PATCH", QStringLiteral("/admin/office-staff/") + seg(deputyId), deputy, Json{{"is_admin", false}}).status, 409);
+    EXPECT_EQ(
+        api("PATCH", QStringLiteral("/admin/office-staff/") + seg(deputyId), deputy, Json{{"is_admin", false}}).status,
+        409);
     EXPECT_EQ(api("DELETE", self, deputy).status, 204);
 }
 
@@ -186,8 +201,9 @@ TEST_F(OfficeStaffRoutesTest, ResettingTheSeededAdminSpendsTheBootstrapPassword)
     const QString deputy = sessionToken(m_org.orgCode, "deputy", "deputy-pass-1");
     const std::string adminId = accountNamed("admin")["id"];
 
-    const Reply reset = api("PATCH", QStringLiteral("/admin/office-staff/") + seg(adminId), deputy,
-                            Json{{"username", "admin"}, {"password", "Fresh-pass-9"}, {"role", "Admin"}, {"is_admin", true}});
+    const Reply reset =
+        api("PATCH", QStringLiteral("/admin/office-staff/") + seg(adminId), deputy,
+            Json{{"username", "admin"}, {"password", "Fresh-pass-9"}, {"role", "Admin"}, {"is_admin", true}});
     ASSERT_EQ(reset.status, 200) << reset.body.toStdString();
     const Reply doc = getDoc(m_org.owner.idToken, bootstrap);
     EXPECT_EQ(docText(doc.json, "seededAdminUsername"), "admin");

@@ -14,7 +14,10 @@ class OrganisationRoutesTest : public rotatest::RotaRoutesFixture
 {
 protected:
     Reply get(const char *path) { return api("GET", QString::fromLatin1(path), m_org.token); }
-    Reply patch(const char *path, const Json &body) { return api("PATCH", QString::fromLatin1(path), m_org.token, body); }
+    Reply patch(const char *path, const Json &body)
+    {
+        return api("PATCH", QString::fromLatin1(path), m_org.token, body);
+    }
 
     Json defaultSite()
     {
@@ -27,8 +30,11 @@ protected:
     std::string makeSite(const std::string &name)
     {
         const Reply r = api("POST", QStringLiteral("/admin/sites"), m_org.token,
-                            Json{{"name", name}, {"address", "2 Mill Lane"}, {"timezone", "Europe/London"},
-                                 {"latitude", 51.5}, {"longitude", -0.12}});
+                            Json{{"name", name},
+                                 {"address", "2 Mill Lane"},
+                                 {"timezone", "Europe/London"},
+                                 {"latitude", 51.5},
+                                 {"longitude", -0.12}});
         EXPECT_EQ(r.status, 201) << r.body.toStdString();
         return r.json.value("id", std::string());
     }
@@ -77,12 +83,16 @@ TEST_F(OrganisationRoutesTest, ANewOrganisationReadsEveryDefault)
 
 TEST_F(OrganisationRoutesTest, AProfileChangeKeepsWhatItLeavesOutAndAsksBeforeSwitchingUnitOrSector)
 {
-    ASSERT_EQ(patch("/admin/organisation", Json{{"name", "Rose Care"}, {"care_regulator", "cqc"}, {"sector", "care"}}).status, 200);
+    ASSERT_EQ(
+        patch("/admin/organisation", Json{{"name", "Rose Care"}, {"care_regulator", "cqc"}, {"sector", "care"}}).status,
+        200);
     Json profile = patch("/admin/organisation", Json{{"currency", "EUR"}}).json;
     EXPECT_EQ(profile["name"], "Rose Care");
     EXPECT_EQ(profile["care_regulator"], "cqc");
     EXPECT_EQ(profile["sector"], "care");
-    EXPECT_TRUE(patch("/admin/organisation", Json{{"care_regulator", nullptr}, {"sector", nullptr}}).json["care_regulator"].is_null());
+    EXPECT_TRUE(patch("/admin/organisation", Json{{"care_regulator", nullptr}, {"sector", nullptr}})
+                    .json["care_regulator"]
+                    .is_null());
     EXPECT_EQ(get("/admin/organisation").json["sector"], "care"); // a null sector names no change
 
     resolveStaff(m_org, "emp-1");
@@ -93,12 +103,15 @@ TEST_F(OrganisationRoutesTest, AProfileChangeKeepsWhatItLeavesOutAndAsksBeforeSw
     EXPECT_EQ(unit.json["detail"]["affected_staff"], 1);
     EXPECT_EQ(get("/admin/organisation").json["holiday_unit"], "days");
     EXPECT_EQ(patch("/admin/organisation", Json{{"holiday_unit", "hours"}, {"holiday_unit_change_acknowledged", true}})
-                  .json["holiday_unit"], "hours");
+                  .json["holiday_unit"],
+              "hours");
 
     const Reply sector = patch("/admin/organisation", Json{{"sector", "retail"}, {"sector_change_confirmed", false}});
     ASSERT_EQ(sector.status, 409);
     EXPECT_TRUE(sector.json["detail"].is_string());
-    EXPECT_EQ(patch("/admin/organisation", Json{{"sector", "retail"}, {"sector_change_confirmed", true}}).json["sector"], "retail");
+    EXPECT_EQ(
+        patch("/admin/organisation", Json{{"sector", "retail"}, {"sector_change_confirmed", true}}).json["sector"],
+        "retail");
 }
 
 TEST_F(OrganisationRoutesTest, BadValuesAreRefusedNamingTheKeyAndChangeNothing)
@@ -118,7 +131,8 @@ TEST_F(OrganisationRoutesTest, BadValuesAreRefusedNamingTheKeyAndChangeNothing)
         {"/admin/organisation", Json{{"default_hourly_rate_pence", 12.5}}, "default_hourly_rate_pence"},
         {"/admin/organisation", Json{{"org_code", "ABC"}}, "org_code"},
         {"/admin/organisation/features", Json{{"timesheets_enabled", "yes"}}, "timesheets_enabled"},
-        {"/admin/organisation/features", Json{{"checkin_late_tolerance_minutes", 5.5}}, "checkin_late_tolerance_minutes"},
+        {"/admin/organisation/features", Json{{"checkin_late_tolerance_minutes", 5.5}},
+         "checkin_late_tolerance_minutes"},
         {"/admin/organisation/features", Json{{"no_show_threshold_minutes", 0}}, "no_show_threshold_minutes"},
         {"/admin/compliance/settings", Json{{"notice_threshold_hours", 0}}, "notice_threshold_hours"},
         {"/admin/compliance/settings", Json{{"notice_threshold_hours", 2161}}, "notice_threshold_hours"},
@@ -182,24 +196,34 @@ TEST_F(OrganisationRoutesTest, TheWageReportWaitsForTheCheckAndNothingIsMadeUpFo
     ASSERT_EQ(r.json["staff_missing_date_of_birth"].size(), 1u);
     EXPECT_EQ(r.json["staff_missing_date_of_birth"][0]["full_name"], "Ann Lee");
     EXPECT_FALSE(r.json["rate_basis"].get<std::string>().empty());
-    EXPECT_EQ(api("GET", QStringLiteral("/admin/compliance/travel-time-nmw?from_date=x&to_date=2026-01-31"), m_org.token).status, 400);
+    EXPECT_EQ(
+        api("GET", QStringLiteral("/admin/compliance/travel-time-nmw?from_date=x&to_date=2026-01-31"), m_org.token)
+            .status,
+        400);
 
     const Json registration = get("/admin/cqc/registration").json;
     EXPECT_EQ(registration["status"], "not_configured");
     EXPECT_NE(registration["message"].get<std::string>().find("does not fetch"), std::string::npos);
-    const Reply narrative = api("POST", QStringLiteral("/admin/compliance/cqc-report/narrative?from_date=2026-01-01&to_date=2026-01-31"),
-                                m_org.token, Json::object());
+    const Reply narrative =
+        api("POST", QStringLiteral("/admin/compliance/cqc-report/narrative?from_date=2026-01-01&to_date=2026-01-31"),
+            m_org.token, Json::object());
     EXPECT_EQ(narrative.status, 503);
     EXPECT_FALSE(narrative.json.contains("narrative"));
 }
 
 TEST_F(OrganisationRoutesTest, PatternsAndSitesAreCheckedAndASiteInUseStays)
 {
-    const Json pattern = {{"name", "Late"}, {"start_time", "14:00"}, {"end_time", "22:00"}, {"color_value", 4292932337},
+    const Json pattern = {{"name", "Late"},
+                          {"start_time", "14:00"},
+                          {"end_time", "22:00"},
+                          {"color_value", 4292932337},
                           {"shift_type", "waking_night"}};
-    for (const auto &[key, bad] : std::vector<std::pair<const char *, Json>>{
-             {"name", " "}, {"start_time", "25:00"}, {"end_time", "9:00"}, {"color_value", 4294967296LL},
-             {"shift_type", "night"}, {"color_value", "red"}}) {
+    for (const auto &[key, bad] : std::vector<std::pair<const char *, Json>>{{"name", " "},
+                                                                             {"start_time", "25:00"},
+                                                                             {"end_time", "9:00"},
+                                                                             {"color_value", 4294967296LL},
+                                                                             {"shift_type", "night"},
+                                                                             {"color_value", "red"}}) {
         Json body = pattern;
         body[key] = bad;
         const Reply r = api("POST", QStringLiteral("/admin/shift-patterns"), m_org.token, body);
@@ -211,25 +235,37 @@ TEST_F(OrganisationRoutesTest, PatternsAndSitesAreCheckedAndASiteInUseStays)
     ASSERT_EQ(made.status, 201);
     EXPECT_NE(made.json["id"], "am");
     EXPECT_EQ(api("PATCH", QStringLiteral("/admin/shift-patterns/") + seg(made.json["id"]), m_org.token,
-                  Json{{"name", "Late shift"}}).json["name"], "Late shift");
+                  Json{{"name", "Late shift"}})
+                  .json["name"],
+              "Late shift");
 
-    const Json site = {{"name", "South"}, {"address", "3 Quay"}, {"timezone", "Europe/London"}, {"latitude", 50.1},
+    const Json site = {{"name", "South"},
+                       {"address", "3 Quay"},
+                       {"timezone", "Europe/London"},
+                       {"latitude", 50.1},
                        {"longitude", -5.0}};
-    for (const auto &[key, bad] : std::vector<std::pair<const char *, Json>>{
-             {"name", ""}, {"timezone", "Mars/Base"}, {"latitude", 91}, {"longitude", -181},
-             {"geofence_radius_meters", 9}, {"geofence_radius_meters", 2001}, {"sector", "farming"}}) {
+    for (const auto &[key, bad] : std::vector<std::pair<const char *, Json>>{{"name", ""},
+                                                                             {"timezone", "Mars/Base"},
+                                                                             {"latitude", 91},
+                                                                             {"longitude", -181},
+                                                                             {"geofence_radius_meters", 9},
+                                                                             {"geofence_radius_meters", 2001},
+                                                                             {"sector", "farming"}}) {
         Json body = site;
         body[key] = bad;
         EXPECT_EQ(api("POST", QStringLiteral("/admin/sites"), m_org.token, body).status, 422) << key;
     }
     Json half = site;
     half.erase("longitude");
-    EXPECT_EQ(api("POST", QStringLiteral("/admin/sites"), m_org.token, half).json["detail"]["error"], "SITE_COORDINATES_INCOMPLETE");
+    EXPECT_EQ(api("POST", QStringLiteral("/admin/sites"), m_org.token, half).json["detail"]["error"],
+              "SITE_COORDINATES_INCOMPLETE");
     const std::string south = makeSite("South");
     EXPECT_EQ(api("PATCH", QStringLiteral("/admin/sites/") + seg(south), m_org.token, Json{{"latitude", 50.2}})
-                  .json["detail"]["error"], "SITE_COORDINATES_INCOMPLETE");
+                  .json["detail"]["error"],
+              "SITE_COORDINATES_INCOMPLETE");
     const Json cleared = api("PATCH", QStringLiteral("/admin/sites/") + seg(south), m_org.token,
-                             Json{{"geofence_radius_meters", nullptr}, {"sector", ""}}).json;
+                             Json{{"geofence_radius_meters", nullptr}, {"sector", ""}})
+                             .json;
     EXPECT_TRUE(cleared["sector"].is_null());
     EXPECT_EQ(cleared["needs_setup"], false);
 
@@ -237,12 +273,16 @@ TEST_F(OrganisationRoutesTest, PatternsAndSitesAreCheckedAndASiteInUseStays)
     EXPECT_EQ(keepDefault.status, 409);
     EXPECT_NE(keepDefault.json["detail"]["message"].get<std::string>().find("default"), std::string::npos);
     const std::string client = resolveClient(m_org, "c-1");
-    ASSERT_EQ(api("PATCH", QStringLiteral("/admin/clients/") + seg(client), m_org.token, Json{{"site_id", south}}).status, 200);
+    ASSERT_EQ(
+        api("PATCH", QStringLiteral("/admin/clients/") + seg(client), m_org.token, Json{{"site_id", south}}).status,
+        200);
     const Reply inUse = api("DELETE", QStringLiteral("/admin/sites/") + seg(south), m_org.token);
     EXPECT_EQ(inUse.status, 409);
     EXPECT_NE(inUse.json["detail"]["message"].get<std::string>().find("1 client"), std::string::npos);
     EXPECT_EQ(get("/admin/sites").json.size(), 2u);
-    ASSERT_EQ(api("PATCH", QStringLiteral("/admin/clients/") + seg(client), m_org.token, Json{{"site_id", nullptr}}).status, 200);
+    ASSERT_EQ(
+        api("PATCH", QStringLiteral("/admin/clients/") + seg(client), m_org.token, Json{{"site_id", nullptr}}).status,
+        200);
     EXPECT_EQ(api("DELETE", QStringLiteral("/admin/sites/") + seg(south), m_org.token).status, 204);
 }
 
@@ -252,10 +292,14 @@ TEST_F(OrganisationRoutesTest, DeletingTheOrganisationTakesOnlyTheCallersOwn)
     makeSite("North");
     const Json before = get("/admin/sites").json;
     // Naming the first organisation from the second deletes nothing.
-    EXPECT_EQ(api("DELETE", QStringLiteral("/admin/organisations/") + seg(m_org.owner.uid.toStdString()), other.token).status, 404);
+    EXPECT_EQ(
+        api("DELETE", QStringLiteral("/admin/organisations/") + seg(m_org.owner.uid.toStdString()), other.token).status,
+        404);
     EXPECT_EQ(get("/admin/sites").json, before);
 
-    EXPECT_EQ(api("DELETE", QStringLiteral("/admin/organisations/") + seg(m_org.owner.uid.toStdString()), m_org.token).status, 204);
+    EXPECT_EQ(
+        api("DELETE", QStringLiteral("/admin/organisations/") + seg(m_org.owner.uid.toStdString()), m_org.token).status,
+        204);
     EXPECT_EQ(get("/admin/organisation").status, 401);
     EXPECT_EQ(staffLogin(m_org.orgCode, "admin", m_org.adminPassword).status, 401);
     EXPECT_EQ(m_rota->store().listStaff(m_org.owner.uid).size(), 0);

@@ -21,8 +21,11 @@ protected:
 
     static Json employee(const std::string &id, const std::string &name, const Json &extra = Json::object())
     {
-        Json e = Json{{"firestore_employee_id", id}, {"full_name", name}, {"username", nullptr},
-                      {"employment_type", "permanent"}, {"date_of_birth", nullptr}};
+        Json e = Json{{"firestore_employee_id", id},
+                      {"full_name", name},
+                      {"username", nullptr},
+                      {"employment_type", "permanent"},
+                      {"date_of_birth", nullptr}};
         for (auto it = extra.begin(); it != extra.end(); ++it)
             e[it.key()] = it.value();
         return e;
@@ -39,8 +42,11 @@ protected:
     std::string makeSite(const std::string &name)
     {
         const Reply r = api("POST", QStringLiteral("/admin/sites"), m_org.token,
-                            Json{{"name", name}, {"address", "2 Mill Lane"}, {"timezone", "Europe/London"},
-                                 {"latitude", 53.8}, {"longitude", -1.5}});
+                            Json{{"name", name},
+                                 {"address", "2 Mill Lane"},
+                                 {"timezone", "Europe/London"},
+                                 {"latitude", 53.8},
+                                 {"longitude", -1.5}});
         EXPECT_EQ(r.status, 201) << r.body.toStdString();
         return r.json.value("id", std::string());
     }
@@ -72,8 +78,10 @@ TEST_F(PeopleRoutesTest, StaffResolveFindsOrCreatesAndKeepsContactDetailsUnlessA
     EXPECT_TRUE(staffRow(a)["email"].is_null()) << "contact details travel only with an authoritative profile";
 
     // The same ids again: the same server records, updated; contact details taken now.
-    const Reply again = resolveEmployees(
-        Json::array({employee("emp-a", "Ann Lee-Smith", Json{{"email", "ann@example.org"}, {"phone", "07700 900001"}})}), true);
+    const Reply again =
+        resolveEmployees(Json::array({employee("emp-a", "Ann Lee-Smith",
+                                               Json{{"email", "ann@example.org"}, {"phone", "07700 900001"}})}),
+                         true);
     ASSERT_EQ(again.status, 200);
     EXPECT_EQ(again.json["resolved"][0]["staff_id"], a);
     const Json row = staffRow(a);
@@ -94,8 +102,11 @@ TEST_F(PeopleRoutesTest, StaffResolveFindsOrCreatesAndKeepsContactDetailsUnlessA
     EXPECT_EQ(foreign.json["detail"], "Site not found.");
     const rotatest::OrgSession other = makeRotaOrg(QStringLiteral("other@example.org"));
     const Reply otherOrgs = api("POST", QStringLiteral("/admin/sites"), other.token,
-                                Json{{"name", "Theirs"}, {"address", "1 Quay"}, {"timezone", "Europe/London"},
-                                     {"latitude", 50.1}, {"longitude", -5.0}});
+                                Json{{"name", "Theirs"},
+                                     {"address", "1 Quay"},
+                                     {"timezone", "Europe/London"},
+                                     {"latitude", 50.1},
+                                     {"longitude", -5.0}});
     ASSERT_EQ(otherOrgs.status, 201) << otherOrgs.body.toStdString();
     EXPECT_EQ(api("PATCH", staffPath(a), m_org.token, Json{{"site_id", otherOrgs.json["id"]}}).status, 404);
     EXPECT_EQ(staffRow(a)["site"], (Json{{"id", branch}}));
@@ -129,9 +140,14 @@ TEST_F(PeopleRoutesTest, StaffPushesKeepWhatTheyAreSentAndRefuseTheRest)
 {
     const std::string id = resolveStaff(m_org, "emp-a");
     const Reply terms = api("PATCH", staffPath(id), m_org.token,
-                            Json{{"contracted_hours", 37.5}, {"hourly_rate_pence", 1250}, {"overtime_threshold_hours", nullptr},
-                                 {"is_general_team_leader", false}, {"place_of_service", "community"},
-                                 {"end_date", nullptr}, {"nationality_code", "826"}, {"health_and_care_visa", true}});
+                            Json{{"contracted_hours", 37.5},
+                                 {"hourly_rate_pence", 1250},
+                                 {"overtime_threshold_hours", nullptr},
+                                 {"is_general_team_leader", false},
+                                 {"place_of_service", "community"},
+                                 {"end_date", nullptr},
+                                 {"nationality_code", "826"},
+                                 {"health_and_care_visa", true}});
     ASSERT_EQ(terms.status, 200) << terms.body.toStdString();
     EXPECT_EQ(terms.json["hourly_rate_pence"], 1250);
     EXPECT_EQ(terms.json["nationality_code"], "826");
@@ -154,7 +170,9 @@ TEST_F(PeopleRoutesTest, StaffPushesKeepWhatTheyAreSentAndRefuseTheRest)
     }
     EXPECT_EQ(staffRow(id)["hourly_rate_pence"], 1250);
     // An id arrives percent-encoded and is decoded once: an encoded "/" stays part of the id.
-    EXPECT_EQ(api("PATCH", QStringLiteral("/admin/staff/") + seg(id + "/x"), m_org.token, Json{{"site_id", nullptr}}).status, 404);
+    EXPECT_EQ(
+        api("PATCH", QStringLiteral("/admin/staff/") + seg(id + "/x"), m_org.token, Json{{"site_id", nullptr}}).status,
+        404);
 }
 
 TEST_F(PeopleRoutesTest, ClientResolveWarnsAboutWhatItDidNotKeep)
@@ -168,13 +186,26 @@ TEST_F(PeopleRoutesTest, ClientResolveWarnsAboutWhatItDidNotKeep)
         Json radius;
     };
     const std::vector<Case> cases = {
-        {"good position", Json{{"latitude", 51.5}, {"longitude", -0.12}, {"geofence_radius_meters", 150}}, {}, 51.5, 150.0},
-        {"latitude out of range", Json{{"latitude", 95.0}, {"longitude", 1.0}, {"geofence_radius_meters", 100}},
-         {"latitude must be between -90 and 90; the check-in position was not saved"}, Json(), 100.0},
-        {"half a position", Json{{"latitude", 51.0}, {"longitude", nullptr}, {"geofence_radius_meters", nullptr}},
-         {"a check-in position needs both latitude and longitude; it was not saved"}, Json(), Json()},
-        {"zero radius", Json{{"latitude", 51.0}, {"longitude", 0.5}, {"geofence_radius_meters", 0}},
-         {"geofence_radius_meters must be above 0; the check-in radius was not saved"}, 51.0, Json()},
+        {"good position",
+         Json{{"latitude", 51.5}, {"longitude", -0.12}, {"geofence_radius_meters", 150}},
+         {},
+         51.5,
+         150.0},
+        {"latitude out of range",
+         Json{{"latitude", 95.0}, {"longitude", 1.0}, {"geofence_radius_meters", 100}},
+         {"latitude must be between -90 and 90; the check-in position was not saved"},
+         Json(),
+         100.0},
+        {"half a position",
+         Json{{"latitude", 51.0}, {"longitude", nullptr}, {"geofence_radius_meters", nullptr}},
+         {"a check-in position needs both latitude and longitude; it was not saved"},
+         Json(),
+         Json()},
+        {"zero radius",
+         Json{{"latitude", 51.0}, {"longitude", 0.5}, {"geofence_radius_meters", 0}},
+         {"geofence_radius_meters must be above 0; the check-in radius was not saved"},
+         51.0,
+         Json()},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -196,8 +227,9 @@ TEST_F(PeopleRoutesTest, ClientResolveWarnsAboutWhatItDidNotKeep)
         }
     }
     // Without geofence keys a resolve keeps the stored position.
-    const Reply plain = api("POST", QStringLiteral("/admin/clients/resolve"), m_org.token,
-                            Json{{"clients", Json::array({Json{{"firestore_client_id", "client-1"}, {"name", "Renamed"}}})}});
+    const Reply plain =
+        api("POST", QStringLiteral("/admin/clients/resolve"), m_org.token,
+            Json{{"clients", Json::array({Json{{"firestore_client_id", "client-1"}, {"name", "Renamed"}}})}});
     EXPECT_TRUE(plain.json["resolved"][0]["warnings"].empty());
     const Json first = api("GET", QStringLiteral("/admin/clients"), m_org.token).json[0];
     EXPECT_EQ(first["name"], "Renamed");
@@ -216,13 +248,19 @@ TEST_F(PeopleRoutesTest, ANewClientJoinsTheDefaultSiteAndAMoveSticksThroughResol
     EXPECT_EQ(siteOf(), (Json{{"id", defaultId}}));
 
     const std::string north = api("POST", QStringLiteral("/admin/sites"), m_org.token,
-                                  Json{{"name", "North"}, {"address", "2 Mill Lane"}, {"timezone", "Europe/London"},
-                                       {"latitude", 51.5}, {"longitude", -0.12}})
+                                  Json{{"name", "North"},
+                                       {"address", "2 Mill Lane"},
+                                       {"timezone", "Europe/London"},
+                                       {"latitude", 51.5},
+                                       {"longitude", -0.12}})
                                   .json.value("id", std::string());
-    ASSERT_EQ(api("PATCH", QStringLiteral("/admin/clients/") + seg(house), m_org.token, Json{{"site_id", north}}).status, 200);
+    ASSERT_EQ(
+        api("PATCH", QStringLiteral("/admin/clients/") + seg(house), m_org.token, Json{{"site_id", north}}).status,
+        200);
     EXPECT_EQ(resolveClient(m_org, "client-1", "Rose House"), house);
     EXPECT_EQ(siteOf(), (Json{{"id", north}}));
-    const Reply missing = api("PATCH", QStringLiteral("/admin/clients/") + seg(house), m_org.token, Json{{"site_id", "gone"}});
+    const Reply missing =
+        api("PATCH", QStringLiteral("/admin/clients/") + seg(house), m_org.token, Json{{"site_id", "gone"}});
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(siteOf(), (Json{{"id", north}}));
 }
@@ -233,20 +271,29 @@ TEST_F(PeopleRoutesTest, BulkDeletesReportEachIdAndClearTeamLeaders)
     const std::string ben = resolveStaff(m_org, "emp-b", "Ben");
     const std::string house = resolveClient(m_org, "client-1", "Rose House");
     const std::string branch = api("POST", QStringLiteral("/admin/sites"), m_org.token,
-                                   Json{{"name", "North"}, {"address", "2 Mill Lane"}, {"timezone", "Europe/London"},
-                                        {"latitude", 51.5}, {"longitude", -0.12}})
+                                   Json{{"name", "North"},
+                                        {"address", "2 Mill Lane"},
+                                        {"timezone", "Europe/London"},
+                                        {"latitude", 51.5},
+                                        {"longitude", -0.12}})
                                    .json.value("id", std::string());
     ASSERT_EQ(api("PATCH", QStringLiteral("/admin/clients/") + seg(house), m_org.token,
-                  Json{{"team_leader_staff_id", ann}, {"site_id", branch}}).status, 200);
-    ASSERT_EQ(api("POST", QStringLiteral("/admin/staff/bulk-delete"), m_org.token, Json{{"staff_ids", Json::array()}}).json["results"],
+                  Json{{"team_leader_staff_id", ann}, {"site_id", branch}})
+                  .status,
+              200);
+    ASSERT_EQ(api("POST", QStringLiteral("/admin/staff/bulk-delete"), m_org.token, Json{{"staff_ids", Json::array()}})
+                  .json["results"],
               Json::array());
     ASSERT_EQ(api("POST", staffPath(ann, QStringLiteral("/link-code")), m_org.token).status, 200);
 
     const Reply staff = api("POST", QStringLiteral("/admin/staff/bulk-delete"), m_org.token,
                             Json{{"staff_ids", Json::array({ann, "missing"})}});
     ASSERT_EQ(staff.status, 200) << staff.body.toStdString();
-    EXPECT_EQ(staff.json["results"], Json::array({Json{{"staff_id", ann}, {"full_name", "Ann"}, {"status", "deleted"}, {"error", nullptr}},
-                                                  Json{{"staff_id", "missing"}, {"full_name", nullptr}, {"status", "not_found"}, {"error", nullptr}}}));
+    EXPECT_EQ(
+        staff.json["results"],
+        Json::array(
+            {Json{{"staff_id", ann}, {"full_name", "Ann"}, {"status", "deleted"}, {"error", nullptr}},
+             Json{{"staff_id", "missing"}, {"full_name", nullptr}, {"status", "not_found"}, {"error", nullptr}}}));
     EXPECT_EQ(staff.json["deleted_count"], 1);
     EXPECT_EQ(staff.json["blocked_count"], 0);
     EXPECT_EQ(staff.json["not_found_count"], 1);
@@ -264,7 +311,8 @@ TEST_F(PeopleRoutesTest, BulkDeletesReportEachIdAndClearTeamLeaders)
     EXPECT_EQ(clients.json["results"][0]["name"], "Rose House");
     EXPECT_EQ(clients.json["results"][1]["status"], "not_found");
     EXPECT_TRUE(api("GET", QStringLiteral("/admin/clients"), m_org.token).json.empty());
-    EXPECT_EQ(api("POST", QStringLiteral("/admin/clients/bulk-delete"), m_org.token, Json{{"site_ids", "x"}}).status, 400);
+    EXPECT_EQ(api("POST", QStringLiteral("/admin/clients/bulk-delete"), m_org.token, Json{{"site_ids", "x"}}).status,
+              400);
 }
 
 TEST_F(PeopleRoutesTest, BulkDeletesKeepPeopleThatRecordsStillReferTo)
@@ -275,18 +323,32 @@ TEST_F(PeopleRoutesTest, BulkDeletesKeepPeopleThatRecordsStillReferTo)
     const std::string house = resolveClient(m_org, "client-1", "Rose House");
     const std::string flat = resolveClient(m_org, "client-2", "Flat 2");
     ASSERT_EQ(api("POST", QStringLiteral("/admin/compliance-records"), m_org.token,
-                  Json{{"staff_id", ann}, {"type", "dbs"}, {"name", "DBS"}, {"issue_date", "2026-01-05"}}).status, 201);
+                  Json{{"staff_id", ann}, {"type", "dbs"}, {"name", "DBS"}, {"issue_date", "2026-01-05"}})
+                  .status,
+              201);
     ASSERT_EQ(api("POST", QStringLiteral("/admin/trainings"), m_org.token,
-                  Json{{"name", "Moving and handling"}, {"date", "2026-02-01"}, {"assigned_staff_ids", Json::array({ann, cy})}}).status, 201);
-    const Reply note = api("POST", QStringLiteral("/admin/handover-notes"), m_org.token,
-                           Json{{"site_id", house}, {"note_type", "incident"},
-                                {"details", Json::parse(R"({"note_type":"incident","title":"Fall","incident_type":"fall","severity":"low","description":"d"})")}});
+                  Json{{"name", "Moving and handling"},
+                       {"date", "2026-02-01"},
+                       {"assigned_staff_ids", Json::array({ann, cy})}})
+                  .status,
+              201);
+    const Reply note = api(
+        "POST", QStringLiteral("/admin/handover-notes"), m_org.token,
+        Json{
+            {"site_id", house},
+            {"note_type", "incident"},
+            {"details",
+             Json::parse(
+                 R"({"note_type":"incident","title":"Fall","incident_type":"fall","severity":"low","description":"d"})")}});
 
     const Reply staff = api("POST", QStringLiteral("/admin/staff/bulk-delete"), m_org.token,
                             Json{{"staff_ids", Json::array({ann, ben, cy})}});
     ASSERT_EQ(staff.status, 200) << staff.body.toStdString();
-    EXPECT_EQ(staff.json["results"][0], (Json{{"staff_id", ann}, {"full_name", "Ann"}, {"status", "blocked"},
-                                              {"error", "Kept: compliance records and trainings on this server still refer to them."}}));
+    EXPECT_EQ(staff.json["results"][0],
+              (Json{{"staff_id", ann},
+                    {"full_name", "Ann"},
+                    {"status", "blocked"},
+                    {"error", "Kept: compliance records and trainings on this server still refer to them."}}));
     EXPECT_EQ(staff.json["results"][1]["status"], "deleted");
     EXPECT_EQ(staff.json["results"][2]["error"], "Kept: trainings on this server still refer to them.");
     EXPECT_EQ(staff.json["deleted_count"], 1);
@@ -314,7 +376,8 @@ TEST_F(PeopleRoutesTest, LinkCodesAreIssuedAndKeptOnlyAsHashes)
     ASSERT_EQ(first.status, 200) << first.body.toStdString();
     const std::string code = first.json["link_code"];
     EXPECT_EQ(code.size(), 8u);
-    const QDateTime expires = QDateTime::fromString(QString::fromStdString(first.json["expires_at"]), Qt::ISODateWithMs);
+    const QDateTime expires =
+        QDateTime::fromString(QString::fromStdString(first.json["expires_at"]), Qt::ISODateWithMs);
     ASSERT_TRUE(expires.isValid());
     EXPECT_GT(expires, QDateTime::currentDateTimeUtc());
     EXPECT_NE(api("POST", staffPath(id, QStringLiteral("/link-code")), m_org.token).json["link_code"], code);
@@ -325,9 +388,9 @@ TEST_F(PeopleRoutesTest, LinkCodesAreIssuedAndKeptOnlyAsHashes)
 
 TEST_F(PeopleRoutesTest, MessagesAreRecordedAndAnsweredAsNotSent)
 {
-    const Reply resolved = resolveEmployees(
-        Json::array({employee("emp-a", "Ann", Json{{"email", "ann@example.org"}}), employee("emp-b", "Ben", Json{{"email", nullptr}})}),
-        true);
+    const Reply resolved = resolveEmployees(Json::array({employee("emp-a", "Ann", Json{{"email", "ann@example.org"}}),
+                                                         employee("emp-b", "Ben", Json{{"email", nullptr}})}),
+                                            true);
     const std::string ann = resolved.json["resolved"][0]["staff_id"];
     const std::string ben = resolved.json["resolved"][1]["staff_id"];
 
@@ -375,7 +438,8 @@ TEST_F(PeopleRoutesTest, PhotosRoundTripAndOddFilesAreRefusedAsValidation)
         const QByteArray body = "--XyZ\r\nContent-Type: " + type + "\r\nContent-Disposition: form-data; name=\"" + field
                                 + "\"; filename=\"p.jpg\"\r\n\r\n" + bytes + "\r\n--XyZ--\r\n";
         return send("POST", QStringLiteral("/v1/ostrail") + staffPath(id, QStringLiteral("/photo")), body,
-                    {{"Content-Type", "multipart/form-data; boundary=XyZ"}, {"Authorization", "Bearer " + m_org.token.toLatin1()}});
+                    {{"Content-Type", "multipart/form-data; boundary=XyZ"},
+                     {"Authorization", "Bearer " + m_org.token.toLatin1()}});
     };
     const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0") + " not really a picture \r\n--X but bytes";
     ASSERT_EQ(upload("image/jpeg", jpeg).status, 200);

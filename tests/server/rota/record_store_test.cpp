@@ -68,10 +68,14 @@ protected:
         backend::rota::addRecordRoutes(
             m_rota->routes(), *m_rota, itemKind(), QStringLiteral("/admin/test-notes/{noteId}/items"), "itemId",
             Access::Session, backend::rota::AllOps,
-            {.param = "noteId", .field = "note_id",
-             .exists = [](backend::rota::RotaServer &server, const QString &orgUid, const QString &noteId) {
-                 return backend::rota::RecordStore(server.store().database(), noteKind()).get(orgUid, noteId).has_value();
-             },
+            {.param = "noteId",
+             .field = "note_id",
+             .exists =
+                 [](backend::rota::RotaServer &server, const QString &orgUid, const QString &noteId) {
+                     return backend::rota::RecordStore(server.store().database(), noteKind())
+                         .get(orgUid, noteId)
+                         .has_value();
+                 },
              .notFound = "Note not found."});
     }
 
@@ -93,15 +97,22 @@ protected:
 
 TEST_F(RecordStoreTest, RecordLifeCycle)
 {
-    const Reply made = create(Json{{"staff_id", "s1"}, {"title", "First"}, {"due_on", "2026-03-01"}, {"hours", 7.5},
-                                   {"count", 3}, {"done", false}, {"details", {{"a", {{"b", 1}}}}}, {"tags", {"x", "y"}},
+    const Reply made = create(Json{{"staff_id", "s1"},
+                                   {"title", "First"},
+                                   {"due_on", "2026-03-01"},
+                                   {"hours", 7.5},
+                                   {"count", 3},
+                                   {"done", false},
+                                   {"details", {{"a", {{"b", 1}}}}},
+                                   {"tags", {"x", "y"}},
                                    {"voided_at", nullptr}});
     ASSERT_EQ(made.status, 201) << made.body.toStdString();
     const std::string id = made.json["id"];
     // Ids never hold "_" and are never all digits (slot identifiers join ids with "_").
     EXPECT_EQ(id.find('_'), std::string::npos);
     EXPECT_FALSE(QRegularExpression(QStringLiteral("^[0-9]+$")).match(QString::fromStdString(id)).hasMatch());
-    EXPECT_EQ(made.json["created_by"], m_rota->store().staffByUsername(m_org.owner.uid, QStringLiteral("admin"))->id.toStdString());
+    EXPECT_EQ(made.json["created_by"],
+              m_rota->store().staffByUsername(m_org.owner.uid, QStringLiteral("admin"))->id.toStdString());
     EXPECT_TRUE(made.json["created_at"].is_string());
 
     const QString one = QStringLiteral("/admin/test-notes/") + seg(id);
@@ -162,7 +173,8 @@ TEST_F(RecordStoreTest, BodiesAreReadByTheKindsTypes)
         {"instant without offset", with("voided_at", "2026-03-01T10:00:00"),
          "\"voided_at\" must be a date and time with its offset (ISO 8601) or null."},
         {"document as list", with("details", Json::array()), "\"details\" must be an object or null."},
-        {"document too big", with("details", Json{{"k", std::string(300, 'x')}}), "\"details\" must be at most 200 bytes of JSON."},
+        {"document too big", with("details", Json{{"k", std::string(300, 'x')}}),
+         "\"details\" must be at most 200 bytes of JSON."},
         {"list as object", with("tags", Json::object()), "\"tags\" must be a list or null."},
     };
     for (const Case &c : cases) {
@@ -177,7 +189,8 @@ TEST_F(RecordStoreTest, BodiesAreReadByTheKindsTypes)
     ASSERT_EQ(fallback.status, 201);
     EXPECT_EQ(fallback.json["done"], false);
     const std::string id = fallback.json["id"];
-    const Reply createOnly = api("PATCH", QStringLiteral("/admin/test-notes/") + seg(id), m_org.token, Json{{"staff_id", "s2"}});
+    const Reply createOnly =
+        api("PATCH", QStringLiteral("/admin/test-notes/") + seg(id), m_org.token, Json{{"staff_id", "s2"}});
     EXPECT_EQ(createOnly.status, 400);
     EXPECT_EQ(createOnly.json.value("detail", std::string()), "\"staff_id\" cannot be changed.");
     // An instant with an offset is kept as UTC.
@@ -192,7 +205,10 @@ TEST_F(RecordStoreTest, ListsFilterOrderAndPage)
         {"a", "s1", "2026-01-05"}, {"b", "s2", "2026-01-10"}, {"c", "s1", "2026-01-20"}, {"d", "s3", "2026-02-01"}};
     for (const auto &[title, staff, due] : notes)
         ASSERT_EQ(create(Json{{"staff_id", staff}, {"title", title}, {"due_on", due}, {"done", false}}).status, 201);
-    const std::string voided = create(Json{{"staff_id", "s1"}, {"title", "v"}, {"due_on", "2026-01-15"}, {"done", true},
+    const std::string voided = create(Json{{"staff_id", "s1"},
+                                           {"title", "v"},
+                                           {"due_on", "2026-01-15"},
+                                           {"done", true},
                                            {"voided_at", "2026-01-16T00:00:00Z"}})
                                    .json["id"];
     const std::vector<std::pair<QString, std::vector<std::string>>> cases = {
@@ -228,17 +244,20 @@ TEST_F(RecordStoreTest, ListsFilterOrderAndPage)
     EXPECT_TRUE(api("GET", QStringLiteral("/admin/test-notes?include_voided=true"), other.token).json["notes"].empty());
     EXPECT_EQ(api("GET", QStringLiteral("/admin/test-notes/") + seg(voided), other.token).status, 404);
     // Organisation keys in a body are no field: the organisation comes from the session.
-    EXPECT_EQ(create(Json{{"staff_id", "s1"}, {"title", "x"}, {"done", false}, {"org_uid", m_org.owner.uid.toStdString()}},
-                     other.token)
-                  .status,
-              400);
+    EXPECT_EQ(
+        create(Json{{"staff_id", "s1"}, {"title", "x"}, {"done", false}, {"org_uid", m_org.owner.uid.toStdString()}},
+               other.token)
+            .status,
+        400);
 }
 
 TEST_F(RecordStoreTest, RecordsBelowAParentKeepToIt)
 {
     const std::string first = create(Json{{"staff_id", "s1"}, {"title", "First"}}).json["id"];
     const std::string second = create(Json{{"staff_id", "s1"}, {"title", "Second"}}).json["id"];
-    const auto items = [&](const std::string &note) -> QString { return QStringLiteral("/admin/test-notes/") + seg(note) + QStringLiteral("/items"); };
+    const auto items = [&](const std::string &note) -> QString {
+        return QStringLiteral("/admin/test-notes/") + seg(note) + QStringLiteral("/items");
+    };
     const Reply made = api("POST", items(first), m_org.token, Json{{"label", "one"}});
     ASSERT_EQ(made.status, 201) << made.body.toStdString();
     EXPECT_EQ(made.json["note_id"], first);
@@ -251,7 +270,9 @@ TEST_F(RecordStoreTest, RecordsBelowAParentKeepToIt)
     // Through another parent the item is not found, and a body cannot move it.
     EXPECT_EQ(api("GET", items(second) + QStringLiteral("/") + seg(item), m_org.token).status, 404);
     EXPECT_EQ(api("DELETE", items(second) + QStringLiteral("/") + seg(item), m_org.token).status, 404);
-    EXPECT_EQ(api("PATCH", items(first) + QStringLiteral("/") + seg(item), m_org.token, Json{{"note_id", second}}).status, 400);
+    EXPECT_EQ(
+        api("PATCH", items(first) + QStringLiteral("/") + seg(item), m_org.token, Json{{"note_id", second}}).status,
+        400);
     // A parent that is not there, or not ours, takes no items.
     const Reply orphan = api("POST", items("nosuchnote"), m_org.token, Json{{"label", "x"}});
     EXPECT_EQ(orphan.status, 404);
@@ -266,7 +287,8 @@ TEST(RecordStoreMigration, LaterFieldsAddTheirColumnsAndKeepRows)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    RecordKind first{.table = "test_items", .fields = {{.key = "name", .type = FieldType::Text}}, .filters = {{"name", "name"}}};
+    RecordKind first{
+        .table = "test_items", .fields = {{.key = "name", .type = FieldType::Text}}, .filters = {{"name", "name"}}};
     RecordKind second = first;
     second.fields.push_back({.key = "size", .type = FieldType::Integer, .since = 2});
     second.migrations = {{2, {QStringLiteral("UPDATE test_items SET size = 1")}}};

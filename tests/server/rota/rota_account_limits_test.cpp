@@ -10,8 +10,7 @@ namespace rotatest {
 namespace {
 
 class RotaAccountLimitsTest : public RotaRoutesFixture
-{
-};
+{};
 
 TEST_F(RotaAccountLimitsTest, WrongStaffPasswordsHoldTheAccountBackWithATooManyAnswer)
 {
@@ -54,8 +53,8 @@ TEST_F(RotaAccountLimitsTest, DeletingTheOrganisationAccountEndsItsRotaSignInsAn
     backend::rota::RotaStore store(m_dir->filePath(QStringLiteral("data")), QStringLiteral("rota-check"));
     EXPECT_FALSE(store.orgUidForCode(QString::fromStdString(m_org.orgCode)));
     for (const char *table : {"office_staff", "staff", "organisations"}) {
-        QSqlQuery q = store.database().exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE org_uid = ?").arg(QLatin1String(table)),
-                                            {m_org.owner.uid});
+        QSqlQuery q = store.database().exec(
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE org_uid = ?").arg(QLatin1String(table)), {m_org.owner.uid});
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), 0) << table;
     }

@@ -57,7 +57,8 @@ protected:
     {
         OrgSession s;
         s.owner = makeOrg(email);
-        const Reply bootstrap = getDoc(s.owner.idToken, QStringLiteral("organizations/") + s.owner.uid + QStringLiteral("/private/bootstrap"));
+        const Reply bootstrap = getDoc(s.owner.idToken, QStringLiteral("organizations/") + s.owner.uid
+                                                            + QStringLiteral("/private/bootstrap"));
         s.adminPassword = docText(bootstrap.json, "seededAdminPassword");
         s.orgCode = docText(getDoc(s.owner.idToken, QStringLiteral("organizations/") + s.owner.uid).json, "orgCode");
         s.token = sessionToken(s.orgCode, "admin", s.adminPassword);
@@ -77,9 +78,9 @@ protected:
         const Reply login = staffLogin(code, user, password);
         if (login.status != 200)
             return {};
-        const Reply id = postJson(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
-                                  Json{{"token", login.json.value("firebase_custom_token", std::string())},
-                                       {"returnSecureToken", true}});
+        const Reply id = postJson(
+            QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
+            Json{{"token", login.json.value("firebase_custom_token", std::string())}, {"returnSecureToken", true}});
         const Reply session = postJson(QStringLiteral("/v1/ostrail/auth/firebase"),
                                        Json{{"id_token", id.json.value("idToken", std::string())}});
         return QString::fromStdString(session.json.value("token", std::string()));
@@ -92,16 +93,20 @@ protected:
         QList<QPair<QByteArray, QByteArray>> headers = {{"Content-Type", "application/json"}};
         if (!token.isEmpty())
             headers.append({"Authorization", "Bearer " + token.toLatin1()});
-        return send(method, QStringLiteral("/v1/ostrail") + path, body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump()),
-                    headers);
+        return send(method, QStringLiteral("/v1/ostrail") + path,
+                    body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump()), headers);
     }
 
     /// An office-staff account made by the organisation's admin; gives its id.
     std::string addAccount(const OrgSession &org, const std::string &user, const std::string &password, bool admin)
     {
         const Reply r = api("POST", QStringLiteral("/admin/office-staff"), org.token,
-                            Json{{"username", user}, {"password", password}, {"role", admin ? "Manager" : "Staff"},
-                                 {"display_name", nullptr}, {"is_admin", admin}, {"can_view_sensitive_hr", false}});
+                            Json{{"username", user},
+                                 {"password", password},
+                                 {"role", admin ? "Manager" : "Staff"},
+                                 {"display_name", nullptr},
+                                 {"is_admin", admin},
+                                 {"can_view_sensitive_hr", false}});
         EXPECT_EQ(r.status, 201) << r.body.toStdString();
         return r.json.value("id", std::string());
     }
@@ -120,7 +125,8 @@ protected:
         return r.json["resolved"][0].value("staff_id", std::string());
     }
 
-    std::string resolveClient(const OrgSession &org, const std::string &clientId, const std::string &name = "Rose House")
+    std::string resolveClient(const OrgSession &org, const std::string &clientId,
+                              const std::string &name = "Rose House")
     {
         const Reply r = api("POST", QStringLiteral("/admin/clients/resolve"), org.token,
                             Json{{"clients", Json::array({Json{{"firestore_client_id", clientId}, {"name", name}}})}});

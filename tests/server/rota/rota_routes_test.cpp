@@ -29,16 +29,18 @@ protected:
 
     std::string pattern(const char *name, const char *start, const char *end, const char *type = "standard")
     {
-        const Reply r = api("POST", QStringLiteral("/admin/shift-patterns"), m_org.token,
-                            Json{{"name", name}, {"start_time", start}, {"end_time", end}, {"color_value", 1}, {"shift_type", type}});
+        const Reply r = api(
+            "POST", QStringLiteral("/admin/shift-patterns"), m_org.token,
+            Json{{"name", name}, {"start_time", start}, {"end_time", end}, {"color_value", 1}, {"shift_type", type}});
         EXPECT_EQ(r.status, 201) << r.body.toStdString();
         return r.json.value("id", std::string());
     }
 
-    static Json item(const std::string &date, const std::string &patternId, const std::string &staff, qint64 breakMinutes = 0)
+    static Json item(const std::string &date, const std::string &patternId, const std::string &staff,
+                     qint64 breakMinutes = 0)
     {
-        return Json{{"date", date},   {"shift_pattern_id", patternId}, {"staff_id", staff},
-                    {"role", nullptr}, {"notes", nullptr},             {"break_minutes", breakMinutes}};
+        return Json{{"date", date},     {"shift_pattern_id", patternId}, {"staff_id", staff}, {"role", nullptr},
+                    {"notes", nullptr}, {"break_minutes", breakMinutes}};
     }
 
     QString rotaPath(const std::string &site, const std::string &from, const std::string &to, const char *suffix = "")
@@ -54,8 +56,9 @@ protected:
 
     Json read(const std::string &site, const std::string &from, const std::string &to, bool draft)
     {
-        const Reply r = api("GET", rotaPath(site, from, to) + (draft ? QStringLiteral("&draft=true") : QStringLiteral("&draft=false")),
-                            m_org.token);
+        const Reply r = api(
+            "GET", rotaPath(site, from, to) + (draft ? QStringLiteral("&draft=true") : QStringLiteral("&draft=false")),
+            m_org.token);
         EXPECT_EQ(r.status, 200) << r.body.toStdString();
         return r.json;
     }
@@ -110,11 +113,16 @@ TEST_F(RotaRoutesTest, TheCopyIsSavedByRangeWithTimesFromThePatternAndOneBadItem
     Json extra = item("2025-07-02", early, ann);
     extra["colour"] = "red";
     const std::vector<Case> cases = {
-        {"date outside", item("2025-07-03", early, ann), 422, "Shift 2: 2025-07-03 is outside the range 2025-07-01 to 2025-07-02."},
-        {"unknown pattern", item("2025-07-02", "nope", ann), 422, "Shift 2: shift pattern \"nope\" is not one of this organisation's."},
-        {"unknown staff", item("2025-07-02", early, "nobody"), 422, "Shift 2: staff member \"nobody\" is not one of this organisation's."},
-        {"break too long", item("2025-07-02", early, ann, 1441), 422, "Shift 2: a break of 1441 minutes is outside 0 to 1440 minutes."},
-        {"negative break", item("2025-07-02", early, ann, -1), 422, "Shift 2: a break of -1 minutes is outside 0 to 1440 minutes."},
+        {"date outside", item("2025-07-03", early, ann), 422,
+         "Shift 2: 2025-07-03 is outside the range 2025-07-01 to 2025-07-02."},
+        {"unknown pattern", item("2025-07-02", "nope", ann), 422,
+         "Shift 2: shift pattern \"nope\" is not one of this organisation's."},
+        {"unknown staff", item("2025-07-02", early, "nobody"), 422,
+         "Shift 2: staff member \"nobody\" is not one of this organisation's."},
+        {"break too long", item("2025-07-02", early, ann, 1441), 422,
+         "Shift 2: a break of 1441 minutes is outside 0 to 1440 minutes."},
+        {"negative break", item("2025-07-02", early, ann, -1), 422,
+         "Shift 2: a break of -1 minutes is outside 0 to 1440 minutes."},
         {"unknown shift type", unknownType, 422, "Shift 2: \"nap\" is not a known shift type."},
         {"unknown key", extra, 400, "Shift 2: Unknown field \"colour\"."},
         {"not an object", Json("x"), 400, "Shift 2: each shift must be an object."},
@@ -127,10 +135,12 @@ TEST_F(RotaRoutesTest, TheCopyIsSavedByRangeWithTimesFromThePatternAndOneBadItem
     EXPECT_EQ(read(client, "2025-07-01", "2025-07-02", true), copy) << "nothing changed behind a refusal";
 
     // A break of a whole day is allowed; the range itself is checked.
-    EXPECT_EQ(save(client, "2025-07-02", "2025-07-02", Json::array({item("2025-07-02", early, ann, 1440)})).status, 200);
+    EXPECT_EQ(save(client, "2025-07-02", "2025-07-02", Json::array({item("2025-07-02", early, ann, 1440)})).status,
+              200);
     EXPECT_EQ(save(client, "2025-07-02", "2025-07-01", Json::array()).status, 400);
     EXPECT_EQ(save(client, "2025-01-01", "2026-01-02", Json::array()).status, 400);
-    EXPECT_EQ(api("PUT", rotaPath(client, "2025-07-01", "2025-07-01"), m_org.token, Json{{"shifts", "all"}}).status, 400);
+    EXPECT_EQ(api("PUT", rotaPath(client, "2025-07-01", "2025-07-01"), m_org.token, Json{{"shifts", "all"}}).status,
+              400);
     EXPECT_EQ(save("not-a-client", "2025-07-01", "2025-07-01", Json::array()).status, 404);
     // An empty list empties the range.
     EXPECT_EQ(save(otherClient, "2025-07-01", "2025-07-01", Json::array()).status, 200);
@@ -193,7 +203,8 @@ TEST_F(RotaRoutesTest, PublishingKeepsShiftsStillThereOffersNewOnesAndRegistersD
 
     // A cancelled shift stays out: its copy went with it, so publishing the copy again does not revive it.
     const std::string annId = annRow["id"];
-    ASSERT_TRUE(store.cancelPublished(m_org.owner.uid, QString::fromStdString(annId), QStringLiteral("2025-01-01T00:00:00.000Z")));
+    ASSERT_TRUE(store.cancelPublished(m_org.owner.uid, QString::fromStdString(annId),
+                                      QStringLiteral("2025-01-01T00:00:00.000Z")));
     const Json third = publish(client, day, day);
     EXPECT_EQ(third["new_count"], 0);
     EXPECT_EQ(third["published_count"], 1);
@@ -205,14 +216,19 @@ TEST_F(RotaRoutesTest, TheNoticeCheckAndPreviewBandShiftsByTheThresholds)
 {
     // A shift ten hours from now, on the UK clock.
     const UkWallClock soon = ukWallClockOf(QDateTime::currentDateTimeUtc().addSecs(10 * 3600 + 120));
-    const QString start = QStringLiteral("%1:%2").arg(soon.hour, 2, 10, QLatin1Char('0')).arg(soon.minute, 2, 10, QLatin1Char('0'));
-    const QString end = QStringLiteral("%1:%2").arg((soon.hour + 1) % 24, 2, 10, QLatin1Char('0')).arg(soon.minute, 2, 10, QLatin1Char('0'));
+    const QString start =
+        QStringLiteral("%1:%2").arg(soon.hour, 2, 10, QLatin1Char('0')).arg(soon.minute, 2, 10, QLatin1Char('0'));
+    const QString end = QStringLiteral("%1:%2")
+                            .arg((soon.hour + 1) % 24, 2, 10, QLatin1Char('0'))
+                            .arg(soon.minute, 2, 10, QLatin1Char('0'));
     const std::string now10 = pattern("Soon", start.toLatin1().constData(), end.toLatin1().constData());
     const std::string soonDay = soon.date().toString(Qt::ISODate).toStdString();
     const std::string later = dayAfterToday(6), far = dayAfterToday(30);
     const std::string from = QDate::currentDate().toString(Qt::ISODate).toStdString();
-    ASSERT_EQ(save(client, from, far, Json::array({item(soonDay, now10, ann), item(later, early, bo), item(far, early, ann)})).status,
-              200);
+    ASSERT_EQ(
+        save(client, from, far, Json::array({item(soonDay, now10, ann), item(later, early, bo), item(far, early, ann)}))
+            .status,
+        200);
 
     Reply check = api("GET", rotaPath(client, from, far, "/notice-check"), m_org.token);
     ASSERT_EQ(check.status, 200);
@@ -224,7 +240,8 @@ TEST_F(RotaRoutesTest, TheNoticeCheckAndPreviewBandShiftsByTheThresholds)
     EXPECT_NEAR(check.json["shifts"][0]["notice_hours"].get<double>(), 10.0, 0.1);
 
     ASSERT_EQ(api("PATCH", QStringLiteral("/admin/compliance/settings"), m_org.token,
-                  Json{{"notice_threshold_hours", 72}, {"notice_amber_threshold_hours", 1000}}).status,
+                  Json{{"notice_threshold_hours", 72}, {"notice_amber_threshold_hours", 1000}})
+                  .status,
               200);
     check = api("GET", rotaPath(client, from, far, "/notice-check"), m_org.token);
     EXPECT_EQ(check.json["breach_count"], 1);
@@ -235,8 +252,14 @@ TEST_F(RotaRoutesTest, TheNoticeCheckAndPreviewBandShiftsByTheThresholds)
     publish(client, from, far);
     EXPECT_EQ(api("GET", rotaPath(client, from, far, "/notice-check"), m_org.token).json["shifts"], Json::array());
 
-    const Json proposals = Json::array({Json{{"ref", "client-1_" + soonDay + "_" + now10}, {"date", soonDay}, {"shift_pattern_id", now10}, {"staff_id", bo}},
-                                        Json{{"ref", "client-1_" + far + "_" + early + "_1"}, {"date", far}, {"shift_pattern_id", early}, {"staff_id", bo}}});
+    const Json proposals = Json::array({Json{{"ref", "client-1_" + soonDay + "_" + now10},
+                                             {"date", soonDay},
+                                             {"shift_pattern_id", now10},
+                                             {"staff_id", bo}},
+                                        Json{{"ref", "client-1_" + far + "_" + early + "_1"},
+                                             {"date", far},
+                                             {"shift_pattern_id", early},
+                                             {"staff_id", bo}}});
     const Reply preview = api("POST", QStringLiteral("/admin/rota/") + seg(client) + QStringLiteral("/notice-preview"),
                               m_org.token, Json{{"shifts", proposals}});
     ASSERT_EQ(preview.status, 200) << preview.body.toStdString();
@@ -250,8 +273,9 @@ TEST_F(RotaRoutesTest, TheNoticeCheckAndPreviewBandShiftsByTheThresholds)
     for (const char *key : {"shift_pattern_id", "staff_id"}) {
         Json bad = proposals;
         bad[1][key] = "unknown";
-        EXPECT_EQ(api("POST", QStringLiteral("/admin/rota/") + seg(client) + QStringLiteral("/notice-preview"), m_org.token,
-                      Json{{"shifts", bad}}).status,
+        EXPECT_EQ(api("POST", QStringLiteral("/admin/rota/") + seg(client) + QStringLiteral("/notice-preview"),
+                      m_org.token, Json{{"shifts", bad}})
+                      .status,
                   422)
             << key;
     }
@@ -303,7 +327,8 @@ TEST_F(RotaRoutesTest, TheWorkingTimeCheckAveragesPublishedHoursOverTheReference
     const std::string night = pattern("Night", "20:00", "08:00");
     ASSERT_EQ(save(otherClient, "2025-10-25", "2025-10-25", Json::array({item("2025-10-25", night, bo)})).status, 200);
     check = api("GET", rotaPath(otherClient, "2025-10-25", "2025-10-25", "/wtr-check"), m_org.token);
-    EXPECT_DOUBLE_EQ(check.json["staff"][0]["projected_average_weekly_hours"].get<double>(), 0.76) << "13 h over 17 weeks";
+    EXPECT_DOUBLE_EQ(check.json["staff"][0]["projected_average_weekly_hours"].get<double>(), 0.76)
+        << "13 h over 17 weeks";
     EXPECT_DOUBLE_EQ(check.json["staff"][0]["current_average_weekly_hours"].get<double>(), 0.0);
 }
 

@@ -48,35 +48,39 @@ protected:
 TEST_F(RotaShiftStoreTest, SavingTheCopyAgainKeepsIdsOfShiftsStillThereAndTouchesOnlyTheRange)
 {
     auto s = store();
-    const auto first = s.replaceCopy(org(), QStringLiteral("c1"), QStringLiteral("2025-03-03"), QStringLiteral("2025-03-04"),
-                                     {shiftOn(QStringLiteral("2025-03-03"), QStringLiteral("p"), QStringLiteral("s1")),
-                                      shiftOn(QStringLiteral("2025-03-03"), QStringLiteral("p"), QStringLiteral("s2")),
-                                      shiftOn(QStringLiteral("2025-03-04"), QStringLiteral("p"), QStringLiteral("s1"))},
-                                     now);
+    const auto first =
+        s.replaceCopy(org(), QStringLiteral("c1"), QStringLiteral("2025-03-03"), QStringLiteral("2025-03-04"),
+                      {shiftOn(QStringLiteral("2025-03-03"), QStringLiteral("p"), QStringLiteral("s1")),
+                       shiftOn(QStringLiteral("2025-03-03"), QStringLiteral("p"), QStringLiteral("s2")),
+                       shiftOn(QStringLiteral("2025-03-04"), QStringLiteral("p"), QStringLiteral("s1"))},
+                      now);
     ASSERT_EQ(first.size(), 3);
     s.replaceCopy(org(), QStringLiteral("c1"), QStringLiteral("2025-03-05"), QStringLiteral("2025-03-05"),
                   {shiftOn(QStringLiteral("2025-03-05"), QStringLiteral("p"), QStringLiteral("s1"))}, now);
 
     // Day 3 saved again: s2 kept, s1 swapped for s3; day 4 emptied; day 5 outside the range untouched.
-    const auto second = s.replaceCopy(org(), QStringLiteral("c1"), QStringLiteral("2025-03-03"), QStringLiteral("2025-03-04"),
-                                      {shiftOn(QStringLiteral("2025-03-03"), QStringLiteral("p"), QStringLiteral("s2")),
-                                       shiftOn(QStringLiteral("2025-03-03"), QStringLiteral("p"), QStringLiteral("s3"))},
-                                      now);
+    const auto second =
+        s.replaceCopy(org(), QStringLiteral("c1"), QStringLiteral("2025-03-03"), QStringLiteral("2025-03-04"),
+                      {shiftOn(QStringLiteral("2025-03-03"), QStringLiteral("p"), QStringLiteral("s2")),
+                       shiftOn(QStringLiteral("2025-03-03"), QStringLiteral("p"), QStringLiteral("s3"))},
+                      now);
     ASSERT_EQ(second.size(), 2);
     EXPECT_EQ(second[0].id, first[1].id);
     EXPECT_FALSE(ids(first).contains(second[1].id));
-    const auto copy = s.clientShifts(org(), QStringLiteral("c1"), QStringLiteral("2025-03-01"), QStringLiteral("2025-03-31"),
-                                     ShiftSet::Draft);
+    const auto copy = s.clientShifts(org(), QStringLiteral("c1"), QStringLiteral("2025-03-01"),
+                                     QStringLiteral("2025-03-31"), ShiftSet::Draft);
     ASSERT_EQ(copy.size(), 3);
     EXPECT_EQ(copy.back().date, QStringLiteral("2025-03-05"));
     EXPECT_TRUE(s.clientShifts(org(), QStringLiteral("c1"), QStringLiteral("2025-03-01"), QStringLiteral("2025-03-31"),
-                               ShiftSet::Published).isEmpty());
+                               ShiftSet::Published)
+                    .isEmpty());
 
     // Another organisation sees none of it.
     const QString other = makeRotaOrg(QStringLiteral("other@example.org")).owner.uid;
     EXPECT_FALSE(s.shift(other, copy[0].id));
     EXPECT_TRUE(s.clientShifts(other, QStringLiteral("c1"), QStringLiteral("2025-03-01"), QStringLiteral("2025-03-31"),
-                               ShiftSet::Draft).isEmpty());
+                               ShiftSet::Draft)
+                    .isEmpty());
     EXPECT_EQ(s.shiftCountForStaff(other, QStringLiteral("s2")), 0);
     EXPECT_EQ(s.shiftCountForStaff(org(), QStringLiteral("s2")), 1);
     EXPECT_EQ(s.shiftCountForClient(org(), QStringLiteral("c1")), 3);
@@ -98,33 +102,38 @@ TEST_F(RotaShiftStoreTest, APublishedShiftAndItsCopyChangeTogether)
     ASSERT_TRUE(s.publishedShift(org(), published.id));
 
     // Saving the copy again with the same shift keeps its link.
-    const auto resaved = s.replaceCopy(org(), QStringLiteral("c1"), QStringLiteral("2025-03-03"), QStringLiteral("2025-03-03"),
-                                       {shiftOn(QStringLiteral("2025-03-03"), QStringLiteral("p"), QStringLiteral("s1"))}, now);
+    const auto resaved =
+        s.replaceCopy(org(), QStringLiteral("c1"), QStringLiteral("2025-03-03"), QStringLiteral("2025-03-03"),
+                      {shiftOn(QStringLiteral("2025-03-03"), QStringLiteral("p"), QStringLiteral("s1"))}, now);
     ASSERT_EQ(resaved.size(), 1);
     EXPECT_EQ(resaved[0].publishedId, published.id);
 
     EXPECT_TRUE(s.reassignPublished(org(), published.id, QStringLiteral("s9"), now));
     EXPECT_TRUE(s.retimePublished(org(), published.id, QStringLiteral("2025-03-03T09:00:00.000Z"),
-                                  QStringLiteral("2025-03-03T15:00:00.000Z"), QStringLiteral("09:00"), QStringLiteral("15:00"),
-                                  360, now));
+                                  QStringLiteral("2025-03-03T15:00:00.000Z"), QStringLiteral("09:00"),
+                                  QStringLiteral("15:00"), 360, now));
     for (const RotaShift &both : {*s.shift(org(), published.id), *s.copyOf(org(), published.id)}) {
         EXPECT_EQ(both.staffId, QStringLiteral("s9"));
         EXPECT_EQ(both.startTime, QStringLiteral("09:00"));
         EXPECT_EQ(both.netMinutes, 360);
     }
     EXPECT_EQ(s.staffShifts(org(), QStringLiteral("s9"), QStringLiteral("2025-03-03"), QStringLiteral("2025-03-03"),
-                            ShiftSet::Published).size(), 1);
+                            ShiftSet::Published)
+                  .size(),
+              1);
 
     EXPECT_FALSE(s.cancelPublished(org(), copy->id, now)) << "only a published shift is cancelled";
     EXPECT_TRUE(s.cancelPublished(org(), published.id, now));
     EXPECT_FALSE(s.copyOf(org(), published.id));
-    EXPECT_TRUE(s.shiftsInRange(org(), QStringLiteral("2025-03-03"), QStringLiteral("2025-03-03"), ShiftSet::Published).isEmpty());
+    EXPECT_TRUE(s.shiftsInRange(org(), QStringLiteral("2025-03-03"), QStringLiteral("2025-03-03"), ShiftSet::Published)
+                    .isEmpty());
     const auto kept = s.shiftsInRange(org(), QStringLiteral("2025-03-03"), QStringLiteral("2025-03-03"),
                                       ShiftSet::PublishedWithCancelled);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(kept[0].state, QStringLiteral("cancelled"));
     EXPECT_TRUE(s.clientShifts(org(), QStringLiteral("c1"), QStringLiteral("2025-03-03"), QStringLiteral("2025-03-03"),
-                               ShiftSet::Draft).isEmpty());
+                               ShiftSet::Draft)
+                    .isEmpty());
 }
 
 TEST_F(RotaShiftStoreTest, TheLedgerAndRegisterAreReadByUkDay)
@@ -159,7 +168,10 @@ TEST_F(RotaShiftStoreTest, TheLedgerAndRegisterAreReadByUkDay)
 
 TEST_F(RotaShiftStoreTest, APatternARotaShiftUsesCannotBeDeleted)
 {
-    const Json pattern = {{"name", "Late"}, {"start_time", "14:00"}, {"end_time", "22:00"}, {"color_value", 1},
+    const Json pattern = {{"name", "Late"},
+                          {"start_time", "14:00"},
+                          {"end_time", "22:00"},
+                          {"color_value", 1},
                           {"shift_type", "standard"}};
     const auto made = api("POST", QStringLiteral("/admin/shift-patterns"), m_org.token, pattern);
     ASSERT_EQ(made.status, 201);
@@ -167,16 +179,22 @@ TEST_F(RotaShiftStoreTest, APatternARotaShiftUsesCannotBeDeleted)
     store().replaceCopy(org(), QStringLiteral("c1"), QStringLiteral("2025-03-03"), QStringLiteral("2025-03-03"),
                         {shiftOn(QStringLiteral("2025-03-03"), patternId, QStringLiteral("s1"))}, now);
 
-    const auto refused = api("DELETE", QStringLiteral("/admin/shift-patterns/") + seg(patternId.toStdString()), m_org.token);
+    const auto refused =
+        api("DELETE", QStringLiteral("/admin/shift-patterns/") + seg(patternId.toStdString()), m_org.token);
     EXPECT_EQ(refused.status, 409);
     EXPECT_EQ(refused.json.value("detail", std::string()),
               "This shift pattern is used by 1 rota shift. Remove the pattern from the rota (saved and published) "
               "before deleting it.");
     EXPECT_EQ(api("GET", QStringLiteral("/admin/shift-patterns"), m_org.token).json.size(), 1u);
 
-    store().replaceCopy(org(), QStringLiteral("c1"), QStringLiteral("2025-03-03"), QStringLiteral("2025-03-03"), {}, now);
-    EXPECT_EQ(api("DELETE", QStringLiteral("/admin/shift-patterns/") + seg(patternId.toStdString()), m_org.token).status, 204);
-    EXPECT_EQ(api("DELETE", QStringLiteral("/admin/shift-patterns/") + seg(patternId.toStdString()), m_org.token).status, 404);
+    store().replaceCopy(org(), QStringLiteral("c1"), QStringLiteral("2025-03-03"), QStringLiteral("2025-03-03"), {},
+                        now);
+    EXPECT_EQ(
+        api("DELETE", QStringLiteral("/admin/shift-patterns/") + seg(patternId.toStdString()), m_org.token).status,
+        204);
+    EXPECT_EQ(
+        api("DELETE", QStringLiteral("/admin/shift-patterns/") + seg(patternId.toStdString()), m_org.token).status,
+        404);
 }
 
 } // namespace

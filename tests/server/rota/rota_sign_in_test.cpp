@@ -35,7 +35,8 @@ protected:
         BackendFixture::SetUp();
         m_rota = std::make_unique<backend::rota::RotaServer>(*m_backend, kRotaTestIterations);
         m_owner = makeOrg(QStringLiteral("owner@example.org"));
-        const Reply bootstrap = getDoc(m_owner.idToken, QStringLiteral("organizations/") + m_owner.uid + QStringLiteral("/private/bootstrap"));
+        const Reply bootstrap = getDoc(m_owner.idToken, QStringLiteral("organizations/") + m_owner.uid
+                                                            + QStringLiteral("/private/bootstrap"));
         ASSERT_EQ(bootstrap.status, 200) << bootstrap.body.toStdString();
         m_adminUser = fieldText(bootstrap.json, "seededAdminUsername");
         m_adminPassword = fieldText(bootstrap.json, "seededAdminPassword");
@@ -66,8 +67,9 @@ protected:
     /// Signs in with a staff-login answer's custom token; gives the ID token.
     QString customSignIn(const Reply &login)
     {
-        const Reply r = postJson(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
-                                 Json{{"token", login.json.value("firebase_custom_token", std::string())}, {"returnSecureToken", true}});
+        const Reply r = postJson(
+            QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
+            Json{{"token", login.json.value("firebase_custom_token", std::string())}, {"returnSecureToken", true}});
         EXPECT_EQ(r.status, 200) << r.body.toStdString();
         return QString::fromStdString(r.json.value("idToken", std::string()));
     }
@@ -103,8 +105,8 @@ TEST(RotaSeeding, OrganisationMadeWithoutAServerIsSeededToo)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const backend::CreateOrgResult made = backend::createOrganisation(dir.path(), QStringLiteral("first@example.org"),
-                                                                      QStringLiteral("correct-horse"), kRotaTestIterations);
+    const backend::CreateOrgResult made = backend::createOrganisation(
+        dir.path(), QStringLiteral("first@example.org"), QStringLiteral("correct-horse"), kRotaTestIterations);
     ASSERT_TRUE(made.ok) << made.error.toStdString();
     backend::rota::RotaStore store(dir.path(), QStringLiteral("rota-test"));
     EXPECT_TRUE(store.orgCodeFor(made.uid).has_value());
@@ -124,7 +126,8 @@ TEST_F(RotaSignInTest, FullFlowYieldsSessionTokenWithStaffClaims)
     // The staff ID token still addresses the organisation's documents.
     EXPECT_EQ(getDoc(idToken, QStringLiteral("organizations/") + m_owner.uid).status, 200);
 
-    const Reply session = postJson(QStringLiteral("/v1/ostrail/auth/firebase"), Json{{"id_token", idToken.toStdString()}});
+    const Reply session =
+        postJson(QStringLiteral("/v1/ostrail/auth/firebase"), Json{{"id_token", idToken.toStdString()}});
     ASSERT_EQ(session.status, 200) << session.body.toStdString();
     const QString token = QString::fromStdString(session.json.value("token", std::string()));
     const Json claims = rotaTestJwtPayload(token);
@@ -147,16 +150,21 @@ TEST_F(RotaSignInTest, FullFlowYieldsSessionTokenWithStaffClaims)
     EXPECT_EQ(caller->staffId, staffId);
     EXPECT_TRUE(caller->isAdmin);
     EXPECT_EQ(send("GET", QStringLiteral("/v1/ostrail/admin/office-staff")).status, 401);
-    EXPECT_EQ(send("GET", QStringLiteral("/v1/ostrail/admin/office-staff"), {}, {{"Authorization", "Bearer " + idToken.toLatin1()}}).status, 401);
+    EXPECT_EQ(send("GET", QStringLiteral("/v1/ostrail/admin/office-staff"), {},
+                   {{"Authorization", "Bearer " + idToken.toLatin1()}})
+                  .status,
+              401);
     QString tampered = token;
-    tampered[tampered.size() - 2] = tampered[tampered.size() - 2] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    tampered[tampered.size() - 2] =
+        tampered[tampered.size() - 2] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     request.headers = {{"Authorization", "Bearer " + tampered.toLatin1()}};
     EXPECT_FALSE(m_rota->verifySession(request).has_value());
 
     // The session key file is private to the owner.
     const QFileInfo key(m_backend->dataDir() + QStringLiteral("/rota_session.key"));
     ASSERT_TRUE(key.exists());
-    EXPECT_EQ(key.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther), QFileDevice::Permissions());
+    EXPECT_EQ(key.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
 
     // A locked account loses its session at once.
     m_rota->store().setLocked(m_owner.uid, staffId, true);
@@ -205,7 +213,9 @@ TEST_F(RotaSignInTest, RefusedSignIns)
 
     // The exchange refuses tokens that are not a staff sign-in's.
     EXPECT_EQ(postJson(QStringLiteral("/v1/ostrail/auth/firebase"), Json{{"id_token", "not.a.token"}}).status, 401);
-    EXPECT_EQ(postJson(QStringLiteral("/v1/ostrail/auth/firebase"), Json{{"id_token", m_owner.idToken.toStdString()}}).status, 403);
+    EXPECT_EQ(
+        postJson(QStringLiteral("/v1/ostrail/auth/firebase"), Json{{"id_token", m_owner.idToken.toStdString()}}).status,
+        403);
 }
 
 TEST_F(RotaSignInTest, OnlyTheOrganisationAccountReadsItsPrivateDocuments)
@@ -225,8 +235,9 @@ TEST_F(RotaSignInTest, ChangeOwnPasswordClearsFlagAndBootstrapPassword)
     const Reply wrong = call(QStringLiteral("changeOwnPassword"),
                              Json{{"currentPassword", "not-it"}, {"newPassword", "N3w-password"}}, idToken);
     EXPECT_EQ(wrong.errorStatus(), "PERMISSION_DENIED");
-    const Reply owner = call(QStringLiteral("changeOwnPassword"),
-                             Json{{"currentPassword", m_adminPassword}, {"newPassword", "N3w-password"}}, m_owner.idToken);
+    const Reply owner =
+        call(QStringLiteral("changeOwnPassword"),
+             Json{{"currentPassword", m_adminPassword}, {"newPassword", "N3w-password"}}, m_owner.idToken);
     EXPECT_EQ(owner.errorStatus(), "PERMISSION_DENIED");
     // The organisation account's rule: at least 6 characters.
     const Reply tooShort = call(QStringLiteral("changeOwnPassword"),
@@ -238,7 +249,8 @@ TEST_F(RotaSignInTest, ChangeOwnPasswordClearsFlagAndBootstrapPassword)
                                Json{{"currentPassword", m_adminPassword}, {"newPassword", "N3w-password"}}, idToken);
     ASSERT_EQ(changed.status, 200) << changed.body.toStdString();
 
-    const Reply bootstrap = getDoc(m_owner.idToken, QStringLiteral("organizations/") + m_owner.uid + QStringLiteral("/private/bootstrap"));
+    const Reply bootstrap =
+        getDoc(m_owner.idToken, QStringLiteral("organizations/") + m_owner.uid + QStringLiteral("/private/bootstrap"));
     EXPECT_EQ(fieldText(bootstrap.json, "seededAdminUsername"), "admin");
     EXPECT_FALSE(bootstrap.json["fields"].contains("seededAdminPassword")) << bootstrap.body.toStdString();
 

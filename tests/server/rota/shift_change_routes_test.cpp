@@ -10,11 +10,11 @@
 
 namespace {
 
-using rotatest::Json;
-using rotatest::Reply;
 using backend::rota::RotaShift;
 using backend::rota::RotaShiftStore;
 using backend::rota::ShiftSet;
+using rotatest::Json;
+using rotatest::Reply;
 
 class ShiftChangeRoutesTest : public rotatest::RotaRoutesFixture
 {
@@ -65,7 +65,10 @@ protected:
         return seed;
     }
 
-    QString path(const char *pattern, const QString &id) { return QString::fromLatin1(pattern).arg(seg(id.toStdString())); }
+    QString path(const char *pattern, const QString &id)
+    {
+        return QString::fromLatin1(pattern).arg(seg(id.toStdString()));
+    }
 
     std::string m_ann, m_bob, m_client;
 };
@@ -73,8 +76,9 @@ protected:
 TEST_F(ShiftChangeRoutesTest, OffersAreMadeForLiveShiftsAndOnlyOpenOnesWithdrawn)
 {
     const RotaShift shift = publish(m_ann, 48);
-    const Reply made = api("POST", QStringLiteral("/admin/open-shifts"), m_org.token,
-                           Json{{"shift_id", shift.id.toStdString()}, {"note", "Cover?"}, {"offered_to_staff_ids", {m_bob, m_bob}}});
+    const Reply made =
+        api("POST", QStringLiteral("/admin/open-shifts"), m_org.token,
+            Json{{"shift_id", shift.id.toStdString()}, {"note", "Cover?"}, {"offered_to_staff_ids", {m_bob, m_bob}}});
     ASSERT_EQ(made.status, 201) << made.body.toStdString();
     EXPECT_EQ(made.json["status"], "open");
     EXPECT_EQ(made.json["offered_to_staff_ids"], Json::array({m_bob}));
@@ -102,18 +106,23 @@ TEST_F(ShiftChangeRoutesTest, OffersAreMadeForLiveShiftsAndOnlyOpenOnesWithdrawn
 
     const QString list = QStringLiteral("/admin/open-shifts?status=all&shift_id=") + seg(shift.id.toStdString());
     ASSERT_EQ(api("GET", list, m_org.token).json.size(), 1u);
-    EXPECT_EQ(api("POST", path("/admin/open-shifts/%1/withdraw", QString::fromStdString(offerId)), m_org.token).json["status"],
+    EXPECT_EQ(api("POST", path("/admin/open-shifts/%1/withdraw", QString::fromStdString(offerId)), m_org.token)
+                  .json["status"],
               "withdrawn");
-    EXPECT_EQ(api("POST", path("/admin/open-shifts/%1/withdraw", QString::fromStdString(offerId)), m_org.token).status, 409);
+    EXPECT_EQ(api("POST", path("/admin/open-shifts/%1/withdraw", QString::fromStdString(offerId)), m_org.token).status,
+              409);
     EXPECT_EQ(api("GET", QStringLiteral("/admin/open-shifts"), m_org.token).json.size(), 0u); // open ones by default
     EXPECT_EQ(api("GET", list, m_org.token).json[0]["status"], "withdrawn");
     EXPECT_EQ(api("GET", QStringLiteral("/admin/open-shifts?status=gone"), m_org.token).status, 400);
 
     // An offer a colleague claimed in the staff app is filled: it can no longer be withdrawn.
     backend::rota::ShiftChangeStore store(m_rota->store().database());
-    const std::string claimed = api("POST", QStringLiteral("/admin/open-shifts"), m_org.token, Json{{"shift_id", shift.id.toStdString()}}).json["id"];
+    const std::string claimed =
+        api("POST", QStringLiteral("/admin/open-shifts"), m_org.token, Json{{"shift_id", shift.id.toStdString()}})
+            .json["id"];
     store.setOffer(m_org.owner.uid, QString::fromStdString(claimed), Json{{"status", "filled"}});
-    EXPECT_EQ(api("POST", path("/admin/open-shifts/%1/withdraw", QString::fromStdString(claimed)), m_org.token).status, 409);
+    EXPECT_EQ(api("POST", path("/admin/open-shifts/%1/withdraw", QString::fromStdString(claimed)), m_org.token).status,
+              409);
     EXPECT_EQ(api("GET", QStringLiteral("/admin/open-shifts?status=filled"), m_org.token).json.size(), 1u);
 }
 
@@ -131,9 +140,15 @@ TEST_F(ShiftChangeRoutesTest, CancellingLeavesTheRotaAndItsCopyAndEntersTheRegis
         {"no kind", Json::object(), 422},
         {"unknown kind", Json{{"kind", "deleted"}}, 422},
         {"moved without times", Json{{"kind", "moved"}}, 422},
-        {"end before start", Json{{"kind", "curtailed"}, {"new_starts_at", "2030-01-01T10:00:00Z"}, {"new_ends_at", "2030-01-01T09:00:00Z"}}, 422},
-        {"too long", Json{{"kind", "moved"}, {"new_starts_at", "2030-01-01T10:00:00Z"}, {"new_ends_at", "2030-01-02T10:01:00Z"}}, 422},
-        {"not a time", Json{{"kind", "moved"}, {"new_starts_at", "soon"}, {"new_ends_at", "2030-01-02T10:01:00Z"}}, 400},
+        {"end before start",
+         Json{
+             {"kind", "curtailed"}, {"new_starts_at", "2030-01-01T10:00:00Z"}, {"new_ends_at", "2030-01-01T09:00:00Z"}},
+         422},
+        {"too long",
+         Json{{"kind", "moved"}, {"new_starts_at", "2030-01-01T10:00:00Z"}, {"new_ends_at", "2030-01-02T10:01:00Z"}},
+         422},
+        {"not a time", Json{{"kind", "moved"}, {"new_starts_at", "soon"}, {"new_ends_at", "2030-01-02T10:01:00Z"}},
+         400},
     };
     for (const Case &c : refused)
         EXPECT_EQ(api("POST", cancel, m_org.token, c.body).status, c.status) << c.what;
@@ -148,9 +163,13 @@ TEST_F(ShiftChangeRoutesTest, CancellingLeavesTheRotaAndItsCopyAndEntersTheRegis
     EXPECT_EQ(done.json["notified"], false);
     EXPECT_EQ(api("POST", cancel, m_org.token, Json{{"kind", "cancelled"}}).status, 409);
     EXPECT_FALSE(shifts().copyOf(m_org.owner.uid, shift.id));
-    EXPECT_TRUE(shifts().clientShifts(m_org.owner.uid, QString::fromStdString(m_client), shift.date, shift.date, ShiftSet::Published).isEmpty());
-    const auto register_ = shifts().cancellations(m_org.owner.uid, QDate::currentDate().addDays(-1).toString(Qt::ISODate),
-                                                  QDate::currentDate().addDays(1).toString(Qt::ISODate));
+    EXPECT_TRUE(shifts()
+                    .clientShifts(m_org.owner.uid, QString::fromStdString(m_client), shift.date, shift.date,
+                                  ShiftSet::Published)
+                    .isEmpty());
+    const auto register_ =
+        shifts().cancellations(m_org.owner.uid, QDate::currentDate().addDays(-1).toString(Qt::ISODate),
+                               QDate::currentDate().addDays(1).toString(Qt::ISODate));
     ASSERT_EQ(register_.size(), 1);
     EXPECT_EQ(register_[0].kind, QStringLiteral("cancelled"));
     ASSERT_TRUE(register_[0].recordedByOfficeStaffId);
@@ -181,10 +200,12 @@ TEST_F(ShiftChangeRoutesTest, SwapApprovalMovesTheShiftAndSettlesTheGroup)
     const QString bob = QString::fromStdString(m_bob);
     const std::string carl = resolveStaff(m_org, "emp-carl", "Carl Poe");
     const std::string acceptedId =
-        store.addSwap(m_org.owner.uid, swapOf(m_ann, m_bob, "give_away", "peer_accepted", mine.id, std::nullopt, QStringLiteral("g1")))["id"];
-    const std::string siblingId =
-        store.addSwap(m_org.owner.uid, swapOf(m_ann, carl, "give_away", "pending", mine.id, std::nullopt, QStringLiteral("g1")))["id"];
-    const std::string askedId = store.addSwap(m_org.owner.uid, swapOf(m_ann, m_bob, "direct", "pending", publish(m_ann, 60).id))["id"];
+        store.addSwap(m_org.owner.uid, swapOf(m_ann, m_bob, "give_away", "peer_accepted", mine.id, std::nullopt,
+                                              QStringLiteral("g1")))["id"];
+    const std::string siblingId = store.addSwap(m_org.owner.uid, swapOf(m_ann, carl, "give_away", "pending", mine.id,
+                                                                        std::nullopt, QStringLiteral("g1")))["id"];
+    const std::string askedId =
+        store.addSwap(m_org.owner.uid, swapOf(m_ann, m_bob, "direct", "pending", publish(m_ann, 60).id))["id"];
 
     const Reply listed = api("GET", QStringLiteral("/admin/swaps"), m_org.token);
     ASSERT_EQ(listed.json["swaps"].size(), 3u);
@@ -212,7 +233,8 @@ TEST_F(ShiftChangeRoutesTest, SwapApprovalMovesTheShiftAndSettlesTheGroup)
 
     // Nobody asked, but the office names a coverer.
     const RotaShift later = publish(m_ann, 80);
-    const std::string openId = store.addSwap(m_org.owner.uid, swapOf(m_ann, std::nullopt, "give_away", "pending", later.id))["id"];
+    const std::string openId =
+        store.addSwap(m_org.owner.uid, swapOf(m_ann, std::nullopt, "give_away", "pending", later.id))["id"];
     EXPECT_EQ(decide(openId, Json{{"decision", "approve"}}).status, 409);
     EXPECT_EQ(decide(openId, Json{{"decision", "approve"}, {"coverer_staff_id", m_ann}}).status, 422); // the requester
     const Reply covered = decide(openId, Json{{"decision", "approve"}, {"coverer_staff_id", carl}});
@@ -225,8 +247,12 @@ TEST_F(ShiftChangeRoutesTest, DirectSwapsExchangeBothShifts)
 {
     backend::rota::ShiftChangeStore store(m_rota->store().database());
     const RotaShift mine = publish(m_ann, 50), theirs = publish(m_bob, 70);
-    const std::string id = store.addSwap(m_org.owner.uid, swapOf(m_ann, m_bob, "direct", "peer_accepted", mine.id, theirs.id))["id"];
-    ASSERT_EQ(api("POST", path("/admin/swaps/%1/decide", QString::fromStdString(id)), m_org.token, Json{{"decision", "approve"}}).status, 200);
+    const std::string id =
+        store.addSwap(m_org.owner.uid, swapOf(m_ann, m_bob, "direct", "peer_accepted", mine.id, theirs.id))["id"];
+    ASSERT_EQ(api("POST", path("/admin/swaps/%1/decide", QString::fromStdString(id)), m_org.token,
+                  Json{{"decision", "approve"}})
+                  .status,
+              200);
     EXPECT_EQ(shifts().publishedShift(m_org.owner.uid, mine.id)->staffId, QString::fromStdString(m_bob));
     EXPECT_EQ(shifts().publishedShift(m_org.owner.uid, theirs.id)->staffId, QString::fromStdString(m_ann));
 }
@@ -241,19 +267,22 @@ TEST_F(ShiftChangeRoutesTest, IdsOfAnotherOrganisationInBodiesAreNotOurs)
     const std::string theirStaff = resolveStaff(other, "emp-x");
     const RotaShift shift = publish(m_ann, 48);
     // Their session names our shift and our staff; we name their staff.
-    EXPECT_EQ(api("POST", QStringLiteral("/admin/open-shifts"), other.token, Json{{"shift_id", shift.id.toStdString()}}).status, 404);
+    EXPECT_EQ(api("POST", QStringLiteral("/admin/open-shifts"), other.token, Json{{"shift_id", shift.id.toStdString()}})
+                  .status,
+              404);
     EXPECT_EQ(api("POST", QStringLiteral("/admin/open-shifts"), m_org.token,
                   Json{{"shift_id", shift.id.toStdString()}, {"offered_to_staff_ids", {theirStaff}}})
                   .status,
               422);
     backend::rota::ShiftChangeStore store(m_rota->store().database());
-    const std::string swapId = store.addSwap(m_org.owner.uid, swapOf(m_ann, std::nullopt, "give_away", "pending", shift.id))["id"];
+    const std::string swapId =
+        store.addSwap(m_org.owner.uid, swapOf(m_ann, std::nullopt, "give_away", "pending", shift.id))["id"];
     EXPECT_EQ(api("POST", path("/admin/swaps/%1/decide", QString::fromStdString(swapId)), m_org.token,
                   Json{{"decision", "approve"}, {"coverer_staff_id", theirStaff}})
                   .status,
               422);
-    EXPECT_EQ(api("POST", QStringLiteral("/admin/shifts/%1/awake-periods").arg(seg(shift.id.toStdString())), m_org.token,
-                  Json{{"staff_id", theirStaff}, {"started_at", shift.startsAt.toStdString()}})
+    EXPECT_EQ(api("POST", QStringLiteral("/admin/shifts/%1/awake-periods").arg(seg(shift.id.toStdString())),
+                  m_org.token, Json{{"staff_id", theirStaff}, {"started_at", shift.startsAt.toStdString()}})
                   .status,
               422);
     // Nothing moved behind the refusals.

@@ -55,11 +55,13 @@ TEST_F(ShiftTypeRoutesTest, RatesInForceScheduledAndCleared)
     EXPECT_EQ(blank.label, QStringLiteral("Sleep-in"));
 
     // A rate from a past date is in force now; one from a far future date is a scheduled change.
-    const Reply now = setRate(QStringLiteral("sleep_in"), Json{{"allowance_pence", 4500}, {"effective_from", "2001-04-06"}});
+    const Reply now =
+        setRate(QStringLiteral("sleep_in"), Json{{"allowance_pence", 4500}, {"effective_from", "2001-04-06"}});
     ASSERT_EQ(now.status, 200) << now.body.toStdString();
     EXPECT_EQ(now.json["allowance_pence"], 4500);
     EXPECT_EQ(now.json["effective_from"], "2001-04-06");
-    const Reply later = setRate(QStringLiteral("sleep_in"), Json{{"allowance_pence", 5000}, {"effective_from", "2099-01-01"}});
+    const Reply later =
+        setRate(QStringLiteral("sleep_in"), Json{{"allowance_pence", 5000}, {"effective_from", "2099-01-01"}});
     ASSERT_EQ(later.status, 200);
     const ShiftTypeAllowance read = ShiftTypeAllowance::fromJson(later.json);
     EXPECT_EQ(read.allowancePence, 4500);

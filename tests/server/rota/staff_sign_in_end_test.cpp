@@ -33,7 +33,8 @@ protected:
         const Reply id = customSignIn(out.customToken);
         out.idToken = QString::fromStdString(id.json.value("idToken", std::string()));
         out.refreshToken = QString::fromStdString(id.json.value("refreshToken", std::string()));
-        const Reply session = postJson(QStringLiteral("/v1/ostrail/auth/firebase"), Json{{"id_token", out.idToken.toStdString()}});
+        const Reply session =
+            postJson(QStringLiteral("/v1/ostrail/auth/firebase"), Json{{"id_token", out.idToken.toStdString()}});
         out.session = QString::fromStdString(session.json.value("token", std::string()));
         EXPECT_FALSE(out.session.isEmpty());
         return out;
@@ -57,17 +58,19 @@ protected:
     {
         const QString org = QStringLiteral("organizations/") + m_org.owner.uid;
         const QString logos = QStringLiteral("/v0/b/") + m_backend->defaultBucket() + QStringLiteral("/o?prefix=")
-            + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("organization_logos/") + m_org.owner.uid + u'/'));
+                              + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("organization_logos/")
+                                                                            + m_org.owner.uid + u'/'));
         return {
             {"refresh", refresh(signIn.refreshToken).status},
             {"custom-token sign-in", customSignIn(signIn.customToken).status},
             {"document read", getDoc(signIn.idToken, org).status},
             {"file list", send("GET", logos, {}, {{"Authorization", "Bearer " + signIn.idToken.toLatin1()}}).status},
-            {"callable", call(QStringLiteral("changeOwnPassword"), Json{{"currentPassword", "x"}, {"newPassword", "long-enough-1"}},
-                              signIn.idToken)
+            {"callable", call(QStringLiteral("changeOwnPassword"),
+                              Json{{"currentPassword", "x"}, {"newPassword", "long-enough-1"}}, signIn.idToken)
                              .status},
             {"session exchange",
-             postJson(QStringLiteral("/v1/ostrail/auth/firebase"), Json{{"id_token", signIn.idToken.toStdString()}}).status},
+             postJson(QStringLiteral("/v1/ostrail/auth/firebase"), Json{{"id_token", signIn.idToken.toStdString()}})
+                 .status},
             {"rota session", api("GET", QStringLiteral("/admin/staff"), signIn.session).status},
         };
     }
@@ -87,7 +90,8 @@ TEST_F(StaffSignInEndTest, RemovalLockAndAdminResetEndEverySignInOfThatMemberOnl
              ASSERT_EQ(api("DELETE", QStringLiteral("/admin/office-staff/") + seg(id), m_org.token).status, 204);
          },
          "USER_NOT_FOUND"},
-        {"locked", [&](const std::string &id) { m_rota->store().setLocked(m_org.owner.uid, QString::fromStdString(id), true); },
+        {"locked",
+         [&](const std::string &id) { m_rota->store().setLocked(m_org.owner.uid, QString::fromStdString(id), true); },
          "USER_DISABLED"},
         {"password reset by an admin",
          [&](const std::string &id) {
@@ -108,7 +112,8 @@ TEST_F(StaffSignInEndTest, RemovalLockAndAdminResetEndEverySignInOfThatMemberOnl
         const StaffSignIn bystander = signInFully(bystanderName, "bystander-pass-1");
         // Before: every way in works (the callable refuses the wrong current password, past the token check).
         for (const auto &[what, status] : tryEverything(member))
-            EXPECT_TRUE(status == 200 || (what == "callable" && status == 403)) << c.name << ", before: " << what << " " << status;
+            EXPECT_TRUE(status == 200 || (what == "callable" && status == 403))
+                << c.name << ", before: " << what << " " << status;
 
         c.act(id);
 
@@ -120,7 +125,8 @@ TEST_F(StaffSignInEndTest, RemovalLockAndAdminResetEndEverySignInOfThatMemberOnl
         EXPECT_EQ(refresh(member.refreshToken).errorMessage(), c.refreshCode) << c.name;
         // The other member keeps every sign-in.
         for (const auto &[what, status] : tryEverything(bystander))
-            EXPECT_TRUE(status == 200 || (what == "callable" && status == 403)) << c.name << ", bystander: " << what << " " << status;
+            EXPECT_TRUE(status == 200 || (what == "callable" && status == 403))
+                << c.name << ", bystander: " << what << " " << status;
     }
 }
 
@@ -128,16 +134,19 @@ TEST_F(StaffSignInEndTest, AfterAnAdminResetTheNewPasswordSignsInAgainAndOwnChan
 {
     const std::string id = addAccount(m_org, "clerk", "clerk-pass-1", false);
     const StaffSignIn before = signInFully("clerk", "clerk-pass-1");
-    ASSERT_EQ(api("PATCH", QStringLiteral("/admin/office-staff/") + seg(id), m_org.token, Json{{"password", "fresh-pass-2"}}).status,
-              200);
+    ASSERT_EQ(
+        api("PATCH", QStringLiteral("/admin/office-staff/") + seg(id), m_org.token, Json{{"password", "fresh-pass-2"}})
+            .status,
+        200);
     EXPECT_EQ(api("GET", QStringLiteral("/admin/staff"), before.session).status, 401);
     const StaffSignIn after = signInFully("clerk", "fresh-pass-2");
     EXPECT_EQ(api("GET", QStringLiteral("/admin/staff"), after.session).status, 200);
     EXPECT_EQ(refresh(after.refreshToken).status, 200);
 
     // Changing one's own password keeps the sign-in it was changed from (the client goes on with it).
-    const Reply changed = call(QStringLiteral("changeOwnPassword"),
-                               Json{{"currentPassword", "fresh-pass-2"}, {"newPassword", "own-choice-3"}}, after.idToken);
+    const Reply changed =
+        call(QStringLiteral("changeOwnPassword"),
+             Json{{"currentPassword", "fresh-pass-2"}, {"newPassword", "own-choice-3"}}, after.idToken);
     ASSERT_EQ(changed.status, 200) << changed.body.toStdString();
     EXPECT_EQ(api("GET", QStringLiteral("/admin/staff"), after.session).status, 200);
     EXPECT_EQ(refresh(after.refreshToken).status, 200);

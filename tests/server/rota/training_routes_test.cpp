@@ -23,7 +23,7 @@ protected:
 
     Json record(const std::string &staff, const Json &expiry, const std::string &type = "dbs")
     {
-        return Json{{"staff_id", staff}, {"type", type},     {"name", "Check"},      {"reference_number", "R"},
+        return Json{{"staff_id", staff},       {"type", type},          {"name", "Check"}, {"reference_number", "R"},
                     {"issue_date", day(-400)}, {"expiry_date", expiry}, {"notes", ""}};
     }
 };
@@ -32,8 +32,11 @@ TEST_F(TrainingRoutesTest, TrainingLifeReadsAsTheClientsModel)
 {
     const std::string staff = resolveStaff(m_org, "e1");
     const Reply created = api("POST", QStringLiteral("/admin/trainings"), m_org.token,
-                              Json{{"name", "First aid"}, {"date", "2025-03-05"}, {"end_date", nullptr},
-                                   {"location", "Hall"}, {"assigned_staff_ids", Json::array({staff})}});
+                              Json{{"name", "First aid"},
+                                   {"date", "2025-03-05"},
+                                   {"end_date", nullptr},
+                                   {"location", "Hall"},
+                                   {"assigned_staff_ids", Json::array({staff})}});
     ASSERT_EQ(created.status, 201) << created.body.toStdString();
     const TrainingModel model = TrainingModel::fromJson(created.json);
     EXPECT_EQ(model.assignedStaffIds(), QStringList{QString::fromStdString(staff)});
@@ -60,7 +63,8 @@ TEST_F(TrainingRoutesTest, RefusalsNameTheirKey)
     const Case cases[] = {
         {"/admin/trainings", Json{{"name", "  "}, {"date", "2025-03-05"}}, "name"},
         {"/admin/trainings", Json{{"name", "A"}, {"date", "2025-03-05"}, {"end_date", "2025-03-04"}}, "end_date"},
-        {"/admin/trainings", Json{{"name", "A"}, {"date", "2025-03-05"}, {"assigned_staff_ids", Json::array({foreign})}},
+        {"/admin/trainings",
+         Json{{"name", "A"}, {"date", "2025-03-05"}, {"assigned_staff_ids", Json::array({foreign})}},
          "assigned_staff_ids"},
         {"/admin/compliance-records", record(foreign, nullptr), "staff_id"},
         {"/admin/compliance-records", record(staff, day(-401)), "expiry_date"},
@@ -85,11 +89,15 @@ TEST_F(TrainingRoutesTest, ExpiryReportJudgesOnUkTodayWithTheLookAhead)
         int days;
     };
     const Case cases[] = {
-        {day(-1), "expired", -1}, {nullptr, "missing_expiry", 0}, {day(0), "expiring_soon", 0},
-        {day(30), "expiring_soon", 30}, {day(31), "", 0},
+        {day(-1), "expired", -1},
+        {nullptr, "missing_expiry", 0},
+        {day(0), "expiring_soon", 0},
+        {day(30), "expiring_soon", 30},
+        {day(31), "", 0},
     };
     for (const Case &c : cases)
-        ASSERT_EQ(api("POST", QStringLiteral("/admin/compliance-records"), m_org.token, record(staff, c.expiry)).status, 201);
+        ASSERT_EQ(api("POST", QStringLiteral("/admin/compliance-records"), m_org.token, record(staff, c.expiry)).status,
+                  201);
     const Reply r = api("GET", QStringLiteral("/admin/credential-expiry?lookahead_days=30"), m_org.token);
     ASSERT_EQ(r.status, 200);
     ASSERT_EQ(r.json.size(), 4u) << r.body.toStdString();

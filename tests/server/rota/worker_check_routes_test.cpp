@@ -24,7 +24,10 @@ std::string rtwToday()
 
 std::string rtwDaysFromToday(int days)
 {
-    return QDate::fromString(backend::rota::rotaTodayUk(), Qt::ISODate).addDays(days).toString(Qt::ISODate).toStdString();
+    return QDate::fromString(backend::rota::rotaTodayUk(), Qt::ISODate)
+        .addDays(days)
+        .toString(Qt::ISODate)
+        .toStdString();
 }
 
 class WorkerCheckRoutesTest : public rotatest::RotaRoutesFixture
@@ -43,7 +46,10 @@ protected:
         EXPECT_EQ(r.status, 200) << r.body.toStdString();
         const std::string id = r.json["resolved"][0].value("staff_id", std::string());
         if (!basis.is_null()) {
-            EXPECT_EQ(api("PATCH", QStringLiteral("/admin/staff/") + seg(id), org.token, Json{{"rtw_contract_basis", basis}}).status, 200);
+            EXPECT_EQ(
+                api("PATCH", QStringLiteral("/admin/staff/") + seg(id), org.token, Json{{"rtw_contract_basis", basis}})
+                    .status,
+                200);
         }
         return id;
     }
@@ -74,7 +80,7 @@ protected:
 std::string rtwLoc(const Reply &r)
 {
     return r.json.contains("detail") && r.json["detail"].is_array() ? r.json["detail"][0]["loc"][1].get<std::string>()
-                                                                      : std::string();
+                                                                    : std::string();
 }
 
 TEST_F(WorkerCheckRoutesTest, ACheckEstablishesTheExcuseOnlyWithItsEvidence)
@@ -88,10 +94,10 @@ TEST_F(WorkerCheckRoutesTest, ACheckEstablishesTheExcuseOnlyWithItsEvidence)
         bool excuse;
     };
     const Case cases[] = {
-        {"manual_document", nullptr, "pass", true},       {"manual_document", "document_type", "pass", false},
-        {"online_share_code", nullptr, "pass", true},     {"online_share_code", "share_code_generated_on", "pass", false},
-        {"idsp_digital", nullptr, "pass", true},          {"idsp_digital", "idsp_reference", "pass", false},
-        {"manual_document", nullptr, "pending", false},   {"online_share_code", nullptr, "fail", false},
+        {"manual_document", nullptr, "pass", true},     {"manual_document", "document_type", "pass", false},
+        {"online_share_code", nullptr, "pass", true},   {"online_share_code", "share_code_generated_on", "pass", false},
+        {"idsp_digital", nullptr, "pass", true},        {"idsp_digital", "idsp_reference", "pass", false},
+        {"manual_document", nullptr, "pending", false}, {"online_share_code", nullptr, "fail", false},
     };
     for (const Case &c : cases) {
         Json body = draft(c.type);
@@ -160,7 +166,8 @@ TEST_F(WorkerCheckRoutesTest, SupersedeAndWithdrawKeepTheHistory)
 
     // A supersession takes the worker from the old check and links back to it.
     Json repeat = draft("idsp_digital");
-    EXPECT_EQ(api("POST", base + seg(first) + QStringLiteral("/supersede"), m_org.token, body).status, 400); // "staff_id" in the body
+    EXPECT_EQ(api("POST", base + seg(first) + QStringLiteral("/supersede"), m_org.token, body).status,
+              400); // "staff_id" in the body
     const Reply second = api("POST", base + seg(first) + QStringLiteral("/supersede"), m_org.token, repeat);
     ASSERT_EQ(second.status, 201) << second.body.toStdString();
     EXPECT_EQ(second.json["supersedes_id"], first);
@@ -179,15 +186,19 @@ TEST_F(WorkerCheckRoutesTest, SupersedeAndWithdrawKeepTheHistory)
 
     // A withdrawal needs a reason and happens once; the old check is current again.
     for (const Json &reason : {Json(), Json("   "), Json(7)}) {
-        const Reply r = api("POST", base + seg(secondId) + QStringLiteral("/withdraw"), m_org.token, Json{{"reason", reason}});
+        const Reply r =
+            api("POST", base + seg(secondId) + QStringLiteral("/withdraw"), m_org.token, Json{{"reason", reason}});
         EXPECT_EQ(r.status, 422) << reason.dump();
         EXPECT_EQ(rtwLoc(r), "reason");
     }
-    const Reply withdrawn = api("POST", base + seg(secondId) + QStringLiteral("/withdraw"), m_org.token, Json{{"reason", "Wrong worker"}});
+    const Reply withdrawn =
+        api("POST", base + seg(secondId) + QStringLiteral("/withdraw"), m_org.token, Json{{"reason", "Wrong worker"}});
     ASSERT_EQ(withdrawn.status, 200);
     EXPECT_TRUE(RightToWorkCheckModel::fromJson(withdrawn.json).isWithdrawn());
     EXPECT_EQ(withdrawn.json["withdrawn_reason"], "Wrong worker");
-    EXPECT_EQ(api("POST", base + seg(secondId) + QStringLiteral("/withdraw"), m_org.token, Json{{"reason", "again"}}).status, 409);
+    EXPECT_EQ(
+        api("POST", base + seg(secondId) + QStringLiteral("/withdraw"), m_org.token, Json{{"reason", "again"}}).status,
+        409);
     EXPECT_EQ(ids(QStringLiteral("?current_only=true")), std::vector<std::string>{first});
     EXPECT_EQ(ids(QString()), std::vector<std::string>{first});
     EXPECT_EQ(ids(QStringLiteral("?staff_id=") + seg(staff) + QStringLiteral("&include_withdrawn=true")),
@@ -198,7 +209,9 @@ TEST_F(WorkerCheckRoutesTest, SupersedeAndWithdrawKeepTheHistory)
 TEST_F(WorkerCheckRoutesTest, OverridesNeedAReasonAndAreRevokedOnce)
 {
     const std::string staff = staffMember(m_org, "e1", "permanent", "2020-01-01");
-    const Json base{{"staff_id", staff}, {"reason", "Awaiting Home Office"}, {"created_by_name", "Sam"},
+    const Json base{{"staff_id", staff},
+                    {"reason", "Awaiting Home Office"},
+                    {"created_by_name", "Sam"},
                     {"effective_from", rtwDaysFromToday(-1)}};
     Json blank = base;
     blank["reason"] = "  ";
@@ -217,24 +230,27 @@ TEST_F(WorkerCheckRoutesTest, OverridesNeedAReasonAndAreRevokedOnce)
     later["effective_from"] = rtwDaysFromToday(3);
     EXPECT_FALSE(post("/admin/right-to-work/overrides", later).json["active"].get<bool>());
 
-    const QString revoke = QStringLiteral("/admin/right-to-work/overrides/") + seg(made.json["id"]) + QStringLiteral("/revoke");
+    const QString revoke =
+        QStringLiteral("/admin/right-to-work/overrides/") + seg(made.json["id"]) + QStringLiteral("/revoke");
     const Reply revoked = api("POST", revoke, m_org.token, Json{{"reason", nullptr}}); // a revoke may have no reason
     ASSERT_EQ(revoked.status, 200);
     EXPECT_FALSE(revoked.json["active"].get<bool>());
     EXPECT_TRUE(revoked.json["revoked_reason"].is_null());
     EXPECT_EQ(api("POST", revoke, m_org.token, Json::object()).status, 409);
-    EXPECT_EQ(api("GET", QStringLiteral("/admin/right-to-work/overrides?staff_id=") + seg(staff), m_org.token).json.size(), 2u);
+    EXPECT_EQ(
+        api("GET", QStringLiteral("/admin/right-to-work/overrides?staff_id=") + seg(staff), m_org.token).json.size(),
+        2u);
 }
 
 // Eight workers across types and bases, engaged either side of 1 October 2026, judged on 15 December 2026.
 TEST_F(WorkerCheckRoutesTest, GapsOfAFixtureOrganisation)
 {
-    const std::string permanent = staffMember(m_org, "p", "permanent", "2020-01-01");          // checked: no gap
-    const std::string unchecked = staffMember(m_org, "u", "zero_hours", "2021-06-01");         // never_checked
-    const std::string agencyNew = staffMember(m_org, "a", "agency", "2026-10-05");             // newly_in_scope
-    const std::string agencyOld = staffMember(m_org, "o", "agency", "2026-09-15");             // never in scope
-    const std::string limited = staffMember(m_org, "t", "fixed_term", "2024-01-01");           // expired_permission
-    const std::string late = staffMember(m_org, "l", "permanent", "2026-11-01");               // late_check
+    const std::string permanent = staffMember(m_org, "p", "permanent", "2020-01-01");  // checked: no gap
+    const std::string unchecked = staffMember(m_org, "u", "zero_hours", "2021-06-01"); // never_checked
+    const std::string agencyNew = staffMember(m_org, "a", "agency", "2026-10-05");     // newly_in_scope
+    const std::string agencyOld = staffMember(m_org, "o", "agency", "2026-09-15");     // never in scope
+    const std::string limited = staffMember(m_org, "t", "fixed_term", "2024-01-01");   // expired_permission
+    const std::string late = staffMember(m_org, "l", "permanent", "2026-11-01");       // late_check
     const std::string supplied = staffMember(m_org, "s", "agency", "2026-11-01", "supplied_by_employment_business");
     const std::string overridden = staffMember(m_org, "v", "bank", "2026-10-20", "workers_contract"); // covered
     const auto record = [&](const std::string &staff, Json body) {
@@ -253,9 +269,12 @@ TEST_F(WorkerCheckRoutesTest, GapsOfAFixtureOrganisation)
     const Json limitedCheck = record(limited, timeLimited);
     body["checked_on"] = "2026-11-05";
     const Json lateCheck = record(late, body);
-    ASSERT_EQ(post("/admin/right-to-work/overrides",
-                   Json{{"staff_id", overridden}, {"reason", "Share code on its way"}, {"created_by_name", "Sam"},
-                        {"effective_from", "2026-12-01"}, {"effective_to", "2026-12-31"}}).status,
+    ASSERT_EQ(post("/admin/right-to-work/overrides", Json{{"staff_id", overridden},
+                                                          {"reason", "Share code on its way"},
+                                                          {"created_by_name", "Sam"},
+                                                          {"effective_from", "2026-12-01"},
+                                                          {"effective_to", "2026-12-31"}})
+                  .status,
               201);
 
     backend::rota::RotaServer &server = *m_rota;
@@ -270,8 +289,10 @@ TEST_F(WorkerCheckRoutesTest, GapsOfAFixtureOrganisation)
     EXPECT_EQ(summary.workersInScope, 6); // not the agency worker engaged before the expansion, nor the supplied one
     EXPECT_EQ(summary.gaps, 4);
     EXPECT_EQ(summary.overridden, 1);
-    const QMap<QString, qint64> reasons{{QStringLiteral("never_checked"), 1}, {QStringLiteral("newly_in_scope"), 1},
-                                        {QStringLiteral("expired_permission"), 1}, {QStringLiteral("late_check"), 1}};
+    const QMap<QString, qint64> reasons{{QStringLiteral("never_checked"), 1},
+                                        {QStringLiteral("newly_in_scope"), 1},
+                                        {QStringLiteral("expired_permission"), 1},
+                                        {QStringLiteral("late_check"), 1}};
     EXPECT_EQ(summary.byReason, reasons);
     std::map<std::string, std::string> reasonOf;
     for (const RightToWorkGap &gap : summary.detail)
@@ -306,8 +327,9 @@ TEST_F(WorkerCheckRoutesTest, GapsOfAFixtureOrganisation)
     // The route answers the same summary for today.
     const Reply route = api("GET", QStringLiteral("/admin/right-to-work/gaps"), m_org.token);
     ASSERT_EQ(route.status, 200);
-    EXPECT_EQ(route.json, backend::rota::rightToWorkGaps(staff, checks, overrides,
-                                                         QDate::fromString(QString::fromStdString(rtwToday()), Qt::ISODate), org));
+    EXPECT_EQ(route.json,
+              backend::rota::rightToWorkGaps(staff, checks, overrides,
+                                             QDate::fromString(QString::fromStdString(rtwToday()), Qt::ISODate), org));
 }
 
 TEST_F(WorkerCheckRoutesTest, ALicenceCodeRoundFulfilsItsRequestOnce)
@@ -323,14 +345,20 @@ TEST_F(WorkerCheckRoutesTest, ALicenceCodeRoundFulfilsItsRequestOnce)
 
     // The driver answers from the staff app: a code generated 25 days ago has lapsed when checked today.
     const QDate generated = QDate::fromString(QString::fromStdString(rtwToday()), Qt::ISODate).addDays(-25);
-    ASSERT_TRUE(backend::rota::provideDrivingLicenceCode(*m_rota, m_org.owner.uid, requestId, QStringLiteral("AB12CD34"), generated));
-    const Json listed = api("GET", QStringLiteral("/admin/driving-licence/requests?staff_id=") + seg(staff), m_org.token).json;
+    ASSERT_TRUE(backend::rota::provideDrivingLicenceCode(*m_rota, m_org.owner.uid, requestId,
+                                                         QStringLiteral("AB12CD34"), generated));
+    const Json listed =
+        api("GET", QStringLiteral("/admin/driving-licence/requests?staff_id=") + seg(staff), m_org.token).json;
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]["code_expires_on"], generated.addDays(21).toString(Qt::ISODate).toStdString());
     EXPECT_TRUE(listed[0]["code_expired"].get<bool>());
 
-    const Json check{{"staff_id", staff}, {"check_type", "online_check_code"}, {"checked_on", rtwToday()},
-                     {"outcome", "verified"}, {"check_code", "AB12CD34"}, {"penalty_points", "3"},
+    const Json check{{"staff_id", staff},
+                     {"check_type", "online_check_code"},
+                     {"checked_on", rtwToday()},
+                     {"outcome", "verified"},
+                     {"check_code", "AB12CD34"},
+                     {"penalty_points", "3"},
                      {"request_id", requestId.toStdString()}};
     Json wrong = check;
     wrong["outcome"] = "fine";
@@ -344,12 +372,16 @@ TEST_F(WorkerCheckRoutesTest, ALicenceCodeRoundFulfilsItsRequestOnce)
     EXPECT_EQ(model.codeExpiredWhenChecked, true);
     EXPECT_EQ(model.penaltyPoints, QStringLiteral("3"));
     EXPECT_FALSE(recorded.json.contains("request_id"));
-    const Json after = api("GET", QStringLiteral("/admin/driving-licence/requests?staff_id=") + seg(staff), m_org.token).json;
+    const Json after =
+        api("GET", QStringLiteral("/admin/driving-licence/requests?staff_id=") + seg(staff), m_org.token).json;
     EXPECT_EQ(after[0]["fulfilled_by_check_id"], recorded.json["id"]);
     EXPECT_FALSE(DrivingLicenceCodeRequest::fromJson(after[0]).isOpen());
     EXPECT_EQ(post("/admin/driving-licence/checks", check).status, 409); // a code serves one check
-    EXPECT_EQ(api("POST", QStringLiteral("/admin/driving-licence/requests/") + seg(requestId.toStdString()) + QStringLiteral("/cancel"),
-                  m_org.token).status,
+    EXPECT_EQ(api("POST",
+                  QStringLiteral("/admin/driving-licence/requests/") + seg(requestId.toStdString())
+                      + QStringLiteral("/cancel"),
+                  m_org.token)
+                  .status,
               409);
 
     // Another request is cancelled once; a check is withdrawn once, with a reason.
@@ -357,11 +389,13 @@ TEST_F(WorkerCheckRoutesTest, ALicenceCodeRoundFulfilsItsRequestOnce)
     const QString cancel = QStringLiteral("/admin/driving-licence/requests/") + seg(second) + QStringLiteral("/cancel");
     EXPECT_EQ(api("POST", cancel, m_org.token).json["status"], "cancelled");
     EXPECT_EQ(api("POST", cancel, m_org.token).status, 409);
-    const QString withdraw = QStringLiteral("/admin/driving-licence/checks/") + seg(recorded.json["id"]) + QStringLiteral("/withdraw");
+    const QString withdraw =
+        QStringLiteral("/admin/driving-licence/checks/") + seg(recorded.json["id"]) + QStringLiteral("/withdraw");
     EXPECT_EQ(api("POST", withdraw, m_org.token, Json{{"reason", ""}}).status, 422);
     EXPECT_EQ(api("POST", withdraw, m_org.token, Json{{"reason", "Entered in error"}}).status, 200);
     EXPECT_EQ(api("POST", withdraw, m_org.token, Json{{"reason", "Entered in error"}}).status, 409);
-    const Json checks = api("GET", QStringLiteral("/admin/driving-licence/checks?staff_id=") + seg(staff), m_org.token).json;
+    const Json checks =
+        api("GET", QStringLiteral("/admin/driving-licence/checks?staff_id=") + seg(staff), m_org.token).json;
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_TRUE(DrivingLicenceCheck::fromJson(checks[0]).isWithdrawn());
 }

@@ -68,8 +68,9 @@ protected:
     /// A service over the fixture's stores, as a fresh start of the application would make it.
     std::unique_ptr<AppLockService> makeService()
     {
-        return std::make_unique<AppLockService>(std::make_unique<AppLockStorage>(&secrets, &preferences),
-                                                PinHasher(kTestIterations), [this] { return now; }, bridge);
+        return std::make_unique<AppLockService>(
+            std::make_unique<AppLockStorage>(&secrets, &preferences), PinHasher(kTestIterations),
+            [this] { return now; }, bridge);
     }
 
     void advance(std::chrono::milliseconds by) { now = now.addMSecs(by.count()); }

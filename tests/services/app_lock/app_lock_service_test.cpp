@@ -62,8 +62,8 @@ TEST_F(AppLockServiceTest, TheFailedAttemptLadderEscalatesAndNeverResetsWithTime
         int failures;
         std::optional<std::chrono::seconds> lockout;
     };
-    const Step ladder[] = {{1, {}}, {2, {}}, {3, {}}, {4, 30s}, {5, 60s}, {6, 300s},
-                           {7, 900s}, {8, 3600s}, {9, 3600s}, {10, 3600s}};
+    const Step ladder[] = {{1, {}},   {2, {}},   {3, {}},    {4, 30s},   {5, 60s},
+                           {6, 300s}, {7, 900s}, {8, 3600s}, {9, 3600s}, {10, 3600s}};
     for (const Step &step : ladder) {
         // Wait out any running lockout, and then some: time alone never resets the counter.
         advance(2h);
@@ -74,8 +74,9 @@ TEST_F(AppLockServiceTest, TheFailedAttemptLadderEscalatesAndNeverResetsWithTime
             ASSERT_TRUE(service->lockedOutUntil().has_value()) << step.failures;
             EXPECT_EQ(now.msecsTo(*service->lockedOutUntil()), std::chrono::milliseconds(*step.lockout).count());
             EXPECT_EQ(service->remainingLockout(), std::optional<std::chrono::milliseconds>(*step.lockout));
-            EXPECT_EQ(secrets.value(u"tv_lock_locked_out_until"_s),
-                      std::optional<QString>(service->lockedOutUntil()->toUTC().toString(u"yyyy-MM-ddTHH:mm:ss.zzzZ"_s)));
+            EXPECT_EQ(
+                secrets.value(u"tv_lock_locked_out_until"_s),
+                std::optional<QString>(service->lockedOutUntil()->toUTC().toString(u"yyyy-MM-ddTHH:mm:ss.zzzZ"_s)));
         } else {
             EXPECT_FALSE(service->isLockedOut()) << step.failures;
             EXPECT_EQ(secrets.value(u"tv_lock_locked_out_until"_s), std::nullopt);
@@ -131,7 +132,9 @@ TEST_F(AppLockServiceTest, ALockoutAndTheCounterOutliveARestart)
 
 TEST_F(AppLockServiceTest, LoadStartsLockedExactlyWhenASealedSessionWaitsOrThePinIsUnreadable)
 {
-    { auto service = enabledService(); }
+    {
+        auto service = enabledService();
+    }
 
     struct Case
     {
@@ -147,8 +150,7 @@ TEST_F(AppLockServiceTest, LoadStartsLockedExactlyWhenASealedSessionWaitsOrThePi
         {"PIN without a sealed session", [&] { bridge->hasSession = false; }, true, false, false, false},
         {"malformed PIN, lock was configured",
          [&] { secrets.setValue(u"tv_lock_pin"_s, u"pbkdf2_sha256$0$AA==$AA=="_s); }, true, true, false, true},
-        {"malformed PIN, no marker",
-         [&] { preferences.remove(u"tv_lock_configured"_s); }, false, false, false, false},
+        {"malformed PIN, no marker", [&] { preferences.remove(u"tv_lock_configured"_s); }, false, false, false, false},
         {"store failing, lock was configured",
          [&] {
              preferences.setBool(u"tv_lock_configured"_s, true);
@@ -178,7 +180,9 @@ TEST_F(AppLockServiceTest, LoadStartsLockedExactlyWhenASealedSessionWaitsOrThePi
 
 TEST_F(AppLockServiceTest, UnreadableStoredAttemptStateReadsLeniently)
 {
-    { auto service = enabledService(); }
+    {
+        auto service = enabledService();
+    }
     secrets.setValue(u"tv_lock_failed_attempts"_s, u"lots"_s);
     secrets.setValue(u"tv_lock_locked_out_until"_s, u"soon"_s);
     auto service = makeService();

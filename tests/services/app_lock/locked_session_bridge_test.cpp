@@ -180,8 +180,9 @@ TEST_F(LockedSessionBridgeTest, AnExpiredSealedSessionEndsTheStaffSession)
     now = now.addDays(1);
     EXPECT_EQ(wait(bridge.restore(u"123456"_s)), SessionRestoreOutcome::unusable);
     EXPECT_EQ(staff->user, std::nullopt);
-    EXPECT_EQ(staff->lastReason, std::optional<QString>(u"Your saved sign-in on this device has expired. Sign in "
-                                                        u"again to carry on \u2014 your PIN still works once you have."_s));
+    EXPECT_EQ(staff->lastReason,
+              std::optional<QString>(u"Your saved sign-in on this device has expired. Sign in "
+                                     u"again to carry on \u2014 your PIN still works once you have."_s));
     EXPECT_FALSE(wait(bridge.hasPersistedSession()));
 }
 

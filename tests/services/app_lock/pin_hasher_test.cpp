@@ -19,8 +19,7 @@ struct Pbkdf2Vector
 };
 
 class Pbkdf2VectorTest : public ::testing::TestWithParam<Pbkdf2Vector>
-{
-};
+{};
 
 TEST_P(Pbkdf2VectorTest, ReproducesThePublishedOutput)
 {
@@ -33,13 +32,12 @@ TEST_P(Pbkdf2VectorTest, ReproducesThePublishedOutput)
 
 INSTANTIATE_TEST_SUITE_P(
     Rfc7914, Pbkdf2VectorTest,
-    ::testing::Values(
-        Pbkdf2Vector{"passwd", "salt", 1,
-                     "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
-                     "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"},
-        Pbkdf2Vector{"Password", "NaCl", 80000,
-                     "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
-                     "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"}));
+    ::testing::Values(Pbkdf2Vector{"passwd", "salt", 1,
+                                   "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                                   "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"},
+                      Pbkdf2Vector{"Password", "NaCl", 80000,
+                                   "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+                                   "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"}));
 
 TEST(PinHasher, WellFormedMeansExactlySixAsciiDigits)
 {

@@ -17,8 +17,7 @@ using Op = MemoryProtectedStore::Operation;
 using Failure = MemoryProtectedStore::Failure;
 
 class SessionVaultTest : public VaultFixture
-{
-};
+{};
 
 TEST_F(SessionVaultTest, ASavedSessionOpensWithItsPinOnly)
 {
@@ -97,8 +96,10 @@ TEST_F(SessionVaultTest, OpenedRecordsThatCannotServeAreUnusable)
 {
     SessionVault vault = makeVault();
     const QByteArray created = R"("createdAt":"2026-12-01T09:00:00.000Z")";
-    const QByteArray live = vaultTestToken("{\"exp\":" + QByteArray::number(now.toSecsSinceEpoch() + 60) + '}').toLatin1();
-    const QByteArray expired = vaultTestToken("{\"exp\":" + QByteArray::number(now.toSecsSinceEpoch()) + '}').toLatin1();
+    const QByteArray live =
+        vaultTestToken("{\"exp\":" + QByteArray::number(now.toSecsSinceEpoch() + 60) + '}').toLatin1();
+    const QByteArray expired =
+        vaultTestToken("{\"exp\":" + QByteArray::number(now.toSecsSinceEpoch()) + '}').toLatin1();
     const auto record = [&](const QByteArray &token, const QByteArray &rest) -> QByteArray {
         return "{\"token\":\"" + token + "\",\"staffId\":\"s-1\",\"username\":\"u\"" + rest + '}';
     };

@@ -25,13 +25,17 @@ class VaultFixture : public ::testing::Test
 protected:
     static constexpr int kTestIterations = 2;
 
-    SessionVault makeVault() { return SessionVault(&secrets, &preferences, PinHasher(kTestIterations), [this] { return now; }); }
+    SessionVault makeVault()
+    {
+        return SessionVault(&secrets, &preferences, PinHasher(kTestIterations), [this] { return now; });
+    }
 
     /// A session whose token expires an hour after `now`.
     PersistedSession liveSession() const
     {
         PersistedSession session;
-        session.token = vaultTestToken("{\"sub\":\"s-1\",\"exp\":" + QByteArray::number(now.toSecsSinceEpoch() + 3600) + '}');
+        session.token =
+            vaultTestToken("{\"sub\":\"s-1\",\"exp\":" + QByteArray::number(now.toSecsSinceEpoch() + 3600) + '}');
         session.staffId = QStringLiteral("s-1");
         session.username = QStringLiteral("ada.admin");
         session.role = QStringLiteral("Manager");

@@ -56,5 +56,6 @@ TEST(AutoScheduleRunner, CancelStopsTheRunWithoutAnAnswer)
     runner.start(makeSchedulerInstance(schedulerSmall(4)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }, 60000));
     EXPECT_EQ(cancelled.count(), 1);
-    EXPECT_EQ(runnerIds(answers[0]), runnerIds(AutoScheduler::generateSchedule(makeSchedulerInstance(schedulerSmall(4)))));
+    EXPECT_EQ(runnerIds(answers[0]),
+              runnerIds(AutoScheduler::generateSchedule(makeSchedulerInstance(schedulerSmall(4)))));
 }

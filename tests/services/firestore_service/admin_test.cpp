@@ -57,8 +57,7 @@ public:
     QCoro::Task<void> commit(const WriteBatch &batch, int timeoutMs) override
     {
         const WriteBatch b = batch;
-        if (b.isEmpty() || b.writes().front().path.segments().size() != 2)
-        {
+        if (b.isEmpty() || b.writes().front().path.segments().size() != 2) {
             co_await m_inner.commit(b, timeoutMs);
             co_return;
         }
@@ -79,7 +78,10 @@ class RefusingFiles final : public FileStorage
 {
 public:
     explicit RefusingFiles(FileStorage &inner) : m_inner(inner) {}
-    QCoro::Task<StoredFile> upload(const QString &n, const QByteArray &d, const QString &t) override { return m_inner.upload(n, d, t); }
+    QCoro::Task<StoredFile> upload(const QString &n, const QByteArray &d, const QString &t) override
+    {
+        return m_inner.upload(n, d, t);
+    }
     QCoro::Task<QUrl> downloadUrl(const QString &n) override { return m_inner.downloadUrl(n); }
     QCoro::Task<FolderListing> list(const QString &f) override { return m_inner.list(f); }
     QCoro::Task<void> remove(const QString &name) override
@@ -141,17 +143,23 @@ TEST_F(AdminTest, CompleteCurrentOrganisationHasFourEmptySections)
 TEST_F(AdminTest, ReportsMissingNamesLegacyAvailabilityAndOrphanAssignments)
 {
     // No organisation document.
-    struct Staff { const char *id; DocMap data; };
+    struct Staff
+    {
+        const char *id;
+        DocMap data;
+    };
     const DocValue dates = DocValue::fromStringList({u"2026-01-02"_s});
     const std::vector<Staff> staff = {
         {"eEmpty", {{u"name"_s, DocValue(QString())}}},
         {"eNull", {{u"name"_s, DocValue()}}},
         {"eNone", {}},
         {"eLegacy", {{u"name"_s, DocValue(u"L"_s)}, {u"unavailableDates"_s, dates}}},
-        {"eLegacyEmptyMap", {{u"name"_s, DocValue(u"M"_s)}, {u"unavailableDates"_s, dates},
-                             {u"availability"_s, DocValue(DocMap())}}},
-        {"eMigrated", {{u"name"_s, DocValue(u"N"_s)}, {u"unavailableDates"_s, dates},
-                       {u"availability"_s, DocValue(DocMap{{u"2026-01-02"_s, DocValue(u"off"_s)}})}}},
+        {"eLegacyEmptyMap",
+         {{u"name"_s, DocValue(u"M"_s)}, {u"unavailableDates"_s, dates}, {u"availability"_s, DocValue(DocMap())}}},
+        {"eMigrated",
+         {{u"name"_s, DocValue(u"N"_s)},
+          {u"unavailableDates"_s, dates},
+          {u"availability"_s, DocValue(DocMap{{u"2026-01-02"_s, DocValue(u"off"_s)}})}}},
     };
     for (const Staff &s : staff)
         put(u"employees"_s, QString::fromUtf8(s.id), s.data);
@@ -159,18 +167,19 @@ TEST_F(AdminTest, ReportsMissingNamesLegacyAvailabilityAndOrphanAssignments)
     put(u"service_users"_s, u"cNull"_s, {{u"name"_s, DocValue()}});
     put(u"service_users"_s, u"cNone"_s, {});
 
-    put(u"rota_days"_s, u"2026-05-15"_s, day(u"cGone_x"_s, u"eGone"_s));  // 31 days before: not read
+    put(u"rota_days"_s, u"2026-05-15"_s, day(u"cGone_x"_s, u"eGone"_s)); // 31 days before: not read
     put(u"rota_days"_s, u"2026-05-16"_s, day(u"cGone_2026-05-16_p1"_s, u"eGone"_s));
-    put(u"rota_days"_s, u"2026-05-17"_s, day(u"noUnderscore"_s, u"eGone2"_s)); // only the staff check
+    put(u"rota_days"_s, u"2026-05-17"_s, day(u"noUnderscore"_s, u"eGone2"_s));           // only the staff check
     put(u"rota_days"_s, u"2026-05-18"_s, day(u"cNull_2026-05-18_p1"_s, u"eMigrated"_s)); // both exist
-    put(u"rota_days"_s, u"2026-05-19"_s, {});                                           // no assignments
+    put(u"rota_days"_s, u"2026-05-19"_s, {});                                            // no assignments
 
     const IntegrityReport report = run(service().verifyDataIntegrity());
     EXPECT_THAT(report.messages(u"Employees"_s),
-                UnorderedElementsAre(u"Employee eEmpty: Missing Name"_s, u"Employee eNull: Missing Name"_s,
-                                     u"Employee eNone: Missing Name"_s,
-                                     u"Employee eLegacy: Usage of legacy 'unavailableDates' detected without new map."_s,
-                                     u"Employee eLegacyEmptyMap: Usage of legacy 'unavailableDates' detected without new map."_s));
+                UnorderedElementsAre(
+                    u"Employee eEmpty: Missing Name"_s, u"Employee eNull: Missing Name"_s,
+                    u"Employee eNone: Missing Name"_s,
+                    u"Employee eLegacy: Usage of legacy 'unavailableDates' detected without new map."_s,
+                    u"Employee eLegacyEmptyMap: Usage of legacy 'unavailableDates' detected without new map."_s));
     EXPECT_THAT(report.messages(u"ServiceUsers"_s),
                 UnorderedElementsAre(u"Client cNull: Missing Name"_s, u"Client cNone: Missing Name"_s));
     EXPECT_THAT(report.messages(u"Organization"_s), ElementsAre(u"Main Organization document is MISSING."_s));
@@ -188,18 +197,32 @@ TEST_F(AdminTest, OnlyTheFirstTenRotaDaysByIdAreChecked)
         const QString id = QDate(2026, 6, 1).addDays(i).toString(Qt::ISODate);
         put(u"rota_days"_s, id, day(u"slot"_s, u"eGone"_s));
         if (i < 10)
-            expected.prepend(u"Legacy rota "_s + id + u": orphan assignment \u2014 employee id eGone does not exist."_s);
+            expected.prepend(u"Legacy rota "_s + id
+                             + u": orphan assignment \u2014 employee id eGone does not exist."_s);
     }
     EXPECT_EQ(run(service().verifyDataIntegrity()).messages(u"Legacy rota data (pre-migration)"_s), expected);
 }
 
 TEST_F(AdminTest, AFailureEndsTheCheckWithTheCriticalMessageAndKeepsEarlierMessages)
 {
-    struct Case { const char *name; const char *collection; const char *id; DocMap data; };
+    struct Case
+    {
+        const char *name;
+        const char *collection;
+        const char *id;
+        DocMap data;
+    };
     const std::vector<Case> cases = {
-        {"availability not a map", "employees", "e1",
-         {{u"name"_s, DocValue(u"A"_s)}, {u"unavailableDates"_s, DocValue(DocList())}, {u"availability"_s, DocValue(3)}}},
-        {"assignment not a text", "rota_days", "2026-06-01", {{u"assignments"_s, DocValue(DocMap{{u"c_x"_s, DocValue(7)}})}}},
+        {"availability not a map",
+         "employees",
+         "e1",
+         {{u"name"_s, DocValue(u"A"_s)},
+          {u"unavailableDates"_s, DocValue(DocList())},
+          {u"availability"_s, DocValue(3)}}},
+        {"assignment not a text",
+         "rota_days",
+         "2026-06-01",
+         {{u"assignments"_s, DocValue(DocMap{{u"c_x"_s, DocValue(7)}})}}},
         {"assignments not a map", "rota_days", "2026-06-01", {{u"assignments"_s, DocValue(u"none"_s)}}},
     };
     for (const Case &c : cases) {
@@ -278,9 +301,10 @@ TEST_F(AdminTest, DeleteOrganisationDataRemovesDocumentsThenLogoFiles)
     EXPECT_EQ(files().size(), 3);
 
     // The function refuses: the error reaches the caller, logged, and no file is deleted.
-    m_backend->registerCallable(u"deleteOrganizationFirestoreData"_s, [](const backend::VerifiedToken &, const auto &) -> nlohmann::ordered_json {
-        throw backend::RpcError(u"FAILED_PRECONDITION"_s, u"Not now"_s);
-    });
+    m_backend->registerCallable(u"deleteOrganizationFirestoreData"_s,
+                                [](const backend::VerifiedToken &, const auto &) -> nlohmann::ordered_json {
+                                    throw backend::RpcError(u"FAILED_PRECONDITION"_s, u"Not now"_s);
+                                });
     try {
         run(service().deleteOrganizationData());
         ADD_FAILURE() << "no error";
@@ -293,10 +317,11 @@ TEST_F(AdminTest, DeleteOrganisationDataRemovesDocumentsThenLogoFiles)
 
     // Removing one file fails: it is logged and the others still go.
     nlohmann::ordered_json sent = "unset";
-    m_backend->registerCallable(u"deleteOrganizationFirestoreData"_s, [&sent](const backend::VerifiedToken &, const auto &data) {
-        sent = data;
-        return nlohmann::ordered_json::object();
-    });
+    m_backend->registerCallable(u"deleteOrganizationFirestoreData"_s,
+                                [&sent](const backend::VerifiedToken &, const auto &data) {
+                                    sent = data;
+                                    return nlohmann::ordered_json::object();
+                                });
     RefusingFiles refusing(*m_files);
     refusing.refused = {folder + u"/logo_2.jpg"_s};
     FirestoreService tools(*m_store, *m_auth, refusing);

@@ -30,14 +30,16 @@ TEST_F(CallablesTest, BookHolidaysIsConfirmedOnlyByABooleanDelivered)
 {
     Json answer;
     answerWith(u"requestBookHolidays"_s, &answer);
-    struct Case { const char *name; Json result; bool expected; };
+    struct Case
+    {
+        const char *name;
+        Json result;
+        bool expected;
+    };
     const std::vector<Case> cases = {
-        {"delivered", Json{{"delivered", true}}, true},
-        {"not delivered", Json{{"delivered", false}}, false},
-        {"no delivered key", Json::object(), false},
-        {"delivered as text", Json{{"delivered", "true"}}, false},
-        {"not an object", Json("sent"), false},
-        {"null result", Json(), false},
+        {"delivered", Json{{"delivered", true}}, true}, {"not delivered", Json{{"delivered", false}}, false},
+        {"no delivered key", Json::object(), false},    {"delivered as text", Json{{"delivered", "true"}}, false},
+        {"not an object", Json("sent"), false},         {"null result", Json(), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -74,8 +74,8 @@ TEST_F(FirestoreServiceTest, MissingOrganisationDocumentReadsAsEmptyAndMergeKeep
 {
     EXPECT_EQ(run(service().fetchOrganization()).fields().id, OrganizationModel::empty().fields().id);
 
-    run(m_store->setDocument(service().orgDoc(), {{u"name"_s, DocValue(u"Acme Care"_s)},
-                                                  {u"orgCode"_s, DocValue(u"AC1"_s)}}));
+    run(m_store->setDocument(service().orgDoc(),
+                             {{u"name"_s, DocValue(u"Acme Care"_s)}, {u"orgCode"_s, DocValue(u"AC1"_s)}}));
     run(service().updateOrganizationFields({{u"shiftPatternBreakMinutes"_s, DocValue(30)}}));
     const DocumentSnapshot stored = read(service().orgDoc());
     EXPECT_EQ(stored.data.value(u"name"_s), DocValue(u"Acme Care"_s));
@@ -100,7 +100,8 @@ TEST_F(FirestoreServiceTest, LogoUploadNamesTheFileByEpochMillisecondsBelowTheOr
     const QString url = run(service().uploadOrganizationLogo(QByteArray("\xFF\xD8\xFF jpeg", 8)));
     EXPECT_TRUE(url.contains(u"logo_1700000000123.jpg"_s)) << url.toStdString();
     EXPECT_TRUE(url.contains(m_uid)) << url.toStdString();
-    const StoredFile stored = run(m_files->upload(u"organization_logos/"_s + m_uid + u"/probe"_s, "x", u"text/plain"_s));
+    const StoredFile stored =
+        run(m_files->upload(u"organization_logos/"_s + m_uid + u"/probe"_s, "x", u"text/plain"_s));
     const FolderListing listing = run(m_files->list(u"organization_logos/"_s + m_uid));
     EXPECT_TRUE(listing.files.contains(u"organization_logos/"_s + m_uid + u"/logo_1700000000123.jpg"_s)
                 || listing.files.contains(u"logo_1700000000123.jpg"_s));
@@ -126,12 +127,18 @@ TEST_F(FirestoreServiceTest, BootstrapCredentialsTable)
         std::optional<BootstrapCredentials> expected;
     };
     const std::vector<Case> cases = {
-        {"complete", {{u"seededAdminUsername"_s, DocValue(u"boss"_s)}, {u"seededAdminPassword"_s, DocValue(u"pw1"_s)}},
-         {{u"orgCode"_s, DocValue(u"XY"_s)}}, BootstrapCredentials{u"boss"_s, u"pw1"_s, u"XY"_s}},
-        {"no user name, no org code", {{u"seededAdminPassword"_s, DocValue(u"pw2"_s)}},
-         {{u"name"_s, DocValue(u"n"_s)}}, BootstrapCredentials{u"admin"_s, u"pw2"_s, QString()}},
-        {"null user name", {{u"seededAdminUsername"_s, DocValue()}, {u"seededAdminPassword"_s, DocValue(u"pw3"_s)}},
-         {}, BootstrapCredentials{u"admin"_s, u"pw3"_s, QString()}},
+        {"complete",
+         {{u"seededAdminUsername"_s, DocValue(u"boss"_s)}, {u"seededAdminPassword"_s, DocValue(u"pw1"_s)}},
+         {{u"orgCode"_s, DocValue(u"XY"_s)}},
+         BootstrapCredentials{u"boss"_s, u"pw1"_s, u"XY"_s}},
+        {"no user name, no org code",
+         {{u"seededAdminPassword"_s, DocValue(u"pw2"_s)}},
+         {{u"name"_s, DocValue(u"n"_s)}},
+         BootstrapCredentials{u"admin"_s, u"pw2"_s, QString()}},
+        {"null user name",
+         {{u"seededAdminUsername"_s, DocValue()}, {u"seededAdminPassword"_s, DocValue(u"pw3"_s)}},
+         {},
+         BootstrapCredentials{u"admin"_s, u"pw3"_s, QString()}},
         {"empty password", {{u"seededAdminPassword"_s, DocValue(QString())}}, {}, std::nullopt},
         {"missing password", {{u"seededAdminUsername"_s, DocValue(u"boss"_s)}}, {}, std::nullopt},
         {"password of another type", {{u"seededAdminPassword"_s, DocValue(42)}}, {}, std::nullopt},
@@ -168,8 +175,9 @@ TEST_F(FirestoreServiceTest, EmployeesReadUpdateDeleteAndStream)
 
     // Another client keeps the push tokens and lock overrides; a copy read before must not undo them.
     const EmployeeModel stale = *run(service().fetchEmployeeById(u"e1"_s));
-    run(m_store->mergeDocument(e1, {{u"fcm_tokens"_s, DocValue::fromStringList({u"tok"_s})},
-                                    {u"availabilityLockOverrides"_s, DocValue(DocMap{{u"2026-01"_s, DocValue(true)}})}}));
+    run(m_store->mergeDocument(e1,
+                               {{u"fcm_tokens"_s, DocValue::fromStringList({u"tok"_s})},
+                                {u"availabilityLockOverrides"_s, DocValue(DocMap{{u"2026-01"_s, DocValue(true)}})}}));
     EmployeeModel::Fields renamed = stale.fields();
     renamed.name = u"Ann B"_s;
     run(service().updateEmployee(u"e1"_s, EmployeeModel(renamed)));
@@ -221,8 +229,9 @@ TEST_F(FirestoreServiceTest, KeyedServiceUserUpdateLeavesOtherKeysAsStored)
     EXPECT_EQ(now.name, u"Robert"_s);
     EXPECT_EQ(now.teamLeaderId.value_or(QString()), u"e7"_s);
 
-    const std::string missing =
-        failureText([&] { run(service().updateServiceUserFields(u"ghost"_s, DocMap{{u"name"_s, DocValue(u"x"_s)}})); });
+    const std::string missing = failureText([&] {
+        run(service().updateServiceUserFields(u"ghost"_s, DocMap{{u"name"_s, DocValue(u"x"_s)}}));
+    });
     EXPECT_EQ(missing.rfind("Failed to update service user: ", 0), 0u) << missing;
 }
 
@@ -254,7 +263,8 @@ TEST_F(FirestoreServiceTest, GroupBatchIsAtomicAndKeepsOtherClientsKeys)
     EmployeeModel::Fields ef = employee(u"e1"_s, u"Ann"_s).fields();
     ef.assignedGroups = {u"c1"_s};
     const std::string failure = failureText([&] {
-        run(service().batchUpdateGroupMembership(ServiceUserModel(cf), {EmployeeModel(ef), employee(u"gone"_s, u"G"_s)}));
+        run(service().batchUpdateGroupMembership(ServiceUserModel(cf),
+                                                 {EmployeeModel(ef), employee(u"gone"_s, u"G"_s)}));
     });
     EXPECT_FALSE(failure.empty());
     EXPECT_TRUE(run(service().fetchServiceUsers())[0].assignedStaffIds().isEmpty()); // nothing changed
@@ -299,11 +309,19 @@ TEST_F(FirestoreServiceTest, TeamLeaderAssignmentsByRangeIncludeBothEnds)
     const QDateTime start(QDate(2026, 3, 2), QTime(0, 0), QTimeZone::utc());
     const QDateTime end = start.addSecs(86400);
     const StorePath col = service().orgCollection(u"team_leader_assignments"_s);
-    struct Row { const char *id; QDateTime when; DocMap extra; };
+    struct Row
+    {
+        const char *id;
+        QDateTime when;
+        DocMap extra;
+    };
     const std::vector<Row> rows = {
         {"before", start.addMSecs(-1), {}},
-        {"atStart", start, {{u"service_user_id"_s, DocValue(u"c1"_s)}, {u"employee_id"_s, DocValue(u"e1"_s)},
-                            {u"shift_id"_s, DocValue(u"PM"_s)}}},
+        {"atStart",
+         start,
+         {{u"service_user_id"_s, DocValue(u"c1"_s)},
+          {u"employee_id"_s, DocValue(u"e1"_s)},
+          {u"shift_id"_s, DocValue(u"PM"_s)}}},
         {"atEnd", end, {}},
         {"after", end.addMSecs(1), {}},
     };

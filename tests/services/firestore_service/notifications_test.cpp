@@ -49,7 +49,12 @@ protected:
 
 TEST_F(NotificationsTest, RecordReadingTable)
 {
-    struct Case { const char *name; DocMap data; NotificationType type; };
+    struct Case
+    {
+        const char *name;
+        DocMap data;
+        NotificationType type;
+    };
     const std::vector<Case> cases = {
         {"known", {{u"type"_s, DocValue(u"sick_request"_s)}}, NotificationType::sickRequest},
         {"other letter case", {{u"type"_s, DocValue(u"Sick_Request"_s)}}, NotificationType::other},
@@ -87,7 +92,13 @@ TEST_F(NotificationsTest, ThousandAndOneUnreadAreMarkedInSlicesOf500)
 
 TEST_F(NotificationsTest, MarkForEmployeeTouchesOnlyThatEmployeeAndType)
 {
-    struct Row { const char *id; const char *employee; const char *type; bool expectRead; };
+    struct Row
+    {
+        const char *id;
+        const char *employee;
+        const char *type;
+        bool expectRead;
+    };
     const std::vector<Row> rows = {
         {"match", "e1", "holiday_request", true},
         {"otherType", "e1", "sick_request", false},
@@ -95,7 +106,8 @@ TEST_F(NotificationsTest, MarkForEmployeeTouchesOnlyThatEmployeeAndType)
     };
     for (const Row &r : rows)
         run(m_store->setDocument(col().child(QString::fromUtf8(r.id)),
-                                 {{u"read"_s, DocValue(false)}, {u"employeeId"_s, DocValue(QString::fromUtf8(r.employee))},
+                                 {{u"read"_s, DocValue(false)},
+                                  {u"employeeId"_s, DocValue(QString::fromUtf8(r.employee))},
                                   {u"type"_s, DocValue(QString::fromUtf8(r.type))}}));
     QObject owner;
     auto *count = service().streamUnreadNotificationCount(&owner);
@@ -104,7 +116,8 @@ TEST_F(NotificationsTest, MarkForEmployeeTouchesOnlyThatEmployeeAndType)
     run(service().markNotificationsReadForEmployee(u"e1"_s, NotificationType::holidayRequest));
     for (const Row &r : rows)
         EXPECT_EQ(run(m_store->getDocument(col().child(QString::fromUtf8(r.id)))).data.value(u"read"_s),
-                  DocValue(r.expectRead)) << r.id;
+                  DocValue(r.expectRead))
+            << r.id;
     EXPECT_TRUE(QTest::qWaitFor([&] { return count->value() == 2; }, 10000));
 
     run(service().markNotificationRead(u"otherType"_s));
@@ -114,7 +127,8 @@ TEST_F(NotificationsTest, MarkForEmployeeTouchesOnlyThatEmployeeAndType)
 TEST_F(NotificationsTest, NewestStreamOrdersByCreationAndSkipsUndated)
 {
     const QDateTime base = QDateTime::currentDateTimeUtc();
-    run(m_store->setDocument(col().child(u"old"_s), {{u"createdAt"_s, DocValue(base.addSecs(-60))}, {u"read"_s, DocValue(true)}}));
+    run(m_store->setDocument(col().child(u"old"_s),
+                             {{u"createdAt"_s, DocValue(base.addSecs(-60))}, {u"read"_s, DocValue(true)}}));
     run(m_store->setDocument(col().child(u"new"_s), {{u"createdAt"_s, DocValue(base)}, {u"read"_s, DocValue(false)}}));
     run(m_store->setDocument(col().child(u"undated"_s), {{u"read"_s, DocValue(false)}}));
     QObject owner;

@@ -38,8 +38,9 @@ protected:
     }
     void put(const QString &id, qint64 level, bool enabled, const QString &ruleKey)
     {
-        run(m_store->setDocument(col().child(id), {{u"level"_s, DocValue(level)}, {u"isEnabled"_s, DocValue(enabled)},
-                                                   {u"ruleKey"_s, DocValue(ruleKey)}}));
+        run(m_store->setDocument(
+            col().child(id),
+            {{u"level"_s, DocValue(level)}, {u"isEnabled"_s, DocValue(enabled)}, {u"ruleKey"_s, DocValue(ruleKey)}}));
     }
     std::size_t storedCount() { return run(m_store->runQuery(DocumentQuery(col()))).size(); }
 };
@@ -85,7 +86,11 @@ TEST_F(PriorityConfigsTest, KeyedSetIsCleanedAndCompleted)
     }
     ASSERT_NE(alwaysOn, nullptr);
 
-    struct Case { const char *name; bool retiredOn; };
+    struct Case
+    {
+        const char *name;
+        bool retiredOn;
+    };
     for (const Case c : {Case{"retired stored on", true}, Case{"retired stored off", false}}) {
         SCOPED_TRACE(c.name);
         for (const DocumentSnapshot &d : run(m_store->runQuery(DocumentQuery(col()))))
@@ -110,7 +115,8 @@ TEST_F(PriorityConfigsTest, KeyedSetIsCleanedAndCompleted)
         EXPECT_EQ(order.indexOf(keys[1]), 0);
         EXPECT_EQ(order.indexOf(keys.last()), 1);
         if (retired) {
-            const auto it = std::find_if(got.cbegin(), got.cend(), [&](const auto &p) { return p.ruleKey() == retired->key; });
+            const auto it =
+                std::find_if(got.cbegin(), got.cend(), [&](const auto &p) { return p.ruleKey() == retired->key; });
             ASSERT_NE(it, got.cend());
             EXPECT_FALSE(it->isEnabled());
         }

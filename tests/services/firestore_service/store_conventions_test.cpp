@@ -100,11 +100,14 @@ protected:
 
 TEST_F(StoreConventionsTest, OneShotReadsAndRulePriorityCommitsWaitTenSecondsOthersDoNotLimit)
 {
-    run(m_store->setDocument(service().orgCollection(u"employees"_s).child(u"e1"_s), conventionsEmployee(u"e1"_s).toMap()));
-    run(m_store->setDocument(service().orgCollection(u"service_users"_s).child(u"c1"_s), conventionsClient(u"c1"_s).toMap()));
+    run(m_store->setDocument(service().orgCollection(u"employees"_s).child(u"e1"_s),
+                             conventionsEmployee(u"e1"_s).toMap()));
+    run(m_store->setDocument(service().orgCollection(u"service_users"_s).child(u"c1"_s),
+                             conventionsClient(u"c1"_s).toMap()));
     run(m_store->setDocument(service().orgDoc().child(u"private"_s).child(u"bootstrap"_s),
                              {{u"seededAdminPassword"_s, DocValue(u"pw"_s)}}));
-    run(m_store->setDocument(service().orgCollection(u"notifications"_s).child(u"n1"_s), {{u"read"_s, DocValue(false)}}));
+    run(m_store->setDocument(service().orgCollection(u"notifications"_s).child(u"n1"_s),
+                             {{u"read"_s, DocValue(false)}}));
 
     TimeoutRecordingStore recording(*m_store);
     FirestoreService s(recording, *m_auth, *m_files);
@@ -112,14 +115,20 @@ TEST_F(StoreConventionsTest, OneShotReadsAndRulePriorityCommitsWaitTenSecondsOth
     const int limit = FirestoreServiceBase::readTimeoutMs;
     ASSERT_EQ(limit, 10000);
     const QDateTime now = QDateTime::currentDateTime();
-    struct Row { const char *name; std::function<void()> op; Calls expected; };
+    struct Row
+    {
+        const char *name;
+        std::function<void()> op;
+        Calls expected;
+    };
     const std::vector<Row> rows = {
         {"fetchOrganization", [&] { run(s.fetchOrganization()); }, {{"get", limit}}},
         {"fetchEmployees", [&] { run(s.fetchEmployees()); }, {{"query", limit}}},
         {"fetchEmployeeById", [&] { run(s.fetchEmployeeById(u"e1"_s)); }, {{"get", limit}}},
         {"fetchServiceUsers", [&] { run(s.fetchServiceUsers()); }, {{"query", limit}}},
         {"fetchAssignmentsForDateRange", [&] { run(s.fetchAssignmentsForDateRange(now, now)); }, {{"query", limit}}},
-        {"fetchPriorityConfigs (seeding)", [&] { run(s.fetchPriorityConfigs()); },
+        {"fetchPriorityConfigs (seeding)",
+         [&] { run(s.fetchPriorityConfigs()); },
          {{"query", limit}, {"commit", limit}, {"query", limit}}},
         {"saveRuleOrder", [&] { run(s.saveRuleOrder({})); }, {{"commit", limit}}},
         {"fetchBootstrapCredentials", [&] { run(s.fetchBootstrapCredentials()); }, {{"get", 0}, {"get", 0}}},
@@ -128,7 +137,9 @@ TEST_F(StoreConventionsTest, OneShotReadsAndRulePriorityCommitsWaitTenSecondsOth
          [&] { run(s.batchUpdateGroupMembership(conventionsClient(u"c1"_s), {conventionsEmployee(u"e1"_s)})); },
          {{"commit", 0}}},
         {"markAllNotificationsRead", [&] { run(s.markAllNotificationsRead()); }, {{"query", 0}, {"commit", 0}}},
-        {"verifyDataIntegrity", [&] { run(s.verifyDataIntegrity()); }, {{"get", 0}, {"query", 0}, {"query", 0}, {"query", 0}}},
+        {"verifyDataIntegrity",
+         [&] { run(s.verifyDataIntegrity()); },
+         {{"get", 0}, {"query", 0}, {"query", 0}, {"query", 0}}},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -145,16 +156,26 @@ TEST_F(StoreConventionsTest, EachOperationFailsInItsOwnShape)
     const std::string cause = "UNAVAILABLE: store down";
     enum class Shape { Raised, Wrapped, Swallowed };
     // `text`: for Wrapped the prefix of the general error, otherwise the logged reason ("" for none).
-    struct Row { const char *name; std::function<void()> op; Shape shape; const char *text; };
+    struct Row
+    {
+        const char *name;
+        std::function<void()> op;
+        Shape shape;
+        const char *text;
+    };
     const QDateTime now = QDateTime::currentDateTime();
     const std::vector<Row> rows = {
         {"fetchOrganization", [&] { run(s.fetchOrganization()); }, Shape::Raised, ""},
-        {"updateOrganizationFields", [&] { run(s.updateOrganizationFields({{u"a"_s, DocValue(1)}})); }, Shape::Raised, ""},
+        {"updateOrganizationFields",
+         [&] {
+             run(s.updateOrganizationFields({{u"a"_s, DocValue(1)}}));
+         },
+         Shape::Raised, ""},
         {"fetchBootstrapCredentials", [&] { EXPECT_EQ(run(s.fetchBootstrapCredentials()), std::nullopt); },
          Shape::Swallowed, ""},
         {"fetchEmployees", [&] { run(s.fetchEmployees()); }, Shape::Raised, "Error fetching staff"},
-        {"fetchEmployeeById", [&] { EXPECT_EQ(run(s.fetchEmployeeById(u"e1"_s)), std::nullopt); },
-         Shape::Swallowed, "Error fetching employee"},
+        {"fetchEmployeeById", [&] { EXPECT_EQ(run(s.fetchEmployeeById(u"e1"_s)), std::nullopt); }, Shape::Swallowed,
+         "Error fetching employee"},
         {"updateEmployee", [&] { run(s.updateEmployee(u"e1"_s, conventionsEmployee(u"e1"_s))); }, Shape::Wrapped,
          "Failed to update employee: "},
         {"deleteEmployee", [&] { run(s.deleteEmployee(u"e1"_s)); }, Shape::Wrapped, "Failed to delete employee: "},
@@ -163,7 +184,8 @@ TEST_F(StoreConventionsTest, EachOperationFailsInItsOwnShape)
          "Failed to add service user: "},
         {"updateServiceUser", [&] { run(s.updateServiceUser(u"c1"_s, conventionsClient(u"c1"_s))); }, Shape::Wrapped,
          "Failed to update service user: "},
-        {"deleteServiceUser", [&] { run(s.deleteServiceUser(u"c1"_s)); }, Shape::Wrapped, "Failed to delete service user: "},
+        {"deleteServiceUser", [&] { run(s.deleteServiceUser(u"c1"_s)); }, Shape::Wrapped,
+         "Failed to delete service user: "},
         {"batchAddServiceUsers", [&] { run(s.batchAddServiceUsers({conventionsClient(u"c1"_s)})); }, Shape::Raised, ""},
         {"batchUpdateGroupMembership",
          [&] { run(s.batchUpdateGroupMembership(conventionsClient(u"c1"_s), {conventionsEmployee(u"e1"_s)})); },
@@ -231,7 +253,8 @@ TEST_F(StoreConventionsTest, StreamsFollowChangesAndAnUnreadableSnapshotEndsThem
     run(m_store->setDocument(service().orgCollection(u"notifications"_s).child(u"bad"_s),
                              {{u"read"_s, DocValue(false)}, {u"relatedRequestId"_s, DocValue(5)}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return unreadFailed.size() == 1; }, 10000));
-    EXPECT_TRUE(unreadFailed[0][0].toString().contains(u"relatedRequestId"_s)) << unreadFailed[0][0].toString().toStdString();
+    EXPECT_TRUE(unreadFailed[0][0].toString().contains(u"relatedRequestId"_s))
+        << unreadFailed[0][0].toString().toStdString();
 }
 
 } // namespace

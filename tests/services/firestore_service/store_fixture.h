@@ -55,10 +55,19 @@ class ForwardingStore : public DocumentStore
 public:
     explicit ForwardingStore(DocumentStore &inner) : m_inner(inner) {}
     QCoro::Task<DocumentSnapshot> getDocument(const StorePath &d, int t) override { return m_inner.getDocument(d, t); }
-    QCoro::Task<std::vector<DocumentSnapshot>> runQuery(const DocumentQuery &q, int t) override { return m_inner.runQuery(q, t); }
+    QCoro::Task<std::vector<DocumentSnapshot>> runQuery(const DocumentQuery &q, int t) override
+    {
+        return m_inner.runQuery(q, t);
+    }
     QCoro::Task<void> setDocument(const StorePath &d, const DocMap &m) override { return m_inner.setDocument(d, m); }
-    QCoro::Task<void> mergeDocument(const StorePath &d, const DocMap &m) override { return m_inner.mergeDocument(d, m); }
-    QCoro::Task<void> updateDocument(const StorePath &d, const DocMap &m) override { return m_inner.updateDocument(d, m); }
+    QCoro::Task<void> mergeDocument(const StorePath &d, const DocMap &m) override
+    {
+        return m_inner.mergeDocument(d, m);
+    }
+    QCoro::Task<void> updateDocument(const StorePath &d, const DocMap &m) override
+    {
+        return m_inner.updateDocument(d, m);
+    }
     QCoro::Task<void> deleteDocument(const StorePath &d) override { return m_inner.deleteDocument(d); }
     QCoro::Task<QString> addDocument(const StorePath &c, const DocMap &m) override { return m_inner.addDocument(c, m); }
     QCoro::Task<void> commit(const WriteBatch &b, int t) override { return m_inner.commit(b, t); }

@@ -56,13 +56,15 @@ TEST(LiveSources, FromAPollStreamUntilTheOwnerGoes)
     std::function<void()> tick;
     int fetches = 0;
     bool fail = false;
-    PollStream<int> poll([&]() -> QCoro::Task<int> {
-        ++fetches;
-        if (fail)
-            throw std::runtime_error("server unavailable");
-        co_return fetches;
-    }, [](const int &a, const int &b) { return a == b; }, std::chrono::milliseconds(1000),
-                         [&] { return std::make_unique<LiveSourcesTimer>(&tick); });
+    PollStream<int> poll(
+        [&]() -> QCoro::Task<int> {
+            ++fetches;
+            if (fail)
+                throw std::runtime_error("server unavailable");
+            co_return fetches;
+        },
+        [](const int &a, const int &b) { return a == b; }, std::chrono::milliseconds(1000),
+        [&] { return std::make_unique<LiveSourcesTimer>(&tick); });
     auto owner = std::make_unique<QObject>();
     LiveValue<int> *live = liveFromPoll(poll, owner.get());
     ASSERT_TRUE(live->hasValue()); // the first listener polls at once

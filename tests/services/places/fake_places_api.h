@@ -107,7 +107,8 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-inline PlaceSuggestion suggestion(const QString &id, const QString &main, const QString &secondary = QStringLiteral("London, UK"))
+inline PlaceSuggestion suggestion(const QString &id, const QString &main,
+                                  const QString &secondary = QStringLiteral("London, UK"))
 {
     return PlaceSuggestion{id, main + QStringLiteral(", ") + secondary, main, secondary};
 }

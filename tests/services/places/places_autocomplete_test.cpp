@@ -92,7 +92,8 @@ TEST(GooglePlacesApiTest, ARedirectIsAFailureAndTheKeyGoesNowhereElse)
     rotaapitest::ScriptedHttpServer elsewhere;
     elsewhere.script({jsonAnswer(200, R"({"suggestions": []})")});
     rotaapitest::ScriptedHttpServer server;
-    server.script({rotaapitest::httpAnswer(307, {}, {{"Location", elsewhere.baseUrl(u"/v1/places:autocomplete"_s).toUtf8()}})});
+    server.script(
+        {rotaapitest::httpAnswer(307, {}, {{"Location", elsewhere.baseUrl(u"/v1/places:autocomplete"_s).toUtf8()}})});
     GooglePlacesApi api(QUrl(server.baseUrl(QString())), u"secret-key"_s);
     try {
         rotaapitest::runTask(api.autocomplete(u"abc"_s, u"t"_s));
@@ -106,10 +107,11 @@ TEST(GooglePlacesApiTest, ARedirectIsAFailureAndTheKeyGoesNowhereElse)
 TEST(GooglePlacesApiTest, DetailsAskForThreeFieldsOfAnEncodedPlaceIdWithTheSessionToken)
 {
     rotaapitest::ScriptedHttpServer server;
-    server.script({jsonAnswer(200, R"({"id": "ChIJ/x y", "formattedAddress": "1 High St, Leeds LS1 1AA, UK",
+    server.script(
+        {jsonAnswer(200, R"({"id": "ChIJ/x y", "formattedAddress": "1 High St, Leeds LS1 1AA, UK",
                                        "location": {"latitude": 53.8}})"),
-                   jsonAnswer(200, R"({"formattedAddress": "2 Quay", "location": {"latitude": 50, "longitude": -5.25}})"),
-                   jsonAnswer(200, R"({"formattedAddress": ""})")});
+         jsonAnswer(200, R"({"formattedAddress": "2 Quay", "location": {"latitude": 50, "longitude": -5.25}})"),
+         jsonAnswer(200, R"({"formattedAddress": ""})")});
     GooglePlacesApi api(QUrl(server.baseUrl(QString())), u"key-9"_s);
 
     const auto first = rotaapitest::runTask(api.placeDetails(u"ChIJ/x y"_s, u"tok 1"_s));
@@ -139,7 +141,8 @@ TEST(GooglePlacesApiTest, DetailsAnswersAreReadWithoutThrowingOnWrongShapes)
     };
     const std::vector<Case> cases = {
         {R"({"formattedAddress": "A", "id": 7})", PlaceDetails{u"asked"_s, u"A"_s, std::nullopt, std::nullopt}},
-        {R"({"formattedAddress": "A", "location": "north"})", PlaceDetails{u"asked"_s, u"A"_s, std::nullopt, std::nullopt}},
+        {R"({"formattedAddress": "A", "location": "north"})",
+         PlaceDetails{u"asked"_s, u"A"_s, std::nullopt, std::nullopt}},
         {R"({"formattedAddress": "A", "location": {"latitude": "51", "longitude": 1}})",
          PlaceDetails{u"asked"_s, u"A"_s, std::nullopt, 1.0}},
         {R"({"formattedAddress": 5})", std::nullopt},
@@ -321,7 +324,8 @@ TEST(PlacesAutocompleteServiceTest, AKeyInTheSettingsFileMovesToTheProtectedStor
     rotaapitest::runVoidTask(service.load());
     EXPECT_TRUE(service.isConfigured());
     EXPECT_FALSE(AppSettings::placesApiKeyToMove.stored().has_value()) << "the clear copy is gone";
-    const auto stored = rotaapitest::runTask(ProtectedStore::instance().read(QString::fromUtf16(PlacesAutocompleteService::protectedKey)));
+    const auto stored = rotaapitest::runTask(
+        ProtectedStore::instance().read(QString::fromUtf16(PlacesAutocompleteService::protectedKey)));
     EXPECT_EQ(stored, std::optional<QString>(u"key-from-file"_s));
     EXPECT_NE(service.makeApi(), nullptr);
     AppSettings::placesBaseUrl.set(u"not a url"_s);

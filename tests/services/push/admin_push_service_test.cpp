@@ -54,8 +54,16 @@ public:
 class DebugLines
 {
 public:
-    DebugLines() { s_lines = &m_lines; m_previous = qInstallMessageHandler(&DebugLines::handle); }
-    ~DebugLines() { qInstallMessageHandler(m_previous); s_lines = nullptr; }
+    DebugLines()
+    {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler(&DebugLines::handle);
+    }
+    ~DebugLines()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
     bool contains(const QString &prefix) const
     {
         return std::any_of(m_lines.cbegin(), m_lines.cend(), [&](const QString &l) { return l.startsWith(prefix); });
@@ -132,8 +140,9 @@ TEST_F(AdminPushServiceTest, TokenJoinsTheMembersListAndLeavesItAtSignOut)
     EXPECT_EQ(storedTokens(u"s1"_s), (QStringList{u"other"_s, u"dev"_s}));
 
     // Every copy leaves the list; other tokens and keys stay; `onNavigate` is kept.
-    run(m_store->setDocument(memberDoc(u"s1"_s), {{u"fcmTokens"_s, DocValue::fromStringList({u"dev"_s, u"other"_s, u"dev"_s})},
-                                                  {u"role"_s, DocValue(u"admin"_s)}}));
+    run(m_store->setDocument(memberDoc(u"s1"_s),
+                             {{u"fcmTokens"_s, DocValue::fromStringList({u"dev"_s, u"other"_s, u"dev"_s})},
+                              {u"role"_s, DocValue(u"admin"_s)}}));
     m_push->onNavigate = [](const QVariantMap &) {};
     run(m_push->handleLogout());
     EXPECT_EQ(storedTokens(u"s1"_s), QStringList{u"other"_s});
@@ -164,7 +173,12 @@ TEST_F(AdminPushServiceTest, RefreshedTokenReplacesTheOldOneUntilSignOut)
 
 TEST_F(AdminPushServiceTest, RemovalReachesTheStoreOnlyWithAMemberAndAnAccount)
 {
-    struct Case { const char *name; bool staff; bool account; };
+    struct Case
+    {
+        const char *name;
+        bool staff;
+        bool account;
+    };
     for (const Case c : {Case{"no staff session", false, true}, Case{"no cloud account", true, false}}) {
         SCOPED_TRACE(c.name);
         m_tokens->token = u"dev"_s;
@@ -199,7 +213,11 @@ TEST_F(AdminPushServiceTest, ARefusedRemovalIsADebugLineAndTheResetStillHappens)
 
 TEST(AdminPushScreens, PushTypeOpensItsScreen)
 {
-    struct Case { QVariant type; AppScreen screen; };
+    struct Case
+    {
+        QVariant type;
+        AppScreen screen;
+    };
     const std::vector<Case> cases = {
         {u"sick_request"_s, AppScreen::holidays},
         {u"holiday_request"_s, AppScreen::holidays},

@@ -54,7 +54,8 @@ TEST(IcsLibical, ReadsTheCalendarBack)
         MyShift{longName, QDate(2026, 3, 8), u"Day"_s, u"nine"_s, u"17:00"_s},
         MyShift{u"Line\r\nBreak"_s, QDate(2026, 3, 9), u"Day"_s, u"09:00"_s, u"17:00"_s},
     };
-    const QString text = icstext::buildIcs(shifts, u"s1"_s, u"Ann"_s, QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
+    const QString text =
+        icstext::buildIcs(shifts, u"s1"_s, u"Ann"_s, QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
     const std::vector<Event> events = readBack(text);
     ASSERT_EQ(events.size(), 3u);
 

@@ -13,7 +13,10 @@ constexpr qint64 kMin = std::numeric_limits<qint64>::min();
 
 TEST(CountSums, BulkConnectInstructionCountsSaturate)
 {
-    struct Case { qint64 a, b, expected; };
+    struct Case
+    {
+        qint64 a, b, expected;
+    };
     const Case cases[] = {{2, 3, 5}, {kMax, 1, kMax}, {kMax, kMax, kMax}, {kMin, -1, kMin}, {kMax, -1, kMax - 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.a) + " + " + std::to_string(c.b));
@@ -22,7 +25,8 @@ TEST(CountSums, BulkConnectInstructionCountsSaturate)
         BulkConnectInstructionsResult more;
         more.sentCount = more.skippedCount = more.notFoundCount = more.failedCount = more.alreadyLinkedCount = c.b;
         sum.add(more);
-        for (const qint64 count : {sum.sentCount, sum.skippedCount, sum.notFoundCount, sum.failedCount, sum.alreadyLinkedCount})
+        for (const qint64 count :
+             {sum.sentCount, sum.skippedCount, sum.notFoundCount, sum.failedCount, sum.alreadyLinkedCount})
             EXPECT_EQ(count, c.expected);
     }
 }

@@ -104,8 +104,7 @@ struct StreamFixture
     ManualTimerState timer;
     ScriptedFetch fetch;
     PollStream<int> stream{[this] { return fetch.fetch(); }, [](int a, int b) { return a == b; },
-                           PollStream<int>::defaultInterval,
-                           [this] { return std::make_unique<ManualTimer>(&timer); }};
+                           PollStream<int>::defaultInterval, [this] { return std::make_unique<ManualTimer>(&timer); }};
     std::vector<std::string> seen; ///< "v<value>" and "error" in arrival order
 
     PollStream<int>::Subscription listen(QObject *context = nullptr)
@@ -114,7 +113,11 @@ struct StreamFixture
             context, [this](int v) { seen.push_back("v" + std::to_string(v)); },
             [this](std::exception_ptr) { seen.push_back("error"); });
     }
-    void tick() { if (timer.tick) timer.tick(); }
+    void tick()
+    {
+        if (timer.tick)
+            timer.tick();
+    }
 };
 
 } // namespace rotaapipolltest
@@ -305,7 +308,9 @@ class TimedFetch
 {
 public:
     TimedFetch(VirtualClock *clock, std::vector<int> durationsSeconds, std::vector<int> values)
-        : m_clock(clock), m_durations(std::move(durationsSeconds)), m_values(std::move(values))
+        : m_clock(clock)
+        , m_durations(std::move(durationsSeconds))
+        , m_values(std::move(values))
     {
     }
 
@@ -315,7 +320,10 @@ public:
         int value;
         std::chrono::milliseconds at;
         bool await_ready() const { return false; }
-        void await_suspend(std::coroutine_handle<> h) { owner->m_clock->schedule(at, [h] { h.resume(); }); }
+        void await_suspend(std::coroutine_handle<> h)
+        {
+            owner->m_clock->schedule(at, [h] { h.resume(); });
+        }
         int await_resume() const
         {
             if (value < 0)

@@ -113,8 +113,9 @@ TEST_F(RotaApiCareTest, TrainingBodiesBridgeStaffBothWays)
     f.assignedStaffIds = {u"e2"_s, u"e1"_s};
     const TrainingModel created = runTask(api.createTraining(TrainingModel(f)));
     EXPECT_EQ(last().method, "POST");
-    EXPECT_EQ(careBody(last()).dump(),
-              R"({"name":"First aid","date":"2025-03-05","end_date":null,"location":"Hall","assigned_staff_ids":["s-e2","s-e1"]})");
+    EXPECT_EQ(
+        careBody(last()).dump(),
+        R"({"name":"First aid","date":"2025-03-05","end_date":null,"location":"Hall","assigned_staff_ids":["s-e2","s-e1"]})");
     // A known id comes back as the employee's, an unknown one unchanged.
     EXPECT_EQ(created.assignedStaffIds(), (QStringList{u"e1"_s, u"s-zz"_s}));
 
@@ -122,8 +123,9 @@ TEST_F(RotaApiCareTest, TrainingBodiesBridgeStaffBothWays)
     f.assignedStaffIds = {};
     runTask(api.updateTraining(TrainingModel(f)));
     EXPECT_EQ(last().method, "PATCH");
-    EXPECT_EQ(careBody(last()).dump(),
-              R"({"name":"First aid","date":"2025-03-05","end_date":"2025-03-06","location":"Hall","assigned_staff_ids":[]})");
+    EXPECT_EQ(
+        careBody(last()).dump(),
+        R"({"name":"First aid","date":"2025-03-05","end_date":"2025-03-06","location":"Hall","assigned_staff_ids":[]})");
 
     // An unresolved employee stops the call before anything is sent.
     const qsizetype sent = m_server.requests().size();
@@ -159,7 +161,8 @@ TEST_F(RotaApiCareTest, TrainingAndRecordAnswersAreGuarded)
         }
         EXPECT_EQ(failure, c.failure) << c.answer;
     }
-    answer({{"/admin/compliance-records", jsonAnswer(200, R"([{"id":"r1","type":"dbs","name":"n","issue_date":"2025-01-01"}])")}});
+    answer({{"/admin/compliance-records",
+             jsonAnswer(200, R"([{"id":"r1","type":"dbs","name":"n","issue_date":"2025-01-01"}])")}});
     EXPECT_THROW(runTask(api.getComplianceRecords()), RecordTypeError); // no text "staff_id"
 }
 
@@ -180,8 +183,9 @@ TEST_F(RotaApiCareTest, ComplianceRecordBodiesAndQuery)
     f.referenceNumber = u"X1"_s;
     f.issueDate = QDateTime(QDate(2025, 1, 2), QTime(0, 0));
     const ComplianceRecordModel created = runTask(api.createComplianceRecord(ComplianceRecordModel(f)));
-    EXPECT_EQ(careBody(last()).dump(),
-              R"({"staff_id":"s-e1","type":"siaLicence","name":"Door","reference_number":"X1","issue_date":"2025-01-02","expiry_date":null,"notes":""})");
+    EXPECT_EQ(
+        careBody(last()).dump(),
+        R"({"staff_id":"s-e1","type":"siaLicence","name":"Door","reference_number":"X1","issue_date":"2025-01-02","expiry_date":null,"notes":""})");
     EXPECT_EQ(created.staffId(), u"e1"_s);
     f.expiryDate = QDateTime(QDate(2026, 1, 2), QTime(0, 0));
     runTask(api.updateComplianceRecord(ComplianceRecordModel(f)));
@@ -194,9 +198,13 @@ TEST_F(RotaApiCareTest, ComplianceRecordBodiesAndQuery)
 TEST_F(RotaApiCareTest, ExpiryReportAndTypesSkipWhatTheyCannotRead)
 {
     RotaApiTraining api(&service());
-    answer({{"/admin/credential-expiry?lookahead_days=30",
-             jsonAnswer(200, R"([3,{"record_id":"r1","staff_id":"s1","staff_name":null,"credential_key":"dbs","credential_label":"DBS Check","name":"n","expiry_date":"2025-01-01","status":"expired","days_until_expiry":-3}])")},
-            {"/admin/credential-types", jsonAnswer(200, R"([{"label":"no key"},{"key":"dbs","label":"DBS Check","expires":true}])")}});
+    answer(
+        {{"/admin/credential-expiry?lookahead_days=30",
+          jsonAnswer(
+              200,
+              R"([3,{"record_id":"r1","staff_id":"s1","staff_name":null,"credential_key":"dbs","credential_label":"DBS Check","name":"n","expiry_date":"2025-01-01","status":"expired","days_until_expiry":-3}])")},
+         {"/admin/credential-types",
+          jsonAnswer(200, R"([{"label":"no key"},{"key":"dbs","label":"DBS Check","expires":true}])")}});
     const auto rows = runTask(api.getExpiringCredentials());
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].staffName, u"Unknown"_s);
@@ -253,23 +261,29 @@ TEST(RotaApiTasksRange, NinetyTwoCalendarDaysAndNoBackwardsRanges)
         {jan1, jan1.addSecs(-60), "The end date must be on or after the start date."},
         // Across the end of summer time: calendar days count, not 24-hour periods.
         {QDateTime(QDate(2025, 8, 1), QTime(0, 30)), QDateTime(QDate(2025, 11, 1), QTime(0, 0)), ""},
-        {QDateTime(QDate(2025, 8, 1), QTime(0, 30)), QDateTime(QDate(2025, 11, 2), QTime(0, 0)), "Choose a range of 92 days or fewer."},
+        {QDateTime(QDate(2025, 8, 1), QTime(0, 30)), QDateTime(QDate(2025, 11, 2), QTime(0, 0)),
+         "Choose a range of 92 days or fewer."},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(RotaApiTasks::validateChecklistCompletionRange(c.start, c.end).value_or(QString()), QString::fromUtf8(c.error))
+        EXPECT_EQ(RotaApiTasks::validateChecklistCompletionRange(c.start, c.end).value_or(QString()),
+                  QString::fromUtf8(c.error))
             << c.start.toString(Qt::ISODate).toStdString() << " " << c.end.toString(Qt::ISODate).toStdString();
 }
 
 TEST_F(RotaApiCareTest, TaskAndChecklistRequestsAsSent)
 {
     RotaApiTasks api(&service());
-    const QByteArray reopened = R"({"record_type":"task_occurrence","record_id":"o 1","reopened_at":"2025-05-01T10:00:00Z"})";
-    answer({{"/admin/checklists/completions?from_date=2025-05-01&to_date=2025-05-31&incomplete_only=true", jsonAnswer(200, "[]")},
-            {"/admin/checklists/completions?from_date=2025-05-01&to_date=2025-05-31", jsonAnswer(200, "[]")},
-            {"/admin/tasks/occurrences?from_date=2025-05-01&to_date=2025-05-31&status=completed", jsonAnswer(200, "[]")},
-            {"/admin/tasks/occurrences/o%201/reopen", jsonAnswer(200, reopened)},
-            {"/admin/record-reopens?limit=100&record_type=task_occurrence&record_id=o+1", jsonAnswer(200, "[]")},
-            {"/admin/tasks/assignments", jsonAnswer(201, R"({"id":"a1","task_template_id":"t1","shift_pattern_id":null,"site_id":"c1"})")}});
+    const QByteArray reopened =
+        R"({"record_type":"task_occurrence","record_id":"o 1","reopened_at":"2025-05-01T10:00:00Z"})";
+    answer(
+        {{"/admin/checklists/completions?from_date=2025-05-01&to_date=2025-05-31&incomplete_only=true",
+          jsonAnswer(200, "[]")},
+         {"/admin/checklists/completions?from_date=2025-05-01&to_date=2025-05-31", jsonAnswer(200, "[]")},
+         {"/admin/tasks/occurrences?from_date=2025-05-01&to_date=2025-05-31&status=completed", jsonAnswer(200, "[]")},
+         {"/admin/tasks/occurrences/o%201/reopen", jsonAnswer(200, reopened)},
+         {"/admin/record-reopens?limit=100&record_type=task_occurrence&record_id=o+1", jsonAnswer(200, "[]")},
+         {"/admin/tasks/assignments",
+          jsonAnswer(201, R"({"id":"a1","task_template_id":"t1","shift_pattern_id":null,"site_id":"c1"})")}});
     const QDateTime from(QDate(2025, 5, 1), QTime(8, 0)), to(QDate(2025, 5, 31), QTime(23, 0));
     runTask(api.getChecklistCompletions(from, to, true));
     runTask(api.getChecklistCompletions(from, to));
@@ -295,7 +309,8 @@ TEST_F(RotaApiCareTest, TaskAndChecklistRequestsAsSent)
 TEST_F(RotaApiCareTest, NoteTypesSkipKeylessAndASwitchSendsNoFields)
 {
     RotaApiTasks api(&service());
-    answer({{"/admin/note-types?all=true", jsonAnswer(200, R"([{"label":"x"},{"key":"night_check","fields":[{"key":"room"},7]}])")},
+    answer({{"/admin/note-types?all=true",
+             jsonAnswer(200, R"([{"label":"x"},{"key":"night_check","fields":[{"key":"room"},7]}])")},
             {"/admin/note-types", jsonAnswer(200, R"({"key":"night_check","is_active":false})")}});
     const auto types = runTask(api.getNoteTypes());
     ASSERT_EQ(types.size(), 1);
@@ -305,8 +320,9 @@ TEST_F(RotaApiCareTest, NoteTypesSkipKeylessAndASwitchSendsNoFields)
     EXPECT_EQ(careBody(last()).dump(), R"({"key":"night_check","fields":[],"is_active":false})");
     NoteTypeField field{u"room"_s, u"Room"_s, u"text"_s, true};
     runTask(api.upsertNoteType(u"night_check"_s, u"Night check"_s, u"At 2am"_s, {field}));
-    EXPECT_EQ(careBody(last()).dump(),
-              R"({"key":"night_check","label":"Night check","description":"At 2am","fields":[{"key":"room","label":"Room","kind":"text","required":true}],"is_active":true})");
+    EXPECT_EQ(
+        careBody(last()).dump(),
+        R"({"key":"night_check","label":"Night check","description":"At 2am","fields":[{"key":"room","label":"Room","kind":"text","required":true}],"is_active":true})");
     answer({{"/admin/note-types", jsonAnswer(200, R"({"key":""})")}});
     try {
         runTask(api.upsertNoteType(u"x"_s));

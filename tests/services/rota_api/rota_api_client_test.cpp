@@ -37,8 +37,8 @@ std::pair<QSslCertificate, QSslKey> clientTestSelfSigned()
     X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
     X509_set_pubkey(cert, key);
     X509_NAME *name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1,
+                               0);
     X509_set_issuer_name(cert, name);
     X509_sign(cert, key, EVP_sha256());
 
@@ -52,7 +52,8 @@ std::pair<QSslCertificate, QSslKey> clientTestSelfSigned()
         return out;
     };
     const QByteArray certPem = pem([&](BIO *b) { PEM_write_bio_X509(b, cert); });
-    const QByteArray keyPem = pem([&](BIO *b) { PEM_write_bio_PrivateKey(b, key, nullptr, nullptr, 0, nullptr, nullptr); });
+    const QByteArray keyPem =
+        pem([&](BIO *b) { PEM_write_bio_PrivateKey(b, key, nullptr, nullptr, 0, nullptr, nullptr); });
     X509_free(cert);
     EVP_PKEY_free(key);
     return {QSslCertificate(certPem), QSslKey(keyPem, QSsl::Rsa)};
@@ -67,15 +68,16 @@ struct TransportCase
     const char *name;
     Verb verb;
     Setup setup;
-    QByteArray answer;   ///< raw HTTP answer for Setup::Scripted
+    QByteArray answer; ///< raw HTTP answer for Setup::Scripted
     Outcome outcome;
-    const char *value;   ///< expected JSON text of the value ("null" for none)
-    int status = 0;      ///< for Outcome::Refusal
+    const char *value; ///< expected JSON text of the value ("null" for none)
+    int status = 0;    ///< for Outcome::Refusal
     const char *detail = "";
 };
 
 const TransportCase clientTestCases[] = {
-    {"get_object", Verb::Get, Setup::Scripted, jsonAnswer(200, R"({"a":1,"b":1.5})"), Outcome::Value, R"({"a":1,"b":1.5})"},
+    {"get_object", Verb::Get, Setup::Scripted, jsonAnswer(200, R"({"a":1,"b":1.5})"), Outcome::Value,
+     R"({"a":1,"b":1.5})"},
     {"delete_no_content", Verb::Delete, Setup::Scripted, httpAnswer(204), Outcome::Value, "null"},
     {"post_empty_array", Verb::PostEmpty, Setup::Scripted, jsonAnswer(201, "[1,2]"), Outcome::Value, "[1,2]"},
     {"post_299_is_success", Verb::Post, Setup::Scripted, jsonAnswer(299, R"("ok")"), Outcome::Value, R"("ok")"},
@@ -86,7 +88,8 @@ const TransportCase clientTestCases[] = {
     {"status_199_refused", Verb::Get, Setup::Scripted, httpAnswer(199), Outcome::Refusal, "", 199, "Unknown error"},
     {"status_300_refused", Verb::Get, Setup::Scripted, httpAnswer(300), Outcome::Refusal, "", 300, "Unknown error"},
     {"empty_error_body", Verb::Post, Setup::Scripted, httpAnswer(500), Outcome::Refusal, "", 500, "Unknown error"},
-    {"text_detail_unwrapped", Verb::Get, Setup::Scripted, jsonAnswer(404, R"({"detail":"Not found"})"), Outcome::Refusal, "", 404, "Not found"},
+    {"text_detail_unwrapped", Verb::Get, Setup::Scripted, jsonAnswer(404, R"({"detail":"Not found"})"),
+     Outcome::Refusal, "", 404, "Not found"},
     {"list_detail_kept_whole", Verb::Post, Setup::Scripted,
      jsonAnswer(422, R"({"detail":[{"loc":["body","name"],"msg":"required"}]})"), Outcome::Refusal, "", 422,
      R"({"detail":[{"loc":["body","name"],"msg":"required"}]})"},
@@ -108,12 +111,18 @@ QCoro::Task<Json> clientTestSend(RotaApiClient &client, Verb verb)
     const QString path = u"/admin/things"_s;
     const Json body = Json{{"name", "x"}, {"n", 2}};
     switch (verb) {
-    case Verb::Get: return client.get(path);
-    case Verb::Delete: return client.deleteResource(path);
-    case Verb::PostEmpty: return client.post(path);
-    case Verb::Post: return client.post(path, body);
-    case Verb::Patch: return client.patch(path, body);
-    case Verb::Put: return client.put(path, body);
+    case Verb::Get:
+        return client.get(path);
+    case Verb::Delete:
+        return client.deleteResource(path);
+    case Verb::PostEmpty:
+        return client.post(path);
+    case Verb::Post:
+        return client.post(path, body);
+    case Verb::Patch:
+        return client.patch(path, body);
+    case Verb::Put:
+        return client.put(path, body);
     }
     return client.get(path);
 }
@@ -121,12 +130,17 @@ QCoro::Task<Json> clientTestSend(RotaApiClient &client, Verb verb)
 const char *clientTestMethod(Verb verb)
 {
     switch (verb) {
-    case Verb::Get: return "GET";
-    case Verb::Delete: return "DELETE";
+    case Verb::Get:
+        return "GET";
+    case Verb::Delete:
+        return "DELETE";
     case Verb::PostEmpty:
-    case Verb::Post: return "POST";
-    case Verb::Patch: return "PATCH";
-    case Verb::Put: return "PUT";
+    case Verb::Post:
+        return "POST";
+    case Verb::Patch:
+        return "PATCH";
+    case Verb::Put:
+        return "PUT";
     }
     return "";
 }
@@ -149,8 +163,7 @@ using rotaapiclienttest::TransportCase;
 using rotaapiclienttest::Verb;
 
 class RotaApiClientTransport : public ::testing::TestWithParam<TransportCase>
-{
-};
+{};
 
 TEST_P(RotaApiClientTransport, AnswersAndFailuresBecomeValuesOrTheirException)
 {
@@ -240,16 +253,23 @@ TEST_P(RotaApiClientTransport, AnswersAndFailuresBecomeValuesOrTheirException)
     // Ours go out in the order Content-Type, Authorization, X-Client-Version (the HTTP client adds its own).
     QList<QByteArray> ours;
     for (const auto &header : sent.headers)
-        if (const QByteArray &name = header.first; name.compare("Content-Type", Qt::CaseInsensitive) == 0 || name.compare("Authorization", Qt::CaseInsensitive) == 0
-            || name.compare("X-Client-Version", Qt::CaseInsensitive) == 0)
+        if (const QByteArray &name = header.first; name.compare("Content-Type", Qt::CaseInsensitive) == 0
+                                                   || name.compare("Authorization", Qt::CaseInsensitive) == 0
+                                                   || name.compare("X-Client-Version", Qt::CaseInsensitive) == 0)
             ours << name.toLower();
     EXPECT_EQ(ours, withToken ? (QList<QByteArray>{"content-type", "authorization", "x-client-version"})
                               : (QList<QByteArray>{"content-type", "x-client-version"}));
     switch (c.verb) {
     case Verb::Get:
-    case Verb::Delete: EXPECT_TRUE(sent.body.isEmpty()); break;
-    case Verb::PostEmpty: EXPECT_EQ(sent.body, "{}"); break;
-    default: EXPECT_EQ(sent.body, R"({"name":"x","n":2})"); break;
+    case Verb::Delete:
+        EXPECT_TRUE(sent.body.isEmpty());
+        break;
+    case Verb::PostEmpty:
+        EXPECT_EQ(sent.body, "{}");
+        break;
+    default:
+        EXPECT_EQ(sent.body, R"({"name":"x","n":2})");
+        break;
     }
 }
 
@@ -260,8 +280,7 @@ TEST(RotaApiClient, TruncationFlagFollowsTheLastJsonAnswerOnly)
 {
     ScriptedHttpServer server;
     server.script({httpAnswer(200, "[]", {{"Content-Type", "application/json"}, {"X-Result-Truncated", "TRUE"}}),
-                   httpAnswer(200, "abc", {{"x-result-truncated", "false"}}),
-                   jsonAnswer(201, "{}"),
+                   httpAnswer(200, "abc", {{"x-result-truncated", "false"}}), jsonAnswer(201, "{}"),
                    jsonAnswer(500, R"({"detail":"boom"})"),
                    httpAnswer(200, "[]", {{"Content-Type", "application/json"}, {"x-result-truncated", "true"}}),
                    jsonAnswer(200, "{}")});

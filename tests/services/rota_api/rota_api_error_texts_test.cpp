@@ -50,8 +50,7 @@ TEST(RotaApiErrorTexts, DisplayDetailPrefersAStructuredMessage)
 }
 
 class RotaApiValidationText : public ::testing::TestWithParam<TextCase>
-{
-};
+{};
 
 TEST_P(RotaApiValidationText, LinesFromTheFieldList)
 {
@@ -67,7 +66,8 @@ const TextCase validationCases[] = {
     {"labelled_fields", 422,
      R"({"detail":[{"loc":["body","final_hourly_rate"],"msg":"too high"},{"loc":["body"],"msg":"bad body"},{"loc":["q","__"],"msg":"odd"}]})",
      "Hourly rate: too high; bad body; __: odd"},
-    {"items_without_msg_skipped", 422, R"({"detail":[{"loc":["body","x"]},{"msg":""},{"msg":"only this"}]})", "only this"},
+    {"items_without_msg_skipped", 422, R"({"detail":[{"loc":["body","x"]},{"msg":""},{"msg":"only this"}]})",
+     "only this"},
     {"no_usable_item", 422, R"({"detail":[{"loc":["body"]},"text"]})", nullptr},
     {"other_status", 400, R"({"detail":[{"msg":"x"}]})", nullptr},
     {"not_json", 422, "nope", nullptr},
@@ -77,8 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RotaApiValidationText, ::testing::ValuesIn(valid
                          rotaapierrortest::TextCaseName());
 
 class RotaApiExportText : public ::testing::TestWithParam<TextCase>
-{
-};
+{};
 
 TEST_P(RotaApiExportText, RefusedExportsAreWorded)
 {
@@ -91,11 +90,13 @@ TEST_P(RotaApiExportText, RefusedExportsAreWorded)
 }
 
 const TextCase exportCases[] = {
-    {"already_exported", 409, R"({"detail":{"error":"ALREADY_EXPORTED"}})", "This pay period has already been exported."},
+    {"already_exported", 409, R"({"detail":{"error":"ALREADY_EXPORTED"}})",
+     "This pay period has already been exported."},
     {"blockers_once_each", 409,
      R"({"detail":{"error":"EXPORT_BLOCKED","blockers":[{"staff_name":"Amy","reason":"no_pay_rate"},{"staff_name":"Amy","reason":"no_pay_rate"},)"
      R"({"reason":"overlapping_period","period_start":"2025-01-01","period_end":"2025-01-31"},{"reason":"unsupported_currency_for_provider"},"x",{"reason":"??"}]}})",
-     "This period can't be exported yet — Amy (has no pay rate set), has a pay period running 2025-01-01 to 2025-01-31, "
+     "This period can't be exported yet — Amy (has no pay rate set), has a pay period running 2025-01-01 to "
+     "2025-01-31, "
      "which overlaps this range without matching it — export that period instead, is paid in another currency, which "
      "this provider cannot record, needs attention."},
     {"no_object_blockers", 409, R"({"error":"EXPORT_BLOCKED","blockers":["a"]})",
@@ -134,8 +135,9 @@ TEST(RotaApiErrorTexts, HolidayUnitAcknowledgementAndSectorRefusals)
     EXPECT_EQ(rotaapi::incidentTypeNotAllowedForSectorMessage(incident),
               u"This incident type isn't available for your organisation's sector."_s);
     EXPECT_EQ(rotaapi::noteTypeNotAllowedForSectorMessage(incident), std::nullopt);
-    EXPECT_EQ(rotaapi::noteTypeNotAllowedForSectorMessage(refusal(422, R"({"error":"NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR"})")),
-              u"This note type isn't available for your organisation's sector."_s);
+    EXPECT_EQ(
+        rotaapi::noteTypeNotAllowedForSectorMessage(refusal(422, R"({"error":"NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR"})")),
+        u"This note type isn't available for your organisation's sector."_s);
     EXPECT_EQ(rotaapi::structuredErrorDetail(refusal(409, "not json"), 409), std::nullopt);
 }
 
@@ -148,7 +150,8 @@ TEST(RotaApiErrorTexts, DescribeApiFailureByKind)
               u"A secure connection could not be established. Please try again."_s);
     EXPECT_EQ(rotaapi::describeApiFailure(RotaApiNetworkUnavailableException(), what),
               u"No internet connection. Reconnect and try again."_s);
-    EXPECT_EQ(rotaapi::describeApiFailure(refusal(502, R"({"detail":{"message":"Model busy"}})"), what), u"Model busy"_s);
+    EXPECT_EQ(rotaapi::describeApiFailure(refusal(502, R"({"detail":{"message":"Model busy"}})"), what),
+              u"Model busy"_s);
     EXPECT_EQ(rotaapi::describeApiFailure(refusal(502, R"({"detail":"Down"})"), what), u"Down"_s);
     EXPECT_EQ(rotaapi::describeApiFailure(refusal(502, "raw"), what), u"raw"_s);
     EXPECT_EQ(rotaapi::describeApiFailure(RotaApiUnknownException(nullptr, u"bad bytes"_s), u"summary"_s),

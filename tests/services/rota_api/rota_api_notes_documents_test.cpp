@@ -30,12 +30,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QByteArray kNote = R"({"id":"n1","organisation_id":"o1","site_id":null,"shift_entry_id":null,"note_type":"incident",
+const QByteArray kNote =
+    R"({"id":"n1","organisation_id":"o1","site_id":null,"shift_entry_id":null,"note_type":"incident",
 "details":{"note_type":"incident","title":"Fall"},"author_type":"office_staff","author_id":"a1","author_name":"admin",
 "client_name":null,"parent_note_id":null,"is_deleted":false,"follow_up_required":false,"follow_up_frequency":null,
 "follow_up_next_due_at":null,"follow_up_status":null,"created_at":"2025-03-05T10:00:00Z","updated_at":"2025-03-05T10:00:00Z"})";
 
-const QByteArray kDocument = R"({"id":"d1","organisation_id":"o1","owner_type":"staff","owner_id":"s1","doc_type":"payslip",
+const QByteArray kDocument =
+    R"({"id":"d1","organisation_id":"o1","owner_type":"staff","owner_id":"s1","doc_type":"payslip",
 "original_filename":"march.pdf","mime_type":"application/pdf","size_bytes":1500.7,"sha256":null,"uploaded_by_type":"office_staff",
 "uploaded_by_id":"a1","uploaded_at":"2025-03-05T10:00:00Z","retention_rule":"nmw_pay","retention_label":null,"retain_until":null,
 "legal_hold":null,"legal_hold_reason":null,"deleted_at":null})";
@@ -121,8 +123,10 @@ TEST_F(RotaApiNotesDocumentsTest, NoteBodiesCarryTheKindKeyAndOnlyWhatIsGiven)
     const Case cases[] = {
         {[&] { runTask(api.createHandoverNote(std::nullopt, details, HandoverNoteType::incident)); }, "POST",
          R"({"note_type":"incident","details":{"title":"Fall","note_type":"incident","severity":"low"}})"},
-        {[&] { runTask(api.createHandoverNote(u"c1"_s, Json::object(), HandoverNoteType::unknown, u"night_check"_s, true,
-                                              HandoverFollowUpFrequency::every2Days)); },
+        {[&] {
+             runTask(api.createHandoverNote(u"c1"_s, Json::object(), HandoverNoteType::unknown, u"night_check"_s, true,
+                                            HandoverFollowUpFrequency::every2Days));
+         },
          "POST",
          R"({"note_type":"night_check","details":{"note_type":"night_check"},"site_id":"c1","follow_up_required":true,"follow_up_frequency":"every_2_days"})"},
         {[&] { runTask(api.updateHandoverNote(std::nullopt, details, u"n 1"_s, u"health_report"_s)); }, "PATCH",
@@ -159,7 +163,8 @@ TEST_F(RotaApiNotesDocumentsTest, SettingsPhotosAndHistoryAnswersAreGuarded)
         runTask(api.getHandoverNoteSettings());
         ADD_FAILURE() << "a list was read as settings";
     } catch (const RotaApiStateError &e) {
-        EXPECT_STREQ(e.what(), "Expected a JSON object in the broker's \"get handover note settings\" response, got: array");
+        EXPECT_STREQ(e.what(),
+                     "Expected a JSON object in the broker's \"get handover note settings\" response, got: array");
     }
     answerAll(httpAnswer(200, QByteArray(), {{"Content-Type", "image/jpeg"}}));
     EXPECT_TRUE(runTask(api.getHandoverNotePhotoBytes(u"n1"_s, u"p/1"_s)).isEmpty());
@@ -169,7 +174,8 @@ TEST_F(RotaApiNotesDocumentsTest, SettingsPhotosAndHistoryAnswersAreGuarded)
         runTask(api.getHandoverNoteAuditLog(u"n1"_s));
         ADD_FAILURE() << "an object was read as a list";
     } catch (const RotaApiStateError &e) {
-        EXPECT_STREQ(e.what(), "Expected a JSON array in the broker's \"handover note audit log\" response, got: object");
+        EXPECT_STREQ(e.what(),
+                     "Expected a JSON array in the broker's \"handover note audit log\" response, got: object");
     }
 }
 
@@ -188,7 +194,8 @@ TEST_F(RotaApiNotesDocumentsTest, ASummaryAsksForOnlyWhatIsGivenAndARefusalComes
     const Case cases[] = {
         {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "{}"},
         {u"e1"_s, std::nullopt, std::nullopt, std::nullopt, R"({"shift_entry_id":"e1"})"},
-        {std::nullopt, u"c1"_s, QDate(2025, 3, 1), QDate(2025, 3, 7), R"({"site_id":"c1","start_date":"2025-03-01","end_date":"2025-03-07"})"},
+        {std::nullopt, u"c1"_s, QDate(2025, 3, 1), QDate(2025, 3, 7),
+         R"({"site_id":"c1","start_date":"2025-03-01","end_date":"2025-03-07"})"},
     };
     for (const Case &c : cases) {
         const HandoverNoteSummary got = runTask(api.summarizeHandoverNotes(c.shift, c.client, c.start, c.end));
@@ -201,7 +208,8 @@ TEST_F(RotaApiNotesDocumentsTest, ASummaryAsksForOnlyWhatIsGivenAndARefusalComes
         EXPECT_FALSE(got.aiModel);
     }
     // A server without a summary writer refuses; the refusal is what the caller gets, never a summary.
-    answerAll(jsonAnswer(503, R"({"detail":"No summary writer is connected to this server; no note left the machine."})"));
+    answerAll(
+        jsonAnswer(503, R"({"detail":"No summary writer is connected to this server; no note left the machine."})"));
     try {
         runTask(api.summarizeHandoverNotes());
         ADD_FAILURE() << "a refusal was read as a summary";
@@ -209,10 +217,12 @@ TEST_F(RotaApiNotesDocumentsTest, ASummaryAsksForOnlyWhatIsGivenAndARefusalComes
         EXPECT_EQ(e.statusCode(), 503);
         EXPECT_EQ(e.detail(), u"No summary writer is connected to this server; no note left the machine."_s);
     }
-    for (const char *bad : {R"({"note_count":3,"total_matching":12,"truncated":true,"scope_description":"x"})",
-                            R"({"note_count":3.5,"total_matching":12,"truncated":true,"scope_description":"x","generated_at":"2025-03-07T18:00:00Z"})",
-                            R"({"note_count":3,"total_matching":12,"truncated":true,"scope_description":"x","generated_at":"soon"})",
-                            R"({"summary":7,"note_count":3,"total_matching":12,"truncated":true,"scope_description":"x","generated_at":"2025-03-07T18:00:00Z"})"}) {
+    for (
+        const char *bad :
+        {R"({"note_count":3,"total_matching":12,"truncated":true,"scope_description":"x"})",
+         R"({"note_count":3.5,"total_matching":12,"truncated":true,"scope_description":"x","generated_at":"2025-03-07T18:00:00Z"})",
+         R"({"note_count":3,"total_matching":12,"truncated":true,"scope_description":"x","generated_at":"soon"})",
+         R"({"summary":7,"note_count":3,"total_matching":12,"truncated":true,"scope_description":"x","generated_at":"2025-03-07T18:00:00Z"})"}) {
         answerAll(jsonAnswer(200, bad));
         EXPECT_THROW(runTask(api.summarizeHandoverNotes()), RecordError) << bad;
     }
@@ -240,7 +250,8 @@ TEST_F(RotaApiNotesDocumentsTest, DocumentPathsAndQueriesAsSent)
         QByteArray target;
     };
     const Case cases[] = {
-        {[&] { runVoidTask(api.disposeDocument(u"d/1"_s)); }, "/v1/ostrail/admin/documents/d%2F1?reason=Retention+period+expired"},
+        {[&] { runVoidTask(api.disposeDocument(u"d/1"_s)); },
+         "/v1/ostrail/admin/documents/d%2F1?reason=Retention+period+expired"},
         {[&] { runVoidTask(api.eraseDocument(u"d1"_s, u"Asked by the worker & HR"_s)); },
          "/v1/ostrail/admin/documents/d1/erase?reason=Asked+by+the+worker+%26+HR"},
     };
@@ -266,24 +277,26 @@ TEST_F(RotaApiNotesDocumentsTest, AnUploadSendsItsFieldsInOrderThenTheFile)
 {
     RotaApiDocuments api(m_service.get());
     answerAll(jsonAnswer(201, kDocument));
-    const DocumentModel stored = runTask(api.uploadDocument(u"payslip"_s, "%PDF bytes", u"march.pdf"_s, u"application/pdf"_s,
-                                                            u"s1"_s, u"staff"_s, u"nmw_pay"_s));
+    const DocumentModel stored = runTask(api.uploadDocument(u"payslip"_s, "%PDF bytes", u"march.pdf"_s,
+                                                            u"application/pdf"_s, u"s1"_s, u"staff"_s, u"nmw_pay"_s));
     EXPECT_EQ(stored.id, u"d1"_s);
     EXPECT_EQ(last().target, "/v1/ostrail/admin/documents");
     EXPECT_TRUE(last().header("Content-Type").startsWith("multipart/form-data"));
     const QByteArray &body = last().body;
     qsizetype at = 0;
-    for (const QByteArray &expected : {QByteArray("name=\"owner_type\"\r\n\r\nstaff"), QByteArray("name=\"owner_id\"\r\n\r\ns1"),
-                                       QByteArray("name=\"doc_type\"\r\n\r\npayslip"), QByteArray("name=\"retention_rule\"\r\n\r\nnmw_pay"),
-                                       QByteArray("name=\"file\"; filename=\"march.pdf\""), QByteArray("%PDF bytes")}) {
+    for (const QByteArray &expected :
+         {QByteArray("name=\"owner_type\"\r\n\r\nstaff"), QByteArray("name=\"owner_id\"\r\n\r\ns1"),
+          QByteArray("name=\"doc_type\"\r\n\r\npayslip"), QByteArray("name=\"retention_rule\"\r\n\r\nnmw_pay"),
+          QByteArray("name=\"file\"; filename=\"march.pdf\""), QByteArray("%PDF bytes")}) {
         const qsizetype found = body.indexOf(expected, at);
         EXPECT_GE(found, 0) << expected.constData();
         at = found < 0 ? at : found;
     }
     // A malformed content type stops the upload before anything is sent.
     const qsizetype sent = m_server.requests().size();
-    EXPECT_THROW(runTask(api.uploadDocument(u"payslip"_s, "x", u"a.pdf"_s, u"not a type"_s, u"s1"_s, u"staff"_s, u"nmw_pay"_s)),
-                 RecordFormatError);
+    EXPECT_THROW(
+        runTask(api.uploadDocument(u"payslip"_s, "x", u"a.pdf"_s, u"not a type"_s, u"s1"_s, u"staff"_s, u"nmw_pay"_s)),
+        RecordFormatError);
     EXPECT_EQ(m_server.requests().size(), sent);
 }
 
@@ -326,7 +339,8 @@ TEST_F(RotaApiNotesDocumentsTest, HoldsSendBothMembersAndReadThePair)
 TEST_F(RotaApiNotesDocumentsTest, ScheduleAndDisposalLogAnswers)
 {
     RotaApiDocuments api(m_service.get());
-    answerAll(jsonAnswer(200, R"({"as_of":"2025-03-05","horizon_days":90.0,"total_documents":12.0,"total_bytes":3000,"on_legal_hold":1,
+    answerAll(jsonAnswer(
+        200, R"({"as_of":"2025-03-05","horizon_days":90.0,"total_documents":12.0,"total_bytes":3000,"on_legal_hold":1,
 "awaiting_anchor":12,"due_now":0,"rules":[{"rule":"nmw_pay","label":"Pay","basis":"Statute","document_count":2,"due_within_horizon":0}]})"));
     const RetentionSchedule schedule = runTask(api.getRetentionSchedule());
     EXPECT_EQ(last().target, "/v1/ostrail/admin/retention/schedule");

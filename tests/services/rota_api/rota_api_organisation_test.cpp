@@ -87,19 +87,28 @@ TEST_F(RotaApiOrganisationTest, ProfileUpdateSendsItsKeysInOrderAndOnlyWhatIsGiv
     full.logoUrl = u"https://x/logo.png"_s;
     full.swapsRequireAdminApproval = false;
     full.defaultHourlyRatePence = 1250;
-    const std::string always = R"("currency":"GBP","holiday_unit":"days","leave_year_start":"0987-04-06",)"
-                               R"("min_bookable_leave_hours":null,"holiday_carry_over":false,"holiday_carry_over_cap":null,)";
+    const std::string always =
+        R"("currency":"GBP","holiday_unit":"days","leave_year_start":"0987-04-06",)"
+        R"("min_bookable_leave_hours":null,"holiday_carry_over":false,"holiday_carry_over_cap":null,)";
     const std::vector<std::pair<OrganisationProfileUpdate, std::string>> cases = {
-        {bare, R"({"name":"Rose Care","sector":null,"sector_change_confirmed":null,"holiday_unit_change_acknowledged":null,)"
-                   + always + R"("default_hourly_rate_pence":null,"default_overtime_threshold_hours":null,)"
-                   R"("default_overtime_multiplier":null,"default_overtime_rate_pence":null})"},
-        {clearing, R"({"name":"Rose Care","sector":"care","sector_change_confirmed":null,"holiday_unit_change_acknowledged":true,)"
-                       R"("care_regulator":null,)" + always + R"("default_hourly_rate_pence":null,"default_overtime_threshold_hours":null,)"
-                       R"("default_overtime_multiplier":null,"default_overtime_rate_pence":null})"},
-        {full, R"({"name":"Rose Care","sector":null,"sector_change_confirmed":null,"holiday_unit_change_acknowledged":null,)"
-                   R"("care_regulator":"cqc",)" + always + R"("default_hourly_rate_pence":1250,"default_overtime_threshold_hours":null,)"
-                   R"("default_overtime_multiplier":null,"default_overtime_rate_pence":null,"logo_url":"https://x/logo.png",)"
-                   R"("swaps_require_admin_approval":false})"},
+        {bare,
+         R"({"name":"Rose Care","sector":null,"sector_change_confirmed":null,"holiday_unit_change_acknowledged":null,)"
+             + always
+             + R"("default_hourly_rate_pence":null,"default_overtime_threshold_hours":null,)"
+               R"("default_overtime_multiplier":null,"default_overtime_rate_pence":null})"},
+        {clearing,
+         R"({"name":"Rose Care","sector":"care","sector_change_confirmed":null,"holiday_unit_change_acknowledged":true,)"
+         R"("care_regulator":null,)"
+             + always
+             + R"("default_hourly_rate_pence":null,"default_overtime_threshold_hours":null,)"
+               R"("default_overtime_multiplier":null,"default_overtime_rate_pence":null})"},
+        {full,
+         R"({"name":"Rose Care","sector":null,"sector_change_confirmed":null,"holiday_unit_change_acknowledged":null,)"
+         R"("care_regulator":"cqc",)"
+             + always
+             + R"("default_hourly_rate_pence":1250,"default_overtime_threshold_hours":null,)"
+               R"("default_overtime_multiplier":null,"default_overtime_rate_pence":null,"logo_url":"https://x/logo.png",)"
+               R"("swaps_require_admin_approval":false})"},
     };
     answerAll("{}");
     for (const auto &[update, expected] : cases) {
@@ -127,7 +136,8 @@ TEST_F(RotaApiOrganisationTest, TravelTimeSettingsChangeSendsOnlyWhatIsGiven)
     };
     answerAll(R"({"travel_time_nmw_check_enabled":true,"default_travel_time_minutes":15,"disclaimer":null})");
     for (const Case &c : cases) {
-        const TravelTimeSettings s = runTask(api().organisation.updateTravelTimeSettings(c.enabled, c.minutes, c.clear));
+        const TravelTimeSettings s =
+            runTask(api().organisation.updateTravelTimeSettings(c.enabled, c.minutes, c.clear));
         EXPECT_EQ(lastBody().dump(), c.body);
         EXPECT_EQ(s.defaultTravelTimeMinutes, 15);
     }
@@ -155,12 +165,14 @@ TEST_F(RotaApiOrganisationTest, EachOperationGoesToItsPathAndGuardsItsAnswer)
          [](RotaApi &a) { runTask(a.organisation.updateComplianceSettings(ComplianceSettingsPatch())); }},
         {"GET", "/admin/travel-times/settings", "get travel time settings",
          [](RotaApi &a) { runTask(a.organisation.getTravelTimeSettings()); }},
-        {"GET", "/admin/travel-times", "get site travel times", [](RotaApi &a) { runTask(a.organisation.getSiteTravelTimes()); }},
+        {"GET", "/admin/travel-times", "get site travel times",
+         [](RotaApi &a) { runTask(a.organisation.getSiteTravelTimes()); }},
         {"PUT", "/admin/travel-times", "upsert site travel time",
          [](RotaApi &a) { runTask(a.organisation.upsertSiteTravelTime(u"a"_s, u"b"_s, 12)); }},
-        {"GET", "/admin/compliance/travel-time-nmw?from_date=2026-01-05&to_date=2026-02-01", "get travel time NMW report",
-         [=](RotaApi &a) { runTask(a.organisation.getTravelTimeNmwReport(from, to)); }},
-        {"GET", "/admin/cqc/registration", "CQC registration", [](RotaApi &a) { runTask(a.organisation.getCqcRegistration()); }},
+        {"GET", "/admin/compliance/travel-time-nmw?from_date=2026-01-05&to_date=2026-02-01",
+         "get travel time NMW report", [=](RotaApi &a) { runTask(a.organisation.getTravelTimeNmwReport(from, to)); }},
+        {"GET", "/admin/cqc/registration", "CQC registration",
+         [](RotaApi &a) { runTask(a.organisation.getCqcRegistration()); }},
         {"POST", "/admin/compliance/cqc-report/narrative?from_date=2026-01-05&to_date=2026-02-01", "CQC narrative",
          [=](RotaApi &a) { runTask(a.organisation.getCqcNarrative(from, to)); }},
         {"GET", "/admin/shift-patterns", "shift-patterns", [](RotaApi &a) { runTask(a.sites.getShiftPatterns()); }},
@@ -219,7 +231,7 @@ TEST_F(RotaApiOrganisationTest, ReadingTheProfileAdoptsWordsAndPackAndNothingOnA
     EXPECT_EQ(ChildEntityLabel::instance().singular().value(), u"Resident"_s);
     EXPECT_EQ(SectorVocabulary::instance().worker().value(), u"Carer"_s);
     EXPECT_EQ(SectorVocabulary::instance().workerPlural().value(), u"Care Workers"_s); // null keeps the default
-    EXPECT_EQ(SectorVocabulary::instance().handover().value(), u"Handover"_s);     // empty keeps the default
+    EXPECT_EQ(SectorVocabulary::instance().handover().value(), u"Handover"_s);         // empty keeps the default
     ASSERT_TRUE(ProfilePackService::instance().pack());
     EXPECT_EQ(ProfilePackService::instance().pack()->roleSuggestions, QStringList{u"Nurse"_s});
 
@@ -287,28 +299,34 @@ TEST_F(RotaApiOrganisationTest, PatternsFallBackToTheBuiltInPairOnlyWhenTheServe
     }
     EXPECT_EQ(m_server.requests().size(), 1); // nothing written
 
-    const QByteArray one = R"([{"id":"p1","name":"Late","start_time":"14:00","end_time":"22:00","color_value":1,"shift_type":"standard"}])";
+    const QByteArray one =
+        R"([{"id":"p1","name":"Late","start_time":"14:00","end_time":"22:00","color_value":1,"shift_type":"standard"}])";
     answerAll(one);
     const QList<ShiftPattern> served = runTask(api().sites.getShiftPatternsWithFallback());
     ASSERT_EQ(served.size(), 1);
     EXPECT_EQ(served[0].id(), u"p1"_s);
 
-    answerAll(R"({"id":"p1","name":"Late","start_time":"14:00","end_time":"22:00","color_value":1,"shift_type":"sleep_in"})");
+    answerAll(
+        R"({"id":"p1","name":"Late","start_time":"14:00","end_time":"22:00","color_value":1,"shift_type":"sleep_in"})");
     runTask(api().sites.updateShiftPattern(served[0]));
     EXPECT_EQ(last().target, "/v1/ostrail/admin/shift-patterns/p1");
-    EXPECT_EQ(lastBody().dump(), R"({"name":"Late","start_time":"14:00","end_time":"22:00","color_value":1,"shift_type":"standard"})");
+    EXPECT_EQ(lastBody().dump(),
+              R"({"name":"Late","start_time":"14:00","end_time":"22:00","color_value":1,"shift_type":"standard"})");
 }
 
 TEST_F(RotaApiOrganisationTest, SiteBodiesCarryOnlyWhatIsGivenAndAHalfPairNeverLeaves)
 {
-    const QByteArray site = R"({"id":"s1","name":"N","address":"A","timezone":"Europe/London","latitude":1,"longitude":2,
+    const QByteArray site =
+        R"({"id":"s1","name":"N","address":"A","timezone":"Europe/London","latitude":1,"longitude":2,
         "geofence_radius_meters":null,"sector":null,"is_default":false,"address_set":true,"coordinates_set":true,"needs_setup":false})";
     answerAll(site);
     runTask(api().sites.createSite(u"N"_s, u"A"_s, u"Europe/London"_s, 1.5, 2.5));
-    EXPECT_EQ(lastBody().dump(), R"({"name":"N","address":"A","timezone":"Europe/London","latitude":1.5,"longitude":2.5})");
+    EXPECT_EQ(lastBody().dump(),
+              R"({"name":"N","address":"A","timezone":"Europe/London","latitude":1.5,"longitude":2.5})");
     runTask(api().sites.createSite(u"N"_s, u"A"_s, u"Europe/London"_s, 1.5, 2.5, 50, u"care"_s));
-    EXPECT_EQ(lastBody().dump(), R"({"name":"N","address":"A","timezone":"Europe/London","latitude":1.5,"longitude":2.5,)"
-                                 R"("geofence_radius_meters":50,"sector":"care"})");
+    EXPECT_EQ(lastBody().dump(),
+              R"({"name":"N","address":"A","timezone":"Europe/London","latitude":1.5,"longitude":2.5,)"
+              R"("geofence_radius_meters":50,"sector":"care"})");
 
     struct Case
     {
@@ -351,13 +369,17 @@ TEST(RotaApiSitesChecks, BreakMinutes)
     };
     for (const auto &[minutes, message] : cases)
         EXPECT_EQ(RotaApiSites::validateBreakMinutes(minutes), message);
-    EXPECT_TRUE(breakMinutesRangeError(1441).startsWith(u"A shift break of 1441 minutes is not allowed — it must be between 0 and 1440"_s));
+    EXPECT_TRUE(breakMinutesRangeError(1441).startsWith(
+        u"A shift break of 1441 minutes is not allowed — it must be between 0 and 1440"_s));
 }
 
 TEST(OrganisationSettingsRecords, ComplianceSettingsAndTheirPatch)
 {
-    const Json base = {{"organisation_id", "o"}, {"notice_threshold_hours", 167.9}, {"gh_reference_period_weeks", 12},
-                       {"gh_low_hours_threshold", 10}, {"wtr_reference_period_weeks", 17}};
+    const Json base = {{"organisation_id", "o"},
+                       {"notice_threshold_hours", 167.9},
+                       {"gh_reference_period_weeks", 12},
+                       {"gh_low_hours_threshold", 10},
+                       {"wtr_reference_period_weeks", 17}};
     const ComplianceSettings s = ComplianceSettings::fromJson(base);
     EXPECT_EQ(s.noticeThresholdHours, 167);
     EXPECT_EQ(s.noticeAmberThresholdHours, std::nullopt);
@@ -379,9 +401,12 @@ TEST(OrganisationSettingsRecords, ComplianceSettingsAndTheirPatch)
     current.noticeAmberThresholdHours = 200;
     const std::vector<std::pair<ComplianceSettingsPatch, std::string>> cases = {
         {ComplianceSettingsPatch::diff(current, 168, 200, 12, 10.0, 17), "{}"},
-        {ComplianceSettingsPatch::diff(current, 168, std::nullopt, 12, 10, 17), R"({"notice_amber_threshold_hours":null})"},
-        {ComplianceSettingsPatch::diff(current, 72, 200, 12, 10, 26), R"({"notice_threshold_hours":72,"wtr_reference_period_weeks":26})"},
-        {ComplianceSettingsPatch::diff(current, 168, 200, 26, 7.5, 17), R"({"gh_reference_period_weeks":26,"gh_low_hours_threshold":7.5})"},
+        {ComplianceSettingsPatch::diff(current, 168, std::nullopt, 12, 10, 17),
+         R"({"notice_amber_threshold_hours":null})"},
+        {ComplianceSettingsPatch::diff(current, 72, 200, 12, 10, 26),
+         R"({"notice_threshold_hours":72,"wtr_reference_period_weeks":26})"},
+        {ComplianceSettingsPatch::diff(current, 168, 200, 26, 7.5, 17),
+         R"({"gh_reference_period_weeks":26,"gh_low_hours_threshold":7.5})"},
     };
     for (const auto &[patch, body] : cases)
         EXPECT_EQ(patch.toJson().dump(), body);
@@ -401,16 +426,19 @@ TEST(OrganisationSettingsRecords, FeatureTogglesReadStrictlyAndWriteAllFifteenKe
     EXPECT_EQ(written.begin().key(), "checkin_enabled");
     EXPECT_EQ(OrgFeatureToggles::fromJson(written), defaults);
     Json lenient = written;
-    for (const char *key : {"checkin_enabled", "handover_enabled", "notes_window_enforced", "no_show_threshold_minutes"})
+    for (const char *key :
+         {"checkin_enabled", "handover_enabled", "notes_window_enforced", "no_show_threshold_minutes"})
         lenient.erase(key);
     lenient["checkin_enforce_geofence"] = nullptr;
     EXPECT_EQ(OrgFeatureToggles::fromJson(lenient), defaults);
     Json truncated = written;
     truncated["no_show_threshold_minutes"] = 45.9;
     EXPECT_EQ(OrgFeatureToggles::fromJson(truncated).noShowThresholdMinutes, 45);
-    const std::vector<std::pair<const char *, Json>> refused = {
-        {"timesheets_enabled", nullptr}, {"checkin_early_tolerance_minutes", 5.5}, {"handover_enabled", "yes"},
-        {"geofence_checkin_enabled", Json()}, {"no_show_threshold_minutes", "30"}};
+    const std::vector<std::pair<const char *, Json>> refused = {{"timesheets_enabled", nullptr},
+                                                                {"checkin_early_tolerance_minutes", 5.5},
+                                                                {"handover_enabled", "yes"},
+                                                                {"geofence_checkin_enabled", Json()},
+                                                                {"no_show_threshold_minutes", "30"}};
     for (const auto &[key, value] : refused) {
         Json bad = written;
         bad[key] = value;
@@ -420,11 +448,21 @@ TEST(OrganisationSettingsRecords, FeatureTogglesReadStrictlyAndWriteAllFifteenKe
 
 TEST(OrganisationSettingsRecords, TravelTimeReportAndPence)
 {
-    const Json row = {{"timesheet_period_id", "t"}, {"staff_id", "s"}, {"staff_name", "Ann"}, {"staff_has_date_of_birth", true},
-                      {"period_start", "2026-01-05"}, {"period_end", "2026-01-11"}, {"payable_minutes", 600},
-                      {"travel_minutes", 60}, {"total_minutes", 660}, {"gross_pay_pence", nullptr},
-                      {"average_hourly_rate_pence", 1150}, {"under_nmw", true}};
-    const Json report = {{"from_date", "2026-01-01"}, {"to_date", "2026-01-31"}, {"rows", Json::array({row})},
+    const Json row = {{"timesheet_period_id", "t"},
+                      {"staff_id", "s"},
+                      {"staff_name", "Ann"},
+                      {"staff_has_date_of_birth", true},
+                      {"period_start", "2026-01-05"},
+                      {"period_end", "2026-01-11"},
+                      {"payable_minutes", 600},
+                      {"travel_minutes", 60},
+                      {"total_minutes", 660},
+                      {"gross_pay_pence", nullptr},
+                      {"average_hourly_rate_pence", 1150},
+                      {"under_nmw", true}};
+    const Json report = {{"from_date", "2026-01-01"},
+                         {"to_date", "2026-01-31"},
+                         {"rows", Json::array({row})},
                          {"staff_missing_date_of_birth", Json::array({{{"staff_id", "s2"}, {"full_name", "Bo"}}})},
                          {"rate_basis", nullptr}};
     const TravelTimeNmwReport read = TravelTimeNmwReport::fromJson(report);
@@ -437,15 +475,27 @@ TEST(OrganisationSettingsRecords, TravelTimeReportAndPence)
     Json noRows = report;
     noRows.erase("rows");
     EXPECT_TRUE(TravelTimeNmwReport::fromJson(noRows).rows.isEmpty());
-    const std::vector<Json> failing = {[&] { Json j = report; j["rows"] = Json::array({"text"}); return j; }(),
-                                       [&] { Json j = report; j["rows"][0]["payable_minutes"] = 30.0; return j; }(),
-                                       [&] { Json j = report; j.erase("to_date"); return j; }()};
+    const std::vector<Json> failing = {[&] {
+                                           Json j = report;
+                                           j["rows"] = Json::array({"text"});
+                                           return j;
+                                       }(),
+                                       [&] {
+                                           Json j = report;
+                                           j["rows"][0]["payable_minutes"] = 30.0;
+                                           return j;
+                                       }(),
+                                       [&] {
+                                           Json j = report;
+                                           j.erase("to_date");
+                                           return j;
+                                       }()};
     for (const Json &j : failing)
         EXPECT_ANY_THROW(TravelTimeNmwReport::fromJson(j)) << j.dump();
 
-    const std::vector<std::pair<std::optional<qint64>, QString>> pence = {
-        {0, u"£0.00"_s}, {5, u"£0.05"_s}, {1050, u"£10.50"_s}, {123456, u"£1234.56"_s}, {-250, u"-£2.50"_s},
-        {std::nullopt, u"—"_s}};
+    const std::vector<std::pair<std::optional<qint64>, QString>> pence = {{0, u"£0.00"_s},     {5, u"£0.05"_s},
+                                                                          {1050, u"£10.50"_s}, {123456, u"£1234.56"_s},
+                                                                          {-250, u"-£2.50"_s}, {std::nullopt, u"—"_s}};
     for (const auto &[amount, text] : pence)
         EXPECT_EQ(formatPence(amount), text);
 }
@@ -454,13 +504,14 @@ TEST(OrganisationSettingsRecords, RegistrationNeverFailsOnItsStatus)
 {
     const std::vector<std::pair<Json, CqcRegistrationStatus>> statuses = {
         {"available", CqcRegistrationStatus::available}, {"not_configured", CqcRegistrationStatus::notConfigured},
-        {"stale", CqcRegistrationStatus::stale}, {"STALE", CqcRegistrationStatus::unavailable},
-        {7, CqcRegistrationStatus::unavailable}, {nullptr, CqcRegistrationStatus::unavailable}};
+        {"stale", CqcRegistrationStatus::stale},         {"STALE", CqcRegistrationStatus::unavailable},
+        {7, CqcRegistrationStatus::unavailable},         {nullptr, CqcRegistrationStatus::unavailable}};
     for (const auto &[status, expected] : statuses)
         EXPECT_EQ(CqcRegistration::fromJson(Json{{"status", status}}).status, expected) << status.dump();
-    const CqcRegistration reg = CqcRegistration::fromJson(
-        Json{{"status", "available"}, {"locations", Json::array({3, {{"name", "Rose House"}}})},
-             {"fetched_at", "2026-01-05T10:00:00+01:00"}});
+    const CqcRegistration reg =
+        CqcRegistration::fromJson(Json{{"status", "available"},
+                                       {"locations", Json::array({3, {{"name", "Rose House"}}})},
+                                       {"fetched_at", "2026-01-05T10:00:00+01:00"}});
     ASSERT_EQ(reg.locations.size(), 1);
     EXPECT_EQ(reg.locations[0].name, u"Rose House"_s);
     EXPECT_EQ(reg.fetchedAt->timeSpec(), Qt::UTC);

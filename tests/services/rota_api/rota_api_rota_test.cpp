@@ -124,14 +124,11 @@ TEST_F(RotaApiRotaTest, RowsTakePositionsNewestPublishedFirstThenById)
     cancelled["state"] = "cancelled";
     Json noStaff = row("x1", "2025-03-03", "p", "s-e4");
     noStaff.erase("staff_id");
-    const Json rows = Json::array({row("r10", "2025-03-03", "p", "s-e1", "2025-03-01T10:00:00Z"),
-                                   row("rnone", "2025-03-03", "p", "s-e2"),
-                                   cancelled,
-                                   noStaff,
-                                   row("r12", "2025-03-03", "p", "s-e3", "2025-03-01T12:00:00Z"),
-                                   row("b2", "2025-03-04", "p_x", "s-e1", "2025-03-01T09:00:00Z"),
-                                   row("a1", "2025-03-04", "p_x", "s-e2", "2025-03-01T09:00:00Z"),
-                                   row("u1", "2025-03-04", "p_x", "s-unknown")});
+    const Json rows = Json::array(
+        {row("r10", "2025-03-03", "p", "s-e1", "2025-03-01T10:00:00Z"), row("rnone", "2025-03-03", "p", "s-e2"),
+         cancelled, noStaff, row("r12", "2025-03-03", "p", "s-e3", "2025-03-01T12:00:00Z"),
+         row("b2", "2025-03-04", "p_x", "s-e1", "2025-03-01T09:00:00Z"),
+         row("a1", "2025-03-04", "p_x", "s-e2", "2025-03-01T09:00:00Z"), row("u1", "2025-03-04", "p_x", "s-unknown")});
     answerAll(rows);
     const auto rota = runTask(api().getRota(u"c1"_s, u"site 1"_s, QDate(2025, 3, 3), QDate(2025, 3, 4),
                                             {employee(u"e1"_s), employee(u"e2"_s), employee(u"e3"_s)}, true));
@@ -150,7 +147,8 @@ TEST_F(RotaApiRotaTest, RowsTakePositionsNewestPublishedFirstThenById)
     const auto ids = runTask(api().getRotaShiftIds(u"c1"_s, u"site-1"_s, QDate(2025, 3, 3), QDate(2025, 3, 4)));
     EXPECT_TRUE(last().target.endsWith("&draft=false"));
     EXPECT_EQ(*ids.find(u"c1_2025-03-04_p_x_2"_s), u"u1"_s) << "the unknown worker still holds a position";
-    const auto times = runTask(api().getRotaSlotTimes(u"c1"_s, u"site-1"_s, QDate(2025, 3, 3), QDate(2025, 3, 4), false));
+    const auto times =
+        runTask(api().getRotaSlotTimes(u"c1"_s, u"site-1"_s, QDate(2025, 3, 3), QDate(2025, 3, 4), false));
     EXPECT_EQ(*times.find(u"c1_2025-03-03_p"_s), (RotaSlotTimes{u"08:00"_s, u"16:00"_s}));
 
     // Shapes: an object is refused by the rota readers and empties the slot times; a mistyped row fails.
@@ -161,7 +159,8 @@ TEST_F(RotaApiRotaTest, RowsTakePositionsNewestPublishedFirstThenById)
     } catch (const RotaApiStateError &e) {
         EXPECT_STREQ(e.what(), "Expected a JSON array in the broker's \"rota\" response, got: object");
     }
-    EXPECT_TRUE(runTask(api().getRotaSlotTimes(u"c1"_s, u"site-1"_s, QDate(2025, 3, 3), QDate(2025, 3, 3), true)).isEmpty());
+    EXPECT_TRUE(
+        runTask(api().getRotaSlotTimes(u"c1"_s, u"site-1"_s, QDate(2025, 3, 3), QDate(2025, 3, 3), true)).isEmpty());
     Json badBreak = row("r", "2025-03-03", "p", "s-e1");
     badBreak["break_minutes"] = "30";
     answerAll(Json::array({badBreak}));
@@ -185,16 +184,19 @@ TEST_F(RotaApiRotaTest, ASaveSendsTheClientsAssignmentsInRangeOrRefusesBeforeSen
 
     answerAll(Json::object());
     const qsizetype before = sentCount();
-    runVoidTask(api().saveRota(u"c1"_s, u"site-1"_s, QDate(2025, 3, 3), QDate(2025, 3, 3), assignments, breaks, overrides));
+    runVoidTask(
+        api().saveRota(u"c1"_s, u"site-1"_s, QDate(2025, 3, 3), QDate(2025, 3, 3), assignments, breaks, overrides));
     ASSERT_EQ(sentCount(), before + 1);
     EXPECT_EQ(last().method, "PUT");
     EXPECT_EQ(last().target, "/v1/ostrail/admin/rota/site-1?from_date=2025-03-03&to_date=2025-03-03");
-    EXPECT_EQ(last().body.toStdString(),
-              R"({"shifts":[{"date":"2025-03-03","shift_pattern_id":"p","staff_id":"s-e1","role":null,"notes":null,"break_minutes":30},)"
-              R"({"date":"2025-03-03","shift_pattern_id":"night_shift","staff_id":"s-e2","role":null,"notes":null,"break_minutes":1440,"shift_type":"sleep_in"}]})");
+    EXPECT_EQ(
+        last().body.toStdString(),
+        R"({"shifts":[{"date":"2025-03-03","shift_pattern_id":"p","staff_id":"s-e1","role":null,"notes":null,"break_minutes":30},)"
+        R"({"date":"2025-03-03","shift_pattern_id":"night_shift","staff_id":"s-e2","role":null,"notes":null,"break_minutes":1440,"shift_type":"sleep_in"}]})");
 
     // A range before the slot's day sends an empty list; the day itself is inside a one-day range.
-    runVoidTask(api().saveRota(u"c1"_s, u"site-1"_s, QDate(2025, 3, 1), QDate(2025, 3, 2), assignments, breaks, overrides));
+    runVoidTask(
+        api().saveRota(u"c1"_s, u"site-1"_s, QDate(2025, 3, 1), QDate(2025, 3, 2), assignments, breaks, overrides));
     EXPECT_EQ(lastBody(), (Json{{"shifts", Json::array()}}));
 
     struct Refusal
@@ -205,13 +207,19 @@ TEST_F(RotaApiRotaTest, ASaveSendsTheClientsAssignmentsInRangeOrRefusesBeforeSen
         QString detail;
     };
     const std::vector<Refusal> refusals = {
-        {"break over a day", {{u"p"_s, 1441}}, u"c1_2025-03-03_p"_s,
+        {"break over a day",
+         {{u"p"_s, 1441}},
+         u"c1_2025-03-03_p"_s,
          u"A shift break of 1441 minutes is not allowed — it must be between 0 and 1440 minutes (24 hours). Fix the "
          u"break on the shift in Settings > Configure Shifts."_s},
-        {"negative break", {{u"p"_s, -1}}, u"c1_2025-03-03_p"_s,
+        {"negative break",
+         {{u"p"_s, -1}},
+         u"c1_2025-03-03_p"_s,
          u"A shift break of -1 minutes is not allowed — it must be between 0 and 1440 minutes (24 hours). Fix the "
          u"break on the shift in Settings > Configure Shifts."_s},
-        {"built-in pattern", {}, u"c1_2025-03-03_am"_s,
+        {"built-in pattern",
+         {},
+         u"c1_2025-03-03_am"_s,
          u"This organisation has no shift patterns configured yet, so the rota cannot be saved. Add at least one shift "
          u"(for example AM and PM) in Settings > Configure Shifts, then rebuild and save the rota."_s},
     };
@@ -250,15 +258,18 @@ TEST_F(RotaApiRotaTest, SavingDayByDayKeepsTheOverridesAndFanOutsStartNothingFor
     overrides.insert(u"c1_2025-03-04_p"_s, u"live_in"_s);
     answerAll(Json::object());
     const qsizetype before = sentCount();
-    runVoidTask(api().saveRotaDaysViaApi(u"c1"_s, u"site-1"_s, {QDate(2025, 3, 4), QDate(2025, 3, 3)}, assignments, {}, overrides));
+    runVoidTask(api().saveRotaDaysViaApi(u"c1"_s, u"site-1"_s, {QDate(2025, 3, 4), QDate(2025, 3, 3)}, assignments, {},
+                                         overrides));
     ASSERT_EQ(sentCount(), before + 2);
     const Json first = Json::parse(m_server.requests()[before].body.toStdString());
-    EXPECT_EQ(m_server.requests()[before].target, "/v1/ostrail/admin/rota/site-1?from_date=2025-03-04&to_date=2025-03-04");
+    EXPECT_EQ(m_server.requests()[before].target,
+              "/v1/ostrail/admin/rota/site-1?from_date=2025-03-04&to_date=2025-03-04");
     EXPECT_EQ(first["shifts"][0]["shift_type"], "live_in");
     EXPECT_FALSE(lastBody()["shifts"][0].contains("shift_type"));
 
     const qsizetype sent = sentCount();
-    EXPECT_TRUE(runTask(api().getRotaForAllSites({}, QDate(2025, 3, 3), {employee(u"e1"_s)}, QDate(2025, 3, 9))).isEmpty());
+    EXPECT_TRUE(
+        runTask(api().getRotaForAllSites({}, QDate(2025, 3, 3), {employee(u"e1"_s)}, QDate(2025, 3, 9))).isEmpty());
     EXPECT_EQ(sentCount(), sent);
 }
 
@@ -275,7 +286,8 @@ TEST_F(RotaApiRotaTest, TheFanOutReadsEveryClientAndMergesInClientOrder)
     QList<ServiceUserModel> clients;
     for (int i = 0; i < 20; ++i)
         clients << ServiceUserModel({.id = u"c"_s + QString::number(i), .name = u"Client"_s});
-    const auto rota = runTask(api().getRotaForAllSites(clients, QDate(2025, 3, 3), {employee(u"e1"_s)}, QDate(2025, 3, 3)));
+    const auto rota =
+        runTask(api().getRotaForAllSites(clients, QDate(2025, 3, 3), {employee(u"e1"_s)}, QDate(2025, 3, 3)));
     EXPECT_EQ(reads, 20);
     ASSERT_EQ(rota.size(), 20);
     for (int i = 0; i < 20; ++i)
@@ -296,23 +308,31 @@ TEST_F(RotaApiRotaTest, TheFanOutReadsEveryClientAndMergesInClientOrder)
 TEST_F(RotaApiRotaTest, ChecksAndPublishesOfManyClientsListWhatFailedAndCarryOn)
 {
     const auto check = [](const std::string &site, qint64 breaches) {
-        return Json{{"site_id", site}, {"from_date", "2025-03-03"}, {"to_date", "2025-03-09"},
-                    {"checked_at", "2025-03-01T09:00:00Z"}, {"notice_threshold_hours", 168}, {"breach_count", breaches},
-                    {"warning_count", 0}, {"reference_period_weeks", 17}};
+        return Json{{"site_id", site},
+                    {"from_date", "2025-03-03"},
+                    {"to_date", "2025-03-09"},
+                    {"checked_at", "2025-03-01T09:00:00Z"},
+                    {"notice_threshold_hours", 168},
+                    {"breach_count", breaches},
+                    {"warning_count", 0},
+                    {"reference_period_weeks", 17}};
     };
     m_server.setResponder([&](const RecordedRequest &r) -> std::optional<QByteArray> {
         if (auto resolved = rotaResolve(r))
             return resolved;
         const std::string target = r.target.toStdString();
-        if (target.find("site-c2/wtr-check") != std::string::npos || target.find("site-c2/publish") != std::string::npos)
+        if (target.find("site-c2/wtr-check") != std::string::npos
+            || target.find("site-c2/publish") != std::string::npos)
             return jsonAnswer(500, R"({"detail":"boom"})");
         if (target.find("/publish") != std::string::npos)
             return jsonAnswer(200, R"({"published_count":4})");
-        return jsonAnswer(200, QByteArray::fromStdString(check("s", target.find("site-c1") != std::string::npos ? 2 : 0).dump()));
+        return jsonAnswer(
+            200, QByteArray::fromStdString(check("s", target.find("site-c1") != std::string::npos ? 2 : 0).dump()));
     });
     QList<ServiceUserModel> clients;
     for (const char *id : {"c0", "c1", "c2", "c3"})
-        clients << ServiceUserModel({.id = QString::fromLatin1(id), .name = id == std::string("c2") ? u"Zed"_s : u"Ash"_s});
+        clients << ServiceUserModel(
+            {.id = QString::fromLatin1(id), .name = id == std::string("c2") ? u"Zed"_s : u"Ash"_s});
     runTask(m_service->resolveClientIds(clients.mid(0, 3))); // c3 has no server id
     const PrePublishCheckReport report = runTask(api().prePublishChecks(clients, QDate(2025, 3, 3), QDate(2025, 3, 9)));
     EXPECT_EQ(report.noticeChecks().size(), 2);
@@ -321,7 +341,8 @@ TEST_F(RotaApiRotaTest, ChecksAndPublishesOfManyClientsListWhatFailedAndCarryOn)
     EXPECT_EQ(report.uncheckedClients(), (QStringList{u"Ash"_s, u"Zed"_s}));
     EXPECT_TRUE(report.hasAnything());
 
-    const QList<PublishRotaOutcome> outcomes = runTask(api().publishRotas(clients, QDate(2025, 3, 3), QDate(2025, 3, 9)));
+    const QList<PublishRotaOutcome> outcomes =
+        runTask(api().publishRotas(clients, QDate(2025, 3, 3), QDate(2025, 3, 9)));
     ASSERT_EQ(outcomes.size(), 4);
     EXPECT_TRUE(outcomes[0].result && outcomes[1].result);
     EXPECT_TRUE(outcomes[2].failure && !outcomes[2].result);
@@ -332,11 +353,19 @@ TEST_F(RotaApiRotaTest, ChecksAndPublishesOfManyClientsListWhatFailedAndCarryOn)
 TEST_F(RotaApiRotaTest, ChecksPublishAndPreviewGoToTheirPathsAndGuardTheirAnswers)
 {
     resolve({u"e1"_s});
-    const Json notice = {{"site_id", "site-1"}, {"from_date", "2025-03-03"}, {"to_date", "2025-03-09"},
-                         {"checked_at", "2025-03-01T09:00:00Z"}, {"notice_threshold_hours", 48.0},
-                         {"notice_amber_threshold_hours", nullptr}, {"breach_count", 1}, {"warning_count", 0},
-                         {"shifts", Json::array({{{"shift_id", "x"}, {"staff_id", "s-e1"}, {"starts_at", "2025-07-01T08:00:00Z"},
-                                                  {"notice_hours", 10.5}, {"band", "red"}}})},
+    const Json notice = {{"site_id", "site-1"},
+                         {"from_date", "2025-03-03"},
+                         {"to_date", "2025-03-09"},
+                         {"checked_at", "2025-03-01T09:00:00Z"},
+                         {"notice_threshold_hours", 48.0},
+                         {"notice_amber_threshold_hours", nullptr},
+                         {"breach_count", 1},
+                         {"warning_count", 0},
+                         {"shifts", Json::array({{{"shift_id", "x"},
+                                                  {"staff_id", "s-e1"},
+                                                  {"starts_at", "2025-07-01T08:00:00Z"},
+                                                  {"notice_hours", 10.5},
+                                                  {"band", "red"}}})},
                          {"disclaimer", ""}};
     answerAll(notice);
     const NoticeCheckResult n = runTask(api().getNoticeCheck(u"site-1"_s, QDate(2025, 3, 3), QDate(2025, 3, 9)));
@@ -366,19 +395,25 @@ TEST_F(RotaApiRotaTest, ChecksPublishAndPreviewGoToTheirPathsAndGuardTheirAnswer
             call();
             ADD_FAILURE() << word;
         } catch (const RotaApiStateError &e) {
-            EXPECT_EQ(std::string(e.what()), std::string("Expected a JSON object in the broker's \"") + word
-                                                 + "\" response, got: array");
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("Expected a JSON object in the broker's \"") + word + "\" response, got: array");
         }
     }
 
-    answerAll(Json{{"checked_at", "2025-03-01T09:00:00Z"}, {"notice_threshold_hours", 168}, {"breach_count", 0},
+    answerAll(Json{{"checked_at", "2025-03-01T09:00:00Z"},
+                   {"notice_threshold_hours", 168},
+                   {"breach_count", 0},
                    {"warning_count", 1},
-                   {"shifts", Json::array({{{"ref", "c1_2025-03-03_p_1"}, {"staff_id", "s-e1"}, {"starts_at", "2025-03-03T08:00:00Z"},
-                                            {"notice_hours", 100}, {"band", "amber"}}})}});
+                   {"shifts", Json::array({{{"ref", "c1_2025-03-03_p_1"},
+                                            {"staff_id", "s-e1"},
+                                            {"starts_at", "2025-03-03T08:00:00Z"},
+                                            {"notice_hours", 100},
+                                            {"band", "amber"}}})}});
     const auto preview = runTask(api().previewNoticePeriods(
         u"site-1"_s, {NoticePreviewProposal(u"c1_2025-03-03_p_1"_s, QDate(2025, 3, 3), u"p"_s, u"e1"_s)}));
-    EXPECT_EQ(last().body.toStdString(),
-              R"({"shifts":[{"ref":"c1_2025-03-03_p_1","date":"2025-03-03","shift_pattern_id":"p","staff_id":"s-e1"}]})");
+    EXPECT_EQ(
+        last().body.toStdString(),
+        R"({"shifts":[{"ref":"c1_2025-03-03_p_1","date":"2025-03-03","shift_pattern_id":"p","staff_id":"s-e1"}]})");
     ASSERT_EQ(preview.shifts.size(), 1);
     EXPECT_EQ(preview.shifts[0].ref, u"c1_2025-03-03_p_1"_s);
     EXPECT_TRUE(preview.shifts[0].isShortNotice());
@@ -399,14 +434,20 @@ TEST_F(RotaApiRotaTest, LiveInAgreementsAndTheDailyMinutes)
     answerAll(Json{{"agreed_daily_minutes", Json::array()}});
     EXPECT_TRUE(runTask(api().getLiveInDailyMinutes(QDate(2025, 3, 3))).isEmpty());
 
-    const Json agreement = {{"id", "a1"}, {"staff_id", "emp-1"}, {"agreed_daily_minutes", 450}, {"agreed_on", "2025-01-01"},
-                            {"effective_from", "2025-01-06"}, {"effective_to", nullptr}, {"notes", nullptr}};
+    const Json agreement = {{"id", "a1"},
+                            {"staff_id", "emp-1"},
+                            {"agreed_daily_minutes", 450},
+                            {"agreed_on", "2025-01-01"},
+                            {"effective_from", "2025-01-06"},
+                            {"effective_to", nullptr},
+                            {"notes", nullptr}};
     answerAll(agreement);
-    const LiveInAgreement made = runTask(api().createLiveInAgreement(u"emp 1"_s, 450, QDate(2025, 1, 1), QDate(2025, 1, 6),
-                                                                     std::nullopt, std::nullopt));
+    const LiveInAgreement made = runTask(
+        api().createLiveInAgreement(u"emp 1"_s, 450, QDate(2025, 1, 1), QDate(2025, 1, 6), std::nullopt, std::nullopt));
     EXPECT_EQ(last().target, "/v1/ostrail/admin/staff/emp%201/live-in-agreements");
-    EXPECT_EQ(last().body.toStdString(),
-              R"({"staff_id":"emp 1","agreed_daily_minutes":450,"agreed_on":"2025-01-01","effective_from":"2025-01-06","effective_to":null,"notes":null})");
+    EXPECT_EQ(
+        last().body.toStdString(),
+        R"({"staff_id":"emp 1","agreed_daily_minutes":450,"agreed_on":"2025-01-01","effective_from":"2025-01-06","effective_to":null,"notes":null})");
     EXPECT_FALSE(made.effectiveTo);
     EXPECT_TRUE(made.appliesOn(QDate(2030, 1, 1)));
     EXPECT_FALSE(made.appliesOn(QDate(2025, 1, 5)));
@@ -444,14 +485,20 @@ TEST_F(RotaApiRotaTest, LiveInAgreementsAndTheDailyMinutes)
 
 Json wtrJson()
 {
-    return Json{{"site_id", "s"}, {"from_date", "2025-03-03"}, {"to_date", "2025-03-09"}, {"reference_period_weeks", 12.9},
-                {"breach_count", 0}, {"staff", nullptr}};
+    return Json{{"site_id", "s"},          {"from_date", "2025-03-03"},
+                {"to_date", "2025-03-09"}, {"reference_period_weeks", 12.9},
+                {"breach_count", 0},       {"staff", nullptr}};
 }
 
 Json noticeJson(qint64 breaches, qint64 warnings, Json disclaimer)
 {
-    Json n = {{"site_id", "s"}, {"from_date", "2025-03-03"}, {"to_date", "2025-03-09"}, {"checked_at", "2025-03-01T09:00:00Z"},
-              {"notice_threshold_hours", 168}, {"breach_count", breaches}, {"warning_count", warnings}};
+    Json n = {{"site_id", "s"},
+              {"from_date", "2025-03-03"},
+              {"to_date", "2025-03-09"},
+              {"checked_at", "2025-03-01T09:00:00Z"},
+              {"notice_threshold_hours", 168},
+              {"breach_count", breaches},
+              {"warning_count", warnings}};
     if (!disclaimer.is_discarded())
         n["disclaimer"] = disclaimer;
     return n;
@@ -471,9 +518,14 @@ TEST(PrePublishRecords, ReadersKeepOnlyWhatTheyMayAndFailOnWrongTypes)
     missingStaff.erase("staff");
     EXPECT_TRUE(WtrCheckResult::fromJson(missingStaff).staff.isEmpty());
 
-    const Json staffRow = {{"staff_id", "s1"}, {"full_name", "Ann"}, {"current_average_weekly_hours", 40},
-                           {"projected_average_weekly_hours", 50.5}, {"limit_hours", 48}, {"projected_breach", true},
-                           {"opted_out", false}, {"rationale", nullptr}};
+    const Json staffRow = {{"staff_id", "s1"},
+                           {"full_name", "Ann"},
+                           {"current_average_weekly_hours", 40},
+                           {"projected_average_weekly_hours", 50.5},
+                           {"limit_hours", 48},
+                           {"projected_breach", true},
+                           {"opted_out", false},
+                           {"rationale", nullptr}};
     Json listed = wtrJson();
     listed["staff"] = Json::array({staffRow});
     EXPECT_DOUBLE_EQ(WtrCheckResult::fromJson(listed).staff[0].projectedAverageWeeklyHours, 50.5);
@@ -484,16 +536,48 @@ TEST(PrePublishRecords, ReadersKeepOnlyWhatTheyMayAndFailOnWrongTypes)
         std::function<void()> read;
     };
     const std::vector<Broken> broken = {
-        {"a number among the staff", [&] { Json w = listed; w["staff"].push_back(5); WtrCheckResult::fromJson(w); }},
-        {"caveat not a text", [&] { Json w = wtrJson(); w["caveats"] = {{"single_employer", 1}}; WtrCheckResult::fromJson(w); }},
-        {"amber as a text", [&] { Json n = noticeJson(0, 0, nullptr); n["notice_amber_threshold_hours"] = "12"; NoticeCheckResult::fromJson(n); }},
-        {"no published count", [&] { PublishRotaResult::fromJson(Json{{"evidence_missing_count", 1}}); }},
-        {"rationale a number", [&] { Json s = staffRow; s["rationale"] = 3; WtrCheckStaff::fromJson(s); }},
-        {"no site id", [&] { Json w = wtrJson(); w.erase("site_id"); WtrCheckResult::fromJson(w); }},
+        {"a number among the staff",
+         [&] {
+             Json w = listed;
+             w["staff"].push_back(5);
+             WtrCheckResult::fromJson(w);
+         }},
+        {"caveat not a text",
+         [&] {
+             Json w = wtrJson();
+             w["caveats"] = {{"single_employer", 1}};
+             WtrCheckResult::fromJson(w);
+         }},
+        {"amber as a text",
+         [&] {
+             Json n = noticeJson(0, 0, nullptr);
+             n["notice_amber_threshold_hours"] = "12";
+             NoticeCheckResult::fromJson(n);
+         }},
+        {"no published count",
+         [&] {
+             PublishRotaResult::fromJson(Json{{"evidence_missing_count", 1}});
+         }},
+        {"rationale a number",
+         [&] {
+             Json s = staffRow;
+             s["rationale"] = 3;
+             WtrCheckStaff::fromJson(s);
+         }},
+        {"no site id",
+         [&] {
+             Json w = wtrJson();
+             w.erase("site_id");
+             WtrCheckResult::fromJson(w);
+         }},
     };
     for (const Broken &b : broken)
         EXPECT_THROW(b.read(), RecordError) << b.what;
-    EXPECT_THROW(NoticeCheckResult::fromJson([] { Json n = noticeJson(0, 0, nullptr); n["checked_at"] = "soon"; return n; }()),
+    EXPECT_THROW(NoticeCheckResult::fromJson([] {
+                     Json n = noticeJson(0, 0, nullptr);
+                     n["checked_at"] = "soon";
+                     return n;
+                 }()),
                  RecordFormatError);
 
     Json otherCaveats = wtrJson();
@@ -502,30 +586,47 @@ TEST(PrePublishRecords, ReadersKeepOnlyWhatTheyMayAndFailOnWrongTypes)
     Json threshold = noticeJson(0, 0, nullptr);
     threshold["notice_threshold_hours"] = 48.0;
     EXPECT_EQ(NoticeCheckResult::fromJson(threshold).noticeThresholdHours, 48);
-    EXPECT_EQ(NoticeCheckResult::fromJson(noticeJson(0, 0, nullptr)).disclaimer, ComplianceSettings::defaultDisclaimer());
+    EXPECT_EQ(NoticeCheckResult::fromJson(noticeJson(0, 0, nullptr)).disclaimer,
+              ComplianceSettings::defaultDisclaimer());
     EXPECT_EQ(NoticeCheckResult::fromJson(noticeJson(0, 0, "")).disclaimer, QString());
-    EXPECT_EQ(PublishRotaResult::fromJson(Json{{"published_count", 2}, {"evidence_missing_count", 2.7}}).evidenceMissingCount, 2);
+    EXPECT_EQ(
+        PublishRotaResult::fromJson(Json{{"published_count", 2}, {"evidence_missing_count", 2.7}}).evidenceMissingCount,
+        2);
     EXPECT_EQ(PublishRotaResult::fromJson(Json{{"published_count", 2}}).evidenceMissingCount, 0);
 
     const std::vector<std::tuple<const char *, bool, bool>> bands = {
         {"red", true, true}, {"amber", false, true}, {"RED", false, false}, {"green", false, false}};
     for (const auto &[band, red, shortNotice] : bands) {
-        const NoticeCheckShift check = NoticeCheckShift::fromJson(
-            Json{{"shift_id", "x"}, {"staff_id", "s"}, {"starts_at", "2025-07-01T08:00:00Z"}, {"notice_hours", 1}, {"band", band}});
-        const NoticePreviewShift preview = NoticePreviewShift::fromJson(
-            Json{{"ref", "r"}, {"staff_id", "s"}, {"starts_at", "2025-07-01T08:00:00Z"}, {"notice_hours", 1}, {"band", band}});
+        const NoticeCheckShift check = NoticeCheckShift::fromJson(Json{{"shift_id", "x"},
+                                                                       {"staff_id", "s"},
+                                                                       {"starts_at", "2025-07-01T08:00:00Z"},
+                                                                       {"notice_hours", 1},
+                                                                       {"band", band}});
+        const NoticePreviewShift preview = NoticePreviewShift::fromJson(Json{{"ref", "r"},
+                                                                             {"staff_id", "s"},
+                                                                             {"starts_at", "2025-07-01T08:00:00Z"},
+                                                                             {"notice_hours", 1},
+                                                                             {"band", band}});
         EXPECT_EQ(check.isRed(), red) << band;
         EXPECT_EQ(preview.isShortNotice(), shortNotice) << band;
     }
 
-    EXPECT_EQ(CancelShiftRequest(u"cancelled"_s, std::nullopt, std::nullopt, QString()).toJson(), (Json{{"kind", "cancelled"}}));
+    EXPECT_EQ(CancelShiftRequest(u"cancelled"_s, std::nullopt, std::nullopt, QString()).toJson(),
+              (Json{{"kind", "cancelled"}}));
     const QDateTime start(QDate(2025, 3, 3), QTime(8, 0), Qt::UTC);
-    EXPECT_EQ(CancelShiftRequest(u"moved"_s, start, start.addSecs(3600), u"Late bus"_s).toJson().dump(),
-              R"({"kind":"moved","new_starts_at":"2025-03-03T08:00:00.000Z","new_ends_at":"2025-03-03T09:00:00.000Z","reason":"Late bus"})");
-    const CancelShiftResult cancelled = CancelShiftResult::fromJson(
-        Json{{"id", "c"}, {"shift_id", "x"}, {"staff_id", "s"}, {"kind", "curtailed"}, {"notice_hours", 30.5},
-             {"original_minutes", 480}, {"revised_minutes", nullptr}, {"reason", nullptr}, {"recorded_at", "2025-03-01T09:00:00Z"},
-             {"recorded_by", nullptr}});
+    EXPECT_EQ(
+        CancelShiftRequest(u"moved"_s, start, start.addSecs(3600), u"Late bus"_s).toJson().dump(),
+        R"({"kind":"moved","new_starts_at":"2025-03-03T08:00:00.000Z","new_ends_at":"2025-03-03T09:00:00.000Z","reason":"Late bus"})");
+    const CancelShiftResult cancelled = CancelShiftResult::fromJson(Json{{"id", "c"},
+                                                                         {"shift_id", "x"},
+                                                                         {"staff_id", "s"},
+                                                                         {"kind", "curtailed"},
+                                                                         {"notice_hours", 30.5},
+                                                                         {"original_minutes", 480},
+                                                                         {"revised_minutes", nullptr},
+                                                                         {"reason", nullptr},
+                                                                         {"recorded_at", "2025-03-01T09:00:00Z"},
+                                                                         {"recorded_by", nullptr}});
     EXPECT_EQ(cancelled.kind, u"curtailed"_s);
     EXPECT_DOUBLE_EQ(cancelled.noticeHours, 30.5);
 }
@@ -547,8 +648,12 @@ TEST(PrePublishRecords, TheReportSumsByClientIdSoSameNamedClientsStayApart)
 
     // An opted-out worker over the limit with no breach counted is nothing to show.
     Json optedOut = wtrJson();
-    optedOut["staff"] = Json::array({{{"staff_id", "s1"}, {"full_name", "Ann"}, {"current_average_weekly_hours", 50},
-                                      {"projected_average_weekly_hours", 60}, {"limit_hours", 48}, {"projected_breach", false},
+    optedOut["staff"] = Json::array({{{"staff_id", "s1"},
+                                      {"full_name", "Ann"},
+                                      {"current_average_weekly_hours", 50},
+                                      {"projected_average_weekly_hours", 60},
+                                      {"limit_hours", 48},
+                                      {"projected_breach", false},
                                       {"opted_out", true}}});
     PrePublishCheckReport quiet;
     quiet.addWtrCheck(u"c1"_s, u"Rose House"_s, WtrCheckResult::fromJson(optedOut));

@@ -132,9 +132,9 @@ std::optional<QByteArray> resolveEverything(const RecordedRequest &r)
 } // namespace rotaapiservicetest
 
 using rotaapiservicetest::bodyOf;
-using testsupport::FakeCloudAuth;
 using rotaapiservicetest::GatedProtectedStore;
 using rotaapiservicetest::jwt;
+using testsupport::FakeCloudAuth;
 using Json = nlohmann::ordered_json;
 
 class RotaApiServiceTest : public ::testing::Test
@@ -282,8 +282,7 @@ void PrintTo(const LoginCase &c, std::ostream *os)
 }
 
 class RotaApiLoginTest : public RotaApiServiceTest, public ::testing::WithParamInterface<LoginCase>
-{
-};
+{};
 
 TEST_P(RotaApiLoginTest, SignsInThroughTheServerAndTheCloudAndKeepsTheToken)
 {
@@ -291,8 +290,9 @@ TEST_P(RotaApiLoginTest, SignsInThroughTheServerAndTheCloudAndKeepsTheToken)
     if (!c.cloudYieldsUser)
         m_auth->customTokenUser.reset();
     const QString token = c.sessionPayload.isEmpty() ? QString::fromLatin1(c.rawToken) : jwt(c.sessionPayload);
-    answer({{"/admin/auth/staff-login", jsonAnswer(200, c.staffLoginBody)},
-            {"/auth/firebase", jsonAnswer(200, QByteArray::fromStdString(Json{{"token", token.toStdString()}}.dump()))}});
+    answer(
+        {{"/admin/auth/staff-login", jsonAnswer(200, c.staffLoginBody)},
+         {"/auth/firebase", jsonAnswer(200, QByteArray::fromStdString(Json{{"token", token.toStdString()}}.dump()))}});
     m_store->setValue(u"rota_api_session_token"_s, u"previous"_s);
 
     std::optional<OfficeStaffLoginResult> result;
@@ -335,8 +335,7 @@ const LoginCase loginCases[] = {
      R"({"staffId":"st-9","isAdmin":true,"role":null})", "", true, "", "Staff", false},
     {"admin_flag_as_text", R"({"firebase_custom_token":"custom-1"})", R"({"staffId":"st-9","isAdmin":"true"})", "",
      true, "state", "", false, "expected office-staff claims (staffId/isAdmin)"},
-    {"two_piece_token", R"({"firebase_custom_token":"custom-1"})", "", "abc.def", true, "format", "", false,
-     "got 2)"},
+    {"two_piece_token", R"({"firebase_custom_token":"custom-1"})", "", "abc.def", true, "format", "", false, "got 2)"},
     {"payload_not_object", R"({"firebase_custom_token":"custom-1"})", "[1]", "", true, "format", "", false,
      "JWT payload was not a JSON object"},
     {"no_custom_token", R"({"must_change_password":false})", "{}", "", true, "state", "", false,
@@ -346,11 +345,14 @@ const LoginCase loginCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RotaApiLoginTest, ::testing::ValuesIn(loginCases),
-                         [](const ::testing::TestParamInfo<LoginCase> &param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<LoginCase> &param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(RotaApiServiceTest, ARefusedSignInIsTheServersException)
 {
-    answer({{"/admin/auth/staff-login", jsonAnswer(401, R"({"detail":"Invalid organisation code, username or password"})")}});
+    answer({{"/admin/auth/staff-login",
+             jsonAnswer(401, R"({"detail":"Invalid organisation code, username or password"})")}});
     try {
         runTask(service().loginOfficeStaff(u"ORG1"_s, u"amy"_s, u"wrong"_s));
         ADD_FAILURE() << "expected a refusal";
@@ -404,18 +406,19 @@ TEST_F(RotaApiServiceTest, ResolveBodiesCarryOnlyWhatTheyShould)
     f.employmentType = u"permanent"_s;
     runVoidTask(service().resolveStaffIds({EmployeeModel(f), rotaapiservicetest::employee(u"e2"_s)}));
     const Json plain = bodyOf(m_server.requests().last());
-    EXPECT_EQ(plain.dump(),
-              R"({"authoritative_profile":false,"employees":[)"
-              R"({"firestore_employee_id":"e1","full_name":"Name e1","username":null,"employment_type":"permanent","start_date":"2024-02-01","date_of_birth":null},)"
-              R"({"firestore_employee_id":"e2","full_name":"Name e2","username":null,"employment_type":null,"date_of_birth":null}]})");
+    EXPECT_EQ(
+        plain.dump(),
+        R"({"authoritative_profile":false,"employees":[)"
+        R"({"firestore_employee_id":"e1","full_name":"Name e1","username":null,"employment_type":"permanent","start_date":"2024-02-01","date_of_birth":null},)"
+        R"({"firestore_employee_id":"e2","full_name":"Name e2","username":null,"employment_type":null,"date_of_birth":null}]})");
 
     runVoidTask(service().resolveStaffIds({EmployeeModel(f)}, true));
     const Json withContact = bodyOf(m_server.requests().last())["employees"][0];
     EXPECT_EQ(withContact["email"], "a@b.c");
     EXPECT_TRUE(withContact.contains("phone") && withContact["phone"].is_null());
 
-    runTask(service().resolveClientIds({rotaapiservicetest::client(u"k1"_s, 51.5), rotaapiservicetest::client(u"k2"_s, 52.0)},
-                                       {u"k1"_s}));
+    runTask(service().resolveClientIds(
+        {rotaapiservicetest::client(u"k1"_s, 51.5), rotaapiservicetest::client(u"k2"_s, 52.0)}, {u"k1"_s}));
     EXPECT_EQ(bodyOf(m_server.requests().last()).dump(),
               R"({"clients":[{"firestore_client_id":"k1","name":"Client k1","latitude":51.5,"longitude":51.5,)"
               R"("geofence_radius_meters":null},{"firestore_client_id":"k2","name":"Client k2"}]})");
@@ -432,12 +435,13 @@ TEST_F(RotaApiServiceTest, BranchesAndWarningsFollowTheLatestResolve)
     int call = 0;
     m_server.setResponder([&](const RecordedRequest &r) -> std::optional<QByteArray> {
         if (r.target.endsWith("/admin/staff/resolve"))
-            return jsonAnswer(200, ++call == 1
-                                       ? R"({"resolved":[{"firestore_employee_id":"e1","staff_id":"s1","site":{"id":"b1"}}]})"
-                                       : R"({"resolved":[{"firestore_employee_id":"e1","staff_id":"s1","site":null}]})");
+            return jsonAnswer(
+                200, ++call == 1 ? R"({"resolved":[{"firestore_employee_id":"e1","staff_id":"s1","site":{"id":"b1"}}]})"
+                                 : R"({"resolved":[{"firestore_employee_id":"e1","staff_id":"s1","site":null}]})");
         if (r.target.endsWith("/admin/clients/resolve"))
-            return jsonAnswer(200, R"({"resolved":[{"firestore_client_id":"k1","site_id":"c1","warnings":["latitude ignored"]},)"
-                                   R"({"firestore_client_id":"k2","site_id":"c2","warnings":[]}]})");
+            return jsonAnswer(
+                200, R"({"resolved":[{"firestore_client_id":"k1","site_id":"c1","warnings":["latitude ignored"]},)"
+                     R"({"firestore_client_id":"k2","site_id":"c2","warnings":[]}]})");
         if (r.target.endsWith("/admin/clients"))
             return jsonAnswer(200, R"([{"id":"c1","site":{"id":"b7"}},{"id":"c2","site":null},{"id":null}])");
         return std::nullopt;
@@ -456,7 +460,8 @@ TEST_F(RotaApiServiceTest, BranchesAndWarningsFollowTheLatestResolve)
 
 TEST_F(RotaApiServiceTest, AMalformedResolvedRowFailsWithATypeError)
 {
-    answer({{"/admin/staff/resolve", jsonAnswer(200, R"({"resolved":[{"firestore_employee_id":"e1","staff_id":7}]})")}});
+    answer(
+        {{"/admin/staff/resolve", jsonAnswer(200, R"({"resolved":[{"firestore_employee_id":"e1","staff_id":7}]})")}});
     EXPECT_THROW(runVoidTask(service().resolveStaffIds({rotaapiservicetest::employee(u"e1"_s)})), RecordTypeError);
     answer({{"/admin/staff/resolve", jsonAnswer(200, "[]")}});
     EXPECT_THROW(runVoidTask(service().resolveStaffIds({rotaapiservicetest::employee(u"e1"_s)})), RotaApiStateError);
@@ -466,7 +471,8 @@ TEST_F(RotaApiServiceTest, BridgedCopiesTranslateStaffIds)
 {
     answer({});
     runVoidTask(service().resolveStaffIds({rotaapiservicetest::employee(u"e1"_s)}));
-    EXPECT_EQ(service().withBridgedStaffId(Json::parse(R"({"staff_id":"s-e1","x":1})")).dump(), R"({"staff_id":"e1","x":1})");
+    EXPECT_EQ(service().withBridgedStaffId(Json::parse(R"({"staff_id":"s-e1","x":1})")).dump(),
+              R"({"staff_id":"e1","x":1})");
     EXPECT_EQ(service().withBridgedStaffId(Json::parse(R"({"x":1})")).dump(), R"({"x":1})");
     const Json board = Json::parse(R"({"overdue":[{"notification":{"staff_id":"s-e1"}}],"later":"n/a","count":2})");
     EXPECT_EQ(service().bridgedBoard(board).dump(),
@@ -477,14 +483,17 @@ TEST_F(RotaApiServiceTest, BridgedCopiesTranslateStaffIds)
 
 TEST_F(RotaApiServiceTest, BulkConnectInstructionsGoInBatchesAndAddUp)
 {
-    answer({{"/bulk-send-connect-instructions",
-             jsonAnswer(200, R"({"results":[{"staff_id":"s","status":"sent","email":null}],"sent_count":1,"failed_count":2})")}});
+    answer(
+        {{"/bulk-send-connect-instructions",
+          jsonAnswer(
+              200, R"({"results":[{"staff_id":"s","status":"sent","email":null}],"sent_count":1,"failed_count":2})")}});
     QStringList ids;
     for (int i = 0; i < 25; ++i)
         ids << u"s"_s + QString::number(i);
     const auto result = runTask(api().staffClients.bulkSendConnectInstructions(ids, true));
     ASSERT_EQ(m_server.requests().size(), 3);
-    EXPECT_EQ(bodyOf(m_server.requests()[2]).dump(), R"({"staff_ids":["s20","s21","s22","s23","s24"],"skip_already_linked":true})");
+    EXPECT_EQ(bodyOf(m_server.requests()[2]).dump(),
+              R"({"staff_ids":["s20","s21","s22","s23","s24"],"skip_already_linked":true})");
     EXPECT_EQ(result.results.size(), 3);
     EXPECT_EQ(result.sentCount, 3);
     EXPECT_EQ(result.failedCount, 6);
@@ -527,8 +536,9 @@ TEST_F(RotaApiServiceTest, BulkDeleteResolvesTranslatesAndStopsOnAnUnresolvedRec
                              R"({"staff_id":"s-e2","status":"blocked","error":"has shifts"},)"
                              R"({"staff_id":"s-e3","status":"not_found"}],"deleted_count":1.9})")},
             {"/admin/clients/bulk-delete", jsonAnswer(200, R"({"blocked_count":2})")}});
-    const auto result = runTask(api().staffClients.deleteStaffForEmployees(
-        {rotaapiservicetest::employee(u"e1"_s), rotaapiservicetest::employee(u"e2"_s), rotaapiservicetest::employee(u"e3"_s)}));
+    const auto result = runTask(api().staffClients.deleteStaffForEmployees({rotaapiservicetest::employee(u"e1"_s),
+                                                                            rotaapiservicetest::employee(u"e2"_s),
+                                                                            rotaapiservicetest::employee(u"e3"_s)}));
     EXPECT_EQ(bodyOf(m_server.requests().last()).dump(), R"({"staff_ids":["s-e1","s-e2","s-e3"]})");
     EXPECT_EQ(result.deletedCount, 1);
     QStringList gone;
@@ -544,7 +554,8 @@ TEST_F(RotaApiServiceTest, BulkDeleteResolvesTranslatesAndStopsOnAnUnresolvedRec
     // A record the server leaves unresolved stops the delete before it is sent.
     answer({{"/admin/staff/resolve", jsonAnswer(200, R"({"resolved":[]})")}});
     const auto before = m_server.requests().size();
-    EXPECT_THROW(runTask(api().staffClients.deleteStaffForEmployees({rotaapiservicetest::employee(u"zz"_s)})), RotaApiStateError);
+    EXPECT_THROW(runTask(api().staffClients.deleteStaffForEmployees({rotaapiservicetest::employee(u"zz"_s)})),
+                 RotaApiStateError);
     ASSERT_EQ(m_server.requests().size(), before + 1);
     EXPECT_TRUE(m_server.requests().last().target.endsWith("/admin/staff/resolve"));
 }
@@ -580,10 +591,13 @@ TEST(RotaApiSupport, PoundsToPenceRoundsHalvesAwayFromZero)
 
 TEST_F(RotaApiServiceTest, IdsAndQueryValuesAreEncodedIntoTheAddress)
 {
-    answer({{"/photo/file", rotaapitest::httpAnswer(200, "JPEG")},
-            {"window_days=60", jsonAnswer(200, R"({"window_days":60,"totals":{"sent":3,"not_configured":2,"skipped_no_context":4},"entries":[]})")},
-            {"/link-code", jsonAnswer(200, R"({"link_code":"ABC"})")},
-            {"/whatsapp", jsonAnswer(200, R"({"detail":null})")}});
+    answer(
+        {{"/photo/file", rotaapitest::httpAnswer(200, "JPEG")},
+         {"window_days=60",
+          jsonAnswer(
+              200, R"({"window_days":60,"totals":{"sent":3,"not_configured":2,"skipped_no_context":4},"entries":[]})")},
+         {"/link-code", jsonAnswer(200, R"({"link_code":"ABC"})")},
+         {"/whatsapp", jsonAnswer(200, R"({"detail":null})")}});
     EXPECT_EQ(runTask(api().staffClients.getStaffPhotoBytes(u"a/b c?"_s)), "JPEG");
     EXPECT_EQ(m_server.requests().last().target, "/v1/ostrail/admin/staff/a%2Fb%20c%3F/photo/file");
 
@@ -592,8 +606,8 @@ TEST_F(RotaApiServiceTest, IdsAndQueryValuesAreEncodedIntoTheAddress)
     EXPECT_EQ(log.attempted(), 5);
     EXPECT_FALSE(log.neverConfigured());
     // A total no whole number can hold is refused, not wrapped.
-    EXPECT_THROW(WhatsAppDeliveryLog::fromJson(nlohmann::ordered_json::parse(
-                     R"({"window_days":60,"totals":{"sent":1e300},"entries":[]})")),
+    EXPECT_THROW(WhatsAppDeliveryLog::fromJson(
+                     nlohmann::ordered_json::parse(R"({"window_days":60,"totals":{"sent":1e300},"entries":[]})")),
                  RecordTypeError);
     // Totals keep the server's order, not an alphabetical one.
     ASSERT_EQ(log.totals.size(), 3);
@@ -616,11 +630,13 @@ TEST_F(RotaApiServiceTest, IdsAndQueryValuesAreEncodedIntoTheAddress)
 
 TEST_F(RotaApiServiceTest, OfficeStaffBodiesAndAnswers)
 {
-    const QByteArray account = R"({"id":"o1","username":"amy","role":"Manager","is_admin":true,"display_name":null,"must_change_password":false})";
+    const QByteArray account =
+        R"({"id":"o1","username":"amy","role":"Manager","is_admin":true,"display_name":null,"must_change_password":false})";
     answer({{"/admin/office-staff/o1", jsonAnswer(200, account)}, {"/admin/office-staff", jsonAnswer(200, account)}});
     const auto created = runTask(api().officeStaff.createOfficeStaff({u"amy"_s, u"pw"_s, u"Manager"_s, true, false}));
-    EXPECT_EQ(bodyOf(m_server.requests().last()).dump(),
-              R"({"username":"amy","password":"pw","role":"Manager","display_name":null,"is_admin":true,"can_view_sensitive_hr":false})");
+    EXPECT_EQ(
+        bodyOf(m_server.requests().last()).dump(),
+        R"({"username":"amy","password":"pw","role":"Manager","display_name":null,"is_admin":true,"can_view_sensitive_hr":false})");
     EXPECT_FALSE(created.canViewSensitiveHr);
     EXPECT_EQ(created.displayName, std::nullopt);
 
@@ -740,22 +756,24 @@ const EncodedPathCase encodedPathCases[] = {
      "PATCH", "/v1/ostrail/admin/office-staff/"},
     {"delete_office_staff", [](RotaApi &s, const QString &id) { return s.officeStaff.deleteOfficeStaff(id); }, "DELETE",
      "/v1/ostrail/admin/office-staff/"},
-    {"staff_branch", [](RotaApi &s, const QString &id) { return s.staffClients.updateStaffBranch(id, u"b1"_s); }, "PATCH",
-     "/v1/ostrail/admin/staff/"},
-    {"contract_basis", [](RotaApi &s, const QString &id) { return s.staffClients.setStaffContractBasis(id, std::nullopt); },
+    {"staff_branch", [](RotaApi &s, const QString &id) { return s.staffClients.updateStaffBranch(id, u"b1"_s); },
      "PATCH", "/v1/ostrail/admin/staff/"},
-    {"issue_link_code", [](RotaApi &s, const QString &id) { return discardValue(s.staffClients.issueLinkCode(id)); }, "POST",
-     "/v1/ostrail/admin/staff/", "/link-code"},
+    {"contract_basis",
+     [](RotaApi &s, const QString &id) { return s.staffClients.setStaffContractBasis(id, std::nullopt); }, "PATCH",
+     "/v1/ostrail/admin/staff/"},
+    {"issue_link_code", [](RotaApi &s, const QString &id) { return discardValue(s.staffClients.issueLinkCode(id)); },
+     "POST", "/v1/ostrail/admin/staff/", "/link-code"},
     {"link_code_whatsapp",
      [](RotaApi &s, const QString &id) { return discardValue(s.staffClients.sendLinkCodeOverWhatsApp(id)); }, "POST",
      "/v1/ostrail/admin/staff/", "/link-code/whatsapp"},
     {"connect_instructions",
      [](RotaApi &s, const QString &id) { return discardValue(s.staffClients.sendConnectInstructions(id)); }, "POST",
      "/v1/ostrail/admin/staff/", "/send-connect-instructions"},
-    {"upload_photo", [](RotaApi &s, const QString &id) { return s.staffClients.uploadStaffPhoto(id, "JPEG", u"p.jpg"_s); },
-     "POST", "/v1/ostrail/admin/staff/", "/photo"},
-    {"photo_bytes", [](RotaApi &s, const QString &id) { return discardValue(s.staffClients.getStaffPhotoBytes(id)); }, "GET",
-     "/v1/ostrail/admin/staff/", "/photo/file"},
+    {"upload_photo",
+     [](RotaApi &s, const QString &id) { return s.staffClients.uploadStaffPhoto(id, "JPEG", u"p.jpg"_s); }, "POST",
+     "/v1/ostrail/admin/staff/", "/photo"},
+    {"photo_bytes", [](RotaApi &s, const QString &id) { return discardValue(s.staffClients.getStaffPhotoBytes(id)); },
+     "GET", "/v1/ostrail/admin/staff/", "/photo/file"},
     {"client_branch", [](RotaApi &s, const QString &id) { return s.staffClients.updateClientBranch(id, std::nullopt); },
      "PATCH", "/v1/ostrail/admin/clients/"},
     {"client_team_leader",
@@ -764,8 +782,8 @@ const EncodedPathCase encodedPathCases[] = {
     {"set_allowance",
      [](RotaApi &s, const QString &id) { return discardValue(s.shiftTypes.setShiftTypeAllowance(id, 100)); }, "PUT",
      "/v1/ostrail/admin/shift-type-allowances/"},
-    {"clear_allowance", [](RotaApi &s, const QString &id) { return s.shiftTypes.clearShiftTypeAllowance(id); }, "DELETE",
-     "/v1/ostrail/admin/shift-type-allowances/"},
+    {"clear_allowance", [](RotaApi &s, const QString &id) { return s.shiftTypes.clearShiftTypeAllowance(id); },
+     "DELETE", "/v1/ostrail/admin/shift-type-allowances/"},
     {"employment_details",
      [](RotaApi &s, const QString &) {
          return s.staffClients.updateStaffEmploymentDetails(rotaapiservicetest::employee(u"e-awkward"_s));
@@ -782,8 +800,7 @@ void PrintTo(const EncodedPathCase &c, std::ostream *os)
 
 class RotaApiEncodedPathTest : public RotaApiServiceTest,
                                public ::testing::WithParamInterface<rotaapiservicetest::EncodedPathCase>
-{
-};
+{};
 
 TEST_P(RotaApiEncodedPathTest, AnIdTravelsAsOneEncodedSegment)
 {
@@ -791,13 +808,15 @@ TEST_P(RotaApiEncodedPathTest, AnIdTravelsAsOneEncodedSegment)
     // One answer that every operation of the table can read; the resolve maps "e-awkward" to the id.
     m_server.setResponder([](const RecordedRequest &r) -> std::optional<QByteArray> {
         if (r.target.endsWith("/admin/staff/resolve"))
-            return jsonAnswer(200, QByteArray::fromStdString(
-                                       Json{{"resolved", Json::array({{{"firestore_employee_id", "e-awkward"},
-                                                                       {"staff_id", rotaapiservicetest::awkwardId.toStdString()}}})}}
-                                           .dump()));
-        return jsonAnswer(200, R"({"id":"o1","username":"amy","role":"r","is_admin":false,"must_change_password":false,)"
-                               R"("link_code":"L","detail":null,"staff_id":"s","sent_to":"x","shift_type":"sleep_in",)"
-                               R"("allowance_pence":100})");
+            return jsonAnswer(
+                200, QByteArray::fromStdString(
+                         Json{{"resolved", Json::array({{{"firestore_employee_id", "e-awkward"},
+                                                         {"staff_id", rotaapiservicetest::awkwardId.toStdString()}}})}}
+                             .dump()));
+        return jsonAnswer(200,
+                          R"({"id":"o1","username":"amy","role":"r","is_admin":false,"must_change_password":false,)"
+                          R"("link_code":"L","detail":null,"staff_id":"s","sent_to":"x","shift_type":"sleep_in",)"
+                          R"("allowance_pence":100})");
     });
     runVoidTask(service().resolveStaffIds({rotaapiservicetest::employee(u"e-awkward"_s)}));
 

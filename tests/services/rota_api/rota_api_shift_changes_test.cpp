@@ -37,7 +37,8 @@ Json shiftChangesBody(const RecordedRequest &r)
     return Json::parse(r.body.toStdString());
 }
 
-const QByteArray shiftChangesOffer = R"({"id":"o1","shift_id":"sh1","status":"open","note":"","offered_to_staff_ids":["s-e1"]})";
+const QByteArray shiftChangesOffer =
+    R"({"id":"o1","shift_id":"sh1","status":"open","note":"","offered_to_staff_ids":["s-e1"]})";
 
 } // namespace
 
@@ -124,7 +125,8 @@ TEST_F(RotaApiShiftChangesTest, OpenShiftOffersEncodeTheQueryAndBridgeStaff)
     answerAll(jsonAnswer(201, shiftChangesOffer));
     const OpenShiftModel created = runTask(api.createOpenShiftOffer(QString(), {u"e2"_s, u"e1"_s}, u"sh1"_s));
     EXPECT_EQ(last().target, "/v1/ostrail/admin/open-shifts");
-    EXPECT_EQ(shiftChangesBody(last()).dump(), R"({"shift_id":"sh1","note":"","offered_to_staff_ids":["s-e2","s-e1"]})");
+    EXPECT_EQ(shiftChangesBody(last()).dump(),
+              R"({"shift_id":"sh1","note":"","offered_to_staff_ids":["s-e2","s-e1"]})");
     EXPECT_EQ(created.id, u"o1"_s);
 
     answerAll(jsonAnswer(200, shiftChangesOffer));
@@ -177,12 +179,14 @@ TEST_F(RotaApiShiftChangesTest, CancelShiftSendsTheRequestAndReadsTheResult)
     const CancelShiftResult result =
         runTask(api.cancelShift(u"moved"_s, start, start.addSecs(8 * 3600), u"Client asked"_s, u"sh/1"_s));
     EXPECT_EQ(last().target, "/v1/ostrail/admin/shifts/sh%2F1/cancel");
-    EXPECT_EQ(shiftChangesBody(last()).dump(),
-              R"({"kind":"moved","new_starts_at":"2026-07-01T08:00:00.000Z","new_ends_at":"2026-07-01T16:00:00.000Z","reason":"Client asked"})");
+    EXPECT_EQ(
+        shiftChangesBody(last()).dump(),
+        R"({"kind":"moved","new_starts_at":"2026-07-01T08:00:00.000Z","new_ends_at":"2026-07-01T16:00:00.000Z","reason":"Client asked"})");
     EXPECT_EQ(result.kind, u"moved"_s);
     EXPECT_DOUBLE_EQ(result.noticeHours, -2.5);
 
-    EXPECT_EQ(CancelShiftRequest(u"cancelled"_s, std::nullopt, std::nullopt, QString()).toJson().dump(), R"({"kind":"cancelled"})");
+    EXPECT_EQ(CancelShiftRequest(u"cancelled"_s, std::nullopt, std::nullopt, QString()).toJson().dump(),
+              R"({"kind":"cancelled"})");
 
     // The result's required keys.
     const Json good = Json::parse(R"({"id":"c1","shift_id":"sh1","staff_id":"s1","kind":"cancelled","notice_hours":3,
@@ -205,7 +209,8 @@ TEST_F(RotaApiShiftChangesTest, RegistersAskForTheirRanges)
     answerAll(jsonAnswer(200, R"({"rows":[],"from_date":"2026-01-01","to_date":"2026-01-31","total_offers":0,
         "met_threshold_count":0,"breach_count":0,"notice_compliance_rate":null,"delivered_count":0,"not_delivered_count":0})"));
     runTask(api.getCancellationRegister(from, to));
-    EXPECT_EQ(last().target, "/v1/ostrail/admin/compliance/cancellation-register?from_date=2026-01-01&to_date=2026-01-31");
+    EXPECT_EQ(last().target,
+              "/v1/ostrail/admin/compliance/cancellation-register?from_date=2026-01-01&to_date=2026-01-31");
     runTask(api.getOfferLedger(from, to));
     EXPECT_EQ(last().target, "/v1/ostrail/admin/compliance/offer-ledger?from_date=2026-01-01&to_date=2026-01-31");
     const NoticeSummary summary = runTask(api.getNoticeSummary(from, to));
@@ -222,7 +227,8 @@ TEST_F(RotaApiShiftChangesTest, RegistersAskForTheirRanges)
     answerAll(jsonAnswer(200, R"({"rows":[]})"));
     EXPECT_EQ(shiftChangesStateError([&] { runTask(api.getGuaranteedHoursOffers()); }),
               u"Expected a JSON array in the broker's guaranteed-hours offers response, got: object"_s);
-    answerAll(jsonAnswer(200, R"([{"id":"e1","staff_id":"s1","event":"offered","recorded_at":"2026-01-05T09:30:00Z"},"x"])"));
+    answerAll(
+        jsonAnswer(200, R"([{"id":"e1","staff_id":"s1","event":"offered","recorded_at":"2026-01-05T09:30:00Z"},"x"])"));
     EXPECT_THROW(runTask(api.getGuaranteedHoursOffers()), RecordTypeError);
 }
 
@@ -239,9 +245,11 @@ TEST_F(RotaApiShiftChangesTest, GuaranteedHoursUseTheServerStaffIdAndTrimTexts)
     EXPECT_EQ(last().body, "{}");
     EXPECT_TRUE(a.qualifies);
 
-    answerAll(jsonAnswer(201, R"({"id":"g1","staff_id":"s-e1","event":"offered","recorded_at":"2026-03-30T09:00:00Z"})"));
+    answerAll(
+        jsonAnswer(201, R"({"id":"g1","staff_id":"s-e1","event":"offered","recorded_at":"2026-03-30T09:00:00Z"})"));
     const std::vector<std::tuple<QString, std::optional<double>, QString, std::string>> cases = {
-        {u"   "_s, std::nullopt, u"  Ann Lee "_s, R"({"event":"offered","assessment_id":"a1","recorded_by_name":"Ann Lee"})"},
+        {u"   "_s, std::nullopt, u"  Ann Lee "_s,
+         R"({"event":"offered","assessment_id":"a1","recorded_by_name":"Ann Lee"})"},
         {u" Agreed at review "_s, 21.5, QString(),
          R"({"event":"offered","assessment_id":"a1","offered_weekly_hours":21.5,"note":"Agreed at review"})"},
     };
@@ -256,14 +264,16 @@ TEST_F(RotaApiShiftChangesTest, AwakePeriodsSendUtcAndGuardTheirAnswers)
 {
     RotaApiAwakePeriods api(m_service.get());
     const QByteArray summary = R"({"shift_id":"sh1","periods":[],"awake_minutes":0,"is_complete":true})";
-    answerAll(jsonAnswer(201, R"({"id":"p1","started_at":"2026-01-05T22:30:00Z","ended_at":"2026-01-05T23:00:00Z","source":"admin"})"));
+    answerAll(jsonAnswer(
+        201, R"({"id":"p1","started_at":"2026-01-05T22:30:00Z","ended_at":"2026-01-05T23:00:00Z","source":"admin"})"));
     // UK wall-clock 22:30 goes out as 22:30Z in winter and 21:30Z in summer.
     const QTimeZone uk("Europe/London");
     const std::vector<std::pair<QDate, std::string>> starts = {{QDate(2026, 1, 5), "2026-01-05T22:30:00.000Z"},
-                                                              {QDate(2026, 7, 5), "2026-07-05T21:30:00.000Z"}};
+                                                               {QDate(2026, 7, 5), "2026-07-05T21:30:00.000Z"}};
     for (const auto &[day, text] : starts) {
         const QDateTime start = QDateTime(day, QTime(22, 30), uk).toLocalTime();
-        const AwakePeriod p = runTask(api.createAwakePeriod(u"sh1"_s, u"s1"_s, start, start.addSecs(1800), true, std::nullopt));
+        const AwakePeriod p =
+            runTask(api.createAwakePeriod(u"sh1"_s, u"s1"_s, start, start.addSecs(1800), true, std::nullopt));
         EXPECT_TRUE(p.isAdminEntered());
         const Json body = shiftChangesBody(last());
         EXPECT_EQ(last().target, "/v1/ostrail/admin/shifts/sh1/awake-periods");
@@ -276,8 +286,9 @@ TEST_F(RotaApiShiftChangesTest, AwakePeriodsSendUtcAndGuardTheirAnswers)
     runTask(api.amendAwakePeriod(u"sh1"_s, u"p 1"_s, start, start.addSecs(600), false, u"Call bell"_s));
     EXPECT_EQ(last().method, "PATCH");
     EXPECT_EQ(last().target, "/v1/ostrail/admin/shifts/sh1/awake-periods/p%201");
-    EXPECT_EQ(shiftChangesBody(last()).dump(),
-              R"({"started_at":"2026-01-05T01:00:00.000Z","ended_at":"2026-01-05T01:10:00.000Z","is_working":false,"reason":"Call bell"})");
+    EXPECT_EQ(
+        shiftChangesBody(last()).dump(),
+        R"({"started_at":"2026-01-05T01:00:00.000Z","ended_at":"2026-01-05T01:10:00.000Z","is_working":false,"reason":"Call bell"})");
     EXPECT_TRUE(runTask(api.deleteAwakePeriod(u"sh1"_s, u"p1"_s)).isComplete);
     EXPECT_EQ(last().method, "DELETE");
     EXPECT_TRUE(runTask(api.getAwakePeriods(u"sh1"_s)).periods.isEmpty());

@@ -127,7 +127,7 @@ TEST_F(RotaApiWorkerChecksTest, CheckBodiesCarryTheDraftAndTheBridgedStaff)
                                 .checkedOn = QDate(2026, 1, 5),
                                 .shareCode = u"w12 345 678"_s,
                                 .shareCodeGeneratedOn = QDate(2026, 1, 2),
-                                .documentType = u"uk_passport"_s, // not a manual check: sent as null
+                                .documentType = u"uk_passport"_s,         // not a manual check: sent as null
                                 .permissionExpiresOn = QDate(2027, 1, 1), // unlimited: null
                                 .idspName = u"ignored"_s,
                                 .idspReference = std::nullopt,
@@ -136,11 +136,12 @@ TEST_F(RotaApiWorkerChecksTest, CheckBodiesCarryTheDraftAndTheBridgedStaff)
                                 .migratedFromComplianceRecordId = std::nullopt};
     const RightToWorkCheckModel recorded = runTask(m_api->recordRightToWorkCheck(draft, u"e1"_s));
     EXPECT_EQ(recorded.staffId, u"e1"_s);
-    EXPECT_EQ(checksBody(last()).dump(),
-              R"({"check_type":"online_share_code","outcome":"pass","permission_type":"unlimited","checked_on":"2026-01-05",)"
-              R"("share_code":"W12345678","share_code_generated_on":"2026-01-02","document_type":null,"permission_expires_on":null,)"
-              R"("idsp_name":null,"idsp_reference":null,"document_id":null,"notes":"","migrated_from_compliance_record_id":null,)"
-              R"("staff_id":"s-e1"})");
+    EXPECT_EQ(
+        checksBody(last()).dump(),
+        R"({"check_type":"online_share_code","outcome":"pass","permission_type":"unlimited","checked_on":"2026-01-05",)"
+        R"("share_code":"W12345678","share_code_generated_on":"2026-01-02","document_type":null,"permission_expires_on":null,)"
+        R"("idsp_name":null,"idsp_reference":null,"document_id":null,"notes":"","migrated_from_compliance_record_id":null,)"
+        R"("staff_id":"s-e1"})");
 
     draft.checkType = u"manual_document"_s;
     draft.permissionType = u"time_limited"_s;
@@ -169,7 +170,8 @@ TEST_F(RotaApiWorkerChecksTest, OverrideBodiesAndRevocation)
     runTask(m_api->createRightToWorkOverride(u"e1"_s, u"Awaiting"_s, u"Sam"_s, QDate(2026, 12, 1)));
     EXPECT_EQ(checksBody(last()).dump(),
               R"({"staff_id":"s-e1","reason":"Awaiting","created_by_name":"Sam","effective_from":"2026-12-01"})");
-    runTask(m_api->createRightToWorkOverride(u"e1"_s, u"Awaiting"_s, u"Sam"_s, QDate(2026, 12, 1), QDate(2026, 12, 31)));
+    runTask(
+        m_api->createRightToWorkOverride(u"e1"_s, u"Awaiting"_s, u"Sam"_s, QDate(2026, 12, 1), QDate(2026, 12, 31)));
     EXPECT_EQ(checksBody(last())["effective_to"], "2026-12-31");
     const RightToWorkOverrideRecord revoked = runTask(m_api->revokeRightToWorkOverride(u"v1"_s, u"Done"_s));
     EXPECT_EQ(revoked.staffId, u"e1"_s);
@@ -213,8 +215,10 @@ TEST_F(RotaApiWorkerChecksTest, AnswersAreGuarded)
         EXPECT_NE(std::string(e.what()).find("\"driving licence checks\""), std::string::npos) << e.what();
     }
     try {
-        runTask(m_api->recordDrivingLicenceCheck({.staffId = u"s1"_s, .checkType = u"manual_photocard"_s,
-                                                  .checkedOn = QDate(2026, 1, 5), .outcome = u"verified"_s}));
+        runTask(m_api->recordDrivingLicenceCheck({.staffId = u"s1"_s,
+                                                  .checkType = u"manual_photocard"_s,
+                                                  .checkedOn = QDate(2026, 1, 5),
+                                                  .outcome = u"verified"_s}));
         ADD_FAILURE() << "no guard";
     } catch (const RotaApiStateError &e) {
         EXPECT_NE(std::string(e.what()).find("\"driving licence check\""), std::string::npos) << e.what();
@@ -223,10 +227,12 @@ TEST_F(RotaApiWorkerChecksTest, AnswersAreGuarded)
 
 TEST_F(RotaApiWorkerChecksTest, ScopeFactsAreKeyedByEmployee)
 {
-    answer({{"/admin/staff",
-             jsonAnswer(200, R"([{"id":"s-e1","employment_type":"agency","rtw_contract_basis":null,"start_date":"2026-10-05"},)"
-                             R"({"id":"s-zz","employment_type":null,"start_date":20261005},)"
-                             R"({"id":"s-e2","start_date":"soon"}])")}});
+    answer(
+        {{"/admin/staff",
+          jsonAnswer(200,
+                     R"([{"id":"s-e1","employment_type":"agency","rtw_contract_basis":null,"start_date":"2026-10-05"},)"
+                     R"({"id":"s-zz","employment_type":null,"start_date":20261005},)"
+                     R"({"id":"s-e2","start_date":"soon"}])")}});
     resolve({u"e1"_s, u"e2"_s});
     const QHash<QString, RightToWorkScopeFacts> facts = runTask(m_api->getStaffRightToWorkScopeFacts());
     ASSERT_EQ(facts.size(), 3);
@@ -247,8 +253,10 @@ TEST_F(RotaApiWorkerChecksTest, LicenceBodiesAndUnmappedIds)
             {"/admin/driving-licence/requests?staff_id=s+1%26x", jsonAnswer(200, "[" + kLicenceRequest + "]")},
             {"/admin/driving-licence/requests/q1/cancel", jsonAnswer(200, kLicenceRequest)}});
     resolve({u"e1"_s});
-    DrivingLicenceCheckInput input{.staffId = u"s-e1"_s, .checkType = u"online_check_code"_s,
-                                   .checkedOn = QDate(2026, 1, 5), .outcome = u"verified"_s};
+    DrivingLicenceCheckInput input{.staffId = u"s-e1"_s,
+                                   .checkType = u"online_check_code"_s,
+                                   .checkedOn = QDate(2026, 1, 5),
+                                   .outcome = u"verified"_s};
     input.checkCode = u"AB12"_s;
     input.checkCodeGeneratedOn = QDate(2026, 1, 1);
     input.licenceNumber = QString(); // empty: not sent
@@ -281,10 +289,14 @@ TEST(DrivingLicenceRecordsTest, ReadersAndDerivedFacts)
         bool reads;
     };
     const Case checks[] = {
-        {R"({"id":"l","staff_id":"s","check_type":"x","checked_on":"2026-01-05","outcome":"y","created_at":"2026-01-05T10:00:00Z"})", true},
-        {R"({"id":"l","staff_id":"s","check_type":"x","checked_on":null,"outcome":"y","created_at":"2026-01-05T10:00:00Z"})", false},
-        {R"({"id":"l","staff_id":"s","check_type":"x","checked_on":"2026-01-05","outcome":"y","created_at":"2026-01-05T10:00:00Z","penalty_points":3})", false},
-        {R"({"id":"l","staff_id":"s","check_type":"x","checked_on":"5/1/2026","outcome":"y","created_at":"2026-01-05T10:00:00Z"})", false},
+        {R"({"id":"l","staff_id":"s","check_type":"x","checked_on":"2026-01-05","outcome":"y","created_at":"2026-01-05T10:00:00Z"})",
+         true},
+        {R"({"id":"l","staff_id":"s","check_type":"x","checked_on":null,"outcome":"y","created_at":"2026-01-05T10:00:00Z"})",
+         false},
+        {R"({"id":"l","staff_id":"s","check_type":"x","checked_on":"2026-01-05","outcome":"y","created_at":"2026-01-05T10:00:00Z","penalty_points":3})",
+         false},
+        {R"({"id":"l","staff_id":"s","check_type":"x","checked_on":"5/1/2026","outcome":"y","created_at":"2026-01-05T10:00:00Z"})",
+         false},
     };
     for (const Case &c : checks) {
         bool read = true;
@@ -311,8 +323,8 @@ TEST(DrivingLicenceRecordsTest, ReadersAndDerivedFacts)
         {R"("status":"requested","provided_code":"","code_expired":false)", true, false},
     };
     for (const RequestCase &c : requests) {
-        const DrivingLicenceCodeRequest r = DrivingLicenceCodeRequest::fromJson(
-            Json::parse(std::string(R"({"id":"q","staff_id":"s","requested_at":"2026-01-05T10:00:00Z",)") + c.extra + "}"));
+        const DrivingLicenceCodeRequest r = DrivingLicenceCodeRequest::fromJson(Json::parse(
+            std::string(R"({"id":"q","staff_id":"s","requested_at":"2026-01-05T10:00:00Z",)") + c.extra + "}"));
         EXPECT_EQ(r.isOpen(), c.open) << c.extra;
         EXPECT_EQ(r.hasUsableCode(), c.usable) << c.extra;
     }

@@ -90,10 +90,15 @@ protected:
 
 TEST_F(RotaApiWorkforceTest, ExportBodiesAndDownloads)
 {
-    answer({{"/admin/asc-wds/export", jsonAnswer(201, kWorkforceExport)},
-            {"/admin/asc-wds/exports", jsonAnswer(200, "[" + kWorkforceExport + "]")},
-            {"/admin/asc-wds/exports/x%2F1/download?file=workplace", rotaapitest::httpAnswer(200, "a,b\r\n", {{"Content-Type", "text/csv"}})},
-            {"/admin/asc-wds/completeness", jsonAnswer(200, R"({"as_at":"2026-12-15","worker_count":2.9,"workers":[{"staff_id":"s1","missing_fields":["ethnicity_code"]}]})")}});
+    answer(
+        {{"/admin/asc-wds/export", jsonAnswer(201, kWorkforceExport)},
+         {"/admin/asc-wds/exports", jsonAnswer(200, "[" + kWorkforceExport + "]")},
+         {"/admin/asc-wds/exports/x%2F1/download?file=workplace",
+          rotaapitest::httpAnswer(200, "a,b\r\n", {{"Content-Type", "text/csv"}})},
+         {"/admin/asc-wds/completeness",
+          jsonAnswer(
+              200,
+              R"({"as_at":"2026-12-15","worker_count":2.9,"workers":[{"staff_id":"s1","missing_fields":["ethnicity_code"]}]})")}});
     runTask(m_api->createAscWdsExport(u"W1"_s, u"   "_s, u"UPDATE"_s));
     EXPECT_EQ(workforceBody(last()).dump(), R"({"local_est_id":"W1","status":"UPDATE"})");
     runTask(m_api->createAscWdsExport(u" W1 "_s, u" Q4 2026 "_s, u"NEW"_s));
@@ -166,8 +171,10 @@ TEST_F(RotaApiWorkforceTest, SponsorshipsCrossTheBridge)
 {
     answer({{"/admin/sponsorships", jsonAnswer(200, "[" + kWorkforceSponsorship + "]")},
             {"/admin/sponsorships/sp%2F1", jsonAnswer(200, kWorkforceSponsorship)},
-            {"/admin/sponsorships/sp1/salary-evidence", jsonAnswer(200, R"({"sponsorship_id":"sp1","reconcilable":true})")},
-            {"/admin/sponsorships/sp1/appendix-d", jsonAnswer(200, R"({"as_of":"2026-12-15","sponsorship_id":"sp1","staff_id":"s-e1","items":[]})")}});
+            {"/admin/sponsorships/sp1/salary-evidence",
+             jsonAnswer(200, R"({"sponsorship_id":"sp1","reconcilable":true})")},
+            {"/admin/sponsorships/sp1/appendix-d",
+             jsonAnswer(200, R"({"as_of":"2026-12-15","sponsorship_id":"sp1","staff_id":"s-e1","items":[]})")}});
     resolve({u"e1"_s});
     const QList<SponsorshipModel> list = runTask(m_api->getSponsorships());
     ASSERT_EQ(list.size(), 1);
@@ -178,8 +185,10 @@ TEST_F(RotaApiWorkforceTest, SponsorshipsCrossTheBridge)
     draft.set(u"cos_number"_s, u"C1"_s);
     answer({{"/admin/sponsorships", jsonAnswer(201, kWorkforceSponsorship)},
             {"/admin/sponsorships/sp%2F1", jsonAnswer(200, kWorkforceSponsorship)},
-            {"/admin/sponsorships/sp1/salary-evidence", jsonAnswer(200, R"({"sponsorship_id":"sp1","reconcilable":true})")},
-            {"/admin/sponsorships/sp1/appendix-d", jsonAnswer(200, R"({"as_of":"2026-12-15","sponsorship_id":"sp1","staff_id":"s-e1","items":[]})")}});
+            {"/admin/sponsorships/sp1/salary-evidence",
+             jsonAnswer(200, R"({"sponsorship_id":"sp1","reconcilable":true})")},
+            {"/admin/sponsorships/sp1/appendix-d",
+             jsonAnswer(200, R"({"as_of":"2026-12-15","sponsorship_id":"sp1","staff_id":"s-e1","items":[]})")}});
     const SponsorshipModel created = runTask(m_api->createSponsorship(draft, u"e1"_s));
     EXPECT_EQ(workforceBody(last()).dump(), R"({"route":"skilled_worker","cos_number":"C1","staff_id":"s-e1"})");
     EXPECT_EQ(created.staffId, u"e1"_s);
@@ -196,16 +205,20 @@ TEST_F(RotaApiWorkforceTest, SponsorshipsCrossTheBridge)
 
 TEST_F(RotaApiWorkforceTest, EventsAndTheSelfCheckMapTheirWorkers)
 {
-    const QByteArray base = R"("organisation_id":"o1","sponsorship_id":"sp1","event_type":"salary_change","detected_on":"2026-12-01","report_due_by":"2026-12-11","status":"detected")";
-    answer({{"/admin/sponsor-events",
-             jsonAnswer(200, "[{\"id\":\"ev1\"," + base + "},{\"id\":\"ev2\",\"staff_id\":\"s-e1\"," + base
-                                 + "},{\"id\":\"ev3\",\"staff_id\":\"s-zz\"," + base + "}]")},
-            {"/admin/sponsor-events/ev1/dismiss", jsonAnswer(200, "{\"id\":\"ev1\"," + base + "}")},
-            {"/admin/sponsor-events/ev1/reported", jsonAnswer(200, "{\"id\":\"ev1\",\"staff_id\":\"s-e1\"," + base + "}")},
-            {"/admin/sponsorships/mock-audit",
-             jsonAnswer(200, R"({"as_of":"2026-12-15","workers":[)"
-                             R"({"sponsorship_id":"a","staff_id":"s-zz","cos_number":"C2","appendix_d_missing":["Pay"],"open_events":2.5},)"
-                             R"({"sponsorship_id":"b","staff_id":"s-e1","cos_number":"C1"}],"sponsorships_checked":2})")}});
+    const QByteArray base =
+        R"("organisation_id":"o1","sponsorship_id":"sp1","event_type":"salary_change","detected_on":"2026-12-01","report_due_by":"2026-12-11","status":"detected")";
+    answer(
+        {{"/admin/sponsor-events",
+          jsonAnswer(200, "[{\"id\":\"ev1\"," + base + "},{\"id\":\"ev2\",\"staff_id\":\"s-e1\"," + base
+                              + "},{\"id\":\"ev3\",\"staff_id\":\"s-zz\"," + base + "}]")},
+         {"/admin/sponsor-events/ev1/dismiss", jsonAnswer(200, "{\"id\":\"ev1\"," + base + "}")},
+         {"/admin/sponsor-events/ev1/reported", jsonAnswer(200, "{\"id\":\"ev1\",\"staff_id\":\"s-e1\"," + base + "}")},
+         {"/admin/sponsorships/mock-audit",
+          jsonAnswer(
+              200,
+              R"({"as_of":"2026-12-15","workers":[)"
+              R"({"sponsorship_id":"a","staff_id":"s-zz","cos_number":"C2","appendix_d_missing":["Pay"],"open_events":2.5},)"
+              R"({"sponsorship_id":"b","staff_id":"s-e1","cos_number":"C1"}],"sponsorships_checked":2})")}});
     resolve({u"e1"_s});
     const QList<SponsorEventModel> events = runTask(m_api->getSponsorEvents());
     ASSERT_EQ(events.size(), 3);

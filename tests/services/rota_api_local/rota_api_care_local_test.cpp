@@ -115,9 +115,10 @@ TEST_F(CareLocalTest, TrainingsAndRecordsKeepTheirIdsBridged)
 TEST_F(CareLocalTest, ANotesLifeAndATypeRefused)
 {
     RotaApiHandoverNotes api(m_service.get());
-    auto details = nlohmann::ordered_json::parse(R"({"title":"Fall","incident_type":"fall","severity":"low","description":"d"})");
-    const HandoverNoteModel note = careRun(api.createHandoverNote(std::nullopt, details, HandoverNoteType::incident, std::nullopt, true,
-                                                                  HandoverFollowUpFrequency::weekly));
+    auto details =
+        nlohmann::ordered_json::parse(R"({"title":"Fall","incident_type":"fall","severity":"low","description":"d"})");
+    const HandoverNoteModel note = careRun(api.createHandoverNote(
+        std::nullopt, details, HandoverNoteType::incident, std::nullopt, true, HandoverFollowUpFrequency::weekly));
     EXPECT_EQ(note.noteTypeText, QStringLiteral("incident"));
     EXPECT_TRUE(note.hasActiveFollowUp());
     details["title"] = "Fall in lounge";
@@ -131,8 +132,10 @@ TEST_F(CareLocalTest, ANotesLifeAndATypeRefused)
     EXPECT_TRUE(careRun(api.getHandoverNotePhotos(note.id)).isEmpty());
     EXPECT_EQ(careRun(api.updateHandoverNoteSettings(30)), 30);
     EXPECT_EQ(careRun(api.getHandoverNoteSettings()), 30);
-    EXPECT_EQ(careRefusal([&] { careRun(api.createHandoverNote(std::nullopt, nlohmann::ordered_json::object(), HandoverNoteType::unknown,
-                                                               QStringLiteral("night_check"))); }).first,
+    EXPECT_EQ(careRefusal([&] {
+                  careRun(api.createHandoverNote(std::nullopt, nlohmann::ordered_json::object(),
+                                                 HandoverNoteType::unknown, QStringLiteral("night_check")));
+              }).first,
               422);
 }
 
@@ -144,7 +147,9 @@ TEST_F(CareLocalTest, ASampleCopiedAssignedAndAnOccurrenceReopened)
     const ChecklistTemplateModel copy = careRun(api.createChecklistTemplateFromSample(samples[0].key()));
     EXPECT_EQ(copy.sourceSampleKey, samples[0].key());
     // A built-in fallback pattern ("am") stands for no pattern on the server and cannot be named.
-    EXPECT_EQ(careRefusal([&] { careRun(api.createChecklistAssignment(std::nullopt, copy.id, QStringLiteral("am"))); }).first, 422);
+    EXPECT_EQ(
+        careRefusal([&] { careRun(api.createChecklistAssignment(std::nullopt, copy.id, QStringLiteral("am"))); }).first,
+        422);
     ShiftPattern::Fields early;
     early.name = QStringLiteral("Early");
     early.startTime = QStringLiteral("07:00");
@@ -154,8 +159,8 @@ TEST_F(CareLocalTest, ASampleCopiedAssignedAndAnOccurrenceReopened)
     EXPECT_EQ(careRun(api.getChecklistAssignments()).size(), 1);
 
     const QDate today = QDate::currentDate();
-    const TaskTemplateModel task = careRun(api.createTaskTemplate(QStringLiteral("Fridge"), {QStringLiteral("Read")}, QStringLiteral("daily"),
-                                                                  today.addDays(-2)));
+    const TaskTemplateModel task = careRun(api.createTaskTemplate(QStringLiteral("Fridge"), {QStringLiteral("Read")},
+                                                                  QStringLiteral("daily"), today.addDays(-2)));
     const QDateTime from(today.addDays(-2), QTime(0, 0)), to(today.addDays(1), QTime(0, 0));
     const auto occurrences = careRun(api.getTaskOccurrences(from, std::nullopt, to));
     ASSERT_GE(occurrences.size(), 3);
@@ -171,7 +176,9 @@ TEST_F(CareLocalTest, ASampleCopiedAssignedAndAnOccurrenceReopened)
     // A non-admin cannot reopen.
     auto clerk = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
     careRun(clerk->loginOfficeStaff(m_orgCode, QStringLiteral("carer"), QStringLiteral("Carer-pass-1")));
-    EXPECT_EQ(careRefusal([&] { careRun(RotaApiTasks(clerk.get()).reopenTaskOccurrence(occurrences.first().id, QStringLiteral("x"))); }).first,
+    EXPECT_EQ(careRefusal([&] {
+                  careRun(RotaApiTasks(clerk.get()).reopenTaskOccurrence(occurrences.first().id, QStringLiteral("x")));
+              }).first,
               403);
     careRun(api.deleteTaskTemplate(task.id));
     EXPECT_TRUE(careRun(api.getTaskOccurrences(from, std::nullopt, to)).isEmpty());
@@ -182,9 +189,9 @@ TEST_F(CareLocalTest, ADocumentHeldRefusedReleasedAndErased)
     careRun(m_service->resolveStaffIds({employee(1)}));
     const QString staffId = m_service->brokerStaffId(QStringLiteral("emp-1"));
     RotaApiDocuments api(m_service.get());
-    const DocumentModel stored = careRun(api.uploadDocument(QStringLiteral("rtw_evidence"), QByteArray("passport scan"),
-                                                            QStringLiteral("passport.png"), QStringLiteral("image/png"), staffId,
-                                                            QStringLiteral("staff"), QStringLiteral("rtw_check")));
+    const DocumentModel stored = careRun(
+        api.uploadDocument(QStringLiteral("rtw_evidence"), QByteArray("passport scan"), QStringLiteral("passport.png"),
+                           QStringLiteral("image/png"), staffId, QStringLiteral("staff"), QStringLiteral("rtw_check")));
     EXPECT_EQ(stored.sizeBytes, 13);
     EXPECT_EQ(stored.mimeType, QStringLiteral("image/png"));
     EXPECT_EQ(careRun(api.getDocuments(QStringLiteral("staff"), staffId)).size(), 1);
@@ -193,12 +200,15 @@ TEST_F(CareLocalTest, ADocumentHeldRefusedReleasedAndErased)
     // No retention period is set here, so disposal waits; a hold stops erasure until it is lifted.
     EXPECT_EQ(careRefusal([&] { testsupport::runTask(api.disposeDocument(stored.id)); }).first, 409);
     EXPECT_TRUE(careRun(api.setDocumentLegalHold(stored.id, true, QStringLiteral("Tribunal"))).legalHold);
-    const auto refused = careRefusal([&] { testsupport::runTask(api.eraseDocument(stored.id, QStringLiteral("Asked by the worker"))); });
+    const auto refused =
+        careRefusal([&] { testsupport::runTask(api.eraseDocument(stored.id, QStringLiteral("Asked by the worker"))); });
     EXPECT_EQ(refused.first, 409);
     EXPECT_EQ(refused.second, "This document is under legal hold, so it cannot be disposed of or erased.");
     EXPECT_FALSE(careRun(api.setDocumentLegalHold(stored.id, false, std::nullopt)).legalHold);
-    EXPECT_EQ(careRun(api.setOrgLegalHold(true, QStringLiteral("Inquiry"))), (OrgLegalHold{true, QStringLiteral("Inquiry")}));
-    EXPECT_EQ(careRefusal([&] { testsupport::runTask(api.eraseDocument(stored.id, QStringLiteral("Asked"))); }).first, 409);
+    EXPECT_EQ(careRun(api.setOrgLegalHold(true, QStringLiteral("Inquiry"))),
+              (OrgLegalHold{true, QStringLiteral("Inquiry")}));
+    EXPECT_EQ(careRefusal([&] { testsupport::runTask(api.eraseDocument(stored.id, QStringLiteral("Asked"))); }).first,
+              409);
     EXPECT_EQ(careRun(api.setOrgLegalHold(false, std::nullopt)), (OrgLegalHold{false, std::nullopt}));
     EXPECT_EQ(careRun(api.getOrgLegalHold()), (OrgLegalHold{false, std::nullopt}));
 
@@ -221,9 +231,12 @@ TEST_F(CareLocalTest, ADocumentHeldRefusedReleasedAndErased)
 TEST_F(CareLocalTest, ASummaryIsRefusedOffAndOnAndNothingIsMadeUp)
 {
     RotaApiHandoverNotes notes(m_service.get());
-    careRun(notes.createHandoverNote(std::nullopt, nlohmann::ordered_json::parse(R"({"title":"Quiet night"})"), HandoverNoteType::handover));
+    careRun(notes.createHandoverNote(std::nullopt, nlohmann::ordered_json::parse(R"({"title":"Quiet night"})"),
+                                     HandoverNoteType::handover));
     const auto ask = [&] {
-        return careRefusal([&] { careRun(notes.summarizeHandoverNotes(std::nullopt, std::nullopt, QDate(2026, 1, 1), QDate(2026, 1, 7))); });
+        return careRefusal([&] {
+            careRun(notes.summarizeHandoverNotes(std::nullopt, std::nullopt, QDate(2026, 1, 1), QDate(2026, 1, 7)));
+        });
     };
     EXPECT_EQ(ask().first, 403);
     RotaApiOrganisation organisation(m_service.get());

@@ -70,7 +70,6 @@ protected:
         f.geofenceRadiusMeters = 150;
         return ServiceUserModel(f);
     }
-
 };
 
 TEST_F(RotaApiLocalTest, TwoStageSignInStoresTheSessionTokenThatLaterRequestsCarry)
@@ -106,9 +105,10 @@ TEST_F(RotaApiLocalTest, RefusedSignInsGiveTheServerTextsAndKeepTheStoredToken)
 {
     addAccount(QStringLiteral("locked.user"), QStringLiteral("Locked-pass-1"), false, true);
     signIn();
-    const QString gone = localRun(api().officeStaff.createOfficeStaff({QStringLiteral("leaver"), QStringLiteral("Leaver-pass-1"),
-                                                                QStringLiteral("Staff"), false, false}))
-                             .id;
+    const QString gone =
+        localRun(api().officeStaff.createOfficeStaff({QStringLiteral("leaver"), QStringLiteral("Leaver-pass-1"),
+                                                      QStringLiteral("Staff"), false, false}))
+            .id;
     localRun(api().officeStaff.deleteOfficeStaff(gone));
     const auto before = m_store->value(QString::fromLatin1(RotaApiService::sessionTokenKey));
 
@@ -121,14 +121,21 @@ TEST_F(RotaApiLocalTest, RefusedSignInsGiveTheServerTextsAndKeepTheStoredToken)
     };
     const std::vector<Case> cases = {
         {"wrong password", m_orgCode, QStringLiteral("manager"), QStringLiteral("not-it"), {401, invalid}},
-        {"unknown organisation code", QStringLiteral("NOSUCH"), QStringLiteral("manager"), QStringLiteral("Manager-pass-1"),
+        {"unknown organisation code",
+         QStringLiteral("NOSUCH"),
+         QStringLiteral("manager"),
+         QStringLiteral("Manager-pass-1"),
          {401, invalid}},
-        {"locked account", m_orgCode, QStringLiteral("locked.user"), QStringLiteral("Locked-pass-1"),
+        {"locked account",
+         m_orgCode,
+         QStringLiteral("locked.user"),
+         QStringLiteral("Locked-pass-1"),
          {403, "This account is locked. Please contact your administrator."}},
         {"removed account", m_orgCode, QStringLiteral("leaver"), QStringLiteral("Leaver-pass-1"), {401, invalid}},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(localRefusal([&] { localRun(m_service->loginOfficeStaff(c.code, c.username, c.password)); }), c.refusal)
+        EXPECT_EQ(localRefusal([&] { localRun(m_service->loginOfficeStaff(c.code, c.username, c.password)); }),
+                  c.refusal)
             << c.name;
         EXPECT_EQ(m_store->value(QString::fromLatin1(RotaApiService::sessionTokenKey)), before) << c.name;
     }
@@ -148,12 +155,14 @@ TEST_F(RotaApiLocalTest, OfficeStaffOperations)
     EXPECT_EQ(localRun(api().officeStaff.getOfficeStaff()).last(), changed);
     // The new account signs in with the password it was given, and is asked to change it.
     auto clerkService = makeService();
-    EXPECT_TRUE(localRun(clerkService->loginOfficeStaff(m_orgCode, QStringLiteral("clerk"), QStringLiteral("Clerk-pass-1")))
-                    .mustChangePassword);
+    EXPECT_TRUE(
+        localRun(clerkService->loginOfficeStaff(m_orgCode, QStringLiteral("clerk"), QStringLiteral("Clerk-pass-1")))
+            .mustChangePassword);
     localRun(api().officeStaff.deleteOfficeStaff(made.id));
     EXPECT_EQ(localRun(api().officeStaff.getOfficeStaff()).size(), 2);
     const auto taken = localRefusal([&] {
-        localRun(api().officeStaff.createOfficeStaff({QStringLiteral("manager"), QStringLiteral("x-pass"), QStringLiteral("Staff"), false, false}));
+        localRun(api().officeStaff.createOfficeStaff(
+            {QStringLiteral("manager"), QStringLiteral("x-pass"), QStringLiteral("Staff"), false, false}));
     });
     EXPECT_EQ(taken, (std::pair<int, std::string>{409, "An account with the username \"manager\" already exists."}));
 }
@@ -163,7 +172,8 @@ TEST_F(RotaApiLocalTest, IdentityBridgeAndStaffAndClientOperations)
     signIn();
     QList<EmployeeModel> employees;
     for (int n = 1; n <= 25; ++n)
-        employees << employee(n, n % 2 ? std::optional<QString>(QStringLiteral("w%1@example.org").arg(n)) : std::nullopt);
+        employees << employee(n,
+                              n % 2 ? std::optional<QString>(QStringLiteral("w%1@example.org").arg(n)) : std::nullopt);
     localRun(m_service->resolveStaffIds(employees, true));
     QSet<QString> staffIds;
     for (const EmployeeModel &e : std::as_const(employees)) {
@@ -185,13 +195,17 @@ TEST_F(RotaApiLocalTest, IdentityBridgeAndStaffAndClientOperations)
     localRun(m_service->resolveStaffIds({employees[0]}));
     EXPECT_EQ(m_service->staffBranchIds().value(QStringLiteral("emp-1")), branch);
     // A branch of no site of the organisation is refused.
-    EXPECT_EQ(localRefusal([&] { localRun(api().staffClients.updateStaffBranch(first, QStringLiteral("branch-north"))); }).first, 404);
+    EXPECT_EQ(localRefusal([&] {
+                  localRun(api().staffClients.updateStaffBranch(first, QStringLiteral("branch-north")));
+              }).first,
+              404);
 
     const LinkCode code = localRun(api().staffClients.issueLinkCode(first));
     EXPECT_EQ(code.code.size(), 8);
     EXPECT_TRUE(code.expiresAt.has_value());
     EXPECT_EQ(localRefusal([&] { localRun(api().staffClients.sendConnectInstructions(first)); }).first, 503);
-    const BulkConnectInstructionsResult bulk = localRun(api().staffClients.bulkSendConnectInstructions(QList<QString>(staffIds.begin(), staffIds.end()), true));
+    const BulkConnectInstructionsResult bulk = localRun(
+        api().staffClients.bulkSendConnectInstructions(QList<QString>(staffIds.begin(), staffIds.end()), true));
     EXPECT_EQ(bulk.results.size(), 25);
     EXPECT_EQ(bulk.sentCount, 0);
     EXPECT_EQ(bulk.failedCount, 13);
@@ -216,15 +230,20 @@ TEST_F(RotaApiLocalTest, IdentityBridgeAndStaffAndClientOperations)
     const QString house = m_service->brokerClientId(QStringLiteral("client-2"));
     // A new client starts at the default site; a branch of no site of the organisation is refused.
     EXPECT_EQ(localRun(m_service->getClientBranchIds()).value(house), branch);
-    EXPECT_EQ(localRefusal([&] { localRun(api().staffClients.updateClientBranch(house, QStringLiteral("branch-north"))); }).first, 404);
-    const SiteModel north = localRun(RotaApiSites(m_service.get()).createSite(QStringLiteral("North"), QStringLiteral("2 Mill Lane"),
-                                                                              QStringLiteral("Europe/London"), 51.5, -0.12));
+    EXPECT_EQ(localRefusal([&] {
+                  localRun(api().staffClients.updateClientBranch(house, QStringLiteral("branch-north")));
+              }).first,
+              404);
+    const SiteModel north = localRun(RotaApiSites(m_service.get())
+                                         .createSite(QStringLiteral("North"), QStringLiteral("2 Mill Lane"),
+                                                     QStringLiteral("Europe/London"), 51.5, -0.12));
     localRun(api().staffClients.updateClientBranch(house, north.id()));
     localRun(api().staffClients.updateClientTeamLeader(house, first));
     EXPECT_EQ(localRun(m_service->getClientBranchIds()).value(house), north.id());
 
     // Deletes resolve first, so a record the server never saw is created and then deleted.
-    const BulkDeleteResult staffGone = localRun(api().staffClients.deleteStaffForEmployees({employees[0], employee(99)}));
+    const BulkDeleteResult staffGone =
+        localRun(api().staffClients.deleteStaffForEmployees({employees[0], employee(99)}));
     EXPECT_EQ(staffGone.deletedCount, 2);
     EXPECT_EQ(staffGone.goneFromBroker().size(), 2);
     const BulkDeleteResult clientsGone = localRun(api().staffClients.deleteBrokerClients(clients));
@@ -240,7 +259,8 @@ TEST_F(RotaApiLocalTest, ShiftTypeCatalogueAndAllowances)
     ASSERT_FALSE(catalogue.isEmpty());
     EXPECT_EQ(catalogue.first().key, QStringLiteral("standard"));
 
-    const ShiftTypeAllowance set = localRun(api().shiftTypes.setShiftTypeAllowance(QStringLiteral("sleep_in"), 4500, QDate(2001, 4, 6)));
+    const ShiftTypeAllowance set =
+        localRun(api().shiftTypes.setShiftTypeAllowance(QStringLiteral("sleep_in"), 4500, QDate(2001, 4, 6)));
     EXPECT_EQ(set.allowancePence, 4500);
     const ShiftTypeAllowance scheduled =
         localRun(api().shiftTypes.setShiftTypeAllowance(QStringLiteral("sleep_in"), 5200, QDate(2099, 4, 6)));
@@ -254,7 +274,9 @@ TEST_F(RotaApiLocalTest, ShiftTypeCatalogueAndAllowances)
         else
             EXPECT_FALSE(a.allowancePence.has_value()) << a.shiftType.toStdString();
     }
-    EXPECT_EQ(localRefusal([&] { localRun(api().shiftTypes.setShiftTypeAllowance(QStringLiteral("night"), 100)); }).first, 404);
+    EXPECT_EQ(
+        localRefusal([&] { localRun(api().shiftTypes.setShiftTypeAllowance(QStringLiteral("night"), 100)); }).first,
+        404);
 }
 
 // --- organisation settings, patterns and sites -------------------------------------------------
@@ -281,7 +303,10 @@ TEST_F(RotaApiLocalTest, ANewOrganisationReadsItsDefaultsAndKeepsItsPatternsAndS
     EXPECT_FALSE(thresholds.defaultsBasis.isEmpty());
     EXPECT_FALSE(localRun(organisation.getTravelTimeSettings()).travelTimeNmwCheckEnabled);
     // The wage report is refused while the check is off; nothing is fetched from the regulator or written.
-    EXPECT_EQ(localRefusal([&] { localRun(organisation.getTravelTimeNmwReport(QDate(2026, 1, 1), QDate(2026, 1, 31))); }).first, 403);
+    EXPECT_EQ(localRefusal([&] {
+                  localRun(organisation.getTravelTimeNmwReport(QDate(2026, 1, 1), QDate(2026, 1, 31)));
+              }).first,
+              403);
     const CqcRegistration registration = localRun(organisation.getCqcRegistration());
     EXPECT_EQ(registration.status, CqcRegistrationStatus::notConfigured);
     EXPECT_TRUE(registration.message->contains(QStringLiteral("does not fetch")));
@@ -289,7 +314,8 @@ TEST_F(RotaApiLocalTest, ANewOrganisationReadsItsDefaultsAndKeepsItsPatternsAndS
         localRun(organisation.getCqcNarrative(QDate(2026, 1, 1), QDate(2026, 1, 31)));
         ADD_FAILURE() << "a narrative was made up";
     } catch (const RotaApiException &e) {
-        EXPECT_TRUE(rotaapi::describeApiFailure(e, QStringLiteral("narrative")).contains(QStringLiteral("No narrative writer")));
+        EXPECT_TRUE(rotaapi::describeApiFailure(e, QStringLiteral("narrative"))
+                        .contains(QStringLiteral("No narrative writer")));
     }
 
     const QList<SiteModel> first = localRun(sites.getSites());
@@ -302,13 +328,13 @@ TEST_F(RotaApiLocalTest, ANewOrganisationReadsItsDefaultsAndKeepsItsPatternsAndS
     EXPECT_EQ(builtIn[0].id(), QStringLiteral("am"));
 
     // Patterns: created, changed, deleted.
-    const ShiftPattern late = localRun(sites.createShiftPattern(
-        ShiftPattern({QString(), QStringLiteral("Late"), QStringLiteral("14:00"), QStringLiteral("22:00"), 0xFF112233,
-                      QStringLiteral("sleep_in")})));
+    const ShiftPattern late = localRun(
+        sites.createShiftPattern(ShiftPattern({QString(), QStringLiteral("Late"), QStringLiteral("14:00"),
+                                               QStringLiteral("22:00"), 0xFF112233, QStringLiteral("sleep_in")})));
     EXPECT_EQ(late.shiftType(), QStringLiteral("sleep_in"));
-    const ShiftPattern renamed = localRun(sites.updateShiftPattern(
-        ShiftPattern({late.id(), QStringLiteral("Late shift"), QStringLiteral("14:00"), QStringLiteral("22:30"), 0xFF112233,
-                      QStringLiteral("standard")})));
+    const ShiftPattern renamed = localRun(
+        sites.updateShiftPattern(ShiftPattern({late.id(), QStringLiteral("Late shift"), QStringLiteral("14:00"),
+                                               QStringLiteral("22:30"), 0xFF112233, QStringLiteral("standard")})));
     EXPECT_EQ(localRun(sites.getShiftPatternsWithFallback()), QList<ShiftPattern>{renamed});
     localRun(sites.deleteShiftPattern(late.id()));
     EXPECT_EQ(localRun(sites.getShiftPatternsWithFallback()).size(), 2);
@@ -319,8 +345,9 @@ TEST_F(RotaApiLocalTest, ANewOrganisationReadsItsDefaultsAndKeepsItsPatternsAndS
     setUp.latitude = 53.48;
     setUp.longitude = -2.24;
     EXPECT_FALSE(localRun(sites.updateSite(first[0].id(), setUp)).needsSetup());
-    const SiteModel north = localRun(sites.createSite(QStringLiteral("North"), QStringLiteral("2 Mill Lane"),
-                                                      QStringLiteral("Europe/London"), 53.8, -1.5, 200, QStringLiteral("care")));
+    const SiteModel north =
+        localRun(sites.createSite(QStringLiteral("North"), QStringLiteral("2 Mill Lane"),
+                                  QStringLiteral("Europe/London"), 53.8, -1.5, 200, QStringLiteral("care")));
     SiteChange clearing;
     clearing.clearRadius = true;
     clearing.clearSector = true;
@@ -396,22 +423,28 @@ TEST_F(RotaApiLocalTest, SettingsChangesAskWhatTheyMustAndRefuseBadValuesChangin
         {"notice_threshold_hours", [&] { localRun(organisation.updateComplianceSettings(badNotice)); }},
         {"default_travel_time_minutes", [&] { localRun(organisation.updateTravelTimeSettings(std::nullopt, 1441)); }},
         {"travel_minutes", [&] { localRun(organisation.upsertSiteTravelTime(a, b, 0)); }},
-        {"start_time", [&] {
-             localRun(sites.createShiftPattern(ShiftPattern({QString(), QStringLiteral("Night"), QStringLiteral("25:00"),
-                                                            QStringLiteral("07:00"), 1, QStringLiteral("standard")})));
+        {"start_time",
+         [&] {
+             localRun(
+                 sites.createShiftPattern(ShiftPattern({QString(), QStringLiteral("Night"), QStringLiteral("25:00"),
+                                                        QStringLiteral("07:00"), 1, QStringLiteral("standard")})));
          }},
-        {"geofence_radius_meters", [&] {
-             localRun(sites.createSite(QStringLiteral("South"), QStringLiteral("3 Quay"), QStringLiteral("Europe/London"),
-                                       50.1, -5.0, 5));
+        {"geofence_radius_meters",
+         [&] {
+             localRun(sites.createSite(QStringLiteral("South"), QStringLiteral("3 Quay"),
+                                       QStringLiteral("Europe/London"), 50.1, -5.0, 5));
          }},
-        {"timezone", [&] {
-             localRun(sites.createSite(QStringLiteral("South"), QStringLiteral("3 Quay"), QStringLiteral("Mars/Base"), 50.1, -5.0));
+        {"timezone",
+         [&] {
+             localRun(sites.createSite(QStringLiteral("South"), QStringLiteral("3 Quay"), QStringLiteral("Mars/Base"),
+                                       50.1, -5.0));
          }},
     };
     const auto everything = [&] {
         return std::make_tuple(localRun(organisation.getOrganisation()), localRun(organisation.getComplianceSettings()),
-                               localRun(organisation.getTravelTimeSettings()), localRun(organisation.getSiteTravelTimes()),
-                               localRun(sites.getShiftPatterns()), localRun(sites.getSites()));
+                               localRun(organisation.getTravelTimeSettings()),
+                               localRun(organisation.getSiteTravelTimes()), localRun(sites.getShiftPatterns()),
+                               localRun(sites.getSites()));
     };
     const auto before = everything();
     for (const auto &[key, call] : refused) {
@@ -420,7 +453,8 @@ TEST_F(RotaApiLocalTest, SettingsChangesAskWhatTheyMustAndRefuseBadValuesChangin
             ADD_FAILURE() << key << " was accepted";
         } catch (const RotaApiException &e) {
             EXPECT_EQ(e.statusCode(), 422) << key;
-            EXPECT_TRUE(rotaapi::displayDetail(e.detail()).contains(QString::fromLatin1(key))) << e.detail().toStdString();
+            EXPECT_TRUE(rotaapi::displayDetail(e.detail()).contains(QString::fromLatin1(key)))
+                << e.detail().toStdString();
         }
     }
     EXPECT_TRUE(everything() == before);
@@ -430,7 +464,8 @@ TEST_F(RotaApiLocalTest, DeletingTheOrganisationTakesOnlyTheSessionsOwn)
 {
     signIn();
     RotaApiOrganisation organisation(m_service.get());
-    EXPECT_EQ(localRefusal([&] { localRun(organisation.deleteOrganisation(QStringLiteral("some-other-org"))); }).first, 404);
+    EXPECT_EQ(localRefusal([&] { localRun(organisation.deleteOrganisation(QStringLiteral("some-other-org"))); }).first,
+              404);
     EXPECT_EQ(localRun(organisation.getOrganisation()).id, m_orgUid);
     localRun(organisation.deleteOrganisation(m_orgUid));
     EXPECT_EQ(localRefusal([&] { localRun(organisation.getOrganisation()); }).first, 401);

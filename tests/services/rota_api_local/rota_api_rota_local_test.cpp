@@ -52,20 +52,27 @@ protected:
         m_api = std::make_unique<RotaApiRota>(m_service.get());
 
         for (int n = 1; n <= 3; ++n)
-            m_staff << EmployeeModel(QStringLiteral("emp-%1").arg(n), QStringLiteral("Worker %1").arg(n), QStringLiteral("Carer"), 37.5);
+            m_staff << EmployeeModel(QStringLiteral("emp-%1").arg(n), QStringLiteral("Worker %1").arg(n),
+                                     QStringLiteral("Carer"), 37.5);
         // Two clients of the same name.
         m_clients << ServiceUserModel({.id = QStringLiteral("c1"), .name = QStringLiteral("Rose House")})
                   << ServiceUserModel({.id = QStringLiteral("c2"), .name = QStringLiteral("Rose House")});
         rotaRun(m_service->resolveStaffIds(m_staff));
         rotaRun(m_service->resolveClientIds(m_clients));
         RotaApiSites sites(m_service.get());
-        m_early = rotaRun(sites.createShiftPattern(
-                              ShiftPattern({{}, QStringLiteral("Early"), QStringLiteral("08:00"), QStringLiteral("16:00"),
-                                            ShiftPattern::defaultColorValue, QStringLiteral("standard")})))
+        m_early = rotaRun(sites.createShiftPattern(ShiftPattern({{},
+                                                                 QStringLiteral("Early"),
+                                                                 QStringLiteral("08:00"),
+                                                                 QStringLiteral("16:00"),
+                                                                 ShiftPattern::defaultColorValue,
+                                                                 QStringLiteral("standard")})))
                       .id();
-        m_long = rotaRun(sites.createShiftPattern(
-                             ShiftPattern({{}, QStringLiteral("Long"), QStringLiteral("08:00"), QStringLiteral("20:00"),
-                                           ShiftPattern::defaultColorValue, QStringLiteral("standard")})))
+        m_long = rotaRun(sites.createShiftPattern(ShiftPattern({{},
+                                                                QStringLiteral("Long"),
+                                                                QStringLiteral("08:00"),
+                                                                QStringLiteral("20:00"),
+                                                                ShiftPattern::defaultColorValue,
+                                                                QStringLiteral("standard")})))
                      .id();
     }
 
@@ -77,8 +84,8 @@ protected:
 
     QString site(const QString &clientId) const { return m_service->brokerClientId(clientId); }
 
-    void save(const QString &clientId, const QDate &from, const QDate &to,
-              const QList<std::pair<QString, int>> &slots, const QHash<QString, int> &breaks = {})
+    void save(const QString &clientId, const QDate &from, const QDate &to, const QList<std::pair<QString, int>> &slots,
+              const QHash<QString, int> &breaks = {})
     {
         RotaApiRota::Assignments assignments;
         for (const auto &[slot, who] : slots)
@@ -102,12 +109,14 @@ TEST_F(RotaLocalTest, TwoClientsAreSavedAndReadBackNewestPublishedFirst)
     EXPECT_EQ(rotaRun(m_api->publishRota(site(QStringLiteral("c1")), day, day)).evidenceMissingCount, 0);
 
     // A third worker joins later: the newest published shift takes the first position.
-    save(QStringLiteral("c1"), day, day, {{slot, 0}, {slot + QStringLiteral("_1"), 1}, {slot + QStringLiteral("_2"), 2}});
+    save(QStringLiteral("c1"), day, day,
+         {{slot, 0}, {slot + QStringLiteral("_1"), 1}, {slot + QStringLiteral("_2"), 2}});
     QTest::qWait(5);
     rotaRun(m_api->publishRota(site(QStringLiteral("c1")), day, day));
     rotaRun(m_api->publishRota(site(QStringLiteral("c2")), day, day));
 
-    const auto live = rotaRun(m_api->getRota(QStringLiteral("c1"), site(QStringLiteral("c1")), day, day, m_staff, false));
+    const auto live =
+        rotaRun(m_api->getRota(QStringLiteral("c1"), site(QStringLiteral("c1")), day, day, m_staff, false));
     ASSERT_EQ(live.size(), 3);
     EXPECT_EQ(live.find(slot)->id(), QStringLiteral("emp-3"));
     QStringList earlier = {live.find(slot + QStringLiteral("_1"))->id(), live.find(slot + QStringLiteral("_2"))->id()};
@@ -117,7 +126,8 @@ TEST_F(RotaLocalTest, TwoClientsAreSavedAndReadBackNewestPublishedFirst)
     const auto all = rotaRun(m_api->getRotaForAllSites(m_clients, day, m_staff, day));
     ASSERT_EQ(all.size(), 4);
     EXPECT_TRUE(all.entries()[3].first.startsWith(QStringLiteral("c2_"))) << "clients in order";
-    const auto times = rotaRun(m_api->getRotaSlotTimes(QStringLiteral("c1"), site(QStringLiteral("c1")), day, day, true));
+    const auto times =
+        rotaRun(m_api->getRotaSlotTimes(QStringLiteral("c1"), site(QStringLiteral("c1")), day, day, true));
     EXPECT_EQ(*times.find(slot), (RotaSlotTimes{QStringLiteral("08:00"), QStringLiteral("16:00")}));
     const auto ids = rotaRun(m_api->getRotaShiftIds(QStringLiteral("c1"), site(QStringLiteral("c1")), day, day));
     EXPECT_EQ(ids.size(), 3);
@@ -150,11 +160,18 @@ TEST_F(RotaLocalTest, TheChecksBeforeAPublishFindShortNoticeAndTooManyHours)
 
     // A shift about ten hours off is red against the week's threshold; the preview echoes the refs.
     const UkWallClock soon = ukWallClockOf(QDateTime::currentDateTimeUtc().addSecs(10 * 3600 + 120));
-    const QString at = QStringLiteral("%1:%2").arg(soon.hour, 2, 10, QLatin1Char('0')).arg(soon.minute, 2, 10, QLatin1Char('0'));
-    const QString until = QStringLiteral("%1:%2").arg((soon.hour + 2) % 24, 2, 10, QLatin1Char('0')).arg(soon.minute, 2, 10, QLatin1Char('0'));
-    const QString soonPattern = rotaRun(RotaApiSites(m_service.get()).createShiftPattern(
-                                            ShiftPattern({{}, QStringLiteral("Soon"), at, until, ShiftPattern::defaultColorValue,
-                                                          QStringLiteral("standard")})))
+    const QString at =
+        QStringLiteral("%1:%2").arg(soon.hour, 2, 10, QLatin1Char('0')).arg(soon.minute, 2, 10, QLatin1Char('0'));
+    const QString until = QStringLiteral("%1:%2")
+                              .arg((soon.hour + 2) % 24, 2, 10, QLatin1Char('0'))
+                              .arg(soon.minute, 2, 10, QLatin1Char('0'));
+    const QString soonPattern = rotaRun(RotaApiSites(m_service.get())
+                                            .createShiftPattern(ShiftPattern({{},
+                                                                              QStringLiteral("Soon"),
+                                                                              at,
+                                                                              until,
+                                                                              ShiftPattern::defaultColorValue,
+                                                                              QStringLiteral("standard")})))
                                     .id();
     const QDate soonDay = soon.date();
     RotaApiRota::Assignments next;
@@ -180,16 +197,18 @@ TEST_F(RotaLocalTest, TheChecksBeforeAPublishFindShortNoticeAndTooManyHours)
 
     const QString ref = RotaSlotId::build(QStringLiteral("c2"), soonDay, soonPattern, 1);
     const NoticePreviewResult preview = rotaRun(m_api->previewNoticePeriods(
-        site(QStringLiteral("c2")), {NoticePreviewProposal(ref, soonDay, soonPattern, QStringLiteral("emp-1")),
-                                     NoticePreviewProposal(QStringLiteral("far"), today.addDays(60), m_early, QStringLiteral("emp-2"))}));
+        site(QStringLiteral("c2")),
+        {NoticePreviewProposal(ref, soonDay, soonPattern, QStringLiteral("emp-1")),
+         NoticePreviewProposal(QStringLiteral("far"), today.addDays(60), m_early, QStringLiteral("emp-2"))}));
     ASSERT_EQ(preview.shifts.size(), 2);
     EXPECT_EQ(preview.shifts[0].ref, ref);
     EXPECT_TRUE(preview.shifts[0].isShortNotice());
     EXPECT_EQ(preview.shifts[1].ref, QStringLiteral("far"));
     EXPECT_FALSE(preview.shifts[1].isShortNotice());
     try {
-        rotaRun(m_api->previewNoticePeriods(site(QStringLiteral("c2")),
-                                            {NoticePreviewProposal(ref, soonDay, QStringLiteral("gone"), QStringLiteral("emp-1"))}));
+        rotaRun(m_api->previewNoticePeriods(
+            site(QStringLiteral("c2")),
+            {NoticePreviewProposal(ref, soonDay, QStringLiteral("gone"), QStringLiteral("emp-1"))}));
         ADD_FAILURE() << "an unknown pattern is refused";
     } catch (const RotaApiException &e) {
         EXPECT_EQ(e.statusCode(), 422);
@@ -205,21 +224,25 @@ TEST_F(RotaLocalTest, ACancelledShiftLeavesTheLiveRotaAndStaysOutAfterARepublish
     const auto ids = rotaRun(m_api->getRotaShiftIds(QStringLiteral("c1"), site(QStringLiteral("c1")), day, day));
     ASSERT_EQ(ids.size(), 2);
     // Both were published together, so their positions follow their ids.
-    const auto before = rotaRun(m_api->getRota(QStringLiteral("c1"), site(QStringLiteral("c1")), day, day, m_staff, false));
+    const auto before =
+        rotaRun(m_api->getRota(QStringLiteral("c1"), site(QStringLiteral("c1")), day, day, m_staff, false));
     const QString second = before.find(slot + QStringLiteral("_1"))->id();
     backend::rota::RotaShiftStore store(m_rota->store().database());
     ASSERT_TRUE(store.cancelPublished(m_orgUid, *ids.find(slot), QStringLiteral("2025-01-01T00:00:00.000Z")));
 
     rotaRun(m_api->publishRota(site(QStringLiteral("c1")), day, day));
-    const auto live = rotaRun(m_api->getRota(QStringLiteral("c1"), site(QStringLiteral("c1")), day, day, m_staff, false));
+    const auto live =
+        rotaRun(m_api->getRota(QStringLiteral("c1"), site(QStringLiteral("c1")), day, day, m_staff, false));
     ASSERT_EQ(live.size(), 1);
     EXPECT_EQ(live.find(slot)->id(), second) << "the remaining shift closes up";
-    EXPECT_EQ(rotaRun(m_api->getRota(QStringLiteral("c1"), site(QStringLiteral("c1")), day, day, m_staff, true)).size(), 1);
+    EXPECT_EQ(rotaRun(m_api->getRota(QStringLiteral("c1"), site(QStringLiteral("c1")), day, day, m_staff, true)).size(),
+              1);
 
     // Dropping the other one from the copy puts it in the register at publish.
     save(QStringLiteral("c1"), day, day, {});
     rotaRun(m_api->publishRota(site(QStringLiteral("c1")), day, day));
-    EXPECT_TRUE(rotaRun(m_api->getRota(QStringLiteral("c1"), site(QStringLiteral("c1")), day, day, m_staff, false)).isEmpty());
+    EXPECT_TRUE(
+        rotaRun(m_api->getRota(QStringLiteral("c1"), site(QStringLiteral("c1")), day, day, m_staff, false)).isEmpty());
     const auto entries = store.cancellations(m_orgUid, QDate::currentDate().addDays(-1).toString(Qt::ISODate),
                                              QDate::currentDate().addDays(1).toString(Qt::ISODate));
     ASSERT_EQ(entries.size(), 1);
@@ -252,19 +275,22 @@ TEST_F(RotaLocalTest, FanOutsOverManyClientsFinishWithinTheTimeLimit)
 
 TEST_F(RotaLocalTest, LiveInAgreementsGiveTheDaysMinutesByEmployeeId)
 {
-    const LiveInAgreement made = rotaRun(m_api->createLiveInAgreement(QStringLiteral("emp-1"), 480, QDate(2025, 1, 1),
-                                                                      QDate(2025, 1, 6), std::nullopt, QStringLiteral("Signed")));
-    rotaRun(m_api->createLiveInAgreement(QStringLiteral("emp-1"), 420, QDate(2025, 2, 1), QDate(2025, 3, 1), std::nullopt, std::nullopt));
+    const LiveInAgreement made = rotaRun(m_api->createLiveInAgreement(
+        QStringLiteral("emp-1"), 480, QDate(2025, 1, 1), QDate(2025, 1, 6), std::nullopt, QStringLiteral("Signed")));
+    rotaRun(m_api->createLiveInAgreement(QStringLiteral("emp-1"), 420, QDate(2025, 2, 1), QDate(2025, 3, 1),
+                                         std::nullopt, std::nullopt));
     EXPECT_EQ(made.notes, QStringLiteral("Signed"));
     EXPECT_EQ(rotaRun(m_api->getLiveInAgreements(QStringLiteral("emp-1"))).size(), 2);
-    EXPECT_EQ(rotaRun(m_api->getLiveInDailyMinutes(QDate(2025, 2, 15))), (QHash<QString, qint64>{{QStringLiteral("emp-1"), 480}}));
-    EXPECT_EQ(rotaRun(m_api->getLiveInDailyMinutes(QDate(2025, 3, 1))), (QHash<QString, qint64>{{QStringLiteral("emp-1"), 420}}));
+    EXPECT_EQ(rotaRun(m_api->getLiveInDailyMinutes(QDate(2025, 2, 15))),
+              (QHash<QString, qint64>{{QStringLiteral("emp-1"), 480}}));
+    EXPECT_EQ(rotaRun(m_api->getLiveInDailyMinutes(QDate(2025, 3, 1))),
+              (QHash<QString, qint64>{{QStringLiteral("emp-1"), 420}}));
     const LiveInAgreement ended = rotaRun(m_api->amendLiveInAgreement(made.id, QDate(2025, 1, 31)));
     EXPECT_EQ(ended.effectiveTo, QDate(2025, 1, 31));
     EXPECT_TRUE(rotaRun(m_api->getLiveInDailyMinutes(QDate(2025, 2, 15))).isEmpty());
     try {
-        rotaRun(m_api->createLiveInAgreement(QStringLiteral("emp-9"), 480, QDate(2025, 1, 1), QDate(2025, 1, 6), std::nullopt,
-                                             std::nullopt));
+        rotaRun(m_api->createLiveInAgreement(QStringLiteral("emp-9"), 480, QDate(2025, 1, 1), QDate(2025, 1, 6),
+                                             std::nullopt, std::nullopt));
         ADD_FAILURE() << "an unresolved worker";
     } catch (const RotaApiException &e) {
         EXPECT_EQ(e.statusCode(), 404);

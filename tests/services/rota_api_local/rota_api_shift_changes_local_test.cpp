@@ -70,16 +70,24 @@ protected:
         m_changes = std::make_unique<RotaApiShiftChanges>(m_service.get());
 
         for (int n = 1; n <= 3; ++n)
-            m_staff << EmployeeModel(QStringLiteral("emp-%1").arg(n), QStringLiteral("Worker %1").arg(n), QStringLiteral("Carer"), 37.5);
+            m_staff << EmployeeModel(QStringLiteral("emp-%1").arg(n), QStringLiteral("Worker %1").arg(n),
+                                     QStringLiteral("Carer"), 37.5);
         changesRun(m_service->resolveStaffIds(m_staff));
-        changesRun(m_service->resolveClientIds({ServiceUserModel({.id = QStringLiteral("c1"), .name = QStringLiteral("Rose House")})}));
+        changesRun(m_service->resolveClientIds(
+            {ServiceUserModel({.id = QStringLiteral("c1"), .name = QStringLiteral("Rose House")})}));
         RotaApiSites sites(m_service.get());
-        m_early = changesRun(sites.createShiftPattern(ShiftPattern({{}, QStringLiteral("Early"), QStringLiteral("08:00"),
-                                                                    QStringLiteral("16:00"), ShiftPattern::defaultColorValue,
+        m_early = changesRun(sites.createShiftPattern(ShiftPattern({{},
+                                                                    QStringLiteral("Early"),
+                                                                    QStringLiteral("08:00"),
+                                                                    QStringLiteral("16:00"),
+                                                                    ShiftPattern::defaultColorValue,
                                                                     QStringLiteral("standard")})))
                       .id();
-        m_night = changesRun(sites.createShiftPattern(ShiftPattern({{}, QStringLiteral("Night"), QStringLiteral("22:00"),
-                                                                    QStringLiteral("07:00"), ShiftPattern::defaultColorValue,
+        m_night = changesRun(sites.createShiftPattern(ShiftPattern({{},
+                                                                    QStringLiteral("Night"),
+                                                                    QStringLiteral("22:00"),
+                                                                    QStringLiteral("07:00"),
+                                                                    ShiftPattern::defaultColorValue,
                                                                     QStringLiteral("sleep_in")})))
                       .id();
     }
@@ -117,15 +125,16 @@ TEST_F(ShiftChangesLocalTest, AnOfferIsMadeAndWithdrawnAndACancelledShiftStaysOu
     const QString slot = RotaSlotId::build(QStringLiteral("c1"), day, m_early);
     const QString shiftId = *publish({day}, m_early, 0).find(slot);
 
-    const OpenShiftModel offer = changesRun(m_changes->createOpenShiftOffer(QStringLiteral("Cover?"), {QStringLiteral("emp-2")}, shiftId));
+    const OpenShiftModel offer =
+        changesRun(m_changes->createOpenShiftOffer(QStringLiteral("Cover?"), {QStringLiteral("emp-2")}, shiftId));
     EXPECT_EQ(offer.status, OpenShiftStatus::open);
     EXPECT_EQ(offer.offeredToStaffIds, QStringList{m_service->brokerStaffId(QStringLiteral("emp-2"))});
     EXPECT_EQ(changesRun(m_changes->getOpenShiftOffers(shiftId)).size(), 1);
     EXPECT_EQ(changesRun(m_changes->withdrawOpenShiftOffer(offer.id)).status, OpenShiftStatus::withdrawn);
     EXPECT_EQ(changesRefusal([&] { changesRun(m_changes->withdrawOpenShiftOffer(offer.id)); }), 409);
 
-    const CancelShiftResult cancelled = changesRun(m_changes->cancelShift(QStringLiteral("cancelled"), std::nullopt, std::nullopt,
-                                                                          QStringLiteral("Client in hospital"), shiftId));
+    const CancelShiftResult cancelled = changesRun(m_changes->cancelShift(
+        QStringLiteral("cancelled"), std::nullopt, std::nullopt, QStringLiteral("Client in hospital"), shiftId));
     EXPECT_EQ(cancelled.kind, QStringLiteral("cancelled"));
     EXPECT_GT(cancelled.noticeHours, 18 * 24.0);
     EXPECT_FALSE(changesRun(m_planner->getRota(QStringLiteral("c1"), site(), day, day, m_staff, false)).contains(slot));
@@ -134,7 +143,8 @@ TEST_F(ShiftChangesLocalTest, AnOfferIsMadeAndWithdrawnAndACancelledShiftStaysOu
     EXPECT_FALSE(changesRun(m_planner->getRota(QStringLiteral("c1"), site(), day, day, m_staff, true)).contains(slot));
 
     const QDate today = QDate::currentDate();
-    const CancellationRegisterReport register_ = changesRun(m_changes->getCancellationRegister(today.addDays(-1), today.addDays(1)));
+    const CancellationRegisterReport register_ =
+        changesRun(m_changes->getCancellationRegister(today.addDays(-1), today.addDays(1)));
     ASSERT_EQ(register_.rows.size(), 1);
     EXPECT_EQ(register_.rows[0].shiftId, shiftId);
     EXPECT_EQ(register_.rows[0].originalMinutes, 480);
@@ -147,7 +157,8 @@ TEST_F(ShiftChangesLocalTest, AnOfferIsMadeAndWithdrawnAndACancelledShiftStaysOu
     EXPECT_EQ(summary.noticeComplianceRate, 100.0);
     EXPECT_EQ(summary.deliveredCount, 0);
     EXPECT_EQ(changesRefusal([&] {
-                  changesRun(m_changes->cancelShift(QStringLiteral("cancelled"), std::nullopt, std::nullopt, QString(), shiftId));
+                  changesRun(m_changes->cancelShift(QStringLiteral("cancelled"), std::nullopt, std::nullopt, QString(),
+                                                    shiftId));
               }),
               409);
 }
@@ -166,7 +177,8 @@ TEST_F(ShiftChangesLocalTest, ASwapIsApprovedOntoACoverer)
     ASSERT_EQ(swaps.size(), 1);
     EXPECT_EQ(swaps[0].requesterEmployeeId, QStringLiteral("emp-1"));
     EXPECT_EQ(swaps[0].shiftSlotId, slot);
-    changesRun(m_changes->decideSwap(swaps[0].id, QStringLiteral("approve"), QStringLiteral("emp-3"), QStringLiteral("Thanks")));
+    changesRun(m_changes->decideSwap(swaps[0].id, QStringLiteral("approve"), QStringLiteral("emp-3"),
+                                     QStringLiteral("Thanks")));
     const auto live = changesRun(m_planner->getRota(QStringLiteral("c1"), site(), day, day, m_staff, false));
     ASSERT_TRUE(live.contains(slot));
     EXPECT_EQ(live.find(slot)->id(), QStringLiteral("emp-3"));
@@ -193,8 +205,9 @@ TEST_F(ShiftChangesLocalTest, GuaranteedHoursAreAssessedOncePerPeriod)
     EXPECT_EQ(a.contractedHours, 6.0);
     EXPECT_EQ(changesRefusal([&] { changesRun(m_changes->assessGuaranteedHours(QStringLiteral("emp-1"))); }), 409);
 
-    const GuaranteedHoursOffer offer = changesRun(m_changes->recordGuaranteedHoursOffer(
-        a.id, QStringLiteral("emp-1"), QStringLiteral("offered"), QStringLiteral("  At review "), 16.0, QStringLiteral(" Ann ")));
+    const GuaranteedHoursOffer offer = changesRun(
+        m_changes->recordGuaranteedHoursOffer(a.id, QStringLiteral("emp-1"), QStringLiteral("offered"),
+                                              QStringLiteral("  At review "), 16.0, QStringLiteral(" Ann ")));
     EXPECT_EQ(offer.note, QStringLiteral("At review"));
     EXPECT_EQ(offer.recordedByName, QStringLiteral("Ann"));
     EXPECT_TRUE(offer.recordedByOfficeStaffId);
@@ -210,21 +223,26 @@ TEST_F(ShiftChangesLocalTest, AwakePeriodsOfANightAddUp)
     const QTimeZone uk("Europe/London");
     const QDateTime one = QDateTime(day.addDays(1), QTime(1, 0), uk).toLocalTime();
     const QString staffId = m_service->brokerStaffId(QStringLiteral("emp-1"));
-    const AwakePeriod first = changesRun(awake.createAwakePeriod(shiftId, staffId, one, one.addSecs(3600), true, std::nullopt));
+    const AwakePeriod first =
+        changesRun(awake.createAwakePeriod(shiftId, staffId, one, one.addSecs(3600), true, std::nullopt));
     EXPECT_TRUE(first.isAdminEntered());
     EXPECT_EQ(first.startedAt, one);
-    changesRun(awake.createAwakePeriod(shiftId, staffId, one.addSecs(1800), one.addSecs(5400), true, QStringLiteral("Call bell")));
+    changesRun(awake.createAwakePeriod(shiftId, staffId, one.addSecs(1800), one.addSecs(5400), true,
+                                       QStringLiteral("Call bell")));
     const AwakeSummary summary = changesRun(awake.getAwakePeriods(shiftId));
     EXPECT_EQ(summary.periods.size(), 2);
     EXPECT_EQ(summary.awakeMinutes, 90);
     EXPECT_TRUE(summary.isComplete);
     ASSERT_TRUE(summary.pay);
     EXPECT_FALSE(summary.pay->isSettled);
-    EXPECT_EQ(changesRun(awake.amendAwakePeriod(shiftId, first.id, one, one.addSecs(600), false, std::nullopt)).awakeMinutes, 60);
+    EXPECT_EQ(
+        changesRun(awake.amendAwakePeriod(shiftId, first.id, one, one.addSecs(600), false, std::nullopt)).awakeMinutes,
+        60);
     EXPECT_EQ(changesRun(awake.deleteAwakePeriod(shiftId, first.id)).periods.size(), 1);
     // Outside the night: refused.
     EXPECT_EQ(changesRefusal([&] {
-                  changesRun(awake.createAwakePeriod(shiftId, staffId, one.addSecs(-6 * 3600), one, true, std::nullopt));
+                  changesRun(
+                      awake.createAwakePeriod(shiftId, staffId, one.addSecs(-6 * 3600), one, true, std::nullopt));
               }),
               422);
 }

@@ -90,7 +90,6 @@ protected:
         d.documentType = QStringLiteral("uk_passport");
         return d;
     }
-
 };
 
 TEST_F(WorkerChecksLocalTest, ACheckIsSupersededWithdrawnAndOverridden)
@@ -119,15 +118,18 @@ TEST_F(WorkerChecksLocalTest, ACheckIsSupersededWithdrawnAndOverridden)
 
     const auto twice = checksRefusal([&] { checksRun(api.supersedeRightToWorkCheck(first.id, repeat)); });
     EXPECT_EQ(twice.first, 409);
-    const RightToWorkCheckModel withdrawn = checksRun(api.withdrawRightToWorkCheck(second.id, QStringLiteral("Wrong date")));
+    const RightToWorkCheckModel withdrawn =
+        checksRun(api.withdrawRightToWorkCheck(second.id, QStringLiteral("Wrong date")));
     EXPECT_TRUE(withdrawn.isWithdrawn());
     EXPECT_EQ(withdrawn.withdrawnReason, QStringLiteral("Wrong date"));
-    EXPECT_EQ(checksRefusal([&] { checksRun(api.withdrawRightToWorkCheck(second.id, QStringLiteral("again"))); }).first, 409);
+    EXPECT_EQ(checksRefusal([&] { checksRun(api.withdrawRightToWorkCheck(second.id, QStringLiteral("again"))); }).first,
+              409);
     EXPECT_EQ(checksRun(api.getRightToWorkChecks(QStringLiteral("emp-1"), false, true)).size(), 2);
     EXPECT_EQ(checksRun(api.getRightToWorkChecks(QStringLiteral("emp-1"))).size(), 1);
 
-    const RightToWorkOverrideRecord made = checksRun(api.createRightToWorkOverride(
-        QStringLiteral("emp-2"), QStringLiteral("Share code on its way"), QStringLiteral("Sam Lee"), checksToday().addDays(-1)));
+    const RightToWorkOverrideRecord made =
+        checksRun(api.createRightToWorkOverride(QStringLiteral("emp-2"), QStringLiteral("Share code on its way"),
+                                                QStringLiteral("Sam Lee"), checksToday().addDays(-1)));
     EXPECT_EQ(made.staffId, QStringLiteral("emp-2"));
     EXPECT_TRUE(made.active);
     EXPECT_EQ(made.effectiveFrom.date(), checksToday().addDays(-1));
@@ -151,7 +153,8 @@ TEST_F(WorkerChecksLocalTest, ALicenceCodeRound)
 {
     RotaApiWorkerChecks api(m_service.get());
     const QString staff = m_service->brokerStaffId(QStringLiteral("emp-1"));
-    const DrivingLicenceCodeRequest asked = checksRun(api.requestDrivingLicenceCode(staff, QStringLiteral("Minibus run")));
+    const DrivingLicenceCodeRequest asked =
+        checksRun(api.requestDrivingLicenceCode(staff, QStringLiteral("Minibus run")));
     EXPECT_TRUE(asked.isOpen());
     EXPECT_FALSE(asked.hasUsableCode());
     ASSERT_TRUE(backend::rota::provideDrivingLicenceCode(*m_rota, m_orgUid, asked.id, QStringLiteral("XY12AB34"),
@@ -161,8 +164,10 @@ TEST_F(WorkerChecksLocalTest, ALicenceCodeRound)
     EXPECT_TRUE(requests[0].hasUsableCode());
     EXPECT_EQ(requests[0].codeExpiresOn, checksToday().addDays(19));
 
-    DrivingLicenceCheckInput input{.staffId = staff, .checkType = QStringLiteral("online_check_code"),
-                                   .checkedOn = checksToday(), .outcome = QStringLiteral("verified")};
+    DrivingLicenceCheckInput input{.staffId = staff,
+                                   .checkType = QStringLiteral("online_check_code"),
+                                   .checkedOn = checksToday(),
+                                   .outcome = QStringLiteral("verified")};
     input.checkCode = requests[0].providedCode;
     input.penaltyPoints = QStringLiteral("3");
     input.requestId = asked.id;
@@ -172,7 +177,8 @@ TEST_F(WorkerChecksLocalTest, ALicenceCodeRound)
     EXPECT_FALSE(checksRun(api.listDrivingLicenceCodeRequests(staff))[0].isOpen());
     EXPECT_EQ(checksRefusal([&] { checksRun(api.cancelDrivingLicenceCodeRequest(asked.id)); }).first, 409);
 
-    const DrivingLicenceCheck withdrawn = checksRun(api.withdrawDrivingLicenceCheck(check.id, QStringLiteral("Entered twice")));
+    const DrivingLicenceCheck withdrawn =
+        checksRun(api.withdrawDrivingLicenceCheck(check.id, QStringLiteral("Entered twice")));
     EXPECT_TRUE(withdrawn.isWithdrawn());
     const QList<DrivingLicenceCheck> checks = checksRun(api.listDrivingLicenceChecks(staff));
     ASSERT_EQ(checks.size(), 1);
@@ -187,7 +193,8 @@ TEST_F(WorkerChecksLocalTest, AnExportWithBothFiles)
     const AscWdsCompleteness before = checksRun(api.getAscWdsCompleteness());
     EXPECT_EQ(before.workerCount, 2);
     EXPECT_EQ(before.completeCount, 0);
-    const AscWdsExport made = checksRun(api.createAscWdsExport(QStringLiteral("W1234"), QStringLiteral(" Q4 "), QStringLiteral("UPDATE")));
+    const AscWdsExport made =
+        checksRun(api.createAscWdsExport(QStringLiteral("W1234"), QStringLiteral(" Q4 "), QStringLiteral("UPDATE")));
     EXPECT_EQ(made.periodLabel, QStringLiteral("Q4"));
     EXPECT_EQ(made.rowCount, 2);
     const QList<AscWdsExport> history = checksRun(api.getAscWdsExports());
@@ -234,14 +241,16 @@ TEST_F(WorkerChecksLocalTest, ASponsorshipIsCorrectedAndItsEventReported)
     EXPECT_EQ(checksRun(api.getSponsorshipAppendixD(created.id)).items->size(), 7);
 
     backend::rota::recordSponsorEvent(*m_rota, m_orgUid, created.id,
-                                      nlohmann::ordered_json{{"event_type", "role_change"}, {"detected_on", "2026-12-01"},
+                                      nlohmann::ordered_json{{"event_type", "role_change"},
+                                                             {"detected_on", "2026-12-01"},
                                                              {"report_due_by", "2026-12-11"}});
     const QList<SponsorEventModel> events = checksRun(api.getSponsorEvents());
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0].staffId, QStringLiteral("emp-1"));
     const SponsorEventModel reported = checksRun(api.markSponsorEventReported(events[0].id, QStringLiteral("SMS-1")));
     EXPECT_EQ(reported.status, QStringLiteral("reported"));
-    EXPECT_EQ(checksRefusal([&] { checksRun(api.dismissSponsorEvent(events[0].id, QStringLiteral("late"))); }).first, 409);
+    EXPECT_EQ(checksRefusal([&] { checksRun(api.dismissSponsorEvent(events[0].id, QStringLiteral("late"))); }).first,
+              409);
     const SponsorSelfCheckReport report = checksRun(api.getSponsorSelfCheck());
     ASSERT_EQ(report.workers->size(), 1);
     EXPECT_EQ(report.workers->at(0).staffId, QStringLiteral("emp-1"));
@@ -252,30 +261,40 @@ TEST_F(WorkerChecksLocalTest, AnArrangementsAnswerRequirementsAndClose)
 {
     RotaApiLiability api(m_service.get());
     const ExtendedLiabilityArrangement made = checksRun(api.createExtendedLiabilityArrangement(
-        QStringLiteral("Agency A"), QStringLiteral("labour_supplier"), QStringLiteral("Sam Lee"), QStringLiteral("Night cover"),
-        QDate(2026, 1, 1)));
+        QStringLiteral("Agency A"), QStringLiteral("labour_supplier"), QStringLiteral("Sam Lee"),
+        QStringLiteral("Night cover"), QDate(2026, 1, 1)));
     EXPECT_EQ(made.status, QStringLiteral("scope_unanswered"));
-    const ExtendedLiabilityArrangementDetail answered = checksRun(api.recordExtendedLiabilityScopeAnswer(
-        {.arrangementId = made.id, .answer = QStringLiteral("in_chain_of_contracts"), .substitutionPermitted = QStringLiteral("permitted"),
-         .basisNote = QStringLiteral("Clause 4.2"), .answeredOn = QDate(2026, 2, 1), .answeredByName = QStringLiteral("Sam Lee")}));
+    const ExtendedLiabilityArrangementDetail answered =
+        checksRun(api.recordExtendedLiabilityScopeAnswer({.arrangementId = made.id,
+                                                          .answer = QStringLiteral("in_chain_of_contracts"),
+                                                          .substitutionPermitted = QStringLiteral("permitted"),
+                                                          .basisNote = QStringLiteral("Clause 4.2"),
+                                                          .answeredOn = QDate(2026, 2, 1),
+                                                          .answeredByName = QStringLiteral("Sam Lee")}));
     EXPECT_EQ(answered.arrangement.status, QStringLiteral("requirements_incomplete"));
     ASSERT_EQ(answered.scopeAnswers.size(), 1);
     for (const char *kind : {"written_statement", "substitution_controls", "identity_verification"})
-        checksRun(api.recordExtendedLiabilityRequirement({.arrangementId = made.id, .requirement = QString::fromLatin1(kind),
-                                                          .description = QStringLiteral("In place"), .inPlaceSince = QDate(2026, 1, 1),
+        checksRun(api.recordExtendedLiabilityRequirement({.arrangementId = made.id,
+                                                          .requirement = QString::fromLatin1(kind),
+                                                          .description = QStringLiteral("In place"),
+                                                          .inPlaceSince = QDate(2026, 1, 1),
                                                           .recordedByName = QStringLiteral("Sam Lee"),
                                                           .identityVerificationMethod = QStringLiteral("id_pass"),
-                                                          .reverificationIntervalHours = 0, .reference = QStringLiteral("R")}));
+                                                          .reverificationIntervalHours = 0,
+                                                          .reference = QStringLiteral("R")}));
     const ExtendedLiabilityArrangementDetail detail = checksRun(api.getExtendedLiabilityArrangement(made.id));
     EXPECT_EQ(detail.arrangement.status, QStringLiteral("all_requirements_recorded"));
     ASSERT_EQ(detail.requirements.size(), 3);
-    const ExtendedLiabilityRequirementRecord withdrawn =
-        checksRun(api.withdrawExtendedLiabilityRequirement(detail.requirements[0].id, QStringLiteral("Wrong arrangement")));
+    const ExtendedLiabilityRequirementRecord withdrawn = checksRun(
+        api.withdrawExtendedLiabilityRequirement(detail.requirements[0].id, QStringLiteral("Wrong arrangement")));
     EXPECT_TRUE(withdrawn.withdrawnAt.has_value());
-    EXPECT_EQ(checksRun(api.getExtendedLiabilityArrangement(made.id)).arrangement.status, QStringLiteral("requirements_incomplete"));
-    EXPECT_TRUE(checksRun(api.withdrawExtendedLiabilityScopeAnswer(answered.scopeAnswers[0].id, QStringLiteral("Typo"))).withdrawnAt);
+    EXPECT_EQ(checksRun(api.getExtendedLiabilityArrangement(made.id)).arrangement.status,
+              QStringLiteral("requirements_incomplete"));
+    EXPECT_TRUE(checksRun(api.withdrawExtendedLiabilityScopeAnswer(answered.scopeAnswers[0].id, QStringLiteral("Typo")))
+                    .withdrawnAt);
 
-    const ExtendedLiabilityArrangement closed = checksRun(api.closeExtendedLiabilityArrangement(made.id, checksToday().addDays(-1)));
+    const ExtendedLiabilityArrangement closed =
+        checksRun(api.closeExtendedLiabilityArrangement(made.id, checksToday().addDays(-1)));
     EXPECT_EQ(closed.endedOn, checksToday().addDays(-1));
     EXPECT_TRUE(checksRun(api.listExtendedLiabilityArrangements(false)).isEmpty());
     EXPECT_EQ(checksRun(api.listExtendedLiabilityArrangements(true)).size(), 1);
@@ -301,18 +320,23 @@ TEST_F(WorkerChecksLocalTest, AnAdjustmentDecidedWithAConstraintAndABreach)
     EXPECT_FALSE(listed[0].detail.has_value());
     EXPECT_EQ(checksRun(api.getWorkplaceAdjustment(listed[0].id)).detail, QStringLiteral("Sleep disorder"));
 
-    const WorkplaceAdjustment agreed = checksRun(api.decideWorkplaceAdjustment(listed[0].id, QStringLiteral("agreed"), QStringLiteral(" ok ")));
+    const WorkplaceAdjustment agreed =
+        checksRun(api.decideWorkplaceAdjustment(listed[0].id, QStringLiteral("agreed"), QStringLiteral(" ok ")));
     EXPECT_EQ(agreed.status, QStringLiteral("agreed"));
     EXPECT_EQ(agreed.decisionReason, QStringLiteral("ok"));
-    EXPECT_EQ(checksRefusal([&] { checksRun(api.decideWorkplaceAdjustment(listed[0].id, QStringLiteral("declined"), QString())); }).first, 409);
+    EXPECT_EQ(checksRefusal([&] {
+                  checksRun(api.decideWorkplaceAdjustment(listed[0].id, QStringLiteral("declined"), QString()));
+              }).first,
+              409);
 
-    AdjustmentConstraintDraft draft{.adjustmentId = listed[0].id, .constraintType = QStringLiteral("no_night_shifts"),
+    AdjustmentConstraintDraft draft{.adjustmentId = listed[0].id,
+                                    .constraintType = QStringLiteral("no_night_shifts"),
                                     .effectiveFrom = checksToday().addDays(-3)};
     const AdjustmentConstraint constraint = checksRun(api.createAdjustmentConstraint(draft));
     EXPECT_EQ(constraint.staffId(), QStringLiteral("emp-2"));
     EXPECT_TRUE(constraint.appliesOn(checksToday()));
-    const AdjustmentBreach breach =
-        checksRun(api.recordAdjustmentBreach(constraint.constraintType(), constraint.id(), QStringLiteral(" Only cover ")));
+    const AdjustmentBreach breach = checksRun(
+        api.recordAdjustmentBreach(constraint.constraintType(), constraint.id(), QStringLiteral(" Only cover ")));
     EXPECT_EQ(breach.staffId, QStringLiteral("emp-2"));
     EXPECT_TRUE(breach.wasOverridden);
     EXPECT_EQ(breach.overrideReason, QStringLiteral("Only cover"));
@@ -338,9 +362,12 @@ TEST_F(WorkerChecksLocalTest, EveryComputedAnswerOfAFixtureOrganisation)
         const char *basis;
     };
     const Worker workers[] = {
-        {"f1", "permanent", QDate(2020, 1, 1), nullptr},  {"f2", "zero_hours", QDate(2021, 6, 1), nullptr},
-        {"f3", "agency", QDate(2026, 10, 5), nullptr},    {"f4", "agency", QDate(2026, 9, 15), nullptr},
-        {"f5", "fixed_term", QDate(2024, 1, 1), nullptr}, {"f6", "permanent", QDate(2026, 11, 1), nullptr},
+        {"f1", "permanent", QDate(2020, 1, 1), nullptr},
+        {"f2", "zero_hours", QDate(2021, 6, 1), nullptr},
+        {"f3", "agency", QDate(2026, 10, 5), nullptr},
+        {"f4", "agency", QDate(2026, 9, 15), nullptr},
+        {"f5", "fixed_term", QDate(2024, 1, 1), nullptr},
+        {"f6", "permanent", QDate(2026, 11, 1), nullptr},
         {"f7", "agency", QDate(2026, 11, 1), "supplied_by_employment_business"},
         {"f8", "bank", QDate(2026, 10, 20), "workers_contract"},
     };
@@ -360,7 +387,8 @@ TEST_F(WorkerChecksLocalTest, EveryComputedAnswerOfAFixtureOrganisation)
     for (const Worker &w : workers)
         if (w.basis) {
             const QString id = m_service->brokerStaffId(QStringLiteral("emp-") + QLatin1String(w.id));
-            people.updateStaff(m_orgUid, id, std::nullopt, std::optional<std::optional<QString>>(QString::fromLatin1(w.basis)),
+            people.updateStaff(m_orgUid, id, std::nullopt,
+                               std::optional<std::optional<QString>>(QString::fromLatin1(w.basis)),
                                *people.staffTerms(m_orgUid, id));
         }
 
@@ -372,30 +400,35 @@ TEST_F(WorkerChecksLocalTest, EveryComputedAnswerOfAFixtureOrganisation)
     limited.checkedOn = QDate(2023, 12, 20);
     limited.permissionType = QStringLiteral("time_limited");
     limited.permissionExpiresOn = QDate(2026, 12, 10);
-    const RightToWorkCheckModel limitedCheck = checksRun(checks.recordRightToWorkCheck(limited, QStringLiteral("emp-f5")));
+    const RightToWorkCheckModel limitedCheck =
+        checksRun(checks.recordRightToWorkCheck(limited, QStringLiteral("emp-f5")));
     EXPECT_EQ(limitedCheck.followUpDueOn, QDate(2026, 12, 10));
     manual.checkedOn = QDate(2026, 11, 5);
     checksRun(checks.recordRightToWorkCheck(manual, QStringLiteral("emp-f6")));
-    checksRun(checks.createRightToWorkOverride(QStringLiteral("emp-f8"), QStringLiteral("Share code on its way"), QStringLiteral("Sam"),
-                                               QDate(2026, 12, 1), QDate(2026, 12, 31)));
+    checksRun(checks.createRightToWorkOverride(QStringLiteral("emp-f8"), QStringLiteral("Share code on its way"),
+                                               QStringLiteral("Sam"), QDate(2026, 12, 1), QDate(2026, 12, 31)));
 
     // The gaps on 15 December 2026, by the server's own summary over what it holds.
     backend::SqlDatabase &db = m_rota->store().database();
     const auto gapsOn = [&](const QDate &day) {
         return RightToWorkGapsSummary::fromJson(backend::rota::rightToWorkGaps(
-            people.listStaff(m_orgUid), backend::rota::RecordStore(db, backend::rota::rightToWorkCheckKind()).list(m_orgUid),
+            people.listStaff(m_orgUid),
+            backend::rota::RecordStore(db, backend::rota::rightToWorkCheckKind()).list(m_orgUid),
             backend::rota::RecordStore(db, backend::rota::rightToWorkOverrideKind()).list(m_orgUid), day, m_orgUid));
     };
     const RightToWorkGapsSummary fixed = gapsOn(QDate(2026, 12, 15));
     EXPECT_EQ(fixed.workersInScope, 6);
     EXPECT_EQ(fixed.gaps, 4);
     EXPECT_EQ(fixed.overridden, 1);
-    EXPECT_EQ(fixed.byReason, (QMap<QString, qint64>{{QStringLiteral("never_checked"), 1}, {QStringLiteral("newly_in_scope"), 1},
-                                                     {QStringLiteral("expired_permission"), 1}, {QStringLiteral("late_check"), 1}}));
+    EXPECT_EQ(fixed.byReason, (QMap<QString, qint64>{{QStringLiteral("never_checked"), 1},
+                                                     {QStringLiteral("newly_in_scope"), 1},
+                                                     {QStringLiteral("expired_permission"), 1},
+                                                     {QStringLiteral("late_check"), 1}}));
     // Through the client, today's summary is the server's for today.
     EXPECT_EQ(checksRun(checks.getRightToWorkGaps()), gapsOn(checksToday()));
     const QHash<QString, RightToWorkScopeFacts> facts = checksRun(checks.getStaffRightToWorkScopeFacts());
-    EXPECT_EQ(facts.value(QStringLiteral("emp-f7")).rtwContractBasis, QStringLiteral("supplied_by_employment_business"));
+    EXPECT_EQ(facts.value(QStringLiteral("emp-f7")).rtwContractBasis,
+              QStringLiteral("supplied_by_employment_business"));
     EXPECT_EQ(facts.value(QStringLiteral("emp-f3")).startDate->date(), QDate(2026, 10, 5));
 
     // The workforce data set: every current worker lacks every field.
@@ -428,25 +461,34 @@ TEST_F(WorkerChecksLocalTest, EveryComputedAnswerOfAFixtureOrganisation)
 
     // Two arrangements: one answered in a chain with its three requirements, one unanswered.
     RotaApiLiability liability(m_service.get());
-    const ExtendedLiabilityArrangement chain = checksRun(liability.createExtendedLiabilityArrangement(
-        QStringLiteral("Agency A"), QStringLiteral("labour_supplier"), QStringLiteral("Sam"), QString(), QDate(2026, 11, 1)));
-    checksRun(liability.createExtendedLiabilityArrangement(QStringLiteral("Client B"), QStringLiteral("client_in_chain"),
-                                                           QStringLiteral("Sam"), QString(), std::nullopt));
-    checksRun(liability.recordExtendedLiabilityScopeAnswer({.arrangementId = chain.id, .answer = QStringLiteral("in_chain_of_contracts"),
+    const ExtendedLiabilityArrangement chain = checksRun(
+        liability.createExtendedLiabilityArrangement(QStringLiteral("Agency A"), QStringLiteral("labour_supplier"),
+                                                     QStringLiteral("Sam"), QString(), QDate(2026, 11, 1)));
+    checksRun(liability.createExtendedLiabilityArrangement(
+        QStringLiteral("Client B"), QStringLiteral("client_in_chain"), QStringLiteral("Sam"), QString(), std::nullopt));
+    checksRun(liability.recordExtendedLiabilityScopeAnswer({.arrangementId = chain.id,
+                                                            .answer = QStringLiteral("in_chain_of_contracts"),
                                                             .substitutionPermitted = QStringLiteral("not_permitted"),
-                                                            .basisNote = QStringLiteral("Clause 2"), .answeredOn = QDate(2026, 11, 2),
+                                                            .basisNote = QStringLiteral("Clause 2"),
+                                                            .answeredOn = QDate(2026, 11, 2),
                                                             .answeredByName = QStringLiteral("Sam")}));
     for (const char *kind : {"written_statement", "substitution_controls", "identity_verification"})
         checksRun(liability.recordExtendedLiabilityRequirement(
-            {.arrangementId = chain.id, .requirement = QString::fromLatin1(kind), .description = QStringLiteral("Yes"),
-             .inPlaceSince = QDate(2026, 11, 1), .recordedByName = QStringLiteral("Sam"),
-             .identityVerificationMethod = QStringLiteral("periodic_reverification"), .reverificationIntervalHours = 24,
+            {.arrangementId = chain.id,
+             .requirement = QString::fromLatin1(kind),
+             .description = QStringLiteral("Yes"),
+             .inPlaceSince = QDate(2026, 11, 1),
+             .recordedByName = QStringLiteral("Sam"),
+             .identityVerificationMethod = QStringLiteral("periodic_reverification"),
+             .reverificationIntervalHours = 24,
              .reference = QString()}));
     const ExtendedLiabilitySummary summary = checksRun(liability.getExtendedLiabilitySummary());
     EXPECT_EQ(summary.arrangements, 2);
-    EXPECT_EQ(summary.byStatus, (QMap<QString, qint64>{{QStringLiteral("all_requirements_recorded"), 1}, {QStringLiteral("scope_unanswered"), 1}}));
+    EXPECT_EQ(summary.byStatus, (QMap<QString, qint64>{{QStringLiteral("all_requirements_recorded"), 1},
+                                                       {QStringLiteral("scope_unanswered"), 1}}));
     EXPECT_EQ(summary.workersSuppliedByEmploymentBusiness, 1);
-    const ExtendedLiabilityArrangementDetail chainDetail = checksRun(liability.getExtendedLiabilityArrangement(chain.id));
+    const ExtendedLiabilityArrangementDetail chainDetail =
+        checksRun(liability.getExtendedLiabilityArrangement(chain.id));
     EXPECT_TRUE(chainDetail.arrangement.missingRequirements.isEmpty());
     EXPECT_FALSE(chainDetail.requirements.at(2).intervalWithinCodeStatedMaximum.has_value());
 
@@ -461,7 +503,8 @@ TEST_F(WorkerChecksLocalTest, EveryComputedAnswerOfAFixtureOrganisation)
     EXPECT_EQ(adjustments[0].daysSinceRequested, 12);
     EXPECT_FALSE(adjustments[0].hasConfidentialDetail);
     checksRun(liability.decideWorkplaceAdjustment(adjustments[0].id, QStringLiteral("agreed"), QString()));
-    AdjustmentConstraintDraft constraint{.adjustmentId = adjustments[0].id, .constraintType = QStringLiteral("max_shift_hours"),
+    AdjustmentConstraintDraft constraint{.adjustmentId = adjustments[0].id,
+                                         .constraintType = QStringLiteral("max_shift_hours"),
                                          .effectiveFrom = checksToday()};
     constraint.numericValue = 8;
     const AdjustmentConstraint made = checksRun(liability.createAdjustmentConstraint(constraint));

@@ -22,9 +22,9 @@ namespace {
 TEST(AppLockScreenTexts, RemainingTimeRoundsUpToSecondsThenMinutes)
 {
     const std::pair<std::chrono::milliseconds, QString> cases[] = {
-        {1ms, u"1 second"_s},       {1000ms, u"1 second"_s},    {1001ms, u"2 seconds"_s},
-        {30s, u"30 seconds"_s},     {59s, u"59 seconds"_s},     {59001ms, u"1 minute"_s},
-        {60s, u"1 minute"_s},       {61s, u"2 minutes"_s},      {3600s, u"60 minutes"_s},
+        {1ms, u"1 second"_s},   {1000ms, u"1 second"_s}, {1001ms, u"2 seconds"_s},
+        {30s, u"30 seconds"_s}, {59s, u"59 seconds"_s},  {59001ms, u"1 minute"_s},
+        {60s, u"1 minute"_s},   {61s, u"2 minutes"_s},   {3600s, u"60 minutes"_s},
     };
     for (const auto &[remaining, text] : cases)
         EXPECT_EQ(AppLockScreen::formatRemaining(remaining), text) << remaining.count();
@@ -163,7 +163,8 @@ TEST_F(AppLockScreenTest, ALockoutDisablesThePadAndCountsDown)
     EXPECT_FALSE(pad->isPadEnabled());
 
     advance(29s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pad->errorText() == u"Too many attempts. Try again in 1 second."_s; }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return pad->errorText() == u"Too many attempts. Try again in 1 second."_s; }, 3000));
     advance(1s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return pad->isPadEnabled(); }, 3000));
     EXPECT_EQ(pad->errorText(), u"Incorrect PIN."_s);
@@ -216,9 +217,15 @@ TEST_F(AppLockScreenTest, TheForgottenPinDialogCancelsOrSwitchesTheLockOffAndSig
     const auto answer = [&](const QString &button) {
         forgotten->click();
         QMessageBox *box = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = screen->findChild<QMessageBox *>(u"app-lock-forgotten-dialog"_s)) != nullptr && box->isVisible(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return (box = screen->findChild<QMessageBox *>(u"app-lock-forgotten-dialog"_s)) != nullptr
+                       && box->isVisible();
+            },
+            3000));
         box->findChild<QPushButton *>(button)->click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QMessageBox *>(u"app-lock-forgotten-dialog"_s) == nullptr; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return screen->findChild<QMessageBox *>(u"app-lock-forgotten-dialog"_s) == nullptr; }, 3000));
     };
 
     answer(u"app-lock-forgotten-cancel"_s);
@@ -238,8 +245,7 @@ TEST_F(AppLockScreenTest, TheForgottenPinDialogCancelsOrSwitchesTheLockOffAndSig
 namespace {
 
 class AppLockScreenLook : public AppLockFixture
-{
-};
+{};
 
 TEST_F(AppLockScreenLook, DrawsTheProgramsOwnGlyphs)
 {

@@ -22,8 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 class AppLockScreenshots : public AppLockFixture
-{
-};
+{};
 
 TEST_F(AppLockScreenshots, WritesPicturesWhenAsked)
 {

@@ -31,15 +31,21 @@ protected:
     QDialog *page(const QString &name)
     {
         QDialog *found = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            found = tile->findChild<QDialog *>(name);
-            return found && found->isVisible();
-        }, 3000)) << name.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                found = tile->findChild<QDialog *>(name);
+                return found && found->isVisible();
+            },
+            3000))
+            << name.toStdString();
         return found;
     }
     static PinEntryPad *padOf(QDialog *p) { return p->findChild<PinEntryPad *>(u"app-lock-page-pad"_s); }
     static QString titleOf(QDialog *p) { return p->findChild<QLabel *>(u"app-lock-page-title"_s)->text(); }
-    bool waitIdle() { return QTest::qWaitFor([&] { return !tile->isBusy(); }, 5000); }
+    bool waitIdle()
+    {
+        return QTest::qWaitFor([&] { return !tile->isBusy(); }, 5000);
+    }
     QCheckBox *lockSwitch() { return tile->findChild<QCheckBox *>(u"app-lock-switch"_s); }
     QPushButton *row(const QString &name) { return tile->findChild<QPushButton *>(name); }
 

@@ -58,7 +58,13 @@ protected:
 
 TEST_F(AppHelpTest, PlaceholdersTakeTheOrganisationsWords)
 {
-    struct Case { const char *name; QString text; QString withDefaults; QString withOwnWords; };
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QString withDefaults;
+        QString withOwnWords;
+    };
     const QString worker = SectorVocabulary::instance().worker().value();
     const QString workers = SectorVocabulary::instance().workerPlural().value();
     const std::vector<Case> cases = {
@@ -87,8 +93,8 @@ TEST_F(AppHelpTest, PlaceholdersTakeTheOrganisationsWords)
 TEST_F(AppHelpTest, ResolveSubstitutesEveryTextAndLeavesTheTopicAlone)
 {
     useWords(u"Resident"_s, u"Residents"_s, u"Carer"_s, u"Carers"_s);
-    const HelpTopic topic{u"{Clients}"_s,
-                          {{u"Adding a {client}"_s, u"Ask your {workers}.\nThen save."_s}, {u"Plain"_s, u"No words."_s}}};
+    const HelpTopic topic{
+        u"{Clients}"_s, {{u"Adding a {client}"_s, u"Ask your {workers}.\nThen save."_s}, {u"Plain"_s, u"No words."_s}}};
     const HelpTopic copy = topic;
     const HelpTopic resolved = AppHelp::resolve(topic);
     EXPECT_EQ(topic, copy);
@@ -118,8 +124,9 @@ TEST_F(AppHelpTest, ButtonOpensTheResolvedTopicInTheDialog)
     window.resize(1280, 720);
     window.show();
     auto *button = new QToolButton(&window);
-    const HelpTopic topic{u"{Client} records"_s,
-                          {{u"What it shows"_s, u"Every {client}.\n\nOne per row."_s}, {u"Who can edit"_s, u"Admins."_s}}};
+    const HelpTopic topic{
+        u"{Client} records"_s,
+        {{u"What it shows"_s, u"Every {client}.\n\nOne per row."_s}, {u"Who can edit"_s, u"Admins."_s}}};
     auto *action = new HelpButton(topic, &window);
     button->setDefaultAction(action);
     useWords(u"Resident"_s, u"Residents"_s, u"Carer"_s, u"Carers"_s);
@@ -131,7 +138,8 @@ TEST_F(AppHelpTest, ButtonOpensTheResolvedTopicInTheDialog)
     EXPECT_EQ(dialog->geometry(), window.rect());
     EXPECT_EQ(labelTexts(dialog, u"helpTitle"_s), QStringList{u"Resident records"_s});
     EXPECT_EQ(labelTexts(dialog, u"helpSectionHeading"_s), (QStringList{u"What it shows"_s, u"Who can edit"_s}));
-    EXPECT_EQ(labelTexts(dialog, u"helpSectionBody"_s), (QStringList{u"Every resident."_s, u"One per row."_s, u"Admins."_s}));
+    EXPECT_EQ(labelTexts(dialog, u"helpSectionBody"_s),
+              (QStringList{u"Every resident."_s, u"One per row."_s, u"Admins."_s}));
     const QWidget *content = dialog->findChild<QWidget *>(u"helpContent"_s);
     ASSERT_NE(content, nullptr);
     EXPECT_EQ(content->width(), HelpDialog::contentWidth);
@@ -154,9 +162,15 @@ TEST_F(AppHelpTest, DialogClosesByGotItEscapeOrAPressOutside)
         ASSERT_TRUE(dialog);
         QSignalSpy closed(dialog.data(), &HelpDialog::closed);
         switch (way) {
-        case Way::gotIt: QTest::mouseClick(dialog->findChild<QPushButton *>(u"helpGotIt"_s), Qt::LeftButton); break;
-        case Way::escape: QTest::keyClick(dialog->findChild<QPushButton *>(u"helpGotIt"_s), Qt::Key_Escape); break;
-        case Way::pressOutside: QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5)); break;
+        case Way::gotIt:
+            QTest::mouseClick(dialog->findChild<QPushButton *>(u"helpGotIt"_s), Qt::LeftButton);
+            break;
+        case Way::escape:
+            QTest::keyClick(dialog->findChild<QPushButton *>(u"helpGotIt"_s), Qt::Key_Escape);
+            break;
+        case Way::pressOutside:
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
+            break;
         case Way::pressInside:
             QTest::mouseClick(dialog, Qt::LeftButton, {}, dialog->card()->geometry().topLeft() + QPoint(4, 4));
             break;

@@ -15,9 +15,13 @@ TEST(NotificationBell, CounterFollowsTheBadgeRule)
     {
         NotificationBell bell;
         bell.show();
-        struct Case { std::optional<int> count; QString shown; };
-        const std::vector<Case> cases = {{5, u"5"_s}, {std::nullopt, u""_s}, {99, u"99"_s}, {0, u""_s},
-                                         {100, u"99+"_s}, {1, u"1"_s}, {12000, u"99+"_s}};
+        struct Case
+        {
+            std::optional<int> count;
+            QString shown;
+        };
+        const std::vector<Case> cases = {{5, u"5"_s},     {std::nullopt, u""_s}, {99, u"99"_s},    {0, u""_s},
+                                         {100, u"99+"_s}, {1, u"1"_s},           {12000, u"99+"_s}};
         for (const Case &c : cases) {
             SCOPED_TRACE(c.count.value_or(-1));
             bell.setUnreadCount(c.count);

@@ -121,7 +121,8 @@ protected:
     void tap(NotificationCentreScreen *screen, int row)
     {
         QListView *list = screen->list();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->visualRect(screen->model()->index(row)).isValid(); }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return list->isVisible() && list->visualRect(screen->model()->index(row)).isValid(); }));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(screen->model()->index(row)).center());
     }
 
@@ -229,7 +230,11 @@ TEST_F(NotificationCentreTest, ListThatCannotBeReadIsNotShownAsEmpty)
 
 TEST_F(NotificationCentreTest, TapMarksUnreadReadAndOpensTheKindsDestination)
 {
-    struct Case { NotificationType type; AppScreen destination; };
+    struct Case
+    {
+        NotificationType type;
+        AppScreen destination;
+    };
     const std::vector<Case> cases = {
         {NotificationType::holidayRequest, AppScreen::holidays},
         {NotificationType::sickRequest, AppScreen::holidays},

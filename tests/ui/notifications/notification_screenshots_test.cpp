@@ -47,19 +47,37 @@ public:
 
 QList<NotificationModel> notifShotList()
 {
-    struct Row { NotificationType type; const char16_t *title; const char16_t *body; bool read; int hoursAgo; };
+    struct Row
+    {
+        NotificationType type;
+        const char16_t *title;
+        const char16_t *body;
+        bool read;
+        int hoursAgo;
+    };
     const std::vector<Row> rows = {
-        {NotificationType::sickRequest, u"Sickness reported", u"Ann Hughes reported sick for her shift on Thursday 5 March.", false, 1},
-        {NotificationType::holidayRequest, u"New holiday request", u"Bob Price asked for 9\u201313 March off (5 days).", false, 3},
-        {NotificationType::swapRequest, u"Shift swap request", u"Cara Doyle wants to swap her Saturday early with Dee Shah.", false, 5},
-        {NotificationType::availabilitySubmitted, u"Availability submitted", u"Eli Ward submitted availability for April.", true, 20},
-        {NotificationType::credentialExpiryDue, u"DBS check expires soon", u"Fay Moss's enhanced DBS check expires on 31 March.", true, 26},
-        {NotificationType::handoverNoteFollowUpDue, u"Handover follow-up due", u"A follow-up on the medication note for Rose Lane is due today.", true, 30},
-        {NotificationType::taskOverdue, u"Task overdue", u"Weekly fridge temperature log at Oak House is overdue.", true, 50},
-        {NotificationType::rightToWorkFollowUpDue, u"Right-to-work follow-up", u"Gil Amos's time-limited permission needs a follow-up check.", true, 70},
-        {NotificationType::shiftNoShow, u"Missed shift", u"Hal Reed did not check in for the 07:00 shift at Elm Court.", true, 90},
-        {NotificationType::profileEditRequest, u"Profile change request", u"Ivy Cole asked to change her phone number.", true, 120},
-        {NotificationType::other, u"Welcome to Tavrin", u"Notifications about requests and reminders appear here.", true, 200},
+        {NotificationType::sickRequest, u"Sickness reported",
+         u"Ann Hughes reported sick for her shift on Thursday 5 March.", false, 1},
+        {NotificationType::holidayRequest, u"New holiday request", u"Bob Price asked for 9\u201313 March off (5 days).",
+         false, 3},
+        {NotificationType::swapRequest, u"Shift swap request",
+         u"Cara Doyle wants to swap her Saturday early with Dee Shah.", false, 5},
+        {NotificationType::availabilitySubmitted, u"Availability submitted",
+         u"Eli Ward submitted availability for April.", true, 20},
+        {NotificationType::credentialExpiryDue, u"DBS check expires soon",
+         u"Fay Moss's enhanced DBS check expires on 31 March.", true, 26},
+        {NotificationType::handoverNoteFollowUpDue, u"Handover follow-up due",
+         u"A follow-up on the medication note for Rose Lane is due today.", true, 30},
+        {NotificationType::taskOverdue, u"Task overdue", u"Weekly fridge temperature log at Oak House is overdue.",
+         true, 50},
+        {NotificationType::rightToWorkFollowUpDue, u"Right-to-work follow-up",
+         u"Gil Amos's time-limited permission needs a follow-up check.", true, 70},
+        {NotificationType::shiftNoShow, u"Missed shift", u"Hal Reed did not check in for the 07:00 shift at Elm Court.",
+         true, 90},
+        {NotificationType::profileEditRequest, u"Profile change request", u"Ivy Cole asked to change her phone number.",
+         true, 120},
+        {NotificationType::other, u"Welcome to Tavrin", u"Notifications about requests and reminders appear here.",
+         true, 200},
     };
     QList<NotificationModel> out;
     const QDateTime now(QDate(2026, 3, 5), QTime(10, 30));
@@ -136,15 +154,17 @@ TEST(NotificationScreenshots, WritesPicturesWhenAsked)
         window.setAttribute(Qt::WA_StyledBackground);
         window.resize(1000, 700);
         window.show();
-        AppHelp::open(&window, HelpTopic{u"{Clients}"_s,
-                                         {{u"What this screen does"_s,
-                                           u"Lists every {client} of the organisation with the staffing each shift needs. "
-                                           "Search by name, or filter by group."_s},
-                                          {u"Adding a {client}"_s,
-                                           u"Press Add and fill in the details. The {workers} who support them are "
-                                           "chosen per shift pattern.\nA {client} without a shift pattern is left out "
-                                           "of Auto-Fill."_s},
-                                          {u"Deleting"_s, u"Deleting a {client} removes their rota too. This cannot be undone."_s}}});
+        AppHelp::open(
+            &window,
+            HelpTopic{
+                u"{Clients}"_s,
+                {{u"What this screen does"_s,
+                  u"Lists every {client} of the organisation with the staffing each shift needs. "
+                  "Search by name, or filter by group."_s},
+                 {u"Adding a {client}"_s, u"Press Add and fill in the details. The {workers} who support them are "
+                                          "chosen per shift pattern.\nA {client} without a shift pattern is left out "
+                                          "of Auto-Fill."_s},
+                 {u"Deleting"_s, u"Deleting a {client} removes their rota too. This cannot be undone."_s}}});
         QCoreApplication::processEvents();
         window.grab().save(dir + u"/help_dialog"_s + suffix);
 

@@ -121,10 +121,11 @@ TEST_F(ClientRecordDialogTest, OpensWithTheStoredValuesInTheOrganisationsWords)
     EXPECT_EQ(d->longitudeField()->edit()->text(), u"-1.139800"_s);
     EXPECT_EQ(d->radiusField()->edit()->text(), u"150"_s);
     EXPECT_EQ(d->addressBox()->text(), u"4 Mill Row, Preston"_s);
-    EXPECT_EQ(d->fallbackNote()->text(),
-              u"If left blank, the address and coordinates of the site this resident belongs to will be used for geofencing. "
-              "For a resident visited in their own home that means check-ins by their care workers are measured from the "
-              "site address, not theirs \u2014 care workers at the right door can be recorded as outside the check-in area."_s);
+    EXPECT_EQ(
+        d->fallbackNote()->text(),
+        u"If left blank, the address and coordinates of the site this resident belongs to will be used for geofencing. "
+        "For a resident visited in their own home that means check-ins by their care workers are measured from the "
+        "site address, not theirs \u2014 care workers at the right door can be recorded as outside the check-in area."_s);
     EXPECT_EQ(d->chosenBranch(), u"s2"_s);
     EXPECT_EQ(d->siteBox()->currentText(), u"Wyre House"_s);
     EXPECT_TRUE(d->patternTick(u"am"_s)->isChecked());
@@ -137,12 +138,21 @@ TEST_F(ClientRecordDialogTest, OpensWithTheStoredValuesInTheOrganisationsWords)
         items << d->keyWorkerBox()->itemText(i);
     EXPECT_EQ(items, (QStringList{u"None"_s, u"Amy Shaw"_s, u"Ben Lowe"_s}));
     EXPECT_EQ(d->keyWorkerBox()->currentText(), u"Amy Shaw"_s);
-    EXPECT_EQ(d->keyWorkerCaption()->text(), u"This resident's designated primary care worker, for continuity of care."_s);
+    EXPECT_EQ(d->keyWorkerCaption()->text(),
+              u"This resident's designated primary care worker, for continuity of care."_s);
 }
 
 TEST_F(ClientRecordDialogTest, SiteFieldForNoneOneManyAndUnreadableSites)
 {
-    struct Case { const char *what; QList<SiteModel> sites; QString failure; bool dropDown; QString caption; bool unreadable; };
+    struct Case
+    {
+        const char *what;
+        QList<SiteModel> sites;
+        QString failure;
+        bool dropDown;
+        QString caption;
+        bool unreadable;
+    };
     const std::vector<Case> cases = {
         {"none", {}, {}, false, {}, false},
         {"one", {fakeSite(u"s1"_s, u"Ribble Court"_s, true)}, {}, false, u"Site: Ribble Court"_s, false},
@@ -158,8 +168,9 @@ TEST_F(ClientRecordDialogTest, SiteFieldForNoneOneManyAndUnreadableSites)
         EXPECT_EQ(d->siteCaption() ? d->siteCaption()->text() : QString(), c.caption) << c.what;
         EXPECT_EQ(d->sitesUnreadableText() != nullptr, c.unreadable) << c.what;
         if (c.unreadable) {
-            EXPECT_EQ(d->sitesUnreadableText()->text(), u"Your branches could not be read, so the Site field is not shown. "
-                                                        "Close and reopen this dialog to try again."_s);
+            EXPECT_EQ(d->sitesUnreadableText()->text(),
+                      u"Your branches could not be read, so the Site field is not shown. "
+                      "Close and reopen this dialog to try again."_s);
         }
         // A new client opens at the default site with two or more.
         EXPECT_EQ(d->chosenBranch(), c.dropDown ? std::optional<QString>(u"s1"_s) : std::nullopt) << c.what;
@@ -212,9 +223,9 @@ TEST_F(ClientRecordDialogTest, AnEditWritesOnlyTheDialogsKeysMirrorsThePositionA
     EXPECT_EQ(id, u"c1"_s);
     QStringList keys = fields.keys();
     keys.sort();
-    EXPECT_EQ(keys, (QStringList{u"address"_s, u"geofence_radius_meters"_s, u"group"_s, u"initials"_s, u"key_worker_staff_id"_s,
-                                 u"latitude"_s, u"longitude"_s, u"name"_s, u"shift_staffing_requirements"_s,
-                                 u"staff_required_am"_s, u"staff_required_pm"_s}));
+    EXPECT_EQ(keys, (QStringList{u"address"_s, u"geofence_radius_meters"_s, u"group"_s, u"initials"_s,
+                                 u"key_worker_staff_id"_s, u"latitude"_s, u"longitude"_s, u"name"_s,
+                                 u"shift_staffing_requirements"_s, u"staff_required_am"_s, u"staff_required_pm"_s}));
     EXPECT_EQ(fields.value(u"latitude"_s).kind(), DocValue::Kind::Null);
     ASSERT_EQ(source.resolves.size(), 1); // c1 was resolved already: only the mirror
     EXPECT_EQ(source.resolves.last().second, QSet<QString>{u"c1"_s});
@@ -245,15 +256,44 @@ TEST_F(ClientRecordDialogTest, ANewClientLeftAtTheDefaultSiteSendsNoMoveAndIsMir
 
 TEST_F(ClientRecordDialogTest, TheFourBarsAfterTheStoreWrite)
 {
-    struct Case { const char *what; QString resolveFailure; QList<ClientResolveWarning> warnings; QString moveFailure; bool move; bool clearPosition; QString bar; };
+    struct Case
+    {
+        const char *what;
+        QString resolveFailure;
+        QList<ClientResolveWarning> warnings;
+        QString moveFailure;
+        bool move;
+        bool clearPosition;
+        QString bar;
+    };
     const std::vector<Case> cases = {
-        {"mirror failed, nothing only it sends", u"down"_s, {}, {}, false, true,
+        {"mirror failed, nothing only it sends",
+         u"down"_s,
+         {},
+         {},
+         false,
+         true,
          u"Rose Lane updated, but couldn't be synced to Ostrail yet \u2014 it will retry automatically."_s},
-        {"mirror failed with a move", u"down"_s, {}, {}, true, true,
+        {"mirror failed with a move",
+         u"down"_s,
+         {},
+         {},
+         true,
+         true,
          u"Rose Lane updated, but couldn't be synced to Ostrail yet. Re-save to retry."_s},
-        {"warnings", {}, {ClientResolveWarning{u"srv-c1"_s, {u"latitude must be between -90 and 90."_s, u"radius dropped."_s}}}, {},
-         false, false, u"Rose Lane updated, but Ostrail ignored part of it: latitude must be between -90 and 90. radius dropped."_s},
-        {"move refused", {}, {}, u"409"_s, true, false,
+        {"warnings",
+         {},
+         {ClientResolveWarning{u"srv-c1"_s, {u"latitude must be between -90 and 90."_s, u"radius dropped."_s}}},
+         {},
+         false,
+         false,
+         u"Rose Lane updated, but Ostrail ignored part of it: latitude must be between -90 and 90. radius dropped."_s},
+        {"move refused",
+         {},
+         {},
+         u"409"_s,
+         true,
+         false,
          u"Rose Lane updated, but couldn't be moved to Wyre House \u2014 it is still at its previous site. Try again from Edit Client."_s},
     };
     for (const Case &c : cases) {

@@ -45,7 +45,13 @@ constexpr int kSaveLocalIterations = 1000;
 class SaveLocalSource final : public ClientsSource
 {
 public:
-    SaveLocalSource(FirestoreService &store, RotaApiService &rota) : m_store(store), m_rota(rota), m_sites(&rota), m_people(&rota) {}
+    SaveLocalSource(FirestoreService &store, RotaApiService &rota)
+        : m_store(store)
+        , m_rota(rota)
+        , m_sites(&rota)
+        , m_people(&rota)
+    {
+    }
     void useRota(RotaApiService &rota)
     {
         m_rota = std::ref(rota);
@@ -53,7 +59,10 @@ public:
         m_people = RotaApiStaffClients(&rota);
     }
 
-    StoreValueStream<QList<ServiceUserModel>> *streamServiceUsers(QObject *owner) override { return m_store.streamServiceUsers(owner); }
+    StoreValueStream<QList<ServiceUserModel>> *streamServiceUsers(QObject *owner) override
+    {
+        return m_store.streamServiceUsers(owner);
+    }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { return m_sites.getShiftPatterns(); }
     QCoro::Task<QList<SiteModel>> getSites() override { return m_sites.getSites(); }
     QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return m_store.fetchEmployees(); }
@@ -64,7 +73,10 @@ public:
         return m_store.updateServiceUserFields(std::move(id), std::move(f));
     }
     QCoro::Task<void> deleteServiceUser(QString id) override { return m_store.deleteServiceUser(std::move(id)); }
-    QCoro::Task<BulkDeleteResult> deleteBrokerClients(QList<ServiceUserModel> c) override { return m_people.deleteBrokerClients(std::move(c)); }
+    QCoro::Task<BulkDeleteResult> deleteBrokerClients(QList<ServiceUserModel> c) override
+    {
+        return m_people.deleteBrokerClients(std::move(c));
+    }
     QCoro::Task<QList<ClientResolveWarning>> resolveClientIds(QList<ServiceUserModel> c, QSet<QString> g) override
     {
         return m_rota.get().resolveClientIds(std::move(c), std::move(g));
@@ -114,10 +126,12 @@ protected:
         row.isAdmin = true;
         row.role = u"Manager"_s;
         m_rotaServer->store().addStaff(row);
-        testsupport::runTask(CloudAuth::instance().signInWithEmailAndPassword(u"owner@example.org"_s, u"correct-horse"_s));
+        testsupport::runTask(
+            CloudAuth::instance().signInWithEmailAndPassword(u"owner@example.org"_s, u"correct-horse"_s));
         m_rota = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + u"/v1/ostrail"_s);
         m_rota->setRequestTimeout(std::chrono::seconds(10));
-        testsupport::runTask(m_rota->loginOfficeStaff(*m_rotaServer->store().orgCodeFor(orgUid), u"manager"_s, u"Manager-pass-1"_s));
+        testsupport::runTask(
+            m_rota->loginOfficeStaff(*m_rotaServer->store().orgCodeFor(orgUid), u"manager"_s, u"Manager-pass-1"_s));
         m_source = std::make_unique<SaveLocalSource>(*m_store, *m_rota);
         m_host = std::make_unique<QWidget>();
         m_host->resize(1000, 800);
@@ -142,13 +156,17 @@ protected:
 
     ClientRecordDialog *open(std::optional<ServiceUserModel> client)
     {
-        auto in = testsupport::runTask(ClientRecordDialog::prepare(*m_source, QPointer<QWidget>(m_host.get()), std::move(client)));
+        auto in = testsupport::runTask(
+            ClientRecordDialog::prepare(*m_source, QPointer<QWidget>(m_host.get()), std::move(client)));
         EXPECT_TRUE(in.has_value());
         m_dialog.reset(new ClientRecordDialog(std::move(*in), *m_source, m_host.get(), m_host.get()));
         m_dialog->open();
         return m_dialog.get();
     }
-    QString bar() const { return SnackBar::current(m_host.get()) ? SnackBar::current(m_host.get())->text() : QString(); }
+    QString bar() const
+    {
+        return SnackBar::current(m_host.get()) ? SnackBar::current(m_host.get())->text() : QString();
+    }
     ServiceUserModel stored(const QString &name)
     {
         for (const ServiceUserModel &c : testsupport::runTask(m_store->fetchServiceUsers()))
@@ -173,8 +191,10 @@ protected:
 TEST_F(ClientSaveLocalTest, AddEditMoveAndTheBarsOfEachOutcome)
 {
     RotaApiSites sites(m_rota.get());
-    const SiteModel north = testsupport::runTask(sites.createSite(u"North"_s, u"2 Mill Lane"_s, u"Europe/London"_s, 51.5, -0.12));
-    const SiteModel south = testsupport::runTask(sites.createSite(u"South"_s, u"9 Quay"_s, u"Europe/London"_s, 50.5, -4.1));
+    const SiteModel north =
+        testsupport::runTask(sites.createSite(u"North"_s, u"2 Mill Lane"_s, u"Europe/London"_s, 51.5, -0.12));
+    const SiteModel south =
+        testsupport::runTask(sites.createSite(u"South"_s, u"9 Quay"_s, u"Europe/London"_s, 50.5, -4.1));
 
     // A new client, left at the default site: added, mirrored with its position, green.
     ClientRecordDialog *d = open(std::nullopt);

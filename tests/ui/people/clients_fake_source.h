@@ -33,9 +33,9 @@ public:
     QString sitesFailure;
     QList<EmployeeModel> staff;
     QString staffFailure;
-    QHash<QString, QString> branches;      ///< server client id -> site id
-    QSet<QString> resolved;                ///< client ids the server knows
-    QList<ClientResolveWarning> warnings;  ///< what the next resolve answers
+    QHash<QString, QString> branches;     ///< server client id -> site id
+    QSet<QString> resolved;               ///< client ids the server knows
+    QList<ClientResolveWarning> warnings; ///< what the next resolve answers
     QString resolveFailure;
     QString moveFailure;
     QString addFailure;
@@ -86,7 +86,10 @@ public:
             throw std::runtime_error(staffFailure.toStdString());
         co_return QList<EmployeeModel>(staff);
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { co_return OrganizationModel(OrganizationModel::Fields{}); }
+    QCoro::Task<OrganizationModel> fetchOrganization() override
+    {
+        co_return OrganizationModel(OrganizationModel::Fields{});
+    }
     QCoro::Task<QString> addServiceUser(ServiceUserModel client) override
     {
         if (!addFailure.isEmpty())
@@ -114,7 +117,7 @@ public:
         co_return brokerDelete.value_or(BulkDeleteResult{});
     }
     QCoro::Task<QList<ClientResolveWarning>> resolveClientIds(QList<ServiceUserModel> clients,
-                                                             QSet<QString> withGeofence) override
+                                                              QSet<QString> withGeofence) override
     {
         resolves.append({clients, withGeofence});
         if (!resolveFailure.isEmpty())

@@ -77,8 +77,8 @@ protected:
 
     ClientsScreen *open(std::optional<QString> search = std::nullopt)
     {
-        auto *screen = new ClientsScreen(std::move(search), [this](const DashboardNavigation &n) { navigations << n; },
-                                         nullptr, &source);
+        auto *screen = new ClientsScreen(
+            std::move(search), [this](const DashboardNavigation &n) { navigations << n; }, nullptr, &source);
         scope->setScreen(screen);
         host->show();
         return screen;
@@ -114,15 +114,21 @@ TEST_F(ClientsScreenTest, EmptyNoMatchSearchAndGroupFilterInTheOrganisationsWord
     EXPECT_EQ(emptyText(screen), u"No residents found"_s);
 
     source.deliver({clientsTestClient(u"1"_s, u"Joanne Hesketh"_s, u"Weekend"_s), clientsTestClient(u"2"_s, u"ANNA"_s),
-                    clientsTestClient(u"3"_s, u"Bob"_s, u"Weekend"_s), clientsTestClient(u"4"_s, u"Mary Ann"_s, u"Nights"_s)});
-    struct Case { QString search; std::optional<QString> group; QStringList shown; };
+                    clientsTestClient(u"3"_s, u"Bob"_s, u"Weekend"_s),
+                    clientsTestClient(u"4"_s, u"Mary Ann"_s, u"Nights"_s)});
+    struct Case
+    {
+        QString search;
+        std::optional<QString> group;
+        QStringList shown;
+    };
     const std::vector<Case> cases = {
         {u"ann"_s, std::nullopt, {u"Joanne Hesketh"_s, u"ANNA"_s, u"Mary Ann"_s}},
-        {u" "_s, std::nullopt, {u"Joanne Hesketh"_s, u"Mary Ann"_s}},  // one space: names with a space
+        {u" "_s, std::nullopt, {u"Joanne Hesketh"_s, u"Mary Ann"_s}}, // one space: names with a space
         {u"ann "_s, std::nullopt, {}},                                // the search is not trimmed
         {u""_s, u"Weekend"_s, {u"Joanne Hesketh"_s, u"Bob"_s}},
         {u"ann"_s, u"Weekend"_s, {u"Joanne Hesketh"_s}},
-        {u""_s, u"Nights"_s, {u"Mary Ann"_s}},                       // only an exact group
+        {u""_s, u"Nights"_s, {u"Mary Ann"_s}}, // only an exact group
         {u"zed"_s, std::nullopt, {}},
     };
     for (const Case &c : cases) {
@@ -179,13 +185,17 @@ TEST_F(ClientsScreenTest, CardsAvatarTintAndShiftLine)
     gone.location = u"north"_s;
     ServiceUserModel::Fields blank;
     blank.id = u"B"_s;
-    source.deliver({ServiceUserModel(legacy), ServiceUserModel(gone), ServiceUserModel(blank), clientsTestClient(u"N"_s, u"Nell"_s)});
+    source.deliver({ServiceUserModel(legacy), ServiceUserModel(gone), ServiceUserModel(blank),
+                    clientsTestClient(u"N"_s, u"Nell"_s)});
 
     EXPECT_EQ(screen->shiftLine(ServiceUserModel(legacy)), u"Loading shifts\u2026"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shiftLine(ServiceUserModel(legacy)) != u"Loading shifts\u2026"_s; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return screen->shiftLine(ServiceUserModel(legacy)) != u"Loading shifts\u2026"_s; }));
     const auto role = [&](int row, int r) { return screen->model()->index(row, 0).data(r); };
-    EXPECT_EQ(role(0, ClientCardRoles::details).toString(), u"General \u2022 Early(2) \u2022 Late(1)\nGroup Members: 2"_s);
-    EXPECT_EQ(role(1, ClientCardRoles::details).toString(), u"General \u2022 old-night(1) \u2022 Late(3)\nGroup Members: 0"_s);
+    EXPECT_EQ(role(0, ClientCardRoles::details).toString(),
+              u"General \u2022 Early(2) \u2022 Late(1)\nGroup Members: 2"_s);
+    EXPECT_EQ(role(1, ClientCardRoles::details).toString(),
+              u"General \u2022 old-night(1) \u2022 Late(3)\nGroup Members: 0"_s);
     EXPECT_EQ(role(2, ClientCardRoles::details).toString(), u"General \u2022 No shifts assigned\nGroup Members: 0"_s);
     EXPECT_EQ(role(0, ClientCardRoles::avatar).toString(), u"LL"_s);
     EXPECT_EQ(role(2, ClientCardRoles::avatar).toString(), u"?"_s);
@@ -207,9 +217,13 @@ TEST_F(ClientsScreenTest, ShiftLineWhenPatternsFail)
 
 TEST(ClientRulesTest, OneAtATimeHashAndTints)
 {
-    struct Case { QString text; quint32 hash; };
-    for (const Case &c : std::vector<Case>{{u"north"_s, 1917062665u}, {u"ribble court"_s, 44736912u},
-                                           {u"a"_s, 3392050242u}, {u""_s, 1u}})
+    struct Case
+    {
+        QString text;
+        quint32 hash;
+    };
+    for (const Case &c : std::vector<Case>{
+             {u"north"_s, 1917062665u}, {u"ribble court"_s, 44736912u}, {u"a"_s, 3392050242u}, {u""_s, 1u}})
         EXPECT_EQ(clientrules::oneAtATimeHash(c.text), c.hash) << c.text.toStdString();
     EXPECT_EQ(clientrules::locationTintIndex(u" Pendle View "_s), 3);
     EXPECT_EQ(clientrules::locationTintIndex(u"   "_s), std::nullopt);
@@ -225,15 +239,17 @@ TEST_F(ClientsScreenTest, PrintSubtitleFileNameAndNotBeforeTheListArrived)
     ASSERT_NE(SnackBar::current(screen), nullptr);
     EXPECT_EQ(SnackBar::current(screen)->text(), u"Cannot print - the clients list has not loaded yet."_s);
 
-    source.deliver({clientsTestClient(u"1"_s, u"Joanne"_s, u"Weekend"_s), clientsTestClient(u"2"_s, u"ANNA"_s, u"Weekend"_s),
-                    clientsTestClient(u"3"_s, u"Hannah"_s, u"Weekend"_s), clientsTestClient(u"4"_s, u"Bob"_s, u"Weekend"_s)});
+    source.deliver(
+        {clientsTestClient(u"1"_s, u"Joanne"_s, u"Weekend"_s), clientsTestClient(u"2"_s, u"ANNA"_s, u"Weekend"_s),
+         clientsTestClient(u"3"_s, u"Hannah"_s, u"Weekend"_s), clientsTestClient(u"4"_s, u"Bob"_s, u"Weekend"_s)});
     screen->setGroupFilter(u"Weekend"_s);
     testsupport::runTask(screen->printClientsReport());
     ASSERT_EQ(source.prints.size(), 1);
     const PdfReportRequest &r = source.prints[0].first;
     EXPECT_EQ(r.title, u"Clients"_s);
     EXPECT_EQ(r.subtitle, u"3 clients \u00b7 filtered by search \"ann\", group Weekend"_s);
-    EXPECT_EQ(r.headers, (QStringList{u"Name"_s, u"Address"_s, u"Group"_s, u"Location"_s, u"Shifts"_s, u"Group Members"_s}));
+    EXPECT_EQ(r.headers,
+              (QStringList{u"Name"_s, u"Address"_s, u"Group"_s, u"Location"_s, u"Shifts"_s, u"Group Members"_s}));
     EXPECT_EQ(r.emptyMessage, u"No clients match the current filters."_s);
     EXPECT_TRUE(r.landscape);
     EXPECT_EQ(source.prints[0].second, u"Clients_"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".pdf"_s);
@@ -272,12 +288,28 @@ TEST_F(ClientsScreenTest, DeleteOutcomes)
     };
     const std::vector<Case> cases = {
         {"deleted", item("deleted"), {}, {u"r"_s}, u"Rose deleted"_s, SnackBar::Kind::warning, false},
-        {"not_found removes the store copy", item("not_found"), {}, {u"r"_s}, u"Rose deleted"_s, SnackBar::Kind::warning, false},
+        {"not_found removes the store copy",
+         item("not_found"),
+         {},
+         {u"r"_s},
+         u"Rose deleted"_s,
+         SnackBar::Kind::warning,
+         false},
         {"no results", BulkDeleteResult{}, {}, {u"r"_s}, u"Rose deleted"_s, SnackBar::Kind::warning, false},
-        {"blocked keeps both", item("blocked"), {}, {},
-         u"Shifts or important dates are still recorded against Rose, so it was not deleted."_s, SnackBar::Kind::warning, false},
-        {"blocked with the server's words", item("blocked", u"Still referred to by handover notes."_s), {}, {},
-         u"Still referred to by handover notes."_s, SnackBar::Kind::warning, false},
+        {"blocked keeps both",
+         item("blocked"),
+         {},
+         {},
+         u"Shifts or important dates are still recorded against Rose, so it was not deleted."_s,
+         SnackBar::Kind::warning,
+         false},
+        {"blocked with the server's words",
+         item("blocked", u"Still referred to by handover notes."_s),
+         {},
+         {},
+         u"Still referred to by handover notes."_s,
+         SnackBar::Kind::warning,
+         false},
         {"store failure", item("deleted"), u"offline"_s, {}, u"Error: offline"_s, SnackBar::Kind::error, true},
     };
     for (const Case &c : cases) {
@@ -285,7 +317,8 @@ TEST_F(ClientsScreenTest, DeleteOutcomes)
         source.deleteFailure = c.storeFailure;
         source.deleted.clear();
         QPointer<QDialog> dialog = screen->confirmDelete(rose);
-        EXPECT_EQ(dialog->findChild<QLabel *>(u"clientDeleteText"_s)->text(), u"Are you sure you want to delete Rose?"_s);
+        EXPECT_EQ(dialog->findChild<QLabel *>(u"clientDeleteText"_s)->text(),
+                  u"Are you sure you want to delete Rose?"_s);
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"clientDeleteConfirm"_s), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return SnackBar::current(screen) != nullptr; })) << c.what;
         EXPECT_EQ(source.deleted, c.deleted) << c.what;
@@ -329,7 +362,10 @@ TEST_F(ClientsScreenTest, ImportantDatesOpensTheDestinationForTheClient)
 
 TEST(ClientRulesTest, DialogChecks)
 {
-    struct Case { QString lat, lng, latError, lngError; };
+    struct Case
+    {
+        QString lat, lng, latError, lngError;
+    };
     for (const Case &c : std::vector<Case>{
              {u"51.5"_s, u""_s, u""_s, u"Enter a longitude too, or clear both to remove the geofence"_s},
              {u""_s, u" -1.2 "_s, u"Enter a latitude too, or clear both to remove the geofence"_s, u""_s},
@@ -342,7 +378,12 @@ TEST(ClientRulesTest, DialogChecks)
         EXPECT_EQ(clientrules::coordinateError(c.lat, c.lng, false), c.latError) << c.lat.toStdString();
         EXPECT_EQ(clientrules::coordinateError(c.lng, c.lat, true), c.lngError) << c.lng.toStdString();
     }
-    struct Radius { QString text; QString error; std::optional<int> value; };
+    struct Radius
+    {
+        QString text;
+        QString error;
+        std::optional<int> value;
+    };
     for (const Radius &r : std::vector<Radius>{{u"0"_s, u"Must be 1\u2013100000 metres"_s, std::nullopt},
                                                {u"12.5"_s, u"Must be a positive whole number"_s, std::nullopt},
                                                {u"100000"_s, u""_s, 100000},
@@ -358,23 +399,37 @@ TEST(ClientRulesTest, DialogChecks)
     EXPECT_EQ(clientrules::staffCountError(u" 3 "_s), u""_s);
     EXPECT_EQ(clientrules::sixDecimals(52.63690000001), u"52.636900"_s);
     EXPECT_EQ(clientrules::readDecimal(u"52.636900"_s), 52.6369);
-    EXPECT_EQ(clientrules::buildShiftStaffingForSave({u"pm"_s, u"gone"_s, u"am"_s}, {{u"am"_s, u"x"_s}, {u"pm"_s, u" 2 "_s}}),
-              (QMap<QString, int>{{u"pm"_s, 2}, {u"am"_s, 1}}));
+    EXPECT_EQ(
+        clientrules::buildShiftStaffingForSave({u"pm"_s, u"gone"_s, u"am"_s}, {{u"am"_s, u"x"_s}, {u"pm"_s, u" 2 "_s}}),
+        (QMap<QString, int>{{u"pm"_s, 2}, {u"am"_s, 1}}));
 }
 
 TEST(ClientRulesTest, SaveBars)
 {
     using clientrules::SaveBarKind;
-    struct Case { clientrules::SaveOutcome outcome; QString text; SaveBarKind kind; };
+    struct Case
+    {
+        clientrules::SaveOutcome outcome;
+        QString text;
+        SaveBarKind kind;
+    };
     const std::vector<Case> cases = {
         {{.name = u"Ann"_s, .editing = false, .mirrored = false},
-         u"Ann added, but couldn't be synced to Ostrail yet \u2014 it will retry automatically."_s, SaveBarKind::warning},
+         u"Ann added, but couldn't be synced to Ostrail yet \u2014 it will retry automatically."_s,
+         SaveBarKind::warning},
         {{.name = u"Ann"_s, .editing = true, .mirrored = false, .sentWithMirrorOnly = true},
-         u"Ann updated, but couldn't be synced to Ostrail yet. Re-save to retry."_s, SaveBarKind::warning},
+         u"Ann updated, but couldn't be synced to Ostrail yet. Re-save to retry."_s,
+         SaveBarKind::warning},
         {{.name = u"Ann"_s, .editing = true, .mirrored = true, .warnings = {u"latitude bad."_s, u"radius bad."_s}},
-         u"Ann updated, but Ostrail ignored part of it: latitude bad. radius bad."_s, SaveBarKind::warning},
+         u"Ann updated, but Ostrail ignored part of it: latitude bad. radius bad."_s,
+         SaveBarKind::warning},
         {{.name = u"Ann"_s, .editing = true, .mirrored = true}, u"Ann updated successfully"_s, SaveBarKind::success},
-        {{.name = u"Ann"_s, .editing = true, .mirrored = true, .warnings = {u"hidden"_s}, .moveDone = false, .branchName = u"Wyre House"_s},
+        {{.name = u"Ann"_s,
+          .editing = true,
+          .mirrored = true,
+          .warnings = {u"hidden"_s},
+          .moveDone = false,
+          .branchName = u"Wyre House"_s},
          u"Ann updated, but couldn't be moved to Wyre House \u2014 it is still at its previous site. Try again from Edit Resident."_s,
          SaveBarKind::warning},
     };

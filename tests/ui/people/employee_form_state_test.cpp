@@ -25,9 +25,9 @@ TEST(EmployeeFormNumbers, TypedNumbersAreReadInTheCLocaleAndMustBeFinite)
         std::optional<double> read;
     };
     const std::vector<Case> cases = {
-        {u"37.5"_s, 37.5}, {u" 40 "_s, 40.0}, {u"1,5"_s, std::nullopt}, {u"nan"_s, std::nullopt},
-        {u"inf"_s, std::nullopt}, {u"-inf"_s, std::nullopt}, {u"1e400"_s, std::nullopt}, {QString(), std::nullopt},
-        {u"12abc"_s, std::nullopt},
+        {u"37.5"_s, 37.5},          {u" 40 "_s, 40.0},         {u"1,5"_s, std::nullopt},
+        {u"nan"_s, std::nullopt},   {u"inf"_s, std::nullopt},  {u"-inf"_s, std::nullopt},
+        {u"1e400"_s, std::nullopt}, {QString(), std::nullopt}, {u"12abc"_s, std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(readNumber(c.text), c.read) << c.text.toStdString();
@@ -92,38 +92,38 @@ TEST(EmployeeFormHolidays, TheMergeKeepsOthersChangesAndAppliesTheDialogs)
 
 TEST(EmployeeFormLeavers, BadgesAndPastLeaversFollowTheUkCalendar)
 {
-  const QByteArray zoneBefore = qgetenv("TZ");
-  for (const char *zone : {"Europe/London", "UTC", "America/New_York"}) {
-    qputenv("TZ", zone);
-    tzset();
-    SCOPED_TRACE(zone);
-    const QDate today(2026, 3, 10);
-    struct Case
-    {
-        QDateTime end;
-        std::optional<QString> badge;
-        bool past;
-    };
-    const std::vector<Case> cases = {
-        {QDateTime(QDate(2026, 3, 10), QTime(0, 0), QTimeZone::utc()), u"Leaving 10 Mar"_s, false},
-        {QDateTime(QDate(2026, 3, 10), QTime(0, 0)), u"Leaving 10 Mar"_s, false}, // local midnight
-        {QDateTime(QDate(2026, 4, 2), QTime(0, 0), QTimeZone::utc()), u"Leaving 2 Apr"_s, false},
-        {QDateTime(QDate(2026, 3, 9), QTime(0, 0), QTimeZone::utc()), u"Left 9 Mar 2026"_s, true},
-        {QDateTime(QDate(2025, 12, 31), QTime(0, 0)), u"Left 31 Dec 2025"_s, true},
-    };
-    for (const Case &c : cases) {
-        EmployeeModel::Fields f;
-        f.id = u"e"_s;
-        f.name = u"Ann"_s;
-        f.serviceEndDate = c.end;
-        const EmployeeModel e(f);
-        EXPECT_EQ(leaverBadge(e, today), c.badge) << c.end.toString(Qt::ISODate).toStdString();
-        EXPECT_EQ(isPastLeaver(e, today), c.past) << c.end.toString(Qt::ISODate).toStdString();
+    const QByteArray zoneBefore = qgetenv("TZ");
+    for (const char *zone : {"Europe/London", "UTC", "America/New_York"}) {
+        qputenv("TZ", zone);
+        tzset();
+        SCOPED_TRACE(zone);
+        const QDate today(2026, 3, 10);
+        struct Case
+        {
+            QDateTime end;
+            std::optional<QString> badge;
+            bool past;
+        };
+        const std::vector<Case> cases = {
+            {QDateTime(QDate(2026, 3, 10), QTime(0, 0), QTimeZone::utc()), u"Leaving 10 Mar"_s, false},
+            {QDateTime(QDate(2026, 3, 10), QTime(0, 0)), u"Leaving 10 Mar"_s, false}, // local midnight
+            {QDateTime(QDate(2026, 4, 2), QTime(0, 0), QTimeZone::utc()), u"Leaving 2 Apr"_s, false},
+            {QDateTime(QDate(2026, 3, 9), QTime(0, 0), QTimeZone::utc()), u"Left 9 Mar 2026"_s, true},
+            {QDateTime(QDate(2025, 12, 31), QTime(0, 0)), u"Left 31 Dec 2025"_s, true},
+        };
+        for (const Case &c : cases) {
+            EmployeeModel::Fields f;
+            f.id = u"e"_s;
+            f.name = u"Ann"_s;
+            f.serviceEndDate = c.end;
+            const EmployeeModel e(f);
+            EXPECT_EQ(leaverBadge(e, today), c.badge) << c.end.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(isPastLeaver(e, today), c.past) << c.end.toString(Qt::ISODate).toStdString();
+        }
+        EXPECT_FALSE(leaverBadge(stafftest::person(u"x"_s, u"Ben"_s), today).has_value());
     }
-    EXPECT_FALSE(leaverBadge(stafftest::person(u"x"_s, u"Ben"_s), today).has_value());
-  }
-  qputenv("TZ", zoneBefore);
-  tzset();
+    qputenv("TZ", zoneBefore);
+    tzset();
 }
 
 TEST(EmployeeFormTexts, DuplicateConfirmationNamesAPastLeaver)
@@ -133,12 +133,15 @@ TEST(EmployeeFormTexts, DuplicateConfirmationNamesAPastLeaver)
     f.name = u"Ann Lee"_s;
     f.serviceEndDate = QDateTime(QDate(2025, 1, 31), QTime(0, 0), QTimeZone::utc());
     const DuplicateStaffMatch leaver{EmployeeModel(f), DuplicateStaffField::email, u"ann@example.org"_s};
-    EXPECT_EQ(duplicateText(leaver, QDate(2026, 3, 10)),
-              u"Ann Lee (a past leaver) already has the same email address (ann@example.org).\n\nIf this is the same person, go "
-              u"back and edit their existing record instead of adding a second one. If they really are two different people, "
-              u"you can save this anyway."_s);
+    EXPECT_EQ(
+        duplicateText(leaver, QDate(2026, 3, 10)),
+        u"Ann Lee (a past leaver) already has the same email address (ann@example.org).\n\nIf this is the same person, "
+        u"go "
+        u"back and edit their existing record instead of adding a second one. If they really are two different people, "
+        u"you can save this anyway."_s);
     const DuplicateStaffMatch current{stafftest::person(u"b"_s, u"Ben Ray"_s), DuplicateStaffField::phone, QString()};
-    EXPECT_TRUE(duplicateText(current, QDate(2026, 3, 10)).startsWith(u"Ben Ray already has the same mobile number.\n\n"_s));
+    EXPECT_TRUE(
+        duplicateText(current, QDate(2026, 3, 10)).startsWith(u"Ben Ray already has the same mobile number.\n\n"_s));
 }
 
 TEST(EmployeeFormTexts, SaveReportsNameWhatDidNotReachTheServer)
@@ -154,15 +157,19 @@ TEST(EmployeeFormTexts, SaveReportsNameWhatDidNotReachTheServer)
         {true, true, false, std::nullopt, u"Ann Lee added successfully"_s, false},
         {false, true, false, std::nullopt, u"Ann Lee updated successfully"_s, false},
         {false, false, false, std::nullopt,
-         u"Ann Lee updated, but their pay and contract details could not be sent to Ostrail. Re-save to retry."_s, true},
+         u"Ann Lee updated, but their pay and contract details could not be sent to Ostrail. Re-save to retry."_s,
+         true},
         {false, false, true, std::nullopt,
-         u"Ann Lee updated, but THIS PERSON HAS NOT BEEN OFFBOARDED — their Ostrail access is still active, because the leaver "
+         u"Ann Lee updated, but THIS PERSON HAS NOT BEEN OFFBOARDED — their Ostrail access is still active, because "
+         u"the leaver "
          u"date did not reach the server. Re-save to retry."_s,
          true},
         {false, true, false, u"North Hub"_s,
-         u"Ann Lee updated, but they could not be moved to North Hub and are still at their previous site. Re-save to retry."_s, true},
+         u"Ann Lee updated, but they could not be moved to North Hub and are still at their previous site. Re-save to retry."_s,
+         true},
         {true, false, false, u"no site"_s,
-         u"Ann Lee added, but they could not be moved to no site and are still at their previous site; and their pay and contract "
+         u"Ann Lee added, but they could not be moved to no site and are still at their previous site; and their pay "
+         u"and contract "
          u"details could not be sent to Ostrail. Re-save to retry."_s,
          true},
     };
@@ -179,9 +186,11 @@ TEST(EmployeeFormTexts, SaveReportsNameWhatDidNotReachTheServer)
 
 TEST(EmployeeFormTexts, LinkCodeAndWhatsAppLines)
 {
-    EXPECT_EQ(linkCodeValidity(std::nullopt), u"Connects one device. Valid until it expires or you generate a new one."_s);
+    EXPECT_EQ(linkCodeValidity(std::nullopt),
+              u"Connects one device. Valid until it expires or you generate a new one."_s);
     const QDateTime expiry(QDate(2026, 3, 11), QTime(9, 5));
-    EXPECT_EQ(linkCodeValidity(expiry), u"Connects one device. Valid until 11 Mar 2026, 09:05 or until you generate a new one."_s);
+    EXPECT_EQ(linkCodeValidity(expiry),
+              u"Connects one device. Valid until 11 Mar 2026, 09:05 or until you generate a new one."_s);
     EXPECT_EQ(deliveryStatusLine(std::nullopt, std::nullopt, std::nullopt), u"WhatsApp not stated"_s);
     EXPECT_EQ(deliveryStatusLine(false, std::nullopt, std::nullopt), u"No WhatsApp on this number"_s);
     const QString line = deliveryStatusLine(true, u"FAILED"_s, QDateTime(QDate(2026, 3, 2), QTime(14, 30)));

@@ -58,9 +58,11 @@ protected:
         DocumentStore::install(nullptr);
         CallableFunctions::install(nullptr);
         FirestoreService::holder().install(std::make_unique<FirestoreService>());
-        RotaApiService::holder().install(std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + u"/v1/ostrail"_s));
+        RotaApiService::holder().install(
+            std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + u"/v1/ostrail"_s));
         m_backend->createOrganisationAccount(u"owner@example.org"_s, u"correct-horse"_s);
-        testsupport::runTask(CloudAuth::instance().signInWithEmailAndPassword(u"owner@example.org"_s, u"correct-horse"_s));
+        testsupport::runTask(
+            CloudAuth::instance().signInWithEmailAndPassword(u"owner@example.org"_s, u"correct-horse"_s));
         const auto admin = testsupport::runTask(FirestoreService::instance().fetchBootstrapCredentials());
         ASSERT_TRUE(admin.has_value());
         testsupport::runTask(RotaApiService::instance().loginOfficeStaff(admin->orgCode, admin->seededAdminUsername,
@@ -88,7 +90,8 @@ protected:
         QSqlQuery q = db.exec(u"SELECT email, phone, address, site_id, terms FROM staff WHERE full_name = ?"_s, {name});
         if (!q.next())
             return {};
-        return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString()};
+        return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                q.value(4).toString()};
     }
 
     static QString bar(QWidget *w) { return SnackBar::current(w) ? SnackBar::current(w)->text() : QString(); }
@@ -102,7 +105,8 @@ protected:
 TEST_F(EmployeesLocalBackendTest, AddUpdateAndDeleteGoThroughBothStores)
 {
     RotaApiSites sites;
-    const SiteModel north = testsupport::runTask(sites.createSite(u"North"_s, u"2 Mill Lane"_s, u"Europe/London"_s, 53.8, -1.5));
+    const SiteModel north =
+        testsupport::runTask(sites.createSite(u"North"_s, u"2 Mill Lane"_s, u"Europe/London"_s, 53.8, -1.5));
     testsupport::runTask(sites.createSite(u"South"_s, u"3 Quay"_s, u"Europe/London"_s, 50.1, -5.0));
 
     EmployeesScreen screen;
@@ -126,7 +130,8 @@ TEST_F(EmployeesLocalBackendTest, AddUpdateAndDeleteGoThroughBothStores)
     site->setCurrentIndex(site->findData(north.id()));
     testsupport::runTask(d->save());
     EXPECT_EQ(bar(&screen), u"Dana Kerr added successfully"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.visibleIds().size() == 1; }, 10000)) << "the live list shows the new person";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.visibleIds().size() == 1; }, 10000))
+        << "the live list shows the new person";
 
     const QStringList row = serverRow(u"Dana Kerr"_s);
     ASSERT_EQ(row.size(), 5);

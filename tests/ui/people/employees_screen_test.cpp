@@ -156,15 +156,17 @@ TEST_F(EmployeesScreenTest, DeleteOutcomes)
         QString bar;
         SnackBar::Kind kind;
     };
-    const QString advice = u"Related records still reference Ann Lee, so they were not deleted. Mark them as a leaver instead."_s;
+    const QString advice =
+        u"Related records still reference Ann Lee, so they were not deleted. Mark them as a leaver instead."_s;
     const std::vector<Case> cases = {
         {"deleted", u"deleted"_s, std::nullopt, false, true, true, u"Ann Lee deleted"_s, SnackBar::Kind::warning},
         {"not found", u"not_found"_s, std::nullopt, false, true, true, u"Ann Lee deleted"_s, SnackBar::Kind::warning},
         {"no item", std::nullopt, std::nullopt, false, true, true, u"Ann Lee deleted"_s, SnackBar::Kind::warning},
         {"blocked", u"blocked"_s, std::nullopt, false, false, true, advice, SnackBar::Kind::warning},
-        {"blocked with error", u"blocked"_s, u"Kept: rota shifts on this server still refer to them."_s, false, false, true,
-         u"Kept: rota shifts on this server still refer to them."_s, SnackBar::Kind::warning},
-        {"server fails", std::nullopt, std::nullopt, true, false, false, u"Error deleting: server gone"_s, SnackBar::Kind::error},
+        {"blocked with error", u"blocked"_s, u"Kept: rota shifts on this server still refer to them."_s, false, false,
+         true, u"Kept: rota shifts on this server still refer to them."_s, SnackBar::Kind::warning},
+        {"server fails", std::nullopt, std::nullopt, true, false, false, u"Error deleting: server gone"_s,
+         SnackBar::Kind::error},
     };
     for (const Case &c : cases) {
         m_source = FakeStaffSource();
@@ -220,13 +222,14 @@ TEST_F(EmployeesScreenTest, FieldMessagesOfANewRecord)
     {
         QString field, message;
     };
-    for (const Case &c : std::vector<Case>{{u"employeeName"_s, u"Required"_s},
-                                           {u"employeeDob"_s, u"Required"_s},
-                                           {u"employeeEmail"_s, u"Enter a valid email address"_s},
-                                           {u"employeeEmployment"_s, u"Required"_s},
-                                           {u"employeeContractHours"_s, u"Enter a number of hours, e.g. 37.5"_s},
-                                           {u"employeeMinHours"_s, u"Min Hrs cannot be more than Max Hrs"_s},
-                                           {u"employeeHourlyRate"_s, u"Enter a number, e.g. 12.50 (no currency symbol)"_s}})
+    for (const Case &c :
+         std::vector<Case>{{u"employeeName"_s, u"Required"_s},
+                           {u"employeeDob"_s, u"Required"_s},
+                           {u"employeeEmail"_s, u"Enter a valid email address"_s},
+                           {u"employeeEmployment"_s, u"Required"_s},
+                           {u"employeeContractHours"_s, u"Enter a number of hours, e.g. 37.5"_s},
+                           {u"employeeMinHours"_s, u"Min Hrs cannot be more than Max Hrs"_s},
+                           {u"employeeHourlyRate"_s, u"Enter a number, e.g. 12.50 (no currency symbol)"_s}})
         EXPECT_EQ(error(d, c.field), c.message) << c.field.toStdString();
     auto *role = d->findChild<QComboBox *>(u"employeeRole"_s);
     role->setCurrentIndex(role->findData(u"Other"_s));
@@ -247,7 +250,8 @@ TEST_F(EmployeesScreenTest, ANewRecordIsCreatedOnceAndPushedToTheServer)
     auto first = d->save();
     EXPECT_FALSE(save->isEnabled()) << "a save in flight disables the button";
     auto second = d->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->openDialog() == nullptr || !screen->openDialog()->isVisible(); }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return screen->openDialog() == nullptr || !screen->openDialog()->isVisible(); }, 2000));
     EXPECT_EQ(m_source.calls.count(u"createEmployee"_s), 1);
     EXPECT_TRUE(m_source.calls.contains(u"employmentDetails"_s));
     EXPECT_FALSE(m_source.calls.contains(u"fetchEmployees"_s)) << "no username, email or phone: no roster read";
@@ -269,7 +273,9 @@ TEST_F(EmployeesScreenTest, SaveStopsAndWarnsAsTheBackEndsAnswer)
     };
     const std::vector<Case> cases = {
         {"username clash",
-         [](FakeStaffSource &, EmployeesScreen &, EmployeeDialog *d) { edit(d, u"employeeUsername"_s)->setText(u" BEN.RAY "_s); },
+         [](FakeStaffSource &, EmployeesScreen &, EmployeeDialog *d) {
+             edit(d, u"employeeUsername"_s)->setText(u" BEN.RAY "_s);
+         },
          u"The username \"BEN.RAY\" is already used by another staff member."_s, SnackBar::Kind::neutral, false},
         {"roster unreadable",
          [](FakeStaffSource &s, EmployeesScreen &, EmployeeDialog *d) {
@@ -278,8 +284,7 @@ TEST_F(EmployeesScreenTest, SaveStopsAndWarnsAsTheBackEndsAnswer)
          },
          u"Could not check this against the rest of your staff just now, so nothing was saved. Please try again."_s,
          SnackBar::Kind::warning, false},
-        {"server stopped",
-         [](FakeStaffSource &s, EmployeesScreen &, EmployeeDialog *) { s.serverDown = true; },
+        {"server stopped", [](FakeStaffSource &s, EmployeesScreen &, EmployeeDialog *) { s.serverDown = true; },
          u"Ann Lee updated, but their pay and contract details could not be sent to Ostrail. Re-save to retry."_s,
          SnackBar::Kind::warning, true},
         {"server stopped with an end date",
@@ -287,11 +292,11 @@ TEST_F(EmployeesScreenTest, SaveStopsAndWarnsAsTheBackEndsAnswer)
              s.serverDown = true;
              screen.formState().serviceEndDate = QDate(2026, 12, 31);
          },
-         u"Ann Lee updated, but THIS PERSON HAS NOT BEEN OFFBOARDED — their Ostrail access is still active, because the leaver "
+         u"Ann Lee updated, but THIS PERSON HAS NOT BEEN OFFBOARDED — their Ostrail access is still active, because "
+         u"the leaver "
          u"date did not reach the server. Re-save to retry."_s,
          SnackBar::Kind::warning, true},
-        {"document deleted",
-         [](FakeStaffSource &s, EmployeesScreen &, EmployeeDialog *) { s.updateFails = true; },
+        {"document deleted", [](FakeStaffSource &s, EmployeesScreen &, EmployeeDialog *) { s.updateFails = true; },
          u"Error: Failed to update employee: not found"_s, SnackBar::Kind::error, false},
     };
     for (const Case &c : cases) {
@@ -315,7 +320,9 @@ TEST_F(EmployeesScreenTest, SaveStopsAndWarnsAsTheBackEndsAnswer)
 
 TEST_F(EmployeesScreenTest, TheSiteFieldNeedsTwoSitesAndSaysWhenTheyCouldNotBeRead)
 {
-    const auto site = [](const QString &id, const QString &name) { return SiteModel(SiteModel::Fields{.id = id, .name = name}); };
+    const auto site = [](const QString &id, const QString &name) {
+        return SiteModel(SiteModel::Fields{.id = id, .name = name});
+    };
     struct Case
     {
         const char *name;
@@ -369,7 +376,8 @@ TEST_F(EmployeesScreenTest, GoingBackFromADuplicateKeepsTheDialogOpenAndWritesNo
         finished = true;
     }();
     QDialog *question = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = d->findChild<QDialog *>(u"duplicateStaffDialog"_s)) != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (question = d->findChild<QDialog *>(u"duplicateStaffDialog"_s)) != nullptr; }, 2000));
     EXPECT_EQ(question->findChild<QLabel *>(u"duplicateText"_s)->text().section(u".\n"_s, 0, 0),
               u"Ben Ray (a past leaver) already has the same email address (ben@example.org)"_s);
     QTest::mouseClick(question->findChild<QPushButton *>(u"duplicateBack"_s), Qt::LeftButton);
@@ -395,7 +403,8 @@ TEST_F(EmployeesScreenTest, AppAccessFollowsTheStoredRecordAndTheLinkCodeDialogS
     EmployeeDialog *d = open(*screen, m_source.staff.front());
     auto *whatsapp = d->findChild<QPushButton *>(u"sendLinkCodeWhatsApp"_s);
     EXPECT_FALSE(whatsapp->isEnabled()) << "the WhatsApp setting is unset on the stored record";
-    EXPECT_EQ(d->findChild<QLabel *>(u"whatsAppLinkText"_s)->text(), u"Turn on WhatsApp for this person and save to use this."_s);
+    EXPECT_EQ(d->findChild<QLabel *>(u"whatsAppLinkText"_s)->text(),
+              u"Turn on WhatsApp for this person and save to use this."_s);
     EXPECT_FALSE(d->findChild<QPushButton *>(u"emailConnectInstructions"_s)->isEnabled());
     auto *status = d->findChild<QLabel *>(u"deliveryStatus"_s);
     EXPECT_TRUE(status->text().startsWith(u"Has WhatsApp · last message "_s));

@@ -79,7 +79,8 @@ TEST(EmployeesScreenshots, RealRunOnTheDemoOrganisation)
 
     // The address lookup against a loopback stub.
     rotaapitest::ScriptedHttpServer places;
-    places.setResponder([](const rotaapitest::RecordedRequest &) { return rotaapitest::jsonAnswer(200, shotPlacesAnswer()); });
+    places.setResponder(
+        [](const rotaapitest::RecordedRequest &) { return rotaapitest::jsonAnswer(200, shotPlacesAnswer()); });
     AppSettings::placesBaseUrl.set(places.baseUrl(QString()));
     AppSettings::placesApiKeyToMove.set(u"stub-key"_s);
     testsupport::runTask(PlacesAutocompleteService::instance().load());
@@ -87,13 +88,15 @@ TEST(EmployeesScreenshots, RealRunOnTheDemoOrganisation)
     const std::unique_ptr<backend::BackendThread> local = Startup::connectBackEnds(StartupOptions{copy.path()});
     AuthService auth;
     ASSERT_TRUE(testsupport::runTask(auth.signInWithEmail(qEnvironmentVariable("TAVRIN_DEMO_EMAIL"),
-                                                          qEnvironmentVariable("TAVRIN_ORG_PASSWORD"))).has_value());
+                                                          qEnvironmentVariable("TAVRIN_ORG_PASSWORD")))
+                    .has_value());
     const auto admin = testsupport::runTask(FirestoreService::instance().fetchBootstrapCredentials());
     ASSERT_TRUE(admin.has_value());
     testsupport::runTask(RotaApiService::instance().loginOfficeStaff(admin->orgCode, admin->seededAdminUsername,
                                                                      admin->seededAdminPassword));
     testsupport::runTask(SessionService::instance().loginStaff(
-        StaffUserModel(u"s1"_s, admin->seededAdminUsername, true, u"Manager"_s, QDateTime::currentDateTime()), true, false));
+        StaffUserModel(u"s1"_s, admin->seededAdminUsername, true, u"Manager"_s, QDateTime::currentDateTime()), true,
+        false));
     EmployeesScreen::registerForEmployees();
 
     for (const bool dark : {false, true}) {
@@ -107,10 +110,12 @@ TEST(EmployeesScreenshots, RealRunOnTheDemoOrganisation)
         layout.show();
         layout.navigateTo(AppScreen::employees);
         EmployeesScreen *screen = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            screen = layout.findChild<EmployeesScreen *>();
-            return screen && screen->visibleIds().size() > 10 && screen->dialogContext().organization.has_value();
-        }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                screen = layout.findChild<EmployeesScreen *>();
+                return screen && screen->visibleIds().size() > 10 && screen->dialogContext().organization.has_value();
+            },
+            20000));
         shotSave(&layout, out + u"/staff_register"_s + suffix);
         screen->setFilters(u"Expired"_s, std::nullopt);
         shotSave(&layout, out + u"/staff_register_filtered"_s + suffix);
@@ -142,7 +147,8 @@ TEST(EmployeesScreenshots, RealRunOnTheDemoOrganisation)
         testsupport::runTask(screen->showEmployeeDialog(person));
         EmployeeDialog *edit = screen->openDialog();
         ASSERT_NE(edit, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return edit->findChild<QLabel *>(u"employeePhoto"_s)->property("hasPhoto").toBool(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return edit->findChild<QLabel *>(u"employeePhoto"_s)->property("hasPhoto").toBool(); }, 5000));
         shotSave(edit, out + u"/employee_dialog_edit"_s + suffix);
         if (auto *scroll = edit->findChild<QScrollArea *>())
             scroll->ensureWidgetVisible(edit->findChild<QPushButton *>(u"emailConnectInstructions"_s), 20, 120);

@@ -27,8 +27,8 @@ public:
     WhatsAppDeliveryLog log;
     BulkDeleteResult deleteResult;
     bool deleteThrows = false;
-    bool serverDown = false;        ///< every rota-server call throws
-    bool updateFails = false;       ///< the document update throws (a deleted document)
+    bool serverDown = false;  ///< every rota-server call throws
+    bool updateFails = false; ///< the document update throws (a deleted document)
     bool rosterReadFails = false;
     std::optional<EmployeeModel> fresh; ///< the record read again by id; none gives the one opened
     QString createdId = QStringLiteral("emp-new");
@@ -128,17 +128,15 @@ public:
     QCoro::Task<QString> sendLinkCodeOverWhatsApp(QString) override
     {
         calls << QStringLiteral("whatsapp");
-        throw RotaApiException(503, QStringLiteral("WhatsApp messaging is not set up on this server, so no invitation was sent."));
+        throw RotaApiException(
+            503, QStringLiteral("WhatsApp messaging is not set up on this server, so no invitation was sent."));
     }
     QCoro::Task<ConnectInstructionsResult> sendConnectInstructions(QString) override
     {
         serverCall(QStringLiteral("connect"));
         co_return ConnectInstructionsResult{QStringLiteral("ann@example.org"), QStringLiteral("ABCD2345")};
     }
-    QCoro::Task<QByteArray> photo(QString) override
-    {
-        throw RotaApiException(404, QStringLiteral("Not found."));
-    }
+    QCoro::Task<QByteArray> photo(QString) override { throw RotaApiException(404, QStringLiteral("Not found.")); }
     QCoro::Task<void> uploadPhoto(QString, QByteArray jpeg, QString fileName) override
     {
         calls << QStringLiteral("upload:") + fileName;

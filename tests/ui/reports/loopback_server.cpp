@@ -30,7 +30,7 @@ void LoopbackServer::onConnection()
             if (answer.stall)
                 return;
             QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\nContent-Length: "
-                + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
+                               + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
             socket->write(reply);
             socket->disconnectFromHost();
         });

@@ -19,11 +19,14 @@ using ::testing::Not;
 
 namespace {
 
-#define REQUIRE_POPPLER()                                                                                        \
-    if (!poppler::available())                                                                                   \
+#define REQUIRE_POPPLER()                                                                                              \
+    if (!poppler::available())                                                                                         \
     GTEST_SKIP() << "poppler-utils missing (scripts/setup.sh installs them)"
 
-std::string s(const QString &text) { return text.toStdString(); }
+std::string s(const QString &text)
+{
+    return text.toStdString();
+}
 
 int countOf(const QString &haystack, const QString &needle)
 {
@@ -93,9 +96,10 @@ TEST(PdfReport, UntitledSectionsEachPrintTheirHeadingRow)
 TEST(PdfReport, PrintsReplacementsAndQuestionMarksForMissingGlyphs)
 {
     REQUIRE_POPPLER();
-    PdfReportData data = reportData({PdfReportSection{u"Week 1 \u2013 North"_s,
-                                                      {{u"\u201CQuoted\u201D\u2026"_s, u"\u20AC5 caf\u00E9"_s,
-                                                        u"A\tB"_s, u"\u4E2D\u6587"_s, u"x"_s, u"x"_s, u"x"_s, u"x"_s}}}});
+    PdfReportData data =
+        reportData({PdfReportSection{u"Week 1 \u2013 North"_s,
+                                     {{u"\u201CQuoted\u201D\u2026"_s, u"\u20AC5 caf\u00E9"_s, u"A\tB"_s,
+                                       u"\u4E2D\u6587"_s, u"x"_s, u"x"_s, u"x"_s, u"x"_s}}}});
     const QString text = poppler::pageText(generateReportPdfFromRaw(data), 1);
     EXPECT_THAT(s(text), HasSubstr("Week 1 - North"));
     EXPECT_THAT(s(text), HasSubstr("\"Quoted\"..."));
@@ -113,7 +117,8 @@ TEST(PdfReport, OrganisationBlockOnPageOneAndGreyNameLater)
     const QString first = poppler::pageText(pdf, 1);
     const QString second = poppler::pageText(pdf, 2);
     EXPECT_THAT(s(first), HasSubstr("Riverside Care Ltd"));
-    EXPECT_THAT(s(first.simplified()), HasSubstr(s(u"1 Mill Lane, Leeds LS1 4AB \u00B7 0113 496 0000 \u00B7 riverside.example"_s)));
+    EXPECT_THAT(s(first.simplified()),
+                HasSubstr(s(u"1 Mill Lane, Leeds LS1 4AB \u00B7 0113 496 0000 \u00B7 riverside.example"_s)));
     EXPECT_THAT(s(second), HasSubstr("Riverside Care Ltd"));
     EXPECT_THAT(s(second), Not(HasSubstr("Mill Lane")));
     const QString images = poppler::run(u"pdfimages"_s, {u"-list"_s}, pdf);
@@ -141,7 +146,8 @@ TEST(PdfReport, LongCellInNarrowColumnIsCutAcrossPagesAndKeepsEveryWord)
     for (int i = 0; longText.size() < 10240; ++i)
         longText += u"w%1 "_s.arg(i, 4, 10, QChar(u'0'));
     QString longWord(3000, u'x');
-    PdfReportData data = reportData({PdfReportSection{{}, {{u"a"_s, longText, longWord + u"y"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s}}}});
+    PdfReportData data = reportData(
+        {PdfReportSection{{}, {{u"a"_s, longText, longWord + u"y"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s}}}});
     data.firstColumnWidth = 60;
     const QByteArray pdf = generateReportPdfFromRaw(data);
     const int pages = poppler::pageCount(pdf);

@@ -14,8 +14,8 @@ namespace poppler {
 bool available()
 {
     return !QStandardPaths::findExecutable(u"pdfinfo"_s).isEmpty()
-        && !QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()
-        && !QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty();
+           && !QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()
+           && !QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty();
 }
 
 QString run(const QString &tool, const QStringList &args, const QByteArray &pdf)
@@ -40,7 +40,7 @@ QString pageText(const QByteArray &pdf, int page)
     file.flush();
     QProcess process;
     process.start(u"pdftotext"_s, {u"-layout"_s, u"-f"_s, QString::number(page), u"-l"_s, QString::number(page),
-                                    file.fileName(), u"-"_s});
+                                   file.fileName(), u"-"_s});
     process.waitForFinished(60000);
     return QString::fromUtf8(process.readAllStandardOutput());
 }

@@ -106,11 +106,12 @@ TEST(PrintPreview, PrintsOnePageImageAtATimeAtMostAt300Dpi)
         device.setResolution(1200);
         device.setPageSize(QPageSize(QPageSize::A4));
         device.setPageMargins(QMarginsF(0, 0, 0, 0));
-        EXPECT_TRUE(testsupport::runTask(PrintPreviewDialog::renderPages(document, device, 1200, [&](int done, int total) {
-            EXPECT_EQ(total, 3);
-            reported.push_back(done);
-            return true;
-        })));
+        EXPECT_TRUE(
+            testsupport::runTask(PrintPreviewDialog::renderPages(document, device, 1200, [&](int done, int total) {
+                EXPECT_EQ(total, 3);
+                reported.push_back(done);
+                return true;
+            })));
     }
     EXPECT_EQ(reported, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(poppler::pageCount(out), 3);
@@ -118,7 +119,7 @@ TEST(PrintPreview, PrintsOnePageImageAtATimeAtMostAt300Dpi)
     for (const QString &row : poppler::run(u"pdfimages"_s, {u"-list"_s}, out).split(u'\n', Qt::SkipEmptyParts).mid(2))
         if (row.simplified().split(u' ').value(2) == u"image"_s)
             images.append(row);
-    ASSERT_EQ(images.size(), 3); // one picture per page (their alpha masks aside)
+    ASSERT_EQ(images.size(), 3);                                       // one picture per page (their alpha masks aside)
     EXPECT_EQ(images[0].simplified().split(u' ').value(3), u"2480"_s); // the 595 pt page at 300 dpi, not 1200
 
     QByteArray cancelled;

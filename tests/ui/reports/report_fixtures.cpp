@@ -35,11 +35,11 @@ PdfReportSection staffSection(int rows, const QString &title)
     PdfReportSection section{title, {}};
     for (int i = 0; i < rows; ++i) {
         const QString name = QString::fromLatin1(first[i % 8]) + u' ' + QString::fromLatin1(last[(i / 8) % 8]);
-        section.rows.append({name, QString::fromLatin1(roles[i % 4]), i % 3 ? u"Full Time"_s : u"Zero Hours"_s,
-                             QString::number(20 + i % 20), u"05 Mar 2026"_s, u"North House"_s,
-                             name.toLower().replace(u' ', u'.') + u"@example.org"_s,
-                             i % 5 == 0 ? u"Prefers early shifts; drives; first aid certificate renewed this spring"_s
-                                        : u"-"_s});
+        section.rows.append(
+            {name, QString::fromLatin1(roles[i % 4]), i % 3 ? u"Full Time"_s : u"Zero Hours"_s,
+             QString::number(20 + i % 20), u"05 Mar 2026"_s, u"North House"_s,
+             name.toLower().replace(u' ', u'.') + u"@example.org"_s,
+             i % 5 == 0 ? u"Prefers early shifts; drives; first aid certificate renewed this spring"_s : u"-"_s});
     }
     return section;
 }

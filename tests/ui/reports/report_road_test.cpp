@@ -63,8 +63,8 @@ TEST(ReportRoad, LogoFromFileStorageToPrintedFile)
     QString error;
     ASSERT_TRUE(server.start(&error)) << error.toStdString();
     const QString org = server.createOrganisationAccount(u"a@example.org"_s, u"secret-a"_s);
-    const CloudOptions options = CloudOptions::loopback(server.baseUrl(), u"local-key"_s, server.projectId(),
-                                                        server.defaultBucket());
+    const CloudOptions options =
+        CloudOptions::loopback(server.baseUrl(), u"local-key"_s, server.projectId(), server.defaultBucket());
     RestCloudAuth auth(options);
     testsupport::runTask(auth.signInWithEmailAndPassword(u"a@example.org"_s, u"secret-a"_s));
     RestFileStorage files(options, &auth);

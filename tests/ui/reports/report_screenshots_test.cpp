@@ -48,9 +48,9 @@ PdfReportData rotaData(bool list)
     QList<QDate> days;
     for (int i = 0; i < 7; ++i)
         days.append(QDate(2026, 3, 2).addDays(i));
-    const QList<ShiftPattern> patterns{ShiftPattern({u"d"_s, u"Day"_s, u"08:00"_s, u"20:00"_s}),
-                                       ShiftPattern({u"n"_s, u"Night"_s, u"20:00"_s, u"08:00"_s,
-                                                     ShiftPattern::defaultColorValue, u"waking_night"_s})};
+    const QList<ShiftPattern> patterns{
+        ShiftPattern({u"d"_s, u"Day"_s, u"08:00"_s, u"20:00"_s}),
+        ShiftPattern({u"n"_s, u"Night"_s, u"20:00"_s, u"08:00"_s, ShiftPattern::defaultColorValue, u"waking_night"_s})};
     const QStringList staff{u"Ann Hughes"_s, u"Bob Price"_s, u"Cara Doyle"_s, u"Dev Patel"_s, u"Eve Khan"_s};
     QList<ServiceUserModel> clients;
     RotaAssignments assignments;
@@ -70,7 +70,8 @@ PdfReportData rotaData(bool list)
                     assignments.insert(f.id + u'_' + d.toString(u"yyyy-MM-dd"_s) + u'_' + p.id(), EmployeeModel(e));
                 if (n % 6 == 0) {
                     e.name = staff[(n + 2) % staff.size()];
-                    assignments.insert(f.id + u'_' + d.toString(u"yyyy-MM-dd"_s) + u'_' + p.id() + u"_1"_s, EmployeeModel(e));
+                    assignments.insert(f.id + u'_' + d.toString(u"yyyy-MM-dd"_s) + u'_' + p.id() + u"_1"_s,
+                                       EmployeeModel(e));
                 }
                 ++n;
             }
@@ -83,7 +84,8 @@ PdfReportData rotaData(bool list)
     if (list) {
         data.title = u"Staff Allocation Report"_s;
         data.headers = {u"Date"_s, u"Client"_s, u"Shift"_s, u"Type"_s, u"Staff"_s};
-        data.sections = {PdfReportSection{u"All Shifts"_s, rotareport::buildRotaListRows(assignments, clients, days, patterns)}};
+        data.sections = {
+            PdfReportSection{u"All Shifts"_s, rotareport::buildRotaListRows(assignments, clients, days, patterns)}};
         data.emptyMessage = u"No assignments found for this range."_s;
     } else {
         data.title = u"Weekly Care Rota"_s;

@@ -30,7 +30,10 @@ using ::testing::Not;
 
 namespace {
 
-std::string servicesText(const QString &text) { return text.toStdString(); }
+std::string servicesText(const QString &text)
+{
+    return text.toStdString();
+}
 
 OrganizationModel orgWithLogo(const QString &url)
 {
@@ -67,8 +70,8 @@ TEST_F(LogoFetch, GivesAnImageAndNothingForEveryFailure)
         EXPECT_EQ(fetch(server.url(path).toString()), std::nullopt);
     }
     const int asked = server.requests();
-    for (const QString &url : {u""_s, u"   "_s, u"logo.png"_s, u"file:///etc/passwd"_s,
-                               u"http://192.0.2.1/logo.png"_s, u"ftp://127.0.0.1/logo.png"_s})
+    for (const QString &url : {u""_s, u"   "_s, u"logo.png"_s, u"file:///etc/passwd"_s, u"http://192.0.2.1/logo.png"_s,
+                               u"ftp://127.0.0.1/logo.png"_s})
         EXPECT_EQ(fetch(url), std::nullopt) << servicesText(url);
     EXPECT_EQ(server.requests(), asked); // none of those was sent
 }
@@ -119,7 +122,8 @@ TEST(PdfWorker, WindowThreadTicksDuringALargeBuild)
 
 ShiftPattern pattern(const QString &id, const QString &name)
 {
-    return ShiftPattern(ShiftPattern::Fields{id, name, u"08:00"_s, u"20:00"_s, ShiftPattern::defaultColorValue, u"standard"_s});
+    return ShiftPattern(
+        ShiftPattern::Fields{id, name, u"08:00"_s, u"20:00"_s, ShiftPattern::defaultColorValue, u"standard"_s});
 }
 
 ServiceUserModel client(const QString &id, const QString &name, const QString &location)
@@ -174,7 +178,8 @@ TEST(RotaPdf, GridAndListThroughTheRenderer)
     EXPECT_EQ(listText.count(u"Mon 02 Mar"_s), 2); // both positions
     RotaPrintInput emptyRota = rotaInput();
     emptyRota.assignments.clear();
-    const QString emptyText = poppler::pageText(testsupport::runTask(RotaPdfService::generateListPdfBytes(emptyRota)), 1);
+    const QString emptyText =
+        poppler::pageText(testsupport::runTask(RotaPdfService::generateListPdfBytes(emptyRota)), 1);
     EXPECT_THAT(servicesText(emptyText), HasSubstr("No assignments found for this range."));
     EXPECT_THAT(servicesText(emptyText), Not(HasSubstr("All Shifts")));
 
@@ -232,7 +237,8 @@ TEST_F(Delivery, ShareSeesTheWholeFileInThePrivateFolder)
     EXPECT_EQ(share->seen[0].bytes, big);
     EXPECT_EQ(share->seen[0].path, dir.path() + u"/exports/report.csv"_s);
     EXPECT_EQ(share->seen[0].subject, u"report.csv"_s); // the file name when no subject is given
-    EXPECT_EQ(QFileInfo(dir.path() + u"/exports"_s).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    EXPECT_EQ(QFileInfo(dir.path() + u"/exports"_s).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              0);
     EXPECT_THROW(testsupport::runTask(FileDeliveryService::shareBytes("x", u".."_s)), std::runtime_error);
 }
 
@@ -240,16 +246,16 @@ TEST_F(Delivery, CsvAndCalendarExports)
 {
     EXPECT_FALSE(testsupport::runTask(CsvExportService::exportAndShare(u"a.csv"_s, {u"H"_s}, {})));
     EXPECT_TRUE(share->seen.isEmpty());
-    EXPECT_TRUE(testsupport::runTask(
-        CsvExportService::exportAndShare(u"hours.csv"_s, {u"Name"_s}, {{u"=cmd"_s}}, u"Hours"_s)));
+    EXPECT_TRUE(
+        testsupport::runTask(CsvExportService::exportAndShare(u"hours.csv"_s, {u"Name"_s}, {{u"=cmd"_s}}, u"Hours"_s)));
     ASSERT_EQ(share->seen.size(), 1);
     EXPECT_EQ(share->seen[0].bytes, QByteArray("\xEF\xBB\xBFName\r\n'=cmd"));
     EXPECT_EQ(share->seen[0].subject, u"Hours"_s);
 
     EXPECT_FALSE(testsupport::runTask(IcsExportService::exportAndShare({}, u"s"_s, u"Ann"_s, u"Ann \u2014 Rota"_s)));
-    EXPECT_TRUE(testsupport::runTask(IcsExportService::exportAndShare(
-        {MyShift{u"Mrs Smith"_s, QDate(2026, 3, 7), u"Day"_s, u"08:00"_s, u"20:00"_s}}, u"s"_s, u"Ann"_s,
-        u"Ann \u2014 Rota"_s)));
+    EXPECT_TRUE(testsupport::runTask(
+        IcsExportService::exportAndShare({MyShift{u"Mrs Smith"_s, QDate(2026, 3, 7), u"Day"_s, u"08:00"_s, u"20:00"_s}},
+                                         u"s"_s, u"Ann"_s, u"Ann \u2014 Rota"_s)));
     ASSERT_EQ(share->seen.size(), 2);
     EXPECT_TRUE(share->seen[1].path.endsWith(u"/my_rota.ics"_s));
     EXPECT_TRUE(share->seen[1].bytes.startsWith("BEGIN:VCALENDAR\r\n"));

@@ -84,9 +84,13 @@ TEST_F(ShellStatusFrame, BadgesReadTheSameInSidebarRailAndAppBar)
     layout.show();
     ASSERT_NE(scripted, nullptr);
 
-    struct Case { std::optional<int> count; QString text; };
-    const std::vector<Case> cases = {
-        {std::nullopt, u""_s}, {0, u""_s}, {7, u"7"_s}, {99, u"99"_s}, {100, u"99+"_s}, {4321, u"99+"_s}};
+    struct Case
+    {
+        std::optional<int> count;
+        QString text;
+    };
+    const std::vector<Case> cases = {{std::nullopt, u""_s}, {0, u""_s},      {7, u"7"_s},
+                                     {99, u"99"_s},         {100, u"99+"_s}, {4321, u"99+"_s}};
     for (const Case &c : cases) {
         scripted->pending = c.count;
         scripted->unread = c.count;

@@ -176,7 +176,11 @@ TEST(ShellAppBarControllerTest, ClearOnEmptyIsSilentAndSetAlwaysNotifies)
 
 TEST(ShellHomeRoute, FollowsCloudStateThenStaffSession)
 {
-    struct Case { HomeRouteInput in; HomeRoute out; };
+    struct Case
+    {
+        HomeRouteInput in;
+        HomeRoute out;
+    };
     const std::vector<Case> cases = {
         {{false, true, true, false}, HomeRoute::progress},
         {{true, false, true, true}, HomeRoute::login}, // a held staff user never outlives the cloud sign-out
@@ -357,7 +361,8 @@ TEST_F(ShellFixture, EnterInAnyFieldSubmitsAndTheFirstFieldTakesTheFocus)
     {
         LoginScreen screen;
         screen.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.focusWidget() == screen.findChild<QLineEdit *>(u"loginEmail"_s); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return screen.focusWidget() == screen.findChild<QLineEdit *>(u"loginEmail"_s); }));
         type(&screen, u"loginEmail"_s, u"a@b.c"_s);
         type(&screen, u"loginPassword"_s, u"secret1"_s);
         press(&screen, u"loginEmail"_s);
@@ -367,7 +372,8 @@ TEST_F(ShellFixture, EnterInAnyFieldSubmitsAndTheFirstFieldTakesTheFocus)
     {
         StaffLoginScreen screen;
         screen.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.focusWidget() == screen.findChild<QLineEdit *>(u"staffLoginOrgCode"_s); }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return screen.focusWidget() == screen.findChild<QLineEdit *>(u"staffLoginOrgCode"_s); }));
         type(&screen, u"staffLoginOrgCode"_s, u"C1"_s);
         type(&screen, u"staffLoginUsername"_s, u"amy"_s);
         type(&screen, u"staffLoginPassword"_s, u"pw"_s);
@@ -389,7 +395,12 @@ TEST_F(ShellFixture, EnterInAnyFieldSubmitsAndTheFirstFieldTakesTheFocus)
 
 TEST_F(ShellFixture, FirstLoginCardMasksThePasswordCopiesItAndFillsTheFormWithoutSending)
 {
-    struct Case { QString code; QStringList rows; QString codeFieldAfter; };
+    struct Case
+    {
+        QString code;
+        QStringList rows;
+        QString codeFieldAfter;
+    };
     const std::vector<Case> cases = {
         {u"KQ5WHG"_s, {u"OrganisationCode"_s, u"Username"_s, u"Password"_s}, u"KQ5WHG"_s},
         {QString(), {u"Username"_s, u"Password"_s}, u"typed"_s}, // an empty code leaves the field alone
@@ -398,7 +409,8 @@ TEST_F(ShellFixture, FirstLoginCardMasksThePasswordCopiesItAndFillsTheFormWithou
         gateway->bootstrap = FirstLoginCredentials{u"admin"_s, u"s3cr3t-Pw"_s, c.code};
         StaffLoginScreen screen;
         screen.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.findChild<QWidget *>(u"staffLoginBootstrapCard"_s) != nullptr; }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return screen.findChild<QWidget *>(u"staffLoginBootstrapCard"_s) != nullptr; }));
         QStringList rows;
         for (const QString &row : {u"OrganisationCode"_s, u"Username"_s, u"Password"_s})
             if (screen.findChild<QToolButton *>(u"staffLoginBootstrapCopy"_s + row))
@@ -448,7 +460,8 @@ TEST(ShellLoginErrors, HeldBackAndUnansweredSignInsSayWhy)
     EXPECT_EQ(text(CloudAuthError(u"NETWORK_REQUEST_FAILED"_s, u"The request timed out"_s)),
               u"The request timed out. Please check your connection and try again."_s);
     for (const char *code : {"INVALID_PASSWORD", "EMAIL_NOT_FOUND", "USER_DISABLED", "INTERNAL_ERROR"})
-        EXPECT_EQ(text(CloudAuthError(QString::fromLatin1(code), u"detail"_s, 400)), LoginScreen::incorrectCredentialsMessage());
+        EXPECT_EQ(text(CloudAuthError(QString::fromLatin1(code), u"detail"_s, 400)),
+                  LoginScreen::incorrectCredentialsMessage());
     EXPECT_EQ(text(std::runtime_error("boom")), LoginScreen::incorrectCredentialsMessage());
 }
 
@@ -457,7 +470,10 @@ TEST_F(ShellFixture, ForcedChangeChecksAndSendsPasswordsAsTyped)
     QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), false, true));
     ChangePasswordScreen screen;
     screen.show();
-    struct Case { QString fresh, confirm, newError, confirmError; };
+    struct Case
+    {
+        QString fresh, confirm, newError, confirmError;
+    };
     const std::vector<Case> cases = {
         {u"1234567"_s, u"1234567"_s, u"Must be at least 8 characters"_s, u""_s},
         {u"12345678"_s, u"12345678 "_s, u""_s, u"Passwords do not match"_s},
@@ -473,7 +489,8 @@ TEST_F(ShellFixture, ForcedChangeChecksAndSendsPasswordsAsTyped)
     }
     EXPECT_TRUE(gateway->calls.isEmpty());
 
-    gateway->changeFailure = std::make_exception_ptr(CallableError(u"permission-denied"_s, u"Current password is wrong"_s));
+    gateway->changeFailure =
+        std::make_exception_ptr(CallableError(u"permission-denied"_s, u"Current password is wrong"_s));
     type(&screen, u"changePasswordCurrent"_s, u" old "_s);
     type(&screen, u"changePasswordNew"_s, u"brand-new-1"_s);
     type(&screen, u"changePasswordConfirm"_s, u"brand-new-1"_s);
@@ -649,7 +666,12 @@ TEST_F(ShellFixture, AnAccountThatLeavesEndsTheStaffSessionAndTheNextSignInShows
 
 TEST_F(ShellFixture, StartUpSignsOutAndClearsTheVaultOnlyWhenRememberMeIsFalse)
 {
-    struct Case { const char *name; std::optional<bool> stored; bool signedOut; };
+    struct Case
+    {
+        const char *name;
+        std::optional<bool> stored;
+        bool signedOut;
+    };
     const std::vector<Case> cases = {
         {"missing (first run)", std::nullopt, false}, {"true", true, false}, {"false", false, true}};
     for (const Case &c : cases) {
@@ -689,7 +711,12 @@ TEST_F(ShellFixture, ResizingAcrossWidthClassesKeepsTheOpenScreenAndItsState)
     ASSERT_NE(probe, nullptr);
     QTest::keyClicks(probe, u"half-typed"_s);
 
-    struct Step { int width; ScreenSize frame; bool sidebar, rail, appBar; };
+    struct Step
+    {
+        int width;
+        ScreenSize frame;
+        bool sidebar, rail, appBar;
+    };
     const std::vector<Step> steps = {
         {700, ScreenSize::medium, false, true, false}, // a screen with no title: no app bar in the rail frame
         {500, ScreenSize::compact, false, false, true},
@@ -768,7 +795,8 @@ TEST_F(ShellFixture, WritesScreenshotsWhenAsked)
         layout.grab().save(dir + u"/main_layout_error_bar"_s + suffix);
         delete SnackBar::current(&layout);
         layout.resize(720, 720);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return layout.frame() == ScreenSize::medium && layout.appBar()->isVisible(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return layout.frame() == ScreenSize::medium && layout.appBar()->isVisible(); }));
         layout.grab().save(dir + u"/main_layout_rail"_s + suffix);
         StaffLoginScreen staff;
         save(staff, u"staff_login"_s);

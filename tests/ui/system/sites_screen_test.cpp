@@ -36,7 +36,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-SiteModel::Fields sitesTestFields(const QString &id, const QString &name, bool isDefault = false, bool placeholder = false)
+SiteModel::Fields sitesTestFields(const QString &id, const QString &name, bool isDefault = false,
+                                  bool placeholder = false)
 {
     SiteModel::Fields f;
     f.id = id;
@@ -99,7 +100,10 @@ public:
         deletes << siteId;
         co_return;
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { co_return OrganizationModel(OrganizationModel::Fields{}); }
+    QCoro::Task<OrganizationModel> fetchOrganization() override
+    {
+        co_return OrganizationModel(OrganizationModel::Fields{});
+    }
     QCoro::Task<void> printReport(PdfReportRequest request, QString) override
     {
         prints << request;
@@ -189,14 +193,21 @@ TEST(SiteFormRulesTest, TheUpdateSendsOnlyWhatChanged)
 
 TEST(SiteFormRulesTest, Checks)
 {
-    for (const auto &[text, error] : std::vector<std::pair<QString, QString>>{
-             {u"10"_s, u""_s}, {u"2000"_s, u""_s}, {u""_s, u""_s}, {u"9"_s, u"Must be 10 to 2000 metres, or blank to inherit."_s},
-             {u"2001"_s, u"Must be 10 to 2000 metres, or blank to inherit."_s},
-             {u"10.5"_s, u"Must be 10 to 2000 metres, or blank to inherit."_s}})
+    for (const auto &[text, error] :
+         std::vector<std::pair<QString, QString>>{{u"10"_s, u""_s},
+                                                  {u"2000"_s, u""_s},
+                                                  {u""_s, u""_s},
+                                                  {u"9"_s, u"Must be 10 to 2000 metres, or blank to inherit."_s},
+                                                  {u"2001"_s, u"Must be 10 to 2000 metres, or blank to inherit."_s},
+                                                  {u"10.5"_s, u"Must be 10 to 2000 metres, or blank to inherit."_s}})
         EXPECT_EQ(siteform::radiusError(text), error) << text.toStdString();
     for (const auto &[text, error] : std::vector<std::pair<QString, QString>>{
-             {u"90"_s, u""_s}, {u"-90"_s, u""_s}, {u"90.5"_s, u"Must be between -90.0 and 90.0."_s},
-             {u"north"_s, u"Enter a number."_s}, {u"nan"_s, u"Enter a number."_s}, {u"inf"_s, u"Enter a number."_s},
+             {u"90"_s, u""_s},
+             {u"-90"_s, u""_s},
+             {u"90.5"_s, u"Must be between -90.0 and 90.0."_s},
+             {u"north"_s, u"Enter a number."_s},
+             {u"nan"_s, u"Enter a number."_s},
+             {u"inf"_s, u"Enter a number."_s},
              {u"  "_s, u"Required \u2014 a site without a position has no geofence."_s}})
         EXPECT_EQ(siteform::coordinateError(text, false), error) << text.toStdString();
     EXPECT_EQ(siteform::coordinateError(u"-180.01"_s, true), u"Must be between -180.0 and 180.0."_s);
@@ -210,15 +221,20 @@ TEST(SiteFormRulesTest, RefusalMessages)
     EXPECT_EQ(siteform::deleteFailureMessage(ptr(RotaApiException(
                   409, u"{\"detail\":{\"error\":\"SITE_IN_USE\",\"message\":\"This site still has 2 clients.\"}}"_s))),
               u"This site still has 2 clients."_s);
-    EXPECT_EQ(siteform::deleteFailureMessage(ptr(RotaApiException(404, u"{\"detail\":\"Site not found.\"}"_s))), u"Site not found."_s);
-    EXPECT_EQ(siteform::deleteFailureMessage(ptr(std::runtime_error("socket closed"))), u"Could not delete this site: socket closed"_s);
+    EXPECT_EQ(siteform::deleteFailureMessage(ptr(RotaApiException(404, u"{\"detail\":\"Site not found.\"}"_s))),
+              u"Site not found."_s);
+    EXPECT_EQ(siteform::deleteFailureMessage(ptr(std::runtime_error("socket closed"))),
+              u"Could not delete this site: socket closed"_s);
     EXPECT_EQ(siteform::saveFailureMessage(ptr(RotaApiException(
                   422, u"{\"detail\":{\"error\":\"SITE_COORDINATES_INCOMPLETE\",\"message\":\"Give both.\"}}"_s))),
               u"Give both."_s);
-    EXPECT_THAT(siteform::saveFailureMessage(ptr(RotaApiException(
-                    422, u"{\"detail\":[{\"loc\":[\"body\",\"name\"],\"msg\":\"is required\"}]}"_s))).toStdString(),
-                testing::HasSubstr("is required"));
-    EXPECT_EQ(siteform::saveFailureMessage(ptr(std::runtime_error("timed out"))), u"Could not save this site: timed out"_s);
+    EXPECT_THAT(
+        siteform::saveFailureMessage(
+            ptr(RotaApiException(422, u"{\"detail\":[{\"loc\":[\"body\",\"name\"],\"msg\":\"is required\"}]}"_s)))
+            .toStdString(),
+        testing::HasSubstr("is required"));
+    EXPECT_EQ(siteform::saveFailureMessage(ptr(std::runtime_error("timed out"))),
+              u"Could not save this site: timed out"_s);
     EXPECT_EQ(siteform::printSubtitle({sitesTestSite(u"a"_s, u"A"_s), sitesTestSite(u"b"_s, u"B"_s, true, true)}),
               u"2 sites \u00b7 1 still needing setup"_s);
     EXPECT_EQ(siteform::printSubtitle({sitesTestSite(u"a"_s, u"A"_s)}), u"1 site"_s);
@@ -262,8 +278,10 @@ TEST_F(SitesScreenTest, BannerCardsAndTheDefaultSitesButtons)
     EXPECT_EQ(siteform::positionLine(source.sites[0]), u"Europe/London \u00b7 no position set"_s);
     EXPECT_EQ(siteform::positionLine(source.sites[1]), u"Europe/London \u00b7 53.9236, -3.013"_s);
     const QRect rect(0, 0, 800, SiteCardDelegate::cardHeight);
-    EXPECT_EQ(SiteCardDelegate::zoneAt(source.sites[0], rect, SiteCardDelegate::deleteRect(rect).center()), SiteCardDelegate::Zone::body);
-    EXPECT_EQ(SiteCardDelegate::zoneAt(source.sites[1], rect, SiteCardDelegate::deleteRect(rect).center()), SiteCardDelegate::Zone::remove);
+    EXPECT_EQ(SiteCardDelegate::zoneAt(source.sites[0], rect, SiteCardDelegate::deleteRect(rect).center()),
+              SiteCardDelegate::Zone::body);
+    EXPECT_EQ(SiteCardDelegate::zoneAt(source.sites[1], rect, SiteCardDelegate::deleteRect(rect).center()),
+              SiteCardDelegate::Zone::remove);
     EXPECT_THAT(siteform::needsSetupBanner(2).toStdString(), testing::StartsWith("2 sites still have the placeholder"));
 
     source.sites = {sitesTestSite(u"w"_s, u"Wyre House"_s)};
@@ -298,8 +316,9 @@ TEST_F(SitesScreenTest, TheFormStartsFromTheSiteAndKeepsARefusedSaveOpen)
     SiteFormDialog *form = screen->openForm(SiteModel(f));
     EXPECT_EQ(form->windowTitle(), u"Edit site"_s);
     EXPECT_EQ(form->timeZoneBox()->currentIndex(), -1);
-    EXPECT_EQ(form->timeZoneField()->findChild<QLabel *>(u"site-form-timezoneHelp"_s)->text(),
-              u"Currently \"America/New_York\", which this version cannot keep in step with the rota engine. Pick one from the list."_s);
+    EXPECT_EQ(
+        form->timeZoneField()->findChild<QLabel *>(u"site-form-timezoneHelp"_s)->text(),
+        u"Currently \"America/New_York\", which this version cannot keep in step with the rota engine. Pick one from the list."_s);
     EXPECT_EQ(form->sectorBox()->currentText(), u"space_tourism (set in a newer version)"_s);
     EXPECT_EQ(form->sectorBox()->itemText(0), u"Same as organisation"_s);
     EXPECT_EQ(form->setupNote(), nullptr);
@@ -309,8 +328,8 @@ TEST_F(SitesScreenTest, TheFormStartsFromTheSiteAndKeepsARefusedSaveOpen)
 
     form->timeZoneBox()->setCurrentIndex(0);
     Q_EMIT form->timeZoneBox()->activated(0);
-    source.saveFailure = std::make_exception_ptr(
-        RotaApiException(422, u"{\"detail\":{\"error\":\"SITE_INVALID\",\"message\":\"That position is in the sea.\"}}"_s));
+    source.saveFailure = std::make_exception_ptr(RotaApiException(
+        422, u"{\"detail\":{\"error\":\"SITE_INVALID\",\"message\":\"That position is in the sea.\"}}"_s));
     testsupport::runTask(form->save());
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->errorLabel()->text(), u"That position is in the sea."_s);

@@ -21,8 +21,8 @@ using namespace teamstest;
 
 namespace {
 
-ShiftTypeAllowance allowance(const QString &type, const QString &label, std::optional<qint64> pence, bool expected = true,
-                             QList<ShiftTypeAllowanceHistoryEntry> history = {})
+ShiftTypeAllowance allowance(const QString &type, const QString &label, std::optional<qint64> pence,
+                             bool expected = true, QList<ShiftTypeAllowanceHistoryEntry> history = {})
 {
     ShiftTypeAllowance a;
     a.shiftType = type;
@@ -48,15 +48,14 @@ ShiftTypeAllowanceHistoryEntry entry(const QDate &from, qint64 pence, bool curre
 class AllowancesTest : public TeamsScreenTest
 {
 protected:
-    ShiftTypeAllowancesScreen *open()
-    {
-        return show(new ShiftTypeAllowancesScreen(host.get(), &source));
-    }
+    ShiftTypeAllowancesScreen *open() { return show(new ShiftTypeAllowancesScreen(host.get(), &source)); }
     /// Taps the row, fills the dialog's amount and presses `button`.
-    void edit(ShiftTypeAllowancesScreen *screen, int row, const QString &amount, const QString &button = u"allowanceSave"_s)
+    void edit(ShiftTypeAllowancesScreen *screen, int row, const QString &amount,
+              const QString &button = u"allowanceSave"_s)
     {
         screen->editAllowance(screen->allowances()->at(row));
-        ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<AllowanceEditDialog *>(QApplication::activeModalWidget()); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return qobject_cast<AllowanceEditDialog *>(QApplication::activeModalWidget()); }));
         auto *dialog = qobject_cast<AllowanceEditDialog *>(QApplication::activeModalWidget());
         dialog->amount()->setText(amount);
         auto *press = dialog->findChild<QPushButton *>(button);
@@ -118,7 +117,8 @@ TEST_F(AllowancesTest, OnlyTheNewestLoadsAnswerIsApplied)
 
 TEST_F(AllowancesTest, AnEditSendsPenceFromTheDateAndABlankClearsOnlyAConfiguredType)
 {
-    source.allowances = {allowance(u"sleep_in"_s, u"Sleep-in"_s, 6500), allowance(u"on_call"_s, u"On call"_s, std::nullopt)};
+    source.allowances = {allowance(u"sleep_in"_s, u"Sleep-in"_s, 6500),
+                         allowance(u"on_call"_s, u"On call"_s, std::nullopt)};
     ShiftTypeAllowancesScreen *screen = open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->allowances().has_value(); }));
 
@@ -132,8 +132,9 @@ TEST_F(AllowancesTest, AnEditSendsPenceFromTheDateAndABlankClearsOnlyAConfigured
     edit(screen, 1, u"10000.01"_s); // refused in the dialog, which stays open
     auto *dialog = qobject_cast<AllowanceEditDialog *>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->findChild<QLabel *>(u"allowanceAmountError"_s)->text(),
-              u"That is over \u00A310,000 for one shift. This field is in POUNDS \u2014 for \u00A350.00, enter 50.00."_s);
+    EXPECT_EQ(
+        dialog->findChild<QLabel *>(u"allowanceAmountError"_s)->text(),
+        u"That is over \u00A310,000 for one shift. This field is in POUNDS \u2014 for \u00A350.00, enter 50.00."_s);
     EXPECT_EQ(dialog->findChild<QPushButton *>(u"allowanceClear"_s), nullptr); // not configured: no Clear
     dialog->amount()->clear();
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"allowanceSave"_s), Qt::LeftButton);
@@ -175,13 +176,15 @@ TEST_F(AllowancesTest, RowsShowRatesChangesAndTheUnconfigured)
     EXPECT_EQ(model->index(1, 0).data(TileRoles::trailing).toString(), u"Not configured"_s);
     EXPECT_EQ(model->index(2, 0).data(TileRoles::trailing).toString(), u"\u00A30.00"_s);
 
-    EXPECT_EQ(ShiftTypeAllowancesScreen::printSubtitle(*screen->allowances()),
-              u"Rates and their history \u00B7 1 type that normally carry an allowance are NOT configured \u00B7 These are "
-              "the employer's own rates. There is no statutory allowance, and nothing here says an allowance satisfies "
-              "the minimum wage."_s);
-    EXPECT_EQ(ShiftTypeAllowancesScreen::printSubtitle({}),
-              u"Rates and their history \u00B7 These are the employer's own rates. There is no statutory allowance, and "
-              "nothing here says an allowance satisfies the minimum wage."_s);
+    EXPECT_EQ(
+        ShiftTypeAllowancesScreen::printSubtitle(*screen->allowances()),
+        u"Rates and their history \u00B7 1 type that normally carry an allowance are NOT configured \u00B7 These are "
+        "the employer's own rates. There is no statutory allowance, and nothing here says an allowance satisfies "
+        "the minimum wage."_s);
+    EXPECT_EQ(
+        ShiftTypeAllowancesScreen::printSubtitle({}),
+        u"Rates and their history \u00B7 These are the employer's own rates. There is no statutory allowance, and "
+        "nothing here says an allowance satisfies the minimum wage."_s);
 
     screen->printRates();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !source.printed.isEmpty(); }));
@@ -236,7 +239,8 @@ TEST(AllowanceDialog, ShowsTheHistoryNewestFirstAndTheDateRange)
     EXPECT_EQ(dialog.dateEdit()->maximumDate(), QDate(2028, 1, 1));
     dialog.amount()->setText(u"-1"_s);
     dialog.save();
-    EXPECT_EQ(dialog.findChild<QLabel *>(u"allowanceAmountError"_s)->text(), u"Enter an amount in pounds, e.g. 50.00"_s);
+    EXPECT_EQ(dialog.findChild<QLabel *>(u"allowanceAmountError"_s)->text(),
+              u"Enter an amount in pounds, e.g. 50.00"_s);
     EXPECT_FALSE(dialog.result().has_value());
 }
 

@@ -212,14 +212,16 @@ public:
         organizationWrites.append(fields);
         co_return;
     }
-    QCoro::Task<void> updateGroupMembership(QString clientId, QStringList ids, QList<GroupMemberGroups> members) override
+    QCoro::Task<void> updateGroupMembership(QString clientId, QStringList ids,
+                                            QList<GroupMemberGroups> members) override
     {
         if (groupWriteError)
             std::rethrow_exception(groupWriteError);
         groupWrites.append(groupWrite(clientId, ids, members));
         co_return;
     }
-    QCoro::Task<void> pushClientTeamLeader(ServiceUserModel, QList<EmployeeModel>, std::optional<QString> staffId) override
+    QCoro::Task<void> pushClientTeamLeader(ServiceUserModel, QList<EmployeeModel>,
+                                           std::optional<QString> staffId) override
     {
         if (pushLeaderError)
             std::rethrow_exception(pushLeaderError);
@@ -335,7 +337,8 @@ private:
         w.fields = fields;
         return w;
     }
-    static GroupWrite groupWrite(const QString &clientId, const QStringList &ids, const QList<GroupMemberGroups> &members)
+    static GroupWrite groupWrite(const QString &clientId, const QStringList &ids,
+                                 const QList<GroupMemberGroups> &members)
     {
         GroupWrite w;
         w.clientId = clientId;
@@ -376,8 +379,8 @@ inline EmployeeModel staffMember(const QString &id, const QString &name, const Q
 }
 
 inline ServiceUserModel client(const QString &id, const QString &name, std::optional<QString> leader = std::nullopt,
-                               const QStringList &members = {}, const QMap<QString, int> &requirements = {},
-                               int am = 0, int pm = 0)
+                               const QStringList &members = {}, const QMap<QString, int> &requirements = {}, int am = 0,
+                               int pm = 0)
 {
     ServiceUserModel::Fields f;
     f.id = id;
@@ -394,8 +397,12 @@ inline ServiceUserModel client(const QString &id, const QString &name, std::opti
 inline ShiftPattern pattern(const QString &id, const QString &name, const QString &start, const QString &end,
                             const QString &type = QStringLiteral("standard"))
 {
-    return ShiftPattern({.id = id, .name = name, .startTime = start, .endTime = end,
-                         .colorValue = ShiftPattern::defaultColorValue, .shiftType = type});
+    return ShiftPattern({.id = id,
+                         .name = name,
+                         .startTime = start,
+                         .endTime = end,
+                         .colorValue = ShiftPattern::defaultColorValue,
+                         .shiftType = type});
 }
 
 } // namespace teamstest

@@ -27,14 +27,15 @@ protected:
 
 TEST(GroupMembers, WritesCarryOnlyTheTouchedStaffWithoutTheFirstOccurrenceOfTheClient)
 {
-    const QList<EmployeeModel> staff = {staffMember(u"s1"_s, u"Amara"_s, u"Carer"_s, {u"General"_s}),
-                                        staffMember(u"s2"_s, u"Ben"_s, u"Carer"_s, {u"c1"_s, u"Night Shift"_s, u"c1"_s}),
-                                        staffMember(u"s3"_s, u"Cara"_s, u"Carer"_s, {u"c1"_s})};
+    const QList<EmployeeModel> staff = {
+        staffMember(u"s1"_s, u"Amara"_s, u"Carer"_s, {u"General"_s}),
+        staffMember(u"s2"_s, u"Ben"_s, u"Carer"_s, {u"c1"_s, u"Night Shift"_s, u"c1"_s}),
+        staffMember(u"s3"_s, u"Cara"_s, u"Carer"_s, {u"c1"_s})};
     EXPECT_EQ(groupmembers::withoutFirst({u"s1"_s, u"s2"_s, u"s1"_s}, u"s1"_s), (QStringList{u"s2"_s, u"s1"_s}));
     // s3 added (its groups hold the client: the first occurrence goes), s2 removed, s1 added with
     // category names only (not written), "ghost" added without a staff member (skipped).
-    const QList<GroupMemberGroups> writes = groupmembers::memberWrites(
-        u"c1"_s, {u"s2"_s}, {u"s3"_s, u"s1"_s, u"ghost"_s, u"s3"_s}, staff);
+    const QList<GroupMemberGroups> writes =
+        groupmembers::memberWrites(u"c1"_s, {u"s2"_s}, {u"s3"_s, u"s1"_s, u"ghost"_s, u"s3"_s}, staff);
     ASSERT_EQ(writes.size(), 2);
     EXPECT_EQ(writes[0].staffId, u"s3"_s);
     EXPECT_EQ(writes[0].assignedGroups, QStringList());
@@ -67,7 +68,7 @@ TEST_F(GroupsTest, ListCountsMembersAndTheManagerRemovesTheFirstOccurrence)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !source.groupWrites.isEmpty(); }));
     EXPECT_EQ(source.groupWrites[0].clientId, u"c1"_s);
     EXPECT_EQ(source.groupWrites[0].ids, (QStringList{u"ghost"_s, u"s2"_s, u"s1"_s})); // orphan id kept
-    EXPECT_TRUE(source.groupWrites[0].members.isEmpty()); // s1 is still a member
+    EXPECT_TRUE(source.groupWrites[0].members.isEmpty());                              // s1 is still a member
     ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->isUpdating(); }));
     EXPECT_EQ(screen->selectedClient()->assignedStaffIds(), (QStringList{u"ghost"_s, u"s2"_s, u"s1"_s}));
 
@@ -132,7 +133,8 @@ TEST_F(GroupsTest, PrintingWaitsForTheListAndNamesUnknownStaff)
     EXPECT_EQ(r.emptyMessage, u"No clients yet."_s);
     ASSERT_EQ(r.sections.size(), 1);
     EXPECT_EQ(r.sections[0].title, u"Margaret Ellis \u2014 2 members"_s);
-    EXPECT_EQ(r.sections[0].rows, (QList<QStringList>{{u"Amara Okafor"_s, u"-"_s}, {u"Unknown staff member"_s, u"-"_s}}));
+    EXPECT_EQ(r.sections[0].rows,
+              (QList<QStringList>{{u"Amara Okafor"_s, u"-"_s}, {u"Unknown staff member"_s, u"-"_s}}));
     EXPECT_TRUE(source.printed[0].fileName.startsWith(u"Groups_"_s));
 }
 

@@ -56,7 +56,7 @@ TEST_F(ShiftSettingsTest, TypedTimesAreSavedAsHoursAndMinutesOrRefusedWithTheRed
     {
         QString typed;
         std::optional<QString> saved;
-    } cases[] = {{u"8:00"_s, u"08:00"_s}, {u"08.00"_s, u"08:00"_s}, {u" 08:00 "_s, u"08:00"_s},
+    } cases[] = {{u"8:00"_s, u"08:00"_s},    {u"08.00"_s, u"08:00"_s}, {u" 08:00 "_s, u"08:00"_s},
                  {u"24:00"_s, std::nullopt}, {u"8:0"_s, std::nullopt}, {u"0800"_s, std::nullopt},
                  {u"8:60"_s, std::nullopt}};
     ShiftSettingsScreen *screen = open();
@@ -86,16 +86,20 @@ TEST_F(ShiftSettingsTest, BreaksAreCheckedAndOnlyTheSavedPatternsEntryIsWritten)
     const struct
     {
         QString typed;
-        QString error;                ///< empty: saved
-        std::optional<int> stored;    ///< the entry written; none: the entry is deleted
+        QString error;             ///< empty: saved
+        std::optional<int> stored; ///< the entry written; none: the entry is deleted
     } cases[] = {
         {u""_s, {}, std::nullopt},
         {u"0"_s, {}, std::nullopt},
         {u"1440"_s, {}, 1440},
-        {u"1441"_s, u"A shift break of 1441 minutes is not allowed \u2014 it must be between 0 and 1440 minutes (24 hours). "
-                     "Fix the break on the shift in Settings > Configure Shifts."_s, std::nullopt},
-        {u"-5"_s, u"A shift break of -5 minutes is not allowed \u2014 it must be between 0 and 1440 minutes (24 hours). "
-                   "Fix the break on the shift in Settings > Configure Shifts."_s, std::nullopt},
+        {u"1441"_s,
+         u"A shift break of 1441 minutes is not allowed \u2014 it must be between 0 and 1440 minutes (24 hours). "
+         "Fix the break on the shift in Settings > Configure Shifts."_s,
+         std::nullopt},
+        {u"-5"_s,
+         u"A shift break of -5 minutes is not allowed \u2014 it must be between 0 and 1440 minutes (24 hours). "
+         "Fix the break on the shift in Settings > Configure Shifts."_s,
+         std::nullopt},
         {u"15.5"_s, whole, std::nullopt},
         {u"half"_s, whole, std::nullopt},
     };
@@ -155,7 +159,8 @@ TEST_F(ShiftSettingsTest, AnUnreadBreakMapIsLeftAloneUnlessTheBreakWasEdited)
     fill(screen, u"AM"_s, u"08:00"_s, u"14:00"_s, u"20"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->patternDialog() == nullptr; }));
     ASSERT_EQ(source.organizationWrites.size(), 1);
-    EXPECT_EQ(source.organizationWrites[0].value(u"shiftPatternBreakMinutes"_s).toMap().value(u"PatAm01"_s), DocValue(20));
+    EXPECT_EQ(source.organizationWrites[0].value(u"shiftPatternBreakMinutes"_s).toMap().value(u"PatAm01"_s),
+              DocValue(20));
 }
 
 TEST_F(ShiftSettingsTest, ShiftTypeChoicesKeepATypeThatIsNotOffered)
@@ -170,7 +175,8 @@ TEST_F(ShiftSettingsTest, ShiftTypeChoicesKeepATypeThatIsNotOffered)
               (QStringList{u"standard=Standard"_s, u"waking_night=Waking night"_s, u"sleep_in=Sleep-in"_s,
                            u"on_call=On call"_s, u"standby=Standby"_s, u"split=Split shift"_s, u"live_in=Live-in"_s}));
     const QStringList offered{u"standard"_s, u"waking_night"_s};
-    EXPECT_EQ(labels(shiftTypeChoices(offered, u"sleep_in"_s)).last(), u"sleep_in=Sleep-in (not offered for your service)"_s);
+    EXPECT_EQ(labels(shiftTypeChoices(offered, u"sleep_in"_s)).last(),
+              u"sleep_in=Sleep-in (not offered for your service)"_s);
     EXPECT_EQ(labels(shiftTypeChoices(offered, u"rest_day"_s)).last(), u"rest_day=rest_day (set in a newer version)"_s);
     EXPECT_EQ(shiftTypeChoices(offered, u"waking_night"_s).size(), 2);
 
@@ -244,7 +250,8 @@ TEST_F(ShiftSettingsTest, PrintsThePatternsWithTheirBreaks)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !source.printed.isEmpty(); }));
     const PdfReportRequest &r = source.printed[0].request;
     EXPECT_EQ(r.title, u"Shift Patterns"_s);
-    EXPECT_EQ(r.subtitle, u"1 pattern \u00B7 Paid hours are the clock span less this organisation's own unpaid break"_s);
+    EXPECT_EQ(r.subtitle,
+              u"1 pattern \u00B7 Paid hours are the clock span less this organisation's own unpaid break"_s);
     EXPECT_EQ(r.emptyMessage, u"No shift patterns configured."_s);
     ASSERT_EQ(r.sections.size(), 1);
     EXPECT_EQ(r.sections[0].rows[0][4], u"30m"_s);
@@ -278,8 +285,9 @@ TEST(ClientAssignments, OnlyChangedClientsAreWrittenWithTheirRequirementsAndZero
               (DocMap{{u"shift_staffing_requirements"_s, DocValue(DocMap{{u"am"_s, DocValue(1)}})},
                       {u"staff_required_am"_s, DocValue(0)},
                       {u"staff_required_pm"_s, DocValue(0)}}));
-    EXPECT_TRUE(clientassignments::writesFor(u"PatN"_s, clientassignments::rowsFor(patterns[2], clients, patterns), patterns)
-                    .isEmpty());
+    EXPECT_TRUE(
+        clientassignments::writesFor(u"PatN"_s, clientassignments::rowsFor(patterns[2], clients, patterns), patterns)
+            .isEmpty());
 
     // The legacy client is ticked for "am" and "pm"; unticked for "am" it keeps only "pm".
     rows = clientassignments::rowsFor(patterns[0], clients, patterns);

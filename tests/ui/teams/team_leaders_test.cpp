@@ -30,8 +30,8 @@ protected:
     {
         source.deliverStaff({staffMember(u"s1"_s, u"Amara Okafor"_s, u"Senior Carer"_s),
                              staffMember(u"s2"_s, u"Ben Hughes"_s, u"Carer"_s, {}, true)});
-        source.deliverClients({client(u"c1"_s, u"Margaret Ellis"_s, u"s1"_s), client(u"c2"_s, u"Tom Price"_s, u"gone"_s),
-                               client(u"c3"_s, u"Rita Shah"_s)});
+        source.deliverClients({client(u"c1"_s, u"Margaret Ellis"_s, u"s1"_s),
+                               client(u"c2"_s, u"Tom Price"_s, u"gone"_s), client(u"c3"_s, u"Rita Shah"_s)});
     }
 
     static QString comboText(TeamLeadersScreen *screen, int row)

@@ -40,12 +40,15 @@ protected:
         field.lineEdit()->clear();
         QTest::keyClicks(field.lineEdit(), text);
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_api->calls.size() > before; }, 2000));
-        m_api->answer(m_api->calls.size() - 1,
-                      {placestest::suggestion(u"p1"_s, u"1 Mill Lane"_s, u"Leeds"_s), placestest::suggestion(u"p2"_s, u"2 Mill Lane"_s, u"Leeds"_s)});
+        m_api->answer(m_api->calls.size() - 1, {placestest::suggestion(u"p1"_s, u"1 Mill Lane"_s, u"Leeds"_s),
+                                                placestest::suggestion(u"p2"_s, u"2 Mill Lane"_s, u"Leeds"_s)});
         ASSERT_TRUE(QTest::qWaitFor([&] { return list(field)->isVisible(); }, 2000));
     }
 
-    static QListView *list(AddressAutocompleteField &field) { return field.findChild<QListView *>(u"addrSuggestions"_s); }
+    static QListView *list(AddressAutocompleteField &field)
+    {
+        return field.findChild<QListView *>(u"addrSuggestions"_s);
+    }
     static QPoint rowCentre(AddressAutocompleteField &field, int row)
     {
         QListView *view = list(field);
@@ -87,7 +90,8 @@ TEST_F(AddressFieldTest, APressOnARowKeepsTheSessionThroughTheFocusChangeAndTheP
     EXPECT_EQ(m_api->calls.last()->text, u"p2"_s);
     EXPECT_EQ(m_api->calls.last()->token, token);
     EXPECT_EQ(field->text(), u"2 Mill Lane, Leeds"_s) << "the description goes in at once";
-    m_api->answerDetails(m_api->calls.size() - 1, PlaceDetails{u"p2"_s, u"2 Mill Lane, Leeds LS1 4AB, UK"_s, 53.79, std::nullopt});
+    m_api->answerDetails(m_api->calls.size() - 1,
+                         PlaceDetails{u"p2"_s, u"2 Mill Lane, Leeds LS1 4AB, UK"_s, 53.79, std::nullopt});
     ASSERT_TRUE(QTest::qWaitFor([&] { return placed.count() == 1; }, 2000));
     EXPECT_EQ(field->text(), u"2 Mill Lane, Leeds LS1 4AB, UK"_s);
     const auto place = placed[0][0].value<PlaceDetails>();

@@ -33,11 +33,13 @@ struct BulkSummaryCase
     QString summary;
 };
 
-void PrintTo(const BulkSummaryCase &c, std::ostream *os) { *os << c.summary.toStdString(); }
+void PrintTo(const BulkSummaryCase &c, std::ostream *os)
+{
+    *os << c.summary.toStdString();
+}
 
 class BulkDeleteSummaryTest : public ::testing::TestWithParam<BulkSummaryCase>
-{
-};
+{};
 
 TEST_P(BulkDeleteSummaryTest, JoinsTheCountsAboveZero)
 {
@@ -96,12 +98,12 @@ TEST(BulkDeleteResultDialog, ListsEveryRecordInTheResultsOrder)
     EXPECT_EQ(dialog.findChild<QLabel *>(u"bulkDeleteExplanation"_s)->text(), u"Kept records still have shifts."_s);
     EXPECT_EQ(dialog.width(), 420);
     EXPECT_THAT(bulkRowsOf(dialog),
-                ::testing::ElementsAre(BulkRowIs(u"deleted"_s, u"check_circle"_s, u"Ann"_s, u"-"_s),
-                                       BulkRowIs(u"blocked"_s, u"lock"_s, u"Bea (from the lookup)"_s,
-                                                 u"Has shifts this week"_s),
-                                       BulkRowIs(u"not_found"_s, u"help"_s, u"Unknown record"_s, u"-"_s),
-                                       BulkRowIs(u"failed"_s, u"error"_s, u"Unknown record"_s, u"-"_s),
-                                       BulkRowIs(u"deleted"_s, u"check_circle"_s, u"Unknown record"_s, u"-"_s)));
+                ::testing::ElementsAre(
+                    BulkRowIs(u"deleted"_s, u"check_circle"_s, u"Ann"_s, u"-"_s),
+                    BulkRowIs(u"blocked"_s, u"lock"_s, u"Bea (from the lookup)"_s, u"Has shifts this week"_s),
+                    BulkRowIs(u"not_found"_s, u"help"_s, u"Unknown record"_s, u"-"_s),
+                    BulkRowIs(u"failed"_s, u"error"_s, u"Unknown record"_s, u"-"_s),
+                    BulkRowIs(u"deleted"_s, u"check_circle"_s, u"Unknown record"_s, u"-"_s)));
 }
 
 TEST(BulkDeleteResultDialog, NothingKeptShowsNoExplanationAndCloseEndsTheWait)
@@ -110,10 +112,12 @@ TEST(BulkDeleteResultDialog, NothingKeptShowsNoExplanationAndCloseEndsTheWait)
     host.show();
     auto task = showBulkDeleteResultDialog(&host, u"Delete clients"_s, bulkDeleteCounts(0, 0, 0), u"unused"_s);
     BulkDeleteResultDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        dialog = host.findChild<BulkDeleteResultDialog *>();
-        return dialog && dialog->isVisible();
-    }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            dialog = host.findChild<BulkDeleteResultDialog *>();
+            return dialog && dialog->isVisible();
+        },
+        2000));
     EXPECT_EQ(dialog->findChild<QLabel *>(u"bulkDeleteSummary"_s)->text(), u"0 deleted"_s);
     EXPECT_EQ(dialog->findChild<QLabel *>(u"bulkDeleteExplanation"_s), nullptr);
     dialog->findChild<QPushButton *>(u"bulkDeleteClose"_s)->click();

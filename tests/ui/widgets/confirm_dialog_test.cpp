@@ -25,7 +25,10 @@ struct ConfirmCloseCase
     bool answer;
 };
 
-void PrintTo(const ConfirmCloseCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ConfirmCloseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 // Awaited from a detached coroutine, as a button handler does: nothing waits on the task itself.
 QCoro::Task<void> confirmTestAskInto(QWidget *host, std::optional<bool> *answer)
@@ -34,8 +37,7 @@ QCoro::Task<void> confirmTestAskInto(QWidget *host, std::optional<bool> *answer)
 }
 
 class ConfirmDialogAnswerTest : public ::testing::TestWithParam<ConfirmCloseCase>
-{
-};
+{};
 
 TEST_P(ConfirmDialogAnswerTest, AnswersTheAwaitingCoroutineAndIsDeleted)
 {
@@ -46,10 +48,13 @@ TEST_P(ConfirmDialogAnswerTest, AnswersTheAwaitingCoroutineAndIsDeleted)
         std::optional<bool> answer;
         confirmTestAskInto(&host, &answer);
         QPointer<QDialog> dialog;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            dialog = host.findChild<QDialog *>(u"confirmDialog"_s);
-            return dialog && dialog->isVisible();
-        }, 2000)) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                dialog = host.findChild<QDialog *>(u"confirmDialog"_s);
+                return dialog && dialog->isVisible();
+            },
+            2000))
+            << c.name;
         c.close(dialog);
         ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 2000)) << c.name << " round " << round;
         EXPECT_EQ(*answer, c.answer) << c.name;
@@ -60,8 +65,10 @@ TEST_P(ConfirmDialogAnswerTest, AnswersTheAwaitingCoroutineAndIsDeleted)
 INSTANTIATE_TEST_SUITE_P(
     Roads, ConfirmDialogAnswerTest,
     ::testing::Values(
-        ConfirmCloseCase{"confirm", [](QDialog *d) { d->findChild<QPushButton *>(u"confirmDialogConfirm"_s)->click(); }, true},
-        ConfirmCloseCase{"cancel", [](QDialog *d) { d->findChild<QPushButton *>(u"confirmDialogCancel"_s)->click(); }, false},
+        ConfirmCloseCase{"confirm", [](QDialog *d) { d->findChild<QPushButton *>(u"confirmDialogConfirm"_s)->click(); },
+                         true},
+        ConfirmCloseCase{"cancel", [](QDialog *d) { d->findChild<QPushButton *>(u"confirmDialogCancel"_s)->click(); },
+                         false},
         ConfirmCloseCase{"escape", [](QDialog *d) { QTest::keyClick(d, Qt::Key_Escape); }, false},
         ConfirmCloseCase{"window closed", [](QDialog *d) { d->close(); }, false}),
     [](const ::testing::TestParamInfo<ConfirmCloseCase> &param) {

@@ -78,7 +78,8 @@ TEST(DialogScreenshots, WritesPicturesWhenAsked)
         TypedConfirmationDialog typed({u"Delete staff member"_s,
                                        {u"Deleting Ann O\u2019Neil removes her from every rota, her leave and her "
                                         u"timesheets. This cannot be undone."_s},
-                                       u"Ann O\u2019Neil"_s, u"Delete"_s,
+                                       u"Ann O\u2019Neil"_s,
+                                       u"Delete"_s,
                                        u"To confirm, type the staff member's name below exactly as shown."_s});
         screenshotSave(typed, dir + u"/typed_confirmation"_s + suffix);
         typed.field()->setText(u"Ann O'Neil"_s);
@@ -93,8 +94,8 @@ TEST(DialogScreenshots, WritesPicturesWhenAsked)
                           {u"c"_s, std::nullopt, u"not_found"_s, std::nullopt},
                           {u"d"_s, u"Dee Shah"_s, u"deleted"_s, std::nullopt},
                           {u"e"_s, u"Eli Ward"_s, u"failed"_s, u"Server error"_s}};
-        BulkDeleteResultDialog bulk(u"Delete staff"_s, result,
-                                    u"Kept records still have shifts on a published rota."_s, {});
+        BulkDeleteResultDialog bulk(u"Delete staff"_s, result, u"Kept records still have shifts on a published rota."_s,
+                                    {});
         screenshotSave(bulk, dir + u"/bulk_delete_result"_s + suffix);
 
         WhatsAppDeliveryDialog delivery(screenshotLog());

@@ -20,8 +20,9 @@ TEST(FormField, CaptionHelpAndErrorLines)
 {
     QWidget form;
     auto *layout = new QVBoxLayout(&form);
-    FormField *name = FormField::add(layout, {.label = u"Full name"_s, .name = u"staffName"_s, .required = true,
-                                              .help = u"As on their documents"_s}, &form);
+    FormField *name = FormField::add(
+        layout, {.label = u"Full name"_s, .name = u"staffName"_s, .required = true, .help = u"As on their documents"_s},
+        &form);
     FormField *plain = FormField::add(layout, {.label = u"Nickname"_s, .name = u"staffNick"_s}, &form);
     form.show();
 
@@ -49,9 +50,12 @@ TEST(FormField, PasswordEchoAndToggle)
 {
     QWidget form;
     auto *layout = new QVBoxLayout(&form);
-    FormField *hidden = FormField::add(layout, {.label = u"PIN"_s, .name = u"pin"_s, .echo = FormField::Echo::password}, &form);
+    FormField *hidden =
+        FormField::add(layout, {.label = u"PIN"_s, .name = u"pin"_s, .echo = FormField::Echo::password}, &form);
     FormField *toggled = FormField::add(
-        layout, {.label = u"Password"_s, .name = u"pw"_s, .icon = u"lock"_s, .echo = FormField::Echo::passwordWithToggle}, &form);
+        layout,
+        {.label = u"Password"_s, .name = u"pw"_s, .icon = u"lock"_s, .echo = FormField::Echo::passwordWithToggle},
+        &form);
     EXPECT_EQ(hidden->edit()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(hidden->toggle(), nullptr);
     ASSERT_NE(toggled->toggle(), nullptr);

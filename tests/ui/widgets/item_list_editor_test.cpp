@@ -30,7 +30,7 @@ protected:
         QStringList out;
         for (QWidget *row : editor->findChildren<QWidget *>(u"itemListRow"_s))
             out << row->findChild<QLabel *>(u"itemListPosition"_s)->text() + u" "_s
-                    + row->findChild<QLabel *>(u"itemListText"_s)->text();
+                       + row->findChild<QLabel *>(u"itemListText"_s)->text();
         return out;
     }
     QList<QToolButton *> removeButtons() const { return editor->findChildren<QToolButton *>(u"itemListRemove"_s); }

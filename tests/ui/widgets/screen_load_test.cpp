@@ -69,10 +69,11 @@ struct ScreenLoadFixture
 
     void start()
     {
-        load->load<QStringList>([this] { return fetcher.fetch(); }, [this](QStringList rows) {
-            applied << rows;
-            return !rows.isEmpty();
-        });
+        load->load<QStringList>([this] { return fetcher.fetch(); },
+                                [this](QStringList rows) {
+                                    applied << rows;
+                                    return !rows.isEmpty();
+                                });
     }
 
     QWidget host;
@@ -118,8 +119,8 @@ TEST(ScreenLoad, LateAnswerOfAnOlderLoadIsDropped)
     EXPECT_EQ(f.load->state(), ScreenLoad::State::content);
 
     // Nor does an older load's failure replace a newer load's page.
-    f.start();          // 2
-    f.start();          // 3
+    f.start(); // 2
+    f.start(); // 3
     f.fetcher.answer(2, {}, u"late failure"_s);
     EXPECT_EQ(f.load->state(), ScreenLoad::State::loading);
     f.fetcher.answer(3, {});

@@ -43,7 +43,8 @@ protected:
         const int row = int(shown.indexOf(id));
         ASSERT_GE(row, 0) << id.toStdString();
         QListView *list = w.listView();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, 0)).center());
     }
 
     QPointer<LiveValue<QList<EmployeeModel>>> m_live;
@@ -59,9 +60,9 @@ TEST_F(StaffListWidgetTest, SearchMatchesNamesAndRolesAsTyped)
     };
     const std::vector<Case> cases = {
         {QString(), {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
-        {u"car"_s, {u"a"_s, u"b"_s}},      // Carla by name, Ben by role Carer
+        {u"car"_s, {u"a"_s, u"b"_s}}, // Carla by name, Ben by role Carer
         {u"CAR"_s, {u"a"_s, u"b"_s}},
-        {u" ray"_s, {u"b"_s}},             // the space is part of the search
+        {u" ray"_s, {u"b"_s}}, // the space is part of the search
         {u" car"_s, {}},
         {u"zzz"_s, {}},
         {u"dri"_s, {u"d"_s}},
@@ -75,7 +76,8 @@ TEST_F(StaffListWidgetTest, SearchMatchesNamesAndRolesAsTyped)
 TEST_F(StaffListWidgetTest, TapsKeepTheSelectionInOrderAcrossSearchesAndReportOnlyAfterTaps)
 {
     QList<QStringList> reported;
-    auto w = make({.selectionMode = true, .initialSelectedIds = {u"c"_s, u"a"_s},
+    auto w = make({.selectionMode = true,
+                   .initialSelectedIds = {u"c"_s, u"a"_s},
                    .onSelectionChanged = [&](const QStringList &ids) { reported << ids; }});
     w->searchField()->setText(u"ben"_s);
     EXPECT_TRUE(reported.isEmpty()) << "a search is no tap";

@@ -27,11 +27,13 @@ struct ConfirmationCase
     bool matches;
 };
 
-void PrintTo(const ConfirmationCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ConfirmationCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ConfirmationMatchTest : public ::testing::TestWithParam<ConfirmationCase>
-{
-};
+{};
 
 TEST_P(ConfirmationMatchTest, MatchesOnlyTheNormalisedText)
 {
@@ -41,18 +43,18 @@ TEST_P(ConfirmationMatchTest, MatchesOnlyTheNormalisedText)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConfirmationMatchTest,
-    ::testing::Values(
-        ConfirmationCase{"curly apostrophe typed plain with a trailing space", u"Ann O\u2019Neil"_s, u"Ann O'Neil "_s, true},
-        ConfirmationCase{"other letter case", u"Ann O\u2019Neil"_s, u"ann o'neil"_s, false},
-        ConfirmationCase{"en dash typed as hyphen", u"Smith\u2013Jones"_s, u"Smith-Jones"_s, true},
-        ConfirmationCase{"curly double quotes", u"\u201CBob\u201D"_s, u"\"Bob\""_s, true},
-        ConfirmationCase{"ellipsis typed as three stops", u"Wait\u2026"_s, u"Wait..."_s, true},
-        ConfirmationCase{"no-break space inside", u"Mary\u00A0Ann"_s, u"Mary Ann"_s, true},
-        ConfirmationCase{"required only spaces", u"   "_s, u"   "_s, false},
-        ConfirmationCase{"required empty", QString(), QString(), false},
-        ConfirmationCase{"required only a no-break space", u"\u00A0"_s, u" "_s, false},
-        ConfirmationCase{"typed text missing a letter", u"Delete"_s, u"Delet"_s, false},
-        ConfirmationCase{"typed text with a letter more", u"Delete"_s, u"Deleted"_s, false}),
+    ::testing::Values(ConfirmationCase{"curly apostrophe typed plain with a trailing space", u"Ann O\u2019Neil"_s,
+                                       u"Ann O'Neil "_s, true},
+                      ConfirmationCase{"other letter case", u"Ann O\u2019Neil"_s, u"ann o'neil"_s, false},
+                      ConfirmationCase{"en dash typed as hyphen", u"Smith\u2013Jones"_s, u"Smith-Jones"_s, true},
+                      ConfirmationCase{"curly double quotes", u"\u201CBob\u201D"_s, u"\"Bob\""_s, true},
+                      ConfirmationCase{"ellipsis typed as three stops", u"Wait\u2026"_s, u"Wait..."_s, true},
+                      ConfirmationCase{"no-break space inside", u"Mary\u00A0Ann"_s, u"Mary Ann"_s, true},
+                      ConfirmationCase{"required only spaces", u"   "_s, u"   "_s, false},
+                      ConfirmationCase{"required empty", QString(), QString(), false},
+                      ConfirmationCase{"required only a no-break space", u"\u00A0"_s, u" "_s, false},
+                      ConfirmationCase{"typed text missing a letter", u"Delete"_s, u"Delet"_s, false},
+                      ConfirmationCase{"typed text with a letter more", u"Delete"_s, u"Deleted"_s, false}),
     [](const ::testing::TestParamInfo<ConfirmationCase> &p) { return "case" + std::to_string(p.index); });
 
 TEST(NormaliseConfirmationText, ReplacesEveryTypographicFormThenTrims)
@@ -65,8 +67,10 @@ TEST(NormaliseConfirmationText, ReplacesEveryTypographicFormThenTrims)
 TEST(TypedConfirmationDialog, ConfirmEnablesOnlyWhileTheTextMatches)
 {
     QWidget host;
-    TypedConfirmationDialog dialog({u"Delete staff member"_s, {u"This cannot be undone."_s, u"Their shifts go too."_s},
-                                    u"Ann O\u2019Neil"_s, u"Delete"_s,
+    TypedConfirmationDialog dialog({u"Delete staff member"_s,
+                                    {u"This cannot be undone."_s, u"Their shifts go too."_s},
+                                    u"Ann O\u2019Neil"_s,
+                                    u"Delete"_s,
                                     u"To confirm, type the staff member's name below exactly as shown."_s},
                                    &host);
     dialog.show();
@@ -86,8 +90,8 @@ TEST(TypedConfirmationDialog, ConfirmEnablesOnlyWhileTheTextMatches)
     QStringList shown;
     for (QLabel *label : dialog.findChildren<QLabel *>())
         shown << label->text();
-    EXPECT_THAT(shown, ::testing::IsSupersetOf({u"This cannot be undone."_s, u"Their shifts go too."_s,
-                                               u"Ann O\u2019Neil"_s}));
+    EXPECT_THAT(
+        shown, ::testing::IsSupersetOf({u"This cannot be undone."_s, u"Their shifts go too."_s, u"Ann O\u2019Neil"_s}));
 }
 
 struct TypedAnswerCase
@@ -98,11 +102,13 @@ struct TypedAnswerCase
     bool answer;
 };
 
-void PrintTo(const TypedAnswerCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const TypedAnswerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class TypedConfirmationAnswerTest : public ::testing::TestWithParam<TypedAnswerCase>
-{
-};
+{};
 
 TEST_P(TypedConfirmationAnswerTest, AnswersTrueOnlyForConfirm)
 {
@@ -111,10 +117,12 @@ TEST_P(TypedConfirmationAnswerTest, AnswersTrueOnlyForConfirm)
     host.show();
     auto task = showTypedConfirmationDialog(&host, {u"Remove"_s, {}, u"REMOVE"_s, u"Remove"_s, u"Type REMOVE"_s});
     TypedConfirmationDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        dialog = host.findChild<TypedConfirmationDialog *>();
-        return dialog && dialog->isVisible();
-    }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            dialog = host.findChild<TypedConfirmationDialog *>();
+            return dialog && dialog->isVisible();
+        },
+        2000));
     EXPECT_TRUE(dialog->isModal());
     QTest::keyClicks(dialog->field(), c.typed);
     c.close(dialog);
@@ -133,13 +141,12 @@ INSTANTIATE_TEST_SUITE_P(
                             d->reject();
                         },
                         false},
-        TypedAnswerCase{"cancel",  u"REMOVE"_s,
-                        [](TypedConfirmationDialog *d) {
-                            d->findChild<QPushButton *>(u"typedConfirmationCancel"_s)->click();
-                        },
+        TypedAnswerCase{
+            "cancel", u"REMOVE"_s,
+            [](TypedConfirmationDialog *d) { d->findChild<QPushButton *>(u"typedConfirmationCancel"_s)->click(); },
+            false},
+        TypedAnswerCase{"escape", u"REMOVE"_s, [](TypedConfirmationDialog *d) { QTest::keyClick(d, Qt::Key_Escape); },
                         false},
-        TypedAnswerCase{"escape", u"REMOVE"_s,
-                        [](TypedConfirmationDialog *d) { QTest::keyClick(d, Qt::Key_Escape); }, false},
         TypedAnswerCase{"window closed", u"REMOVE"_s, [](TypedConfirmationDialog *d) { d->close(); }, false}),
     [](const ::testing::TestParamInfo<TypedAnswerCase> &p) { return "road" + std::to_string(p.index); });
 

@@ -34,7 +34,8 @@ WhatsAppDeliveryEntry deliveryEntry(const QString &name, const QString &outcome,
     return e;
 }
 
-WhatsAppDeliveryLog deliveryLog(qint64 days, QList<std::pair<QString, qint64>> totals, QList<WhatsAppDeliveryEntry> entries = {})
+WhatsAppDeliveryLog deliveryLog(qint64 days, QList<std::pair<QString, qint64>> totals,
+                                QList<WhatsAppDeliveryEntry> entries = {})
 {
     WhatsAppDeliveryLog log;
     log.windowDays = days;
@@ -53,7 +54,8 @@ QStringList deliveryTexts(const QWidget *body, const QString &name)
 
 TEST(WhatsAppDeliveryBody, OnlySkippedMessagesShowTheProviderFault)
 {
-    for (const auto &[count, word] : {std::pair{3, "3 WhatsApp messages could"}, std::pair{1, "1 WhatsApp message could"}}) {
+    for (const auto &[count, word] :
+         {std::pair{3, "3 WhatsApp messages could"}, std::pair{1, "1 WhatsApp message could"}}) {
         QWidget host;
         QWidget *body = whatsAppDeliveryBody(deliveryLog(60, {{u"skipped_no_context"_s, count}}), &host);
         const QStringList warning = deliveryTexts(body, u"whatsappSkippedNoContext"_s);
@@ -87,8 +89,7 @@ TEST(WhatsAppDeliveryBody, NeverConfiguredShowsTheWarningTotalsAndEntries)
     ASSERT_EQ(warning.size(), 1);
     EXPECT_TRUE(warning[0].contains(u"None of the 5 messages sent in the last 60 days reached WhatsApp"_s));
     EXPECT_TRUE(deliveryTexts(body, u"whatsappAttempted"_s).isEmpty());
-    EXPECT_EQ(deliveryTexts(body, u"whatsappTotal"_s),
-              (QStringList{u"Not sent — WhatsApp is not configured: 5"_s}));
+    EXPECT_EQ(deliveryTexts(body, u"whatsappTotal"_s), (QStringList{u"Not sent — WhatsApp is not configured: 5"_s}));
     const QStringList headings = deliveryTexts(body, u"whatsappEntryHeading"_s);
     ASSERT_EQ(headings.size(), 5);
     EXPECT_EQ(headings[0], u"Worker 0 — Not sent — WhatsApp is not configured"_s);
@@ -98,12 +99,12 @@ TEST(WhatsAppDeliveryBody, NeverConfiguredShowsTheWarningTotalsAndEntries)
 TEST(WhatsAppDeliveryBody, AttemptsShowTheCountTotalsAndOneBlockPerEntry)
 {
     QWidget host;
-    QWidget *body = whatsAppDeliveryBody(
-        deliveryLog(60, {{u"sent"_s, 2}, {u"failed"_s, 1}, {u"skipped_no_context"_s, 4}},
-                    {deliveryEntry(u"Ann"_s, u"sent"_s, std::nullopt),
-                     deliveryEntry(u"Bob"_s, u"failed"_s, u"number not on WhatsApp"_s),
-                     deliveryEntry(u"Cy"_s, u"queued_for_retry"_s, u""_s)}),
-        &host);
+    QWidget *body =
+        whatsAppDeliveryBody(deliveryLog(60, {{u"sent"_s, 2}, {u"failed"_s, 1}, {u"skipped_no_context"_s, 4}},
+                                         {deliveryEntry(u"Ann"_s, u"sent"_s, std::nullopt),
+                                          deliveryEntry(u"Bob"_s, u"failed"_s, u"number not on WhatsApp"_s),
+                                          deliveryEntry(u"Cy"_s, u"queued_for_retry"_s, u""_s)}),
+                             &host);
     EXPECT_EQ(deliveryTexts(body, u"whatsappAttempted"_s), (QStringList{u"3 attempted in the last 60 days."_s}));
     EXPECT_TRUE(deliveryTexts(body, u"whatsappNeverConfigured"_s).isEmpty());
     EXPECT_TRUE(deliveryTexts(body, u"whatsappSkippedNoContext"_s).isEmpty());
@@ -123,8 +124,7 @@ TEST(WhatsAppDeliveryErrorText, RefusalShowsTheServerDetailOtherFailuresThePrefi
     EXPECT_EQ(whatsAppDeliveryErrorText(std::make_exception_ptr(RotaApiException(403, u"Admins only"_s))),
               u"Admins only"_s);
     EXPECT_EQ(whatsAppDeliveryErrorText(std::make_exception_ptr(RotaApiTimeoutException())),
-              u"Could not read the WhatsApp delivery log: "_s
-                  + QString::fromUtf8(RotaApiTimeoutException().what()));
+              u"Could not read the WhatsApp delivery log: "_s + QString::fromUtf8(RotaApiTimeoutException().what()));
     EXPECT_EQ(whatsAppDeliveryErrorText(std::make_exception_ptr(RotaApiNetworkUnavailableException())),
               u"Could not read the WhatsApp delivery log: "_s
                   + QString::fromUtf8(RotaApiNetworkUnavailableException().what()));
@@ -148,10 +148,12 @@ protected:
     WhatsAppDeliveryDialog *openDialog()
     {
         WhatsAppDeliveryDialog *found = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            found = screen->findChild<WhatsAppDeliveryDialog *>();
-            return found && found->isVisible();
-        }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                found = screen->findChild<WhatsAppDeliveryDialog *>();
+                return found && found->isVisible();
+            },
+            2000));
         return found;
     }
 
@@ -176,9 +178,9 @@ TEST_F(WhatsAppDeliveryButtonTest, DisabledWhileLoadingThenShowsTheLog)
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(dialog->windowTitle(), u"WhatsApp delivery"_s);
-    EXPECT_EQ(deliveryTexts(dialog, QString()).contains(
-                  u"No WhatsApp messages have been attempted in the last 60 days."_s),
-              true);
+    EXPECT_EQ(
+        deliveryTexts(dialog, QString()).contains(u"No WhatsApp messages have been attempted in the last 60 days."_s),
+        true);
     dialog->findChild<QPushButton *>(u"whatsappDeliveryClose"_s)->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->findChild<WhatsAppDeliveryDialog *>() == nullptr; }, 2000));
 }

@@ -25,8 +25,7 @@ QString dateDigits(const QDate &d)
 QString utcStamp(const QDateTime &now)
 {
     const QDateTime u = now.toUTC();
-    return dateDigits(u.date()) + u'T' + two(u.time().hour()) + two(u.time().minute())
-        + two(u.time().second()) + u'Z';
+    return dateDigits(u.date()) + u'T' + two(u.time().hour()) + two(u.time().minute()) + two(u.time().second()) + u'Z';
 }
 
 /// "HH:mm" read leniently: two integer parts around one ":", whitespace and a sign allowed.
@@ -79,16 +78,26 @@ QString escapeText(const QString &text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         switch (c.unicode()) {
-        case u'\\': out += u"\\\\"; break;
-        case u';': out += u"\\;"; break;
-        case u',': out += u"\\,"; break;
-        case u'\n': out += u"\\n"; break;
+        case u'\\':
+            out += u"\\\\";
+            break;
+        case u';':
+            out += u"\\;";
+            break;
+        case u',':
+            out += u"\\,";
+            break;
+        case u'\n':
+            out += u"\\n";
+            break;
         case u'\r':
             out += u"\\n";
             if (i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
             break;
-        case u'\t': out += c; break;
+        case u'\t':
+            out += c;
+            break;
         default:
             if (c.unicode() < 0x20 || c.unicode() == 0x7F)
                 break; // a raw control character would break the line or hide a property
@@ -133,8 +142,7 @@ QByteArray writeContentLine(const QString &line)
     return out;
 }
 
-QString buildIcs(const QList<MyShift> &shifts, const QString &staffId, const QString &staffName,
-                 const QDateTime &now)
+QString buildIcs(const QList<MyShift> &shifts, const QString &staffId, const QString &staffName, const QDateTime &now)
 {
     const QString stamp = utcStamp(now);
     QByteArray out;
@@ -150,8 +158,8 @@ QString buildIcs(const QList<MyShift> &shifts, const QString &staffId, const QSt
         const QString identityKey = d + QChar(0) + shift.clientName + QChar(0) + shift.shiftName;
         const int n = seen.value(identityKey, 0);
         seen.insert(identityKey, n + 1);
-        const QString identity = d + u'|' + escapeIdentity(staffId) + u'|' + escapeIdentity(shift.clientName)
-            + u'|' + escapeIdentity(shift.shiftName) + u'|' + QString::number(n);
+        const QString identity = d + u'|' + escapeIdentity(staffId) + u'|' + escapeIdentity(shift.clientName) + u'|'
+                                 + escapeIdentity(shift.shiftName) + u'|' + QString::number(n);
         line(u"BEGIN:VEVENT"_s);
         line(u"UID:rota-"_s + d + u'-' + stableDigest(identity) + u"@norvane"_s);
         line(u"SEQUENCE:0"_s);

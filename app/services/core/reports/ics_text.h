@@ -12,8 +12,7 @@
 namespace icstext {
 
 /// The whole calendar, every line ended by CR LF. `now` (read once by the caller) stamps every event.
-QString buildIcs(const QList<MyShift> &shifts, const QString &staffId, const QString &staffName,
-                 const QDateTime &now);
+QString buildIcs(const QList<MyShift> &shifts, const QString &staffId, const QString &staffName, const QDateTime &now);
 
 /// Backslash, ";" and "," escaped; CR LF, a lone CR and LF become "\n"; other control characters but
 /// TAB are dropped.

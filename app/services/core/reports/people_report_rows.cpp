@@ -42,12 +42,18 @@ QString hoursText(double hours)
 QString docValueText(const DocValue &value)
 {
     switch (value.kind()) {
-    case DocValue::Kind::Null: return u"null"_s;
-    case DocValue::Kind::Bool: return value.toBool() ? u"true"_s : u"false"_s;
-    case DocValue::Kind::Integer: return QString::number(value.toInteger());
-    case DocValue::Kind::Double: return formatReportNumber(value.toDouble());
-    case DocValue::Kind::String: return value.toString();
-    case DocValue::Kind::Timestamp: return value.toTimestamp().toString(Qt::ISODate);
+    case DocValue::Kind::Null:
+        return u"null"_s;
+    case DocValue::Kind::Bool:
+        return value.toBool() ? u"true"_s : u"false"_s;
+    case DocValue::Kind::Integer:
+        return QString::number(value.toInteger());
+    case DocValue::Kind::Double:
+        return formatReportNumber(value.toDouble());
+    case DocValue::Kind::String:
+        return value.toString();
+    case DocValue::Kind::Timestamp:
+        return value.toTimestamp().toString(Qt::ISODate);
     case DocValue::Kind::Array: {
         QStringList parts;
         for (const DocValue &v : value.toList())
@@ -60,7 +66,8 @@ QString docValueText(const DocValue &value)
             parts.append(k + u": "_s + docValueText(v));
         return u"{"_s + parts.join(u", "_s) + u"}"_s;
     }
-    default: return QString();
+    default:
+        return QString();
     }
 }
 
@@ -73,8 +80,7 @@ QString poundsText(double pounds)
     QString whole = QString::number(pence / 100);
     for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
         whole.insert(i, u',');
-    return (negative ? u"-"_s : QString()) + u"\u00A3"_s + whole + u'.'
-        + u"%1"_s.arg(pence % 100, 2, 10, QChar(u'0'));
+    return (negative ? u"-"_s : QString()) + u"\u00A3"_s + whole + u'.' + u"%1"_s.arg(pence % 100, 2, 10, QChar(u'0'));
 }
 
 QList<ReportRow> buildStaffReportRows(const QList<EmployeeModel> &employees)
@@ -136,10 +142,12 @@ QList<PdfReportSection> buildGroupMembersSections(const QList<ServiceUserModel> 
     QList<PdfReportSection> sections;
     for (const ServiceUserModel &client : clients) {
         PdfReportSection section;
-        section.title = client.name() + u" \u2014 "_s + plural(client.assignedStaffIds().size(), u"member"_s, u"members"_s);
+        section.title =
+            client.name() + u" \u2014 "_s + plural(client.assignedStaffIds().size(), u"member"_s, u"members"_s);
         for (const QString &id : client.assignedStaffIds()) {
             const EmployeeModel *e = byId.value(id);
-            section.rows.append(e ? ReportRow{e->name(), orDash(e->role())} : ReportRow{u"Unknown staff member"_s, u"-"_s});
+            section.rows.append(e ? ReportRow{e->name(), orDash(e->role())}
+                                  : ReportRow{u"Unknown staff member"_s, u"-"_s});
         }
         sections.append(std::move(section));
     }
@@ -181,8 +189,8 @@ QList<ReportRow> buildSiteRows(const QList<SiteModel> &sites)
     });
     QList<ReportRow> rows;
     for (const SiteModel &s : sorted) {
-        rows.append({orDash(s.name()), orDash(s.address()), orDash(s.timezone()),
-                     QString::number(s.latitude(), 'f', 6), QString::number(s.longitude(), 'f', 6),
+        rows.append({orDash(s.name()), orDash(s.address()), orDash(s.timezone()), QString::number(s.latitude(), 'f', 6),
+                     QString::number(s.longitude(), 'f', 6),
                      s.geofenceRadiusMeters() ? QString::number(*s.geofenceRadiusMeters()) + u'm'
                                               : u"Not set \u2014 check-in is not location-checked"_s,
                      orDash(s.sector()), s.needsSetup() ? u"NEEDS SETUP"_s : u"Complete"_s});
@@ -190,7 +198,8 @@ QList<ReportRow> buildSiteRows(const QList<SiteModel> &sites)
     return rows;
 }
 
-QList<ReportRow> buildShiftPatternReportRows(const QList<ShiftPattern> &patterns, const QMap<QString, int> &breakMinutes)
+QList<ReportRow> buildShiftPatternReportRows(const QList<ShiftPattern> &patterns,
+                                             const QMap<QString, int> &breakMinutes)
 {
     QList<ShiftPattern> sorted = patterns;
     std::sort(sorted.begin(), sorted.end(), [](const ShiftPattern &a, const ShiftPattern &b) {
@@ -224,9 +233,9 @@ QList<ReportRow> buildShiftTypeAllowanceRows(const QList<ShiftTypeAllowance> &al
             continue;
         }
         for (const ShiftTypeAllowanceHistoryEntry &h : a.history) {
-            const QString state = h.isCurrent ? u"Current"_s
-                : h.effectiveFrom > now        ? u"Not yet in force"_s
-                                               : u"Superseded"_s;
+            const QString state = h.isCurrent             ? u"Current"_s
+                                  : h.effectiveFrom > now ? u"Not yet in force"_s
+                                                          : u"Superseded"_s;
             rows.append({label, date(localDate(h.effectiveFrom)), money(double(h.allowancePence) / 100.0), state});
         }
     }
@@ -253,7 +262,7 @@ QList<ReportRow> buildPriorityRuleReportRows(const QList<PriorityConfig> &config
         const QString name = rule ? rule->title : (!c.ruleKey().isEmpty() ? c.ruleKey() : c.category());
         const QString what = rule ? rule->description : c.description();
         const QString status = rule && rule->alwaysOn ? u"On \u2014 cannot be switched off"_s
-            : c.isEnabled()                           ? u"On"_s
+                               : c.isEnabled()        ? u"On"_s
                                                       : u"Off"_s;
         QList<std::pair<QString, DocValue>> params(c.params().begin(), c.params().end());
         std::sort(params.begin(), params.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -278,7 +287,8 @@ QList<ReportRow> buildNoteTypeReportRows(const QList<NoteTypeOption> &options)
     for (const NoteTypeOption &o : sorted) {
         const QString origin = o.isBuiltin ? (o.isOptedIn ? u"Added by you"_s : u"Built-in"_s) : u"Your own type"_s;
         const QString basis = o.basis && !o.basis->trimmed().isEmpty() ? *o.basis : u"None stated"_s;
-        rows.append({o.label, origin, o.isOfferedToThisSector ? u"Yes"_s : u"No"_s, orDash(o.description.value_or(QString())), basis});
+        rows.append({o.label, origin, o.isOfferedToThisSector ? u"Yes"_s : u"No"_s,
+                     orDash(o.description.value_or(QString())), basis});
     }
     return rows;
 }

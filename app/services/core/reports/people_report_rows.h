@@ -36,12 +36,13 @@ QList<ReportRow> buildGeneralTeamLeaderRows(const QList<EmployeeModel> &employee
 /// "Geofence", "Sector", "Setup".
 QList<ReportRow> buildSiteRows(const QList<SiteModel> &sites);
 /// By start time, then name. "Pattern", "Starts", "Ends", "Clock hours", "Unpaid break", "Paid hours", "Type".
-QList<ReportRow> buildShiftPatternReportRows(const QList<ShiftPattern> &patterns, const QMap<QString, int> &breakMinutes);
+QList<ReportRow> buildShiftPatternReportRows(const QList<ShiftPattern> &patterns,
+                                             const QMap<QString, int> &breakMinutes);
 /// How the allowance screen writes dates and money.
 struct AllowanceFormats
 {
-    QString (*date)(const QDate &) = nullptr;   ///< "d MMM yyyy" when null
-    QString (*money)(double pounds) = nullptr;  ///< "£1,234.50" when null
+    QString (*date)(const QDate &) = nullptr;  ///< "d MMM yyyy" when null
+    QString (*money)(double pounds) = nullptr; ///< "£1,234.50" when null
 };
 /// "Shift type", "From", "Allowance", "In force"; an entry dated after `now` that is not current reads
 /// "Not yet in force".

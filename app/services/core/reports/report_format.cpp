@@ -8,8 +8,7 @@ namespace reportfmt {
 
 namespace {
 
-const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char *const weekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
 QString two(int n)
@@ -165,8 +164,7 @@ QString screenDate(const QDate &date)
 {
     if (!date.isValid())
         return {};
-    return QString::number(date.day()) + u' ' + monthAbbreviation(date.month()) + u' '
-        + QString::number(date.year());
+    return QString::number(date.day()) + u' ' + monthAbbreviation(date.month()) + u' ' + QString::number(date.year());
 }
 
 QString screenDayMonth(const QDate &date)

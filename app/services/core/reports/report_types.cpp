@@ -8,9 +8,8 @@ namespace {
 bool isEcmaSpace(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u == u'\t' || u == u'\n' || u == 0x0B || u == 0x0C || u == u'\r' || u == u' ' || u == 0xA0
-        || u == 0x1680 || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000
-        || u == 0xFEFF)
+    if (u == u'\t' || u == u'\n' || u == 0x0B || u == 0x0C || u == u'\r' || u == u' ' || u == 0xA0 || u == 0x1680
+        || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000 || u == 0xFEFF)
         return true;
     return u >= 0x2000 && u <= 0x200A;
 }
@@ -78,21 +77,47 @@ QString sanitizeForBase14(const QString &text)
     out.reserve(text.size() + 8);
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212:
+        case 0x2010:
+        case 0x2011:
+        case 0x2012:
+        case 0x2013:
+        case 0x2014:
+        case 0x2015:
+        case 0x2212:
             out += u'-';
             break;
-        case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032:
+        case 0x2018:
+        case 0x2019:
+        case 0x201A:
+        case 0x201B:
+        case 0x2032:
             out += u'\'';
             break;
-        case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033:
+        case 0x201C:
+        case 0x201D:
+        case 0x201E:
+        case 0x201F:
+        case 0x2033:
             out += u'"';
             break;
-        case 0x2026: out += u"..."; break;
-        case 0x2022: out += QChar(0x00B7); break;
-        case 0x20AC: out += u"EUR"; break;
-        case 0x2122: out += u"(TM)"; break;
-        case 0x2192: out += u"->"; break;
-        default: out += c; break;
+        case 0x2026:
+            out += u"...";
+            break;
+        case 0x2022:
+            out += QChar(0x00B7);
+            break;
+        case 0x20AC:
+            out += u"EUR";
+            break;
+        case 0x2122:
+            out += u"(TM)";
+            break;
+        case 0x2192:
+            out += u"->";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;

@@ -62,8 +62,9 @@ QStringList buildRotaGridHeaders(const QList<QDate> &days, const QList<ShiftPatt
     return headers;
 }
 
-QList<PdfReportSection> buildRotaGridSections(const RotaAssignments &assignments, const QList<ServiceUserModel> &clients,
-                                              const QList<QDate> &days, const QList<ShiftPattern> &patterns)
+QList<PdfReportSection> buildRotaGridSections(const RotaAssignments &assignments,
+                                              const QList<ServiceUserModel> &clients, const QList<QDate> &days,
+                                              const QList<ShiftPattern> &patterns)
 {
     const QHash<QString, QStringList> staff = staffBySlot(assignments);
     QStringList dayKeys;

@@ -21,8 +21,9 @@ QStringList buildRotaGridHeaders(const QList<QDate> &days, const QList<ShiftPatt
 /// One section per location in first-seen order (untitled for clients without one); each client one row:
 /// its name, then per day and pattern the names of every position's staff member, one per line, in
 /// position order.
-QList<PdfReportSection> buildRotaGridSections(const RotaAssignments &assignments, const QList<ServiceUserModel> &clients,
-                                              const QList<QDate> &days, const QList<ShiftPattern> &patterns);
+QList<PdfReportSection> buildRotaGridSections(const RotaAssignments &assignments,
+                                              const QList<ServiceUserModel> &clients, const QList<QDate> &days,
+                                              const QList<ShiftPattern> &patterns);
 /// Per day, client, pattern and filled position: [EEE dd MMM, client, pattern, shift type label, staff].
 QList<ReportRow> buildRotaListRows(const RotaAssignments &assignments, const QList<ServiceUserModel> &clients,
                                    const QList<QDate> &days, const QList<ShiftPattern> &patterns);

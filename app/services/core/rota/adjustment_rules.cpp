@@ -45,14 +45,15 @@ std::optional<QString> adjustmentFinding(const AdjustmentConstraint &c, const Ad
             const double hours = (*facts.endMinute - *facts.startMinute) / 60;
             if (RotaRulesEngine::wholeMinutes(*c.numericValue()) < RotaRulesEngine::wholeMinutes(hours))
                 return u"shift is "_s + AdjustmentRules::formatHours(hours)
-                    + u" hours, longer than the agreed maximum of "_s + AdjustmentRules::formatHours(*c.numericValue());
+                       + u" hours, longer than the agreed maximum of "_s
+                       + AdjustmentRules::formatHours(*c.numericValue());
         }
     } else if (type == T::maxWeeklyHours) {
         if (c.numericValue() && facts.weeklyHours
             && RotaRulesEngine::wholeMinutes(*c.numericValue()) < RotaRulesEngine::wholeMinutes(*facts.weeklyHours))
             return u"would reach "_s + AdjustmentRules::formatHours(*facts.weeklyHours)
-                + u" hours this week, past the agreed weekly maximum of "_s
-                + AdjustmentRules::formatHours(*c.numericValue());
+                   + u" hours this week, past the agreed weekly maximum of "_s
+                   + AdjustmentRules::formatHours(*c.numericValue());
     } else if (type == T::permittedSitesOnly) {
         if (c.siteIds() && !c.siteIds()->isEmpty() && facts.clientBranchId
             && !c.siteIds()->contains(*facts.clientBranchId))
@@ -143,13 +144,10 @@ QString formatHours(double hours)
 
 } // namespace AdjustmentRules
 
-AdjustmentOutcome RotaRulesEngine::adjustmentOutcomeFor(const ServiceUserModel *client,
-                                                        const std::optional<QString> &clientBranchId,
-                                                        const QList<AdjustmentConstraint> &liveConstraints,
-                                                        const std::optional<double> &weeklyHours,
-                                                        const QString &shiftPatternId,
-                                                        const QList<ShiftPattern> &shiftPatterns,
-                                                        const std::optional<ShiftWindow> &window)
+AdjustmentOutcome RotaRulesEngine::adjustmentOutcomeFor(
+    const ServiceUserModel *client, const std::optional<QString> &clientBranchId,
+    const QList<AdjustmentConstraint> &liveConstraints, const std::optional<double> &weeklyHours,
+    const QString &shiftPatternId, const QList<ShiftPattern> &shiftPatterns, const std::optional<ShiftWindow> &window)
 {
     if (liveConstraints.isEmpty())
         return {};

@@ -90,7 +90,7 @@ bool tlMatchesSlot(const TeamLeaderAssignment &assignment, const QString &client
                    const QString &shiftPatternId)
 {
     return assignment.serviceUserId == clientId && assignment.assignmentDate.date() == day
-        && (assignment.shiftId.isEmpty() || assignment.shiftId.compare(shiftPatternId, Qt::CaseInsensitive) == 0);
+           && (assignment.shiftId.isEmpty() || assignment.shiftId.compare(shiftPatternId, Qt::CaseInsensitive) == 0);
 }
 
 bool isTeamLeaderFor(const EmployeeModel &worker, const ServiceUserModel &client, const QDate &day,
@@ -156,9 +156,9 @@ std::optional<QString> availabilityBlockReason(const EmployeeModel &worker, cons
     if (worker.availability().isEmpty())
         return std::nullopt;
     // The keys as "yyyy-MM", "yyyy-MM-dd" and "ddd" give them (an invalid day gives empty texts).
-    const QString monthKey = day.isValid()
-        ? QString::number(day.year()).rightJustified(4, u'0') + u'-' + validationTwoDigits(day.month())
-        : QString();
+    const QString monthKey =
+        day.isValid() ? QString::number(day.year()).rightJustified(4, u'0') + u'-' + validationTwoDigits(day.month())
+                      : QString();
     const auto month = worker.availability().constFind(monthKey);
     if (month == worker.availability().constEnd() || month->isEmpty())
         return std::nullopt;
@@ -237,8 +237,7 @@ std::optional<QString> doubleBookingBlockReason(const QList<BookedSlot> &workerS
 }
 
 std::optional<QString> doubleBookingBlockReason(const EmployeeModel &worker, const QDate &day,
-                                                const RotaAssignments &allAssignments,
-                                                const QString &shiftPatternId,
+                                                const RotaAssignments &allAssignments, const QString &shiftPatternId,
                                                 const QList<ShiftPattern> &shiftPatterns,
                                                 const ShiftPattern *slotPattern, const QString &slotId)
 {
@@ -269,7 +268,7 @@ std::optional<QString> laterDayUnavailability(const EmployeeModel &worker, const
                 continue;
             if (availabilityBlockReason(worker, later, p.id()))
                 return u"Runs into "_s + QLocale::c().toString(later, u"ddd d MMM"_s)
-                    + u", when they are unavailable ("_s + p.name() + u')';
+                       + u", when they are unavailable ("_s + p.name() + u')';
         }
     }
     return std::nullopt;
@@ -285,27 +284,23 @@ RotaAssignments mergeAssignments(const RotaAssignments &context, const RotaAssig
     return all;
 }
 
-ValidationResult validateAssignment(const QList<AdjustmentConstraint> &adjustmentConstraints,
-                                    const QList<TrainingModel> &trainings,
-                                    const QMap<QString, int> &breakMinutesByPattern, const EmployeeModel &worker,
-                                    const QList<ComplianceRecordModel> &complianceRecords,
-                                    const RotaAssignments &contextAssignments,
-                                    const RotaAssignments &currentAssignments,
-                                    const QList<PriorityConfig> &priorityConfigs,
-                                    const std::optional<double> &weeklyHours,
-                                    const QList<RightToWorkStatus> &rightToWorkStatuses,
-                                    const QList<ShiftPattern> &shiftPatterns,
-                                    const QList<SponsorshipStatus> &sponsorshipStatuses,
-                                    const ServiceUserModel *client, const QString &slotId,
-                                    const QList<TeamLeaderAssignment> &teamLeaderAssignments,
-                                    const QDate &weekStart, const std::optional<QString> &clientBranchId)
+ValidationResult
+validateAssignment(const QList<AdjustmentConstraint> &adjustmentConstraints, const QList<TrainingModel> &trainings,
+                   const QMap<QString, int> &breakMinutesByPattern, const EmployeeModel &worker,
+                   const QList<ComplianceRecordModel> &complianceRecords, const RotaAssignments &contextAssignments,
+                   const RotaAssignments &currentAssignments, const QList<PriorityConfig> &priorityConfigs,
+                   const std::optional<double> &weeklyHours, const QList<RightToWorkStatus> &rightToWorkStatuses,
+                   const QList<ShiftPattern> &shiftPatterns, const QList<SponsorshipStatus> &sponsorshipStatuses,
+                   const ServiceUserModel *client, const QString &slotId,
+                   const QList<TeamLeaderAssignment> &teamLeaderAssignments, const QDate &weekStart,
+                   const std::optional<QString> &clientBranchId)
 {
     if (!SlotKeyParts::split(slotId))
         return ValidationResult::valid();
-    const RotaValidationIndex index(RotaValidationIndex::Inputs{
-        adjustmentConstraints, trainings, breakMinutesByPattern, complianceRecords, contextAssignments,
-        currentAssignments, priorityConfigs, rightToWorkStatuses, shiftPatterns, sponsorshipStatuses,
-        teamLeaderAssignments, weekStart});
+    const RotaValidationIndex index(
+        RotaValidationIndex::Inputs{adjustmentConstraints, trainings, breakMinutesByPattern, complianceRecords,
+                                    contextAssignments, currentAssignments, priorityConfigs, rightToWorkStatuses,
+                                    shiftPatterns, sponsorshipStatuses, teamLeaderAssignments, weekStart});
     return index.validate(worker, client, slotId, weeklyHours, clientBranchId);
 }
 

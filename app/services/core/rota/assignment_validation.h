@@ -96,8 +96,7 @@ std::optional<QString> doubleBookingBlockReason(const QList<BookedSlot> &workerS
                                                 const ShiftPattern *slotPattern, const QString &slotId);
 /// The same over all assignments: reads the worker's filled slots from the map first.
 std::optional<QString> doubleBookingBlockReason(const EmployeeModel &worker, const QDate &day,
-                                                const RotaAssignments &allAssignments,
-                                                const QString &shiftPatternId,
+                                                const RotaAssignments &allAssignments, const QString &shiftPatternId,
                                                 const QList<ShiftPattern> &shiftPatterns,
                                                 const ShiftPattern *slotPattern, const QString &slotId);
 
@@ -112,20 +111,15 @@ std::optional<QString> laterDayUnavailability(const EmployeeModel &worker, const
 RotaAssignments mergeAssignments(const RotaAssignments &context, const RotaAssignments &current);
 
 /// One-off validation. Callers that validate many slots of one rota build a RotaValidationIndex instead.
-ValidationResult validateAssignment(const QList<AdjustmentConstraint> &adjustmentConstraints,
-                                    const QList<TrainingModel> &trainings,
-                                    const QMap<QString, int> &breakMinutesByPattern, const EmployeeModel &worker,
-                                    const QList<ComplianceRecordModel> &complianceRecords,
-                                    const RotaAssignments &contextAssignments,
-                                    const RotaAssignments &currentAssignments,
-                                    const QList<PriorityConfig> &priorityConfigs,
-                                    const std::optional<double> &weeklyHours,
-                                    const QList<RightToWorkStatus> &rightToWorkStatuses,
-                                    const QList<ShiftPattern> &shiftPatterns,
-                                    const QList<SponsorshipStatus> &sponsorshipStatuses,
-                                    const ServiceUserModel *client, const QString &slotId,
-                                    const QList<TeamLeaderAssignment> &teamLeaderAssignments,
-                                    const QDate &weekStart,
-                                    const std::optional<QString> &clientBranchId = std::nullopt);
+ValidationResult
+validateAssignment(const QList<AdjustmentConstraint> &adjustmentConstraints, const QList<TrainingModel> &trainings,
+                   const QMap<QString, int> &breakMinutesByPattern, const EmployeeModel &worker,
+                   const QList<ComplianceRecordModel> &complianceRecords, const RotaAssignments &contextAssignments,
+                   const RotaAssignments &currentAssignments, const QList<PriorityConfig> &priorityConfigs,
+                   const std::optional<double> &weeklyHours, const QList<RightToWorkStatus> &rightToWorkStatuses,
+                   const QList<ShiftPattern> &shiftPatterns, const QList<SponsorshipStatus> &sponsorshipStatuses,
+                   const ServiceUserModel *client, const QString &slotId,
+                   const QList<TeamLeaderAssignment> &teamLeaderAssignments, const QDate &weekStart,
+                   const std::optional<QString> &clientBranchId = std::nullopt);
 
 } // namespace RotaRulesEngine

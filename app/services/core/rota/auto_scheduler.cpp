@@ -33,10 +33,10 @@ struct SchedulerSlot
     bool important = false;
     const ServiceUserModel *client = nullptr;
     std::optional<QString> clientBranchId;
-    double hours = 0; ///< for staff without live-in minutes
-    int shift = 0;    ///< the slot's client, day and pattern: its positions share their fixed blocks
+    double hours = 0;   ///< for staff without live-in minutes
+    int shift = 0;      ///< the slot's client, day and pattern: its positions share their fixed blocks
     int dayPattern = 0; ///< the slot's day and pattern: the slots of all clients share the blocks of the records
-    RotaRulesEngine::BookedSlot booked;  ///< as a worker's booking
+    RotaRulesEngine::BookedSlot booked;     ///< as a worker's booking
     std::optional<WorkerShift> workerShift; ///< as a worker's shift; none without a date
     /// Validation reads the same day from the slot id as the score, so a candidate validation lets in can be
     /// scored from its fixed and hours points alone.
@@ -54,10 +54,10 @@ struct SchedulerStaff
     const EmployeeModel *member = nullptr;
     std::optional<QString> branchId;
     std::optional<int> liveInMinutes;
-    int hoursRow = 0; ///< shared by entries with the same id
+    int hoursRow = 0;        ///< shared by entries with the same id
     bool mayBeYoung = false; ///< under 18 on some day of the run: the under-18 check may change its answer
-    int branch = -1; ///< the site as a number, shared with the slots; -1 for none
-    qint64 maxMinutes = 0; ///< their weekly maximum in whole minutes, as the max-hours check compares it
+    int branch = -1;         ///< the site as a number, shared with the slots; -1 for none
+    qint64 maxMinutes = 0;   ///< their weekly maximum in whole minutes, as the max-hours check compares it
     RotaRulesEngine::RotaValidationIndex::WorkerKey validationKey = nullptr; ///< their shifts in validation
 };
 
@@ -271,8 +271,8 @@ double SchedulerRun::slotHoursFor(const SchedulerSlot &slot, const SchedulerStaf
     const QString key = slot.id + QChar(0) + staff.member->id();
     auto it = m_liveInHours.constFind(key);
     if (it == m_liveInHours.constEnd())
-        it = m_liveInHours.insert(key, calculateSlotHours(slot.id, m_in.shiftPatterns, m_in.breakMinutesByPattern,
-                                                          staff.liveInMinutes));
+        it = m_liveInHours.insert(
+            key, calculateSlotHours(slot.id, m_in.shiftPatterns, m_in.breakMinutesByPattern, staff.liveInMinutes));
     return it.value();
 }
 
@@ -285,7 +285,7 @@ const RotaRulesEngine::CandidateScorer::Slot &scorerSlot(const SchedulerSlot &sl
 bool schedulerFixedBlock(const QString &message)
 {
     return (message.startsWith(u"P1 Block: "_s) || message.startsWith(u"P2 Block: "_s))
-        && !message.startsWith(u"P1 Block: under 18"_s) && !message.startsWith(u"P1 Block: Agreed adjustment"_s);
+           && !message.startsWith(u"P1 Block: under 18"_s) && !message.startsWith(u"P1 Block: Agreed adjustment"_s);
 }
 
 SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
@@ -406,9 +406,8 @@ bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSl
 {
     if (!slot.checked)
         return true; // validation lets an id that is no slot id through
-    const std::optional<QString> block =
-        m_validation.rotaRulesBlock(*staff.member, slot.client, *slot.checked, projectedHours, slot.clientBranchId,
-                                    staff.validationKey);
+    const std::optional<QString> block = m_validation.rotaRulesBlock(
+        *staff.member, slot.client, *slot.checked, projectedHours, slot.clientBranchId, staff.validationKey);
     if (!block)
         return true;
     // A block of the rota rules is never a fixed one.
@@ -522,8 +521,7 @@ const QList<const SchedulerSlot *> &SchedulerRun::runSlotsInFillOrder(int staff)
     numbered.reserve(size_t(own.size()));
     for (const QString &id : own)
         numbered.emplace_back(m_fillOrder.value(id), &*m_slots.constFind(id));
-    std::sort(numbered.begin(), numbered.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(numbered.begin(), numbered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<const SchedulerSlot *> ordered;
     ordered.reserve(qsizetype(numbered.size()));
     for (const auto &n : numbered)
@@ -535,8 +533,8 @@ std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(const Scheduler
 {
     auto kept = m_replacementCache.find(s.index);
     if (kept == m_replacementCache.end()) {
-        kept = m_replacementCache.insert(s.index, KeptReplacement{bestCandidate(s, holder, nullptr, nullptr), int(holder),
-                                                               {}});
+        kept = m_replacementCache.insert(s.index,
+                                         KeptReplacement{bestCandidate(s, holder, nullptr, nullptr), int(holder), {}});
     } else if (!kept->recheck.empty()) {
         for (const int d : kept->recheck) {
             if (d == kept->holder)
@@ -549,8 +547,8 @@ std::optional<SchedulerRun::Found> SchedulerRun::keptReplacement(const Scheduler
                 continue;
             const std::optional<Found> &best = kept->best;
             const bool better = !best || points->total > best->points.total
-                || (points->total == best->points.total
-                    && (before < best->before || (before == best->before && d < best->staff)));
+                                || (points->total == best->points.total
+                                    && (before < best->before || (before == best->before && d < best->staff)));
             if (better)
                 kept->best = Found{d, *points, before};
         }
@@ -672,7 +670,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
             s.sameDayForValidation = RotaRulesEngine::slotDayFor(s.key.date, in.weekStart) == s.date;
             s.checked = m_validation.readSlot(id);
             s.scored = RotaRulesEngine::CandidateScorer::Slot{s.client, s.clientBranchId, s.key.shiftPatternId,
-                                                              s.date, s.key.date, s.id};
+                                                              s.date,   s.key.date,       s.id};
             s.facts = m_scorer.slotFacts(s.scored);
             s.index = int(m_slots.size());
             m_slots.insert(id, std::move(s));
@@ -738,10 +736,9 @@ std::optional<ScheduleResult> SchedulerRun::run()
         const SchedulerPoints bestPoints = found ? found->points : SchedulerPoints{};
         const double bestHours = found ? found->before : 0.0;
         if (best < 0 || !acceptsPoints(bestPoints)) {
-            m_warnings << SchedulerWarning{slot.client->name(),
-                                           unfilledReason(refusals.counts(m_fixedTexts), qsizetype(staffCount),
-                                                          anyScored),
-                                           slot.id, ValidationSeverity::warning};
+            m_warnings << SchedulerWarning{
+                slot.client->name(), unfilledReason(refusals.counts(m_fixedTexts), qsizetype(staffCount), anyScored),
+                slot.id, ValidationSeverity::warning};
             continue;
         }
         const SchedulerStaff &chosen = m_staff[size_t(best)];
@@ -770,14 +767,13 @@ std::optional<ScheduleResult> SchedulerRun::run()
             const int x = int(xi);
             const SchedulerStaff &staffX = m_staff[xi];
             // No move of theirs can free them for U past a fixed block or another site.
-            if (fixedBlock(u, x)
-                || (m_siteMatchOn && staffX.branch >= 0 && u.branch >= 0 && staffX.branch != u.branch))
+            if (fixedBlock(u, x) || (m_siteMatchOn && staffX.branch >= 0 && u.branch >= 0 && staffX.branch != u.branch))
                 continue;
             const QList<const SchedulerSlot *> given = runSlotsInFillOrder(x); // a copy: a swap drops the cache
             for (const SchedulerSlot *sp : given) {
                 const SchedulerSlot &s = *sp;
                 const double projectedX = hoursIn(staffX, u.bucket) + slotHoursFor(u, staffX)
-                    - (s.bucket == u.bucket ? slotHoursFor(s, staffX) : 0.0);
+                                          - (s.bucket == u.bucket ? slotHoursFor(s, staffX) : 0.0);
                 if (m_maxHoursOn && RotaRulesEngine::wholeMinutes(projectedX) > staffX.maxMinutes)
                     continue; // refused for their hours whatever S holds
                 if (m_uniqueStaffIds) {
@@ -864,7 +860,8 @@ ScheduleResult regenerateSlots(const Inputs &inputs, const QStringList &slotIds)
 
 bool exceedsMaxHours(const EmployeeModel &staffMember, const RulePriorities &priorities, double hours)
 {
-    return priorities.isEnabled(u"max_hours"_s) && RotaRulesEngine::exceedsMaxWeeklyHours(hours, staffMember.maxHours());
+    return priorities.isEnabled(u"max_hours"_s)
+           && RotaRulesEngine::exceedsMaxWeeklyHours(hours, staffMember.maxHours());
 }
 
 bool blockedByBranch(const EmployeeModel &staffMember, const ServiceUserModel &client,

@@ -37,7 +37,7 @@ struct ScheduleResult
 {
     QMap<QString, EmployeeModel> proposals; ///< only the assignments this run made
     QList<SchedulerWarning> warnings;
-    QMap<QString, QString> reasons;         ///< slot id -> why that person was proposed
+    QMap<QString, QString> reasons; ///< slot id -> why that person was proposed
 };
 
 namespace AutoScheduler {
@@ -55,9 +55,9 @@ inline bool acceptsScore(const CandidateScore &score)
 /// Everything one run reads. Plain values: a copy is an immutable snapshot for a worker thread.
 struct Inputs
 {
-    QStringList slotIds;                  ///< the slots to consider
-    RotaAssignments assignments;          ///< the rota inside the window; none is an empty slot
-    RotaAssignments contextAssignments;   ///< loaded assignments dated outside the window
+    QStringList slotIds;                ///< the slots to consider
+    RotaAssignments assignments;        ///< the rota inside the window; none is an empty slot
+    RotaAssignments contextAssignments; ///< loaded assignments dated outside the window
     QList<EmployeeModel> staff;
     QList<ServiceUserModel> clients;
     QList<ShiftPattern> shiftPatterns;
@@ -73,7 +73,7 @@ struct Inputs
     QList<RightToWorkStatus> rightToWorkStatuses;
     QList<SponsorshipStatus> sponsorshipStatuses;
     QList<AdjustmentConstraint> adjustmentConstraints;
-    QDate weekStart;                      ///< the window's anchor; slot dates and week buckets count from it
+    QDate weekStart; ///< the window's anchor; slot dates and week buckets count from it
     /// The organisation's singular word for a worker; none reads the current word of the process, which
     /// only the UI thread may do.
     std::optional<QString> workerWord;

@@ -130,16 +130,15 @@ struct CandidateScorer::Data
     QHash<QString, QList<const SponsorshipStatus *>> sponsorshipByStaff;
     QHash<QString, QList<AdjustmentConstraint>> constraintsByStaff;
     // Rule switches and weights, read once.
-    bool contractOn = false, trainingOn = false, complianceOn = false, rightToWorkOn = false,
-         sponsorshipOn = false, adjustmentsOn = false, youngOn = false, holidayOn = false, availabilityOn = false,
-         doubleBookingOn = false, roleOn = false;
+    bool contractOn = false, trainingOn = false, complianceOn = false, rightToWorkOn = false, sponsorshipOn = false,
+         adjustmentsOn = false, youngOn = false, holidayOn = false, availabilityOn = false, doubleBookingOn = false,
+         roleOn = false;
     int preferredWeight = 0, leaderWeight = 0, groupWeight = 0, continuityWeight = 0, keyWorkerWeight = 0,
         locationWeight = 0, siteWeight = 0, minWeight = 0, maxWeight = 0, contractWeight = 0;
     QString regularLabel;
 };
 
-CandidateScorer::CandidateScorer(Inputs inputs)
-    : d(std::make_unique<Data>())
+CandidateScorer::CandidateScorer(Inputs inputs) : d(std::make_unique<Data>())
 {
     d->in = std::move(inputs);
     const Inputs &in = d->in;
@@ -315,7 +314,8 @@ void CandidateScorer::preferences(const Context &c, Found &&found) const
     // The client's important dates covering the slot day.
     const QList<const ImportantDateModel *> &covering = c.facts.covering;
     if (!covering.isEmpty()) {
-        found([&] { return QString(u"Important date ("_s + covering.first()->type() + u')'); }, scoreImportantDateBonus);
+        found([&] { return QString(u"Important date ("_s + covering.first()->type() + u')'); },
+              scoreImportantDateBonus);
         if (x.preferredWeight > 0
             && std::any_of(covering.cbegin(), covering.cend(),
                            [&](const ImportantDateModel *date) { return date->assignedStaffIds().contains(workerId); }))
@@ -327,7 +327,8 @@ void CandidateScorer::preferences(const Context &c, Found &&found) const
                 if (roles.isEmpty()
                     || std::any_of(roles.cbegin(), roles.cend(), [&](const QString &r) { return role.contains(r); }))
                     continue;
-                found([&] { return QString(u"Role does not meet \""_s + date->requirement() + u'"'); }, scoreHardPenalty);
+                found([&] { return QString(u"Role does not meet \""_s + date->requirement() + u'"'); },
+                      scoreHardPenalty);
                 break;
             }
         }
@@ -409,14 +410,13 @@ CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::op
     for (const AdjustmentBlock &block : outcome.blocks)
         out << ScoreComponent{u"Agreed adjustment: "_s + block.reason, scoreHardPenalty};
     if (x.youngOn)
-        if (const std::optional<QString> reason = youngWorkerBlockReason(x.in.breakMinutesByPattern, worker, day,
-                                                                         own.shifts, c.slotPattern, slot.slotId))
+        if (const std::optional<QString> reason =
+                youngWorkerBlockReason(x.in.breakMinutesByPattern, worker, day, own.shifts, c.slotPattern, slot.slotId))
             out << ScoreComponent{*reason, scoreHardPenalty};
     addLeavePenalties(c, out);
     if (x.doubleBookingOn && !assignmentsEmpty)
-        if (const std::optional<QString> reason =
-                doubleBookingBlockReason(own.booked, day, slot.dayText, slot.shiftPatternId, x.in.shiftPatterns,
-                                         c.slotPattern, slot.slotId))
+        if (const std::optional<QString> reason = doubleBookingBlockReason(
+                own.booked, day, slot.dayText, slot.shiftPatternId, x.in.shiftPatterns, c.slotPattern, slot.slotId))
             out << ScoreComponent{*reason, scoreSoftPenalty};
     const RestLimits limits = effectiveRestLimits(x.priorities, live);
     if (limits.applies && !assignmentsEmpty)
@@ -430,8 +430,8 @@ CandidateScore CandidateScorer::score(const EmployeeModel &worker, const std::op
 }
 
 CandidateScorer::Points CandidateScorer::fixedPoints(const EmployeeModel &worker,
-                                                     const std::optional<QString> &workerBranchId,
-                                                     const Slot &slot, const SlotFacts &facts) const
+                                                     const std::optional<QString> &workerBranchId, const Slot &slot,
+                                                     const SlotFacts &facts) const
 {
     const Context c = context(worker, workerBranchId, slot, facts);
     Points points;
@@ -467,9 +467,9 @@ CandidateScore calculateCandidateScoreDetailed(
     const RotaAssignments &contextAssignments, const RotaAssignments &currentAssignments,
     const std::optional<double> &defaultOvertimeThresholdHours, const QList<PriorityConfig> &priorityConfigs,
     const QList<RightToWorkStatus> &rightToWorkStatuses, const QString &shiftPatternId,
-    const QList<ShiftPattern> &shiftPatterns, const QDate &slotDay,
-    const QList<SponsorshipStatus> &sponsorshipStatuses, const QString &slotId,
-    const QList<TeamLeaderAssignment> &teamLeaderAssignments, const std::optional<QString> &workerWord)
+    const QList<ShiftPattern> &shiftPatterns, const QDate &slotDay, const QList<SponsorshipStatus> &sponsorshipStatuses,
+    const QString &slotId, const QList<TeamLeaderAssignment> &teamLeaderAssignments,
+    const std::optional<QString> &workerWord)
 {
     const CandidateScorer scorer(CandidateScorer::Inputs{
         adjustmentConstraints, trainings, breakMinutesByPattern, complianceRecords, defaultOvertimeThresholdHours,

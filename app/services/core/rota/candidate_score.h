@@ -119,9 +119,8 @@ public:
 
     /// The score of `worker` for `slot`, whose filled slots (the slot itself possibly among them) are `own`.
     /// `assignmentsEmpty` says that both assignment maps are empty, which skips double booking and rest.
-    CandidateScore score(const EmployeeModel &worker, const std::optional<QString> &workerBranchId,
-                         double weeklyHours, const Slot &slot, const ScoreWorkerShifts &own,
-                         bool assignmentsEmpty) const;
+    CandidateScore score(const EmployeeModel &worker, const std::optional<QString> &workerBranchId, double weeklyHours,
+                         const Slot &slot, const ScoreWorkerShifts &own, bool assignmentsEmpty) const;
 
     /// The total and floor total of a score, without its labels.
     struct Points
@@ -146,8 +145,8 @@ public:
     /// records, right to work, sponsorship, training, leave, availability, agreed adjustments, under-18
     /// limits, double booking, rest): what is left are the important dates and the preferences, which read
     /// only the worker and the slot's client, day and pattern, and so hold for every position of that shift.
-    Points fixedPoints(const EmployeeModel &worker, const std::optional<QString> &workerBranchId,
-                       const Slot &slot, const SlotFacts &facts) const;
+    Points fixedPoints(const EmployeeModel &worker, const std::optional<QString> &workerBranchId, const Slot &slot,
+                       const SlotFacts &facts) const;
     /// The facts of `slot`, for fixedPoints on many candidates.
     SlotFacts slotFacts(const Slot &slot) const;
     /// The points of score() that read the weekly hours (minimum, maximum and contracted hours).
@@ -183,9 +182,8 @@ CandidateScore calculateCandidateScoreDetailed(
     const RotaAssignments &contextAssignments, const RotaAssignments &currentAssignments,
     const std::optional<double> &defaultOvertimeThresholdHours, const QList<PriorityConfig> &priorityConfigs,
     const QList<RightToWorkStatus> &rightToWorkStatuses, const QString &shiftPatternId,
-    const QList<ShiftPattern> &shiftPatterns, const QDate &slotDay,
-    const QList<SponsorshipStatus> &sponsorshipStatuses, const QString &slotId,
-    const QList<TeamLeaderAssignment> &teamLeaderAssignments,
+    const QList<ShiftPattern> &shiftPatterns, const QDate &slotDay, const QList<SponsorshipStatus> &sponsorshipStatuses,
+    const QString &slotId, const QList<TeamLeaderAssignment> &teamLeaderAssignments,
     const std::optional<QString> &workerWord = std::nullopt);
 
 } // namespace RotaRulesEngine

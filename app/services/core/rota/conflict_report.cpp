@@ -50,26 +50,20 @@ const ServiceUserModel &placeholderClient()
     return placeholder;
 }
 
-QList<SchedulerWarning> computeConflicts(const QList<AdjustmentConstraint> &adjustmentConstraints,
-                                         const QList<TrainingModel> &trainings,
-                                         const QMap<QString, int> &breakMinutesByPattern,
-                                         const QHash<QString, QString> &clientBranchIds,
-                                         const QList<ServiceUserModel> &clients,
-                                         const QList<ComplianceRecordModel> &complianceRecords,
-                                         const RotaAssignments &contextAssignments,
-                                         const QList<PriorityConfig> &priorityConfigs,
-                                         const QList<RightToWorkStatus> &rightToWorkStatuses,
-                                         const RotaAssignments &currentAssignments,
-                                         const QList<ShiftPattern> &shiftPatterns,
-                                         const QList<SponsorshipStatus> &sponsorshipStatuses,
-                                         const QList<EmployeeModel> &workers,
-                                         const QList<TeamLeaderAssignment> &teamLeaderAssignments,
-                                         const QDate &weekStart)
+QList<SchedulerWarning>
+computeConflicts(const QList<AdjustmentConstraint> &adjustmentConstraints, const QList<TrainingModel> &trainings,
+                 const QMap<QString, int> &breakMinutesByPattern, const QHash<QString, QString> &clientBranchIds,
+                 const QList<ServiceUserModel> &clients, const QList<ComplianceRecordModel> &complianceRecords,
+                 const RotaAssignments &contextAssignments, const QList<PriorityConfig> &priorityConfigs,
+                 const QList<RightToWorkStatus> &rightToWorkStatuses, const RotaAssignments &currentAssignments,
+                 const QList<ShiftPattern> &shiftPatterns, const QList<SponsorshipStatus> &sponsorshipStatuses,
+                 const QList<EmployeeModel> &workers, const QList<TeamLeaderAssignment> &teamLeaderAssignments,
+                 const QDate &weekStart)
 {
-    const RotaValidationIndex index(RotaValidationIndex::Inputs{
-        adjustmentConstraints, trainings, breakMinutesByPattern, complianceRecords, contextAssignments,
-        currentAssignments, priorityConfigs, rightToWorkStatuses, shiftPatterns, sponsorshipStatuses,
-        teamLeaderAssignments, weekStart});
+    const RotaValidationIndex index(
+        RotaValidationIndex::Inputs{adjustmentConstraints, trainings, breakMinutesByPattern, complianceRecords,
+                                    contextAssignments, currentAssignments, priorityConfigs, rightToWorkStatuses,
+                                    shiftPatterns, sponsorshipStatuses, teamLeaderAssignments, weekStart});
 
     // Every worker's slots of the whole view, in map order, so that a weekly total walks only their own.
     QHash<QString, QStringList> slotsByWorker;
@@ -87,8 +81,8 @@ QList<SchedulerWarning> computeConflicts(const QList<AdjustmentConstraint> &adju
         const auto cached = weeklyTotals.constFind(key);
         if (cached != weeklyTotals.constEnd())
             return cached.value();
-        const double hours = weeklyHoursOfSlots(breakMinutesByPattern, slotsByWorker.value(workerId),
-                                                shiftPatterns, weekStart.addDays(7 * bucket));
+        const double hours = weeklyHoursOfSlots(breakMinutesByPattern, slotsByWorker.value(workerId), shiftPatterns,
+                                                weekStart.addDays(7 * bucket));
         weeklyTotals.insert(key, hours);
         return hours;
     };
@@ -140,8 +134,8 @@ QList<SchedulerWarning> computeConflicts(const QList<AdjustmentConstraint> &adju
             else if (maxOn && minutes > wholeMinutes(worker.maxHours()))
                 message = u"P5: Over Max Hours ("_s + shown + u" > "_s + conflictLimitText(worker.maxHours()) + u')';
             else if (contractOn && minutes > wholeMinutes(worker.contractHours()))
-                message = u"P6: Above Contract ("_s + shown + u" > "_s + conflictLimitText(worker.contractHours())
-                    + u')';
+                message =
+                    u"P6: Above Contract ("_s + shown + u" > "_s + conflictLimitText(worker.contractHours()) + u')';
             if (!message.isEmpty())
                 report << SchedulerWarning{worker.name(), message + suffix, QString(), ValidationSeverity::warning};
         }

@@ -22,20 +22,14 @@ namespace RotaRulesEngine {
 /// Stands in for a slot whose client id matches no client.
 const ServiceUserModel &placeholderClient();
 
-QList<SchedulerWarning> computeConflicts(const QList<AdjustmentConstraint> &adjustmentConstraints,
-                                         const QList<TrainingModel> &trainings,
-                                         const QMap<QString, int> &breakMinutesByPattern,
-                                         const QHash<QString, QString> &clientBranchIds,
-                                         const QList<ServiceUserModel> &clients,
-                                         const QList<ComplianceRecordModel> &complianceRecords,
-                                         const RotaAssignments &contextAssignments,
-                                         const QList<PriorityConfig> &priorityConfigs,
-                                         const QList<RightToWorkStatus> &rightToWorkStatuses,
-                                         const RotaAssignments &currentAssignments,
-                                         const QList<ShiftPattern> &shiftPatterns,
-                                         const QList<SponsorshipStatus> &sponsorshipStatuses,
-                                         const QList<EmployeeModel> &workers,
-                                         const QList<TeamLeaderAssignment> &teamLeaderAssignments,
-                                         const QDate &weekStart);
+QList<SchedulerWarning>
+computeConflicts(const QList<AdjustmentConstraint> &adjustmentConstraints, const QList<TrainingModel> &trainings,
+                 const QMap<QString, int> &breakMinutesByPattern, const QHash<QString, QString> &clientBranchIds,
+                 const QList<ServiceUserModel> &clients, const QList<ComplianceRecordModel> &complianceRecords,
+                 const RotaAssignments &contextAssignments, const QList<PriorityConfig> &priorityConfigs,
+                 const QList<RightToWorkStatus> &rightToWorkStatuses, const RotaAssignments &currentAssignments,
+                 const QList<ShiftPattern> &shiftPatterns, const QList<SponsorshipStatus> &sponsorshipStatuses,
+                 const QList<EmployeeModel> &workers, const QList<TeamLeaderAssignment> &teamLeaderAssignments,
+                 const QDate &weekStart);
 
 } // namespace RotaRulesEngine

@@ -37,9 +37,9 @@ int restPeriodsCeilDiv24(int hours)
     return int(std::ceil(hours / 24.0));
 }
 
-std::optional<QString> restPeriodsMinRestReason(const WorkerShiftIndex &shifts, const QDate &slotDay,
-                                                int minRestHours, const ShiftPattern &slotPattern,
-                                                const QString &slotId, const RotaRulesEngine::RestCheckHooks &hooks)
+std::optional<QString> restPeriodsMinRestReason(const WorkerShiftIndex &shifts, const QDate &slotDay, int minRestHours,
+                                                const ShiftPattern &slotPattern, const QString &slotId,
+                                                const RotaRulesEngine::RestCheckHooks &hooks)
 {
     const std::optional<RotaRulesEngine::ShiftWindow> cand = RotaRulesEngine::slotWindowMinutes(slotDay, slotPattern);
     if (!cand)
@@ -63,16 +63,16 @@ std::optional<QString> restPeriodsMinRestReason(const WorkerShiftIndex &shifts, 
         // most an hour: a wall-clock gap that far above the minimum can never fall below it, so the costly
         // clock conversion is skipped for it.
         if (gap >= 0 && gap < minRestHours * 60.0 + restPeriodsClockSlackMinutes) {
-            gap = otherFirst ? double(RotaRulesEngine::realGapMinutes(other.day, *other.pattern, slotDay,
-                                                                      slotPattern, qint64(gap)))
-                             : double(RotaRulesEngine::realGapMinutes(slotDay, slotPattern, other.day,
-                                                                      *other.pattern, qint64(gap)));
+            gap = otherFirst ? double(
+                      RotaRulesEngine::realGapMinutes(other.day, *other.pattern, slotDay, slotPattern, qint64(gap)))
+                             : double(RotaRulesEngine::realGapMinutes(slotDay, slotPattern, other.day, *other.pattern,
+                                                                      qint64(gap)));
         }
         if (hooks.minRestAppliesOn && !hooks.minRestAppliesOn(laterDay))
             continue;
         if (gap >= 0 && gap < minRestHours * 60.0)
             return u"Only "_s + QString::number(gap / 60, 'f', 1) + u"h rest around "_s + other.pattern->name()
-                + u" shift (min "_s + QString::number(minRestHours) + u"h)"_s;
+                   + u" shift (min "_s + QString::number(minRestHours) + u"h)"_s;
     }
     return std::nullopt;
 }
@@ -91,7 +91,7 @@ std::optional<QString> restPeriodsRunReason(const WorkerShiftIndex &shifts, cons
         ++run;
     if (run > maxConsecutiveDays)
         return QString::number(run) + u" consecutive working days (max "_s + QString::number(maxConsecutiveDays)
-            + u")"_s;
+               + u")"_s;
     return std::nullopt;
 }
 
@@ -111,9 +111,8 @@ RestLimits effectiveRestLimits(const RulePriorities &priorities, const QList<Adj
 }
 
 std::optional<QString> restPeriodBlockReason(const WorkerShiftIndex &shifts, const QDate &slotDay,
-                                             int maxConsecutiveDays, int minRestHours,
-                                             const ShiftPattern *slotPattern, const QString &slotId,
-                                             const RestCheckHooks &hooks)
+                                             int maxConsecutiveDays, int minRestHours, const ShiftPattern *slotPattern,
+                                             const QString &slotId, const RestCheckHooks &hooks)
 {
     if (slotPattern)
         if (std::optional<QString> reason =
@@ -122,12 +121,10 @@ std::optional<QString> restPeriodBlockReason(const WorkerShiftIndex &shifts, con
     return restPeriodsRunReason(shifts, slotDay, maxConsecutiveDays, hooks);
 }
 
-std::optional<QString> restPeriodBlockReason(const EmployeeModel &worker, const QDate &slotDay,
-                                             int maxConsecutiveDays, int minRestHours,
-                                             const RotaAssignments &assignments,
-                                             const QList<ShiftPattern> &shiftPatterns,
-                                             const ShiftPattern *slotPattern, const QString &slotId,
-                                             const RestCheckHooks &hooks)
+std::optional<QString> restPeriodBlockReason(const EmployeeModel &worker, const QDate &slotDay, int maxConsecutiveDays,
+                                             int minRestHours, const RotaAssignments &assignments,
+                                             const QList<ShiftPattern> &shiftPatterns, const ShiftPattern *slotPattern,
+                                             const QString &slotId, const RestCheckHooks &hooks)
 {
     return restPeriodBlockReason(WorkerShiftIndex::build(assignments, worker.id(), shiftPatterns), slotDay,
                                  maxConsecutiveDays, minRestHours, slotPattern, slotId, hooks);
@@ -145,8 +142,7 @@ qint64 realGapMinutes(const QDate &earlierDay, const ShiftPattern &earlierPatter
     if (const std::optional<int> laterStart = patternTimeMinutes(laterPattern.startTime());
         laterStart && !ukClockChangesWithin(std::min(earlierDay, laterDay), std::max(earlierDay, laterDay).addDays(1)))
         return (earlierDay.daysTo(laterDay) - (rollOver ? 1 : 0)) * 1440 + *laterStart - *earlierEnd;
-    const std::optional<QDateTime> end =
-        restPeriodsBoundary(earlierDay, earlierPattern.endTime(), rollOver);
+    const std::optional<QDateTime> end = restPeriodsBoundary(earlierDay, earlierPattern.endTime(), rollOver);
     const std::optional<QDateTime> start = restPeriodsBoundary(laterDay, laterPattern.startTime(), false);
     if (!end || !start)
         return fallback;

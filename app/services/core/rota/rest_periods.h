@@ -47,16 +47,13 @@ struct RestCheckHooks
 /// other days within reach, with the real gap on the UK clock; the run counts the slot day with the worked
 /// days directly before and after it.
 std::optional<QString> restPeriodBlockReason(const WorkerShiftIndex &shifts, const QDate &slotDay,
-                                             int maxConsecutiveDays, int minRestHours,
-                                             const ShiftPattern *slotPattern, const QString &slotId,
-                                             const RestCheckHooks &hooks = {});
+                                             int maxConsecutiveDays, int minRestHours, const ShiftPattern *slotPattern,
+                                             const QString &slotId, const RestCheckHooks &hooks = {});
 /// The same over the whole rota: reads the worker's shifts from `assignments` first.
-std::optional<QString> restPeriodBlockReason(const EmployeeModel &worker, const QDate &slotDay,
-                                             int maxConsecutiveDays, int minRestHours,
-                                             const RotaAssignments &assignments,
-                                             const QList<ShiftPattern> &shiftPatterns,
-                                             const ShiftPattern *slotPattern, const QString &slotId,
-                                             const RestCheckHooks &hooks = {});
+std::optional<QString> restPeriodBlockReason(const EmployeeModel &worker, const QDate &slotDay, int maxConsecutiveDays,
+                                             int minRestHours, const RotaAssignments &assignments,
+                                             const QList<ShiftPattern> &shiftPatterns, const ShiftPattern *slotPattern,
+                                             const QString &slotId, const RestCheckHooks &hooks = {});
 
 /// Minutes from the end of the earlier shift to the start of the later one on the UK clock (so a night
 /// across a clock change is measured as it truly is), truncated toward zero; `fallback` when a time

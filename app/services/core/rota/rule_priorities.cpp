@@ -30,9 +30,8 @@ QHash<QString, int> rulePrioritiesCompact(const QStringList &ladder, const QHash
     std::size_t counter = 0;
     for (const QString &key : ladder) {
         if (rulePrioritiesSwitch(enabled, key)) {
-            weights.insert(key, counter < RulePriorities::ladderWeights.size()
-                                    ? RulePriorities::ladderWeights[counter]
-                                    : RulePriorities::ladderWeights.back());
+            weights.insert(key, counter < RulePriorities::ladderWeights.size() ? RulePriorities::ladderWeights[counter]
+                                                                               : RulePriorities::ladderWeights.back());
             ++counter;
         } else {
             weights.insert(key, 0);
@@ -51,29 +50,33 @@ QStringList rulePrioritiesDefaultLadderKeys()
 
 } // namespace
 
-RulePriorities::RulePriorities()
-    : m_weights(rulePrioritiesCompact(rulePrioritiesDefaultLadderKeys(), {}))
-{
-}
+RulePriorities::RulePriorities() : m_weights(rulePrioritiesCompact(rulePrioritiesDefaultLadderKeys(), {})) {}
 
 QStringList RulePriorities::legacyLevelRuleKeys(qint64 level)
 {
     switch (level) {
-    case 1: return {u"contract_compliance"_s, u"training"_s};
-    case 2: return {u"holiday"_s, u"availability"_s, u"role_requirement"_s, u"preferred_staff"_s};
-    case 3: return {u"team_leader"_s, u"group_match"_s};
-    case 4: return {u"min_hours"_s};
-    case 5: return {u"max_hours"_s};
-    case 6: return {u"contract_target"_s};
-    default: return {};
+    case 1:
+        return {u"contract_compliance"_s, u"training"_s};
+    case 2:
+        return {u"holiday"_s, u"availability"_s, u"role_requirement"_s, u"preferred_staff"_s};
+    case 3:
+        return {u"team_leader"_s, u"group_match"_s};
+    case 4:
+        return {u"min_hours"_s};
+    case 5:
+        return {u"max_hours"_s};
+    case 6:
+        return {u"contract_target"_s};
+    default:
+        return {};
     }
 }
 
 RulePriorities RulePriorities::fromConfigs(const QList<PriorityConfig> &configs)
 {
     RulePriorities result;
-    const bool keyed = std::any_of(configs.cbegin(), configs.cend(),
-                                   [](const PriorityConfig &c) { return !c.ruleKey().isEmpty(); });
+    const bool keyed =
+        std::any_of(configs.cbegin(), configs.cend(), [](const PriorityConfig &c) { return !c.ruleKey().isEmpty(); });
     if (!keyed) {
         for (const PriorityConfig &config : configs)
             if (!config.isEnabled())
@@ -129,8 +132,8 @@ int RulePriorities::paramInt(const QString &name, int fallback) const
             // Cut toward zero, held inside the range of an int so that a wild stored value cannot overflow.
             const double cut = value.isInteger() ? double(value.toInteger()) : std::trunc(value.toDouble());
             if (std::isfinite(cut))
-                return int(std::clamp(cut, double(std::numeric_limits<int>::min()),
-                                      double(std::numeric_limits<int>::max())));
+                return int(
+                    std::clamp(cut, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
         }
     }
     if (const SchedulingRule *rest = SchedulingRuleCatalog::byKey(rulePrioritiesRestKey)) {

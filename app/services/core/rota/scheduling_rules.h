@@ -19,11 +19,11 @@ struct SchedulingRule
     QString title;       ///< stored as "category" when a config is seeded
     QString description; ///< stored as "description" when a config is seeded
     RuleKind kind = RuleKind::block;
-    bool alwaysOn = false;       ///< can never be switched off
-    bool neverScored = false;    ///< holds a ladder place, but the scheduler removes its candidates instead
-    bool defaultEnabled = true;  ///< switch state wherever no stored config says otherwise
+    bool alwaysOn = false;      ///< can never be switched off
+    bool neverScored = false;   ///< holds a ladder place, but the scheduler removes its candidates instead
+    bool defaultEnabled = true; ///< switch state wherever no stored config says otherwise
     QMap<QString, int> defaultParams;
-    bool retired = false;        ///< kept so stored data stays readable; forced off and shown locked
+    bool retired = false; ///< kept so stored data stays readable; forced off and shown locked
 };
 
 /// The catalogue: 22 rules (12 block, 10 score), the default ladder and the client group categories.

@@ -76,11 +76,17 @@ inline qint64 wholeMinutes(double hours)
 }
 
 /// Weekly comparisons in whole minutes, so that real-number noise cannot tip them.
-inline bool exceedsMaxWeeklyHours(double hours, double limit) { return wholeMinutes(hours) > wholeMinutes(limit); }
+inline bool exceedsMaxWeeklyHours(double hours, double limit)
+{
+    return wholeMinutes(hours) > wholeMinutes(limit);
+}
 inline bool exceedsContractHours(double hours, double contractedHours)
 {
     return exceedsMaxWeeklyHours(hours, contractedHours);
 }
-inline bool belowMinWeeklyHours(double hours, double minimum) { return wholeMinutes(hours) < wholeMinutes(minimum); }
+inline bool belowMinWeeklyHours(double hours, double minimum)
+{
+    return wholeMinutes(hours) < wholeMinutes(minimum);
+}
 
 } // namespace RotaRulesEngine

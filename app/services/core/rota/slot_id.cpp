@@ -26,8 +26,7 @@ std::optional<qint64> slotIdPosition(QStringView piece)
 
 } // namespace
 
-QString RotaSlotId::build(const QString &clientId, const QDate &day, const QString &shiftPatternId,
-                          qint64 position)
+QString RotaSlotId::build(const QString &clientId, const QDate &day, const QString &shiftPatternId, qint64 position)
 {
     QString id = clientId + u'_' + day.toString(u"yyyy-MM-dd"_s) + u'_' + shiftPatternId;
     if (position > 0)
@@ -62,9 +61,8 @@ RotaSlotId RotaSlotId::parse(const QString &slotId)
 {
     if (std::optional<RotaSlotId> slot = tryParse(slotId))
         return *std::move(slot);
-    throw RecordFormatError(QString(),
-                            u"Not a valid rota grid slotId (expected at least siteId_date_patternId): \""_s
-                                + slotId + u'"');
+    throw RecordFormatError(QString(), u"Not a valid rota grid slotId (expected at least siteId_date_patternId): \""_s
+                                           + slotId + u'"');
 }
 
 std::optional<QDate> RotaSlotId::day() const

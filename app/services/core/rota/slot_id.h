@@ -16,13 +16,12 @@
 struct RotaSlotId
 {
     QString clientId;
-    QString date;           ///< the second piece as written; not checked to be a date
+    QString date; ///< the second piece as written; not checked to be a date
     QString shiftPatternId;
-    qint64 position = 0;    ///< 0 for the first position (no suffix)
+    qint64 position = 0; ///< 0 for the first position (no suffix)
 
     /// "{clientId}_{yyyy-MM-dd}_{shiftPatternId}", plus "_" and `position` when it is above 0.
-    static QString build(const QString &clientId, const QDate &day, const QString &shiftPatternId,
-                         qint64 position = 0);
+    static QString build(const QString &clientId, const QDate &day, const QString &shiftPatternId, qint64 position = 0);
 
     /// Throws RecordFormatError "Not a valid rota grid slotId (expected at least siteId_date_patternId): "
     /// + the id in double quotes when it has fewer than three "_" pieces.

@@ -35,7 +35,7 @@ struct ValidationKeyEntry
     QString dayAndPattern; ///< part 1 + "_" + part 2
     QString clientId;
     QString shiftPatternId;
-    QDate date;            ///< invalid when part 1 is not a date
+    QDate date; ///< invalid when part 1 is not a date
     const ShiftPattern *pattern = nullptr;
     std::optional<ShiftWindow> ownWindow; ///< the pattern's window from the slot's own midnight
 };
@@ -121,9 +121,9 @@ struct RotaValidationIndex::Data
     ValidationSwitches on;
     RotaAssignments all;
     RulePriorities priorities;
-    QHash<QString, const ShiftPattern *> patternById; ///< the first pattern of each id
+    QHash<QString, const ShiftPattern *> patternById;      ///< the first pattern of each id
     QHash<QString, std::optional<ShiftWindow>> windowById; ///< that pattern's window from its day's midnight
-    QList<std::optional<ShiftWindow>> patternWindows;    ///< the same for each of in.shiftPatterns
+    QList<std::optional<ShiftWindow>> patternWindows;      ///< the same for each of in.shiftPatterns
     QHash<QString, ValidationSlotRead> slotReads;
     /// Each worker's entry stays where it is for the life of the index (see workerKey).
     QHash<QString, std::shared_ptr<ValidationWorkerEntry>> workers;
@@ -158,8 +158,8 @@ struct RotaValidationIndex::Data
     {
         auto it = slotReads.constFind(slotId);
         if (it == slotReads.constEnd())
-            it = slotReads.insert(slotId, ValidationSlotRead{entryFor(slotId),
-                                                             WorkerShiftIndex::shiftFor(slotId, in.shiftPatterns)});
+            it = slotReads.insert(
+                slotId, ValidationSlotRead{entryFor(slotId), WorkerShiftIndex::shiftFor(slotId, in.shiftPatterns)});
         return it.value();
     }
 
@@ -202,7 +202,7 @@ struct RotaValidationIndex::Data
             if (worker.serviceEndDate() && day > worker.serviceEndDate()->date())
                 return u"P1 Block: Service ended before this date"_s;
         }
-        // 2. Compliance 
+        // 2. Compliance
         if (on.complianceCheck)
             for (const ComplianceRecordModel *r : recordsByStaff.value(workerId))
                 if (ComplianceStatus::computeStatus(day, *r) == ComplianceStatus::expired)
@@ -253,7 +253,7 @@ struct RotaValidationIndex::Data
                             continue;
                         if (availabilityBlockReason(worker, later, p.id()))
                             return u"P2 Block: Runs into "_s + QLocale::c().toString(later, u"ddd d MMM"_s)
-                                + u", when they are unavailable ("_s + p.name() + u')';
+                                   + u", when they are unavailable ("_s + p.name() + u')';
                     }
                 }
             }
@@ -262,7 +262,8 @@ struct RotaValidationIndex::Data
     }
 
     /// Rule 9: the role requirements of the client's important dates covering the slot day.
-    std::optional<QString> roleBlock(const EmployeeModel &worker, const ServiceUserModel *client, const QDate &day) const
+    std::optional<QString> roleBlock(const EmployeeModel &worker, const ServiceUserModel *client,
+                                     const QDate &day) const
     {
         // 9. Role requirements of the client's important dates.
         if (client && on.roleRequirement) {
@@ -277,8 +278,8 @@ struct RotaValidationIndex::Data
                     continue;
                 if (!role)
                     role = worker.role().trimmed().toLower();
-                const bool met = std::any_of(roles.cbegin(), roles.cend(),
-                                             [&](const QString &r) { return role->contains(r); });
+                const bool met =
+                    std::any_of(roles.cbegin(), roles.cend(), [&](const QString &r) { return role->contains(r); });
                 if (!met)
                     return u"P2 Block: "_s + date.type() + u" requires "_s + date.requirement();
             }
@@ -293,8 +294,7 @@ struct RotaValidationIndex::Data
     }
 };
 
-RotaValidationIndex::RotaValidationIndex(Inputs inputs)
-    : d(std::make_unique<Data>())
+RotaValidationIndex::RotaValidationIndex(Inputs inputs) : d(std::make_unique<Data>())
 {
     d->in = std::move(inputs);
     d->all = mergeAssignments(d->in.contextAssignments, d->in.currentAssignments);
@@ -326,8 +326,7 @@ RotaValidationIndex::RotaValidationIndex(Inputs inputs)
         d->addPosition(it.key());
         if (!it.value())
             continue;
-        if (std::optional<ValidationKeyEntry> e = d->entryFor(it.key()))
-        {
+        if (std::optional<ValidationKeyEntry> e = d->entryFor(it.key())) {
             std::shared_ptr<ValidationWorkerEntry> &w = d->workers[it.value()->id()];
             if (!w)
                 w = std::make_shared<ValidationWorkerEntry>();
@@ -426,11 +425,10 @@ ValidationResult RotaValidationIndex::validateRotaRules(const EmployeeModel &wor
     return validateChecks(worker, client, *slot, weeklyHours, clientBranchId, true);
 }
 
-std::optional<QString> RotaValidationIndex::rotaRulesBlock(const EmployeeModel &worker,
-                                                          const ServiceUserModel *client, const Slot &slot,
-                                                          const std::optional<double> &weeklyHours,
-                                                          const std::optional<QString> &clientBranchId,
-                                                          WorkerKey key) const
+std::optional<QString> RotaValidationIndex::rotaRulesBlock(const EmployeeModel &worker, const ServiceUserModel *client,
+                                                           const Slot &slot, const std::optional<double> &weeklyHours,
+                                                           const std::optional<QString> &clientBranchId,
+                                                           WorkerKey key) const
 {
     ValidationResult check = validateChecks(worker, client, slot, weeklyHours, clientBranchId, true, false, key);
     if (check.severity != ValidationSeverity::block)
@@ -441,7 +439,8 @@ std::optional<QString> RotaValidationIndex::rotaRulesBlock(const EmployeeModel &
 bool RotaValidationIndex::fixedRulesPassed(const ValidationResult &result)
 {
     return result.severity != ValidationSeverity::block || result.message.startsWith(u"Conflict: "_s)
-        || result.message.startsWith(u"Rest Block: "_s) || result.message.startsWith(u"P1 Block: Agreed adjustment"_s);
+           || result.message.startsWith(u"Rest Block: "_s)
+           || result.message.startsWith(u"P1 Block: Agreed adjustment"_s);
 }
 
 RotaValidationIndex::WorkerKey RotaValidationIndex::workerKey(const QString &staffId)
@@ -490,18 +489,16 @@ std::optional<QString> RotaValidationIndex::youngWorkerBlock(const EmployeeModel
     static const ValidationWorkerEntry noShifts;
     const auto workerIt = d->workers.constFind(worker.id());
     const ValidationWorkerEntry &own = workerIt == d->workers.constEnd() ? noShifts : *workerIt.value();
-    if (const std::optional<QString> reason =
-            youngWorkerBlockReason(d->in.breakMinutesByPattern, worker, slot.day, own.shifts, slot.pattern,
-                                   slot.slotId, &slot.youngHours))
+    if (const std::optional<QString> reason = youngWorkerBlockReason(
+            d->in.breakMinutesByPattern, worker, slot.day, own.shifts, slot.pattern, slot.slotId, &slot.youngHours))
         return u"P1 Block: "_s + *reason;
     return std::nullopt;
 }
 
 ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker, const ServiceUserModel *client,
                                                      const Slot &slot, const std::optional<double> &weeklyHours,
-                                                     const std::optional<QString> &clientBranchId,
-                                                     bool fixedPassed, bool gatherWarnings,
-                                                     WorkerKey knownOwn) const
+                                                     const std::optional<QString> &clientBranchId, bool fixedPassed,
+                                                     bool gatherWarnings, WorkerKey knownOwn) const
 {
     const QString &slotId = slot.slotId;
     const QDate &day = slot.day;
@@ -525,9 +522,8 @@ ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker
             return ValidationResult::blocked(*std::move(block));
     // 5. Under-18 limits.
     if (on.youngWorker)
-        if (const std::optional<QString> reason = youngWorkerBlockReason(d->in.breakMinutesByPattern, worker, day,
-                                                                         own.shifts, slotPattern, slotId,
-                                                                         &slot.youngHours))
+        if (const std::optional<QString> reason = youngWorkerBlockReason(
+                d->in.breakMinutesByPattern, worker, day, own.shifts, slotPattern, slotId, &slot.youngHours))
             return ValidationResult::blocked(u"P1 Block: "_s + *reason);
     if (!fixedPassed) {
         if (std::optional<QString> block = d->dayBlock(worker, day, patternId, window))
@@ -557,15 +553,16 @@ ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker
     QList<AdjustmentConstraint> live;
     if (on.reasonableAdjustments)
         live = AdjustmentRules::liveFor(day, d->constraintsByStaff.value(workerId), workerId);
-    const AdjustmentOutcome outcome = adjustmentOutcomeFor(client, clientBranchId, live, weeklyHours, patternId,
-                                                           d->in.shiftPatterns, window);
+    const AdjustmentOutcome outcome =
+        adjustmentOutcomeFor(client, clientBranchId, live, weeklyHours, patternId, d->in.shiftPatterns, window);
     if (outcome.isBlocked())
-        return ValidationResult::blocked(u"P1 Block: Agreed adjustment — "_s + outcome.blockReason().value_or(QString()));
+        return ValidationResult::blocked(u"P1 Block: Agreed adjustment — "_s
+                                         + outcome.blockReason().value_or(QString()));
     // 12. Rest periods and consecutive days.
     const RestLimits limits = effectiveRestLimits(rules, live);
     if (limits.applies)
-        if (const std::optional<QString> reason = restPeriodBlockReason(
-                own.shifts, day, limits.maxConsecutiveDays, limits.minRestHours, slotPattern, slotId))
+        if (const std::optional<QString> reason = restPeriodBlockReason(own.shifts, day, limits.maxConsecutiveDays,
+                                                                        limits.minRestHours, slotPattern, slotId))
             return ValidationResult::blocked(u"Rest Block: "_s + *reason);
 
     if (!gatherWarnings)

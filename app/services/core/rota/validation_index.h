@@ -52,8 +52,8 @@ public:
         QString shiftPatternId;
         QString dayAndPattern; ///< dayText + "_" + shiftPatternId
         QDate day;
-        const ShiftPattern *pattern = nullptr; ///< the first pattern with the id, if any
-        std::optional<ShiftWindow> window;     ///< its window from the slot day's midnight
+        const ShiftPattern *pattern = nullptr;    ///< the first pattern with the id, if any
+        std::optional<ShiftWindow> window;        ///< its window from the slot day's midnight
         mutable std::optional<double> youngHours; ///< the slot's net hours for the under-18 limits, once read
     };
 
@@ -81,8 +81,8 @@ public:
     /// A slot id as the checks read it; none for an id that is no slot id (which validation lets through).
     std::optional<Slot> readSlot(const QString &slotId) const;
     /// The block of validateRotaRules on a slot read by readSlot, or none; the warnings are not gathered.
-    std::optional<QString> rotaRulesBlock(const EmployeeModel &worker, const ServiceUserModel *client,
-                                          const Slot &slot, const std::optional<double> &weeklyHours,
+    std::optional<QString> rotaRulesBlock(const EmployeeModel &worker, const ServiceUserModel *client, const Slot &slot,
+                                          const std::optional<double> &weeklyHours,
                                           const std::optional<QString> &clientBranchId = std::nullopt,
                                           WorkerKey workerShifts = nullptr) const;
     /// True when `result`, an answer of validate, shows that those rules passed.
@@ -110,8 +110,8 @@ public:
     const RulePriorities &priorities() const;
 
 private:
-    ValidationResult validateChecks(const EmployeeModel &worker, const ServiceUserModel *client,
-                                    const Slot &slot, const std::optional<double> &weeklyHours,
+    ValidationResult validateChecks(const EmployeeModel &worker, const ServiceUserModel *client, const Slot &slot,
+                                    const std::optional<double> &weeklyHours,
                                     const std::optional<QString> &clientBranchId, bool fixedPassed,
                                     bool gatherWarnings = true, WorkerKey knownOwn = nullptr) const;
 

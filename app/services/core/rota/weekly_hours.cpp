@@ -10,8 +10,8 @@ namespace RotaRulesEngine {
 
 const ShiftPattern &placeholderShiftPattern()
 {
-    static const ShiftPattern placeholder(ShiftPattern::Fields{u"?"_s, u"?"_s, u"09:00"_s, u"16:00"_s,
-                                                               ShiftPattern::defaultColorValue, u"standard"_s});
+    static const ShiftPattern placeholder(
+        ShiftPattern::Fields{u"?"_s, u"?"_s, u"09:00"_s, u"16:00"_s, ShiftPattern::defaultColorValue, u"standard"_s});
     return placeholder;
 }
 

@@ -54,10 +54,7 @@ std::optional<DatedSlotId> DatedSlotId::parse(const QString &slotId)
     return DatedSlotId{slot->clientId, *day, slot->shiftPatternId};
 }
 
-WorkerShiftIndex::WorkerShiftIndex(QString staffId)
-    : m_staffId(std::move(staffId))
-{
-}
+WorkerShiftIndex::WorkerShiftIndex(QString staffId) : m_staffId(std::move(staffId)) {}
 
 WorkerShiftIndex WorkerShiftIndex::build(const RotaAssignments &assignments, const QString &staffId,
                                          const QList<ShiftPattern> &shiftPatterns)
@@ -95,8 +92,8 @@ std::optional<WorkerShift> WorkerShiftIndex::shiftFor(const QString &slotId, con
 
 void WorkerShiftIndex::remove(const QString &slotId)
 {
-    const auto it = std::find_if(m_shifts.cbegin(), m_shifts.cend(),
-                                 [&](const WorkerShift &s) { return s.slotId == slotId; });
+    const auto it =
+        std::find_if(m_shifts.cbegin(), m_shifts.cend(), [&](const WorkerShift &s) { return s.slotId == slotId; });
     if (it != m_shifts.cend())
         m_shifts.erase(it);
 }
@@ -106,8 +103,8 @@ WorkerShiftIndex::rangeBetween(const QDate &first, const QDate &last) const
 {
     const auto from = std::lower_bound(m_shifts.cbegin(), m_shifts.cend(), first,
                                        [](const WorkerShift &s, const QDate &d) { return s.day < d; });
-    const auto to = std::upper_bound(from, m_shifts.cend(), last,
-                                     [](const QDate &d, const WorkerShift &s) { return d < s.day; });
+    const auto to =
+        std::upper_bound(from, m_shifts.cend(), last, [](const QDate &d, const WorkerShift &s) { return d < s.day; });
     return {from, to};
 }
 
@@ -125,8 +122,8 @@ bool WorkerShiftIndex::worksOn(const QDate &day) const
 }
 
 QList<MyShift> RotaRulesEngine::myAssignedShifts(const RotaAssignments &assignments,
-                                                 const QList<ServiceUserModel> &clients,
-                                                 const QString &employeeId, const QList<ShiftPattern> &shiftPatterns)
+                                                 const QList<ServiceUserModel> &clients, const QString &employeeId,
+                                                 const QList<ShiftPattern> &shiftPatterns)
 {
     QList<MyShift> rows;
     for (auto it = assignments.cbegin(); it != assignments.cend(); ++it) {

@@ -37,8 +37,9 @@ struct WorkerShift
     QString slotId;
     QDate day;
     QString shiftPatternId;
-    std::optional<ShiftPattern> pattern;        ///< none when no pattern has the id
-    std::optional<RotaRulesEngine::ShiftWindow> window; ///< from the day's own midnight; none without a readable pattern
+    std::optional<ShiftPattern> pattern; ///< none when no pattern has the id
+    std::optional<RotaRulesEngine::ShiftWindow>
+        window;           ///< from the day's own midnight; none without a readable pattern
     double spanHours = 0; ///< the pattern's length that day on the UK clock (shiftSpanHours); 0 without a pattern
 };
 
@@ -85,9 +86,9 @@ struct MyShift
 {
     QString clientName; ///< "Unknown" when no client has the slot's client id
     QDate date;
-    QString shiftName;  ///< the pattern id itself when no pattern has it
-    QString startTime;  ///< as stored ("HH:mm"); "09:00" / "17:00" when no pattern has the id
-    QString endTime;    ///< at or before the start means the next day
+    QString shiftName; ///< the pattern id itself when no pattern has it
+    QString startTime; ///< as stored ("HH:mm"); "09:00" / "17:00" when no pattern has the id
+    QString endTime;   ///< at or before the start means the next day
 
     bool operator==(const MyShift &) const = default;
 };

@@ -94,16 +94,15 @@ std::optional<QString> youngWorkerBlockReason(const QMap<QString, int> &breakMin
     const double dayTotal = shiftHours + committedOn(slotDay, slotDay);
     if (wholeMinutes(dayTotal) > wholeMinutes(youngMaxDailyHours))
         return youngPrefix + QString::number(dayTotal, 'f', 1) + u"h in one day exceeds the "_s
-            + QString::number(youngMaxDailyHours) + u"-hour daily limit"_s;
+               + QString::number(youngMaxDailyHours) + u"-hour daily limit"_s;
 
     const QDate weekStart = youngWorkerWeekStart(slotDay);
     const QDate weekEnd = weekStart.addDays(7);
-    const double weekTotal =
-        shiftHours + committedOn(weekStart, weekEnd.addDays(-1));
+    const double weekTotal = shiftHours + committedOn(weekStart, weekEnd.addDays(-1));
     if (wholeMinutes(weekTotal) > wholeMinutes(youngMaxWeeklyHours))
         return youngPrefix + QString::number(weekTotal, 'f', 1) + u"h in the week of "_s
-            + QLocale::c().toString(weekStart, u"d MMM"_s) + u" exceeds the "_s
-            + QString::number(youngMaxWeeklyHours) + u"-hour weekly limit"_s;
+               + QLocale::c().toString(weekStart, u"d MMM"_s) + u" exceeds the "_s
+               + QString::number(youngMaxWeeklyHours) + u"-hour weekly limit"_s;
 
     const RestCheckHooks hooks{isYoungOn, isYoungOn};
     if (std::optional<QString> reason = restPeriodBlockReason(shifts, slotDay, youngMaxConsecutiveDays,
@@ -115,8 +114,8 @@ std::optional<QString> youngWorkerBlockReason(const QMap<QString, int> &breakMin
 std::optional<QString> youngWorkerBlockReason(const QMap<QString, int> &breakMinutesByPattern,
                                               const EmployeeModel &worker, const QDate &slotDay,
                                               const RotaAssignments &assignments,
-                                              const QList<ShiftPattern> &shiftPatterns,
-                                              const ShiftPattern *slotPattern, const QString &slotId)
+                                              const QList<ShiftPattern> &shiftPatterns, const ShiftPattern *slotPattern,
+                                              const QString &slotId)
 {
     return youngWorkerBlockReason(breakMinutesByPattern, worker, slotDay,
                                   WorkerShiftIndex::build(assignments, worker.id(), shiftPatterns), slotPattern,

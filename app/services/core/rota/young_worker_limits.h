@@ -34,7 +34,7 @@ std::optional<QString> youngWorkerBlockReason(const QMap<QString, int> &breakMin
 std::optional<QString> youngWorkerBlockReason(const QMap<QString, int> &breakMinutesByPattern,
                                               const EmployeeModel &worker, const QDate &slotDay,
                                               const RotaAssignments &assignments,
-                                              const QList<ShiftPattern> &shiftPatterns,
-                                              const ShiftPattern *slotPattern, const QString &slotId);
+                                              const QList<ShiftPattern> &shiftPatterns, const ShiftPattern *slotPattern,
+                                              const QString &slotId);
 
 } // namespace RotaRulesEngine

@@ -132,11 +132,16 @@ QString prettify(const QString &key)
 QString statusLabel(ComplianceStatusLevel level)
 {
     switch (level) {
-    case ComplianceStatusLevel::valid: return u"Valid"_s;
-    case ComplianceStatusLevel::expiringSoon: return u"Expiring Soon"_s;
-    case ComplianceStatusLevel::expired: return u"Expired"_s;
-    case ComplianceStatusLevel::noExpiry: return u"No Expiry"_s;
-    case ComplianceStatusLevel::missingExpiry: return u"Expiry Missing"_s;
+    case ComplianceStatusLevel::valid:
+        return u"Valid"_s;
+    case ComplianceStatusLevel::expiringSoon:
+        return u"Expiring Soon"_s;
+    case ComplianceStatusLevel::expired:
+        return u"Expired"_s;
+    case ComplianceStatusLevel::noExpiry:
+        return u"No Expiry"_s;
+    case ComplianceStatusLevel::missingExpiry:
+        return u"Expiry Missing"_s;
     }
     return QString();
 }
@@ -144,11 +149,16 @@ QString statusLabel(ComplianceStatusLevel level)
 quint32 statusColor(ComplianceStatusLevel level)
 {
     switch (level) {
-    case ComplianceStatusLevel::valid: return 0xFF4CAF50;
-    case ComplianceStatusLevel::expiringSoon: return 0xFFFF9800;
-    case ComplianceStatusLevel::expired: return 0xFFF44336;
-    case ComplianceStatusLevel::noExpiry: return 0xFF9E9E9E;
-    case ComplianceStatusLevel::missingExpiry: return 0xFFFF8F00;
+    case ComplianceStatusLevel::valid:
+        return 0xFF4CAF50;
+    case ComplianceStatusLevel::expiringSoon:
+        return 0xFFFF9800;
+    case ComplianceStatusLevel::expired:
+        return 0xFFF44336;
+    case ComplianceStatusLevel::noExpiry:
+        return 0xFF9E9E9E;
+    case ComplianceStatusLevel::missingExpiry:
+        return 0xFFFF8F00;
     }
     return 0xFF9E9E9E;
 }

@@ -26,17 +26,16 @@ UnknownEmploymentTypeError::UnknownEmploymentTypeError(const QString &employment
 
 UnknownContractBasisError::UnknownContractBasisError(const QString &contractBasis)
     : std::invalid_argument(scopeErrorText(
-          contractBasis, u" is not one of the Code's contract bases. Add it to RightToWorkScope.inScopeFromBasis with "
-                         u"the date it comes into scope — or null if the Scheme does not reach it — rather than "
-                         u"defaulting it."_s))
+        contractBasis, u" is not one of the Code's contract bases. Add it to RightToWorkScope.inScopeFromBasis with "
+                       u"the date it comes into scope — or null if the Scheme does not reach it — rather than "
+                       u"defaulting it."_s))
 {
 }
 
 const QList<RtwContractBasisOption> &rtwContractBasisOptions()
 {
     static const QList<RtwContractBasisOption> options{
-        {u"contract_of_employment"_s, u"Contract of employment"_s,
-         u"An employee. You owe the right-to-work check."_s},
+        {u"contract_of_employment"_s, u"Contract of employment"_s, u"An employee. You owe the right-to-work check."_s},
         {u"workers_contract"_s, u"Worker's contract"_s,
          u"A worker rather than an employee — bank or casual. You owe the check from 1 October 2026."_s},
         {u"individual_sub_contractor"_s, u"Individual sub-contractor"_s,

@@ -63,11 +63,9 @@ std::optional<QDate> dutyStartFrom(const std::optional<QString> &contractBasis,
 /// In scope on the day when the duty has started and the engagement (when known) began on or after its start:
 /// a worker engaged before their category came into scope stays out of scope. Errors of dutyStartFrom pass.
 bool workerInScope(const std::optional<QString> &employmentType, const QDate &day,
-                   const std::optional<QString> &contractBasis,
-                   const std::optional<QDateTime> &engagementStartedOn);
+                   const std::optional<QString> &contractBasis, const std::optional<QDateTime> &engagementStartedOn);
 /// The duty start is on or after the expansion day; false when the duty never starts.
-bool cameInAtTheExpansion(const std::optional<QString> &employmentType,
-                          const std::optional<QString> &contractBasis);
+bool cameInAtTheExpansion(const std::optional<QString> &employmentType, const std::optional<QString> &contractBasis);
 
 /// A worker's facts as the gap rule reads them; dates are calendar dates.
 struct GapFacts

@@ -9,8 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-AppLockSettingsHostScreen::AppLockSettingsHostScreen(QWidget *parent)
-    : ShellScreen(parent)
+AppLockSettingsHostScreen::AppLockSettingsHostScreen(QWidget *parent) : ShellScreen(parent)
 {
     setObjectName(u"appLockSettingsHostScreen"_s);
     setScreenTitle(u"Admin Settings"_s);

@@ -90,7 +90,9 @@ void AuthForm::submitOnEnter(const QList<QLineEdit *> &fields, QPushButton *butt
 }
 
 BusyButton::BusyButton(const QString &label, QWidget *parent)
-    : QPushButton(label, parent), m_label(label), m_spinner(new BusySpinner(this))
+    : QPushButton(label, parent)
+    , m_label(label)
+    , m_spinner(new BusySpinner(this))
 {
     setProperty("variant", u"filled"_s);
     setMinimumHeight(44);

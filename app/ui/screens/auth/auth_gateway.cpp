@@ -46,6 +46,12 @@ ServiceHolder<AuthGateway> &authGatewaySlot()
 }
 } // namespace
 
-AuthGateway &AuthGateway::instance() { return authGatewaySlot().instance(); }
+AuthGateway &AuthGateway::instance()
+{
+    return authGatewaySlot().instance();
+}
 
-void AuthGateway::install(std::unique_ptr<AuthGateway> gateway) { authGatewaySlot().install(std::move(gateway)); }
+void AuthGateway::install(std::unique_ptr<AuthGateway> gateway)
+{
+    authGatewaySlot().install(std::move(gateway));
+}

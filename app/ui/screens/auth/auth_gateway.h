@@ -10,7 +10,10 @@
 #include <memory>
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// The seeded administrator's first-login credentials (the organisation code may be empty).
 struct FirstLoginCredentials

@@ -23,9 +23,24 @@ ChangePasswordScreen::ChangePasswordScreen(QWidget *parent) : QWidget(parent)
     QFrame *card = nullptr;
     QVBoxLayout *form = AuthForm::buildCard(this, u"key"_s, u"Set a New Password"_s,
                                             u"For security, you must set a new password before continuing."_s, &card);
-    m_current = FormField::add(form, {.label = u"Current Password"_s, .name = u"changePasswordCurrent"_s, .icon = u"lock"_s, .echo = FormField::Echo::password}, card);
-    m_new = FormField::add(form, {.label = u"New Password"_s, .name = u"changePasswordNew"_s, .icon = u"lock"_s, .echo = FormField::Echo::password}, card);
-    m_confirm = FormField::add(form, {.label = u"Confirm New Password"_s, .name = u"changePasswordConfirm"_s, .icon = u"lock"_s, .echo = FormField::Echo::password}, card);
+    m_current = FormField::add(form,
+                               {.label = u"Current Password"_s,
+                                .name = u"changePasswordCurrent"_s,
+                                .icon = u"lock"_s,
+                                .echo = FormField::Echo::password},
+                               card);
+    m_new = FormField::add(form,
+                           {.label = u"New Password"_s,
+                            .name = u"changePasswordNew"_s,
+                            .icon = u"lock"_s,
+                            .echo = FormField::Echo::password},
+                           card);
+    m_confirm = FormField::add(form,
+                               {.label = u"Confirm New Password"_s,
+                                .name = u"changePasswordConfirm"_s,
+                                .icon = u"lock"_s,
+                                .echo = FormField::Echo::password},
+                               card);
     form->addSpacing(10);
     m_change = new BusyButton(u"Change Password"_s, card);
     m_change->setObjectName(u"changePasswordButton"_s);

@@ -8,7 +8,10 @@
 
 class FormField;
 class QPushButton;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class ChangePasswordScreen final : public QWidget
 {

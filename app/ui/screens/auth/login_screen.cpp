@@ -21,7 +21,10 @@
 
 using namespace Qt::StringLiterals;
 
-QString LoginScreen::incorrectCredentialsMessage() { return u"Incorrect email or password. Please try again."_s; }
+QString LoginScreen::incorrectCredentialsMessage()
+{
+    return u"Incorrect email or password. Please try again."_s;
+}
 
 QString LoginScreen::signInFailureText(const std::exception_ptr &failure)
 {
@@ -42,10 +45,16 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"loginScreen"_s);
     QFrame *card = nullptr;
-    QVBoxLayout *form = AuthForm::buildCard(this, u"shield"_s, u"Welcome Back"_s, u"Login to manage your team's rota"_s, &card);
+    QVBoxLayout *form =
+        AuthForm::buildCard(this, u"shield"_s, u"Welcome Back"_s, u"Login to manage your team's rota"_s, &card);
     m_email = FormField::add(form, {.label = u"Email Address"_s, .name = u"loginEmail"_s, .icon = u"email"_s}, card);
     m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    m_password = FormField::add(form, {.label = u"Password"_s, .name = u"loginPassword"_s, .icon = u"lock"_s, .echo = FormField::Echo::passwordWithToggle}, card);
+    m_password = FormField::add(form,
+                                {.label = u"Password"_s,
+                                 .name = u"loginPassword"_s,
+                                 .icon = u"lock"_s,
+                                 .echo = FormField::Echo::passwordWithToggle},
+                                card);
 
     auto *row = new QHBoxLayout();
     m_rememberMe = new QCheckBox(u"Remember me"_s, card);

@@ -11,7 +11,10 @@
 class FormField;
 class QCheckBox;
 class QPushButton;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class LoginScreen final : public QWidget
 {

@@ -29,7 +29,8 @@ StaffLoginScreen::StaffLoginScreen(QWidget *parent) : QWidget(parent)
     setObjectName(u"staffLoginScreen"_s);
     m_reason = SessionService::instance().takeSignInAgainReason();
 
-    m_form = AuthForm::buildCard(this, u"admin_panel_settings"_s, u"STAFF LOGIN"_s, u"Sign in to your office account"_s, &m_card);
+    m_form = AuthForm::buildCard(this, u"admin_panel_settings"_s, u"STAFF LOGIN"_s, u"Sign in to your office account"_s,
+                                 &m_card);
     const ShellColors c = ShellTheme::current();
     if (m_reason) {
         auto *notice = new QFrame(m_card);
@@ -50,9 +51,16 @@ StaffLoginScreen::StaffLoginScreen(QWidget *parent) : QWidget(parent)
     }
     m_cardInsertIndex = m_form->count();
 
-    m_orgCode = FormField::add(m_form, {.label = u"Organisation Code"_s, .name = u"staffLoginOrgCode"_s, .icon = u"business"_s}, m_card);
-    m_username = FormField::add(m_form, {.label = u"Username"_s, .name = u"staffLoginUsername"_s, .icon = u"person"_s}, m_card);
-    m_password = FormField::add(m_form, {.label = u"Password"_s, .name = u"staffLoginPassword"_s, .icon = u"lock"_s, .echo = FormField::Echo::passwordWithToggle}, m_card);
+    m_orgCode = FormField::add(
+        m_form, {.label = u"Organisation Code"_s, .name = u"staffLoginOrgCode"_s, .icon = u"business"_s}, m_card);
+    m_username =
+        FormField::add(m_form, {.label = u"Username"_s, .name = u"staffLoginUsername"_s, .icon = u"person"_s}, m_card);
+    m_password = FormField::add(m_form,
+                                {.label = u"Password"_s,
+                                 .name = u"staffLoginPassword"_s,
+                                 .icon = u"lock"_s,
+                                 .echo = FormField::Echo::passwordWithToggle},
+                                m_card);
     m_form->addSpacing(10);
     m_signIn = new BusyButton(u"SIGN IN"_s, m_card);
     m_signIn->setObjectName(u"staffLoginButton"_s);
@@ -106,7 +114,8 @@ void StaffLoginScreen::buildBootstrapCard()
     heading->addWidget(headingText, 1);
     layout->addLayout(heading);
     auto *explain = new QLabel(
-        u"Shown only until you change it. Copy it somewhere safe now \u2014 it cannot be retrieved again afterwards."_s, box);
+        u"Shown only until you change it. Copy it somewhere safe now \u2014 it cannot be retrieved again afterwards."_s,
+        box);
     explain->setWordWrap(true);
     explain->setProperty("role", u"subdued"_s);
     layout->addWidget(explain);
@@ -224,7 +233,8 @@ QCoro::Task<void> StaffLoginScreen::handleStaffLogin()
     const QString password = m_password->edit()->text().trimmed();
     std::exception_ptr failure;
     try {
-        const OfficeStaffLoginResult result = co_await AuthGateway::instance().loginOfficeStaff(code, username, password);
+        const OfficeStaffLoginResult result =
+            co_await AuthGateway::instance().loginOfficeStaff(code, username, password);
         StaffUserModel user(result.staffId, username, result.isAdmin, result.role, QDateTime::currentDateTime());
         co_await SessionService::instance().loginStaff(user, result.isAdmin, result.mustChangePassword);
     } catch (...) {

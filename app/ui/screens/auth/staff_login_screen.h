@@ -14,7 +14,10 @@ class FormField;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class StaffLoginScreen final : public QWidget
 {

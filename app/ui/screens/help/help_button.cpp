@@ -23,4 +23,7 @@ HelpButton::HelpButton(const HelpTopic &topic, QWidget *context) : QAction(conte
     });
 }
 
-void HelpButton::refreshIcon() { setIcon(ShellIcons::icon(u"help"_s, ShellTheme::current().text, 22)); }
+void HelpButton::refreshIcon()
+{
+    setIcon(ShellIcons::icon(u"help"_s, ShellTheme::current().text, 22));
+}

@@ -112,15 +112,15 @@ void HelpDialog::place()
     QWidget *window = parentWidget();
     setGeometry(window->rect());
 
-    const int cardWidth = qMax(200, qMin(HelpDialog::contentWidth + 2 * helpCardPadding, width() - 2 * helpWindowMargin));
+    const int cardWidth =
+        qMax(200, qMin(HelpDialog::contentWidth + 2 * helpCardPadding, width() - 2 * helpWindowMargin));
     const int columnWidth = cardWidth - 2 * helpCardPadding;
     m_content->setFixedWidth(columnWidth);
     const int contentHeight = m_content->layout()->hasHeightForWidth()
                                   ? m_content->layout()->heightForWidth(columnWidth)
                                   : m_content->sizeHint().height();
-    const int headerHeight = m_header->layout()->hasHeightForWidth()
-                                 ? m_header->layout()->heightForWidth(columnWidth)
-                                 : m_header->sizeHint().height();
+    const int headerHeight = m_header->layout()->hasHeightForWidth() ? m_header->layout()->heightForWidth(columnWidth)
+                                                                     : m_header->sizeHint().height();
     const QMargins margins = m_card->layout()->contentsMargins();
     const int chrome = margins.top() + margins.bottom() + headerHeight + m_footer->sizeHint().height()
                        + 2 * m_card->layout()->spacing();

@@ -35,7 +35,9 @@ QCoro::Task<void> forgottenPinSignOut(AppLockService &service, StaffSignOut sign
 }
 
 AppLockScreen::AppLockScreen(AppLockService &service, StaffSignOut signOut, QWidget *parent)
-    : QWidget(parent), m_service(service), m_signOut(std::move(signOut))
+    : QWidget(parent)
+    , m_service(service)
+    , m_signOut(std::move(signOut))
 {
     setObjectName(QStringLiteral("app-lock-screen"));
     setAutoFillBackground(true);

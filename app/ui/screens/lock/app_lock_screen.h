@@ -14,7 +14,10 @@ class PinEntryPad;
 class QLabel;
 class QPushButton;
 class QTimer;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// Ends the office-staff session with a sign-in-again reason (the session service's logoutStaff).
 using StaffSignOut = std::function<QCoro::Task<void>(QString reason)>;

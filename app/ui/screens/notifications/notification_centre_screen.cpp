@@ -29,7 +29,9 @@ class NotificationKeyOpener final : public QObject
 {
 public:
     NotificationKeyOpener(QListView *list, std::function<void(const QModelIndex &)> open)
-        : QObject(list), m_list(list), m_open(std::move(open))
+        : QObject(list)
+        , m_list(list)
+        , m_open(std::move(open))
     {
         list->installEventFilter(this);
     }
@@ -112,9 +114,10 @@ NotificationCentreScreen::~NotificationCentreScreen() = default;
 
 void NotificationCentreScreen::registerForNotifications()
 {
-    ScreenRegistry::registerScreen(AppScreen::notifications, [](const ScreenContext &context, QWidget *parent) -> QWidget * {
-        return new NotificationCentreScreen(context.dashboardNavigate, parent);
-    });
+    ScreenRegistry::registerScreen(AppScreen::notifications,
+                                   [](const ScreenContext &context, QWidget *parent) -> QWidget * {
+                                       return new NotificationCentreScreen(context.dashboardNavigate, parent);
+                                   });
 }
 
 void NotificationCentreScreen::subscribe()
@@ -148,10 +151,14 @@ void NotificationCentreScreen::updateMarkAll()
 NotificationCentreScreen::State NotificationCentreScreen::state() const
 {
     switch (m_load->state()) {
-    case ScreenLoad::State::failed: return State::failed;
-    case ScreenLoad::State::empty: return State::empty;
-    case ScreenLoad::State::content: return State::list;
-    case ScreenLoad::State::loading: break;
+    case ScreenLoad::State::failed:
+        return State::failed;
+    case ScreenLoad::State::empty:
+        return State::empty;
+    case ScreenLoad::State::content:
+        return State::list;
+    case ScreenLoad::State::loading:
+        break;
     }
     return State::loading;
 }
@@ -175,7 +182,8 @@ QCoro::Task<void> NotificationCentreScreen::openNotification(NotificationModel n
         co_return;
     // The callback may replace this screen; nothing of it is touched afterwards.
     const Navigate navigate = self->m_onNavigate;
-    navigate(DashboardNavigation{notificationKind(notification.type).destination, std::nullopt, std::nullopt, std::nullopt});
+    navigate(
+        DashboardNavigation{notificationKind(notification.type).destination, std::nullopt, std::nullopt, std::nullopt});
 }
 
 QCoro::Task<void> NotificationCentreScreen::markAllRead()

@@ -10,8 +10,12 @@
 
 #include <functional>
 
-namespace QCoro { template<typename T> class Task; }
-template<typename T> class LiveValue;
+namespace QCoro {
+template<typename T>
+class Task;
+}
+template<typename T>
+class LiveValue;
 class NotificationListModel;
 class NotificationModel;
 class NotificationSource;
@@ -28,7 +32,8 @@ public:
     using Navigate = std::function<void(const DashboardNavigation &)>;
 
     /// `onNavigate` is the main layout's dashboard-navigate callback. A null source is the shared one.
-    explicit NotificationCentreScreen(Navigate onNavigate, QWidget *parent = nullptr, NotificationSource *source = nullptr);
+    explicit NotificationCentreScreen(Navigate onNavigate, QWidget *parent = nullptr,
+                                      NotificationSource *source = nullptr);
     ~NotificationCentreScreen() override;
 
     /// Builds this screen for the main layout's `notifications` destination (start-up wiring).

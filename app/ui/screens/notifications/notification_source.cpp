@@ -19,7 +19,10 @@ public:
     {
         return FirestoreService::instance().markNotificationRead(std::move(id));
     }
-    QCoro::Task<void> markAllNotificationsRead() override { return FirestoreService::instance().markAllNotificationsRead(); }
+    QCoro::Task<void> markAllNotificationsRead() override
+    {
+        return FirestoreService::instance().markAllNotificationsRead();
+    }
 };
 
 } // namespace
@@ -31,4 +34,7 @@ ServiceHolder<NotificationSource> &NotificationSource::holder()
     return h;
 }
 
-NotificationSource &NotificationSource::instance() { return holder().instance(); }
+NotificationSource &NotificationSource::instance()
+{
+    return holder().instance();
+}

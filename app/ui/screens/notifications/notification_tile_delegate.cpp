@@ -59,7 +59,7 @@ QString NotificationTileDelegate::timeText(const QDateTime &createdAt)
 }
 
 NotificationTileDelegate::Geometry NotificationTileDelegate::layout(const QStyleOptionViewItem &option,
-                                                                     const QModelIndex &index, int width) const
+                                                                    const QModelIndex &index, int width) const
 {
     const bool read = index.data(NotificationListModel::ReadRole).toBool();
     const QString title = index.data(Qt::DisplayRole).toString();
@@ -93,7 +93,8 @@ QSize NotificationTileDelegate::sizeHint(const QStyleOptionViewItem &option, con
     return QSize(width, layout(option, index, width).height);
 }
 
-void NotificationTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void NotificationTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index) const
 {
     const ShellColors c = ShellTheme::current();
     const bool read = index.data(NotificationListModel::ReadRole).toBool();
@@ -151,7 +152,8 @@ void NotificationTileDelegate::paint(QPainter *painter, const QStyleOptionViewIt
 
     if (index.row() + 1 < index.model()->rowCount()) {
         painter->setPen(QPen(c.outline, 1));
-        painter->drawLine(option.rect.left() + notifTilePadH, option.rect.bottom(), option.rect.right() - notifTilePadH, option.rect.bottom());
+        painter->drawLine(option.rect.left() + notifTilePadH, option.rect.bottom(), option.rect.right() - notifTilePadH,
+                          option.rect.bottom());
     }
     painter->restore();
 }

@@ -31,7 +31,9 @@ QFont clientCardFont(const QFont &base, qreal scale, QFont::Weight weight)
 
 } // namespace
 
-ClientFilterProxy::ClientFilterProxy(ClientTableModel *model, QObject *parent) : QSortFilterProxyModel(parent), m_model(model)
+ClientFilterProxy::ClientFilterProxy(ClientTableModel *model, QObject *parent)
+    : QSortFilterProxyModel(parent)
+    , m_model(model)
 {
     setSourceModel(model);
     setDynamicSortFilter(true);
@@ -103,7 +105,8 @@ QSize ClientCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelInd
 void ClientCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const ShellColors c = ShellTheme::current();
-    const QRect card = option.rect.adjusted(clientCardMarginH, clientCardMarginV, -clientCardMarginH, -clientCardMarginV);
+    const QRect card =
+        option.rect.adjusted(clientCardMarginH, clientCardMarginV, -clientCardMarginH, -clientCardMarginV);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->fillRect(option.rect, c.background);
@@ -116,7 +119,8 @@ void ClientCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
     // Avatar: the location's colour (dark text on the light tints), or the neutral surface.
     const int tint = index.data(ClientCardRoles::tint).toInt();
-    const QRect avatar(card.left() + clientCardPad, card.center().y() - clientCardAvatar / 2, clientCardAvatar, clientCardAvatar);
+    const QRect avatar(card.left() + clientCardPad, card.center().y() - clientCardAvatar / 2, clientCardAvatar,
+                       clientCardAvatar);
     painter->setPen(Qt::NoPen);
     painter->setBrush(tint >= 0 ? QColor::fromRgba(clientrules::locationTintArgb(tint)) : c.surfaceVariant);
     painter->drawEllipse(avatar);
@@ -136,13 +140,15 @@ void ClientCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
     painter->setFont(titleFont);
     painter->setPen(c.text);
-    painter->drawText(QRect(textLeft, y, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+    painter->drawText(
+        QRect(textLeft, y, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
     y += titleHeight + 2;
     painter->setFont(option.font);
     painter->setPen(c.text);
     painter->drawText(QRect(textLeft, y, textWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(option.font).elidedText(index.data(ClientCardRoles::address).toString(), Qt::ElideRight, textWidth));
+                      QFontMetrics(option.font)
+                          .elidedText(index.data(ClientCardRoles::address).toString(), Qt::ElideRight, textWidth));
     y += lineHeight + 4;
     painter->setFont(smallFont);
     painter->setPen(c.subdued);
@@ -170,9 +176,14 @@ bool ClientCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
     if (!index.isValid())
         return false;
     switch (zoneAt(option.rect, event->pos())) {
-    case Zone::importantDates: QToolTip::showText(event->globalPos(), u"Important Dates"_s, view); return true;
-    case Zone::menu: QToolTip::showText(event->globalPos(), u"More"_s, view); return true;
-    case Zone::body: break;
+    case Zone::importantDates:
+        QToolTip::showText(event->globalPos(), u"Important Dates"_s, view);
+        return true;
+    case Zone::menu:
+        QToolTip::showText(event->globalPos(), u"More"_s, view);
+        return true;
+    case Zone::body:
+        break;
     }
     QToolTip::hideText();
     return true;

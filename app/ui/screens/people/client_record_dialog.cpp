@@ -30,7 +30,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString clientWord() { return ChildEntityLabel::instance().singular().value(); }
+QString clientWord()
+{
+    return ChildEntityLabel::instance().singular().value();
+}
 
 QLabel *clientDialogLabel(const QString &text, const QString &role, QWidget *parent, const QString &name = {})
 {
@@ -53,9 +56,16 @@ QString optionalCoordinate(const std::optional<double> &value)
 /// meanwhile (its team leader, its group members, its location) stays as stored.
 const QStringList &clientDialogKeys()
 {
-    static const QStringList keys = {u"name"_s, u"initials"_s, u"address"_s, u"staff_required_am"_s,
-                                     u"staff_required_pm"_s, u"shift_staffing_requirements"_s, u"group"_s,
-                                     u"key_worker_staff_id"_s, u"latitude"_s, u"longitude"_s,
+    static const QStringList keys = {u"name"_s,
+                                     u"initials"_s,
+                                     u"address"_s,
+                                     u"staff_required_am"_s,
+                                     u"staff_required_pm"_s,
+                                     u"shift_staffing_requirements"_s,
+                                     u"group"_s,
+                                     u"key_worker_staff_id"_s,
+                                     u"latitude"_s,
+                                     u"longitude"_s,
                                      u"geofence_radius_meters"_s};
     return keys;
 }
@@ -70,8 +80,13 @@ QString clientBranchName(const QList<SiteModel> &sites, const QString &id)
 
 } // namespace
 
-ClientRecordDialog::ClientRecordDialog(ClientDialogInputs inputs, ClientsSource &source, QWidget *barAnchor, QWidget *parent)
-    : QDialog(parent), m_in(std::move(inputs)), m_source(source), m_barAnchor(barAnchor), m_editing(m_in.client.has_value())
+ClientRecordDialog::ClientRecordDialog(ClientDialogInputs inputs, ClientsSource &source, QWidget *barAnchor,
+                                       QWidget *parent)
+    : QDialog(parent)
+    , m_in(std::move(inputs))
+    , m_source(source)
+    , m_barAnchor(barAnchor)
+    , m_editing(m_in.client.has_value())
 {
     setObjectName(u"clientRecordDialog"_s);
     setModal(true);
@@ -119,7 +134,8 @@ void ClientRecordDialog::build()
 
     const ServiceUserModel *c = m_in.client ? &*m_in.client : nullptr;
 
-    m_name = FormField::add(form, {.label = u"Full Name"_s, .name = u"clientName"_s, .required = true, .icon = u"person"_s}, content);
+    m_name = FormField::add(
+        form, {.label = u"Full Name"_s, .name = u"clientName"_s, .required = true, .icon = u"person"_s}, content);
     m_name->edit()->setText(c ? c->name() : QString());
     m_initials = FormField::add(form, {.label = u"Initials"_s, .name = u"clientInitials"_s}, content);
     m_initials->edit()->setPlaceholderText(u"e.g., H.R."_s);
@@ -132,19 +148,23 @@ void ClientRecordDialog::build()
 
     m_address = new AddressAutocompleteField({.initialValue = c ? c->address() : QString(),
                                               .placeholder = u"Full address including postcode"_s,
-                                              .maxLines = 2, .maxLength = 500, .name = u"clientAddress"_s},
+                                              .maxLines = 2,
+                                              .maxLength = 500,
+                                              .name = u"clientAddress"_s},
                                              content);
-    connect(m_address, &AddressAutocompleteField::placeSelected, this,
-            [this](const PlaceDetails &place) { takePickedPlace(place.formattedAddress, place.latitude, place.longitude); });
+    connect(m_address, &AddressAutocompleteField::placeSelected, this, [this](const PlaceDetails &place) {
+        takePickedPlace(place.formattedAddress, place.latitude, place.longitude);
+    });
     auto *addressField = new FormField(m_address, {.label = u"Address"_s, .name = u"clientAddressField"_s}, content);
     form->addWidget(addressField);
     form->addSpacing(10);
 
     form->addWidget(clientDialogLabel(u"Check-in area"_s, u"semibold"_s, content, u"clientCheckInHeading"_s));
-    form->addWidget(clientDialogLabel(u"Where "_s + workersLower
-                                          + u" must be to check in and out of a shift here. Resolve from the address above, "
-                                            "or type exact coordinates if geocoding picks the wrong point."_s,
-                                      u"note"_s, content));
+    form->addWidget(
+        clientDialogLabel(u"Where "_s + workersLower
+                              + u" must be to check in and out of a shift here. Resolve from the address above, "
+                                "or type exact coordinates if geocoding picks the wrong point."_s,
+                          u"note"_s, content));
     form->addSpacing(6);
     buildSiteField(form);
 
@@ -158,13 +178,13 @@ void ClientRecordDialog::build()
     noteIcon->setPixmap(ShellIcons::pixmap(u"info"_s, ShellTheme::current().warning, 20, devicePixelRatioF()));
     noteIcon->setAlignment(Qt::AlignTop);
     noteLayout->addWidget(noteIcon, 0, Qt::AlignTop);
-    m_fallbackNote = clientDialogLabel(
-        u"If left blank, the address and coordinates of the site this "_s + wordLower
-            + u" belongs to will be used for geofencing. For a "_s + wordLower
-            + u" visited in their own home that means check-ins by their "_s + workersLower
-            + u" are measured from the site address, not theirs \u2014 "_s + workersLower
-            + u" at the right door can be recorded as outside the check-in area."_s,
-        {}, note, u"clientFallbackNoteText"_s);
+    m_fallbackNote =
+        clientDialogLabel(u"If left blank, the address and coordinates of the site this "_s + wordLower
+                              + u" belongs to will be used for geofencing. For a "_s + wordLower
+                              + u" visited in their own home that means check-ins by their "_s + workersLower
+                              + u" are measured from the site address, not theirs \u2014 "_s + workersLower
+                              + u" at the right door can be recorded as outside the check-in area."_s,
+                          {}, note, u"clientFallbackNoteText"_s);
     noteLayout->addWidget(m_fallbackNote, 1);
     form->addWidget(note);
     form->addSpacing(8);
@@ -185,15 +205,18 @@ void ClientRecordDialog::build()
     pair->addLayout(pairRight, 1);
     form->addLayout(pair);
 
-    auto *lookUp = new QPushButton(ShellIcons::icon(u"search"_s, ShellTheme::current().subdued, 18), u"Look Up Coordinates"_s, content);
+    auto *lookUp = new QPushButton(ShellIcons::icon(u"search"_s, ShellTheme::current().subdued, 18),
+                                   u"Look Up Coordinates"_s, content);
     lookUp->setObjectName(u"clientLookUpCoordinates"_s);
     lookUp->setEnabled(false);
     form->addWidget(lookUp, 0, Qt::AlignLeft);
-    form->addWidget(clientDialogLabel(u"Coordinate lookup isn't available on this platform \u2014 enter coordinates manually above."_s,
-                                      u"note"_s, content));
+    form->addWidget(clientDialogLabel(
+        u"Coordinate lookup isn't available on this platform \u2014 enter coordinates manually above."_s, u"note"_s,
+        content));
     form->addSpacing(8);
 
-    m_radius = FormField::add(form, {.label = u"Geofence radius (metres)"_s, .name = u"clientRadius"_s, .icon = u"my_location"_s}, content);
+    m_radius = FormField::add(
+        form, {.label = u"Geofence radius (metres)"_s, .name = u"clientRadius"_s, .icon = u"my_location"_s}, content);
     m_radius->edit()->setPlaceholderText(u"Leave blank to use your organisation's default radius"_s);
     m_radius->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     if (c && c->geofenceRadiusMeters())
@@ -239,7 +262,8 @@ void ClientRecordDialog::buildSiteField(QVBoxLayout *layout)
     if (m_in.sites.isEmpty())
         return;
     if (m_in.sites.size() == 1) {
-        m_siteCaption = clientDialogLabel(u"Site: "_s + m_in.sites.first().name(), u"note"_s, parent, u"clientSiteCaption"_s);
+        m_siteCaption =
+            clientDialogLabel(u"Site: "_s + m_in.sites.first().name(), u"note"_s, parent, u"clientSiteCaption"_s);
         layout->addWidget(m_siteCaption);
         layout->addSpacing(8);
         return;
@@ -251,8 +275,10 @@ void ClientRecordDialog::buildSiteField(QVBoxLayout *layout)
     connect(m_site, &QComboBox::activated, this, [this](int index) {
         m_chosenBranch = index >= 0 ? std::optional<QString>(m_site->itemData(index).toString()) : std::nullopt;
     });
-    auto *field = new FormField(m_site, {.label = u"Site"_s, .name = u"clientSiteBranch"_s,
-                                         .help = u"The branch this "_s + clientWord().toLower() + u" is based at."_s},
+    auto *field = new FormField(m_site,
+                                {.label = u"Site"_s,
+                                 .name = u"clientSiteBranch"_s,
+                                 .help = u"The branch this "_s + clientWord().toLower() + u" is based at."_s},
                                 parent);
     layout->addWidget(field);
     layout->addSpacing(8);
@@ -262,19 +288,22 @@ void ClientRecordDialog::buildPatternRows(QVBoxLayout *layout)
 {
     QWidget *parent = layout->parentWidget();
     layout->addSpacing(8);
-    layout->addWidget(clientDialogLabel(u"Shifts Used By This "_s + clientWord(), u"semibold"_s, parent, u"clientShiftsHeading"_s));
+    layout->addWidget(
+        clientDialogLabel(u"Shifts Used By This "_s + clientWord(), u"semibold"_s, parent, u"clientShiftsHeading"_s));
     if (m_in.patterns.isEmpty()) {
-        layout->addWidget(clientDialogLabel(u"No shift patterns configured yet. Add one from \"Configure Shifts\" before assigning staffing."_s,
-                                            u"subdued"_s, parent, u"clientNoPatterns"_s));
+        layout->addWidget(clientDialogLabel(
+            u"No shift patterns configured yet. Add one from \"Configure Shifts\" before assigning staffing."_s,
+            u"subdued"_s, parent, u"clientNoPatterns"_s));
         layout->addSpacing(8);
         return;
     }
-    const QMap<QString, int> staffing = m_in.client ? m_in.client->migrateLegacyStaffingRequirements(m_in.patterns)
-                                                          .shiftStaffingRequirements()
-                                                    : QMap<QString, int>();
+    const QMap<QString, int> staffing =
+        m_in.client ? m_in.client->migrateLegacyStaffingRequirements(m_in.patterns).shiftStaffingRequirements()
+                    : QMap<QString, int>();
     for (const ShiftPattern &pattern : m_in.patterns) {
         auto *row = new QHBoxLayout();
-        auto *tick = new QCheckBox(buttonText(pattern.name() + u" ("_s + pattern.startTime() + u'-' + pattern.endTime() + u')'), parent);
+        auto *tick = new QCheckBox(
+            buttonText(pattern.name() + u" ("_s + pattern.startTime() + u'-' + pattern.endTime() + u')'), parent);
         tick->setObjectName(u"clientPattern_"_s + pattern.id());
         tick->setChecked(m_selected.contains(pattern.id()));
         auto *count = new FormField(new QLineEdit(), {.name = u"clientPatternCount_"_s + pattern.id()}, parent);
@@ -325,7 +354,8 @@ void ClientRecordDialog::buildKeyWorker(QVBoxLayout *layout)
                              ? QString(u"This "_s + wordLower + u"'s designated primary "_s
                                        + SectorVocabulary::instance().workerLower() + u", for continuity of care."_s)
                              : QString(u"Assign staff to this "_s + wordLower + u"'s group first (Groups screen)."_s);
-    auto *field = new FormField(m_keyWorker, {.label = u"Key Worker"_s, .name = u"clientKeyWorker"_s, .help = help}, parent);
+    auto *field =
+        new FormField(m_keyWorker, {.label = u"Key Worker"_s, .name = u"clientKeyWorker"_s, .help = help}, parent);
     m_keyWorkerCaption = field->findChild<QLabel *>(u"clientKeyWorkerHelp"_s);
     layout->addWidget(field);
     layout->addSpacing(8);
@@ -339,9 +369,11 @@ void ClientRecordDialog::buildGroup(QVBoxLayout *layout)
         m_group->addItem(ShellIcons::icon(u"group_work"_s, ShellTheme::current().subdued, 18), group, group);
     const bool known = clientrules::groupChoices().contains(m_groupValue);
     m_group->setCurrentIndex(known ? m_group->findData(m_groupValue) : -1);
-    const QString help = known ? QString()
-                               : QString(u"Stored as \""_s + m_groupValue + u"\", which is not one of the groups below. Choose one."_s);
-    m_groupField = new FormField(m_group, {.label = clientWord() + u" Group"_s, .name = u"clientGroup"_s, .help = help}, parent);
+    const QString help =
+        known ? QString()
+              : QString(u"Stored as \""_s + m_groupValue + u"\", which is not one of the groups below. Choose one."_s);
+    m_groupField =
+        new FormField(m_group, {.label = clientWord() + u" Group"_s, .name = u"clientGroup"_s, .help = help}, parent);
     m_groupCaption = m_groupField->findChild<QLabel *>(u"clientGroupHelp"_s);
     connect(m_group, &QComboBox::activated, this, [this](int index) {
         m_groupValue = m_group->itemData(index).toString();
@@ -363,7 +395,8 @@ FormField *ClientRecordDialog::patternCount(const QString &patternId) const
     return it == m_rows.cend() ? nullptr : it->count;
 }
 
-void ClientRecordDialog::takePickedPlace(const QString &address, std::optional<double> latitude, std::optional<double> longitude)
+void ClientRecordDialog::takePickedPlace(const QString &address, std::optional<double> latitude,
+                                         std::optional<double> longitude)
 {
     if (m_address->text() != address)
         m_address->setText(address);
@@ -437,8 +470,9 @@ QCoro::Task<void> ClientRecordDialog::save()
     const std::optional<QString> target =
         m_chosenBranch && m_chosenBranch != m_in.openingBranch ? m_chosenBranch : std::nullopt;
     const auto &before = m_in.client;
-    const bool positionToSend = record.latitude() || record.longitude() || record.geofenceRadiusMeters()
-                                || (before && (before->latitude() || before->longitude() || before->geofenceRadiusMeters()));
+    const bool positionToSend =
+        record.latitude() || record.longitude() || record.geofenceRadiusMeters()
+        || (before && (before->latitude() || before->longitude() || before->geofenceRadiusMeters()));
 
     try {
         if (editing) {
@@ -500,12 +534,14 @@ QCoro::Task<void> ClientRecordDialog::save()
     self->accept();
     const clientrules::SaveBar bar = clientrules::saveBar(outcome, clientWord());
     if (anchor)
-        SnackBar::show(anchor, bar.text, bar.kind == clientrules::SaveBarKind::success ? SnackBar::Kind::success : SnackBar::Kind::warning);
+        SnackBar::show(anchor, bar.text,
+                       bar.kind == clientrules::SaveBarKind::success ? SnackBar::Kind::success
+                                                                     : SnackBar::Kind::warning);
 }
 
 QCoro::Task<std::optional<QString>> ClientRecordDialog::currentBranchIdFor(ClientsSource &source,
-                                                                            std::optional<ServiceUserModel> client,
-                                                                            QList<SiteModel> sites)
+                                                                           std::optional<ServiceUserModel> client,
+                                                                           QList<SiteModel> sites)
 {
     if (sites.size() < 2)
         co_return std::nullopt;
@@ -540,8 +576,8 @@ QCoro::Task<std::optional<QString>> ClientRecordDialog::currentBranchIdFor(Clien
     }
 }
 
-QCoro::Task<std::optional<ClientDialogInputs>> ClientRecordDialog::prepare(ClientsSource &source, QPointer<QWidget> context,
-                                                                          std::optional<ServiceUserModel> client)
+QCoro::Task<std::optional<ClientDialogInputs>>
+ClientRecordDialog::prepare(ClientsSource &source, QPointer<QWidget> context, std::optional<ServiceUserModel> client)
 {
     ClientDialogInputs in;
     in.client = client;

@@ -19,7 +19,10 @@
 
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class AddressAutocompleteField;
 class ClientsSource;
 class FormField;
@@ -57,9 +60,8 @@ public:
                                                                   std::optional<ServiceUserModel> client);
     /// The site an existing client belongs to on the server (resolving it first when needed), or for a
     /// new client the default site (else the first); none with fewer than two sites or on any failure.
-    static QCoro::Task<std::optional<QString>> currentBranchIdFor(ClientsSource &source,
-                                                                  std::optional<ServiceUserModel> client,
-                                                                  QList<SiteModel> sites);
+    static QCoro::Task<std::optional<QString>>
+    currentBranchIdFor(ClientsSource &source, std::optional<ServiceUserModel> client, QList<SiteModel> sites);
 
     /// Runs every field's check; true when all pass.
     bool validate();

@@ -25,8 +25,14 @@ public:
     }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { return RotaApiSites::instance().getShiftPatterns(); }
     QCoro::Task<QList<SiteModel>> getSites() override { return RotaApiSites::instance().getSites(); }
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return FirestoreService::instance().fetchEmployees(); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return FirestoreService::instance().fetchOrganization(); }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
+    {
+        return FirestoreService::instance().fetchEmployees();
+    }
+    QCoro::Task<OrganizationModel> fetchOrganization() override
+    {
+        return FirestoreService::instance().fetchOrganization();
+    }
     QCoro::Task<QString> addServiceUser(ServiceUserModel client) override
     {
         return FirestoreService::instance().addServiceUser(std::move(client));
@@ -44,11 +50,14 @@ public:
         return RotaApiStaffClients::instance().deleteBrokerClients(std::move(clients));
     }
     QCoro::Task<QList<ClientResolveWarning>> resolveClientIds(QList<ServiceUserModel> clients,
-                                                             QSet<QString> withGeofenceForClientIds) override
+                                                              QSet<QString> withGeofenceForClientIds) override
     {
         return RotaApiService::instance().resolveClientIds(std::move(clients), std::move(withGeofenceForClientIds));
     }
-    QString brokerClientId(const QString &clientId) override { return RotaApiService::instance().brokerClientId(clientId); }
+    QString brokerClientId(const QString &clientId) override
+    {
+        return RotaApiService::instance().brokerClientId(clientId);
+    }
     QCoro::Task<QHash<QString, QString>> getClientBranchIds() override
     {
         return RotaApiService::instance().getClientBranchIds();
@@ -67,8 +76,12 @@ public:
 
 ServiceHolder<ClientsSource> &ClientsSource::holder()
 {
-    static ServiceHolder<ClientsSource> h(AppServices::Tier::screens, [] { return std::make_unique<ServicesClientsSource>(); });
+    static ServiceHolder<ClientsSource> h(AppServices::Tier::screens,
+                                          [] { return std::make_unique<ServicesClientsSource>(); });
     return h;
 }
 
-ClientsSource &ClientsSource::instance() { return holder().instance(); }
+ClientsSource &ClientsSource::instance()
+{
+    return holder().instance();
+}

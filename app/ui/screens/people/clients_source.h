@@ -18,7 +18,10 @@ class ServiceUserModel;
 class ShiftPattern;
 class SiteModel;
 struct PdfReportRequest;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class ClientsSource
 {
@@ -40,7 +43,7 @@ public:
 
     virtual QCoro::Task<BulkDeleteResult> deleteBrokerClients(QList<ServiceUserModel> clients) = 0;
     virtual QCoro::Task<QList<ClientResolveWarning>> resolveClientIds(QList<ServiceUserModel> clients,
-                                                                     QSet<QString> withGeofenceForClientIds) = 0;
+                                                                      QSet<QString> withGeofenceForClientIds) = 0;
     /// The server id of a resolved client; throws when it was never resolved.
     virtual QString brokerClientId(const QString &clientId) = 0;
     /// Server client id -> server site id.

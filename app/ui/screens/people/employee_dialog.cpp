@@ -141,7 +141,8 @@ void EmployeeDialog::build()
     const bool wide = ScreenSizeOf::of(m_screen) == ScreenSize::expanded;
     const int windowWidth = m_screen->window() ? m_screen->window()->width() : 800;
     setWindowTitle(s.isNew() ? u"New Employee"_s : u"Edit Employee"_s);
-    resize(qMin(600, qMax(360, windowWidth - 128)), qMin(820, m_screen->window() ? m_screen->window()->height() - 80 : 760));
+    resize(qMin(600, qMax(360, windowWidth - 128)),
+           qMin(820, m_screen->window() ? m_screen->window()->height() - 80 : 760));
 
     auto *outer = new QVBoxLayout(this);
     auto *title = new QLabel(windowTitle(), this);
@@ -176,13 +177,14 @@ void EmployeeDialog::build()
     form->addWidget(employeeHeading(u"Personal Info"_s, content));
     auto [nameField, name] = lineField(u"Full Name"_s, u"employeeName"_s, u"person"_s, {}, s.name);
     m_name = name;
-    auto [dobField, dob] = lineField(u"Date of Birth"_s, u"employeeDob"_s, u"cake"_s, {}, employeeDateText(s.dateOfBirth));
+    auto [dobField, dob] =
+        lineField(u"Date of Birth"_s, u"employeeDob"_s, u"cake"_s, {}, employeeDateText(s.dateOfBirth));
     m_dob = dob;
     m_dob->setReadOnly(true);
     m_dob->installEventFilter(this);
     form->addWidget(employeeRow({nameField, dobField}, wide, 10, content));
-    auto [startField, start] = lineField(u"Start Date"_s, u"employeeStart"_s, u"event"_s, u"The day they started work"_s,
-                                         employeeDateText(s.startDate));
+    auto [startField, start] = lineField(u"Start Date"_s, u"employeeStart"_s, u"event"_s,
+                                         u"The day they started work"_s, employeeDateText(s.startDate));
     m_start = start;
     m_start->setReadOnly(true);
     m_start->installEventFilter(this);
@@ -196,7 +198,8 @@ void EmployeeDialog::build()
         m_country->addItem(code.isoCode + u"  "_s + code.prefix, code.isoCode);
     m_country->setCurrentIndex(m_country->findData(s.dialCode.isoCode));
     auto *countryField = wrapped(m_country, u"Country"_s, u"employeeCountry"_s);
-    auto [mobileField, mobile] = lineField(u"Mobile number (optional)"_s, u"employeeMobile"_s, u"phone"_s, u" "_s, s.nationalNumber);
+    auto [mobileField, mobile] =
+        lineField(u"Mobile number (optional)"_s, u"employeeMobile"_s, u"phone"_s, u" "_s, s.nationalNumber);
     m_mobile = mobile;
     m_mobile->setMaxLength(32);
     m_mobileCaption = mobileField->findChild<QLabel *>(u"employeeMobileHelp"_s);
@@ -233,10 +236,11 @@ void EmployeeDialog::build()
 
     // App access.
     form->addWidget(employeeHeading(u"App Access (Ostrail)"_s, content));
-    auto [userField, user] = lineField(u"Username"_s, u"employeeUsername"_s, u"account_circle"_s,
-                                       u"Staff link their device in the Ostrail app using this username, the organisation code "
-                                       u"(see Org Profile) and a link code"_s,
-                                       s.username);
+    auto [userField, user] =
+        lineField(u"Username"_s, u"employeeUsername"_s, u"account_circle"_s,
+                  u"Staff link their device in the Ostrail app using this username, the organisation code "
+                  u"(see Org Profile) and a link code"_s,
+                  s.username);
     m_username = user;
     form->addWidget(userField);
     if (!s.isNew())
@@ -266,9 +270,10 @@ void EmployeeDialog::build()
     });
 
     if (ctx.sitesFailed) {
-        auto *warning = employeeNote(u"Your branches could not be read, so the Site field is not shown. Close and reopen this "
-                                     u"dialog to try again."_s,
-                                     content, "warningNote");
+        auto *warning =
+            employeeNote(u"Your branches could not be read, so the Site field is not shown. Close and reopen this "
+                         u"dialog to try again."_s,
+                         content, "warningNote");
         warning->setObjectName(u"employeeBranchesUnreadable"_s);
         form->addWidget(warning);
     } else if (ctx.sites.size() >= 2) {
@@ -277,8 +282,9 @@ void EmployeeDialog::build()
         for (const SiteModel &site : ctx.sites)
             m_site->addItem(site.name(), site.id());
         m_site->setCurrentIndex(s.chosenBranch ? m_site->findData(*s.chosenBranch) : 0);
-        form->addWidget(wrapped(m_site, u"Site"_s, u"employeeSiteBranch"_s,
-                                u"The branch this staff member is based at. Not the same as Place of Service above."_s));
+        form->addWidget(
+            wrapped(m_site, u"Site"_s, u"employeeSiteBranch"_s,
+                    u"The branch this staff member is based at. Not the same as Place of Service above."_s));
         connect(m_site, &QComboBox::currentIndexChanged, this, [this] {
             const QString v = m_site->currentData().toString();
             m_screen->formState().chosenBranch = v == u"__none__"_s ? std::nullopt : std::optional<QString>(v);
@@ -305,13 +311,16 @@ void EmployeeDialog::build()
         refreshAccrual();
     });
 
-    auto [contractField, contract] = lineField(u"Contract Hrs"_s, u"employeeContractHours"_s, QString(),
-                                               u"Paid weekly hours — the\nscheduler aims to hit this"_s, hoursText(s.contractHours));
-    auto [minField, minHours] = lineField(u"Min Hrs"_s, u"employeeMinHours"_s, QString(),
-                                          u"Guaranteed minimum —\nprioritised for extra shifts"_s, hoursText(s.minHours));
-    auto [maxField, maxHours] = lineField(u"Max Hrs"_s, u"employeeMaxHours"_s, QString(),
-                                          u"Weekly ceiling — Auto-Fill\nnever exceeds it while the\nMaximum weekly hours rule is on"_s,
-                                          hoursText(s.maxHours));
+    auto [contractField, contract] =
+        lineField(u"Contract Hrs"_s, u"employeeContractHours"_s, QString(),
+                  u"Paid weekly hours — the\nscheduler aims to hit this"_s, hoursText(s.contractHours));
+    auto [minField, minHours] =
+        lineField(u"Min Hrs"_s, u"employeeMinHours"_s, QString(),
+                  u"Guaranteed minimum —\nprioritised for extra shifts"_s, hoursText(s.minHours));
+    auto [maxField, maxHours] =
+        lineField(u"Max Hrs"_s, u"employeeMaxHours"_s, QString(),
+                  u"Weekly ceiling — Auto-Fill\nnever exceeds it while the\nMaximum weekly hours rule is on"_s,
+                  hoursText(s.maxHours));
     m_contractHours = contract;
     m_minHours = minHours;
     m_maxHours = maxHours;
@@ -319,24 +328,29 @@ void EmployeeDialog::build()
 
     // Pay.
     form->addWidget(employeeHeading(u"Pay"_s, content));
-    form->addWidget(employeeNote(u"Leave blank to use the organisation default. Overtime applies only when a threshold and a "
-                                 u"multiplier or rate are set; an explicit OT rate overrides the multiplier."_s,
-                                 content));
+    form->addWidget(
+        employeeNote(u"Leave blank to use the organisation default. Overtime applies only when a threshold and a "
+                     u"multiplier or rate are set; an explicit OT rate overrides the multiplier."_s,
+                     content));
     if (ctx.organizationFailed) {
-        auto *warning = employeeNote(u"Your organisation settings could not be loaded, so the currency and holiday unit shown "
-                                     u"here may not be yours."_s,
-                                     content, "warningNote");
+        auto *warning =
+            employeeNote(u"Your organisation settings could not be loaded, so the currency and holiday unit shown "
+                         u"here may not be yours."_s,
+                         content, "warningNote");
         warning->setObjectName(u"employeeOrgWarning"_s);
         form->addWidget(warning);
     }
-    auto [hourlyField, hourly] = lineField(u"Hourly rate ("_s + ctx.currencySymbol + u')', u"employeeHourlyRate"_s, QString(),
-                                           u"Base pay ("_s + ctx.currencyCode + u")\nper hour"_s, fmtOptional(s.hourlyRate));
-    auto [thresholdField, threshold] = lineField(u"OT threshold (h/wk)"_s, u"employeeOtThreshold"_s, QString(),
-                                                 u"Weekly hours before\novertime applies"_s, fmtOptional(s.overtimeThresholdHours));
+    auto [hourlyField, hourly] =
+        lineField(u"Hourly rate ("_s + ctx.currencySymbol + u')', u"employeeHourlyRate"_s, QString(),
+                  u"Base pay ("_s + ctx.currencyCode + u")\nper hour"_s, fmtOptional(s.hourlyRate));
+    auto [thresholdField, threshold] =
+        lineField(u"OT threshold (h/wk)"_s, u"employeeOtThreshold"_s, QString(),
+                  u"Weekly hours before\novertime applies"_s, fmtOptional(s.overtimeThresholdHours));
     auto [multiplierField, multiplier] = lineField(u"OT multiplier (×)"_s, u"employeeOtMultiplier"_s, QString(),
                                                    u"e.g. 1.5 = time\nand a half"_s, fmtOptional(s.overtimeMultiplier));
-    auto [rateField, rate] = lineField(u"OT rate ("_s + ctx.currencySymbol + u')', u"employeeOtRate"_s, QString(),
-                                       u"Explicit OT "_s + ctx.currencyCode + u"/hr\n(overrides multiplier)"_s, fmtOptional(s.overtimeRate));
+    auto [rateField, rate] =
+        lineField(u"OT rate ("_s + ctx.currencySymbol + u')', u"employeeOtRate"_s, QString(),
+                  u"Explicit OT "_s + ctx.currencyCode + u"/hr\n(overrides multiplier)"_s, fmtOptional(s.overtimeRate));
     m_hourly = hourly;
     m_otThreshold = threshold;
     m_otMultiplier = multiplier;
@@ -346,10 +360,10 @@ void EmployeeDialog::build()
 
     // Annual leave.
     form->addWidget(employeeHeading(u"Annual Leave"_s, content));
-    auto [entitlementField, entitlement] = lineField(
-        u"Annual leave entitlement ("_s + (ctx.holidayUnit == u"hours"_s ? u"hours"_s : u"days"_s) + u')',
-        u"employeeEntitlement"_s, u"beach_access"_s, u"Total paid leave allowance per holiday year"_s,
-        entitlementText(s.annualLeaveEntitlement));
+    auto [entitlementField, entitlement] =
+        lineField(u"Annual leave entitlement ("_s + (ctx.holidayUnit == u"hours"_s ? u"hours"_s : u"days"_s) + u')',
+                  u"employeeEntitlement"_s, u"beach_access"_s, u"Total paid leave allowance per holiday year"_s,
+                  entitlementText(s.annualLeaveEntitlement));
     m_entitlement = entitlement;
     form->addWidget(entitlementField);
 
@@ -361,8 +375,8 @@ void EmployeeDialog::build()
         m_status->addItem(status, status);
     m_status->setCurrentIndex(qMax(0, m_status->findData(s.contractStatus)));
     auto *statusField = wrapped(m_status, u"Status"_s, u"employeeStatus"_s, u" "_s);
-    auto [endField, end] = lineField(u"End of Service Date"_s, u"employeeEndDate"_s, QString(), {},
-                                     employeeDateText(s.serviceEndDate));
+    auto [endField, end] =
+        lineField(u"End of Service Date"_s, u"employeeEndDate"_s, QString(), {}, employeeDateText(s.serviceEndDate));
     m_endDate = end;
     m_endDate->setReadOnly(true);
     m_endDate->installEventFilter(this);
@@ -379,10 +393,12 @@ void EmployeeDialog::build()
     hh->setContentsMargins(0, 0, 0, 0);
     hh->addWidget(employeeHeading(u"Holiday Entry"_s, holidayHeader));
     hh->addStretch();
-    auto *addDate = new QPushButton(ShellIcons::icon(u"add"_s, ShellTheme::current().primary, 18), u"Add Date"_s, holidayHeader);
+    auto *addDate =
+        new QPushButton(ShellIcons::icon(u"add"_s, ShellTheme::current().primary, 18), u"Add Date"_s, holidayHeader);
     addDate->setObjectName(u"holidayAddDate"_s);
     addDate->setProperty("variant", u"text"_s);
-    auto *addRange = new QPushButton(ShellIcons::icon(u"calendar_month"_s, ShellTheme::current().primary, 18), u"Add Range"_s, holidayHeader);
+    auto *addRange = new QPushButton(ShellIcons::icon(u"calendar_month"_s, ShellTheme::current().primary, 18),
+                                     u"Add Range"_s, holidayHeader);
     addRange->setObjectName(u"holidayAddRange"_s);
     addRange->setProperty("variant", u"text"_s);
     hh->addWidget(addDate);
@@ -467,15 +483,19 @@ void EmployeeDialog::showPhoto(const QByteArray &bytes, bool broken)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath circle;
     circle.addEllipse(QRectF(0, 0, 64, 64));
-    const QImage image = bytes.isEmpty() || bytes.size() > kEmployeePhotoMaxBytes ? QImage() : ImageLoader::decode(bytes, QSize(256, 256));
+    const QImage image = bytes.isEmpty() || bytes.size() > kEmployeePhotoMaxBytes
+                             ? QImage()
+                             : ImageLoader::decode(bytes, QSize(256, 256));
     if (!image.isNull()) {
         p.setClipPath(circle);
-        const QImage cover = image.scaled(QSize(64, 64) * dpr, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QImage cover =
+            image.scaled(QSize(64, 64) * dpr, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         p.drawImage(QRectF(0, 0, 64, 64), cover,
                     QRectF((cover.width() - 64 * dpr) / 2, (cover.height() - 64 * dpr) / 2, 64 * dpr, 64 * dpr));
     } else {
         p.fillPath(circle, c.surfaceVariant);
-        p.drawPixmap(QRect(16, 16, 32, 32), ShellIcons::pixmap(broken ? u"error_outline"_s : u"person"_s, c.subdued, 32, dpr));
+        p.drawPixmap(QRect(16, 16, 32, 32),
+                     ShellIcons::pixmap(broken ? u"error_outline"_s : u"person"_s, c.subdued, 32, dpr));
     }
     p.end();
     m_photo->setPixmap(canvas);
@@ -518,14 +538,16 @@ void EmployeeDialog::buildAppAccess(QVBoxLayout *form)
     statusIcon->setPixmap(ShellIcons::pixmap(failed ? u"error_outline"_s : u"info_outline"_s,
                                              failed ? ShellTheme::current().error : ShellTheme::current().subdued, 16,
                                              devicePixelRatioF()));
-    auto *statusText = employeeNote(deliveryStatusLine(e.hasWhatsapp(), outcome, at), statusRow, failed ? "fieldError" : "note");
+    auto *statusText =
+        employeeNote(deliveryStatusLine(e.hasWhatsapp(), outcome, at), statusRow, failed ? "fieldError" : "note");
     statusText->setObjectName(u"deliveryStatus"_s);
     sr->addWidget(statusIcon);
     sr->addWidget(statusText, 1);
     form->addWidget(statusRow);
-    form->addWidget(employeeNote(u"Signs them in to the Ostrail app. Give it to them in person or by email — it is their login. "
-                                 u"Generating a new one signs them out of the app."_s,
-                                 parent));
+    form->addWidget(
+        employeeNote(u"Signs them in to the Ostrail app. Give it to them in person or by email — it is their login. "
+                     u"Generating a new one signs them out of the app."_s,
+                     parent));
 
     const bool hasPhone = !e.phone().value_or(QString()).trimmed().isEmpty();
     const bool whatsappOn = e.whatsappNotificationsEnabledByAdmin().value_or(false);
@@ -533,11 +555,12 @@ void EmployeeDialog::buildAppAccess(QVBoxLayout *form)
     whatsapp->setEnabled(hasPhone && whatsappOn);
     connect(whatsapp, &QPushButton::clicked, this, [this] { sendLinkCodeOnWhatsApp(); });
     auto *whatsappText = employeeNote(
-        !hasPhone    ? u"Add a mobile number and save to send this on WhatsApp."_s
-        : !whatsappOn ? u"Turn on WhatsApp for this person and save to use this."_s
-                      : u"They'll be asked to reply, then sent a WhatsApp connect code — a different code that lets them book "
-                        u"holiday and report sickness here. It does NOT sign them in to the app, and does not affect their app "
-                        u"login. Never sent unprompted."_s,
+        !hasPhone ? u"Add a mobile number and save to send this on WhatsApp."_s
+        : !whatsappOn
+            ? u"Turn on WhatsApp for this person and save to use this."_s
+            : u"They'll be asked to reply, then sent a WhatsApp connect code — a different code that lets them book "
+              u"holiday and report sickness here. It does NOT sign them in to the app, and does not affect their app "
+              u"login. Never sent unprompted."_s,
         parent);
     whatsappText->setObjectName(u"whatsAppLinkText"_s);
     form->addWidget(whatsappText);
@@ -547,7 +570,8 @@ void EmployeeDialog::buildAppAccess(QVBoxLayout *form)
     mail->setEnabled(hasEmail);
     connect(mail, &QPushButton::clicked, this, [this] { sendConnectInstructions(); });
     if (!hasEmail) {
-        auto *mailText = employeeNote(u"Add an email address above and save to email this staff member their connect instructions."_s, parent);
+        auto *mailText = employeeNote(
+            u"Add an email address above and save to email this staff member their connect instructions."_s, parent);
         mailText->setObjectName(u"emailConnectText"_s);
         form->addWidget(mailText);
     }
@@ -558,13 +582,15 @@ void EmployeeDialog::refreshPhone()
     const EmployeeFormState &s = m_screen->formState();
     m_mobile->setPlaceholderText(u"e.g. "_s + s.dialCode.example);
     if (m_mobileCaption)
-        m_mobileCaption->setText(u"Needed for WhatsApp. Saved as "_s + s.dialCode.prefix + u" + the number, without its leading 0."_s);
+        m_mobileCaption->setText(u"Needed for WhatsApp. Saved as "_s + s.dialCode.prefix
+                                 + u" + the number, without its leading 0."_s);
     const bool hasPhone = !s.phone.trimmed().isEmpty();
     m_whatsapp->setEnabled(hasPhone);
-    m_whatsappCaption->setText(hasPhone ? u"Lets this person receive rota messages on WhatsApp — shifts, swaps, open shifts and "
-                                          u"leave decisions — once they opt in from their own app. Sickness and document messages "
-                                          u"are asked for separately, by them."_s
-                                        : u"Add a mobile number above to enable this."_s);
+    m_whatsappCaption->setText(
+        hasPhone ? u"Lets this person receive rota messages on WhatsApp — shifts, swaps, open shifts and "
+                   u"leave decisions — once they opt in from their own app. Sickness and document messages "
+                   u"are asked for separately, by them."_s
+                 : u"Add a mobile number above to enable this."_s);
 }
 
 void EmployeeDialog::refreshRole()
@@ -816,7 +842,8 @@ bool EmployeeDialog::validate()
                                   ? std::optional<QString>(u"Enter a valid email address"_s)
                                   : std::nullopt);
     const bool other = s.roleChoice == QString::fromUtf16(otherRole);
-    check(u"employeeOtherRole"_s, other && m_otherRole->text().trimmed().isEmpty() ? std::optional<QString>(u"Required"_s) : std::nullopt);
+    check(u"employeeOtherRole"_s,
+          other && m_otherRole->text().trimmed().isEmpty() ? std::optional<QString>(u"Required"_s) : std::nullopt);
     check(u"employeeEmployment"_s,
           m_employment->currentData().toString().isEmpty() ? std::optional<QString>(u"Required"_s) : std::nullopt);
     check(u"employeeContractHours"_s, validateContractedHours(m_contractHours->text()));
@@ -879,8 +906,10 @@ QCoro::Task<void> EmployeeDialog::save()
         } catch (...) {
             LoggerService::error(u"Staff duplicate pre-check could not read the roster"_s, std::current_exception());
             if (self)
-                SnackBar::show(this, u"Could not check this against the rest of your staff just now, so nothing was saved. Please try again."_s,
-                               SnackBar::Kind::warning, 6000);
+                SnackBar::show(
+                    this,
+                    u"Could not check this against the rest of your staff just now, so nothing was saved. Please try again."_s,
+                    SnackBar::Kind::warning, 6000);
             endSave(self);
             co_return;
         }
@@ -889,7 +918,8 @@ QCoro::Task<void> EmployeeDialog::save()
         if (!username.isEmpty()) {
             for (const EmployeeModel &e : std::as_const(staff))
                 if (e.id() != editingId && e.username().trimmed().toLower() == username.toLower()) {
-                    SnackBar::show(this, u"The username \""_s + username + u"\" is already used by another staff member."_s);
+                    SnackBar::show(this,
+                                   u"The username \""_s + username + u"\" is already used by another staff member."_s);
                     endSave(self);
                     co_return;
                 }
@@ -944,7 +974,8 @@ QCoro::Task<void> EmployeeDialog::save()
         }
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error: "_s + LoggerService::describe(std::current_exception()), SnackBar::Kind::error);
+            SnackBar::show(this, u"Error: "_s + LoggerService::describe(std::current_exception()),
+                           SnackBar::Kind::error);
         endSave(self);
         co_return;
     }
@@ -970,10 +1001,11 @@ namespace {
 
 void employeePushFailed(const QString &id, const std::exception_ptr &error)
 {
-    qDebug().noquote() << (u"Failed to push pay/contract/leaver fields for employee "_s + id
-                           + u" to the broker — the Firestore copy saved, but the broker's timesheet/holiday-pay/entitlement "
-                             u"calculations will keep using the previous values until the next successful save: "_s
-                           + LoggerService::describe(error));
+    qDebug().noquote()
+        << (u"Failed to push pay/contract/leaver fields for employee "_s + id
+            + u" to the broker — the Firestore copy saved, but the broker's timesheet/holiday-pay/entitlement "
+              u"calculations will keep using the previous values until the next successful save: "_s
+            + LoggerService::describe(error));
 }
 
 void employeeMoveFailed(const QString &id, const std::optional<QString> &to, const std::exception_ptr &error)
@@ -1106,7 +1138,8 @@ QCoro::Task<void> EmployeeDialog::uploadPhoto()
         picked = co_await m_screen->source().pickPhoto();
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Could not open the photo library. Check the app's photo permissions and try again."_s);
+            SnackBar::show(this,
+                           u"Could not open the photo library. Check the app's photo permissions and try again."_s);
         co_return;
     }
     if (!self || !picked)
@@ -1116,7 +1149,8 @@ QCoro::Task<void> EmployeeDialog::uploadPhoto()
     if (!self)
         co_return;
     if (!jpeg) {
-        SnackBar::show(this, u"Photo upload failed: the file is not a picture that can be read."_s, SnackBar::Kind::error);
+        SnackBar::show(this, u"Photo upload failed: the file is not a picture that can be read."_s,
+                       SnackBar::Kind::error);
         co_return;
     }
     m_uploading = true;
@@ -1193,7 +1227,8 @@ QCoro::Task<void> EmployeeDialog::sendLinkCodeOnWhatsApp()
         SnackBar::show(anchor, *failure, SnackBar::Kind::error, 6000);
         co_return;
     }
-    SnackBar::show(anchor, answer.isEmpty() ? u"Invited them on WhatsApp. They will get their code when they reply."_s : answer,
+    SnackBar::show(anchor,
+                   answer.isEmpty() ? u"Invited them on WhatsApp. They will get their code when they reply."_s : answer,
                    SnackBar::Kind::neutral, 6000);
 }
 
@@ -1211,16 +1246,18 @@ QCoro::Task<void> EmployeeDialog::sendConnectInstructions()
     } catch (...) {
         if (screen)
             SnackBar::show(self ? static_cast<QWidget *>(self.data()) : screen.data(),
-                           u"Could not send connect instructions: "_s + LoggerService::describe(std::current_exception()),
+                           u"Could not send connect instructions: "_s
+                               + LoggerService::describe(std::current_exception()),
                            SnackBar::Kind::error, 6000);
         co_return;
     }
     if (!screen)
         co_return;
-    SnackBar::show(self ? static_cast<QWidget *>(self.data()) : screen.data(),
-                   u"Connect instructions sent to "_s + result.sentTo + u". Their link code is "_s + result.linkCode
-                       + u" — they must use it within 24 hours, and it works once. If they reinstall or change phone, generate a new one."_s,
-                   SnackBar::Kind::neutral, 6000);
+    SnackBar::show(
+        self ? static_cast<QWidget *>(self.data()) : screen.data(),
+        u"Connect instructions sent to "_s + result.sentTo + u". Their link code is "_s + result.linkCode
+            + u" — they must use it within 24 hours, and it works once. If they reinstall or change phone, generate a new one."_s,
+        SnackBar::Kind::neutral, 6000);
 }
 
 QDialog *EmployeeDialogs::showLinkCode(QWidget *over, const LinkCode &code)
@@ -1249,9 +1286,10 @@ QDialog *EmployeeDialogs::showLinkCode(QWidget *over, const LinkCode &code)
     validity->setObjectName(u"linkCodeValidity"_s);
     validity->setAlignment(Qt::AlignCenter);
     layout->addWidget(validity);
-    auto *advice = employeeNote(u"Give this code to the staff member. In the Ostrail app they enter the organisation code, their "
-                                u"username, and this link code to connect — not their password."_s,
-                                dialog, "subdued");
+    auto *advice =
+        employeeNote(u"Give this code to the staff member. In the Ostrail app they enter the organisation code, their "
+                     u"username, and this link code to connect — not their password."_s,
+                     dialog, "subdued");
     layout->addWidget(advice);
     auto *buttons = new QHBoxLayout();
     buttons->addStretch();

@@ -11,7 +11,10 @@
 
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class EmployeesScreen;
 class FormField;
 class QCheckBox;
@@ -72,7 +75,8 @@ private:
     QCoro::Task<void> pickRange();
     static void endSave(const QPointer<EmployeeDialog> &self);
     QCoro::Task<bool> pushEmploymentDetails(EmployeeModel record);
-    QCoro::Task<std::optional<QString>> moveToBranch(QString employeeId, std::optional<QString> from, std::optional<QString> to);
+    QCoro::Task<std::optional<QString>> moveToBranch(QString employeeId, std::optional<QString> from,
+                                                     std::optional<QString> to);
     QCoro::Task<QString> serverIdOf(EmployeeModel employee);
     void showPhoto(const QByteArray &bytes, bool broken = false);
 

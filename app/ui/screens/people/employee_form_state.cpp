@@ -159,7 +159,8 @@ QString branchNameFor(const std::optional<QString> &siteId, const QList<SiteMode
     return u"the site you chose"_s;
 }
 
-SaveReport saveReport(const QString &name, bool added, bool pushed, bool endDateSet, const std::optional<QString> &moveFailure)
+SaveReport saveReport(const QString &name, bool added, bool pushed, bool endDateSet,
+                      const std::optional<QString> &moveFailure)
 {
     const QString verb = added ? u"added"_s : u"updated"_s;
     QStringList problems;
@@ -184,8 +185,9 @@ QString accrualNote(const QString &leaveAccrual)
         description = u"Hours vary from one period to the next. Leave accrues under reg 15B at 12.07% of the hours "
                       u"actually worked, rather than as a fixed entitlement."_s;
     else if (leaveAccrual == u"part_year"_s)
-        description = u"Contracted for part of the year only, with unpaid weeks in between. Leave accrues under reg 15B "
-                      u"at 12.07% of the hours actually worked, rather than as a fixed entitlement."_s;
+        description =
+            u"Contracted for part of the year only, with unpaid weeks in between. Leave accrues under reg 15B "
+            u"at 12.07% of the hours actually worked, rather than as a fixed entitlement."_s;
     else
         description = u"This app has no description for this leave regime."_s;
     return u"Irregular-hours and part-year workers accrue annual leave under reg 15B at 12.07% of the hours they "
@@ -197,7 +199,8 @@ QString linkCodeValidity(const std::optional<QDateTime> &expiresAt)
 {
     if (!expiresAt)
         return u"Connects one device. Valid until it expires or you generate a new one."_s;
-    return u"Connects one device. Valid until "_s + QLocale::c().toString(expiresAt->toLocalTime(), u"dd MMM yyyy, HH:mm"_s)
+    return u"Connects one device. Valid until "_s
+           + QLocale::c().toString(expiresAt->toLocalTime(), u"dd MMM yyyy, HH:mm"_s)
            + u" or until you generate a new one."_s;
 }
 
@@ -205,7 +208,9 @@ QString deliveryStatusLine(const std::optional<bool> &hasWhatsapp, const std::op
                            const std::optional<QDateTime> &createdAt)
 {
     QStringList parts;
-    parts << (!hasWhatsapp ? u"WhatsApp not stated"_s : *hasWhatsapp ? u"Has WhatsApp"_s : u"No WhatsApp on this number"_s);
+    parts << (!hasWhatsapp   ? u"WhatsApp not stated"_s
+              : *hasWhatsapp ? u"Has WhatsApp"_s
+                             : u"No WhatsApp on this number"_s);
     if (outcome) {
         QString last = u"last message "_s + whatsAppOutcomeLabel(*outcome).toLower();
         if (createdAt)
@@ -256,8 +261,13 @@ const QStringList &contractStatuses()
 
 const QStringList &fixedGroups()
 {
-    static const QStringList g{u"General"_s, u"Emergency"_s, u"Specialist"_s, u"Weekend"_s, u"Night Shift"_s,
-                               u"Community Outreach"_s, u"Rehabilitation Support"_s};
+    static const QStringList g{u"General"_s,
+                               u"Emergency"_s,
+                               u"Specialist"_s,
+                               u"Weekend"_s,
+                               u"Night Shift"_s,
+                               u"Community Outreach"_s,
+                               u"Rehabilitation Support"_s};
     return g;
 }
 
@@ -272,8 +282,9 @@ const QList<std::pair<QString, QString>> &employmentTypes()
 
 const QList<std::pair<QString, QString>> &leaveAccruals()
 {
-    static const QList<std::pair<QString, QString>> a{
-        {u"regular"_s, u"Fixed entitlement"_s}, {u"irregular_hours"_s, u"Irregular hours"_s}, {u"part_year"_s, u"Part-year"_s}};
+    static const QList<std::pair<QString, QString>> a{{u"regular"_s, u"Fixed entitlement"_s},
+                                                      {u"irregular_hours"_s, u"Irregular hours"_s},
+                                                      {u"part_year"_s, u"Part-year"_s}};
     return a;
 }
 
@@ -333,13 +344,16 @@ EmployeeFormState EmployeeFormState::forExisting(const EmployeeModel &e, const Q
     return s;
 }
 
-EmployeeModel EmployeeFormState::buildRecord(const std::optional<EmployeeModel> &base, const QList<QDate> &holidaysToWrite) const
+EmployeeModel EmployeeFormState::buildRecord(const std::optional<EmployeeModel> &base,
+                                             const QList<QDate> &holidaysToWrite) const
 {
     using EmployeeForm::toStored;
     QList<QDateTime> holidayTimes;
     for (const QDate &d : holidaysToWrite)
         holidayTimes << toStored(d);
-    const auto optDate = [](const std::optional<QDate> &d) { return d ? std::optional<QDateTime>(toStored(*d)) : std::nullopt; };
+    const auto optDate = [](const std::optional<QDate> &d) {
+        return d ? std::optional<QDateTime>(toStored(*d)) : std::nullopt;
+    };
     if (base) {
         EmployeeModel::Changes c;
         c.name = name;

@@ -14,7 +14,6 @@
 
 #include <optional>
 
-
 struct EmployeeFormState
 {
     std::optional<EmployeeModel> opened; ///< the record as opened; none for a new staff member
@@ -74,7 +73,8 @@ QString entitlementText(double value);
 
 /// The Min Hrs and Max Hrs checks: blank is fine (20 and 48 are saved); other text is checked like
 /// Contract Hrs; Min above Max is refused on Min.
-std::pair<std::optional<QString>, std::optional<QString>> validateMinMax(const QString &minText, const QString &maxText);
+std::pair<std::optional<QString>, std::optional<QString>> validateMinMax(const QString &minText,
+                                                                         const QString &maxText);
 
 /// Adds the day unless the list holds it; keeps the list sorted.
 void addHoliday(QList<QDate> &holidays, const QDate &day);
@@ -107,7 +107,8 @@ struct SaveReport
     QString text;
     bool warning = false;
 };
-SaveReport saveReport(const QString &name, bool added, bool pushed, bool endDateSet, const std::optional<QString> &moveFailure);
+SaveReport saveReport(const QString &name, bool added, bool pushed, bool endDateSet,
+                      const std::optional<QString> &moveFailure);
 
 /// The accrual note under Leave Accrual.
 QString accrualNote(const QString &leaveAccrual);

@@ -104,7 +104,9 @@ class EmployeeTileDelegate final : public QStyledItemDelegate
 {
 public:
     EmployeeTileDelegate(QSortFilterProxyModel *proxy, RecordTableModel<EmployeeModel> *model, QObject *parent)
-        : QStyledItemDelegate(parent), m_proxy(proxy), m_model(model)
+        : QStyledItemDelegate(parent)
+        , m_proxy(proxy)
+        , m_model(model)
     {
     }
 
@@ -163,16 +165,20 @@ public:
         y += bm.height() + 4;
         p->setFont(small);
         p->setPen(c.subdued);
-        const QStringList lines{employeeHoursLine(e),
-                                u"Groups: "_s + (e.assignedGroups().isEmpty() ? u"None"_s : e.assignedGroups().join(u", "_s)),
-                                u"DOB: "_s + (e.dateOfBirth() ? QLocale::c().toString(EmployeeForm::storedDate(*e.dateOfBirth()), u"dd/MM/yyyy"_s) : u"N/A"_s)};
+        const QStringList lines{
+            employeeHoursLine(e),
+            u"Groups: "_s + (e.assignedGroups().isEmpty() ? u"None"_s : e.assignedGroups().join(u", "_s)),
+            u"DOB: "_s
+                + (e.dateOfBirth() ? QLocale::c().toString(EmployeeForm::storedDate(*e.dateOfBirth()), u"dd/MM/yyyy"_s)
+                                   : u"N/A"_s)};
         for (const QString &line : lines) {
             p->drawText(QRect(left, y, right - left, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                         sm.elidedText(line, Qt::ElideRight, right - left));
             y += sm.height() + 2;
         }
         const int dpr = int(p->device()->devicePixelRatioF());
-        p->drawPixmap(calendar.adjusted(6, 6, -6, -6), ShellIcons::pixmap(u"calendar_month"_s, c.primary, 20, qMax(1, dpr)));
+        p->drawPixmap(calendar.adjusted(6, 6, -6, -6),
+                      ShellIcons::pixmap(u"calendar_month"_s, c.primary, 20, qMax(1, dpr)));
         p->drawPixmap(menu.adjusted(6, 6, -6, -6), ShellIcons::pixmap(u"more_vert"_s, c.subdued, 20, qMax(1, dpr)));
         p->restore();
     }
@@ -189,54 +195,68 @@ HelpTopic employeesHelp()
         {{u"What this screen does"_s,
           u"Your staff register. Add, edit or archive employees; everything the auto-scheduler knows about a person comes from here."_s},
          {u"Getting someone onto Ostrail"_s,
-          u"There are three ways to connect a person from the employee dialog. Generate the Ostrail link code and read it out to them. "
-          u"Email them the connect instructions when an email address is on file. Or send the link code on WhatsApp: they are asked "
+          u"There are three ways to connect a person from the employee dialog. Generate the Ostrail link code and read "
+          u"it out to them. "
+          u"Email them the connect instructions when an email address is on file. Or send the link code on WhatsApp: "
+          u"they are asked "
           u"to reply first and get the code only in that reply, so it reaches a phone somebody is holding."_s},
          {u"The two codes are different, and it matters"_s,
-          u"The Ostrail link code is the person's app login: hand it over deliberately, and remember that generating a new one signs "
-          u"them out. The WhatsApp connect code only links their phone number so they can book holiday and report sickness by "
+          u"The Ostrail link code is the person's app login: hand it over deliberately, and remember that generating a "
+          u"new one signs "
+          u"them out. The WhatsApp connect code only links their phone number so they can book holiday and report "
+          u"sickness by "
           u"message; it cannot sign anyone in. Connections made earlier keep working."_s},
-         {u"Mobile numbers need their country"_s,
-          u"Numbers are saved in international form. For the UK that is +44 followed by the number without its leading 0, so 07700 "
-          u"900456 is stored as +447700900456. WhatsApp reports senders in this form, so a number saved for the wrong country is not "
-          u"recognised. The field shows an example for the chosen country."_s},
-         {u"WhatsApp for one person"_s,
-          u"Each employee's WhatsApp switch needs a mobile number on file, and it only makes the person eligible. The person then "
-          u"chooses in the Ostrail app what to receive; rota messages, sickness, and documents and checks are answered separately, "
-          u"because sickness is health information."_s},
-         {u"Roles"_s,
-          u"Job titles are free text. A {client}'s important date that requires a role accepts only staff whose title matches; a more "
-          u"specific title counts as a match."_s},
+         {u"Mobile numbers need their country"_s, u"Numbers are saved in international form. For the UK that is +44 "
+                                                  u"followed by the number without its leading 0, so 07700 "
+                                                  u"900456 is stored as +447700900456. WhatsApp reports senders in "
+                                                  u"this form, so a number saved for the wrong country is not "
+                                                  u"recognised. The field shows an example for the chosen country."_s},
+         {u"WhatsApp for one person"_s, u"Each employee's WhatsApp switch needs a mobile number on file, and it only "
+                                        u"makes the person eligible. The person then "
+                                        u"chooses in the Ostrail app what to receive; rota messages, sickness, and "
+                                        u"documents and checks are answered separately, "
+                                        u"because sickness is health information."_s},
+         {u"Roles"_s, u"Job titles are free text. A {client}'s important date that requires a role accepts only staff "
+                      u"whose title matches; a more "
+                      u"specific title counts as a match."_s},
          {u"Hours"_s,
-          u"Contracted hours are the paid weekly hours the scheduler keeps people within. Minimum hours are a guarantee that gives "
+          u"Contracted hours are the paid weekly hours the scheduler keeps people within. Minimum hours are a "
+          u"guarantee that gives "
           u"priority for extra shifts. Maximum hours are a hard weekly ceiling that Auto-Fill never exceeds."_s},
          {u"Contract Status & End Date"_s,
           u"The status Expired, or an end of service date in the past, blocks the person from all future scheduling."_s},
          {u"Groups & Place of Service"_s,
-          u"Groups link staff to the {clients} they usually support, and the scheduler prefers group matches. The place of service is "
+          u"Groups link staff to the {clients} they usually support, and the scheduler prefers group matches. The "
+          u"place of service is "
           u"matched against each {client}'s location and counts for nothing when it is not set."_s},
-         {u"Site"_s,
-          u"The site is the branch the person is based at: one of the sites on the sites screen, not the free-text place of service. "
-          u"The picker is offered only once there is more than one site. No site is a normal, permanent setting, right for office "
-          u"staff who cover the whole organisation."_s},
-         {u"What a Site does to scheduling"_s,
-          u"Auto-Fill considers a person with a site only for {clients} at that site, while a person with no site stays available to "
-          u"every {client}. Manual drag and drop ignores the rule, and switching off the \"Same site (branch)\" rule in the priority "
-          u"settings lets Auto-Fill roster across sites."_s},
-         {u"Username"_s,
-          u"With the link code the employee links their own device in the Ostrail app, where they see their rota, submit "
-          u"availability and request time off."_s},
+         {u"Site"_s, u"The site is the branch the person is based at: one of the sites on the sites screen, not the "
+                     u"free-text place of service. "
+                     u"The picker is offered only once there is more than one site. No site is a normal, permanent "
+                     u"setting, right for office "
+                     u"staff who cover the whole organisation."_s},
+         {u"What a Site does to scheduling"_s, u"Auto-Fill considers a person with a site only for {clients} at that "
+                                               u"site, while a person with no site stays available to "
+                                               u"every {client}. Manual drag and drop ignores the rule, and switching "
+                                               u"off the \"Same site (branch)\" rule in the priority "
+                                               u"settings lets Auto-Fill roster across sites."_s},
+         {u"Username"_s, u"With the link code the employee links their own device in the Ostrail app, where they see "
+                         u"their rota, submit "
+                         u"availability and request time off."_s},
          {u"What the link code does, and how long it lasts"_s,
-          u"The organisation code, the username and the link code are all the employee needs. The code must be used within 24 hours "
-          u"of issue and then keeps working, after a reinstall or on a new phone, until a new code is issued. Issuing a new code is "
+          u"The organisation code, the username and the link code are all the employee needs. The code must be used "
+          u"within 24 hours "
+          u"of issue and then keeps working, after a reinstall or on a new phone, until a new code is issued. Issuing "
+          u"a new code is "
           u"the only way to revoke it short of removing the employee, so treat it as a password."_s},
          {u"Skills for Care record"_s,
-          u"An entry of each person's row menu holds the fifteen fields of the Adult Social Care Workforce Data Set, each picked from "
+          u"An entry of each person's row menu holds the fifteen fields of the Adult Social Care Workforce Data Set, "
+          u"each picked from "
           u"a list and all optional. Blanks are exported blank and counted as missing on the ASC-WDS export screen."_s},
-         {u"Staff file documents"_s,
-          u"Documents are attached to a person: the written statement of particulars, proof of identity, references, qualifications "
-          u"and a DBS certificate. These are the items a CQC Schedule 3 staff file is checked against and that the compliance centre "
-          u"counts. Right-to-work evidence stays on the dated right-to-work check."_s}}};
+         {u"Staff file documents"_s, u"Documents are attached to a person: the written statement of particulars, proof "
+                                     u"of identity, references, qualifications "
+                                     u"and a DBS certificate. These are the items a CQC Schedule 3 staff file is "
+                                     u"checked against and that the compliance centre "
+                                     u"counts. Right-to-work evidence stays on the dated right-to-work check."_s}}};
 }
 
 QString employeesCurrencySymbol(const QString &code)
@@ -262,9 +282,11 @@ EmployeesScreen::EmployeesScreen(const std::optional<QString> &search, QWidget *
     , m_model(new RecordTableModel<EmployeeModel>(
           [](const EmployeeModel &e) { return e.id(); },
           {{u"Name"_s, [](const EmployeeModel &e) { return QVariant(e.name()); }},
-           {u"Details"_s, [](const EmployeeModel &e) {
+           {u"Details"_s,
+            [](const EmployeeModel &e) {
                 return QVariant(employeeHoursLine(e) + u'|' + e.assignedGroups().join(u',') + u'|'
-                                + (e.dateOfBirth() ? e.dateOfBirth()->toString(Qt::ISODate) : QString()) + u'|' + e.contractStatus());
+                                + (e.dateOfBirth() ? e.dateOfBirth()->toString(Qt::ISODate) : QString()) + u'|'
+                                + e.contractStatus());
             }}},
           this))
     , m_proxy(new EmployeeFilterProxy(this))
@@ -321,9 +343,10 @@ EmployeesScreen::EmployeesScreen(const std::optional<QString> &search, QWidget *
     m_orgNotice->setProperty("role", u"notice"_s);
     auto *notice = new QHBoxLayout(m_orgNotice);
     notice->setContentsMargins(12, 6, 8, 6);
-    auto *noticeText = new QLabel(u"Could not load your organisation settings, so holiday units and pay may show in the wrong "
-                                  u"unit or currency."_s,
-                                  m_orgNotice);
+    auto *noticeText =
+        new QLabel(u"Could not load your organisation settings, so holiday units and pay may show in the wrong "
+                   u"unit or currency."_s,
+                   m_orgNotice);
     noticeText->setProperty("role", u"warningNote"_s);
     noticeText->setWordWrap(true);
     auto *retry = new QPushButton(u"Retry"_s, m_orgNotice);
@@ -391,16 +414,18 @@ bool EmployeesScreen::eventFilter(QObject *watched, QEvent *event)
 
 void EmployeesScreen::registerForEmployees()
 {
-    ScreenRegistry::registerScreen(AppScreen::employees, [](const ScreenContext &context, QWidget *parent) -> QWidget * {
-        return new EmployeesScreen(context.pendingStaffSearch, parent);
-    });
+    ScreenRegistry::registerScreen(AppScreen::employees,
+                                   [](const ScreenContext &context, QWidget *parent) -> QWidget * {
+                                       return new EmployeesScreen(context.pendingStaffSearch, parent);
+                                   });
 }
 
 void EmployeesScreen::buildActions()
 {
     auto *help = new HelpButton(employeesHelp(), this);
     const QColor tint = ShellTheme::current().text;
-    auto *connect_ = new QAction(ShellIcons::icon(u"forward_to_inbox"_s, tint, 22), u"Email connect instructions to staff"_s, this);
+    auto *connect_ =
+        new QAction(ShellIcons::icon(u"forward_to_inbox"_s, tint, 22), u"Email connect instructions to staff"_s, this);
     connect_->setObjectName(u"bulkConnectInstructions"_s);
     connect(connect_, &QAction::triggered, this,
             [this] { openPlaceholder(u"Email connect instructions"_s, u"forward_to_inbox"_s); });
@@ -469,9 +494,12 @@ void EmployeesScreen::openMenu(const EmployeeModel &employee, const QPoint &at)
     };
     add(u"edit"_s, u"Edit"_s, [this, employee] { showEmployeeDialog(employee); });
     add(u"rightToWork"_s, u"Right to work"_s, [this, employee] { openLaterRecord(employee, u"Right to work"_s); });
-    add(u"liveInAgreements"_s, u"Live-in agreements"_s, [this, employee] { openLaterRecord(employee, u"Live-in agreements"_s); });
-    add(u"drivingLicence"_s, u"Driving licence"_s, [this, employee] { openLaterRecord(employee, u"Driving licence"_s); });
-    add(u"ascWds"_s, u"Skills for Care record"_s, [this, employee] { openLaterRecord(employee, u"Skills for Care record"_s); });
+    add(u"liveInAgreements"_s, u"Live-in agreements"_s,
+        [this, employee] { openLaterRecord(employee, u"Live-in agreements"_s); });
+    add(u"drivingLicence"_s, u"Driving licence"_s,
+        [this, employee] { openLaterRecord(employee, u"Driving licence"_s); });
+    add(u"ascWds"_s, u"Skills for Care record"_s,
+        [this, employee] { openLaterRecord(employee, u"Skills for Care record"_s); });
     menu->addSeparator();
     add(u"delete"_s, u"Delete"_s, [this, employee] { confirmDelete(employee); });
     menu->popup(at);
@@ -579,7 +607,8 @@ QCoro::Task<bool> EmployeesScreen::deleteConfirmed(EmployeeModel employee)
         co_return true;
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error deleting: "_s + LoggerService::describe(std::current_exception()), SnackBar::Kind::error);
+            SnackBar::show(this, u"Error deleting: "_s + LoggerService::describe(std::current_exception()),
+                           SnackBar::Kind::error);
     }
     co_return false;
 }
@@ -589,8 +618,9 @@ QCoro::Task<void> EmployeesScreen::printStaffReport()
     if (m_printing)
         co_return;
     if (!m_loaded) {
-        SnackBar::show(this, m_streamError ? u"Cannot print — the staff list failed to load. Retry once it has loaded."_s
-                                           : u"Cannot print — the staff list is still loading."_s);
+        SnackBar::show(this, m_streamError
+                                 ? u"Cannot print — the staff list failed to load. Retry once it has loaded."_s
+                                 : u"Cannot print — the staff list is still loading."_s);
         co_return;
     }
     QPointer<EmployeesScreen> self(this);
@@ -603,7 +633,7 @@ QCoro::Task<void> EmployeesScreen::printStaffReport()
     request.organization = m_context.organization;
     request.landscape = true;
     request.headers = {u"Name"_s, u"Role"_s, u"Employment"_s, u"Contract Hrs"_s, u"Min / Max"_s, u"Started"_s,
-                       u"Left"_s, u"Site"_s, u"Email"_s, u"Phone"_s, u"Status"_s};
+                       u"Left"_s, u"Site"_s, u"Email"_s,      u"Phone"_s,        u"Status"_s};
     request.sections = {PdfReportSection{QString(), reportrows::buildStaffReportRows(m_visible)}};
     request.emptyMessage = u"No staff match the current filters."_s;
     const QString fileName = u"Staff_Details_"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".pdf"_s;
@@ -632,8 +662,9 @@ void EmployeesScreen::showFilterSheet()
     column->addWidget(title);
     auto *grid = new QGridLayout();
     QList<QRadioButton *> statusButtons, groupButtons;
-    const auto addList = [&](int col, const QString &heading, const QStringList &values, const std::optional<QString> &current,
-                             QList<QRadioButton *> &buttons, std::function<void(std::optional<QString>)> set) {
+    const auto addList = [&](int col, const QString &heading, const QStringList &values,
+                             const std::optional<QString> &current, QList<QRadioButton *> &buttons,
+                             std::function<void(std::optional<QString>)> set) {
         auto *label = new QLabel(heading, sheet);
         label->setProperty("role", u"bold"_s);
         grid->addWidget(label, 0, col);
@@ -751,7 +782,8 @@ QCoro::Task<void> EmployeesScreen::loadDeliveryOutcomes()
         }
         m_context.latestDelivery = latest;
     } catch (...) {
-        qDebug().noquote() << "Could not load WhatsApp delivery outcomes:" << LoggerService::describe(std::current_exception());
+        qDebug().noquote() << "Could not load WhatsApp delivery outcomes:"
+                           << LoggerService::describe(std::current_exception());
     }
 }
 

@@ -17,7 +17,10 @@
 
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class EmployeeDialog;
 class QDialog;
 class EmployeeFilterProxy;
@@ -28,8 +31,10 @@ class QPushButton;
 class QStackedWidget;
 class ScreenLoad;
 class StaffRecordsSource;
-template<typename T> class LiveValue;
-template<typename T> class RecordTableModel;
+template<typename T>
+class LiveValue;
+template<typename T>
+class RecordTableModel;
 
 /// What the employee dialog reads from the screen.
 struct EmployeeDialogContext

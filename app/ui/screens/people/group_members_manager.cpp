@@ -81,7 +81,10 @@ QList<GroupMemberGroups> memberWrites(const QString &clientId, const QStringList
 
 namespace {
 
-QString memberAvatarLetter(const QString &name) { return name.isEmpty() ? u"?"_s : name.left(1).toUpper(); }
+QString memberAvatarLetter(const QString &name)
+{
+    return name.isEmpty() ? u"?"_s : name.left(1).toUpper();
+}
 
 ServiceUserModel groupWithMembers(const ServiceUserModel &client, const QStringList &ids)
 {
@@ -94,7 +97,8 @@ enum GroupPage { groupSpinner = 0, groupMessage = 1, groupList = 2 };
 
 } // namespace
 
-GroupMembersManager::GroupMembersManager(ServiceUserModel client, TeamsSource &source, Updated onUpdated, QWidget *parent)
+GroupMembersManager::GroupMembersManager(ServiceUserModel client, TeamsSource &source, Updated onUpdated,
+                                         QWidget *parent)
     : QWidget(parent)
     , m_client(std::move(client))
     , m_source(source)
@@ -103,9 +107,9 @@ GroupMembersManager::GroupMembersManager(ServiceUserModel client, TeamsSource &s
     , m_manage(new QPushButton(u"Manage Members"_s, this))
     , m_pages(new QStackedWidget(this))
     , m_message(new QLabel())
-    , m_model(new RecordTableModel<EmployeeModel>([](const EmployeeModel &e) { return e.id(); },
-                                                  {{u"Name"_s, [](const EmployeeModel &e) { return QVariant(e.name()); }}},
-                                                  this))
+    , m_model(new RecordTableModel<EmployeeModel>(
+          [](const EmployeeModel &e) { return e.id(); },
+          {{u"Name"_s, [](const EmployeeModel &e) { return QVariant(e.name()); }}}, this))
     , m_list(teamscreens::makeTileList(u"groupMemberList"_s))
 {
     setObjectName(u"groupMembersManager"_s);
@@ -141,13 +145,16 @@ GroupMembersManager::GroupMembersManager(ServiceUserModel client, TeamsSource &s
     layout->addWidget(m_pages, 1);
 
     m_model->setRoleData(TileRoles::subtitle, [](const EmployeeModel &e) { return QVariant(e.role()); });
-    m_model->setRoleData(TileRoles::avatar, [](const EmployeeModel &e) { return QVariant(memberAvatarLetter(e.name())); });
+    m_model->setRoleData(TileRoles::avatar,
+                         [](const EmployeeModel &e) { return QVariant(memberAvatarLetter(e.name())); });
     m_model->setRoleData(TileRoles::avatarColor, [](const EmployeeModel &e) {
         return QVariant(QColor::fromRgba(QRgb(quint32(e.colorValue()))));
     });
     m_model->setRoleData(TileRoles::buttons, [](const EmployeeModel &) { return QVariant(QStringList{u"close"_s}); });
-    m_model->setRoleData(TileRoles::buttonColors, [](const EmployeeModel &) { return QVariant(QStringList{u"error"_s}); });
-    m_model->setRoleData(TileRoles::buttonTips, [](const EmployeeModel &) { return QVariant(QStringList{u"Remove"_s}); });
+    m_model->setRoleData(TileRoles::buttonColors,
+                         [](const EmployeeModel &) { return QVariant(QStringList{u"error"_s}); });
+    m_model->setRoleData(TileRoles::buttonTips,
+                         [](const EmployeeModel &) { return QVariant(QStringList{u"Remove"_s}); });
     m_list->setModel(m_model);
     auto *delegate = new TileRowDelegate(m_list);
     m_list->setItemDelegate(delegate);

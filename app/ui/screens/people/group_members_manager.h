@@ -13,9 +13,14 @@
 
 #include <functional>
 
-namespace QCoro { template<typename T> class Task; }
-template<typename T> class LiveValue;
-template<typename T> class RecordTableModel;
+namespace QCoro {
+template<typename T>
+class Task;
+}
+template<typename T>
+class LiveValue;
+template<typename T>
+class RecordTableModel;
 class QDialog;
 class QLabel;
 class QListView;

@@ -55,9 +55,9 @@ QString groupsScreenEmptyText()
 GroupsScreen::GroupsScreen(QWidget *parent, TeamsSource *source)
     : ShellScreen(parent)
     , m_source(source ? *source : TeamsSource::instance())
-    , m_model(new RecordTableModel<ServiceUserModel>([](const ServiceUserModel &c) { return c.id(); },
-                                                     {{u"Name"_s, [](const ServiceUserModel &c) { return QVariant(c.name()); }}},
-                                                     this))
+    , m_model(new RecordTableModel<ServiceUserModel>(
+          [](const ServiceUserModel &c) { return c.id(); },
+          {{u"Name"_s, [](const ServiceUserModel &c) { return QVariant(c.name()); }}}, this))
     , m_list(teamscreens::makeTileList(u"groupClientList"_s))
     , m_print(new BusyAction(u"print"_s, u"Print Groups"_s, this))
 {
@@ -259,7 +259,8 @@ QCoro::Task<void> GroupsScreen::printGroups()
         request.organization = organization;
         request.emptyMessage = u"No "_s + words.pluralLower() + u" yet."_s;
         request.landscape = false;
-        co_await m_source.printReport(std::move(request), u"Groups_"_s + teamscreens::todayText(u"yyyyMMdd"_s) + u".pdf"_s);
+        co_await m_source.printReport(std::move(request),
+                                      u"Groups_"_s + teamscreens::todayText(u"yyyyMMdd"_s) + u".pdf"_s);
     } catch (...) {
         if (self)
             SnackBar::show(self, u"Error generating PDF: "_s + teamscreens::errorText(std::current_exception()),

@@ -12,9 +12,14 @@
 
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
-template<typename T> class LiveValue;
-template<typename T> class RecordTableModel;
+namespace QCoro {
+template<typename T>
+class Task;
+}
+template<typename T>
+class LiveValue;
+template<typename T>
+class RecordTableModel;
 class BusyAction;
 class QLabel;
 class QListView;

@@ -28,7 +28,10 @@ StaffRecordsSource &StaffRecordsSource::instance()
     return g_installedStaffSource ? *g_installedStaffSource : standard;
 }
 
-void StaffRecordsSource::install(StaffRecordsSource *source) { g_installedStaffSource = source; }
+void StaffRecordsSource::install(StaffRecordsSource *source)
+{
+    g_installedStaffSource = source;
+}
 
 LiveValue<QList<EmployeeModel>> *StaffRecordsSource::employees(QObject *owner)
 {

@@ -16,7 +16,10 @@
 
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 struct PdfReportRequest;
 struct PickedFile;
 

@@ -44,7 +44,10 @@ public:
     }
 };
 
-QString leaderAvatarLetter(const QString &name) { return name.isEmpty() ? u"?"_s : name.left(1).toUpper(); }
+QString leaderAvatarLetter(const QString &name)
+{
+    return name.isEmpty() ? u"?"_s : name.left(1).toUpper();
+}
 
 /// Resolves and pushes; false (after a debug line) on any failure.
 QCoro::Task<bool> pushSiteTeamLeader(TeamsSource &source, ServiceUserModel client, QList<EmployeeModel> staff,
@@ -54,10 +57,11 @@ QCoro::Task<bool> pushSiteTeamLeader(TeamsSource &source, ServiceUserModel clien
         co_await source.pushClientTeamLeader(client, staff, staffId);
         co_return true;
     } catch (...) {
-        teamscreens::debugLine(u"Failed to push the Team Leader for client "_s + client.id()
-                               + u" to the broker \u2014 Tavrin saved it, but Client.team_leader_staff_id still holds the "
-                                 "previous value: "_s
-                               + teamscreens::errorText(std::current_exception()));
+        teamscreens::debugLine(
+            u"Failed to push the Team Leader for client "_s + client.id()
+            + u" to the broker \u2014 Tavrin saved it, but Client.team_leader_staff_id still holds the "
+              "previous value: "_s
+            + teamscreens::errorText(std::current_exception()));
         co_return false;
     }
 }
@@ -68,9 +72,10 @@ QCoro::Task<bool> pushGeneralTeamLeader(TeamsSource &source, EmployeeModel emplo
         co_await source.pushEmploymentDetails(employee);
         co_return true;
     } catch (...) {
-        teamscreens::debugLine(u"Failed to push the General Team Leader flag for employee "_s + employee.id()
-                               + u" to the broker \u2014 Tavrin saved it, but the broker still holds the previous value: "_s
-                               + teamscreens::errorText(std::current_exception()));
+        teamscreens::debugLine(
+            u"Failed to push the General Team Leader flag for employee "_s + employee.id()
+            + u" to the broker \u2014 Tavrin saved it, but the broker still holds the previous value: "_s
+            + teamscreens::errorText(std::current_exception()));
         co_return false;
     }
 }
@@ -130,20 +135,19 @@ void warnTeamLeaderNotMirrored(QWidget *context, const QString &wording)
 {
     if (!context)
         return;
-    SnackBar::show(context,
-                   u"Saved in Tavrin, but the server still has the previous "_s + wording
-                       + u". Ostrail and notifications use the server copy \u2014 set it again once you are back online."_s,
-                   SnackBar::Kind::error, 6000);
+    SnackBar::show(
+        context,
+        u"Saved in Tavrin, but the server still has the previous "_s + wording
+            + u". Ostrail and notifications use the server copy \u2014 set it again once you are back online."_s,
+        SnackBar::Kind::error, 6000);
 }
 
 // --- staff choices ------------------------------------------------------------------------------
 
 StaffChoiceModel::StaffChoiceModel(QObject *parent)
-    : RecordTableModel<EmployeeModel>([](const EmployeeModel &e) { return e.id(); },
-                                      {{u"Name"_s, [](const EmployeeModel &e) {
-                                            return QVariant(e.id().isEmpty() ? u"None"_s : e.name());
-                                        }}},
-                                      parent)
+    : RecordTableModel<EmployeeModel>(
+        [](const EmployeeModel &e) { return e.id(); },
+        {{u"Name"_s, [](const EmployeeModel &e) { return QVariant(e.id().isEmpty() ? u"None"_s : e.name()); }}}, parent)
 {
     setStaff({});
 }
@@ -184,16 +188,17 @@ ClientAssignmentsTab::ClientAssignmentsTab(TeamsSource &source, Report report, Q
     , m_source(source)
     , m_report(std::move(report))
     , m_staffModel(new StaffChoiceModel(this))
-    , m_model(new RecordTableModel<ClientLeaderRow>([](const ClientLeaderRow &r) { return r.client.id(); },
-                                                    {{u"Name"_s, [](const ClientLeaderRow &r) { return QVariant(r.client.name()); }}},
-                                                    this))
+    , m_model(new RecordTableModel<ClientLeaderRow>(
+          [](const ClientLeaderRow &r) { return r.client.id(); },
+          {{u"Name"_s, [](const ClientLeaderRow &r) { return QVariant(r.client.name()); }}}, this))
     , m_list(teamscreens::makeTileList(u"clientLeaderList"_s))
 {
     setObjectName(u"clientAssignmentsTab"_s);
     m_model->setRoleData(TileRoles::combo, [](const ClientLeaderRow &r) {
         return QVariant(r.leaderName.value_or(u"Select Team Leader"_s));
     });
-    m_model->setRoleData(TileRoles::comboHint, [](const ClientLeaderRow &r) { return QVariant(!r.leaderName.has_value()); });
+    m_model->setRoleData(TileRoles::comboHint,
+                         [](const ClientLeaderRow &r) { return QVariant(!r.leaderName.has_value()); });
     m_model->setRoleData(TileRoles::comboLabel, [](const ClientLeaderRow &) { return QVariant(u"Team Leader: "_s); });
     m_list->setModel(m_model);
     auto *delegate = new TileRowDelegate(m_list);
@@ -243,9 +248,8 @@ void ClientAssignmentsTab::subscribe()
         return;
     }
     m_staffLive = staff;
-    connect(staff, &LiveValueSignals::failed, this, [this, ticket](const QString &error) {
-        m_load->fail(ticket, u"Could not load staff: "_s + error);
-    });
+    connect(staff, &LiveValueSignals::failed, this,
+            [this, ticket](const QString &error) { m_load->fail(ticket, u"Could not load staff: "_s + error); });
     const auto takeStaff = [this, ticket, staff] {
         if (!ticket.current())
             return;
@@ -264,7 +268,8 @@ void ClientAssignmentsTab::subscribe()
             }
             m_clientsLive = clients;
             connect(clients, &LiveValueSignals::failed, this, [this, ticket](const QString &error) {
-                m_load->fail(ticket, u"Could not load "_s + ChildEntityLabel::instance().pluralLower() + u": "_s + error);
+                m_load->fail(ticket,
+                             u"Could not load "_s + ChildEntityLabel::instance().pluralLower() + u": "_s + error);
             });
             const auto takeClients = [this, ticket, clients] {
                 if (!ticket.current())
@@ -339,14 +344,15 @@ GeneralTeamLeadersTab::GeneralTeamLeadersTab(TeamsSource &source, Report report,
     : QWidget(parent)
     , m_source(source)
     , m_report(std::move(report))
-    , m_model(new RecordTableModel<EmployeeModel>([](const EmployeeModel &e) { return e.id(); },
-                                                  {{u"Name"_s, [](const EmployeeModel &e) { return QVariant(e.name()); }}},
-                                                  this))
+    , m_model(new RecordTableModel<EmployeeModel>(
+          [](const EmployeeModel &e) { return e.id(); },
+          {{u"Name"_s, [](const EmployeeModel &e) { return QVariant(e.name()); }}}, this))
     , m_list(teamscreens::makeTileList(u"generalLeaderList"_s))
 {
     setObjectName(u"generalTeamLeadersTab"_s);
     m_model->setRoleData(TileRoles::subtitle, [](const EmployeeModel &e) { return QVariant(e.role()); });
-    m_model->setRoleData(TileRoles::avatar, [](const EmployeeModel &e) { return QVariant(leaderAvatarLetter(e.name())); });
+    m_model->setRoleData(TileRoles::avatar,
+                         [](const EmployeeModel &e) { return QVariant(leaderAvatarLetter(e.name())); });
     m_model->setRoleData(TileRoles::switchOn, [](const EmployeeModel &e) { return QVariant(e.isGeneralTeamLeader()); });
     m_list->setModel(m_model);
     auto *delegate = new TileRowDelegate(m_list);
@@ -368,10 +374,11 @@ GeneralTeamLeadersTab::GeneralTeamLeadersTab(TeamsSource &source, Report report,
     column->addWidget(m_note);
     column->addWidget(m_list, 1);
 
-    m_load = new ScreenLoad(page,
-                            {.emptyIcon = u"people"_s,
-                             .emptyTitle = u"No staff yet. Add staff on the Staff screen to flag General Team Leaders here."_s},
-                            this);
+    m_load = new ScreenLoad(
+        page,
+        {.emptyIcon = u"people"_s,
+         .emptyTitle = u"No staff yet. Add staff on the Staff screen to flag General Team Leaders here."_s},
+        this);
     m_load->setRetry([this] { subscribe(); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -392,9 +399,8 @@ void GeneralTeamLeadersTab::subscribe()
         return;
     }
     m_live = live;
-    connect(live, &LiveValueSignals::failed, this, [this](const QString &error) {
-        m_load->fail(m_load->begin(), u"Could not load staff: "_s + error);
-    });
+    connect(live, &LiveValueSignals::failed, this,
+            [this](const QString &error) { m_load->fail(m_load->begin(), u"Could not load staff: "_s + error); });
     m_load->follow<QList<EmployeeModel>>(live, [this](const QList<EmployeeModel> &staff) {
         m_note->setText(u"Auto-Fill prefers a General Team Leader over an ordinary team member, but always prefers the "
                         "team leader assigned to that particular "_s

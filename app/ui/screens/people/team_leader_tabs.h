@@ -17,8 +17,12 @@
 #include <functional>
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
-template<typename T> class LiveValue;
+namespace QCoro {
+template<typename T>
+class Task;
+}
+template<typename T>
+class LiveValue;
 class QComboBox;
 class QLabel;
 class QListView;

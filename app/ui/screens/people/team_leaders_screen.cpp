@@ -27,20 +27,24 @@ namespace {
 
 HelpTopic teamLeadersHelp()
 {
-    return {u"Team Leaders"_s,
-            {{u"{Client} assignments"_s,
-              u"Assign a Team Leader per {client}. Auto-Fill then prefers that person for every one of that {client}'s "
-              "shifts. How strongly is up to you: the \"Team Leader match\" rule's position in Priority Settings sets its "
-              "weight, and switching that rule off disables the preference entirely."_s},
-             {u"It is a preference, not a lock"_s,
-              u"Other staff can still be scheduled for that {client}, and they are not flagged for it \u2014 a {client} "
-              "needing two {workers} on a shift can only ever have one team leader."_s},
-             {u"General Team Leaders"_s,
-              u"A flag on the employee marking org-wide seniority. It does not currently affect scheduling scores \u2014 "
-              "use {client} assignments for that."_s}}};
+    return {
+        u"Team Leaders"_s,
+        {{u"{Client} assignments"_s,
+          u"Assign a Team Leader per {client}. Auto-Fill then prefers that person for every one of that {client}'s "
+          "shifts. How strongly is up to you: the \"Team Leader match\" rule's position in Priority Settings sets its "
+          "weight, and switching that rule off disables the preference entirely."_s},
+         {u"It is a preference, not a lock"_s,
+          u"Other staff can still be scheduled for that {client}, and they are not flagged for it \u2014 a {client} "
+          "needing two {workers} on a shift can only ever have one team leader."_s},
+         {u"General Team Leaders"_s,
+          u"A flag on the employee marking org-wide seniority. It does not currently affect scheduling scores \u2014 "
+          "use {client} assignments for that."_s}}};
 }
 
-QString teamLeaderAssignmentsWord() { return ChildEntityLabel::instance().singular().value() + u" Assignments"_s; }
+QString teamLeaderAssignmentsWord()
+{
+    return ChildEntityLabel::instance().singular().value() + u" Assignments"_s;
+}
 
 } // namespace
 
@@ -105,7 +109,10 @@ void TeamLeadersScreen::registerForTeamLeaders()
     });
 }
 
-bool TeamLeadersScreen::onAssignmentsTab() const { return m_tabs->currentIndex() == 0; }
+bool TeamLeadersScreen::onAssignmentsTab() const
+{
+    return m_tabs->currentIndex() == 0;
+}
 
 void TeamLeadersScreen::onTabChanged(int index)
 {
@@ -119,7 +126,8 @@ void TeamLeadersScreen::onTabChanged(int index)
 
 void TeamLeadersScreen::refreshPrintTip()
 {
-    const QString tip = onAssignmentsTab() ? u"Print "_s + teamLeaderAssignmentsWord() : u"Print General Team Leaders"_s;
+    const QString tip =
+        onAssignmentsTab() ? u"Print "_s + teamLeaderAssignmentsWord() : u"Print General Team Leaders"_s;
     m_print->setText(tip);
     m_print->setToolTip(tip);
 }
@@ -151,7 +159,8 @@ QCoro::Task<void> TeamLeadersScreen::printReport()
             request.title = teamLeaderAssignmentsWord();
             request.subtitle = words.counted(clients.size());
             request.headers = QStringList{u"Name"_s, u"Location"_s, u"Team Leader"_s};
-            request.sections.append(teamscreens::untitledSection(reportrows::buildTeamLeaderAssignmentRows(clients, staff)));
+            request.sections.append(
+                teamscreens::untitledSection(reportrows::buildTeamLeaderAssignmentRows(clients, staff)));
             request.emptyMessage = u"No "_s + words.pluralLower() + u" found."_s;
             fileName = u"Team_Leader_Assignments_"_s + date + u".pdf"_s;
         } else {

@@ -8,7 +8,10 @@
 
 #include <QList>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class BusyAction;
 class ClientAssignmentsTab;
 class GeneralTeamLeadersTab;

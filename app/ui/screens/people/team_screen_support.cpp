@@ -36,9 +36,15 @@ std::optional<QString> serverDetail(const std::exception_ptr &error)
     return std::nullopt;
 }
 
-QString errorText(const std::exception_ptr &error) { return LoggerService::describe(error); }
+QString errorText(const std::exception_ptr &error)
+{
+    return LoggerService::describe(error);
+}
 
-QString todayText(const QString &format) { return QLocale::c().toString(QDate::currentDate(), format); }
+QString todayText(const QString &format)
+{
+    return QLocale::c().toString(QDate::currentDate(), format);
+}
 
 QListView *makeTileList(const QString &objectName, QWidget *parent)
 {
@@ -63,6 +69,9 @@ PdfReportSection untitledSection(QList<ReportRow> rows)
     return section;
 }
 
-void debugLine(const QString &line) { qCDebug(lcTeams).noquote() << line; }
+void debugLine(const QString &line)
+{
+    qCDebug(lcTeams).noquote() << line;
+}
 
 } // namespace teamscreens

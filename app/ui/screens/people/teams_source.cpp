@@ -34,7 +34,10 @@ public:
     {
         return liveFromStore(FirestoreService::instance().streamServiceUsers(owner), owner);
     }
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return FirestoreService::instance().fetchEmployees(); }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
+    {
+        return FirestoreService::instance().fetchEmployees();
+    }
     QCoro::Task<QList<ServiceUserModel>> fetchClients() override
     {
         return FirestoreService::instance().fetchServiceUsers();
@@ -62,9 +65,8 @@ public:
         QList<QPair<QString, QStringList>> groups;
         for (const GroupMemberGroups &member : std::as_const(members))
             groups.append({member.staffId, member.assignedGroups});
-        return FirestoreService::instance().batchUpdateGroupMembershipFields(std::move(clientId),
-                                                                             std::move(assignedStaffIds),
-                                                                             std::move(groups));
+        return FirestoreService::instance().batchUpdateGroupMembershipFields(
+            std::move(clientId), std::move(assignedStaffIds), std::move(groups));
     }
 
     QCoro::Task<void> pushClientTeamLeader(ServiceUserModel client, QList<EmployeeModel> staff,
@@ -79,7 +81,7 @@ public:
             serverStaffId = core.brokerStaffId(*staffId);
         }
         co_await RotaApiStaffClients::instance().updateClientTeamLeader(core.brokerClientId(client.id()),
-                                                                         serverStaffId);
+                                                                        serverStaffId);
     }
     QCoro::Task<void> pushEmploymentDetails(EmployeeModel employee) override
     {
@@ -144,8 +146,12 @@ public:
 
 ServiceHolder<TeamsSource> &TeamsSource::holder()
 {
-    static ServiceHolder<TeamsSource> h(AppServices::Tier::screens, [] { return std::make_unique<SharedTeamsSource>(); });
+    static ServiceHolder<TeamsSource> h(AppServices::Tier::screens,
+                                        [] { return std::make_unique<SharedTeamsSource>(); });
     return h;
 }
 
-TeamsSource &TeamsSource::instance() { return holder().instance(); }
+TeamsSource &TeamsSource::instance()
+{
+    return holder().instance();
+}

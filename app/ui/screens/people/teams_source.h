@@ -12,8 +12,12 @@
 
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
-template<typename T> class LiveValue;
+namespace QCoro {
+template<typename T>
+class Task;
+}
+template<typename T>
+class LiveValue;
 class DocMap;
 class EmployeeModel;
 class OrganizationModel;

@@ -232,8 +232,8 @@ void TileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->setPen(hint ? c.subdued : c.text);
         const QRect textRect = g.combo.translated(o).adjusted(12, 0, -30, 0);
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(option.font).elidedText(index.data(TileRoles::combo).toString(),
-                                                               Qt::ElideRight, textRect.width()));
+                          QFontMetrics(option.font)
+                              .elidedText(index.data(TileRoles::combo).toString(), Qt::ElideRight, textRect.width()));
         // The drop-down arrow.
         const QPointF tip(face.right() - 16, face.center().y() + 3);
         QPainterPath arrow;

@@ -10,21 +10,21 @@
 class QAbstractItemView;
 
 namespace TileRoles {
-inline constexpr int subtitle = RecordTableRoles::firstCustomRole + 40;  ///< QString, lines split by '\n'
-inline constexpr int accent = subtitle + 1;       ///< QString, a line in the primary colour
-inline constexpr int trailing = subtitle + 2;     ///< QString at the row's end
-inline constexpr int avatar = subtitle + 3;       ///< QString, the letter in a round avatar
-inline constexpr int avatarColor = subtitle + 4;  ///< QColor of the avatar (primary when absent)
-inline constexpr int buttons = subtitle + 5;      ///< QStringList of glyph names
-inline constexpr int buttonTips = subtitle + 6;   ///< QStringList of tooltips, one per button
-inline constexpr int buttonColors = subtitle + 7; ///< QStringList: "primary", "error" or "text"
-inline constexpr int switchOn = subtitle + 8;     ///< bool; no switch when absent
-inline constexpr int combo = subtitle + 9;        ///< QString shown in a drop-down face; none when absent
-inline constexpr int comboHint = subtitle + 10;   ///< bool: the combo text is a hint (subdued)
-inline constexpr int comboLabel = subtitle + 11;  ///< QString before the drop-down ("Team Leader: ")
-inline constexpr int chevron = subtitle + 12;     ///< bool
-inline constexpr int selected = subtitle + 13;    ///< bool: tinted with the primary container colour
-inline constexpr int disabled = subtitle + 14;    ///< bool: controls show but do not react
+inline constexpr int subtitle = RecordTableRoles::firstCustomRole + 40; ///< QString, lines split by '\n'
+inline constexpr int accent = subtitle + 1;                             ///< QString, a line in the primary colour
+inline constexpr int trailing = subtitle + 2;                           ///< QString at the row's end
+inline constexpr int avatar = subtitle + 3;                             ///< QString, the letter in a round avatar
+inline constexpr int avatarColor = subtitle + 4;                        ///< QColor of the avatar (primary when absent)
+inline constexpr int buttons = subtitle + 5;                            ///< QStringList of glyph names
+inline constexpr int buttonTips = subtitle + 6;                         ///< QStringList of tooltips, one per button
+inline constexpr int buttonColors = subtitle + 7;                       ///< QStringList: "primary", "error" or "text"
+inline constexpr int switchOn = subtitle + 8;                           ///< bool; no switch when absent
+inline constexpr int combo = subtitle + 9;       ///< QString shown in a drop-down face; none when absent
+inline constexpr int comboHint = subtitle + 10;  ///< bool: the combo text is a hint (subdued)
+inline constexpr int comboLabel = subtitle + 11; ///< QString before the drop-down ("Team Leader: ")
+inline constexpr int chevron = subtitle + 12;    ///< bool
+inline constexpr int selected = subtitle + 13;   ///< bool: tinted with the primary container colour
+inline constexpr int disabled = subtitle + 14;   ///< bool: controls show but do not react
 } // namespace TileRoles
 
 class TileRowDelegate final : public QStyledItemDelegate

@@ -18,7 +18,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString allowanceDialogDate(const QDate &date) { return QLocale::c().toString(date, u"d MMM yyyy"_s); }
+QString allowanceDialogDate(const QDate &date)
+{
+    return QLocale::c().toString(date, u"d MMM yyyy"_s);
+}
 
 } // namespace
 
@@ -44,8 +47,11 @@ AllowanceEditDialog::AllowanceEditDialog(const ShiftTypeAllowance &allowance, QW
         layout->addSpacing(4);
     }
 
-    m_amountField = FormField::add(layout, {.label = u"Allowance per shift (\u00A3)"_s, .name = u"allowanceAmount"_s,
-                                            .help = u"Leave blank to clear. 0 means no allowance is paid."_s}, this);
+    m_amountField = FormField::add(layout,
+                                   {.label = u"Allowance per shift (\u00A3)"_s,
+                                    .name = u"allowanceAmount"_s,
+                                    .help = u"Leave blank to clear. 0 means no allowance is paid."_s},
+                                   this);
     m_amount = m_amountField->edit();
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     if (allowance.allowancePence)
@@ -87,7 +93,8 @@ AllowanceEditDialog::AllowanceEditDialog(const ShiftTypeAllowance &allowance, QW
         QStringList lines;
         for (auto it = allowance.history.crbegin(); it != allowance.history.crend(); ++it)
             lines << u"\u00A3"_s + allowancePoundsText(it->allowancePence) + u" from "_s
-                         + allowanceDialogDate(it->effectiveFrom.date()) + (it->isCurrent ? u"  (current)"_s : QString());
+                         + allowanceDialogDate(it->effectiveFrom.date())
+                         + (it->isCurrent ? u"  (current)"_s : QString());
         auto *history = new QLabel(lines.join(u'\n'), this);
         history->setObjectName(u"allowanceHistory"_s);
         layout->addWidget(history);

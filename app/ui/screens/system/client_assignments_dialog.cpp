@@ -118,14 +118,21 @@ DocMap fieldsOf(const ClientAssignmentWrite &write)
 // --- model --------------------------------------------------------------------------------------
 
 ClientAssignmentsModel::ClientAssignmentsModel(QList<ClientAssignmentRow> rows, QObject *parent)
-    : QAbstractTableModel(parent), m_rows(std::move(rows))
+    : QAbstractTableModel(parent)
+    , m_rows(std::move(rows))
 {
 }
 
 ClientAssignmentsModel::~ClientAssignmentsModel() = default;
 
-int ClientAssignmentsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
-int ClientAssignmentsModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 2; }
+int ClientAssignmentsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+int ClientAssignmentsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
 
 QVariant ClientAssignmentsModel::data(const QModelIndex &index, int role) const
 {
@@ -198,7 +205,8 @@ void ClientAssignmentsModel::setLocked(bool locked)
 
 ClientAssignmentsDialog::ClientAssignmentsDialog(const ShiftPattern &pattern, QList<ClientAssignmentRow> rows,
                                                  QWidget *parent)
-    : QDialog(parent), m_model(new ClientAssignmentsModel(std::move(rows), this))
+    : QDialog(parent)
+    , m_model(new ClientAssignmentsModel(std::move(rows), this))
 {
     setObjectName(u"clientAssignmentsDialog"_s);
     ChildEntityLabel &words = ChildEntityLabel::instance();
@@ -265,7 +273,10 @@ ClientAssignmentsDialog::ClientAssignmentsDialog(const ShiftPattern &pattern, QL
 
 ClientAssignmentsDialog::~ClientAssignmentsDialog() = default;
 
-QList<ClientAssignmentRow> ClientAssignmentsDialog::rows() const { return m_model->rows(); }
+QList<ClientAssignmentRow> ClientAssignmentsDialog::rows() const
+{
+    return m_model->rows();
+}
 
 void ClientAssignmentsDialog::setSaving()
 {

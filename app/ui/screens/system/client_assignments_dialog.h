@@ -22,9 +22,9 @@ class ClientAssignmentsModel;
 /// One client's line of the dialog.
 struct ClientAssignmentRow
 {
-    ServiceUserModel client;  ///< as read, legacy figures brought into the requirements
+    ServiceUserModel client; ///< as read, legacy figures brought into the requirements
     bool selected = false;
-    QString countText;        ///< the "Staff" box
+    QString countText; ///< the "Staff" box
 };
 
 /// A client write of the dialog: only the keys the assignment changes.

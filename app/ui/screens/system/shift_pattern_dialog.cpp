@@ -50,16 +50,29 @@ ShiftPatternDialog::ShiftPatternDialog(const std::optional<ShiftPattern> &patter
     heading->setProperty("role", u"dialogTitle"_s);
     layout->addWidget(heading);
 
-    m_name = FormField::add(layout, {.label = u"Name (e.g. AM, Long)"_s, .name = u"patternName"_s,
-                                     .help = u"Shown on the rota grid column header"_s}, this)->edit();
-    m_start = FormField::add(layout, {.label = u"Start Time"_s, .name = u"patternStart"_s,
-                                      .help = u"24-hour HH:mm, e.g. 08:00"_s}, this)->edit();
-    m_end = FormField::add(layout, {.label = u"End Time"_s, .name = u"patternEnd"_s,
-                                    .help = u"HH:mm \u2014 an end before the start means an overnight shift"_s}, this)->edit();
-    m_breakField = FormField::add(
-        layout, {.label = u"Unpaid break (minutes)"_s, .name = u"patternBreak"_s,
-                 .help = u"Deducted from every shift on this pattern in WTR, timesheet and pay calculations. "
-                         "Blank or 0 = no break."_s}, this);
+    m_name = FormField::add(layout,
+                            {.label = u"Name (e.g. AM, Long)"_s,
+                             .name = u"patternName"_s,
+                             .help = u"Shown on the rota grid column header"_s},
+                            this)
+                 ->edit();
+    m_start =
+        FormField::add(
+            layout, {.label = u"Start Time"_s, .name = u"patternStart"_s, .help = u"24-hour HH:mm, e.g. 08:00"_s}, this)
+            ->edit();
+    m_end = FormField::add(layout,
+                           {.label = u"End Time"_s,
+                            .name = u"patternEnd"_s,
+                            .help = u"HH:mm \u2014 an end before the start means an overnight shift"_s},
+                           this)
+                ->edit();
+    m_breakField =
+        FormField::add(layout,
+                       {.label = u"Unpaid break (minutes)"_s,
+                        .name = u"patternBreak"_s,
+                        .help = u"Deducted from every shift on this pattern in WTR, timesheet and pay calculations. "
+                                "Blank or 0 = no break."_s},
+                       this);
     m_break = m_breakField->edit();
     m_break->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     if (auto *help = m_breakField->findChild<QLabel *>(u"patternBreakHelp"_s))
@@ -67,8 +80,11 @@ ShiftPatternDialog::ShiftPatternDialog(const std::optional<ShiftPattern> &patter
 
     m_type = new QComboBox();
     m_type->setObjectName(u"patternShiftType"_s);
-    auto *typeField = new FormField(m_type, {.label = u"Shift type"_s, .name = u"patternShiftType"_s,
-                                             .help = u"How this shift counts for pay and working time"_s}, this);
+    auto *typeField = new FormField(m_type,
+                                    {.label = u"Shift type"_s,
+                                     .name = u"patternShiftType"_s,
+                                     .help = u"How this shift counts for pay and working time"_s},
+                                    this);
     layout->addWidget(typeField);
     m_description = new QLabel(this);
     m_description->setObjectName(u"patternShiftTypeDescription"_s);
@@ -112,13 +128,31 @@ ShiftPatternDialog::ShiftPatternDialog(const std::optional<ShiftPattern> &patter
 
 ShiftPatternDialog::~ShiftPatternDialog() = default;
 
-QString ShiftPatternDialog::nameText() const { return m_name->text(); }
-QString ShiftPatternDialog::startText() const { return m_start->text(); }
-QString ShiftPatternDialog::endText() const { return m_end->text(); }
-QString ShiftPatternDialog::breakText() const { return m_break->text(); }
-QString ShiftPatternDialog::shiftTypeKey() const { return m_type->currentData().toString(); }
+QString ShiftPatternDialog::nameText() const
+{
+    return m_name->text();
+}
+QString ShiftPatternDialog::startText() const
+{
+    return m_start->text();
+}
+QString ShiftPatternDialog::endText() const
+{
+    return m_end->text();
+}
+QString ShiftPatternDialog::breakText() const
+{
+    return m_break->text();
+}
+QString ShiftPatternDialog::shiftTypeKey() const
+{
+    return m_type->currentData().toString();
+}
 
-void ShiftPatternDialog::setBreakError(const QString &text) { m_breakField->setError(text); }
+void ShiftPatternDialog::setBreakError(const QString &text)
+{
+    m_breakField->setError(text);
+}
 
 void ShiftPatternDialog::setSaving(bool saving)
 {

@@ -42,15 +42,16 @@ namespace {
 
 HelpTopic shiftPatternsHelp()
 {
-    return {u"Shift Patterns"_s,
-            {{u"What shifts are"_s,
-              u"Each pattern (e.g. AM 08:00-14:00) becomes a column on the rota for every day. Times must be 24-hour HH:mm."_s},
-             {u"Overnight shifts"_s,
-              u"An end time earlier than the start time means the shift runs past midnight (e.g. 20:00-08:00). Overlap "
-              "and rest-period checks understand this and compare against the next morning's shifts."_s},
-             {u"A note on AM/PM"_s,
-              u"The built-in \"am\" and \"pm\" patterns are special: a {client}'s AM/PM Staff Required numbers multiply "
-              "those columns. Custom patterns always create exactly one slot per {client} per day."_s}}};
+    return {
+        u"Shift Patterns"_s,
+        {{u"What shifts are"_s,
+          u"Each pattern (e.g. AM 08:00-14:00) becomes a column on the rota for every day. Times must be 24-hour HH:mm."_s},
+         {u"Overnight shifts"_s,
+          u"An end time earlier than the start time means the shift runs past midnight (e.g. 20:00-08:00). Overlap "
+          "and rest-period checks understand this and compare against the next morning's shifts."_s},
+         {u"A note on AM/PM"_s,
+          u"The built-in \"am\" and \"pm\" patterns are special: a {client}'s AM/PM Staff Required numbers multiply "
+          "those columns. Custom patterns always create exactly one slot per {client} per day."_s}}};
 }
 
 QString shiftPatternRowTitle(const ShiftPattern &p)
@@ -89,9 +90,9 @@ ConfirmDialogOptions shiftPatternDeleteQuestion(const ShiftPattern &pattern)
 ShiftSettingsScreen::ShiftSettingsScreen(QWidget *parent, TeamsSource *source)
     : ShellScreen(parent)
     , m_source(source ? *source : TeamsSource::instance())
-    , m_model(new RecordTableModel<ShiftPattern>([](const ShiftPattern &p) { return p.id(); },
-                                                 {{u"Pattern"_s, [](const ShiftPattern &p) { return QVariant(shiftPatternRowTitle(p)); }}},
-                                                 this))
+    , m_model(new RecordTableModel<ShiftPattern>(
+          [](const ShiftPattern &p) { return p.id(); },
+          {{u"Pattern"_s, [](const ShiftPattern &p) { return QVariant(shiftPatternRowTitle(p)); }}}, this))
     , m_list(teamscreens::makeTileList(u"shiftPatternList"_s))
     , m_content(new QStackedWidget())
     , m_print(new BusyAction(u"print"_s, u"Print shift patterns"_s, this))
@@ -128,12 +129,13 @@ ShiftSettingsScreen::ShiftSettingsScreen(QWidget *parent, TeamsSource *source)
     m_content->addWidget(m_list);
     m_content->addWidget(empty);
 
-    m_load = new ScreenLoad(m_content,
-                            {.emptyIcon = u"schedule"_s,
-                             .errorTitle = u"Your shift patterns could not be read"_s,
-                             .errorMessage = u"This is a connection problem, not an empty list \u2014 do not add patterns "
-                                             "from here until it loads, or you may end up with duplicates."_s},
-                            this);
+    m_load =
+        new ScreenLoad(m_content,
+                       {.emptyIcon = u"schedule"_s,
+                        .errorTitle = u"Your shift patterns could not be read"_s,
+                        .errorMessage = u"This is a connection problem, not an empty list \u2014 do not add patterns "
+                                        "from here until it loads, or you may end up with duplicates."_s},
+                       this);
     m_load->setRetry([this] { reload(); });
     if (auto *retry = m_load->errorPage()->findChild<QPushButton *>(u"errorRetryButton"_s))
         retry->setText(u"Try again"_s);
@@ -193,7 +195,8 @@ QCoro::Task<void> ShiftSettingsScreen::reload()
         m_model->setRecords({});
         m_print->setAvailable(true);
         m_load->fail(ticket, teamscreens::errorText(error));
-        SnackBar::show(this, u"Failed to load shift patterns: "_s + teamscreens::errorText(error), SnackBar::Kind::error);
+        SnackBar::show(this, u"Failed to load shift patterns: "_s + teamscreens::errorText(error),
+                       SnackBar::Kind::error);
         co_return;
     }
     if (!ticket.current())
@@ -227,10 +230,17 @@ void ShiftSettingsScreen::onButton(int row, int button)
         return;
     const ShiftPattern pattern = m_model->at(row);
     switch (button) {
-    case 0: showClientAssignmentsDialog(pattern); break;
-    case 1: openPatternDialog(pattern); break;
-    case 2: deletePattern(pattern); break;
-    default: break;
+    case 0:
+        showClientAssignmentsDialog(pattern);
+        break;
+    case 1:
+        openPatternDialog(pattern);
+        break;
+    case 2:
+        deletePattern(pattern);
+        break;
+    default:
+        break;
     }
 }
 
@@ -304,7 +314,8 @@ QCoro::Task<void> ShiftSettingsScreen::savePattern(QPointer<ShiftPatternDialog> 
         if (dialog)
             dialog->close();
         if (self)
-            SnackBar::show(self, u"Failed to save shift: "_s + teamscreens::serverDetailOr(error), SnackBar::Kind::error);
+            SnackBar::show(self, u"Failed to save shift: "_s + teamscreens::serverDetailOr(error),
+                           SnackBar::Kind::error);
         co_return;
     }
     if (!self)
@@ -332,9 +343,10 @@ QCoro::Task<void> ShiftSettingsScreen::savePattern(QPointer<ShiftPatternDialog> 
                                + teamscreens::errorText(breakFailure));
         SnackBar::show(this,
                        u"\""_s + name + u"\""_s
-                           + (isNew ? u" was saved, but its unpaid break could not be recorded. Edit it to set the break "
-                                      "\u2014 do NOT add the pattern again."_s
-                                    : u" was saved, but its unpaid break could not be recorded. Try editing it again."_s),
+                           + (isNew
+                                  ? u" was saved, but its unpaid break could not be recorded. Edit it to set the break "
+                                    "\u2014 do NOT add the pattern again."_s
+                                  : u" was saved, but its unpaid break could not be recorded. Try editing it again."_s),
                        SnackBar::Kind::error, 6000);
     }
     reload();
@@ -369,7 +381,8 @@ QCoro::Task<void> ShiftSettingsScreen::deletePattern(ShiftPattern pattern)
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (self)
-            SnackBar::show(self, u"Failed to delete shift: "_s + teamscreens::serverDetailOr(error), SnackBar::Kind::error);
+            SnackBar::show(self, u"Failed to delete shift: "_s + teamscreens::serverDetailOr(error),
+                           SnackBar::Kind::error);
         co_return;
     }
     if (!self)
@@ -397,14 +410,16 @@ QCoro::Task<void> ShiftSettingsScreen::showClientAssignmentsDialog(ShiftPattern 
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (self)
-            SnackBar::show(self, u"Failed to load "_s + ChildEntityLabel::instance().pluralLower() + u": "_s
-                                     + teamscreens::errorText(error),
+            SnackBar::show(self,
+                           u"Failed to load "_s + ChildEntityLabel::instance().pluralLower() + u": "_s
+                               + teamscreens::errorText(error),
                            SnackBar::Kind::error);
         co_return;
     }
     if (!self)
         co_return;
-    auto *dialog = new ClientAssignmentsDialog(pattern, clientassignments::rowsFor(pattern, clients, m_patterns), window());
+    auto *dialog =
+        new ClientAssignmentsDialog(pattern, clientassignments::rowsFor(pattern, clients, m_patterns), window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_assignments = dialog;
     connect(dialog, &ClientAssignmentsDialog::saveRequested, this,
@@ -420,7 +435,8 @@ QCoro::Task<void> ShiftSettingsScreen::saveAssignments(QPointer<ClientAssignment
     const QList<ClientAssignmentRow> rows = dialog->rows();
     const QStringList invalid = clientassignments::invalidCountNames(rows);
     if (!invalid.isEmpty()) {
-        SnackBar::show(dialog, u"Enter a staff count of 1 or more for: "_s + invalid.join(u", "_s), SnackBar::Kind::error);
+        SnackBar::show(dialog, u"Enter a staff count of 1 or more for: "_s + invalid.join(u", "_s),
+                       SnackBar::Kind::error);
         co_return;
     }
     dialog->setSaving();
@@ -470,16 +486,20 @@ QCoro::Task<void> ShiftSettingsScreen::printPatterns()
         request.title = u"Shift Patterns"_s;
         request.subtitle = QString::number(n) + u" pattern"_s + (n == 1 ? QString() : u"s"_s)
                            + u" \u00B7 Paid hours are the clock span less this organisation's own unpaid break"_s;
-        request.headers = QStringList{u"Pattern"_s, u"Starts"_s, u"Ends"_s, u"Clock hours"_s, u"Unpaid break"_s, u"Paid hours"_s, u"Type"_s};
-        request.sections.append(teamscreens::untitledSection(reportrows::buildShiftPatternReportRows(m_patterns, m_breaks)));
+        request.headers = QStringList{u"Pattern"_s,      u"Starts"_s,     u"Ends"_s, u"Clock hours"_s,
+                                      u"Unpaid break"_s, u"Paid hours"_s, u"Type"_s};
+        request.sections.append(
+            teamscreens::untitledSection(reportrows::buildShiftPatternReportRows(m_patterns, m_breaks)));
         request.organization = organization;
         request.emptyMessage = u"No shift patterns configured."_s;
         request.landscape = false;
-        co_await m_source.printReport(std::move(request), u"shift-patterns-"_s + teamscreens::todayText(u"yyyy-MM-dd"_s) + u".pdf"_s);
+        co_await m_source.printReport(std::move(request),
+                                      u"shift-patterns-"_s + teamscreens::todayText(u"yyyy-MM-dd"_s) + u".pdf"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(self, u"Could not print the shift patterns - "_s + teamscreens::errorText(std::current_exception()),
-                           SnackBar::Kind::error);
+            SnackBar::show(
+                self, u"Could not print the shift patterns - "_s + teamscreens::errorText(std::current_exception()),
+                SnackBar::Kind::error);
     }
     if (self)
         m_print->setBusy(false);

@@ -38,17 +38,26 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString allowanceDate(const QDateTime &when) { return QLocale::c().toString(when.date(), u"d MMM yyyy"_s); }
+QString allowanceDate(const QDateTime &when)
+{
+    return QLocale::c().toString(when.date(), u"d MMM yyyy"_s);
+}
 
-QString allowancePounds(qint64 pence) { return u"\u00A3"_s + allowancePoundsText(pence); }
+QString allowancePounds(qint64 pence)
+{
+    return u"\u00A3"_s + allowancePoundsText(pence);
+}
 
-bool allowanceUnconfigured(const ShiftTypeAllowance &a) { return a.allowanceExpected && !a.allowancePence; }
+bool allowanceUnconfigured(const ShiftTypeAllowance &a)
+{
+    return a.allowanceExpected && !a.allowancePence;
+}
 
 QString allowanceLines(const ShiftTypeAllowance &a)
 {
     QStringList lines;
-    const QString first = allowanceUnconfigured(a) ? u"Not configured \u2014 this type is normally paid an allowance"_s
-                                                   : a.description;
+    const QString first =
+        allowanceUnconfigured(a) ? u"Not configured \u2014 this type is normally paid an allowance"_s : a.description;
     if (!first.isEmpty())
         lines << first;
     if (a.effectiveFrom)
@@ -61,7 +70,8 @@ QString allowanceChange(const ShiftTypeAllowance &a)
     const std::optional<ShiftTypeAllowanceHistoryEntry> change = a.scheduledChange();
     if (!change)
         return {};
-    return u"Changing to "_s + allowancePounds(change->allowancePence) + u" on "_s + allowanceDate(change->effectiveFrom);
+    return u"Changing to "_s + allowancePounds(change->allowancePence) + u" on "_s
+           + allowanceDate(change->effectiveFrom);
 }
 
 HelpTopic allowancesScreenHelp()
@@ -150,10 +160,11 @@ ShiftTypeAllowancesScreen::ShiftTypeAllowancesScreen(QWidget *parent, TeamsSourc
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(24, 16, 24, 24);
     column->setSpacing(12);
-    auto *intro = new QLabel(u"An allowance is a flat payment for a shift, paid as well as any hourly element. These are "
-                             "your own rates \u2014 there is no statutory allowance to fall back on, so a type left "
-                             "unconfigured pays no allowance at all."_s,
-                             page);
+    auto *intro =
+        new QLabel(u"An allowance is a flat payment for a shift, paid as well as any hourly element. These are "
+                   "your own rates \u2014 there is no statutory allowance to fall back on, so a type left "
+                   "unconfigured pays no allowance at all."_s,
+                   page);
     intro->setObjectName(u"allowanceIntro"_s);
     intro->setWordWrap(true);
     intro->setProperty("role", u"subdued"_s);
@@ -276,7 +287,8 @@ QStringList ShiftTypeAllowancesScreen::behaviourLines(const ShiftTypeBehaviourRo
     else if (!row.wtrCountsFrom || row.wtrCountsFrom->isEmpty())
         lines << u"None of it counts as working time."_s;
     else
-        lines << u"Only the recorded "_s + allowanceBehaviourKeyText(*row.wtrCountsFrom) + u" counts as working time."_s;
+        lines << u"Only the recorded "_s + allowanceBehaviourKeyText(*row.wtrCountsFrom)
+                     + u" counts as working time."_s;
     if (!row.requirements.isEmpty()) {
         QStringList keys;
         for (const QString &key : row.requirements)
@@ -356,8 +368,9 @@ QCoro::Task<void> ShiftTypeAllowancesScreen::editAllowance(ShiftTypeAllowance al
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (self)
-            SnackBar::show(self, teamscreens::serverDetail(error) ? u"Could not save: "_s + *teamscreens::serverDetail(error)
-                                                                  : u"Could not save the allowance."_s,
+            SnackBar::show(self,
+                           teamscreens::serverDetail(error) ? u"Could not save: "_s + *teamscreens::serverDetail(error)
+                                                            : u"Could not save the allowance."_s,
                            SnackBar::Kind::error);
     }
     if (self) {
@@ -396,8 +409,8 @@ QCoro::Task<void> ShiftTypeAllowancesScreen::printRates()
         request.title = u"Shift Allowances"_s;
         request.subtitle = printSubtitle(allowances);
         request.headers = QStringList{u"Shift type"_s, u"From"_s, u"Allowance"_s, u"In force"_s};
-        request.sections.append(
-            teamscreens::untitledSection(reportrows::buildShiftTypeAllowanceRows(allowances, QDateTime::currentDateTime())));
+        request.sections.append(teamscreens::untitledSection(
+            reportrows::buildShiftTypeAllowanceRows(allowances, QDateTime::currentDateTime())));
         request.organization = organization;
         request.emptyMessage = u"No allowances configured."_s;
         request.landscape = false;

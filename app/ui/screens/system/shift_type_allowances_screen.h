@@ -11,8 +11,12 @@
 
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
-template<typename T> class RecordTableModel;
+namespace QCoro {
+template<typename T>
+class Task;
+}
+template<typename T>
+class RecordTableModel;
 class BusyAction;
 class QLabel;
 class QListView;

@@ -28,7 +28,9 @@ QRect siteCardRect(const QRect &rect)
 } // namespace
 
 SiteCardDelegate::SiteCardDelegate(SiteTableModel *model, QAbstractItemView *view)
-    : QStyledItemDelegate(view), m_model(model), m_view(view)
+    : QStyledItemDelegate(view)
+    , m_model(model)
+    , m_view(view)
 {
 }
 
@@ -37,10 +39,14 @@ SiteCardDelegate::~SiteCardDelegate() = default;
 QRect SiteCardDelegate::deleteRect(const QRect &rect)
 {
     const QRect card = siteCardRect(rect);
-    return QRect(card.right() - siteCardPad - siteCardButton + 4, card.top() + siteCardPad - 4, siteCardButton, siteCardButton);
+    return QRect(card.right() - siteCardPad - siteCardButton + 4, card.top() + siteCardPad - 4, siteCardButton,
+                 siteCardButton);
 }
 
-QRect SiteCardDelegate::editRect(const QRect &rect) { return deleteRect(rect).translated(-siteCardButton - 4, 0); }
+QRect SiteCardDelegate::editRect(const QRect &rect)
+{
+    return deleteRect(rect).translated(-siteCardButton - 4, 0);
+}
 
 SiteCardDelegate::Zone SiteCardDelegate::zoneAt(const SiteModel &site, const QRect &rect, const QPoint &pos)
 {
@@ -75,7 +81,8 @@ void SiteCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const int glyph = 24;
-    painter->drawPixmap(card.left() + siteCardPad, card.top() + siteCardPad, ShellIcons::pixmap(u"apartment"_s, c.primary, glyph, dpr));
+    painter->drawPixmap(card.left() + siteCardPad, card.top() + siteCardPad,
+                        ShellIcons::pixmap(u"apartment"_s, c.primary, glyph, dpr));
 
     const int left = card.left() + siteCardPad + glyph + 12;
     const int right = editRect(option.rect).left() - 8;
@@ -96,9 +103,10 @@ void SiteCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setFont(option.font);
     painter->setPen(site.addressSet() ? c.text : c.subdued);
     const int wide = card.right() - siteCardPad - left;
-    painter->drawText(QRect(left, y, wide, line), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(option.font).elidedText(site.addressSet() ? site.address() : u"No address set yet"_s,
-                                                           Qt::ElideRight, wide));
+    painter->drawText(
+        QRect(left, y, wide, line), Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(option.font)
+            .elidedText(site.addressSet() ? site.address() : u"No address set yet"_s, Qt::ElideRight, wide));
     y += line + 1;
     const int smallLine = QFontMetrics(small).height();
     painter->setFont(small);
@@ -157,8 +165,11 @@ bool SiteCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, con
     case Zone::edit:
         QToolTip::showText(event->globalPos(), site.isDefault() ? u"Rename or set up"_s : u"Edit"_s, view);
         return true;
-    case Zone::remove: QToolTip::showText(event->globalPos(), u"Delete"_s, view); return true;
-    case Zone::body: break;
+    case Zone::remove:
+        QToolTip::showText(event->globalPos(), u"Delete"_s, view);
+        return true;
+    case Zone::body:
+        break;
     }
     QToolTip::hideText();
     return true;

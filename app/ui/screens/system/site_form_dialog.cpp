@@ -37,7 +37,9 @@ QLabel *siteFormLabel(const QString &text, const QString &role, QWidget *parent,
 } // namespace
 
 SiteFormDialog::SiteFormDialog(std::optional<SiteModel> site, SitesSource &source, QWidget *parent)
-    : QDialog(parent), m_site(std::move(site)), m_source(source)
+    : QDialog(parent)
+    , m_site(std::move(site))
+    , m_source(source)
 {
     setObjectName(u"siteFormDialog"_s);
     setModal(true);
@@ -67,10 +69,11 @@ SiteFormDialog::SiteFormDialog(std::optional<SiteModel> site, SitesSource &sourc
         note->setProperty("role", u"cautionNote"_s);
         auto *noteLayout = new QHBoxLayout(note);
         noteLayout->setContentsMargins(12, 10, 12, 10);
-        m_setupNote = siteFormLabel(u"This site was created with a placeholder address and no real position. Fill both in "
-                                    "\u2014 staff check-in geofencing falls back to this position for every client here "
-                                    "that has none of its own."_s,
-                                    {}, note, u"site-form-setup-note"_s);
+        m_setupNote =
+            siteFormLabel(u"This site was created with a placeholder address and no real position. Fill both in "
+                          "\u2014 staff check-in geofencing falls back to this position for every client here "
+                          "that has none of its own."_s,
+                          {}, note, u"site-form-setup-note"_s);
         noteLayout->addWidget(m_setupNote);
         form->addWidget(note);
         form->addSpacing(8);
@@ -81,7 +84,9 @@ SiteFormDialog::SiteFormDialog(std::optional<SiteModel> site, SitesSource &sourc
 
     m_address = new AddressAutocompleteField({.initialValue = start.address,
                                               .placeholder = u"Full address including postcode"_s,
-                                              .maxLines = 1, .maxLength = 500, .name = u"site-form-address"_s},
+                                              .maxLines = 1,
+                                              .maxLength = 500,
+                                              .name = u"site-form-address"_s},
                                              content);
     connect(m_address, &AddressAutocompleteField::placeSelected, this, [this](const PlaceDetails &place) {
         if (place.latitude && place.longitude) {
@@ -89,7 +94,8 @@ SiteFormDialog::SiteFormDialog(std::optional<SiteModel> site, SitesSource &sourc
             m_longitude->edit()->setText(clientrules::sixDecimals(*place.longitude));
         }
     });
-    m_addressField = new FormField(m_address, {.label = u"Address"_s, .name = u"site-form-addressField"_s, .required = true}, content);
+    m_addressField = new FormField(
+        m_address, {.label = u"Address"_s, .name = u"site-form-addressField"_s, .required = true}, content);
     form->addWidget(m_addressField);
     form->addSpacing(6);
 
@@ -98,11 +104,13 @@ SiteFormDialog::SiteFormDialog(std::optional<SiteModel> site, SitesSource &sourc
         m_timeZone->addItem(zone, zone);
     const int zoneIndex = m_timeZone->findData(start.timeZone);
     m_timeZone->setCurrentIndex(zoneIndex);
-    const QString zoneHelp = zoneIndex >= 0 ? QString()
-                                            : QString(u"Currently \""_s + start.timeZone
-                                                      + u"\", which this version cannot keep in step with the rota engine. "
-                                                        "Pick one from the list."_s);
-    m_timeZoneField = new FormField(m_timeZone, {.label = u"Time zone"_s, .name = u"site-form-timezone"_s, .help = zoneHelp}, content);
+    const QString zoneHelp = zoneIndex >= 0
+                                 ? QString()
+                                 : QString(u"Currently \""_s + start.timeZone
+                                           + u"\", which this version cannot keep in step with the rota engine. "
+                                             "Pick one from the list."_s);
+    m_timeZoneField = new FormField(
+        m_timeZone, {.label = u"Time zone"_s, .name = u"site-form-timezone"_s, .help = zoneHelp}, content);
     connect(m_timeZone, &QComboBox::activated, this, [this](int index) {
         m_timeZoneValue = m_timeZone->itemData(index).toString();
         if (auto *help = m_timeZoneField->findChild<QLabel *>(u"site-form-timezoneHelp"_s))
@@ -112,11 +120,12 @@ SiteFormDialog::SiteFormDialog(std::optional<SiteModel> site, SitesSource &sourc
     form->addSpacing(10);
 
     form->addWidget(siteFormLabel(u"Check-in area"_s, u"semibold"_s, content));
-    form->addWidget(siteFormLabel(u"Where "_s + SectorVocabulary::instance().workerPluralLower()
-                                      + u" must be to check in and out at this branch. Pick the address above to fill the "
-                                        "position in, or type exact coordinates if it lands on the wrong point. The map "
-                                        "picker is not available on this platform."_s,
-                                  u"note"_s, content));
+    form->addWidget(
+        siteFormLabel(u"Where "_s + SectorVocabulary::instance().workerPluralLower()
+                          + u" must be to check in and out at this branch. Pick the address above to fill the "
+                            "position in, or type exact coordinates if it lands on the wrong point. The map "
+                            "picker is not available on this platform."_s,
+                      u"note"_s, content));
     form->addSpacing(6);
 
     m_sector = new QComboBox();
@@ -126,14 +135,18 @@ SiteFormDialog::SiteFormDialog(std::optional<SiteModel> site, SitesSource &sourc
     if (start.sector && m_sector->findData(*start.sector) < 0)
         m_sector->addItem(*start.sector + u" (set in a newer version)"_s, *start.sector);
     m_sector->setCurrentIndex(start.sector ? m_sector->findData(*start.sector) : 0);
-    form->addWidget(new FormField(m_sector, {.label = u"Sector"_s, .name = u"site-form-sector"_s,
-                                             .help = u"Leave as \"Same as organisation\" unless this branch genuinely operates "
-                                                     "in a different sector."_s},
+    form->addWidget(new FormField(m_sector,
+                                  {.label = u"Sector"_s,
+                                   .name = u"site-form-sector"_s,
+                                   .help = u"Leave as \"Same as organisation\" unless this branch genuinely operates "
+                                           "in a different sector."_s},
                                   content));
     form->addSpacing(6);
 
-    m_radius = FormField::add(form, {.label = u"Check-in radius (metres)"_s, .name = u"site-form-radius"_s,
-                                     .help = u"Leave blank to follow your organisation default."_s},
+    m_radius = FormField::add(form,
+                              {.label = u"Check-in radius (metres)"_s,
+                               .name = u"site-form-radius"_s,
+                               .help = u"Leave blank to follow your organisation default."_s},
                               content);
     m_radius->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     m_radius->edit()->setText(start.radius);
@@ -142,9 +155,11 @@ SiteFormDialog::SiteFormDialog(std::optional<SiteModel> site, SitesSource &sourc
     pair->setSpacing(12);
     auto *left = new QVBoxLayout();
     auto *right = new QVBoxLayout();
-    m_latitude = FormField::add(left, {.label = u"Latitude"_s, .name = u"site-form-latitude"_s, .required = true}, content);
+    m_latitude =
+        FormField::add(left, {.label = u"Latitude"_s, .name = u"site-form-latitude"_s, .required = true}, content);
     m_latitude->edit()->setText(start.latitude);
-    m_longitude = FormField::add(right, {.label = u"Longitude"_s, .name = u"site-form-longitude"_s, .required = true}, content);
+    m_longitude =
+        FormField::add(right, {.label = u"Longitude"_s, .name = u"site-form-longitude"_s, .required = true}, content);
     m_longitude->edit()->setText(start.longitude);
     pair->addLayout(left, 1);
     pair->addLayout(right, 1);
@@ -217,7 +232,8 @@ bool SiteFormDialog::validate()
 void SiteFormDialog::setSaving(bool saving)
 {
     m_saving = saving;
-    for (QWidget *w : std::initializer_list<QWidget *>{m_name, m_timeZone, m_sector, m_radius, m_latitude, m_longitude, m_cancel, m_save})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_name, m_timeZone, m_sector, m_radius, m_latitude, m_longitude,
+                                                       m_cancel, m_save})
         w->setEnabled(!saving);
     m_save->setText(saving ? QString() : (m_site ? u"Save"_s : u"Create"_s));
     m_spinner->setVisible(saving);
@@ -236,11 +252,10 @@ QCoro::Task<void> SiteFormDialog::save()
     std::exception_ptr failure;
     try {
         if (!site) {
-            co_await source.createSite(v.name.trimmed(), v.address.trimmed(), v.timeZone.trimmed(),
-                                       clientrules::readDecimal(v.latitude).value_or(0),
-                                       clientrules::readDecimal(v.longitude).value_or(0),
-                                       v.radius.trimmed().isEmpty() ? std::nullopt : clientrules::readWholeNumber(v.radius),
-                                       v.sector);
+            co_await source.createSite(
+                v.name.trimmed(), v.address.trimmed(), v.timeZone.trimmed(),
+                clientrules::readDecimal(v.latitude).value_or(0), clientrules::readDecimal(v.longitude).value_or(0),
+                v.radius.trimmed().isEmpty() ? std::nullopt : clientrules::readWholeNumber(v.radius), v.sector);
         } else {
             co_await source.updateSite(site->id(), siteform::changeFor(*site, v));
         }

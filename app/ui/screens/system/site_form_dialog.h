@@ -10,7 +10,10 @@
 
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class AddressAutocompleteField;
 class BusySpinner;
 class FormField;

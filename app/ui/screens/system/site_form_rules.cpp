@@ -15,9 +15,9 @@ namespace siteform {
 
 const QStringList &timeZones()
 {
-    static const QStringList zones = {u"Europe/London"_s, u"Europe/Dublin"_s,  u"Europe/Lisbon"_s,   u"Europe/Paris"_s,
-                                      u"Europe/Madrid"_s, u"Europe/Berlin"_s,  u"Europe/Brussels"_s, u"Europe/Amsterdam"_s,
-                                      u"Europe/Rome"_s,   u"Europe/Warsaw"_s};
+    static const QStringList zones = {
+        u"Europe/London"_s, u"Europe/Dublin"_s,   u"Europe/Lisbon"_s,    u"Europe/Paris"_s, u"Europe/Madrid"_s,
+        u"Europe/Berlin"_s, u"Europe/Brussels"_s, u"Europe/Amsterdam"_s, u"Europe/Rome"_s,  u"Europe/Warsaw"_s};
     return zones;
 }
 
@@ -49,9 +49,18 @@ SiteFormValues initialValues(const std::optional<SiteModel> &site)
     return v;
 }
 
-QString nameError(const QString &text) { return text.trimmed().isEmpty() ? u"Give this site a name."_s : QString(); }
-QString addressError(const QString &text) { return text.trimmed().isEmpty() ? u"A site needs a real address."_s : QString(); }
-QString timeZoneError(const QString &text) { return text.trimmed().isEmpty() ? u"A site needs a time zone."_s : QString(); }
+QString nameError(const QString &text)
+{
+    return text.trimmed().isEmpty() ? u"Give this site a name."_s : QString();
+}
+QString addressError(const QString &text)
+{
+    return text.trimmed().isEmpty() ? u"A site needs a real address."_s : QString();
+}
+QString timeZoneError(const QString &text)
+{
+    return text.trimmed().isEmpty() ? u"A site needs a time zone."_s : QString();
+}
 
 QString radiusError(const QString &text)
 {
@@ -72,7 +81,8 @@ QString coordinateError(const QString &text, bool longitude)
         return u"Enter a number."_s;
     const double limit = longitude ? 180.0 : 90.0;
     if (*value < -limit || *value > limit)
-        return u"Must be between "_s + QString::number(-limit, 'f', 1) + u" and "_s + QString::number(limit, 'f', 1) + u'.';
+        return u"Must be between "_s + QString::number(-limit, 'f', 1) + u" and "_s + QString::number(limit, 'f', 1)
+               + u'.';
     return {};
 }
 
@@ -94,7 +104,8 @@ SiteChange changeFor(const SiteModel &site, const SiteFormValues &values)
         change.latitude = lat;
         change.longitude = lng;
     }
-    const std::optional<int> radius = values.radius.trimmed().isEmpty() ? std::nullopt : clientrules::readWholeNumber(values.radius);
+    const std::optional<int> radius =
+        values.radius.trimmed().isEmpty() ? std::nullopt : clientrules::readWholeNumber(values.radius);
     if (!radius && site.geofenceRadiusMeters())
         change.clearRadius = true;
     else if (radius && radius != site.geofenceRadiusMeters())
@@ -158,7 +169,8 @@ QString positionLine(const SiteModel &site)
 {
     if (!site.coordinatesSet())
         return site.timezone() + u" \u00b7 no position set"_s;
-    return site.timezone() + u" \u00b7 "_s + shortestDecimal(site.latitude()) + u", "_s + shortestDecimal(site.longitude());
+    return site.timezone() + u" \u00b7 "_s + shortestDecimal(site.latitude()) + u", "_s
+           + shortestDecimal(site.longitude());
 }
 
 QStringList tags(const SiteModel &site)
@@ -184,11 +196,13 @@ QString needsSetupBanner(int k)
         return {};
     if (k == 1)
         return u"One site still has the placeholder address and position this system writes at signup. Until you set a "
-               "real address and position, staff check-in has no geofence centre for any client there without coordinates "
+               "real address and position, staff check-in has no geofence centre for any client there without "
+               "coordinates "
                "of its own."_s;
-    return QString::number(k) + u" sites still have the placeholder address and position this system writes at signup. "
-                                "Until you set a real address and position, staff check-in has no geofence centre for any "
-                                "client there without coordinates of its own."_s;
+    return QString::number(k)
+           + u" sites still have the placeholder address and position this system writes at signup. "
+             "Until you set a real address and position, staff check-in has no geofence centre for any "
+             "client there without coordinates of its own."_s;
 }
 
 QString printSubtitle(const QList<SiteModel> &sites)

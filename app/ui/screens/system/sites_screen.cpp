@@ -35,41 +35,48 @@ namespace {
 
 HelpTopic sitesHelpTopic()
 {
-    return {u"Sites"_s,
-            {{u"What a site is here"_s,
-              u"A site is a branch your organisation operates from \u2014 an office, a depot, one hotel of a group \u2014 not a "
-              "{client}. Staff and {clients} each belong to a site, and the site carries the address and map position that "
-              "everything at that branch falls back to."_s},
-             {u"A branch can work in a different sector"_s,
-              u"Each site may carry its own organisation type. Most should leave it blank, which means it follows the "
-              "organisation. A branch with its own sector gets its own words, note types and checklist templates. The care "
-              "regulator stays at organisation level, because the regulators register the provider, not the branch."_s},
-             {u"Needs setup"_s,
-              u"Your first site is created at sign-up with a placeholder address and no real position, and is badged NEEDS "
-              "SETUP until that is fixed. Check-in uses a {client}'s own position and otherwise the site's, so a site without "
-              "a position leaves those {clients} without a check-in area. The pencil opens the site to fill in its address "
-              "and coordinates."_s},
-             {u"What belongs to a site"_s,
-              u"A {client} always belongs to exactly one site (set in the {clients} editor), and their check-in geofence falls "
-              "back to its position. A staff member belongs to one site or none (set in the employees editor): this keeps "
-              "Auto-Fill rostering each site's people on that site's {clients}, while anyone in no site stays available "
-              "everywhere."_s},
-             {u"The default site"_s,
-              u"One site is the default. It can be renamed and its address corrected at any time, but it can never be deleted."_s},
-             {u"Setting the address and position"_s,
-              u"Typing the address and picking a suggestion fills the map position in. Where a map view exists, a pin can be "
-              "dragged to the exact spot \u2014 worth doing where the postal address and the door your {workers} arrive at "
-              "differ: a large site, a rear entrance, a building set back from the road. Latitude and longitude stay editable "
-              "by hand, which is the way to set a position on Windows and macOS, where there is no map view but address "
-              "suggestions work."_s},
-             {u"Check-in area for this site"_s,
-              u"A site may carry its own check-in radius, used by every {client} at the site that has none of their own. "
-              "Blank follows the organisation default. The order is always the {client}'s own radius, then the site's, then "
-              "the organisation default, so blank never means no check-in area: it means inherit the next one up. A branch "
-              "that differs \u2014 a rural site with a long approach, against a town-centre office \u2014 should set its own."_s},
-             {u"Deleting a site"_s,
-              u"A site can only be deleted once nothing is left at it. With {clients} still assigned or staff still based "
-              "there, the delete is refused and you are told which; move them to another site first."_s}}};
+    return {
+        u"Sites"_s,
+        {{u"What a site is here"_s,
+          u"A site is a branch your organisation operates from \u2014 an office, a depot, one hotel of a group \u2014 "
+          u"not a "
+          "{client}. Staff and {clients} each belong to a site, and the site carries the address and map position that "
+          "everything at that branch falls back to."_s},
+         {u"A branch can work in a different sector"_s,
+          u"Each site may carry its own organisation type. Most should leave it blank, which means it follows the "
+          "organisation. A branch with its own sector gets its own words, note types and checklist templates. The care "
+          "regulator stays at organisation level, because the regulators register the provider, not the branch."_s},
+         {u"Needs setup"_s,
+          u"Your first site is created at sign-up with a placeholder address and no real position, and is badged NEEDS "
+          "SETUP until that is fixed. Check-in uses a {client}'s own position and otherwise the site's, so a site "
+          "without "
+          "a position leaves those {clients} without a check-in area. The pencil opens the site to fill in its address "
+          "and coordinates."_s},
+         {u"What belongs to a site"_s,
+          u"A {client} always belongs to exactly one site (set in the {clients} editor), and their check-in geofence "
+          u"falls "
+          "back to its position. A staff member belongs to one site or none (set in the employees editor): this keeps "
+          "Auto-Fill rostering each site's people on that site's {clients}, while anyone in no site stays available "
+          "everywhere."_s},
+         {u"The default site"_s,
+          u"One site is the default. It can be renamed and its address corrected at any time, but it can never be deleted."_s},
+         {u"Setting the address and position"_s,
+          u"Typing the address and picking a suggestion fills the map position in. Where a map view exists, a pin can "
+          u"be "
+          "dragged to the exact spot \u2014 worth doing where the postal address and the door your {workers} arrive at "
+          "differ: a large site, a rear entrance, a building set back from the road. Latitude and longitude stay "
+          "editable "
+          "by hand, which is the way to set a position on Windows and macOS, where there is no map view but address "
+          "suggestions work."_s},
+         {u"Check-in area for this site"_s,
+          u"A site may carry its own check-in radius, used by every {client} at the site that has none of their own. "
+          "Blank follows the organisation default. The order is always the {client}'s own radius, then the site's, "
+          "then "
+          "the organisation default, so blank never means no check-in area: it means inherit the next one up. A branch "
+          "that differs \u2014 a rural site with a long approach, against a town-centre office \u2014 should set its own."_s},
+         {u"Deleting a site"_s,
+          u"A site can only be deleted once nothing is left at it. With {clients} still assigned or staff still based "
+          "there, the delete is refused and you are told which; move them to another site first."_s}}};
 }
 
 } // namespace
@@ -77,12 +84,13 @@ HelpTopic sitesHelpTopic()
 SitesScreen::SitesScreen(QWidget *parent, SitesSource *source)
     : ShellScreen(parent)
     , m_source(source ? *source : SitesSource::instance())
-    , m_model(new SiteTableModel([](const SiteModel &s) { return s.id(); },
-                                 {{u"Site"_s, [](const SiteModel &s) { return QVariant(s.name()); }},
-                                  {u"Address"_s, [](const SiteModel &s) { return QVariant(s.addressSet() ? s.address() : QString()); }},
-                                  {u"Position"_s, [](const SiteModel &s) { return QVariant(siteform::positionLine(s)); }},
-                                  {u"Tags"_s, [](const SiteModel &s) { return QVariant(siteform::tags(s).join(u',')); }}},
-                                 this))
+    , m_model(new SiteTableModel(
+          [](const SiteModel &s) { return s.id(); },
+          {{u"Site"_s, [](const SiteModel &s) { return QVariant(s.name()); }},
+           {u"Address"_s, [](const SiteModel &s) { return QVariant(s.addressSet() ? s.address() : QString()); }},
+           {u"Position"_s, [](const SiteModel &s) { return QVariant(siteform::positionLine(s)); }},
+           {u"Tags"_s, [](const SiteModel &s) { return QVariant(siteform::tags(s).join(u',')); }}},
+          this))
 {
     setObjectName(u"sitesScreen"_s);
     setScreenTitle(u"Sites"_s);
@@ -161,9 +169,8 @@ SitesScreen::~SitesScreen() = default;
 
 void SitesScreen::registerForSites()
 {
-    ScreenRegistry::registerScreen(AppScreen::sites, [](const ScreenContext &, QWidget *parent) -> QWidget * {
-        return new SitesScreen(parent);
-    });
+    ScreenRegistry::registerScreen(
+        AppScreen::sites, [](const ScreenContext &, QWidget *parent) -> QWidget * { return new SitesScreen(parent); });
 }
 
 QCoro::Task<void> SitesScreen::reload()
@@ -217,12 +224,13 @@ void SitesScreen::confirmDelete(const SiteModel &site)
     QPointer<SitesScreen> self(this);
     auto ask = [](QPointer<SitesScreen> screen, SiteModel chosen) -> QCoro::Task<void> {
         const bool yes = co_await ConfirmDialog::ask(
-            screen, {.title = u"Delete site?"_s,
-                     .text = u"Delete "_s + chosen.name()
-                             + u"? Staff and clients based here must be moved somewhere else first \u2014 the broker refuses "
-                               "the delete otherwise, and says which."_s,
-                     .confirmLabel = u"Delete"_s,
-                     .destructive = true});
+            screen,
+            {.title = u"Delete site?"_s,
+             .text = u"Delete "_s + chosen.name()
+                     + u"? Staff and clients based here must be moved somewhere else first \u2014 the broker refuses "
+                       "the delete otherwise, and says which."_s,
+             .confirmLabel = u"Delete"_s,
+             .destructive = true});
         if (yes && screen)
             co_await screen->runDelete(chosen);
     };
@@ -264,8 +272,8 @@ QCoro::Task<void> SitesScreen::printSites()
         request.title = u"Sites"_s;
         request.subtitle = siteform::printSubtitle(sites);
         request.organization = organization;
-        request.headers = {u"Site"_s, u"Address"_s, u"Time zone"_s, u"Latitude"_s, u"Longitude"_s, u"Geofence"_s,
-                           u"Sector"_s, u"Setup"_s};
+        request.headers = {u"Site"_s,      u"Address"_s,  u"Time zone"_s, u"Latitude"_s,
+                           u"Longitude"_s, u"Geofence"_s, u"Sector"_s,    u"Setup"_s};
         request.sections = {PdfReportSection{QString(), reportrows::buildSiteRows(sites)}};
         request.emptyMessage = u"No sites recorded."_s;
         request.landscape = true;

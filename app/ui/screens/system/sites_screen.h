@@ -12,7 +12,10 @@
 
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class QDialog;
 class QFrame;
 class QLabel;

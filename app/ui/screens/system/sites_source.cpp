@@ -14,8 +14,9 @@ class ServicesSitesSource final : public SitesSource
 {
 public:
     QCoro::Task<QList<SiteModel>> getSites() override { return RotaApiSites::instance().getSites(); }
-    QCoro::Task<SiteModel> createSite(QString name, QString address, QString timeZone, double latitude, double longitude,
-                                      std::optional<int> radius, std::optional<QString> sector) override
+    QCoro::Task<SiteModel> createSite(QString name, QString address, QString timeZone, double latitude,
+                                      double longitude, std::optional<int> radius,
+                                      std::optional<QString> sector) override
     {
         return RotaApiSites::instance().createSite(std::move(name), std::move(address), std::move(timeZone), latitude,
                                                    longitude, radius, std::move(sector));
@@ -24,8 +25,14 @@ public:
     {
         return RotaApiSites::instance().updateSite(std::move(siteId), std::move(change));
     }
-    QCoro::Task<void> deleteSite(QString siteId) override { return RotaApiSites::instance().deleteSite(std::move(siteId)); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return FirestoreService::instance().fetchOrganization(); }
+    QCoro::Task<void> deleteSite(QString siteId) override
+    {
+        return RotaApiSites::instance().deleteSite(std::move(siteId));
+    }
+    QCoro::Task<OrganizationModel> fetchOrganization() override
+    {
+        return FirestoreService::instance().fetchOrganization();
+    }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         return PdfReportService::printReport(std::move(request), std::move(fileName));
@@ -36,8 +43,12 @@ public:
 
 ServiceHolder<SitesSource> &SitesSource::holder()
 {
-    static ServiceHolder<SitesSource> h(AppServices::Tier::screens, [] { return std::make_unique<ServicesSitesSource>(); });
+    static ServiceHolder<SitesSource> h(AppServices::Tier::screens,
+                                        [] { return std::make_unique<ServicesSitesSource>(); });
     return h;
 }
 
-SitesSource &SitesSource::instance() { return holder().instance(); }
+SitesSource &SitesSource::instance()
+{
+    return holder().instance();
+}

@@ -13,7 +13,10 @@ class OrganizationModel;
 class SiteModel;
 struct PdfReportRequest;
 struct SiteChange;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class SitesSource
 {
@@ -22,7 +25,8 @@ public:
 
     virtual QCoro::Task<QList<SiteModel>> getSites() = 0;
     virtual QCoro::Task<SiteModel> createSite(QString name, QString address, QString timeZone, double latitude,
-                                              double longitude, std::optional<int> radius, std::optional<QString> sector) = 0;
+                                              double longitude, std::optional<int> radius,
+                                              std::optional<QString> sector) = 0;
     virtual QCoro::Task<SiteModel> updateSite(QString siteId, SiteChange change) = 0;
     virtual QCoro::Task<void> deleteSite(QString siteId) = 0;
     virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
