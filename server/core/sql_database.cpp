@@ -165,6 +165,8 @@ QSqlQuery SqlDatabase::exec(const QString &sql, const QVariantList &values)
 {
     Connection &c = connection();
     QSqlQuery query(c.db);
+    // Rows are read once, front to back: the driver need not keep them for going back.
+    query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw SqlError("cannot prepare a statement: " + query.lastError().text().toStdString());
     for (const QVariant &v : values)
