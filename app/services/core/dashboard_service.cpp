@@ -36,11 +36,17 @@ QList<UnfilledShift> DashboardService::computeUnfilledShifts(const QList<Service
         patternNames.insert(pattern.id(), pattern.name());
 
     QList<UnfilledShift> rows;
-    QSet<QString> seen; // a pattern listed twice builds its slots twice: one slot, one row
+    rows.reserve(slotIds.size());
+    // A client or pattern listed twice builds its slots twice: one slot, one row.
+    const bool mayRepeat = clientNames.size() < clients.size() || patternNames.size() < shiftPatterns.size();
+    QSet<QString> seen;
+    QHash<QString, std::optional<QDateTime>> midnights;
     for (const QString &slotId : slotIds) {
-        if (seen.contains(slotId))
-            continue;
-        seen.insert(slotId);
+        if (mayRepeat) {
+            if (seen.contains(slotId))
+                continue;
+            seen.insert(slotId);
+        }
         const auto entry = assignments.constFind(slotId);
         if (entry != assignments.cend() && entry->has_value())
             continue;
@@ -48,10 +54,15 @@ QList<UnfilledShift> DashboardService::computeUnfilledShifts(const QList<Service
         const std::optional<RotaSlotId> slot = RotaSlotId::tryParse(slotId);
         if (!slot)
             continue;
-        const std::optional<QDate> day = slot->day();
-        if (!day)
+        // Each day is read and turned into its local midnight once.
+        auto day = midnights.constFind(slot->date);
+        if (day == midnights.cend()) {
+            const std::optional<QDate> date = slot->day();
+            day = midnights.insert(slot->date, date ? std::optional<QDateTime>(date->startOfDay()) : std::nullopt);
+        }
+        if (!day->has_value())
             continue;
-        rows.append(UnfilledShift{clientNames.value(slot->clientId, u"Unknown Client"_s), day->startOfDay(),
+        rows.append(UnfilledShift{clientNames.value(slot->clientId, u"Unknown Client"_s), **day,
                                   patternNames.value(slot->shiftPatternId, slot->shiftPatternId)});
     }
     std::stable_sort(rows.begin(), rows.end(),
