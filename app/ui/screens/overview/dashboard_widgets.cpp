@@ -97,6 +97,7 @@ DashboardStatTile::DashboardStatTile(const QString &icon, QWidget *parent)
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(label);
     }
+    layout->addStretch(1);
     m_secondary->hide();
 }
 
