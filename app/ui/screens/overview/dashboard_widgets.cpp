@@ -159,8 +159,15 @@ DashboardCard::DashboardCard(const QString &icon, const QString &title, QWidget 
     const auto choose = [this](const QModelIndex &index) {
         if (!index.isValid() || index.row() >= m_rows.size())
             return;
+        // Where a style activates on a single click, one click sends both signals: one navigation.
+        if (m_choicePending)
+            return;
+        m_choicePending = true;
         const DashboardNavigation target = m_rows.at(index.row()).target;
-        QTimer::singleShot(0, this, [this, target] { Q_EMIT rowChosen(target); });
+        QTimer::singleShot(0, this, [this, target] {
+            m_choicePending = false;
+            Q_EMIT rowChosen(target);
+        });
     };
     connect(m_list, &QListView::clicked, this, choose);
     connect(m_list, &QListView::activated, this, choose);

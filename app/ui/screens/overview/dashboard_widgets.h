@@ -82,6 +82,7 @@ private:
     void showPage(State state, QWidget *page);
 
     State m_state = State::busy;
+    bool m_choicePending = false;
     QList<DashboardRow> m_rows;
     std::function<void()> m_retry;
     QLabel *m_title;
