@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModel>
 #include <QListView>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -383,8 +384,12 @@ TEST_F(DashboardScreenTest, ExpirySubtitles)
         {dashCredential(u"A"_s, u"DBS"_s, QDate(2025, 3, 1), u"expired"_s), u"Expired Sat, 01 Mar 2025"_s},
         {dashCredential(u"A"_s, u"DBS"_s, QDate(2025, 3, 20), u"expiring_soon"_s), u"Expires Thu, 20 Mar 2025"_s},
     };
+    // English whatever the machine's locale.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     for (const Case &c : cases)
         EXPECT_EQ(DashboardScreen::expirySubtitle(c.credential), c.subtitle);
+    QLocale::setDefault(before);
 }
 
 TEST_F(DashboardScreenTest, ComplianceCardUsesTheServerListAndFallsBackOnlyWhenItFails)
