@@ -28,6 +28,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -116,6 +118,12 @@ TEST(DashboardScreenshots, WritesPicturesWhenAsked)
             }, 15000));
             dashShotsSettle(800);
             layout.grab().save(dir + (compact ? u"/dashboard_compact"_s : u"/dashboard"_s) + suffix);
+            if (!compact) {
+                // The lower cards: the column scrolled to its end.
+                dashboard->column()->verticalScrollBar()->setValue(dashboard->column()->verticalScrollBar()->maximum());
+                dashShotsSettle(300);
+                layout.grab().save(dir + u"/dashboard_lower"_s + suffix);
+            }
         }
     }
 
