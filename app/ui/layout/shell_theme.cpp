@@ -91,6 +91,10 @@ QWidget#screenTitleBar QToolButton { color: $primary; font-weight: 600; padding:
 QWidget#screenTitleBar QToolButton:disabled { color: $subdued; }
 QWidget#drawer { background: $scrim; }
 QFrame#card, QFrame[role="card"] { background: $surface; border: 1px solid $outline; border-radius: 16px; }
+QPushButton[role="statTile"] { background: $surface; border: 1px solid $outline; border-radius: 16px; text-align: left; }
+QPushButton[role="statTile"]:hover { background: $surfaceVariant; }
+QPushButton[role="statTile"]:focus { border: 2px solid $primary; }
+QLabel[role="statNumber"] { font-size: 24pt; font-weight: 700; }
 QFrame#divider, QFrame[role="divider"] { background: $outline; border: none; }
 QDialog[role="scrimPage"] { background: $dialogScrim; }
 QFrame[role="notice"] { background: $primaryContainer; border: 1px solid $outline; border-radius: 10px; }

@@ -1,0 +1,68 @@
+#include "app/ui/screens/overview/dashboard_sources.h"
+
+#include "app/models/compliance_record_model.h"
+#include "app/models/employee_model.h"
+#include "app/models/service_user_model.h"
+#include "app/models/shift_pattern.h"
+#include "app/models/worker_checks/expiring_credential.h"
+#include "app/services/firestore_service/firestore_service.h"
+#include "app/services/rota_api/rota_api_rota.h"
+#include "app/services/rota_api/rota_api_service.h"
+#include "app/services/rota_api/rota_api_sites.h"
+#include "app/services/rota_api/rota_api_training.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+QCoro::Task<DashboardService::Assignments> dashboardWeekRota(QList<ServiceUserModel> clients,
+                                                             QList<EmployeeModel> staff, QDate from, QDate to)
+{
+    const RotaSlotMap<EmployeeModel> filled =
+        co_await RotaApiRota::instance().getRotaForAllSites(std::move(clients), from, std::move(staff), to);
+    DashboardService::Assignments out;
+    out.reserve(filled.size());
+    for (const auto &entry : filled)
+        out.insert(entry.first, entry.second);
+    co_return out;
+}
+
+/// The records with their staff ids as document-store ids, so they match the loaded staff.
+QCoro::Task<QList<ComplianceRecordModel>> dashboardComplianceRecords()
+{
+    const QList<ComplianceRecordModel> records = co_await RotaApiTraining::instance().getComplianceRecords();
+    const RotaApiService &core = RotaApiService::instance();
+    QList<ComplianceRecordModel> out;
+    out.reserve(records.size());
+    for (const ComplianceRecordModel &r : records) {
+        ComplianceRecordModel::Fields f;
+        f.id = r.id();
+        f.staffId = core.firestoreEmployeeId(r.staffId());
+        f.type = r.type();
+        f.name = r.name();
+        f.referenceNumber = r.referenceNumber();
+        f.issueDate = r.issueDate();
+        f.expiryDate = r.expiryDate();
+        f.notes = r.notes();
+        f.typeLabel = r.typeLabel();
+        out.append(ComplianceRecordModel(std::move(f)));
+    }
+    co_return out;
+}
+
+} // namespace
+
+DashboardSources DashboardSources::live()
+{
+    DashboardSources s;
+    s.staff = [] { return FirestoreService::instance().fetchEmployees(); };
+    s.resolveStaff = [](QList<EmployeeModel> staff) { return RotaApiService::instance().resolveStaffIds(std::move(staff)); };
+    s.clients = [] { return FirestoreService::instance().fetchServiceUsers(); };
+    s.shiftPatterns = [] { return RotaApiSites::instance().getShiftPatternsWithFallback(); };
+    s.weekRota = &dashboardWeekRota;
+    s.complianceRecords = &dashboardComplianceRecords;
+    s.expiringCredentials = [] { return RotaApiTraining::instance().getExpiringCredentials(); };
+    // Leave requests and important dates come from operations this version does not offer yet.
+    s.now = [] { return QDateTime::currentDateTime(); };
+    return s;
+}
