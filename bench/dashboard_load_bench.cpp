@@ -74,7 +74,8 @@ struct DashLoadBench
         rota->store().addStaff(row);
         service = std::make_unique<RotaApiService>(server->baseUrl().toString() + u"/v1/ostrail"_s);
         service->setRequestTimeout(std::chrono::seconds(30));
-        testsupport::runTask(CloudAuth::instance().signInWithEmailAndPassword(u"bench@example.org"_s, u"bench-password"_s));
+        testsupport::runTask(
+            CloudAuth::instance().signInWithEmailAndPassword(u"bench@example.org"_s, u"bench-password"_s));
         testsupport::runTask(service->loginOfficeStaff(*rota->store().orgCodeFor(org), u"bench"_s, u"Bench-pass-1"_s));
 
         patterns = testsupport::runTask(RotaApi(service.get()).sites.getShiftPatternsWithFallback());
@@ -108,8 +109,9 @@ void BM_UnfilledShiftsLoad(benchmark::State &state)
         days << bench.monday.addDays(d);
     qsizetype rows = 0;
     for (auto _ : state) {
-        const RotaSlotMap<EmployeeModel> filled = testsupport::runTask(
-            RotaApi(bench.service.get()).rota.getRotaForAllSites(bench.clients, days.first(), bench.staff, days.last()));
+        const RotaSlotMap<EmployeeModel> filled =
+            testsupport::runTask(RotaApi(bench.service.get())
+                                     .rota.getRotaForAllSites(bench.clients, days.first(), bench.staff, days.last()));
         DashboardService::Assignments assignments;
         for (const auto &entry : filled)
             assignments.insert(entry.first, entry.second);

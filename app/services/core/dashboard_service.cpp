@@ -79,8 +79,9 @@ QList<TimeOffRequestModel> DashboardService::computePendingTimeOffRequests(const
     return sorted;
 }
 
-QList<UnassignedImportantDate> DashboardService::computeUpcomingImportantDatesNeedingStaff(
-    const QList<ServiceUserModel> &clients, const QDateTime &today)
+QList<UnassignedImportantDate>
+DashboardService::computeUpcomingImportantDatesNeedingStaff(const QList<ServiceUserModel> &clients,
+                                                            const QDateTime &today)
 {
     const QDate first = dashboardLocalDay(today);
     const QDate last = calendarDaysAfter(today).date();

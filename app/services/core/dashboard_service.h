@@ -61,8 +61,8 @@ public:
 
     /// Important dates with no assigned staff whose start day falls from today's day to 14 calendar days
     /// later, by their date-time.
-    static QList<UnassignedImportantDate> computeUpcomingImportantDatesNeedingStaff(
-        const QList<ServiceUserModel> &clients, const QDateTime &today);
+    static QList<UnassignedImportantDate>
+    computeUpcomingImportantDatesNeedingStaff(const QList<ServiceUserModel> &clients, const QDateTime &today);
 
     /// Staff whose service end date's day falls from today's day to 14 calendar days later, by end date.
     static QList<ExpiringEmployee> computeUpcomingServiceEndDates(const QList<EmployeeModel> &staff,

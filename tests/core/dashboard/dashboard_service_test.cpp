@@ -63,14 +63,15 @@ TEST(DashboardUnfilledShifts, ListsEverySlotNobodyFills)
 {
     const QDate mon(2025, 3, 3);
     const QDate tue(2025, 3, 4);
-    const QList<ShiftPattern> patterns{dashPattern(u"am"_s, u"Morning"_s), dashPattern(u"night_long"_s, u"Long night"_s)};
+    const QList<ShiftPattern> patterns{dashPattern(u"am"_s, u"Morning"_s),
+                                       dashPattern(u"night_long"_s, u"Long night"_s)};
     const QList<ServiceUserModel> clients{
         dashClient(u"c1"_s, u"Alice"_s, {{u"am"_s, 2}, {u"night_long"_s, 1}}),
         dashClient(u"c2"_s, u"Bob"_s, {}), // no requirement: no rows
     };
     DashboardService::Assignments assignments;
-    assignments.insert(u"c1_2025-03-03_am"_s, dashWorker(u"w1"_s));        // filled
-    assignments.insert(u"c1_2025-03-03_am_1"_s, std::nullopt);             // present but empty
+    assignments.insert(u"c1_2025-03-03_am"_s, dashWorker(u"w1"_s));         // filled
+    assignments.insert(u"c1_2025-03-03_am_1"_s, std::nullopt);              // present but empty
     assignments.insert(u"c1_2025-03-04_night_long"_s, dashWorker(u"w2"_s)); // filled
     // Wed and the other slots have no entry at all.
     const auto rows = DashboardService::computeUnfilledShifts(clients, assignments, patterns, {tue, mon});
@@ -89,7 +90,11 @@ TEST(DashboardUnfilledShifts, NamesFallBackForSlotsThatReadAsUnknown)
     // A later pattern of the same id wins. A client id that looks like "{id}_{date}" makes its slots read as
     // another client's with another pattern: "Unknown Client" and the pattern id as read.
     const QList<ShiftPattern> patterns{dashPattern(u"pm"_s, u"Old"_s), dashPattern(u"pm"_s, u"Afternoon"_s)};
-    struct Case { ServiceUserModel client; QStringList rows; };
+    struct Case
+    {
+        ServiceUserModel client;
+        QStringList rows;
+    };
     const Case cases[] = {
         {dashClient(u"c1"_s, u"Alice"_s, {{u"pm"_s, 1}}), {u"Alice|2025-03-04|Afternoon"_s}},
         {dashClient(u"c9_2025-03-01"_s, u"Odd"_s, {{u"pm"_s, 1}}), {u"Unknown Client|2025-03-01|2025-03-04_pm"_s}},
@@ -124,7 +129,11 @@ TEST(DashboardPendingLeave, SortsByRequestTimeWithoutTouchingTheArgument)
 
 TEST(DashboardWindow, EndsAtLocalMidnightOfTheFourteenthDay)
 {
-    struct Case { QDateTime from; QDate end; };
+    struct Case
+    {
+        QDateTime from;
+        QDate end;
+    };
     const Case cases[] = {
         {QDateTime(QDate(2025, 3, 20), QTime(23, 30)), QDate(2025, 4, 3)},  // over the last Sunday of March
         {QDateTime(QDate(2025, 10, 20), QTime(0, 15)), QDate(2025, 11, 3)}, // over the last Sunday of October
@@ -141,8 +150,16 @@ TEST(DashboardWindow, EndsAtLocalMidnightOfTheFourteenthDay)
 TEST(DashboardImportantDates, ListsUnassignedDatesInTheWindow)
 {
     const QDateTime today(QDate(2025, 3, 20), QTime(15, 0));
-    const auto at = [](int days, QTime time = QTime(10, 0)) { return QDateTime(QDate(2025, 3, 20).addDays(days), time); };
-    struct Case { const char *what; QDateTime when; QStringList assigned; bool listed; };
+    const auto at = [](int days, QTime time = QTime(10, 0)) {
+        return QDateTime(QDate(2025, 3, 20).addDays(days), time);
+    };
+    struct Case
+    {
+        const char *what;
+        QDateTime when;
+        QStringList assigned;
+        bool listed;
+    };
     const Case cases[] = {
         {"today, earlier than now", at(0, QTime(0, 0)), {}, true},
         {"yesterday", at(-1, QTime(23, 59)), {}, false},
@@ -151,7 +168,8 @@ TEST(DashboardImportantDates, ListsUnassignedDatesInTheWindow)
         {"one assigned", at(3), {u"w1"_s}, false},
     };
     for (const Case &c : cases) {
-        const QList<ServiceUserModel> clients{dashClient(u"c1"_s, u"Alice"_s, {}, {dashDate(u"d"_s, c.when, c.assigned)})};
+        const QList<ServiceUserModel> clients{
+            dashClient(u"c1"_s, u"Alice"_s, {}, {dashDate(u"d"_s, c.when, c.assigned)})};
         const auto rows = DashboardService::computeUpcomingImportantDatesNeedingStaff(clients, today);
         EXPECT_EQ(rows.size(), c.listed ? 1 : 0) << c.what;
     }

@@ -91,7 +91,8 @@ static QCoro::Task<DashboardService::Assignments> dashFakeRota(std::shared_ptr<D
 }
 
 /// Every source offered unless `absent` names it ("records", "leave", "dates").
-static DashboardSources dashSources(const std::shared_ptr<DashFake> &fake, const QStringList &absent = {u"leave"_s, u"dates"_s})
+static DashboardSources dashSources(const std::shared_ptr<DashFake> &fake,
+                                    const QStringList &absent = {u"leave"_s, u"dates"_s})
 {
     DashboardSources s;
     s.staff = [fake] { return dashFakeStaff(fake); };
@@ -117,7 +118,7 @@ static DashboardSources dashSources(const std::shared_ptr<DashFake> &fake, const
 }
 
 static EmployeeModel dashStaff(const QString &id, const QString &status = u"Active"_s,
-                        std::optional<QDateTime> end = std::nullopt)
+                               std::optional<QDateTime> end = std::nullopt)
 {
     EmployeeModel::Fields f;
     f.id = id;
@@ -128,7 +129,7 @@ static EmployeeModel dashStaff(const QString &id, const QString &status = u"Acti
 }
 
 static ServiceUserModel dashClientOf(const QString &id, const QString &name, QMap<QString, int> needs = {},
-                              QList<ImportantDateModel> dates = {})
+                                     QList<ImportantDateModel> dates = {})
 {
     ServiceUserModel::Fields f;
     f.id = id;
@@ -160,7 +161,7 @@ static ComplianceRecordModel dashRecord(const QString &id, const QString &staffI
 }
 
 static ExpiringCredential dashCredential(const QString &staff, const QString &label, std::optional<QDate> expiry,
-                                  const QString &status)
+                                         const QString &status)
 {
     return ExpiringCredential{staff, label, expiry, status};
 }
@@ -193,11 +194,12 @@ protected:
         fake->patterns = {dashPatternOf(u"am"_s, u"Morning"_s)};
     }
 
-    std::unique_ptr<DashboardScreen> open(const QStringList &absent = {u"leave"_s, u"dates"_s}, QSize size = {1200, 900})
+    std::unique_ptr<DashboardScreen> open(const QStringList &absent = {u"leave"_s, u"dates"_s},
+                                          QSize size = {1200, 900})
     {
-        auto screen = std::make_unique<DashboardScreen>(
-            [this](const DashboardNavigation &target) { navigations.append(target); }, nullptr,
-            dashSources(fake, absent));
+        auto screen =
+            std::make_unique<DashboardScreen>([this](const DashboardNavigation &target) { navigations.append(target); },
+                                              nullptr, dashSources(fake, absent));
         screen->resize(size);
         screen->show();
         QCoreApplication::processEvents();
@@ -230,7 +232,8 @@ TEST_F(DashboardScreenTest, EachBaseFailureFailsTheWholeScreenWithRetry)
         navigations.clear();
         auto screen = open({});
         ASSERT_EQ(screen->screenLoad()->state(), ScreenLoad::State::failed);
-        EXPECT_EQ(screen->screenLoad()->errorPage()->message(), u"Failed to load dashboard: "_s + QString::fromLatin1(what) + u" down"_s);
+        EXPECT_EQ(screen->screenLoad()->errorPage()->message(),
+                  u"Failed to load dashboard: "_s + QString::fromLatin1(what) + u" down"_s);
         EXPECT_EQ(fake->rotaCalls, 0);
         QPushButton *retry = dashRetryOf(screen->screenLoad()->errorPage());
         ASSERT_NE(retry, nullptr);
@@ -267,7 +270,12 @@ TEST_F(DashboardScreenTest, TheUnfilledCardFailsAloneAndRetriesOnlyItsOwnLoad)
 
 TEST_F(DashboardScreenTest, AsksForTheRestOfTheWeekAndListsItsUnfilledSlots)
 {
-    struct Case { QDate today; QDate sunday; int rows; };
+    struct Case
+    {
+        QDate today;
+        QDate sunday;
+        int rows;
+    };
     const Case cases[] = {
         {QDate(2025, 3, 3), QDate(2025, 3, 9), 6}, // Monday: seven days, one filled
         {QDate(2025, 3, 9), QDate(2025, 3, 9), 1}, // Sunday: one day
@@ -354,10 +362,14 @@ TEST_F(DashboardScreenTest, ImportantDatesAndEndDatesListTheNextFourteenDaysAndO
     EXPECT_EQ(dashRowTexts(screen->importantDatesCard()), QStringList{u"Alice | Wed, 05 Mar \u2022 Birthday"_s});
     EXPECT_EQ(dashRowTexts(screen->endDatesCard()), QStringList{u"Staff s1 | Ends Mon, 10 Mar 2025"_s});
 
-    QTest::mouseClick(screen->endDatesCard()->list()->viewport(), Qt::LeftButton, {},
-                      screen->endDatesCard()->list()->visualRect(screen->endDatesCard()->list()->model()->index(0, 0)).center());
+    QTest::mouseClick(
+        screen->endDatesCard()->list()->viewport(), Qt::LeftButton, {},
+        screen->endDatesCard()->list()->visualRect(screen->endDatesCard()->list()->model()->index(0, 0)).center());
     QTest::mouseClick(screen->importantDatesCard()->list()->viewport(), Qt::LeftButton, {},
-                      screen->importantDatesCard()->list()->visualRect(screen->importantDatesCard()->list()->model()->index(0, 0)).center());
+                      screen->importantDatesCard()
+                          ->list()
+                          ->visualRect(screen->importantDatesCard()->list()->model()->index(0, 0))
+                          .center());
     QCoreApplication::processEvents();
     ASSERT_EQ(navigations.size(), 2);
     EXPECT_EQ(navigations[0].screen, AppScreen::employees);
@@ -376,7 +388,11 @@ TEST_F(DashboardScreenTest, ImportantDatesAndEndDatesListTheNextFourteenDaysAndO
 
 TEST_F(DashboardScreenTest, ExpirySubtitles)
 {
-    struct Case { ExpiringCredential credential; QString subtitle; };
+    struct Case
+    {
+        ExpiringCredential credential;
+        QString subtitle;
+    };
     const Case cases[] = {
         {dashCredential(u"A"_s, u"DBS"_s, QDate(2025, 3, 1), u"missing_expiry"_s),
          u"No expiry date recorded \u2014 this credential needs one."_s},
@@ -394,7 +410,7 @@ TEST_F(DashboardScreenTest, ExpirySubtitles)
 
 TEST_F(DashboardScreenTest, ComplianceCardUsesTheServerListAndFallsBackOnlyWhenItFails)
 {
-    fake->records = {dashRecord(u"r1"_s, u"s1"_s, u"DBS"_s, QDate(2025, 2, 24)),   // expired last week
+    fake->records = {dashRecord(u"r1"_s, u"s1"_s, u"DBS"_s, QDate(2025, 2, 24)), // expired last week
                      dashRecord(u"r2"_s, u"gone"_s, u"First aid"_s, QDate(2025, 3, 20)),
                      dashRecord(u"r3"_s, u"s2"_s, u"Manual handling"_s, QDate(2026, 1, 1))};
     // The server's list, even empty, is what shows.
@@ -411,8 +427,9 @@ TEST_F(DashboardScreenTest, ComplianceCardUsesTheServerListAndFallsBackOnlyWhenI
     EXPECT_EQ(dashRowTexts(screen->complianceCard()),
               (QStringList{u"Staff s1 \u2014 DBS | Expires Mon, 24 Feb 2025"_s,
                            u"Unknown \u2014 First aid | Expires Thu, 20 Mar 2025"_s}));
-    QTest::mouseClick(screen->complianceCard()->list()->viewport(), Qt::LeftButton, {},
-                      screen->complianceCard()->list()->visualRect(screen->complianceCard()->list()->model()->index(0, 0)).center());
+    QTest::mouseClick(
+        screen->complianceCard()->list()->viewport(), Qt::LeftButton, {},
+        screen->complianceCard()->list()->visualRect(screen->complianceCard()->list()->model()->index(0, 0)).center());
     QCoreApplication::processEvents();
     ASSERT_EQ(navigations.size(), 1);
     EXPECT_EQ(navigations[0].screen, AppScreen::compliance);
@@ -431,8 +448,8 @@ TEST_F(DashboardScreenTest, PendingLeaveOldestFirstWithUnknownRequesters)
     };
     fake->pending = {request(u"l1"_s, u"s1"_s, 20), request(u"l2"_s, u"nobody"_s, 10)};
     auto screen = open({u"dates"_s});
-    EXPECT_EQ(dashRowTexts(screen->leaveCard()), (QStringList{u"Unknown | 01 Apr \u2014 04 Apr 2025"_s,
-                                                              u"Staff s1 | 01 Apr \u2014 04 Apr 2025"_s}));
+    EXPECT_EQ(dashRowTexts(screen->leaveCard()),
+              (QStringList{u"Unknown | 01 Apr \u2014 04 Apr 2025"_s, u"Staff s1 | 01 Apr \u2014 04 Apr 2025"_s}));
     fake->pending.clear();
     screen = open({u"dates"_s});
     EXPECT_EQ(screen->leaveCard()->lineText(), u"No pending time off requests."_s);

@@ -86,18 +86,22 @@ TEST(DashboardScreenshots, WritesPicturesWhenAsked)
     backend::rota::RotaServer rotaServer(local, options.passwordIterations);
     QString error;
     ASSERT_TRUE(local.start(&error)) << error.toStdString();
-    CloudOptions::setActive(CloudOptions::loopback(local.baseUrl(), u"local"_s, local.projectId(), local.defaultBucket()));
+    CloudOptions::setActive(
+        CloudOptions::loopback(local.baseUrl(), u"local"_s, local.projectId(), local.defaultBucket()));
     RotaApiClient::setConfiguredBaseUrl(local.baseUrl().toString() + u"/v1/ostrail"_s);
     AuthService auth;
     testsupport::runTask(auth.signInWithEmail(email, password));
-    const std::optional<BootstrapCredentials> admin = testsupport::runTask(FirestoreService::instance().fetchBootstrapCredentials());
+    const std::optional<BootstrapCredentials> admin =
+        testsupport::runTask(FirestoreService::instance().fetchBootstrapCredentials());
     ASSERT_TRUE(admin.has_value());
     testsupport::runTask(RotaApiService::instance().loginOfficeStaff(admin->orgCode, admin->seededAdminUsername,
                                                                      admin->seededAdminPassword));
-    testsupport::runTask(RotaApiService::instance().resolveClientIds(testsupport::runTask(FirestoreService::instance().fetchServiceUsers())));
+    testsupport::runTask(RotaApiService::instance().resolveClientIds(
+        testsupport::runTask(FirestoreService::instance().fetchServiceUsers())));
     ThemeService::holder().install(std::make_unique<ThemeService>());
     testsupport::runTask(SessionService::instance().loginStaff(
-        StaffUserModel(u"s1"_s, admin->seededAdminUsername, true, u"Manager"_s, QDateTime::currentDateTime()), true, false));
+        StaffUserModel(u"s1"_s, admin->seededAdminUsername, true, u"Manager"_s, QDateTime::currentDateTime()), true,
+        false));
     registerAllScreens();
 
     for (const bool dark : {false, true}) {
@@ -112,10 +116,12 @@ TEST(DashboardScreenshots, WritesPicturesWhenAsked)
             layout.navigateTo(AppScreen::dashboard);
             DashboardScreen *dashboard = dashShotsFind<DashboardScreen>(layout);
             ASSERT_NE(dashboard, nullptr);
-            ASSERT_TRUE(QTest::qWaitFor([&] {
-                return dashboard->screenLoad()->state() == ScreenLoad::State::content
-                       && dashboard->unfilledCard()->state() != DashboardCard::State::busy;
-            }, 15000));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return dashboard->screenLoad()->state() == ScreenLoad::State::content
+                           && dashboard->unfilledCard()->state() != DashboardCard::State::busy;
+                },
+                15000));
             dashShotsSettle(800);
             layout.grab().save(dir + (compact ? u"/dashboard_compact"_s : u"/dashboard"_s) + suffix);
             if (!compact) {

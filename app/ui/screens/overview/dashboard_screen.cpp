@@ -37,8 +37,14 @@ QString dashDate(const QDate &date, const QString &format)
     return QLocale::c().toString(date, format);
 }
 
-QString dashDay(const QDateTime &dateTime) { return dashDate(dateTime.toLocalTime().date(), u"ddd, dd MMM"_s); }
-QString dashDayYear(const QDate &date) { return dashDate(date, u"ddd, dd MMM yyyy"_s); }
+QString dashDay(const QDateTime &dateTime)
+{
+    return dashDate(dateTime.toLocalTime().date(), u"ddd, dd MMM"_s);
+}
+QString dashDayYear(const QDate &date)
+{
+    return dashDate(date, u"ddd, dd MMM yyyy"_s);
+}
 
 QString dashUnavailableLine()
 {
@@ -140,9 +146,10 @@ DashboardScreen::~DashboardScreen() = default;
 
 void DashboardScreen::registerForDashboard()
 {
-    ScreenRegistry::registerScreen(AppScreen::dashboard, [](const ScreenContext &context, QWidget *parent) -> QWidget * {
-        return new DashboardScreen(context.dashboardNavigate, parent);
-    });
+    ScreenRegistry::registerScreen(AppScreen::dashboard,
+                                   [](const ScreenContext &context, QWidget *parent) -> QWidget * {
+                                       return new DashboardScreen(context.dashboardNavigate, parent);
+                                   });
 }
 
 void DashboardScreen::showEvent(QShowEvent *event)
@@ -195,8 +202,11 @@ bool DashboardScreen::eventFilter(QObject *watched, QEvent *event)
             }
             break;
         }
-        case QEvent::MouseButtonRelease: m_dragStartY = -1; break;
-        default: break;
+        case QEvent::MouseButtonRelease:
+            m_dragStartY = -1;
+            break;
+        default:
+            break;
         }
     }
     return ShellScreen::eventFilter(watched, event);
@@ -362,9 +372,9 @@ void DashboardScreen::showCounts()
     for (const EmployeeModel &member : m_staff)
         active += member.contractStatus() == u"Active"_s ? 1 : 0;
     const int total = int(m_staff.size());
-    m_staffTile->setValues(active, u"Active Staff"_s,
-                           active == total ? QString()
-                                           : QString::number(active) + u" of "_s + QString::number(total) + u" total"_s);
+    m_staffTile->setValues(
+        active, u"Active Staff"_s,
+        active == total ? QString() : QString::number(active) + u" of "_s + QString::number(total) + u" total"_s);
     m_clientsTile->setValues(int(m_clients.size()), ChildEntityLabel::instance().plural().value(), {});
 }
 
@@ -395,8 +405,7 @@ void DashboardScreen::showEndDates()
 {
     QList<DashboardRow> rows;
     for (const ExpiringEmployee &row : DashboardService::computeUpcomingServiceEndDates(m_staff, m_sources.now())) {
-        rows.append({row.employee.id(), row.employee.name(),
-                     u"Ends "_s + dashDayYear(row.endDate.toLocalTime().date()),
+        rows.append({row.employee.id(), row.employee.name(), u"Ends "_s + dashDayYear(row.endDate.toLocalTime().date()),
                      DashboardNavigation{AppScreen::employees, row.employee.name(), std::nullopt, std::nullopt}});
     }
     m_endDatesCard->setRows(rows, u"No contracts ending in the next 14 days."_s);

@@ -19,7 +19,10 @@
 #include <functional>
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class DashboardCard;
 class DashboardStatTile;
 class QBoxLayout;

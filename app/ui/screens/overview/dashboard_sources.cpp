@@ -56,7 +56,9 @@ DashboardSources DashboardSources::live()
 {
     DashboardSources s;
     s.staff = [] { return FirestoreService::instance().fetchEmployees(); };
-    s.resolveStaff = [](QList<EmployeeModel> staff) { return RotaApiService::instance().resolveStaffIds(std::move(staff)); };
+    s.resolveStaff = [](QList<EmployeeModel> staff) {
+        return RotaApiService::instance().resolveStaffIds(std::move(staff));
+    };
     s.clients = [] { return FirestoreService::instance().fetchServiceUsers(); };
     s.shiftPatterns = [] { return RotaApiSites::instance().getShiftPatternsWithFallback(); };
     s.weekRota = &dashboardWeekRota;

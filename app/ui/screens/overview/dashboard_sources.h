@@ -11,7 +11,10 @@
 
 #include <functional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class ComplianceRecordModel;
 class EmployeeModel;
 class ServiceUserModel;

@@ -75,7 +75,10 @@ public:
 } // namespace
 
 DashboardStatTile::DashboardStatTile(const QString &icon, QWidget *parent)
-    : QPushButton(parent), m_number(new QLabel()), m_label(new QLabel()), m_secondary(new QLabel())
+    : QPushButton(parent)
+    , m_number(new QLabel())
+    , m_label(new QLabel())
+    , m_secondary(new QLabel())
 {
     setProperty("role", u"statTile"_s);
     setCursor(Qt::PointingHandCursor);
@@ -110,9 +113,18 @@ void DashboardStatTile::setValues(int number, const QString &label, const QStrin
     setAccessibleName(QString::number(number) + u' ' + label);
 }
 
-QString DashboardStatTile::numberText() const { return m_number->text(); }
-QString DashboardStatTile::labelText() const { return m_label->text(); }
-QString DashboardStatTile::secondaryText() const { return m_secondary->isHidden() ? QString() : m_secondary->text(); }
+QString DashboardStatTile::numberText() const
+{
+    return m_number->text();
+}
+QString DashboardStatTile::labelText() const
+{
+    return m_label->text();
+}
+QString DashboardStatTile::secondaryText() const
+{
+    return m_secondary->isHidden() ? QString() : m_secondary->text();
+}
 
 DashboardCard::DashboardCard(const QString &icon, const QString &title, QWidget *parent)
     : QFrame(parent)
@@ -126,10 +138,13 @@ DashboardCard::DashboardCard(const QString &icon, const QString &title, QWidget 
     , m_caveat(new QWidget())
     , m_caveatText(new QLabel())
     , m_busy(new QWidget())
-    , m_error(new ErrorRetryView(QString(), [this] {
-          if (m_retry)
-              m_retry();
-      }, nullptr, 8))
+    , m_error(new ErrorRetryView(
+          QString(),
+          [this] {
+              if (m_retry)
+                  m_retry();
+          },
+          nullptr, 8))
 {
     setProperty("role", u"card"_s);
     m_model->setRoleData(dashSubtitleRole, [](const DashboardRow &r) { return QVariant(r.subtitle); });
@@ -257,13 +272,19 @@ void DashboardCard::showError(const QString &message, std::function<void()> retr
     showPage(State::error, m_error);
 }
 
-QString DashboardCard::title() const { return m_title->text(); }
+QString DashboardCard::title() const
+{
+    return m_title->text();
+}
 
 QString DashboardCard::lineText() const
 {
     switch (m_state) {
-    case State::line: return m_line->text();
-    case State::caveat: return m_caveatText->text();
-    default: return {};
+    case State::line:
+        return m_line->text();
+    case State::caveat:
+        return m_caveatText->text();
+    default:
+        return {};
     }
 }

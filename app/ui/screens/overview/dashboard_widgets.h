@@ -15,7 +15,8 @@
 class ErrorRetryView;
 class QLabel;
 class QListView;
-template<typename T> class RecordTableModel;
+template<typename T>
+class RecordTableModel;
 
 /// One row of a card: what it says and where a tap leads.
 struct DashboardRow
