@@ -371,10 +371,12 @@ TEST_F(EmployeesScreenTest, GoingBackFromADuplicateKeepsTheDialogOpenAndWritesNo
     screen->formState().dateOfBirth = QDate(1990, 4, 1);
     edit(d, u"employeeEmail"_s)->setText(u" BEN@example.org "_s);
     bool finished = false;
-    auto running = [&]() -> QCoro::Task<void> {
+    // The lambda outlives its coroutine's suspension: its captures are read after the first co_await.
+    const auto body = [&]() -> QCoro::Task<void> {
         co_await d->save();
         finished = true;
-    }();
+    };
+    auto running = body();
     QDialog *question = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (question = d->findChild<QDialog *>(u"duplicateStaffDialog"_s)) != nullptr; }, 2000));
