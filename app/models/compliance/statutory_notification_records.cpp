@@ -208,6 +208,7 @@ RegulatoryNotification RegulatoryNotification::fromJson(const nlohmann::ordered_
     n.decisionReason = noticeStrictText(o, "decision_reason");
     n.retainUntil = noticeDate(o, "retain_until");
     n.filingNotice = noticeText(o, "filing_notice");
+    n.staffId = noticeOptText(o, "staff_id");
     return n;
 }
 

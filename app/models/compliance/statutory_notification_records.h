@@ -56,6 +56,7 @@ struct RegulatoryNotification
     std::optional<QString> decisionReason;
     std::optional<QDate> retainUntil;
     QString filingNotice;
+    std::optional<QString> staffId; ///< the staff member it names, mapped back to the document-store id
 
     /// A filed notification records what an authority was told: nothing that changes it is offered.
     bool isAppendOnly() const { return status == u"submitted" || status == u"acknowledged"; }

@@ -58,7 +58,8 @@ protected:
                     return answer;
             if (r.target.endsWith("/admin/staff/resolve")) {
                 Json resolved = Json::array();
-                for (const Json &e : noticeBody(r)["employees"]) {
+                const Json body = noticeBody(r);
+                for (const Json &e : body["employees"]) {
                     const std::string id = e["firestore_employee_id"];
                     resolved.push_back({{"firestore_employee_id", id}, {"staff_id", "s-" + id}, {"site", nullptr}});
                 }
@@ -140,13 +141,16 @@ TEST_F(RotaApiNotificationsTest, StaffIdsBridgedAndTheBoardWithoutLater)
     resolve({u"e1"_s});
     const QList<RegulatoryNotification> list = runTask(m_api->getRegulatoryNotifications());
     ASSERT_EQ(list.size(), 3);
-    // The record keeps no staff id; bridged or unknown, the rest reads as sent.
-    EXPECT_EQ(list[1].id, u"n2"_s);
+    EXPECT_EQ(list[0].staffId, u"e1"_s);
+    EXPECT_EQ(list[1].staffId, u"s-zz"_s); // unknown to the bridge: kept
+    EXPECT_EQ(list[2].staffId, std::nullopt);
     const NotificationDueBoard board = runTask(m_api->getNotificationDueBoard());
     EXPECT_EQ(board.asAt, QDate(2026, 12, 15));
     ASSERT_EQ(board.overdue.size(), 1);
     EXPECT_EQ(board.overdue[0].daysRemaining, -2);
-    EXPECT_EQ(board.dueToday.size(), 1);
+    EXPECT_EQ(board.overdue[0].notification.staffId, u"e1"_s);
+    ASSERT_EQ(board.dueToday.size(), 1);
+    EXPECT_EQ(board.dueToday[0].notification.staffId, u"s-zz"_s);
     EXPECT_TRUE(board.later.isEmpty());
 }
 
