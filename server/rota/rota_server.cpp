@@ -23,6 +23,7 @@
 #include "server/rota/live_in_routes.h"
 #include "server/rota/rota_routes.h"
 #include "server/rota/worker_check_routes.h"
+#include "server/rota/notification_routes.h"
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
@@ -172,6 +173,7 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
       m_rota(std::make_unique<RotaRoutes>(*this)),
       m_shiftChanges(std::make_unique<ShiftChangeRoutes>(*this)),
       m_workerChecks(std::make_unique<WorkerCheckRoutes>(*this)),
+      m_notifications(std::make_unique<NotificationRoutes>(*this)),
       m_throttle(std::make_unique<SignInThrottle>())
 {
     addRoutes();
@@ -248,6 +250,7 @@ void RotaServer::addRoutes()
     m_rota->addRoutes(m_routes);
     m_shiftChanges->addRoutes(m_routes);
     m_workerChecks->addRoutes(m_routes);
+    m_notifications->addRoutes(m_routes);
 }
 
 HttpResponse RotaServer::handle(const HttpRequest &request)

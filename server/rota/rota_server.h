@@ -39,6 +39,7 @@ class CareRoutes;
 class LiveInRoutes;
 class RotaRoutes;
 class WorkerCheckRoutes;
+class NotificationRoutes;
 struct RotaCall;
 
 /// The office-staff member behind a verified session token.
@@ -124,6 +125,7 @@ private:
     std::unique_ptr<RotaRoutes> m_rota;
     std::unique_ptr<ShiftChangeRoutes> m_shiftChanges;
     std::unique_ptr<WorkerCheckRoutes> m_workerChecks;
+    std::unique_ptr<NotificationRoutes> m_notifications;
     std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account and per peer (429 past the limit)
     RouteTable m_routes;
     std::vector<const RecordKind *> m_kinds;

@@ -1,0 +1,199 @@
+// Statutory notifications through their life on the rota server (raised, due, filed, acknowledged, or
+// decided not reportable and filed later; filed ones kept), the honest due board and form, and duty-of-
+// candour records whose steps are recorded once each.
+#include "tests/server/rota/rota_routes_fixture.h"
+
+#include "app/models/compliance/statutory_notification_records.h"
+#include "server/rota/rota_http.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using rotatest::Json;
+using rotatest::Reply;
+
+class NotificationRoutesTest : public rotatest::RotaRoutesFixture
+{
+protected:
+    Reply call(const char *verb, const QString &path, const Json &body = Json()) { return api(verb, path, m_org.token, body); }
+
+    QString one(const std::string &id, const char *tail = "")
+    {
+        return QStringLiteral("/admin/regulatory-notifications/") + seg(id) + QString::fromLatin1(tail);
+    }
+
+    std::string raise(const char *type = "reg18_serious_injury")
+    {
+        const Reply r = call("POST", QStringLiteral("/admin/regulatory-notifications"),
+                             Json{{"notification_type", type}, {"payload", {{"description", "Fell in the lounge"}}}});
+        EXPECT_EQ(r.status, 201) << r.body.toStdString();
+        return r.json.value("id", std::string());
+    }
+
+    std::string note()
+    {
+        const std::string client = resolveClient(m_org, "c1", "Rose House");
+        const Reply made = api("POST", QStringLiteral("/admin/handover-notes"), m_org.token,
+                               Json{{"note_type", "incident"}, {"site_id", client},
+                                    {"details", Json::parse(R"({"note_type":"incident","title":"Fall","incident_type":"fall","severity":"low","description":"d"})")}});
+        EXPECT_EQ(made.status, 201) << made.body.toStdString();
+        m_noteCreatedAt = made.json.value("created_at", std::string());
+        return made.json.value("id", std::string());
+    }
+
+    Reply file(const std::string &id, const Json &extra = Json::object())
+    {
+        Json body{{"submission_channel", "portal"}, {"submitted_at", "2026-07-01T09:15:00.000Z"}};
+        body.update(extra);
+        return call("POST", one(id, "/submit"), body);
+    }
+
+    std::string m_noteCreatedAt;
+};
+
+TEST_F(NotificationRoutesTest, ANotificationsLifeFromANote)
+{
+    const std::string noteId = note();
+    const Reply suggestions = call("GET", QStringLiteral("/admin/regulatory-notifications/from-note/") + seg(noteId) + QStringLiteral("/suggestions"));
+    ASSERT_EQ(suggestions.status, 200) << suggestions.body.toStdString();
+    EXPECT_EQ(suggestions.json["suggested_types"], Json::array());
+    EXPECT_EQ(suggestions.json["note_type"], "incident");
+
+    const Reply raised = call("POST", QStringLiteral("/admin/regulatory-notifications/from-note/") + seg(noteId),
+                              Json{{"notification_type", "reg18_serious_injury"}});
+    ASSERT_EQ(raised.status, 201) << raised.body.toStdString();
+    const RegulatoryNotification made = RegulatoryNotification::fromJson(raised.json);
+    EXPECT_EQ(made.status, QStringLiteral("draft"));
+    EXPECT_EQ(made.authority, QStringLiteral("cqc"));
+    EXPECT_EQ(made.label, QStringLiteral("Serious injury to a person using the service (CQC reg 18)"));
+    EXPECT_EQ(raised.json["identified_at"], m_noteCreatedAt);
+    EXPECT_FALSE(raised.json.contains("deadline_at"));
+    EXPECT_TRUE(made.deadlineBasis.has_value());
+    const std::string id = raised.json["id"];
+
+    const Reply board = call("GET", QStringLiteral("/admin/regulatory-notifications/due"));
+    const NotificationDueBoard due = NotificationDueBoard::fromJson(board.json);
+    ASSERT_EQ(due.later.size(), 1);
+    EXPECT_EQ(due.later[0].bucket, QStringLiteral("no_deadline"));
+    EXPECT_EQ(due.later[0].daysRemaining, std::nullopt);
+    EXPECT_TRUE(due.overdue.isEmpty() && due.dueToday.isEmpty() && due.dueThisWeek.isEmpty());
+
+    const Reply form = call("GET", one(id, "/form"));
+    ASSERT_EQ(form.status, 200) << form.body.toStdString();
+    const PrefilledNotificationForm filled = PrefilledNotificationForm::fromJson(form.json);
+    EXPECT_EQ(filled.formName, made.label);
+    EXPECT_TRUE(filled.channelGuidance.startsWith(QStringLiteral("Nothing is sent from here")));
+    bool sawClient = false;
+    for (const NotificationFormField &field : filled.fields)
+        if (field.source == QStringLiteral("Handover note") && field.value == QStringLiteral("Rose House"))
+            sawClient = true;
+    EXPECT_TRUE(sawClient);
+
+    // Acknowledged only once filed; due only from draft.
+    EXPECT_EQ(call("POST", one(id, "/acknowledge")).status, 409);
+    EXPECT_EQ(call("PATCH", one(id), Json{{"status", "due"}}).json["status"], "due");
+    EXPECT_EQ(call("PATCH", one(id), Json{{"status", "due"}}).status, 409);
+    const Reply filed = file(id, Json{{"external_reference", " CQC-77 "}});
+    ASSERT_EQ(filed.status, 200) << filed.body.toStdString();
+    EXPECT_EQ(filed.json["submitted_at"], "2026-07-01T09:15:00.000Z");
+    EXPECT_EQ(filed.json["submission_channel"], "portal");
+    EXPECT_EQ(filed.json["external_reference"], "CQC-77");
+    const Reply acknowledged = call("POST", one(id, "/acknowledge?external_reference=ACK+1"));
+    ASSERT_EQ(acknowledged.status, 200) << acknowledged.body.toStdString();
+    EXPECT_EQ(acknowledged.json["status"], "acknowledged");
+    EXPECT_EQ(acknowledged.json["external_reference"], "ACK 1");
+
+    // A filed notification is kept as filed.
+    for (const Reply &refused : {file(id), call("POST", one(id, "/not-reportable"), Json{{"decision_reason", "x"}}),
+                                 call("PATCH", one(id), Json{{"status", "due"}}), call("POST", one(id, "/acknowledge"))})
+        EXPECT_EQ(refused.status, 409) << refused.body.toStdString();
+    EXPECT_EQ(call("GET", QStringLiteral("/admin/regulatory-notifications/due")).json["later"], Json::array());
+}
+
+TEST_F(NotificationRoutesTest, NotReportableThenFiledAndTheRefusals)
+{
+    const std::string id = raise("riddor_specified_injury");
+    EXPECT_EQ(call("POST", one(id, "/not-reportable"), Json{{"decision_reason", "   "}}).status, 422);
+    const Reply decided = call("POST", one(id, "/not-reportable"), Json{{"decision_reason", " No injury "}});
+    ASSERT_EQ(decided.status, 200) << decided.body.toStdString();
+    EXPECT_EQ(decided.json["decision_reason"], "No injury");
+    EXPECT_EQ(call("PATCH", one(id), Json{{"status", "due"}}).status, 409);
+    EXPECT_EQ(file(id).json["status"], "submitted");
+
+    struct Case
+    {
+        const char *what;
+        Json body;
+        int status;
+    };
+    const std::string other = raise("other");
+    const Case cases[] = {
+        {"unknown type", Json{{"notification_type", "fax"}}, 422},
+        {"no type", Json::object(), 422},
+        {"unknown key", Json{{"notification_type", "other"}, {"status", "submitted"}}, 400},
+        {"payload not an object", Json{{"notification_type", "other"}, {"payload", "x"}}, 400},
+        {"payload key", Json{{"notification_type", "other"}, {"payload", {{"staff", "x"}}}}, 400},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(call("POST", QStringLiteral("/admin/regulatory-notifications"), c.body).status, c.status) << c.what;
+    const Case filings[] = {
+        {"fax channel", Json{{"submission_channel", "fax"}, {"submitted_at", "2026-07-01T09:15:00Z"}}, 422},
+        {"no time", Json{{"submission_channel", "portal"}}, 422},
+        {"time without zone", Json{{"submission_channel", "portal"}, {"submitted_at", "soon"}}, 400},
+        {"status smuggled", Json{{"submission_channel", "portal"}, {"submitted_at", "2026-07-01T09:15:00Z"}, {"status", "acknowledged"}}, 400},
+    };
+    for (const Case &c : filings)
+        EXPECT_EQ(call("POST", one(other, "/submit"), c.body).status, c.status) << c.what;
+    EXPECT_EQ(call("PATCH", one(other), Json{{"status", "submitted"}}).status, 422);
+    for (const Json &row : call("GET", QStringLiteral("/admin/regulatory-notifications")).json)
+        if (row["id"] == other) {
+            EXPECT_EQ(row["status"], "draft"); // the refusals changed nothing
+        }
+}
+
+TEST_F(NotificationRoutesTest, ACqcNotificationUnderAnotherRegulatorIsOutOfScope)
+{
+    ASSERT_EQ(call("PATCH", QStringLiteral("/admin/organisation"), Json{{"care_regulator", "care_inspectorate"}}).status, 200);
+    const Reply refused = call("POST", QStringLiteral("/admin/regulatory-notifications"), Json{{"notification_type", "reg16_death_of_service_user"}});
+    EXPECT_EQ(refused.status, 422);
+    EXPECT_EQ(refused.json["detail"]["error"], "REGULATOR_SCOPE");
+    EXPECT_FALSE(refused.json["detail"]["reason"].get<std::string>().empty());
+    EXPECT_EQ(call("POST", QStringLiteral("/admin/regulatory-notifications"), Json{{"notification_type", "riddor_death"}}).status, 201);
+    EXPECT_EQ(call("GET", QStringLiteral("/admin/regulatory-notifications")).json.size(), 1u);
+}
+
+TEST_F(NotificationRoutesTest, CandourStepsAreRecordedOnce)
+{
+    const Reply made = call("POST", QStringLiteral("/admin/duty-of-candour"),
+                            Json{{"notifiable_safety_incident", true}, {"relevant_person", " Ann Lee "}, {"relevant_person_relationship", " "}});
+    ASSERT_EQ(made.status, 201) << made.body.toStdString();
+    DutyOfCandourRecord record = DutyOfCandourRecord::fromJson(made.json);
+    EXPECT_EQ(record.relevantPerson, QStringLiteral("Ann Lee"));
+    EXPECT_EQ(record.relevantPersonRelationship, std::nullopt);
+    ASSERT_EQ(record.steps.size(), 4);
+    EXPECT_EQ(record.steps[1].label, QStringLiteral("Apology given"));
+    EXPECT_EQ(record.outstandingSteps.size(), 4);
+    const QString path = QStringLiteral("/admin/duty-of-candour/") + seg(made.json["id"]);
+    ASSERT_EQ(call("POST", QStringLiteral("/admin/duty-of-candour"), Json{{"notifiable_safety_incident", false}}).status, 201);
+    EXPECT_EQ(call("GET", QStringLiteral("/admin/duty-of-candour/outstanding")).json["records"].size(), 1u);
+
+    EXPECT_EQ(call("PATCH", path, Json{{"apology_given_at", "2026-07-01T09:15:00Z"}}).status, 200);
+    EXPECT_EQ(call("PATCH", path, Json{{"apology_given_at", "2026-07-02T09:15:00Z"}}).status, 409);
+    EXPECT_EQ(call("PATCH", path, Json{{"notified_at", "2026-07-01T09:15:00Z"}, {"apology_given_at", "2026-07-02T09:15:00Z"}}).status, 409);
+    EXPECT_EQ(call("PATCH", path, Json{{"is_complete", true}}).status, 400);
+    EXPECT_EQ(call("PATCH", path, Json{{"notified_at", nullptr}}).status, 400);
+    EXPECT_EQ(call("PATCH", path, Json{{"enquiries_offered", true}}).status, 200);
+    EXPECT_EQ(call("PATCH", path, Json{{"enquiries_offered", false}}).status, 409);
+    const Reply last = call("PATCH", path, Json{{"notified_at", "2026-07-01T08:00:00Z"}, {"account_provided_at", "2026-07-03T08:00:00Z"},
+                                                {"follow_up_completed_at", "2026-07-10T08:00:00Z"}});
+    ASSERT_EQ(last.status, 200) << last.body.toStdString();
+    record = DutyOfCandourRecord::fromJson(last.json);
+    EXPECT_TRUE(record.isComplete);
+    EXPECT_TRUE(record.outstandingSteps.isEmpty());
+    EXPECT_EQ(last.json["apology_given_at"], "2026-07-01T09:15:00.000Z"); // the first recording stands
+    EXPECT_EQ(call("GET", QStringLiteral("/admin/duty-of-candour/outstanding")).json["records"], Json::array());
+    EXPECT_EQ(call("GET", QStringLiteral("/admin/duty-of-candour")).json.size(), 2u);
+}
+
+} // namespace
