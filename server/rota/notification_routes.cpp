@@ -36,7 +36,8 @@ const std::vector<NoticeType> &noticeTypes()
         {"riddor_dangerous_occurrence", "hse_riddor", "Dangerous occurrence (RIDDOR)"},
         {"riddor_over_7_day", "hse_riddor", "Over-seven-day incapacitation of a worker (RIDDOR)"},
         {"riddor_occupational_disease", "hse_riddor", "Occupational disease (RIDDOR)"},
-        {"safeguarding_adult_concern", "local_authority_safeguarding", "Safeguarding concern raised with the local authority"},
+        {"safeguarding_adult_concern", "local_authority_safeguarding",
+         "Safeguarding concern raised with the local authority"},
         {"lado_allegation_against_staff", "lado", "Allegation against a member of staff (LADO referral)"},
         {"other", "other", "Other notification"},
     };
@@ -56,8 +57,8 @@ const char *noticeAuthorityName(const std::string &authority)
     return "the authority concerned";
 }
 
-const QStringList kNoticeChannels = {QStringLiteral("portal"), QStringLiteral("email_form"), QStringLiteral("online_form"),
-                                     QStringLiteral("telephone")};
+const QStringList kNoticeChannels = {QStringLiteral("portal"), QStringLiteral("email_form"),
+                                     QStringLiteral("online_form"), QStringLiteral("telephone")};
 
 constexpr const char *kNoticeFilingNotice =
     "Nothing is filed with any authority from this application. File the notification yourself, then record here "
@@ -159,10 +160,12 @@ void noticeRequireRegulatorScope(RotaServer &server, const QString &orgUid, cons
         return;
     const RotaJson profile = organisationProfile(server, orgUid);
     const auto regulator = profile.find("care_regulator");
-    if (regulator == profile.end() || !regulator->is_string() || regulator->get<std::string>().empty() || *regulator == "cqc")
+    if (regulator == profile.end() || !regulator->is_string() || regulator->get<std::string>().empty()
+        || *regulator == "cqc")
         return;
-    const std::string reason = "This is a Care Quality Commission notification, but your organisation's care regulator is \""
-                               + regulator->get<std::string>() + "\". Choose a notification for your own regulator.";
+    const std::string reason =
+        "This is a Care Quality Commission notification, but your organisation's care regulator is \""
+        + regulator->get<std::string>() + "\". Choose a notification for your own regulator.";
     RotaJson detail = {{"error", "REGULATOR_SCOPE"}, {"reason", reason}, {"message", reason}};
     throw RotaRefusal(422, RotaJson{{"detail", std::move(detail)}});
 }
@@ -187,12 +190,16 @@ RotaJson noticeDraftValues(RotaServer &server, const QString &orgUid, const Rota
         payload = RotaJson::object();
         for (const auto &[key, value] : given->items()) {
             if (key != "description")
-                throw RotaRefusal(400, QStringLiteral("Unknown field \"payload.%1\".").arg(QString::fromStdString(key)));
+                throw RotaRefusal(400,
+                                  QStringLiteral("Unknown field \"payload.%1\".").arg(QString::fromStdString(key)));
             payload["description"] = readRecordField({.key = "description", .maxLength = 4000}, *given);
         }
     }
-    return {{"authority", type->authority}, {"notification_type", type->key}, {"label", type->label},
-            {"payload", std::move(payload)}, {"status", "draft"}};
+    return {{"authority", type->authority},
+            {"notification_type", type->key},
+            {"label", type->label},
+            {"payload", std::move(payload)},
+            {"status", "draft"}};
 }
 
 RotaJson noticeNote(RotaServer &server, const QString &orgUid, const QString &noteId)
@@ -243,23 +250,35 @@ const RecordKind &dutyOfCandourKind()
     static const RecordKind kind{
         .table = "duty_of_candour_records",
         .notFound = "Record not found.",
-        .fields = {{.key = "client_id", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "source_note_id", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "notifiable_safety_incident", .type = FieldType::Flag, .nullable = false, .write = FieldWrite::CreateOnly, .fallback = "false"},
-                   {.key = "identified_at", .type = FieldType::Instant, .write = FieldWrite::Server},
-                   {.key = "relevant_person", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
-                   {.key = "relevant_person_relationship", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
-                   {.key = "notified_at", .type = FieldType::Instant, .write = FieldWrite::Server},
-                   {.key = "notification_method", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "apology_given_at", .type = FieldType::Instant, .write = FieldWrite::Server},
-                   {.key = "account_provided_at", .type = FieldType::Instant, .write = FieldWrite::Server},
-                   {.key = "enquiries_offered", .type = FieldType::Flag, .nullable = false, .write = FieldWrite::Server, .fallback = "false"},
-                   {.key = "written_notification_document_id", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "follow_up_completed_at", .type = FieldType::Instant, .write = FieldWrite::Server},
-                   {.key = "notes", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "retain_until", .type = FieldType::Date, .write = FieldWrite::Server},
-                   {.key = "created_by", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+        .fields =
+            {{.key = "client_id", .type = FieldType::Text, .write = FieldWrite::Server},
+             {.key = "source_note_id", .type = FieldType::Text, .write = FieldWrite::Server},
+             {.key = "notifiable_safety_incident",
+              .type = FieldType::Flag,
+              .nullable = false,
+              .write = FieldWrite::CreateOnly,
+              .fallback = "false"},
+             {.key = "identified_at", .type = FieldType::Instant, .write = FieldWrite::Server},
+             {.key = "relevant_person", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
+             {.key = "relevant_person_relationship",
+              .type = FieldType::Text,
+              .write = FieldWrite::CreateOnly,
+              .maxLength = 200},
+             {.key = "notified_at", .type = FieldType::Instant, .write = FieldWrite::Server},
+             {.key = "notification_method", .type = FieldType::Text, .write = FieldWrite::Server},
+             {.key = "apology_given_at", .type = FieldType::Instant, .write = FieldWrite::Server},
+             {.key = "account_provided_at", .type = FieldType::Instant, .write = FieldWrite::Server},
+             {.key = "enquiries_offered",
+              .type = FieldType::Flag,
+              .nullable = false,
+              .write = FieldWrite::Server,
+              .fallback = "false"},
+             {.key = "written_notification_document_id", .type = FieldType::Text, .write = FieldWrite::Server},
+             {.key = "follow_up_completed_at", .type = FieldType::Instant, .write = FieldWrite::Server},
+             {.key = "notes", .type = FieldType::Text, .write = FieldWrite::Server},
+             {.key = "retain_until", .type = FieldType::Date, .write = FieldWrite::Server},
+             {.key = "created_by", .type = FieldType::Text, .write = FieldWrite::Server},
+             {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
         .order = {{"identified_at", true}},
     };
     return kind;
@@ -269,10 +288,12 @@ void NotificationRoutes::addRoutes(RouteTable &routes)
 {
     for (const RecordKind *kind : {&regulatoryNotificationKind(), &dutyOfCandourKind()})
         m_server.registerKind(*kind);
-    const auto route = [&](const char *verb, const char *path, HttpResponse (NotificationRoutes::*handler)(const RotaCall &),
+    const auto route = [&](const char *verb, const char *path,
+                           HttpResponse (NotificationRoutes::*handler)(const RotaCall &),
                            const RecordKind *kind = nullptr) {
-        routes.add(verb, QString::fromLatin1(path), Access::Session,
-                   [this, handler](const RotaCall &call) { return (this->*handler)(call); }, kind);
+        routes.add(
+            verb, QString::fromLatin1(path), Access::Session,
+            [this, handler](const RotaCall &call) { return (this->*handler)(call); }, kind);
     };
     const RecordKind *notice = &regulatoryNotificationKind();
     const RecordKind *note = &handoverNoteKind();
@@ -281,10 +302,13 @@ void NotificationRoutes::addRoutes(RouteTable &routes)
     route("POST", "/admin/regulatory-notifications", &NotificationRoutes::createNotification);
     route("GET", "/admin/regulatory-notifications/due", &NotificationRoutes::dueBoard);
     route("POST", "/admin/regulatory-notifications/from-note/{noteId}", &NotificationRoutes::createFromNote, note);
-    route("GET", "/admin/regulatory-notifications/from-note/{noteId}/suggestions", &NotificationRoutes::suggestions, note);
+    route("GET", "/admin/regulatory-notifications/from-note/{noteId}/suggestions", &NotificationRoutes::suggestions,
+          note);
     route("GET", "/admin/regulatory-notifications/{notificationId}/form", &NotificationRoutes::form, notice);
-    route("POST", "/admin/regulatory-notifications/{notificationId}/acknowledge", &NotificationRoutes::acknowledge, notice);
-    route("POST", "/admin/regulatory-notifications/{notificationId}/not-reportable", &NotificationRoutes::notReportable, notice);
+    route("POST", "/admin/regulatory-notifications/{notificationId}/acknowledge", &NotificationRoutes::acknowledge,
+          notice);
+    route("POST", "/admin/regulatory-notifications/{notificationId}/not-reportable", &NotificationRoutes::notReportable,
+          notice);
     route("POST", "/admin/regulatory-notifications/{notificationId}/submit", &NotificationRoutes::submit, notice);
     route("PATCH", "/admin/regulatory-notifications/{notificationId}", &NotificationRoutes::markDue, notice);
     route("GET", "/admin/duty-of-candour", &NotificationRoutes::listCandour);
@@ -296,7 +320,8 @@ void NotificationRoutes::addRoutes(RouteTable &routes)
 HttpResponse NotificationRoutes::listNotifications(const RotaCall &call)
 {
     RotaJson out = RotaJson::array();
-    for (const RotaJson &record : RecordStore(m_server.store().database(), regulatoryNotificationKind()).list(call.caller.orgUid))
+    for (const RotaJson &record :
+         RecordStore(m_server.store().database(), regulatoryNotificationKind()).list(call.caller.orgUid))
         out.push_back(noticeOut(record));
     return HttpResponse::json(200, out);
 }
@@ -305,9 +330,11 @@ HttpResponse NotificationRoutes::dueBoard(const RotaCall &call)
 {
     // Without a deadline rule every outstanding notification stands under "later" as having none.
     RotaJson later = RotaJson::array();
-    for (const RotaJson &record : RecordStore(m_server.store().database(), regulatoryNotificationKind()).list(call.caller.orgUid))
+    for (const RotaJson &record :
+         RecordStore(m_server.store().database(), regulatoryNotificationKind()).list(call.caller.orgUid))
         if (record["status"] == "draft" || record["status"] == "due")
-            later.push_back({{"notification", noticeOut(record)}, {"days_remaining", nullptr}, {"bucket", "no_deadline"}});
+            later.push_back(
+                {{"notification", noticeOut(record)}, {"days_remaining", nullptr}, {"bucket", "no_deadline"}});
     RotaJson out = RotaJson::object();
     out["as_at"] = rotaTodayUk().toStdString();
     out["overdue"] = RotaJson::array();
@@ -325,7 +352,8 @@ HttpResponse NotificationRoutes::createNotification(const RotaCall &call)
     RotaJson values = noticeDraftValues(m_server, call.caller.orgUid, jsonObjectBody(call.request));
     values["identified_at"] = rotaNowText().toStdString();
     values["created_by"] = call.caller.staffId.toStdString();
-    const RotaJson record = workerCheckCreate(m_server, regulatoryNotificationKind(), call.caller, RotaJson::object(), values);
+    const RotaJson record =
+        workerCheckCreate(m_server, regulatoryNotificationKind(), call.caller, RotaJson::object(), values);
     return HttpResponse::json(201, noticeOut(record));
 }
 
@@ -334,10 +362,12 @@ HttpResponse NotificationRoutes::createFromNote(const RotaCall &call)
     const RotaJson note = noticeNote(m_server, call.caller.orgUid, call.param("noteId"));
     RotaJson values = noticeDraftValues(m_server, call.caller.orgUid, jsonObjectBody(call.request));
     // The provider became aware of the event when the note was written.
-    values["identified_at"] = note["created_at"].is_string() ? note["created_at"] : RotaJson(rotaNowText().toStdString());
+    values["identified_at"] =
+        note["created_at"].is_string() ? note["created_at"] : RotaJson(rotaNowText().toStdString());
     values["source_note_id"] = note["id"];
     values["created_by"] = call.caller.staffId.toStdString();
-    const RotaJson record = workerCheckCreate(m_server, regulatoryNotificationKind(), call.caller, RotaJson::object(), values);
+    const RotaJson record =
+        workerCheckCreate(m_server, regulatoryNotificationKind(), call.caller, RotaJson::object(), values);
     return HttpResponse::json(201, noticeOut(record));
 }
 
@@ -363,22 +393,27 @@ HttpResponse NotificationRoutes::form(const RotaCall &call)
     fields.push_back(noticeField("When the provider became aware", record["identified_at"], "Notification"));
     fields.push_back(noticeField("When it happened", record["event_at"], "Notification"));
     const RotaJson description = record["payload"].is_object() && record["payload"].contains("description")
-                                     ? record["payload"]["description"] : RotaJson(nullptr);
+                                     ? record["payload"]["description"]
+                                     : RotaJson(nullptr);
     fields.push_back(noticeField("What happened", description, "Notification"));
     if (record["source_note_id"].is_string()) {
-        const std::optional<RotaJson> note = RecordStore(m_server.store().database(), handoverNoteKind())
-                                                 .get(org, QString::fromStdString(record["source_note_id"].get<std::string>()));
+        const std::optional<RotaJson> note =
+            RecordStore(m_server.store().database(), handoverNoteKind())
+                .get(org, QString::fromStdString(record["source_note_id"].get<std::string>()));
         const RotaJson none = nullptr;
-        fields.push_back(noticeField("Person using the service", note ? (*note)["client_name"] : none, "Handover note"));
+        fields.push_back(
+            noticeField("Person using the service", note ? (*note)["client_name"] : none, "Handover note"));
         fields.push_back(noticeField("Recorded by", note ? (*note)["author_name"] : none, "Handover note"));
         fields.push_back(noticeField("Note written", note ? (*note)["created_at"] : none, "Handover note"));
     }
     const RotaJson profile = organisationProfile(m_server, org);
     fields.push_back(noticeField("Provider", profile.value("name", RotaJson(nullptr)), "Organisation profile"));
-    fields.push_back(noticeField("CQC provider ID", profile.value("cqc_provider_id", RotaJson(nullptr)), "Organisation profile"));
+    fields.push_back(
+        noticeField("CQC provider ID", profile.value("cqc_provider_id", RotaJson(nullptr)), "Organisation profile"));
     RotaJson out = RotaJson::object();
     out["form_name"] = record["label"];
-    const std::string authority = record["authority"].is_string() ? record["authority"].get<std::string>() : std::string();
+    const std::string authority =
+        record["authority"].is_string() ? record["authority"].get<std::string>() : std::string();
     out["channel_guidance"] = std::string("Nothing is sent from here: file this with ") + noticeAuthorityName(authority)
                               + " through its own channel, then record the filing here.";
     out["fields"] = std::move(fields);
@@ -392,15 +427,16 @@ HttpResponse NotificationRoutes::acknowledge(const RotaCall &call)
     const QString reference = call.request.queryValue(QStringLiteral("external_reference")).trimmed();
     if (reference.size() > 200)
         careRefuseField("external_reference", QStringLiteral("The reference must be at most 200 characters."));
-    const RotaJson record = workerCheckChange(m_server, regulatoryNotificationKind(), call.caller.orgUid, call.param("notificationId"),
-                                              [&](const RotaJson &row) {
-                                                  if (row["status"] != "submitted")
-                                                      throw RotaRefusal(409, QStringLiteral("Only a filed notification can be acknowledged."));
-                                                  RotaJson values = {{"status", "acknowledged"}, {"acknowledged_at", rotaNowText().toStdString()}};
-                                                  if (!reference.isEmpty())
-                                                      values["external_reference"] = reference.toStdString();
-                                                  return values;
-                                              });
+    const RotaJson record = workerCheckChange(
+        m_server, regulatoryNotificationKind(), call.caller.orgUid, call.param("notificationId"),
+        [&](const RotaJson &row) {
+            if (row["status"] != "submitted")
+                throw RotaRefusal(409, QStringLiteral("Only a filed notification can be acknowledged."));
+            RotaJson values = {{"status", "acknowledged"}, {"acknowledged_at", rotaNowText().toStdString()}};
+            if (!reference.isEmpty())
+                values["external_reference"] = reference.toStdString();
+            return values;
+        });
     return HttpResponse::json(200, noticeOut(record));
 }
 
@@ -413,15 +449,15 @@ HttpResponse NotificationRoutes::notReportable(const RotaCall &call)
         careRefuseField("decision_reason", QStringLiteral("Say why this is not reportable."));
     if (reason->size() > 2000)
         careRefuseField("decision_reason", QStringLiteral("The reason must be at most 2000 characters."));
-    const RotaJson record = workerCheckChange(m_server, regulatoryNotificationKind(), call.caller.orgUid, call.param("notificationId"),
-                                              [&](const RotaJson &row) {
-                                                  if (noticeFiled(row))
-                                                      noticeRefuseFiled();
-                                                  if (row["status"] == "not_reportable")
-                                                      throw RotaRefusal(409, QStringLiteral("This notification is already decided not reportable."));
-                                                  return RotaJson{{"status", "not_reportable"},
-                                                                  {"decision_reason", reason->trimmed().toStdString()}};
-                                              });
+    const RotaJson record = workerCheckChange(
+        m_server, regulatoryNotificationKind(), call.caller.orgUid, call.param("notificationId"),
+        [&](const RotaJson &row) {
+            if (noticeFiled(row))
+                noticeRefuseFiled();
+            if (row["status"] == "not_reportable")
+                throw RotaRefusal(409, QStringLiteral("This notification is already decided not reportable."));
+            return RotaJson{{"status", "not_reportable"}, {"decision_reason", reason->trimmed().toStdString()}};
+        });
     return HttpResponse::json(200, noticeOut(record));
 }
 
@@ -435,7 +471,8 @@ HttpResponse NotificationRoutes::submit(const RotaCall &call)
     workerCheckOneOf(body, "submission_channel", kNoticeChannels, true);
     if (!body.contains("submitted_at"))
         careRefuseField("submitted_at", QStringLiteral("Say when it was filed."));
-    const RotaJson submittedAt = readRecordField({.key = "submitted_at", .type = FieldType::Instant, .nullable = false}, body);
+    const RotaJson submittedAt =
+        readRecordField({.key = "submitted_at", .type = FieldType::Instant, .nullable = false}, body);
     RotaJson reference = nullptr;
     if (body.contains("external_reference"))
         reference = readRecordField({.key = "external_reference", .maxLength = 200}, body);
@@ -443,8 +480,8 @@ HttpResponse NotificationRoutes::submit(const RotaCall &call)
         const QString trimmed = QString::fromStdString(reference.get<std::string>()).trimmed();
         reference = trimmed.isEmpty() ? RotaJson(nullptr) : RotaJson(trimmed.toStdString());
     }
-    const RotaJson record = workerCheckChange(m_server, regulatoryNotificationKind(), call.caller.orgUid, call.param("notificationId"),
-                                              [&](const RotaJson &row) {
+    const RotaJson record = workerCheckChange(m_server, regulatoryNotificationKind(), call.caller.orgUid,
+                                              call.param("notificationId"), [&](const RotaJson &row) {
                                                   if (noticeFiled(row))
                                                       noticeRefuseFiled();
                                                   return RotaJson{{"status", "submitted"},
@@ -464,21 +501,23 @@ HttpResponse NotificationRoutes::markDue(const RotaCall &call)
             throw RotaRefusal(400, QStringLiteral("Unknown field \"%1\".").arg(QString::fromStdString(key)));
     if (body.value("status", RotaJson()) != "due")
         careRefuseField("status", QStringLiteral("A notification can only be marked due here."));
-    const RotaJson record = workerCheckChange(m_server, regulatoryNotificationKind(), call.caller.orgUid, call.param("notificationId"),
-                                              [&](const RotaJson &row) {
-                                                  if (noticeFiled(row))
-                                                      noticeRefuseFiled();
-                                                  if (row["status"] != "draft")
-                                                      throw RotaRefusal(409, QStringLiteral("Only a draft notification can be marked due."));
-                                                  return RotaJson{{"status", "due"}};
-                                              });
+    const RotaJson record = workerCheckChange(
+        m_server, regulatoryNotificationKind(), call.caller.orgUid, call.param("notificationId"),
+        [&](const RotaJson &row) {
+            if (noticeFiled(row))
+                noticeRefuseFiled();
+            if (row["status"] != "draft")
+                throw RotaRefusal(409, QStringLiteral("Only a draft notification can be marked due."));
+            return RotaJson{{"status", "due"}};
+        });
     return HttpResponse::json(200, noticeOut(record));
 }
 
 HttpResponse NotificationRoutes::listCandour(const RotaCall &call)
 {
     RotaJson out = RotaJson::array();
-    for (const RotaJson &record : RecordStore(m_server.store().database(), dutyOfCandourKind()).list(call.caller.orgUid))
+    for (const RotaJson &record :
+         RecordStore(m_server.store().database(), dutyOfCandourKind()).list(call.caller.orgUid))
         out.push_back(candourOut(record));
     return HttpResponse::json(200, out);
 }
@@ -486,7 +525,8 @@ HttpResponse NotificationRoutes::listCandour(const RotaCall &call)
 HttpResponse NotificationRoutes::outstandingCandour(const RotaCall &call)
 {
     RotaJson records = RotaJson::array();
-    for (const RotaJson &record : RecordStore(m_server.store().database(), dutyOfCandourKind()).list(call.caller.orgUid))
+    for (const RotaJson &record :
+         RecordStore(m_server.store().database(), dutyOfCandourKind()).list(call.caller.orgUid))
         if (candourOutstanding(record))
             records.push_back(candourOut(record));
     RotaJson out = RotaJson::object();
@@ -505,9 +545,9 @@ HttpResponse NotificationRoutes::createCandour(const RotaCall &call)
     for (const char *key : {"relevant_person", "relevant_person_relationship"})
         if (const auto text = optText(body, key))
             body[key] = text->trimmed().isEmpty() ? RotaJson(nullptr) : RotaJson(text->trimmed().toStdString());
-    const RotaJson record = workerCheckCreate(m_server, dutyOfCandourKind(), call.caller, body,
-                                              RotaJson{{"identified_at", rotaNowText().toStdString()},
-                                                       {"created_by", call.caller.staffId.toStdString()}});
+    const RotaJson record = workerCheckCreate(
+        m_server, dutyOfCandourKind(), call.caller, body,
+        RotaJson{{"identified_at", rotaNowText().toStdString()}, {"created_by", call.caller.staffId.toStdString()}});
     return HttpResponse::json(201, candourOut(record));
 }
 
@@ -522,21 +562,23 @@ HttpResponse NotificationRoutes::recordCandourSteps(const RotaCall &call)
         if (isStep)
             values[key] = readRecordField({.key = key.c_str(), .type = FieldType::Instant, .nullable = false}, body);
         else if (key == "enquiries_offered")
-            values[key] = readRecordField({.key = "enquiries_offered", .type = FieldType::Flag, .nullable = false}, body);
+            values[key] =
+                readRecordField({.key = "enquiries_offered", .type = FieldType::Flag, .nullable = false}, body);
         else
             throw RotaRefusal(400, QStringLiteral("Unknown field \"%1\".").arg(QString::fromStdString(key)));
     }
-    const RotaJson record = workerCheckChange(m_server, dutyOfCandourKind(), call.caller.orgUid, call.param("recordId"),
-                                              [&](const RotaJson &row) {
-                                                  // A step once recorded is a record of what was done: it is never overwritten.
-                                                  for (const CandourStepDef &step : kCandourSteps)
-                                                      if (values.contains(step.key) && !row[step.key].is_null())
-                                                          throw RotaRefusal(409, QStringLiteral("The \"%1\" step is already recorded; a recorded step is not changed.")
-                                                                                     .arg(QString::fromLatin1(step.label)));
-                                                  if (values.contains("enquiries_offered") && row["enquiries_offered"] == true)
-                                                      throw RotaRefusal(409, QStringLiteral("Further enquiries are already recorded as offered."));
-                                                  return values;
-                                              });
+    const RotaJson record = workerCheckChange(
+        m_server, dutyOfCandourKind(), call.caller.orgUid, call.param("recordId"), [&](const RotaJson &row) {
+            // A step once recorded is a record of what was done: it is never overwritten.
+            for (const CandourStepDef &step : kCandourSteps)
+                if (values.contains(step.key) && !row[step.key].is_null())
+                    throw RotaRefusal(
+                        409, QStringLiteral("The \"%1\" step is already recorded; a recorded step is not changed.")
+                                 .arg(QString::fromLatin1(step.label)));
+            if (values.contains("enquiries_offered") && row["enquiries_offered"] == true)
+                throw RotaRefusal(409, QStringLiteral("Further enquiries are already recorded as offered."));
+            return values;
+        });
     return HttpResponse::json(200, candourOut(record));
 }
 

@@ -107,7 +107,8 @@ QList<Row> noticeRows(const NoticeJson &object, const char *key)
         return out;
     for (const NoticeJson &row : *rows) {
         if (!row.is_object())
-            throw RecordTypeError(QString::fromUtf8(key), QString::fromUtf8(key) + u": every element must be an object"_s);
+            throw RecordTypeError(QString::fromUtf8(key),
+                                  QString::fromUtf8(key) + u": every element must be an object"_s);
         out.append(Row::fromJson(row));
     }
     return out;
@@ -176,7 +177,8 @@ const QList<NotificationTypeOption> &notificationTypeOptions()
         {u"riddor_dangerous_occurrence"_s, u"hse_riddor"_s, u"Dangerous occurrence (RIDDOR)"_s},
         {u"riddor_over_7_day"_s, u"hse_riddor"_s, u"Over-seven-day incapacitation of a worker (RIDDOR)"_s},
         {u"riddor_occupational_disease"_s, u"hse_riddor"_s, u"Occupational disease (RIDDOR)"_s},
-        {u"safeguarding_adult_concern"_s, u"local_authority_safeguarding"_s, u"Safeguarding concern raised with the local authority"_s},
+        {u"safeguarding_adult_concern"_s, u"local_authority_safeguarding"_s,
+         u"Safeguarding concern raised with the local authority"_s},
         {u"lado_allegation_against_staff"_s, u"lado"_s, u"Allegation against a member of staff (LADO referral)"_s},
         {u"other"_s, u"other"_s, u"Other notification"_s},
     };

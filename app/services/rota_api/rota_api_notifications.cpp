@@ -86,12 +86,13 @@ QCoro::Task<RegulatoryNotification> RotaApiNotifications::recordNotificationAckn
     rotaapi::QueryParams query;
     if (const QString trimmed = externalReference.trimmed(); !trimmed.isEmpty())
         query.append({u"external_reference"_s, trimmed});
-    const Json answer =
-        co_await client().post(notificationPath(notificationId, u"/acknowledge"_s) + rotaapi::queryString(query), Json::object());
+    const Json answer = co_await client().post(
+        notificationPath(notificationId, u"/acknowledge"_s) + rotaapi::queryString(query), Json::object());
     co_return notificationBack(answer);
 }
 
-QCoro::Task<RegulatoryNotification> RotaApiNotifications::markNotificationNotReportable(QString decisionReason, QString notificationId)
+QCoro::Task<RegulatoryNotification> RotaApiNotifications::markNotificationNotReportable(QString decisionReason,
+                                                                                        QString notificationId)
 {
     Json body = Json::object();
     body["decision_reason"] = decisionReason.toStdString();
@@ -99,8 +100,10 @@ QCoro::Task<RegulatoryNotification> RotaApiNotifications::markNotificationNotRep
     co_return notificationBack(answer);
 }
 
-QCoro::Task<RegulatoryNotification> RotaApiNotifications::recordNotificationSubmission(QString externalReference, QString notificationId,
-                                                                                       QString submissionChannel, QDateTime submittedAt)
+QCoro::Task<RegulatoryNotification> RotaApiNotifications::recordNotificationSubmission(QString externalReference,
+                                                                                       QString notificationId,
+                                                                                       QString submissionChannel,
+                                                                                       QDateTime submittedAt)
 {
     Json body = Json::object();
     body["submission_channel"] = submissionChannel.toStdString();
@@ -119,15 +122,18 @@ QCoro::Task<RegulatoryNotification> RotaApiNotifications::updateRegulatoryNotifi
     co_return notificationBack(answer);
 }
 
-QCoro::Task<RegulatoryNotification> RotaApiNotifications::createRegulatoryNotification(RegulatoryNotificationDraft draft)
+QCoro::Task<RegulatoryNotification>
+RotaApiNotifications::createRegulatoryNotification(RegulatoryNotificationDraft draft)
 {
     const Json answer = co_await client().post(kNotificationsPath, draft.toJson());
     co_return notificationBack(answer);
 }
 
-QCoro::Task<RegulatoryNotification> RotaApiNotifications::createNotificationFromNote(QString noteId, RegulatoryNotificationDraft draft)
+QCoro::Task<RegulatoryNotification> RotaApiNotifications::createNotificationFromNote(QString noteId,
+                                                                                     RegulatoryNotificationDraft draft)
 {
-    const Json answer = co_await client().post(kNotificationsPath + u"/from-note/"_s + rotaapi::pathSegment(noteId), draft.toJson());
+    const Json answer =
+        co_await client().post(kNotificationsPath + u"/from-note/"_s + rotaapi::pathSegment(noteId), draft.toJson());
     co_return notificationBack(answer);
 }
 
@@ -159,8 +165,10 @@ QCoro::Task<DutyOfCandourRecord> RotaApiNotifications::createDutyOfCandourRecord
     co_return DutyOfCandourRecord::fromJson(notificationsObject(answer, u"a candour record"));
 }
 
-QCoro::Task<DutyOfCandourRecord> RotaApiNotifications::updateDutyOfCandourRecord(QString recordId, CandourStepUpdate steps)
+QCoro::Task<DutyOfCandourRecord> RotaApiNotifications::updateDutyOfCandourRecord(QString recordId,
+                                                                                 CandourStepUpdate steps)
 {
-    const Json answer = co_await client().patch(kCandourPath + u'/' + rotaapi::pathSegment(recordId), candourStepsBody(steps));
+    const Json answer =
+        co_await client().patch(kCandourPath + u'/' + rotaapi::pathSegment(recordId), candourStepsBody(steps));
     co_return DutyOfCandourRecord::fromJson(notificationsObject(answer, u"a candour record"));
 }

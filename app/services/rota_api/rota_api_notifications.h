@@ -43,7 +43,8 @@ public:
     QCoro::Task<NotificationDueBoard> getNotificationDueBoard();
     QCoro::Task<PrefilledNotificationForm> getNotificationForm(QString notificationId);
     /// The reference goes trimmed in the query, and only when something is left.
-    QCoro::Task<RegulatoryNotification> recordNotificationAcknowledgement(QString externalReference, QString notificationId);
+    QCoro::Task<RegulatoryNotification> recordNotificationAcknowledgement(QString externalReference,
+                                                                          QString notificationId);
     QCoro::Task<RegulatoryNotification> markNotificationNotReportable(QString decisionReason, QString notificationId);
     /// Records that a person filed it; the reference goes trimmed, and only when something is left.
     QCoro::Task<RegulatoryNotification> recordNotificationSubmission(QString externalReference, QString notificationId,

@@ -61,10 +61,12 @@ TEST(StatutoryNotificationRecords, WrongKindsAreTypeErrors)
         EXPECT_THROW(RegulatoryNotification::fromJson(NoticeJson::parse(text)), RecordTypeError) << text;
     EXPECT_THROW(RegulatoryNotification::fromJson(NoticeJson::array()), RecordTypeError);
     EXPECT_THROW(NotificationDueEntry::fromJson(NoticeJson::parse(R"({"notification":"n1"})")), RecordTypeError);
-    EXPECT_THROW(NotificationDueEntry::fromJson(NoticeJson::parse(R"({"notification":{"id":"n"},"days_remaining":"2"})")),
-                 RecordTypeError);
+    EXPECT_THROW(
+        NotificationDueEntry::fromJson(NoticeJson::parse(R"({"notification":{"id":"n"},"days_remaining":"2"})")),
+        RecordTypeError);
     EXPECT_THROW(NotificationDueBoard::fromJson(NoticeJson::parse(R"({"later":[1]})")), RecordTypeError);
-    EXPECT_THROW(DutyOfCandourRecord::fromJson(NoticeJson::parse(R"({"id":"c","relevant_person":5})")), RecordTypeError);
+    EXPECT_THROW(DutyOfCandourRecord::fromJson(NoticeJson::parse(R"({"id":"c","relevant_person":5})")),
+                 RecordTypeError);
     EXPECT_THROW(DutyOfCandourRecord::fromJson(NoticeJson::parse(R"({"id":"c","notes":false})")), RecordTypeError);
 }
 
@@ -95,11 +97,14 @@ TEST(StatutoryNotificationRecords, FormPlainText)
         R"({"form_name":"Statutory notification","channel_guidance":"File it yourself.","fields":[
             {"label":"Type","value":"Serious injury","source":"notification"},{"label":"Client","source":"note"}],
             "filing_notice":"Nothing is sent from here."})"));
-    EXPECT_EQ(form.asPlainText(),
-              u"Statutory notification\n\nFile it yourself.\n\nType: Serious injury\nClient: Not recorded\n\nNothing is sent from here.\n"_s);
-    const auto bare = PrefilledNotificationForm::fromJson(NoticeJson::parse(R"({"form_name":"F","channel_guidance":"G","fields":7,"filing_notice":"N"})"));
+    EXPECT_EQ(
+        form.asPlainText(),
+        u"Statutory notification\n\nFile it yourself.\n\nType: Serious injury\nClient: Not recorded\n\nNothing is sent from here.\n"_s);
+    const auto bare = PrefilledNotificationForm::fromJson(
+        NoticeJson::parse(R"({"form_name":"F","channel_guidance":"G","fields":7,"filing_notice":"N"})"));
     EXPECT_EQ(bare.asPlainText(), u"F\n\nG\n\n\nN\n"_s);
-    EXPECT_THROW(PrefilledNotificationForm::fromJson(NoticeJson::parse(R"({"fields":[{"label":"x","value":1}]})")), RecordTypeError);
+    EXPECT_THROW(PrefilledNotificationForm::fromJson(NoticeJson::parse(R"({"fields":[{"label":"x","value":1}]})")),
+                 RecordTypeError);
 }
 
 TEST(StatutoryNotificationRecords, LabelsAndHumanise)
@@ -151,10 +156,13 @@ TEST(StatutoryNotificationRecords, CandourRecordConversions)
 
 TEST(StatutoryNotificationRecords, DraftBodies)
 {
-    EXPECT_EQ((DutyOfCandourDraft{true, std::nullopt, std::nullopt}.toJson().dump()), R"({"notifiable_safety_incident":true})");
-    EXPECT_EQ((DutyOfCandourDraft{false, u"Ann"_s, u"Daughter"_s}.toJson().dump()),
-              R"({"notifiable_safety_incident":false,"relevant_person":"Ann","relevant_person_relationship":"Daughter"})");
-    EXPECT_EQ((RegulatoryNotificationDraft{u"other"_s, std::nullopt}.toJson().dump()), R"({"notification_type":"other"})");
+    EXPECT_EQ((DutyOfCandourDraft{true, std::nullopt, std::nullopt}.toJson().dump()),
+              R"({"notifiable_safety_incident":true})");
+    EXPECT_EQ(
+        (DutyOfCandourDraft{false, u"Ann"_s, u"Daughter"_s}.toJson().dump()),
+        R"({"notifiable_safety_incident":false,"relevant_person":"Ann","relevant_person_relationship":"Daughter"})");
+    EXPECT_EQ((RegulatoryNotificationDraft{u"other"_s, std::nullopt}.toJson().dump()),
+              R"({"notification_type":"other"})");
     EXPECT_EQ((RegulatoryNotificationDraft{u"other"_s, u"Fell"_s}.toJson().dump()),
               R"({"notification_type":"other","payload":{"description":"Fell"}})");
 }

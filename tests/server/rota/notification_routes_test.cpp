@@ -16,7 +16,10 @@ using rotatest::Reply;
 class NotificationRoutesTest : public rotatest::RotaRoutesFixture
 {
 protected:
-    Reply call(const char *verb, const QString &path, const Json &body = Json()) { return api(verb, path, m_org.token, body); }
+    Reply call(const char *verb, const QString &path, const Json &body = Json())
+    {
+        return api(verb, path, m_org.token, body);
+    }
 
     QString one(const std::string &id, const char *tail = "")
     {
@@ -34,9 +37,14 @@ protected:
     std::string note()
     {
         const std::string client = resolveClient(m_org, "c1", "Rose House");
-        const Reply made = api("POST", QStringLiteral("/admin/handover-notes"), m_org.token,
-                               Json{{"note_type", "incident"}, {"site_id", client},
-                                    {"details", Json::parse(R"({"note_type":"incident","title":"Fall","incident_type":"fall","severity":"low","description":"d"})")}});
+        const Reply made = api(
+            "POST", QStringLiteral("/admin/handover-notes"), m_org.token,
+            Json{
+                {"note_type", "incident"},
+                {"site_id", client},
+                {"details",
+                 Json::parse(
+                     R"({"note_type":"incident","title":"Fall","incident_type":"fall","severity":"low","description":"d"})")}});
         EXPECT_EQ(made.status, 201) << made.body.toStdString();
         m_noteCreatedAt = made.json.value("created_at", std::string());
         return made.json.value("id", std::string());
@@ -55,7 +63,8 @@ protected:
 TEST_F(NotificationRoutesTest, ANotificationsLifeFromANote)
 {
     const std::string noteId = note();
-    const Reply suggestions = call("GET", QStringLiteral("/admin/regulatory-notifications/from-note/") + seg(noteId) + QStringLiteral("/suggestions"));
+    const Reply suggestions = call("GET", QStringLiteral("/admin/regulatory-notifications/from-note/") + seg(noteId)
+                                              + QStringLiteral("/suggestions"));
     ASSERT_EQ(suggestions.status, 200) << suggestions.body.toStdString();
     EXPECT_EQ(suggestions.json["suggested_types"], Json::array());
     EXPECT_EQ(suggestions.json["note_type"], "incident");
@@ -105,8 +114,9 @@ TEST_F(NotificationRoutesTest, ANotificationsLifeFromANote)
     EXPECT_EQ(acknowledged.json["external_reference"], "ACK 1");
 
     // A filed notification is kept as filed.
-    for (const Reply &refused : {file(id), call("POST", one(id, "/not-reportable"), Json{{"decision_reason", "x"}}),
-                                 call("PATCH", one(id), Json{{"status", "due"}}), call("POST", one(id, "/acknowledge"))})
+    for (const Reply &refused :
+         {file(id), call("POST", one(id, "/not-reportable"), Json{{"decision_reason", "x"}}),
+          call("PATCH", one(id), Json{{"status", "due"}}), call("POST", one(id, "/acknowledge"))})
         EXPECT_EQ(refused.status, 409) << refused.body.toStdString();
     EXPECT_EQ(call("GET", QStringLiteral("/admin/regulatory-notifications/due")).json["later"], Json::array());
 }
@@ -141,7 +151,9 @@ TEST_F(NotificationRoutesTest, NotReportableThenFiledAndTheRefusals)
         {"fax channel", Json{{"submission_channel", "fax"}, {"submitted_at", "2026-07-01T09:15:00Z"}}, 422},
         {"no time", Json{{"submission_channel", "portal"}}, 422},
         {"time without zone", Json{{"submission_channel", "portal"}, {"submitted_at", "soon"}}, 400},
-        {"status smuggled", Json{{"submission_channel", "portal"}, {"submitted_at", "2026-07-01T09:15:00Z"}, {"status", "acknowledged"}}, 400},
+        {"status smuggled",
+         Json{{"submission_channel", "portal"}, {"submitted_at", "2026-07-01T09:15:00Z"}, {"status", "acknowledged"}},
+         400},
     };
     for (const Case &c : filings)
         EXPECT_EQ(call("POST", one(other, "/submit"), c.body).status, c.status) << c.what;
@@ -154,19 +166,27 @@ TEST_F(NotificationRoutesTest, NotReportableThenFiledAndTheRefusals)
 
 TEST_F(NotificationRoutesTest, ACqcNotificationUnderAnotherRegulatorIsOutOfScope)
 {
-    ASSERT_EQ(call("PATCH", QStringLiteral("/admin/organisation"), Json{{"care_regulator", "care_inspectorate"}}).status, 200);
-    const Reply refused = call("POST", QStringLiteral("/admin/regulatory-notifications"), Json{{"notification_type", "reg16_death_of_service_user"}});
+    ASSERT_EQ(
+        call("PATCH", QStringLiteral("/admin/organisation"), Json{{"care_regulator", "care_inspectorate"}}).status,
+        200);
+    const Reply refused = call("POST", QStringLiteral("/admin/regulatory-notifications"),
+                               Json{{"notification_type", "reg16_death_of_service_user"}});
     EXPECT_EQ(refused.status, 422);
     EXPECT_EQ(refused.json["detail"]["error"], "REGULATOR_SCOPE");
     EXPECT_FALSE(refused.json["detail"]["reason"].get<std::string>().empty());
-    EXPECT_EQ(call("POST", QStringLiteral("/admin/regulatory-notifications"), Json{{"notification_type", "riddor_death"}}).status, 201);
+    EXPECT_EQ(
+        call("POST", QStringLiteral("/admin/regulatory-notifications"), Json{{"notification_type", "riddor_death"}})
+            .status,
+        201);
     EXPECT_EQ(call("GET", QStringLiteral("/admin/regulatory-notifications")).json.size(), 1u);
 }
 
 TEST_F(NotificationRoutesTest, CandourStepsAreRecordedOnce)
 {
     const Reply made = call("POST", QStringLiteral("/admin/duty-of-candour"),
-                            Json{{"notifiable_safety_incident", true}, {"relevant_person", " Ann Lee "}, {"relevant_person_relationship", " "}});
+                            Json{{"notifiable_safety_incident", true},
+                                 {"relevant_person", " Ann Lee "},
+                                 {"relevant_person_relationship", " "}});
     ASSERT_EQ(made.status, 201) << made.body.toStdString();
     DutyOfCandourRecord record = DutyOfCandourRecord::fromJson(made.json);
     EXPECT_EQ(record.relevantPerson, QStringLiteral("Ann Lee"));
@@ -175,18 +195,25 @@ TEST_F(NotificationRoutesTest, CandourStepsAreRecordedOnce)
     EXPECT_EQ(record.steps[1].label, QStringLiteral("Apology given"));
     EXPECT_EQ(record.outstandingSteps.size(), 4);
     const QString path = QStringLiteral("/admin/duty-of-candour/") + seg(made.json["id"]);
-    ASSERT_EQ(call("POST", QStringLiteral("/admin/duty-of-candour"), Json{{"notifiable_safety_incident", false}}).status, 201);
+    ASSERT_EQ(
+        call("POST", QStringLiteral("/admin/duty-of-candour"), Json{{"notifiable_safety_incident", false}}).status,
+        201);
     EXPECT_EQ(call("GET", QStringLiteral("/admin/duty-of-candour/outstanding")).json["records"].size(), 1u);
 
     EXPECT_EQ(call("PATCH", path, Json{{"apology_given_at", "2026-07-01T09:15:00Z"}}).status, 200);
     EXPECT_EQ(call("PATCH", path, Json{{"apology_given_at", "2026-07-02T09:15:00Z"}}).status, 409);
-    EXPECT_EQ(call("PATCH", path, Json{{"notified_at", "2026-07-01T09:15:00Z"}, {"apology_given_at", "2026-07-02T09:15:00Z"}}).status, 409);
+    EXPECT_EQ(
+        call("PATCH", path, Json{{"notified_at", "2026-07-01T09:15:00Z"}, {"apology_given_at", "2026-07-02T09:15:00Z"}})
+            .status,
+        409);
     EXPECT_EQ(call("PATCH", path, Json{{"is_complete", true}}).status, 400);
     EXPECT_EQ(call("PATCH", path, Json{{"notified_at", nullptr}}).status, 400);
     EXPECT_EQ(call("PATCH", path, Json{{"enquiries_offered", true}}).status, 200);
     EXPECT_EQ(call("PATCH", path, Json{{"enquiries_offered", false}}).status, 409);
-    const Reply last = call("PATCH", path, Json{{"notified_at", "2026-07-01T08:00:00Z"}, {"account_provided_at", "2026-07-03T08:00:00Z"},
-                                                {"follow_up_completed_at", "2026-07-10T08:00:00Z"}});
+    const Reply last = call("PATCH", path,
+                            Json{{"notified_at", "2026-07-01T08:00:00Z"},
+                                 {"account_provided_at", "2026-07-03T08:00:00Z"},
+                                 {"follow_up_completed_at", "2026-07-10T08:00:00Z"}});
     ASSERT_EQ(last.status, 200) << last.body.toStdString();
     record = DutyOfCandourRecord::fromJson(last.json);
     EXPECT_TRUE(record.isComplete);

@@ -86,15 +86,18 @@ protected:
 
 TEST_F(RotaApiNotificationsTest, NotificationPathsAndBodies)
 {
-    answer({{"/admin/regulatory-notifications", jsonAnswer(200, "[" + kNotice + R"(,{"id":"n2","staff_id":"s-zz"},{"id":"n3"}])")},
+    answer({{"/admin/regulatory-notifications",
+             jsonAnswer(200, "[" + kNotice + R"(,{"id":"n2","staff_id":"s-zz"},{"id":"n3"}])")},
             {"/admin/regulatory-notifications/n1/acknowledge", jsonAnswer(200, kNotice)},
             {"/admin/regulatory-notifications/n1/acknowledge?external_reference=CQC+1%2F2", jsonAnswer(200, kNotice)},
             {"/admin/regulatory-notifications/n1/not-reportable", jsonAnswer(200, kNotice)},
             {"/admin/regulatory-notifications/n1/submit", jsonAnswer(200, kNotice)},
             {"/admin/regulatory-notifications/n%2F1", jsonAnswer(200, kNotice)},
             {"/admin/regulatory-notifications/from-note/note1", jsonAnswer(201, kNotice)},
-            {"/admin/regulatory-notifications/n1/form", jsonAnswer(200, R"({"form_name":"F","fields":[{"label":"L","value":"v","source":"note"}]})")},
-            {"/admin/regulatory-notifications/from-note/note1/suggestions", jsonAnswer(200, R"({"note_id":"note1","suggested_types":[]})")}});
+            {"/admin/regulatory-notifications/n1/form",
+             jsonAnswer(200, R"({"form_name":"F","fields":[{"label":"L","value":"v","source":"note"}]})")},
+            {"/admin/regulatory-notifications/from-note/note1/suggestions",
+             jsonAnswer(200, R"({"note_id":"note1","suggested_types":[]})")}});
     resolve({u"e1"_s});
     const QList<RegulatoryNotification> list = runTask(m_api->getRegulatoryNotifications());
     ASSERT_EQ(list.size(), 3);
@@ -113,10 +116,12 @@ TEST_F(RotaApiNotificationsTest, NotificationPathsAndBodies)
     // 10:15 British Summer Time goes as 09:15 UTC.
     const QDateTime bst(QDate(2026, 7, 1), QTime(10, 15), QTimeZone("Europe/London"));
     runTask(m_api->recordNotificationSubmission(u"  "_s, u"n1"_s, u"portal"_s, bst));
-    EXPECT_EQ(noticeBody(last()).dump(), R"({"submission_channel":"portal","submitted_at":"2026-07-01T09:15:00.000Z"})");
-    runTask(m_api->recordNotificationSubmission(u" R-9 "_s, u"n1"_s, u"telephone"_s, bst));
     EXPECT_EQ(noticeBody(last()).dump(),
-              R"({"submission_channel":"telephone","external_reference":"R-9","submitted_at":"2026-07-01T09:15:00.000Z"})");
+              R"({"submission_channel":"portal","submitted_at":"2026-07-01T09:15:00.000Z"})");
+    runTask(m_api->recordNotificationSubmission(u" R-9 "_s, u"n1"_s, u"telephone"_s, bst));
+    EXPECT_EQ(
+        noticeBody(last()).dump(),
+        R"({"submission_channel":"telephone","external_reference":"R-9","submitted_at":"2026-07-01T09:15:00.000Z"})");
 
     runTask(m_api->updateRegulatoryNotification(u"n/1"_s));
     EXPECT_EQ(last().method, "PATCH");
@@ -134,10 +139,12 @@ TEST_F(RotaApiNotificationsTest, NotificationPathsAndBodies)
 
 TEST_F(RotaApiNotificationsTest, StaffIdsBridgedAndTheBoardWithoutLater)
 {
-    answer({{"/admin/regulatory-notifications", jsonAnswer(200, "[" + kNotice + R"(,{"id":"n2","staff_id":"s-zz"},{"id":"n3"}])")},
+    answer({{"/admin/regulatory-notifications",
+             jsonAnswer(200, "[" + kNotice + R"(,{"id":"n2","staff_id":"s-zz"},{"id":"n3"}])")},
             {"/admin/regulatory-notifications/due",
-             jsonAnswer(200, R"({"as_at":"2026-12-15","overdue":[{"notification":)" + kNotice + R"(,"days_remaining":-2}],)"
-                             R"("due_today":[{"notification":{"id":"n2","staff_id":"s-zz"}}]})")}});
+             jsonAnswer(200, R"({"as_at":"2026-12-15","overdue":[{"notification":)" + kNotice
+                                 + R"(,"days_remaining":-2}],)"
+                                   R"("due_today":[{"notification":{"id":"n2","staff_id":"s-zz"}}]})")}});
     resolve({u"e1"_s});
     const QList<RegulatoryNotification> list = runTask(m_api->getRegulatoryNotifications());
     ASSERT_EQ(list.size(), 3);
@@ -156,16 +163,18 @@ TEST_F(RotaApiNotificationsTest, StaffIdsBridgedAndTheBoardWithoutLater)
 
 TEST_F(RotaApiNotificationsTest, GuardsAndTypeErrors)
 {
-    answer({{"/admin/regulatory-notifications", jsonAnswer(200, R"({"rows":[]})")},
-            {"/admin/duty-of-candour", jsonAnswer(200, R"({"rows":[]})")},
-            {"/admin/regulatory-notifications/due", jsonAnswer(200, R"({"overdue":[{"notification":"n1"}]})")},
-            {"/admin/regulatory-notifications/n1/form", jsonAnswer(200, "[]")},
-            {"/admin/duty-of-candour/outstanding", jsonAnswer(200, R"({"records":[{"id":"c1","relevant_person":5}]})")}});
+    answer(
+        {{"/admin/regulatory-notifications", jsonAnswer(200, R"({"rows":[]})")},
+         {"/admin/duty-of-candour", jsonAnswer(200, R"({"rows":[]})")},
+         {"/admin/regulatory-notifications/due", jsonAnswer(200, R"({"overdue":[{"notification":"n1"}]})")},
+         {"/admin/regulatory-notifications/n1/form", jsonAnswer(200, "[]")},
+         {"/admin/duty-of-candour/outstanding", jsonAnswer(200, R"({"records":[{"id":"c1","relevant_person":5}]})")}});
     try {
         runTask(m_api->getRegulatoryNotifications());
         FAIL() << "no guard";
     } catch (const RotaApiStateError &e) {
-        EXPECT_EQ(e.message(), u"Expected a JSON array in the broker's \"regulatory notifications\" response, got: object"_s);
+        EXPECT_EQ(e.message(),
+                  u"Expected a JSON array in the broker's \"regulatory notifications\" response, got: object"_s);
     }
     try {
         runTask(m_api->getDutyOfCandourRecords());
@@ -182,7 +191,8 @@ TEST_F(RotaApiNotificationsTest, CandourBodies)
 {
     answer({{"/admin/duty-of-candour", jsonAnswer(201, kCandour)},
             {"/admin/duty-of-candour/c1", jsonAnswer(200, kCandour)},
-            {"/admin/duty-of-candour/outstanding", jsonAnswer(200, R"({"as_at":"2026-12-15","records":[)" + kCandour + "]}")}});
+            {"/admin/duty-of-candour/outstanding",
+             jsonAnswer(200, R"({"as_at":"2026-12-15","records":[)" + kCandour + "]}")}});
     runTask(m_api->createDutyOfCandourRecord({true, std::nullopt, std::nullopt}));
     EXPECT_EQ(noticeBody(last()).dump(), R"({"notifiable_safety_incident":true})");
 
@@ -197,7 +207,11 @@ TEST_F(RotaApiNotificationsTest, CandourBodies)
         {{}, "{}"},
         {{.notifiedAt = bst}, R"({"notified_at":"2026-07-01T09:15:00.000Z"})"},
         {{.enquiriesOffered = true}, R"({"enquiries_offered":true})"},
-        {{.notifiedAt = gmt, .apologyGivenAt = gmt, .accountProvidedAt = gmt, .followUpCompletedAt = bst, .enquiriesOffered = false},
+        {{.notifiedAt = gmt,
+          .apologyGivenAt = gmt,
+          .accountProvidedAt = gmt,
+          .followUpCompletedAt = bst,
+          .enquiriesOffered = false},
          R"({"notified_at":"2026-01-15T09:00:00.250Z","apology_given_at":"2026-01-15T09:00:00.250Z","account_provided_at":"2026-01-15T09:00:00.250Z",)"
          R"("enquiries_offered":false,"follow_up_completed_at":"2026-07-01T09:15:00.000Z"})"},
     };

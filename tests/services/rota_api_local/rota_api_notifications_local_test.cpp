@@ -66,7 +66,8 @@ protected:
         const CloudOptions cloud = CloudOptions::loopback(m_backend->baseUrl(), QStringLiteral("local-key"),
                                                           m_backend->projectId(), m_backend->defaultBucket());
         CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
-        m_orgUid = m_backend->createOrganisationAccount(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"));
+        m_orgUid =
+            m_backend->createOrganisationAccount(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"));
         const QString orgCode = *m_rota->store().orgCodeFor(m_orgUid);
         backend::rota::OfficeStaffRow row;
         row.orgUid = m_orgUid;
@@ -77,7 +78,8 @@ protected:
         m_rota->store().addStaff(row);
         m_service = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
         m_service->setRequestTimeout(std::chrono::seconds(10));
-        noticeRun(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse")));
+        noticeRun(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("owner@example.org"),
+                                                                   QStringLiteral("correct-horse")));
         noticeRun(m_service->loginOfficeStaff(orgCode, QStringLiteral("manager"), QStringLiteral("Manager-pass-1")));
         m_api = std::make_unique<RotaApiNotifications>(m_service.get());
     }
@@ -96,8 +98,9 @@ protected:
     QString note()
     {
         const backend::rota::StaffCaller caller{m_orgUid, QStringLiteral("author"), false, QStringLiteral("Staff")};
-        const nlohmann::ordered_json made = backend::rota::RecordStore(m_rota->store().database(), backend::rota::handoverNoteKind())
-                                                .create(caller, nlohmann::ordered_json::object());
+        const nlohmann::ordered_json made =
+            backend::rota::RecordStore(m_rota->store().database(), backend::rota::handoverNoteKind())
+                .create(caller, nlohmann::ordered_json::object());
         return QString::fromStdString(made["id"].get<std::string>());
     }
 
@@ -116,8 +119,8 @@ TEST_F(NotificationsLocalTest, ANotificationFromANoteIsFiledAndAcknowledged)
     EXPECT_EQ(suggestions.noteId, noteId);
     EXPECT_TRUE(suggestions.suggestedTypes.isEmpty());
 
-    const RegulatoryNotification raised =
-        noticeRun(m_api->createNotificationFromNote(noteId, {QStringLiteral("reg18_abuse_allegation"), QStringLiteral("Bruise found")}));
+    const RegulatoryNotification raised = noticeRun(m_api->createNotificationFromNote(
+        noteId, {QStringLiteral("reg18_abuse_allegation"), QStringLiteral("Bruise found")}));
     EXPECT_EQ(raised.status, QStringLiteral("draft"));
     EXPECT_EQ(raised.authority, QStringLiteral("cqc"));
     EXPECT_EQ(raised.deadlineAt, std::nullopt);
@@ -141,25 +144,33 @@ TEST_F(NotificationsLocalTest, ANotificationFromANoteIsFiledAndAcknowledged)
     EXPECT_EQ(filed.submittedAt->time(), QTime(10, 15)); // held as the UK clock read it
     EXPECT_EQ(filed.externalReference, std::nullopt);
     EXPECT_TRUE(filed.isAppendOnly());
-    const RegulatoryNotification acknowledged = noticeRun(m_api->recordNotificationAcknowledgement(QStringLiteral(" CQC/9 "), raised.id));
+    const RegulatoryNotification acknowledged =
+        noticeRun(m_api->recordNotificationAcknowledgement(QStringLiteral(" CQC/9 "), raised.id));
     EXPECT_EQ(acknowledged.status, QStringLiteral("acknowledged"));
     EXPECT_EQ(acknowledged.externalReference, QStringLiteral("CQC/9"));
 
-    EXPECT_EQ(noticeRefusal([&] { noticeRun(m_api->markNotificationNotReportable(QStringLiteral("x"), raised.id)); }), 409);
-    EXPECT_EQ(noticeRefusal([&] { noticeRun(m_api->recordNotificationSubmission(QString(), raised.id, QStringLiteral("portal"), bst)); }), 409);
+    EXPECT_EQ(noticeRefusal([&] { noticeRun(m_api->markNotificationNotReportable(QStringLiteral("x"), raised.id)); }),
+              409);
+    EXPECT_EQ(noticeRefusal([&] {
+                  noticeRun(m_api->recordNotificationSubmission(QString(), raised.id, QStringLiteral("portal"), bst));
+              }),
+              409);
     EXPECT_EQ(noticeRefusal([&] { noticeRun(m_api->getNotificationForm(QStringLiteral("nope"))); }), 404);
     EXPECT_TRUE(noticeRun(m_api->getNotificationDueBoard()).isEmpty());
 }
 
 TEST_F(NotificationsLocalTest, NotReportableThenFiled)
 {
-    const RegulatoryNotification raised = noticeRun(m_api->createRegulatoryNotification({QStringLiteral("riddor_over_7_day"), std::nullopt}));
+    const RegulatoryNotification raised =
+        noticeRun(m_api->createRegulatoryNotification({QStringLiteral("riddor_over_7_day"), std::nullopt}));
     EXPECT_EQ(raised.authority, QStringLiteral("hse_riddor"));
-    const RegulatoryNotification decided = noticeRun(m_api->markNotificationNotReportable(QStringLiteral("Back in 3 days"), raised.id));
+    const RegulatoryNotification decided =
+        noticeRun(m_api->markNotificationNotReportable(QStringLiteral("Back in 3 days"), raised.id));
     EXPECT_EQ(decided.status, QStringLiteral("not_reportable"));
     EXPECT_FALSE(decided.isAppendOnly());
-    const RegulatoryNotification filed = noticeRun(m_api->recordNotificationSubmission(
-        QStringLiteral(" HSE-1 "), raised.id, QStringLiteral("online_form"), QDateTime(QDate(2026, 1, 15), QTime(9, 0), QTimeZone::utc())));
+    const RegulatoryNotification filed = noticeRun(
+        m_api->recordNotificationSubmission(QStringLiteral(" HSE-1 "), raised.id, QStringLiteral("online_form"),
+                                            QDateTime(QDate(2026, 1, 15), QTime(9, 0), QTimeZone::utc())));
     EXPECT_EQ(filed.status, QStringLiteral("submitted"));
     EXPECT_EQ(filed.externalReference, QStringLiteral("HSE-1"));
     EXPECT_EQ(filed.decisionReason, QStringLiteral("Back in 3 days"));
@@ -168,7 +179,8 @@ TEST_F(NotificationsLocalTest, NotReportableThenFiled)
 
 TEST_F(NotificationsLocalTest, ACandourRecordsStepsAreRecordedOnce)
 {
-    DutyOfCandourRecord record = noticeRun(m_api->createDutyOfCandourRecord({true, QStringLiteral("Ann Lee"), QStringLiteral("Daughter")}));
+    DutyOfCandourRecord record =
+        noticeRun(m_api->createDutyOfCandourRecord({true, QStringLiteral("Ann Lee"), QStringLiteral("Daughter")}));
     EXPECT_EQ(record.relevantPerson, QStringLiteral("Ann Lee"));
     EXPECT_EQ(record.outstandingSteps.size(), 4);
     ASSERT_EQ(noticeRun(m_api->getOutstandingDutyOfCandour()).records.size(), 1);
@@ -178,7 +190,9 @@ TEST_F(NotificationsLocalTest, ACandourRecordsStepsAreRecordedOnce)
     ASSERT_EQ(record.steps.size(), 4);
     ASSERT_TRUE(record.steps[0].completedAt.has_value());
     EXPECT_EQ(record.steps[0].completedAt->time(), QTime(9, 5));
-    EXPECT_EQ(noticeRefusal([&] { noticeRun(m_api->updateDutyOfCandourRecord(record.id, {.notifiedAt = at.addDays(1)})); }), 409);
+    EXPECT_EQ(
+        noticeRefusal([&] { noticeRun(m_api->updateDutyOfCandourRecord(record.id, {.notifiedAt = at.addDays(1)})); }),
+        409);
     record = noticeRun(m_api->updateDutyOfCandourRecord(record.id, {.enquiriesOffered = true}));
     EXPECT_TRUE(record.enquiriesOffered);
     record = noticeRun(m_api->updateDutyOfCandourRecord(
