@@ -6,6 +6,7 @@
 #include "app/services/rota_api/rota_api_awake_periods.h"
 #include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_handover_notes.h"
+#include "app/services/rota_api/rota_api_important_dates.h"
 #include "app/services/rota_api/rota_api_liability.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
 #include "app/services/rota_api/rota_api_organisation.h"
@@ -25,7 +26,7 @@ struct RotaApi
     explicit RotaApi(RotaApiService *core = nullptr)
         : officeStaff(core), staffClients(core), shiftTypes(core), organisation(core), sites(core), training(core),
           tasks(core), handoverNotes(core), rota(core), documents(core), shiftChanges(core),
-          awakePeriods(core), workerChecks(core), workforce(core), liability(core)
+          awakePeriods(core), workerChecks(core), workforce(core), liability(core), importantDates(core)
     {
     }
 
@@ -44,4 +45,5 @@ struct RotaApi
     RotaApiWorkerChecks workerChecks;
     RotaApiWorkforce workforce;
     RotaApiLiability liability;
+    RotaApiImportantDates importantDates;
 };

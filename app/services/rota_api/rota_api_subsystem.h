@@ -19,6 +19,7 @@
 //   rota_api_worker_checks.h  RotaApiWorkerChecks   right-to-work checks, overrides, gaps, driving licences
 //   rota_api_workforce.h      RotaApiWorkforce      ASC-WDS exports and code lists, sponsorships, sponsor events
 //   rota_api_liability.h      RotaApiLiability      extended liability, workplace adjustments, constraints, breaches
+//   rota_api_important_dates.h RotaApiImportantDates each client's important dates, the organisation's list
 //   rota_api.h                RotaApi               all of them, for callers that want everything
 //
 // Adding a subsystem (say leave requests):
