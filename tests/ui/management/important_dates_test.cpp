@@ -17,6 +17,7 @@
 #include "tests/support/qt_printers.h"
 #include "tests/ui/teams/fake_teams_source.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,6 +145,22 @@ protected:
             out << screen->model()->index(row, 0).data(TileRoles::subtitle).toString();
         return out;
     }
+    /// Picks `day` on the calendar open over `within` and confirms it.
+    static bool pickOnCalendar(QWidget *within, const QDate &day)
+    {
+        QCalendarWidget *calendar = nullptr;
+        if (!QTest::qWaitFor([&] {
+                for (QDialog *d : within->findChildren<QDialog *>(u"importantDateCalendarDialog"_s))
+                    if (d->isVisible())
+                        calendar = d->findChild<QCalendarWidget *>();
+                return calendar != nullptr;
+            }))
+            return false;
+        calendar->setSelectedDate(day);
+        const QPointer<QWidget> shown = calendar->parentWidget();
+        QTest::mouseClick(shown->findChild<QPushButton *>(u"importantDateCalendarOk"_s), Qt::LeftButton);
+        return QTest::qWaitFor([&] { return shown.isNull(); });
+    }
     static ImportantDateDialog *openDialog(QWidget *within)
     {
         ImportantDateDialog *dialog = nullptr;
@@ -214,6 +231,10 @@ TEST_F(ImportantDatesTest, TheEmbeddedManagerEditsEveryFieldAndAChangeRecountsTh
     edit->setDate(QDate(2026, 4, 12));
     EXPECT_FALSE(edit->endDate().has_value());
     EXPECT_EQ(edit->dateButton()->text(), u"12 Apr 2026"_s);
+    // The date row opens a calendar; its day replaces the date.
+    QTest::mouseClick(edit->dateButton(), Qt::LeftButton);
+    ASSERT_TRUE(pickOnCalendar(edit, QDate(2026, 4, 20)));
+    EXPECT_EQ(edit->date(), QDate(2026, 4, 20));
     QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !source.updated.isEmpty(); }));
     EXPECT_EQ(source.updated[0].type(), u"Manual"_s);
@@ -306,7 +327,10 @@ TEST_F(ImportantDatesTest, OnANarrowWindowTheManagerPageListsByStartDayAndAddsRa
     QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
     EXPECT_EQ(dialog->rangeFormField()->errorText(), u"Please select a date"_s);
     const QDate day = QDate::currentDate().addDays(3);
-    dialog->setRange(day, day.addDays(2));
+    // Tapping the field picks the first day, then the last.
+    QTest::mouseClick(dialog->rangeField(), Qt::LeftButton);
+    ASSERT_TRUE(pickOnCalendar(dialog, day));
+    ASSERT_TRUE(pickOnCalendar(dialog, day.addDays(2)));
     EXPECT_EQ(dialog->rangeField()->text(), importantdates::dateRangeLabel(day, day.addDays(2)));
     dialog->setRange(day, day);
     EXPECT_EQ(dialog->rangeField()->text(), QLocale::c().toString(day, u"dd/MM/yyyy"_s));

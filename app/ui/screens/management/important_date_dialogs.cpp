@@ -82,31 +82,36 @@ QLabel *importantDateTitle(const QString &text, QWidget *parent)
     return title;
 }
 
-/// A calendar limited to [first, last] on `current`; none when cancelled.
-std::optional<QDate> pickOneDate(QWidget *parent, const QString &title, const QDate &current, const QDate &first,
-                                 const QDate &last)
+/// Opens a calendar limited to [first, last] on `current` (window-modal, no nested event loop); `picked`
+/// runs with the chosen day when the user confirms one, never when the calendar is cancelled.
+void pickOneDate(QWidget *parent, const QString &title, const QDate &current, const QDate &first, const QDate &last,
+                 std::function<void(const QDate &)> picked)
 {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(title);
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *calendar = new QCalendarWidget(&dialog);
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(u"importantDateCalendarDialog"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(title);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *heading = importantDateTitle(title, dialog);
+    layout->addWidget(heading);
+    auto *calendar = new QCalendarWidget(dialog);
     calendar->setObjectName(u"importantDateCalendar"_s);
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(current.isValid() ? current : first);
     layout->addWidget(calendar);
     auto *row = new QHBoxLayout();
     row->addStretch();
-    auto *cancel = importantDateButton(u"Cancel"_s, u"importantDateCalendarCancel"_s, u"text"_s, &dialog);
-    auto *ok = importantDateButton(u"OK"_s, u"importantDateCalendarOk"_s, u"filled"_s, &dialog);
+    auto *cancel = importantDateButton(u"Cancel"_s, u"importantDateCalendarCancel"_s, u"text"_s, dialog);
+    auto *ok = importantDateButton(u"OK"_s, u"importantDateCalendarOk"_s, u"filled"_s, dialog);
     row->addWidget(cancel);
     row->addWidget(ok);
     layout->addLayout(row);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return calendar->selectedDate();
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [calendar, picked = std::move(picked)] { picked(calendar->selectedDate()); });
+    dialog->open();
 }
 
 } // namespace
@@ -160,7 +165,7 @@ ImportantDateRangeDialog::ImportantDateRangeDialog(ImportantDatesSource &source,
 
 bool ImportantDateRangeDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_range && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == m_range && event->type() == QEvent::MouseButtonPress) {
         pickRange();
         return true;
     }
@@ -177,15 +182,18 @@ void ImportantDateRangeDialog::setRange(const QDate &start, const QDate &end)
 
 void ImportantDateRangeDialog::pickRange()
 {
+    // The first day, then the last (the same day again for a single day).
     const QDate today = QDate::currentDate();
-    const auto start = pickOneDate(this, u"First day"_s, m_start.value_or(today), today, today.addDays(365));
-    if (!start)
-        return;
-    const auto end = pickOneDate(this, u"Last day (the same day for one day)"_s, m_end.value_or(*start), *start,
-                                 today.addDays(365));
-    if (!end)
-        return;
-    setRange(*start, *end);
+    QPointer<ImportantDateRangeDialog> self(this);
+    pickOneDate(this, u"First day"_s, m_start.value_or(today), today, today.addDays(365), [self, today](const QDate &start) {
+        if (!self)
+            return;
+        pickOneDate(self, u"Last day (the same day for one day)"_s, qMax(self->m_end.value_or(start), start), start,
+                    today.addDays(365), [self, start](const QDate &end) {
+                        if (self)
+                            self->setRange(start, end);
+                    });
+    });
 }
 
 void ImportantDateRangeDialog::add()
@@ -305,8 +313,11 @@ void ImportantDateDialog::setDate(const QDate &date)
 
 void ImportantDateDialog::pickDate()
 {
-    if (const auto picked = pickOneDate(this, u"Date"_s, m_date, QDate(2000, 1, 1), QDate(2100, 1, 1)))
-        setDate(*picked);
+    QPointer<ImportantDateDialog> self(this);
+    pickOneDate(this, u"Date"_s, m_date, QDate(2000, 1, 1), QDate(2100, 1, 1), [self](const QDate &picked) {
+        if (self && !self->m_saving)
+            self->setDate(picked);
+    });
 }
 
 void ImportantDateDialog::setSaving(bool saving)
