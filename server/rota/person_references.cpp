@@ -1,5 +1,6 @@
 #include "server/rota/person_references.h"
 
+#include "server/rota/important_date_routes.h"
 #include "server/rota/note_routes.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"
@@ -69,6 +70,7 @@ const std::vector<PersonReferenceCheck> &personReferenceChecks(PersonKind kind)
         recordFieldCheck("task assignments", taskAssignmentKind(), "site_id"),
         recordFieldCheck("checklist assignments", checklistAssignmentKind(), "site_id"),
         recordFieldCheck("checklist completions", checklistCompletionKind(), "site_id"),
+        recordFieldCheck("important dates", importantDateKind(), "client_id"),
     };
     return kind == PersonKind::Staff ? staff : clients;
 }

@@ -49,6 +49,7 @@ QCoro::Task<void> seedTraining(DemoContext &ctx);
 QCoro::Task<void> seedStaffRecords(DemoContext &ctx);
 QCoro::Task<void> seedClientsAndSites(DemoContext &ctx);
 QCoro::Task<void> seedTeams(DemoContext &ctx); ///< demo_org_teams.cpp
+QCoro::Task<void> seedImportantDates(DemoContext &ctx); ///< demo_org_important_dates.cpp
 
 /// Prints one line of progress.
 void say(const QString &line);

@@ -6,6 +6,7 @@
 #include "app/services/rota_api/rota_api_awake_periods.h"
 #include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_handover_notes.h"
+#include "app/services/rota_api/rota_api_important_dates.h"
 #include "app/services/rota_api/rota_api_liability.h"
 #include "app/services/rota_api/rota_api_notifications.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
@@ -26,7 +27,8 @@ struct RotaApi
     explicit RotaApi(RotaApiService *core = nullptr)
         : officeStaff(core), staffClients(core), shiftTypes(core), organisation(core), sites(core), training(core),
           tasks(core), handoverNotes(core), rota(core), documents(core), shiftChanges(core),
-          awakePeriods(core), workerChecks(core), workforce(core), liability(core), notifications(core)
+          awakePeriods(core), workerChecks(core), workforce(core), liability(core), notifications(core),
+          importantDates(core)
     {
     }
 
@@ -46,4 +48,5 @@ struct RotaApi
     RotaApiWorkforce workforce;
     RotaApiLiability liability;
     RotaApiNotifications notifications;
+    RotaApiImportantDates importantDates;
 };

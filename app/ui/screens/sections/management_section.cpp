@@ -1,7 +1,9 @@
 // The screens of the sidebar's MANAGEMENT section.
 #include "app/ui/screens/sections/screen_sections.h"
 
+#include "app/ui/screens/management/important_dates_screen.h"
+
 void registerManagementScreens()
 {
-    // None built yet: every destination of the section shows the "not available yet" page.
+    ImportantDatesScreen::registerForImportantDates();
 }

@@ -1,0 +1,137 @@
+// Important dates through RotaApiService against the in-process back end: a client's date made with its
+// staff bridged, read back, changed, listed organisation-wide onto the client, and deleted.
+#include "app/models/employee_model.h"
+#include "app/models/important_date_model.h"
+#include "app/models/service_user_model.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/services/rota_api/rota_api_important_dates.h"
+#include "app/services/rota_api/rota_api_service.h"
+#include "platform/cloud/cloud_options.h"
+#include "platform/cloud/rest_cloud_auth.h"
+#include "platform/stores/memory_protected_store.h"
+#include "server/core/crypto.h"
+#include "server/local_backend.h"
+#include "server/rota/rota_server.h"
+#include "server/rota/rota_store.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/run_task.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kDatesIterations = 1000;
+
+template<typename T>
+T datesRun(QCoro::Task<T> task)
+{
+    return testsupport::runTask(std::move(task));
+}
+
+class ImportantDatesLocalTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        backend::BackendOptions options;
+        options.dataDir = m_dir.path();
+        options.passwordIterations = kDatesIterations;
+        m_backend = std::make_unique<backend::LocalBackend>(options);
+        m_rota = std::make_unique<backend::rota::RotaServer>(*m_backend, kDatesIterations);
+        QString error;
+        ASSERT_TRUE(m_backend->start(&error)) << error.toStdString();
+        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
+        const CloudOptions cloud = CloudOptions::loopback(m_backend->baseUrl(), QStringLiteral("local-key"),
+                                                          m_backend->projectId(), m_backend->defaultBucket());
+        CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
+        const QString orgUid = m_backend->createOrganisationAccount(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"));
+        backend::rota::OfficeStaffRow row;
+        row.orgUid = orgUid;
+        row.username = QStringLiteral("manager");
+        row.passwordHash = backend::crypto::PasswordHash::make(QStringLiteral("Manager-pass-1"), kDatesIterations);
+        row.isAdmin = true;
+        row.role = QStringLiteral("Manager");
+        m_rota->store().addStaff(row);
+        m_service = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
+        m_service->setRequestTimeout(std::chrono::seconds(10));
+        datesRun(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse")));
+        datesRun(m_service->loginOfficeStaff(*m_rota->store().orgCodeFor(orgUid), QStringLiteral("manager"),
+                                             QStringLiteral("Manager-pass-1")));
+    }
+
+    void TearDown() override
+    {
+        m_service.reset();
+        CloudAuth::install(nullptr);
+        ProtectedStore::install(nullptr);
+        m_rota.reset();
+        m_backend.reset();
+    }
+
+    static EmployeeModel employee(int n)
+    {
+        EmployeeModel::Fields f;
+        f.id = QStringLiteral("emp-%1").arg(n);
+        f.name = QStringLiteral("Worker %1").arg(n);
+        f.role = QStringLiteral("Carer");
+        f.hourlyRate = 12.5;
+        return EmployeeModel(f);
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<backend::LocalBackend> m_backend;
+    std::unique_ptr<backend::rota::RotaServer> m_rota;
+    std::unique_ptr<RotaApiService> m_service;
+};
+
+TEST_F(ImportantDatesLocalTest, ADateLivesThroughTheClientAndReachesTheClientRecord)
+{
+    const QList<ServiceUserModel> clients = {ServiceUserModel({.id = QStringLiteral("client-1"), .name = QStringLiteral("Rose House")}),
+                                             ServiceUserModel({.id = QStringLiteral("client-2"), .name = QStringLiteral("Flat 2")})};
+    datesRun(m_service->resolveClientIds(clients));
+    datesRun(m_service->resolveStaffIds({employee(1), employee(2)}));
+    RotaApiImportantDates api(m_service.get());
+    const QString site = m_service->brokerClientId(QStringLiteral("client-1"));
+
+    const ImportantDateModel made = datesRun(api.createImportantDate(
+        site, ImportantDateModel({.date = QDateTime(QDate(2026, 3, 29), QTime(0, 30)), .type = QStringLiteral("Appointment"),
+                                  .description = QStringLiteral("GP review"), .requirement = QStringLiteral("Nurse Only"),
+                                  .assignedStaffIds = {QStringLiteral("emp-2"), QStringLiteral("emp-1")}})));
+    EXPECT_FALSE(made.id().isEmpty());
+    EXPECT_EQ(made.date().date(), QDate(2026, 3, 29));
+    EXPECT_EQ(made.assignedStaffIds(), (QStringList{QStringLiteral("emp-2"), QStringLiteral("emp-1")}));
+
+    ImportantDateModel::Fields ranged{.id = made.id(), .date = made.date(), .endDate = QDateTime(QDate(2026, 4, 2), QTime()),
+                                      .type = made.type(), .description = made.description(), .requirement = QString(),
+                                      .assignedStaffIds = {QStringLiteral("emp-1")}};
+    const ImportantDateModel changed = datesRun(api.updateImportantDate(site, ImportantDateModel(ranged)));
+    ASSERT_TRUE(changed.endDate());
+    EXPECT_EQ(changed.endDate()->date(), QDate(2026, 4, 2));
+    EXPECT_EQ(changed.requirement(), QString());
+
+    // A range ending before it starts is refused by the server, naming the key.
+    ranged.endDate = QDateTime(QDate(2026, 3, 1), QTime());
+    try {
+        datesRun(api.updateImportantDate(site, ImportantDateModel(ranged)));
+        ADD_FAILURE() << "accepted";
+    } catch (const RotaApiException &e) {
+        EXPECT_EQ(e.statusCode(), 422);
+    }
+
+    const QList<ServiceUserModel> withDates = datesRun(api.withBrokerImportantDates(clients, QDate(2026, 4, 1), QDate(2026, 4, 30)));
+    ASSERT_EQ(withDates[0].importantDates().size(), 1);
+    EXPECT_EQ(withDates[0].importantDates()[0].assignedStaffIds(), QStringList{QStringLiteral("emp-1")});
+    EXPECT_TRUE(withDates[1].importantDates().isEmpty());
+    EXPECT_TRUE(datesRun(api.getOrgImportantDates(QDate(2026, 4, 3), QDate(2026, 4, 30))).isEmpty());
+
+    datesRun(api.deleteImportantDate(site, made.id()));
+    EXPECT_TRUE(datesRun(api.getImportantDates(site)).isEmpty());
+}
+
+} // namespace
