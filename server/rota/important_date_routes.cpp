@@ -123,7 +123,8 @@ HttpResponse listOrganisationImportantDates(RotaServer &server, const RotaCall &
     for (const RotaJson &row : rows) {
         if (!row["client_id"].is_string())
             continue; // a date always belongs to a client; a stray row is no one's
-        const std::string last = row["end_date"].is_string() ? row["end_date"].get<std::string>() : row["date"].get<std::string>();
+        const std::string last =
+            row["end_date"].is_string() ? row["end_date"].get<std::string>() : row["date"].get<std::string>();
         if (from && last < from->toStdString())
             continue;
         RotaJson date = row;
@@ -143,15 +144,16 @@ const RecordKind &importantDateKind()
     static const RecordKind kind{
         .table = "important_dates",
         .notFound = "Important date not found.",
-        .fields = {{.key = "client_id", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "date", .type = FieldType::Date, .required = true, .nullable = false},
-                   {.key = "end_date", .type = FieldType::Date},
-                   {.key = "type", .type = FieldType::Text, .nullable = false, .maxLength = 100, .fallback = "\"Other\""},
-                   {.key = "description", .type = FieldType::Text, .nullable = false, .fallback = "\"\""},
-                   {.key = "requirement", .type = FieldType::Text, .nullable = false, .maxLength = 500, .fallback = "\"\""},
-                   {.key = "assigned_staff_ids", .type = FieldType::List, .nullable = false, .fallback = "[]"},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server},
-                   {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+        .fields =
+            {{.key = "client_id", .type = FieldType::Text, .write = FieldWrite::Server},
+             {.key = "date", .type = FieldType::Date, .required = true, .nullable = false},
+             {.key = "end_date", .type = FieldType::Date},
+             {.key = "type", .type = FieldType::Text, .nullable = false, .maxLength = 100, .fallback = "\"Other\""},
+             {.key = "description", .type = FieldType::Text, .nullable = false, .fallback = "\"\""},
+             {.key = "requirement", .type = FieldType::Text, .nullable = false, .maxLength = 500, .fallback = "\"\""},
+             {.key = "assigned_staff_ids", .type = FieldType::List, .nullable = false, .fallback = "[]"},
+             {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server},
+             {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
         .filters = {{"client_id", "client_id"}},
         .order = {{"date", false}},
         .check = importantDateCheck,
@@ -164,12 +166,15 @@ void addImportantDateRoutes(RouteTable &routes, RotaServer &server)
     const QString base = QStringLiteral("/admin/clients/{siteId}/important-dates");
     const QString one = base + QStringLiteral("/{dateId}");
     addRecordRoutes(routes, server, importantDateKind(), base, "dateId", Access::Session, List | Delete,
-                    {.param = "siteId", .field = "client_id", .exists = importantDateClientExists,
+                    {.param = "siteId",
+                     .field = "client_id",
+                     .exists = importantDateClientExists,
                      .notFound = importantDateClientNotFound});
     RotaServer *s = &server;
     routes.add("POST", base, Access::Session, [s](const RotaCall &call) { return createImportantDate(*s, call); });
-    routes.add("PATCH", one, Access::Session, [s](const RotaCall &call) { return patchImportantDate(*s, call); },
-               &importantDateKind());
+    routes.add(
+        "PATCH", one, Access::Session, [s](const RotaCall &call) { return patchImportantDate(*s, call); },
+        &importantDateKind());
     routes.add("GET", QStringLiteral("/admin/important-dates"), Access::Session,
                [s](const RotaCall &call) { return listOrganisationImportantDates(*s, call); });
 }

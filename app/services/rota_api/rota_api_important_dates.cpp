@@ -108,7 +108,8 @@ QCoro::Task<void> RotaApiImportantDates::deleteImportantDate(QString siteId, QSt
 
 QCoro::Task<QList<OrgImportantDate>> RotaApiImportantDates::getOrgImportantDates(QDate from, QDate to)
 {
-    const QString query = rotaapi::queryString({{u"from_date"_s, rotaapi::formatDate(from)}, {u"to_date"_s, rotaapi::formatDate(to)}});
+    const QString query =
+        rotaapi::queryString({{u"from_date"_s, rotaapi::formatDate(from)}, {u"to_date"_s, rotaapi::formatDate(to)}});
     const Json answer = co_await client().get(u"/admin/important-dates"_s + query);
     if (!answer.is_array())
         throw RotaApiStateError(u"Expected a JSON array in the broker's org-wide \"important-dates\" response, got: "_s
@@ -119,7 +120,8 @@ QCoro::Task<QList<OrgImportantDate>> RotaApiImportantDates::getOrgImportantDates
         const QString siteId = rotaapi::requireStringField(object, "site_id", u"important-dates"_s);
         const auto name = object.find("site_name");
         if (name != object.end() && !name->is_null() && !name->is_string())
-            throw RotaApiStateError(u"Expected \"site_name\" to be a text or null in the broker's \"important-dates\" response"_s);
+            throw RotaApiStateError(
+                u"Expected \"site_name\" to be a text or null in the broker's \"important-dates\" response"_s);
         out.append(OrgImportantDate{siteId, importantDateFromJson(object)});
     }
     co_return out;

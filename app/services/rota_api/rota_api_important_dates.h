@@ -15,7 +15,10 @@
 #include <QString>
 
 class ServiceUserModel;
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 /// One date of the organisation-wide list: the server site id of its client, and the date.
 struct OrgImportantDate
@@ -38,7 +41,8 @@ public:
     QCoro::Task<QList<OrgImportantDate>> getOrgImportantDates(QDate from, QDate to);
     /// The clients with their important dates replaced by the organisation's dates over from..to (an
     /// empty list for a client without any); no request for an empty list.
-    QCoro::Task<QList<ServiceUserModel>> withBrokerImportantDates(QList<ServiceUserModel> clients, QDate from, QDate to);
+    QCoro::Task<QList<ServiceUserModel>> withBrokerImportantDates(QList<ServiceUserModel> clients, QDate from,
+                                                                  QDate to);
 
     /// The body of a create or change: all six keys, in their order ("end_date" null for a single day).
     Json importantDateBody(const ImportantDateModel &date) const;

@@ -13,8 +13,12 @@ class ImportantDateRoutesTest : public rotatest::RotaRoutesFixture
 protected:
     static Json body(const char *date, Json end = nullptr, Json staff = Json::array())
     {
-        return Json{{"date", date}, {"end_date", end}, {"type", "Birthday"}, {"description", "Party"},
-                    {"requirement", "Nurse Only"}, {"assigned_staff_ids", staff}};
+        return Json{{"date", date},
+                    {"end_date", end},
+                    {"type", "Birthday"},
+                    {"description", "Party"},
+                    {"requirement", "Nurse Only"},
+                    {"assigned_staff_ids", staff}};
     }
     QString datesOf(const std::string &client) const
     {
@@ -27,7 +31,8 @@ TEST_F(ImportantDateRoutesTest, DatesAreKeptPerClientWithTheirStaffAndRefusedWhe
     const std::string ann = resolveStaff(m_org, "emp-a", "Ann");
     const std::string house = resolveClient(m_org, "client-1", "Rose House");
     const std::string flat = resolveClient(m_org, "client-2", "Flat 2");
-    const Reply made = api("POST", datesOf(house), m_org.token, body("2026-03-04", nullptr, Json::array({ann, "nobody", ann})));
+    const Reply made =
+        api("POST", datesOf(house), m_org.token, body("2026-03-04", nullptr, Json::array({ann, "nobody", ann})));
     ASSERT_EQ(made.status, 201) << made.body.toStdString();
     EXPECT_EQ(made.json["date"], "2026-03-04");
     EXPECT_TRUE(made.json["end_date"].is_null());
@@ -43,7 +48,10 @@ TEST_F(ImportantDateRoutesTest, DatesAreKeptPerClientWithTheirStaffAndRefusedWhe
     EXPECT_EQ(api("GET", datesOf(house), m_org.token).json.size(), 1u);
     EXPECT_TRUE(api("GET", datesOf(flat), m_org.token).json.empty());
     // The date belongs to its client: another client's path does not reach it.
-    EXPECT_EQ(api("PATCH", datesOf(flat) + QStringLiteral("/") + QString::fromStdString(id), m_org.token, body("2026-03-04")).status, 404);
+    EXPECT_EQ(
+        api("PATCH", datesOf(flat) + QStringLiteral("/") + QString::fromStdString(id), m_org.token, body("2026-03-04"))
+            .status,
+        404);
     EXPECT_EQ(api("DELETE", datesOf(flat) + QStringLiteral("/") + QString::fromStdString(id), m_org.token).status, 404);
 
     struct Case
@@ -71,8 +79,9 @@ TEST_F(ImportantDateRoutesTest, DatesAreKeptPerClientWithTheirStaffAndRefusedWhe
         EXPECT_NE(r.body.indexOf(c.key), -1) << c.what << ": " << r.body.toStdString();
     }
     EXPECT_EQ(api("GET", datesOf(house), m_org.token).json.size(), 1u) << "nothing stored by a refusal";
-    EXPECT_EQ(api("POST", datesOf("no-such-client"), m_org.token, body("2026-03-04")).json.value("detail", std::string()),
-              "Client not found.");
+    EXPECT_EQ(
+        api("POST", datesOf("no-such-client"), m_org.token, body("2026-03-04")).json.value("detail", std::string()),
+        "Client not found.");
 
     // Another organisation reaches neither the client nor the date.
     const rotatest::OrgSession other = makeRotaOrg(QStringLiteral("other@example.com"));
@@ -80,7 +89,8 @@ TEST_F(ImportantDateRoutesTest, DatesAreKeptPerClientWithTheirStaffAndRefusedWhe
     EXPECT_EQ(api("POST", datesOf(house), other.token, body("2026-03-04")).status, 404);
     EXPECT_TRUE(api("GET", QStringLiteral("/admin/important-dates"), other.token).json.empty());
 
-    EXPECT_EQ(api("DELETE", datesOf(house) + QStringLiteral("/") + QString::fromStdString(id), m_org.token).status, 204);
+    EXPECT_EQ(api("DELETE", datesOf(house) + QStringLiteral("/") + QString::fromStdString(id), m_org.token).status,
+              204);
     EXPECT_TRUE(api("GET", datesOf(house), m_org.token).json.empty());
 }
 
@@ -96,7 +106,8 @@ TEST_F(ImportantDateRoutesTest, TheOrganisationListHoldsEveryDateOrRangeTouching
                                                                   {flat, "2026-04-01", nullptr}})
         ASSERT_EQ(api("POST", datesOf(client), m_org.token, body(start, end)).status, 201);
 
-    const Reply march = api("GET", QStringLiteral("/admin/important-dates?from_date=2026-03-01&to_date=2026-03-31"), m_org.token);
+    const Reply march =
+        api("GET", QStringLiteral("/admin/important-dates?from_date=2026-03-01&to_date=2026-03-31"), m_org.token);
     ASSERT_EQ(march.status, 200) << march.body.toStdString();
     std::vector<std::string> got;
     for (const Json &d : march.json)
@@ -115,7 +126,8 @@ TEST_F(ImportantDateRoutesTest, AClientWithImportantDatesIsKeptByABulkDelete)
     const std::string house = resolveClient(m_org, "client-1", "Rose House");
     const std::string flat = resolveClient(m_org, "client-2", "Flat 2");
     ASSERT_EQ(api("POST", datesOf(house), m_org.token, body("2026-03-01")).status, 201);
-    const Reply r = api("POST", QStringLiteral("/admin/clients/bulk-delete"), m_org.token, Json{{"site_ids", Json::array({house, flat})}});
+    const Reply r = api("POST", QStringLiteral("/admin/clients/bulk-delete"), m_org.token,
+                        Json{{"site_ids", Json::array({house, flat})}});
     ASSERT_EQ(r.status, 200) << r.body.toStdString();
     EXPECT_EQ(r.json["results"][0]["status"], "blocked");
     EXPECT_EQ(r.json["results"][0]["error"], "Kept: important dates on this server still refer to them.");

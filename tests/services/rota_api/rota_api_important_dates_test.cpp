@@ -41,14 +41,16 @@ std::optional<QByteArray> datesResolve(const RecordedRequest &r)
         Json resolved = Json::array();
         for (const Json &e : body["employees"])
             resolved.push_back({{"firestore_employee_id", e["firestore_employee_id"]},
-                                {"staff_id", "s-" + e["firestore_employee_id"].get<std::string>()}, {"site", nullptr}});
+                                {"staff_id", "s-" + e["firestore_employee_id"].get<std::string>()},
+                                {"site", nullptr}});
         return jsonAnswer(200, QByteArray::fromStdString(Json{{"resolved", resolved}}.dump()));
     }
     if (r.target.endsWith("/admin/clients/resolve")) {
         Json resolved = Json::array();
         for (const Json &c : body["clients"])
             resolved.push_back({{"firestore_client_id", c["firestore_client_id"]},
-                                {"site_id", "site-" + c["firestore_client_id"].get<std::string>()}, {"warnings", Json::array()}});
+                                {"site_id", "site-" + c["firestore_client_id"].get<std::string>()},
+                                {"warnings", Json::array()}});
         return jsonAnswer(200, QByteArray::fromStdString(Json{{"resolved", resolved}}.dump()));
     }
     return std::nullopt;
@@ -99,8 +101,12 @@ protected:
 
 ImportantDateModel dateOf(const QString &id, QStringList staff, std::optional<QDateTime> end = std::nullopt)
 {
-    return ImportantDateModel({.id = id, .date = QDateTime(QDate(2026, 3, 4), QTime(23, 30)), .endDate = end,
-                               .type = u"Birthday"_s, .description = u"Party"_s, .requirement = u"Nurse Only"_s,
+    return ImportantDateModel({.id = id,
+                               .date = QDateTime(QDate(2026, 3, 4), QTime(23, 30)),
+                               .endDate = end,
+                               .type = u"Birthday"_s,
+                               .description = u"Party"_s,
+                               .requirement = u"Nurse Only"_s,
                                .assignedStaffIds = std::move(staff)});
 }
 
@@ -113,10 +119,12 @@ TEST_F(RotaApiImportantDatesTest, BodiesCarrySixKeysAndStaffCrossTheBridgeBothWa
             {"/admin/clients/site-1/important-dates/d%2F1", jsonAnswer(200, stored)}});
     resolveStaff({u"e1"_s, u"e2"_s});
 
-    const ImportantDateModel made = runTask(m_api->createImportantDate(u"site-1"_s, dateOf(QString(), {u"e2"_s, u"e1"_s})));
+    const ImportantDateModel made =
+        runTask(m_api->createImportantDate(u"site-1"_s, dateOf(QString(), {u"e2"_s, u"e1"_s})));
     EXPECT_EQ(last().method, "POST");
-    EXPECT_EQ(datesBody(last()).dump(),
-              R"({"date":"2026-03-04","end_date":null,"type":"Birthday","description":"Party","requirement":"Nurse Only","assigned_staff_ids":["s-e2","s-e1"]})");
+    EXPECT_EQ(
+        datesBody(last()).dump(),
+        R"({"date":"2026-03-04","end_date":null,"type":"Birthday","description":"Party","requirement":"Nurse Only","assigned_staff_ids":["s-e2","s-e1"]})");
     // A known server id comes back as the employee's, an unknown one unchanged...
     EXPECT_EQ(made.assignedStaffIds(), (QStringList{u"e1"_s, u"s-zz"_s}));
 
@@ -174,7 +182,8 @@ TEST_F(RotaApiImportantDatesTest, ListAnswersAreGuarded)
         runTask(m_api->getOrgImportantDates(QDate(2026, 3, 1), QDate(2026, 3, 31)));
         ADD_FAILURE() << "no error";
     } catch (const RotaApiStateError &e) {
-        EXPECT_EQ(e.message(), u"Expected a JSON array in the broker's org-wide \"important-dates\" response, got: object"_s);
+        EXPECT_EQ(e.message(),
+                  u"Expected a JSON array in the broker's org-wide \"important-dates\" response, got: object"_s);
     }
 }
 
@@ -191,7 +200,8 @@ TEST_F(RotaApiImportantDatesTest, ClientsTakeTheOrganisationsDatesInAnswerOrder)
     for (const char *id : {"c1", "c2", "c3"})
         clients << ServiceUserModel({.id = QString::fromLatin1(id), .name = u"n"_s, .importantDates = {old}});
     runTask(m_service->resolveClientIds(clients.mid(0, 2))); // c3 has no server id: its date stays out
-    const QList<ServiceUserModel> got = runTask(m_api->withBrokerImportantDates(clients, QDate(2026, 3, 1), QDate(2026, 3, 31)));
+    const QList<ServiceUserModel> got =
+        runTask(m_api->withBrokerImportantDates(clients, QDate(2026, 3, 1), QDate(2026, 3, 31)));
     ASSERT_EQ(got.size(), 3);
     QStringList first;
     for (const ImportantDateModel &d : got[0].importantDates())

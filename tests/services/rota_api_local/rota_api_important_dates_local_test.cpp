@@ -50,7 +50,8 @@ protected:
         const CloudOptions cloud = CloudOptions::loopback(m_backend->baseUrl(), QStringLiteral("local-key"),
                                                           m_backend->projectId(), m_backend->defaultBucket());
         CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
-        const QString orgUid = m_backend->createOrganisationAccount(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"));
+        const QString orgUid =
+            m_backend->createOrganisationAccount(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"));
         backend::rota::OfficeStaffRow row;
         row.orgUid = orgUid;
         row.username = QStringLiteral("manager");
@@ -60,7 +61,8 @@ protected:
         m_rota->store().addStaff(row);
         m_service = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
         m_service->setRequestTimeout(std::chrono::seconds(10));
-        datesRun(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse")));
+        datesRun(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("owner@example.org"),
+                                                                  QStringLiteral("correct-horse")));
         datesRun(m_service->loginOfficeStaff(*m_rota->store().orgCodeFor(orgUid), QStringLiteral("manager"),
                                              QStringLiteral("Manager-pass-1")));
     }
@@ -92,23 +94,30 @@ protected:
 
 TEST_F(ImportantDatesLocalTest, ADateLivesThroughTheClientAndReachesTheClientRecord)
 {
-    const QList<ServiceUserModel> clients = {ServiceUserModel({.id = QStringLiteral("client-1"), .name = QStringLiteral("Rose House")}),
-                                             ServiceUserModel({.id = QStringLiteral("client-2"), .name = QStringLiteral("Flat 2")})};
+    const QList<ServiceUserModel> clients = {
+        ServiceUserModel({.id = QStringLiteral("client-1"), .name = QStringLiteral("Rose House")}),
+        ServiceUserModel({.id = QStringLiteral("client-2"), .name = QStringLiteral("Flat 2")})};
     datesRun(m_service->resolveClientIds(clients));
     datesRun(m_service->resolveStaffIds({employee(1), employee(2)}));
     RotaApiImportantDates api(m_service.get());
     const QString site = m_service->brokerClientId(QStringLiteral("client-1"));
 
     const ImportantDateModel made = datesRun(api.createImportantDate(
-        site, ImportantDateModel({.date = QDateTime(QDate(2026, 3, 29), QTime(0, 30)), .type = QStringLiteral("Appointment"),
-                                  .description = QStringLiteral("GP review"), .requirement = QStringLiteral("Nurse Only"),
+        site, ImportantDateModel({.date = QDateTime(QDate(2026, 3, 29), QTime(0, 30)),
+                                  .type = QStringLiteral("Appointment"),
+                                  .description = QStringLiteral("GP review"),
+                                  .requirement = QStringLiteral("Nurse Only"),
                                   .assignedStaffIds = {QStringLiteral("emp-2"), QStringLiteral("emp-1")}})));
     EXPECT_FALSE(made.id().isEmpty());
     EXPECT_EQ(made.date().date(), QDate(2026, 3, 29));
     EXPECT_EQ(made.assignedStaffIds(), (QStringList{QStringLiteral("emp-2"), QStringLiteral("emp-1")}));
 
-    ImportantDateModel::Fields ranged{.id = made.id(), .date = made.date(), .endDate = QDateTime(QDate(2026, 4, 2), QTime()),
-                                      .type = made.type(), .description = made.description(), .requirement = QString(),
+    ImportantDateModel::Fields ranged{.id = made.id(),
+                                      .date = made.date(),
+                                      .endDate = QDateTime(QDate(2026, 4, 2), QTime()),
+                                      .type = made.type(),
+                                      .description = made.description(),
+                                      .requirement = QString(),
                                       .assignedStaffIds = {QStringLiteral("emp-1")}};
     const ImportantDateModel changed = datesRun(api.updateImportantDate(site, ImportantDateModel(ranged)));
     ASSERT_TRUE(changed.endDate());
@@ -124,7 +133,8 @@ TEST_F(ImportantDatesLocalTest, ADateLivesThroughTheClientAndReachesTheClientRec
         EXPECT_EQ(e.statusCode(), 422);
     }
 
-    const QList<ServiceUserModel> withDates = datesRun(api.withBrokerImportantDates(clients, QDate(2026, 4, 1), QDate(2026, 4, 30)));
+    const QList<ServiceUserModel> withDates =
+        datesRun(api.withBrokerImportantDates(clients, QDate(2026, 4, 1), QDate(2026, 4, 30)));
     ASSERT_EQ(withDates[0].importantDates().size(), 1);
     EXPECT_EQ(withDates[0].importantDates()[0].assignedStaffIds(), QStringList{QStringLiteral("emp-1")});
     EXPECT_TRUE(withDates[1].importantDates().isEmpty());

@@ -1,8 +1,9 @@
 // Writes pictures of the important dates screen (a client's dates beside the list, the important-date
 // dialog) and of the manager page with its range dialog, light and dark, inside the main layout and over
-// the real services, from a copy of a data folder filled by the demo-organisation program. Skipped unless TAVRIN_SCREENSHOT_DIR, TAVRIN_DEMO_DATA,
-// TAVRIN_DEMO_EMAIL and TAVRIN_ORG_PASSWORD are set; run it on its own (it points the process's cloud
-// and rota-server clients at that folder's back end). Used to look at the screens, not to check them.
+// the real services, from a copy of a data folder filled by the demo-organisation program. Skipped unless
+// TAVRIN_SCREENSHOT_DIR, TAVRIN_DEMO_DATA, TAVRIN_DEMO_EMAIL and TAVRIN_ORG_PASSWORD are set; run it on its own (it
+// points the process's cloud and rota-server clients at that folder's back end). Used to look at the screens, not to
+// check them.
 #include "app/models/bootstrap_credentials.h"
 #include "app/models/service_user_model.h"
 #include "app/models/staff_user_model.h"
@@ -97,18 +98,22 @@ TEST(ImportantDatesScreenshots, WritesPicturesWhenAsked)
     backend::rota::RotaServer rotaServer(local, options.passwordIterations);
     QString error;
     ASSERT_TRUE(local.start(&error)) << error.toStdString();
-    CloudOptions::setActive(CloudOptions::loopback(local.baseUrl(), u"local"_s, local.projectId(), local.defaultBucket()));
+    CloudOptions::setActive(
+        CloudOptions::loopback(local.baseUrl(), u"local"_s, local.projectId(), local.defaultBucket()));
     RotaApiClient::setConfiguredBaseUrl(local.baseUrl().toString() + u"/v1/ostrail"_s);
     AuthService auth;
     testsupport::runTask(auth.signInWithEmail(email, password));
-    const std::optional<BootstrapCredentials> admin = testsupport::runTask(FirestoreService::instance().fetchBootstrapCredentials());
+    const std::optional<BootstrapCredentials> admin =
+        testsupport::runTask(FirestoreService::instance().fetchBootstrapCredentials());
     ASSERT_TRUE(admin.has_value());
     testsupport::runTask(RotaApiService::instance().loginOfficeStaff(admin->orgCode, admin->seededAdminUsername,
                                                                      admin->seededAdminPassword));
-    testsupport::runTask(RotaApiService::instance().resolveClientIds(testsupport::runTask(FirestoreService::instance().fetchServiceUsers())));
+    testsupport::runTask(RotaApiService::instance().resolveClientIds(
+        testsupport::runTask(FirestoreService::instance().fetchServiceUsers())));
     ThemeService::holder().install(std::make_unique<ThemeService>());
     testsupport::runTask(SessionService::instance().loginStaff(
-        StaffUserModel(u"s1"_s, admin->seededAdminUsername, true, u"Manager"_s, QDateTime::currentDateTime()), true, false));
+        StaffUserModel(u"s1"_s, admin->seededAdminUsername, true, u"Manager"_s, QDateTime::currentDateTime()), true,
+        false));
     registerAllScreens();
 
     for (const bool dark : {false, true}) {
@@ -126,7 +131,8 @@ TEST(ImportantDatesScreenshots, WritesPicturesWhenAsked)
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen->counts().has_value(); }, 8000));
         ASSERT_GT(screen->model()->rowCount(), 0);
         screen->openClient(screen->model()->at(0));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->manager() && screen->manager()->model()->rowCount() > 0; }, 8000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return screen->manager() && screen->manager()->model()->rowCount() > 0; }, 8000));
         datesShotsSettle(800);
         layout.grab().save(dir + u"/important_dates"_s + suffix);
 
@@ -146,12 +152,14 @@ TEST(ImportantDatesScreenshots, WritesPicturesWhenAsked)
         ASSERT_NE(screen, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen->counts().has_value(); }, 8000));
         screen->openClient(screen->model()->at(0));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->managerPage() && screen->managerPage()->model()->rowCount() > 0; }, 8000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return screen->managerPage() && screen->managerPage()->model()->rowCount() > 0; }, 8000));
         datesShotsSettle(800);
         narrow.grab().save(dir + u"/important_dates_manager"_s + suffix);
         screen->managerPage()->addImportantDate();
         ImportantDateRangeDialog *range = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (range = narrow.findChild<ImportantDateRangeDialog *>()) && range->isVisible(); }, 8000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (range = narrow.findChild<ImportantDateRangeDialog *>()) && range->isVisible(); }, 8000));
         range->setRange(QDate::currentDate().addDays(2), QDate::currentDate().addDays(4));
         datesShotsSettle(600);
         datesShotsScreen(narrow, dir + u"/important_dates_range_dialog"_s + suffix);

@@ -34,9 +34,12 @@ namespace {
 ImportantDateModel dateOf(const QString &id, QDate day, std::optional<QDate> end = std::nullopt,
                           const QString &type = u"Birthday"_s, QStringList staff = {})
 {
-    return ImportantDateModel({.id = id, .date = QDateTime(day, QTime(0, 0)),
-                               .endDate = end ? std::optional(QDateTime(*end, QTime(0, 0))) : std::nullopt, .type = type,
-                               .description = u"Party "_s + id, .requirement = u"Nurse Only"_s,
+    return ImportantDateModel({.id = id,
+                               .date = QDateTime(day, QTime(0, 0)),
+                               .endDate = end ? std::optional(QDateTime(*end, QTime(0, 0))) : std::nullopt,
+                               .type = type,
+                               .description = u"Party "_s + id,
+                               .requirement = u"Nurse Only"_s,
                                .assignedStaffIds = std::move(staff)});
 }
 
@@ -55,7 +58,10 @@ public:
         return live;
     }
     QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { co_return copyOf(staff); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { co_return OrganizationModel(OrganizationModel::Fields{}); }
+    QCoro::Task<OrganizationModel> fetchOrganization() override
+    {
+        co_return OrganizationModel(OrganizationModel::Fields{});
+    }
     QCoro::Task<void> resolveClientIds(QList<ServiceUserModel>) override { co_return; }
     QCoro::Task<void> resolveStaffIds(QList<EmployeeModel>) override { co_return; }
     QString brokerClientId(const QString &clientId) override { return u"site-"_s + clientId; }
@@ -164,8 +170,8 @@ protected:
     static ImportantDateDialog *openDialog(QWidget *within)
     {
         ImportantDateDialog *dialog = nullptr;
-        const bool shown =
-            QTest::qWaitFor([&] { return (dialog = within->findChild<ImportantDateDialog *>()) && dialog->isVisible(); });
+        const bool shown = QTest::qWaitFor(
+            [&] { return (dialog = within->findChild<ImportantDateDialog *>()) && dialog->isVisible(); });
         return shown ? dialog : nullptr;
     }
 
@@ -219,7 +225,8 @@ TEST_F(ImportantDatesTest, TheEmbeddedManagerEditsEveryFieldAndAChangeRecountsTh
     EXPECT_EQ(manager->model()->index(0, 0).data(TileRoles::subtitle).toString(),
               u"Requires: Nurse Only\nParty d2\nAssigned: 1 Staff"_s);
     EXPECT_EQ(manager->model()->index(1, 0).data().toString(), u"Birthday - 01 Mar 2026"_s);
-    EXPECT_EQ(manager->findChild<QLabel *>(u"embeddedImportantDatesBarTitle"_s)->text(), u"Important Dates for Rose House"_s);
+    EXPECT_EQ(manager->findChild<QLabel *>(u"embeddedImportantDatesBarTitle"_s)->text(),
+              u"Important Dates for Rose House"_s);
 
     // Editing a "Manual" date keeps its type; a date past the range's end makes it a single day.
     ImportantDateDialog *edit = manager->addOrEditDate(source.dates[u"site-c1"_s][0]);
@@ -288,7 +295,8 @@ TEST_F(ImportantDatesTest, TheEmbeddedManagerShowsItsEmptyAndFailedStates)
     ImportantDatesScreen *screen = open();
     deliver(clients);
     screen->openClient(clients[1]);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->manager()->screenLoad()->state() == ScreenLoad::State::content; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return screen->manager()->screenLoad()->state() == ScreenLoad::State::content; }));
     EXPECT_EQ(screen->manager()->pages()->currentWidget()->objectName(), u"embeddedImportantDatesEmpty"_s);
     source.loadError = std::make_exception_ptr(std::runtime_error("timeout"));
     screen->openClient(clients[0]);
@@ -302,8 +310,9 @@ TEST_F(ImportantDatesTest, TheEmbeddedManagerShowsItsEmptyAndFailedStates)
 TEST_F(ImportantDatesTest, OnANarrowWindowTheManagerPageListsByStartDayAndAddsRangesAsManual)
 {
     host->resize(560, 800);
-    source.dates[u"site-c1"_s] = {dateOf(u"late"_s, QDate(2026, 4, 28), QDate(2026, 5, 2), u"Family Visit"_s, {u"e1"_s, u"e2"_s}),
-                                  dateOf(u"early"_s, QDate(2026, 3, 4))};
+    source.dates[u"site-c1"_s] = {
+        dateOf(u"late"_s, QDate(2026, 4, 28), QDate(2026, 5, 2), u"Family Visit"_s, {u"e1"_s, u"e2"_s}),
+        dateOf(u"early"_s, QDate(2026, 3, 4))};
     ImportantDatesScreen *screen = open(u"c1"_s);
     deliver(clients);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->managerPage() != nullptr; }));
@@ -323,7 +332,8 @@ TEST_F(ImportantDatesTest, OnANarrowWindowTheManagerPageListsByStartDayAndAddsRa
     // The range dialog: no date refused; the same day twice is one day; the text is both fields.
     page->addImportantDate();
     ImportantDateRangeDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = page->findChild<ImportantDateRangeDialog *>()) && dialog->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (dialog = page->findChild<ImportantDateRangeDialog *>()) && dialog->isVisible(); }));
     QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
     EXPECT_EQ(dialog->rangeFormField()->errorText(), u"Please select a date"_s);
     const QDate day = QDate::currentDate().addDays(3);

@@ -29,7 +29,8 @@ namespace importantdates {
 
 const QStringList &typeOptions()
 {
-    static const QStringList types{u"Appointment"_s, u"Family Visit"_s, u"Authority Visit"_s, u"Birthday"_s, u"Other"_s};
+    static const QStringList types{u"Appointment"_s, u"Family Visit"_s, u"Authority Visit"_s, u"Birthday"_s,
+                                   u"Other"_s};
     return types;
 }
 
@@ -110,7 +111,8 @@ void pickOneDate(QWidget *parent, const QString &title, const QDate &current, co
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
-    QObject::connect(dialog, &QDialog::accepted, dialog, [calendar, picked = std::move(picked)] { picked(calendar->selectedDate()); });
+    QObject::connect(dialog, &QDialog::accepted, dialog,
+                     [calendar, picked = std::move(picked)] { picked(calendar->selectedDate()); });
     dialog->open();
 }
 
@@ -130,7 +132,8 @@ ImportantDateRangeDialog::ImportantDateRangeDialog(ImportantDatesSource &source,
     m_range = new QLineEdit(this);
     m_range->setReadOnly(true);
     m_range->setPlaceholderText(u"Select date or range"_s);
-    m_range->addAction(ShellIcons::icon(u"calendar_month"_s, palette().color(QPalette::Text)), QLineEdit::LeadingPosition);
+    m_range->addAction(ShellIcons::icon(u"calendar_month"_s, palette().color(QPalette::Text)),
+                       QLineEdit::LeadingPosition);
     m_range->setCursor(Qt::PointingHandCursor);
     m_range->installEventFilter(this);
     m_rangeField = new FormField(m_range, {.label = u"Date Range"_s, .name = u"importantDateRange"_s}, this);
@@ -141,14 +144,14 @@ ImportantDateRangeDialog::ImportantDateRangeDialog(ImportantDatesSource &source,
         u"e.g., \"Nurse Only\" restricts this date to staff with that job title. Leave blank for no restriction."_s);
     m_requirement->setFixedHeight(m_requirement->fontMetrics().lineSpacing() * 2 + 18);
     m_requirement->setTabChangesFocus(true);
-    layout->addWidget(new FormField(m_requirement, {.label = u"Special Requirement (optional)"_s,
-                                                    .name = u"importantDateRequirement"_s},
-                                    this));
+    layout->addWidget(new FormField(
+        m_requirement, {.label = u"Special Requirement (optional)"_s, .name = u"importantDateRequirement"_s}, this));
 
     auto *staffLabel = new QLabel(u"Assign staff (optional)"_s, this);
     staffLabel->setProperty("role", u"bold"_s);
     layout->addWidget(staffLabel);
-    m_picker = importantDatePicker(source, {}, [this](const QStringList &ids) { m_selection = ids; }, this);
+    m_picker = importantDatePicker(
+        source, {}, [this](const QStringList &ids) { m_selection = ids; }, this);
     layout->addWidget(m_picker, 1);
 
     auto *row = new QHBoxLayout();
@@ -185,15 +188,16 @@ void ImportantDateRangeDialog::pickRange()
     // The first day, then the last (the same day again for a single day).
     const QDate today = QDate::currentDate();
     QPointer<ImportantDateRangeDialog> self(this);
-    pickOneDate(this, u"First day"_s, m_start.value_or(today), today, today.addDays(365), [self, today](const QDate &start) {
-        if (!self)
-            return;
-        pickOneDate(self, u"Last day (the same day for one day)"_s, qMax(self->m_end.value_or(start), start), start,
-                    today.addDays(365), [self, start](const QDate &end) {
-                        if (self)
-                            self->setRange(start, end);
-                    });
-    });
+    pickOneDate(
+        this, u"First day"_s, m_start.value_or(today), today, today.addDays(365), [self, today](const QDate &start) {
+            if (!self)
+                return;
+            pickOneDate(self, u"Last day (the same day for one day)"_s, qMax(self->m_end.value_or(start), start), start,
+                        today.addDays(365), [self, start](const QDate &end) {
+                            if (self)
+                                self->setRange(start, end);
+                        });
+        });
 }
 
 void ImportantDateRangeDialog::add()
@@ -223,7 +227,8 @@ AssignStaffDialog::AssignStaffDialog(ImportantDatesSource &source, const Importa
     line->setProperty("role", u"bold"_s);
     layout->addWidget(line);
     std::shared_ptr<QStringList> selection = m_selection;
-    m_picker = importantDatePicker(source, *m_selection, [selection](const QStringList &ids) { *selection = ids; }, this);
+    m_picker = importantDatePicker(
+        source, *m_selection, [selection](const QStringList &ids) { *selection = ids; }, this);
     m_picker->setFixedHeight(400);
     layout->addWidget(m_picker, 1);
     auto *row = new QHBoxLayout();
@@ -240,8 +245,8 @@ AssignStaffDialog::AssignStaffDialog(ImportantDatesSource &source, const Importa
 
 // --- the full dialog -----------------------------------------------------------------------------
 
-ImportantDateDialog::ImportantDateDialog(ImportantDatesSource &source, std::optional<ImportantDateModel> date, Save save,
-                                         QWidget *parent)
+ImportantDateDialog::ImportantDateDialog(ImportantDatesSource &source, std::optional<ImportantDateModel> date,
+                                         Save save, QWidget *parent)
     : QDialog(parent)
     , m_saveCallback(std::move(save))
     , m_id(date ? date->id() : QString())
@@ -266,16 +271,21 @@ ImportantDateDialog::ImportantDateDialog(ImportantDatesSource &source, std::opti
     });
     layout->addWidget(new FormField(m_typeBox, {.label = u"Type"_s, .name = u"importantDateType"_s}, this));
 
-    m_description = FormField::add(layout, {.label = u"Description"_s, .name = u"importantDateDescription"_s, .required = true,
-                                            .help = u"Free text — shown on the rota grid star icon"_s},
+    m_description = FormField::add(layout,
+                                   {.label = u"Description"_s,
+                                    .name = u"importantDateDescription"_s,
+                                    .required = true,
+                                    .help = u"Free text — shown on the rota grid star icon"_s},
                                    this);
     m_description->edit()->setText(date ? date->description() : QString());
-    m_requirement = FormField::add(
-        layout,
-        {.label = u"Staffing Requirement"_s, .name = u"importantDateStaffing"_s,
-         .help = u"Optional. Write \"<Job title> Only\" (e.g. \"Nurse Only\", \"Security Guard Only\") and Auto-Fill will only "
-                 "schedule staff with that role on this date. Any other text is a note, not a rule."_s},
-        this);
+    m_requirement =
+        FormField::add(layout,
+                       {.label = u"Staffing Requirement"_s,
+                        .name = u"importantDateStaffing"_s,
+                        .help = u"Optional. Write \"<Job title> Only\" (e.g. \"Nurse Only\", \"Security Guard Only\") "
+                                u"and Auto-Fill will only "
+                                "schedule staff with that role on this date. Any other text is a note, not a rule."_s},
+                       this);
     m_requirement->edit()->setText(date ? date->requirement() : QString());
 
     m_dateButton = importantDateButton(QString(), u"importantDateDay"_s, u"text"_s, this);
@@ -287,7 +297,8 @@ ImportantDateDialog::ImportantDateDialog(ImportantDatesSource &source, std::opti
     auto *staffLabel = new QLabel(u"Assigned Staff (Optional)"_s, this);
     staffLabel->setProperty("role", u"bold"_s);
     layout->addWidget(staffLabel);
-    m_picker = importantDatePicker(source, m_selection, [this](const QStringList &ids) { m_selection = ids; }, this);
+    m_picker = importantDatePicker(
+        source, m_selection, [this](const QStringList &ids) { m_selection = ids; }, this);
     m_picker->setFixedHeight(200);
     layout->addWidget(m_picker);
 
@@ -323,7 +334,8 @@ void ImportantDateDialog::pickDate()
 void ImportantDateDialog::setSaving(bool saving)
 {
     m_saving = saving;
-    for (QWidget *w : std::initializer_list<QWidget *>{m_typeBox, m_description, m_requirement, m_dateButton, m_cancel, m_save})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_typeBox, m_description, m_requirement, m_dateButton, m_cancel, m_save})
         w->setEnabled(!saving);
     m_save->setText(saving ? u"Saving…"_s : u"Save"_s);
 }
@@ -338,10 +350,13 @@ QCoro::Task<void> ImportantDateDialog::save()
         co_return;
     QPointer<ImportantDateDialog> self(this);
     setSaving(true);
-    const ImportantDateModel built({.id = m_id, .date = QDateTime(m_date, QTime(0, 0)),
+    const ImportantDateModel built({.id = m_id,
+                                    .date = QDateTime(m_date, QTime(0, 0)),
                                     .endDate = m_end ? std::optional(QDateTime(*m_end, QTime(0, 0))) : std::nullopt,
-                                    .type = m_type, .description = description,
-                                    .requirement = m_requirement->edit()->text().trimmed(), .assignedStaffIds = m_selection});
+                                    .type = m_type,
+                                    .description = description,
+                                    .requirement = m_requirement->edit()->text().trimmed(),
+                                    .assignedStaffIds = m_selection});
     try {
         co_await m_saveCallback(built);
         if (self)
@@ -349,7 +364,8 @@ QCoro::Task<void> ImportantDateDialog::save()
     } catch (...) {
         if (self) {
             setSaving(false);
-            SnackBar::show(this, u"Failed to save important date: "_s + teamscreens::errorText(std::current_exception()),
+            SnackBar::show(this,
+                           u"Failed to save important date: "_s + teamscreens::errorText(std::current_exception()),
                            SnackBar::Kind::error);
         }
     }

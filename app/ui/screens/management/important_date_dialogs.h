@@ -15,7 +15,10 @@
 #include <memory>
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class FormField;
 class ImportantDatesSource;
 class QComboBox;
@@ -101,7 +104,8 @@ public:
     using Save = std::function<QCoro::Task<void>(ImportantDateModel)>;
 
     /// `date` none: a new date (today, "Appointment").
-    ImportantDateDialog(ImportantDatesSource &source, std::optional<ImportantDateModel> date, Save save, QWidget *parent);
+    ImportantDateDialog(ImportantDatesSource &source, std::optional<ImportantDateModel> date, Save save,
+                        QWidget *parent);
 
     /// A picked date; an end date before it is removed.
     void setDate(const QDate &date);

@@ -63,21 +63,24 @@ QString reportSubtitle(const QString &clientName, qsizetype count)
 
 HelpTopic helpTopic()
 {
-    return {u"Important Dates"_s,
-            {{u"What important dates do"_s,
-              u"Mark days that matter for a {client} — a medical review, a family visit, an inspection, an audit. The rota "
-              "shows a star on those days, and Auto-Fill fills them FIRST, while staff still have free capacity. Ranges (a "
-              "hospital stay, a week-long audit) prioritise every day in the range."_s},
-             {u"Staffing Requirement"_s,
-              u"Optional free text. Write \"<Job title> Only\" — \"Nurse Only\", \"Security Guard Only\", \"Duty Manager "
-              "Only\" — and the scheduler and manual drag-drop will refuse anyone whose job title does not match on that "
-              "date; a more specific title still counts, so a \"Senior Carer\" satisfies \"Carer Only\". Offer alternatives "
-              "with \"or\" (\"Nurse or Senior Carer Only\"). Leave it blank, or write anything that is not in the \"… Only\" "
-              "form, and it is just a note for the coordinator — no restriction."_s},
-             {u"Assigned staff"_s,
-              u"Optionally nominate specific people for the date — they get a strong scheduling preference (but it is not "
-              "a hard lock). Pick them straight from the list shown when you add the date, or come back and tap \"Assign\" "
-              "on an existing one to change who's nominated later."_s}}};
+    return {
+        u"Important Dates"_s,
+        {{u"What important dates do"_s,
+          u"Mark days that matter for a {client} — a medical review, a family visit, an inspection, an audit. The rota "
+          "shows a star on those days, and Auto-Fill fills them FIRST, while staff still have free capacity. Ranges (a "
+          "hospital stay, a week-long audit) prioritise every day in the range."_s},
+         {u"Staffing Requirement"_s,
+          u"Optional free text. Write \"<Job title> Only\" — \"Nurse Only\", \"Security Guard Only\", \"Duty Manager "
+          "Only\" — and the scheduler and manual drag-drop will refuse anyone whose job title does not match on that "
+          "date; a more specific title still counts, so a \"Senior Carer\" satisfies \"Carer Only\". Offer "
+          "alternatives "
+          "with \"or\" (\"Nurse or Senior Carer Only\"). Leave it blank, or write anything that is not in the \"… "
+          "Only\" "
+          "form, and it is just a note for the coordinator — no restriction."_s},
+         {u"Assigned staff"_s,
+          u"Optionally nominate specific people for the date — they get a strong scheduling preference (but it is not "
+          "a hard lock). Pick them straight from the list shown when you add the date, or come back and tap \"Assign\" "
+          "on an existing one to change who's nominated later."_s}}};
 }
 
 namespace {
@@ -194,18 +197,25 @@ ImportantDatesManagerScreen::ImportantDatesManagerScreen(ServiceUserModel client
             onClose();
     });
     layout->addWidget(importantdates::makeBar(m_client.name() + u" - Important Dates"_s, u"importantDatesManagerBar"_s,
-                                              {new HelpButton(importantdates::helpTopic(), this), m_print, close}, this));
+                                              {new HelpButton(importantdates::helpTopic(), this), m_print, close},
+                                              this));
 
     m_model->setRoleData(TileRoles::avatar, [](const ImportantDateModel &d) {
         return QVariant(QLocale::c().toString(d.date().date(), u"dd"_s));
     });
-    m_model->setRoleData(TileRoles::accent, [](const ImportantDateModel &d) { return QVariant(managerDateBadgeMonth(d)); });
-    m_model->setRoleData(TileRoles::subtitle, [](const ImportantDateModel &d) { return QVariant(managerDateLines(d)); });
-    m_model->setRoleData(TileRoles::buttons, [](const ImportantDateModel &) { return QVariant(QStringList{u"person"_s, u"delete"_s}); });
-    m_model->setRoleData(TileRoles::buttonTips,
-                         [](const ImportantDateModel &) { return QVariant(QStringList{u"Assign Staff"_s, u"Delete"_s}); });
-    m_model->setRoleData(TileRoles::buttonColors,
-                         [](const ImportantDateModel &) { return QVariant(QStringList{u"primary"_s, u"error"_s}); });
+    m_model->setRoleData(TileRoles::accent,
+                         [](const ImportantDateModel &d) { return QVariant(managerDateBadgeMonth(d)); });
+    m_model->setRoleData(TileRoles::subtitle,
+                         [](const ImportantDateModel &d) { return QVariant(managerDateLines(d)); });
+    m_model->setRoleData(TileRoles::buttons, [](const ImportantDateModel &) {
+        return QVariant(QStringList{u"person"_s, u"delete"_s});
+    });
+    m_model->setRoleData(TileRoles::buttonTips, [](const ImportantDateModel &) {
+        return QVariant(QStringList{u"Assign Staff"_s, u"Delete"_s});
+    });
+    m_model->setRoleData(TileRoles::buttonColors, [](const ImportantDateModel &) {
+        return QVariant(QStringList{u"primary"_s, u"error"_s});
+    });
     m_model->setRoleData(TileRoles::selected, [](const ImportantDateModel &) { return QVariant(true); });
     m_list->setModel(m_model);
     auto *delegate = new TileRowDelegate(m_list);
@@ -221,8 +231,10 @@ ImportantDatesManagerScreen::ImportantDatesManagerScreen(ServiceUserModel client
             deleteImportantDate(date);
     });
 
-    m_load = new ScreenLoad(m_list, {.emptyIcon = u"event"_s, .emptyTitle = u"No important dates added"_s,
-                                     .emptyMessage = u"Tap the button below to add an important date"_s},
+    m_load = new ScreenLoad(m_list,
+                            {.emptyIcon = u"event"_s,
+                             .emptyTitle = u"No important dates added"_s,
+                             .emptyMessage = u"Tap the button below to add an important date"_s},
                             this);
     m_load->setRetry([this] { load(); });
     layout->addWidget(m_load, 1);
@@ -257,7 +269,8 @@ QCoro::Task<void> ImportantDatesManagerScreen::load()
         m_load->finish(ticket, !dates.isEmpty());
     } catch (...) {
         if (self)
-            m_load->fail(ticket, u"Failed to load important dates: "_s + teamscreens::errorText(std::current_exception()));
+            m_load->fail(ticket,
+                         u"Failed to load important dates: "_s + teamscreens::errorText(std::current_exception()));
     }
 }
 
@@ -275,10 +288,14 @@ QCoro::Task<void> ImportantDatesManagerScreen::addImportantDate()
     if (!self || result != QDialog::Accepted || !values->start)
         co_return;
     try {
-        const ImportantDateModel date({.id = QString(), .date = QDateTime(*values->start, QTime(0, 0)),
-                                       .endDate = values->end ? std::optional(QDateTime(*values->end, QTime(0, 0))) : std::nullopt,
-                                       .type = u"Manual"_s, .description = values->requirement,
-                                       .requirement = values->requirement, .assignedStaffIds = values->staffIds});
+        const ImportantDateModel date(
+            {.id = QString(),
+             .date = QDateTime(*values->start, QTime(0, 0)),
+             .endDate = values->end ? std::optional(QDateTime(*values->end, QTime(0, 0))) : std::nullopt,
+             .type = u"Manual"_s,
+             .description = values->requirement,
+             .requirement = values->requirement,
+             .assignedStaffIds = values->staffIds});
         co_await m_source.createImportantDate(m_source.brokerClientId(m_client.id()), date);
         if (!self)
             co_return;
@@ -287,7 +304,8 @@ QCoro::Task<void> ImportantDatesManagerScreen::addImportantDate()
             showSuccess(u"Important date added"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error saving: "_s + teamscreens::errorText(std::current_exception()), SnackBar::Kind::error);
+            SnackBar::show(this, u"Error saving: "_s + teamscreens::errorText(std::current_exception()),
+                           SnackBar::Kind::error);
     }
 }
 
@@ -308,7 +326,8 @@ QCoro::Task<void> ImportantDatesManagerScreen::assignStaff(ImportantDateModel da
             showSuccess(u"Staff assignment saved"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Failed to save staff assignment: "_s + teamscreens::errorText(std::current_exception()),
+            SnackBar::show(this,
+                           u"Failed to save staff assignment: "_s + teamscreens::errorText(std::current_exception()),
                            SnackBar::Kind::neutral);
     }
 }
@@ -316,9 +335,11 @@ QCoro::Task<void> ImportantDatesManagerScreen::assignStaff(ImportantDateModel da
 QCoro::Task<void> ImportantDatesManagerScreen::deleteImportantDate(ImportantDateModel date)
 {
     QPointer<ImportantDatesManagerScreen> self(this);
-    const bool confirmed = co_await ConfirmDialog::ask(
-        this, {.title = u"Delete Important Date"_s, .text = u"Are you sure you want to delete this important date?"_s,
-               .confirmLabel = u"Delete"_s, .destructive = true});
+    const bool confirmed =
+        co_await ConfirmDialog::ask(this, {.title = u"Delete Important Date"_s,
+                                           .text = u"Are you sure you want to delete this important date?"_s,
+                                           .confirmLabel = u"Delete"_s,
+                                           .destructive = true});
     if (!self || !confirmed)
         co_return;
     try {
@@ -330,7 +351,8 @@ QCoro::Task<void> ImportantDatesManagerScreen::deleteImportantDate(ImportantDate
             showSuccess(u"Important date deleted"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error deleting: "_s + teamscreens::errorText(std::current_exception()), SnackBar::Kind::error);
+            SnackBar::show(this, u"Error deleting: "_s + teamscreens::errorText(std::current_exception()),
+                           SnackBar::Kind::error);
     }
 }
 

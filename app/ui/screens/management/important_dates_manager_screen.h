@@ -14,8 +14,12 @@
 #include <functional>
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
-template<typename T> class RecordTableModel;
+namespace QCoro {
+template<typename T>
+class Task;
+}
+template<typename T>
+class RecordTableModel;
 class BusyAction;
 class QAction;
 class ImportantDatesSource;

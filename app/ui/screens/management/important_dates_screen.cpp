@@ -96,13 +96,19 @@ ImportantDatesManager::ImportantDatesManager(ServiceUserModel client, ImportantD
     auto *cardsLayout = new QVBoxLayout(cards);
     cardsLayout->setContentsMargins(0, 0, 0, 0);
     cardsLayout->setSpacing(0);
-    cardsLayout->addWidget(importantdates::makeBar(u"Important Dates for "_s + m_client.name(), u"embeddedImportantDatesBar"_s,
-                                                   {new HelpButton(importantdates::helpTopic(), this), m_print, add}, cards));
-    m_model->setRoleData(TileRoles::avatar, [](const ImportantDateModel &d) { return QVariant(d.type().left(1).toUpper()); });
-    m_model->setRoleData(TileRoles::subtitle, [](const ImportantDateModel &d) { return QVariant(embeddedCardLines(d)); });
-    m_model->setRoleData(TileRoles::buttons, [](const ImportantDateModel &) { return QVariant(QStringList{u"delete"_s}); });
-    m_model->setRoleData(TileRoles::buttonTips, [](const ImportantDateModel &) { return QVariant(QStringList{u"Delete"_s}); });
-    m_model->setRoleData(TileRoles::buttonColors, [](const ImportantDateModel &) { return QVariant(QStringList{u"error"_s}); });
+    cardsLayout->addWidget(
+        importantdates::makeBar(u"Important Dates for "_s + m_client.name(), u"embeddedImportantDatesBar"_s,
+                                {new HelpButton(importantdates::helpTopic(), this), m_print, add}, cards));
+    m_model->setRoleData(TileRoles::avatar,
+                         [](const ImportantDateModel &d) { return QVariant(d.type().left(1).toUpper()); });
+    m_model->setRoleData(TileRoles::subtitle,
+                         [](const ImportantDateModel &d) { return QVariant(embeddedCardLines(d)); });
+    m_model->setRoleData(TileRoles::buttons,
+                         [](const ImportantDateModel &) { return QVariant(QStringList{u"delete"_s}); });
+    m_model->setRoleData(TileRoles::buttonTips,
+                         [](const ImportantDateModel &) { return QVariant(QStringList{u"Delete"_s}); });
+    m_model->setRoleData(TileRoles::buttonColors,
+                         [](const ImportantDateModel &) { return QVariant(QStringList{u"error"_s}); });
     m_list->setModel(m_model);
     m_list->viewport()->setCursor(Qt::PointingHandCursor);
     auto *delegate = new TileRowDelegate(m_list);
@@ -118,8 +124,9 @@ ImportantDatesManager::ImportantDatesManager(ServiceUserModel client, ImportantD
     });
     cardsLayout->addWidget(m_list, 1);
     m_pages->addWidget(cards);
-    auto *empty = new EmptyState(u"event"_s, u"No Important Dates configured"_s, QString(), u"Add Important Date"_s,
-                                 [this] { addOrEditDate(std::nullopt); }, m_pages);
+    auto *empty = new EmptyState(
+        u"event"_s, u"No Important Dates configured"_s, QString(), u"Add Important Date"_s,
+        [this] { addOrEditDate(std::nullopt); }, m_pages);
     empty->setObjectName(u"embeddedImportantDatesEmpty"_s);
     m_pages->addWidget(empty);
 
@@ -167,8 +174,8 @@ QCoro::Task<void> ImportantDatesManager::saveDate(ImportantDateModel date)
 
 ImportantDateDialog *ImportantDatesManager::addOrEditDate(std::optional<ImportantDateModel> date)
 {
-    auto *dialog = new ImportantDateDialog(m_source, std::move(date), [this](ImportantDateModel d) { return saveDate(std::move(d)); },
-                                           this);
+    auto *dialog = new ImportantDateDialog(
+        m_source, std::move(date), [this](ImportantDateModel d) { return saveDate(std::move(d)); }, this);
     [](ImportantDateDialog *d) -> QCoro::Task<void> { co_await DialogAwait::openAndAwait(d); }(dialog);
     return dialog;
 }
@@ -185,7 +192,8 @@ QCoro::Task<void> ImportantDatesManager::deleteDate(ImportantDateModel date)
         load();
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Failed to delete important date: "_s + teamscreens::errorText(std::current_exception()));
+            SnackBar::show(this,
+                           u"Failed to delete important date: "_s + teamscreens::errorText(std::current_exception()));
     }
 }
 
@@ -207,13 +215,14 @@ QCoro::Task<void> ImportantDatesManager::printReport()
 
 // --- the screen ----------------------------------------------------------------------------------
 
-ImportantDatesScreen::ImportantDatesScreen(std::optional<QString> openClientId, QWidget *parent, ImportantDatesSource *source)
+ImportantDatesScreen::ImportantDatesScreen(std::optional<QString> openClientId, QWidget *parent,
+                                           ImportantDatesSource *source)
     : ShellScreen(parent)
     , m_source(source ? *source : ImportantDatesSource::instance())
     , m_openClientId(std::move(openClientId))
-    , m_model(new RecordTableModel<ServiceUserModel>([](const ServiceUserModel &c) { return c.id(); },
-                                                     {{u"Name"_s, [](const ServiceUserModel &c) { return QVariant(c.name()); }}},
-                                                     this))
+    , m_model(new RecordTableModel<ServiceUserModel>(
+          [](const ServiceUserModel &c) { return c.id(); },
+          {{u"Name"_s, [](const ServiceUserModel &c) { return QVariant(c.name()); }}}, this))
     , m_list(teamscreens::makeTileList(u"importantDateClients"_s))
 {
     setObjectName(u"importantDatesScreen"_s);
@@ -277,9 +286,10 @@ ImportantDatesScreen::~ImportantDatesScreen() = default;
 
 void ImportantDatesScreen::registerForImportantDates()
 {
-    ScreenRegistry::registerScreen(AppScreen::importantDates, [](const ScreenContext &context, QWidget *parent) -> QWidget * {
-        return new ImportantDatesScreen(context.pendingImportantDatesClient, parent);
-    });
+    ScreenRegistry::registerScreen(AppScreen::importantDates,
+                                   [](const ScreenContext &context, QWidget *parent) -> QWidget * {
+                                       return new ImportantDatesScreen(context.pendingImportantDatesClient, parent);
+                                   });
 }
 
 void ImportantDatesScreen::resizeEvent(QResizeEvent *event)
@@ -358,7 +368,8 @@ QCoro::Task<void> ImportantDatesScreen::loadCounts(QList<ServiceUserModel> clien
         if (!self || generation != m_countsGeneration)
             co_return;
         m_counts = QHash<QString, int>();
-        SnackBar::show(this, u"Failed to load important-date counts: "_s + teamscreens::errorText(std::current_exception()));
+        SnackBar::show(this,
+                       u"Failed to load important-date counts: "_s + teamscreens::errorText(std::current_exception()));
     }
     refreshRows();
 }
@@ -393,20 +404,24 @@ void ImportantDatesScreen::arrange()
         m_detailPane->setVisible(pageOpen);
         m_divider->hide();
     }
-    m_noSelection->setText(u"Select a "_s + ChildEntityLabel::instance().singular().value() + u" to manage Important Dates"_s);
+    m_noSelection->setText(u"Select a "_s + ChildEntityLabel::instance().singular().value()
+                           + u" to manage Important Dates"_s);
 }
 
 void ImportantDatesScreen::openClient(const ServiceUserModel &client)
 {
     if (ScreenSizeOf::of(this) != ScreenSize::expanded) {
         delete m_page.data();
-        auto *page = new ImportantDatesManagerScreen(client, [this] {
-            if (m_page)
-                m_page->deleteLater();
-            m_page = nullptr;
-            m_detailStack->setCurrentWidget(m_manager ? static_cast<QWidget *>(m_manager.data()) : m_noSelection);
-            arrange();
-        }, m_detailStack, &m_source);
+        auto *page = new ImportantDatesManagerScreen(
+            client,
+            [this] {
+                if (m_page)
+                    m_page->deleteLater();
+                m_page = nullptr;
+                m_detailStack->setCurrentWidget(m_manager ? static_cast<QWidget *>(m_manager.data()) : m_noSelection);
+                arrange();
+            },
+            m_detailStack, &m_source);
         m_page = page;
         m_detailStack->addWidget(page);
         m_detailStack->setCurrentWidget(page);
@@ -415,7 +430,8 @@ void ImportantDatesScreen::openClient(const ServiceUserModel &client)
     }
     m_selected = client;
     delete m_manager.data();
-    auto *manager = new ImportantDatesManager(client, m_source, [this] { clearCounts(); }, m_detailStack);
+    auto *manager = new ImportantDatesManager(
+        client, m_source, [this] { clearCounts(); }, m_detailStack);
     m_manager = manager;
     m_detailStack->addWidget(manager);
     m_detailStack->setCurrentWidget(manager);

@@ -17,9 +17,14 @@
 #include <functional>
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
-template<typename T> class LiveValue;
-template<typename T> class RecordTableModel;
+namespace QCoro {
+template<typename T>
+class Task;
+}
+template<typename T>
+class LiveValue;
+template<typename T>
+class RecordTableModel;
 class BusyAction;
 class ImportantDateDialog;
 class ImportantDatesSource;

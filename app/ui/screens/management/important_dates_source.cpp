@@ -18,8 +18,14 @@ namespace {
 class ServicesImportantDatesSource final : public ImportantDatesSource
 {
 public:
-    LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override { return TeamsSource::instance().liveClients(owner); }
-    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override { return TeamsSource::instance().liveEmployees(owner); }
+    LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override
+    {
+        return TeamsSource::instance().liveClients(owner);
+    }
+    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
+    {
+        return TeamsSource::instance().liveEmployees(owner);
+    }
     QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return TeamsSource::instance().fetchEmployees(); }
     QCoro::Task<OrganizationModel> fetchOrganization() override { return TeamsSource::instance().fetchOrganization(); }
     QCoro::Task<void> resolveClientIds(QList<ServiceUserModel> clients) override
@@ -30,8 +36,14 @@ public:
     {
         return RotaApiService::instance().resolveStaffIds(std::move(staff));
     }
-    QString brokerClientId(const QString &clientId) override { return RotaApiService::instance().brokerClientId(clientId); }
-    QString firestoreClientId(const QString &siteId) override { return RotaApiService::instance().firestoreClientId(siteId); }
+    QString brokerClientId(const QString &clientId) override
+    {
+        return RotaApiService::instance().brokerClientId(clientId);
+    }
+    QString firestoreClientId(const QString &siteId) override
+    {
+        return RotaApiService::instance().firestoreClientId(siteId);
+    }
     QCoro::Task<QList<ImportantDateModel>> getImportantDates(QString siteId) override
     {
         return RotaApiImportantDates::instance().getImportantDates(std::move(siteId));
@@ -67,4 +79,7 @@ ServiceHolder<ImportantDatesSource> &ImportantDatesSource::holder()
     return h;
 }
 
-ImportantDatesSource &ImportantDatesSource::instance() { return holder().instance(); }
+ImportantDatesSource &ImportantDatesSource::instance()
+{
+    return holder().instance();
+}

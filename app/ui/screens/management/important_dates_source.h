@@ -8,8 +8,12 @@
 #include <QList>
 #include <QString>
 
-namespace QCoro { template<typename T> class Task; }
-template<typename T> class LiveValue;
+namespace QCoro {
+template<typename T>
+class Task;
+}
+template<typename T>
+class LiveValue;
 class EmployeeModel;
 class ImportantDateModel;
 class OrganizationModel;
