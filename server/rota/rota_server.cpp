@@ -164,18 +164,22 @@ void seedOrganisation(const QString &dataDir, const QString &orgUid, int passwor
 }
 
 RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
-    : m_backend(backend), m_passwordIterations(passwordIterations),
-      m_dummyHash(crypto::PasswordHash::make(QString::fromLatin1(crypto::base64Url(crypto::randomBytes(12))),
-                                             passwordIterations)),
-      m_officeStaff(std::make_unique<OfficeStaffRoutes>(*this)), m_people(std::make_unique<PeopleRoutes>(*this)),
-      m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this)),
-      m_organisation(std::make_unique<OrganisationRoutes>(*this)), m_sites(std::make_unique<SiteRoutes>(*this)),
-      m_care(std::make_unique<CareRoutes>(*this)), m_liveIn(std::make_unique<LiveInRoutes>(*this)),
-      m_rota(std::make_unique<RotaRoutes>(*this)),
-      m_shiftChanges(std::make_unique<ShiftChangeRoutes>(*this)),
-      m_workerChecks(std::make_unique<WorkerCheckRoutes>(*this)),
-      m_notifications(std::make_unique<NotificationRoutes>(*this)),
-      m_throttle(std::make_unique<SignInThrottle>())
+    : m_backend(backend)
+    , m_passwordIterations(passwordIterations)
+    , m_dummyHash(crypto::PasswordHash::make(QString::fromLatin1(crypto::base64Url(crypto::randomBytes(12))),
+                                             passwordIterations))
+    , m_officeStaff(std::make_unique<OfficeStaffRoutes>(*this))
+    , m_people(std::make_unique<PeopleRoutes>(*this))
+    , m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this))
+    , m_organisation(std::make_unique<OrganisationRoutes>(*this))
+    , m_sites(std::make_unique<SiteRoutes>(*this))
+    , m_care(std::make_unique<CareRoutes>(*this))
+    , m_liveIn(std::make_unique<LiveInRoutes>(*this))
+    , m_rota(std::make_unique<RotaRoutes>(*this))
+    , m_shiftChanges(std::make_unique<ShiftChangeRoutes>(*this))
+    , m_workerChecks(std::make_unique<WorkerCheckRoutes>(*this))
+    , m_notifications(std::make_unique<NotificationRoutes>(*this))
+    , m_throttle(std::make_unique<SignInThrottle>())
 {
     addRoutes();
     m_backend.setStaffCheck([this](const QString &orgUid, const QString &staffId, qint64 generation) {
@@ -187,10 +191,9 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
     }
     m_backend.addRoute({QStringLiteral("v1"), QStringLiteral("ostrail")},
                        [this](const HttpRequest &request) { return handle(request); });
-    m_backend.registerCallable(QStringLiteral("changeOwnPassword"),
-                               [this](const VerifiedToken &caller, const RotaJson &data) {
-                                   return changeOwnPassword(caller, data);
-                               });
+    m_backend.registerCallable(
+        QStringLiteral("changeOwnPassword"),
+        [this](const VerifiedToken &caller, const RotaJson &data) { return changeOwnPassword(caller, data); });
 }
 
 RotaServer::~RotaServer()
@@ -230,7 +233,8 @@ TokenSigner &RotaServer::signer()
 {
     const std::lock_guard<std::mutex> lock(rotaLazyMutex());
     if (!m_signer)
-        m_signer = std::make_unique<TokenSigner>(QDir(m_backend.dataDir()).filePath(QStringLiteral("rota_session.key")));
+        m_signer =
+            std::make_unique<TokenSigner>(QDir(m_backend.dataDir()).filePath(QStringLiteral("rota_session.key")));
     return *m_signer;
 }
 
@@ -401,7 +405,8 @@ RotaJson RotaServer::changeOwnPassword(const VerifiedToken &caller, const RotaJs
 {
     const QVariant staffId = caller.claims.value(QStringLiteral("staffId"));
     if (staffId.typeId() != QMetaType::QString)
-        throw RpcError(QStringLiteral("PERMISSION_DENIED"), QStringLiteral("Only office staff can change their own password."));
+        throw RpcError(QStringLiteral("PERMISSION_DENIED"),
+                       QStringLiteral("Only office staff can change their own password."));
     const auto staff = store().staffById(caller.uid, staffId.toString());
     if (!staff || staff->removed || staff->locked)
         throw RpcError(QStringLiteral("PERMISSION_DENIED"), QStringLiteral("This account can no longer sign in."));
@@ -413,10 +418,12 @@ RotaJson RotaServer::changeOwnPassword(const VerifiedToken &caller, const RotaJs
     } catch (const RecordError &) {
     }
     if (!current || !next || next->isEmpty())
-        throw RpcError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The current and the new password are required."));
+        throw RpcError(QStringLiteral("INVALID_ARGUMENT"),
+                       QStringLiteral("The current and the new password are required."));
     // The organisation account's rule holds for office staff too.
     if (next->size() < 6)
-        throw RpcError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The new password must be at least 6 characters long."));
+        throw RpcError(QStringLiteral("INVALID_ARGUMENT"),
+                       QStringLiteral("The new password must be at least 6 characters long."));
     if (!crypto::PasswordHash::verify(*current, staff->passwordHash))
         throw RpcError(QStringLiteral("PERMISSION_DENIED"), QStringLiteral("The current password is incorrect."));
 

@@ -25,7 +25,10 @@
 #include <QString>
 #include <QStringList>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 namespace demoorg {
 
@@ -48,7 +51,7 @@ QCoro::Task<void> seedAdjustments(DemoContext &ctx);
 QCoro::Task<void> seedTraining(DemoContext &ctx);
 QCoro::Task<void> seedStaffRecords(DemoContext &ctx);
 QCoro::Task<void> seedClientsAndSites(DemoContext &ctx);
-QCoro::Task<void> seedTeams(DemoContext &ctx); ///< demo_org_teams.cpp
+QCoro::Task<void> seedTeams(DemoContext &ctx);          ///< demo_org_teams.cpp
 QCoro::Task<void> seedImportantDates(DemoContext &ctx); ///< demo_org_important_dates.cpp
 
 /// Prints one line of progress.

@@ -73,9 +73,10 @@ QCoro::Task<void> demoClientsAndSites(DemoContext &ctx)
     }
     for (int i = 1; i < demoSites().size(); ++i) {
         const DemoSite &d = demoSites().at(i);
-        const SiteModel made = co_await sites.createSite(d.name, d.address, u"Europe/London"_s, d.latitude, d.longitude,
-                                                         i == 2 ? std::optional<int>(250) : std::nullopt,
-                                                         i == 2 ? std::optional<QString>(u"healthcare"_s) : std::nullopt);
+        const SiteModel made =
+            co_await sites.createSite(d.name, d.address, u"Europe/London"_s, d.latitude, d.longitude,
+                                      i == 2 ? std::optional<int>(250) : std::nullopt,
+                                      i == 2 ? std::optional<QString>(u"healthcare"_s) : std::nullopt);
         siteIds.insert(i, made.id());
     }
 
@@ -126,8 +127,9 @@ QCoro::Task<void> demoClientsAndSites(DemoContext &ctx)
     ctx.clients = co_await store.fetchServiceUsers();
 
     // 4. Every client: a group of the seven, staffing by pattern id, its branch on the server.
-    const QStringList groups = {u"General"_s, u"Specialist"_s, u"Weekend"_s, u"Night Shift"_s, u"Community Outreach"_s,
-                                 u"Rehabilitation Support"_s, u"Emergency"_s};
+    const QStringList groups = {u"General"_s,     u"Specialist"_s,         u"Weekend"_s,
+                                u"Night Shift"_s, u"Community Outreach"_s, u"Rehabilitation Support"_s,
+                                u"Emergency"_s};
     co_await rota.resolveClientIds(ctx.clients);
     int n = 0;
     for (const ServiceUserModel &client : ctx.clients) {
@@ -135,10 +137,12 @@ QCoro::Task<void> demoClientsAndSites(DemoContext &ctx)
         for (int i = 0; i < demoSites().size(); ++i)
             if (client.location() == demoSites().at(i).name)
                 siteIndex = i;
-        const QString group = client.location() == u"Ribble Valley"_s ? u"Community Outreach"_s : groups.at(n % groups.size());
+        const QString group =
+            client.location() == u"Ribble Valley"_s ? u"Community Outreach"_s : groups.at(n % groups.size());
         DocMap fields;
         fields.set(u"group"_s, DocValue(group));
-        if (client.shiftStaffingRequirements().contains(u"am"_s) || client.shiftStaffingRequirements().contains(u"pm"_s)) {
+        if (client.shiftStaffingRequirements().contains(u"am"_s)
+            || client.shiftStaffingRequirements().contains(u"pm"_s)) {
             DocMap staffing;
             staffing.set(early, DocValue(qMax(1, client.staffRequiredAm())));
             if (client.staffRequiredPm() > 0)
@@ -149,7 +153,8 @@ QCoro::Task<void> demoClientsAndSites(DemoContext &ctx)
         }
         co_await store.updateServiceUserFields(client.id(), fields);
         if (siteIndex != 0)
-            co_await RotaApiStaffClients::instance().updateClientBranch(rota.brokerClientId(client.id()), siteIds.value(siteIndex));
+            co_await RotaApiStaffClients::instance().updateClientBranch(rota.brokerClientId(client.id()),
+                                                                        siteIds.value(siteIndex));
         ++n;
     }
     ctx.clients = co_await store.fetchServiceUsers();

@@ -106,18 +106,9 @@ const QList<DemoClient> &demoClients()
 const QStringList &demoStreets()
 {
     static const QStringList streets = {
-        u"Moorside Road"_s,
-        u"Cedar Grove"_s,
-        u"Hawthorn Close"_s,
-        u"Canal Street"_s,
-        u"Victoria Terrace"_s,
-        u"Beech Avenue"_s,
-        u"Mill Lane"_s,
-        u"Church Walk"_s,
-        u"Holly Bank"_s,
-        u"Station Road"_s,
-        u"Primrose Hill"_s,
-        u"Clough Lane"_s,
+        u"Moorside Road"_s,    u"Cedar Grove"_s,  u"Hawthorn Close"_s, u"Canal Street"_s,
+        u"Victoria Terrace"_s, u"Beech Avenue"_s, u"Mill Lane"_s,      u"Church Walk"_s,
+        u"Holly Bank"_s,       u"Station Road"_s, u"Primrose Hill"_s,  u"Clough Lane"_s,
     };
     return streets;
 }

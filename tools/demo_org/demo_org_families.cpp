@@ -24,11 +24,20 @@ namespace demoorg {
 namespace {
 
 /// A fixed seed: the same organisation every time the program runs.
-quint32 demoPick(quint32 n, quint32 salt) { return (n * 2654435761u + salt * 40503u) % 1000u; }
+quint32 demoPick(quint32 n, quint32 salt)
+{
+    return (n * 2654435761u + salt * 40503u) % 1000u;
+}
 
-QDateTime demoUtcDay(const QDate &day) { return QDateTime(day, QTime(0, 0), QTimeZone::utc()); }
+QDateTime demoUtcDay(const QDate &day)
+{
+    return QDateTime(day, QTime(0, 0), QTimeZone::utc());
+}
 
-QString waitingFor(const QString &family) { return family + u": waits for its rota-server routes; nothing written"_s; }
+QString waitingFor(const QString &family)
+{
+    return family + u": waits for its rota-server routes; nothing written"_s;
+}
 
 /// Mornings and afternoons of the next two months, weekends off for most, a few unavailable cells.
 AvailabilityGrid demoAvailability(int n)

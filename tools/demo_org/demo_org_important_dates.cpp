@@ -25,7 +25,7 @@ struct DemoImportantDate
     QString type;
     QString description;
     QString requirement;
-    int staff;    ///< how many of the first staff are nominated
+    int staff; ///< how many of the first staff are nominated
 };
 
 const QList<DemoImportantDate> &demoImportantDates()
@@ -80,8 +80,8 @@ QCoro::Task<void> seedImportantDates(DemoContext &ctx)
         co_await RotaApiImportantDates::instance().createImportantDate(siteId, demoImportantDateRecord(d, staffIds));
         ++written;
     }
-    say(u"important dates: "_s + QString::number(written) + u" dates over "_s + QString::number(qMin(6, int(ctx.clients.size())))
-        + u" clients"_s);
+    say(u"important dates: "_s + QString::number(written) + u" dates over "_s
+        + QString::number(qMin(6, int(ctx.clients.size()))) + u" clients"_s);
 }
 
 } // namespace demoorg

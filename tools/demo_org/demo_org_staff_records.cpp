@@ -23,16 +23,22 @@ namespace demoorg {
 
 namespace {
 
-QDateTime staffRecordsDay(const QDate &day) { return QDateTime(day, QTime(0, 0), QTimeZone::utc()); }
+QDateTime staffRecordsDay(const QDate &day)
+{
+    return QDateTime(day, QTime(0, 0), QTimeZone::utc());
+}
 
 /// A simple painted head-and-shoulders portrait in the person's own colours (no real faces).
 QByteArray staffRecordsPortrait(int n)
 {
     static const QColor backgrounds[] = {QColor(0x8ecae6), QColor(0xffb703), QColor(0xa7c957), QColor(0xcdb4db),
                                          QColor(0xf4a261), QColor(0x90e0ef), QColor(0xe9c46a), QColor(0xb5e48c)};
-    static const QColor skins[] = {QColor(0xf1c27d), QColor(0xe0ac69), QColor(0x8d5524), QColor(0xc68642), QColor(0xffdbac)};
-    static const QColor hair[] = {QColor(0x2b2b2b), QColor(0x6a4e23), QColor(0xb55239), QColor(0xe6cea8), QColor(0x444444)};
-    static const QColor tops[] = {QColor(0x1d3557), QColor(0x2a9d8f), QColor(0x6d597a), QColor(0xe76f51), QColor(0x264653)};
+    static const QColor skins[] = {QColor(0xf1c27d), QColor(0xe0ac69), QColor(0x8d5524), QColor(0xc68642),
+                                   QColor(0xffdbac)};
+    static const QColor hair[] = {QColor(0x2b2b2b), QColor(0x6a4e23), QColor(0xb55239), QColor(0xe6cea8),
+                                  QColor(0x444444)};
+    static const QColor tops[] = {QColor(0x1d3557), QColor(0x2a9d8f), QColor(0x6d597a), QColor(0xe76f51),
+                                  QColor(0x264653)};
     QImage image(256, 256, QImage::Format_RGB32);
     image.fill(backgrounds[n % 8]);
     QPainter p(&image);

@@ -121,7 +121,7 @@ QCoro::Task<void> seedTeams(DemoContext &ctx)
         co_await store.updateServiceUserFields(client.id(), std::move(fields));
         if (leader)
             co_await RotaApiStaffClients::instance().updateClientTeamLeader(rota.brokerClientId(client.id()),
-                                                                             rota.brokerStaffId(*leader));
+                                                                            rota.brokerStaffId(*leader));
     }
 
     // Three general team leaders.
@@ -137,7 +137,8 @@ QCoro::Task<void> seedTeams(DemoContext &ctx)
     co_await RotaApiShiftTypes::instance().setShiftTypeAllowance(u"sleep_in"_s, 7000, nextMonth);
     co_await RotaApiShiftTypes::instance().setShiftTypeAllowance(u"on_call"_s, 1500, today);
 
-    say(u"teams: 4 shift patterns with breaks, team leaders for "_s + QString::number(qMax(0, int(ctx.clients.size()) - 2))
+    say(u"teams: 4 shift patterns with breaks, team leaders for "_s
+        + QString::number(qMax(0, int(ctx.clients.size()) - 2))
         + u" clients, 3 general team leaders, a group for every client, allowances (sleep-in rising next month)"_s);
 }
 

@@ -99,7 +99,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tavrin-demo-org: the local back end could not start: %s\n", qPrintable(error));
         return 1;
     }
-    CloudOptions::setActive(CloudOptions::loopback(local.baseUrl(), u"local"_s, local.projectId(), local.defaultBucket()));
+    CloudOptions::setActive(
+        CloudOptions::loopback(local.baseUrl(), u"local"_s, local.projectId(), local.defaultBucket()));
     RotaApiClient::setConfiguredBaseUrl(local.baseUrl().toString() + u"/v1/ostrail"_s);
     try {
         local.createOrganisationAccount(email, password);

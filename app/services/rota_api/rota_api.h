@@ -25,10 +25,23 @@ struct RotaApi
 {
     /// Over `core`; none: the process-wide RotaApiService.
     explicit RotaApi(RotaApiService *core = nullptr)
-        : officeStaff(core), staffClients(core), shiftTypes(core), organisation(core), sites(core), training(core),
-          tasks(core), handoverNotes(core), rota(core), documents(core), shiftChanges(core),
-          awakePeriods(core), workerChecks(core), workforce(core), liability(core), notifications(core),
-          importantDates(core)
+        : officeStaff(core)
+        , staffClients(core)
+        , shiftTypes(core)
+        , organisation(core)
+        , sites(core)
+        , training(core)
+        , tasks(core)
+        , handoverNotes(core)
+        , rota(core)
+        , documents(core)
+        , shiftChanges(core)
+        , awakePeriods(core)
+        , workerChecks(core)
+        , workforce(core)
+        , liability(core)
+        , notifications(core)
+        , importantDates(core)
     {
     }
 

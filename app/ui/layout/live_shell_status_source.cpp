@@ -17,7 +17,10 @@ LiveShellStatusSource::PendingLeaveFeed &liveStatusPendingLeaveFeed()
 }
 } // namespace
 
-void LiveShellStatusSource::setPendingLeaveFeed(PendingLeaveFeed feed) { liveStatusPendingLeaveFeed() = std::move(feed); }
+void LiveShellStatusSource::setPendingLeaveFeed(PendingLeaveFeed feed)
+{
+    liveStatusPendingLeaveFeed() = std::move(feed);
+}
 
 LiveShellStatusSource::LiveShellStatusSource(QObject *parent) : ShellStatusSource(parent)
 {
@@ -38,7 +41,10 @@ std::optional<QString> LiveShellStatusSource::organisationName() const
     return m_orgName.isEmpty() ? unnamedOrganisation() : m_orgName;
 }
 
-QString LiveShellStatusSource::clientsWord() const { return ChildEntityLabel::instance().plural().value(); }
+QString LiveShellStatusSource::clientsWord() const
+{
+    return ChildEntityLabel::instance().plural().value();
+}
 
 void LiveShellStatusSource::followOrganisation()
 {

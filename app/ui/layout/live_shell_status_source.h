@@ -8,7 +8,8 @@
 #include <functional>
 #include <optional>
 
-template<typename T> class LiveValue;
+template<typename T>
+class LiveValue;
 
 class LiveShellStatusSource final : public ShellStatusSource
 {

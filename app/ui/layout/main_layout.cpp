@@ -37,7 +37,9 @@ QFrame *mainLayoutDivider(QWidget *parent)
 } // namespace
 
 MainLayout::MainLayout(QWidget *parent)
-    : QWidget(parent), m_controller(new ShellAppBarController(this)), m_status(ShellStatusSource::create())
+    : QWidget(parent)
+    , m_controller(new ShellAppBarController(this))
+    , m_status(ShellStatusSource::create())
 {
     setObjectName(u"mainLayout"_s);
     setAttribute(Qt::WA_StyledBackground);
@@ -126,7 +128,10 @@ MainLayout::~MainLayout()
         AdminPushService::instance().onNavigate = {};
 }
 
-QWidget *MainLayout::currentScreen() const { return m_scope->screen(); }
+QWidget *MainLayout::currentScreen() const
+{
+    return m_scope->screen();
+}
 
 QList<AppScreen> MainLayout::offeredScreens() const
 {
@@ -140,7 +145,10 @@ QList<AppScreen> MainLayout::offeredScreens() const
     return out;
 }
 
-QString MainLayout::labelFor(AppScreen screen) const { return appScreenLabel(screen, m_status->clientsWord()); }
+QString MainLayout::labelFor(AppScreen screen) const
+{
+    return appScreenLabel(screen, m_status->clientsWord());
+}
 
 void MainLayout::navigateTo(AppScreen screen)
 {
@@ -212,7 +220,8 @@ void MainLayout::updateNavigation()
     for (NavSidebar *bar : {m_sidebar, m_drawerSidebar}) {
         bar->setDestinations(offered, clients);
         bar->setSelected(highlighted);
-        const StaffUserModel *user = SessionService::instance().currentUser() ? &*SessionService::instance().currentUser() : nullptr;
+        const StaffUserModel *user =
+            SessionService::instance().currentUser() ? &*SessionService::instance().currentUser() : nullptr;
         bar->setRole(user ? user->role() : QString());
     }
     m_rail->setDestinations(offered, clients);
@@ -286,7 +295,10 @@ void MainLayout::resizeEvent(QResizeEvent *event)
     layoutDrawer();
 }
 
-bool MainLayout::isDrawerOpen() const { return m_drawer->isVisible(); }
+bool MainLayout::isDrawerOpen() const
+{
+    return m_drawer->isVisible();
+}
 
 void MainLayout::openDrawer()
 {
@@ -333,8 +345,9 @@ QCoro::Task<void> MainLayout::handleLogout()
 {
     m_loggingOut = true;
     QPointer<MainLayout> self(this);
-    const bool confirmed = co_await ConfirmDialog::ask(
-        this, ConfirmDialogOptions{u"Sign Out"_s, u"Are you sure you want to sign out?"_s, u"Cancel"_s, u"Sign Out"_s, true});
+    const bool confirmed =
+        co_await ConfirmDialog::ask(this, ConfirmDialogOptions{u"Sign Out"_s, u"Are you sure you want to sign out?"_s,
+                                                               u"Cancel"_s, u"Sign Out"_s, true});
     if (self)
         self->m_loggingOut = false;
     if (!confirmed)

@@ -14,7 +14,10 @@
 #include <memory>
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 
 class NavRail;
 class NavSidebar;

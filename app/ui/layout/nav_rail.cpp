@@ -94,7 +94,10 @@ void NavRail::setPendingLeaveCount(std::optional<int> count)
     m_leaveBadge->adjustSize();
 }
 
-void NavRail::setUnreadCount(std::optional<int> count) { m_bell->setUnreadCount(count); }
+void NavRail::setUnreadCount(std::optional<int> count)
+{
+    m_bell->setUnreadCount(count);
+}
 
 void NavRail::refreshTheme()
 {

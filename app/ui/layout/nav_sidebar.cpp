@@ -154,7 +154,10 @@ void NavSidebar::setPendingLeaveCount(std::optional<int> count)
     m_leaveBadge->setVisible(!text.isEmpty());
 }
 
-void NavSidebar::setUnreadCount(std::optional<int> count) { m_bell->setUnreadCount(count); }
+void NavSidebar::setUnreadCount(std::optional<int> count)
+{
+    m_bell->setUnreadCount(count);
+}
 
 void NavSidebar::setOrganisation(const std::optional<QString> &name, const QUrl &logo)
 {
@@ -203,7 +206,7 @@ void NavSidebar::elideOrganisationName()
     const QFontMetrics metrics = m_orgLabel->fontMetrics();
     const auto fits = [&](const QString &text) {
         return metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text).height()
-            <= 2 * metrics.lineSpacing();
+               <= 2 * metrics.lineSpacing();
     };
     // Up to two lines; a longer name loses words from its end, with the whole name in the tooltip.
     QString shown = full;
@@ -245,7 +248,8 @@ void NavSidebar::refreshTheme()
     const ShellColors c = ShellTheme::current();
     const bool dark = ThemeService::instance().isDark();
     m_themeButton->setText(dark ? u"Light Mode"_s : u"Dark Mode"_s);
-    m_themeButton->setIcon(QIcon(sidebarPaddedIcon(ShellIcons::pixmap(dark ? u"light_mode"_s : u"dark_mode"_s, c.subdued, 20, 2.0))));
+    m_themeButton->setIcon(
+        QIcon(sidebarPaddedIcon(ShellIcons::pixmap(dark ? u"light_mode"_s : u"dark_mode"_s, c.subdued, 20, 2.0))));
     m_signOutButton->setIcon(QIcon(sidebarPaddedIcon(ShellIcons::pixmap(u"logout"_s, c.error, 20, 2.0))));
     m_bell->refreshIcon();
     updateHeader();

@@ -13,7 +13,10 @@
 
 #include <QLabel>
 
-namespace QCoro { template<typename T> class Task; }
+namespace QCoro {
+template<typename T>
+class Task;
+}
 class NotificationBell;
 class QToolButton;
 class QVBoxLayout;

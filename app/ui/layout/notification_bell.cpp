@@ -37,9 +37,15 @@ void NotificationBell::setUnreadCount(std::optional<int> count)
     placeCounter();
 }
 
-QString NotificationBell::counterText() const { return m_counter->isVisibleTo(this) ? m_counter->text() : QString(); }
+QString NotificationBell::counterText() const
+{
+    return m_counter->isVisibleTo(this) ? m_counter->text() : QString();
+}
 
-bool NotificationBell::isCounterShown() const { return m_counter->isVisibleTo(this); }
+bool NotificationBell::isCounterShown() const
+{
+    return m_counter->isVisibleTo(this);
+}
 
 void NotificationBell::resizeEvent(QResizeEvent *event)
 {

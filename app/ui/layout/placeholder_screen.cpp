@@ -11,8 +11,7 @@ QString PlaceholderScreen::message()
     return u"This part of Tavrin is not available yet. It will appear here in a later version."_s;
 }
 
-PlaceholderScreen::PlaceholderScreen(const QString &title, const QString &icon, QWidget *parent)
-    : ShellScreen(parent)
+PlaceholderScreen::PlaceholderScreen(const QString &title, const QString &icon, QWidget *parent) : ShellScreen(parent)
 {
     setObjectName(u"placeholderScreen"_s);
     setScreenTitle(title);

@@ -17,9 +17,15 @@ void ScreenRegistry::registerScreen(AppScreen screen, Factory factory)
     screenRegistryFactories().insert(static_cast<int>(screen), std::move(factory));
 }
 
-void ScreenRegistry::unregisterScreen(AppScreen screen) { screenRegistryFactories().remove(static_cast<int>(screen)); }
+void ScreenRegistry::unregisterScreen(AppScreen screen)
+{
+    screenRegistryFactories().remove(static_cast<int>(screen));
+}
 
-bool ScreenRegistry::hasScreen(AppScreen screen) { return screenRegistryFactories().contains(static_cast<int>(screen)); }
+bool ScreenRegistry::hasScreen(AppScreen screen)
+{
+    return screenRegistryFactories().contains(static_cast<int>(screen));
+}
 
 QWidget *ScreenRegistry::build(const ScreenContext &context, QWidget *parent)
 {

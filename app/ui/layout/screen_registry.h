@@ -27,9 +27,9 @@ struct ScreenContext
     QString label;
     std::function<void(AppScreen)> navigate;
     std::function<void(const DashboardNavigation &)> dashboardNavigate;
-    std::optional<QString> pendingStaffSearch;           ///< for `employees`
-    std::optional<QString> pendingClientSearch;          ///< for `clients`
-    std::optional<QString> pendingImportantDatesClient;  ///< for `importantDates`
+    std::optional<QString> pendingStaffSearch;          ///< for `employees`
+    std::optional<QString> pendingClientSearch;         ///< for `clients`
+    std::optional<QString> pendingImportantDatesClient; ///< for `importantDates`
 };
 
 class ScreenRegistry

@@ -11,8 +11,11 @@
 using namespace Qt::StringLiterals;
 
 ShellAppBar::ShellAppBar(QWidget *parent)
-    : QWidget(parent), m_menuButton(new QToolButton(this)), m_title(new QLabel(this)),
-      m_actionsLayout(new QHBoxLayout()), m_bell(new NotificationBell(this))
+    : QWidget(parent)
+    , m_menuButton(new QToolButton(this))
+    , m_title(new QLabel(this))
+    , m_actionsLayout(new QHBoxLayout())
+    , m_bell(new NotificationBell(this))
 {
     setObjectName(u"shellAppBar"_s);
     setAttribute(Qt::WA_StyledBackground);
@@ -36,9 +39,15 @@ ShellAppBar::ShellAppBar(QWidget *parent)
     refreshTheme();
 }
 
-void ShellAppBar::setTitle(const QString &title) { m_title->setText(title); }
+void ShellAppBar::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
 
-QString ShellAppBar::title() const { return m_title->text(); }
+QString ShellAppBar::title() const
+{
+    return m_title->text();
+}
 
 void ShellAppBar::setActions(const QList<QAction *> &actions)
 {
@@ -58,7 +67,10 @@ void ShellAppBar::setActions(const QList<QAction *> &actions)
     }
 }
 
-void ShellAppBar::setMenuButtonVisible(bool visible) { m_menuButton->setVisible(visible); }
+void ShellAppBar::setMenuButtonVisible(bool visible)
+{
+    m_menuButton->setVisible(visible);
+}
 
 void ShellAppBar::refreshTheme()
 {

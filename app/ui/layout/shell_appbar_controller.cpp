@@ -43,7 +43,8 @@ void ShellAppBarController::clear()
 }
 
 ShellAppBarScope::ShellAppBarScope(ShellAppBarController *controller, QWidget *parent)
-    : QWidget(parent), m_controller(controller)
+    : QWidget(parent)
+    , m_controller(controller)
 {
     setObjectName(QStringLiteral("shellAppBarScope"));
     auto *layout = new QVBoxLayout(this);

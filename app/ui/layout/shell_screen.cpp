@@ -39,7 +39,10 @@ ShellScreen::ShellScreen(QWidget *parent) : QWidget(parent)
 
 ShellScreen::~ShellScreen() = default;
 
-QWidget *ShellScreen::ownTitleBar() const { return m_titleBar; }
+QWidget *ShellScreen::ownTitleBar() const
+{
+    return m_titleBar;
+}
 
 void ShellScreen::setScreenTitle(const QString &title)
 {

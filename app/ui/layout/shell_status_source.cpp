@@ -10,7 +10,10 @@ ShellStatusSource::Factory &shellStatusFactorySlot()
 }
 } // namespace
 
-void ShellStatusSource::setFactory(Factory factory) { shellStatusFactorySlot() = std::move(factory); }
+void ShellStatusSource::setFactory(Factory factory)
+{
+    shellStatusFactorySlot() = std::move(factory);
+}
 
 std::unique_ptr<ShellStatusSource> ShellStatusSource::create()
 {
@@ -19,7 +22,10 @@ std::unique_ptr<ShellStatusSource> ShellStatusSource::create()
     return std::make_unique<ShellStatusSource>();
 }
 
-QString ShellStatusSource::unnamedOrganisation() { return u"Unnamed organisation"_s; }
+QString ShellStatusSource::unnamedOrganisation()
+{
+    return u"Unnamed organisation"_s;
+}
 
 QString shellBadgeText(std::optional<int> count)
 {

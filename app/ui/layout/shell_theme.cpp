@@ -69,17 +69,30 @@ QString ShellTheme::styleSheet(bool dark)
     // The colour tokens of the sheet below, replaced in this order: a name comes before every shorter
     // name it starts with ("$primaryContainer" before "$primary").
     const std::vector<std::pair<QString, QColor>> tokens = {
-        {u"primaryContainer"_s, c.primaryContainer}, {u"onPrimaryContainer"_s, c.onPrimaryContainer},
-        {u"primaryHover"_s, c.primary.lighter(dark ? 110 : 120)}, {u"onPrimary"_s, c.onPrimary},
-        {u"primary"_s, c.primary}, {u"background"_s, c.background}, {u"surfaceVariant"_s, c.surfaceVariant},
-        {u"surface"_s, c.surface}, {u"sidebar"_s, c.sidebar}, {u"outlineStrong"_s, c.outlineStrong},
-        {u"outline"_s, c.outline}, {u"text"_s, c.text}, {u"subdued"_s, c.subdued},
-        {u"errorContainer"_s, c.errorContainer}, {u"onErrorContainer"_s, c.onErrorContainer},
-        {u"onError"_s, c.onError}, {u"error"_s, c.error},
+        {u"primaryContainer"_s, c.primaryContainer},
+        {u"onPrimaryContainer"_s, c.onPrimaryContainer},
+        {u"primaryHover"_s, c.primary.lighter(dark ? 110 : 120)},
+        {u"onPrimary"_s, c.onPrimary},
+        {u"primary"_s, c.primary},
+        {u"background"_s, c.background},
+        {u"surfaceVariant"_s, c.surfaceVariant},
+        {u"surface"_s, c.surface},
+        {u"sidebar"_s, c.sidebar},
+        {u"outlineStrong"_s, c.outlineStrong},
+        {u"outline"_s, c.outline},
+        {u"text"_s, c.text},
+        {u"subdued"_s, c.subdued},
+        {u"errorContainer"_s, c.errorContainer},
+        {u"onErrorContainer"_s, c.onErrorContainer},
+        {u"onError"_s, c.onError},
+        {u"error"_s, c.error},
         {u"warningContainer"_s, QColor(c.warning.red(), c.warning.green(), c.warning.blue(), dark ? 46 : 30)},
         {u"warningOutline"_s, QColor(c.warning.red(), c.warning.green(), c.warning.blue(), dark ? 120 : 110)},
-        {u"warning"_s, c.warning}, {u"success"_s, c.success},
-        {u"onBadge"_s, c.onBadge}, {u"badge"_s, c.badge}, {u"scrim"_s, c.scrim},
+        {u"warning"_s, c.warning},
+        {u"success"_s, c.success},
+        {u"onBadge"_s, c.onBadge},
+        {u"badge"_s, c.badge},
+        {u"scrim"_s, c.scrim},
         {u"dialogScrim"_s, QColor(0, 0, 0, dark ? 150 : 100)},
     };
     QString sheet = uR"(
@@ -211,7 +224,10 @@ QPushButton#helpGotIt { font-weight: 600; padding: 8px 16px; }
     return sheet;
 }
 
-ShellColors ShellTheme::current() { return colors(ThemeService::instance().isDark()); }
+ShellColors ShellTheme::current()
+{
+    return colors(ThemeService::instance().isDark());
+}
 
 void ShellTheme::apply(QApplication &app, bool dark)
 {

@@ -26,7 +26,8 @@ const RecordKind &accessNoteKind()
     static const RecordKind kind{
         .table = "access_notes",
         .notFound = "Note not found.",
-        .fields = {{.key = "title", .type = FieldType::Text, .required = true}, {.key = "due_on", .type = FieldType::Date}},
+        .fields = {{.key = "title", .type = FieldType::Text, .required = true},
+                   {.key = "due_on", .type = FieldType::Date}},
     };
     return kind;
 }
@@ -42,8 +43,8 @@ protected:
     void SetUp() override
     {
         RotaRoutesFixture::SetUp();
-        backend::rota::addRecordRoutes(m_rota->routes(), *m_rota, accessNoteKind(), QStringLiteral("/admin/access-notes"),
-                                       "noteId", Access::Session);
+        backend::rota::addRecordRoutes(m_rota->routes(), *m_rota, accessNoteKind(),
+                                       QStringLiteral("/admin/access-notes"), "noteId", Access::Session);
     }
 
     const std::vector<RotaRoute> &table() { return m_rota->routes().routes(); }
@@ -57,36 +58,49 @@ protected:
         m_ids[QStringLiteral("clientSiteId")] = resolveClient(org, "client-1");
         m_ids[QStringLiteral("accountId")] = addAccount(org, "keeper", "keeper-pass-1", false);
         m_shared[QStringLiteral("shiftType")] = "sleep_in";
-        m_ids[QStringLiteral("patternId")] =
-            api("POST", QStringLiteral("/admin/shift-patterns"), org.token,
-                Json{{"name", "Early"}, {"start_time", "07:00"}, {"end_time", "15:00"}, {"color_value", 4292932337},
-                     {"shift_type", "standard"}}).json.value("id", std::string());
-        m_ids[QStringLiteral("siteId")] =
-            api("POST", QStringLiteral("/admin/sites"), org.token,
-                Json{{"name", "North"}, {"address", "1 High Street"}, {"timezone", "Europe/London"}, {"latitude", 53.4},
-                     {"longitude", -2.2}}).json.value("id", std::string());
+        m_ids[QStringLiteral("patternId")] = api("POST", QStringLiteral("/admin/shift-patterns"), org.token,
+                                                 Json{{"name", "Early"},
+                                                      {"start_time", "07:00"},
+                                                      {"end_time", "15:00"},
+                                                      {"color_value", 4292932337},
+                                                      {"shift_type", "standard"}})
+                                                 .json.value("id", std::string());
+        m_ids[QStringLiteral("siteId")] = api("POST", QStringLiteral("/admin/sites"), org.token,
+                                              Json{{"name", "North"},
+                                                   {"address", "1 High Street"},
+                                                   {"timezone", "Europe/London"},
+                                                   {"latitude", 53.4},
+                                                   {"longitude", -2.2}})
+                                              .json.value("id", std::string());
         const std::string otherClient = resolveClient(org, "client-2");
-        m_ids[QStringLiteral("travelTimeId")] =
-            api("PUT", QStringLiteral("/admin/travel-times"), org.token,
-                Json{{"site_a_id", m_ids[QStringLiteral("clientSiteId")]}, {"site_b_id", otherClient}, {"travel_minutes", 15}})
-                .json.value("id", std::string());
+        m_ids[QStringLiteral("travelTimeId")] = api("PUT", QStringLiteral("/admin/travel-times"), org.token,
+                                                    Json{{"site_a_id", m_ids[QStringLiteral("clientSiteId")]},
+                                                         {"site_b_id", otherClient},
+                                                         {"travel_minutes", 15}})
+                                                    .json.value("id", std::string());
         m_ids[QStringLiteral("organisationId")] = org.owner.uid.toStdString();
         for (const char *name : {"patternId", "siteId", "travelTimeId"})
             EXPECT_FALSE(m_ids[QString::fromLatin1(name)].empty()) << name;
         const Reply task = api("POST", QStringLiteral("/admin/tasks/templates"), org.token,
-                               Json{{"name", "Task"}, {"items", Json::array({"a"})}, {"frequency", "daily"}, {"anchor_date", "2026-01-01"}});
+                               Json{{"name", "Task"},
+                                    {"items", Json::array({"a"})},
+                                    {"frequency", "daily"},
+                                    {"anchor_date", "2026-01-01"}});
         m_ids[QStringLiteral("templateId")] = task.json.value("id", std::string());
         m_ids[QStringLiteral("occurrenceId")] = m_ids[QStringLiteral("templateId")] + "~2026-01-01~";
-        m_ids[QStringLiteral("shiftId")] = publishedShiftOf(org, m_ids[QStringLiteral("staffId")], m_ids[QStringLiteral("clientSiteId")]);
+        m_ids[QStringLiteral("shiftId")] =
+            publishedShiftOf(org, m_ids[QStringLiteral("staffId")], m_ids[QStringLiteral("clientSiteId")]);
         const backend::rota::StaffCaller staffApp{org.owner.uid, QString(), false, QString()};
         m_ids[QStringLiteral("periodId")] =
             backend::rota::ShiftChangeStore(m_rota->store().database())
-                .addAwakePeriod(staffApp, QString::fromStdString(m_ids[QStringLiteral("shiftId")]),
-                                Json{{"staff_id", m_ids[QStringLiteral("staffId")]}, {"started_at", "2026-01-01T00:00:00Z"}})["id"];
+                .addAwakePeriod(
+                    staffApp, QString::fromStdString(m_ids[QStringLiteral("shiftId")]),
+                    Json{{"staff_id", m_ids[QStringLiteral("staffId")]}, {"started_at", "2026-01-01T00:00:00Z"}})["id"];
     }
 
     /// A published shift (with its working copy) of the staff member at the client, tomorrow 08:00-16:00 UTC.
-    std::string publishedShiftOf(const rotatest::OrgSession &org, const std::string &staffId, const std::string &clientId)
+    std::string publishedShiftOf(const rotatest::OrgSession &org, const std::string &staffId,
+                                 const std::string &clientId)
     {
         const QDate day = QDate::currentDate().addDays(1);
         backend::rota::RotaShift shift;
@@ -101,7 +115,9 @@ protected:
         shift.endsAt = day.toString(Qt::ISODate) + QStringLiteral("T16:00:00.000Z");
         shift.netMinutes = 480;
         shift.publishedAt = backend::rota::rotaNowText();
-        return backend::rota::RotaShiftStore(m_rota->store().database()).insertPublished(org.owner.uid, shift).id.toStdString();
+        return backend::rota::RotaShiftStore(m_rota->store().database())
+            .insertPublished(org.owner.uid, shift)
+            .id.toStdString();
     }
 
     /// Routes whose success ends the organisation under test: probed with a refusal only.
@@ -118,14 +134,30 @@ protected:
             if (!field.required)
                 continue;
             switch (field.type) {
-            case FieldType::Integer: body[field.key] = 1; break;
-            case FieldType::Number: body[field.key] = 1.5; break;
-            case FieldType::Flag: body[field.key] = true; break;
-            case FieldType::Date: body[field.key] = "2026-01-01"; break;
-            case FieldType::Instant: body[field.key] = "2026-01-01T00:00:00Z"; break;
-            case FieldType::Document: body[field.key] = Json::object(); break;
-            case FieldType::List: body[field.key] = Json::array(); break;
-            case FieldType::Text: body[field.key] = "x"; break;
+            case FieldType::Integer:
+                body[field.key] = 1;
+                break;
+            case FieldType::Number:
+                body[field.key] = 1.5;
+                break;
+            case FieldType::Flag:
+                body[field.key] = true;
+                break;
+            case FieldType::Date:
+                body[field.key] = "2026-01-01";
+                break;
+            case FieldType::Instant:
+                body[field.key] = "2026-01-01T00:00:00Z";
+                break;
+            case FieldType::Document:
+                body[field.key] = Json::object();
+                break;
+            case FieldType::List:
+                body[field.key] = Json::array();
+                break;
+            case FieldType::Text:
+                body[field.key] = "x";
+                break;
             }
         }
         const backend::rota::StaffCaller caller{org.owner.uid, QStringLiteral("seeder"), true, QStringLiteral("Admin")};
@@ -174,8 +206,10 @@ TEST_F(RotaAccessTest, EveryRouteRefusesAMissingOrForgedSessionToken)
     QString forged = m_org.token;
     forged[forged.size() - 3] = forged[forged.size() - 3] == QLatin1Char('x') ? QLatin1Char('y') : QLatin1Char('x');
     // The cloud ID token of the organisation account is no rota session either.
-    const std::vector<std::pair<const char *, QString>> tokens = {
-        {"no token", QString()}, {"forged", forged}, {"cloud ID token", m_org.owner.idToken}, {"garbage", QStringLiteral("abc")}};
+    const std::vector<std::pair<const char *, QString>> tokens = {{"no token", QString()},
+                                                                  {"forged", forged},
+                                                                  {"cloud ID token", m_org.owner.idToken},
+                                                                  {"garbage", QStringLiteral("abc")}};
     int gated = 0;
     for (const RotaRoute &route : table()) {
         if (route.access == Access::Public)
@@ -197,7 +231,8 @@ TEST_F(RotaAccessTest, EveryRouteRefusesAMissingOrForgedSessionToken)
     // Only the two sign-in steps are open.
     for (const RotaRoute &route : table()) {
         if (route.access == Access::Public) {
-            EXPECT_TRUE(route.pattern == QLatin1String("/admin/auth/staff-login") || route.pattern == QLatin1String("/auth/firebase"))
+            EXPECT_TRUE(route.pattern == QLatin1String("/admin/auth/staff-login")
+                        || route.pattern == QLatin1String("/auth/firebase"))
                 << routeName(route);
         }
     }
@@ -233,7 +268,9 @@ TEST_F(RotaAccessTest, AdminRoutesRefuseOtherStaffBeforeAnythingHappens)
     const std::string bossId = addAccount(m_org, "boss", "boss-pass-1", true);
     const QString boss = sessionToken(m_org.orgCode, "boss", "boss-pass-1");
     ASSERT_EQ(api("GET", QStringLiteral("/admin/office-staff"), boss).status, 200);
-    ASSERT_EQ(api("PATCH", QStringLiteral("/admin/office-staff/") + seg(bossId), m_org.token, Json{{"is_admin", false}}).status, 200);
+    ASSERT_EQ(api("PATCH", QStringLiteral("/admin/office-staff/") + seg(bossId), m_org.token, Json{{"is_admin", false}})
+                  .status,
+              200);
     EXPECT_EQ(api("GET", QStringLiteral("/admin/office-staff"), boss).status, 403);
 }
 
@@ -242,7 +279,9 @@ TEST_F(RotaAccessTest, AnotherOrganisationReachesNoneOfOurRecords)
     const rotatest::OrgSession other = makeRotaOrg(QStringLiteral("other@example.org"));
     seedIds(m_org);
     ASSERT_EQ(api("PUT", QStringLiteral("/admin/shift-type-allowances/sleep_in"), m_org.token,
-                  Json{{"allowance_pence", 4500}, {"effective_from", "2000-01-01"}}).status, 200);
+                  Json{{"allowance_pence", 4500}, {"effective_from", "2000-01-01"}})
+                  .status,
+              200);
     // Everything our organisation can list, before and after the other one tried every route on our ids.
     const auto snapshot = [&] {
         std::vector<Json> seen;
@@ -275,7 +314,8 @@ TEST_F(RotaAccessTest, IdsInBodiesAreLookedUpInTheCallersOrganisation)
 
     // Naming the first organisation's staff member as team leader of the second's client.
     EXPECT_EQ(api("PATCH", QStringLiteral("/admin/clients/") + seg(resolveClient(other, "client-1")), other.token,
-                  Json{{"team_leader_staff_id", staffId}}).status,
+                  Json{{"team_leader_staff_id", staffId}})
+                  .status,
               404);
     // Moving one's own client to another organisation's site, or to a site that does not exist.
     std::string theirSite;
@@ -284,7 +324,8 @@ TEST_F(RotaAccessTest, IdsInBodiesAreLookedUpInTheCallersOrganisation)
     ASSERT_FALSE(theirSite.empty());
     for (const std::string &siteId : {theirSite, std::string("no-such-site")})
         EXPECT_EQ(api("PATCH", QStringLiteral("/admin/clients/") + seg(resolveClient(other, "client-1")), other.token,
-                      Json{{"site_id", siteId}}).status,
+                      Json{{"site_id", siteId}})
+                      .status,
                   404)
             << siteId;
     // Bulk deletes of foreign ids find nothing and delete nothing.
@@ -338,7 +379,8 @@ TEST_F(RotaAccessTest, TheDispatcherAnswersUnknownPathsAndVerbsFirst)
         }
     }
     EXPECT_GE(checked, 50);
-    for (const QString &path : {QStringLiteral("/admin/nothing"), QStringLiteral("/admin/staff/a/b/c/d"), QStringLiteral("/admin")}) {
+    for (const QString &path :
+         {QStringLiteral("/admin/nothing"), QStringLiteral("/admin/staff/a/b/c/d"), QStringLiteral("/admin")}) {
         const Reply r = api("GET", path, m_org.token);
         EXPECT_EQ(r.status, 404) << path.toStdString();
         EXPECT_EQ(r.json.value("detail", std::string()), "Not found.");

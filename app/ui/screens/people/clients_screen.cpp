@@ -44,38 +44,51 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString clientsPlural() { return ChildEntityLabel::instance().plural().value(); }
-QString clientSingular() { return ChildEntityLabel::instance().singular().value(); }
+QString clientsPlural()
+{
+    return ChildEntityLabel::instance().plural().value();
+}
+QString clientSingular()
+{
+    return ChildEntityLabel::instance().singular().value();
+}
 
 HelpTopic clientsHelpTopic()
 {
-    return {u"{Clients}"_s,
-            {{u"What this screen does"_s, u"Your {client} register. Each {client} appears as a row on the rota."_s},
-             {u"Staffing numbers"_s,
-              u"AM/PM Staff Required set how many slots appear per day \u2014 e.g. AM Staff Required = 2 creates two AM "
-              "slots that must be filled by two different people."_s},
-             {u"Group and Location"_s,
-              u"The scheduler prefers staff whose group and place of service match the {client}. Neither is a hard rule "
-              "\u2014 they are preferences you can reorder in Priority Settings."_s},
-             {u"Regular team"_s,
-              u"Staff assigned to the {client}'s team (via Groups) get a continuity bonus so familiar faces are scheduled first."_s},
-             {u"Site"_s,
-              u"Every {client} belongs to exactly one of your sites \u2014 the branch that supports them. With one site the "
-              "editor just names it; with more than one it becomes a picker, so you can move somebody to another branch. "
-              "There is no \"none\": a {client} always belongs somewhere. The site matters twice over \u2014 it decides which "
-              "staff Auto-Fill will consider (see Employees help), and it is where check-in geofencing falls back to, below."_s},
-             {u"Blank coordinates fall back to the site"_s,
-              u"Latitude and longitude are optional. Leave them blank and this {client}'s {workers} are checked in against "
-              "their SITE's address and position instead of their own. For someone visited in their own home that is rarely "
-              "what you want: your {workers} standing at the right front door can be recorded as outside the check-in area, "
-              "because the area is drawn round the branch office. Fill the coordinates in \u2014 or use the map picker \u2014 "
-              "for anyone whose real location differs from the branch."_s},
-             {u"How big the check-in area is"_s,
-              u"The radius is taken from the first of these that is set: this {client}'s own, then their SITE's, then your "
-              "organisation default. Leaving it blank is not \"no area\" \u2014 it means \"inherit\", so a whole branch can be "
-              "given one sensible radius in the Sites screen instead of the same number being typed onto every {client} "
-              "under it.\n\nSet one here only where this address genuinely differs from the rest of the branch \u2014 a "
-              "tight town-centre flat, or somewhere with a long drive."_s}}};
+    return {
+        u"{Clients}"_s,
+        {{u"What this screen does"_s, u"Your {client} register. Each {client} appears as a row on the rota."_s},
+         {u"Staffing numbers"_s,
+          u"AM/PM Staff Required set how many slots appear per day \u2014 e.g. AM Staff Required = 2 creates two AM "
+          "slots that must be filled by two different people."_s},
+         {u"Group and Location"_s,
+          u"The scheduler prefers staff whose group and place of service match the {client}. Neither is a hard rule "
+          "\u2014 they are preferences you can reorder in Priority Settings."_s},
+         {u"Regular team"_s,
+          u"Staff assigned to the {client}'s team (via Groups) get a continuity bonus so familiar faces are scheduled first."_s},
+         {u"Site"_s,
+          u"Every {client} belongs to exactly one of your sites \u2014 the branch that supports them. With one site "
+          u"the "
+          "editor just names it; with more than one it becomes a picker, so you can move somebody to another branch. "
+          "There is no \"none\": a {client} always belongs somewhere. The site matters twice over \u2014 it decides "
+          "which "
+          "staff Auto-Fill will consider (see Employees help), and it is where check-in geofencing falls back to, below."_s},
+         {u"Blank coordinates fall back to the site"_s,
+          u"Latitude and longitude are optional. Leave them blank and this {client}'s {workers} are checked in against "
+          "their SITE's address and position instead of their own. For someone visited in their own home that is "
+          "rarely "
+          "what you want: your {workers} standing at the right front door can be recorded as outside the check-in "
+          "area, "
+          "because the area is drawn round the branch office. Fill the coordinates in \u2014 or use the map picker "
+          "\u2014 "
+          "for anyone whose real location differs from the branch."_s},
+         {u"How big the check-in area is"_s,
+          u"The radius is taken from the first of these that is set: this {client}'s own, then their SITE's, then your "
+          "organisation default. Leaving it blank is not \"no area\" \u2014 it means \"inherit\", so a whole branch "
+          "can be "
+          "given one sensible radius in the Sites screen instead of the same number being typed onto every {client} "
+          "under it.\n\nSet one here only where this address genuinely differs from the rest of the branch \u2014 a "
+          "tight town-centre flat, or somewhere with a long drive."_s}}};
 }
 
 /// A progress circle as an action's icon, turning while the action is shown (the print button's place).
@@ -163,7 +176,8 @@ struct ClientsScreen::Follow
     std::optional<ScreenLoad::Ticket> ticket;
 };
 
-ClientsScreen::ClientsScreen(std::optional<QString> initialSearch, Navigate onNavigate, QWidget *parent, ClientsSource *source)
+ClientsScreen::ClientsScreen(std::optional<QString> initialSearch, Navigate onNavigate, QWidget *parent,
+                             ClientsSource *source)
     : ShellScreen(parent)
     , m_onNavigate(std::move(onNavigate))
     , m_source(source ? *source : ClientsSource::instance())
@@ -178,7 +192,8 @@ ClientsScreen::ClientsScreen(std::optional<QString> initialSearch, Navigate onNa
     const QString plural = clientsPlural();
     setScreenTitle(plural);
 
-    m_model->setRoleData(ClientCardRoles::avatar, [](const ServiceUserModel &c) { return QVariant(clientrules::avatarText(c)); });
+    m_model->setRoleData(ClientCardRoles::avatar,
+                         [](const ServiceUserModel &c) { return QVariant(clientrules::avatarText(c)); });
     m_model->setRoleData(ClientCardRoles::tint, [](const ServiceUserModel &c) {
         return QVariant(clientrules::locationTintIndex(c.location()).value_or(-1));
     });
@@ -238,7 +253,8 @@ ClientsScreen::ClientsScreen(std::optional<QString> initialSearch, Navigate onNa
     m_load->setRetry([this] { subscribe(); });
     bodyLayout()->addWidget(m_load, 1);
 
-    m_add = new QPushButton(ShellIcons::icon(u"add"_s, ShellTheme::current().onPrimary, 20), buttonText(u"Add "_s + clientSingular()), this);
+    m_add = new QPushButton(ShellIcons::icon(u"add"_s, ShellTheme::current().onPrimary, 20),
+                            buttonText(u"Add "_s + clientSingular()), this);
     m_add->setObjectName(u"addClient"_s);
     m_add->setProperty("variant", u"filled"_s);
     m_add->setMinimumHeight(44);
@@ -316,9 +332,12 @@ QCoro::Task<void> ClientsScreen::loadPatterns()
 QString ClientsScreen::shiftLine(const ServiceUserModel &client) const
 {
     switch (m_patternsState) {
-    case Patterns::pending: return u"Loading shifts\u2026"_s;
-    case Patterns::failed: return u"Shifts could not be loaded"_s;
-    case Patterns::loaded: break;
+    case Patterns::pending:
+        return u"Loading shifts\u2026"_s;
+    case Patterns::failed:
+        return u"Shifts could not be loaded"_s;
+    case Patterns::loaded:
+        break;
     }
     return clientrules::shiftSummary(client, m_patterns, m_patternNames, u" \u2022 "_s);
 }
@@ -336,12 +355,17 @@ void ClientsScreen::showFiltered()
     if (!m_listLoaded || !m_follow->ticket)
         return;
     const QString plural = clientsPlural().toLower();
-    m_load->emptyPage()->findChild<QLabel *>(u"emptyStateTitle"_s)
-        ->setText(m_storeEmpty ? u"No "_s + plural + u" found"_s : u"No "_s + plural + u" match your search or filters"_s);
+    m_load->emptyPage()
+        ->findChild<QLabel *>(u"emptyStateTitle"_s)
+        ->setText(m_storeEmpty ? u"No "_s + plural + u" found"_s
+                               : u"No "_s + plural + u" match your search or filters"_s);
     m_load->finish(*m_follow->ticket, m_proxy->rowCount() > 0);
 }
 
-QList<ServiceUserModel> ClientsScreen::shownClients() const { return m_proxy->shown(); }
+QList<ServiceUserModel> ClientsScreen::shownClients() const
+{
+    return m_proxy->shown();
+}
 
 void ClientsScreen::setGroupFilter(const std::optional<QString> &group)
 {
@@ -349,7 +373,10 @@ void ClientsScreen::setGroupFilter(const std::optional<QString> &group)
     showFiltered();
 }
 
-const std::optional<QString> &ClientsScreen::groupFilter() const { return m_proxy->group(); }
+const std::optional<QString> &ClientsScreen::groupFilter() const
+{
+    return m_proxy->group();
+}
 
 QDialog *ClientsScreen::showFilterSheet()
 {
@@ -509,13 +536,14 @@ QCoro::Task<void> ClientsScreen::runDelete(QPointer<QDialog> dialog, ServiceUser
         const BulkDeleteResult result = co_await source.deleteBrokerClients(one);
         if (!self || !dialog)
             co_return;
-        if (!result.results.isEmpty() && result.results.first().status != u"deleted" && result.results.first().status != u"not_found") {
+        if (!result.results.isEmpty() && result.results.first().status != u"deleted"
+            && result.results.first().status != u"not_found") {
             const auto &error = result.results.first().error;
             dialog->accept();
             SnackBar::show(self,
                            error && !error->isEmpty() ? *error
-                                                      : u"Shifts or important dates are still recorded against "_s + client.name()
-                                                            + u", so it was not deleted."_s,
+                                                      : u"Shifts or important dates are still recorded against "_s
+                                                            + client.name() + u", so it was not deleted."_s,
                            SnackBar::Kind::warning, 6000);
             co_return;
         }
@@ -538,7 +566,8 @@ QCoro::Task<void> ClientsScreen::runDelete(QPointer<QDialog> dialog, ServiceUser
 QCoro::Task<void> ClientsScreen::showServiceUserDialog(std::optional<ServiceUserModel> client)
 {
     QPointer<ClientsScreen> self(this);
-    std::optional<ClientDialogInputs> inputs = co_await ClientRecordDialog::prepare(m_source, QPointer<QWidget>(this), client);
+    std::optional<ClientDialogInputs> inputs =
+        co_await ClientRecordDialog::prepare(m_source, QPointer<QWidget>(this), client);
     if (!self || !inputs)
         co_return;
     auto *dialog = new ClientRecordDialog(std::move(*inputs), m_source, this, this);

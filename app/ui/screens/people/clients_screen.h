@@ -16,8 +16,12 @@
 #include <memory>
 #include <optional>
 
-namespace QCoro { template<typename T> class Task; }
-template<typename T> class LiveValue;
+namespace QCoro {
+template<typename T>
+class Task;
+}
+template<typename T>
+class LiveValue;
 class ClientsSource;
 class QDialog;
 class QLineEdit;
