@@ -6,6 +6,7 @@
 #include "app/models/shift_pattern.h"
 #include "app/models/worker_checks/expiring_credential.h"
 #include "app/services/firestore_service/firestore_service.h"
+#include "app/services/rota_api/rota_api_important_dates.h"
 #include "app/services/rota_api/rota_api_rota.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
@@ -50,6 +51,15 @@ QCoro::Task<QList<ComplianceRecordModel>> dashboardComplianceRecords()
     co_return out;
 }
 
+/// The clients with the server's important dates of today and the 14 days after it.
+QCoro::Task<QList<ServiceUserModel>> dashboardImportantDates(QList<ServiceUserModel> clients, QDate today)
+{
+    co_await RotaApiService::instance().resolveClientIds(clients);
+    QList<ServiceUserModel> withDates = co_await RotaApiImportantDates::instance().withBrokerImportantDates(
+        std::move(clients), today, today.addDays(14));
+    co_return withDates;
+}
+
 } // namespace
 
 DashboardSources DashboardSources::live()
@@ -64,7 +74,8 @@ DashboardSources DashboardSources::live()
     s.weekRota = &dashboardWeekRota;
     s.complianceRecords = &dashboardComplianceRecords;
     s.expiringCredentials = [] { return RotaApiTraining::instance().getExpiringCredentials(); };
-    // Leave requests and important dates come from operations this version does not offer yet.
+    s.importantDates = &dashboardImportantDates;
+    // Leave requests come from operations this version does not offer yet.
     s.now = [] { return QDateTime::currentDateTime(); };
     return s;
 }
