@@ -128,10 +128,10 @@ bool orgIsKnownSector(const QString &text)
 }
 
 // One checked value of a profile change, as it will be kept.
-RotaJson orgProfileValue(const std::string &key, const RotaJson &value, const ProfileKey &spec)
+RotaJson orgProfileValue(const std::string &key, const RotaJson &value, const ProfileKey &keyDef)
 {
     if (value.is_null()) {
-        if (!spec.nullable)
+        if (!keyDef.nullable)
             orgRefuseKey(key, "given (it cannot be cleared)");
         return nullptr;
     }
@@ -150,7 +150,7 @@ RotaJson orgProfileValue(const std::string &key, const RotaJson &value, const Pr
             orgRefuseKey(key, expected);
         return value;
     };
-    switch (spec.value) {
+    switch (keyDef.value) {
     case ProfileValue::Name:
     case ProfileValue::Label: {
         const QString t = text(200);
@@ -377,16 +377,16 @@ HttpResponse OrganisationRoutes::patchProfile(const RotaCall &call)
     for (auto it = body.begin(); it != body.end(); ++it) {
         if (it.key() == "sector_change_confirmed" || it.key() == "holiday_unit_change_acknowledged")
             continue;
-        const ProfileKey *spec = nullptr;
+        const ProfileKey *keyDef = nullptr;
         for (const ProfileKey &k : orgProfileKeys())
             if (it.key() == k.key)
-                spec = &k;
-        if (!spec)
+                keyDef = &k;
+        if (!keyDef)
             orgRefuse(QStringLiteral("Unknown field \"%1\".").arg(QString::fromStdString(it.key()).left(100)));
         // The change always carries the sector; null there names no new sector.
-        if (spec->value == ProfileValue::Sector && it->is_null())
+        if (keyDef->value == ProfileValue::Sector && it->is_null())
             continue;
-        changed[it.key()] = orgProfileValue(it.key(), it.value(), *spec);
+        changed[it.key()] = orgProfileValue(it.key(), it.value(), *keyDef);
     }
 
     if (changed["sector"] != profile["sector"] && !profile["sector"].is_null() && !sectorConfirmed)
@@ -429,18 +429,18 @@ HttpResponse OrganisationRoutes::patchFeatures(const RotaCall &call)
     OrganisationStore store(m_server.store().database());
     RotaJson features = store.section(call.caller.orgUid, featuresSection, orgFeatureDefaults());
     for (auto it = body.begin(); it != body.end(); ++it) {
-        const FeatureKey *spec = nullptr;
+        const FeatureKey *keyDef = nullptr;
         for (const FeatureKey &k : orgFeatureKeys())
             if (it.key() == k.key)
-                spec = &k;
-        if (!spec)
+                keyDef = &k;
+        if (!keyDef)
             orgRefuse(QStringLiteral("Unknown field \"%1\".").arg(QString::fromStdString(it.key()).left(100)));
-        if (spec->minutes) {
-            if (!it->is_number_integer() || it->get<qint64>() < spec->min || it->get<qint64>() > spec->max)
+        if (keyDef->minutes) {
+            if (!it->is_number_integer() || it->get<qint64>() < keyDef->min || it->get<qint64>() > keyDef->max)
                 orgRefuse(QStringLiteral("\"%1\" must be a whole number of minutes from %2 to %3.")
-                              .arg(QString::fromLatin1(spec->key))
-                              .arg(spec->min)
-                              .arg(spec->max));
+                              .arg(QString::fromLatin1(keyDef->key))
+                              .arg(keyDef->min)
+                              .arg(keyDef->max));
         } else if (!it->is_boolean()) {
             orgRefuseKey(it.key(), "true or false");
         }

@@ -122,8 +122,8 @@ TEST(UkWallClock, RefusesInstantsAndReadingsBeyondQDateTimesRange)
     for (const qint64 ms : {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::min() + 1,
                             std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max() - 1}) {
         SCOPED_TRACE(ms);
-        for (const Qt::TimeSpec spec : {Qt::UTC, Qt::LocalTime}) {
-            const QDateTime instant = QDateTime::fromMSecsSinceEpoch(ms, spec);
+        for (const Qt::TimeSpec timeSpec : {Qt::UTC, Qt::LocalTime}) {
+            const QDateTime instant = QDateTime::fromMSecsSinceEpoch(ms, timeSpec);
             const UkWallClock reading = ukWallClockOf(instant);
             if (!reading.isValid())
                 continue;
