@@ -270,7 +270,7 @@ QCoro::Task<void> seedRota(DemoContext &ctx)
     // 2. Nights for the supported-living clients: a waking night in the night-shift group, a sleep-in
     //    in the specialist one.
     for (const ServiceUserModel &client : std::as_const(ctx.clients)) {
-        const QString night = client.group() == u"Night Shift"_s ? wakingNight
+        const QString night = client.group() == u"Night Shift"_s  ? wakingNight
                               : client.group() == u"Specialist"_s ? sleepIn
                                                                   : QString();
         if (night.isEmpty())
@@ -311,7 +311,8 @@ QCoro::Task<void> seedRota(DemoContext &ctx)
         published += int(week.size());
     }
     // The working copy of this week: the first client's Thursday and Friday emptied, waiting for Auto-Fill.
-    const RotaApiRota::Assignments again = rotaDemoWeek(ctx.clients, patterns, ctx.staff, noNights, thisMonday, 7, young);
+    const RotaApiRota::Assignments again =
+        rotaDemoWeek(ctx.clients, patterns, ctx.staff, noNights, thisMonday, 7, young);
     if (!ctx.clients.isEmpty()) {
         const ServiceUserModel &first = ctx.clients.first();
         RotaApiRota::Assignments edited;
@@ -326,7 +327,8 @@ QCoro::Task<void> seedRota(DemoContext &ctx)
     }
     // Next week: Monday to Wednesday drafted.
     const QDate nextMonday = thisMonday.addDays(7);
-    const RotaApiRota::Assignments next = rotaDemoWeek(ctx.clients, patterns, ctx.staff, noNights, nextMonday, 3, nullptr);
+    const RotaApiRota::Assignments next =
+        rotaDemoWeek(ctx.clients, patterns, ctx.staff, noNights, nextMonday, 3, nullptr);
     for (const ServiceUserModel &client : std::as_const(ctx.clients))
         co_await rota.saveRota(client.id(), api.brokerClientId(client.id()), nextMonday, nextMonday.addDays(6),
                                rotaDemoOf(next, client.id()), breaks);

@@ -38,6 +38,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 constexpr int kSaveLocalIterations = 1000;
 
@@ -240,4 +241,5 @@ TEST_F(ClientSaveLocalTest, AddEditMoveAndTheBarsOfEachOutcome)
     EXPECT_EQ(stored(u"Ada Brook"_s).initials(), u"AB"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -34,6 +34,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class EmployeesLocalBackendTest : public ::testing::Test
 {
@@ -170,4 +171,5 @@ TEST_F(EmployeesLocalBackendTest, AddUpdateAndDeleteGoThroughBothStores)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.visibleIds().isEmpty(); }, 10000));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace
