@@ -63,8 +63,7 @@ public:
     void TearDown() override { sharedSession().reset(); }
 };
 
-[[maybe_unused]] ::testing::Environment *const demoSessionEnd =
-    ::testing::AddGlobalTestEnvironment(new DemoSessionEnd);
+[[maybe_unused]] ::testing::Environment *const demoSessionEnd = ::testing::AddGlobalTestEnvironment(new DemoSessionEnd);
 
 } // namespace
 
@@ -102,8 +101,7 @@ DemoSession &DemoSession::shared()
     return *sharedSession();
 }
 
-DemoSession::DemoSession()
-    : d(std::make_unique<Private>())
+DemoSession::DemoSession() : d(std::make_unique<Private>())
 {
     if (!d->data.isValid()) {
         d->error = u"no temporary folder"_s;
@@ -117,7 +115,7 @@ DemoSession::DemoSession()
         d->backEnd = Startup::connectBackEnds(StartupOptions{d->data.path()});
         d->auth.emplace();
         testsupport::runTask(d->auth->signInWithEmail(qEnvironmentVariable("TAVRIN_DEMO_EMAIL"),
-                                                     qEnvironmentVariable("TAVRIN_ORG_PASSWORD")));
+                                                      qEnvironmentVariable("TAVRIN_ORG_PASSWORD")));
         d->signedIn = true;
         const std::optional<BootstrapCredentials> admin =
             testsupport::runTask(FirestoreService::instance().fetchBootstrapCredentials());
@@ -130,8 +128,8 @@ DemoSession::DemoSession()
         testsupport::runTask(RotaApiService::instance().resolveClientIds(
             testsupport::runTask(FirestoreService::instance().fetchServiceUsers())));
         testsupport::runTask(SessionService::instance().loginStaff(
-            StaffUserModel(u"s1"_s, admin->seededAdminUsername, true, u"Manager"_s, QDateTime::currentDateTime()),
-            true, false));
+            StaffUserModel(u"s1"_s, admin->seededAdminUsername, true, u"Manager"_s, QDateTime::currentDateTime()), true,
+            false));
     } catch (const std::exception &e) {
         d->error = QString::fromUtf8(e.what());
         return;
@@ -177,7 +175,8 @@ void saveWithDialogs(QWidget &window, const QString &name, const QString &suffix
 {
     settle(150);
     const QRect area = window.frameGeometry();
-    window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+    window.screen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
         .save(outputDir() + u'/' + name + suffix);
 }
 
