@@ -134,6 +134,7 @@ DemoSession::DemoSession() : d(std::make_unique<Private>())
         d->error = QString::fromUtf8(e.what());
         return;
     }
+    Startup::wireShell(); // the sidebar follows the organisation as in the program
     registerAllScreens();
 }
 
