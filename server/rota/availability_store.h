@@ -14,7 +14,9 @@
 
 #include <optional>
 
+namespace backend {
 class SqlDatabase;
+}
 
 namespace backend::rota {
 
