@@ -3,6 +3,7 @@
 // rebuilt when another subsystem gains an operation.
 #pragma once
 
+#include "app/services/rota_api/rota_api_availability.h"
 #include "app/services/rota_api/rota_api_awake_periods.h"
 #include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_handover_notes.h"
@@ -42,6 +43,7 @@ struct RotaApi
         , liability(core)
         , notifications(core)
         , importantDates(core)
+        , availability(core)
     {
     }
 
@@ -62,4 +64,5 @@ struct RotaApi
     RotaApiLiability liability;
     RotaApiNotifications notifications;
     RotaApiImportantDates importantDates;
+    RotaApiAvailability availability;
 };
