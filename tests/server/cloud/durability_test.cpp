@@ -7,6 +7,7 @@
 #include "server/core/backend_schema.h"
 #include "server/core/rfc3339.h"
 #include "server/core/sql_database.h"
+#include "tests/support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -64,7 +65,7 @@ TEST(BackendDurability, AKillMidTransactionKeepsCommittedWritesAndDropsTheOpenOn
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DurabilityChild.*")});
     ASSERT_TRUE(child.waitForStarted());
     QByteArray output;
-    const bool inTransaction = QTest::qWaitFor(
+    const bool inTransaction = testsupport::waitUntil(
         [&] {
             output += child.readAllStandardOutput();
             return output.contains("IN-TRANSACTION") || child.state() == QProcess::NotRunning;

@@ -16,6 +16,7 @@
 #include "platform/stores/memory_protected_store.h"
 #include "tests/services/rota_api/rota_api_test_support.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <nlohmann/json.hpp>
 
@@ -238,10 +239,10 @@ TEST_F(RotaApiCareTest, EqualTrainingPollsEmitOnce)
     auto stream = api.streamTrainings();
     int seen = 0;
     auto sub = stream->listen(nullptr, [&](const QList<TrainingModel> &) { ++seen; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return seen == 1; }));
     ASSERT_TRUE(tick);
     tick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetches == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fetches == 2; }));
     QTest::qWait(50);
     EXPECT_EQ(seen, 1);
 }

@@ -12,6 +12,7 @@
 #include "tests/services/rota_api/rota_api_test_support.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/record_builders.h"
+#include "tests/support/wait_until.h"
 
 #include <nlohmann/json.hpp>
 
@@ -291,12 +292,12 @@ TEST_F(RotaApiLeaveTest, ThePendingCountEmitsOnlyWhenItChangesAndStaffWithoutLea
     auto stream = m_api->streamPendingTimeOffCount();
     QList<qint64> seen;
     auto subscription = stream->listen(nullptr, [&](const qint64 &n) { seen.append(n); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !seen.isEmpty(); }, 5000));
     for (int i = 0; i < 2; ++i) {
         const qsizetype before = m_server.requests().size();
         if (timer.tick)
             timer.tick();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.requests().size() > before; }, 5000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return m_server.requests().size() > before; }, 5000));
         QTest::qWait(100);
     }
     EXPECT_EQ(seen, (QList<qint64>{1, 2}));

@@ -10,6 +10,7 @@
 #include "app/ui/widgets/snack_bar.h"
 #include "server/core/sql_database.h"
 #include "tests/support/local_services_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -59,7 +60,7 @@ TEST_F(EmployeesLocalBackendTest, AddUpdateAndDeleteGoThroughBothStores)
     EmployeesScreen screen;
     screen.resize(1100, 800);
     screen.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.dialogContext().sites.size() >= 2; }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen.dialogContext().sites.size() >= 2; }, 10000));
 
     testsupport::runTask(screen.showEmployeeDialog());
     EmployeeDialog *d = screen.openDialog();
@@ -77,7 +78,7 @@ TEST_F(EmployeesLocalBackendTest, AddUpdateAndDeleteGoThroughBothStores)
     site->setCurrentIndex(site->findData(north.id()));
     testsupport::runTask(d->save());
     EXPECT_EQ(bar(&screen), u"Dana Kerr added successfully"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.visibleIds().size() == 1; }, 10000))
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen.visibleIds().size() == 1; }, 10000))
         << "the live list shows the new person";
 
     const QStringList row = serverRow(u"Dana Kerr"_s);
@@ -114,7 +115,7 @@ TEST_F(EmployeesLocalBackendTest, AddUpdateAndDeleteGoThroughBothStores)
     EXPECT_TRUE(testsupport::runTask(screen.deleteConfirmed(*stored)));
     EXPECT_EQ(bar(&screen), u"Dana Kerr deleted"_s);
     EXPECT_TRUE(serverRow(u"Dana Kerr"_s).isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.visibleIds().isEmpty(); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen.visibleIds().isEmpty(); }, 10000));
 }
 
 } // namespace TAVRIN_UNIT

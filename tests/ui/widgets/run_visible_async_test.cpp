@@ -7,6 +7,7 @@
 
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -83,7 +84,7 @@ TEST_F(RunVisibleAsyncTest, CoversTheScreenWhileTheActionRunsAndAnswersTrue)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return field->hasFocus(); }, 2000));
     auto task = runVisibleAsync(screen, gatedAction(false), u"save the rota"_s);
 
     BusyOverlay *cover = BusyOverlay::of(screen);
@@ -97,7 +98,7 @@ TEST_F(RunVisibleAsyncTest, CoversTheScreenWhileTheActionRunsAndAnswersTrue)
     EXPECT_TRUE(field->text().isEmpty());
     // The window is not frozen: events keep flowing while the action waits.
     window->resize(700, 500);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cover->geometry() == screen->rect(); }, 2000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return cover->geometry() == screen->rect(); }, 2000));
 
     gate.click();
     EXPECT_TRUE(testsupport::runTask(std::move(task)));
