@@ -25,6 +25,7 @@
 #include "server/rota/rota_routes.h"
 #include "server/rota/worker_check_routes.h"
 #include "server/rota/notification_routes.h"
+#include "server/rota/compliance_routes.h"
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
@@ -257,6 +258,7 @@ void RotaServer::addRoutes()
     m_workerChecks->addRoutes(m_routes);
     m_notifications->addRoutes(m_routes);
     addImportantDateRoutes(m_routes, *this);
+    addComplianceRoutes(m_routes, *this);
 }
 
 HttpResponse RotaServer::handle(const HttpRequest &request)
