@@ -26,6 +26,7 @@
 #include "server/rota/worker_check_routes.h"
 #include "server/rota/notification_routes.h"
 #include "server/rota/compliance_routes.h"
+#include "server/rota/data_protection_routes.h"
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
@@ -259,6 +260,7 @@ void RotaServer::addRoutes()
     m_notifications->addRoutes(m_routes);
     addImportantDateRoutes(m_routes, *this);
     addComplianceRoutes(m_routes, *this);
+    addDataProtectionRoutes(m_routes, *this);
 }
 
 HttpResponse RotaServer::handle(const HttpRequest &request)
