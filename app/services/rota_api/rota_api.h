@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/services/rota_api/rota_api_awake_periods.h"
+#include "app/services/rota_api/rota_api_compliance.h"
 #include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_handover_notes.h"
 #include "app/services/rota_api/rota_api_important_dates.h"
@@ -42,6 +43,7 @@ struct RotaApi
         , liability(core)
         , notifications(core)
         , importantDates(core)
+        , compliance(core)
     {
     }
 
@@ -62,4 +64,5 @@ struct RotaApi
     RotaApiLiability liability;
     RotaApiNotifications notifications;
     RotaApiImportantDates importantDates;
+    RotaApiCompliance compliance;
 };

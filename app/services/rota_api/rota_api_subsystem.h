@@ -21,7 +21,8 @@
 //   rota_api_liability.h      RotaApiLiability      extended liability, workplace adjustments, constraints, breaches
 //   rota_api_notifications.h  RotaApiNotifications  statutory notifications, their due board and forms, duty of candour
 //   rota_api_important_dates.h RotaApiImportantDates each client's important dates, the organisation's list
-//   rota_api.h                RotaApi               all of them, for callers that want everything
+//   rota_api_compliance.h     RotaApiCompliance     compliance dashboard, reports, evidence packs, 48-hour opt-outs,
+//   data protection rota_api.h                RotaApi               all of them, for callers that want everything
 //
 // Adding a subsystem (say leave requests):
 //   1. rota_api_leave.h: `class RotaApiLeave final : public RotaApiSubsystem` with
