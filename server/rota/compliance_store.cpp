@@ -4,7 +4,6 @@
 #include "server/core/crypto.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"
-#include "server/rota/rota_shift_store.h"
 #include "server/rota/route_table.h"
 
 #include <QSqlQuery>
@@ -63,14 +62,15 @@ bool wtrOverLimit(double averageWeeklyHours)
 
 QList<WtrWorkerMinutes> wtrPublishedMinutes(SqlDatabase &db, const QString &orgUid, const WtrWindow &window)
 {
+    // Summed in the database: the report reads every worker's window, and a row per shift would be read
+    // only to be added up. The same live published shifts RotaShiftStore::shiftsInRange gives.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT staff_id, SUM(net_minutes), COUNT(*) FROM rota_shifts "
+                                         "WHERE org_uid = ? AND draft = 0 AND state <> 'cancelled' AND date >= ? "
+                                         "AND date <= ? GROUP BY staff_id ORDER BY staff_id"),
+                          {orgUid, window.from.toString(Qt::ISODate), window.to.toString(Qt::ISODate)});
     QList<WtrWorkerMinutes> out;
-    for (const RotaShift &s : RotaShiftStore(db).shiftsInRange(orgUid, window.from.toString(Qt::ISODate),
-                                                               window.to.toString(Qt::ISODate), ShiftSet::Published)) {
-        if (out.isEmpty() || out.last().staffId != s.staffId)
-            out.append({s.staffId, 0, 0});
-        out.last().minutes += s.netMinutes;
-        ++out.last().shifts;
-    }
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toLongLong()});
     return out;
 }
 

@@ -20,7 +20,6 @@ namespace backend::rota {
 
 class RotaServer;
 struct RecordKind;
-struct RotaShift;
 struct StaffCaller;
 
 constexpr double kWtrWeeklyLimitHours = 48.0;
