@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 namespace backend::rota {
@@ -287,6 +288,18 @@ const char *complianceStatusKey(ComplianceStatusLevel level)
 void complianceCount(RotaJson &counts, const std::string &key)
 {
     counts[key] = counts.value(key, qint64(0)) + 1;
+}
+
+// Counts by key in key order, so a report reads the same whatever order its records came in.
+RotaJson complianceSorted(const RotaJson &counts)
+{
+    std::map<std::string, RotaJson> sorted;
+    for (const auto &[key, value] : counts.items())
+        sorted.emplace(key, value);
+    RotaJson out = RotaJson::object();
+    for (const auto &[key, value] : sorted)
+        out[key] = value;
+    return out;
 }
 
 /// Offer figures of a period from the ledger.
@@ -610,8 +623,8 @@ HttpResponse complianceCqcReport(RotaServer &server, const RotaCall &call)
     out["compliance_records"] = {{"as_of", today.toString(Qt::ISODate).toStdString()},
                                  {"regulation", "Regulation 18 (Staffing)"},
                                  {"records", std::move(records)},
-                                 {"counts_by_status", std::move(byStatus)},
-                                 {"counts_by_type", std::move(byType)}};
+                                 {"counts_by_status", complianceSorted(byStatus)},
+                                 {"counts_by_type", complianceSorted(byType)}};
     // Timesheets are not kept on this server yet: their figures are 0 and no coverage rate is given.
     out["staffing_coverage"] = {{"from_date", from},
                                 {"to_date", to},
@@ -638,7 +651,7 @@ HttpResponse complianceCqcReport(RotaServer &server, const RotaCall &call)
     out["handover_notes"] = {{"from_date", from},
                              {"to_date", to},
                              {"regulation", "Regulation 17 (Good governance)"},
-                             {"counts_by_type", std::move(notesByType)},
+                             {"counts_by_type", complianceSorted(notesByType)},
                              {"total", notes}};
     return HttpResponse::json(200, out);
 }

@@ -329,7 +329,7 @@ TEST_F(ComplianceLocalTest, DashboardScheduleThreeAndTheRegulatorReport)
     EXPECT_EQ(report.noticeAndCancellations.noticeBreachCount, 1);
     EXPECT_EQ(report.noticeAndCancellations.totalCancellations, 2);
     EXPECT_EQ(report.handoverNotes.total, 2);
-    EXPECT_EQ(report.handoverNotes.countsByType, (CountList{{u"incident"_s, 1}, {u"handover"_s, 1}}));
+    EXPECT_EQ(report.handoverNotes.countsByType, (CountList{{u"handover"_s, 1}, {u"incident"_s, 1}}));
     EXPECT_EQ(complianceRefusal([&] { complianceRun(m_api->getCqcInspectionReport(m_today, m_today.addDays(-1))); }),
               422);
 }
