@@ -219,4 +219,45 @@ TEST_F(ComplianceRoutesTest, Schedule3AppliesOnlyToACareOrganisationUnderARegula
     }
 }
 
+TEST_F(ComplianceRoutesTest, TheDashboardWindowAndThePackPeriodKeepToTheirDays)
+{
+    backend::rota::RotaShiftStore store(m_rota->store().database());
+    // Offers recorded at noon UTC 0, 29 and 30 days ago: the last 30 days hold the first two.
+    for (const auto &[daysAgo, met] : std::vector<std::pair<qint64, bool>>{{0, true}, {29, false}, {30, true}}) {
+        backend::rota::OfferLedgerRow offer;
+        offer.shiftId = QStringLiteral("s");
+        offer.staffId = QStringLiteral("st");
+        offer.clientId = QStringLiteral("c");
+        offer.metThreshold = met;
+        offer.payloadHash = QStringLiteral("ab");
+        offer.recordedAt = QString::fromStdString(day(daysAgo)) + QStringLiteral("T12:00:00.000Z");
+        store.addOffer(m_org.owner.uid, offer);
+    }
+    const Reply dashboard = call("GET", QStringLiteral("/admin/compliance/dashboard"));
+    ASSERT_EQ(dashboard.status, 200) << dashboard.body.toStdString();
+    EXPECT_DOUBLE_EQ(dashboard.json["notice_compliance_rate_last_30_days"].get<double>(), 50.0);
+    EXPECT_EQ(dashboard.json["cancellation_counts_last_30_days"],
+              (Json{{"cancelled", 0}, {"curtailed", 0}, {"moved", 0}}));
+
+    // Opt-outs in the Fair Work Agency pack: those standing at some time in the period.
+    const std::string signedLate = resolveStaff(m_org, "emp-1", "Ann Late");
+    const std::string endedEarly = resolveStaff(m_org, "emp-2", "Bea Early");
+    const std::string overlapping = resolveStaff(m_org, "emp-3", "Cal Over");
+    ASSERT_EQ(optOut(signedLate, {{"opted_out", true}, {"signed_date", day(2)}}).status, 200);
+    ASSERT_EQ(optOut(endedEarly, {{"opted_out", true}, {"signed_date", day(40)}}).status, 200);
+    ASSERT_EQ(optOut(endedEarly, {{"opted_out", false}, {"end_date", day(21)}}).status, 200);
+    ASSERT_EQ(optOut(overlapping, {{"opted_out", true}, {"signed_date", day(40)}}).status, 200);
+    ASSERT_EQ(optOut(overlapping, {{"opted_out", false}, {"end_date", day(15)}}).status, 200);
+    const Reply pack = call("GET", QStringLiteral("/admin/compliance/fair-work-agency-pack?from_date=")
+                                       + QString::fromStdString(day(20)) + QStringLiteral("&to_date=")
+                                       + QString::fromStdString(day(10)));
+    ASSERT_EQ(pack.status, 200) << pack.body.toStdString();
+    ASSERT_EQ(pack.json["working_time_opt_outs"].size(), 1u);
+    EXPECT_EQ(pack.json["working_time_opt_outs"][0]["staff_id"], overlapping);
+    EXPECT_EQ(pack.json["working_time_opt_outs"][0]["staff_name"], "Cal Over");
+    EXPECT_TRUE(pack.json["offer_ledger"].empty());
+    EXPECT_EQ(pack.json["annual_leave_records"], Json::array());
+    EXPECT_FALSE(pack.json["coverage_notes"].empty());
+}
+
 } // namespace
