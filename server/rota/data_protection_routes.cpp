@@ -111,9 +111,10 @@ QString policyDraftContent(const RotaJson &profile, const HeldRecords &held)
           << QStringLiteral("Person responsible for data protection: %1")
                  .arg(policyBlank("name and role of the person responsible"))
           << QString() << QStringLiteral("1. What this document covers")
-          << QStringLiteral("This document explains how %1 processes special category and criminal offence data "
-                            "in reliance on the conditions of Schedule 1 to the Data Protection Act 2018, as Part 4 "
-                            "of that Schedule requires.")
+          << QStringLiteral(
+                 "This document explains how %1 processes special category and criminal offence data "
+                 "in reliance on the conditions of Schedule 1 to the Data Protection Act 2018, as that Schedule "
+                 "requires of a controller relying on them.")
                  .arg(name)
           << QString() << QStringLiteral("2. Data processed")
           << QStringLiteral("Special category and criminal offence data held: %1").arg(categoryText)
