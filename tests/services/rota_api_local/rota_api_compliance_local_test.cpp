@@ -13,6 +13,7 @@
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_notifications.h"
 #include "app/services/rota_api/rota_api_service.h"
+#include "app/services/rota_api/rota_api_shift_changes.h"
 #include "platform/cloud/cloud_options.h"
 #include "platform/cloud/rest_cloud_auth.h"
 #include "platform/stores/memory_protected_store.h"
@@ -337,7 +338,11 @@ TEST_F(ComplianceLocalTest, DashboardScheduleThreeAndTheRegulatorReport)
 TEST_F(ComplianceLocalTest, EvidencePacksHoldThePeriodsRecords)
 {
     complianceRun(m_api->setWtrOptOut(u"e2"_s, true));
+    RotaApiShiftChanges changes(m_service.get());
+    const GuaranteedHoursAssessment assessed = complianceRun(changes.assessGuaranteedHours(u"e5"_s));
     const InspectionPack pack = complianceRun(m_api->getInspectionPack(m_today.addDays(-6), m_today));
+    ASSERT_EQ(pack.guaranteedHoursAssessments.size(), 1);
+    EXPECT_EQ(pack.guaranteedHoursAssessments[0].id, assessed.id);
     EXPECT_EQ(pack.offerLedger.size(), 3);
     EXPECT_EQ(pack.cancellationRegister.size(), 2);
     EXPECT_EQ(pack.regulatoryNotifications.size(), 2);
