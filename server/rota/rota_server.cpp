@@ -27,6 +27,8 @@
 #include "server/rota/rota_routes.h"
 #include "server/rota/worker_check_routes.h"
 #include "server/rota/notification_routes.h"
+#include "server/rota/compliance_routes.h"
+#include "server/rota/data_protection_routes.h"
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
@@ -261,6 +263,8 @@ void RotaServer::addRoutes()
     addImportantDateRoutes(m_routes, *this);
     addAvailabilityRoutes(m_routes, *this);
     addLeaveRoutes(m_routes, *this);
+    addComplianceRoutes(m_routes, *this);
+    addDataProtectionRoutes(m_routes, *this);
 }
 
 HttpResponse RotaServer::handle(const HttpRequest &request)

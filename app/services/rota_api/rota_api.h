@@ -5,6 +5,7 @@
 
 #include "app/services/rota_api/rota_api_availability.h"
 #include "app/services/rota_api/rota_api_awake_periods.h"
+#include "app/services/rota_api/rota_api_compliance.h"
 #include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_handover_notes.h"
 #include "app/services/rota_api/rota_api_important_dates.h"
@@ -46,6 +47,7 @@ struct RotaApi
         , importantDates(core)
         , availability(core)
         , leave(core)
+        , compliance(core)
     {
     }
 
@@ -68,4 +70,5 @@ struct RotaApi
     RotaApiImportantDates importantDates;
     RotaApiAvailability availability;
     RotaApiLeave leave;
+    RotaApiCompliance compliance;
 };

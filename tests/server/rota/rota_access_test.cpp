@@ -33,6 +33,15 @@ const RecordKind &accessNoteKind()
     return kind;
 }
 
+// A computed report says when it was worked out; that time is not a change to our records.
+Json withoutComputedTimes(Json answer)
+{
+    if (answer.is_object())
+        for (const char *key : {"as_of", "as_at", "generated_at"})
+            answer.erase(key);
+    return answer;
+}
+
 std::string routeName(const RotaRoute &route)
 {
     return route.verb.toStdString() + " " + route.pattern.toStdString();
@@ -289,7 +298,7 @@ TEST_F(RotaAccessTest, AnotherOrganisationReachesNoneOfOurRecords)
         std::vector<Json> seen;
         for (const RotaRoute &route : table())
             if (route.verb == "GET" && route.access != Access::Public && !route.pattern.contains(QLatin1Char('{')))
-                seen.push_back(api("GET", route.pattern, m_org.token).json);
+                seen.push_back(withoutComputedTimes(api("GET", route.pattern, m_org.token).json));
         return seen;
     };
     std::vector<std::pair<const RotaRoute *, QString>> owned;
