@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -70,4 +71,5 @@ TEST_F(DataProtectionRoutesTest, APolicyAdoptedTwiceSupersedesTheFirstAndKeepsWh
     EXPECT_TRUE(facts.json["policy_document_warning"].is_null());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -260,4 +261,5 @@ TEST_F(ComplianceRoutesTest, TheDashboardWindowAndThePackPeriodKeepToTheirDays)
     EXPECT_FALSE(pack.json["coverage_notes"].empty());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -11,7 +11,7 @@
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "platform/stores/memory_protected_store.h"
-#include "tests/services/rota_api/rota_api_test_support.h"
+#include "tests/services/rota_api/subsystem_test.h"
 #include "tests/support/qt_printers.h"
 
 #include <nlohmann/json.hpp>
@@ -27,6 +27,7 @@ using rotaapitest::runTask;
 using rotaapitest::ScriptedHttpServer;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -54,23 +55,9 @@ Json body(const RecordedRequest &r)
     return Json::parse(r.body.toStdString());
 }
 
-class RotaApiComplianceTest : public ::testing::Test
+class RotaApiComplianceTest : public rotaapitest::SubsystemTest<RotaApiCompliance>
 {
 protected:
-    void SetUp() override
-    {
-        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-        m_service = std::make_unique<RotaApiService>(m_server.baseUrl());
-        m_api = std::make_unique<RotaApiCompliance>(m_service.get());
-    }
-    void TearDown() override
-    {
-        m_api.reset();
-        m_service.reset();
-        ProtectedStore::install(nullptr);
-    }
-
-    /// Answers `answer` with `status` to every request but a staff resolve.
     void answerAll(int status, const QByteArray &answer)
     {
         m_server.setResponder([status, answer](const RecordedRequest &r) -> std::optional<QByteArray> {
@@ -86,20 +73,6 @@ protected:
             return jsonAnswer(status, answer);
         });
     }
-
-    void resolve(const QStringList &employeeIds)
-    {
-        QList<EmployeeModel> staff;
-        for (const QString &id : employeeIds)
-            staff << EmployeeModel(id, u"Name "_s + id, u"Carer"_s, 37.5);
-        rotaapitest::runVoidTask(m_service->resolveStaffIds(staff));
-    }
-
-    const RecordedRequest &last() const { return m_server.requests().last(); }
-
-    ScriptedHttpServer m_server;
-    std::unique_ptr<RotaApiService> m_service;
-    std::unique_ptr<RotaApiCompliance> m_api;
 };
 
 TEST_F(RotaApiComplianceTest, PathsAndQueries)
@@ -142,7 +115,7 @@ TEST_F(RotaApiComplianceTest, PathsAndQueries)
 TEST_F(RotaApiComplianceTest, OptOutAndAdoptionBodies)
 {
     answerAll(200, kOptOut);
-    resolve({u"e1"_s});
+    resolveStaff({u"e1"_s});
     struct Case
     {
         bool optedOut;
@@ -197,7 +170,7 @@ TEST_F(RotaApiComplianceTest, AnswerGuards)
                + u"\" response, got: object"_s;
     };
     answerAll(200, "{}");
-    resolve({u"e1"_s});
+    resolveStaff({u"e1"_s});
     const std::vector<Case> cases = {
         {"[]", [&] { runTask(m_api->getComplianceDashboard()); }, object("compliance dashboard", "array")},
         {"[]", [&] { runTask(m_api->getSchedule3Status()); }, object("Schedule 3 status", "array")},
@@ -237,7 +210,7 @@ TEST_F(RotaApiComplianceTest, TheFairWorkAgencyPackMapsItsStaffRowsOnly)
         "offer_ledger":[{"id":"o1","shift_id":"sh","staff_id":"s-e1","outcome":"offered","notice_hours":10,
           "met_threshold":false,"channel":"not_delivered","payload_hash":"ab","recorded_at":"2026-01-03T09:00:00Z"}],
         "coverage_notes":["No timesheets."],"disclaimer":"D"})");
-    resolve({u"e1"_s});
+    resolveStaff({u"e1"_s});
     const FairWorkAgencyPack pack = runTask(m_api->getFairWorkAgencyPack(QDate(2026, 1, 1), QDate(2026, 3, 31)));
     ASSERT_EQ(pack.annualLeaveRecords.size(), 2);
     EXPECT_EQ(pack.annualLeaveRecords[0].staffId, u"e1"_s);
@@ -431,4 +404,5 @@ TEST(DataProtectionRecords, PolicyDraftFactsAndVersions)
     EXPECT_THROW(DpiaFacts::fromJson(with(facts, "as_of", "yesterday")), RecordFormatError);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -44,6 +44,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 constexpr int kComplianceIterations = 1000;
 using Json = nlohmann::ordered_json;
@@ -400,4 +401,5 @@ TEST_F(ComplianceLocalTest, DataProtectionIsForAdminsAndAPolicyIsAdoptedTwice)
     EXPECT_EQ(after.policyDocumentWarning, std::nullopt);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace
