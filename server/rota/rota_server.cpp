@@ -25,6 +25,7 @@
 #include "server/rota/rota_routes.h"
 #include "server/rota/worker_check_routes.h"
 #include "server/rota/notification_routes.h"
+#include "server/rota/profile_change_routes.h"
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
@@ -257,6 +258,7 @@ void RotaServer::addRoutes()
     m_workerChecks->addRoutes(m_routes);
     m_notifications->addRoutes(m_routes);
     addImportantDateRoutes(m_routes, *this);
+    addProfileChangeRoutes(m_routes, *this);
 }
 
 HttpResponse RotaServer::handle(const HttpRequest &request)
@@ -270,6 +272,20 @@ void RotaServer::forgetSeededPassword(const QString &orgUid)
     RotaJson writes = RotaJson::array();
     writes.push_back(RotaJson{{"update", {{"name", rotaBootstrapName(orgUid)}, {"fields", RotaJson::object()}}},
                               {"updateMask", {{"fieldPaths", {"seededAdminPassword"}}}}});
+    rotaCommitDocuments(m_backend.dataDir(), writes);
+}
+
+void RotaServer::mergeDocumentFields(const QString &relativeName, const RotaJson &fields)
+{
+    RotaJson values = RotaJson::object();
+    RotaJson paths = RotaJson::array();
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        values[it.key()] = RotaJson{{"stringValue", it.value()}};
+        paths.push_back(it.key());
+    }
+    RotaJson writes = RotaJson::array();
+    writes.push_back(RotaJson{{"update", {{"name", rotaDocName(relativeName)}, {"fields", values}}},
+                              {"updateMask", {{"fieldPaths", paths}}}});
     rotaCommitDocuments(m_backend.dataDir(), writes);
 }
 

@@ -11,6 +11,7 @@
 #include "app/services/rota_api/rota_api_notifications.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
 #include "app/services/rota_api/rota_api_organisation.h"
+#include "app/services/rota_api/rota_api_profile_changes.h"
 #include "app/services/rota_api/rota_api_rota.h"
 #include "app/services/rota_api/rota_api_shift_changes.h"
 #include "app/services/rota_api/rota_api_shift_types.h"
@@ -42,6 +43,7 @@ struct RotaApi
         , liability(core)
         , notifications(core)
         , importantDates(core)
+        , profileChanges(core)
     {
     }
 
@@ -62,4 +64,5 @@ struct RotaApi
     RotaApiLiability liability;
     RotaApiNotifications notifications;
     RotaApiImportantDates importantDates;
+    RotaApiProfileChanges profileChanges;
 };
