@@ -55,8 +55,7 @@ const std::array<ProfileChangeField, 4> &profileChangeFields()
 std::optional<QString> profileChangeRequested(const RotaJson &request, const char *key)
 {
     const RotaJson &value = request[key];
-    return value.is_string() ? std::optional<QString>(QString::fromStdString(value.get<std::string>()))
-                             : std::nullopt;
+    return value.is_string() ? std::optional<QString>(QString::fromStdString(value.get<std::string>())) : std::nullopt;
 }
 
 // A final value as the office typed it: a text, not blank, bounded and of its field's form.
@@ -101,8 +100,8 @@ HttpResponse decideProfileChange(RotaServer &server, const RotaCall &call)
 
     const RotaJson body = jsonObjectBody(call.request);
     for (auto it = body.begin(); it != body.end(); ++it) {
-        static const std::set<std::string> known = {"action",      "final_full_name", "final_email", "final_phone",
-                                                    "final_address", "admin_note",    "discard_photo"};
+        static const std::set<std::string> known = {"action",        "final_full_name", "final_email",  "final_phone",
+                                                    "final_address", "admin_note",      "discard_photo"};
         if (!known.contains(it.key()))
             throw RotaRefusal(400, QStringLiteral("Unknown field \"%1\".").arg(QString::fromStdString(it.key())));
     }
@@ -134,11 +133,12 @@ HttpResponse decideProfileChange(RotaServer &server, const RotaCall &call)
         const auto requested = profileChangeRequested(*request, field.requested);
         if (body.contains(field.final)) {
             if (!amending)
-                profileChangeRefuse(field.final,
-                                    QStringLiteral("\"%1\" goes only with amend_approve.").arg(QLatin1String(field.final)));
+                profileChangeRefuse(
+                    field.final,
+                    QStringLiteral("\"%1\" goes only with amend_approve.").arg(QLatin1String(field.final)));
             if (!requested)
-                profileChangeRefuse(field.final, QStringLiteral("\"%1\" was not asked to change.")
-                                                     .arg(QLatin1String(field.final)));
+                profileChangeRefuse(field.final,
+                                    QStringLiteral("\"%1\" was not asked to change.").arg(QLatin1String(field.final)));
             outcome.*field.value = profileChangeFinal(body, field);
         } else if (action != "reject") {
             outcome.*field.value = requested; // approved as asked
@@ -156,18 +156,17 @@ HttpResponse decideProfileChange(RotaServer &server, const RotaCall &call)
     // The staff member's document takes the final values merged, before the request is closed: a failed
     // write leaves the request pending, so it can be decided again.
     if (outcome.status != QLatin1String("rejected")) {
-        const auto staff = PeopleStore(db).staff(orgUid, QString::fromStdString((*request)["staff_id"].get<std::string>()));
+        const auto staff =
+            PeopleStore(db).staff(orgUid, QString::fromStdString((*request)["staff_id"].get<std::string>()));
         RotaJson fields = RotaJson::object();
         for (const ProfileChangeField &field : profileChangeFields())
             if (const auto &value = outcome.*field.value)
                 fields[field.documentKey] = value->toStdString();
-        const QString employeeId =
-            staff && (*staff)["firestore_employee_id"].is_string()
-                ? QString::fromStdString((*staff)["firestore_employee_id"].get<std::string>())
-                : QString();
+        const QString employeeId = staff && (*staff)["firestore_employee_id"].is_string()
+                                       ? QString::fromStdString((*staff)["firestore_employee_id"].get<std::string>())
+                                       : QString();
         if (!fields.empty() && !employeeId.isEmpty() && !employeeId.contains(QLatin1Char('/')))
-            server.mergeDocumentFields(QStringLiteral("organizations/%1/employees/%2").arg(orgUid, employeeId),
-                                       fields);
+            server.mergeDocumentFields(QStringLiteral("organizations/%1/employees/%2").arg(orgUid, employeeId), fields);
     }
     RotaJson decided = store.decide(orgUid, requestId, outcome);
     decided["notified"] = false; // nothing leaves this machine: the staff app reads the decision itself

@@ -134,8 +134,9 @@ RotaJson ProfileChangeStore::decide(const QString &orgUid, const QString &reques
             throw RotaRefusal(409, QStringLiteral("This request has already been decided."));
         const QString staffId = QString::fromStdString((*request)["staff_id"].get<std::string>());
 
-        for (const auto &[column, value] : {std::pair{"full_name", &outcome.fullName}, std::pair{"email", &outcome.email},
-                                            std::pair{"phone", &outcome.phone}, std::pair{"address", &outcome.address}})
+        for (const auto &[column, value] :
+             {std::pair{"full_name", &outcome.fullName}, std::pair{"email", &outcome.email},
+              std::pair{"phone", &outcome.phone}, std::pair{"address", &outcome.address}})
             if (*value)
                 m_db.exec(
                     QStringLiteral("UPDATE staff SET %1 = ? WHERE org_uid = ? AND id = ?").arg(QLatin1String(column)),
@@ -144,11 +145,12 @@ RotaJson ProfileChangeStore::decide(const QString &orgUid, const QString &reques
         bool photoKept = false;
         if (outcome.keepPhoto) {
             QSqlQuery photo = m_db.exec(
-                QStringLiteral("SELECT content_type, bytes FROM profile_edit_photos WHERE org_uid = ? AND request_id = ?"),
+                QStringLiteral(
+                    "SELECT content_type, bytes FROM profile_edit_photos WHERE org_uid = ? AND request_id = ?"),
                 {orgUid, requestId});
             if (photo.next()) {
-                PeopleStore(m_db).savePhoto(orgUid, staffId,
-                                            StaffPhoto{photo.value(0).toString().toLatin1(), photo.value(1).toByteArray()});
+                PeopleStore(m_db).savePhoto(
+                    orgUid, staffId, StaffPhoto{photo.value(0).toString().toLatin1(), photo.value(1).toByteArray()});
                 photoKept = true;
             }
         }

@@ -42,11 +42,10 @@ RotaApiProfileChanges::Json RotaApiProfileChanges::decisionBody(const QString &a
 {
     Json body = Json::object();
     body["action"] = action.toStdString();
-    for (const auto &[key, value] : {std::pair{"final_full_name", &options.finalFullName},
-                                     std::pair{"final_email", &options.finalEmail},
-                                     std::pair{"final_phone", &options.finalPhone},
-                                     std::pair{"final_address", &options.finalAddress},
-                                     std::pair{"admin_note", &options.adminNote}})
+    for (const auto &[key, value] :
+         {std::pair{"final_full_name", &options.finalFullName}, std::pair{"final_email", &options.finalEmail},
+          std::pair{"final_phone", &options.finalPhone}, std::pair{"final_address", &options.finalAddress},
+          std::pair{"admin_note", &options.adminNote}})
         if (*value)
             body[key] = (*value)->toStdString();
     if (action == u"amend_approve"_s)
@@ -55,7 +54,7 @@ RotaApiProfileChanges::Json RotaApiProfileChanges::decisionBody(const QString &a
 }
 
 QCoro::Task<void> RotaApiProfileChanges::decideProfileEditRequest(QString requestId, QString action,
-                                                                 ProfileDecisionOptions options)
+                                                                  ProfileDecisionOptions options)
 {
     co_await client().post(u"/admin/profile-edit-requests/"_s + rotaapi::pathSegment(requestId) + u"/decide"_s,
                            decisionBody(action, options));

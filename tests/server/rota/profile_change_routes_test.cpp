@@ -8,11 +8,11 @@
 
 namespace {
 
-using rotatest::Json;
-using rotatest::Reply;
 using backend::rota::ProfileChangeSeed;
 using backend::rota::ProfileChangeStore;
 using backend::rota::RotaRefusal;
+using rotatest::Json;
+using rotatest::Reply;
 
 class ProfileChangeRoutesTest : public rotatest::RotaRoutesFixture
 {
@@ -80,9 +80,8 @@ TEST_F(ProfileChangeRoutesTest, ApprovalAppliesWhatWasAskedToTheStaffRecordTheDo
 {
     // The staff document holds values the request does not touch: the merge keeps them.
     const QString annDoc = QStringLiteral("organizations/") + m_org.owner.uid + QStringLiteral("/employees/emp-ann");
-    ASSERT_EQ(commit(m_org.owner.idToken,
-                     Json::array({setWrite(annDoc, Json{{"name", str(QStringLiteral("Ann Lee"))},
-                                                        {"role", str(QStringLiteral("Carer"))}})}))
+    ASSERT_EQ(commit(m_org.owner.idToken, Json::array({setWrite(annDoc, Json{{"name", str(QStringLiteral("Ann Lee"))},
+                                                                             {"role", str(QStringLiteral("Carer"))}})}))
                   .status,
               200);
     const std::string id = ask(everything(m_ann));
@@ -231,7 +230,8 @@ TEST_F(ProfileChangeRoutesTest, OneWaitingRequestPerStaffMemberAndTheListPagesBy
     // 102 more staff, each with a request: the list pages and filters by status.
     for (int i = 0; i < 102; ++i) {
         ProfileChangeSeed s;
-        s.staffId = QString::fromStdString(resolveStaff(m_org, "emp-" + std::to_string(i), "Staff " + std::to_string(i)));
+        s.staffId =
+            QString::fromStdString(resolveStaff(m_org, "emp-" + std::to_string(i), "Staff " + std::to_string(i)));
         s.email = QStringLiteral("s%1@example.org").arg(i);
         ask(s);
     }

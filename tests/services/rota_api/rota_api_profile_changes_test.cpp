@@ -77,7 +77,8 @@ TEST_F(RotaApiProfileChangesTest, AnAnswerOfTheWrongShapeFailsTheWholeList)
         {R"({"other": []})",
          "Expected \"requests\" to be a list in the broker's \"get profile edit requests\" response, got: null"},
         {R"([])", "Expected a JSON object in the broker's \"get profile edit requests\" response, got: array"},
-        {R"({"requests": [3]})", "Expected a JSON object in the broker's \"get profile edit requests\" response, got: number"},
+        {R"({"requests": [3]})",
+         "Expected a JSON object in the broker's \"get profile edit requests\" response, got: number"},
         {R"({"requests": [{"id": "r1"}]})", ""},
     };
     for (const Case &c : cases) {

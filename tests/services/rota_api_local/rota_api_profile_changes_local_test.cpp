@@ -65,9 +65,9 @@ protected:
         m_service = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
         m_service->setRequestTimeout(std::chrono::seconds(10));
         profileRun(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("owner@example.org"),
-                                                                  QStringLiteral("correct-horse")));
+                                                                    QStringLiteral("correct-horse")));
         profileRun(m_service->loginOfficeStaff(*m_rota->store().orgCodeFor(m_orgUid), QStringLiteral("manager"),
-                                             QStringLiteral("Manager-pass-1")));
+                                               QStringLiteral("Manager-pass-1")));
     }
 
     void TearDown() override
@@ -117,9 +117,9 @@ TEST_F(ProfileChangesLocalTest, ARequestIsListedAmendedAndItsValuesReachTheStaff
 
     // A blank final value is refused, the message naming the field; the request stays pending.
     try {
-        profileRun(api.decideProfileEditRequest(pending[0].id, QStringLiteral("amend_approve"),
-                                                {.finalEmail = QStringLiteral(" "),
-                                                 .finalAddress = QStringLiteral("1 Mill Lane")}));
+        profileRun(api.decideProfileEditRequest(
+            pending[0].id, QStringLiteral("amend_approve"),
+            {.finalEmail = QStringLiteral(" "), .finalAddress = QStringLiteral("1 Mill Lane")}));
         ADD_FAILURE() << "accepted";
     } catch (const RotaApiException &e) {
         EXPECT_EQ(e.statusCode(), 422);

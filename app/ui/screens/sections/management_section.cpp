@@ -2,8 +2,10 @@
 #include "app/ui/screens/sections/screen_sections.h"
 
 #include "app/ui/screens/management/important_dates_screen.h"
+#include "app/ui/screens/requests/profile_requests_screen.h"
 
 void registerManagementScreens()
 {
     ImportantDatesScreen::registerForImportantDates();
+    ProfileRequestsScreen::registerForProfileRequests();
 }
