@@ -106,10 +106,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return screen->screenLoad()->state() != ScreenLoad::State::loading; }));
         return screen;
     }
-    static bool footerShows(ProfileRequestsScreen *screen)
-    {
-        return screen->loadMoreButton()->isVisibleTo(screen);
-    }
+    static bool footerShows(ProfileRequestsScreen *screen) { return screen->loadMoreButton()->isVisibleTo(screen); }
     /// Opens the amend dialog for `request` and waits for it.
     ProfileAmendDialog *amend(ProfileRequestsScreen *screen, const ProfileEditRequestModel &request)
     {
@@ -154,9 +151,8 @@ TEST_F(ProfileRequestsTest, PagesOfAHundredOfferMoreUntilAShortPageAndAFailedPag
     screen->selectStatus(u"rejected"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->screenLoad()->state() == ScreenLoad::State::failed; }));
     const QList<QLabel *> labels = screen->screenLoad()->errorPage()->findChildren<QLabel *>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel *l) {
-        return l->text() == u"Failed to load profile requests: offline"_s;
-    }));
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel *l) { return l->text() == u"Failed to load profile requests: offline"_s; }));
     source.loadError = nullptr;
     screen->selectStatus(u"rejected"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->screenLoad()->state() == ScreenLoad::State::empty; }));
@@ -234,7 +230,8 @@ TEST_F(ProfileRequestsTest, ApprovingAndRejectingSendOnlyWhatTheySayAndReload)
 
     // A server refusal names the fields and reloads; any other failure only says so.
     source.decideError = std::make_exception_ptr(RotaApiException(
-        422, uR"({"detail":[{"loc":["body","final_email"],"msg":"must be an e-mail address.","type":"value_error"}]})"_s));
+        422,
+        uR"({"detail":[{"loc":["body","final_email"],"msg":"must be an e-mail address.","type":"value_error"}]})"_s));
     const qsizetype loads = source.asked.size();
     screen->approve(request);
     dialogNamed(u"confirmDialog"_s)->findChild<QPushButton *>(u"confirmDialogConfirm"_s)->click();

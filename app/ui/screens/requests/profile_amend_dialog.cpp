@@ -134,17 +134,19 @@ ProfileAmendDialog::ProfileAmendDialog(const ProfileEditRequestModel &request, P
     for (int i = 0; i < 3; ++i) {
         QLineEdit *edit = nullptr;
         if (*lineFields[i].second) {
-            FormField *field = FormField::add(form, {.label = QString::fromUtf16(lineFields[i].first), .name = names[i]},
-                                              body);
+            FormField *field =
+                FormField::add(form, {.label = QString::fromUtf16(lineFields[i].first), .name = names[i]}, body);
             edit = field->edit();
             edit->setText(**lineFields[i].second);
         }
         m_edits << edit;
     }
     if (request.requestedAddress) {
-        m_address = new AddressAutocompleteField(
-            {.initialValue = *request.requestedAddress, .maxLines = 1, .maxLength = 500, .name = u"amend-approve-address"_s},
-            body);
+        m_address = new AddressAutocompleteField({.initialValue = *request.requestedAddress,
+                                                  .maxLines = 1,
+                                                  .maxLength = 500,
+                                                  .name = u"amend-approve-address"_s},
+                                                 body);
         form->addWidget(new FormField(m_address, {.label = u"Address"_s, .name = u"amend-address"_s}, body));
     }
 

@@ -122,9 +122,8 @@ ProfileRequestsScreen::ProfileRequestsScreen(QWidget *parent, ProfileRequestsSou
     chipsArea->setFixedHeight(chipRow->sizeHint().height() + 4);
     bodyLayout()->addWidget(chipsArea);
 
-    m_model->setRoleData(TileRoles::subtitle, [](const ProfileEditRequestModel &r) {
-        return QVariant(profilerequests::summaryFor(r));
-    });
+    m_model->setRoleData(TileRoles::subtitle,
+                         [](const ProfileEditRequestModel &r) { return QVariant(profilerequests::summaryFor(r)); });
     m_model->setRoleData(TileRoles::buttons, [](const ProfileEditRequestModel &r) {
         return r.status == u"pending"_s ? QVariant(QStringList{u"check"_s, u"edit"_s, u"close"_s}) : QVariant();
     });

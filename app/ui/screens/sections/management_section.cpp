@@ -3,9 +3,11 @@
 
 #include "app/ui/screens/management/important_dates_screen.h"
 #include "app/ui/screens/requests/profile_requests_screen.h"
+#include "app/ui/screens/requests/swap_approval_screen.h"
 
 void registerManagementScreens()
 {
     ImportantDatesScreen::registerForImportantDates();
     ProfileRequestsScreen::registerForProfileRequests();
+    SwapApprovalScreen::registerForSwaps();
 }
