@@ -193,8 +193,8 @@ TEST_F(SwapApprovalTest, OffersOfOneShiftShareACardWithTheAcceptedFirst)
     EXPECT_EQ(empty->emptyLabel()->text(), u"No open swap requests."_s);
     EXPECT_TRUE(empty->policySwitch()->isVisibleTo(empty));
 
-    SwapRequestModel direct = swapOf(u"s1"_s, u"e3"_s, SwapType::direct, SwapStatus::pending, u"e1"_s,
-                                     u"c1_2026-01-06_p1"_s);
+    SwapRequestModel direct =
+        swapOf(u"s1"_s, u"e3"_s, SwapType::direct, SwapStatus::pending, u"e1"_s, u"c1_2026-01-06_p1"_s);
     direct.offeredShift.slotId = u"c1_2026-01-07_p1"_s;
     direct.offeredShift.date = u"2026-01-07"_s;
     direct.note = u"Dentist"_s;
@@ -210,15 +210,16 @@ TEST_F(SwapApprovalTest, OffersOfOneShiftShareACardWithTheAcceptedFirst)
               u"Cara Diaz wants to give up:\nMon, 05 Jan 2026 · Early · Rose House\nIn exchange for Ann Lee's:\n"
               u"Wed, 07 Jan 2026 · Early · Rose House\n“Dentist”"_s);
     EXPECT_EQ(rows(screen, TileRoles::accent)[3], u"Coverer: Ann Lee"_s);
-    EXPECT_EQ(screen->model()->index(3, 0).data(TileRoles::buttonTips).toStringList(),
-              (QStringList{u"Reject this swap"_s, u"Waiting for this colleague to accept — you can't approve it yet."_s}));
+    EXPECT_EQ(
+        screen->model()->index(3, 0).data(TileRoles::buttonTips).toStringList(),
+        (QStringList{u"Reject this swap"_s, u"Waiting for this colleague to accept — you can't approve it yet."_s}));
     EXPECT_EQ(screen->model()->index(2, 0).data(TileRoles::buttonTips).toStringList()[1],
               u"Waiting for this colleague to accept — you can't approve it yet."_s);
 
     // A group id groups across requesters and slots; an expired request says so whatever its status.
     SwapRequestModel a = swapOf(u"x1"_s, u"e1"_s, SwapType::giveAway, SwapStatus::pending, u"e2"_s);
-    SwapRequestModel b = swapOf(u"x2"_s, u"e2"_s, SwapType::giveAway, SwapStatus::peerAccepted, u"e3"_s,
-                                u"c1_2026-02-01_p1"_s);
+    SwapRequestModel b =
+        swapOf(u"x2"_s, u"e2"_s, SwapType::giveAway, SwapStatus::peerAccepted, u"e3"_s, u"c1_2026-02-01_p1"_s);
     a.swapGroupId = b.swapGroupId = u"grp"_s;
     SwapRequestModel old = swapOf(u"x3"_s, u"e3"_s, SwapType::giveAway, SwapStatus::peerAccepted, u"e1"_s);
     old.expiresAt = QDateTime::currentDateTimeUtc().addDays(-1);

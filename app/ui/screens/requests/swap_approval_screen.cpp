@@ -433,7 +433,8 @@ QCoro::Task<void> SwapApprovalScreen::approveWithChosenCoverer(SwapRequestModel 
         return byName != 0 ? byName < 0 : a.first < b.first;
     });
     if (candidates.isEmpty()) {
-        SnackBar::show(this, u"There is no other member of staff to cover this shift."_s, SnackBar::Kind::neutral, 4000);
+        SnackBar::show(this, u"There is no other member of staff to cover this shift."_s, SnackBar::Kind::neutral,
+                       4000);
         co_return;
     }
     QDialog *dialog = new SwapCovererDialog(candidates, this);

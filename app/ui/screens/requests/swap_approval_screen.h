@@ -31,9 +31,9 @@ struct SwapQueueRow
 {
     enum class Kind { single, groupHead, offer };
     Kind kind = Kind::single;
-    QString key;                     ///< unique in the list
-    SwapRequestModel request;        ///< the request (single, offer) or the group's first (groupHead)
-    QList<SwapRequestModel> offers;  ///< groupHead: the group in its order
+    QString key;                    ///< unique in the list
+    SwapRequestModel request;       ///< the request (single, offer) or the group's first (groupHead)
+    QList<SwapRequestModel> offers; ///< groupHead: the group in its order
 };
 
 class SwapApprovalScreen final : public ShellScreen

@@ -25,7 +25,10 @@ public:
     {
         return RotaApiSites::instance().getShiftPatternsWithFallback();
     }
-    QCoro::Task<OrganisationModel> getOrganisation() override { return RotaApiOrganisation::instance().getOrganisation(); }
+    QCoro::Task<OrganisationModel> getOrganisation() override
+    {
+        return RotaApiOrganisation::instance().getOrganisation();
+    }
     QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> staff) override
     {
         return RotaApiService::instance().resolveStaffIds(std::move(staff));
