@@ -2,6 +2,9 @@
 // across a clock change, chips and "+n", badge colours by the share of active staff off, the day sheet,
 // a month change without a reload, and a failed load that keeps what was shown.
 #include "app/models/employee_model.h"
+#include "app/models/organization_model.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/ui/widgets/busy_action.h"
 #include "app/ui/screens/leave_calendar/leave_calendar_grid.h"
 #include "app/ui/screens/leave_calendar/leave_calendar_source.h"
 #include "app/ui/screens/leave_calendar/team_leave_calendar_screen.h"
@@ -24,10 +27,9 @@ namespace {
 TimeOffRequestModel leaveOf(const QString &id, const QString &staff, const char *start, const char *end,
                             const char *status = "approved", const char *type = "annual")
 {
-    const nlohmann::ordered_json json{{"id", id.toStdString()}, {"staff_id", staff.toStdString()},
-                                      {"start_date", start},    {"end_date", end},
-                                      {"status", status},       {"requested_at", "2026-01-02T09:00:00Z"},
-                                      {"leave_type", type}};
+    const nlohmann::ordered_json json{
+        {"id", id.toStdString()}, {"staff_id", staff.toStdString()},        {"start_date", start}, {"end_date", end},
+        {"status", status},       {"requested_at", "2026-01-02T09:00:00Z"}, {"leave_type", type}};
     return TimeOffRequestModel::fromJson(json, {});
 }
 
@@ -52,6 +54,17 @@ public:
             std::rethrow_exception(error);
         co_return QList<TimeOffRequestModel>(requests);
     }
+    QCoro::Task<OrganizationModel> fetchOrganization() override
+    {
+        co_return OrganizationModel(OrganizationModel::Fields{});
+    }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        printed.append({std::move(request), std::move(fileName)});
+        co_return;
+    }
+
+    QList<QPair<PdfReportRequest, QString>> printed;
 
     QList<EmployeeModel> staff;
     QList<TimeOffRequestModel> requests;
@@ -100,10 +113,10 @@ TEST(LeaveCalendarGrid, TheGridHoldsSixWeeksFromMondayAndRequestsKeepTheirDaysIn
         // A request over the clock change is on each of its days and on no other.
         const QList<TimeOffRequestModel> requests = {leaveOf(u"r1"_s, u"e1"_s, "2026-03-28", "2026-03-30")};
         for (const auto &[day, on] : std::vector<std::pair<QDate, bool>>{{QDate(2026, 3, 27), false},
-                                                                           {QDate(2026, 3, 28), true},
-                                                                           {QDate(2026, 3, 29), true},
-                                                                           {QDate(2026, 3, 30), true},
-                                                                           {QDate(2026, 3, 31), false}})
+                                                                         {QDate(2026, 3, 28), true},
+                                                                         {QDate(2026, 3, 29), true},
+                                                                         {QDate(2026, 3, 30), true},
+                                                                         {QDate(2026, 3, 31), false}})
             EXPECT_EQ(requestsOn(requests, day).size(), on ? 1 : 0) << day.toString(Qt::ISODate).toStdString();
     }
     qputenv("TZ", zoneBefore);
@@ -200,6 +213,45 @@ TEST_F(TeamLeaveCalendarTest, AFailedLoadKeepsWhatWasShownAndSaysSo)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }));
     EXPECT_EQ(bar(), u"Failed to load the team leave calendar: offline"_s);
     EXPECT_EQ(screen->grid()->chipLabels(month.addDays(2)), QStringList{u"Ann"_s});
+}
+
+TEST_F(TeamLeaveCalendarTest, PrintingTakesEachAbsenceOfTheMonthOnce)
+{
+    source.staff = {worker(u"e1"_s, u"Ann Lee"_s)};
+    source.requests = {leaveOf(u"r1"_s, u"e1"_s, "2026-03-30", "2026-04-02"),
+                       leaveOf(u"r2"_s, u"ghost"_s, "2026-04-20", "2026-04-21", "pending", "sick")};
+    TeamLeaveCalendarScreen *screen = open();
+    const QDate month(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    screen->changeMonth(int((2026 - month.year()) * 12 + (3 - month.month())));
+    ASSERT_EQ(screen->selectedMonth(), QDate(2026, 3, 1));
+    struct Case
+    {
+        int move;
+        QString subtitle, file;
+        int rows;
+    };
+    const std::vector<Case> cases = {
+        {0, u"March 2026 · 1 absence"_s, u"leave-calendar-2026-03.pdf"_s, 1},
+        {1, u"April 2026 · 2 absences"_s, u"leave-calendar-2026-04.pdf"_s, 2},
+        {1, u"May 2026 · 0 absences"_s, u"leave-calendar-2026-05.pdf"_s, 0},
+    };
+    for (const Case &c : cases) {
+        screen->changeMonth(c.move);
+        const qsizetype before = source.printed.size();
+        screen->printMonth();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return source.printed.size() == before + 1; }));
+        const auto &[request, file] = source.printed.last();
+        EXPECT_EQ(request.title, u"Leave Calendar"_s);
+        EXPECT_EQ(request.subtitle, c.subtitle);
+        EXPECT_EQ(file, c.file);
+        ASSERT_EQ(request.sections.size(), 1);
+        EXPECT_EQ(request.sections[0].rows.size(), c.rows);
+        EXPECT_FALSE(request.landscape);
+    }
+    EXPECT_EQ(source.printed.last().first.emptyMessage, u"Nobody is booked off in May 2026."_s);
+    const QStringList april = source.printed[1].first.sections[0].rows[1];
+    EXPECT_EQ(april, (QStringList{u"Unknown"_s, u"Sick"_s, u"20 Apr 2026"_s, u"21 Apr 2026"_s, u"2"_s, QString(),
+                                  u"Pending"_s, u"2 Jan 2026"_s, QString(), QString(), QString()}));
 }
 
 } // namespace

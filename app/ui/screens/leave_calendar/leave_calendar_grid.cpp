@@ -3,6 +3,7 @@
 #include "app/models/employee_model.h"
 #include "app/services/core/rota/assignment_validation.h"
 
+#include <QLocale>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -95,6 +96,31 @@ QList<TimeOffRequestModel> requestsOfMonth(const QList<TimeOffRequestModel> &req
             }
     }
     return out;
+}
+
+QStringList leaveReportRow(const TimeOffRequestModel &r, const std::function<QString(const QString &)> &nameOf)
+{
+    const QLocale c = QLocale::c();
+    const auto day = [&c](const QDateTime &at) { return c.toString(at.date(), u"d MMM yyyy"_s); };
+    const auto number = [](double v) { return QString::number(v, 'g', 6); };
+    const bool annual = !isSick(r) && leaveLabel(r.leaveType) == u"Holiday"_s;
+    return {nameOf(r.staffId),
+            leaveLabel(r.leaveType),
+            day(r.startDate),
+            day(r.endDate),
+            number(r.rangeDayCount()),
+            annual && r.paidDays ? number(*r.paidDays) : QString(),
+            r.status == TimeOffRequestStatus::approved ? u"Approved"_s : u"Pending"_s,
+            c.toString(r.requestedAt.toLocalTime().date(), u"d MMM yyyy"_s),
+            r.decidedAt ? c.toString(r.decidedAt->toLocalTime().date(), u"d MMM yyyy"_s) : QString(),
+            r.note,
+            r.responseNote};
+}
+
+QString leaveReportSubtitle(const QDate &month, qsizetype count)
+{
+    return QLocale::c().toString(month, u"MMMM yyyy"_s) + u" · "_s + QString::number(count)
+           + (count == 1 ? u" absence"_s : u" absences"_s);
 }
 
 } // namespace leavecalendar

@@ -8,6 +8,9 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class EmployeeModel;
 
@@ -35,5 +38,11 @@ QString leaveLabel(const QString &leaveType);
 
 /// The requests of the shown month's days, each once, in the order the grid first meets them.
 QList<TimeOffRequestModel> requestsOfMonth(const QList<TimeOffRequestModel> &requests, const QDate &month);
+
+/// One printed row: "Employee", "Leave Type", "Start", "End", "Days", "Paid", "Status", "Requested",
+/// "Decided", "Reason given", "Decision note".
+QStringList leaveReportRow(const TimeOffRequestModel &request, const std::function<QString(const QString &)> &nameOf);
+/// "MMMM yyyy · n absence(s)".
+QString leaveReportSubtitle(const QDate &month, qsizetype count);
 
 } // namespace leavecalendar

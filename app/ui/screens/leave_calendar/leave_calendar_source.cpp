@@ -1,7 +1,9 @@
 #include "app/ui/screens/leave_calendar/leave_calendar_source.h"
 
 #include "app/models/employee_model.h"
+#include "app/models/organization_model.h"
 #include "app/models/staff_request_models.h"
+#include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_leave.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/ui/screens/people/teams_source.h"
@@ -26,6 +28,11 @@ public:
         RotaApiLeave::RequestFilter filter;
         filter.statuses = {u"pending"_s, u"approved"_s};
         return RotaApiLeave::instance().getTimeOffRequests(std::move(filter));
+    }
+    QCoro::Task<OrganizationModel> fetchOrganization() override { return TeamsSource::instance().fetchOrganization(); }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        return PdfReportService::printReport(std::move(request), std::move(fileName));
     }
 };
 

@@ -11,6 +11,9 @@ template<typename T>
 class Task;
 }
 class EmployeeModel;
+class OrganizationModel;
+class QString;
+struct PdfReportRequest;
 struct TimeOffRequestModel;
 
 class LeaveCalendarSource
@@ -22,6 +25,10 @@ public:
     virtual QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> staff) = 0;
     /// Every pending and approved request, staff ids as document-store ids.
     virtual QCoro::Task<QList<TimeOffRequestModel>> getOpenAndApprovedLeave() = 0;
+    /// The organisation document, for a printed report's header.
+    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
+    /// Lays the report out off the window's thread and opens the print preview.
+    virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) = 0;
 
     static LeaveCalendarSource &instance();
     static ServiceHolder<LeaveCalendarSource> &holder();

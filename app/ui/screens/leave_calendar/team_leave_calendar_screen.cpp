@@ -1,10 +1,13 @@
 #include "app/ui/screens/leave_calendar/team_leave_calendar_screen.h"
 
+#include "app/models/organization_model.h"
 #include "app/services/logger_service.h"
+#include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/layout/shell_theme.h"
 #include "app/ui/screens/leave_calendar/leave_calendar_grid.h"
 #include "app/ui/screens/leave_calendar/leave_calendar_source.h"
+#include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -60,6 +63,26 @@ QPixmap calendarSwatch(const QColor &colour, bool filled, qreal dpr)
     p.setBrush(filled ? calendarAlpha(colour, 0.3) : QColor(Qt::transparent));
     p.drawRoundedRect(QRectF(1, 1, 12, 12), 3, 3);
     return out;
+}
+
+/// The printed month: one untitled section of the month's absences, portrait.
+PdfReportRequest calendarReport(const QDate &month, const QList<TimeOffRequestModel> &absences,
+                                const QHash<QString, QString> &names, const OrganizationModel &organization)
+{
+    PdfReportRequest request;
+    request.title = u"Leave Calendar"_s;
+    request.subtitle = leaveReportSubtitle(month, absences.size());
+    request.headers = {u"Employee"_s, u"Leave Type"_s, u"Start"_s,   u"End"_s,          u"Days"_s,         u"Paid"_s,
+                       u"Status"_s,   u"Requested"_s,  u"Decided"_s, u"Reason given"_s, u"Decision note"_s};
+    PdfReportSection section;
+    const auto nameOf = [&names](const QString &id) { return names.value(id, u"Unknown"_s); };
+    for (const TimeOffRequestModel &r : absences)
+        section.rows << leaveReportRow(r, nameOf);
+    request.sections << section;
+    request.landscape = false;
+    request.organization = organization;
+    request.emptyMessage = u"Nobody is booked off in "_s + QLocale::c().toString(month, u"MMMM yyyy"_s) + u"."_s;
+    return request;
 }
 
 } // namespace
@@ -226,11 +249,16 @@ TeamLeaveCalendarScreen::TeamLeaveCalendarScreen(QWidget *parent, LeaveCalendarS
     : ShellScreen(parent)
     , m_source(source ? *source : LeaveCalendarSource::instance())
     , m_month(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1))
+    , m_print(new BusyAction(u"print"_s, u"Print this month"_s, this))
     , m_monthLabel(new QLabel())
     , m_grid(new LeaveMonthGrid())
 {
     setObjectName(u"teamLeaveCalendarScreen"_s);
     setScreenTitle(u"Leave Calendar"_s);
+    m_print->setObjectName(u"print-leave-calendar-shell"_s);
+    m_print->setEnabled(false);
+    connect(m_print, &QAction::triggered, this, [this] { printMonth(); });
+    setScreenActions({m_print});
 
     auto *content = new QWidget();
     auto *column = new QVBoxLayout(content);
@@ -292,10 +320,9 @@ TeamLeaveCalendarScreen::~TeamLeaveCalendarScreen() = default;
 
 void TeamLeaveCalendarScreen::registerForTeamLeaveCalendar()
 {
-    ScreenRegistry::registerScreen(AppScreen::teamLeaveCalendar,
-                                   [](const ScreenContext &, QWidget *parent) -> QWidget * {
-                                       return new TeamLeaveCalendarScreen(parent);
-                                   });
+    ScreenRegistry::registerScreen(
+        AppScreen::teamLeaveCalendar,
+        [](const ScreenContext &, QWidget *parent) -> QWidget * { return new TeamLeaveCalendarScreen(parent); });
 }
 
 QString TeamLeaveCalendarScreen::nameOf(const QString &staffId) const
@@ -321,6 +348,7 @@ void TeamLeaveCalendarScreen::changeMonth(int months)
 QCoro::Task<void> TeamLeaveCalendarScreen::load()
 {
     m_loading = true;
+    m_print->setEnabled(false);
     const ScreenLoad::Ticket ticket = m_load->begin();
     QList<EmployeeModel> staff;
     QList<TimeOffRequestModel> requests;
@@ -336,6 +364,7 @@ QCoro::Task<void> TeamLeaveCalendarScreen::load()
     if (!ticket.current())
         co_return;
     m_loading = false;
+    m_print->setEnabled(!m_print->isBusy());
     if (error) {
         // What was loaded before stays.
         SnackBar::show(this, u"Failed to load the team leave calendar: "_s + *error, SnackBar::Kind::error);
@@ -365,9 +394,8 @@ void TeamLeaveCalendarScreen::showDaySheet(const QDate &day)
     title->setObjectName(u"leaveDaySheetDate"_s);
     title->setProperty("role", u"bold"_s);
     layout->addWidget(title);
-    auto *count = new QLabel(on.isEmpty() ? u"No staff off this day."_s
-                                          : QString::number(on.size()) + u" staff off"_s,
-                             sheet);
+    auto *count =
+        new QLabel(on.isEmpty() ? u"No staff off this day."_s : QString::number(on.size()) + u" staff off"_s, sheet);
     count->setObjectName(u"leaveDaySheetCount"_s);
     layout->addWidget(count);
     auto *divider = new QFrame(sheet);
@@ -396,8 +424,9 @@ void TeamLeaveCalendarScreen::showDaySheet(const QDate &day)
                              ShellIcons::pixmap(isSick(r) ? u"add"_s : u"beach_access"_s,
                                                 approved ? QColor(Qt::white) : colour, 16, devicePixelRatioF()));
             }
-            auto *item = new QListWidgetItem(QIcon(avatar), nameOf(r.staffId) + u"\n"_s + leaveLabel(r.leaveType)
-                                                                 + u" · "_s + (approved ? u"Approved"_s : u"Pending"_s),
+            auto *item = new QListWidgetItem(QIcon(avatar),
+                                             nameOf(r.staffId) + u"\n"_s + leaveLabel(r.leaveType) + u" · "_s
+                                                 + (approved ? u"Approved"_s : u"Pending"_s),
                                              rows);
             item->setFlags(Qt::ItemIsEnabled);
         }
@@ -405,4 +434,32 @@ void TeamLeaveCalendarScreen::showDaySheet(const QDate &day)
     }
     sheet->resize(420, on.isEmpty() ? sheet->sizeHint().height() : 360);
     sheet->open();
+}
+
+QCoro::Task<void> TeamLeaveCalendarScreen::printMonth()
+{
+    if (m_loading || m_print->isBusy())
+        co_return;
+    QPointer<TeamLeaveCalendarScreen> self(this);
+    m_print->setBusy(true);
+    const QDate month = m_month;
+    const QList<TimeOffRequestModel> absences = requestsOfMonth(m_requests, month);
+    const QHash<QString, QString> names = m_names;
+    std::optional<QString> error;
+    try {
+        const OrganizationModel organization = co_await m_source.fetchOrganization();
+        if (!self)
+            co_return;
+        PdfReportRequest request = calendarReport(month, absences, names, organization);
+        co_await m_source.printReport(std::move(request),
+                                      u"leave-calendar-"_s + QLocale::c().toString(month, u"yyyy-MM"_s) + u".pdf"_s);
+    } catch (...) {
+        error = LoggerService::describe(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (error)
+        SnackBar::show(this, u"Could not print the calendar - "_s + *error, SnackBar::Kind::error);
+    m_print->setBusy(false);
+    m_print->setEnabled(!m_loading);
 }

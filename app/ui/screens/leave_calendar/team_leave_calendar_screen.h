@@ -16,6 +16,7 @@ namespace QCoro {
 template<typename T>
 class Task;
 }
+class BusyAction;
 class LeaveCalendarSource;
 class QLabel;
 class QToolButton;
@@ -78,6 +79,9 @@ public:
     void changeMonth(int months);
     /// Opens the sheet of who is off on `day`.
     void showDaySheet(const QDate &day);
+    /// Prints the shown month's absences, each once.
+    QCoro::Task<void> printMonth();
+    BusyAction *printAction() const { return m_print; }
 
     bool isLoading() const { return m_loading; }
     QDate selectedMonth() const { return m_month; }
@@ -95,6 +99,7 @@ private:
     QList<TimeOffRequestModel> m_requests;
     QHash<QString, QString> m_names;
     bool m_loading = true;
+    BusyAction *m_print;
     QLabel *m_monthLabel;
     LeaveMonthGrid *m_grid;
     ScreenLoad *m_load;

@@ -111,6 +111,8 @@ ProfileAmendDialog::ProfileAmendDialog(const ProfileEditRequestModel &request, P
     setFixedWidth(qBound(240, windowWidth - 128, 500));
 
     auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 20, 24, 16);
+    outer->setSpacing(12);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -183,6 +185,8 @@ ProfileAmendDialog::ProfileAmendDialog(const ProfileEditRequestModel &request, P
     form->addWidget(m_error);
     form->addStretch(1);
     scroll->setWidget(body);
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout();

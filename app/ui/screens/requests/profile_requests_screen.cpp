@@ -119,6 +119,8 @@ ProfileRequestsScreen::ProfileRequestsScreen(QWidget *parent, ProfileRequestsSou
     }
     chips->addStretch(1);
     chipsArea->setWidget(chipRow);
+    chipsArea->viewport()->setAutoFillBackground(false);
+    chipRow->setAutoFillBackground(false);
     chipsArea->setFixedHeight(chipRow->sizeHint().height() + 4);
     bodyLayout()->addWidget(chipsArea);
 
