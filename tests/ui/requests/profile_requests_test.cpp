@@ -1,6 +1,8 @@
 // The profile requests queue over a scripted source: pages of 100 with "Load more", the summaries, the
 // three decisions with the bodies they send ("discard_photo" only with an amendment), the emptied-field
 // message, failures as the screen words them, and the current photo decoded within bounds.
+#include "app/models/organization_model.h"
+#include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/people/tile_row_delegate.h"
 #include "app/ui/screens/requests/profile_amend_dialog.h"
@@ -69,6 +71,16 @@ public:
         co_return photo;
     }
     QString workerLower() override { return u"carer"_s; }
+    QCoro::Task<OrganizationModel> fetchOrganization() override
+    {
+        co_return OrganizationModel(OrganizationModel::Fields{});
+    }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        printed.append({std::move(request), std::move(fileName)});
+        co_return;
+    }
+    QList<QPair<PdfReportRequest, QString>> printed;
 
     QList<QList<ProfileEditRequestModel>> pages;
     QList<QPair<QString, int>> asked;
@@ -156,6 +168,37 @@ TEST_F(ProfileRequestsTest, PagesOfAHundredOfferMoreUntilAShortPageAndAFailedPag
     source.loadError = nullptr;
     screen->selectStatus(u"rejected"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->screenLoad()->state() == ScreenLoad::State::empty; }));
+}
+
+TEST_F(ProfileRequestsTest, PrintingSaysWhenMorePagesWereNotLoaded)
+{
+    ProfileEditRequestModel amended = profileRequest(u"r0"_s, u"amended"_s);
+    amended.requestedAddress = u"1 Mill Lane"_s;
+    amended.photoWasSubmitted = true;
+    amended.finalAddress = u"1 Mill Lane, PR1"_s;
+    amended.decidedAt = QDateTime(QDate(2026, 3, 5), QTime(9, 0));
+    amended.adminNote = u" postcode "_s;
+    QList<ProfileEditRequestModel> full = pageOf(99, 1);
+    full.prepend(amended);
+    source.pages = {full, {amended}};
+    ProfileRequestsScreen *screen = open();
+    screen->printRequests();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source.printed.size() == 1; }));
+    const PdfReportRequest &first = source.printed[0].first;
+    EXPECT_EQ(first.title, u"Profile Change Requests"_s);
+    EXPECT_EQ(first.subtitle,
+              u"100 requests · status: pending · MORE NOT LOADED — scroll to the end before printing"_s);
+    EXPECT_EQ(first.sections[0].rows[0],
+              (QStringList{u"Ann Lee"_s, u"2 Mar 2026"_s, u"address: 1 Mill Lane; photo"_s,
+                           u"address: 1 Mill Lane, PR1"_s, u"Amended"_s, u"5 Mar 2026"_s, u"postcode"_s}));
+    EXPECT_TRUE(first.landscape);
+    EXPECT_EQ(source.printed[0].second,
+              u"profile-requests-"_s + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
+    screen->selectStatus(u"amended"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->requests().size() == 1; }));
+    screen->printRequests();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source.printed.size() == 2; }));
+    EXPECT_EQ(source.printed[1].first.subtitle, u"1 request · status: amended"_s);
 }
 
 TEST_F(ProfileRequestsTest, SummariesNameWhatChangedAndHowItWasDecided)

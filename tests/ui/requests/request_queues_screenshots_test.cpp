@@ -127,15 +127,14 @@ TEST(RequestQueuesScreenshots, WritesPicturesWhenAsked)
         int staff, from, days;
         const char *type;
         bool approve;
-    } absences[] = {{0, 3, 5, "annual", true},  {1, 4, 2, "sick", true},   {2, 4, 1, "annual", false},
-                    {3, 4, 3, "annual", true},  {4, 11, 1, "sick", false}, {5, 16, 7, "annual", true},
+    } absences[] = {{0, 3, 5, "annual", true},  {1, 4, 2, "sick", true},    {2, 4, 1, "annual", false},
+                    {3, 4, 3, "annual", true},  {4, 11, 1, "sick", false},  {5, 16, 7, "annual", true},
                     {6, 18, 2, "family", true}, {7, 26, 8, "annual", false}};
     for (const auto &a : absences) {
         if (a.staff >= staff.size())
             continue;
         const QDate start = first.addDays(a.from);
-        testsupport::runTask(RotaApiLeave::instance().createLeave(staff[a.staff].id(), start,
-                                                                  start.addDays(a.days - 1),
+        testsupport::runTask(RotaApiLeave::instance().createLeave(staff[a.staff].id(), start, start.addDays(a.days - 1),
                                                                   QString::fromLatin1(a.type), std::nullopt,
                                                                   QString()));
     }
@@ -176,7 +175,8 @@ TEST(RequestQueuesScreenshots, WritesPicturesWhenAsked)
         amend->reject();
         queueShotsSettle(100);
         requests->selectStatus(u"amended"_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return requests->status() == u"amended"_s && requests->model()->rowCount() > 0; }, 8000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return requests->status() == u"amended"_s && requests->model()->rowCount() > 0; }, 8000));
         queueShotsSettle(400);
         layout.grab().save(dir + u"/profile_requests_amended"_s + suffix);
 

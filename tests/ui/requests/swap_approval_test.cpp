@@ -2,6 +2,8 @@
 // labels, approving with a chosen coverer, rejecting a group where one decision fails, and the policy
 // switch that changes the policy alone and waits for the profile.
 #include "app/models/employee_model.h"
+#include "app/models/organization_model.h"
+#include "app/services/reports/pdf_report_service.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
@@ -102,6 +104,17 @@ public:
             std::rethrow_exception(policyError);
         co_return;
     }
+
+    QCoro::Task<OrganizationModel> fetchOrganization() override
+    {
+        co_return OrganizationModel(OrganizationModel::Fields{});
+    }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        printed.append({std::move(request), std::move(fileName)});
+        co_return;
+    }
+    QList<QPair<PdfReportRequest, QString>> printed;
 
     QList<EmployeeModel> staff = {person(u"e1"_s, u"Ann Lee"_s), person(u"e2"_s, u"bob Hart"_s),
                                   person(u"e3"_s, u"Cara Diaz"_s)};
@@ -313,6 +326,29 @@ TEST_F(SwapApprovalTest, ThePolicySwitchWaitsForTheProfileAndChangesThePolicyAlo
     policy->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar().startsWith(u"Could not update the policy: "_s); }));
     EXPECT_TRUE(policy->isChecked()) << "a refused change switches back";
+}
+
+TEST_F(SwapApprovalTest, PrintingCountsTheRequestsAndThoseStillWaiting)
+{
+    SwapRequestModel approved = swapOf(u"s1"_s, u"e1"_s, SwapType::giveAway, SwapStatus::approved, u"e2"_s);
+    approved.coveringEmployeeId = u"e2"_s;
+    approved.note = u"Wedding"_s;
+    source.swaps = {approved};
+    SwapApprovalScreen *screen = open();
+    screen->printRegister();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source.printed.size() == 1; }));
+    EXPECT_EQ(source.printed[0].first.subtitle, u"1 request"_s);
+    EXPECT_EQ(source.printed[0].first.sections[0].rows[0],
+              (QStringList{u"5 Jan 2026"_s, u"Early · Rose House"_s, u"Ann Lee"_s, u"Give-away"_s, QString(),
+                           u"Approved"_s, u"bob Hart"_s, u"Wedding"_s, QString()}));
+    EXPECT_EQ(source.printed[0].second, u"shift-swaps-"_s + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
+
+    source.swaps = {approved, swapOf(u"s2"_s, u"e3"_s, SwapType::giveAway, SwapStatus::pending)};
+    screen->load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && screen->requests().size() == 2; }));
+    screen->printRegister();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source.printed.size() == 2; }));
+    EXPECT_EQ(source.printed[1].first.subtitle, u"2 requests · 1 still awaiting a decision"_s);
 }
 
 } // namespace

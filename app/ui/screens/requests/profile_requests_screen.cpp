@@ -1,6 +1,8 @@
 #include "app/ui/screens/requests/profile_requests_screen.h"
 
+#include "app/models/organization_model.h"
 #include "app/services/logger_service.h"
+#include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_profile_changes.h"
@@ -9,6 +11,7 @@
 #include "app/ui/screens/requests/profile_amend_dialog.h"
 #include "app/ui/screens/requests/profile_request_texts.h"
 #include "app/ui/screens/requests/profile_requests_source.h"
+#include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
@@ -78,11 +81,31 @@ std::optional<QString> profileAmendedValue(const std::optional<QString> &request
     return requested ? std::optional<QString>(text.trimmed()) : std::nullopt;
 }
 
+/// The printed list: one untitled section, landscape.
+PdfReportRequest profileReport(const QList<ProfileEditRequestModel> &requests, const QString &status, bool more,
+                               const OrganizationModel &organization)
+{
+    PdfReportRequest request;
+    request.title = u"Profile Change Requests"_s;
+    request.subtitle = profilerequests::reportSubtitle(requests.size(), status, more);
+    request.headers = {u"Staff"_s,  u"Requested"_s, u"Asked for"_s, u"Approved as"_s,
+                       u"Status"_s, u"Decided"_s,   u"Admin note"_s};
+    PdfReportSection section;
+    for (const ProfileEditRequestModel &r : requests)
+        section.rows << profilerequests::reportRow(r);
+    request.sections << section;
+    request.landscape = true;
+    request.organization = organization;
+    request.emptyMessage = u"No profile change requests."_s;
+    return request;
+}
+
 } // namespace
 
 ProfileRequestsScreen::ProfileRequestsScreen(QWidget *parent, ProfileRequestsSource *source)
     : ShellScreen(parent)
     , m_source(source ? *source : ProfileRequestsSource::instance())
+    , m_print(new BusyAction(u"print"_s, u"Print requests"_s, this))
     , m_chips(new QButtonGroup(this))
     , m_model(new RecordTableModel<ProfileEditRequestModel>(
           [](const ProfileEditRequestModel &r) { return r.id; },
@@ -95,6 +118,10 @@ ProfileRequestsScreen::ProfileRequestsScreen(QWidget *parent, ProfileRequestsSou
 {
     setObjectName(u"profileRequestsScreen"_s);
     setScreenTitle(u"Profile Requests"_s);
+    m_print->setObjectName(u"print-profile-requests"_s);
+    m_print->setEnabled(false);
+    connect(m_print, &QAction::triggered, this, [this] { printRequests(); });
+    setScreenActions({m_print});
 
     // The chips, scrollable sideways on a narrow window.
     auto *chipsArea = new QScrollArea(this);
@@ -215,6 +242,7 @@ void ProfileRequestsScreen::updateFooter()
 QCoro::Task<void> ProfileRequestsScreen::load()
 {
     const ScreenLoad::Ticket ticket = m_load->begin();
+    m_print->setEnabled(false);
     const QString status = m_status;
     QList<ProfileEditRequestModel> page;
     std::optional<QString> error;
@@ -226,6 +254,7 @@ QCoro::Task<void> ProfileRequestsScreen::load()
     if (!ticket.current())
         co_return;
     ++m_listGeneration;
+    m_print->setEnabled(!m_print->isBusy());
     m_more = !error && page.size() == RotaApiProfileChanges::pageSize;
     m_pageLoading = false;
     m_model->setRecords(page);
@@ -347,4 +376,31 @@ QCoro::Task<void> ProfileRequestsScreen::decide(ProfileEditRequestModel request,
         SnackBar::show(this, action == u"reject"_s ? u"Request rejected."_s : u"Request approved."_s,
                        SnackBar::Kind::success);
     co_await load();
+}
+
+QCoro::Task<void> ProfileRequestsScreen::printRequests()
+{
+    if (m_load->state() == ScreenLoad::State::loading || m_print->isBusy())
+        co_return;
+    QPointer<ProfileRequestsScreen> self(this);
+    m_print->setBusy(true);
+    const QList<ProfileEditRequestModel> listed = m_model->records();
+    const QString status = m_status;
+    const bool more = m_more;
+    std::optional<QString> error;
+    try {
+        const OrganizationModel organization = co_await m_source.fetchOrganization();
+        if (!self)
+            co_return;
+        co_await m_source.printReport(profileReport(listed, status, more, organization),
+                                      u"profile-requests-"_s + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
+    } catch (...) {
+        error = LoggerService::describe(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (error)
+        SnackBar::show(this, u"Could not print the requests - "_s + *error, SnackBar::Kind::error);
+    m_print->setBusy(false);
+    m_print->setEnabled(m_load->state() != ScreenLoad::State::loading);
 }

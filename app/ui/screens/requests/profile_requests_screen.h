@@ -14,6 +14,7 @@ namespace QCoro {
 template<typename T>
 class Task;
 }
+class BusyAction;
 class BusySpinner;
 class ProfileRequestsSource;
 class QButtonGroup;
@@ -46,6 +47,10 @@ public:
     QCoro::Task<void> amendAndApprove(ProfileEditRequestModel request);
     QCoro::Task<void> reject(ProfileEditRequestModel request);
 
+    /// Prints the requests listed now.
+    QCoro::Task<void> printRequests();
+    BusyAction *printAction() const { return m_print; }
+
     QString status() const { return m_status; }
     bool hasMorePages() const { return m_more; }
     bool isPageLoading() const { return m_pageLoading; }
@@ -65,6 +70,7 @@ private:
     bool m_more = false;
     bool m_pageLoading = false;
     quint64 m_listGeneration = 0; ///< moves on with every first-page load: a later page of an older list is dropped
+    BusyAction *m_print;
     QButtonGroup *m_chips;
     RecordTableModel<ProfileEditRequestModel> *m_model;
     QListView *m_list;

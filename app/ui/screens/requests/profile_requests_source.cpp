@@ -4,6 +4,10 @@
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
 
+#include "app/models/organization_model.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/ui/screens/people/teams_source.h"
+
 #include <qcoro/qcorotask.h>
 
 namespace {
@@ -27,6 +31,11 @@ public:
         return RotaApiStaffClients::instance().getStaffPhotoBytes(std::move(staffId));
     }
     QString workerLower() override { return SectorVocabulary::instance().workerLower(); }
+    QCoro::Task<OrganizationModel> fetchOrganization() override { return TeamsSource::instance().fetchOrganization(); }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        return PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
 };
 
 } // namespace

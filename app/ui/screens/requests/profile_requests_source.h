@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+class OrganizationModel;
+struct PdfReportRequest;
 namespace QCoro {
 template<typename T>
 class Task;
@@ -28,6 +30,11 @@ public:
     virtual QCoro::Task<QByteArray> getStaffPhotoBytes(QString staffId) = 0;
     /// The organisation's word for a worker, in lower case ("staff member", "carer").
     virtual QString workerLower() = 0;
+
+    /// The organisation document, for a printed report's header.
+    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
+    /// Lays the report out off the window's thread and opens the print preview.
+    virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) = 0;
 
     static ProfileRequestsSource &instance();
     static ServiceHolder<ProfileRequestsSource> &holder();

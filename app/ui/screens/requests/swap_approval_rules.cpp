@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace swapapproval {
@@ -117,6 +119,51 @@ QString nameFor(const std::optional<QString> &employeeId, const QHash<QString, Q
     if (!employeeId || employeeId->isEmpty())
         return u"Unassigned"_s;
     return staffNames.value(*employeeId, *employeeId);
+}
+
+QString statusText(SwapStatus status)
+{
+    switch (status) {
+    case SwapStatus::pending:
+        return u"Pending"_s;
+    case SwapStatus::peerAccepted:
+        return u"Accepted"_s;
+    case SwapStatus::approved:
+        return u"Approved"_s;
+    case SwapStatus::rejected:
+        return u"Rejected"_s;
+    case SwapStatus::cancelled:
+        return u"Cancelled"_s;
+    case SwapStatus::unknown:
+        break;
+    }
+    return u"Unknown"_s;
+}
+
+QStringList swapReportRow(const SwapRequestModel &r, const SlotNames &names, const QHash<QString, QString> &staffNames)
+{
+    const QDate day = QDate::fromString(r.shiftDate, Qt::ISODate);
+    const SwapShiftRef &o = r.offeredShift;
+    return {day.isValid() ? QLocale::c().toString(day, u"d MMM yyyy"_s) : r.shiftDate,
+            slotLabel(QString(), r.shiftSlotId, r.shiftPatternName, r.shiftSiteName, r.shiftStartTime, r.shiftEndTime,
+                      names),
+            nameFor(r.requesterEmployeeId, staffNames),
+            r.type == SwapType::direct ? u"Direct swap"_s : u"Give-away"_s,
+            o.slotId ? offeredShiftLabel(r, names) : QString(),
+            statusText(r.status),
+            r.coveringEmployeeId ? nameFor(r.coveringEmployeeId, staffNames) : QString(),
+            r.note,
+            r.responseNote};
+}
+
+QString swapReportSubtitle(const QList<SwapRequestModel> &requests)
+{
+    const qsizetype pending = std::count_if(requests.begin(), requests.end(),
+                                            [](const SwapRequestModel &r) { return r.status == SwapStatus::pending; });
+    QString out = QString::number(requests.size()) + (requests.size() == 1 ? u" request"_s : u" requests"_s);
+    if (pending > 0)
+        out += u" · "_s + QString::number(pending) + u" still awaiting a decision"_s;
+    return out;
 }
 
 } // namespace swapapproval

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -59,5 +60,14 @@ QString offeredShiftLabel(const SwapRequestModel &request, const SlotNames &name
 
 /// "Unassigned" for no id; the staff name; the id itself when the name is not known.
 QString nameFor(const std::optional<QString> &employeeId, const QHash<QString, QString> &staffNames);
+
+/// "Pending", "Accepted", "Approved", "Rejected", "Cancelled", "Unknown".
+QString statusText(SwapStatus status);
+/// One printed row: "Shift date", "Shift", "Requested by", "Type", "Offered in exchange", "Status",
+/// "Covered by", "Requester note", "Decision note".
+QStringList swapReportRow(const SwapRequestModel &request, const SlotNames &names,
+                          const QHash<QString, QString> &staffNames);
+/// "n request(s)", then " · k still awaiting a decision" when k > 0 are pending.
+QString swapReportSubtitle(const QList<SwapRequestModel> &requests);
 
 } // namespace swapapproval

@@ -3,11 +3,14 @@
 #include "app/models/employee_model.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
+#include "app/models/organization_model.h"
 #include "app/services/logger_service.h"
+#include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/people/tile_row_delegate.h"
 #include "app/ui/screens/requests/swap_approval_source.h"
+#include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -140,11 +143,32 @@ bool swapAnyAccepted(const QList<SwapRequestModel> &offers)
                        [](const SwapRequestModel &r) { return r.status == SwapStatus::peerAccepted; });
 }
 
+/// The printed queue: one untitled section, landscape.
+PdfReportRequest swapReport(const QList<SwapRequestModel> &requests, const SlotNames &names,
+                            const QHash<QString, QString> &staffNames, const OrganizationModel &organization)
+{
+    PdfReportRequest request;
+    request.title = u"Shift Swaps"_s;
+    request.subtitle = swapReportSubtitle(requests);
+    request.headers = {u"Shift date"_s,          u"Shift"_s,  u"Requested by"_s, u"Type"_s,
+                       u"Offered in exchange"_s, u"Status"_s, u"Covered by"_s,   u"Requester note"_s,
+                       u"Decision note"_s};
+    PdfReportSection section;
+    for (const SwapRequestModel &r : requests)
+        section.rows << swapReportRow(r, names, staffNames);
+    request.sections << section;
+    request.landscape = true;
+    request.organization = organization;
+    request.emptyMessage = u"No swap requests."_s;
+    return request;
+}
+
 } // namespace
 
 SwapApprovalScreen::SwapApprovalScreen(QWidget *parent, SwapApprovalSource *source)
     : ShellScreen(parent)
     , m_source(source ? *source : SwapApprovalSource::instance())
+    , m_print(new BusyAction(u"print"_s, u"Print swaps"_s, this))
     , m_model(nullptr)
     , m_policy(new QCheckBox(u"Require admin approval"_s))
     , m_list(new QListView())
@@ -152,6 +176,10 @@ SwapApprovalScreen::SwapApprovalScreen(QWidget *parent, SwapApprovalSource *sour
 {
     setObjectName(u"swapApprovalScreen"_s);
     setScreenTitle(u"Shift Swaps"_s);
+    m_print->setObjectName(u"print-swaps"_s);
+    m_print->setEnabled(false);
+    connect(m_print, &QAction::triggered, this, [this] { printRegister(); });
+    setScreenActions({m_print});
 
     // The model's one column carries the title; every other part of a row comes from its roles, which
     // read the screen's lookups as they are when the rows are rebuilt.
@@ -336,6 +364,7 @@ void SwapApprovalScreen::onButton(const SwapQueueRow &row, int button)
 QCoro::Task<void> SwapApprovalScreen::load()
 {
     m_loading = true;
+    m_print->setEnabled(false);
     const ScreenLoad::Ticket ticket = m_load->begin();
     QList<EmployeeModel> staff;
     QList<ServiceUserModel> clients;
@@ -357,6 +386,7 @@ QCoro::Task<void> SwapApprovalScreen::load()
     if (!ticket.current())
         co_return;
     m_loading = false;
+    m_print->setEnabled(!m_print->isBusy());
     if (error) {
         // What was shown before stays.
         SnackBar::show(this, u"Failed to load the swap approval queue: "_s + *error, SnackBar::Kind::error);
@@ -508,4 +538,35 @@ QCoro::Task<void> SwapApprovalScreen::toggleApproval(bool on)
     }
     if (m_profile)
         m_profile->swapsRequireAdminApproval = on;
+}
+
+QCoro::Task<void> SwapApprovalScreen::printRegister()
+{
+    if (m_loading) {
+        SnackBar::show(this, u"Cannot print - the swaps have not loaded yet."_s);
+        co_return;
+    }
+    if (m_print->isBusy())
+        co_return;
+    QPointer<SwapApprovalScreen> self(this);
+    m_print->setBusy(true);
+    const QList<SwapRequestModel> requests = m_requests;
+    const SlotNames names = m_names;
+    const QHash<QString, QString> staffNames = m_staffNames;
+    std::optional<QString> error;
+    try {
+        const OrganizationModel organization = co_await m_source.fetchOrganization();
+        if (!self)
+            co_return;
+        co_await m_source.printReport(swapReport(requests, names, staffNames, organization),
+                                      u"shift-swaps-"_s + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
+    } catch (...) {
+        error = LoggerService::describe(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (error)
+        SnackBar::show(this, u"Could not print the swaps - "_s + *error);
+    m_print->setBusy(false);
+    m_print->setEnabled(!m_loading);
 }

@@ -20,6 +20,7 @@ namespace QCoro {
 template<typename T>
 class Task;
 }
+class BusyAction;
 class QCheckBox;
 class QLabel;
 class QListView;
@@ -55,6 +56,10 @@ public:
     /// The switch: shows `on` at once and stores the policy alone; a failure switches back.
     QCoro::Task<void> toggleApproval(bool on);
 
+    /// Prints the queue as listed.
+    QCoro::Task<void> printRegister();
+    BusyAction *printAction() const { return m_print; }
+
     bool isLoading() const { return m_loading; }
     RecordTableModel<SwapQueueRow> *model() const { return m_model; }
     QListView *list() const { return m_list; }
@@ -72,6 +77,7 @@ private:
 
     SwapApprovalSource &m_source;
     bool m_loading = true;
+    BusyAction *m_print;
     QList<SwapRequestModel> m_requests;
     QHash<QString, QString> m_staffNames;
     swapapproval::SlotNames m_names;

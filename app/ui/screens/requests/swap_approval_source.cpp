@@ -11,6 +11,10 @@
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/ui/screens/people/teams_source.h"
 
+#include "app/models/organization_model.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/ui/screens/people/teams_source.h"
+
 #include <qcoro/qcorotask.h>
 
 namespace {
@@ -46,6 +50,11 @@ public:
     QCoro::Task<void> setSwapsRequireAdminApproval(bool on) override
     {
         return RotaApiOrganisation::instance().setSwapsRequireAdminApproval(on);
+    }
+    QCoro::Task<OrganizationModel> fetchOrganization() override { return TeamsSource::instance().fetchOrganization(); }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        return PdfReportService::printReport(std::move(request), std::move(fileName));
     }
 };
 

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class OrganizationModel;
+struct PdfReportRequest;
 namespace QCoro {
 template<typename T>
 class Task;
@@ -36,6 +38,11 @@ public:
                                          std::optional<QString> note) = 0;
     /// Changes the policy alone on the server's organisation profile.
     virtual QCoro::Task<void> setSwapsRequireAdminApproval(bool on) = 0;
+
+    /// The organisation document, for a printed report's header.
+    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
+    /// Lays the report out off the window's thread and opens the print preview.
+    virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) = 0;
 
     static SwapApprovalSource &instance();
     static ServiceHolder<SwapApprovalSource> &holder();
