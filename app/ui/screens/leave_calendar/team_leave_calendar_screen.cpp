@@ -4,6 +4,8 @@
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
+#include "app/ui/screens/help/help_button.h"
+#include "app/ui/screens/help/help_topic.h"
 #include "app/ui/layout/shell_theme.h"
 #include "app/ui/screens/leave_calendar/leave_calendar_grid.h"
 #include "app/ui/screens/leave_calendar/leave_calendar_source.h"
@@ -63,6 +65,20 @@ QPixmap calendarSwatch(const QColor &colour, bool filled, qreal dpr)
     p.setBrush(filled ? calendarAlpha(colour, 0.3) : QColor(Qt::transparent));
     p.drawRoundedRect(QRectF(1, 1, 12, 12), 3, 3);
     return out;
+}
+
+HelpTopic calendarHelp()
+{
+    return {u"Team Leave Calendar"_s,
+            {{u"What this screen does"_s,
+              u"A month-at-a-glance view of every employee's leave — approved and pending — so you can spot coverage "
+              "gaps before they happen. Tap any day to see exactly who is off and why."_s},
+             {u"Reading the calendar"_s,
+              u"Amber chips are Holiday, purple are Sick. Filled chips are approved; outlined chips are still "
+              "pending. The number badge on a busy day turns orange or red as more of your active staff are off — "
+              "the same thresholds used for the coverage warning shown when approving a request."_s},
+             {u"Read-only"_s,
+              u"This is an overview only — approve, decline or amend requests from the Holidays screen."_s}}};
 }
 
 /// The printed month: one untitled section of the month's absences, portrait.
@@ -258,7 +274,7 @@ TeamLeaveCalendarScreen::TeamLeaveCalendarScreen(QWidget *parent, LeaveCalendarS
     m_print->setObjectName(u"print-leave-calendar-shell"_s);
     m_print->setEnabled(false);
     connect(m_print, &QAction::triggered, this, [this] { printMonth(); });
-    setScreenActions({m_print});
+    setScreenActions({m_print, new HelpButton(calendarHelp(), this)});
 
     auto *content = new QWidget();
     auto *column = new QVBoxLayout(content);

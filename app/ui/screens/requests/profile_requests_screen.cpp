@@ -7,6 +7,8 @@
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_profile_changes.h"
 #include "app/ui/layout/screen_registry.h"
+#include "app/ui/screens/help/help_button.h"
+#include "app/ui/screens/help/help_topic.h"
 #include "app/ui/screens/people/tile_row_delegate.h"
 #include "app/ui/screens/requests/profile_amend_dialog.h"
 #include "app/ui/screens/requests/profile_request_texts.h"
@@ -81,6 +83,28 @@ std::optional<QString> profileAmendedValue(const std::optional<QString> &request
     return requested ? std::optional<QString>(text.trimmed()) : std::nullopt;
 }
 
+HelpTopic profileRequestsHelp()
+{
+    return {u"Profile Requests"_s,
+            {{u"What this screen does"_s,
+              u"Staff update their own contact details and photo in Ostrail. Nothing changes on their record until "
+              "the request is approved here, and each request shows what they asked to change."_s},
+             {u"Approve, Amend & Approve, or Reject"_s,
+              u"Approving applies exactly what was submitted. Amending first corrects a value (such as a mistyped "
+              "postcode) and records the request as Amended rather than Approved. Rejecting applies nothing and "
+              "should carry a note."_s},
+             {u"A field can be changed, but not emptied"_s,
+              u"Clearing a box in Amend & Approve is blocked, because a blank would wipe a value that the {worker} "
+              "never asked to remove. Remove a value by editing the employee on the Employees screen."_s},
+             {u"Photos"_s,
+              u"The staff member's current photo is shown beside the request; the submitted one cannot be "
+              "previewed. Ticking the discard box accepts the text changes and keeps the existing photo. A declined "
+              "photo is deleted at once, while the record that one was submitted stays."_s},
+             {u"One request at a time"_s,
+              u"A staff member can have only one request waiting. Statuses are Pending, Approved, Amended and "
+              "Rejected, and staff see the same status in Ostrail under My Requests."_s}}};
+}
+
 /// The printed list: one untitled section, landscape.
 PdfReportRequest profileReport(const QList<ProfileEditRequestModel> &requests, const QString &status, bool more,
                                const OrganizationModel &organization)
@@ -121,7 +145,7 @@ ProfileRequestsScreen::ProfileRequestsScreen(QWidget *parent, ProfileRequestsSou
     m_print->setObjectName(u"print-profile-requests"_s);
     m_print->setEnabled(false);
     connect(m_print, &QAction::triggered, this, [this] { printRequests(); });
-    setScreenActions({m_print});
+    setScreenActions({m_print, new HelpButton(profileRequestsHelp(), this)});
 
     // The chips, scrollable sideways on a narrow window.
     auto *chipsArea = new QScrollArea(this);
