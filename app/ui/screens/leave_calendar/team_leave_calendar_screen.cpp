@@ -118,9 +118,16 @@ void LeaveMonthGrid::setMonth(const QDate &month, const QList<TimeOffRequestMode
 {
     m_month = month;
     m_dates = monthGridDates(month);
-    m_byDay.clear();
-    for (const QDate &day : std::as_const(m_dates))
-        m_byDay << requestsOn(requests, day);
+    // One pass over the requests: each is read once and put on the grid days it covers, in load order.
+    m_byDay = QList<QList<TimeOffRequestModel>>(m_dates.size());
+    const QDate first = m_dates.first();
+    const QDate last = m_dates.last();
+    for (const TimeOffRequestModel &r : requests) {
+        const QDate start = std::max(r.startDate.date(), first);
+        const QDate end = std::min(r.endDate.date(), last);
+        for (QDate d = start; d <= end; d = d.addDays(1))
+            m_byDay[first.daysTo(d)].append(r);
+    }
     m_firstNames = std::move(firstNames);
     m_active = activeStaff;
     update();
