@@ -252,6 +252,8 @@ TEST_F(ProfileRequestsTest, ApprovingAndRejectingSendOnlyWhatTheySayAndReload)
     EXPECT_EQ(confirm->findChild<QLabel *>(u"confirmDialogTitle"_s)->text(), u"Approve as submitted?"_s);
     EXPECT_EQ(confirm->findChild<QLabel *>(u"confirmDialogText"_s)->text(),
               u"Approve Ann Lee's profile update exactly as requested?"_s);
+    EXPECT_EQ(confirm->findChild<QLabel *>(u"confirmDialogText"_s)->textFormat(), Qt::PlainText)
+        << "a name is never read as markup";
     confirm->findChild<QPushButton *>(u"confirmDialogConfirm"_s)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar() == u"Request approved."_s; }));
     ASSERT_EQ(source.decisions.size(), 1);
