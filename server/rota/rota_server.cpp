@@ -277,7 +277,7 @@ void RotaServer::forgetSeededPassword(const QString &orgUid)
     rotaCommitDocuments(m_backend.dataDir(), writes);
 }
 
-void RotaServer::mergeDocumentFields(const QString &relativeName, const RotaJson &fields)
+bool RotaServer::mergeDocumentFields(const QString &relativeName, const RotaJson &fields)
 {
     RotaJson values = RotaJson::object();
     RotaJson paths = RotaJson::array();
@@ -286,9 +286,18 @@ void RotaServer::mergeDocumentFields(const QString &relativeName, const RotaJson
         paths.push_back(it.key());
     }
     RotaJson writes = RotaJson::array();
+    // Only into a document that exists: a merge never makes a record of a few contact fields.
     writes.push_back(RotaJson{{"update", {{"name", rotaDocName(relativeName)}, {"fields", values}}},
-                              {"updateMask", {{"fieldPaths", paths}}}});
-    rotaCommitDocuments(m_backend.dataDir(), writes);
+                              {"updateMask", {{"fieldPaths", paths}}},
+                              {"currentDocument", {{"exists", true}}}});
+    try {
+        rotaCommitDocuments(m_backend.dataDir(), writes);
+    } catch (const RpcError &e) {
+        if (e.status() == QLatin1String("NOT_FOUND"))
+            return false;
+        throw;
+    }
+    return true;
 }
 
 HttpResponse RotaServer::staffLogin(const HttpRequest &request)

@@ -114,6 +114,11 @@ TEST_F(ProfileChangeRoutesTest, ApprovalAppliesWhatWasAskedToTheStaffRecordTheDo
 
 TEST_F(ProfileChangeRoutesTest, AmendingStoresTheFinalValuesAndADiscardedOrRejectedPhotoIsDeleted)
 {
+    const QString annDoc = QStringLiteral("organizations/") + m_org.owner.uid + QStringLiteral("/employees/emp-ann");
+    ASSERT_EQ(
+        commit(m_org.owner.idToken, Json::array({setWrite(annDoc, Json{{"name", str(QStringLiteral("Ann Lee"))}})}))
+            .status,
+        200);
     const std::string id = ask(everything(m_ann));
     const Reply r = decide(id, Json{{"action", "amend_approve"},
                                     {"final_full_name", " Ann Lee-Smith "},
@@ -146,6 +151,15 @@ TEST_F(ProfileChangeRoutesTest, AmendingStoresTheFinalValuesAndADiscardedOrRejec
     EXPECT_EQ(docText(employeeDoc("emp-bob"), "name"), "");
     EXPECT_EQ(photoStatus(bob), 404);
     EXPECT_FALSE(store().hasWaitingPhoto(m_org.owner.uid, QString::fromStdString(second)));
+
+    // Approving for someone without a staff document updates the server record and makes no document.
+    const std::string third = ask(everything(bob));
+    ASSERT_EQ(decide(third, Json{{"action", "approve"}}).status, 200);
+    EXPECT_EQ(staffRecord(bob)["email"], "ann@example.org");
+    EXPECT_EQ(getDoc(m_org.owner.idToken,
+                     QStringLiteral("organizations/") + m_org.owner.uid + QStringLiteral("/employees/emp-bob"))
+                  .status,
+              404);
 }
 
 TEST_F(ProfileChangeRoutesTest, MalformedDecisionsAreRefusedNamingTheKeyAndLeaveTheRequestPending)
