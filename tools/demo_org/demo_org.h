@@ -61,6 +61,8 @@ QCoro::Task<void> seedClientsAndSites(DemoContext &ctx);
 QCoro::Task<void> seedTeams(DemoContext &ctx);          ///< demo_org_teams.cpp
 QCoro::Task<void> seedImportantDates(DemoContext &ctx); ///< demo_org_important_dates.cpp
 QCoro::Task<void> seedRota(DemoContext &ctx);           ///< demo_org_rota.cpp
+/// demo_org_profile_requests.cpp: staff-app profile change requests, some decided.
+QCoro::Task<void> seedProfileRequests(DemoContext &ctx);
 
 /// Prints one line of progress.
 void say(const QString &line);

@@ -14,6 +14,7 @@
 #include "app/services/rota_api/rota_api_notifications.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
 #include "app/services/rota_api/rota_api_organisation.h"
+#include "app/services/rota_api/rota_api_profile_changes.h"
 #include "app/services/rota_api/rota_api_rota.h"
 #include "app/services/rota_api/rota_api_shift_changes.h"
 #include "app/services/rota_api/rota_api_shift_types.h"
@@ -46,6 +47,7 @@ struct RotaApi
         , notifications(core)
         , importantDates(core)
         , availability(core)
+        , profileChanges(core)
         , leave(core)
         , compliance(core)
     {
@@ -69,6 +71,7 @@ struct RotaApi
     RotaApiNotifications notifications;
     RotaApiImportantDates importantDates;
     RotaApiAvailability availability;
+    RotaApiProfileChanges profileChanges;
     RotaApiLeave leave;
     RotaApiCompliance compliance;
 };

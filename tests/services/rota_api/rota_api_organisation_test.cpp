@@ -145,6 +145,17 @@ TEST_F(RotaApiOrganisationTest, TravelTimeSettingsChangeSendsOnlyWhatIsGiven)
     }
 }
 
+TEST_F(RotaApiOrganisationTest, TheSwapPolicyIsPatchedAlone)
+{
+    answerAll("{}");
+    for (const bool on : {true, false}) {
+        runVoidTask(api().organisation.setSwapsRequireAdminApproval(on));
+        EXPECT_EQ(last().method, "PATCH");
+        EXPECT_EQ(last().target, "/v1/ostrail/admin/organisation");
+        EXPECT_EQ(lastBody(), (Json{{"swaps_require_admin_approval", on}})) << "no other key of the profile";
+    }
+}
+
 TEST_F(RotaApiOrganisationTest, EachOperationGoesToItsPathAndGuardsItsAnswer)
 {
     struct Case

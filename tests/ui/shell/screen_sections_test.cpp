@@ -19,6 +19,9 @@ TEST(ScreenSections, RegisterAllGivesTheBuiltScreensTheirDestinations)
     ScreenRegistry::unregisterScreen(AppScreen::adminSettings);
     // The layouts of later tests open on the dashboard, which would read the real services.
     ScreenRegistry::unregisterScreen(AppScreen::dashboard);
+    // So would the request queues and the leave calendar, which load as soon as they are built.
+    for (const AppScreen screen : {AppScreen::profileRequests, AppScreen::swaps, AppScreen::teamLeaveCalendar})
+        ScreenRegistry::unregisterScreen(screen);
 }
 
 } // namespace TAVRIN_UNIT
