@@ -7,6 +7,7 @@
 #include "server/rota/profile_change_store.h"
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using backend::rota::ProfileChangeSeed;
 using backend::rota::ProfileChangeStore;
@@ -262,4 +263,5 @@ TEST_F(ProfileChangeRoutesTest, OneWaitingRequestPerStaffMemberAndTheListPagesBy
     EXPECT_EQ(rejected[0]["staff_full_name"], "Ann Lee");
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -18,6 +18,7 @@ using rotaapitest::runVoidTask;
 using rotaapitest::ScriptedHttpServer;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -124,4 +125,5 @@ TEST_F(RotaApiProfileChangesTest, TheDecisionBodyHoldsWhatIsGivenAndDiscardPhoto
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

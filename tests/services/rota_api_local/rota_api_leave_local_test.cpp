@@ -28,6 +28,7 @@
 #include <memory>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 constexpr int kLeaveIterations = 1000;
 
@@ -187,4 +188,5 @@ TEST_F(LeaveLocalTest, LeaveIsAddedApprovedOverAPublishedShiftAndBecomesThePlann
     EXPECT_EQ(all[1].status, TimeOffRequestStatus::approved);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

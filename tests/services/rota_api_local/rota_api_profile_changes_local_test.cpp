@@ -27,6 +27,7 @@
 #include <memory>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 constexpr int kProfileIterations = 1000;
 
@@ -143,4 +144,5 @@ TEST_F(ProfileChangesLocalTest, ARequestIsListedAmendedAndItsValuesReachTheStaff
     EXPECT_EQ((*staff)["address"], "1 Mill Lane, PR1 1AA");
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -23,6 +23,7 @@ using namespace Qt::StringLiterals;
 using namespace leavecalendar;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TimeOffRequestModel leaveOf(const QString &id, const QString &staff, const char *start, const char *end,
                             const char *status = "approved", const char *type = "annual")
@@ -254,4 +255,5 @@ TEST_F(TeamLeaveCalendarTest, PrintingTakesEachAbsenceOfTheMonthOnce)
                                   u"Pending"_s, u"2 Jan 2026"_s, QString(), QString(), QString()}));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -27,6 +27,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 struct Decision
 {
@@ -385,4 +386,5 @@ TEST_F(ProfileRequestsTest, TheCurrentPhotoIsDecodedWithinBoundsAndAFailureShows
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -27,6 +27,7 @@ using namespace Qt::StringLiterals;
 using namespace swapapproval;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 struct SentDecision
 {
@@ -351,4 +352,5 @@ TEST_F(SwapApprovalTest, PrintingCountsTheRequestsAndThoseStillWaiting)
     EXPECT_EQ(source.printed[1].first.subtitle, u"2 requests · 1 still awaiting a decision"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace
