@@ -55,16 +55,17 @@ protected:
         backend::rota::OfficeStaffRow row;
         row.orgUid = orgUid;
         row.username = QStringLiteral("manager");
-        row.passwordHash = backend::crypto::PasswordHash::make(QStringLiteral("Manager-pass-1"), kAvailabilityIterations);
+        row.passwordHash =
+            backend::crypto::PasswordHash::make(QStringLiteral("Manager-pass-1"), kAvailabilityIterations);
         row.isAdmin = true;
         row.role = QStringLiteral("Manager");
         m_rota->store().addStaff(row);
         m_service = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
         m_service->setRequestTimeout(std::chrono::seconds(10));
         availabilityRun(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("owner@example.org"),
-                                                                  QStringLiteral("correct-horse")));
+                                                                         QStringLiteral("correct-horse")));
         availabilityRun(m_service->loginOfficeStaff(*m_rota->store().orgCodeFor(orgUid), QStringLiteral("manager"),
-                                             QStringLiteral("Manager-pass-1")));
+                                                    QStringLiteral("Manager-pass-1")));
     }
 
     void TearDown() override
@@ -100,9 +101,9 @@ TEST_F(AvailabilityLocalTest, MonthsAndLocksLiveThroughTheClient)
     const QString ann = m_service->brokerStaffId(QStringLiteral("emp-1"));
     const QString bob = m_service->brokerStaffId(QStringLiteral("emp-2"));
 
-    const AvailabilityGrid months{
-        {QStringLiteral("2026-03"), {{QStringLiteral("2026-03-05_am"), true}, {QStringLiteral("2026-03-06_am"), false}}},
-        {QStringLiteral("2026-04"), {}}};
+    const AvailabilityGrid months{{QStringLiteral("2026-03"),
+                                   {{QStringLiteral("2026-03-05_am"), true}, {QStringLiteral("2026-03-06_am"), false}}},
+                                  {QStringLiteral("2026-04"), {}}};
     const StaffAvailability saved = availabilityRun(api.patchStaffAvailability(ann, months));
     EXPECT_EQ(saved.availability, months);
     EXPECT_EQ(availabilityRun(api.getStaffAvailability(ann)), saved);
@@ -132,8 +133,8 @@ TEST_F(AvailabilityLocalTest, MonthsAndLocksLiveThroughTheClient)
 
     // A month the server refuses stores nothing and comes back as the server's 400.
     try {
-        availabilityRun(api.patchStaffAvailability(
-            ann, {{QStringLiteral("2026-03"), {}}, {QStringLiteral("2026-13"), {}}}));
+        availabilityRun(
+            api.patchStaffAvailability(ann, {{QStringLiteral("2026-03"), {}}, {QStringLiteral("2026-13"), {}}}));
         ADD_FAILURE() << "accepted";
     } catch (const RotaApiException &e) {
         EXPECT_EQ(e.statusCode(), 400);
