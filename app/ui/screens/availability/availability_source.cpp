@@ -12,6 +12,7 @@
 #include "app/services/rota_api/rota_api_availability.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
+#include "app/ui/widgets/staff_list_widget.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -25,6 +26,7 @@ public:
     {
         return FirestoreService::instance().fetchEmployees();
     }
+    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override { return storeEmployeesFeed()(owner); }
     QCoro::Task<OrganizationModel> fetchOrganization() override
     {
         return FirestoreService::instance().fetchOrganization();
