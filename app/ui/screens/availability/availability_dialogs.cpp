@@ -296,8 +296,8 @@ void AvailabilityOverviewDialog::refresh()
     if (m_loading || !m_staff)
         return;
     const int total = int(m_staff->size());
-    m_line->setText(QString::number(submittedCount()) + u" of "_s + QString::number(total)
-                    + u" staff submitted for "_s + monthLabel(selectedMonth()));
+    m_line->setText(QString::number(submittedCount()) + u" of "_s + QString::number(total) + u" staff submitted for "_s
+                    + monthLabel(selectedMonth()));
     m_rows->clear();
     if (m_staff->isEmpty()) {
         m_rows->addItem(u"No staff."_s);
@@ -310,9 +310,8 @@ void AvailabilityOverviewDialog::refresh()
         const std::optional<AvailabilityMonth> month = it != m_summaries.cend() ? it->month : std::nullopt;
         const bool submitted = month && !month->isEmpty();
         const bool locked = it != m_summaries.cend() && it->monthLocked.value_or(false);
-        auto *item = new QListWidgetItem(e.name() + u"\n"_s + availabilityoverview::rowLine(month)
-                                             + (locked ? u"  · locked"_s : QString()),
-                                         m_rows);
+        auto *item = new QListWidgetItem(
+            e.name() + u"\n"_s + availabilityoverview::rowLine(month) + (locked ? u"  · locked"_s : QString()), m_rows);
         item->setIcon(ShellIcons::icon(submitted ? u"check_circle"_s : u"close"_s,
                                        submitted ? QColor(0x2E, 0x7D, 0x32) : colours.subdued, 20));
         item->setData(Qt::UserRole, e.id());
@@ -393,8 +392,8 @@ QCoro::Task<void> AvailabilityOverviewDialog::print()
     request.organization = m_organisation;
     request.emptyMessage = u"No staff on record."_s;
     try {
-        co_await m_source.printReport(std::move(request), u"Availability_Overview_"_s
-                                                              + selectedMonth().toString(u"yyyyMM"_s) + u".pdf"_s);
+        co_await m_source.printReport(std::move(request),
+                                      u"Availability_Overview_"_s + selectedMonth().toString(u"yyyyMM"_s) + u".pdf"_s);
     } catch (...) {
         if (self)
             SnackBar::show(this, u"Error generating PDF: "_s + teamscreens::errorText(std::current_exception()),

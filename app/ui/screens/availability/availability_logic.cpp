@@ -194,8 +194,10 @@ QString copyForwardQuestion(const QDate &sourceMonth, const QStringList &overwri
 
 QString requestOutcomeMessage(std::optional<qint64> notified, qint64 queued, qint64 target)
 {
-    const auto noun = [](qint64 n) { return n == 1 ? QStringLiteral("staff member") : QStringLiteral("staff"); };
-    const auto retry = [&] {
+    const auto noun = [](qint64 n) -> QString {
+        return n == 1 ? QStringLiteral("staff member") : QStringLiteral("staff");
+    };
+    const auto retry = [&]() -> QString {
         return QStringLiteral(", but ") + QString::number(queued)
                + QStringLiteral(" couldn't be notified just now — queued for retry.");
     };

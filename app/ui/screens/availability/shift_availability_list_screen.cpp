@@ -59,12 +59,11 @@ ShiftAvailabilityListScreen::ShiftAvailabilityListScreen(QWidget *parent, Availa
             [this] { RequestAvailabilityDialog::showFor(this, &m_source, std::nullopt); });
 
     AvailabilitySource *feedSource = &m_source;
-    m_picker = new StaffListWidget(
-        {.title = u"Availability"_s,
-         .detailBuilder = [this](const EmployeeModel &e) { return openGrid(e); },
-         .subtitleBuilder = [this](const EmployeeModel &e) { return subtitleFor(e); },
-         .feed = [feedSource](QObject *owner) { return feedSource->liveEmployees(owner); }},
-        this);
+    m_picker = new StaffListWidget({.title = u"Availability"_s,
+                                    .detailBuilder = [this](const EmployeeModel &e) { return openGrid(e); },
+                                    .subtitleBuilder = [this](const EmployeeModel &e) { return subtitleFor(e); },
+                                    .feed = [feedSource](QObject *owner) { return feedSource->liveEmployees(owner); }},
+                                   this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_picker);
