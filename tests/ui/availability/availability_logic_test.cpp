@@ -27,9 +27,8 @@ TEST(AvailabilityLogic, MonthGridDatesFollowTheCalendarInEveryZone)
             QDate last;
         };
         const Case cases[] = {
-            {QDate(2026, 2, 14), 28, QDate(2026, 2, 28)},
-            {QDate(2024, 2, 1), 29, QDate(2024, 2, 29)},
-            {QDate(2026, 3, 29), 31, QDate(2026, 3, 31)},  // the spring clock change
+            {QDate(2026, 2, 14), 28, QDate(2026, 2, 28)},   {QDate(2024, 2, 1), 29, QDate(2024, 2, 29)},
+            {QDate(2026, 3, 29), 31, QDate(2026, 3, 31)},   // the spring clock change
             {QDate(2026, 10, 25), 31, QDate(2026, 10, 31)}, // the autumn clock change
             {QDate(2026, 11, 1), 30, QDate(2026, 11, 30)},  // New York's clock change
             {QDate(2025, 12, 31), 31, QDate(2025, 12, 31)},
@@ -65,7 +64,8 @@ TEST(AvailabilityLogic, TheMonthShownIsTheFirstWithCellsFromTheMonthInView)
         {"only January", {{u"2025-01"_s, some}}, QDate(2025, 3, 1)},
         {"March itself", {{u"2025-03"_s, some}, {u"2025-04"_s, some}}, QDate(2025, 3, 1)},
         {"empty months do not count", {{u"2025-04"_s, {}}, {u"2025-06"_s, some}}, QDate(2025, 6, 1)},
-        {"unreadable keys are never chosen", {{u"2025-13"_s, some}, {u"x"_s, some}, {u"2025-00"_s, some}},
+        {"unreadable keys are never chosen",
+         {{u"2025-13"_s, some}, {u"x"_s, some}, {u"2025-00"_s, some}},
          QDate(2025, 3, 1)},
     };
     for (const Case &c : cases)

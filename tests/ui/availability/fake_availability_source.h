@@ -57,8 +57,7 @@ public:
         co_return;
     }
     QCoro::Task<AvailabilityRequestOutcome> requestAvailability(AvailabilityMixin::EmployeeSelection ids,
-                                                                QString periodKey,
-                                                                std::optional<QString> note) override
+                                                                QString periodKey, std::optional<QString> note) override
     {
         requests.append({ids, periodKey, note});
         if (requestError)
@@ -132,8 +131,8 @@ public:
     QCoro::Task<QStringList> setGlobalAvailabilityLock(QString monthKey, bool locked) override
     {
         globalLocks << QPair<QString, bool>(monthKey, locked);
-        if (gate)
-            co_await qCoro(gate.data(), &QObject::destroyed);
+        if (QPointer<QObject> gate = gates.value(monthKey))
+            co_await qCoro(gate.data(), &QObject::objectNameChanged);
         if (failLockOf == monthKey)
             throw std::runtime_error("lock refused");
         companyLocked.removeAll(monthKey);
@@ -166,7 +165,7 @@ public:
     QStringList companyLocked;
     AvailabilityRequestOutcome outcome;
     QPointer<LiveValue<QList<NotificationModel>>> notifications;
-    QPointer<QObject> gate; ///< while set, lock changes wait for it to be destroyed
+    QHash<QString, QPointer<QObject>> gates; ///< a month's lock change waits for its gate's name to change
     QString failLockOf;
 
     QList<AvailabilityGrid> patches;

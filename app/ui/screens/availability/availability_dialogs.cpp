@@ -340,7 +340,8 @@ QCoro::Task<void> AvailabilityOverviewDialog::load()
         co_await m_source.resolveStaffIds(staff);
         if (!self || generation != m_generation)
             co_return;
-        const OrgAvailability answer = co_await m_source.getOrgAvailability(monthKey(selectedMonth()));
+        const QString key = monthKey(selectedMonth());
+        const OrgAvailability answer = co_await m_source.getOrgAvailability(key);
         if (!self || generation != m_generation)
             co_return;
         QHash<QString, AvailabilityStaffSummary> summaries;

@@ -98,7 +98,7 @@ QVariant AvailabilityGridModel::data(const QModelIndex &index, int role) const
     if (index.column() == 0) {
         switch (role) {
         case Qt::DisplayRole:
-            return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(day, QStringLiteral("dd EEE"));
+            return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(day, QStringLiteral("dd ddd"));
         case TodayRole:
             return day == m_today;
         default:

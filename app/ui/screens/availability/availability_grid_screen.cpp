@@ -72,7 +72,7 @@ QList<QStringList> printRows(const QList<QDate> &days, const QList<ShiftPattern>
     QList<QStringList> rows;
     for (const QDate &day : days) {
         const TimeOffRequestModel *off = approvedLeaveOn(leave, day);
-        QStringList row{english.toString(day, u"dd EEE"_s) + (off ? u" ("_s + leaveLabel(*off) + u")"_s : QString())};
+        QStringList row{english.toString(day, u"dd ddd"_s) + (off ? u" ("_s + leaveLabel(*off) + u")"_s : QString())};
         for (const ShiftPattern &p : patterns)
             row << (off ? leaveLabel(*off)
                         : (cells.value(cellKey(day, p.id()), false) ? u"Available"_s : u"Unavailable"_s));
@@ -489,12 +489,12 @@ QCoro::Task<void> AvailabilityGridScreen::syncForward()
     const QDate source = m_selectedMonth;
     const AvailabilityMonth cells = currentCells();
     const CopyForwardPlan preview = planCopyForward(source, cells, m_stored);
-    const bool confirmed = co_await ConfirmDialog::ask(
-        this, {.title = u"Sync Forward (12 Months)"_s,
-               .text = copyForwardQuestion(source, preview.overwritten),
-               .cancelLabel = u"Cancel"_s,
-               .confirmLabel = preview.overwritten.isEmpty() ? u"Sync All"_s : u"Overwrite & Sync All"_s,
-               .destructive = !preview.overwritten.isEmpty()});
+    ConfirmDialogOptions question;
+    question.title = u"Sync Forward (12 Months)"_s;
+    question.text = copyForwardQuestion(source, preview.overwritten);
+    question.confirmLabel = preview.overwritten.isEmpty() ? u"Sync All"_s : u"Overwrite & Sync All"_s;
+    question.destructive = !preview.overwritten.isEmpty();
+    const bool confirmed = co_await ConfirmDialog::ask(this, question);
     if (!self || !confirmed)
         co_return;
     setLoading(true);

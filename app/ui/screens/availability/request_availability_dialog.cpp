@@ -260,8 +260,9 @@ QCoro::Task<void> RequestAvailabilityDialog::submit()
     if (m_single || !m_all)
         recipients = m_selected;
     try {
-        const AvailabilityRequestOutcome outcome = co_await m_source.requestAvailability(
-            recipients, periodKey(), note.isEmpty() ? std::nullopt : std::optional(note));
+        const QString period = periodKey();
+        const std::optional<QString> sentNote = note.isEmpty() ? std::nullopt : std::optional(note);
+        const AvailabilityRequestOutcome outcome = co_await m_source.requestAvailability(recipients, period, sentNote);
         const QString message =
             availabilitylogic::requestOutcomeMessage(outcome.notified, outcome.queuedForRetry, target);
         if (self)

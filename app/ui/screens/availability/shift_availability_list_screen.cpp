@@ -98,6 +98,7 @@ void ShiftAvailabilityListScreen::refreshActions()
 {
     m_refresh->setEnabled(!m_loading);
     m_errorAction->setToolTip(m_error ? u"Couldn't load availability — "_s + *m_error : QString());
+    m_errorAction->setVisible(m_error.has_value());
     QList<QAction *> actions;
     if (m_error)
         actions << m_errorAction;
