@@ -53,6 +53,7 @@ QCoro::Task<void> seedStaffRecords(DemoContext &ctx);
 QCoro::Task<void> seedClientsAndSites(DemoContext &ctx);
 QCoro::Task<void> seedTeams(DemoContext &ctx);          ///< demo_org_teams.cpp
 QCoro::Task<void> seedImportantDates(DemoContext &ctx); ///< demo_org_important_dates.cpp
+QCoro::Task<void> seedAvailability(DemoContext &ctx);   ///< demo_org_availability.cpp
 
 /// Prints one line of progress.
 void say(const QString &line);

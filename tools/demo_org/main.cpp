@@ -58,6 +58,7 @@ QCoro::Task<void> demoFillSteps(QString email, QString password)
     co_await demoorg::seedStaffRecords(ctx);
     co_await demoorg::seedTeams(ctx);
     co_await demoorg::seedImportantDates(ctx);
+    co_await demoorg::seedAvailability(ctx);
     co_await auth.signOut();
 }
 
