@@ -66,8 +66,8 @@ QCoro::Task<void> seedAvailability(DemoContext &ctx)
         AvailabilityGrid months;
         for (const QDate &first : {thisMonth, thisMonth.addMonths(1)}) {
             const QString key = first.toString(u"yyyy-MM"_s);
-            const QMap<QString, bool> weekly = e.availability().value(key, e.availability().value(
-                                                                               e.availability().firstKey()));
+            const QMap<QString, bool> weekly =
+                e.availability().value(key, e.availability().value(e.availability().firstKey()));
             const AvailabilityMonth cells = demoAvailabilityMonth(weekly, first, patternIds);
             if (!cells.isEmpty())
                 months.insert(key, cells);

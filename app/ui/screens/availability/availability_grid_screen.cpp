@@ -126,7 +126,6 @@ AvailabilityGridScreen::AvailabilityGridScreen(Options options, QWidget *parent)
     m_lockMenuAction = new QAction(this);
     m_lockMenuAction->setObjectName(u"availabilityLockMenu"_s);
     m_lockMenuAction->setToolTip(u"Availability lock (this month)"_s);
-    m_lockMenuAction->setMenu(m_lockMenu);
     connect(m_lockMenuAction, &QAction::triggered, this, [this] { m_lockMenu->popup(QCursor::pos()); });
 
     m_save = new QAction(this);
