@@ -1,10 +1,14 @@
 // The demo organisation's availability on the rota server: this month and next for most staff, spread
 // from each person's weekly pattern onto the days of the month and the server's shift patterns; a few
-// staff have submitted nothing. This month is locked for everyone, with one person let off the lock.
+// staff have submitted nothing. This month is locked for everyone, with one person let off the lock. Three
+// staff have just submitted from the staff app: their unread "availability submitted" notices wait.
 // Runs after the staff are on the rota server.
 #include "tools/demo_org/demo_org.h"
 
+#include "app/models/doc_value.h"
 #include "app/models/shift_pattern.h"
+#include "app/services/firestore_service/firestore_service.h"
+#include "platform/cloud/document_store.h"
 #include "app/services/rota_api/rota_api_availability.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
@@ -81,6 +85,24 @@ QCoro::Task<void> seedAvailability(DemoContext &ctx)
     co_await api.setGlobalAvailabilityLock(locked, true);
     if (ctx.staff.size() > 1)
         co_await api.setStaffAvailabilityLock(server.brokerStaffId(ctx.staff.at(1).id()), locked, false);
+    // New submissions the office has not looked at yet (one, two and three notices).
+    int notices = 0;
+    for (qsizetype n = 0; n < std::min<qsizetype>(3, ctx.staff.size()); ++n) {
+        for (qsizetype k = 0; k <= n; ++k) {
+            DocMap notice;
+            notice.set(u"type"_s, DocValue(u"availability_submitted"_s));
+            notice.set(u"title"_s, DocValue(u"Availability submitted"_s));
+            notice.set(u"body"_s, DocValue(ctx.staff.at(n).name() + u" submitted availability for "_s
+                                           + thisMonth.addMonths(1).toString(u"MMMM yyyy"_s) + u"."_s));
+            notice.set(u"read"_s, DocValue(false));
+            notice.set(u"createdAt"_s, DocValue(QDateTime::currentDateTime().addSecs(-3600 * (k + 1))));
+            notice.set(u"employeeId"_s, DocValue(ctx.staff.at(n).id()));
+            co_await DocumentStore::instance().addDocument(
+                FirestoreService::instance().orgCollection(u"notifications"_s), notice);
+            ++notices;
+        }
+    }
+    say(u"availability: "_s + QString::number(notices) + u" unread submission notices"_s);
     say(u"availability: "_s + QString::number(written) + u" staff with two months; "_s + locked
         + u" locked for everyone but one"_s);
 }
