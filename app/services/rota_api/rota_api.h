@@ -8,6 +8,7 @@
 #include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_handover_notes.h"
 #include "app/services/rota_api/rota_api_important_dates.h"
+#include "app/services/rota_api/rota_api_leave.h"
 #include "app/services/rota_api/rota_api_liability.h"
 #include "app/services/rota_api/rota_api_notifications.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
@@ -44,6 +45,7 @@ struct RotaApi
         , notifications(core)
         , importantDates(core)
         , availability(core)
+        , leave(core)
     {
     }
 
@@ -65,4 +67,5 @@ struct RotaApi
     RotaApiNotifications notifications;
     RotaApiImportantDates importantDates;
     RotaApiAvailability availability;
+    RotaApiLeave leave;
 };

@@ -6,7 +6,7 @@
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "platform/stores/memory_protected_store.h"
-#include "tests/services/rota_api/rota_api_test_support.h"
+#include "tests/services/rota_api/subsystem_test.h"
 #include "tests/support/qt_printers.h"
 
 #include <nlohmann/json.hpp>
@@ -24,42 +24,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-class RotaApiAvailabilityTest : public ::testing::Test
+class RotaApiAvailabilityTest : public rotaapitest::SubsystemTest<RotaApiAvailability>
 {
 protected:
-    void SetUp() override
-    {
-        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-        m_service = std::make_unique<RotaApiService>(m_server.baseUrl());
-        m_api = std::make_unique<RotaApiAvailability>(m_service.get());
-    }
-    void TearDown() override
-    {
-        m_api.reset();
-        m_service.reset();
-        ProtectedStore::install(nullptr);
-    }
-
-    /// Answers by exact target below "/v1/ostrail"; staff resolve to "s-<id>".
-    void answer(QList<QPair<QByteArray, QByteArray>> byTarget)
-    {
-        m_server.setResponder([byTarget](const RecordedRequest &r) -> std::optional<QByteArray> {
-            if (r.target.endsWith("/admin/staff/resolve")) {
-                Json resolved = Json::array();
-                const Json body = Json::parse(r.body.toStdString());
-                for (const Json &e : body["employees"])
-                    resolved.push_back({{"firestore_employee_id", e["firestore_employee_id"]},
-                                        {"staff_id", "s-" + e["firestore_employee_id"].get<std::string>()},
-                                        {"site", nullptr}});
-                return jsonAnswer(200, QByteArray::fromStdString(Json{{"resolved", resolved}}.dump()));
-            }
-            for (const auto &[target, answer] : byTarget)
-                if (r.target == "/v1/ostrail" + target)
-                    return answer;
-            return jsonAnswer(404, R"({"detail":"no script"})");
-        });
-    }
-
     QList<RecordedRequest> calls(const QByteArray &prefix) const
     {
         QList<RecordedRequest> out;
@@ -68,12 +35,6 @@ protected:
                 out << r;
         return out;
     }
-
-    const RecordedRequest &last() const { return m_server.requests().last(); }
-
-    ScriptedHttpServer m_server;
-    std::unique_ptr<RotaApiService> m_service;
-    std::unique_ptr<RotaApiAvailability> m_api;
 };
 
 TEST_F(RotaApiAvailabilityTest, OrgAvailabilityReadsFlagsOnlyAsJsonTrue)
