@@ -10,6 +10,7 @@
 #include "app/services/live/live_value.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_availability.h"
+#include "app/services/rota_api/rota_api_leave.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/ui/widgets/staff_list_widget.h"
@@ -58,11 +59,10 @@ public:
         return RotaApiService::instance().firestoreEmployeeId(staffId);
     }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { return RotaApiSites::instance().getShiftPatterns(); }
-    QCoro::Task<QList<TimeOffRequestModel>> getApprovedLeave(QString) override
+    QCoro::Task<QList<TimeOffRequestModel>> getApprovedLeave(QString employeeId) override
     {
-        // The leave requests are served by the leave family of the rota server; until its client call is
-        // wired here no leave is known, so no day is blocked.
-        co_return QList<TimeOffRequestModel>{};
+        return RotaApiLeave::instance().getTimeOffRequests(
+            {.staffId = std::move(employeeId), .statuses = {QStringLiteral("approved")}});
     }
     QCoro::Task<OrgAvailability> getOrgAvailability(std::optional<QString> monthKey) override
     {
