@@ -63,6 +63,7 @@ QCoro::Task<void> seedImportantDates(DemoContext &ctx); ///< demo_org_important_
 QCoro::Task<void> seedRota(DemoContext &ctx);           ///< demo_org_rota.cpp
 /// demo_org_profile_requests.cpp: staff-app profile change requests, some decided.
 QCoro::Task<void> seedProfileRequests(DemoContext &ctx);
+QCoro::Task<void> seedAvailability(DemoContext &ctx); ///< demo_org_availability.cpp
 
 /// Prints one line of progress.
 void say(const QString &line);

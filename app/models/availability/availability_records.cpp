@@ -15,8 +15,9 @@ AvailabilityMonth readFlags(const Json &value, const char *key)
         throw RecordTypeError(QString::fromLatin1(key),
                               QStringLiteral("\"%1\" must be an object").arg(QLatin1String(key)));
     AvailabilityMonth out;
+    // Servers send the keys in order: an insert at the end then costs no search.
     for (auto it = value.begin(); it != value.end(); ++it)
-        out.insert(QString::fromStdString(it.key()), it.value().is_boolean() && it.value().get<bool>());
+        out.insert(out.cend(), QString::fromStdString(it.key()), it.value().is_boolean() && it.value().get<bool>());
     return out;
 }
 
