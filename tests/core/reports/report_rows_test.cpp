@@ -16,10 +16,10 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using namespace reportfmt;
 
 namespace {
 namespace TAVRIN_UNIT {
+using namespace reportfmt;
 
 TEST(ReportFormat, TextFormatters)
 {

@@ -9,9 +9,10 @@
 #include <ctime>
 
 using namespace Qt::StringLiterals;
-using namespace availabilitylogic;
 
 namespace {
+namespace TAVRIN_UNIT {
+using namespace availabilitylogic;
 
 TEST(AvailabilityLogic, MonthGridDatesFollowTheCalendarInEveryZone)
 {
@@ -184,4 +185,5 @@ TEST(AvailabilityLogic, PrintedFileNamesAreSafe)
         EXPECT_EQ(safeFileName(u"Availability_"_s, name, u"_202603.pdf"_s), file) << name.toStdString();
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

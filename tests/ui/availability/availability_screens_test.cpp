@@ -28,6 +28,7 @@ using namespace Qt::StringLiterals;
 using availabilitytest::FakeAvailabilitySource;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TimeOffRequestModel leaveOf(QDate from, QDate to, const QString &type)
 {
@@ -519,4 +520,5 @@ TEST_F(AvailabilityScreensTest, TheOverviewCountsSubmissionsAndUnavailableSlots)
     EXPECT_FALSE(dialog->isVisible());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

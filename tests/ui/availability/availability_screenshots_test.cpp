@@ -43,6 +43,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 void availabilityShotsCopy(const QString &from, const QString &to)
 {
@@ -211,4 +212,5 @@ TEST(AvailabilityScreenshots, WritesPicturesWhenAsked)
     SessionService::holder().reset();
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -20,10 +20,10 @@
 #include <ctime>
 
 using namespace Qt::StringLiterals;
-using namespace leavecalendar;
 
 namespace {
 namespace TAVRIN_UNIT {
+using namespace leavecalendar;
 
 TimeOffRequestModel leaveOf(const QString &id, const QString &staff, const char *start, const char *end,
                             const char *status = "approved", const char *type = "annual")

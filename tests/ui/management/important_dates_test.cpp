@@ -28,10 +28,10 @@
 #include <QStackedWidget>
 
 using namespace Qt::StringLiterals;
-using namespace teamstest;
 
 namespace {
 namespace TAVRIN_UNIT {
+using namespace teamstest;
 
 ImportantDateModel dateOf(const QString &id, QDate day, std::optional<QDate> end = std::nullopt,
                           const QString &type = u"Birthday"_s, QStringList staff = {})

@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using namespace EmployeeForm;
 
 namespace {
 namespace TAVRIN_UNIT {
+using namespace EmployeeForm;
 
 TEST(EmployeeFormNumbers, TypedNumbersAreReadInTheCLocaleAndMustBeFinite)
 {

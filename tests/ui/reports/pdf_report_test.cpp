@@ -13,12 +13,12 @@
 #include <gmock/gmock.h>
 
 using namespace Qt::StringLiterals;
-using namespace reportfixtures;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
 namespace TAVRIN_UNIT {
+using namespace reportfixtures;
 
 #define REQUIRE_POPPLER()                                                                                              \
     if (!poppler::available())                                                                                         \

@@ -24,10 +24,10 @@
 #include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
-using namespace swapapproval;
 
 namespace {
 namespace TAVRIN_UNIT {
+using namespace swapapproval;
 
 struct SentDecision
 {

@@ -18,10 +18,10 @@
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
-using namespace teamstest;
 
 namespace {
 namespace TAVRIN_UNIT {
+using namespace teamstest;
 
 ShiftTypeAllowance allowance(const QString &type, const QString &label, std::optional<qint64> pence,
                              bool expected = true, QList<ShiftTypeAllowanceHistoryEntry> history = {})

@@ -16,10 +16,10 @@
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
-using namespace teamstest;
 
 namespace {
 namespace TAVRIN_UNIT {
+using namespace teamstest;
 
 class GroupsTest : public TeamsScreenTest
 {

@@ -17,10 +17,10 @@
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
-using namespace teamstest;
 
 namespace {
 namespace TAVRIN_UNIT {
+using namespace teamstest;
 
 class ShiftSettingsTest : public TeamsScreenTest
 {

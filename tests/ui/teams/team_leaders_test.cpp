@@ -19,10 +19,10 @@
 #include <QTabBar>
 
 using namespace Qt::StringLiterals;
-using namespace teamstest;
 
 namespace {
 namespace TAVRIN_UNIT {
+using namespace teamstest;
 
 class TeamLeadersTest : public TeamsScreenTest
 {
