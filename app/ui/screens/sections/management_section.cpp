@@ -1,9 +1,13 @@
 // The screens of the sidebar's MANAGEMENT section.
 #include "app/ui/screens/sections/screen_sections.h"
 
+#include "app/ui/screens/leave/annual_leave_records_screen.h"
+#include "app/ui/screens/leave/holidays_list_screen.h"
 #include "app/ui/screens/management/important_dates_screen.h"
 
 void registerManagementScreens()
 {
     ImportantDatesScreen::registerForImportantDates();
+    HolidaysListScreen::registerForHolidays();
+    AnnualLeaveRecordsScreen::registerForAnnualLeaveRecords();
 }

@@ -1,0 +1,179 @@
+#include "app/ui/screens/leave/leave_source.h"
+
+#include "app/models/employee_model.h"
+#include "app/models/notification_model.h"
+#include "app/models/organisation_settings.h"
+#include "app/models/organization_model.h"
+#include "app/models/staff_request_models.h"
+#include "app/services/firestore_service/firestore_service.h"
+#include "app/services/live/live_sources.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_organisation.h"
+#include "app/services/rota_api/rota_api_service.h"
+#include "app/ui/screens/leave/leave_records.h"
+#include "app/ui/screens/people/teams_source.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+[[noreturn]] void notOffered()
+{
+    throw std::runtime_error("This leave operation is not offered by the rota server yet.");
+}
+
+/// Reads the shared services at every call, so replaced services are followed.
+class ServicesLeaveSource final : public LeaveSource
+{
+public:
+    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
+    {
+        return TeamsSource::instance().liveEmployees(owner);
+    }
+    LiveValue<QList<NotificationModel>> *liveUnreadNotifications(QObject *owner) override
+    {
+        return liveFromStore(FirestoreService::instance().streamUnreadNotifications(owner), owner);
+    }
+    QCoro::Task<void> markNotificationsReadForEmployee(QString employeeId, NotificationType type) override
+    {
+        return FirestoreService::instance().markNotificationsReadForEmployee(std::move(employeeId), type);
+    }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return FirestoreService::instance().fetchEmployees(); }
+    QCoro::Task<std::optional<EmployeeModel>> fetchEmployeeById(QString id) override
+    {
+        return FirestoreService::instance().fetchEmployeeById(std::move(id));
+    }
+    QCoro::Task<OrganizationModel> fetchOrganization() override
+    {
+        return FirestoreService::instance().fetchOrganization();
+    }
+    QCoro::Task<bool> requestBookHolidays(QString employeeId) override
+    {
+        return FirestoreService::instance().requestBookHolidays(std::move(employeeId));
+    }
+    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> staff) override
+    {
+        return RotaApiService::instance().resolveStaffIds(std::move(staff));
+    }
+    QCoro::Task<OrgFeatureToggles> getOrgFeatureToggles() override
+    {
+        return RotaApiOrganisation::instance().getOrgFeatureToggles();
+    }
+    QCoro::Task<QMap<QString, QList<QDate>>> getApprovedLeaveDays() override
+    {
+        notOffered();
+        co_return {};
+    }
+    QCoro::Task<QList<TimeOffRequestModel>> getTimeOffRequests(QString) override
+    {
+        notOffered();
+        co_return {};
+    }
+    QCoro::Task<QList<EmployeeModel>> withBrokerApprovedLeave(QList<EmployeeModel>) override
+    {
+        notOffered();
+        co_return {};
+    }
+    QCoro::Task<void> createLeave(QString, QDate, QDate, QString, std::optional<double>, QString) override
+    {
+        notOffered();
+        co_return;
+    }
+    QCoro::Task<void> declineLeave(QString, QString) override
+    {
+        notOffered();
+        co_return;
+    }
+    QCoro::Task<QList<LeaveShiftConflict>> amendLeave(QString, QDate, QDate, std::optional<double>, QString,
+                                                      bool) override
+    {
+        notOffered();
+        co_return {};
+    }
+    QCoro::Task<QList<LeaveShiftConflict>> approveLeave(QString) override
+    {
+        notOffered();
+        co_return {};
+    }
+    QCoro::Task<LeaveShiftConflicts> getLeaveShiftConflicts(QString) override
+    {
+        notOffered();
+        co_return {};
+    }
+    QCoro::Task<QList<HolidayPayCalculation>> getHolidayPayCalculations(QDate, QDate, std::optional<QString>,
+                                                                        std::optional<QString>) override
+    {
+        notOffered();
+        co_return {};
+    }
+    QCoro::Task<HolidayPayCalculation> previewHolidayPay(QString, QDate, QDate, std::optional<double>,
+                                                         std::optional<HolidayPayMethod>) override
+    {
+        notOffered();
+        co_return {};
+    }
+    QCoro::Task<HolidayPayCalculation> saveHolidayPayCalculation(QString, QDate, QDate, std::optional<double>,
+                                                                 std::optional<HolidayPayMethod>) override
+    {
+        notOffered();
+        co_return {};
+    }
+    QCoro::Task<HolidayPayCalculation> correctHolidayPayCalculation(QString, QString, QDate, QDate,
+                                                                    std::optional<double>,
+                                                                    std::optional<HolidayPayMethod>) override
+    {
+        notOffered();
+        co_return {};
+    }
+    QCoro::Task<void> voidHolidayPayCalculation(QString) override
+    {
+        notOffered();
+        co_return;
+    }
+    QCoro::Task<QList<AnnualLeaveRecordModel>> getAnnualLeaveRecords(std::optional<QString>, bool) override
+    {
+        notOffered();
+        co_return {};
+    }
+    QCoro::Task<AnnualLeaveRecordModel> previewAnnualLeaveRecord(QString) override
+    {
+        notOffered();
+        co_return {};
+    }
+    QCoro::Task<AnnualLeaveRecordModel> createAnnualLeaveRecord(QString) override
+    {
+        notOffered();
+        co_return {};
+    }
+    QCoro::Task<AnnualLeaveRecordModel> correctAnnualLeaveRecord(QString) override
+    {
+        notOffered();
+        co_return {};
+    }
+    QCoro::Task<void> voidAnnualLeaveRecord(QString) override
+    {
+        notOffered();
+        co_return;
+    }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        return PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
+};
+
+} // namespace
+
+ServiceHolder<LeaveSource> &LeaveSource::holder()
+{
+    static ServiceHolder<LeaveSource> h(AppServices::Tier::screens, [] { return std::make_unique<ServicesLeaveSource>(); });
+    return h;
+}
+
+LeaveSource &LeaveSource::instance()
+{
+    return holder().instance();
+}
