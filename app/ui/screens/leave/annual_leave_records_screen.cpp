@@ -47,7 +47,8 @@ QString messageFor(const std::exception_ptr &error)
         const QJsonDocument doc = QJsonDocument::fromJson(refusal.detail().toUtf8());
         if (doc.isObject()) {
             const QJsonObject whole = doc.object();
-            const QJsonObject object = whole.value(u"detail"_s).isObject() ? whole.value(u"detail"_s).toObject() : whole;
+            const QJsonObject object =
+                whole.value(u"detail"_s).isObject() ? whole.value(u"detail"_s).toObject() : whole;
             const QJsonValue message = object.value(u"message"_s);
             if (message.isString() && !message.toString().isEmpty())
                 return message.toString();
@@ -61,20 +62,21 @@ QString messageFor(const std::exception_ptr &error)
 QString money(qint64 pence)
 {
     const qint64 whole = std::abs(pence);
-    return (pence < 0 ? u"-"_s : QString()) + u"£"_s + QLocale(QLocale::English, QLocale::UnitedKingdom).toString(whole / 100)
-           + u"."_s + QString::number(whole % 100).rightJustified(2, u'0');
+    return (pence < 0 ? u"-"_s : QString()) + u"£"_s
+           + QLocale(QLocale::English, QLocale::UnitedKingdom).toString(whole / 100) + u"."_s
+           + QString::number(whole % 100).rightJustified(2, u'0');
 }
 
 QString printSubtitle(const QList<AnnualLeaveRecordModel> &visible)
 {
     const qsizetype n = visible.size();
     QStringList parts{QString::number(n) + u" record"_s + (n == 1 ? QString() : u"s"_s)};
-    const qsizetype gaps =
-        std::count_if(visible.cbegin(), visible.cend(), [](const AnnualLeaveRecordModel &r) { return !r.fullyEvidenced; });
+    const qsizetype gaps = std::count_if(visible.cbegin(), visible.cend(),
+                                         [](const AnnualLeaveRecordModel &r) { return !r.fullyEvidenced; });
     if (gaps > 0)
         parts << QString::number(gaps) + u" with unevidenced weeks"_s;
-    const qsizetype withdrawn =
-        std::count_if(visible.cbegin(), visible.cend(), [](const AnnualLeaveRecordModel &r) { return r.voidedAt.has_value(); });
+    const qsizetype withdrawn = std::count_if(visible.cbegin(), visible.cend(),
+                                              [](const AnnualLeaveRecordModel &r) { return r.voidedAt.has_value(); });
     if (withdrawn > 0)
         parts << QString::number(withdrawn) + u" withdrawn"_s;
     return parts.join(u" · "_s);
@@ -162,10 +164,10 @@ QList<ReportRow> buildAnnualLeaveRecordRows(const QList<AnnualLeaveRecordModel> 
         QString termination = r.terminationPaymentPence ? money(*r.terminationPaymentPence) : u"-"_s;
         if (r.terminationDate)
             termination += u" ("_s + date(*r.terminationDate) + u")"_s;
-        const QString evidenced = r.fullyEvidenced ? u"Yes"_s
-                                                   : QString::number(r.unevidencedWeeks) + u" week"_s
-                                                         + (r.unevidencedWeeks == 1 ? QString() : u"s"_s)
-                                                         + u" unevidenced"_s;
+        const QString evidenced = r.fullyEvidenced
+                                      ? u"Yes"_s
+                                      : QString::number(r.unevidencedWeeks) + u" week"_s
+                                            + (r.unevidencedWeeks == 1 ? QString() : u"s"_s) + u" unevidenced"_s;
         rows.append({orDash(r.staffName), date(r.leaveYearStart) + u" - "_s + date(r.leaveYearEnd),
                      reportfmt::humaniseEnum(r.workerLeaveType), reportfmt::humaniseEnum(r.accrualMethod),
                      r.entitlementTotalHours ? hoursCell(*r.entitlementTotalHours) : u"-"_s, hoursCell(r.accruedHours),
@@ -179,6 +181,18 @@ QList<ReportRow> buildAnnualLeaveRecordRows(const QList<AnnualLeaveRecordModel> 
     return rows;
 }
 
+ConfirmDialogOptions withdrawQuestion()
+{
+    ConfirmDialogOptions options;
+    options.title = u"Withdraw this record?"_s;
+    options.text = u"The record is kept and stays retrievable — withdrawing says it should no longer be treated as the "
+                   "operative figure, not that it never existed."_s;
+    options.cancelLabel = u"Cancel"_s;
+    options.confirmLabel = u"Withdraw"_s;
+    options.destructive = true;
+    return options;
+}
+
 // Built outside the coroutine: the compiler mishandles aggregate temporaries in a coroutine frame.
 PdfReportRequest registerRequest(const QList<AnnualLeaveRecordModel> &visible, const OrganizationModel &organization)
 {
@@ -187,10 +201,10 @@ PdfReportRequest registerRequest(const QList<AnnualLeaveRecordModel> &visible, c
     request.subtitle = leaverecords::printSubtitle(visible);
     request.organization = organization;
     request.landscape = true;
-    request.headers = QStringList{u"Staff"_s,        u"Leave year"_s,   u"Worker type"_s,     u"Accrual"_s,
-                                  u"Entitlement (h)"_s, u"Accrued"_s,   u"Carried over"_s,    u"Taken"_s,
-                                  u"Remaining"_s,    u"Pay method"_s,   u"Holiday pay"_s,     u"Termination pay"_s,
-                                  u"Evidenced"_s,    u"Computed"_s,     u"Retain until"_s,    u"Status"_s};
+    request.headers = QStringList{u"Staff"_s,           u"Leave year"_s, u"Worker type"_s,  u"Accrual"_s,
+                                  u"Entitlement (h)"_s, u"Accrued"_s,    u"Carried over"_s, u"Taken"_s,
+                                  u"Remaining"_s,       u"Pay method"_s, u"Holiday pay"_s,  u"Termination pay"_s,
+                                  u"Evidenced"_s,       u"Computed"_s,   u"Retain until"_s, u"Status"_s};
     request.sections.append(teamscreens::untitledSection(buildAnnualLeaveRecordRows(
         visible, [](const QDate &d) { return dateText(d); }, [](qint64 p) { return leaverecords::money(p); })));
     request.emptyMessage = u"No leave records for this leave year."_s;
@@ -246,8 +260,8 @@ AnnualLeaveRecordsScreen::AnnualLeaveRecordsScreen(std::optional<QString> initia
     controls->addWidget(m_previewButton);
     controls->addStretch();
     column->addLayout(controls);
-    m_hint = recordLabel(u"Choose a staff member to produce a record for."_s, u"subdued"_s, content,
-                         u"recordChooseHint"_s);
+    m_hint =
+        recordLabel(u"Choose a staff member to produce a record for."_s, u"subdued"_s, content, u"recordChooseHint"_s);
     column->addWidget(m_hint);
     m_switch = new QCheckBox(u"Show withdrawn records"_s, content);
     m_switch->setObjectName(u"show-withdrawn-records"_s);
@@ -458,13 +472,7 @@ QCoro::Task<void> AnnualLeaveRecordsScreen::withdraw(AnnualLeaveRecordModel reco
     QPointer<AnnualLeaveRecordsScreen> self(this);
     if (!record.id || m_busy)
         co_return;
-    const bool yes = co_await ConfirmDialog::ask(
-        this, {.title = u"Withdraw this record?"_s,
-               .text = u"The record is kept and stays retrievable — withdrawing says it should no longer be treated as "
-                       "the operative figure, not that it never existed."_s,
-               .cancelLabel = u"Cancel"_s,
-               .confirmLabel = u"Withdraw"_s,
-               .destructive = true});
+    const bool yes = co_await ConfirmDialog::ask(this, withdrawQuestion());
     if (!self || !yes)
         co_return;
     setBusy(true);
@@ -499,8 +507,8 @@ QCoro::Task<void> AnnualLeaveRecordsScreen::printRegister()
         if (!self)
             co_return;
         PdfReportRequest request = registerRequest(visible(), organization);
-        co_await m_source.printReport(std::move(request),
-                                      u"annual-leave-records-"_s + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
+        co_await m_source.printReport(std::move(request), u"annual-leave-records-"_s
+                                                              + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
     } catch (...) {
         if (self)
             SnackBar::show(this, u"Could not print the records - "_s + teamscreens::errorText(std::current_exception()),
@@ -583,12 +591,13 @@ QFrame *AnnualLeaveRecordsScreen::recordCard(const AnnualLeaveRecordModel &r, bo
     chips->addStretch();
     v->addLayout(chips);
     if (isPreview)
-        v->addWidget(recordLabel(u"This record has not been saved. Saving it writes a permanent row that can afterwards "
-                                 "only be superseded, never edited."_s,
-                                 u"semibold"_s, card, u"recordUnsaved"_s));
+        v->addWidget(
+            recordLabel(u"This record has not been saved. Saving it writes a permanent row that can afterwards "
+                        "only be superseded, never edited."_s,
+                        u"semibold"_s, card, u"recordUnsaved"_s));
     if (r.supersedesId)
-        v->addWidget(recordLabel(u"Replaces an earlier record, which was withdrawn rather than deleted."_s, u"note"_s,
-                                 card));
+        v->addWidget(
+            recordLabel(u"Replaces an earlier record, which was withdrawn rather than deleted."_s, u"note"_s, card));
     if (const std::optional<QString> own = leaverecords::mismatchedRegimeFor(r, m_staff)) {
         auto *note = new QFrame(card);
         note->setObjectName(u"regime-mismatch-"_s + suffix);
@@ -609,9 +618,10 @@ QFrame *AnnualLeaveRecordsScreen::recordCard(const AnnualLeaveRecordModel &r, bo
         auto *gv = new QVBoxLayout(gap);
         gv->addWidget(recordLabel(u"This record has gaps"_s, u"bold"_s, gap));
         if (r.unevidencedWeeks > 0)
-            gv->addWidget(recordLabel(QString::number(r.unevidencedWeeks)
-                                          + u" period(s) of approved leave have no holiday-pay calculation behind them."_s,
-                                      QString(), gap));
+            gv->addWidget(
+                recordLabel(QString::number(r.unevidencedWeeks)
+                                + u" period(s) of approved leave have no holiday-pay calculation behind them."_s,
+                            QString(), gap));
         if (!r.totalHolidayPayPence)
             gv->addWidget(recordLabel(u"No holiday pay has been calculated for this leave year, so this record cannot "
                                       "show that pay was worked out correctly."_s,
@@ -639,14 +649,16 @@ QFrame *AnnualLeaveRecordsScreen::recordCard(const AnnualLeaveRecordModel &r, bo
         figure(u"Carried over"_s, hoursText(r.carriedOverHours));
     figure(u"Taken"_s, hoursText(r.takenHours));
     figure(u"Remaining"_s, hoursText(r.remainingHours));
-    figure(u"Holiday pay"_s, r.totalHolidayPayPence ? leaverecords::money(*r.totalHolidayPayPence) : u"Not calculated"_s);
+    figure(u"Holiday pay"_s,
+           r.totalHolidayPayPence ? leaverecords::money(*r.totalHolidayPayPence) : u"Not calculated"_s);
     if (r.terminationDate)
         figure(u"Payment in lieu"_s,
                r.terminationPaymentPence ? leaverecords::money(*r.terminationPaymentPence) : u"Not calculated"_s);
     v->addLayout(figures);
 
     v->addWidget(recordLabel(u"What this record evidences"_s, u"semibold"_s, card));
-    v->addWidget(recordLabel(u"Regulation 16B names seven things an employer must be able to show."_s, u"note"_s, card));
+    v->addWidget(
+        recordLabel(u"Regulation 16B names seven things an employer must be able to show."_s, u"note"_s, card));
     for (const LeaveRecordCoverageItem &item : r.coverage) {
         auto *row = new QWidget(card);
         row->setObjectName(u"coverage-"_s + suffix + u"-"_s + item.regulation);
@@ -654,7 +666,8 @@ QFrame *AnnualLeaveRecordsScreen::recordCard(const AnnualLeaveRecordModel &r, bo
         h->setContentsMargins(0, 0, 0, 0);
         const bool required = item.evidenced && item.reason.has_value();
         const QString glyph = !item.evidenced ? u"close"_s : (required ? u"remove"_s : u"check"_s);
-        const QColor tint = !item.evidenced ? QColor(0xD3, 0x2F, 0x2F) : (required ? QColor(0x88, 0x88, 0x88) : QColor(0x2E, 0x7D, 0x32));
+        const QColor tint = !item.evidenced ? QColor(0xD3, 0x2F, 0x2F)
+                                            : (required ? QColor(0x88, 0x88, 0x88) : QColor(0x2E, 0x7D, 0x32));
         auto *icon = new QLabel(row);
         icon->setPixmap(ShellIcons::icon(glyph, tint).pixmap(16, 16));
         h->addWidget(icon);
@@ -686,7 +699,9 @@ QFrame *AnnualLeaveRecordsScreen::recordCard(const AnnualLeaveRecordModel &r, bo
     if (!provenance.isEmpty())
         v->addWidget(recordLabel(provenance.join(u" · "_s), u"note"_s, card, u"recordProvenance"_s));
     if (!r.sourceSummary.isEmpty()) {
-        auto count = [&](const char *key) { return QString::number(r.sourceSummary.value(QString::fromLatin1(key)).toLongLong()); };
+        auto count = [&](const char *key) {
+            return QString::number(r.sourceSummary.value(QString::fromLatin1(key)).toLongLong());
+        };
         v->addWidget(recordLabel(u"Composed from "_s + count("accrual_events") + u" accrual event(s), "_s
                                      + count("approved_annual_leave_requests") + u" approved leave request(s) and "_s
                                      + count("holiday_pay_calculations") + u" holiday-pay calculation(s)."_s,

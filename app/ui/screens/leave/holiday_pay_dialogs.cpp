@@ -48,7 +48,8 @@ QString reason(const std::exception_ptr &error)
             if (!doc.isObject())
                 continue;
             const QJsonObject whole = doc.object();
-            const QJsonObject object = whole.value(u"detail"_s).isObject() ? whole.value(u"detail"_s).toObject() : whole;
+            const QJsonObject object =
+                whole.value(u"detail"_s).isObject() ? whole.value(u"detail"_s).toObject() : whole;
             const QJsonValue message = object.value(u"message"_s);
             if (message.isString() && !message.toString().isEmpty())
                 return message.toString();
@@ -65,7 +66,8 @@ QString differenceText(const HolidayPayCalculation &preview)
         return {};
     const qint64 d = *preview.averagedHolidayPayPence - *preview.contractedHolidayPayPence;
     if (d > 0)
-        return u"The 52-week average is "_s + leaveui::money(d, preview.currency) + u" more than the contracted figure."_s;
+        return u"The 52-week average is "_s + leaveui::money(d, preview.currency)
+               + u" more than the contracted figure."_s;
     if (d < 0)
         return u"The contracted figure is "_s + leaveui::money(-d, preview.currency)
                + u" more than the 52-week average."_s;
@@ -413,8 +415,8 @@ void HolidayPayRecordDialog::refresh()
             else if (isOperative)
                 v->addWidget(textLabel(u"Current figure"_s, u"bold"_s, entry, u"holidayPayEntryStatus"_s));
             else
-                v->addWidget(textLabel(u"Superseded by a later calculation"_s, u"subdued"_s, entry,
-                                       u"holidayPayEntryStatus"_s));
+                v->addWidget(
+                    textLabel(u"Superseded by a later calculation"_s, u"subdued"_s, entry, u"holidayPayEntryStatus"_s));
             if (c.supersedesId)
                 v->addWidget(textLabel(u"Replaced an earlier figure"_s, u"note"_s, entry));
             v->addWidget(textLabel(c.referenceSummary(), u"note"_s, entry));
@@ -532,9 +534,9 @@ HolidayPayCorrectionDialog::HolidayPayCorrectionDialog(TimeOffRequestModel reque
     layout->addWidget(m_corrected);
     m_summary = textLabel(QString(), u"note"_s, content, u"correctionSummary"_s);
     layout->addWidget(m_summary);
-    m_noFigure = textLabel(
-        u"No figure could be worked out, so there is nothing to record in place of the current one."_s, u"error"_s,
-        content, u"correctionNoFigure"_s);
+    m_noFigure =
+        textLabel(u"No figure could be worked out, so there is nothing to record in place of the current one."_s,
+                  u"error"_s, content, u"correctionNoFigure"_s);
     layout->addWidget(m_noFigure);
     m_methodRow = new QWidget(content);
     auto *apply = new QHBoxLayout(m_methodRow);

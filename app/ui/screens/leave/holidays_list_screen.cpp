@@ -31,15 +31,15 @@ HolidaysListScreen::HolidaysListScreen(std::function<void()> openCalendar, QWidg
             openCalendar();
     });
     LeaveSource *seam = &m_source;
-    m_list = new StaffListWidget(
-        {.title = u"Staff Leave"_s,
-         .detailBuilder = [this](const EmployeeModel &e) -> QWidget * { return openManager(e); },
-         .subtitleBuilder = [this](const EmployeeModel &e) { return subtitleFor(e); },
-         .actions = {m_calendar},
-         .selectionMode = false,
-         .initialSelectedIds = {},
-         .feed = [seam](QObject *owner) { return seam->liveEmployees(owner); }},
-        this);
+    m_list =
+        new StaffListWidget({.title = u"Staff Leave"_s,
+                             .detailBuilder = [this](const EmployeeModel &e) -> QWidget * { return openManager(e); },
+                             .subtitleBuilder = [this](const EmployeeModel &e) { return subtitleFor(e); },
+                             .actions = {m_calendar},
+                             .selectionMode = false,
+                             .initialSelectedIds = {},
+                             .feed = [seam](QObject *owner) { return seam->liveEmployees(owner); }},
+                            this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);

@@ -54,7 +54,7 @@ QString paidAmountHelp(const QString &unit, double minimumHours)
 }
 
 std::pair<FormField *, QLineEdit *> paidAmountField(const QString &unit, const QString &help, const QString &name,
-                                                   QWidget *parent)
+                                                    QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *line = new QHBoxLayout(row);
@@ -155,8 +155,7 @@ LeaveRangePickerDialog::LeaveRangePickerDialog(std::optional<std::pair<QDate, QD
     check();
 }
 
-LeaveRangePickerDialog *LeaveRangePickerDialog::pick(QWidget *parent,
-                                                     std::optional<std::pair<QDate, QDate>> current,
+LeaveRangePickerDialog *LeaveRangePickerDialog::pick(QWidget *parent, std::optional<std::pair<QDate, QDate>> current,
                                                      std::function<void(QDate, QDate)> picked)
 {
     auto *dialog = new LeaveRangePickerDialog(std::move(current), std::move(picked), parent);
@@ -281,7 +280,8 @@ DeclineLeaveDialog::DeclineLeaveDialog(bool isRevoke, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(leaveui::dialogTitle(title, this));
     if (isRevoke) {
-        auto *line = new QLabel(u"Revoke this approved leave? The dates will be freed and the balance restored."_s, this);
+        auto *line =
+            new QLabel(u"Revoke this approved leave? The dates will be freed and the balance restored."_s, this);
         line->setObjectName(u"declineLeaveText"_s);
         line->setWordWrap(true);
         layout->addWidget(line);
@@ -289,8 +289,8 @@ DeclineLeaveDialog::DeclineLeaveDialog(bool isRevoke, QWidget *parent)
     m_field = new QPlainTextEdit(this);
     m_field->setObjectName(u"declineLeaveReason"_s);
     m_field->setFixedHeight(m_field->fontMetrics().lineSpacing() * 2 + 16);
-    layout->addWidget(new FormField(m_field, {.label = u"Reason (optional)"_s, .name = u"declineLeaveReasonField"_s},
-                                    this));
+    layout->addWidget(
+        new FormField(m_field, {.label = u"Reason (optional)"_s, .name = u"declineLeaveReasonField"_s}, this));
     auto *buttons = new QHBoxLayout();
     buttons->addStretch();
     auto *cancel = dialogButton(u"Cancel"_s, u"declineLeaveCancel"_s, u"text"_s, this);

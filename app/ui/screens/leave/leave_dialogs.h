@@ -30,7 +30,7 @@ std::pair<QDate, QDate> pickerSpan(const QDate &today, const std::optional<std::
 QString paidAmountHelp(const QString &unit, double minimumHours);
 /// "Paid amount": a line edit with the unit after it, and the help line.
 std::pair<FormField *, QLineEdit *> paidAmountField(const QString &unit, const QString &help, const QString &name,
-                                                   QWidget *parent);
+                                                    QWidget *parent);
 /// The paid amount's checks, in order; the message to show, or none when the amount may be sent.
 std::optional<QString> paidAmountProblem(const QString &text, const QString &unit, double minimumHours);
 } // namespace leaveui
@@ -42,8 +42,8 @@ class LeaveRangePickerDialog final : public QDialog
     Q_DISABLE_COPY_MOVE(LeaveRangePickerDialog)
 
 public:
-    LeaveRangePickerDialog(std::optional<std::pair<QDate, QDate>> current,
-                           std::function<void(QDate, QDate)> picked, QWidget *parent);
+    LeaveRangePickerDialog(std::optional<std::pair<QDate, QDate>> current, std::function<void(QDate, QDate)> picked,
+                           QWidget *parent);
     QCalendarWidget *firstCalendar() const { return m_first; }
     QCalendarWidget *lastCalendar() const { return m_last; }
     QPushButton *okButton() const { return m_ok; }

@@ -84,9 +84,9 @@ PdfReportRequest leaveReportRequest(const EmployeeModel &employee, const QList<T
     PdfReportRequest request;
     request.title = u"Leave Report"_s;
     request.subtitle = reportrows::buildLeaveBalanceSummary(employee, unit);
-    request.headers = QStringList{u"Employee"_s, u"Leave Type"_s, u"Start"_s,         u"End"_s,
-                                  u"Days"_s,     u"Paid"_s,       u"Status"_s,        u"Requested"_s,
-                                  u"Decided"_s,  u"Reason given"_s, u"Decision note"_s};
+    request.headers =
+        QStringList{u"Employee"_s, u"Leave Type"_s, u"Start"_s,   u"End"_s,          u"Days"_s,         u"Paid"_s,
+                    u"Status"_s,   u"Requested"_s,  u"Decided"_s, u"Reason given"_s, u"Decision note"_s};
     const QString name = employee.name();
     request.sections = reportrows::buildLeaveReportSections(requests, [name](const QString &) { return name; });
     request.emptyMessage = u"No leave recorded for "_s + name + u"."_s;
@@ -112,6 +112,7 @@ LeaveManagerPage::LeaveManagerPage(EmployeeModel employee, QWidget *parent, Leav
     , m_source(source ? *source : LeaveSource::instance())
     , m_opened(employee)
     , m_employee(std::move(employee))
+    , m_today([] { return QDate::currentDate(); })
 {
     setObjectName(u"leaveManagerPage"_s);
     setWindowTitle(m_opened.name() + u" - Leave"_s);
@@ -310,6 +311,12 @@ double LeaveManagerPage::minimumHours() const
     return leaveui::minBookableHours(m_organization);
 }
 
+void LeaveManagerPage::setToday(std::function<QDate()> today)
+{
+    m_today = std::move(today);
+    refresh();
+}
+
 bool LeaveManagerPage::ready() const
 {
     return !m_loading && m_organization.has_value();
@@ -499,7 +506,7 @@ void LeaveManagerPage::refreshBalance()
 
 void LeaveManagerPage::refreshBanner()
 {
-    const std::optional<LeaveYearWindow> missing = leaveYearMissingARecord(QDate::currentDate());
+    const std::optional<LeaveYearWindow> missing = leaveYearMissingARecord(m_today());
     m_banner->setVisible(missing.has_value());
     if (!missing)
         return;
@@ -532,8 +539,10 @@ void LeaveManagerPage::refresh()
     }
     std::stable_sort(booked.begin(), booked.end(), newestStartFirst);
     std::stable_sort(sickHistory.begin(), sickHistory.end(), newestStartFirst);
-    const QHash<QString, QList<TimeOffRequestModel>> lists = {
-        {u"pending"_s, pending}, {u"booked"_s, booked}, {u"sickPending"_s, sickPending}, {u"sickHistory"_s, sickHistory}};
+    const QHash<QString, QList<TimeOffRequestModel>> lists = {{u"pending"_s, pending},
+                                                              {u"booked"_s, booked},
+                                                              {u"sickPending"_s, sickPending},
+                                                              {u"sickHistory"_s, sickHistory}};
 
     const QString unitWord = unit();
     const bool enabled = ready();
@@ -669,22 +678,27 @@ QCoro::Task<void> LeaveManagerPage::declineRequest(TimeOffRequestModel request, 
     }
 }
 
+leavereview::ReviewContext LeaveManagerPage::reviewContext(const TimeOffRequestModel &request, bool isAmendment)
+{
+    // Built outside the coroutine: the compiler mishandles aggregate temporaries in a coroutine frame.
+    const bool recordsPay = request.leaveType == u"annual" && m_toggles.has_value() && m_toggles->dualHolidayPayEnabled;
+    return {.anchor = this,
+            .source = m_source,
+            .request = request,
+            .isAmendment = isAmendment,
+            .unit = unit(),
+            .minimumHours = minimumHours(),
+            .allStaff = m_allStaff,
+            .recordsHolidayPay = recordsPay};
+}
+
 QCoro::Task<void> LeaveManagerPage::reviewRequest(TimeOffRequestModel request, bool isAmendment)
 {
     QPointer<LeaveManagerPage> self(this);
     if (!ready())
         co_return;
-    const bool recordsPay =
-        request.leaveType == u"annual" && m_toggles.has_value() && m_toggles->dualHolidayPayEnabled;
-    const bool sent = co_await leavereview::runReview(
-        {.anchor = this,
-         .source = m_source,
-         .request = request,
-         .isAmendment = isAmendment,
-         .unit = unit(),
-         .minimumHours = minimumHours(),
-         .allStaff = m_allStaff,
-         .recordsHolidayPay = recordsPay});
+    leavereview::ReviewContext context = reviewContext(request, isAmendment);
+    const bool sent = co_await leavereview::runReview(std::move(context));
     if (self && sent)
         load();
 }

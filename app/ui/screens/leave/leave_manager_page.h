@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace QCoro {
@@ -35,6 +36,9 @@ class QListView;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
+namespace leavereview {
+struct ReviewContext;
+}
 
 class LeaveManagerPage final : public QWidget
 {
@@ -73,6 +77,8 @@ public:
     const QHash<QString, RequestHolidayPay> &savedHolidayPay() const { return m_savedPay; }
     const std::optional<QList<AnnualLeaveRecordModel>> &statutoryRecords() const { return m_records; }
     bool isLoading() const { return m_loading; }
+    /// The day the missing-record banner is judged on; today unless a test sets another.
+    void setToday(std::function<QDate()> today);
 
     QLabel *titleLabel() const { return m_title; }
     QFrame *missingRecordBanner() const { return m_banner; }
@@ -102,6 +108,7 @@ private:
     QCoro::Task<std::optional<QList<AnnualLeaveRecordModel>>> loadStatutoryRecordsQuietly();
     void tileButton(const QString &which, const TimeOffRequestModel &request, int button);
     QStringList bookedButtons(const TimeOffRequestModel &request) const;
+    leavereview::ReviewContext reviewContext(const TimeOffRequestModel &request, bool isAmendment);
 
     LeaveSource &m_source;
     EmployeeModel m_opened;
@@ -114,6 +121,7 @@ private:
     QHash<QString, RequestHolidayPay> m_savedPay;
     std::optional<QList<AnnualLeaveRecordModel>> m_records;
     quint64 m_generation = 0;
+    std::function<QDate()> m_today;
 
     QLabel *m_title = nullptr;
     QStackedWidget *m_pages = nullptr;

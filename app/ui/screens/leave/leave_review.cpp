@@ -108,7 +108,7 @@ QCoro::Task<bool> confirmShiftConflicts(QWidget *anchor, QString requestId, Leav
         co_return true;
     auto *dialog = new LeaveConflictDialog(preview, anchor);
     const int result = co_await DialogAwait::openAndAwait(dialog);
-    co_return self && result == QDialog::Accepted;
+    co_return self &&result == QDialog::Accepted;
 }
 
 void say(const QPointer<QWidget> &anchor, const QString &text, SnackBar::Kind kind, int ms = 4000)
@@ -172,7 +172,8 @@ QCoro::Task<bool> runReview(ReviewContext context)
             const QString success = successMessage(context.isAmendment, released);
             const int ms = released.isEmpty() ? 4000 : 8000;
             if (anchor)
-                QTimer::singleShot(8000, anchor, [anchor, success, ms] { say(anchor, success, SnackBar::Kind::success, ms); });
+                QTimer::singleShot(8000, anchor,
+                                   [anchor, success, ms] { say(anchor, success, SnackBar::Kind::success, ms); });
             co_return true;
         }
     }
@@ -272,8 +273,7 @@ LeaveReviewDialog::LeaveReviewDialog(const leavereview::ReviewContext &context, 
     m_note->setObjectName(u"reviewResponseNote"_s);
     m_note->setPlainText(m_values->responseNote);
     m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 2 + 16);
-    connect(m_note, &QPlainTextEdit::textChanged, this,
-            [this] { m_values->responseNote = m_note->toPlainText(); });
+    connect(m_note, &QPlainTextEdit::textChanged, this, [this] { m_values->responseNote = m_note->toPlainText(); });
     layout->addWidget(
         new FormField(m_note, {.label = u"Response note (optional)"_s, .name = u"reviewResponseNoteField"_s}, content));
     layout->addStretch();
@@ -336,8 +336,8 @@ void LeaveReviewDialog::setRange(const QDate &start, const QDate &end)
 {
     m_values->start = start;
     m_values->end = end;
-    if (m_paid && leaveui::shouldAutoRefreshPaidAmount(m_values->paidText, m_annual, m_values->autoFilled,
-                                                       m_context.unit)) {
+    if (m_paid
+        && leaveui::shouldAutoRefreshPaidAmount(m_values->paidText, m_annual, m_values->autoFilled, m_context.unit)) {
         const QString count = QString::number(leaveui::inclusiveRangeDayCount(start, end));
         m_values->autoFilled = count;
         m_paid->setText(count);
@@ -366,8 +366,7 @@ void LeaveReviewDialog::confirm()
 
 // --- the conflict dialog -------------------------------------------------------------------------
 
-LeaveConflictDialog::LeaveConflictDialog(const LeaveConflictPreview &preview, QWidget *parent)
-    : QDialog(parent)
+LeaveConflictDialog::LeaveConflictDialog(const LeaveConflictPreview &preview, QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"leaveConflictDialog"_s);
     setWindowTitle(u"Before you approve"_s);

@@ -42,7 +42,10 @@ public:
     {
         return FirestoreService::instance().markNotificationsReadForEmployee(std::move(employeeId), type);
     }
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return FirestoreService::instance().fetchEmployees(); }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
+    {
+        return FirestoreService::instance().fetchEmployees();
+    }
     QCoro::Task<std::optional<EmployeeModel>> fetchEmployeeById(QString id) override
     {
         return FirestoreService::instance().fetchEmployeeById(std::move(id));
@@ -169,7 +172,8 @@ public:
 
 ServiceHolder<LeaveSource> &LeaveSource::holder()
 {
-    static ServiceHolder<LeaveSource> h(AppServices::Tier::screens, [] { return std::make_unique<ServicesLeaveSource>(); });
+    static ServiceHolder<LeaveSource> h(AppServices::Tier::screens,
+                                        [] { return std::make_unique<ServicesLeaveSource>(); });
     return h;
 }
 

@@ -58,8 +58,9 @@ public:
                                           std::optional<double> paidDays, QString note) = 0;
     virtual QCoro::Task<void> declineLeave(QString requestId, QString responseNote) = 0;
     /// The shifts the server released because the change added days to approved leave.
-    virtual QCoro::Task<QList<LeaveShiftConflict>> amendLeave(QString requestId, QDate start, QDate end, std::optional<double> paidDays,
-                                         QString responseNote, bool suppressNotification) = 0;
+    virtual QCoro::Task<QList<LeaveShiftConflict>> amendLeave(QString requestId, QDate start, QDate end,
+                                                              std::optional<double> paidDays, QString responseNote,
+                                                              bool suppressNotification) = 0;
     /// The shifts the server released.
     virtual QCoro::Task<QList<LeaveShiftConflict>> approveLeave(QString requestId) = 0;
     virtual QCoro::Task<LeaveShiftConflicts> getLeaveShiftConflicts(QString requestId) = 0;
@@ -73,9 +74,10 @@ public:
     virtual QCoro::Task<HolidayPayCalculation> saveHolidayPayCalculation(QString requestId, QDate first, QDate last,
                                                                          std::optional<double> paidAmount,
                                                                          std::optional<HolidayPayMethod> method) = 0;
-    virtual QCoro::Task<HolidayPayCalculation>
-    correctHolidayPayCalculation(QString calculationId, QString requestId, QDate first, QDate last,
-                                 std::optional<double> paidAmount, std::optional<HolidayPayMethod> method) = 0;
+    virtual QCoro::Task<HolidayPayCalculation> correctHolidayPayCalculation(QString calculationId, QString requestId,
+                                                                            QDate first, QDate last,
+                                                                            std::optional<double> paidAmount,
+                                                                            std::optional<HolidayPayMethod> method) = 0;
     virtual QCoro::Task<void> voidHolidayPayCalculation(QString calculationId) = 0;
 
     virtual QCoro::Task<QList<AnnualLeaveRecordModel>> getAnnualLeaveRecords(std::optional<QString> employeeId,
