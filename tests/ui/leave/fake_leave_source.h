@@ -80,8 +80,9 @@ public:
     }
     QCoro::Task<void> markNotificationsReadForEmployee(QString employeeId, NotificationType type) override
     {
-        marked << employeeId + (type == NotificationType::holidayRequest ? QStringLiteral("/holiday")
-                                                                         : QStringLiteral("/sick"));
+        marked << employeeId
+                      + (type == NotificationType::holidayRequest ? QStringLiteral("/holiday")
+                                                                  : QStringLiteral("/sick"));
         co_return;
     }
     QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
@@ -211,8 +212,7 @@ public:
         co_return HolidayPayCalculation(previewAnswer);
     }
     QCoro::Task<HolidayPayCalculation> correctHolidayPayCalculation(QString calculationId, QString requestId,
-                                                                    QDate first, QDate last,
-                                                                    std::optional<double> paid,
+                                                                    QDate first, QDate last, std::optional<double> paid,
                                                                     std::optional<HolidayPayMethod> method) override
     {
         log(QStringLiteral("correctHolidayPayCalculation %1 %2 %3..%4 paid=%5 method=%6")

@@ -61,10 +61,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }));
         return page.get();
     }
-    void clearBar()
-    {
-        delete SnackBar::current(page.get());
-    }
+    void clearBar() { delete SnackBar::current(page.get()); }
     QString bar() const
     {
         const SnackBar *b = SnackBar::current(page.get());
@@ -189,7 +186,7 @@ TEST_F(LeaveManagerTest, BannerAsksForTheRecordOfAFinishedLeaveYear)
         {1, QDate(2027, 2, 1), {}, false, y2026},
         {1, QDate(2027, 2, 1), {live}, false, std::nullopt},
         {1, QDate(2027, 2, 1), {withdrawn}, false, y2026},
-        {1, QDate(2027, 2, 1), {}, true, std::nullopt}, // records that failed to load are never missing
+        {1, QDate(2027, 2, 1), {}, true, std::nullopt},  // records that failed to load are never missing
         {1, QDate(2026, 5, 1), {}, false, std::nullopt}, // the year ended before 6 April 2026
         {4, QDate(2026, 5, 10), {}, false, std::nullopt},
         {4, QDate(2027, 4, 1), {}, false, LeaveYearWindow{QDate(2026, 4, 1), QDate(2027, 3, 31)}},
@@ -224,8 +221,7 @@ TEST_F(LeaveManagerTest, BannerAsksForTheRecordOfAFinishedLeaveYear)
 
 TEST_F(LeaveManagerTest, AFailedLoadKeepsThePageAndWaitsForTheOrganisation)
 {
-    source.failures[u"fetchOrganization"_s] =
-        serverError(503, u"maintenance"_s);
+    source.failures[u"fetchOrganization"_s] = serverError(503, u"maintenance"_s);
     source.requests = {request(u"p1"_s, mar3, mar5)};
     open();
     EXPECT_TRUE(bar().startsWith(u"Failed to load leave data: "_s)) << bar().toStdString();
@@ -277,7 +273,8 @@ TEST_F(LeaveManagerTest, AddLeaveChecksTheAmountAndSendsWhatWasChosen)
     source.failures[u"createLeave"_s] = std::make_exception_ptr(std::runtime_error("offline"));
     QTest::mouseClick(add->addButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return source.callsOf({u"createLeave"_s}).size() == 2; }));
-    EXPECT_EQ(source.callsOf({u"createLeave"_s}).last(), u"createLeave e1 2026-03-03..2026-03-03 sick paid=none note="_s);
+    EXPECT_EQ(source.callsOf({u"createLeave"_s}).last(),
+              u"createLeave e1 2026-03-03..2026-03-03 sick paid=none note="_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar() == u"Failed to add leave: offline"_s; })) << bar().toStdString();
 }
 
@@ -323,8 +320,9 @@ TEST_F(LeaveManagerTest, ApprovalSendsTheChosenValuesBeforeTheCheckAndTheApprova
 {
     source.requests = {request(u"p1"_s, mar3, mar5)};
     const QDateTime early(QDate(2026, 3, 6), QTime(7, 0));
-    source.conflicts.conflicts = {LeaveShiftConflict{u"Rose House"_s, early, early.addSecs(8 * 3600), true},
-                                  LeaveShiftConflict{std::nullopt, early.addDays(-3), early.addDays(-3).addSecs(3600), false}};
+    source.conflicts.conflicts = {
+        LeaveShiftConflict{u"Rose House"_s, early, early.addSecs(8 * 3600), true},
+        LeaveShiftConflict{std::nullopt, early.addDays(-3), early.addDays(-3).addSecs(3600), false}};
     source.released = {source.conflicts.conflicts[0]};
     open();
     LeaveReviewDialog *r = review(source.requests[0]);
@@ -380,7 +378,8 @@ TEST_F(LeaveManagerTest, BackStopsTheApprovalAndNoConflictsShowNoDialog)
     QTest::mouseClick(conflicts->backButton(), Qt::LeftButton);
     QTest::qWait(30);
     EXPECT_TRUE(source.callsOf({u"approveLeave"_s}).isEmpty());
-    EXPECT_EQ(source.callsOf({u"amendLeave"_s}), QStringList{u"amendLeave p1 2026-03-03..2026-03-05 paid=none note= suppress=true"_s});
+    EXPECT_EQ(source.callsOf({u"amendLeave"_s}),
+              QStringList{u"amendLeave p1 2026-03-03..2026-03-05 paid=none note= suppress=true"_s});
 
     source.conflicts.conflicts.clear();
     source.calls.clear();
@@ -405,7 +404,9 @@ TEST_F(LeaveManagerTest, EachFailingCallStopsWhereItShould)
     };
     const QList<Case> cases = {
         {u"amendLeave"_s, false, {u"amendLeave"_s}, u"Failed to approve: offline"_s},
-        {u"approveLeave"_s, false, {u"amendLeave"_s, u"getLeaveShiftConflicts"_s, u"approveLeave"_s},
+        {u"approveLeave"_s,
+         false,
+         {u"amendLeave"_s, u"getLeaveShiftConflicts"_s, u"approveLeave"_s},
          u"Failed to approve: offline"_s},
         {u"amendLeave"_s, true, {u"amendLeave"_s}, u"Failed to amend: offline"_s},
     };
@@ -419,7 +420,8 @@ TEST_F(LeaveManagerTest, EachFailingCallStopsWhereItShould)
         LeaveReviewDialog *r = review(source.requests[0], c.amend);
         ASSERT_NE(r, nullptr);
         QTest::mouseClick(r->confirmButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bar() == c.message; })) << c.failing.toStdString() << bar().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar() == c.message; }))
+            << c.failing.toStdString() << bar().toStdString();
         QStringList names;
         for (const QString &call : source.callsOf({u"amendLeave"_s, u"getLeaveShiftConflicts"_s, u"approveLeave"_s}))
             names << call.section(u' ', 0, 0);
@@ -481,8 +483,9 @@ TEST_F(LeaveManagerTest, ReviewWarnsOfThinCoverAndChecksTheAmount)
         QString typed;
         QString message;
     };
-    for (const Case &c : {Case{u"nan"_s, u"Enter a valid paid amount."_s}, Case{u"-1"_s, u"Enter a valid paid amount."_s},
-                          Case{u"10"_s, u"Paid hours must be a multiple of 4."_s}}) {
+    for (const Case &c :
+         {Case{u"nan"_s, u"Enter a valid paid amount."_s}, Case{u"-1"_s, u"Enter a valid paid amount."_s},
+          Case{u"10"_s, u"Paid hours must be a multiple of 4."_s}}) {
         r->paidField()->setText(c.typed);
         QTest::mouseClick(r->confirmButton(), Qt::LeftButton);
         EXPECT_EQ(SnackBar::current(r)->text(), c.message);
@@ -529,13 +532,15 @@ TEST_F(LeaveManagerTest, HolidayPayIsRecordedOnlyForTheAmountPreviewed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isLoading() && r->values()->choice->canRecord; }));
     panel->methodBox()->setCurrentIndex(1);
     Q_EMIT panel->methodBox()->activated(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.callsOf({u"previewHolidayPay"_s}).size() == 3 && !panel->isLoading(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return source.callsOf({u"previewHolidayPay"_s}).size() == 3 && !panel->isLoading(); }));
     EXPECT_EQ(source.callsOf({u"previewHolidayPay"_s}).last(),
               u"previewHolidayPay p1 2026-03-03..2026-03-05 paid=2 method=contracted"_s);
 
     // A new range gives a fresh panel and a fresh preview.
     r->setRange(mar3, QDate(2026, 3, 4));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return r->panel() && r->panel()->objectName() == u"p1|2026-03-03|2026-03-04"_s; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return r->panel() && r->panel()->objectName() == u"p1|2026-03-03|2026-03-04"_s; }));
     panel = r->panel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->preview().has_value() && !panel->isLoading(); }));
     EXPECT_EQ(panel->objectName(), u"p1|2026-03-03|2026-03-04"_s);
@@ -547,8 +552,9 @@ TEST_F(LeaveManagerTest, HolidayPayIsRecordedOnlyForTheAmountPreviewed)
     EXPECT_EQ(source.callsOf({u"saveHolidayPayCalculation"_s}),
               QStringList{u"saveHolidayPayCalculation p1 2026-03-03..2026-03-04 paid=2 method=contracted"_s});
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return bar() == u"Leave saved, but the holiday-pay calculation could not be recorded: busy. Reopen the request "
-                        "to try again."_s;
+        return bar()
+               == u"Leave saved, but the holiday-pay calculation could not be recorded: busy. Reopen the request "
+                  "to try again."_s;
     })) << bar().toStdString();
 }
 
@@ -575,10 +581,12 @@ TEST_F(LeaveManagerTest, RecordedHolidayPayLabelsTheBookedTile)
     };
     const QList<Case> cases = {
         {{}, QString(), false},
-        {{calc(u"a"_s, 9, 12000, true), calc(u"b"_s, 10, 13000, true)}, u"Holiday pay withdrawn — no current figure"_s,
+        {{calc(u"a"_s, 9, 12000, true), calc(u"b"_s, 10, 13000, true)},
+         u"Holiday pay withdrawn — no current figure"_s,
          true},
         {{calc(u"a"_s, 9, 12000, true), calc(u"b"_s, 10, 13050, false, u"a"_s)},
-         u"£130.50 holiday pay (Contracted hours) · corrected"_s, true},
+         u"£130.50 holiday pay (Contracted hours) · corrected"_s,
+         true},
         {{calc(u"a"_s, 9, std::nullopt)}, QString(), true},
     };
     source.requests = {request(u"b1"_s, mar3, mar5, TimeOffRequestStatus::approved, u"annual"_s, 3.0)};
@@ -614,8 +622,7 @@ TEST_F(LeaveManagerTest, PrintsTheLeaveReportAndAsksThePhoneToBook)
     ASSERT_EQ(source.printed[0].sections.size(), 4);
     EXPECT_EQ(source.printed[0].sections[1].title, u"Booked Holiday"_s);
     EXPECT_EQ(source.printed[0].sections[1].rows.value(0).value(0), u"Ann  Brown"_s);
-    EXPECT_EQ(source.printedNames[0],
-              u"Leave_Ann_Brown_"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".pdf"_s);
+    EXPECT_EQ(source.printedNames[0], u"Leave_Ann_Brown_"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".pdf"_s);
 
     EXPECT_TRUE(page->bookingAction()->isVisible());
     struct Case

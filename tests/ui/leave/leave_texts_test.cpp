@@ -140,7 +140,7 @@ TEST(LeaveTexts, PaidAmountFollowsNewDatesOnlyWhileUntouched)
         bool follows;
     };
     const QList<Case> cases = {
-        {u"3"_s, true, u"3"_s, u"days"_s, true},   {u"2.5"_s, true, u"3"_s, u"days"_s, false},
+        {u"3"_s, true, u"3"_s, u"days"_s, true},        {u"2.5"_s, true, u"3"_s, u"days"_s, false},
         {u"3"_s, true, std::nullopt, u"days"_s, false}, {u"3"_s, true, u"3"_s, u"hours"_s, false},
         {u"3"_s, false, u"3"_s, u"days"_s, false},
     };

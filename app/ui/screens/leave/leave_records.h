@@ -3,6 +3,8 @@
 // screens include only this header, so switching to the shared models is one line here.
 #pragma once
 
+#include "app/models/leave/leave_shift_conflict.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -11,22 +13,6 @@
 
 #include <optional>
 #include <utility>
-
-/// One published shift overlapping a leave request. The times keep their instant.
-struct LeaveShiftConflict
-{
-    std::optional<QString> siteName;
-    QDateTime startsAt;
-    QDateTime endsAt;
-    bool releasable = false;
-    bool operator==(const LeaveShiftConflict &) const = default;
-};
-
-/// The answer of the shift-conflicts query.
-struct LeaveShiftConflicts
-{
-    QList<LeaveShiftConflict> conflicts;
-};
 
 enum class HolidayPayMethod { averaged52Week, contracted };
 enum class HolidayPayStatus { complete, partial, noData };

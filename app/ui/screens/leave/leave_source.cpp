@@ -8,6 +8,7 @@
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/live/live_sources.h"
 #include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_leave.h"
 #include "app/services/rota_api/rota_api_organisation.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/ui/screens/leave/leave_records.h"
@@ -68,44 +69,44 @@ public:
     }
     QCoro::Task<QMap<QString, QList<QDate>>> getApprovedLeaveDays() override
     {
-        notOffered();
-        co_return {};
+        return RotaApiLeave::instance().getApprovedLeaveDays();
     }
-    QCoro::Task<QList<TimeOffRequestModel>> getTimeOffRequests(QString) override
+    QCoro::Task<QList<TimeOffRequestModel>> getTimeOffRequests(QString staffId) override
     {
-        notOffered();
-        co_return {};
+        RotaApiLeave::RequestFilter filter;
+        filter.staffId = std::move(staffId);
+        return RotaApiLeave::instance().getTimeOffRequests(std::move(filter));
     }
-    QCoro::Task<QList<EmployeeModel>> withBrokerApprovedLeave(QList<EmployeeModel>) override
+    QCoro::Task<QList<EmployeeModel>> withBrokerApprovedLeave(QList<EmployeeModel> staff) override
     {
-        notOffered();
-        co_return {};
+        return RotaApiLeave::instance().withBrokerApprovedLeave(std::move(staff));
     }
-    QCoro::Task<void> createLeave(QString, QDate, QDate, QString, std::optional<double>, QString) override
+    QCoro::Task<void> createLeave(QString staffId, QDate start, QDate end, QString leaveType,
+                                  std::optional<double> paidDays, QString note) override
     {
-        notOffered();
-        co_return;
+        return RotaApiLeave::instance().createLeave(std::move(staffId), start, end, std::move(leaveType), paidDays,
+                                                    std::move(note));
     }
-    QCoro::Task<void> declineLeave(QString, QString) override
+    QCoro::Task<void> declineLeave(QString requestId, QString responseNote) override
     {
-        notOffered();
-        co_return;
+        return RotaApiLeave::instance().declineLeave(std::move(requestId), std::move(responseNote));
     }
-    QCoro::Task<QList<LeaveShiftConflict>> amendLeave(QString, QDate, QDate, std::optional<double>, QString,
-                                                      bool) override
+    QCoro::Task<QList<LeaveShiftConflict>> amendLeave(QString requestId, QDate start, QDate end,
+                                                      std::optional<double> paidDays, QString responseNote,
+                                                      bool suppressNotification) override
     {
-        notOffered();
-        co_return {};
+        // The client does not hand back the shifts an amendment released yet: none are named.
+        co_await RotaApiLeave::instance().amendLeave(std::move(requestId), start, end, paidDays,
+                                                     std::move(responseNote), suppressNotification);
+        co_return QList<LeaveShiftConflict>();
     }
-    QCoro::Task<QList<LeaveShiftConflict>> approveLeave(QString) override
+    QCoro::Task<QList<LeaveShiftConflict>> approveLeave(QString requestId) override
     {
-        notOffered();
-        co_return {};
+        return RotaApiLeave::instance().approveLeave(std::move(requestId));
     }
-    QCoro::Task<LeaveShiftConflicts> getLeaveShiftConflicts(QString) override
+    QCoro::Task<LeaveShiftConflicts> getLeaveShiftConflicts(QString requestId) override
     {
-        notOffered();
-        co_return {};
+        return RotaApiLeave::instance().getLeaveShiftConflicts(std::move(requestId));
     }
     QCoro::Task<QList<HolidayPayCalculation>> getHolidayPayCalculations(QDate, QDate, std::optional<QString>,
                                                                         std::optional<QString>) override
