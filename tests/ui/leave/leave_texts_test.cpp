@@ -2,6 +2,7 @@
 // step, the daily cover and its warning, the paid amount following new dates, the released-shifts message,
 // the report's file name, and the holiday-pay texts.
 #include "app/models/employee_model.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/leave/holiday_pay_dialogs.h"
 #include "app/ui/screens/leave/leave_dialogs.h"
 #include "app/ui/screens/leave/leave_review.h"
