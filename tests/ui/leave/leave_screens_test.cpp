@@ -68,9 +68,10 @@ TEST_F(LeaveScreensTest, RowsCountUnreadRequestsAndDaysBooked)
     EXPECT_EQ(screen->subtitleFor(zoe), u"2 days booked"_s) << "no badge before the first notices";
     EXPECT_EQ(screen->subtitleFor(adam), u"0 days booked"_s);
     ASSERT_TRUE(source.unreadLive);
-    source.unreadLive->set({notice(NotificationType::holidayRequest, u"e1"_s), notice(NotificationType::sickRequest, u"e1"_s),
-                            notice(NotificationType::swapRequest, u"e2"_s), notice(NotificationType::holidayRequest, u"e2"_s),
-                            notice(NotificationType::holidayRequest, std::nullopt)});
+    source.unreadLive->set(
+        {notice(NotificationType::holidayRequest, u"e1"_s), notice(NotificationType::sickRequest, u"e1"_s),
+         notice(NotificationType::swapRequest, u"e2"_s), notice(NotificationType::holidayRequest, u"e2"_s),
+         notice(NotificationType::holidayRequest, std::nullopt)});
     EXPECT_EQ(screen->subtitleFor(zoe), u"2 new · 2 days booked"_s);
     EXPECT_EQ(screen->subtitleFor(adam), u"1 new · 0 days booked"_s);
     source.unreadLive->fail(u"denied"_s);
@@ -128,8 +129,9 @@ TEST_F(LeaveScreensTest, RecordDialogListsTheChainAndWithdrawsAfterTheTypedName)
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->chain().has_value(); }));
     EXPECT_EQ(source.callsOf({u"getHolidayPayCalculations"_s}),
               QStringList{u"getHolidayPayCalculations 2025-01-27..2027-04-09 staff=none request=b1"_s});
-    EXPECT_EQ(entryTexts(dialog->entries(), u"holidayPayEntryFigure"_s),
-              (QStringList{u"£130.00 · 52-week average"_s, u"£125.00 · 52-week average"_s, u"£120.00 · 52-week average"_s}));
+    EXPECT_EQ(
+        entryTexts(dialog->entries(), u"holidayPayEntryFigure"_s),
+        (QStringList{u"£130.00 · 52-week average"_s, u"£125.00 · 52-week average"_s, u"£120.00 · 52-week average"_s}));
     EXPECT_EQ(entryTexts(dialog->entries(), u"holidayPayEntryStatus"_s),
               (QStringList{u"Current figure"_s, u"Superseded by a later calculation"_s, u"Withdrawn 3 Feb 2026"_s}));
     EXPECT_FALSE(dialog->withdrawButton()->isHidden());
@@ -145,7 +147,8 @@ TEST_F(LeaveScreensTest, RecordDialogListsTheChainAndWithdrawsAfterTheTypedName)
     ASSERT_TRUE(QTest::qWaitFor([&] { return *dialog->changedFlag() && !dialog->operative().has_value(); }));
     EXPECT_EQ(source.callsOf({u"voidHolidayPayCalculation"_s}), QStringList{u"voidHolidayPayCalculation b"_s});
     EXPECT_EQ(SnackBar::current(dialog)->text(), u"Holiday pay figure withdrawn."_s);
-    EXPECT_EQ(dialog->footLabel()->text(), u"No current figure — every calculation for this leave has been withdrawn."_s);
+    EXPECT_EQ(dialog->footLabel()->text(),
+              u"No current figure — every calculation for this leave has been withdrawn."_s);
     EXPECT_TRUE(dialog->withdrawButton()->isHidden());
     EXPECT_TRUE(dialog->correctButton()->isHidden());
     delete dialog;
@@ -228,7 +231,8 @@ TEST_F(LeaveScreensTest, RecordsOpenOnTheFirstStaffMemberAndHideWithdrawnOnes)
     screen->withdrawnSwitch()->setChecked(true);
     EXPECT_EQ(cardNames(screen),
               (QStringList{u"annual-leave-record-r2"_s, u"annual-leave-record-r1"_s, u"annual-leave-record-r0"_s}));
-    EXPECT_EQ(screen->cards()->findChild<QPushButton *>(u"withdraw-r0"_s), nullptr) << "a withdrawn record has no buttons";
+    EXPECT_EQ(screen->cards()->findChild<QPushButton *>(u"withdraw-r0"_s), nullptr)
+        << "a withdrawn record has no buttons";
     EXPECT_TRUE(screen->cards()
                     ->findChild<QFrame *>(u"annual-leave-record-r0"_s)
                     ->findChild<QLabel *>(u"recordProvenance"_s)
@@ -274,17 +278,19 @@ TEST_F(LeaveScreensTest, PreviewSaveCorrectAndWithdraw)
     QStringList gapLines;
     for (QLabel *l : gap->findChildren<QLabel *>())
         gapLines << l->text();
-    EXPECT_EQ(gapLines, (QStringList{u"This record has gaps"_s,
-                                     u"No holiday pay has been calculated for this leave year, so this record cannot show "
-                                     "that pay was worked out correctly."_s,
-                                     u"Regulation 16B(b) (Pay for leave) — not evidenced"_s}));
+    EXPECT_EQ(gapLines,
+              (QStringList{u"This record has gaps"_s,
+                           u"No holiday pay has been calculated for this leave year, so this record cannot show "
+                           "that pay was worked out correctly."_s,
+                           u"Regulation 16B(b) (Pay for leave) — not evidenced"_s}));
     QWidget *notRequired = card->findChild<QWidget *>(u"coverage-preview-16B(c)"_s);
     ASSERT_NE(notRequired, nullptr);
     QStringList rowTexts;
     for (QLabel *l : notRequired->findChildren<QLabel *>())
         if (!l->text().isEmpty())
             rowTexts << l->text();
-    EXPECT_EQ(rowTexts, (QStringList{u"Reg 16B(c)"_s, u"Not required"_s, u"Carry-over"_s, u"No carry-over this year"_s}));
+    EXPECT_EQ(rowTexts,
+              (QStringList{u"Reg 16B(c)"_s, u"Not required"_s, u"Carry-over"_s, u"No carry-over this year"_s}));
     QFrame *regime = card->findChild<QFrame *>(u"regime-mismatch-preview"_s);
     ASSERT_NE(regime, nullptr);
     EXPECT_TRUE(regime->findChild<QLabel *>()->text().startsWith(
@@ -314,7 +320,8 @@ TEST_F(LeaveScreensTest, PreviewSaveCorrectAndWithdraw)
     QDialog *question = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->windowTitle() == u"Withdraw this record?"_s)
+            if (auto *d = qobject_cast<QDialog *>(w);
+                d && d->isVisible() && d->windowTitle() == u"Withdraw this record?"_s)
                 question = d;
         return question != nullptr;
     }));
@@ -336,7 +343,8 @@ TEST_F(LeaveScreensTest, PrintingWaitsForTheRecordsAndStatesTheCounts)
     AnnualLeaveRecordModel gap = record(u"r2"_s, u"e2"_s, QDate(2025, 1, 1));
     gap.fullyEvidenced = false;
     gap.unevidencedWeeks = 2;
-    source.records = {record(u"r1"_s, u"e2"_s, QDate(2024, 1, 1)), gap, record(u"r0"_s, u"e2"_s, QDate(2023, 1, 1), true)};
+    source.records = {record(u"r1"_s, u"e2"_s, QDate(2024, 1, 1)), gap,
+                      record(u"r0"_s, u"e2"_s, QDate(2023, 1, 1), true)};
     screen->load();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }));
     screen->setShowWithdrawn(true);
@@ -352,7 +360,8 @@ TEST_F(LeaveScreensTest, PrintingWaitsForTheRecordsAndStatesTheCounts)
     EXPECT_EQ(report.sections[0].rows[0].value(12), u"2 weeks unevidenced"_s);
     EXPECT_EQ(report.sections[0].rows[0].value(10), u"£1,234.50"_s);
     EXPECT_TRUE(report.sections[0].rows[2].value(15).startsWith(u"WITHDRAWN "_s));
-    EXPECT_EQ(source.printedNames[0], u"annual-leave-records-"_s + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
+    EXPECT_EQ(source.printedNames[0],
+              u"annual-leave-records-"_s + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
 }
 
 } // namespace

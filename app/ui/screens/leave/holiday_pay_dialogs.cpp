@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -296,8 +297,12 @@ HolidayPayRecordDialog::HolidayPayRecordDialog(TimeOffRequestModel request, QStr
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false); // the dialog's own surface shows through
     auto *content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
     content->setFixedWidth(460);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedWidth(460 + scroll->verticalScrollBar()->sizeHint().width());
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(textLabel(

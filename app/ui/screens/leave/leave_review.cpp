@@ -25,6 +25,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <tuple>
 
 using namespace Qt::StringLiterals;
@@ -197,7 +198,6 @@ LeaveReviewDialog::LeaveReviewDialog(const leavereview::ReviewContext &context, 
     const QString title = (m_context.isAmendment ? u"Amend"_s : u"Approve"_s) + u" "_s
                           + leaveui::leaveTypeLabel(r.leaveType) + u" Leave"_s;
     setWindowTitle(title);
-    setMinimumWidth(480);
     m_values->start = r.startDate.date();
     m_values->end = r.endDate.date();
     if (!r.paidDays && m_context.unit == u"days")
@@ -209,10 +209,8 @@ LeaveReviewDialog::LeaveReviewDialog(const leavereview::ReviewContext &context, 
     auto *outer = new QVBoxLayout(this);
     m_title = leaveui::dialogTitle(title, this);
     outer->addWidget(m_title);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
+    auto *content = new QWidget(this);
+    content->setMinimumWidth(520);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -276,9 +274,8 @@ LeaveReviewDialog::LeaveReviewDialog(const leavereview::ReviewContext &context, 
     connect(m_note, &QPlainTextEdit::textChanged, this, [this] { m_values->responseNote = m_note->toPlainText(); });
     layout->addWidget(
         new FormField(m_note, {.label = u"Response note (optional)"_s, .name = u"reviewResponseNoteField"_s}, content));
-    layout->addStretch();
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(content);
+    outer->setSizeConstraint(QLayout::SetFixedSize); // the dialog follows its content as the panel comes and goes
 
     auto *buttons = new QHBoxLayout();
     buttons->addStretch();
@@ -299,7 +296,6 @@ LeaveReviewDialog::LeaveReviewDialog(const leavereview::ReviewContext &context, 
     connect(m_confirm, &QPushButton::clicked, this, &LeaveReviewDialog::confirm);
     replacePanel();
     refresh();
-    resize(560, m_context.recordsHolidayPay ? 720 : 480);
 }
 
 LeaveReviewDialog::~LeaveReviewDialog() = default;
@@ -382,7 +378,9 @@ LeaveConflictDialog::LeaveConflictDialog(const LeaveConflictPreview &preview, QW
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false); // the dialog's own surface shows through
     auto *content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
     content->setObjectName(u"leaveConflictContent"_s);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -436,7 +434,7 @@ LeaveConflictDialog::LeaveConflictDialog(const LeaveConflictPreview &preview, QW
     connect(m_back, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_continue, &QPushButton::clicked, this, &QDialog::accept);
     setMinimumWidth(520);
-    resize(560, 420);
+    resize(560, std::min(620, sizeHint().height() + 40));
 }
 
 void LeaveConflictDialog::keyPressEvent(QKeyEvent *event)
