@@ -625,6 +625,7 @@ TEST_F(LeaveManagerTest, PrintsTheLeaveReportAndAsksThePhoneToBook)
     EXPECT_EQ(source.printedNames[0], u"Leave_Ann_Brown_"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".pdf"_s);
 
     EXPECT_TRUE(page->bookingAction()->isVisible());
+    EXPECT_TRUE(page->bookingAction()->isEnabled());
     struct Case
     {
         bool reached;

@@ -133,8 +133,8 @@ void fillScripted(leavetest::FakeLeaveSource &fake, const EmployeeModel &who)
     record.unevidencedWeeks = 1;
     record.computedAt = QDateTime(QDate(2026, 4, 8), QTime(14, 5));
     record.retainUntil = QDate(2032, 4, 8);
-    record.sourceSummary = {{u"accrual_events"_s, 12}, {u"approved_annual_leave_requests"_s, 6},
-                            {u"holiday_pay_calculations"_s, 5}};
+    record.sourceSummary = {
+        {u"accrual_events"_s, 12}, {u"approved_annual_leave_requests"_s, 6}, {u"holiday_pay_calculations"_s, 5}};
     record.coverage = {{u"16B(2)(a)"_s, u"Leave entitlement"_s, true, std::nullopt},
                        {u"16B(2)(b)"_s, u"Leave taken"_s, true, std::nullopt},
                        {u"16B(2)(c)"_s, u"Holiday pay for leave taken"_s, false, u"1 week without a calculation"_s},
@@ -223,7 +223,8 @@ TEST(LeaveScreenshots, WritesPicturesWhenAsked)
         layout.show();
         layout.navigateTo(AppScreen::holidays);
         HolidaysListScreen *screen = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (screen = layout.findChild<HolidaysListScreen *>()) != nullptr; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (screen = layout.findChild<HolidaysListScreen *>()) != nullptr; }, 5000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen->approvedDays().has_value(); }, 8000));
         leaveShotsSettle(800);
         layout.grab().save(dir + u"/leave_staff_list"_s + suffix);
@@ -263,9 +264,10 @@ TEST(LeaveScreenshots, WritesPicturesWhenAsked)
         leavetest::FakeLeaveSource fake;
         fillScripted(fake, who);
         const QDateTime start(today.addDays(1), QTime(7, 0));
-        fake.conflicts.conflicts = {LeaveShiftConflict{u"Rose House"_s, start, start.addSecs(8 * 3600), true},
-                                    LeaveShiftConflict{u"Oak Lodge"_s, start.addDays(1), start.addDays(1).addSecs(8 * 3600), true},
-                                    LeaveShiftConflict{std::nullopt, start.addDays(-1), start.addDays(-1).addSecs(3600), false}};
+        fake.conflicts.conflicts = {
+            LeaveShiftConflict{u"Rose House"_s, start, start.addSecs(8 * 3600), true},
+            LeaveShiftConflict{u"Oak Lodge"_s, start.addDays(1), start.addDays(1).addSecs(8 * 3600), true},
+            LeaveShiftConflict{std::nullopt, start.addDays(-1), start.addDays(-1).addSecs(3600), false}};
         auto *conflicts = new LeaveConflictDialog(LeaveConflictPreview{fake.conflicts, std::nullopt}, nullptr);
         conflicts->show();
         leaveShotsSettle(300);

@@ -167,6 +167,8 @@ TEST(LeaveTexts, MessagesNameTheReleasedShiftsDays)
               u"Request approved — 2 shifts released and now needing cover: 6 Mar, 5 Mar"_s);
     EXPECT_EQ(leavereview::successMessage(true, {shiftAt(a)}),
               u"Leave amended — 1 shift released and now needing cover: 5 Mar"_s);
+    EXPECT_EQ(leavereview::successDurationMs({}), 4000);
+    EXPECT_EQ(leavereview::successDurationMs({shiftAt(a)}), 8000);
 }
 
 TEST(LeaveTexts, ShiftLinesEndAfterTheTimeWithoutASiteName)

@@ -96,6 +96,11 @@ QString successMessage(bool isAmendment, const QList<LeaveShiftConflict> &releas
     return u"Leave amended"_s + approval.mid(QStringLiteral("Request approved").size());
 }
 
+int successDurationMs(const QList<LeaveShiftConflict> &released)
+{
+    return released.isEmpty() ? 4000 : 8000;
+}
+
 namespace {
 
 /// True to go on with the approval.
@@ -171,15 +176,14 @@ QCoro::Task<bool> runReview(ReviewContext context)
                 SnackBar::Kind::warning, 8000);
             // The success message follows once the warning has been read (one bar per window).
             const QString success = successMessage(context.isAmendment, released);
-            const int ms = released.isEmpty() ? 4000 : 8000;
+            const int ms = successDurationMs(released);
             if (anchor)
                 QTimer::singleShot(8000, anchor,
                                    [anchor, success, ms] { say(anchor, success, SnackBar::Kind::success, ms); });
             co_return true;
         }
     }
-    say(anchor, successMessage(context.isAmendment, released), SnackBar::Kind::success,
-        released.isEmpty() ? 4000 : 8000);
+    say(anchor, successMessage(context.isAmendment, released), SnackBar::Kind::success, successDurationMs(released));
     co_return true;
 }
 

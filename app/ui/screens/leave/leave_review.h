@@ -67,6 +67,8 @@ QCoro::Task<LeaveConflictPreview> fetchLeaveConflictPreview(QString requestId, L
 QString shiftLine(const LeaveShiftConflict &shift);
 /// "Leave amended." / "Request approved." without released shifts; otherwise the released-shifts message.
 QString successMessage(bool isAmendment, const QList<LeaveShiftConflict> &released);
+/// How long the success message stays: 8 seconds when it names released shifts, else 4.
+int successDurationMs(const QList<LeaveShiftConflict> &released);
 
 } // namespace leavereview
 
