@@ -187,4 +187,37 @@ TEST_F(LeaveLocalTest, LeaveIsAddedApprovedOverAPublishedShiftAndBecomesThePlann
     EXPECT_EQ(all[1].status, TimeOffRequestStatus::approved);
 }
 
+TEST_F(LeaveLocalTest, HolidayPayIsPreviewedSavedCorrectedAndWithdrawnThroughTheClient)
+{
+    leaveRun(m_service->resolveStaffIds({employee(1)}));
+    RotaApiLeave api(m_service.get());
+    const QDate first(2026, 6, 1);
+    leaveRun(
+        api.createLeave(QStringLiteral("emp-1"), first, first.addDays(4), QStringLiteral("annual"), 5.0, QString()));
+    const QString request = leaveRun(api.getTimeOffRequests()).first().id;
+
+    const HolidayPayCalculation preview =
+        leaveRun(api.previewHolidayPay(request, first, first.addDays(4), std::nullopt, std::nullopt));
+    EXPECT_FALSE(preview.id);
+    EXPECT_EQ(preview.status, HolidayPayStatus::noData) << "no pay records are kept here";
+    EXPECT_EQ(preview.referenceWeeksUnknown, 104);
+    EXPECT_TRUE(preview.methodIsOnlyASuggestion());
+
+    const HolidayPayCalculation saved = leaveRun(
+        api.saveHolidayPayCalculation(request, first, first.addDays(4), 5.0, HolidayPayMethod::averaged52Week));
+    ASSERT_TRUE(saved.id);
+    EXPECT_EQ(saved.method, HolidayPayMethod::averaged52Week);
+    EXPECT_FALSE(saved.holidayPayPence) << "nothing to average: no figure, not a made-up one";
+    const HolidayPayCalculation corrected = leaveRun(api.correctHolidayPayCalculation(
+        *saved.id, request, first, first.addDays(4), 4.0, HolidayPayMethod::contracted));
+    EXPECT_EQ(corrected.supersedesId, saved.id);
+
+    const QList<HolidayPayCalculation> all = leaveRun(api.getHolidayPayCalculations(
+        first, first.addDays(30), {.staffId = QStringLiteral("emp-1"), .timeOffRequestId = request}));
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(operativeHolidayPay(all)->id, corrected.id);
+    leaveRun(api.voidHolidayPayCalculation(*corrected.id));
+    EXPECT_FALSE(operativeHolidayPay(leaveRun(api.getHolidayPayCalculations(first, first.addDays(30)))));
+}
+
 } // namespace
