@@ -1,6 +1,7 @@
 #include "server/rota/leave_routes.h"
 
 #include "server/rota/care_support.h"
+#include "server/rota/holiday_pay_routes.h"
 #include "server/rota/leave_store.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_http.h"
@@ -189,6 +190,7 @@ void addLeaveRoutes(RouteTable &routes, RotaServer &server)
     routes.add(
         "GET", one + QStringLiteral("/shift-conflicts"), Access::Session,
         [s](const RotaCall &call) { return leaveShiftConflicts(*s, call); }, kind);
+    addHolidayPayRoutes(routes, server);
 }
 
 } // namespace backend::rota

@@ -189,3 +189,78 @@ std::unique_ptr<PollStream<qint64>> RotaApiLeave::streamPendingTimeOffCount()
         [](const qint64 &last, const qint64 &next) { return last == next; }, PollStream<qint64>::defaultInterval,
         core().streamTimers());
 }
+
+RotaApiLeave::Json RotaApiLeave::holidayPayBody(const QString &requestId, const QDate &startDate, const QDate &endDate,
+                                                std::optional<double> paidAmount,
+                                                std::optional<HolidayPayMethod> method)
+{
+    Json body = Json::object();
+    body["time_off_request_id"] = requestId.toStdString();
+    body["start_date"] = rotaapi::formatDate(startDate).toStdString();
+    body["end_date"] = rotaapi::formatDate(endDate).toStdString();
+    if (paidAmount)
+        body["paid_amount"] = *paidAmount;
+    if (method)
+        body["method"] = holidayPayMethodWire(*method).toStdString();
+    return body;
+}
+
+QString RotaApiLeave::holidayPayQuery(const QDate &from, const QDate &to, const HolidayPayFilter &filter) const
+{
+    QStringList parts = {u"from="_s + rotaapi::formatDate(from), u"to="_s + rotaapi::formatDate(to)};
+    if (filter.staffId)
+        parts << u"staff_id="_s + core().brokerStaffId(*filter.staffId);
+    if (filter.timeOffRequestId)
+        parts << u"time_off_request_id="_s + *filter.timeOffRequestId;
+    parts << u"include_voided=true"_s;
+    return parts.join(u'&');
+}
+
+QCoro::Task<QList<HolidayPayCalculation>> RotaApiLeave::getHolidayPayCalculations(QDate from, QDate to,
+                                                                                  HolidayPayFilter filter)
+{
+    const QString query = holidayPayQuery(from, to, filter);
+    const Json answer = co_await client().get(u"/admin/holiday-pay?"_s + query);
+    if (!answer.is_array())
+        throw RotaApiStateError(u"Expected a JSON array in the broker's \"holiday-pay\" response, got: "_s
+                                + QString::fromLatin1(answer.type_name()));
+    QList<HolidayPayCalculation> out;
+    for (const Json &row : answer)
+        out.append(HolidayPayCalculation::fromJson(rotaapi::asJsonObject(row, u"holiday-pay"_s)));
+    co_return out;
+}
+
+QCoro::Task<HolidayPayCalculation> RotaApiLeave::previewHolidayPay(QString requestId, QDate startDate, QDate endDate,
+                                                                   std::optional<double> paidAmount,
+                                                                   std::optional<HolidayPayMethod> method)
+{
+    Json body = holidayPayBody(requestId, startDate, endDate, paidAmount, method);
+    const Json answer = co_await client().post(u"/admin/holiday-pay/preview"_s, std::move(body));
+    co_return HolidayPayCalculation::fromJson(rotaapi::asJsonObject(answer, u"preview holiday pay"_s));
+}
+
+QCoro::Task<HolidayPayCalculation> RotaApiLeave::saveHolidayPayCalculation(QString requestId, QDate startDate,
+                                                                           QDate endDate,
+                                                                           std::optional<double> paidAmount,
+                                                                           std::optional<HolidayPayMethod> method)
+{
+    Json body = holidayPayBody(requestId, startDate, endDate, paidAmount, method);
+    const Json answer = co_await client().post(u"/admin/holiday-pay"_s, std::move(body));
+    co_return HolidayPayCalculation::fromJson(rotaapi::asJsonObject(answer, u"save holiday pay calculation"_s));
+}
+
+QCoro::Task<HolidayPayCalculation> RotaApiLeave::correctHolidayPayCalculation(QString calculationId, QString requestId,
+                                                                              QDate startDate, QDate endDate,
+                                                                              std::optional<double> paidAmount,
+                                                                              std::optional<HolidayPayMethod> method)
+{
+    Json body = holidayPayBody(requestId, startDate, endDate, paidAmount, method);
+    const Json answer = co_await client().post(
+        u"/admin/holiday-pay/"_s + rotaapi::pathSegment(calculationId) + u"/correct"_s, std::move(body));
+    co_return HolidayPayCalculation::fromJson(rotaapi::asJsonObject(answer, u"correct holiday pay calculation"_s));
+}
+
+QCoro::Task<void> RotaApiLeave::voidHolidayPayCalculation(QString calculationId)
+{
+    co_await client().deleteResource(u"/admin/holiday-pay/"_s + rotaapi::pathSegment(calculationId));
+}

@@ -5,6 +5,7 @@
 // unresolved employee stops the call before anything is sent), back through firestoreEmployeeId.
 #pragma once
 
+#include "app/models/leave/holiday_pay_calculation.h"
 #include "app/models/leave/leave_shift_conflict.h"
 #include "app/models/staff_request_models.h"
 #include "app/services/rota_api/rota_api_subsystem.h"
@@ -53,6 +54,35 @@ public:
     QCoro::Task<QList<LeaveShiftConflict>> approveLeave(QString requestId);
     QCoro::Task<void> declineLeave(QString requestId, std::optional<QString> note);
     QCoro::Task<LeaveShiftConflicts> getLeaveShiftConflicts(QString requestId);
+
+    // --- holiday pay ---
+    struct HolidayPayFilter
+    {
+        std::optional<QString> staffId; ///< document-store employee id
+        std::optional<QString> timeOffRequestId;
+    };
+    /// Every calculation (withdrawn ones too) of leave touching from..to.
+    QCoro::Task<QList<HolidayPayCalculation>> getHolidayPayCalculations(QDate from, QDate to,
+                                                                        HolidayPayFilter filter = {});
+    QCoro::Task<HolidayPayCalculation> previewHolidayPay(QString requestId, QDate startDate, QDate endDate,
+                                                         std::optional<double> paidAmount,
+                                                         std::optional<HolidayPayMethod> method);
+    QCoro::Task<HolidayPayCalculation> saveHolidayPayCalculation(QString requestId, QDate startDate, QDate endDate,
+                                                                 std::optional<double> paidAmount,
+                                                                 std::optional<HolidayPayMethod> method);
+    /// A new calculation that replaces `calculationId`, which the server withdraws.
+    QCoro::Task<HolidayPayCalculation> correctHolidayPayCalculation(QString calculationId, QString requestId,
+                                                                    QDate startDate, QDate endDate,
+                                                                    std::optional<double> paidAmount,
+                                                                    std::optional<HolidayPayMethod> method);
+    QCoro::Task<void> voidHolidayPayCalculation(QString calculationId);
+
+    /// The body of a preview, save or correction: "time_off_request_id", "start_date", "end_date", then
+    /// "paid_amount" and "method" only when given.
+    static Json holidayPayBody(const QString &requestId, const QDate &startDate, const QDate &endDate,
+                               std::optional<double> paidAmount, std::optional<HolidayPayMethod> method);
+    /// The query of getHolidayPayCalculations, values as they are.
+    QString holidayPayQuery(const QDate &from, const QDate &to, const HolidayPayFilter &filter) const;
 
     // --- approved leave as days ---
     QCoro::Task<LeaveDaysByStaff> getApprovedLeaveDays();

@@ -247,6 +247,35 @@ TEST_F(RotaApiLeaveTest, ReleasedShiftsAndConflictsAreReadStrictly)
     EXPECT_TRUE(runTask(m_api->getLeaveShiftConflicts(u"r4"_s)).conflicts.isEmpty());
 }
 
+TEST_F(RotaApiLeaveTest, HolidayPayBodiesAndTheListQuery)
+{
+    EXPECT_EQ(
+        RotaApiLeave::holidayPayBody(u"r1"_s, QDate(2026, 6, 1), QDate(2026, 6, 3), std::nullopt, std::nullopt).dump(),
+        R"({"time_off_request_id":"r1","start_date":"2026-06-01","end_date":"2026-06-03"})");
+    EXPECT_EQ(
+        RotaApiLeave::holidayPayBody(u"r1"_s, QDate(2026, 6, 1), QDate(2026, 6, 3), 2.5,
+                                     HolidayPayMethod::averaged52Week)
+            .dump(),
+        R"({"time_off_request_id":"r1","start_date":"2026-06-01","end_date":"2026-06-03","paid_amount":2.5,"method":"averaged_52_week"})");
+
+    answer(
+        {{"/admin/holiday-pay?from=2026-01-01&to=2026-12-31&include_voided=true", jsonAnswer(200, "[]")},
+         {"/admin/holiday-pay?from=2026-01-01&to=2026-12-31&staff_id=s-e1&time_off_request_id=r1&include_voided=true",
+          jsonAnswer(200, R"({"rows":[]})")},
+         {"/admin/holiday-pay/c%2F1", jsonAnswer(204, "")}});
+    resolveStaff({u"e1"_s});
+    EXPECT_TRUE(runTask(m_api->getHolidayPayCalculations(QDate(2026, 1, 1), QDate(2026, 12, 31))).isEmpty());
+    try {
+        runTask(m_api->getHolidayPayCalculations(QDate(2026, 1, 1), QDate(2026, 12, 31),
+                                                 {.staffId = u"e1"_s, .timeOffRequestId = u"r1"_s}));
+        ADD_FAILURE() << "an object was read as the list";
+    } catch (const RotaApiStateError &e) {
+        EXPECT_EQ(e.message(), u"Expected a JSON array in the broker's \"holiday-pay\" response, got: object"_s);
+    }
+    runVoidTask(m_api->voidHolidayPayCalculation(u"c/1"_s));
+    EXPECT_EQ(last().method, "DELETE");
+}
+
 // Runs under every zone of the layer: the days are calendar days whatever the machine's clock does.
 TEST(RotaApiLeaveDays, ApprovedRequestsBecomeDistinctCalendarDaysAndReplaceEachHolidayList)
 {
