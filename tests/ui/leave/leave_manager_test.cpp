@@ -501,6 +501,7 @@ TEST_F(LeaveManagerTest, HolidayPayIsRecordedOnlyForTheAmountPreviewed)
     source.toggles.dualHolidayPayEnabled = true;
     source.requests = {request(u"p1"_s, mar3, mar5)};
     source.previewAnswer.timeOffRequestId = u"p1"_s;
+    source.previewAnswer.currency = u"GBP"_s;
     source.previewAnswer.status = HolidayPayStatus::complete;
     source.previewAnswer.referenceWeeksUsed = 52;
     source.previewAnswer.averagedHolidayPayPence = 30000;
@@ -568,6 +569,7 @@ TEST_F(LeaveManagerTest, RecordedHolidayPayLabelsTheBookedTile)
         c.generatedAt = QDateTime(QDate(2026, 2, 1), QTime(hour, 0));
         c.holidayPayPence = pence;
         c.method = HolidayPayMethod::contracted;
+        c.currency = u"GBP"_s;
         if (voided)
             c.voidedAt = QDateTime(QDate(2026, 2, 2), QTime(9, 0));
         c.supersedesId = supersedes;

@@ -105,6 +105,7 @@ HolidayPayCalculation calculation(const QString &id, int hour, qint64 pence, boo
     c.status = HolidayPayStatus::partial;
     c.referenceWeeksUsed = 30;
     c.referenceWeeksTarget = 52;
+    c.currency = u"GBP"_s;
     if (voided)
         c.voidedAt = QDateTime(QDate(2026, 2, 3), QTime(9, 0));
     return c;

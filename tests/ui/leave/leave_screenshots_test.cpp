@@ -95,6 +95,7 @@ void fillScripted(leavetest::FakeLeaveSource &fake, const EmployeeModel &who)
     HolidayPayCalculation preview;
     preview.id = u"hp2"_s;
     preview.timeOffRequestId = u"p1"_s;
+    preview.currency = u"GBP"_s;
     preview.status = HolidayPayStatus::complete;
     preview.referenceWeeksUsed = 52;
     preview.referenceWeeksZeroPay = 3;

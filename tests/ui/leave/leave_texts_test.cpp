@@ -57,14 +57,11 @@ TEST(LeaveTexts, MultipleTestToleratesLessThanAThousandthOfAStep)
     EXPECT_TRUE(leaveui::isMultipleOf(5, -1));
 }
 
-TEST(LeaveTexts, NumbersAndMoney)
+TEST(LeaveTexts, NumbersWithoutANeedlessDecimalPart)
 {
     EXPECT_EQ(leaveui::trimNum(3), u"3"_s);
     EXPECT_EQ(leaveui::trimNum(2.5), u"2.5"_s);
     EXPECT_EQ(leaveui::trimNum(0.1), u"0.1"_s);
-    EXPECT_EQ(leaveui::money(12345, u"EUR"_s), u"€123.45"_s);
-    EXPECT_EQ(leaveui::money(123456705, u"GBP"_s), u"£1,234,567.05"_s);
-    EXPECT_EQ(leaveui::money(-50, u"GBP"_s), u"-£0.50"_s);
 }
 
 EmployeeModel staffWith(const QString &id, const QList<QDate> &off, const QString &status = u"Active"_s)

@@ -1,5 +1,6 @@
 #include "app/ui/screens/leave/holiday_pay_dialogs.h"
 
+#include "app/services/core/timesheet_format.h"
 #include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/dialogs/typed_confirmation_dialog.h"
@@ -30,11 +31,6 @@
 using namespace Qt::StringLiterals;
 
 namespace holidaypay {
-
-QString methodLabel(HolidayPayMethod method)
-{
-    return method == HolidayPayMethod::contracted ? u"Contracted hours"_s : u"52-week average"_s;
-}
 
 QString reason(const std::exception_ptr &error)
 {
@@ -67,10 +63,10 @@ QString differenceText(const HolidayPayCalculation &preview)
         return {};
     const qint64 d = *preview.averagedHolidayPayPence - *preview.contractedHolidayPayPence;
     if (d > 0)
-        return u"The 52-week average is "_s + leaveui::money(d, preview.currency)
+        return u"The 52-week average is "_s + TimesheetFormat::money(d, preview.currency)
                + u" more than the contracted figure."_s;
     if (d < 0)
-        return u"The contracted figure is "_s + leaveui::money(-d, preview.currency)
+        return u"The contracted figure is "_s + TimesheetFormat::money(-d, preview.currency)
                + u" more than the 52-week average."_s;
     return {};
 }
@@ -404,7 +400,7 @@ void HolidayPayRecordDialog::refresh()
             auto *entry = new QFrame(m_entries);
             entry->setProperty("role", u"card"_s);
             auto *v = new QVBoxLayout(entry);
-            auto *figure = textLabel(c.holidayPayLabel() + u" · "_s + holidaypay::methodLabel(c.method),
+            auto *figure = textLabel(c.holidayPayLabel() + u" · "_s + holidayPayMethodLabel(c.method),
                                      isOperative ? u"semibold"_s : u"subdued"_s, entry, u"holidayPayEntryFigure"_s);
             if (!isOperative) {
                 QFont struck = figure->font();
@@ -453,7 +449,7 @@ QCoro::Task<void> HolidayPayRecordDialog::withdraw()
     TypedConfirmationOptions options;
     options.title = u"Withdraw this holiday-pay figure?"_s;
     options.paragraphs = {
-        live->holidayPayLabel() + u" ("_s + holidaypay::methodLabel(live->method)
+        live->holidayPayLabel() + u" ("_s + holidayPayMethodLabel(live->method)
             + u") stops being the figure your organisation is paying for this leave."_s,
         u"It is not deleted. The calculation, the weeks it was averaged over and the date you withdrew it are all "
         "kept, because a holiday-pay figure is pay evidence and a dispute is usually about a figure somebody has "
@@ -529,7 +525,7 @@ HolidayPayCorrectionDialog::HolidayPayCorrectionDialog(TimeOffRequestModel reque
                                 "from now."_s,
                                 u"note"_s, content));
     layout->addWidget(textLabel(u"Current: "_s + m_current.holidayPayLabel() + u" ("_s
-                                    + holidaypay::methodLabel(m_current.method) + u")"_s,
+                                    + holidayPayMethodLabel(m_current.method) + u")"_s,
                                 u"semibold"_s, content, u"correctionCurrent"_s));
     m_progress = thinProgress(content);
     layout->addWidget(m_progress);
@@ -641,7 +637,7 @@ void HolidayPayCorrectionDialog::refresh()
     m_noFigure->setVisible(shown && !m_preview->holidayPayPence);
     if (m_preview) {
         m_corrected->setText(u"Corrected: "_s + m_preview->holidayPayLabel() + u" ("_s
-                             + holidaypay::methodLabel(m_preview->method) + u")"_s);
+                             + holidayPayMethodLabel(m_preview->method) + u")"_s);
         m_summary->setText(m_preview->referenceSummary());
         m_method->setCurrentIndex(m_preview->method == HolidayPayMethod::contracted ? 1 : 0);
     }

@@ -4,7 +4,7 @@
 // after a preview makes that preview stale: nothing is recorded until it is previewed again.
 #pragma once
 
-#include "app/ui/screens/leave/leave_records.h"
+#include "app/models/leave/holiday_pay_calculation.h"
 #include "app/models/staff_request_models.h"
 
 #include <QDate>
@@ -39,8 +39,6 @@ struct HolidayPayChoice
 };
 
 namespace holidaypay {
-/// "52-week average" or "Contracted hours".
-QString methodLabel(HolidayPayMethod method);
 /// A refusal's structured "message" (403, 409, 422), else the server's detail text, else the failure's text.
 QString reason(const std::exception_ptr &error);
 /// The sentence on the difference of the two figures; empty when one is missing or they are equal.

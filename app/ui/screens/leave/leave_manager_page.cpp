@@ -430,8 +430,7 @@ std::optional<LeaveYearWindow> LeaveManagerPage::leaveYearMissingARecord(const Q
 {
     if (!m_organization || !m_records)
         return std::nullopt;
-    const LeaveYearWindow window =
-        previousCompletedLeaveYear(QDateTime(today, QTime(12, 0)), m_organization->holidayYearStartMonth());
+    const LeaveYearWindow window = previousCompletedLeaveYear(today, m_organization->holidayYearStartMonth());
     if (window.end < kReg16BInForceOn)
         return std::nullopt;
     for (const AnnualLeaveRecordModel &r : *m_records)
@@ -450,8 +449,7 @@ QString LeaveManagerPage::recordedHolidayPayLabel(const QString &requestId) cons
     const HolidayPayCalculation &c = *it->operative;
     if (!c.holidayPayPence)
         return {};
-    return c.holidayPayLabel() + u" holiday pay ("_s
-           + (c.method == HolidayPayMethod::contracted ? u"Contracted hours"_s : u"52-week average"_s) + u")"_s
+    return c.holidayPayLabel() + u" holiday pay ("_s + holidayPayMethodLabel(c.method) + u")"_s
            + (c.supersedesId ? u" · corrected"_s : QString());
 }
 

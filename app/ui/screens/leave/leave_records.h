@@ -1,9 +1,11 @@
-// The leave records the leave screens show: holiday-pay calculations with their chain, and statutory
-// annual-leave records with the leave-year helpers. Stands in until the shared leave models land; the
-// screens include only this header, so switching to the shared models is one line here.
+// The leave records the leave screens show: shift conflicts, holiday-pay calculations and leave years
+// from the shared leave models, and the statutory annual-leave record, which stands in here until the
+// shared model lands (the screens include only this header, so switching is one line here).
 #pragma once
 
+#include "app/models/leave/holiday_pay_calculation.h"
 #include "app/models/leave/leave_shift_conflict.h"
+#include "app/services/core/leave/leave_year.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -13,50 +15,6 @@
 
 #include <optional>
 #include <utility>
-
-enum class HolidayPayMethod { averaged52Week, contracted };
-enum class HolidayPayStatus { complete, partial, noData };
-
-class HolidayPayCalculation
-{
-public:
-    std::optional<QString> id;
-    QString timeOffRequestId;
-    qint64 referenceWeeksTarget = 0;
-    qint64 referenceWeeksUsed = 0;
-    qint64 referenceWeeksZeroPay = 0;
-    qint64 referenceWeeksUnknown = 0;
-    HolidayPayStatus status = HolidayPayStatus::noData;
-    std::optional<qint64> averagedHolidayPayPence;
-    std::optional<qint64> contractedHolidayPayPence;
-    HolidayPayMethod method = HolidayPayMethod::averaged52Week;
-    QString methodSource;
-    QString employmentType;
-    std::optional<qint64> holidayPayPence;
-    QString currency = QStringLiteral("GBP");
-    std::optional<QDateTime> generatedAt;
-    std::optional<QDateTime> voidedAt;
-    std::optional<QString> supersedesId;
-
-    QString holidayPayLabel() const;
-    QString averagedLabel() const;
-    QString contractedLabel() const;
-    bool methodIsOnlyASuggestion() const { return methodSource == u"derived"; }
-    QString referenceSummary() const;
-};
-
-struct RequestHolidayPay
-{
-    std::optional<HolidayPayCalculation> operative;
-    int withdrawnCount = 0;
-};
-
-/// Newest generated first; undated after dated; then by id.
-QList<HolidayPayCalculation> orderHolidayPayChain(const QList<HolidayPayCalculation> &calculations);
-/// The newest live calculation, or none.
-std::optional<HolidayPayCalculation> operativeHolidayPay(const QList<HolidayPayCalculation> &calculations);
-/// One entry per request, in first-met chain order.
-QList<std::pair<QString, RequestHolidayPay>> groupHolidayPayByRequest(const QList<HolidayPayCalculation> &calculations);
 
 struct LeaveRecordCoverageItem
 {
@@ -101,13 +59,3 @@ public:
 QString leavePayMethodLabel(const QString &code);
 QString leaveAccrualMethodLabel(const QString &code);
 QString workerLeaveTypeLabel(const std::optional<QString> &code);
-
-struct LeaveYearWindow
-{
-    QDate start;
-    QDate end;
-    bool operator==(const LeaveYearWindow &) const = default;
-};
-inline const QDate kReg16BInForceOn{2026, 4, 6};
-LeaveYearWindow leaveYearContaining(const QDateTime &date, int startMonth);
-LeaveYearWindow previousCompletedLeaveYear(const QDateTime &date, int startMonth);

@@ -108,35 +108,37 @@ public:
     {
         return RotaApiLeave::instance().getLeaveShiftConflicts(std::move(requestId));
     }
-    QCoro::Task<QList<HolidayPayCalculation>> getHolidayPayCalculations(QDate, QDate, std::optional<QString>,
-                                                                        std::optional<QString>) override
+    QCoro::Task<QList<HolidayPayCalculation>> getHolidayPayCalculations(QDate from, QDate to,
+                                                                        std::optional<QString> staffId,
+                                                                        std::optional<QString> requestId) override
     {
-        notOffered();
-        co_return {};
+        RotaApiLeave::HolidayPayFilter filter;
+        filter.staffId = std::move(staffId);
+        filter.timeOffRequestId = std::move(requestId);
+        return RotaApiLeave::instance().getHolidayPayCalculations(from, to, std::move(filter));
     }
-    QCoro::Task<HolidayPayCalculation> previewHolidayPay(QString, QDate, QDate, std::optional<double>,
-                                                         std::optional<HolidayPayMethod>) override
+    QCoro::Task<HolidayPayCalculation> previewHolidayPay(QString requestId, QDate first, QDate last,
+                                                         std::optional<double> paid,
+                                                         std::optional<HolidayPayMethod> method) override
     {
-        notOffered();
-        co_return {};
+        return RotaApiLeave::instance().previewHolidayPay(std::move(requestId), first, last, paid, method);
     }
-    QCoro::Task<HolidayPayCalculation> saveHolidayPayCalculation(QString, QDate, QDate, std::optional<double>,
-                                                                 std::optional<HolidayPayMethod>) override
+    QCoro::Task<HolidayPayCalculation> saveHolidayPayCalculation(QString requestId, QDate first, QDate last,
+                                                                 std::optional<double> paid,
+                                                                 std::optional<HolidayPayMethod> method) override
     {
-        notOffered();
-        co_return {};
+        return RotaApiLeave::instance().saveHolidayPayCalculation(std::move(requestId), first, last, paid, method);
     }
-    QCoro::Task<HolidayPayCalculation> correctHolidayPayCalculation(QString, QString, QDate, QDate,
-                                                                    std::optional<double>,
-                                                                    std::optional<HolidayPayMethod>) override
+    QCoro::Task<HolidayPayCalculation> correctHolidayPayCalculation(QString calculationId, QString requestId,
+                                                                    QDate first, QDate last, std::optional<double> paid,
+                                                                    std::optional<HolidayPayMethod> method) override
     {
-        notOffered();
-        co_return {};
+        return RotaApiLeave::instance().correctHolidayPayCalculation(std::move(calculationId), std::move(requestId),
+                                                                     first, last, paid, method);
     }
-    QCoro::Task<void> voidHolidayPayCalculation(QString) override
+    QCoro::Task<void> voidHolidayPayCalculation(QString calculationId) override
     {
-        notOffered();
-        co_return;
+        return RotaApiLeave::instance().voidHolidayPayCalculation(std::move(calculationId));
     }
     QCoro::Task<QList<AnnualLeaveRecordModel>> getAnnualLeaveRecords(std::optional<QString>, bool) override
     {

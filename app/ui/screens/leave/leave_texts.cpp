@@ -164,22 +164,4 @@ QString requestBadge(int count)
     return QString::number(count) + u" new"_s;
 }
 
-QString money(qint64 pence, const QString &currency)
-{
-    const QString code = currency.trimmed().toUpper();
-    QString symbol;
-    if (code == u"GBP" || code.isEmpty())
-        symbol = u"£"_s;
-    else if (code == u"EUR")
-        symbol = u"€"_s;
-    else if (code == u"USD")
-        symbol = u"$"_s;
-    else
-        symbol = code + u" "_s;
-    const qint64 whole = std::abs(pence);
-    const QString number = QLocale(QLocale::English, QLocale::UnitedKingdom).toString(whole / 100) + u"."_s
-                           + QString::number(whole % 100).rightJustified(2, u'0');
-    return (pence < 0 ? u"-"_s : QString()) + symbol + number;
-}
-
 } // namespace leaveui

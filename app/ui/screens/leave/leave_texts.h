@@ -63,7 +63,5 @@ QString approvalMessage(const QList<QDateTime> &releasedStarts);
 QString leaveReportFileName(const QString &name, const QDate &today);
 /// "1 new", "3 new".
 QString requestBadge(int count);
-/// Money in whole pence with the currency's symbol and two decimals ("£12.50", "€123.45", "CHF 1.00").
-QString money(qint64 pence, const QString &currency);
 
 } // namespace leaveui
