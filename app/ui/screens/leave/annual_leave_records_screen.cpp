@@ -26,6 +26,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -281,6 +282,11 @@ AnnualLeaveRecordsScreen::AnnualLeaveRecordsScreen(std::optional<QString> initia
     m_load->setRetry([this] { load(); });
     bodyLayout()->addWidget(m_load, 1);
 
+    auto *reload = new QShortcut(QKeySequence::Refresh, this);
+    connect(reload, &QShortcut::activated, this, [this] {
+        if (!m_loading)
+            load();
+    });
     connect(m_filter, &QComboBox::activated, this, [this](int index) { select(m_filter->itemData(index).toString()); });
     connect(m_previewButton, &QPushButton::clicked, this, [this] { runPreview(); });
     connect(m_switch, &QCheckBox::toggled, this, [this](bool on) { setShowWithdrawn(on); });

@@ -12,6 +12,7 @@
 #include "app/ui/widgets/staff_list_widget.h"
 
 #include <QAction>
+#include <QListView>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -141,5 +142,8 @@ QCoro::Task<void> HolidaysListScreen::loadApprovedLeave()
 
 void HolidaysListScreen::refreshRows()
 {
+    m_list->listView()->setToolTip(m_countsFailed ? u"Requests could not be loaded — this is not the same as having "
+                                                    "none. Reopen this screen to try again."_s
+                                                  : QString());
     m_list->setSubtitleBuilder([this](const EmployeeModel &e) { return subtitleFor(e); });
 }

@@ -29,6 +29,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -272,6 +273,12 @@ void LeaveManagerPage::build()
     connect(m_add, &QPushButton::clicked, this, [this] { addLeave(); });
     bottom->addWidget(m_add);
     layout->addLayout(bottom);
+    // F5 reloads, as a drag down past the top does on a touch screen.
+    auto *reload = new QShortcut(QKeySequence::Refresh, this);
+    connect(reload, &QShortcut::activated, this, [this] {
+        if (!m_loading)
+            load();
+    });
     refresh();
 }
 
