@@ -706,7 +706,7 @@ QFrame *AnnualLeaveRecordsScreen::recordCard(const AnnualLeaveRecordModel &r, bo
         v->addWidget(recordLabel(provenance.join(u" · "_s), u"note"_s, card, u"recordProvenance"_s));
     if (!r.sourceSummary.isEmpty()) {
         auto count = [&](const char *key) {
-            return QString::number(r.sourceSummary.value(QString::fromLatin1(key)).toLongLong());
+            return QString::number(static_cast<qint64>(r.sourceCount(QString::fromLatin1(key)).value_or(0)));
         };
         v->addWidget(recordLabel(u"Composed from "_s + count("accrual_events") + u" accrual event(s), "_s
                                      + count("approved_annual_leave_requests") + u" approved leave request(s) and "_s

@@ -9,6 +9,14 @@ QString spaced(QString code)
 }
 } // namespace
 
+std::optional<double> AnnualLeaveRecordModel::sourceCount(const QString &key) const
+{
+    for (const auto &[name, count] : sourceSummary)
+        if (name == key)
+            return count;
+    return std::nullopt;
+}
+
 QList<LeaveRecordCoverageItem> AnnualLeaveRecordModel::gaps() const
 {
     QList<LeaveRecordCoverageItem> out;

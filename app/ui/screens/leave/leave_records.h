@@ -11,7 +11,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <QVariantMap>
+#include <QPair>
 
 #include <optional>
 #include <utility>
@@ -24,9 +24,8 @@ struct LeaveRecordCoverageItem
     std::optional<QString> reason;
 };
 
-class AnnualLeaveRecordModel
+struct AnnualLeaveRecordModel
 {
-public:
     std::optional<QString> id;
     QString staffId;
     std::optional<QString> staffName;
@@ -44,7 +43,7 @@ public:
     std::optional<qint64> terminationPaymentPence;
     std::optional<QDate> terminationDate;
     qint64 unevidencedWeeks = 0;
-    QVariantMap sourceSummary;
+    QList<QPair<QString, double>> sourceSummary; ///< the counts of "source_summary", in order
     std::optional<QString> supersedesId;
     std::optional<QDateTime> voidedAt;
     std::optional<QDateTime> computedAt;
@@ -52,6 +51,8 @@ public:
     QList<LeaveRecordCoverageItem> coverage;
     bool fullyEvidenced = false;
 
+    /// The count of "source_summary" under `key`, none when absent.
+    std::optional<double> sourceCount(const QString &key) const;
     QList<LeaveRecordCoverageItem> gaps() const;
     bool hasEvidenceGap() const;
 };
