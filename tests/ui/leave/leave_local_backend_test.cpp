@@ -157,9 +157,10 @@ TEST_F(LeaveLocalBackendTest, ApprovalOverAPublishedShiftReleasesItWithTheChosen
 {
     const EmployeeModel ann = addStaff(u"emp-1"_s, u"Ann Brown"_s);
     addStaff(u"emp-2"_s, u"Ben Hughes"_s);
-    testsupport::runTask(RotaApiService::instance().resolveStaffIds(testsupport::runTask(FirestoreService::instance().fetchEmployees())));
-    testsupport::runTask(
-        RotaApiService::instance().resolveClientIds({ServiceUserModel({.id = u"client-1"_s, .name = u"Rose House"_s})}));
+    testsupport::runTask(RotaApiService::instance().resolveStaffIds(
+        testsupport::runTask(FirestoreService::instance().fetchEmployees())));
+    testsupport::runTask(RotaApiService::instance().resolveClientIds(
+        {ServiceUserModel({.id = u"client-1"_s, .name = u"Rose House"_s})}));
     const QString shift = publish(RotaApiService::instance().brokerStaffId(u"emp-1"_s),
                                   RotaApiService::instance().brokerClientId(u"client-1"_s), 50);
     const QDate today = QDate::currentDate();
@@ -199,7 +200,8 @@ TEST_F(LeaveLocalBackendTest, ApprovalOverAPublishedShiftReleasesItWithTheChosen
     ASSERT_TRUE(open);
     EXPECT_TRUE(open->staffId.isEmpty()) << "the shift is open, needing cover";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isLoading() && page.tileModel(u"booked"_s)->rowCount() == 1; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !page.isLoading() && page.tileModel(u"booked"_s)->rowCount() == 1; }, 10000));
     const TimeOffRequestModel booked = page.tileModel(u"booked"_s)->at(0);
     EXPECT_EQ(booked.startDate.date(), first);
     EXPECT_EQ(booked.paidDays, days.toDouble());
@@ -211,7 +213,8 @@ TEST_F(LeaveLocalBackendTest, ApprovalOverAPublishedShiftReleasesItWithTheChosen
     ASSERT_NE(revoke, nullptr);
     QTest::mouseClick(revoke->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar(&page) == u"Leave revoked."_s; }, 10000)) << bar(&page).toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isLoading() && page.tileModel(u"booked"_s)->rowCount() == 0; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !page.isLoading() && page.tileModel(u"booked"_s)->rowCount() == 0; }, 10000));
     EXPECT_TRUE(testsupport::runTask(RotaApiLeave::instance().getApprovedLeaveDays()).isEmpty());
 }
 

@@ -644,3 +644,78 @@ TEST_F(LeaveManagerTest, PrintsTheLeaveReportAndAsksThePhoneToBook)
 }
 
 } // namespace
+
+namespace {
+
+class LeaveTileButtonsTest : public LeaveManagerTest
+{
+protected:
+    /// Clicks button `b` of row `row` of a tile list as a user would.
+    void clickButton(const QString &which, int row, int b)
+    {
+        QListView *list = page->tileList(which);
+        auto *delegate = qobject_cast<TileRowDelegate *>(list->itemDelegate());
+        ASSERT_NE(delegate, nullptr);
+        const QModelIndex index = list->model()->index(row, 0);
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        const QRect rowRect = list->visualRect(index);
+        const TileRowDelegate::Geometry g = delegate->layout(option, index, rowRect.width());
+        ASSERT_LT(b, g.buttons.size());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, g.buttons[b].center() + rowRect.topLeft());
+    }
+    /// True once a dialog of that kind shows over the page.
+    template<typename D>
+    std::function<bool()> opens()
+    {
+        return [this] {
+            for (D *d : page->findChildren<D *>())
+                if (d->isVisible())
+                    return true;
+            return false;
+        };
+    }
+};
+
+TEST_F(LeaveTileButtonsTest, EachButtonOpensItsOwnStep)
+{
+    source.requests = {request(u"p1"_s, mar3, mar5), request(u"b1"_s, QDate(2026, 1, 5), QDate(2026, 1, 7),
+                                                             TimeOffRequestStatus::approved, u"annual"_s, 3.0)};
+    HolidayPayCalculation c;
+    c.id = u"c1"_s;
+    c.timeOffRequestId = u"b1"_s;
+    c.holidayPayPence = 12000;
+    c.currency = u"GBP"_s;
+    source.calculations = {c};
+    open();
+    struct Case
+    {
+        QString which;
+        int button;
+        std::function<bool()> opened;
+    };
+    const QList<Case> cases = {
+        {u"pending"_s, 0, opens<LeaveReviewDialog>()},     {u"pending"_s, 1, opens<DeclineLeaveDialog>()},
+        {u"booked"_s, 0, opens<HolidayPayRecordDialog>()}, {u"booked"_s, 1, opens<LeaveReviewDialog>()},
+        {u"booked"_s, 2, opens<DeclineLeaveDialog>()},
+    };
+    for (const Case &k : cases) {
+        clickButton(k.which, 0, k.button);
+        ASSERT_TRUE(QTest::qWaitFor(k.opened)) << k.which.toStdString() << " " << k.button;
+        for (QDialog *d : page->findChildren<QDialog *>())
+            if (d->isVisible())
+                d->reject();
+        QTest::qWait(20);
+    }
+    auto *review = [&] {
+        clickButton(u"booked"_s, 0, 1);
+        LeaveReviewDialog *r = nullptr;
+        (void)QTest::qWaitFor([&] { return (r = page->findChild<LeaveReviewDialog *>()) && r->isVisible(); });
+        return r;
+    }();
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->windowTitle(), u"Amend Holiday Leave"_s) << "the booked tile's pencil amends";
+    review->reject();
+}
+
+} // namespace
