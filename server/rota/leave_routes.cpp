@@ -1,5 +1,6 @@
 #include "server/rota/leave_routes.h"
 
+#include "server/rota/annual_leave_routes.h"
 #include "server/rota/care_support.h"
 #include "server/rota/holiday_pay_routes.h"
 #include "server/rota/leave_store.h"
@@ -191,6 +192,7 @@ void addLeaveRoutes(RouteTable &routes, RotaServer &server)
         "GET", one + QStringLiteral("/shift-conflicts"), Access::Session,
         [s](const RotaCall &call) { return leaveShiftConflicts(*s, call); }, kind);
     addHolidayPayRoutes(routes, server);
+    addAnnualLeaveRecordRoutes(routes, server);
 }
 
 } // namespace backend::rota

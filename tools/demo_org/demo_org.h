@@ -25,6 +25,9 @@
 #include <QString>
 #include <QStringList>
 
+namespace backend::rota {
+class RotaServer;
+}
 namespace QCoro {
 template<typename T>
 class Task;
@@ -53,6 +56,8 @@ QCoro::Task<void> seedStaffRecords(DemoContext &ctx);
 QCoro::Task<void> seedClientsAndSites(DemoContext &ctx);
 QCoro::Task<void> seedTeams(DemoContext &ctx);          ///< demo_org_teams.cpp
 QCoro::Task<void> seedImportantDates(DemoContext &ctx); ///< demo_org_important_dates.cpp
+QCoro::Task<void> seedLeave(DemoContext &ctx);          ///< demo_org_leave.cpp; the server set by setLeaveDemoServer
+void setLeaveDemoServer(backend::rota::RotaServer *server);
 
 /// Prints one line of progress.
 void say(const QString &line);

@@ -58,6 +58,7 @@ QCoro::Task<void> demoFillSteps(QString email, QString password)
     co_await demoorg::seedStaffRecords(ctx);
     co_await demoorg::seedTeams(ctx);
     co_await demoorg::seedImportantDates(ctx);
+    co_await demoorg::seedLeave(ctx);
     co_await auth.signOut();
 }
 
@@ -94,6 +95,7 @@ int main(int argc, char **argv)
     options.dataDir = dataDir;
     backend::LocalBackend local(options);
     backend::rota::RotaServer rotaServer(local, options.passwordIterations);
+    demoorg::setLeaveDemoServer(&rotaServer);
     QString error;
     if (!local.start(&error)) {
         std::fprintf(stderr, "tavrin-demo-org: the local back end could not start: %s\n", qPrintable(error));

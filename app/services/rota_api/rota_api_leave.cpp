@@ -264,3 +264,68 @@ QCoro::Task<void> RotaApiLeave::voidHolidayPayCalculation(QString calculationId)
 {
     co_await client().deleteResource(u"/admin/holiday-pay/"_s + rotaapi::pathSegment(calculationId));
 }
+
+QString RotaApiLeave::annualLeaveRecordsQuery(const std::optional<QString> &employeeId, bool includeVoided) const
+{
+    rotaapi::QueryParams params;
+    if (employeeId)
+        params.append({u"staff_id"_s, core().brokerStaffId(*employeeId)});
+    if (includeVoided)
+        params.append({u"include_voided"_s, u"true"_s});
+    return rotaapi::queryString(params);
+}
+
+AnnualLeaveRecordModel RotaApiLeave::annualLeaveRecordFromJson(const Json &answer) const
+{
+    if (!answer.is_object())
+        throw RecordTypeError(QString(), u"An annual leave record must be a JSON object, got: "_s
+                                             + QString::fromLatin1(answer.type_name()));
+    Json copy = answer;
+    const auto staff = copy.find("staff_id");
+    if (staff == copy.end() || !staff->is_string())
+        throw RecordTypeError(u"staff_id"_s, u"AnnualLeaveRecordModel.staff_id must be a text"_s);
+    *staff = core().firestoreEmployeeId(QString::fromStdString(staff->get<std::string>())).toStdString();
+    return AnnualLeaveRecordModel::fromJson(copy);
+}
+
+QCoro::Task<QList<AnnualLeaveRecordModel>> RotaApiLeave::getAnnualLeaveRecords(std::optional<QString> employeeId,
+                                                                               bool includeVoided)
+{
+    const QString query = annualLeaveRecordsQuery(employeeId, includeVoided);
+    const Json answer = co_await client().get(u"/admin/annual-leave-records"_s + query);
+    if (!answer.is_array())
+        throw RotaApiStateError(u"Expected a JSON array in the broker's \"annual leave records\" response, got: "_s
+                                + QString::fromLatin1(answer.type_name()));
+    QList<AnnualLeaveRecordModel> out;
+    for (const Json &row : answer)
+        out.append(annualLeaveRecordFromJson(row));
+    co_return out;
+}
+
+QCoro::Task<AnnualLeaveRecordModel> RotaApiLeave::previewAnnualLeaveRecord(QString employeeId)
+{
+    Json body = Json::object();
+    body["staff_id"] = core().brokerStaffId(employeeId).toStdString();
+    const Json answer = co_await client().post(u"/admin/annual-leave-records/preview"_s, std::move(body));
+    co_return annualLeaveRecordFromJson(answer);
+}
+
+QCoro::Task<AnnualLeaveRecordModel> RotaApiLeave::createAnnualLeaveRecord(QString employeeId)
+{
+    Json body = Json::object();
+    body["staff_id"] = core().brokerStaffId(employeeId).toStdString();
+    const Json answer = co_await client().post(u"/admin/annual-leave-records"_s, std::move(body));
+    co_return annualLeaveRecordFromJson(answer);
+}
+
+QCoro::Task<AnnualLeaveRecordModel> RotaApiLeave::correctAnnualLeaveRecord(QString recordId)
+{
+    const Json answer =
+        co_await client().post(u"/admin/annual-leave-records/"_s + rotaapi::pathSegment(recordId) + u"/correct"_s);
+    co_return annualLeaveRecordFromJson(answer);
+}
+
+QCoro::Task<void> RotaApiLeave::voidAnnualLeaveRecord(QString recordId)
+{
+    co_await client().deleteResource(u"/admin/annual-leave-records/"_s + rotaapi::pathSegment(recordId));
+}

@@ -5,6 +5,7 @@
 // unresolved employee stops the call before anything is sent), back through firestoreEmployeeId.
 #pragma once
 
+#include "app/models/leave/annual_leave_record.h"
 #include "app/models/leave/holiday_pay_calculation.h"
 #include "app/models/leave/leave_shift_conflict.h"
 #include "app/models/staff_request_models.h"
@@ -83,6 +84,21 @@ public:
                                std::optional<double> paidAmount, std::optional<HolidayPayMethod> method);
     /// The query of getHolidayPayCalculations, values as they are.
     QString holidayPayQuery(const QDate &from, const QDate &to, const HolidayPayFilter &filter) const;
+
+    // --- statutory leave records ---
+    QCoro::Task<QList<AnnualLeaveRecordModel>> getAnnualLeaveRecords(std::optional<QString> employeeId = std::nullopt,
+                                                                     bool includeVoided = false);
+    /// The record the server would keep now for the employee's previous completed leave year.
+    QCoro::Task<AnnualLeaveRecordModel> previewAnnualLeaveRecord(QString employeeId);
+    QCoro::Task<AnnualLeaveRecordModel> createAnnualLeaveRecord(QString employeeId);
+    /// The replacement record; the server withdraws the one corrected.
+    QCoro::Task<AnnualLeaveRecordModel> correctAnnualLeaveRecord(QString recordId);
+    QCoro::Task<void> voidAnnualLeaveRecord(QString recordId);
+
+    /// The query of getAnnualLeaveRecords ("" with neither parameter).
+    QString annualLeaveRecordsQuery(const std::optional<QString> &employeeId, bool includeVoided) const;
+    /// A record with its server staff id mapped back (unchanged when the bridge does not know it).
+    AnnualLeaveRecordModel annualLeaveRecordFromJson(const Json &answer) const;
 
     // --- approved leave as days ---
     QCoro::Task<LeaveDaysByStaff> getApprovedLeaveDays();

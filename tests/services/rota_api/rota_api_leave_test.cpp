@@ -276,6 +276,36 @@ TEST_F(RotaApiLeaveTest, HolidayPayBodiesAndTheListQuery)
     EXPECT_EQ(last().method, "DELETE");
 }
 
+TEST_F(RotaApiLeaveTest, AnnualLeaveRecordsCrossTheBridgeAndAreReadStrictly)
+{
+    const QByteArray record =
+        R"({"id":"a1","staff_id":"s-e1","leave_year_start":"2025-04-01","leave_year_end":"2026-03-31","worker_leave_type":"regular","accrual_method":"fixed","pay_method":"normal_pay"})";
+    const QByteArray unknown =
+        R"({"id":"a2","staff_id":"s-zz","leave_year_start":"2025-04-01","leave_year_end":"2026-03-31","worker_leave_type":"regular","accrual_method":"fixed","pay_method":"normal_pay"})";
+    answer({{"/admin/annual-leave-records", jsonAnswer(200, "[" + record + "," + unknown + "]")},
+            {"/admin/annual-leave-records?include_voided=true", jsonAnswer(200, "{}")},
+            {"/admin/annual-leave-records?staff_id=s-e1&include_voided=true", jsonAnswer(200, "[]")},
+            {"/admin/annual-leave-records/preview", jsonAnswer(200, record)},
+            {"/admin/annual-leave-records/a%2F1/correct", jsonAnswer(201, "[]")},
+            {"/admin/annual-leave-records/a1", jsonAnswer(204, "")}});
+    resolveStaff({u"e1"_s});
+
+    const QList<AnnualLeaveRecordModel> all = runTask(m_api->getAnnualLeaveRecords());
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].staffId, u"e1"_s);
+    EXPECT_EQ(all[1].staffId, u"s-zz"_s) << "an id the bridge does not know stays as sent";
+    EXPECT_TRUE(runTask(m_api->getAnnualLeaveRecords(u"e1"_s, true)).isEmpty());
+    EXPECT_THROW(runTask(m_api->getAnnualLeaveRecords(std::nullopt, true)), RotaApiStateError);
+
+    EXPECT_EQ(runTask(m_api->previewAnnualLeaveRecord(u"e1"_s)).staffId, u"e1"_s);
+    EXPECT_EQ(last().body.toStdString(), R"({"staff_id":"s-e1"})");
+    EXPECT_THROW(runTask(m_api->previewAnnualLeaveRecord(u"nobody"_s)), RotaApiStateError);
+    EXPECT_THROW(runTask(m_api->correctAnnualLeaveRecord(u"a/1"_s)), RecordTypeError) << "an answer that is no object";
+    EXPECT_EQ(last().body.toStdString(), "{}");
+    runVoidTask(m_api->voidAnnualLeaveRecord(u"a1"_s));
+    EXPECT_EQ(last().method, "DELETE");
+}
+
 // Runs under every zone of the layer: the days are calendar days whatever the machine's clock does.
 TEST(RotaApiLeaveDays, ApprovedRequestsBecomeDistinctCalendarDaysAndReplaceEachHolidayList)
 {

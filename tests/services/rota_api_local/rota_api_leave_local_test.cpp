@@ -220,4 +220,29 @@ TEST_F(LeaveLocalTest, HolidayPayIsPreviewedSavedCorrectedAndWithdrawnThroughThe
     EXPECT_FALSE(operativeHolidayPay(leaveRun(api.getHolidayPayCalculations(first, first.addDays(30)))));
 }
 
+TEST_F(LeaveLocalTest, AStatutoryRecordIsPreviewedSavedCorrectedAndWithdrawnThroughTheClient)
+{
+    leaveRun(m_service->resolveStaffIds({employee(1)}));
+    RotaApiLeave api(m_service.get());
+    const AnnualLeaveRecordModel preview = leaveRun(api.previewAnnualLeaveRecord(QStringLiteral("emp-1")));
+    EXPECT_FALSE(preview.id);
+    EXPECT_EQ(preview.staffId, QStringLiteral("emp-1"));
+    EXPECT_EQ(preview.coverage.size(), 7);
+    EXPECT_TRUE(preview.hasEvidenceGap()) << "no holiday pay was worked out";
+    ASSERT_TRUE(preview.retainUntil);
+    EXPECT_EQ(*preview.retainUntil, preview.leaveYearEnd.addYears(6));
+
+    const AnnualLeaveRecordModel saved = leaveRun(api.createAnnualLeaveRecord(QStringLiteral("emp-1")));
+    ASSERT_TRUE(saved.id);
+    const AnnualLeaveRecordModel replacement = leaveRun(api.correctAnnualLeaveRecord(*saved.id));
+    EXPECT_EQ(replacement.supersedesId, saved.id);
+    EXPECT_EQ(leaveRun(api.getAnnualLeaveRecords(QStringLiteral("emp-1"))).size(), 1);
+    leaveRun(api.voidAnnualLeaveRecord(*replacement.id));
+    EXPECT_TRUE(leaveRun(api.getAnnualLeaveRecords()).isEmpty());
+    const QList<AnnualLeaveRecordModel> kept = leaveRun(api.getAnnualLeaveRecords(std::nullopt, true));
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_TRUE(kept[0].isWithdrawn());
+    EXPECT_TRUE(kept[1].isWithdrawn());
+}
+
 } // namespace
