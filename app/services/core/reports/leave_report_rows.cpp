@@ -1,6 +1,7 @@
 #include "app/services/core/reports/leave_report_rows.h"
 
 #include "app/models/employee_model.h"
+#include "app/models/leave/annual_leave_record.h"
 #include "app/models/staff_request_models.h"
 #include "app/services/core/reports/report_format.h"
 
@@ -95,6 +96,41 @@ QString buildLeaveBalanceSummary(const EmployeeModel &employee, const QString &u
     pieces << u"Taken "_s + reportfmt::formatReportNumber(taken)
            << u"Remaining "_s + reportfmt::formatReportNumber(entitlement + carried - taken);
     return pieces.join(u" · "_s) + u" ("_s + unit + u")"_s;
+}
+
+namespace {
+
+QString hoursCell(double hours)
+{
+    return QString::number(hours, 'f', 2) + u"h"_s;
+}
+
+} // namespace
+
+QList<ReportRow> buildAnnualLeaveRecordRows(const QList<AnnualLeaveRecordModel> &records,
+                                            const std::function<QString(const QDate &)> &date,
+                                            const std::function<QString(qint64)> &money)
+{
+    QList<ReportRow> rows;
+    for (const AnnualLeaveRecordModel &r : records) {
+        QString termination = r.terminationPaymentPence ? money(*r.terminationPaymentPence) : u"-"_s;
+        if (r.terminationDate)
+            termination += u" ("_s + date(*r.terminationDate) + u")"_s;
+        const QString evidenced = r.fullyEvidenced
+                                      ? u"Yes"_s
+                                      : QString::number(r.unevidencedWeeks) + u" week"_s
+                                            + (r.unevidencedWeeks == 1 ? QString() : u"s"_s) + u" unevidenced"_s;
+        rows.append({reportfmt::orDash(r.staffName), date(r.leaveYearStart) + u" - "_s + date(r.leaveYearEnd),
+                     reportfmt::humaniseEnum(r.workerLeaveType), reportfmt::humaniseEnum(r.accrualMethod),
+                     r.entitlementTotalHours ? hoursCell(*r.entitlementTotalHours) : u"-"_s, hoursCell(r.accruedHours),
+                     hoursCell(r.carriedOverHours), hoursCell(r.takenHours), hoursCell(r.remainingHours),
+                     reportfmt::humaniseEnum(r.payMethod),
+                     r.totalHolidayPayPence ? money(*r.totalHolidayPayPence) : u"-"_s, termination, evidenced,
+                     r.computedAt ? date(r.computedAt->toLocalTime().date()) : u"-"_s,
+                     r.retainUntil ? date(*r.retainUntil) : u"-"_s,
+                     r.voidedAt ? u"WITHDRAWN "_s + date(r.voidedAt->toLocalTime().date()) : u"Current"_s});
+    }
+    return rows;
 }
 
 } // namespace reportrows

@@ -1,7 +1,7 @@
 #include "app/ui/screens/leave/annual_leave_records_screen.h"
 
 #include "app/models/organization_model.h"
-#include "app/services/core/reports/report_format.h"
+#include "app/services/core/reports/leave_report_rows.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/screen_registry.h"
@@ -145,43 +145,6 @@ bool laterFirst(const AnnualLeaveRecordModel &a, const AnnualLeaveRecordModel &b
     return false;
 }
 
-QString hoursCell(double hours)
-{
-    return QString::number(hours, 'f', 2) + u"h"_s;
-}
-
-QString orDash(const std::optional<QString> &text)
-{
-    return text && !text->trimmed().isEmpty() ? text->trimmed() : u"-"_s;
-}
-
-/// The register's rows, in the given order.
-QList<ReportRow> buildAnnualLeaveRecordRows(const QList<AnnualLeaveRecordModel> &records,
-                                            const std::function<QString(const QDate &)> &date,
-                                            const std::function<QString(qint64)> &money)
-{
-    QList<ReportRow> rows;
-    for (const AnnualLeaveRecordModel &r : records) {
-        QString termination = r.terminationPaymentPence ? money(*r.terminationPaymentPence) : u"-"_s;
-        if (r.terminationDate)
-            termination += u" ("_s + date(*r.terminationDate) + u")"_s;
-        const QString evidenced = r.fullyEvidenced
-                                      ? u"Yes"_s
-                                      : QString::number(r.unevidencedWeeks) + u" week"_s
-                                            + (r.unevidencedWeeks == 1 ? QString() : u"s"_s) + u" unevidenced"_s;
-        rows.append({orDash(r.staffName), date(r.leaveYearStart) + u" - "_s + date(r.leaveYearEnd),
-                     reportfmt::humaniseEnum(r.workerLeaveType), reportfmt::humaniseEnum(r.accrualMethod),
-                     r.entitlementTotalHours ? hoursCell(*r.entitlementTotalHours) : u"-"_s, hoursCell(r.accruedHours),
-                     hoursCell(r.carriedOverHours), hoursCell(r.takenHours), hoursCell(r.remainingHours),
-                     reportfmt::humaniseEnum(r.payMethod),
-                     r.totalHolidayPayPence ? money(*r.totalHolidayPayPence) : u"-"_s, termination, evidenced,
-                     r.computedAt ? date(r.computedAt->toLocalTime().date()) : u"-"_s,
-                     r.retainUntil ? date(*r.retainUntil) : u"-"_s,
-                     r.voidedAt ? u"WITHDRAWN "_s + date(r.voidedAt->toLocalTime().date()) : u"Current"_s});
-    }
-    return rows;
-}
-
 ConfirmDialogOptions withdrawQuestion()
 {
     ConfirmDialogOptions options;
@@ -206,7 +169,7 @@ PdfReportRequest registerRequest(const QList<AnnualLeaveRecordModel> &visible, c
                                   u"Entitlement (h)"_s, u"Accrued"_s,    u"Carried over"_s, u"Taken"_s,
                                   u"Remaining"_s,       u"Pay method"_s, u"Holiday pay"_s,  u"Termination pay"_s,
                                   u"Evidenced"_s,       u"Computed"_s,   u"Retain until"_s, u"Status"_s};
-    request.sections.append(teamscreens::untitledSection(buildAnnualLeaveRecordRows(
+    request.sections.append(teamscreens::untitledSection(reportrows::buildAnnualLeaveRecordRows(
         visible, [](const QDate &d) { return dateText(d); }, [](qint64 p) { return leaverecords::money(p); })));
     request.emptyMessage = u"No leave records for this leave year."_s;
     return request;

@@ -16,16 +16,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <stdexcept>
-
 using namespace Qt::StringLiterals;
 
 namespace {
-
-[[noreturn]] void notOffered()
-{
-    throw std::runtime_error("This leave operation is not offered by the rota server yet.");
-}
 
 /// Reads the shared services at every call, so replaced services are followed.
 class ServicesLeaveSource final : public LeaveSource
@@ -140,30 +133,26 @@ public:
     {
         return RotaApiLeave::instance().voidHolidayPayCalculation(std::move(calculationId));
     }
-    QCoro::Task<QList<AnnualLeaveRecordModel>> getAnnualLeaveRecords(std::optional<QString>, bool) override
+    QCoro::Task<QList<AnnualLeaveRecordModel>> getAnnualLeaveRecords(std::optional<QString> employeeId,
+                                                                     bool includeVoided) override
     {
-        notOffered();
-        co_return {};
+        return RotaApiLeave::instance().getAnnualLeaveRecords(std::move(employeeId), includeVoided);
     }
-    QCoro::Task<AnnualLeaveRecordModel> previewAnnualLeaveRecord(QString) override
+    QCoro::Task<AnnualLeaveRecordModel> previewAnnualLeaveRecord(QString employeeId) override
     {
-        notOffered();
-        co_return {};
+        return RotaApiLeave::instance().previewAnnualLeaveRecord(std::move(employeeId));
     }
-    QCoro::Task<AnnualLeaveRecordModel> createAnnualLeaveRecord(QString) override
+    QCoro::Task<AnnualLeaveRecordModel> createAnnualLeaveRecord(QString employeeId) override
     {
-        notOffered();
-        co_return {};
+        return RotaApiLeave::instance().createAnnualLeaveRecord(std::move(employeeId));
     }
-    QCoro::Task<AnnualLeaveRecordModel> correctAnnualLeaveRecord(QString) override
+    QCoro::Task<AnnualLeaveRecordModel> correctAnnualLeaveRecord(QString recordId) override
     {
-        notOffered();
-        co_return {};
+        return RotaApiLeave::instance().correctAnnualLeaveRecord(std::move(recordId));
     }
-    QCoro::Task<void> voidAnnualLeaveRecord(QString) override
+    QCoro::Task<void> voidAnnualLeaveRecord(QString recordId) override
     {
-        notOffered();
-        co_return;
+        return RotaApiLeave::instance().voidAnnualLeaveRecord(std::move(recordId));
     }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
