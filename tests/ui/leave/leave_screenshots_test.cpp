@@ -1,8 +1,8 @@
-// Writes pictures of the leave screens, light and dark. The leave destination, one person's leave manager,
-// "Add Leave", the review and the conflict dialog come from a real run: the main layout over the real
-// services on a copy of a data folder filled by the demo-organisation program, with a few requests added
-// through the rota server first. The holiday pay panel and dialogs and the statutory records screen are
-// pictured over a scripted source while the rota server does not offer their operations. Skipped unless
+// Writes pictures of the leave screens and dialogs, light and dark, from a real run: the main layout over
+// the real services on a copy of a data folder filled by the demo-organisation program, with a few
+// requests, dual holiday pay, a saved holiday-pay calculation and a statutory record added through the
+// rota server first (the conflict dialog falls back to a scripted answer when no pending request of the
+// demo rota collides with a published shift). Skipped unless
 // TAVRIN_SCREENSHOT_DIR, TAVRIN_DEMO_DATA, TAVRIN_DEMO_EMAIL and TAVRIN_ORG_PASSWORD are set; run it on its
 // own (it points the process's cloud and rota-server clients at that folder's back end). Used to look at
 // the screens, not to check them.
@@ -31,7 +31,9 @@
 #include "server/local_backend.h"
 #include "server/rota/rota_server.h"
 #include "tests/support/run_task.h"
-#include "tests/ui/leave/fake_leave_source.h"
+#include "app/models/organisation_settings.h"
+#include "app/services/rota_api/rota_api_organisation.h"
+#include "app/ui/screens/leave/leave_source.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -85,71 +87,6 @@ void leaveShotsScreen(QWidget &window, const QString &file)
 {
     const QRect area = window.frameGeometry();
     window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file);
-}
-
-/// Calculations and records for the pictures of the parts the rota server does not offer yet.
-void fillScripted(leavetest::FakeLeaveSource &fake, const EmployeeModel &who)
-{
-    fake.staff = {who};
-    fake.toggles.dualHolidayPayEnabled = true;
-    HolidayPayCalculation preview;
-    preview.id = u"hp2"_s;
-    preview.timeOffRequestId = u"p1"_s;
-    preview.currency = u"GBP"_s;
-    preview.status = HolidayPayStatus::complete;
-    preview.referenceWeeksUsed = 52;
-    preview.referenceWeeksZeroPay = 3;
-    preview.averagedHolidayPayPence = 41250;
-    preview.contractedHolidayPayPence = 38813;
-    preview.holidayPayPence = 41250;
-    preview.methodSource = u"derived"_s;
-    preview.employmentType = u"zero_hours"_s;
-    preview.generatedAt = QDateTime(QDate(2026, 11, 20), QTime(10, 0));
-    fake.previewAnswer = preview;
-    HolidayPayCalculation older = preview;
-    older.id = u"hp1"_s;
-    older.holidayPayPence = 38813;
-    older.method = HolidayPayMethod::contracted;
-    older.generatedAt = QDateTime(QDate(2026, 11, 2), QTime(9, 0));
-    older.voidedAt = QDateTime(QDate(2026, 11, 20), QTime(9, 59));
-    HolidayPayCalculation current = preview;
-    current.supersedesId = u"hp1"_s;
-    fake.calculations = {older, current};
-
-    AnnualLeaveRecordModel record;
-    record.id = u"alr1"_s;
-    record.staffId = who.id();
-    record.staffName = who.name();
-    record.leaveYearStart = QDate(2025, 4, 1);
-    record.leaveYearEnd = QDate(2026, 3, 31);
-    record.workerLeaveType = u"regular"_s;
-    record.accrualMethod = u"fixed"_s;
-    record.payMethod = u"brazel_52_week"_s;
-    record.entitlementTotalHours = 210;
-    record.accruedHours = 210;
-    record.carriedOverHours = 7.5;
-    record.takenHours = 180;
-    record.remainingHours = 37.5;
-    record.totalHolidayPayPence = 265012;
-    record.unevidencedWeeks = 1;
-    record.computedAt = QDateTime(QDate(2026, 4, 8), QTime(14, 5));
-    record.retainUntil = QDate(2032, 4, 8);
-    record.sourceSummary = {
-        {u"accrual_events"_s, 12}, {u"approved_annual_leave_requests"_s, 6}, {u"holiday_pay_calculations"_s, 5}};
-    record.coverage = {{u"16B(2)(a)"_s, u"Leave entitlement"_s, true, std::nullopt},
-                       {u"16B(2)(b)"_s, u"Leave taken"_s, true, std::nullopt},
-                       {u"16B(2)(c)"_s, u"Holiday pay for leave taken"_s, false, u"1 week without a calculation"_s},
-                       {u"16B(2)(d)"_s, u"Payment in lieu"_s, true, u"No termination in this leave year"_s}};
-    record.fullyEvidenced = false;
-    fake.records = {record};
-    fake.recordPreview = record;
-    fake.recordPreview.id.reset();
-    fake.recordPreview.leaveYearStart = QDate(2026, 4, 1);
-    fake.recordPreview.leaveYearEnd = QDate(2027, 3, 31);
-    fake.recordPreview.unevidencedWeeks = 0;
-    fake.recordPreview.fullyEvidenced = true;
-    fake.recordPreview.coverage[2].evidenced = true;
-    fake.recordPreview.coverage[2].reason.reset();
 }
 
 TEST(LeaveScreenshots, WritesPicturesWhenAsked)
@@ -212,6 +149,20 @@ TEST(LeaveScreenshots, WritesPicturesWhenAsked)
     for (const TimeOffRequestModel &r : testsupport::runTask(leave.getTimeOffRequests(mine)))
         testsupport::runTask(leave.approveLeave(r.id));
     add(today.addDays(1), today.addDays(3), u"annual"_s, std::nullopt, u"Wedding in Chester"_s);
+    RotaApiLeave::RequestFilter pendingOnly;
+    pendingOnly.statuses = {u"pending"_s};
+    OrgFeatureToggles toggles = testsupport::runTask(RotaApiOrganisation::instance().getOrgFeatureToggles());
+    toggles.dualHolidayPayEnabled = true;
+    testsupport::runTask(RotaApiOrganisation::instance().updateOrgFeatureToggles(toggles));
+    for (const TimeOffRequestModel &r : testsupport::runTask(leave.getTimeOffRequests(mine)))
+        if (r.status == TimeOffRequestStatus::approved && r.leaveType == u"annual")
+            testsupport::runTask(
+                leave.saveHolidayPayCalculation(r.id, r.startDate.date(), r.endDate.date(), r.paidDays, std::nullopt));
+    try {
+        testsupport::runTask(leave.createAnnualLeaveRecord(who.id()));
+    } catch (const std::exception &e) {
+        qWarning() << "LeaveScreenshots: no statutory record saved:" << e.what();
+    }
 
     for (const bool dark : {false, true}) {
         if (ThemeService::instance().isDark() != dark)
@@ -253,6 +204,7 @@ TEST(LeaveScreenshots, WritesPicturesWhenAsked)
         if (!pending.id.isEmpty()) {
             page->reviewRequest(pending);
             if (auto *review = leaveShotsDialog<LeaveReviewDialog>(page.get())) {
+                (void)QTest::qWaitFor([&] { return review->panel() && !review->panel()->isLoading(); }, 8000);
                 leaveShotsSettle(300);
                 leaveShotsScreen(*page, dir + u"/leave_review_dialog"_s + suffix);
                 review->reject();
@@ -261,64 +213,71 @@ TEST(LeaveScreenshots, WritesPicturesWhenAsked)
         }
         page.reset();
 
-        // The parts over a scripted source.
-        leavetest::FakeLeaveSource fake;
-        fillScripted(fake, who);
-        const QDateTime start(today.addDays(1), QTime(7, 0));
-        fake.conflicts.conflicts = {
-            LeaveShiftConflict{u"Rose House"_s, start, start.addSecs(8 * 3600), true},
-            LeaveShiftConflict{u"Oak Lodge"_s, start.addDays(1), start.addDays(1).addSecs(8 * 3600), true},
-            LeaveShiftConflict{std::nullopt, start.addDays(-1), start.addDays(-1).addSecs(3600), false}};
-        auto *conflicts = new LeaveConflictDialog(LeaveConflictPreview{fake.conflicts, std::nullopt}, nullptr);
+        // The conflict dialog: the first pending request of the organisation that collides with a
+        // published shift, or, when the demo rota has none, a scripted answer.
+        std::optional<LeaveConflictPreview> preview;
+        for (const TimeOffRequestModel &r : testsupport::runTask(leave.getTimeOffRequests(pendingOnly))) {
+            LeaveConflictPreview p =
+                testsupport::runTask(leavereview::fetchLeaveConflictPreview(r.id, LeaveSource::instance()));
+            if (p.hasAnything()) {
+                preview = p;
+                break;
+            }
+        }
+        if (!preview) {
+            const QDateTime start(today.addDays(1), QTime(7, 0));
+            LeaveShiftConflicts scripted;
+            scripted.conflicts = {
+                LeaveShiftConflict{u"Rose House"_s, start, start.addSecs(8 * 3600), true},
+                LeaveShiftConflict{std::nullopt, start.addDays(-1), start.addDays(-1).addSecs(3600), false}};
+            preview = LeaveConflictPreview{scripted, std::nullopt};
+        }
+        QWidget host;
+        host.setGeometry(0, 0, 1000, 800);
+        host.show();
+        auto *conflicts = new LeaveConflictDialog(*preview, &host);
         conflicts->show();
         leaveShotsSettle(300);
         conflicts->grab().save(dir + u"/leave_conflict_dialog"_s + suffix);
         delete conflicts;
 
-        QWidget host;
-        host.setGeometry(0, 0, 1000, 800);
-        host.show();
-        leavereview::ReviewContext context{.anchor = &host,
-                                           .source = fake,
-                                           .request = leavetest::request(u"p1"_s, today.addDays(1), today.addDays(3),
-                                                                         TimeOffRequestStatus::pending, u"annual"_s,
-                                                                         std::nullopt, QString(), who.id()),
-                                           .isAmendment = false,
-                                           .unit = u"days"_s,
-                                           .minimumHours = 4,
-                                           .allStaff = staff,
-                                           .recordsHolidayPay = true};
-        auto *review = new LeaveReviewDialog(context, &host);
-        review->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return review->panel() && review->panel()->preview().has_value(); }, 5000));
-        leaveShotsSettle(300);
-        review->grab().save(dir + u"/leave_review_holiday_pay"_s + suffix);
-        delete review;
+        // The holiday pay record of a booked request and its correction.
+        page = std::make_unique<LeaveManagerPage>(who);
+        page->setGeometry(0, 0, 1400, 900);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }, 8000));
+        TimeOffRequestModel booked;
+        for (const TimeOffRequestModel &r : page->requests())
+            if (r.status == TimeOffRequestStatus::approved && r.leaveType == u"annual")
+                booked = r;
+        if (!booked.id.isEmpty()) {
+            auto *record = new HolidayPayRecordDialog(booked, who.name(), LeaveSource::instance(), page.get());
+            record->show();
+            (void)QTest::qWaitFor([&] { return record->chain().has_value(); }, 8000);
+            leaveShotsSettle(300);
+            record->grab().save(dir + u"/holiday_pay_record_dialog"_s + suffix);
+            if (const std::optional<HolidayPayCalculation> live = record->operative()) {
+                auto *correction = new HolidayPayCorrectionDialog(booked, *live, LeaveSource::instance(), record);
+                correction->show();
+                leaveShotsSettle(800);
+                correction->grab().save(dir + u"/holiday_pay_correction_dialog"_s + suffix);
+                delete correction;
+            }
+            delete record;
+        }
+        page.reset();
 
-        const TimeOffRequestModel booked = leavetest::request(u"p1"_s, today.addDays(-40), today.addDays(-38),
-                                                              TimeOffRequestStatus::approved, u"annual"_s, 3.0);
-        auto *record = new HolidayPayRecordDialog(booked, who.name(), fake, &host);
-        record->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return record->chain().has_value(); }, 5000));
-        leaveShotsSettle(300);
-        record->grab().save(dir + u"/holiday_pay_record_dialog"_s + suffix);
-        auto *correction = new HolidayPayCorrectionDialog(booked, fake.calculations[1], fake, record);
-        correction->show();
-        leaveShotsSettle(300);
-        correction->grab().save(dir + u"/holiday_pay_correction_dialog"_s + suffix);
-        delete correction;
-        delete record;
-
-        auto *records = new AnnualLeaveRecordsScreen(who.id(), nullptr, &fake);
-        records->setMayLiveOutsideShell(true);
-        records->setGeometry(0, 0, 1400, 1000);
-        records->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !records->isLoading(); }, 5000));
+        // Leave Records, on the destination, with the record the server would keep now.
+        layout.navigateTo(AppScreen::annualLeaveRecords);
+        AnnualLeaveRecordsScreen *records = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (records = layout.findChild<AnnualLeaveRecordsScreen *>()) != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !records->isLoading(); }, 8000));
+        records->select(who.id());
         records->runPreview();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return records->previewRecord().has_value(); }, 5000));
-        leaveShotsSettle(400);
-        records->grab().save(dir + u"/leave_records"_s + suffix);
-        delete records;
+        (void)QTest::qWaitFor([&] { return records->previewRecord().has_value() && !records->isBusy(); }, 8000);
+        leaveShotsSettle(600);
+        layout.grab().save(dir + u"/leave_records"_s + suffix);
     }
 
     testsupport::runTask(auth.signOut());

@@ -319,6 +319,7 @@ HolidayPayRecordDialog::HolidayPayRecordDialog(TimeOffRequestModel request, QStr
     layout->addWidget(m_foot);
     layout->addStretch();
     scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turns it on
     outer->addWidget(scroll, 1);
     m_busyBar = thinProgress(this);
     outer->addWidget(m_busyBar);

@@ -420,6 +420,7 @@ LeaveConflictDialog::LeaveConflictDialog(const LeaveConflictPreview &preview, QW
              u"warningNote"_s, u"conflictUnknown"_s);
     layout->addStretch();
     scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turns it on
     outer->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout();
