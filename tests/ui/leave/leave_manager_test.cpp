@@ -376,7 +376,9 @@ TEST_F(LeaveManagerTest, BackStopsTheApprovalAndNoConflictsShowNoDialog)
     EXPECT_EQ(conflicts->findChild<QLabel *>(u"conflictReleasableHeading"_s)->text(),
               u"2 rostered shifts will be released"_s);
     QTest::mouseClick(conflicts->backButton(), Qt::LeftButton);
-    QTest::qWait(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return bar() == u"Not approved — the request stays pending with the dates and paid amount you chose."_s;
+    })) << bar().toStdString();
     EXPECT_TRUE(source.callsOf({u"approveLeave"_s}).isEmpty());
     EXPECT_EQ(source.callsOf({u"amendLeave"_s}),
               QStringList{u"amendLeave p1 2026-03-03..2026-03-05 paid=none note= suppress=true"_s});

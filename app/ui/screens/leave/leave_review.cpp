@@ -151,8 +151,14 @@ QCoro::Task<bool> runReview(ReviewContext context)
             co_return true;
         if (!context.isAmendment) {
             const bool go = co_await confirmShiftConflicts(anchor, id, source);
-            if (!anchor || !go)
-                co_return true; // the chosen values were kept on the pending request; the manager reloads
+            if (!anchor)
+                co_return true;
+            if (!go) {
+                // The chosen values were already sent: say so rather than pretend nothing changed.
+                say(anchor, u"Not approved — the request stays pending with the dates and paid amount you chose."_s,
+                    SnackBar::Kind::neutral);
+                co_return true;
+            }
             released = co_await source.approveLeave(id);
             if (!anchor)
                 co_return true;
