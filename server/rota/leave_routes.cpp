@@ -1,6 +1,8 @@
 #include "server/rota/leave_routes.h"
 
+#include "server/rota/annual_leave_routes.h"
 #include "server/rota/care_support.h"
+#include "server/rota/holiday_pay_routes.h"
 #include "server/rota/leave_store.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_http.h"
@@ -189,6 +191,8 @@ void addLeaveRoutes(RouteTable &routes, RotaServer &server)
     routes.add(
         "GET", one + QStringLiteral("/shift-conflicts"), Access::Session,
         [s](const RotaCall &call) { return leaveShiftConflicts(*s, call); }, kind);
+    addHolidayPayRoutes(routes, server);
+    addAnnualLeaveRecordRoutes(routes, server);
 }
 
 } // namespace backend::rota

@@ -10,7 +10,8 @@ namespace backend::rota {
 class RotaServer;
 class RouteTable;
 
-/// Adds the family's routes to `routes` and registers its kinds with `server`.
+/// Adds the family's routes to `routes` and registers its kinds with `server`, with the holiday pay and
+/// annual leave record families that build on leave.
 void addLeaveRoutes(RouteTable &routes, RotaServer &server);
 
 } // namespace backend::rota

@@ -23,6 +23,9 @@
 #include <QString>
 #include <QStringList>
 
+namespace backend::rota {
+class RotaServer;
+}
 namespace QCoro {
 template<typename T>
 class Task;
@@ -64,6 +67,7 @@ QCoro::Task<void> seedRota(DemoContext &ctx);           ///< demo_org_rota.cpp
 /// demo_org_profile_requests.cpp: staff-app profile change requests, some decided.
 QCoro::Task<void> seedProfileRequests(DemoContext &ctx);
 QCoro::Task<void> seedAvailability(DemoContext &ctx); ///< demo_org_availability.cpp
+QCoro::Task<void> seedLeave(DemoContext &ctx);        ///< demo_org_leave.cpp
 
 /// Prints one line of progress.
 void say(const QString &line);

@@ -189,3 +189,143 @@ std::unique_ptr<PollStream<qint64>> RotaApiLeave::streamPendingTimeOffCount()
         [](const qint64 &last, const qint64 &next) { return last == next; }, PollStream<qint64>::defaultInterval,
         core().streamTimers());
 }
+
+RotaApiLeave::Json RotaApiLeave::holidayPayBody(const QString &requestId, const QDate &startDate, const QDate &endDate,
+                                                std::optional<double> paidAmount,
+                                                std::optional<HolidayPayMethod> method)
+{
+    Json body = Json::object();
+    body["time_off_request_id"] = requestId.toStdString();
+    body["start_date"] = rotaapi::formatDate(startDate).toStdString();
+    body["end_date"] = rotaapi::formatDate(endDate).toStdString();
+    if (paidAmount)
+        body["paid_amount"] = *paidAmount;
+    if (method)
+        body["method"] = holidayPayMethodWire(*method).toStdString();
+    return body;
+}
+
+QString RotaApiLeave::holidayPayQuery(const QDate &from, const QDate &to, const HolidayPayFilter &filter) const
+{
+    QStringList parts = {u"from="_s + rotaapi::formatDate(from), u"to="_s + rotaapi::formatDate(to)};
+    if (filter.staffId)
+        parts << u"staff_id="_s + core().brokerStaffId(*filter.staffId);
+    if (filter.timeOffRequestId)
+        parts << u"time_off_request_id="_s + *filter.timeOffRequestId;
+    parts << u"include_voided=true"_s;
+    return parts.join(u'&');
+}
+
+QCoro::Task<QList<HolidayPayCalculation>> RotaApiLeave::getHolidayPayCalculations(QDate from, QDate to,
+                                                                                  HolidayPayFilter filter)
+{
+    const QString query = holidayPayQuery(from, to, filter);
+    const Json answer = co_await client().get(u"/admin/holiday-pay?"_s + query);
+    if (!answer.is_array())
+        throw RotaApiStateError(u"Expected a JSON array in the broker's \"holiday-pay\" response, got: "_s
+                                + QString::fromLatin1(answer.type_name()));
+    QList<HolidayPayCalculation> out;
+    for (const Json &row : answer)
+        out.append(HolidayPayCalculation::fromJson(rotaapi::asJsonObject(row, u"holiday-pay"_s)));
+    co_return out;
+}
+
+QCoro::Task<HolidayPayCalculation> RotaApiLeave::previewHolidayPay(QString requestId, QDate startDate, QDate endDate,
+                                                                   std::optional<double> paidAmount,
+                                                                   std::optional<HolidayPayMethod> method)
+{
+    Json body = holidayPayBody(requestId, startDate, endDate, paidAmount, method);
+    const Json answer = co_await client().post(u"/admin/holiday-pay/preview"_s, std::move(body));
+    co_return HolidayPayCalculation::fromJson(rotaapi::asJsonObject(answer, u"preview holiday pay"_s));
+}
+
+QCoro::Task<HolidayPayCalculation> RotaApiLeave::saveHolidayPayCalculation(QString requestId, QDate startDate,
+                                                                           QDate endDate,
+                                                                           std::optional<double> paidAmount,
+                                                                           std::optional<HolidayPayMethod> method)
+{
+    Json body = holidayPayBody(requestId, startDate, endDate, paidAmount, method);
+    const Json answer = co_await client().post(u"/admin/holiday-pay"_s, std::move(body));
+    co_return HolidayPayCalculation::fromJson(rotaapi::asJsonObject(answer, u"save holiday pay calculation"_s));
+}
+
+QCoro::Task<HolidayPayCalculation> RotaApiLeave::correctHolidayPayCalculation(QString calculationId, QString requestId,
+                                                                              QDate startDate, QDate endDate,
+                                                                              std::optional<double> paidAmount,
+                                                                              std::optional<HolidayPayMethod> method)
+{
+    Json body = holidayPayBody(requestId, startDate, endDate, paidAmount, method);
+    const Json answer = co_await client().post(
+        u"/admin/holiday-pay/"_s + rotaapi::pathSegment(calculationId) + u"/correct"_s, std::move(body));
+    co_return HolidayPayCalculation::fromJson(rotaapi::asJsonObject(answer, u"correct holiday pay calculation"_s));
+}
+
+QCoro::Task<void> RotaApiLeave::voidHolidayPayCalculation(QString calculationId)
+{
+    co_await client().deleteResource(u"/admin/holiday-pay/"_s + rotaapi::pathSegment(calculationId));
+}
+
+QString RotaApiLeave::annualLeaveRecordsQuery(const std::optional<QString> &employeeId, bool includeVoided) const
+{
+    rotaapi::QueryParams params;
+    if (employeeId)
+        params.append({u"staff_id"_s, core().brokerStaffId(*employeeId)});
+    if (includeVoided)
+        params.append({u"include_voided"_s, u"true"_s});
+    return rotaapi::queryString(params);
+}
+
+AnnualLeaveRecordModel RotaApiLeave::annualLeaveRecordFromJson(const Json &answer) const
+{
+    if (!answer.is_object())
+        throw RecordTypeError(QString(), u"An annual leave record must be a JSON object, got: "_s
+                                             + QString::fromLatin1(answer.type_name()));
+    Json copy = answer;
+    const auto staff = copy.find("staff_id");
+    if (staff == copy.end() || !staff->is_string())
+        throw RecordTypeError(u"staff_id"_s, u"AnnualLeaveRecordModel.staff_id must be a text"_s);
+    *staff = core().firestoreEmployeeId(QString::fromStdString(staff->get<std::string>())).toStdString();
+    return AnnualLeaveRecordModel::fromJson(copy);
+}
+
+QCoro::Task<QList<AnnualLeaveRecordModel>> RotaApiLeave::getAnnualLeaveRecords(std::optional<QString> employeeId,
+                                                                               bool includeVoided)
+{
+    const QString query = annualLeaveRecordsQuery(employeeId, includeVoided);
+    const Json answer = co_await client().get(u"/admin/annual-leave-records"_s + query);
+    if (!answer.is_array())
+        throw RotaApiStateError(u"Expected a JSON array in the broker's \"annual leave records\" response, got: "_s
+                                + QString::fromLatin1(answer.type_name()));
+    QList<AnnualLeaveRecordModel> out;
+    for (const Json &row : answer)
+        out.append(annualLeaveRecordFromJson(row));
+    co_return out;
+}
+
+QCoro::Task<AnnualLeaveRecordModel> RotaApiLeave::previewAnnualLeaveRecord(QString employeeId)
+{
+    Json body = Json::object();
+    body["staff_id"] = core().brokerStaffId(employeeId).toStdString();
+    const Json answer = co_await client().post(u"/admin/annual-leave-records/preview"_s, std::move(body));
+    co_return annualLeaveRecordFromJson(answer);
+}
+
+QCoro::Task<AnnualLeaveRecordModel> RotaApiLeave::createAnnualLeaveRecord(QString employeeId)
+{
+    Json body = Json::object();
+    body["staff_id"] = core().brokerStaffId(employeeId).toStdString();
+    const Json answer = co_await client().post(u"/admin/annual-leave-records"_s, std::move(body));
+    co_return annualLeaveRecordFromJson(answer);
+}
+
+QCoro::Task<AnnualLeaveRecordModel> RotaApiLeave::correctAnnualLeaveRecord(QString recordId)
+{
+    const Json answer =
+        co_await client().post(u"/admin/annual-leave-records/"_s + rotaapi::pathSegment(recordId) + u"/correct"_s);
+    co_return annualLeaveRecordFromJson(answer);
+}
+
+QCoro::Task<void> RotaApiLeave::voidAnnualLeaveRecord(QString recordId)
+{
+    co_await client().deleteResource(u"/admin/annual-leave-records/"_s + rotaapi::pathSegment(recordId));
+}

@@ -5,6 +5,8 @@
 // unresolved employee stops the call before anything is sent), back through firestoreEmployeeId.
 #pragma once
 
+#include "app/models/leave/annual_leave_record.h"
+#include "app/models/leave/holiday_pay_calculation.h"
 #include "app/models/leave/leave_shift_conflict.h"
 #include "app/models/staff_request_models.h"
 #include "app/services/rota_api/rota_api_subsystem.h"
@@ -53,6 +55,50 @@ public:
     QCoro::Task<QList<LeaveShiftConflict>> approveLeave(QString requestId);
     QCoro::Task<void> declineLeave(QString requestId, std::optional<QString> note);
     QCoro::Task<LeaveShiftConflicts> getLeaveShiftConflicts(QString requestId);
+
+    // --- holiday pay ---
+    struct HolidayPayFilter
+    {
+        std::optional<QString> staffId; ///< document-store employee id
+        std::optional<QString> timeOffRequestId;
+    };
+    /// Every calculation (withdrawn ones too) of leave touching from..to.
+    QCoro::Task<QList<HolidayPayCalculation>> getHolidayPayCalculations(QDate from, QDate to,
+                                                                        HolidayPayFilter filter = {});
+    QCoro::Task<HolidayPayCalculation> previewHolidayPay(QString requestId, QDate startDate, QDate endDate,
+                                                         std::optional<double> paidAmount,
+                                                         std::optional<HolidayPayMethod> method);
+    QCoro::Task<HolidayPayCalculation> saveHolidayPayCalculation(QString requestId, QDate startDate, QDate endDate,
+                                                                 std::optional<double> paidAmount,
+                                                                 std::optional<HolidayPayMethod> method);
+    /// A new calculation that replaces `calculationId`, which the server withdraws.
+    QCoro::Task<HolidayPayCalculation> correctHolidayPayCalculation(QString calculationId, QString requestId,
+                                                                    QDate startDate, QDate endDate,
+                                                                    std::optional<double> paidAmount,
+                                                                    std::optional<HolidayPayMethod> method);
+    QCoro::Task<void> voidHolidayPayCalculation(QString calculationId);
+
+    /// The body of a preview, save or correction: "time_off_request_id", "start_date", "end_date", then
+    /// "paid_amount" and "method" only when given.
+    static Json holidayPayBody(const QString &requestId, const QDate &startDate, const QDate &endDate,
+                               std::optional<double> paidAmount, std::optional<HolidayPayMethod> method);
+    /// The query of getHolidayPayCalculations, values as they are.
+    QString holidayPayQuery(const QDate &from, const QDate &to, const HolidayPayFilter &filter) const;
+
+    // --- statutory leave records ---
+    QCoro::Task<QList<AnnualLeaveRecordModel>> getAnnualLeaveRecords(std::optional<QString> employeeId = std::nullopt,
+                                                                     bool includeVoided = false);
+    /// The record the server would keep now for the employee's previous completed leave year.
+    QCoro::Task<AnnualLeaveRecordModel> previewAnnualLeaveRecord(QString employeeId);
+    QCoro::Task<AnnualLeaveRecordModel> createAnnualLeaveRecord(QString employeeId);
+    /// The replacement record; the server withdraws the one corrected.
+    QCoro::Task<AnnualLeaveRecordModel> correctAnnualLeaveRecord(QString recordId);
+    QCoro::Task<void> voidAnnualLeaveRecord(QString recordId);
+
+    /// The query of getAnnualLeaveRecords ("" with neither parameter).
+    QString annualLeaveRecordsQuery(const std::optional<QString> &employeeId, bool includeVoided) const;
+    /// A record with its server staff id mapped back (unchanged when the bridge does not know it).
+    AnnualLeaveRecordModel annualLeaveRecordFromJson(const Json &answer) const;
 
     // --- approved leave as days ---
     QCoro::Task<LeaveDaysByStaff> getApprovedLeaveDays();

@@ -197,6 +197,65 @@ TEST_F(RotaApiLeaveTest, ReleasedShiftsAndConflictsAreReadStrictly)
     EXPECT_TRUE(runTask(m_api->getLeaveShiftConflicts(u"r4"_s)).conflicts.isEmpty());
 }
 
+TEST_F(RotaApiLeaveTest, HolidayPayBodiesAndTheListQuery)
+{
+    EXPECT_EQ(
+        RotaApiLeave::holidayPayBody(u"r1"_s, QDate(2026, 6, 1), QDate(2026, 6, 3), std::nullopt, std::nullopt).dump(),
+        R"({"time_off_request_id":"r1","start_date":"2026-06-01","end_date":"2026-06-03"})");
+    EXPECT_EQ(
+        RotaApiLeave::holidayPayBody(u"r1"_s, QDate(2026, 6, 1), QDate(2026, 6, 3), 2.5,
+                                     HolidayPayMethod::averaged52Week)
+            .dump(),
+        R"({"time_off_request_id":"r1","start_date":"2026-06-01","end_date":"2026-06-03","paid_amount":2.5,"method":"averaged_52_week"})");
+
+    answer(
+        {{"/admin/holiday-pay?from=2026-01-01&to=2026-12-31&include_voided=true", jsonAnswer(200, "[]")},
+         {"/admin/holiday-pay?from=2026-01-01&to=2026-12-31&staff_id=s-e1&time_off_request_id=r1&include_voided=true",
+          jsonAnswer(200, R"({"rows":[]})")},
+         {"/admin/holiday-pay/c%2F1", jsonAnswer(204, "")}});
+    resolveStaff({u"e1"_s});
+    EXPECT_TRUE(runTask(m_api->getHolidayPayCalculations(QDate(2026, 1, 1), QDate(2026, 12, 31))).isEmpty());
+    try {
+        runTask(m_api->getHolidayPayCalculations(QDate(2026, 1, 1), QDate(2026, 12, 31),
+                                                 {.staffId = u"e1"_s, .timeOffRequestId = u"r1"_s}));
+        ADD_FAILURE() << "an object was read as the list";
+    } catch (const RotaApiStateError &e) {
+        EXPECT_EQ(e.message(), u"Expected a JSON array in the broker's \"holiday-pay\" response, got: object"_s);
+    }
+    runVoidTask(m_api->voidHolidayPayCalculation(u"c/1"_s));
+    EXPECT_EQ(last().method, "DELETE");
+}
+
+TEST_F(RotaApiLeaveTest, AnnualLeaveRecordsCrossTheBridgeAndAreReadStrictly)
+{
+    const QByteArray record =
+        R"({"id":"a1","staff_id":"s-e1","leave_year_start":"2025-04-01","leave_year_end":"2026-03-31","worker_leave_type":"regular","accrual_method":"fixed","pay_method":"normal_pay"})";
+    const QByteArray unknown =
+        R"({"id":"a2","staff_id":"s-zz","leave_year_start":"2025-04-01","leave_year_end":"2026-03-31","worker_leave_type":"regular","accrual_method":"fixed","pay_method":"normal_pay"})";
+    answer({{"/admin/annual-leave-records", jsonAnswer(200, "[" + record + "," + unknown + "]")},
+            {"/admin/annual-leave-records?include_voided=true", jsonAnswer(200, "{}")},
+            {"/admin/annual-leave-records?staff_id=s-e1&include_voided=true", jsonAnswer(200, "[]")},
+            {"/admin/annual-leave-records/preview", jsonAnswer(200, record)},
+            {"/admin/annual-leave-records/a%2F1/correct", jsonAnswer(201, "[]")},
+            {"/admin/annual-leave-records/a1", jsonAnswer(204, "")}});
+    resolveStaff({u"e1"_s});
+
+    const QList<AnnualLeaveRecordModel> all = runTask(m_api->getAnnualLeaveRecords());
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].staffId, u"e1"_s);
+    EXPECT_EQ(all[1].staffId, u"s-zz"_s) << "an id the bridge does not know stays as sent";
+    EXPECT_TRUE(runTask(m_api->getAnnualLeaveRecords(u"e1"_s, true)).isEmpty());
+    EXPECT_THROW(runTask(m_api->getAnnualLeaveRecords(std::nullopt, true)), RotaApiStateError);
+
+    EXPECT_EQ(runTask(m_api->previewAnnualLeaveRecord(u"e1"_s)).staffId, u"e1"_s);
+    EXPECT_EQ(last().body.toStdString(), R"({"staff_id":"s-e1"})");
+    EXPECT_THROW(runTask(m_api->previewAnnualLeaveRecord(u"nobody"_s)), RotaApiStateError);
+    EXPECT_THROW(runTask(m_api->correctAnnualLeaveRecord(u"a/1"_s)), RecordTypeError) << "an answer that is no object";
+    EXPECT_EQ(last().body.toStdString(), "{}");
+    runVoidTask(m_api->voidAnnualLeaveRecord(u"a1"_s));
+    EXPECT_EQ(last().method, "DELETE");
+}
+
 // Runs under every zone of the layer: the days are calendar days whatever the machine's clock does.
 TEST(RotaApiLeaveDays, ApprovedRequestsBecomeDistinctCalendarDaysAndReplaceEachHolidayList)
 {

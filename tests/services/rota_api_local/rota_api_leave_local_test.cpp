@@ -188,5 +188,63 @@ TEST_F(LeaveLocalTest, LeaveIsAddedApprovedOverAPublishedShiftAndBecomesThePlann
     EXPECT_EQ(all[1].status, TimeOffRequestStatus::approved);
 }
 
+TEST_F(LeaveLocalTest, HolidayPayIsPreviewedSavedCorrectedAndWithdrawnThroughTheClient)
+{
+    leaveRun(m_service->resolveStaffIds({employee(1)}));
+    RotaApiLeave api(m_service.get());
+    const QDate first(2026, 6, 1);
+    leaveRun(
+        api.createLeave(QStringLiteral("emp-1"), first, first.addDays(4), QStringLiteral("annual"), 5.0, QString()));
+    const QString request = leaveRun(api.getTimeOffRequests()).first().id;
+
+    const HolidayPayCalculation preview =
+        leaveRun(api.previewHolidayPay(request, first, first.addDays(4), std::nullopt, std::nullopt));
+    EXPECT_FALSE(preview.id);
+    EXPECT_EQ(preview.status, HolidayPayStatus::noData) << "no pay records are kept here";
+    EXPECT_EQ(preview.referenceWeeksUnknown, 104);
+    EXPECT_TRUE(preview.methodIsOnlyASuggestion());
+
+    const HolidayPayCalculation saved = leaveRun(
+        api.saveHolidayPayCalculation(request, first, first.addDays(4), 5.0, HolidayPayMethod::averaged52Week));
+    ASSERT_TRUE(saved.id);
+    EXPECT_EQ(saved.method, HolidayPayMethod::averaged52Week);
+    EXPECT_FALSE(saved.holidayPayPence) << "nothing to average: no figure, not a made-up one";
+    const HolidayPayCalculation corrected = leaveRun(api.correctHolidayPayCalculation(
+        *saved.id, request, first, first.addDays(4), 4.0, HolidayPayMethod::contracted));
+    EXPECT_EQ(corrected.supersedesId, saved.id);
+
+    const QList<HolidayPayCalculation> all = leaveRun(api.getHolidayPayCalculations(
+        first, first.addDays(30), {.staffId = QStringLiteral("emp-1"), .timeOffRequestId = request}));
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(operativeHolidayPay(all)->id, corrected.id);
+    leaveRun(api.voidHolidayPayCalculation(*corrected.id));
+    EXPECT_FALSE(operativeHolidayPay(leaveRun(api.getHolidayPayCalculations(first, first.addDays(30)))));
+}
+
+TEST_F(LeaveLocalTest, AStatutoryRecordIsPreviewedSavedCorrectedAndWithdrawnThroughTheClient)
+{
+    leaveRun(m_service->resolveStaffIds({employee(1)}));
+    RotaApiLeave api(m_service.get());
+    const AnnualLeaveRecordModel preview = leaveRun(api.previewAnnualLeaveRecord(QStringLiteral("emp-1")));
+    EXPECT_FALSE(preview.id);
+    EXPECT_EQ(preview.staffId, QStringLiteral("emp-1"));
+    EXPECT_EQ(preview.coverage.size(), 7);
+    EXPECT_TRUE(preview.hasEvidenceGap()) << "no holiday pay was worked out";
+    ASSERT_TRUE(preview.retainUntil);
+    EXPECT_EQ(*preview.retainUntil, preview.leaveYearEnd.addYears(6));
+
+    const AnnualLeaveRecordModel saved = leaveRun(api.createAnnualLeaveRecord(QStringLiteral("emp-1")));
+    ASSERT_TRUE(saved.id);
+    const AnnualLeaveRecordModel replacement = leaveRun(api.correctAnnualLeaveRecord(*saved.id));
+    EXPECT_EQ(replacement.supersedesId, saved.id);
+    EXPECT_EQ(leaveRun(api.getAnnualLeaveRecords(QStringLiteral("emp-1"))).size(), 1);
+    leaveRun(api.voidAnnualLeaveRecord(*replacement.id));
+    EXPECT_TRUE(leaveRun(api.getAnnualLeaveRecords()).isEmpty());
+    const QList<AnnualLeaveRecordModel> kept = leaveRun(api.getAnnualLeaveRecords(std::nullopt, true));
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_TRUE(kept[0].isWithdrawn());
+    EXPECT_TRUE(kept[1].isWithdrawn());
+}
+
 } // namespace TAVRIN_UNIT
 } // namespace
