@@ -42,6 +42,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class LeaveLocalBackendTest : public ::testing::Test
 {
@@ -218,4 +219,5 @@ TEST_F(LeaveLocalBackendTest, ApprovalOverAPublishedShiftReleasesItWithTheChosen
     EXPECT_TRUE(testsupport::runTask(RotaApiLeave::instance().getApprovedLeaveDays()).isEmpty());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

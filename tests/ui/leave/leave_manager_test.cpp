@@ -31,9 +31,10 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using namespace leavetest;
 
 namespace {
+namespace TAVRIN_UNIT {
+using namespace leavetest;
 
 class LeaveManagerTest : public ::testing::Test
 {
@@ -645,10 +646,6 @@ TEST_F(LeaveManagerTest, PrintsTheLeaveReportAndAsksThePhoneToBook)
     }
 }
 
-} // namespace
-
-namespace {
-
 class LeaveTileButtonsTest : public LeaveManagerTest
 {
 protected:
@@ -720,4 +717,5 @@ TEST_F(LeaveTileButtonsTest, EachButtonOpensItsOwnStep)
     review->reject();
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

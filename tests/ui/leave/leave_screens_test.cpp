@@ -21,9 +21,10 @@
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
-using namespace leavetest;
 
 namespace {
+namespace TAVRIN_UNIT {
+using namespace leavetest;
 
 NotificationModel notice(NotificationType type, std::optional<QString> employee)
 {
@@ -365,4 +366,5 @@ TEST_F(LeaveScreensTest, PrintingWaitsForTheRecordsAndStatesTheCounts)
               u"annual-leave-records-"_s + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -17,6 +17,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST(LeaveTexts, PaidAmountChecksRefuseWhatCannotBeSent)
 {
@@ -227,4 +228,5 @@ TEST(LeaveTexts, HolidayPayDifferenceOnlyForTwoDifferentFigures)
     EXPECT_EQ(holidaypay::differenceText(c), QString());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

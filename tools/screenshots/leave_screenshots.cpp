@@ -1,47 +1,26 @@
-// Writes pictures of the leave screens and dialogs, light and dark, from a real run: the main layout over
-// the real services on a copy of a data folder filled by the demo-organisation program, with a few
-// requests, dual holiday pay, a saved holiday-pay calculation and a statutory record added through the
-// rota server first (the conflict dialog falls back to a scripted answer when no pending request of the
-// demo rota collides with a published shift). Skipped unless
-// TAVRIN_SCREENSHOT_DIR, TAVRIN_DEMO_DATA, TAVRIN_DEMO_EMAIL and TAVRIN_ORG_PASSWORD are set; run it on its
-// own (it points the process's cloud and rota-server clients at that folder's back end). Used to look at
-// the screens, not to check them.
-#include "app/models/bootstrap_credentials.h"
-#include "app/models/staff_user_model.h"
-#include "app/services/auth_service.h"
+// Writes pictures of the leave screens and dialogs, light and dark, on the demo organisation
+// (screenshot_support.h says how to run it), with a few requests, dual holiday pay, a saved holiday-pay
+// calculation and a statutory record added through the rota server first (the conflict dialog falls back
+// to a scripted answer when no pending request of the demo rota collides with a published shift).
 #include "app/services/firestore_service/firestore_service.h"
-#include "app/services/rota_api/rota_api_client.h"
 #include "app/services/rota_api/rota_api_leave.h"
 #include "app/services/rota_api/rota_api_service.h"
-#include "app/services/session_service.h"
-#include "app/services/theme_service.h"
 #include "app/ui/layout/main_layout.h"
-#include "app/ui/layout/shell_theme.h"
 #include "app/ui/screens/leave/annual_leave_records_screen.h"
 #include "app/ui/screens/leave/holiday_pay_dialogs.h"
 #include "app/ui/screens/leave/holidays_list_screen.h"
 #include "app/ui/screens/leave/leave_dialogs.h"
 #include "app/ui/screens/leave/leave_manager_page.h"
 #include "app/ui/screens/leave/leave_review.h"
-#include "app/ui/screens/sections/screen_sections.h"
-#include "platform/cloud/cloud_options.h"
-#include "platform/stores/memory_preference_store.h"
-#include "platform/stores/memory_protected_store.h"
-#include "platform/stores/protected_store.h"
-#include "server/local_backend.h"
-#include "server/rota/rota_server.h"
 #include "tests/support/run_task.h"
 #include "app/models/organisation_settings.h"
 #include "app/services/rota_api/rota_api_organisation.h"
 #include "app/ui/screens/leave/leave_source.h"
+#include "tests/support/wait_until.h"
+#include "tools/screenshots/screenshot_support.h"
 
-#include <QApplication>
 #include <QDialog>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -49,29 +28,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void leaveShotsCopy(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + u'/' + QDir(from).relativeFilePath(file);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
-    }
-}
-
-void leaveShotsSettle(int ms = 400)
-{
-    QTest::qWait(ms);
-    QCoreApplication::processEvents();
-}
+namespace TAVRIN_UNIT {
 
 template<typename D>
 D *leaveShotsDialog(QWidget *within)
 {
     D *found = nullptr;
-    (void)QTest::qWaitFor(
+    (void)testsupport::waitUntil(
         [&] {
             for (D *d : within->findChildren<D *>())
                 if (d->isVisible())
@@ -82,52 +45,16 @@ D *leaveShotsDialog(QWidget *within)
     return found;
 }
 
-/// The window with the dialogs over it, as the screen shows them (a dialog is a window of its own).
-void leaveShotsScreen(QWidget &window, const QString &file)
-{
-    const QRect area = window.frameGeometry();
-    window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file);
-}
-
 TEST(LeaveScreenshots, WritesPicturesWhenAsked)
 {
-    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
-    const QString demo = qEnvironmentVariable("TAVRIN_DEMO_DATA");
-    const QString email = qEnvironmentVariable("TAVRIN_DEMO_EMAIL");
-    const QString password = qEnvironmentVariable("TAVRIN_ORG_PASSWORD");
-    if (dir.isEmpty() || demo.isEmpty() || email.isEmpty() || password.isEmpty())
-        GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR, TAVRIN_DEMO_DATA, TAVRIN_DEMO_EMAIL or TAVRIN_ORG_PASSWORD not set";
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    QTemporaryDir data;
-    ASSERT_TRUE(data.isValid());
-    leaveShotsCopy(demo, data.path());
-
-    PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
-    ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-    backend::BackendOptions options;
-    options.dataDir = data.path();
-    backend::LocalBackend local(options);
-    backend::rota::RotaServer rotaServer(local, options.passwordIterations);
-    QString error;
-    ASSERT_TRUE(local.start(&error)) << error.toStdString();
-    CloudOptions::setActive(
-        CloudOptions::loopback(local.baseUrl(), u"local"_s, local.projectId(), local.defaultBucket()));
-    RotaApiClient::setConfiguredBaseUrl(local.baseUrl().toString() + u"/v1/ostrail"_s);
-    AuthService auth;
-    testsupport::runTask(auth.signInWithEmail(email, password));
-    const std::optional<BootstrapCredentials> admin =
-        testsupport::runTask(FirestoreService::instance().fetchBootstrapCredentials());
-    ASSERT_TRUE(admin.has_value());
-    testsupport::runTask(RotaApiService::instance().loginOfficeStaff(admin->orgCode, admin->seededAdminUsername,
-                                                                     admin->seededAdminPassword));
+    if (!screenshots::DemoSession::wanted())
+        GTEST_SKIP() << screenshots::DemoSession::skipReason();
+    const screenshots::DemoSession &demo = screenshots::DemoSession::shared();
+    ASSERT_TRUE(demo.error().isEmpty()) << demo.error().toStdString();
+    const QString dir = screenshots::outputDir();
     const QList<EmployeeModel> staff = testsupport::runTask(FirestoreService::instance().fetchEmployees());
     ASSERT_FALSE(staff.isEmpty());
     testsupport::runTask(RotaApiService::instance().resolveStaffIds(staff));
-    ThemeService::holder().install(std::make_unique<ThemeService>());
-    testsupport::runTask(SessionService::instance().loginStaff(
-        StaffUserModel(u"s1"_s, admin->seededAdminUsername, true, u"Manager"_s, QDateTime::currentDateTime()), true,
-        false));
-    registerAllScreens();
 
     // A few requests for the first active staff member: one pending, two booked, one sick day.
     EmployeeModel who = staff.first();
@@ -164,38 +91,33 @@ TEST(LeaveScreenshots, WritesPicturesWhenAsked)
         qWarning() << "LeaveScreenshots: no statutory record saved:" << e.what();
     }
 
-    for (const bool dark : {false, true}) {
-        if (ThemeService::instance().isDark() != dark)
-            testsupport::runTask(ThemeService::instance().toggle());
-        ShellTheme::apply(*app, dark);
-        const QString suffix = dark ? u"_dark.png"_s : u"_light.png"_s;
-
+    screenshots::forEachTheme([&](bool, const QString &suffix) {
         MainLayout layout;
         layout.setGeometry(0, 0, 1400, 900);
         layout.show();
         layout.navigateTo(AppScreen::holidays);
         HolidaysListScreen *screen = nullptr;
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return (screen = layout.findChild<HolidaysListScreen *>()) != nullptr; }, 5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->approvedDays().has_value(); }, 8000));
-        leaveShotsSettle(800);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return (screen = layout.findChild<HolidaysListScreen *>()) != nullptr; }, 5000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return screen->approvedDays().has_value(); }, 8000));
+        screenshots::settle(800);
         layout.grab().save(dir + u"/leave_staff_list"_s + suffix);
 
         std::unique_ptr<LeaveManagerPage> page(screen->openManager(who));
         page->setGeometry(0, 0, 1400, 900);
         page->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }, 8000));
-        leaveShotsSettle(600);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !page->isLoading(); }, 8000));
+        screenshots::settle(600);
         page->grab().save(dir + u"/leave_manager"_s + suffix);
 
         page->addLeave();
         if (auto *added = leaveShotsDialog<AddLeaveDialog>(page.get())) {
             added->setRange(today.addDays(60), today.addDays(64));
-            leaveShotsSettle(300);
-            leaveShotsScreen(*page, dir + u"/leave_add_dialog"_s + suffix);
+            screenshots::settle(300);
+            screenshots::saveWithDialogs(*page, u"leave_add_dialog"_s, suffix);
             added->reject();
         }
-        leaveShotsSettle(100);
+        screenshots::settle(100);
 
         TimeOffRequestModel pending;
         for (const TimeOffRequestModel &r : page->requests())
@@ -204,12 +126,12 @@ TEST(LeaveScreenshots, WritesPicturesWhenAsked)
         if (!pending.id.isEmpty()) {
             page->reviewRequest(pending);
             if (auto *review = leaveShotsDialog<LeaveReviewDialog>(page.get())) {
-                (void)QTest::qWaitFor([&] { return review->panel() && !review->panel()->isLoading(); }, 8000);
-                leaveShotsSettle(300);
-                leaveShotsScreen(*page, dir + u"/leave_review_dialog"_s + suffix);
+                (void)testsupport::waitUntil([&] { return review->panel() && !review->panel()->isLoading(); }, 8000);
+                screenshots::settle(300);
+                screenshots::saveWithDialogs(*page, u"leave_review_dialog"_s, suffix);
                 review->reject();
             }
-            leaveShotsSettle(100);
+            screenshots::settle(100);
         }
         page.reset();
 
@@ -237,7 +159,7 @@ TEST(LeaveScreenshots, WritesPicturesWhenAsked)
         host.show();
         auto *conflicts = new LeaveConflictDialog(*preview, &host);
         conflicts->show();
-        leaveShotsSettle(300);
+        screenshots::settle(300);
         conflicts->grab().save(dir + u"/leave_conflict_dialog"_s + suffix);
         delete conflicts;
 
@@ -245,7 +167,7 @@ TEST(LeaveScreenshots, WritesPicturesWhenAsked)
         page = std::make_unique<LeaveManagerPage>(who);
         page->setGeometry(0, 0, 1400, 900);
         page->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }, 8000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !page->isLoading(); }, 8000));
         TimeOffRequestModel booked;
         for (const TimeOffRequestModel &r : page->requests())
             if (r.status == TimeOffRequestStatus::approved && r.leaveType == u"annual")
@@ -253,13 +175,13 @@ TEST(LeaveScreenshots, WritesPicturesWhenAsked)
         if (!booked.id.isEmpty()) {
             auto *record = new HolidayPayRecordDialog(booked, who.name(), LeaveSource::instance(), page.get());
             record->show();
-            (void)QTest::qWaitFor([&] { return record->chain().has_value(); }, 8000);
-            leaveShotsSettle(300);
+            (void)testsupport::waitUntil([&] { return record->chain().has_value(); }, 8000);
+            screenshots::settle(300);
             record->grab().save(dir + u"/holiday_pay_record_dialog"_s + suffix);
             if (const std::optional<HolidayPayCalculation> live = record->operative()) {
                 auto *correction = new HolidayPayCorrectionDialog(booked, *live, LeaveSource::instance(), record);
                 correction->show();
-                leaveShotsSettle(800);
+                screenshots::settle(800);
                 correction->grab().save(dir + u"/holiday_pay_correction_dialog"_s + suffix);
                 delete correction;
             }
@@ -270,19 +192,16 @@ TEST(LeaveScreenshots, WritesPicturesWhenAsked)
         // Leave Records, on the destination, with the record the server would keep now.
         layout.navigateTo(AppScreen::annualLeaveRecords);
         AnnualLeaveRecordsScreen *records = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(testsupport::waitUntil(
             [&] { return (records = layout.findChild<AnnualLeaveRecordsScreen *>()) != nullptr; }, 5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !records->isLoading(); }, 8000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !records->isLoading(); }, 8000));
         records->select(who.id());
         records->runPreview();
-        (void)QTest::qWaitFor([&] { return records->previewRecord().has_value() && !records->isBusy(); }, 8000);
-        leaveShotsSettle(600);
+        (void)testsupport::waitUntil([&] { return records->previewRecord().has_value() && !records->isBusy(); }, 8000);
+        screenshots::settle(600);
         layout.grab().save(dir + u"/leave_records"_s + suffix);
-    }
-
-    testsupport::runTask(auth.signOut());
-    ThemeService::holder().reset();
-    SessionService::holder().reset();
+    });
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace
