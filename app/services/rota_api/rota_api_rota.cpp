@@ -253,7 +253,7 @@ QCoro::Task<void> checkClient(RotaApiRota &api, RotaApiService &core, std::share
         failure = std::current_exception();
     }
     checks->report.addUncheckedClient(c.name());
-    LoggerService::error(u"Pre-publish check failed for "_s + c.name(), failure);
+    LoggerService::error(u"Pre-publish check failed for "_s + c.id(), failure);
 }
 
 Job checkJob(RotaApiRota &api, RotaApiService &core, std::shared_ptr<Checks> checks)

@@ -122,7 +122,7 @@ public:
     // --- fan-outs over many clients (ids resolved first), capped at maxRequestsInFlight requests ---
     /// Both checks of every client's rota for from..to, gathered for the confirmation before a publish: a
     /// client whose checks fail (or that has no server id) is listed unchecked and logged ("Pre-publish
-    /// check failed for <name>"), and never stops the others. Unchecked names come sorted.
+    /// check failed for <client id>"), and never stops the others. Unchecked names come sorted.
     QCoro::Task<PrePublishCheckReport> prePublishChecks(QList<ServiceUserModel> clients, QDate from, QDate to);
     /// Publishes every client's rota for from..to; one outcome per client, in client order.
     QCoro::Task<QList<PublishRotaOutcome>> publishRotas(QList<ServiceUserModel> clients, QDate from, QDate to);
