@@ -81,9 +81,9 @@ bool AutoScheduleRunner::isRunning() const
 void AutoScheduleRunner::onFinished()
 {
     const QFuture<ScheduleResult> future = m_watcher->future();
-    if (future.isCanceled() || future.resultCount() == 0) {
+    if (future.isCanceled() || future.resultCount() == 0)
         Q_EMIT cancelled();
-        return;
-    }
-    Q_EMIT finished(future.result());
+    else
+        Q_EMIT finished(future.result());
+    Q_EMIT ended();
 }

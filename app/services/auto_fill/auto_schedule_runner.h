@@ -36,6 +36,8 @@ Q_SIGNALS:
     void progressChanged(int percent);
     void finished(const ScheduleResult &result);
     void cancelled();
+    /// After finished or cancelled: the run is over either way.
+    void ended();
 
 private:
     using Solve =

@@ -197,11 +197,24 @@ QListView[role="suggestions"] { background: $surface; border: 1px solid $outline
 QProgressBar[role="thinProgress"] { border: none; background: $outline; max-height: 2px; }
 QProgressBar[role="thinProgress"]::chunk { background: $primary; }
 
-/* The transient bar: neutral, error, warning, success. */
+/* The transient bar: neutral, error, warning, success, highlight. */
 QLabel#snackBar { background: $text; color: $surface; border-radius: 8px; padding: 12px 16px; font-size: 10pt; }
 QLabel#snackBar[kind="error"] { background: $error; color: $onError; }
 QLabel#snackBar[kind="warning"] { background: #e06c00; color: #ffffff; }
 QLabel#snackBar[kind="success"] { background: #2e7d32; color: #ffffff; }
+QLabel#snackBar[kind="highlight"] { background: #ff8f00; color: #1c2330; }
+
+/* The rota planner's publish and Auto-Fill dialogs: chips of figures, the legal-rules banner. */
+QFrame[role="figureChip"] { background: $surfaceVariant; border: 1px solid $outline; border-radius: 10px; }
+QFrame[role="figureChip"] QLabel { background: transparent; border: none; font-size: 9pt; }
+QFrame[role="figureChip"][tone="error"] QLabel[role="chipText"] { color: $error; }
+QFrame[role="figureChip"][tone="warning"] QLabel[role="chipText"] { color: $warning; }
+QFrame[role="legalRulesBanner"] { background: #d32f2f; border: none; }
+QFrame[role="legalRulesBanner"] QLabel { background: transparent; color: #ffffff; font-weight: 700; }
+QFrame[role="legalRulesBanner"] QPushButton { background: transparent; color: #ffffff; border: 1px solid #ffffff;
+                                              padding: 4px 12px; }
+QFrame[role="legalRulesBanner"] QPushButton:disabled { color: #ffcdd2; border-color: #ffcdd2; }
+QListView[role="previewRows"] { background: $surface; border: 1px solid $outline; border-radius: 8px; }
 
 /* The state chip of a signed-off or auto-submitted record. */
 QWidget[role="stateChip"] { background: $surfaceVariant; border: 1px solid $outline; border-radius: 9px; }
