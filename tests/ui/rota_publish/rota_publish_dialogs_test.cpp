@@ -158,9 +158,9 @@ TEST_F(RotaPublishDialogsTest, TheConfirmationIsAskedOnlyWhenTheChecksReportSome
         {"nothing to report", clean, std::nullopt, true},
         {"an opted-out worker over the limit alone",
          [](const RecordedRequest &r) {
-             return std::pair<int, QByteArray>{
-                 200, r.target.contains("/wtr-check") ? checkWith(0, Json::array({wtrRow("Ann", 52, false, true)}))
-                                                      : checkWith(0)};
+             return std::pair<int, QByteArray>{200, r.target.contains("/wtr-check")
+                                                        ? checkWith(0, Json::array({wtrRow("Ann", 52, false, true)}))
+                                                        : checkWith(0)};
          },
          std::nullopt, true},
         {"an unchecked client, publish anyway",
@@ -180,8 +180,8 @@ TEST_F(RotaPublishDialogsTest, TheConfirmationIsAskedOnlyWhenTheChecksReportSome
         server.setResponder(c.answer);
         connectTo(server);
         const auto clients = resolvedClients(2);
-        Running<bool> asked(PrePublishChecks::confirm(&m_window, *m_api, clients, QDate(2025, 3, 3),
-                                                      QDate(2025, 3, 9)));
+        Running<bool> asked(
+            PrePublishChecks::confirm(&m_window, *m_api, clients, QDate(2025, 3, 3), QDate(2025, 3, 9)));
         if (c.press) {
             auto *dialog = openDialog<PrePublishCheckDialog>();
             ASSERT_TRUE(dialog) << c.what;
@@ -270,22 +270,25 @@ TEST_F(RotaPublishDialogsTest, ThePreviewSelectsTogglesAndAppliesWhatIsTicked)
     const QList<ServiceUserModel> clients = {
         testsupport::client(u"c1"_s, u"Oak"_s, [](auto &f) { f.assignedStaffIds = {u"e1"_s}; })};
     rotaapitest::runTask(m_service->resolveClientIds(clients));
-    rotaapitest::runVoidTask(m_service->resolveStaffIds({testsupport::employee(u"e1"_s), testsupport::employee(u"e2"_s)}));
+    rotaapitest::runVoidTask(
+        m_service->resolveStaffIds({testsupport::employee(u"e1"_s), testsupport::employee(u"e2"_s)}));
 
-    Running<std::optional<QMap<QString, EmployeeModel>>> shown(AutoFillPreview::show(
-        &m_window, *m_api, *m_service, proposals(4), clients, [](const QString &id) -> QString { return u"Slot "_s + id.mid(3, 10); }));
+    Running<std::optional<QMap<QString, EmployeeModel>>> shown(
+        AutoFillPreview::show(&m_window, *m_api, *m_service, proposals(4), clients,
+                              [](const QString &id) -> QString { return u"Slot "_s + id.mid(3, 10); }));
     auto *dialog = openDialog<AutoFillPreviewDialog>();
     ASSERT_TRUE(dialog);
     const QStringList labels = texts(dialog);
     for (const QString &expected :
-         {u"Auto-Fill Preview (4 of 4 selected)"_s, u"4 filled"_s, u"1 unfilled"_s, QString(u"50% regular "_s + SectorVocabulary::instance().workerPluralLower()),
-          u"1 at short notice"_s,
+         {u"Auto-Fill Preview (4 of 4 selected)"_s, u"4 filled"_s, u"1 unfilled"_s,
+          QString(u"50% regular "_s + SectorVocabulary::instance().workerPluralLower()), u"1 at short notice"_s,
           u"Short notice is lawful — it has to be recorded and the worker compensated, which happens when you publish. "
           u"Measured against this organisation’s configured 72 hours. "_s})
         EXPECT_TRUE(labels.contains(expected)) << expected.toStdString();
     const QModelIndex first = dialog->model()->index(0);
     EXPECT_EQ(first.data().toString(), u"Slot 2025-03-03  →  Ann"_s);
-    EXPECT_EQ(first.data(AutoFillPreviewModel::NoticeRole).toString(), u"Short notice — 5 hours before the shift starts."_s);
+    EXPECT_EQ(first.data(AutoFillPreviewModel::NoticeRole).toString(),
+              u"Short notice — 5 hours before the shift starts."_s);
     EXPECT_TRUE(dialog->model()->index(1).data(AutoFillPreviewModel::NoticeRole).toString().isEmpty());
 
     auto *apply = dialog->findChild<QPushButton *>(u"autoFillPreviewApply"_s);
@@ -301,7 +304,8 @@ TEST_F(RotaPublishDialogsTest, ThePreviewSelectsTogglesAndAppliesWhatIsTicked)
     QTest::mouseClick(apply, Qt::LeftButton);
     const auto chosen = shown.take();
     ASSERT_TRUE(chosen);
-    EXPECT_EQ(chosen->keys(), (QStringList{u"c1_2025-03-03_early"_s, u"c1_2025-03-05_early"_s, u"c1_2025-03-06_early"_s}));
+    EXPECT_EQ(chosen->keys(),
+              (QStringList{u"c1_2025-03-03_early"_s, u"c1_2025-03-05_early"_s, u"c1_2025-03-06_early"_s}));
 }
 
 TEST_F(RotaPublishDialogsTest, APreviewWithNothingToProposeOrCancelledAppliesNothing)
