@@ -35,7 +35,7 @@ public:
     }
     QString baseUrl() const
     {
-        return u"http://127.0.0.1:"_s + QString::number(m_server.serverPort()) + u"/v1/ostrail"_s;
+        return QStringLiteral("http://127.0.0.1:") + QString::number(m_server.serverPort()) + QStringLiteral("/v1/ostrail");
     }
     void setResponder(Responder r) { m_responder = std::move(r); }
     const QList<RecordedRequest> &requests() const { return m_requests; }
