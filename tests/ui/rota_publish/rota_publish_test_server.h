@@ -35,7 +35,8 @@ public:
     }
     QString baseUrl() const
     {
-        return QStringLiteral("http://127.0.0.1:") + QString::number(m_server.serverPort()) + QStringLiteral("/v1/ostrail");
+        return QStringLiteral("http://127.0.0.1:") + QString::number(m_server.serverPort())
+               + QStringLiteral("/v1/ostrail");
     }
     void setResponder(Responder r) { m_responder = std::move(r); }
     const QList<RecordedRequest> &requests() const { return m_requests; }
