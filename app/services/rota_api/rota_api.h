@@ -7,6 +7,7 @@
 #include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_handover_notes.h"
 #include "app/services/rota_api/rota_api_important_dates.h"
+#include "app/services/rota_api/rota_api_leave.h"
 #include "app/services/rota_api/rota_api_liability.h"
 #include "app/services/rota_api/rota_api_notifications.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
@@ -42,6 +43,7 @@ struct RotaApi
         , liability(core)
         , notifications(core)
         , importantDates(core)
+        , leave(core)
     {
     }
 
@@ -62,4 +64,5 @@ struct RotaApi
     RotaApiLiability liability;
     RotaApiNotifications notifications;
     RotaApiImportantDates importantDates;
+    RotaApiLeave leave;
 };
