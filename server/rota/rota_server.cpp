@@ -22,6 +22,7 @@
 #include "server/rota/care_routes.h"
 #include "server/rota/important_date_routes.h"
 #include "server/rota/leave_routes.h"
+#include "server/rota/availability_routes.h"
 #include "server/rota/live_in_routes.h"
 #include "server/rota/rota_routes.h"
 #include "server/rota/worker_check_routes.h"
@@ -259,6 +260,7 @@ void RotaServer::addRoutes()
     m_notifications->addRoutes(m_routes);
     addImportantDateRoutes(m_routes, *this);
     addLeaveRoutes(m_routes, *this);
+    addAvailabilityRoutes(m_routes, *this);
 }
 
 HttpResponse RotaServer::handle(const HttpRequest &request)

@@ -3,6 +3,7 @@
 // rebuilt when another subsystem gains an operation.
 #pragma once
 
+#include "app/services/rota_api/rota_api_availability.h"
 #include "app/services/rota_api/rota_api_awake_periods.h"
 #include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_handover_notes.h"
@@ -44,6 +45,7 @@ struct RotaApi
         , notifications(core)
         , importantDates(core)
         , leave(core)
+        , availability(core)
     {
     }
 
@@ -65,4 +67,5 @@ struct RotaApi
     RotaApiNotifications notifications;
     RotaApiImportantDates importantDates;
     RotaApiLeave leave;
+    RotaApiAvailability availability;
 };

@@ -1,4 +1,5 @@
 // The screens of the sidebar's SCHEDULING section.
+#include "app/ui/screens/availability/shift_availability_list_screen.h"
 #include "app/ui/screens/sections/screen_sections.h"
 
 #include "app/ui/screens/rota/rota_screen.h"
@@ -6,4 +7,5 @@
 void registerSchedulingScreens()
 {
     RotaScreen::registerForRota();
+    ShiftAvailabilityListScreen::registerForShiftAvailability();
 }
