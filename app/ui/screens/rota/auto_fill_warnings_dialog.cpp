@@ -3,6 +3,7 @@
 #include "app/ui/layout/shell_theme.h"
 #include "app/ui/widgets/shell_icons.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -28,12 +29,15 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const QString subtitle = index.data(AutoFillWarningsDialog::SubtitleRole).toString();
-        const int width = std::max(120, option.rect.width() - 2 * (warnPad + warnIcon + warnPad));
+        // The row is as wide as the list's viewport (the option's rect is not laid out yet here).
+        const auto *view = qobject_cast<const QAbstractItemView *>(parent());
+        const int rowWidth = view ? view->viewport()->width() : option.rect.width();
+        const int width = std::max(120, rowWidth - 2 * (warnPad + warnIcon + warnPad));
         QFont small = option.font;
         small.setPointSizeF(option.font.pointSizeF() * 0.9);
         const int body =
             QFontMetrics(small).boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, subtitle).height();
-        return {option.rect.width(), QFontMetrics(option.font).height() + body + 2 * warnPad};
+        return {rowWidth, QFontMetrics(option.font).height() + body + 2 * warnPad};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -107,6 +111,7 @@ AutoFillWarningsDialog::AutoFillWarningsDialog(const QList<SchedulerWarning> &wa
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setMinimumHeight(320);
+    m_list->setResizeMode(QListView::Adjust); // rows wrap to the width they get
     layout->addWidget(m_list, 1);
 
     auto *buttons = new QHBoxLayout();

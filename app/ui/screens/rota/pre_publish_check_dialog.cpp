@@ -95,6 +95,8 @@ PrePublishCheckDialog::PrePublishCheckDialog(const PrePublishCheckReport &report
     }
     lines->addStretch();
     scroll->setWidget(body);
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
     scroll->setMinimumHeight(std::min(420, body->sizeHint().height() + 8));
     layout->addWidget(scroll, 1);
 
