@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 using namespace teamstest;

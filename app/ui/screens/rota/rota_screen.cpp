@@ -4,6 +4,7 @@
 #include "app/services/core/rota/rota_grid_logic.h"
 #include "app/services/core/rota/rota_load_logic.h"
 #include "app/services/core/rota/rule_priorities.h"
+#include "app/services/core/rota/slot_id.h"
 #include "app/services/core/rota/validation_index.h"
 #include "app/services/logger_service.h"
 #include "app/ui/layout/page_over.h"
@@ -225,7 +226,7 @@ QCoro::Task<RotaRoster> rotaLoadRoster(RotaSources sources, QList<AdjustmentCons
         auto leave = sources.approvedLeaveDays();
         auto dates = sources.withImportantDates(r.clients, from, to);
         QList<EmployeeModel> withAvailability;
-        QHash<QString, QList<QDate>> leaveDays;
+        LeaveDaysByStaff leaveDays;
         QList<ServiceUserModel> withDates;
         co_await rotaTake(trainings, r.trainings, failure);
         co_await rotaTake(records, r.complianceRecords, failure);
@@ -235,15 +236,7 @@ QCoro::Task<RotaRoster> rotaLoadRoster(RotaSources sources, QList<AdjustmentCons
         if (failure)
             std::rethrow_exception(failure);
         // Every staff member's holidays become their approved leave days (none when they have none).
-        r.staff.clear();
-        for (const EmployeeModel &e : std::as_const(withAvailability)) {
-            QList<QDateTime> holidays;
-            for (const QDate &d : leaveDays.value(e.id()))
-                holidays << QDateTime(d, QTime(0, 0));
-            EmployeeModel::Changes change;
-            change.holidays = holidays;
-            r.staff << e.copyWith(change);
-        }
+        r.staff = RotaApiLeave::applyApprovedLeave(withAvailability, leaveDays);
         r.clients = withDates;
     }
     co_return r;
