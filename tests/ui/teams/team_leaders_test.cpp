@@ -21,6 +21,7 @@ using namespace Qt::StringLiterals;
 using namespace teamstest;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class TeamLeadersTest : public TeamsScreenTest
 {
@@ -192,4 +193,5 @@ TEST_F(TeamLeadersTest, ListFailuresShowTheirTextsAndRetrySubscribesAgain)
               u"Could not load clients: DEADLINE_EXCEEDED"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace
