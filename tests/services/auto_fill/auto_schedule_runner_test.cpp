@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 QMap<QString, QString> runnerIds(const ScheduleResult &result)
 {
@@ -15,8 +16,6 @@ QMap<QString, QString> runnerIds(const ScheduleResult &result)
         ids.insert(it.key(), it.value().id());
     return ids;
 }
-
-} // namespace
 
 TEST(AutoScheduleRunner, GivesTheCallingThreadsAnswerWithProgress)
 {
@@ -90,3 +89,6 @@ TEST(AutoScheduleRunner, ReSolvesChosenSlotsLikeTheCallingThreadAndCanBeCancelle
     ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled.count() == 1; }, 60000));
     EXPECT_EQ(answers.size(), 1);
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

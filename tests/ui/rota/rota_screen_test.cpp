@@ -250,6 +250,23 @@ TEST_F(RotaScreenTest, ABlockedDragIsRefusedOnRedAndAWarningDropAssignsOneUndoSt
     EXPECT_FALSE(action(u"rotaRedo"_s)->isEnabled());
 }
 
+TEST_F(RotaScreenTest, ApprovedLeaveBecomesHolidaysThatBlockTheDay)
+{
+    world->leaveDays.insert(u"w3"_s, {QDate(2025, 3, 4)});
+    open();
+    const EmployeeModel *cat = nullptr;
+    for (const EmployeeModel &e : screen->state().staff)
+        if (e.id() == u"w3"_s)
+            cat = &e;
+    ASSERT_NE(cat, nullptr);
+    ASSERT_EQ(cat->holidays().size(), 1);
+    EXPECT_EQ(cat->holidays().first().date(), QDate(2025, 3, 4));
+    EXPECT_EQ(screen->checkAssignment(*cat, u"c2_2025-03-04_early"_s).severity, ValidationSeverity::block);
+    EXPECT_EQ(screen->checkAssignment(*cat, u"c2_2025-03-05_early"_s).severity, ValidationSeverity::ok);
+    EXPECT_FALSE(dragOnto(u"c2_2025-03-04_early"_s, u"w3"_s, true));
+    EXPECT_FALSE(screen->state().assignments.contains(u"c2_2025-03-04_early"_s));
+}
+
 TEST_F(RotaScreenTest, CopyLastWeekTakesTheDraftWhenNothingWasPublished)
 {
     // Twelve filled slots in last week's draft, one explicitly empty slot left out by the source anyway.

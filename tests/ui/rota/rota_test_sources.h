@@ -33,6 +33,7 @@ struct RotaTestWorld
     QMap<QString, QString> published;
     QMap<QString, QString> draft;
     QHash<QString, QString> savedTypes;
+    LeaveDaysByStaff leaveDays;
     QSet<QString> unresolvedClients;
 
     QString failMain; ///< the main-load source that fails ("staff", "rota", ...), with this text
@@ -83,7 +84,10 @@ inline RotaSources rotaTestSources(std::shared_ptr<RotaTestWorld> world)
     s.withAvailability = [](QList<EmployeeModel> staff, QStringList) -> QCoro::Task<QList<EmployeeModel>> {
         co_return staff;
     };
-    s.approvedLeaveDays = []() -> QCoro::Task<QHash<QString, QList<QDate>>> { co_return {}; };
+    s.approvedLeaveDays = [world, w]() -> QCoro::Task<LeaveDaysByStaff> {
+        auto copy = w->leaveDays;
+        co_return copy;
+    };
     s.withImportantDates = [](QList<ServiceUserModel> clients, QDate, QDate) -> QCoro::Task<QList<ServiceUserModel>> {
         co_return clients;
     };

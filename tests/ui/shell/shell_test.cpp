@@ -137,11 +137,11 @@ protected:
 };
 
 namespace {
+namespace TAVRIN_UNIT {
 StaffUserModel shellStaff()
 {
     return StaffUserModel(u"s1"_s, u"amy"_s, false, u"Manager"_s, QDateTime::currentDateTime());
 }
-} // namespace
 
 TEST(ShellBadge, ShowsNothingAtZeroOrUnknownAndCapsAt99)
 {
@@ -546,7 +546,6 @@ TEST(ShellSession, LogoutAttemptsEveryStepNotifiesAndThenReportsTheFailure)
     EXPECT_EQ(session.signInAgainReason(), std::nullopt);
 }
 
-namespace {
 /// The confirmation dialog the main layout opened, once it shows.
 QWidget *shellOpenDialog()
 {
@@ -559,7 +558,6 @@ QWidget *shellOpenDialog()
     });
     return found;
 }
-} // namespace
 
 TEST_F(ShellFixture, RootRoutesBySignInStateAndSignOutReturnsToTheOrganisationSignIn)
 {
@@ -804,3 +802,6 @@ TEST_F(ShellFixture, WritesScreenshotsWhenAsked)
         save(change, u"change_password"_s);
     }
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

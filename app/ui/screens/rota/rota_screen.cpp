@@ -226,7 +226,7 @@ QCoro::Task<RotaRoster> rotaLoadRoster(RotaSources sources, QList<AdjustmentCons
         auto leave = sources.approvedLeaveDays();
         auto dates = sources.withImportantDates(r.clients, from, to);
         QList<EmployeeModel> withAvailability;
-        QHash<QString, QList<QDate>> leaveDays;
+        LeaveDaysByStaff leaveDays;
         QList<ServiceUserModel> withDates;
         co_await rotaTake(trainings, r.trainings, failure);
         co_await rotaTake(records, r.complianceRecords, failure);
@@ -236,15 +236,7 @@ QCoro::Task<RotaRoster> rotaLoadRoster(RotaSources sources, QList<AdjustmentCons
         if (failure)
             std::rethrow_exception(failure);
         // Every staff member's holidays become their approved leave days (none when they have none).
-        r.staff.clear();
-        for (const EmployeeModel &e : std::as_const(withAvailability)) {
-            QList<QDateTime> holidays;
-            for (const QDate &d : leaveDays.value(e.id()))
-                holidays << QDateTime(d, QTime(0, 0));
-            EmployeeModel::Changes change;
-            change.holidays = holidays;
-            r.staff << e.copyWith(change);
-        }
+        r.staff = RotaApiLeave::applyApprovedLeave(withAvailability, leaveDays);
         r.clients = withDates;
     }
     co_return r;
@@ -991,6 +983,22 @@ const EmployeeModel *RotaScreen::staffById(const QString &staffId) const
 
 void RotaScreen::rebuildIndex()
 {
+    m_indexStale = true;
+    m_validationCache.clear();
+    ensureIndex();
+}
+
+const RotaRulesEngine::RotaValidationIndex *RotaScreen::validationIndex()
+{
+    ensureIndex();
+    return m_index.get();
+}
+
+void RotaScreen::ensureIndex() const
+{
+    if (m_index && !m_indexStale)
+        return;
+    m_indexStale = false;
     const RotaScreenState &s = *m_state;
     RotaRulesEngine::RotaValidationIndex::Inputs in;
     in.adjustmentConstraints = s.adjustmentConstraints;
@@ -1007,7 +1015,6 @@ void RotaScreen::rebuildIndex()
     in.weekStart = s.weekStart;
     m_index = std::make_unique<RotaRulesEngine::RotaValidationIndex>(std::move(in));
     m_workerSlots = slotsByWorker();
-    m_validationCache.clear();
 }
 
 QHash<QString, QStringList> RotaScreen::slotsByWorker() const
@@ -1022,16 +1029,15 @@ QHash<QString, QStringList> RotaScreen::slotsByWorker() const
 
 void RotaScreen::invalidateValidation()
 {
-    if (m_index)
-        rebuildIndex();
+    // New facts: the index is built again when next asked, once however many facts arrive meanwhile.
+    m_indexStale = true;
     m_validationCache.clear();
     m_model->validationChanged();
 }
 
 ValidationResult RotaScreen::checkAssignment(const EmployeeModel &staff, const QString &slotId) const
 {
-    if (!m_index)
-        return ValidationResult::valid();
+    ensureIndex();
     const RotaScreenState &s = *m_state;
     std::optional<QString> holder;
     if (const auto it = s.assignments.constFind(slotId); it != s.assignments.cend() && *it)
@@ -1082,7 +1088,9 @@ QStringList RotaScreen::slotsTouchedBy(const QSet<QString> &workers) const
 void RotaScreen::setAssignment(const QString &slotId, const std::optional<EmployeeModel> &staff)
 {
     RotaScreenState &s = *m_state;
+    ensureIndex();
     QSet<QString> workers;
+    const bool keyAdded = !s.assignments.contains(slotId);
     if (const auto it = s.assignments.constFind(slotId); it != s.assignments.cend() && *it)
         workers.insert((*it)->id());
     if (staff)
@@ -1108,15 +1116,15 @@ void RotaScreen::setAssignment(const QString &slotId, const std::optional<Employ
         for (auto it = s.assignments.lowerBound(base); it != s.assignments.cend() && it.key().startsWith(base); ++it)
             touched << it.key();
     }
-    afterAssignmentsChange(touched, workers);
+    afterAssignmentsChange(touched, keyAdded);
     Q_EMIT assignmentsChanged({slotId});
 }
 
-void RotaScreen::afterAssignmentsChange(const QStringList &touched, const QSet<QString> &)
+void RotaScreen::afterAssignmentsChange(const QStringList &touched, bool keysAdded)
 {
     for (const QString &id : touched)
         m_validationCache.remove(id);
-    m_model->slotsChanged(touched);
+    m_model->slotsChanged(touched, keysAdded);
     m_ui->undo->setEnabled(m_state->history.canUndo());
     m_ui->redo->setEnabled(m_state->history.canRedo());
     refreshShellAppBar();

@@ -86,7 +86,7 @@ public:
     /// Putting `staff` into `slotId` as the drag-over check judges it (never cached).
     ValidationResult checkAssignment(const EmployeeModel &staff, const QString &slotId) const;
     /// The index of the current load and assignments; null before the first load.
-    const RotaRulesEngine::RotaValidationIndex *validationIndex() const { return m_index.get(); }
+    const RotaRulesEngine::RotaValidationIndex *validationIndex();
     /// Forgets every cached validation (new facts: statuses, constraints, rules).
     void invalidateValidation();
 
@@ -180,7 +180,9 @@ private:
     void refreshBanners();
     void refreshAppBar();
     void refreshShellAppBar();
-    void afterAssignmentsChange(const QStringList &touched, const QSet<QString> &workers);
+    void afterAssignmentsChange(const QStringList &touched, bool keysAdded);
+    /// Builds the index again when facts changed since it was built; a change of one slot never needs it.
+    void ensureIndex() const;
     QStringList slotsTouchedBy(const QSet<QString> &workers) const;
     void startLoad();
     QCoro::Task<void> initialDataLoad();
@@ -213,11 +215,12 @@ private:
     RotaSources m_sources;
     ScreenContext m_context;
     std::unique_ptr<RotaScreenState> m_state;
-    std::unique_ptr<RotaRulesEngine::RotaValidationIndex> m_index;
+    mutable std::unique_ptr<RotaRulesEngine::RotaValidationIndex> m_index;
+    mutable bool m_indexStale = false;
     /// slot id -> (staff id it was judged for, result)
     QHash<QString, std::pair<QString, ValidationResult>> m_validationCache;
     /// Staff id -> their slot ids over context and assignments, in map order (kept with the index).
-    QHash<QString, QStringList> m_workerSlots;
+    mutable QHash<QString, QStringList> m_workerSlots;
     QString m_lastRefusedDrag;
 
     std::unique_ptr<Ui> m_ui;
