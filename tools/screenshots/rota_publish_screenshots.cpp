@@ -15,8 +15,10 @@
 #include "platform/stores/preference_store.h"
 #include "tests/support/record_builders.h"
 #include "tests/support/run_task.h"
+#include "tools/screenshots/screenshot_support.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -26,6 +28,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 ScheduleResult shotProposals()
 {
@@ -96,20 +99,10 @@ PrePublishCheckReport shotReport()
 
 TEST(RotaPublishScreenshots, WritesPicturesWhenAsked)
 {
-    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    const QString dir = screenshots::outputDir();
     if (dir.isEmpty())
         GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    const QString oldSheet = app->styleSheet();
-    const QPalette oldPalette = app->palette();
-    PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
-    ThemeService::holder().install(std::make_unique<ThemeService>());
-
-    for (const bool dark : {false, true}) {
-        if (ThemeService::instance().isDark() != dark)
-            testsupport::runTask(ThemeService::instance().toggle());
-        ShellTheme::apply(*app, dark);
-        const QString suffix = dark ? u"_dark.png"_s : u"_light.png"_s;
+    screenshots::forEachTheme([&](bool, const QString &suffix) {
         const auto shoot = [&](QWidget *w, const QString &name) {
             w->show();
             (void)QTest::qWaitForWindowExposed(w);
@@ -156,9 +149,8 @@ TEST(RotaPublishScreenshots, WritesPicturesWhenAsked)
 
         LiveRegenerationChoiceDialog choice(2);
         shoot(&choice, u"regenerate_live_choice"_s);
-    }
-    app->setStyleSheet(oldSheet);
-    app->setPalette(oldPalette);
+    });
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace
