@@ -71,9 +71,7 @@ RotaSources scriptedSources(const QList<EmployeeModel> &staff, const QList<Servi
     s.withAvailability = [](QList<EmployeeModel> st, QStringList) -> QCoro::Task<QList<EmployeeModel>> {
         co_return st;
     };
-    s.approvedLeaveDays = []() -> QCoro::Task<QHash<QString, QList<QDate>>> {
-        co_return QHash<QString, QList<QDate>>{};
-    };
+    s.approvedLeaveDays = []() -> QCoro::Task<LeaveDaysByStaff> { co_return LeaveDaysByStaff{}; };
     s.withImportantDates = [](QList<ServiceUserModel> c, QDate, QDate) -> QCoro::Task<QList<ServiceUserModel>> {
         co_return c;
     };
