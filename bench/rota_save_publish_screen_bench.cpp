@@ -50,8 +50,8 @@ struct LoopbackOrganisation
         const CloudOptions cloud = CloudOptions::loopback(server->baseUrl(), QStringLiteral("local-key"),
                                                           server->projectId(), server->defaultBucket());
         CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
-        const QString uid = server->createOrganisationAccount(QStringLiteral("bench@example.org"),
-                                                              QStringLiteral("bench-password"));
+        const QString uid =
+            server->createOrganisationAccount(QStringLiteral("bench@example.org"), QStringLiteral("bench-password"));
         backend::rota::OfficeStaffRow row;
         row.orgUid = uid;
         row.username = QStringLiteral("planner");
@@ -70,20 +70,27 @@ struct LoopbackOrganisation
             staff << EmployeeModel(QStringLiteral("emp-%1").arg(i), QStringLiteral("Worker %1").arg(i),
                                    QStringLiteral("Carer"), 37.5);
         for (int c = 0; c < kClients; ++c)
-            clients << ServiceUserModel({.id = QStringLiteral("cl%1").arg(c), .name = QStringLiteral("Client %1").arg(c)});
+            clients << ServiceUserModel(
+                {.id = QStringLiteral("cl%1").arg(c), .name = QStringLiteral("Client %1").arg(c)});
         testsupport::runTask(service->resolveStaffIds(staff));
         testsupport::runTask(service->resolveClientIds(clients));
         RotaApiSites sites(service.get());
-        const QString early = testsupport::runTask(sites.createShiftPattern(ShiftPattern(
-                                                       {{}, QStringLiteral("Early"), QStringLiteral("08:00"),
-                                                        QStringLiteral("14:00"), ShiftPattern::defaultColorValue,
-                                                        QStringLiteral("standard")})))
-                                  .id();
-        const QString late = testsupport::runTask(sites.createShiftPattern(ShiftPattern(
-                                                      {{}, QStringLiteral("Late"), QStringLiteral("14:00"),
-                                                       QStringLiteral("22:00"), ShiftPattern::defaultColorValue,
-                                                       QStringLiteral("standard")})))
-                                 .id();
+        const QString early =
+            testsupport::runTask(sites.createShiftPattern(ShiftPattern({{},
+                                                                        QStringLiteral("Early"),
+                                                                        QStringLiteral("08:00"),
+                                                                        QStringLiteral("14:00"),
+                                                                        ShiftPattern::defaultColorValue,
+                                                                        QStringLiteral("standard")})))
+                .id();
+        const QString late =
+            testsupport::runTask(sites.createShiftPattern(ShiftPattern({{},
+                                                                        QStringLiteral("Late"),
+                                                                        QStringLiteral("14:00"),
+                                                                        QStringLiteral("22:00"),
+                                                                        ShiftPattern::defaultColorValue,
+                                                                        QStringLiteral("standard")})))
+                .id();
         first = QDate::currentDate().addDays(30);
         input.clients = clients;
         for (int c = 0; c < kClients; ++c)

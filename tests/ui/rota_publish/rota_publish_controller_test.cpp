@@ -238,4 +238,20 @@ TEST_F(RotaPublishControllerTest, MissingLegalFactsRefuseAndASecondRetryWhileOne
     EXPECT_EQ(m_host->gateRuns, 1);
 }
 
+TEST_F(RotaPublishControllerTest, CancellingAnAutoFillRunAppliesNothingAndEndsTheBusyState)
+{
+    m_host->inputs = makeSchedulerInstance(schedulerLarge(2));
+    m_host->draft = true;
+    auto flow = m_controller->autoFill();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->runner()->isRunning(); }, 10000));
+    EXPECT_TRUE(m_host->loading);
+    m_controller->runner()->cancel();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !bar().isEmpty(); }, 60000));
+    EXPECT_EQ(bar(), u"Auto-Fill cancelled — nothing was applied."_s);
+    EXPECT_FALSE(m_host->loading);
+    EXPECT_EQ(m_host->changes, 0);
+    EXPECT_EQ(m_host->undoSnapshots, 0);
+    EXPECT_FALSE(m_host->widget.window()->findChild<AutoFillPreviewDialog *>());
+}
+
 } // namespace
