@@ -41,10 +41,10 @@ public:
     void setResponder(Responder r) { m_responder = std::move(r); }
     const QList<RecordedRequest> &requests() const { return m_requests; }
     int mostOpenAtOnce() const { return m_mostOpen; }
-    qsizetype countOf(const char *piece) const
+    qsizetype countOf(const char *fragment) const
     {
         return std::count_if(m_requests.cbegin(), m_requests.cend(),
-                             [&](const RecordedRequest &r) { return r.target.contains(piece); });
+                             [&](const RecordedRequest &r) { return r.target.contains(fragment); });
     }
 
 private:

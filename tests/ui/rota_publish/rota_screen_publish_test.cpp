@@ -137,11 +137,11 @@ protected:
         return m_screen;
     }
     bool loaded() const { return m_screen && !m_screen->state().isLoading; }
-    qsizetype sent(const char *piece) const
+    qsizetype sent(const char *fragment) const
     {
         qsizetype n = 0;
         for (qsizetype i = m_before; i < m_server.requests().size(); ++i)
-            n += m_server.requests()[i].target.contains(piece) || m_server.requests()[i].method == piece ? 1 : 0;
+            n += m_server.requests()[i].target.contains(fragment) || m_server.requests()[i].method == fragment ? 1 : 0;
         return n;
     }
     QString bar() const

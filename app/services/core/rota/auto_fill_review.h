@@ -1,4 +1,4 @@
-// The pure pieces around a scheduler run of the planner: which slots a live rota's conflicts block and on
+// The pure helpers around a scheduler run of the planner: which slots a live rota's conflicts block and on
 // which days, the refusal when the legal-rule facts are missing, the texts of the live-regeneration choice,
 // the figures of the proposals' preview and the grouping of proposals for the notice preview.
 #pragma once
@@ -20,7 +20,7 @@ namespace AutoFillReview {
 
 /// The slot ids of the blocking warnings that name a slot, first occurrence kept.
 QStringList blockingSlotIds(const QList<SchedulerWarning> &warnings);
-/// The dates of the slot ids whose second piece is a "yyyy-MM-dd" date, first occurrence kept; older ids
+/// The dates of the slot ids whose second part is a "yyyy-MM-dd" date, first occurrence kept; older ids
 /// with a weekday key give none.
 QList<QDate> daysFromSlotIds(const QStringList &slotIds);
 
@@ -40,7 +40,7 @@ struct PreviewFigures
 };
 PreviewFigures previewFigures(const ScheduleResult &result, const QList<ServiceUserModel> &clients);
 
-/// The proposals that can be previewed for notice, grouped by client id (the slot id's first piece); ids
+/// The proposals that can be previewed for notice, grouped by client id (the slot id's first part); ids
 /// without a readable date are left out.
 QMap<QString, QList<NoticePreviewProposal>> noticePreviewGroups(const QMap<QString, EmployeeModel> &proposals);
 

@@ -11,6 +11,6 @@ class RotaScreen;
 namespace RotaPublishExtension {
 /// Adds the extension to every rota screen made from now on, over the process-wide server objects.
 void install();
-/// Attaches the pieces to one screen over the given server objects (tests); the controller is the screen's.
+/// Attaches everything above to one screen over the given server objects (tests); the controller is the screen's.
 RotaPublishController *attach(RotaScreen *screen, RotaApiRota &api, RotaApiService &service);
 } // namespace RotaPublishExtension
