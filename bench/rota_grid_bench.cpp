@@ -61,7 +61,9 @@ struct RotaGridBenchWorld
             auto copy = self->clients;
             co_return copy;
         };
-        s.organization = []() -> QCoro::Task<OrganizationModel> { co_return OrganizationModel(OrganizationModel::Fields{}); };
+        s.organization = []() -> QCoro::Task<OrganizationModel> {
+            co_return OrganizationModel(OrganizationModel::Fields{});
+        };
         s.priorityConfigs = []() -> QCoro::Task<QList<PriorityConfig>> { co_return {}; };
         s.teamLeaderAssignments = [self](QDate, QDate) -> QCoro::Task<QList<TeamLeaderAssignment>> {
             auto copy = self->teamLeaderAssignments;

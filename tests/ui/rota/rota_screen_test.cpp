@@ -31,6 +31,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 ShiftPattern rotaUiPattern(const QString &id, const QString &name, const QString &start, const QString &end,
                            const QString &type = u"standard"_s)
@@ -530,4 +531,5 @@ TEST_F(RotaScreenTest, CachedValidationMatchesAFullRevalidationAfterRandomDrops)
     EXPECT_GT(filled, 20);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -709,6 +709,13 @@ void RotaScreen::buildUi()
     main->addWidget(ui.gridStack, 1);
     work->addWidget(ui.mainColumn, 1);
     column->addLayout(work, 1);
+    m_staffStrip = new RotaStaffList(ui.bodyPage);
+    m_staffStrip->setObjectName(u"rotaStaffStrip"_s);
+    m_staffStrip->setStrip(true);
+    m_staffStrip->setFixedHeight(80);
+    m_staffStrip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_staffStrip, &RotaStaffList::staffActivated, this, &RotaScreen::staffCardActivated);
+    column->addWidget(m_staffStrip);
 
     m_conflictArea = new QVBoxLayout();
     m_conflictArea->setContentsMargins(0, 0, 0, 0);
@@ -760,7 +767,8 @@ void RotaScreen::refresh()
     refreshShellAppBar();
     // The Auto-Fill button floats over the bottom right corner.
     ui.autoFill->adjustSize();
-    ui.autoFill->move(QWidget::width() - ui.autoFill->width() - 24, height() - ui.autoFill->height() - 24);
+    const int bottom = expanded ? 24 : 24 + m_staffStrip->height();
+    ui.autoFill->move(QWidget::width() - ui.autoFill->width() - 24, height() - ui.autoFill->height() - bottom);
     ui.autoFill->raise();
     Q_EMIT stateChanged();
 }
@@ -847,7 +855,9 @@ void RotaScreen::relayoutGrid()
     const bool noMatch = shown.isEmpty() && m_state->anyFilter();
     m_ui->gridStack->setCurrentWidget(noMatch ? m_ui->noMatch : static_cast<QWidget *>(m_grid));
     m_grid->setStacked(width() != RotaScreenWindowLogic::Width::expanded);
-    m_ui->sidebar->setVisible(true);
+    const bool expanded = width() == RotaScreenWindowLogic::Width::expanded;
+    m_ui->sidebar->setVisible(expanded);
+    m_staffStrip->setVisible(!expanded);
     if (m_model->shownClients().size() != shown.size() || m_model->shownDates() != dates
         || !std::equal(shown.cbegin(), shown.cend(), m_model->shownClients().cbegin(),
                        [](const ServiceUserModel &a, const ServiceUserModel &b) { return a.id() == b.id(); }))
@@ -1393,6 +1403,7 @@ QCoro::Task<void> RotaScreen::initialDataLoad()
         st.hasUnsavedChanges = false;
         const QDate today = (sources.now ? sources.now() : QDateTime::currentDateTime()).date();
         self->m_staffList->setStaff(st.staff, today);
+        self->m_staffStrip->setStaff(st.staff, today);
         self->rebuildIndex();
         self->m_model->setLayout(self->visibleClients(), self->windowedDates());
         self->loadRightToWork(generation);

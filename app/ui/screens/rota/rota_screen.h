@@ -139,6 +139,8 @@ public:
     /// Left of the grid on expanded screens: holds the staff list until a sidebar replaces it.
     QVBoxLayout *sidebarArea() const { return m_sidebarArea; }
     RotaStaffList *staffList() const { return m_staffList; }
+    /// Compact and medium screens: the strip of staff cards along the bottom (until a staff sheet replaces it).
+    RotaStaffList *staffStrip() const { return m_staffStrip; }
     /// Below the working area: the conflict panel.
     QVBoxLayout *conflictPanelArea() const { return m_conflictArea; }
     RotaGridView *gridView() const { return m_grid; }
@@ -227,6 +229,7 @@ private:
     RotaGridModel *m_model = nullptr;
     RotaGridView *m_grid = nullptr;
     RotaStaffList *m_staffList = nullptr;
+    RotaStaffList *m_staffStrip = nullptr;
     QVBoxLayout *m_legalArea = nullptr;
     QVBoxLayout *m_draftBarArea = nullptr;
     QVBoxLayout *m_sidebarArea = nullptr;
