@@ -29,8 +29,7 @@ RotaScreen *rotaShotOpen(MainLayout &layout)
     RotaScreen *rota = screenshots::waitForChild<RotaScreen>(layout);
     if (!rota)
         return nullptr;
-    if (!QTest::qWaitFor([&] { return !rota->state().isLoading && rota->state().legalRuleLoadsRunning == 0; },
-                         20000))
+    if (!QTest::qWaitFor([&] { return !rota->state().isLoading && rota->state().legalRuleLoadsRunning == 0; }, 20000))
         return nullptr;
     return rota;
 }
