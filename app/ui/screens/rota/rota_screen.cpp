@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -643,10 +644,20 @@ void RotaScreen::buildUi()
     ui.sidebar->setFixedWidth(280);
     m_sidebarArea = new QVBoxLayout(ui.sidebar);
     m_sidebarArea->setContentsMargins(0, 0, 0, 0);
+    auto *header = new QHBoxLayout();
+    header->setContentsMargins(12, 12, 12, 4);
     auto *dragHint = new QLabel(u"Drag to Assign"_s, ui.sidebar);
     dragHint->setProperty("role", u"subdued"_s);
-    dragHint->setContentsMargins(12, 12, 12, 4);
-    m_sidebarArea->addWidget(dragHint);
+    header->addWidget(dragHint, 1);
+    auto *manage = new QToolButton(ui.sidebar);
+    manage->setObjectName(u"rotaManageEmployees"_s);
+    manage->setAutoRaise(true);
+    manage->setIcon(ShellIcons::icon(u"people"_s, ShellTheme::current().text, 20));
+    manage->setToolTip(u"Manage Employees"_s);
+    manage->setAccessibleName(u"Manage Employees"_s);
+    connect(manage, &QToolButton::clicked, this, [this] { openPageThenReload(AppScreen::employees, u"Staff"_s); });
+    header->addWidget(manage);
+    m_sidebarArea->addLayout(header);
     m_staffList = new RotaStaffList(ui.sidebar);
     m_sidebarArea->addWidget(m_staffList, 1);
     connect(m_staffList, &RotaStaffList::staffActivated, this, &RotaScreen::staffCardActivated);
@@ -1239,10 +1250,14 @@ void RotaScreen::scrollToSlot(const QString &slotId)
         RotaGridLogic::slotColumnIndex(date, int(m_state->shiftPatterns.size()), patternIndex, visible);
     if (!column)
         return;
-    QScrollBar *v = m_grid->verticalScrollBar();
-    QScrollBar *h = m_grid->horizontalScrollBar();
-    v->setValue(std::clamp(int(row) * 70, 0, v->maximum()));
-    h->setValue(std::clamp(*column * 115, 0, h->maximum()));
+    for (const auto &[bar, target] : {std::pair(m_grid->verticalScrollBar(), int(row) * 70),
+                                      std::pair(m_grid->horizontalScrollBar(), *column * 115)}) {
+        auto *move = new QPropertyAnimation(bar, "value", bar);
+        move->setDuration(400);
+        move->setEasingCurve(QEasingCurve::OutCubic);
+        move->setEndValue(std::clamp(target, 0, bar->maximum()));
+        move->start(QAbstractAnimation::DeleteWhenStopped);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------- drag and drop
@@ -1779,12 +1794,17 @@ QCoro::Task<void> RotaScreen::openFilterSheet()
 
 QCoro::Task<void> RotaScreen::openClientsPage()
 {
+    return openPageThenReload(AppScreen::clients, u"Clients"_s);
+}
+
+QCoro::Task<void> RotaScreen::openPageThenReload(AppScreen screen, QString title)
+{
     QPointer<RotaScreen> self(this);
     if (!co_await askDiscardUnsaved() || !self)
         co_return;
     ScreenContext context = m_context;
-    context.label = u"Clients"_s;
-    co_await PageOver::openScreen(this, AppScreen::clients, context);
+    context.label = title;
+    co_await PageOver::openScreen(this, screen, context);
     if (self)
         co_await self->initialDataLoad();
 }

@@ -208,6 +208,8 @@ private:
     QCoro::Task<void> refreshPublished();
     QCoro::Task<void> openFilterSheet();
     QCoro::Task<void> openClientsPage();
+    /// Asks about unsaved changes, opens the destination's screen over the planner, reloads once it closes.
+    QCoro::Task<void> openPageThenReload(AppScreen screen, QString title);
     void showHelp();
     void onDragCheck(const QString &slotId, const QString &staffId, bool *accepted);
     void onDrop(const QString &slotId, const QString &staffId);
