@@ -34,6 +34,8 @@ struct RotaTestWorld
     QMap<QString, QString> draft;
     QHash<QString, QString> savedTypes;
     LeaveDaysByStaff leaveDays;
+    QHash<QString, QString> staffBranches;  ///< staff id -> site id
+    QHash<QString, QString> clientBranches; ///< server client id -> site id
     QSet<QString> unresolvedClients;
 
     QString failMain; ///< the main-load source that fails ("staff", "rota", ...), with this text
@@ -130,8 +132,11 @@ inline RotaSources rotaTestSources(std::shared_ptr<RotaTestWorld> world)
         auto copy = w->sites; // co_return moves from what it is given
         co_return copy;
     };
-    s.clientBranchIds = []() -> QCoro::Task<QHash<QString, QString>> { co_return {}; };
-    s.staffBranchIds = [] { return QHash<QString, QString>{}; };
+    s.clientBranchIds = [world, w]() -> QCoro::Task<QHash<QString, QString>> {
+        auto copy = w->clientBranches;
+        co_return copy;
+    };
+    s.staffBranchIds = [world, w] { return w->staffBranches; };
     s.brokerClientId = [world, w](const QString &id) -> std::optional<QString> {
         if (w->unresolvedClients.contains(id))
             return std::nullopt;

@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -643,10 +644,20 @@ void RotaScreen::buildUi()
     ui.sidebar->setFixedWidth(280);
     m_sidebarArea = new QVBoxLayout(ui.sidebar);
     m_sidebarArea->setContentsMargins(0, 0, 0, 0);
+    auto *header = new QHBoxLayout();
+    header->setContentsMargins(12, 12, 12, 4);
     auto *dragHint = new QLabel(u"Drag to Assign"_s, ui.sidebar);
     dragHint->setProperty("role", u"subdued"_s);
-    dragHint->setContentsMargins(12, 12, 12, 4);
-    m_sidebarArea->addWidget(dragHint);
+    header->addWidget(dragHint, 1);
+    auto *manage = new QToolButton(ui.sidebar);
+    manage->setObjectName(u"rotaManageEmployees"_s);
+    manage->setAutoRaise(true);
+    manage->setIcon(ShellIcons::icon(u"people"_s, ShellTheme::current().text, 20));
+    manage->setToolTip(u"Manage Employees"_s);
+    manage->setAccessibleName(u"Manage Employees"_s);
+    connect(manage, &QToolButton::clicked, this, [this] { openPageThenReload(AppScreen::employees, u"Staff"_s); });
+    header->addWidget(manage);
+    m_sidebarArea->addLayout(header);
     m_staffList = new RotaStaffList(ui.sidebar);
     m_sidebarArea->addWidget(m_staffList, 1);
     connect(m_staffList, &RotaStaffList::staffActivated, this, &RotaScreen::staffCardActivated);
@@ -709,6 +720,13 @@ void RotaScreen::buildUi()
     main->addWidget(ui.gridStack, 1);
     work->addWidget(ui.mainColumn, 1);
     column->addLayout(work, 1);
+    m_staffStrip = new RotaStaffList(ui.bodyPage);
+    m_staffStrip->setObjectName(u"rotaStaffStrip"_s);
+    m_staffStrip->setStrip(true);
+    m_staffStrip->setFixedHeight(80);
+    m_staffStrip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_staffStrip, &RotaStaffList::staffActivated, this, &RotaScreen::staffCardActivated);
+    column->addWidget(m_staffStrip);
 
     m_conflictArea = new QVBoxLayout();
     m_conflictArea->setContentsMargins(0, 0, 0, 0);
@@ -760,7 +778,8 @@ void RotaScreen::refresh()
     refreshShellAppBar();
     // The Auto-Fill button floats over the bottom right corner.
     ui.autoFill->adjustSize();
-    ui.autoFill->move(QWidget::width() - ui.autoFill->width() - 24, height() - ui.autoFill->height() - 24);
+    const int bottom = expanded ? 24 : 24 + m_staffStrip->height();
+    ui.autoFill->move(QWidget::width() - ui.autoFill->width() - 24, height() - ui.autoFill->height() - bottom);
     ui.autoFill->raise();
     Q_EMIT stateChanged();
 }
@@ -847,7 +866,9 @@ void RotaScreen::relayoutGrid()
     const bool noMatch = shown.isEmpty() && m_state->anyFilter();
     m_ui->gridStack->setCurrentWidget(noMatch ? m_ui->noMatch : static_cast<QWidget *>(m_grid));
     m_grid->setStacked(width() != RotaScreenWindowLogic::Width::expanded);
-    m_ui->sidebar->setVisible(true);
+    const bool expanded = width() == RotaScreenWindowLogic::Width::expanded;
+    m_ui->sidebar->setVisible(expanded);
+    m_staffStrip->setVisible(!expanded);
     if (m_model->shownClients().size() != shown.size() || m_model->shownDates() != dates
         || !std::equal(shown.cbegin(), shown.cend(), m_model->shownClients().cbegin(),
                        [](const ServiceUserModel &a, const ServiceUserModel &b) { return a.id() == b.id(); }))
@@ -1229,10 +1250,14 @@ void RotaScreen::scrollToSlot(const QString &slotId)
         RotaGridLogic::slotColumnIndex(date, int(m_state->shiftPatterns.size()), patternIndex, visible);
     if (!column)
         return;
-    QScrollBar *v = m_grid->verticalScrollBar();
-    QScrollBar *h = m_grid->horizontalScrollBar();
-    v->setValue(std::clamp(int(row) * 70, 0, v->maximum()));
-    h->setValue(std::clamp(*column * 115, 0, h->maximum()));
+    for (const auto &[bar, target] : {std::pair(m_grid->verticalScrollBar(), int(row) * 70),
+                                      std::pair(m_grid->horizontalScrollBar(), *column * 115)}) {
+        auto *move = new QPropertyAnimation(bar, "value", bar);
+        move->setDuration(400);
+        move->setEasingCurve(QEasingCurve::OutCubic);
+        move->setEndValue(std::clamp(target, 0, bar->maximum()));
+        move->start(QAbstractAnimation::DeleteWhenStopped);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------- drag and drop
@@ -1393,6 +1418,7 @@ QCoro::Task<void> RotaScreen::initialDataLoad()
         st.hasUnsavedChanges = false;
         const QDate today = (sources.now ? sources.now() : QDateTime::currentDateTime()).date();
         self->m_staffList->setStaff(st.staff, today);
+        self->m_staffStrip->setStaff(st.staff, today);
         self->rebuildIndex();
         self->m_model->setLayout(self->visibleClients(), self->windowedDates());
         self->loadRightToWork(generation);
@@ -1768,12 +1794,17 @@ QCoro::Task<void> RotaScreen::openFilterSheet()
 
 QCoro::Task<void> RotaScreen::openClientsPage()
 {
+    return openPageThenReload(AppScreen::clients, u"Clients"_s);
+}
+
+QCoro::Task<void> RotaScreen::openPageThenReload(AppScreen screen, QString title)
+{
     QPointer<RotaScreen> self(this);
     if (!co_await askDiscardUnsaved() || !self)
         co_return;
     ScreenContext context = m_context;
-    context.label = u"Clients"_s;
-    co_await PageOver::openScreen(this, AppScreen::clients, context);
+    context.label = title;
+    co_await PageOver::openScreen(this, screen, context);
     if (self)
         co_await self->initialDataLoad();
 }

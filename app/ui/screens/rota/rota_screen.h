@@ -139,6 +139,8 @@ public:
     /// Left of the grid on expanded screens: holds the staff list until a sidebar replaces it.
     QVBoxLayout *sidebarArea() const { return m_sidebarArea; }
     RotaStaffList *staffList() const { return m_staffList; }
+    /// Compact and medium screens: the strip of staff cards along the bottom (until a staff sheet replaces it).
+    RotaStaffList *staffStrip() const { return m_staffStrip; }
     /// Below the working area: the conflict panel.
     QVBoxLayout *conflictPanelArea() const { return m_conflictArea; }
     RotaGridView *gridView() const { return m_grid; }
@@ -206,6 +208,8 @@ private:
     QCoro::Task<void> refreshPublished();
     QCoro::Task<void> openFilterSheet();
     QCoro::Task<void> openClientsPage();
+    /// Asks about unsaved changes, opens the destination's screen over the planner, reloads once it closes.
+    QCoro::Task<void> openPageThenReload(AppScreen screen, QString title);
     void showHelp();
     void onDragCheck(const QString &slotId, const QString &staffId, bool *accepted);
     void onDrop(const QString &slotId, const QString &staffId);
@@ -227,6 +231,7 @@ private:
     RotaGridModel *m_model = nullptr;
     RotaGridView *m_grid = nullptr;
     RotaStaffList *m_staffList = nullptr;
+    RotaStaffList *m_staffStrip = nullptr;
     QVBoxLayout *m_legalArea = nullptr;
     QVBoxLayout *m_draftBarArea = nullptr;
     QVBoxLayout *m_sidebarArea = nullptr;
