@@ -123,6 +123,27 @@ QLabel[role="tag"] { border-radius: 9px; padding: 2px 8px; font-size: 8pt; font-
 QLabel[role="tag"][tone="warning"] { background: $warningContainer; color: $warning; border: 1px solid $warningOutline; }
 QLabel[role="tag"][tone="secondary"] { background: $surfaceVariant; color: $subdued; border: 1px solid $outline; }
 QPdfView[role="pageView"] { background: $surfaceVariant; border: 1px solid $outline; }
+/* Rota planner: banners, filter bar, legend, mode toggle and the Auto-Fill button (fixed state colours). */
+QFrame[role="rotaErrorBanner"] { background: #FFEBEE; border: none; }
+QFrame[role="rotaErrorBanner"] QLabel { background: transparent; color: #B71C1C; }
+QFrame[role="rotaAmberBanner"] { background: #FFA000; border: none; }
+QFrame[role="rotaAmberBanner"] QLabel { background: transparent; color: white; }
+QFrame[role="rotaAmberBanner"] QPushButton { color: white; border: 1px solid white; border-radius: 6px; padding: 2px 10px; }
+QFrame[role="rotaOrphanBanner"] { background: #FFF3E0; border: none; }
+QFrame[role="rotaOrphanBanner"] QLabel { background: transparent; color: #E65100; }
+QFrame[role="rotaFilterBar"] { background: $primaryContainer; border: none; }
+QFrame[role="rotaFilterBar"] QLabel { background: transparent; color: $onPrimaryContainer; }
+QFrame[role="rotaLegend"] { background: white; border: none; }
+QFrame[role="rotaLegend"] QLabel { background: transparent; color: #212121; font-size: 8pt; }
+QLabel[role="rotaCaption"] { color: $subdued; }
+QLabel[role="rotaCaption"][draft="true"] { color: #FF9800; font-weight: 700; }
+QPushButton[role="rotaSegment"] { border: 1px solid $outlineStrong; border-radius: 6px; padding: 4px 12px; }
+QPushButton[role="rotaSegment"][mode="live"]:checked { background: #2196F3; color: white; border-color: #2196F3; }
+QPushButton[role="rotaSegment"][mode="draft"]:checked { background: #FF9800; color: white; border-color: #FF9800; }
+QPushButton[role="rotaFab"] { background: $primary; color: $onPrimary; border: none; border-radius: 16px;
+                              padding: 12px 20px; font-weight: 600; }
+QPushButton[role="rotaFab"]:disabled { background: $outlineStrong; color: $subdued; }
+QWidget#rotaSidebar { background: $surface; border-right: 1px solid $outline; }
 QDialog { background: $surface; }
 
 /* Fields. */
@@ -199,11 +220,24 @@ QListView[role="suggestions"] { background: $surface; border: 1px solid $outline
 QProgressBar[role="thinProgress"] { border: none; background: $outline; max-height: 2px; }
 QProgressBar[role="thinProgress"]::chunk { background: $primary; }
 
-/* The transient bar: neutral, error, warning, success. */
+/* The transient bar: neutral, error, warning, success, highlight. */
 QLabel#snackBar { background: $text; color: $surface; border-radius: 8px; padding: 12px 16px; font-size: 10pt; }
 QLabel#snackBar[kind="error"] { background: $error; color: $onError; }
 QLabel#snackBar[kind="warning"] { background: #e06c00; color: #ffffff; }
 QLabel#snackBar[kind="success"] { background: #2e7d32; color: #ffffff; }
+QLabel#snackBar[kind="highlight"] { background: #ff8f00; color: #1c2330; }
+
+/* The rota planner's publish and Auto-Fill dialogs: chips of figures, the legal-rules banner. */
+QFrame[role="figureChip"] { background: $surfaceVariant; border: 1px solid $outline; border-radius: 10px; }
+QFrame[role="figureChip"] QLabel { background: transparent; border: none; font-size: 9pt; }
+QFrame[role="figureChip"][tone="error"] QLabel[role="chipText"] { color: $error; }
+QFrame[role="figureChip"][tone="warning"] QLabel[role="chipText"] { color: $warning; }
+QFrame[role="legalRulesBanner"] { background: #d32f2f; border: none; }
+QFrame[role="legalRulesBanner"] QLabel { background: transparent; color: #ffffff; font-weight: 700; }
+QFrame[role="legalRulesBanner"] QPushButton { background: transparent; color: #ffffff; border: 1px solid #ffffff;
+                                              padding: 4px 12px; }
+QFrame[role="legalRulesBanner"] QPushButton:disabled { color: #ffcdd2; border-color: #ffcdd2; }
+QListView[role="previewRows"] { background: $surface; border: 1px solid $outline; border-radius: 8px; }
 
 /* The state chip of a signed-off or auto-submitted record. */
 QWidget[role="stateChip"] { background: $surfaceVariant; border: 1px solid $outline; border-radius: 9px; }
