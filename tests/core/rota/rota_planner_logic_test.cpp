@@ -343,6 +343,24 @@ TEST(RotaLoad, WeeklyHoursAfterTakingCountsTheSlotsBlockOnce)
         13);
 }
 
+TEST(RotaLoad, WeeklyHoursAgreeWithTheWeeklyHoursRule)
+{
+    // Across the spring clock change, with a break, an unknown pattern and a weekday key.
+    const QList<ShiftPattern> patterns = {rotaTestPattern(u"night"_s, u"20:00"_s, u"08:00"_s),
+                                          rotaTestPattern(u"am"_s, u"08:00"_s, u"14:00"_s)};
+    const QMap<QString, int> breaks = {{u"night"_s, 30}};
+    const EmployeeModel w = rotaTestWorker(u"w1"_s);
+    RotaAssignments assignments;
+    for (const QString &key : {u"c1_2025-03-29_night"_s, u"c1_2025-03-30_night"_s, u"c1_2025-03-31_zz"_s,
+                               u"c1_Tue_am"_s, u"c1_2025-04-01_am_1"_s, u"c1_2025-04-08_am"_s})
+        assignments.insert(key, w);
+    const QDate start(2025, 3, 24);
+    const QString slot = u"c2_2025-03-28_am"_s;
+    const double expected = RotaRulesEngine::calculateWeeklyHours(breaks, u"w1"_s, assignments, patterns, start) + 6.0;
+    EXPECT_DOUBLE_EQ(RotaLoadLogic::weeklyHoursAfterTaking(breaks, {}, u"w1"_s, assignments, patterns, slot, start),
+                     expected);
+}
+
 // --- undo history ----------------------------------------------------------------------------------------
 
 QString undoHolder(const RotaAssignments &a)

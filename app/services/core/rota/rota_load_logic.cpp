@@ -13,9 +13,49 @@ using namespace Qt::StringLiterals;
 namespace RotaLoadLogic {
 
 namespace {
+/// "yyyy-MM-dd" exactly, read without the general date parser (the checks read thousands per paint).
+QDate rotaLoadDayText(QStringView text)
+{
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+        return {};
+    int value[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int part = 0; part < 3; ++part)
+        for (int i = starts[part]; i < starts[part] + lengths[part]; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return {};
+            value[part] = value[part] * 10 + (c - u'0');
+        }
+    return QDate(value[0], value[1], value[2]);
+}
+
 QDate rotaLoadDatePiece(const QStringList &parts)
 {
-    return parts.size() >= 3 ? QDate::fromString(parts[1], u"yyyy-MM-dd"_s) : QDate();
+    return parts.size() >= 3 ? rotaLoadDayText(parts[1]) : QDate();
+}
+
+/// One slot's countable hours inside the 7 days from `blockStart`, as the weekly-hours rule counts them:
+/// nothing for an id of fewer than three pieces or a dated slot outside the block; an unknown pattern is
+/// the "?" stand-in.
+double rotaLoadSlotHoursInBlock(const QMap<QString, int> &breakMinutesByPattern, const QString &slotId,
+                                const QList<ShiftPattern> &shiftPatterns, const QDate &blockStart)
+{
+    const QStringList parts = slotId.split(u'_');
+    if (parts.size() < 3)
+        return 0;
+    const QDate date = rotaLoadDayText(parts[1]);
+    if (date.isValid() && (date < blockStart || date >= blockStart.addDays(7)))
+        return 0;
+    const ShiftPattern *pattern = &RotaRulesEngine::placeholderShiftPattern();
+    for (const ShiftPattern &p : shiftPatterns)
+        if (p.id() == parts[2]) {
+            pattern = &p;
+            break;
+        }
+    return RotaRulesEngine::netShiftHours(*pattern, breakMinutesByPattern.value(parts[2], 0),
+                                          date.isValid() ? std::optional(date) : std::nullopt);
 }
 } // namespace
 
@@ -81,13 +121,14 @@ double weeklyHoursAfterTaking(const QMap<QString, int> &breakMinutesByPattern, c
 {
     const double slotHours = AutoScheduler::calculateSlotHours(slotId, shiftPatterns, breakMinutesByPattern);
     const QStringList parts = slotId.split(u'_');
-    const QDate day = parts.size() >= 2 ? QDate::fromString(parts[1], u"yyyy-MM-dd"_s) : QDate();
+    const QDate day = parts.size() >= 2 ? rotaLoadDayText(parts[1]) : QDate();
     qint64 weekIndex = 0;
     if (day.isValid())
         weekIndex = qint64(std::floor(double(RotaRulesEngine::calendarDaysBetween(weekStart, day)) / 7.0));
     const QDate blockStart = RotaRulesEngine::addCalendarDays(weekStart, 7 * weekIndex);
-    const double week =
-        RotaRulesEngine::weeklyHoursOfSlots(breakMinutesByPattern, workerSlotIds, shiftPatterns, blockStart);
+    double week = 0;
+    for (const QString &id : workerSlotIds)
+        week += rotaLoadSlotHoursInBlock(breakMinutesByPattern, id, shiftPatterns, blockStart);
     return slotHolderId == staffId ? week : week + slotHours;
 }
 

@@ -1036,6 +1036,10 @@ void RotaScreen::ensureIndex() const
     in.weekStart = s.weekStart;
     m_index = std::make_unique<RotaRulesEngine::RotaValidationIndex>(std::move(in));
     m_workerSlots = slotsByWorker();
+    m_clientIndex.clear();
+    for (qsizetype i = 0; i < s.clients.size(); ++i)
+        if (!m_clientIndex.contains(s.clients[i].id()))
+            m_clientIndex.insert(s.clients[i].id(), i);
 }
 
 QHash<QString, QStringList> RotaScreen::slotsByWorker() const
@@ -1068,11 +1072,16 @@ ValidationResult RotaScreen::checkAssignment(const EmployeeModel &staff, const Q
                                               staff.id(), s.shiftPatterns, slotId, s.weekStart);
     const QString clientId = slotId.section(u'_', 0, 0);
     const ServiceUserModel *client = nullptr;
-    for (const ServiceUserModel &c : s.clients)
-        if (c.id() == clientId) {
-            client = &c;
-            break;
-        }
+    if (const auto found = m_clientIndex.constFind(clientId);
+        found != m_clientIndex.cend() && *found < s.clients.size() && s.clients[*found].id() == clientId)
+        client = &s.clients[*found];
+    else
+        // The clients changed since the index was built: look the client up the long way.
+        for (const ServiceUserModel &c : s.clients)
+            if (c.id() == clientId) {
+                client = &c;
+                break;
+            }
     // The client's site goes with every check, so a hard permitted-sites adjustment is refused here too.
     return m_index->validate(staff, client, slotId, hours, client ? branchIdForClient(*client) : std::nullopt);
 }

@@ -225,6 +225,8 @@ private:
     QHash<QString, std::pair<QString, ValidationResult>> m_validationCache;
     /// Staff id -> their slot ids over context and assignments, in map order (kept with the index).
     mutable QHash<QString, QStringList> m_workerSlots;
+    /// Client document id -> its place in the state's clients (kept with the index).
+    mutable QHash<QString, qsizetype> m_clientIndex;
     QString m_lastRefusedDrag;
 
     std::unique_ptr<Ui> m_ui;
