@@ -209,6 +209,15 @@ QWidget[role="stateChip"] QLabel { color: $subdued; font-size: 9pt; background: 
 QWidget[role="stateChip"][alert="true"] { background: $errorContainer; border: 1px solid $errorContainer; }
 QWidget[role="stateChip"][alert="true"] QLabel { color: $onErrorContainer; }
 
+/* Scheduling rule cards: locked and informational cards, weight chips and the ladder's place badge. */
+QFrame[role="card"][tone="locked"] { background: $surfaceVariant; }
+QFrame[role="card"][tone="info"] { background: $primaryContainer; }
+QFrame[role="card"][tone="locked"] QLabel, QFrame[role="card"][tone="info"] QLabel { background: transparent; }
+QLabel[role="tag"][tone="success"] { background: #1f4caf50; color: $success; border: 1px solid #664caf50; }
+QLabel[role="tag"][tone="danger"] { background: $errorContainer; color: $onErrorContainer; }
+QLabel[role="rank"] { background: $primary; color: $onPrimary; border-radius: 12px; font-size: 9pt; font-weight: 700; }
+QLabel[role="rank"][off="true"] { background: $outlineStrong; color: $surface; }
+
 /* The help page over the window. */
 QWidget#helpDialog { background: $dialogScrim; }
 QFrame#helpCard { background: $surface; border: 1px solid $outline; border-radius: 16px; }
