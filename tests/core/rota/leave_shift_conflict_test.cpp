@@ -104,8 +104,7 @@ TEST(LeaveShiftConflict, ConflictsAnswerReadsElementByElement)
     EXPECT_TRUE(two[0].releasable);
     EXPECT_FALSE(two[1].releasable);
 
-    EXPECT_THROW(leaveShiftConflictsFromJson(Json{{"conflicts", Json::array({conflictRow(), 3})}}),
-                 RecordTypeError);
+    EXPECT_THROW(leaveShiftConflictsFromJson(Json{{"conflicts", Json::array({conflictRow(), 3})}}), RecordTypeError);
     Json bad = conflictRow();
     bad["starts_at"] = "soon";
     EXPECT_THROW(leaveShiftConflictsFromJson(Json{{"conflicts", Json::array({conflictRow(), bad})}}),

@@ -82,8 +82,9 @@ private:
     {
         QList<PriorityConfig> out;
         for (qsizetype i = 0; i < list.size(); ++i) {
-            PriorityConfig::Fields f{list[i].id(),      i, list[i].category(), list[i].description(),
-                                     list[i].isEnabled(), list[i].ruleKey(), list[i].params()};
+            PriorityConfig::Fields f{
+                list[i].id(),    i, list[i].category(), list[i].description(), list[i].isEnabled(), list[i].ruleKey(),
+                list[i].params()};
             out.append(PriorityConfig(f));
         }
         return out;
@@ -150,9 +151,9 @@ TEST_F(PrioritySettingsTest, WeightChipsFollowTheLadderAndTheSwitchesAboveThem)
     PrioritySettingsScreen *screen = open();
     const QString minus = u"\u2212"_s;
     // max_hours is first: it holds the top place but takes candidates out instead of scoring them.
-    EXPECT_EQ(visibleChips(screen), (QStringList{minus + u"5000 pts"_s, u"+1000 pts"_s, u"+800 pts"_s, u"+500 pts"_s,
-                                                 u"+400 pts"_s, u"+300 pts"_s, u"+200 pts"_s, QString(), u"+100 pts"_s,
-                                                 u"+50 pts"_s}));
+    EXPECT_EQ(visibleChips(screen),
+              (QStringList{minus + u"5000 pts"_s, u"+1000 pts"_s, u"+800 pts"_s, u"+500 pts"_s, u"+400 pts"_s,
+                           u"+300 pts"_s, u"+200 pts"_s, QString(), u"+100 pts"_s, u"+50 pts"_s}));
 
     screen->moveScoreRule(0, 10); // max_hours to the end: team_leader leads
     ASSERT_TRUE(waitSaved(screen));

@@ -52,34 +52,35 @@ constexpr int restFieldWidth = 170;
 
 HelpTopic prioritiesHelp()
 {
-    return {u"Auto-Scheduler Priorities"_s,
-            {{u"How the scheduler decides"_s,
-              u"For every empty slot, staff are first filtered by the BLOCKING rules (anyone failing one is excluded), "
-              "then everyone remaining is scored by the SCORING priorities. The highest scorer wins; ties go to whoever "
-              "has the fewest hours that week."_s},
-             {u"Blocking rules"_s,
-              u"Switch a rule off and the scheduler stops enforcing it (manual drag-drop stops rejecting it too). Six "
-              "rules cannot be switched off at all, because the law does not let an employer opt out of them: "
-              "double-booking, approved holiday, right to work, sponsorship, reasonable adjustments and the "
-              "young-worker limits."_s},
-             {u"Reordering priorities"_s,
-              u"Drag the cards: the rule nearer the top carries more points (its weight is shown on each card). The top "
-              "position is not a rule, though \u2014 a high-scoring rule can still be out-voted by several lower ones "
-              "together. And where the top rule is one Auto-Fill treats as an outright block, such as maximum hours, it "
-              "scores nothing at all: it has already excluded anyone it applies to."_s},
-             {u"Rest periods"_s,
-              u"The WTR rule blocks assignments leaving too little rest between shifts on different days, and too long "
-              "a run of consecutive working days. Both figures are yours to set on this screen \u2014 they start at 11 "
-              "hours and 7 days, which are the Working Time Regulations minimums. Same-day AM+PM double shifts are "
-              "allowed."_s},
-             {u"Same site (branch)"_s,
-              u"This one is listed with the scoring rules but behaves as both. While it is switched on, Auto-Fill NEVER "
-              "rosters a staff member who belongs to a site onto a {client} at a different site, wherever you rank it "
-              "\u2014 and staff who are in no site stay available to every {client}, because the rule only ever "
-              "excludes on a mismatch, never on an absence. Its position decides something much narrower: which of two "
-              "otherwise equal candidates wins when one is the site's own and the other belongs to no site. Switch it "
-              "off to let Auto-Fill roster across sites freely. Manual drag-drop is never restricted by it either "
-              "way."_s}}};
+    return {
+        u"Auto-Scheduler Priorities"_s,
+        {{u"How the scheduler decides"_s,
+          u"For every empty slot, staff are first filtered by the BLOCKING rules (anyone failing one is excluded), "
+          "then everyone remaining is scored by the SCORING priorities. The highest scorer wins; ties go to whoever "
+          "has the fewest hours that week."_s},
+         {u"Blocking rules"_s,
+          u"Switch a rule off and the scheduler stops enforcing it (manual drag-drop stops rejecting it too). Six "
+          "rules cannot be switched off at all, because the law does not let an employer opt out of them: "
+          "double-booking, approved holiday, right to work, sponsorship, reasonable adjustments and the "
+          "young-worker limits."_s},
+         {u"Reordering priorities"_s,
+          u"Drag the cards: the rule nearer the top carries more points (its weight is shown on each card). The top "
+          "position is not a rule, though \u2014 a high-scoring rule can still be out-voted by several lower ones "
+          "together. And where the top rule is one Auto-Fill treats as an outright block, such as maximum hours, it "
+          "scores nothing at all: it has already excluded anyone it applies to."_s},
+         {u"Rest periods"_s,
+          u"The WTR rule blocks assignments leaving too little rest between shifts on different days, and too long "
+          "a run of consecutive working days. Both figures are yours to set on this screen \u2014 they start at 11 "
+          "hours and 7 days, which are the Working Time Regulations minimums. Same-day AM+PM double shifts are "
+          "allowed."_s},
+         {u"Same site (branch)"_s,
+          u"This one is listed with the scoring rules but behaves as both. While it is switched on, Auto-Fill NEVER "
+          "rosters a staff member who belongs to a site onto a {client} at a different site, wherever you rank it "
+          "\u2014 and staff who are in no site stay available to every {client}, because the rule only ever "
+          "excludes on a mismatch, never on an absence. Its position decides something much narrower: which of two "
+          "otherwise equal candidates wins when one is the site's own and the other belongs to no site. Switch it "
+          "off to let Auto-Fill roster across sites freely. Manual drag-drop is never restricted by it either "
+          "way."_s}}};
 }
 
 QString ruleTitle(const PriorityConfig &config)
@@ -264,9 +265,7 @@ QWidget *sectionHeader(const QString &title, const QString &text, QWidget *paren
 class DragHandle final : public QLabel
 {
 public:
-    DragHandle(QString ruleKey, QWidget *parent)
-        : QLabel(parent)
-        , m_key(std::move(ruleKey))
+    DragHandle(QString ruleKey, QWidget *parent) : QLabel(parent), m_key(std::move(ruleKey))
     {
         setPixmap(ShellIcons::pixmap(u"menu"_s, ShellTheme::current().subdued, 20, devicePixelRatioF()));
         setObjectName(u"ruleHandle"_s);
@@ -396,8 +395,9 @@ void PrioritySettingsScreen::applyScreenSize()
 {
     const bool expanded = ScreenSizeOf::of(this) == ScreenSize::expanded;
     m_reset->setText(expanded ? u"Reset to defaults"_s : u"Reset"_s);
-    if (QWidget *row = m_cards.value(restPeriodKey) ? m_cards.value(restPeriodKey)->findChild<QWidget *>(u"restParams"_s)
-                                                    : nullptr)
+    if (QWidget *row = m_cards.value(restPeriodKey)
+                           ? m_cards.value(restPeriodKey)->findChild<QWidget *>(u"restParams"_s)
+                           : nullptr)
         if (auto *box = qobject_cast<QBoxLayout *>(row->layout()))
             box->setDirection(expanded ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
@@ -573,7 +573,8 @@ void PrioritySettingsScreen::rebuildCards()
                                   m_content));
     page->addWidget(fixedCard(
         u"importantDateOffsetTile"_s, u"locked"_s, u"event"_s, u"Important dates are filled first"_s,
-        u"Every shift on a client's important date is given a fixed head start, so Auto-Fill will fill it even when the "
+        u"Every shift on a client's important date is given a fixed head start, so Auto-Fill will fill it even when "
+        u"the "
         "only available staff are a poor match. It applies equally to everyone considered for that shift, so it never "
         "changes WHO is chosen \u2014 only whether the shift gets filled at all. That is why it is not in the list "
         "below and cannot be reordered. To change who is preferred on an important date, use \"Important-date "

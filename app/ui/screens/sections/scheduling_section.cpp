@@ -1,7 +1,9 @@
 // The screens of the sidebar's SCHEDULING section.
 #include "app/ui/screens/sections/screen_sections.h"
 
+#include "app/ui/screens/rota/custom_rota_view_screen.h"
+
 void registerSchedulingScreens()
 {
-    // None built yet: every destination of the section shows the "not available yet" page.
+    CustomRotaViewScreen::registerForCustomRotaView();
 }
