@@ -217,6 +217,13 @@ QLabel[role="tag"][tone="success"] { background: #1f4caf50; color: $success; bor
 QLabel[role="tag"][tone="danger"] { background: $errorContainer; color: $onErrorContainer; }
 QLabel[role="rank"] { background: $primary; color: $onPrimary; border-radius: 12px; font-size: 9pt; font-weight: 700; }
 QLabel[role="rank"][off="true"] { background: $outlineStrong; color: $surface; }
+QToolButton[role="sidebarTab"] { border: none; border-bottom: 2px solid transparent; background: transparent;
+                                 color: #9e9e9e; font-size: 8pt; font-weight: 700; padding: 4px 0; }
+QToolButton[role="sidebarTab"][selected="true"] { color: #2196f3; border-bottom: 2px solid #2196f3; }
+QWidget#staffSidebar { background: $surface; border-right: 1px solid $outline; }
+QToolButton[role="conflictHeading"] { border: none; border-top: 1px solid $outline; background: $surface;
+                                      color: #4caf50; font-weight: 700; text-align: left; padding: 6px 16px; }
+QToolButton[role="conflictHeading"][alert="true"] { color: #ef6c00; }
 
 /* The help page over the window. */
 QWidget#helpDialog { background: $dialogScrim; }

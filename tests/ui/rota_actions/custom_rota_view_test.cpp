@@ -122,8 +122,8 @@ TEST(CustomRotaRows, ListEveryFilledPositionInsideTheRangeByDate)
     RotaAssignments rota;
     rota.insert(slot(u"c1"_s, mon.addDays(2), u"early"_s), ann);
     rota.insert(slot(u"c1"_s, mon, u"early"_s), ann);
-    rota.insert(slot(u"c1"_s, mon, u"early"_s, 1), bob);    // a second position: its own row
-    rota.insert(slot(u"gone"_s, mon, u"early"_s), bob);     // client no longer listed
+    rota.insert(slot(u"c1"_s, mon, u"early"_s, 1), bob);      // a second position: its own row
+    rota.insert(slot(u"gone"_s, mon, u"early"_s), bob);       // client no longer listed
     rota.insert(slot(u"c1"_s, mon.addDays(1), u"x9"_s), bob); // pattern deleted
     rota.insert(slot(u"c1"_s, mon.addDays(3), u"early"_s), std::nullopt);
     rota.insert(slot(u"c1"_s, mon.addDays(-1), u"early"_s), ann); // before the range

@@ -102,14 +102,14 @@ public:
         painter->setFont(bold);
         painter->setPen(c.text);
         const QFontMetrics boldMetrics(bold);
-        painter->drawText(text.adjusted(0, 0, 0, -text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
-                          boldMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                 int(text.width())));
+        painter->drawText(
+            text.adjusted(0, 0, 0, -text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
+            boldMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, int(text.width())));
         painter->setFont(option.font);
         painter->setPen(c.subdued);
         painter->drawText(text.adjusted(0, text.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          option.fontMetrics.elidedText(u"Staff: "_s + index.data(staffRole).toString(),
-                                                        Qt::ElideRight, int(text.width())));
+                          option.fontMetrics.elidedText(u"Staff: "_s + index.data(staffRole).toString(), Qt::ElideRight,
+                                                        int(text.width())));
         painter->restore();
     }
 };
@@ -278,7 +278,7 @@ void CustomRotaViewScreen::registerForCustomRotaView()
 void CustomRotaViewScreen::resizeEvent(QResizeEvent *event)
 {
     m_filterRow->setDirection(ScreenSizeOf::of(this) == ScreenSize::expanded ? QBoxLayout::LeftToRight
-                                                                            : QBoxLayout::TopToBottom);
+                                                                             : QBoxLayout::TopToBottom);
     ShellScreen::resizeEvent(event);
 }
 
@@ -489,7 +489,8 @@ QCoro::Task<void> CustomRotaViewScreen::exportToCalendar()
                            SnackBar::Kind::neutral, 4000);
     } catch (...) {
         if (self)
-            SnackBar::show(self, u"Could not export the calendar: "_s + LoggerService::describe(std::current_exception()),
+            SnackBar::show(self,
+                           u"Could not export the calendar: "_s + LoggerService::describe(std::current_exception()),
                            SnackBar::Kind::error);
     }
 }

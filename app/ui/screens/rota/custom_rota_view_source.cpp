@@ -19,7 +19,10 @@ namespace {
 class SharedCustomRotaViewSource final : public CustomRotaViewSource
 {
 public:
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return FirestoreService::instance().fetchEmployees(); }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
+    {
+        return FirestoreService::instance().fetchEmployees();
+    }
     QCoro::Task<QList<ServiceUserModel>> fetchClients() override
     {
         return FirestoreService::instance().fetchServiceUsers();
@@ -35,8 +38,8 @@ public:
     QCoro::Task<RotaAssignments> getRotaForAllSites(QList<ServiceUserModel> clients, QDate from,
                                                     QList<EmployeeModel> staff, QDate to) override
     {
-        const RotaSlotMap<EmployeeModel> published = co_await RotaApiRota::instance().getRotaForAllSites(
-            std::move(clients), from, std::move(staff), to);
+        const RotaSlotMap<EmployeeModel> published =
+            co_await RotaApiRota::instance().getRotaForAllSites(std::move(clients), from, std::move(staff), to);
         RotaAssignments out;
         for (const auto &entry : published)
             out.insert(entry.first, entry.second);
