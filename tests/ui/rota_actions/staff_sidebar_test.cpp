@@ -73,8 +73,7 @@ TEST(FairnessBar, OnePassGivesTheOneByOneHoursAndIsKeptPerRevision)
     const QList<ShiftPattern> patterns{shiftPattern(u"early"_s, u"Early"_s, u"07:00"_s, u"15:00"_s),
                                        shiftPattern(u"night"_s, u"Night"_s, u"21:00"_s, u"07:00"_s)};
     const QMap<QString, int> breaks{{u"early"_s, 30}};
-    const QList<EmployeeModel> staff{worker(u"ann"_s, u"Ann"_s), worker(u"bob"_s, u"Bob"_s),
-                                     worker(u"cy"_s, u"Cy"_s)};
+    const QList<EmployeeModel> staff{worker(u"ann"_s, u"Ann"_s), worker(u"bob"_s, u"Bob"_s), worker(u"cy"_s, u"Cy"_s)};
     RotaAssignments rota;
     rota.insert(slotOn(monday, u"early"_s), staff[0]);
     rota.insert(slotOn(monday, u"early"_s, u"c1"_s, 1), staff[1]);
@@ -257,8 +256,9 @@ protected:
     {
         RotaShiftPatternDialog *dialog = tab->dialog();
         ASSERT_NE(dialog, nullptr);
-        for (const auto &[field, text] : {std::pair{u"rotaPatternName"_s, name}, std::pair{u"rotaPatternStart"_s, start},
-                                          std::pair{u"rotaPatternEnd"_s, end}}) {
+        for (const auto &[field, text] :
+             {std::pair{u"rotaPatternName"_s, name}, std::pair{u"rotaPatternStart"_s, start},
+              std::pair{u"rotaPatternEnd"_s, end}}) {
             auto *edit = dialog->findChild<QLineEdit *>(field);
             edit->selectAll();
             QTest::keyClick(edit, Qt::Key_Delete);
@@ -284,7 +284,8 @@ TEST_F(ShiftPatternTabTest, TypedTimesAreSavedNormalisedOrRefusedWithTheDialogKe
     {
         QString start;
         std::optional<QString> saved;
-    } cases[] = {{u"8.05"_s, u"08:05"_s}, {u"23:59"_s, u"23:59"_s}, {u"8.5"_s, std::nullopt}, {u"24:00"_s, std::nullopt}};
+    } cases[] = {
+        {u"8.05"_s, u"08:05"_s}, {u"23:59"_s, u"23:59"_s}, {u"8.5"_s, std::nullopt}, {u"24:00"_s, std::nullopt}};
     QSignalSpy reloads(tab, &RotaShiftPatternsTab::reloadRequested);
     for (const auto &c : cases) {
         writes.created.clear();
@@ -345,7 +346,10 @@ TEST_F(ShiftPatternTabTest, DeleteAsksFirstAndShowsARefusal)
     } cases[] = {
         {u"confirmDialogCancel"_s, nullptr, {}, 0, {}},
         {u"confirmDialogConfirm"_s, nullptr, {u"p1"_s}, 1, {}},
-        {u"confirmDialogConfirm"_s, std::make_exception_ptr(RotaApiException(409, u"Used by 12 rota shifts"_s)), {}, 1,
+        {u"confirmDialogConfirm"_s,
+         std::make_exception_ptr(RotaApiException(409, u"Used by 12 rota shifts"_s)),
+         {},
+         1,
          u"Failed to delete shift: Used by 12 rota shifts"_s},
     };
     for (const auto &c : cases) {
@@ -390,8 +394,7 @@ TEST_F(StaffSidebarTest, ConflictHeadingCountsWarningsAndASameRevisionRebuildRec
     panel.setInputs(in);
     ASSERT_EQ(panel.warnings().size(), 1);
     EXPECT_EQ(panel.headingText(), u"1 Conflicts"_s);
-    EXPECT_EQ(panel.view()->model()->index(0, 0).data().toString(),
-              u"Sam: "_s + panel.warnings()[0].message);
+    EXPECT_EQ(panel.view()->model()->index(0, 0).data().toString(), u"Sam: "_s + panel.warnings()[0].message);
     panel.setInputs(in);
     panel.setInputs(in);
     EXPECT_EQ(panel.cache().computations(), 2);

@@ -37,9 +37,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int dateRole = RecordTableRoles::firstCustomRole;
-constexpr int staffRole = RecordTableRoles::firstCustomRole + 1;
-constexpr int colorRole = RecordTableRoles::firstCustomRole + 2;
+constexpr int customDateRole = RecordTableRoles::firstCustomRole;
+constexpr int customStaffRole = RecordTableRoles::firstCustomRole + 1;
+constexpr int customColorRole = RecordTableRoles::firstCustomRole + 2;
 const QDate firstPickable(2023, 1, 1);
 const QDate lastPickable(2030, 1, 1);
 
@@ -81,7 +81,7 @@ public:
         painter->setPen(c.outline);
         painter->drawPath(path);
 
-        const QDate date = index.data(dateRole).toDate();
+        const QDate date = index.data(customDateRole).toDate();
         QFont bold = option.font;
         bold.setBold(true);
         const QRectF dateBox(cardRect.left() + 12, cardRect.top(), 44, cardRect.height());
@@ -95,7 +95,7 @@ public:
                           english.toString(date, u"dd"_s));
 
         const QRectF bar(cardRect.right() - 16, cardRect.center().y() - 20, 4, 40);
-        painter->fillRect(bar, QColor::fromRgba(QRgb(index.data(colorRole).toLongLong())));
+        painter->fillRect(bar, QColor::fromRgba(QRgb(index.data(customColorRole).toLongLong())));
 
         const QRectF text(dateBox.right() + 12, cardRect.top() + 10, bar.left() - dateBox.right() - 24,
                           cardRect.height() - 20);
@@ -108,8 +108,8 @@ public:
         painter->setFont(option.font);
         painter->setPen(c.subdued);
         painter->drawText(text.adjusted(0, text.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          option.fontMetrics.elidedText(u"Staff: "_s + index.data(staffRole).toString(), Qt::ElideRight,
-                                                        int(text.width())));
+                          option.fontMetrics.elidedText(u"Staff: "_s + index.data(customStaffRole).toString(),
+                                                        Qt::ElideRight, int(text.width())));
         painter->restore();
     }
 };
@@ -247,9 +247,9 @@ CustomRotaViewScreen::CustomRotaViewScreen(QWidget *parent, CustomRotaViewSource
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setUniformItemSizes(true);
     m_list->setAccessibleName(u"Published assignments"_s);
-    m_model->setRoleData(dateRole, [](const CustomRotaRow &r) { return QVariant(r.date); });
-    m_model->setRoleData(staffRole, [](const CustomRotaRow &r) { return QVariant(r.staffName); });
-    m_model->setRoleData(colorRole, [](const CustomRotaRow &r) { return QVariant(r.colorValue); });
+    m_model->setRoleData(customDateRole, [](const CustomRotaRow &r) { return QVariant(r.date); });
+    m_model->setRoleData(customStaffRole, [](const CustomRotaRow &r) { return QVariant(r.staffName); });
+    m_model->setRoleData(customColorRole, [](const CustomRotaRow &r) { return QVariant(r.colorValue); });
     auto *empty = new EmptyState(u"search"_s, u"No assignments found"_s,
                                  u"Try widening the date range or clearing the staff/"_s + clientWord().toLower()
                                      + u"/shift filters. Only PUBLISHED (live) rotas appear here."_s);

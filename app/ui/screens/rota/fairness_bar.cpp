@@ -52,8 +52,8 @@ QHash<QString, double> fairnessHours(const RotaAssignments &assignments, const Q
     QHash<QString, double> hours;
     hours.reserve(slotsByStaff.size());
     for (auto it = slotsByStaff.cbegin(); it != slotsByStaff.cend(); ++it)
-        hours.insert(it.key(),
-                     RotaRulesEngine::weeklyHoursOfSlots(breakMinutesByPattern, it.value(), shiftPatterns, std::nullopt));
+        hours.insert(it.key(), RotaRulesEngine::weeklyHoursOfSlots(breakMinutesByPattern, it.value(), shiftPatterns,
+                                                                   std::nullopt));
     return hours;
 }
 

@@ -15,10 +15,10 @@ class EmployeeModel;
 class ShiftPattern;
 
 enum class FairnessLevel {
-    overMaximum,   ///< red
-    overContract,  ///< orange
-    withinRange,   ///< green: at or above the minimum
-    belowMinimum,  ///< blue-grey
+    overMaximum,  ///< red
+    overContract, ///< orange
+    withinRange,  ///< green: at or above the minimum
+    belowMinimum, ///< blue-grey
 };
 
 struct FairnessFigures

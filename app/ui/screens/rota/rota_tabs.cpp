@@ -70,8 +70,8 @@ void setUpList(QListView *view, const QString &objectName)
     view->setMouseTracking(true);
 }
 
-ShiftPattern patternWith(const QString &id, const QString &name, const QString &start, const QString &end,
-                         qint64 color, const QString &type)
+ShiftPattern patternWith(const QString &id, const QString &name, const QString &start, const QString &end, qint64 color,
+                         const QString &type)
 {
     ShiftPattern::Fields f;
     f.id = id;
@@ -130,12 +130,13 @@ RotaShiftPatternDialog::RotaShiftPatternDialog(const std::optional<ShiftPattern>
     heading->setObjectName(u"rotaShiftPatternTitle"_s);
     heading->setProperty("role", u"dialogTitle"_s);
     layout->addWidget(heading);
-    m_name = FormField::add(layout, {.label = u"Name (e.g. AM, PM, Night)"_s, .name = u"rotaPatternName"_s}, this)
-                 ->edit();
+    m_name =
+        FormField::add(layout, {.label = u"Name (e.g. AM, PM, Night)"_s, .name = u"rotaPatternName"_s}, this)->edit();
     m_name->setPlaceholderText(u"Short code preferred"_s);
     auto *times = new QHBoxLayout();
     times->setSpacing(12);
-    auto *startField = new FormField(new QLineEdit(), {.label = u"Start (HH:MM)"_s, .name = u"rotaPatternStart"_s}, this);
+    auto *startField =
+        new FormField(new QLineEdit(), {.label = u"Start (HH:MM)"_s, .name = u"rotaPatternStart"_s}, this);
     auto *endField = new FormField(new QLineEdit(), {.label = u"End (HH:MM)"_s, .name = u"rotaPatternEnd"_s}, this);
     m_start = startField->edit();
     m_end = endField->edit();
@@ -195,13 +196,13 @@ RotaShiftPatternsTab::RotaShiftPatternsTab(QWidget *parent, ShiftPatternWrites w
     : QWidget(parent)
     , m_writes(std::move(writes))
     , m_view(new QListView(this))
-    , m_model(new RecordTableModel<ShiftPattern>(
-          [](const ShiftPattern &p) { return p.id(); },
-          {{u"Pattern"_s,
-            [](const ShiftPattern &p) {
-                return QVariant(p.name() + u" ("_s + p.startTime() + u"-"_s + p.endTime() + u")"_s);
-            }}},
-          this))
+    , m_model(new RecordTableModel<ShiftPattern>([](const ShiftPattern &p) { return p.id(); },
+                                                 {{u"Pattern"_s,
+                                                   [](const ShiftPattern &p) {
+                                                       return QVariant(p.name() + u" ("_s + p.startTime() + u"-"_s
+                                                                       + p.endTime() + u")"_s);
+                                                   }}},
+                                                 this))
 {
     setObjectName(u"rotaShiftPatternsTab"_s);
     auto *column = new QVBoxLayout(this);
@@ -212,12 +213,15 @@ RotaShiftPatternsTab::RotaShiftPatternsTab(QWidget *parent, ShiftPatternWrites w
     connect(add, &QToolButton::clicked, this, [this] { showShiftEditDialog(std::nullopt); });
     column->addWidget(divider(this));
     m_model->setRoleData(TileRoles::subtitle, [](const ShiftPattern &p) { return QVariant(patternTypeLine(p)); });
-    m_model->setRoleData(TileRoles::buttons,
-                         [](const ShiftPattern &) { return QVariant(QStringList{u"edit"_s, u"close"_s}); });
-    m_model->setRoleData(TileRoles::buttonColors,
-                         [](const ShiftPattern &) { return QVariant(QStringList{u"primary"_s, u"error"_s}); });
-    m_model->setRoleData(TileRoles::buttonTips,
-                         [](const ShiftPattern &) { return QVariant(QStringList{u"Edit"_s, u"Delete"_s}); });
+    m_model->setRoleData(TileRoles::buttons, [](const ShiftPattern &) {
+        return QVariant(QStringList{u"edit"_s, u"close"_s});
+    });
+    m_model->setRoleData(TileRoles::buttonColors, [](const ShiftPattern &) {
+        return QVariant(QStringList{u"primary"_s, u"error"_s});
+    });
+    m_model->setRoleData(TileRoles::buttonTips, [](const ShiftPattern &) {
+        return QVariant(QStringList{u"Edit"_s, u"Delete"_s});
+    });
     setUpList(m_view, u"rotaShiftPatternsList"_s);
     m_view->setModel(m_model);
     auto *delegate = new TileRowDelegate(m_view);
@@ -357,10 +361,11 @@ RotaPrioritiesLink::RotaPrioritiesLink(QWidget *parent) : QWidget(parent)
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     column->addSpacing(8);
-    auto *text = new QLabel(u"Blocking rules: contract, training, holiday, availability, role requirements, rest "
-                            "periods.\n\nScoring priorities: drag to reorder \u2014 Team Leader, nominated staff, hours "
-                            "targets, continuity, group and location matches."_s,
-                            this);
+    auto *text =
+        new QLabel(u"Blocking rules: contract, training, holiday, availability, role requirements, rest "
+                   "periods.\n\nScoring priorities: drag to reorder \u2014 Team Leader, nominated staff, hours "
+                   "targets, continuity, group and location matches."_s,
+                   this);
     text->setProperty("role", u"note"_s);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);

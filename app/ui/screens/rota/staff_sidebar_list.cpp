@@ -16,11 +16,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int roleRole = RecordTableRoles::firstCustomRole;
-constexpr int colorRole = RecordTableRoles::firstCustomRole + 1;
-constexpr int fractionRole = RecordTableRoles::firstCustomRole + 2;
-constexpr int levelRole = RecordTableRoles::firstCustomRole + 3;
-constexpr int fairnessTextRole = RecordTableRoles::firstCustomRole + 4;
+constexpr int sidebarRoleRole = RecordTableRoles::firstCustomRole;
+constexpr int sidebarColorRole = RecordTableRoles::firstCustomRole + 1;
+constexpr int sidebarFractionRole = RecordTableRoles::firstCustomRole + 2;
+constexpr int sidebarLevelRole = RecordTableRoles::firstCustomRole + 3;
+constexpr int sidebarFairnessTextRole = RecordTableRoles::firstCustomRole + 4;
 } // namespace
 
 /// The staff rows; a card drags its staff member's id.
@@ -32,11 +32,11 @@ public:
                                             {{u"Name"_s, [](const StaffSidebarRow &r) { return QVariant(r.name); }}},
                                             parent)
     {
-        setRoleData(roleRole, [](const StaffSidebarRow &r) { return QVariant(r.role); });
-        setRoleData(colorRole, [](const StaffSidebarRow &r) { return QVariant(r.colorValue); });
-        setRoleData(fractionRole, [](const StaffSidebarRow &r) { return QVariant(r.fairness.fraction); });
-        setRoleData(levelRole, [](const StaffSidebarRow &r) { return QVariant(int(r.fairness.level)); });
-        setRoleData(fairnessTextRole, [](const StaffSidebarRow &r) { return QVariant(r.fairness.text); });
+        setRoleData(sidebarRoleRole, [](const StaffSidebarRow &r) { return QVariant(r.role); });
+        setRoleData(sidebarColorRole, [](const StaffSidebarRow &r) { return QVariant(r.colorValue); });
+        setRoleData(sidebarFractionRole, [](const StaffSidebarRow &r) { return QVariant(r.fairness.fraction); });
+        setRoleData(sidebarLevelRole, [](const StaffSidebarRow &r) { return QVariant(int(r.fairness.level)); });
+        setRoleData(sidebarFairnessTextRole, [](const StaffSidebarRow &r) { return QVariant(r.fairness.text); });
     }
 
     Qt::ItemFlags flags(const QModelIndex &index) const override
@@ -89,7 +89,7 @@ void StaffSidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->setPen(c.outline);
     painter->drawPath(path);
 
-    const QColor own = QColor::fromRgba(QRgb(index.data(colorRole).toLongLong()));
+    const QColor own = QColor::fromRgba(QRgb(index.data(sidebarColorRole).toLongLong()));
     const QRectF avatar(card.left() + 10, card.center().y() - 16, 32, 32);
     painter->setPen(Qt::NoPen);
     painter->setBrush(own);
@@ -107,26 +107,26 @@ void StaffSidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
                       QFontMetrics(bold).elidedText(name, Qt::ElideRight, int(texts.width())));
     painter->setFont(option.font);
     painter->setPen(c.subdued);
-    painter->drawText(texts.adjusted(0, texts.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                      option.fontMetrics.elidedText(index.data(roleRole).toString(), Qt::ElideRight,
-                                                    int(texts.width())));
+    painter->drawText(
+        texts.adjusted(0, texts.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+        option.fontMetrics.elidedText(index.data(sidebarRoleRole).toString(), Qt::ElideRight, int(texts.width())));
 
     const QRectF track(card.left() + 4, card.bottom() + 3, card.width() - 8, 4);
     QPainterPath trackPath;
     trackPath.addRoundedRect(track, 2, 2);
     painter->fillPath(trackPath, QColor::fromRgba(0xFFEEEEEE));
-    const double fraction = index.data(fractionRole).toDouble();
+    const double fraction = index.data(sidebarFractionRole).toDouble();
     if (fraction > 0) {
         QPainterPath filled;
         filled.addRoundedRect(QRectF(track.left(), track.top(), track.width() * fraction, track.height()), 2, 2);
-        painter->fillPath(filled, fairnessColor(FairnessLevel(index.data(levelRole).toInt())));
+        painter->fillPath(filled, fairnessColor(FairnessLevel(index.data(sidebarLevelRole).toInt())));
     }
     QFont small = option.font;
     small.setPointSizeF(9);
     painter->setFont(small);
     painter->setPen(c.subdued);
     painter->drawText(QRectF(track.left(), track.bottom() + 2, track.width(), 16), Qt::AlignLeft | Qt::AlignTop,
-                      index.data(fairnessTextRole).toString());
+                      index.data(sidebarFairnessTextRole).toString());
     painter->restore();
 }
 
