@@ -310,6 +310,25 @@ QCoro::Task<RotaSlotMap<EmployeeModel>> RotaApiRota::getRota(QString clientId, Q
     co_return out;
 }
 
+QCoro::Task<RotaApiRota::RotaRead> RotaApiRota::getRotaWithShiftTypes(QString clientId, QString siteId, QDate from,
+                                                                      QDate to, QList<EmployeeModel> staff, bool draft)
+{
+    const Json answer = co_await client().get(rotaPath(siteId, from, to, {}, draft));
+    const Json &rows = rotaArray(answer);
+    RotaRead out;
+    rotaGroupRowsBySlot(rows, clientId, [&](const QString &slotId, const Json &row) {
+        const QString employeeId = core().firestoreEmployeeId(*rotaRowText(row, "staff_id"));
+        const auto found =
+            std::find_if(staff.cbegin(), staff.cend(), [&](const EmployeeModel &e) { return e.id() == employeeId; });
+        if (found == staff.cend())
+            return;
+        out.assignments.insert(slotId, *found);
+        if (const auto type = rotaRowText(row, "shift_type"))
+            out.shiftTypes.insert(slotId, *type);
+    });
+    co_return out;
+}
+
 QCoro::Task<RotaSlotMap<EmployeeModel>> RotaApiRota::getRotaForAllSites(QList<ServiceUserModel> clients, QDate from,
                                                                         QList<EmployeeModel> staff, QDate to)
 {

@@ -98,6 +98,15 @@ public:
     /// the row's staff member stands for; rows of staff not in `staff` are left out.
     QCoro::Task<RotaSlotMap<EmployeeModel>> getRota(QString clientId, QString siteId, QDate from, QDate to,
                                                     QList<EmployeeModel> staff, bool draft);
+    /// One read of a client's rota: the filled slots as getRota gives them, with the "shift_type" saved on
+    /// each of those rows (rows without one are absent).
+    struct RotaRead
+    {
+        RotaSlotMap<EmployeeModel> assignments;
+        RotaSlotMap<QString> shiftTypes;
+    };
+    QCoro::Task<RotaRead> getRotaWithShiftTypes(QString clientId, QString siteId, QDate from, QDate to,
+                                                QList<EmployeeModel> staff, bool draft);
     /// The published rotas of every client in one map, in client order (ids resolved first).
     QCoro::Task<RotaSlotMap<EmployeeModel>> getRotaForAllSites(QList<ServiceUserModel> clients, QDate from,
                                                                QList<EmployeeModel> staff, QDate to);

@@ -123,6 +123,27 @@ QLabel[role="tag"] { border-radius: 9px; padding: 2px 8px; font-size: 8pt; font-
 QLabel[role="tag"][tone="warning"] { background: $warningContainer; color: $warning; border: 1px solid $warningOutline; }
 QLabel[role="tag"][tone="secondary"] { background: $surfaceVariant; color: $subdued; border: 1px solid $outline; }
 QPdfView[role="pageView"] { background: $surfaceVariant; border: 1px solid $outline; }
+/* Rota planner: banners, filter bar, legend, mode toggle and the Auto-Fill button (fixed state colours). */
+QFrame[role="rotaErrorBanner"] { background: #FFEBEE; border: none; }
+QFrame[role="rotaErrorBanner"] QLabel { background: transparent; color: #B71C1C; }
+QFrame[role="rotaAmberBanner"] { background: #FFA000; border: none; }
+QFrame[role="rotaAmberBanner"] QLabel { background: transparent; color: white; }
+QFrame[role="rotaAmberBanner"] QPushButton { color: white; border: 1px solid white; border-radius: 6px; padding: 2px 10px; }
+QFrame[role="rotaOrphanBanner"] { background: #FFF3E0; border: none; }
+QFrame[role="rotaOrphanBanner"] QLabel { background: transparent; color: #E65100; }
+QFrame[role="rotaFilterBar"] { background: $primaryContainer; border: none; }
+QFrame[role="rotaFilterBar"] QLabel { background: transparent; color: $onPrimaryContainer; }
+QFrame[role="rotaLegend"] { background: white; border: none; }
+QFrame[role="rotaLegend"] QLabel { background: transparent; color: #212121; font-size: 8pt; }
+QLabel[role="rotaCaption"] { color: $subdued; }
+QLabel[role="rotaCaption"][draft="true"] { color: #FF9800; font-weight: 700; }
+QPushButton[role="rotaSegment"] { border: 1px solid $outlineStrong; border-radius: 6px; padding: 4px 12px; }
+QPushButton[role="rotaSegment"][mode="live"]:checked { background: #2196F3; color: white; border-color: #2196F3; }
+QPushButton[role="rotaSegment"][mode="draft"]:checked { background: #FF9800; color: white; border-color: #FF9800; }
+QPushButton[role="rotaFab"] { background: $primary; color: $onPrimary; border: none; border-radius: 16px;
+                              padding: 12px 20px; font-weight: 600; }
+QPushButton[role="rotaFab"]:disabled { background: $outlineStrong; color: $subdued; }
+QWidget#rotaSidebar { background: $surface; border-right: 1px solid $outline; }
 QDialog { background: $surface; }
 
 /* Fields. */

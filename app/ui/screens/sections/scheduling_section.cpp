@@ -2,8 +2,10 @@
 #include "app/ui/screens/sections/screen_sections.h"
 
 #include "app/ui/screens/rota/custom_rota_view_screen.h"
+#include "app/ui/screens/rota/rota_screen.h"
 
 void registerSchedulingScreens()
 {
+    RotaScreen::registerForRota();
     CustomRotaViewScreen::registerForCustomRotaView();
 }
