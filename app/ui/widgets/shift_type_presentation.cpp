@@ -137,7 +137,9 @@ QList<ShiftTypePresentation> shiftTypeLegendItems(const QStringList &patternType
 }
 
 ShiftTypeChip::ShiftTypeChip(const QString &shiftType, bool compact, QWidget *parent)
-    : QWidget(parent), m_type(shiftType), m_compact(compact)
+    : QWidget(parent)
+    , m_type(shiftType)
+    , m_compact(compact)
 {
     setObjectName(u"shiftTypeChip-"_s + shiftType);
     m_look = shiftTypeChipLook(shiftType, palette().color(QPalette::PlaceholderText));

@@ -16,13 +16,6 @@ using namespace rotaactions;
 
 namespace {
 
-const QDate monday(2026, 6, 8);
-
-QString slotOn(const QDate &day, const QString &pattern, const QString &client = u"c1"_s)
-{
-    return client + u'_' + day.toString(u"yyyy-MM-dd"_s) + u'_' + pattern;
-}
-
 AdjustmentConstraint avoidPattern(const QString &id, const QString &staffId, const QString &patternId)
 {
     AdjustmentConstraint::Fields f;
@@ -109,11 +102,11 @@ TEST(CandidatePickerEntries, ProjectedHoursCountTheSlotsWeekAndAHeldSlotOnce)
         QString slot;
         double hours;
     } cases[] = {
-        {slotOn(monday, u"long"_s), 12},               // held already: counted once
-        {slotOn(monday.addDays(1), u"long"_s), 24},    // this week's one plus the new one
-        {slotOn(monday.addDays(8), u"long"_s), 24},    // the next week: its own shift plus this
-        {slotOn(monday.addDays(-2), u"long"_s), 24},   // the week before, from the context
-        {u"c1_Mon_long"_s, 24},                        // no date: week 0
+        {slotOn(monday, u"long"_s), 12},             // held already: counted once
+        {slotOn(monday.addDays(1), u"long"_s), 24},  // this week's one plus the new one
+        {slotOn(monday.addDays(8), u"long"_s), 24},  // the next week: its own shift plus this
+        {slotOn(monday.addDays(-2), u"long"_s), 24}, // the week before, from the context
+        {u"c1_Mon_long"_s, 24},                      // no date: week 0
     };
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(projectedWeekHours({}, context, ann, rota, patterns, c.slot, monday), c.hours)
@@ -189,13 +182,16 @@ TEST_F(CandidatePickerTest, ActionRowsFollowTheSlotAndTheMode)
         QStringList present;
         QStringList absent;
     } cases[] = {
-        {"empty slot", slotWith(std::nullopt, false),
+        {"empty slot",
+         slotWith(std::nullopt, false),
          {u"shift-type-override-action"_s, u"offer-shift-action"_s, u"open-shift-offers-action"_s},
          {u"awake-periods-action"_s, u"cancel-shift-action"_s, u"cancel-shift-disabled"_s, u"remove-staff-action"_s}},
-        {"live, assigned sleep-in", slotWith(worker(u"cy"_s, u"Cy"_s), false, true),
+        {"live, assigned sleep-in",
+         slotWith(worker(u"cy"_s, u"Cy"_s), false, true),
          {u"awake-periods-action"_s, u"cancel-shift-action"_s, u"remove-staff-action"_s},
          {u"cancel-shift-disabled"_s}},
-        {"draft, assigned", slotWith(worker(u"cy"_s, u"Cy"_s), true),
+        {"draft, assigned",
+         slotWith(worker(u"cy"_s, u"Cy"_s), true),
          {u"cancel-shift-disabled"_s, u"remove-staff-action"_s},
          {u"cancel-shift-action"_s, u"awake-periods-action"_s}},
     };

@@ -11,6 +11,7 @@
 #include "platform/stores/memory_preference_store.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDialog>
 #include <QPointer>
 #include <QTest>
@@ -103,6 +104,17 @@ protected:
     ShellAppBarController *controller = nullptr;
     ShellAppBarScope *scope = nullptr;
 };
+
+/// The Monday the rota tests plan around.
+inline const QDate monday{2026, 6, 8};
+
+/// "{client}_{yyyy-MM-dd}_{pattern}", with "_{position}" from position 1.
+inline QString slotOn(const QDate &day, const QString &pattern, const QString &client = QStringLiteral("c1"),
+                      int position = 0)
+{
+    return client + u'_' + day.toString(QStringLiteral("yyyy-MM-dd")) + u'_' + pattern
+           + (position > 0 ? u'_' + QString::number(position) : QString());
+}
 
 inline EmployeeModel worker(const QString &id, const QString &name, double contracted = 37.5, double minimum = 0,
                             double maximum = 48)

@@ -4,6 +4,7 @@
 #include "app/services/core/rota/weekly_hours.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/rota/fairness_bar.h"
+#include "app/ui/screens/rota/rota_grid_view.h"
 #include "app/ui/screens/rota/rota_tabs.h"
 #include "app/ui/screens/rota/rota_tabs_conflict_panel.h"
 #include "app/ui/screens/rota/staff_sidebar.h"
@@ -25,14 +26,6 @@ using namespace Qt::StringLiterals;
 using namespace rotaactions;
 
 namespace {
-
-const QDate monday(2026, 6, 8);
-
-QString slotOn(const QDate &day, const QString &pattern, const QString &client = u"c1"_s, int position = 0)
-{
-    return client + u'_' + day.toString(u"yyyy-MM-dd"_s) + u'_' + pattern
-           + (position > 0 ? u'_' + QString::number(position) : QString());
-}
 
 TEST(FairnessBar, FiguresAndColourFollowTheStaffMembersLimits)
 {
@@ -167,7 +160,7 @@ TEST_F(StaffSidebarTest, StaffCardsCarryTheirBarsAndARebuildOfTheSameRevisionCha
     const QModelIndex ann = list->view()->model()->index(0, 0);
     EXPECT_TRUE(list->view()->model()->flags(ann) & Qt::ItemIsDragEnabled);
     std::unique_ptr<QMimeData> mime(list->view()->model()->mimeData({ann}));
-    EXPECT_EQ(mime->data(QString::fromLatin1(staffCardMimeType)), QByteArray("ann"));
+    EXPECT_EQ(mime->data(RotaGridView::staffMimeType()), QByteArray("ann"));
     QSignalSpy availability(list, &StaffSidebarList::availabilityRequested);
     const QPoint centre = list->view()->visualRect(list->view()->model()->index(1, 0)).center();
     QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, centre);

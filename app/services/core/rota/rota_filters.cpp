@@ -39,8 +39,7 @@ QList<ServiceUserModel> visibleClients(const QList<ServiceUserModel> &clients, c
 }
 
 QList<ServiceUserModel> clientsForFilter(const QList<ServiceUserModel> &clients,
-                                         const std::optional<QString> &siteFilter,
-                                         const ClientBranch &branchForClient)
+                                         const std::optional<QString> &siteFilter, const ClientBranch &branchForClient)
 {
     if (!siteFilter)
         return clients;

@@ -40,8 +40,7 @@ QList<ServiceUserModel> visibleClients(const QList<ServiceUserModel> &clients, c
 
 /// All clients without a site filter, else those in no site or in that site.
 QList<ServiceUserModel> clientsForFilter(const QList<ServiceUserModel> &clients,
-                                         const std::optional<QString> &siteFilter,
-                                         const ClientBranch &branchForClient);
+                                         const std::optional<QString> &siteFilter, const ClientBranch &branchForClient);
 /// The same for staff.
 QList<EmployeeModel> staffForFilter(const QList<EmployeeModel> &staff, const std::optional<QString> &siteFilter,
                                     const StaffBranch &branchForStaff);

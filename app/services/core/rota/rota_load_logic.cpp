@@ -72,7 +72,7 @@ std::optional<QString> shiftSlotKeyByDays(const QString &slotId)
     if (!day.isValid())
         return std::nullopt;
     return parts[0] + u'_' + RotaRulesEngine::addCalendarDays(day, 7).toString(u"yyyy-MM-dd"_s) + u'_'
-         + parts.mid(2).join(u'_');
+           + parts.mid(2).join(u'_');
 }
 
 double weeklyHoursAfterTaking(const QMap<QString, int> &breakMinutesByPattern, const QStringList &workerSlotIds,

@@ -25,9 +25,9 @@ struct Window
     bool operator==(const Window &other) const
     {
         return weekStart == other.weekStart && dayOffset == other.dayOffset
-            && customRange.has_value() == other.customRange.has_value()
-            && (!customRange || (customRange->start == other.customRange->start
-                                 && customRange->end == other.customRange->end));
+               && customRange.has_value() == other.customRange.has_value()
+               && (!customRange
+                   || (customRange->start == other.customRange->start && customRange->end == other.customRange->end));
     }
 };
 

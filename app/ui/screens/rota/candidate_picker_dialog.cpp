@@ -95,9 +95,9 @@ class CandidateModel final : public RecordTableModel<CandidateEntry>
 {
 public:
     explicit CandidateModel(QObject *parent)
-        : RecordTableModel<CandidateEntry>([](const CandidateEntry &e) { return e.emp.id(); },
-                                           {{u"Name"_s, [](const CandidateEntry &e) { return QVariant(e.emp.name()); }}},
-                                           parent)
+        : RecordTableModel<CandidateEntry>(
+            [](const CandidateEntry &e) { return e.emp.id(); },
+            {{u"Name"_s, [](const CandidateEntry &e) { return QVariant(e.emp.name()); }}}, parent)
     {
         setRoleData(pickerBlockedRole, [](const CandidateEntry &e) { return QVariant(e.isBlocked()); });
         setRoleData(pickerOverridableRole, [](const CandidateEntry &e) { return QVariant(e.overridable); });
@@ -105,7 +105,8 @@ public:
             return QVariant(e.isBlocked() ? e.validation.message : e.score.summary());
         });
         setRoleData(pickerColorRole, [](const CandidateEntry &e) { return QVariant(e.emp.colorValue()); });
-        setRoleData(pickerTotalRole, [](const CandidateEntry &e) { return QVariant(QString::number(e.score.total())); });
+        setRoleData(pickerTotalRole,
+                    [](const CandidateEntry &e) { return QVariant(QString::number(e.score.total())); });
     }
 
     Qt::ItemFlags flags(const QModelIndex &index) const override
@@ -233,7 +234,8 @@ QPushButton *CandidatePickerDialog::addAction(const QString &key, const QString 
     row->setSpacing(12);
     const ShellColors c = ShellTheme::current();
     auto *glyph = new QLabel(button);
-    glyph->setPixmap(ShellIcons::pixmap(icon, danger ? pickerRed : (action ? c.text : c.subdued), 20, devicePixelRatioF()));
+    glyph->setPixmap(
+        ShellIcons::pixmap(icon, danger ? pickerRed : (action ? c.text : c.subdued), 20, devicePixelRatioF()));
     row->addWidget(glyph, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout();
     texts->setSpacing(0);

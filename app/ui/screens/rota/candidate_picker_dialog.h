@@ -26,12 +26,12 @@ class QPushButton;
 /// What the slot is, as the picker's action rows need it.
 struct CandidatePickerSlot
 {
-    QString label;                              ///< the grid's slot label
-    std::optional<EmployeeModel> current;       ///< the staff member in the slot now
-    std::optional<QString> shiftTypeOverride;   ///< the label of the slot's one-off type, if it has one
-    bool draftMode = false;                     ///< the screen edits the working copy
-    bool hasWorkingPeriods = false;             ///< the pattern is a sleep-in or on-call shift
-    bool sleepIn = false;                       ///< the pattern is a sleep-in
+    QString label;                            ///< the grid's slot label
+    std::optional<EmployeeModel> current;     ///< the staff member in the slot now
+    std::optional<QString> shiftTypeOverride; ///< the label of the slot's one-off type, if it has one
+    bool draftMode = false;                   ///< the screen edits the working copy
+    bool hasWorkingPeriods = false;           ///< the pattern is a sleep-in or on-call shift
+    bool sleepIn = false;                     ///< the pattern is a sleep-in
 };
 
 class CandidatePickerDialog final : public QDialog
@@ -44,8 +44,8 @@ public:
     /// Records the override of an overridable entry; true when recorded (then the entry is assigned).
     using OverrideAdjustment = std::function<QCoro::Task<bool>(CandidateEntry)>;
 
-    CandidatePickerDialog(CandidatePickerSlot slot, QList<CandidateEntry> entries, OverrideAdjustment overrideAdjustment,
-                          QWidget *parent);
+    CandidatePickerDialog(CandidatePickerSlot slot, QList<CandidateEntry> entries,
+                          OverrideAdjustment overrideAdjustment, QWidget *parent);
     ~CandidatePickerDialog() override;
 
     const QList<CandidateEntry> &entries() const { return m_entries; }

@@ -87,8 +87,10 @@ RotaFilterSheet::RotaFilterSheet(RotaScreen *screen) : QDialog(screen), m_screen
             s.siteFilter = chosen(m_site);
             if (s.siteFilter) {
                 // Choices the site no longer offers are dropped.
-                const auto clients = RotaFilters::clientsForFilter(
-                    s.clients, s.siteFilter, [this](const ServiceUserModel &c) { return m_screen->branchForClient(c); });
+                const auto clients =
+                    RotaFilters::clientsForFilter(s.clients, s.siteFilter, [this](const ServiceUserModel &c) {
+                        return m_screen->branchForClient(c);
+                    });
                 if (s.clientFilter && std::none_of(clients.cbegin(), clients.cend(), [&s](const ServiceUserModel &c) {
                         return c.id() == *s.clientFilter;
                     }))

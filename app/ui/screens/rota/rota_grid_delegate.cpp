@@ -54,8 +54,7 @@ QSize RotaGridDelegate::cellSize(int positions) const
 {
     const int n = std::max(1, positions);
     if (m_stacked)
-        return {cellPadding * 2 + slotWidth,
-                std::max(stackedRowHeight, cellPadding * 2 + n * (slotHeight + slotGap))};
+        return {cellPadding * 2 + slotWidth, std::max(stackedRowHeight, cellPadding * 2 + n * (slotHeight + slotGap))};
     return {cellPadding * 2 + n * (slotWidth + slotGap), expandedRowHeight};
 }
 
@@ -137,8 +136,8 @@ void RotaGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             const QFontMetrics nameMetrics(nameFont);
             const QFontMetrics timesMetrics(timesFont);
             const ShiftTypeChipLook chip = shiftTypeChipWanted(p.shiftType)
-                                             ? shiftTypeChipLook(p.shiftType, pal.color(QPalette::PlaceholderText))
-                                             : ShiftTypeChipLook{};
+                                               ? shiftTypeChipLook(p.shiftType, pal.color(QPalette::PlaceholderText))
+                                               : ShiftTypeChipLook{};
             const QSize chipSize = shiftTypeChipSize(chip, true, option.font);
             int total = nameMetrics.height();
             if (p.savedTimesLabel)
@@ -172,9 +171,8 @@ void RotaGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             }
         }
         if (i == 0 && cell->importantDateText)
-            painter->drawPixmap(starRect(box).topLeft(),
-                                ShellIcons::pixmap(u"star"_s, QColor::fromRgba(rotaOrange), 12,
-                                                   painter->device()->devicePixelRatioF()));
+            painter->drawPixmap(starRect(box).topLeft(), ShellIcons::pixmap(u"star"_s, QColor::fromRgba(rotaOrange), 12,
+                                                                            painter->device()->devicePixelRatioF()));
     }
     painter->restore();
 }

@@ -16,7 +16,9 @@
 using namespace Qt::StringLiterals;
 
 RotaGridModel::RotaGridModel(const RotaScreenState *state, Validator validator, QObject *parent)
-    : QAbstractTableModel(parent), m_state(state), m_validator(std::move(validator))
+    : QAbstractTableModel(parent)
+    , m_state(state)
+    , m_validator(std::move(validator))
 {
 }
 
@@ -129,8 +131,7 @@ std::optional<RotaGridModel::Cell> RotaGridModel::cellAt(const QModelIndex &inde
         if (p.assigned && m_validator)
             p.validation = m_validator(p.slotId);
         if (const auto it = m_state->savedSlotTimes.constFind(p.slotId); it != m_state->savedSlotTimes.cend())
-            p.savedTimesLabel =
-                RotaGridLogic::savedTimesLabel(std::pair(it->startTime, it->endTime), pattern);
+            p.savedTimesLabel = RotaGridLogic::savedTimesLabel(std::pair(it->startTime, it->endTime), pattern);
         p.shiftType = m_state->shiftTypeOverrides.value(p.slotId, pattern.shiftType());
         if (const auto it = m_state->autoFillReasons.constFind(p.slotId); it != m_state->autoFillReasons.cend())
             p.autoFillReason = *it;

@@ -88,8 +88,7 @@ protected:
         painter->setPen(ink);
         painter->setFont(dayFont);
         painter->drawText(QRect(r.left(), r.top(), r.width(), lineH), Qt::AlignCenter, lines.value(0));
-        const ShiftTypeChipLook chip =
-            shiftTypeChipWanted(type) ? shiftTypeChipLook(type, ink) : ShiftTypeChipLook{};
+        const ShiftTypeChipLook chip = shiftTypeChipWanted(type) ? shiftTypeChipLook(type, ink) : ShiftTypeChipLook{};
         const QSize chipSize = shiftTypeChipSize(chip, true, font());
         painter->setFont(nameFont);
         const QFontMetrics nm(nameFont);
@@ -100,8 +99,8 @@ protected:
         const int x0 = r.left() + (r.width() - total) / 2;
         painter->drawText(QRect(x0, r.top() + lineH, nameW + 1, lineH), Qt::AlignLeft | Qt::AlignVCenter, name);
         if (chip.visible)
-            paintShiftTypeChip(painter, QPoint(x0 + nameW + 3, r.top() + lineH + (lineH - chipSize.height()) / 2),
-                               chip, true, font());
+            paintShiftTypeChip(painter, QPoint(x0 + nameW + 3, r.top() + lineH + (lineH - chipSize.height()) / 2), chip,
+                               true, font());
         QColor muted = ink;
         muted.setAlphaF(0.75f);
         painter->setPen(muted);
@@ -170,7 +169,8 @@ void RotaGridView::measure()
         return;
     horizontalHeader()->resizeSection(RotaGridModel::clientColumn, 170);
     for (int c = 1; c < m_model->columnCount(); ++c)
-        horizontalHeader()->resizeSection(c, std::max(115, m_delegate->cellSize(m_model->positionsInColumn(c)).width()));
+        horizontalHeader()->resizeSection(c,
+                                          std::max(115, m_delegate->cellSize(m_model->positionsInColumn(c)).width()));
     for (int r = 0; r < m_model->rowCount(); ++r)
         verticalHeader()->resizeSection(r, m_delegate->stacked()
                                                ? m_delegate->cellSize(m_model->positionsInRow(r)).height()
@@ -181,7 +181,7 @@ void RotaGridView::measure()
 void RotaGridView::placeAddClient()
 {
     const int right = horizontalHeader()->sectionViewportPosition(RotaGridModel::clientColumn)
-                    + horizontalHeader()->sectionSize(RotaGridModel::clientColumn);
+                      + horizontalHeader()->sectionSize(RotaGridModel::clientColumn);
     m_addClient->setGeometry(right - 32, (horizontalHeader()->height() - 28) / 2, 28, 28);
     m_addClient->setVisible(right > 32);
 }

@@ -117,8 +117,8 @@ struct RotaLoadedRota
     QHash<QString, QString> savedShiftTypes;
 };
 
-std::function<QCoro::Task<void>(qsizetype)> rotaReadJob(RotaSources sources, QList<ServiceUserModel> clients, QDate from,
-                                                        QDate to, QList<EmployeeModel> staff, bool draft,
+std::function<QCoro::Task<void>(qsizetype)> rotaReadJob(RotaSources sources, QList<ServiceUserModel> clients,
+                                                        QDate from, QDate to, QList<EmployeeModel> staff, bool draft,
                                                         std::shared_ptr<QList<RotaClientRead>> parts)
 {
     return [sources, clients, from, to, staff, draft, parts](qsizetype i) -> QCoro::Task<void> {
@@ -157,7 +157,7 @@ QCoro::Task<RotaLoadedRota> rotaLoadForAllClients(RotaSources sources, QList<Ser
 
 /// Every client's saved slot times; a client whose call fails contributes nothing.
 QCoro::Task<QHash<QString, RotaSlotTimes>> rotaLoadSlotTimes(RotaSources sources, QList<ServiceUserModel> clients,
-                                                            QDate from, QDate to, bool draft)
+                                                             QDate from, QDate to, bool draft)
 {
     auto parts = std::make_shared<QList<RotaSlotMap<RotaSlotTimes>>>(clients.size());
     co_await rotaFanOut(clients.size(), rotaRequestsInFlight, rotaTimesJob(sources, clients, from, to, draft, parts));
@@ -615,8 +615,8 @@ void RotaScreen::buildUi()
                                       u"rotaPlaceholderBanner"_s, &ui.placeholderText);
     ui.placeholderText->setText(u"AM/PM below is a placeholder — add real shifts in Settings > Configure Shifts."_s);
     column->addWidget(ui.placeholderBanner);
-    ui.branchBanner = rotaBanner(ui.bodyPage, u"rotaAmberBanner"_s, u"cloud_off"_s, Qt::white,
-                                 u"rotaBranchBanner"_s, &ui.branchText);
+    ui.branchBanner =
+        rotaBanner(ui.bodyPage, u"rotaAmberBanner"_s, u"cloud_off"_s, Qt::white, u"rotaBranchBanner"_s, &ui.branchText);
     ui.branchText->setWordWrap(false);
     ui.branchText->setText(u"Site information could not be loaded — Auto-Fill may roster staff across sites."_s);
     ui.branchRetry = new QPushButton(u"Retry"_s, ui.branchBanner);
@@ -738,8 +738,8 @@ void RotaScreen::refresh()
     const bool busy = s.isLoading;
     const bool expanded = width() == RotaScreenWindowLogic::Width::expanded;
     ui.stack->setCurrentWidget(busy ? ui.busyPage : ui.bodyPage);
-    for (QAction *a : {ui.previousWeek, ui.thisWeek, ui.nextWeek, ui.copyLastWeek, ui.filter, ui.customRange,
-                       m_print, ui.refresh, ui.previousDay, ui.nextDay})
+    for (QAction *a : {ui.previousWeek, ui.thisWeek, ui.nextWeek, ui.copyLastWeek, ui.filter, ui.customRange, m_print,
+                       ui.refresh, ui.previousDay, ui.nextDay})
         a->setEnabled(!busy);
     ui.undo->setEnabled(s.history.canUndo());
     ui.redo->setEnabled(s.history.canRedo());
@@ -776,9 +776,8 @@ void RotaScreen::refreshBanners()
 {
     const RotaScreenState &s = *m_state;
     Ui &ui = *m_ui;
-    const bool synthetic = std::any_of(s.shiftPatterns.cbegin(), s.shiftPatterns.cend(), [](const ShiftPattern &p) {
-        return p.id() == u"am"_s || p.id() == u"pm"_s;
-    });
+    const bool synthetic = std::any_of(s.shiftPatterns.cbegin(), s.shiftPatterns.cend(),
+                                       [](const ShiftPattern &p) { return p.id() == u"am"_s || p.id() == u"pm"_s; });
     ui.placeholderBanner->setVisible(synthetic);
     ui.branchBanner->setVisible(s.branchLoadFailed);
     ui.branchRetry->setEnabled(!s.isRetryingBranchLoad);
@@ -882,7 +881,7 @@ void RotaScreen::refreshShellAppBar()
         title = QLocale::c().toString(dates.first(), u"ddd dd MMM"_s);
     else if (!dates.isEmpty())
         title = QLocale::c().toString(dates.first(), u"dd MMM"_s) + u" - "_s
-              + QLocale::c().toString(dates.last(), u"dd MMM"_s);
+                + QLocale::c().toString(dates.last(), u"dd MMM"_s);
     const Ui::ShellMark mark{m_state->history.canRedo(), m_state->history.canUndo(), m_state->isLoading, title, size};
     if (m_ui->lastShell == mark)
         return;
@@ -935,8 +934,8 @@ QList<ServiceUserModel> RotaScreen::visibleClients() const
 
 RotaFilters::BranchLookup RotaScreen::branchForClient(const ServiceUserModel &client) const
 {
-    const std::optional<QString> serverId = m_sources.brokerClientId ? m_sources.brokerClientId(client.id())
-                                                                     : std::nullopt;
+    const std::optional<QString> serverId =
+        m_sources.brokerClientId ? m_sources.brokerClientId(client.id()) : std::nullopt;
     if (!serverId)
         return {std::nullopt, false};
     const auto it = m_state->clientBranchIds.constFind(*serverId);
@@ -1036,8 +1035,9 @@ ValidationResult RotaScreen::checkAssignment(const EmployeeModel &staff, const Q
     std::optional<QString> holder;
     if (const auto it = s.assignments.constFind(slotId); it != s.assignments.cend() && *it)
         holder = (*it)->id();
-    const double hours = RotaLoadLogic::weeklyHoursAfterTaking(s.breakMinutesByPattern(), m_workerSlots.value(staff.id()),
-                                                               holder, staff.id(), s.shiftPatterns, slotId, s.weekStart);
+    const double hours =
+        RotaLoadLogic::weeklyHoursAfterTaking(s.breakMinutesByPattern(), m_workerSlots.value(staff.id()), holder,
+                                              staff.id(), s.shiftPatterns, slotId, s.weekStart);
     const QString clientId = slotId.section(u'_', 0, 0);
     const ServiceUserModel *client = nullptr;
     for (const ServiceUserModel &c : s.clients)
@@ -1493,9 +1493,8 @@ QCoro::Task<void> RotaScreen::loadSponsorships(quint64 generation)
 {
     QPointer<RotaScreen> self(this);
     RotaScreenState &s = *m_state;
-    const bool allKnown = std::all_of(s.staff.cbegin(), s.staff.cend(), [&s](const EmployeeModel &e) {
-        return s.sponsorshipStaffIds.contains(e.id());
-    });
+    const bool allKnown = std::all_of(s.staff.cbegin(), s.staff.cend(),
+                                      [&s](const EmployeeModel &e) { return s.sponsorshipStaffIds.contains(e.id()); });
     if (s.sponsorshipsLoaded && allKnown) {
         recomputeSponsorshipStatuses();
         co_return;
@@ -1627,8 +1626,7 @@ void RotaScreen::shiftWeek(int days)
 {
     if (m_state->isLoading)
         return;
-    moveWindow(RotaScreenWindowLogic::shiftWeek(
-                   {m_state->weekStart, m_state->customRange, m_state->dayOffset}, days),
+    moveWindow(RotaScreenWindowLogic::shiftWeek({m_state->weekStart, m_state->customRange, m_state->dayOffset}, days),
                true);
 }
 
@@ -1703,10 +1701,10 @@ QCoro::Task<void> RotaScreen::jumpToDayPicked()
     const auto picked = co_await rotaPickDates(this, u"Jump to day"_s, today, std::nullopt);
     if (!self || !picked)
         co_return;
-    co_await self->moveWindow(RotaScreenWindowLogic::jumpToDay(
-                                  {self->m_state->weekStart, self->m_state->customRange, self->m_state->dayOffset},
-                                  picked->first),
-                              true);
+    co_await self->moveWindow(
+        RotaScreenWindowLogic::jumpToDay(
+            {self->m_state->weekStart, self->m_state->customRange, self->m_state->dayOffset}, picked->first),
+        true);
 }
 
 QCoro::Task<void> RotaScreen::chooseCustomRange()

@@ -48,8 +48,8 @@ struct RotaScreenState
     bool hasUnsavedChanges = false;
 
     // --- loaded data ---
-    QList<EmployeeModel> staff; ///< with the server's availability months and approved leave applied
-    QList<ServiceUserModel> clients; ///< with the server's important dates applied
+    QList<EmployeeModel> staff;        ///< with the server's availability months and approved leave applied
+    QList<ServiceUserModel> clients;   ///< with the server's important dates applied
     QList<ShiftPattern> shiftPatterns; ///< the server's, or the built-in "am" and "pm"
     std::optional<OrganizationModel> organization;
     QList<PriorityConfig> priorityConfigs;

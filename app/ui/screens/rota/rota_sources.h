@@ -83,8 +83,8 @@ struct RotaSources
     std::function<QCoro::Task<QList<ServiceUserModel>>(QList<ServiceUserModel> clients, QDate from, QDate to)>
         withImportantDates;
     /// One client's rota (Draft when `draft`); raises for a client the bridge does not know.
-    std::function<QCoro::Task<RotaClientRead>(ServiceUserModel client, QDate from, QDate to,
-                                              QList<EmployeeModel> staff, bool draft)>
+    std::function<QCoro::Task<RotaClientRead>(ServiceUserModel client, QDate from, QDate to, QList<EmployeeModel> staff,
+                                              bool draft)>
         clientRota;
     /// One client's saved slot times; raises for a client the bridge does not know.
     std::function<QCoro::Task<RotaSlotMap<RotaSlotTimes>>(ServiceUserModel client, QDate from, QDate to, bool draft)>

@@ -51,8 +51,8 @@ public:
 namespace {
 constexpr int rotaCardHeight = 52;
 
-void rotaPaintStaffCard(QPainter *painter, const QRect &rect, const EmployeeModel &e, bool inactive,
-                        const QFont &base, const QPalette &pal)
+void rotaPaintStaffCard(QPainter *painter, const QRect &rect, const EmployeeModel &e, bool inactive, const QFont &base,
+                        const QPalette &pal)
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -85,7 +85,8 @@ void rotaPaintStaffCard(QPainter *painter, const QRect &rect, const EmployeeMode
     painter->setFont(nameFont);
     painter->setPen(ink);
     const QRect nameRect(textLeft, inner.top(), textRight - textLeft, inner.height() / 2);
-    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignBottom, nm.elidedText(e.name(), Qt::ElideRight, nameRect.width()));
+    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignBottom,
+                      nm.elidedText(e.name(), Qt::ElideRight, nameRect.width()));
     QFont subFont = base;
     subFont.setPixelSize(10);
     const QFontMetrics sm(subFont);
@@ -129,7 +130,9 @@ private:
 };
 
 RotaStaffList::RotaStaffList(QWidget *parent)
-    : QListView(parent), m_model(new Model(this)), m_delegate(new Delegate(m_model, this))
+    : QListView(parent)
+    , m_model(new Model(this))
+    , m_delegate(new Delegate(m_model, this))
 {
     setObjectName(u"rotaStaffList"_s);
     setModel(m_model);

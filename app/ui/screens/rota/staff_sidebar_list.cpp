@@ -1,6 +1,7 @@
 #include "app/ui/screens/rota/staff_sidebar_list.h"
 
 #include "app/ui/layout/shell_theme.h"
+#include "app/ui/screens/rota/rota_grid_view.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/shell_icons.h"
 
@@ -23,7 +24,7 @@ constexpr int sidebarLevelRole = RecordTableRoles::firstCustomRole + 3;
 constexpr int sidebarFairnessTextRole = RecordTableRoles::firstCustomRole + 4;
 } // namespace
 
-/// The staff rows; a card drags its staff member's id.
+/// The staff rows; a card drags its staff member's id, as the grid's drop slots read it.
 class StaffSidebarModel final : public RecordTableModel<StaffSidebarRow>
 {
 public:
@@ -43,13 +44,15 @@ public:
     {
         return RecordTableModel<StaffSidebarRow>::flags(index) | Qt::ItemIsDragEnabled;
     }
-    QStringList mimeTypes() const override { return {QString::fromLatin1(staffCardMimeType)}; }
+    QStringList mimeTypes() const override { return {RotaGridView::staffMimeType()}; }
     QMimeData *mimeData(const QModelIndexList &indexes) const override
     {
         if (indexes.isEmpty())
             return nullptr;
         auto *mime = new QMimeData();
-        mime->setData(QString::fromLatin1(staffCardMimeType), at(indexes.first().row()).id.toUtf8());
+        const StaffSidebarRow &row = at(indexes.first().row());
+        mime->setData(RotaGridView::staffMimeType(), row.id.toUtf8());
+        mime->setText(row.name);
         return mime;
     }
     Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::MoveAction; }

@@ -17,9 +17,6 @@
 class QListView;
 class StaffSidebarModel;
 
-/// The mime type of a dragged staff card: the staff member's document id as UTF-8.
-inline constexpr char staffCardMimeType[] = "application/x-tavrin-staff-id";
-
 /// What the staff list shows, with the revision of the rota data it was taken from.
 struct StaffSidebarInputs
 {

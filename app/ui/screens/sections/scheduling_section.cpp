@@ -1,11 +1,15 @@
 // The screens of the sidebar's SCHEDULING section.
 #include "app/ui/screens/sections/screen_sections.h"
 
+#include "app/ui/screens/rota/candidate_picker_wiring.h"
 #include "app/ui/screens/rota/custom_rota_view_screen.h"
 #include "app/ui/screens/rota/rota_screen.h"
+#include "app/ui/screens/rota/staff_sidebar_wiring.h"
 
 void registerSchedulingScreens()
 {
     RotaScreen::registerForRota();
+    StaffSidebarWiring::install();
+    CandidatePickerWiring::install();
     CustomRotaViewScreen::registerForCustomRotaView();
 }
