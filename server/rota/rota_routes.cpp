@@ -215,7 +215,7 @@ RotaJson rotaRow(const RotaShift &s)
     row["site_id"] = rotaStd(s.clientId);
     row["date"] = rotaStd(s.date);
     row["shift_pattern_id"] = rotaStd(s.shiftPatternId);
-    row["staff_id"] = rotaStd(s.staffId);
+    row["staff_id"] = s.staffId.isEmpty() ? RotaJson() : RotaJson(rotaStd(s.staffId)); // none: released, needing cover
     row["role"] = jsonText(s.role);
     row["notes"] = jsonText(s.notes);
     row["break_minutes"] = s.breakMinutes;
@@ -595,6 +595,8 @@ HttpResponse RotaRoutes::wtrCheck(const RotaCall &call)
     QStringList workers;
     QHash<QString, qint64> copyMinutes;
     for (const RotaShift &s : store.clientShifts(call.caller.orgUid, clientId, range.from, range.to, ShiftSet::Draft)) {
+        if (s.staffId.isEmpty())
+            continue; // a released shift nobody works yet
         if (!copyMinutes.contains(s.staffId))
             workers << s.staffId;
         copyMinutes[s.staffId] += s.date >= windowStart ? s.netMinutes : 0;

@@ -3,10 +3,12 @@
 // rebuilt when another subsystem gains an operation.
 #pragma once
 
+#include "app/services/rota_api/rota_api_availability.h"
 #include "app/services/rota_api/rota_api_awake_periods.h"
 #include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_handover_notes.h"
 #include "app/services/rota_api/rota_api_important_dates.h"
+#include "app/services/rota_api/rota_api_leave.h"
 #include "app/services/rota_api/rota_api_liability.h"
 #include "app/services/rota_api/rota_api_notifications.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
@@ -42,6 +44,8 @@ struct RotaApi
         , liability(core)
         , notifications(core)
         , importantDates(core)
+        , leave(core)
+        , availability(core)
     {
     }
 
@@ -62,4 +66,6 @@ struct RotaApi
     RotaApiLiability liability;
     RotaApiNotifications notifications;
     RotaApiImportantDates importantDates;
+    RotaApiLeave leave;
+    RotaApiAvailability availability;
 };

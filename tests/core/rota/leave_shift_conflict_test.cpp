@@ -1,7 +1,7 @@
-// Reading the published shifts a leave request covers: every key checked in its order, the instants kept,
-// and one bad element failing the whole answer.
+// Reading the published shifts a leave request covers (the leave operations' record): every key checked in
+// its order, the instants kept, and one bad element failing the whole answer.
 #include "app/models/record_error.h"
-#include "app/services/core/rota/leave_shift_conflict.h"
+#include "app/models/leave/leave_shift_conflict.h"
 
 #include <QTimeZone>
 
@@ -90,23 +90,41 @@ TEST(LeaveShiftConflict, KeepsTheInstantWhateverTheZoneItWasWrittenIn)
     EXPECT_EQ(conflict.startsAt.toTimeZone(QTimeZone("Europe/London")).time(), QTime(9, 0));
 }
 
+namespace {
+
+/// A conflicts answer around `conflicts` (none: the key is left out).
+Json leaveConflictAnswer(std::optional<Json> conflicts)
+{
+    Json answer{{"request_id", "r1"}, {"staff_id", "s1"}, {"start_date", "2026-07-01"}, {"end_date", "2026-07-03"}};
+    if (conflicts)
+        answer["conflicts"] = *conflicts;
+    return answer;
+}
+
+QList<LeaveShiftConflict> leaveConflictsOf(const Json &answer)
+{
+    return LeaveShiftConflicts::fromJson(answer).conflicts;
+}
+
+} // namespace
+
 TEST(LeaveShiftConflict, ConflictsAnswerReadsElementByElement)
 {
-    EXPECT_TRUE(leaveShiftConflictsFromJson(Json::object()).isEmpty());
-    EXPECT_TRUE(leaveShiftConflictsFromJson(Json{{"conflicts", nullptr}}).isEmpty());
-    EXPECT_TRUE(leaveShiftConflictsFromJson(Json{{"conflicts", "none"}}).isEmpty());
+    EXPECT_TRUE(leaveConflictsOf(leaveConflictAnswer(std::nullopt)).isEmpty());
+    EXPECT_TRUE(leaveConflictsOf(leaveConflictAnswer(Json(nullptr))).isEmpty());
+    EXPECT_TRUE(leaveConflictsOf(leaveConflictAnswer(Json("none"))).isEmpty());
 
     Json second = conflictRow();
     second.erase("releasable");
     const QList<LeaveShiftConflict> two =
-        leaveShiftConflictsFromJson(Json{{"conflicts", Json::array({conflictRow(), second})}});
+        leaveConflictsOf(leaveConflictAnswer(Json::array({conflictRow(), second})));
     ASSERT_EQ(two.size(), 2);
     EXPECT_TRUE(two[0].releasable);
     EXPECT_FALSE(two[1].releasable);
 
-    EXPECT_THROW(leaveShiftConflictsFromJson(Json{{"conflicts", Json::array({conflictRow(), 3})}}), RecordTypeError);
+    EXPECT_THROW(leaveConflictsOf(leaveConflictAnswer(Json::array({conflictRow(), 3}))), RecordTypeError);
     Json bad = conflictRow();
     bad["starts_at"] = "soon";
-    EXPECT_THROW(leaveShiftConflictsFromJson(Json{{"conflicts", Json::array({conflictRow(), bad})}}),
+    EXPECT_THROW(leaveConflictsOf(leaveConflictAnswer(Json::array({conflictRow(), bad}))),
                  RecordFormatError);
 }

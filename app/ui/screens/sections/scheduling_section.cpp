@@ -1,4 +1,5 @@
 // The screens of the sidebar's SCHEDULING section.
+#include "app/ui/screens/availability/shift_availability_list_screen.h"
 #include "app/ui/screens/sections/screen_sections.h"
 
 #include "app/ui/screens/rota/candidate_picker_wiring.h"
@@ -11,5 +12,6 @@ void registerSchedulingScreens()
     RotaScreen::registerForRota();
     StaffSidebarWiring::install();
     CandidatePickerWiring::install();
+    ShiftAvailabilityListScreen::registerForShiftAvailability();
     CustomRotaViewScreen::registerForCustomRotaView();
 }

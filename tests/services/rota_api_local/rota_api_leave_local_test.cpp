@@ -1,0 +1,190 @@
+// Leave through RotaApiLeave against the in-process back end: leave added for an employee, listed back
+// under the document-store id, approved over a published shift (released in the rota and needing cover),
+// turned into the planner's holiday days, declined and counted while pending.
+#include "app/models/employee_model.h"
+#include "app/models/service_user_model.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/services/rota_api/rota_api_leave.h"
+#include "app/services/rota_api/rota_api_service.h"
+#include "platform/cloud/cloud_options.h"
+#include "platform/cloud/rest_cloud_auth.h"
+#include "platform/stores/memory_protected_store.h"
+#include "server/core/crypto.h"
+#include "server/local_backend.h"
+#include "server/rota/leave_store.h"
+#include "server/rota/rota_http.h"
+#include "server/rota/rota_server.h"
+#include "server/rota/rota_shift_store.h"
+#include "server/rota/rota_store.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/run_task.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kLeaveIterations = 1000;
+
+template<typename T>
+T leaveRun(QCoro::Task<T> task)
+{
+    return testsupport::runTask(std::move(task));
+}
+
+class LeaveLocalTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        backend::BackendOptions options;
+        options.dataDir = m_dir.path();
+        options.passwordIterations = kLeaveIterations;
+        m_backend = std::make_unique<backend::LocalBackend>(options);
+        m_rota = std::make_unique<backend::rota::RotaServer>(*m_backend, kLeaveIterations);
+        QString error;
+        ASSERT_TRUE(m_backend->start(&error)) << error.toStdString();
+        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
+        const CloudOptions cloud = CloudOptions::loopback(m_backend->baseUrl(), QStringLiteral("local-key"),
+                                                          m_backend->projectId(), m_backend->defaultBucket());
+        CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
+        const QString orgUid =
+            m_backend->createOrganisationAccount(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"));
+        backend::rota::OfficeStaffRow row;
+        row.orgUid = orgUid;
+        row.username = QStringLiteral("manager");
+        row.passwordHash = backend::crypto::PasswordHash::make(QStringLiteral("Manager-pass-1"), kLeaveIterations);
+        row.isAdmin = true;
+        row.role = QStringLiteral("Manager");
+        m_rota->store().addStaff(row);
+        m_orgUid = orgUid;
+        m_service = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
+        m_service->setRequestTimeout(std::chrono::seconds(10));
+        leaveRun(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("owner@example.org"),
+                                                                  QStringLiteral("correct-horse")));
+        leaveRun(m_service->loginOfficeStaff(*m_rota->store().orgCodeFor(orgUid), QStringLiteral("manager"),
+                                             QStringLiteral("Manager-pass-1")));
+    }
+
+    void TearDown() override
+    {
+        m_service.reset();
+        CloudAuth::install(nullptr);
+        ProtectedStore::install(nullptr);
+        m_rota.reset();
+        m_backend.reset();
+    }
+
+    static EmployeeModel employee(int n)
+    {
+        EmployeeModel::Fields f;
+        f.id = QStringLiteral("emp-%1").arg(n);
+        f.name = QStringLiteral("Worker %1").arg(n);
+        f.role = QStringLiteral("Carer");
+        f.hourlyRate = 12.5;
+        return EmployeeModel(f);
+    }
+
+    /// A published shift (and its copy) of the staff member starting `hoursFromNow` hours from now.
+    QString publish(const QString &staffId, const QString &clientId, int hoursFromNow)
+    {
+        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(qint64(hoursFromNow) * 3600);
+        backend::rota::RotaShift s;
+        s.clientId = clientId;
+        s.date = start.date().toString(Qt::ISODate);
+        s.shiftPatternId = QStringLiteral("pattern-1");
+        s.staffId = staffId;
+        s.shiftType = QStringLiteral("standard");
+        s.startTime = QStringLiteral("08:00");
+        s.endTime = QStringLiteral("16:00");
+        s.startsAt = start.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+        s.endsAt = start.addSecs(8 * 3600).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+        s.netMinutes = 480;
+        s.publishedAt = backend::rota::rotaNowText();
+        return backend::rota::RotaShiftStore(m_rota->store().database()).insertPublished(m_orgUid, s).id;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<backend::LocalBackend> m_backend;
+    std::unique_ptr<backend::rota::RotaServer> m_rota;
+    std::unique_ptr<RotaApiService> m_service;
+    QString m_orgUid;
+};
+
+TEST_F(LeaveLocalTest, LeaveIsAddedApprovedOverAPublishedShiftAndBecomesThePlannersHolidays)
+{
+    const QList<EmployeeModel> staff = {employee(1), employee(2)};
+    leaveRun(m_service->resolveStaffIds(staff));
+    leaveRun(m_service->resolveClientIds(
+        {ServiceUserModel({.id = QStringLiteral("client-1"), .name = QStringLiteral("Rose House")})}));
+    const QString ann = m_service->brokerStaffId(QStringLiteral("emp-1"));
+    const QString shift = publish(ann, m_service->brokerClientId(QStringLiteral("client-1")), 26);
+    RotaApiLeave api(m_service.get());
+
+    const QDate first = QDate::currentDate();
+    const QDate last = first.addDays(3);
+    leaveRun(
+        api.createLeave(QStringLiteral("emp-1"), first, last, QStringLiteral("annual"), 4.0, QStringLiteral("Away")));
+    QList<TimeOffRequestModel> listed = leaveRun(api.getTimeOffRequests());
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].staffId, QStringLiteral("emp-1"));
+    EXPECT_EQ(listed[0].status, TimeOffRequestStatus::pending);
+    EXPECT_EQ(listed[0].startDate.date(), first);
+    EXPECT_EQ(listed[0].paidDays, 4.0);
+    EXPECT_TRUE(leaveRun(api.getApprovedLeaveDays()).isEmpty()) << "pending leave books no days";
+
+    const LeaveShiftConflicts conflicts = leaveRun(api.getLeaveShiftConflicts(listed[0].id));
+    ASSERT_EQ(conflicts.conflicts.size(), 1);
+    EXPECT_TRUE(conflicts.conflicts[0].releasable);
+    EXPECT_EQ(conflicts.conflicts[0].siteName, QStringLiteral("Rose House"));
+
+    const QList<LeaveShiftConflict> released = leaveRun(api.approveLeave(listed[0].id));
+    ASSERT_EQ(released.size(), 1);
+    EXPECT_EQ(released[0].startsAt, conflicts.conflicts[0].startsAt);
+    const auto open = backend::rota::RotaShiftStore(m_rota->store().database()).publishedShift(m_orgUid, shift);
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(open->staffId.isEmpty()) << "the shift is open, needing cover";
+    // The chosen values follow the approval without a notice; nothing more is released.
+    leaveRun(api.amendLeave(listed[0].id, first, last, 3.5, QStringLiteral("Enjoy"), true));
+
+    const LeaveDaysByStaff days = leaveRun(api.getApprovedLeaveDays());
+    ASSERT_EQ(days.value(QStringLiteral("emp-1")).size(), 4);
+    const QList<EmployeeModel> withLeave = leaveRun(api.withBrokerApprovedLeave(staff));
+    EXPECT_EQ(withLeave[0].holidays().size(), 4);
+    EXPECT_EQ(withLeave[0].holidays().first().date(), first);
+    EXPECT_TRUE(withLeave[1].holidays().isEmpty());
+
+    // A phone-app request waits; declining it books nothing; declined leave cannot be approved.
+    backend::rota::StaffLeaveRequest phone;
+    phone.staffId = m_service->brokerStaffId(QStringLiteral("emp-2"));
+    phone.startDate = first.addDays(10).toString(Qt::ISODate);
+    phone.endDate = first.addDays(11).toString(Qt::ISODate);
+    const QString phoneId = QString::fromStdString(
+        backend::rota::LeaveStore(*m_rota).addStaffAppRequest(m_orgUid, phone)["id"].get<std::string>());
+    RotaApiLeave::RequestFilter pending;
+    pending.statuses = {QStringLiteral("pending")};
+    EXPECT_EQ(leaveRun(api.getTimeOffRequests(pending)).size(), 1);
+    leaveRun(api.declineLeave(phoneId, QStringLiteral("Short staffed")));
+    EXPECT_TRUE(leaveRun(api.getTimeOffRequests(pending)).isEmpty());
+    try {
+        leaveRun(api.approveLeave(phoneId));
+        ADD_FAILURE() << "a declined request was approved";
+    } catch (const RotaApiException &e) {
+        EXPECT_EQ(e.statusCode(), 409);
+    }
+    const QList<TimeOffRequestModel> all = leaveRun(api.getTimeOffRequests());
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].id, phoneId) << "latest start first";
+    EXPECT_EQ(all[0].status, TimeOffRequestStatus::denied);
+    EXPECT_EQ(all[1].responseNote, QStringLiteral("Enjoy"));
+    EXPECT_EQ(all[1].paidDays, 3.5);
+    EXPECT_EQ(all[1].status, TimeOffRequestStatus::approved);
+}
+
+} // namespace
