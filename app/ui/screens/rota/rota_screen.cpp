@@ -4,6 +4,7 @@
 #include "app/services/core/rota/rota_grid_logic.h"
 #include "app/services/core/rota/rota_load_logic.h"
 #include "app/services/core/rota/rule_priorities.h"
+#include "app/services/core/rota/slot_id.h"
 #include "app/services/core/rota/validation_index.h"
 #include "app/services/logger_service.h"
 #include "app/ui/layout/page_over.h"
