@@ -116,8 +116,7 @@ TEST(LeaveShiftConflict, ConflictsAnswerReadsElementByElement)
 
     Json second = conflictRow();
     second.erase("releasable");
-    const QList<LeaveShiftConflict> two =
-        leaveConflictsOf(leaveConflictAnswer(Json::array({conflictRow(), second})));
+    const QList<LeaveShiftConflict> two = leaveConflictsOf(leaveConflictAnswer(Json::array({conflictRow(), second})));
     ASSERT_EQ(two.size(), 2);
     EXPECT_TRUE(two[0].releasable);
     EXPECT_FALSE(two[1].releasable);
@@ -125,6 +124,5 @@ TEST(LeaveShiftConflict, ConflictsAnswerReadsElementByElement)
     EXPECT_THROW(leaveConflictsOf(leaveConflictAnswer(Json::array({conflictRow(), 3}))), RecordTypeError);
     Json bad = conflictRow();
     bad["starts_at"] = "soon";
-    EXPECT_THROW(leaveConflictsOf(leaveConflictAnswer(Json::array({conflictRow(), bad}))),
-                 RecordFormatError);
+    EXPECT_THROW(leaveConflictsOf(leaveConflictAnswer(Json::array({conflictRow(), bad}))), RecordFormatError);
 }

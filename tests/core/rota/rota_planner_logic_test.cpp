@@ -190,12 +190,12 @@ TEST(RotaGrid, PositionsReadFromKeys)
         int need;
         int shown;
     } cases[] = {
-        {{}, 2, 2},                                                          // need only
-        {{base, base + u"_4"_s}, 2, 5},                                      // positions 0..4
-        {{base + u"_120"_s}, 1, 50},                                         // capped at 50
-        {{base + u"_01"_s, base + u"_+1"_s, base + u"_-2"_s}, 1, 1},         // not positions: other bases
-        {{}, 0, 0},                                                          // nobody needed, nothing held
-        {{u"c1_2025-03-03_7"_s}, 0, 0},                                      // a pattern of digits is no position
+        {{}, 2, 2},                                                  // need only
+        {{base, base + u"_4"_s}, 2, 5},                              // positions 0..4
+        {{base + u"_120"_s}, 1, 50},                                 // capped at 50
+        {{base + u"_01"_s, base + u"_+1"_s, base + u"_-2"_s}, 1, 1}, // not positions: other bases
+        {{}, 0, 0},                                                  // nobody needed, nothing held
+        {{u"c1_2025-03-03_7"_s}, 0, 0},                              // a pattern of digits is no position
     };
     for (const auto &c : cases)
         EXPECT_EQ(RotaGridLogic::visibleSlotCount(base, RotaGridLogic::highestAssignedSlotIndexByBase(c.keys), c.need),
@@ -277,8 +277,7 @@ TEST(RotaLoad, AvailabilityMonthsCoverTheReach)
     const QList<QDate> week = RotaRulesEngine::getVisibleDates(std::nullopt, QDate(2025, 3, 24));
     EXPECT_EQ(RotaLoadLogic::availabilityMonthKeys(week, 8), (QStringList{u"2025-03"_s, u"2025-04"_s}));
     const QList<QDate> december = RotaRulesEngine::getVisibleDates(std::nullopt, QDate(2025, 12, 29));
-    EXPECT_EQ(RotaLoadLogic::availabilityMonthKeys(december, 14),
-              (QStringList{u"2025-12"_s, u"2026-01"_s}));
+    EXPECT_EQ(RotaLoadLogic::availabilityMonthKeys(december, 14), (QStringList{u"2025-12"_s, u"2026-01"_s}));
     EXPECT_TRUE(RotaLoadLogic::availabilityMonthKeys({}, 8).isEmpty());
 }
 
@@ -338,9 +337,9 @@ TEST(RotaLoad, WeeklyHoursAfterTakingCountsTheSlotsBlockOnce)
                                                            u"c1_2025-03-01_am"_s, start),
                      12);
     // An unreadable date counts in week 0, with the 7-hour stand-in for an unknown pattern.
-    EXPECT_DOUBLE_EQ(RotaLoadLogic::weeklyHoursAfterTaking(breaks, context, u"w1"_s, assignments, patterns,
-                                                           u"c1_Mon_zz"_s, start),
-                     13);
+    EXPECT_DOUBLE_EQ(
+        RotaLoadLogic::weeklyHoursAfterTaking(breaks, context, u"w1"_s, assignments, patterns, u"c1_Mon_zz"_s, start),
+        13);
 }
 
 // --- undo history ----------------------------------------------------------------------------------------

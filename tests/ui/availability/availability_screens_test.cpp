@@ -139,8 +139,8 @@ TEST_F(AvailabilityScreensTest, LeaveDaysAreShownAndNeverChanged)
         int day;
         QVariant label;
     };
-    for (const Row &r : {Row{2, QVariant()}, Row{3, u"Sick"_s}, Row{5, u"Sick"_s}, Row{6, QVariant()},
-                         Row{20, u"Holiday"_s}})
+    for (const Row &r :
+         {Row{2, QVariant()}, Row{3, u"Sick"_s}, Row{5, u"Sick"_s}, Row{6, QVariant()}, Row{20, u"Holiday"_s}})
         EXPECT_EQ(m->index(r.day - 1, 0).data(AvailabilityGridModel::LeaveLabelRole), r.label) << r.day;
     const QModelIndex sick = cell(s, u"availability_cell_2026-03-03_early"_s);
     EXPECT_EQ(sick.data(Qt::ToolTipRole).toString(), u"Sick — cannot edit availability"_s);
@@ -189,8 +189,8 @@ TEST_F(AvailabilityScreensTest, EditsAreKeptPerMonthAndSavedInOneChange)
     ASSERT_EQ(source.patches.size(), 2);
     AvailabilityMonth mayEdited = may;
     mayEdited.insert(u"2026-05-03_am"_s, true);
-    EXPECT_EQ(source.patches.last(), (AvailabilityGrid{{u"2026-05"_s, mayEdited},
-                                                       {u"2026-06"_s, {{u"2026-06-01_pm"_s, true}}}}))
+    EXPECT_EQ(source.patches.last(),
+              (AvailabilityGrid{{u"2026-05"_s, mayEdited}, {u"2026-06"_s, {{u"2026-06-01_pm"_s, true}}}}))
         << "both edited months, whole, in one change; January is not sent";
     EXPECT_EQ(bar(), u"Availability saved"_s);
     EXPECT_FALSE(s->hasUnsavedChanges());
@@ -393,8 +393,8 @@ TEST_F(AvailabilityScreensTest, TheListShowsSubmittedMonthsAndNewSubmissions)
     EXPECT_TRUE(screen->errorAction()->isVisible());
 
     source.orgError = nullptr;
-    source.stored[u"e1"_s] = {{u"2025-03"_s, {{u"a"_s, true}}}, {u"2025-01"_s, {{u"a"_s, true}}},
-                              {u"2025-02"_s, {{u"a"_s, true}}}};
+    source.stored[u"e1"_s] = {
+        {u"2025-03"_s, {{u"a"_s, true}}}, {u"2025-01"_s, {{u"a"_s, true}}}, {u"2025-02"_s, {{u"a"_s, true}}}};
     screen->errorAction()->trigger();
     settle();
     EXPECT_TRUE(screen->isLoaded());

@@ -265,8 +265,7 @@ TEST_F(RotaScreenTest, CopyLastWeekTakesTheDraftWhenNothingWasPublished)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !screen->state().isLoading; }));
     SnackBar *bar = SnackBar::current(screen);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->text(),
-              u"Copied 12 assignments from last week into the DRAFT — review and publish when ready"_s);
+    EXPECT_EQ(bar->text(), u"Copied 12 assignments from last week into the DRAFT — review and publish when ready"_s);
     EXPECT_EQ(bar->kind(), SnackBar::Kind::warning);
     EXPECT_TRUE(screen->state().isDraftMode);
     EXPECT_EQ(screen->state().assignments.value(u"c1_2025-03-03_early"_s)->id(), u"w3"_s); // replaced Ann
@@ -479,8 +478,8 @@ TEST_F(RotaScreenTest, CachedValidationMatchesAFullRevalidationAfterRandomDrops)
     for (int round = 0; round < 120; ++round) {
         const ServiceUserModel &client = world->clients[random.bounded(int(world->clients.size()))];
         const ShiftPattern &pattern = world->patterns[random.bounded(int(world->patterns.size()))];
-        const QString slot = RotaSlotId::build(client.id(), days[random.bounded(int(days.size()))], pattern.id(),
-                                               random.bounded(2));
+        const QString slot =
+            RotaSlotId::build(client.id(), days[random.bounded(int(days.size()))], pattern.id(), random.bounded(2));
         const EmployeeModel &staff = world->staff[random.bounded(int(world->staff.size()))];
         if (random.bounded(5) == 0)
             screen->setAssignment(slot, std::nullopt);
@@ -501,9 +500,9 @@ TEST_F(RotaScreenTest, CachedValidationMatchesAFullRevalidationAfterRandomDrops)
         for (const ServiceUserModel &c : s.clients)
             if (c.id() == it.key().section(u'_', 0, 0))
                 client = &c;
-        const double hours = RotaLoadLogic::weeklyHoursAfterTaking(s.breakMinutesByPattern(), s.contextAssignments,
-                                                                   (*it)->id(), s.assignments, s.shiftPatterns,
-                                                                   it.key(), s.weekStart);
+        const double hours =
+            RotaLoadLogic::weeklyHoursAfterTaking(s.breakMinutesByPattern(), s.contextAssignments, (*it)->id(),
+                                                  s.assignments, s.shiftPatterns, it.key(), s.weekStart);
         const ValidationResult full = RotaRulesEngine::validateAssignment(
             s.adjustmentConstraints, s.trainings, s.breakMinutesByPattern(), **it, s.complianceRecords,
             s.contextAssignments, s.assignments, s.priorityConfigs, hours, s.rightToWorkStatuses, s.shiftPatterns,

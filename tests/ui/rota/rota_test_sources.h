@@ -22,7 +22,6 @@
 #include <memory>
 #include <stdexcept>
 
-
 struct RotaTestWorld
 {
     QList<EmployeeModel> staff;
@@ -36,12 +35,12 @@ struct RotaTestWorld
     QHash<QString, QString> savedTypes;
     QSet<QString> unresolvedClients;
 
-    QString failMain;          ///< the main-load source that fails ("staff", "rota", ...), with this text
+    QString failMain; ///< the main-load source that fails ("staff", "rota", ...), with this text
     bool failRightToWork = false;
     bool failAdjustments = false;
-    int rotaCalls = 0;         ///< clientRota calls
+    int rotaCalls = 0; ///< clientRota calls
     int staffCalls = 0;
-    QSet<int> heldStaffCalls;  ///< staff fetches (numbered from 1) held until removed from the set
+    QSet<int> heldStaffCalls;   ///< staff fetches (numbered from 1) held until removed from the set
     QSet<int> failedStaffCalls; ///< staff fetches that fail
 };
 
@@ -65,13 +64,19 @@ inline RotaSources rotaTestSources(std::shared_ptr<RotaTestWorld> world)
         auto copy = w->staff; // co_return moves from what it is given
         co_return copy;
     };
-    s.clients = [world, w]() -> QCoro::Task<QList<ServiceUserModel>> { auto copy = w->clients; // co_return moves from what it is given
-        co_return copy; };
-    s.organization = []() -> QCoro::Task<OrganizationModel> { co_return OrganizationModel(OrganizationModel::Fields{}); };
+    s.clients = [world, w]() -> QCoro::Task<QList<ServiceUserModel>> {
+        auto copy = w->clients; // co_return moves from what it is given
+        co_return copy;
+    };
+    s.organization = []() -> QCoro::Task<OrganizationModel> {
+        co_return OrganizationModel(OrganizationModel::Fields{});
+    };
     s.priorityConfigs = []() -> QCoro::Task<QList<PriorityConfig>> { co_return {}; };
     s.teamLeaderAssignments = [](QDate, QDate) -> QCoro::Task<QList<TeamLeaderAssignment>> { co_return {}; };
-    s.shiftPatterns = [world, w]() -> QCoro::Task<QList<ShiftPattern>> { auto copy = w->patterns; // co_return moves from what it is given
-        co_return copy; };
+    s.shiftPatterns = [world, w]() -> QCoro::Task<QList<ShiftPattern>> {
+        auto copy = w->patterns; // co_return moves from what it is given
+        co_return copy;
+    };
     s.resolveIds = [](QList<EmployeeModel>, QList<ServiceUserModel>) -> QCoro::Task<void> { co_return; };
     s.trainings = []() -> QCoro::Task<QList<TrainingModel>> { co_return {}; };
     s.complianceRecords = []() -> QCoro::Task<QList<ComplianceRecordModel>> { co_return {}; };
@@ -117,8 +122,10 @@ inline RotaSources rotaTestSources(std::shared_ptr<RotaTestWorld> world)
         co_return copy;
     };
     s.sponsorships = []() -> QCoro::Task<RotaSponsorshipFacts> { co_return {}; };
-    s.sites = [world, w]() -> QCoro::Task<QList<SiteModel>> { auto copy = w->sites; // co_return moves from what it is given
-        co_return copy; };
+    s.sites = [world, w]() -> QCoro::Task<QList<SiteModel>> {
+        auto copy = w->sites; // co_return moves from what it is given
+        co_return copy;
+    };
     s.clientBranchIds = []() -> QCoro::Task<QHash<QString, QString>> { co_return {}; };
     s.staffBranchIds = [] { return QHash<QString, QString>{}; };
     s.brokerClientId = [world, w](const QString &id) -> std::optional<QString> {

@@ -51,8 +51,9 @@ struct Scripted
         s.approvedLeaveDays = []() -> QCoro::Task<QHash<QString, QList<QDate>>> {
             co_return QHash<QString, QList<QDate>>();
         };
-        s.withImportantDates = [](QList<ServiceUserModel> list, QDate,
-                                  QDate) -> QCoro::Task<QList<ServiceUserModel>> { co_return list; };
+        s.withImportantDates = [](QList<ServiceUserModel> list, QDate, QDate) -> QCoro::Task<QList<ServiceUserModel>> {
+            co_return list;
+        };
         s.clientRota = [](ServiceUserModel, QDate, QDate, QList<EmployeeModel>, bool) -> QCoro::Task<RotaClientRead> {
             co_return RotaClientRead();
         };

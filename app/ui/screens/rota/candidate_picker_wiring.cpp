@@ -76,9 +76,10 @@ void install()
     if (std::exchange(installed, true))
         return;
     RotaScreen::addExtension([](RotaScreen *screen) {
-        QObject::connect(screen, &RotaScreen::slotTapped, screen, [screen](const QString &slotId, const QString &clientId) {
-            showCandidatePicker(screen, slotId, clientId);
-        });
+        QObject::connect(screen, &RotaScreen::slotTapped, screen,
+                         [screen](const QString &slotId, const QString &clientId) {
+                             showCandidatePicker(screen, slotId, clientId);
+                         });
     });
 }
 
@@ -165,10 +166,11 @@ CandidatePickerDialog *showCandidatePicker(RotaScreen *screen, const QString &sl
         },
         screen->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &CandidatePickerDialog::assignChosen, screen, [guarded, slotId](const EmployeeModel &staff) {
-        if (guarded)
-            guarded->assignFromDrop(slotId, staff); // one undo step; the slot's Auto-Fill reason goes
-    });
+    QObject::connect(dialog, &CandidatePickerDialog::assignChosen, screen,
+                     [guarded, slotId](const EmployeeModel &staff) {
+                         if (guarded)
+                             guarded->assignFromDrop(slotId, staff); // one undo step; the slot's Auto-Fill reason goes
+                     });
     QObject::connect(dialog, &CandidatePickerDialog::actionChosen, screen,
                      [guarded, slotId, clientId](CandidatePickerDialog::Action action) {
                          if (!guarded)
