@@ -40,8 +40,8 @@ struct FourWeeks
     static FourWeeks make()
     {
         FourWeeks r;
-        r.patterns << ShiftPattern({u"early"_s, u"Early"_s, u"07:00"_s, u"15:00"_s, ShiftPattern::defaultColorValue,
-                                    u"standard"_s})
+        r.patterns << ShiftPattern(
+            {u"early"_s, u"Early"_s, u"07:00"_s, u"15:00"_s, ShiftPattern::defaultColorValue, u"standard"_s})
                    << ShiftPattern({u"late"_s, u"Late"_s, u"14:00"_s, u"22:00"_s, ShiftPattern::defaultColorValue,
                                     u"standard"_s});
         for (int c = 0; c < 100; ++c) {
@@ -64,8 +64,8 @@ struct FourWeeks
         for (int d = 0; d < 28; ++d)
             for (int c = 0; c < 90; ++c)
                 for (const ShiftPattern &p : std::as_const(r.patterns)) {
-                    const QString slot = r.clients[c].id() + u'_' + r.weekStart.addDays(d).toString(u"yyyy-MM-dd"_s)
-                                         + u'_' + p.id();
+                    const QString slot =
+                        r.clients[c].id() + u'_' + r.weekStart.addDays(d).toString(u"yyyy-MM-dd"_s) + u'_' + p.id();
                     r.slots << slot;
                     if (pick(rng) % 10 == 0)
                         r.assignments.insert(slot, std::nullopt);
@@ -135,8 +135,7 @@ void BM_PanelAndBarsAfterADrop(benchmark::State &state)
         ++i;
         ++revision;
         const QList<SchedulerWarning> &warnings = report.report(r.conflictInputs(revision, rota));
-        const QList<StaffSidebarRow> rows =
-            staffSidebarRows(r.staff, hours.hours(revision, rota, r.patterns, {}));
+        const QList<StaffSidebarRow> rows = staffSidebarRows(r.staff, hours.hours(revision, rota, r.patterns, {}));
         benchmark::DoNotOptimize(warnings.size() + rows.size());
     }
 }

@@ -5,7 +5,7 @@
 #include "app/services/reports/rota_pdf_service.h"
 #include "app/ui/screens/rota/custom_rota_view_screen.h"
 #include "app/ui/screens/rota/custom_rota_view_source.h"
-#include "tests/ui/rota_actions/rota_actions_fixture.h"
+#include "tests/ui/rota_actions/rota_actions_fakes.h"
 
 #include <QComboBox>
 #include <QListView>
@@ -18,85 +18,6 @@ using namespace rotaactions;
 namespace {
 
 const QDate today(2026, 3, 15);
-
-class FakeCustomRotaSource final : public CustomRotaViewSource
-{
-public:
-    QList<EmployeeModel> staff;
-    QList<ServiceUserModel> clients;
-    QList<ShiftPattern> patterns;
-    RotaAssignments rota;
-    std::exception_ptr rotaError;
-    bool holdRota = false;
-    struct Asked
-    {
-        QDate from;
-        QDate to;
-        std::shared_ptr<Gate> gate;
-        RotaAssignments answer;
-        std::exception_ptr error;
-    };
-    QList<std::shared_ptr<Asked>> asked;
-    QList<RotaPrintInput> printed;
-    struct Export
-    {
-        QList<MyShift> shifts;
-        QString staffId;
-        QString staffName;
-        QString subject;
-    };
-    QList<Export> exports;
-
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { co_return copyOf(staff); }
-    QCoro::Task<QList<ServiceUserModel>> fetchClients() override { co_return copyOf(clients); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { co_return OrganizationModel::empty(); }
-    QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { co_return copyOf(patterns); }
-    QCoro::Task<RotaAssignments> getRotaForAllSites(QList<ServiceUserModel>, QDate from, QList<EmployeeModel>,
-                                                    QDate to) override
-    {
-        auto entry = std::make_shared<Asked>();
-        entry->from = from;
-        entry->to = to;
-        entry->answer = rota;
-        entry->error = rotaError;
-        asked.append(entry);
-        if (holdRota) {
-            entry->gate = std::make_shared<Gate>();
-            co_await entry->gate->wait();
-        }
-        if (entry->error)
-            std::rethrow_exception(entry->error);
-        co_return copyOf(entry->answer);
-    }
-    QCoro::Task<void> printList(RotaPrintInput input) override
-    {
-        printed.append(input);
-        co_return;
-    }
-    QCoro::Task<bool> exportCalendar(QList<MyShift> shifts, QString staffId, QString staffName,
-                                     QString subject) override
-    {
-        const bool any = !shifts.isEmpty();
-        exports.append(makeExport(shifts, staffId, staffName, subject));
-        co_return any;
-    }
-
-private:
-    template<typename T>
-    static T copyOf(const T &value)
-    {
-        return value;
-    }
-    static Export makeExport(const QList<MyShift> &shifts, const QString &id, const QString &name, const QString &s)
-    {
-        Export e;
-        e.shifts = shifts;
-        e.staffId = id;
-        e.staffName = name;
-        e.subject = s;
-        return e;
-    }
-};
 
 QString slot(const QString &client, const QDate &day, const QString &pattern, int position = 0)
 {

@@ -10,7 +10,7 @@
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/screen_load.h"
-#include "tests/ui/rota_actions/rota_actions_fixture.h"
+#include "tests/ui/rota_actions/rota_actions_fakes.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -23,73 +23,6 @@ using namespace Qt::StringLiterals;
 using namespace rotaactions;
 
 namespace {
-
-class FakePrioritySource final : public PrioritySettingsSource
-{
-public:
-    QList<PriorityConfig> configs = prioritysettings::buildDefaultPriorityConfigs();
-    std::exception_ptr fetchError;
-    int fetches = 0;
-    QList<QList<PriorityConfig>> saves;
-    std::exception_ptr saveError;
-    std::shared_ptr<Gate> saveGate; ///< holds every save until opened
-    OrgFeatureToggles toggles;
-    QList<bool> toggleWrites; ///< credentialExpiryBlocksRota of every update
-    std::exception_ptr toggleError;
-    QList<PdfReportRequest> printed;
-    QStringList printedNames;
-
-    QCoro::Task<QList<PriorityConfig>> fetchPriorityConfigs() override
-    {
-        ++fetches;
-        if (fetchError)
-            std::rethrow_exception(fetchError);
-        co_return copyOf(configs);
-    }
-    QCoro::Task<void> saveRuleOrder(QList<PriorityConfig> list) override
-    {
-        if (std::shared_ptr<Gate> gate = saveGate)
-            co_await gate->wait();
-        saves.append(list);
-        if (saveError)
-            std::rethrow_exception(saveError);
-        configs = relevelled(list);
-    }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { co_return OrganizationModel::empty(); }
-    QCoro::Task<OrgFeatureToggles> getOrgFeatureToggles() override { co_return copyOf(toggles); }
-    QCoro::Task<OrgFeatureToggles> updateOrgFeatureToggles(OrgFeatureToggles next) override
-    {
-        if (toggleError)
-            std::rethrow_exception(toggleError);
-        toggleWrites.append(next.credentialExpiryBlocksRota);
-        toggles = next;
-        co_return copyOf(toggles);
-    }
-    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
-    {
-        printed.append(request);
-        printedNames.append(fileName);
-        co_return;
-    }
-
-private:
-    template<typename T>
-    static T copyOf(const T &value)
-    {
-        return value;
-    }
-    static QList<PriorityConfig> relevelled(const QList<PriorityConfig> &list)
-    {
-        QList<PriorityConfig> out;
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            PriorityConfig::Fields f{
-                list[i].id(),    i, list[i].category(), list[i].description(), list[i].isEnabled(), list[i].ruleKey(),
-                list[i].params()};
-            out.append(PriorityConfig(f));
-        }
-        return out;
-    }
-};
 
 PriorityConfig withEnabled(const PriorityConfig &c, bool on)
 {

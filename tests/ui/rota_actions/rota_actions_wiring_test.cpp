@@ -13,7 +13,7 @@
 #include "app/ui/screens/rota/rota_tabs_conflict_panel.h"
 #include "app/ui/screens/rota/staff_sidebar.h"
 #include "app/ui/screens/rota/staff_sidebar_wiring.h"
-#include "tests/ui/rota_actions/rota_actions_fixture.h"
+#include "tests/ui/rota_actions/rota_actions_fakes.h"
 
 #include <QListView>
 
@@ -21,60 +21,6 @@ using namespace Qt::StringLiterals;
 using namespace rotaactions;
 
 namespace {
-
-const QDateTime clock(QDate(2026, 6, 10), QTime(9, 0));
-struct Scripted
-{
-    QList<EmployeeModel> staff{worker(u"ann"_s, u"Ann"_s), worker(u"bob"_s, u"Bob"_s, 20, 0, 24)};
-    QList<ServiceUserModel> clients{careClient(u"c1"_s, u"Elm House"_s)};
-    QList<ShiftPattern> patterns{shiftPattern(u"long"_s, u"Long"_s, u"08:00"_s, u"20:00"_s)};
-
-    RotaSources sources()
-    {
-        RotaSources s;
-        s.staff = [this]() -> QCoro::Task<QList<EmployeeModel>> { co_return QList<EmployeeModel>(staff); };
-        s.clients = [this]() -> QCoro::Task<QList<ServiceUserModel>> { co_return QList<ServiceUserModel>(clients); };
-        s.organization = []() -> QCoro::Task<OrganizationModel> { co_return OrganizationModel::empty(); };
-        s.priorityConfigs = []() -> QCoro::Task<QList<PriorityConfig>> { co_return QList<PriorityConfig>(); };
-        s.teamLeaderAssignments = [](QDate, QDate) -> QCoro::Task<QList<TeamLeaderAssignment>> {
-            co_return QList<TeamLeaderAssignment>();
-        };
-        s.shiftPatterns = [this]() -> QCoro::Task<QList<ShiftPattern>> { co_return QList<ShiftPattern>(patterns); };
-        s.resolveIds = [](QList<EmployeeModel>, QList<ServiceUserModel>) -> QCoro::Task<void> { co_return; };
-        s.trainings = []() -> QCoro::Task<QList<TrainingModel>> { co_return QList<TrainingModel>(); };
-        s.complianceRecords = []() -> QCoro::Task<QList<ComplianceRecordModel>> {
-            co_return QList<ComplianceRecordModel>();
-        };
-        s.withAvailability = [](QList<EmployeeModel> list, QStringList) -> QCoro::Task<QList<EmployeeModel>> {
-            co_return list;
-        };
-        s.approvedLeaveDays = []() -> QCoro::Task<QHash<QString, QList<QDate>>> {
-            co_return QHash<QString, QList<QDate>>();
-        };
-        s.withImportantDates = [](QList<ServiceUserModel> list, QDate, QDate) -> QCoro::Task<QList<ServiceUserModel>> {
-            co_return list;
-        };
-        s.clientRota = [](ServiceUserModel, QDate, QDate, QList<EmployeeModel>, bool) -> QCoro::Task<RotaClientRead> {
-            co_return RotaClientRead();
-        };
-        s.clientSlotTimes = [](ServiceUserModel, QDate, QDate, bool) -> QCoro::Task<RotaSlotMap<RotaSlotTimes>> {
-            co_return RotaSlotMap<RotaSlotTimes>();
-        };
-        s.liveInDailyMinutes = [](QDate) -> QCoro::Task<QHash<QString, qint64>> { co_return QHash<QString, qint64>(); };
-        s.rightToWork = []() -> QCoro::Task<RotaRightToWorkFacts> { co_return RotaRightToWorkFacts(); };
-        s.adjustmentConstraints = []() -> QCoro::Task<QList<AdjustmentConstraint>> {
-            co_return QList<AdjustmentConstraint>();
-        };
-        s.sponsorships = []() -> QCoro::Task<RotaSponsorshipFacts> { co_return RotaSponsorshipFacts(); };
-        s.sites = []() -> QCoro::Task<QList<SiteModel>> { co_return QList<SiteModel>(); };
-        s.clientBranchIds = []() -> QCoro::Task<QHash<QString, QString>> { co_return QHash<QString, QString>(); };
-        s.staffBranchIds = [] { return QHash<QString, QString>(); };
-        s.brokerClientId = [](const QString &id) { return std::optional<QString>(id); };
-        s.knowsStaff = [](const QString &) { return true; };
-        s.now = [] { return clock; };
-        return s;
-    }
-};
 
 class RotaActionsWiringTest : public RotaActionsScreenTest
 {
