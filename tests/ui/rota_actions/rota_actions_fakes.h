@@ -90,7 +90,6 @@ private:
     }
 };
 
-
 class FakeCustomRotaSource final : public CustomRotaViewSource
 {
 public:
@@ -170,7 +169,6 @@ private:
     }
 };
 
-
 /// The planner's clock in the scripted sources.
 inline const QDateTime rotaClock(QDate(2026, 6, 10), QTime(9, 0));
 
@@ -236,6 +234,5 @@ struct Scripted
         return s;
     }
 };
-
 
 } // namespace rotaactions

@@ -353,7 +353,6 @@ PrioritySettingsScreen::PrioritySettingsScreen(QWidget *parent, PrioritySettings
     setScreenTitle(u"Priorities"_s);
     m_print->setObjectName(u"print-priorities"_s);
     m_reset->setObjectName(u"resetPriorities"_s);
-    m_reset->setIcon(ShellIcons::icon(u"low_priority"_s, ShellTheme::current().primary, 18));
     connect(m_print, &QAction::triggered, this, [this] { printPriorities(); });
     connect(m_reset, &QAction::triggered, this, [this] { resetToDefaults(); });
     setScreenActions({m_print, new HelpButton(prioritiesHelp(), this), m_reset});
