@@ -242,6 +242,8 @@ QToolButton[role="sidebarTab"] { border: none; border-bottom: 2px solid transpar
                                  color: #9e9e9e; font-size: 8pt; font-weight: 700; padding: 4px 0; }
 QToolButton[role="sidebarTab"][selected="true"] { color: #2196f3; border-bottom: 2px solid #2196f3; }
 QWidget#staffSidebar { background: $surface; border-right: 1px solid $outline; }
+QWidget#staffSheet { background: $surface; border-top-left-radius: 16px; border-top-right-radius: 16px; }
+QFrame#staffSheetGrabBar { background: #bdbdbd; border-radius: 2px; }
 QToolButton[role="conflictHeading"] { border: none; border-top: 1px solid $outline; background: $surface;
                                       color: #4caf50; font-weight: 700; text-align: left; padding: 6px 16px; }
 QToolButton[role="conflictHeading"][alert="true"] { color: #ef6c00; }

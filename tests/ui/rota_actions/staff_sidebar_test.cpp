@@ -9,6 +9,8 @@
 #include "app/ui/screens/rota/rota_tabs_conflict_panel.h"
 #include "app/ui/screens/rota/staff_sidebar.h"
 #include "app/ui/screens/rota/staff_sidebar_list.h"
+#include "app/ui/screens/rota/staff_sidebar_sheet.h"
+#include "app/ui/screens/rota/rota_staff_list.h"
 #include "tests/ui/rota_actions/rota_actions_fixture.h"
 
 #include <QLabel>
@@ -391,6 +393,55 @@ TEST_F(StaffSidebarTest, ConflictHeadingCountsWarningsAndASameRevisionRebuildRec
     panel.setInputs(in);
     panel.setInputs(in);
     EXPECT_EQ(panel.cache().computations(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StaffSidebarTest, TheSheetFollowsTheHandleAndSettlesOnTheNearerSize)
+{
+    QWidget area;
+    area.resize(400, 300);
+    auto *sheet = new StaffSidebarSheet(&area);
+    sheet->setInputs(inputs(1), {}, monday);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    const StaffSheetFractions f = sheet->fractions();
+    EXPECT_NEAR(f.collapsed, 124.0 / 300, 1e-9);
+    EXPECT_EQ(sheet->height(), 124);
+    EXPECT_EQ(sheet->y(), 300 - 124);
+    EXPECT_EQ(sheet->gridBottomMargin(), 140);
+    EXPECT_EQ(sheet->strip()->model()->rowCount(), 2);
+
+    // Pulled up to just below the midpoint, it falls back; past it, it opens fully.
+    const double midpoint = (f.collapsed + f.expanded) / 2;
+    const struct
+    {
+        int lift; ///< pixels dragged upwards
+        double settles;
+    } cases[] = {{int((midpoint - f.collapsed) * 300) - 2, f.collapsed},
+                 {int((midpoint - f.collapsed) * 300) + 2, f.expanded},
+                 {1000, f.expanded}};
+    for (const auto &c : cases) {
+        sheet->setSize(f.collapsed);
+        QWidget *handle = sheet->handleArea();
+        const QPoint start(4, 4);
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start.x(), start.y() - c.lift),
+                         handle->mapToGlobal(QPointF(start.x(), start.y() - c.lift)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &move);
+        EXPECT_LE(sheet->size(), f.expanded);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(start.x(), start.y() - c.lift));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isSettling(); }));
+        EXPECT_NEAR(sheet->size(), c.settles, 1e-9) << c.lift;
+    }
+
+    // A shorter area: the sizes are worked out again.
+    area.resize(400, 100);
+    EXPECT_EQ(sheet->fractions().snaps.size(), 1);
+    EXPECT_EQ(sheet->height(), 100);
 }
 
 } // namespace
