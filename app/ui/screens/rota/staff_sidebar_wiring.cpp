@@ -5,9 +5,12 @@
 #include "app/ui/screens/rota/rota_screen_state.h"
 #include "app/ui/screens/rota/rota_staff_list.h"
 #include "app/ui/screens/rota/rota_tabs_conflict_panel.h"
+#include "app/ui/layout/screen_size.h"
 #include "app/ui/screens/rota/staff_sidebar.h"
+#include "app/ui/screens/rota/staff_sidebar_sheet.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 
 #include <utility>
@@ -78,35 +81,79 @@ StaffSidebarWiring::StaffSidebarWiring(RotaScreen *screen)
     area->addWidget(m_sidebar, 1);
     screen->conflictPanelArea()->addWidget(m_panel);
 
-    m_sidebar->setTab(screen->state().sidebarTab);
     m_panel->setExpanded(screen->state().conflictPanelExpanded);
-    connect(m_sidebar, &StaffSidebar::tabChanged, this, [this](int tab) {
-        if (m_screen)
-            m_screen->mutableState().sidebarTab = tab;
-    });
     connect(m_panel, &RotaConflictPanel::expandedChanged, this, [this](bool expanded) {
         if (m_screen)
             m_screen->mutableState().conflictPanelExpanded = expanded;
     });
-
-    const QPointer<RotaScreen> guarded(screen);
-    StaffSidebarList *staff = m_sidebar->staffList();
-    connect(staff, &StaffSidebarList::manageEmployeesRequested, this,
-            [guarded] { openOver(guarded, AppScreen::employees, u"Staff"_s, true); });
-    connect(staff, &StaffSidebarList::availabilityRequested, this,
-            [guarded] { openOver(guarded, AppScreen::shiftAvailability, u"Availability"_s, false); });
-    connect(m_sidebar->trainingList(), &RotaTrainingTab::trainingManagementRequested, this,
-            [guarded] { openOver(guarded, AppScreen::training, u"Training"_s, true); });
-    connect(m_sidebar->prioritiesLink(), &RotaPrioritiesLink::prioritySettingsRequested, this,
-            [guarded] { openOver(guarded, AppScreen::priorities, u"Priorities"_s, false); });
-    connect(m_sidebar->shiftsList(), &RotaShiftPatternsTab::reloadRequested, this,
-            [guarded] { reloadAfterChange(guarded); });
+    connectSidebar(m_sidebar);
+    screen->installEventFilter(this);
 
     connect(screen, &RotaScreen::loaded, this, &StaffSidebarWiring::dataChanged);
     connect(screen, &RotaScreen::assignmentsChanged, this, &StaffSidebarWiring::dataChanged);
     connect(screen, &RotaScreen::legalRuleLoadsSettled, this, &StaffSidebarWiring::dataChanged);
-    connect(screen, &RotaScreen::stateChanged, this, &StaffSidebarWiring::push);
+    connect(screen, &RotaScreen::stateChanged, this, [this] {
+        push();
+        applyFrame();
+    });
     push();
+    applyFrame();
+}
+
+void StaffSidebarWiring::connectSidebar(StaffSidebar *sidebar)
+{
+    sidebar->setTab(m_screen->state().sidebarTab);
+    connect(sidebar, &StaffSidebar::tabChanged, this, [this](int tab) {
+        if (!m_screen)
+            return;
+        m_screen->mutableState().sidebarTab = tab;
+        for (StaffSidebar *other : {m_sidebar, m_sheet ? m_sheet->sidebar() : nullptr})
+            if (other && other->tab() != tab)
+                other->setTab(tab);
+    });
+    const QPointer<RotaScreen> guarded(m_screen);
+    StaffSidebarList *staff = sidebar->staffList();
+    connect(staff, &StaffSidebarList::manageEmployeesRequested, this,
+            [guarded] { openOver(guarded, AppScreen::employees, u"Staff"_s, true); });
+    connect(staff, &StaffSidebarList::availabilityRequested, this,
+            [guarded] { openOver(guarded, AppScreen::shiftAvailability, u"Availability"_s, false); });
+    connect(sidebar->trainingList(), &RotaTrainingTab::trainingManagementRequested, this,
+            [guarded] { openOver(guarded, AppScreen::training, u"Training"_s, true); });
+    connect(sidebar->prioritiesLink(), &RotaPrioritiesLink::prioritySettingsRequested, this,
+            [guarded] { openOver(guarded, AppScreen::priorities, u"Priorities"_s, false); });
+    connect(sidebar->shiftsList(), &RotaShiftPatternsTab::reloadRequested, this,
+            [guarded] { reloadAfterChange(guarded); });
+}
+
+bool StaffSidebarWiring::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_screen && event->type() == QEvent::Resize)
+        applyFrame();
+    return QObject::eventFilter(watched, event);
+}
+
+void StaffSidebarWiring::applyFrame()
+{
+    if (!m_screen)
+        return;
+    QWidget *sidebarBox = m_screen->sidebarArea()->parentWidget();
+    const bool expanded = ScreenSizeOf::of(m_screen) == ScreenSize::expanded;
+    if (!expanded && !m_sheet && sidebarBox && sidebarBox->parentWidget()) {
+        m_sheet = new StaffSidebarSheet(sidebarBox->parentWidget());
+        connectSidebar(m_sheet->sidebar());
+        connect(m_sheet->strip(), &RotaStaffList::staffActivated, this, [this](const QString &) {
+            openOver(m_screen, AppScreen::shiftAvailability, u"Availability"_s, false);
+        });
+        m_pushed = 0; // the sheet takes the current data too
+        push();
+    }
+    if (sidebarBox)
+        sidebarBox->setVisible(expanded);
+    if (m_sheet) {
+        m_sheet->setVisible(!expanded);
+        if (!expanded)
+            m_sheet->raise();
+    }
 }
 
 void StaffSidebarWiring::dataChanged()
@@ -128,6 +175,8 @@ void StaffSidebarWiring::push()
     sidebar.shiftPatterns = s.shiftPatterns;
     sidebar.breakMinutesByPattern = s.breakMinutesByPattern();
     m_sidebar->setInputs(sidebar, s.trainings);
+    if (m_sheet)
+        m_sheet->setInputs(sidebar, s.trainings, QDate::currentDate());
 
     RotaConflictInputs conflicts;
     conflicts.revision = m_revision;

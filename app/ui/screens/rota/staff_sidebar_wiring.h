@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class RotaConflictPanel;
+class StaffSidebarSheet;
 class RotaScreen;
 class StaffSidebar;
 
@@ -24,16 +25,25 @@ public:
     explicit StaffSidebarWiring(RotaScreen *screen);
 
     StaffSidebar *sidebar() const { return m_sidebar; }
+    /// The staff sheet of compact and medium windows; null until the window is first that narrow.
+    StaffSidebarSheet *sheet() const { return m_sheet; }
     RotaConflictPanel *conflictPanel() const { return m_panel; }
     quint64 revision() const { return m_revision; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void dataChanged();
     void push();
+    /// The sidebar on expanded windows, the staff sheet over the body on the others.
+    void applyFrame();
+    void connectSidebar(StaffSidebar *sidebar);
 
     QPointer<RotaScreen> m_screen;
     StaffSidebar *m_sidebar;
     RotaConflictPanel *m_panel;
+    StaffSidebarSheet *m_sheet = nullptr;
     quint64 m_revision = 1;
     quint64 m_pushed = 0;
 };
