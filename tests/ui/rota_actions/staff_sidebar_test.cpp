@@ -3,6 +3,7 @@
 // and delete, the conflict heading, and nothing worked out again for a rebuild of the same revision.
 #include "app/services/core/rota/weekly_hours.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/ui/screens/people/tile_row_delegate.h"
 #include "app/ui/screens/rota/fairness_bar.h"
 #include "app/ui/screens/rota/rota_grid_view.h"
 #include "app/ui/screens/rota/rota_tabs.h"
@@ -196,7 +197,10 @@ TEST_F(StaffSidebarTest, TheChosenTabSurvivesReloadsAndTheStaffListStaysDraggabl
     EXPECT_TRUE(sidebar.staffList()->view()->dragEnabled());
     // The shifts tab lists the patterns, naming a type only where it is not the plain one.
     EXPECT_EQ(sidebar.shiftsList()->view()->model()->rowCount(), 2);
-    EXPECT_EQ(sidebar.shiftsList()->view()->model()->index(0, 0).data().toString(), u"Long (08:00-18:00)"_s);
+    QAbstractItemModel *patterns = sidebar.shiftsList()->view()->model();
+    EXPECT_EQ(patterns->index(0, 0).data().toString(), u"Long (08:00-18:00)"_s);
+    EXPECT_EQ(patterns->index(0, 0).data(TileRoles::subtitle).toString(), QString());
+    EXPECT_FALSE(patterns->index(1, 0).data(TileRoles::subtitle).toString().isEmpty());
 }
 
 struct PatternWrites

@@ -12,6 +12,7 @@
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/shell_icon_label.h"
 #include "app/ui/widgets/shell_icons.h"
+#include "app/ui/widgets/shift_type_presentation.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QBoxLayout>
@@ -83,13 +84,13 @@ ShiftPattern patternWith(const QString &id, const QString &name, const QString &
     return ShiftPattern(f);
 }
 
-/// The shift type a pattern card names: none for the plain types a chip would leave out.
+/// The shift type a pattern card names, as its chip would: none for the plain types a chip leaves out.
 QString patternTypeLine(const ShiftPattern &p)
 {
-    const QString type = p.shiftType().trimmed();
-    if (type.isEmpty() || (isKnownShiftType(type) && resolveShiftType(type) == u"standard"_s))
+    if (!shiftTypeChipWanted(p.shiftType()))
         return {};
-    return shiftTypeLabel(type);
+    const ShiftTypeChipLook look = shiftTypeChipLook(p.shiftType(), ShellTheme::current().subdued);
+    return look.text.isEmpty() ? shiftTypeLabel(p.shiftType()) : look.text;
 }
 
 ConfirmDialogOptions deleteQuestion()
