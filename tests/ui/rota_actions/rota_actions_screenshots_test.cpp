@@ -10,6 +10,7 @@
 #include "app/ui/screens/rota/rota_screen_state.h"
 #include "app/ui/screens/rota/rota_tabs_conflict_panel.h"
 #include "app/ui/screens/rota/staff_sidebar.h"
+#include "app/ui/screens/rota/staff_sidebar_sheet.h"
 #include "app/ui/screens/rota/staff_sidebar_wiring.h"
 #include "tests/support/run_task.h"
 #include "tests/ui/rota_actions/rota_actions_fakes.h"
@@ -144,6 +145,31 @@ TEST(RotaActionsScreenshots, WritesPicturesWhenAsked)
             QTest::qWait(80);
             picker->grab().save(dir + u"/candidate_picker"_s + suffix);
             picker->close();
+        }
+        { // The shift patterns tab and the staff sheet of a narrow window, pulled up.
+            StaffSidebarInputs inputs;
+            inputs.revision = 1;
+            inputs.staff = shotStaff();
+            inputs.shiftPatterns = shotPatterns();
+            inputs.assignments = shotRota(inputs.staff, monday, 7);
+            StaffSidebar sidebar;
+            sidebar.resize(StaffSidebar::sidebarWidth, 520);
+            sidebar.setInputs(inputs, {});
+            sidebar.setTab(StaffSidebar::shiftsTab);
+            sidebar.show();
+            QTest::qWait(50);
+            sidebar.grab().save(dir + u"/rota_sidebar_shifts"_s + suffix);
+
+            QWidget area;
+            area.setObjectName(u"shellContent"_s);
+            area.setAttribute(Qt::WA_StyledBackground);
+            area.resize(420, 640);
+            auto *sheet = new StaffSidebarSheet(&area);
+            sheet->setInputs(inputs, {}, monday);
+            area.show();
+            sheet->setSize(sheet->fractions().expanded);
+            QTest::qWait(50);
+            area.grab().save(dir + u"/rota_staff_sheet"_s + suffix);
         }
     }
     ShellTheme::apply(*app, false);
