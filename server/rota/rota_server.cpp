@@ -21,8 +21,8 @@
 #include "server/rota/site_routes.h"
 #include "server/rota/care_routes.h"
 #include "server/rota/important_date_routes.h"
-#include "server/rota/leave_routes.h"
 #include "server/rota/availability_routes.h"
+#include "server/rota/leave_routes.h"
 #include "server/rota/live_in_routes.h"
 #include "server/rota/rota_routes.h"
 #include "server/rota/worker_check_routes.h"
@@ -259,8 +259,8 @@ void RotaServer::addRoutes()
     m_workerChecks->addRoutes(m_routes);
     m_notifications->addRoutes(m_routes);
     addImportantDateRoutes(m_routes, *this);
-    addLeaveRoutes(m_routes, *this);
     addAvailabilityRoutes(m_routes, *this);
+    addLeaveRoutes(m_routes, *this);
 }
 
 HttpResponse RotaServer::handle(const HttpRequest &request)

@@ -44,8 +44,8 @@ struct RotaApi
         , liability(core)
         , notifications(core)
         , importantDates(core)
-        , leave(core)
         , availability(core)
+        , leave(core)
     {
     }
 
@@ -66,6 +66,6 @@ struct RotaApi
     RotaApiLiability liability;
     RotaApiNotifications notifications;
     RotaApiImportantDates importantDates;
-    RotaApiLeave leave;
     RotaApiAvailability availability;
+    RotaApiLeave leave;
 };

@@ -18,6 +18,7 @@ using namespace Qt::StringLiterals;
 namespace W = RotaScreenWindowLogic;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 ServiceUserModel planClient(const QString &id, QMap<QString, int> needs = {}, const QString &name = {})
 {
@@ -386,4 +387,5 @@ TEST(RotaUndoHistory, DepthFiftyAndRedoClearedByAChange)
     EXPECT_FALSE(RotaUndoHistory().redo(current));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

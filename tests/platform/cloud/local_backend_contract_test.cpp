@@ -25,6 +25,7 @@ using Json = nlohmann::ordered_json;
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 template<typename Error, typename Task>
 QString contractErrorCode(Task &&task)
@@ -351,4 +352,5 @@ TEST(LocalBackendStalled, AReadThatOutlastsItsLimitFailsWithATimeOut)
     thread.wait();
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

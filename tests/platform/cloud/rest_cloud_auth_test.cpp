@@ -18,6 +18,7 @@ using cloudtest::ScriptedResponse;
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 QString authTestJwt(const Json &claims)
 {
@@ -320,4 +321,5 @@ TEST(RestCloudAuthPersistence, TheSignInSurvivesARestartThroughTheProtectedStore
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store.value(second.persistenceKey()).has_value(); }));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -21,6 +21,7 @@ using cloudtest::ScriptedResponse;
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 const char *const docRoot = "projects/proj-1/databases/(default)/documents";
 
@@ -380,4 +381,5 @@ TEST_F(RestDocumentStoreTest, LiveDocumentStopsWithItsOwnerAndReportsRefusals)
     EXPECT_EQ(failure, u"PERMISSION_DENIED"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -7,6 +7,7 @@
 
 namespace backendtest {
 namespace {
+namespace TAVRIN_UNIT {
 
 class CallableTest : public BackendFixture
 {
@@ -247,6 +248,8 @@ TEST_F(CallableTest, RotaServerSeamsAddRoutesVerifyBearersAndReplaceFunctions)
                   .errorStatus(),
               "FAILED_PRECONDITION");
 }
+
+} // namespace TAVRIN_UNIT
 
 } // namespace
 } // namespace backendtest

@@ -17,6 +17,7 @@
 
 namespace backendtest {
 namespace {
+namespace TAVRIN_UNIT {
 
 const char kDurabilityDirVariable[] = "TAVRIN_DURABILITY_CHILD_DIR";
 const QString kDurabilityRoot = QStringLiteral("projects/tavrin-local/databases/(default)/documents");
@@ -85,6 +86,8 @@ TEST(BackendDurability, AKillMidTransactionKeepsCommittedWritesAndDropsTheOpenOn
     ASSERT_TRUE(check.next());
     EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
 }
+
+} // namespace TAVRIN_UNIT
 
 } // namespace
 } // namespace backendtest

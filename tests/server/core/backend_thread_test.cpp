@@ -17,6 +17,7 @@
 #include <memory>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class BackendThreadTest : public ::testing::Test
 {
@@ -102,4 +103,5 @@ TEST_F(BackendThreadTest, AStartThatCannotListenSaysWhy)
     EXPECT_FALSE(second.isRunning());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

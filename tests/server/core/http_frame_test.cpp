@@ -16,6 +16,7 @@
 #include <thread>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using backend::HttpFrame;
 using backend::HttpRequest;
@@ -207,4 +208,5 @@ TEST(HttpFrameDispatch, TheLimitsHoldWithoutASocketToo)
     EXPECT_EQ(calls.load(), 1);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using backend::rota::Access;
 using backend::rota::FieldType;
@@ -388,4 +389,5 @@ TEST_F(RotaAccessTest, TheDispatcherAnswersUnknownPathsAndVerbsFirst)
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -11,6 +11,7 @@ using namespace std::chrono_literals;
 using testwait::wait;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class AppLockServiceTest : public AppLockFixture
 {
@@ -401,4 +402,5 @@ TEST_F(AppLockServiceTest, SigningOutLiftsTheLockButKeepsThePin)
     EXPECT_EQ(changed.count(), 1);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -13,6 +13,7 @@ using namespace Qt::StringLiterals;
 using testwait::wait;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 /// The rota-server service's token, with its ordinary store, and a gate that can hold `resolve`.
 class FakeSessionToken final : public LockedSessionToken
@@ -241,4 +242,5 @@ TEST_F(LockedSessionBridgeTest, SwitchingTheLockOffWaitsForAPendingSeal)
     EXPECT_EQ(token->calls.last(), u"store"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

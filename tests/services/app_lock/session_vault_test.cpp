@@ -11,6 +11,7 @@ using namespace Qt::StringLiterals;
 using testwait::wait;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Status = SessionUnsealStatus;
 using Op = MemoryProtectedStore::Operation;
@@ -247,4 +248,5 @@ TEST_F(SessionVaultTest, AClearAskedForDuringASaveRunsAfterItAndCancelsLaterSeal
     EXPECT_TRUE(wait(vault.hasSession()));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

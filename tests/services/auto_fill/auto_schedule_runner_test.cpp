@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 QMap<QString, QString> runnerIds(const ScheduleResult &result)
 {
@@ -15,8 +16,6 @@ QMap<QString, QString> runnerIds(const ScheduleResult &result)
         ids.insert(it.key(), it.value().id());
     return ids;
 }
-
-} // namespace
 
 TEST(AutoScheduleRunner, GivesTheCallingThreadsAnswerWithProgress)
 {
@@ -59,3 +58,6 @@ TEST(AutoScheduleRunner, CancelStopsTheRunWithoutAnAnswer)
     EXPECT_EQ(runnerIds(answers[0]),
               runnerIds(AutoScheduler::generateSchedule(makeSchedulerInstance(schedulerSmall(4)))));
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

@@ -20,6 +20,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using storetest::failureText;
 using storetest::run;
@@ -341,4 +342,5 @@ TEST_F(FirestoreServiceTest, TeamLeaderAssignmentsByRangeIncludeBothEnds)
     EXPECT_THROW(TeamLeaderAssignment::fromMap({{u"assignment_date"_s, DocValue(u"2026-03-02"_s)}}), RecordTypeError);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -12,6 +12,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using storetest::run;
 
@@ -141,4 +142,5 @@ TEST_F(NotificationsTest, NewestStreamOrdersByCreationAndSkipsUndated)
     EXPECT_EQ(unread->value().size(), 2);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -22,6 +22,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using storetest::run;
 
@@ -257,4 +258,5 @@ TEST_F(StoreConventionsTest, StreamsFollowChangesAndAnUnreadableSnapshotEndsThem
         << unreadFailed[0][0].toString().toStdString();
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

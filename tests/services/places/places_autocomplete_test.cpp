@@ -24,6 +24,7 @@ using placestest::ManualDebounceTimer;
 using rotaapitest::jsonAnswer;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST(GooglePlacesApiTest, AutocompleteSendsTheFixedRequestAndKeepsUsablePredictionsInOrder)
 {
@@ -334,4 +335,5 @@ TEST(PlacesAutocompleteServiceTest, AKeyInTheSettingsFileMovesToTheProtectedStor
     ProtectedStore::install(nullptr);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -17,6 +17,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using storetest::run;
 
@@ -244,4 +245,5 @@ TEST(AdminPushScreens, PushTypeOpensItsScreen)
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -29,6 +29,7 @@ using rotaapitest::runVoidTask;
 using rotaapitest::ScriptedHttpServer;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -332,4 +333,5 @@ TEST_F(RotaApiCareTest, NoteTypesSkipKeylessAndASwitchSendsNoFields)
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -23,6 +23,7 @@ using rotaapitest::runVoidTask;
 using rotaapitest::ScriptedHttpServer;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -216,4 +217,5 @@ TEST_F(RotaApiImportantDatesTest, ClientsTakeTheOrganisationsDatesInAnswerOrder)
     EXPECT_EQ(m_server.requests().size(), sent) << "no request for no clients";
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -23,6 +23,7 @@ using rotaapitest::runTask;
 using rotaapitest::ScriptedHttpServer;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -245,4 +246,5 @@ TEST(WorkplaceAdjustmentDraftTest, ValidationFindsTheFirstRuleBroken)
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -23,6 +23,7 @@ using rotaapitest::runTask;
 using rotaapitest::ScriptedHttpServer;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -225,4 +226,5 @@ TEST_F(RotaApiNotificationsTest, CandourBodies)
     EXPECT_TRUE(board.records[0].notifiableSafetyIncident);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -32,6 +32,7 @@ using rotaapitest::runTask;
 using rotaapitest::runVoidTask;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -520,4 +521,5 @@ TEST(OrganisationSettingsRecords, RegistrationNeverFailsOnItsStatus)
     EXPECT_THROW(CqcNarrativeResponse::fromJson(Json{{"narrative", "x"}}), RecordError);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -23,6 +23,7 @@ using rotaapitest::runTask;
 using rotaapitest::ScriptedHttpServer;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -334,4 +335,5 @@ TEST(DrivingLicenceRecordsTest, ReadersAndDerivedFacts)
     EXPECT_EQ(known.outcomeLabel(), u"Could not verify"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -25,6 +25,7 @@ using rotaapitest::runTask;
 using rotaapitest::ScriptedHttpServer;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -246,4 +247,5 @@ TEST_F(RotaApiWorkforceTest, EventsAndTheSelfCheckMapTheirWorkers)
     EXPECT_FALSE(runTask(m_api->getSponsorSelfCheck()).workers.has_value());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

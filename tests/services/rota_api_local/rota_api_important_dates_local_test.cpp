@@ -24,6 +24,7 @@
 #include <memory>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 constexpr int kDatesIterations = 1000;
 
@@ -144,4 +145,5 @@ TEST_F(ImportantDatesLocalTest, ADateLivesThroughTheClientAndReachesTheClientRec
     EXPECT_TRUE(datesRun(api.getImportantDates(site)).isEmpty());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -29,6 +29,7 @@
 #include <memory>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 constexpr int kNoticeIterations = 1000;
 
@@ -204,4 +205,5 @@ TEST_F(NotificationsLocalTest, ACandourRecordsStepsAreRecordedOnce)
     EXPECT_EQ(all[0].steps[0].completedAt, record.steps[0].completedAt);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

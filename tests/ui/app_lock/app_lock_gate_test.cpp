@@ -18,6 +18,7 @@ using namespace std::chrono_literals;
 using testwait::wait;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class AppLockGateTest : public AppLockFixture
 {
@@ -145,4 +146,5 @@ TEST_F(AppLockGateTest, ForgottenPinSignsOutAndTheStaffSignInShowsTheReason)
     EXPECT_EQ(session.takeSignInAgainReason(), std::optional<QString>(forgottenPinReason()));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -18,6 +18,7 @@ using namespace std::chrono_literals;
 using testwait::wait;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST(AppLockScreenTexts, RemainingTimeRoundsUpToSecondsThenMinutes)
 {
@@ -240,9 +241,11 @@ TEST_F(AppLockScreenTest, TheForgottenPinDialogCancelsOrSwitchesTheLockOffAndSig
     EXPECT_EQ(signOutReasons, QStringList{forgottenPinReason()});
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class AppLockScreenLook : public AppLockFixture
 {};
@@ -261,4 +264,5 @@ TEST_F(AppLockScreenLook, DrawsTheProgramsOwnGlyphs)
     EXPECT_FALSE(del->icon().isNull());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

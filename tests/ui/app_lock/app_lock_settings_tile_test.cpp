@@ -16,6 +16,7 @@ using namespace std::chrono_literals;
 using testwait::wait;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class AppLockSettingsTileTest : public AppLockFixture
 {
@@ -165,4 +166,5 @@ TEST_F(AppLockSettingsTileTest, LockNowLocksAtOnce)
     EXPECT_TRUE(service->isLocked());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

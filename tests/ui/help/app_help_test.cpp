@@ -22,6 +22,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class AppHelpTest : public ::testing::Test
 {
@@ -204,4 +205,5 @@ TEST_F(AppHelpTest, DialogFitsANarrowWindowAndScrollsLongTopics)
     dialog->close();
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

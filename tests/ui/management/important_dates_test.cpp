@@ -30,6 +30,7 @@ using namespace Qt::StringLiterals;
 using namespace teamstest;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 ImportantDateModel dateOf(const QString &id, QDate day, std::optional<QDate> end = std::nullopt,
                           const QString &type = u"Birthday"_s, QStringList staff = {})
@@ -375,4 +376,5 @@ TEST(ImportantDatesTexts, LabelsFileNamesAndSubtitles)
     EXPECT_EQ(importantdates::typeIcon(u"Manual"_s), u"event"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -31,6 +31,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 /// Hands out live lists it is told to deliver and records every write.
 class NotifCentreFakeSource final : public NotificationSource
@@ -381,4 +382,5 @@ TEST(NotificationTile, TimeIsDayMonthAndClockInLocalTime)
     EXPECT_EQ(NotificationTileDelegate::timeText(utc), utc.toLocalTime().toString(u"dd MMM, HH:mm"_s));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -32,6 +32,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 ServiceUserModel clientsTestClient(const QString &id, const QString &name, const QString &group = u"General"_s,
                                    const QString &location = {})
@@ -440,4 +441,5 @@ TEST(ClientRulesTest, SaveBars)
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -29,6 +29,7 @@ using stafftest::FakeStaffSource;
 using stafftest::person;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class EmployeesScreenTest : public ::testing::Test
 {
@@ -433,4 +434,5 @@ TEST_F(EmployeesScreenTest, AppAccessFollowsTheStoredRecordAndTheLinkCodeDialogS
     EXPECT_EQ(barKind(again), SnackBar::Kind::error);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

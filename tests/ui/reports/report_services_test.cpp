@@ -29,6 +29,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 std::string servicesText(const QString &text)
 {
@@ -261,4 +262,5 @@ TEST_F(Delivery, CsvAndCalendarExports)
     EXPECT_TRUE(share->seen[1].bytes.startsWith("BEGIN:VCALENDAR\r\n"));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

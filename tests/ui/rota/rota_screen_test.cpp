@@ -5,6 +5,7 @@
 #include "app/services/core/rota/slot_id.h"
 #include "app/services/core/rota/rota_load_logic.h"
 #include "app/ui/layout/shell_appbar_controller.h"
+#include "app/ui/screens/rota/rota_filter_sheet.h"
 #include "app/ui/screens/rota/rota_grid_model.h"
 #include "app/ui/screens/rota/rota_grid_view.h"
 #include "app/ui/screens/rota/rota_screen.h"
@@ -16,6 +17,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -31,6 +34,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 ShiftPattern rotaUiPattern(const QString &id, const QString &name, const QString &start, const QString &end,
                            const QString &type = u"standard"_s)
@@ -248,6 +252,23 @@ TEST_F(RotaScreenTest, ABlockedDragIsRefusedOnRedAndAWarningDropAssignsOneUndoSt
     action(u"rotaUndo"_s)->trigger();
     screen->assignFromDrop(u"c2_2025-03-05_early"_s, world->staff[2]);
     EXPECT_FALSE(action(u"rotaRedo"_s)->isEnabled());
+}
+
+TEST_F(RotaScreenTest, ApprovedLeaveBecomesHolidaysThatBlockTheDay)
+{
+    world->leaveDays.insert(u"w3"_s, {QDate(2025, 3, 4)});
+    open();
+    const EmployeeModel *cat = nullptr;
+    for (const EmployeeModel &e : screen->state().staff)
+        if (e.id() == u"w3"_s)
+            cat = &e;
+    ASSERT_NE(cat, nullptr);
+    ASSERT_EQ(cat->holidays().size(), 1);
+    EXPECT_EQ(cat->holidays().first().date(), QDate(2025, 3, 4));
+    EXPECT_EQ(screen->checkAssignment(*cat, u"c2_2025-03-04_early"_s).severity, ValidationSeverity::block);
+    EXPECT_EQ(screen->checkAssignment(*cat, u"c2_2025-03-05_early"_s).severity, ValidationSeverity::ok);
+    EXPECT_FALSE(dragOnto(u"c2_2025-03-04_early"_s, u"w3"_s, true));
+    EXPECT_FALSE(screen->state().assignments.contains(u"c2_2025-03-04_early"_s));
 }
 
 TEST_F(RotaScreenTest, CopyLastWeekTakesTheDraftWhenNothingWasPublished)
@@ -513,4 +534,61 @@ TEST_F(RotaScreenTest, CachedValidationMatchesAFullRevalidationAfterRandomDrops)
     EXPECT_GT(filled, 20);
 }
 
+SiteModel rotaUiSite(const QString &id, const QString &name)
+{
+    SiteModel::Fields f;
+    f.id = id;
+    f.name = name;
+    return SiteModel(std::move(f));
+}
+
+TEST_F(RotaScreenTest, FilterSheetNarrowsChoicesBySiteAndExplainsAMissingClientMap)
+{
+    world->sites = {rotaUiSite(u"s1"_s, u"North"_s), rotaUiSite(u"s2"_s, u"South"_s)};
+    world->staffBranches = {{u"w1"_s, u"s2"_s}, {u"w2"_s, u"s1"_s}};
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return screen->state().sites.size() == 2; }));
+    action(u"rotaFilter"_s)->trigger();
+    auto *sheet = qobject_cast<RotaFilterSheet *>(openDialog(u"rotaFilterSheet"_s));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->siteBox(), nullptr);
+    ASSERT_NE(sheet->siteNote(), nullptr);
+    EXPECT_EQ(sheet->siteNote()->text(), u"Ostrail is not reporting which Site each client belongs to yet, so this "
+                                         u"filter will not narrow the list."_s);
+    sheet->staffBox()->setCurrentIndex(sheet->staffBox()->findData(u"w1"_s));
+    EXPECT_EQ(screen->state().staffFilter, u"w1"_s);
+    // North: Ann (South) is dropped; Ben (North) and Cat (no site) stay on offer.
+    sheet->siteBox()->setCurrentIndex(sheet->siteBox()->findData(u"s1"_s));
+    EXPECT_EQ(screen->state().siteFilter, u"s1"_s);
+    EXPECT_FALSE(screen->state().staffFilter);
+    QStringList offered;
+    for (int i = 0; i < sheet->staffBox()->count(); ++i)
+        offered << sheet->staffBox()->itemText(i);
+    EXPECT_EQ(offered, (QStringList{u"Any"_s, u"Ben"_s, u"Cat"_s}));
+    QTest::mouseClick(sheet->findChild<QPushButton *>(u"rotaFilterApply"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return screen->findChild<QPushButton *>(u"rotaSiteChip"_s) != nullptr; }));
+    EXPECT_EQ(screen->findChild<QPushButton *>(u"rotaSiteChip"_s)->text(), u"Site: North  ✕"_s);
+    // Clients of no known site are never hidden by the site filter.
+    EXPECT_EQ(screen->gridModel()->rowCount(), 2);
+}
+
+TEST_F(RotaScreenTest, ArrowKeysMoveTheWeekOnlyOnceLoaded)
+{
+    world->heldStaffCalls = {1};
+    open(false);
+    QKeyEvent early(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(screen, &early);
+    EXPECT_EQ(screen->state().weekStart, QDate(2025, 3, 3));
+    world->heldStaffCalls.clear();
+    waitLoaded();
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(screen, &right);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return screen->state().weekStart == QDate(2025, 3, 10); }));
+    waitLoaded();
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(screen, &left);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return screen->state().weekStart == QDate(2025, 3, 3); }));
+}
+
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -33,6 +33,9 @@ struct RotaTestWorld
     QMap<QString, QString> published;
     QMap<QString, QString> draft;
     QHash<QString, QString> savedTypes;
+    LeaveDaysByStaff leaveDays;
+    QHash<QString, QString> staffBranches;  ///< staff id -> site id
+    QHash<QString, QString> clientBranches; ///< server client id -> site id
     QSet<QString> unresolvedClients;
 
     QString failMain; ///< the main-load source that fails ("staff", "rota", ...), with this text
@@ -83,7 +86,10 @@ inline RotaSources rotaTestSources(std::shared_ptr<RotaTestWorld> world)
     s.withAvailability = [](QList<EmployeeModel> staff, QStringList) -> QCoro::Task<QList<EmployeeModel>> {
         co_return staff;
     };
-    s.approvedLeaveDays = []() -> QCoro::Task<QHash<QString, QList<QDate>>> { co_return {}; };
+    s.approvedLeaveDays = [world, w]() -> QCoro::Task<LeaveDaysByStaff> {
+        auto copy = w->leaveDays;
+        co_return copy;
+    };
     s.withImportantDates = [](QList<ServiceUserModel> clients, QDate, QDate) -> QCoro::Task<QList<ServiceUserModel>> {
         co_return clients;
     };
@@ -126,8 +132,11 @@ inline RotaSources rotaTestSources(std::shared_ptr<RotaTestWorld> world)
         auto copy = w->sites; // co_return moves from what it is given
         co_return copy;
     };
-    s.clientBranchIds = []() -> QCoro::Task<QHash<QString, QString>> { co_return {}; };
-    s.staffBranchIds = [] { return QHash<QString, QString>{}; };
+    s.clientBranchIds = [world, w]() -> QCoro::Task<QHash<QString, QString>> {
+        auto copy = w->clientBranches;
+        co_return copy;
+    };
+    s.staffBranchIds = [world, w] { return w->staffBranches; };
     s.brokerClientId = [world, w](const QString &id) -> std::optional<QString> {
         if (w->unresolvedClients.contains(id))
             return std::nullopt;

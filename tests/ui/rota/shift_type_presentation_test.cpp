@@ -9,6 +9,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST(ShiftTypePresentation, LookupTrimsAndLowerCases)
 {
@@ -83,4 +84,5 @@ TEST(ShiftTypePresentation, LegendFollowsTheTableAndComparesStoredText)
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

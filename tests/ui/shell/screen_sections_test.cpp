@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST(ScreenSections, RegisterAllGivesTheBuiltScreensTheirDestinations)
 {
@@ -21,4 +22,5 @@ TEST(ScreenSections, RegisterAllGivesTheBuiltScreensTheirDestinations)
     ScreenRegistry::unregisterScreen(AppScreen::dashboard);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -43,6 +43,7 @@ public:
 };
 
 namespace {
+namespace TAVRIN_UNIT {
 
 StaffUserModel shellStatusStaff(const QString &role)
 {
@@ -53,7 +54,6 @@ QString shownText(const QLabel *label)
 {
     return label && label->isVisibleTo(label->parentWidget()) ? label->text() : QString();
 }
-} // namespace
 
 class ShellStatusFrame : public ::testing::Test
 {
@@ -203,3 +203,6 @@ TEST_F(ShellLiveStatus, PendingLeaveComesFromTheInstalledFeedOnlyAndStopsWithThe
     }
     EXPECT_TRUE(feed.isNull()); // the feed stops with the source
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

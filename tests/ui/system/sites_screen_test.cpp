@@ -35,6 +35,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 SiteModel::Fields sitesTestFields(const QString &id, const QString &name, bool isDefault = false,
                                   bool placeholder = false)
@@ -378,4 +379,5 @@ TEST_F(SitesScreenTest, PrintedListAndDeleteRefusals)
     EXPECT_TRUE(screen->printAction()->isEnabled());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

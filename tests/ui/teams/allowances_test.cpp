@@ -20,6 +20,7 @@ using namespace Qt::StringLiterals;
 using namespace teamstest;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 ShiftTypeAllowance allowance(const QString &type, const QString &label, std::optional<qint64> pence,
                              bool expected = true, QList<ShiftTypeAllowanceHistoryEntry> history = {})
@@ -244,4 +245,5 @@ TEST(AllowanceDialog, ShowsTheHistoryNewestFirstAndTheDateRange)
     EXPECT_FALSE(dialog.result().has_value());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -18,6 +18,7 @@ using namespace Qt::StringLiterals;
 using namespace teamstest;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class GroupsTest : public TeamsScreenTest
 {
@@ -138,4 +139,5 @@ TEST_F(GroupsTest, PrintingWaitsForTheListAndNamesUnknownStaff)
     EXPECT_TRUE(source.printed[0].fileName.startsWith(u"Groups_"_s));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

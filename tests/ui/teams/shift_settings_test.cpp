@@ -19,6 +19,7 @@ using namespace Qt::StringLiterals;
 using namespace teamstest;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class ShiftSettingsTest : public TeamsScreenTest
 {
@@ -339,4 +340,5 @@ TEST_F(ShiftSettingsTest, AssignmentsStopAtTheFirstFailingWrite)
     EXPECT_EQ(bar(), u"Failed to save assignments: PERMISSION_DENIED"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -16,11 +16,13 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 using namespace teamstest;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class TeamLeadersTest : public TeamsScreenTest
 {
@@ -192,4 +194,5 @@ TEST_F(TeamLeadersTest, ListFailuresShowTheirTextsAndRetrySubscribesAgain)
               u"Could not load clients: DEADLINE_EXCEEDED"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

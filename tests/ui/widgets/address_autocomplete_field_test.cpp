@@ -19,6 +19,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class AddressFieldTest : public ::testing::Test
 {
@@ -121,4 +122,5 @@ TEST_F(AddressFieldTest, AFailedPickKeepsTheDescriptionAndSaysSuggestionsAreUnav
     EXPECT_EQ(placed.count(), 0);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -17,6 +17,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 BulkDeleteResult bulkDeleteCounts(qint64 deleted, qint64 blocked, qint64 notFound)
 {
@@ -125,4 +126,5 @@ TEST(BulkDeleteResultDialog, NothingKeptShowsNoExplanationAndCloseEndsTheWait)
     EXPECT_TRUE(QTest::qWaitFor([&] { return host.findChild<BulkDeleteResultDialog *>() == nullptr; }, 2000));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -17,6 +17,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 struct ConfirmCloseCase
 {
@@ -79,4 +80,5 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+} // namespace TAVRIN_UNIT
 } // namespace

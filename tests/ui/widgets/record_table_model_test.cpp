@@ -14,6 +14,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 struct RecordTableRow
 {
@@ -187,4 +188,5 @@ TEST_F(RecordTableTest, ProxySortsByRawValueAndFiltersAsTheUserTypes)
     EXPECT_EQ(proxy.rowCount(), 3);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

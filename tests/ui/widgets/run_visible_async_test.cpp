@@ -25,6 +25,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class RunVisibleRecorder final : public CrashReporter
 {
@@ -158,4 +159,5 @@ TEST_F(RunVisibleAsyncTest, ARefusingCrashReporterNeverBreaksTheRunner)
     EXPECT_EQ(SnackBar::current(screen)->text(), u"Could not publish. Please try again."_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -18,6 +18,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 struct ConfirmationCase
 {
@@ -150,4 +151,5 @@ INSTANTIATE_TEST_SUITE_P(
         TypedAnswerCase{"window closed", u"REMOVE"_s, [](TypedConfirmationDialog *d) { d->close(); }, false}),
     [](const ::testing::TestParamInfo<TypedAnswerCase> &p) { return "road" + std::to_string(p.index); });
 
+} // namespace TAVRIN_UNIT
 } // namespace

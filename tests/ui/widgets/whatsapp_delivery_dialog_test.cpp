@@ -21,6 +21,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 WhatsAppDeliveryEntry deliveryEntry(const QString &name, const QString &outcome, std::optional<QString> detail)
 {
@@ -212,4 +213,5 @@ TEST_F(WhatsAppDeliveryButtonTest, ScreenBusyDisablesAndAGoneScreenShowsNothing)
         EXPECT_EQ(qobject_cast<WhatsAppDeliveryDialog *>(w), nullptr);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -63,9 +63,10 @@ int RotaGridModel::positionCount(int row, int column) const
                                            client.staffingRequirementFor(pattern.id(), m_state->shiftPatterns));
 }
 
-void RotaGridModel::slotsChanged(const QStringList &slotIds)
+void RotaGridModel::slotsChanged(const QStringList &slotIds, bool keysAdded)
 {
-    const QHash<QString, qint64> highest = RotaGridLogic::highestAssignedSlotIndexByBase(m_state->assignments);
+    const QHash<QString, qint64> highest =
+        keysAdded ? RotaGridLogic::highestAssignedSlotIndexByBase(m_state->assignments) : m_highest;
     if (highest != m_highest) {
         m_highest = highest;
         const QList<int> columns = m_columnPositions;

@@ -60,8 +60,9 @@ public:
     /// Lays the grid out again from the state (rows, columns, position counts): a model reset.
     void setLayout(const QList<ServiceUserModel> &clients, const QList<QDate> &shownDates);
     /// The slots whose holder or validation may have changed: their cells are repainted, and the layout grows
-    /// or shrinks when a cell's position count changed.
-    void slotsChanged(const QStringList &slotIds);
+    /// or shrinks when a cell's position count changed (which only a key new to the assignments can do: pass
+    /// `keysAdded` false when every key was there before).
+    void slotsChanged(const QStringList &slotIds, bool keysAdded = true);
     /// Every filled cell's validation may have changed (new facts arrived): all cells repaint.
     void validationChanged();
 

@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -226,7 +227,7 @@ QCoro::Task<RotaRoster> rotaLoadRoster(RotaSources sources, QList<AdjustmentCons
         auto leave = sources.approvedLeaveDays();
         auto dates = sources.withImportantDates(r.clients, from, to);
         QList<EmployeeModel> withAvailability;
-        QHash<QString, QList<QDate>> leaveDays;
+        LeaveDaysByStaff leaveDays;
         QList<ServiceUserModel> withDates;
         co_await rotaTake(trainings, r.trainings, failure);
         co_await rotaTake(records, r.complianceRecords, failure);
@@ -236,15 +237,7 @@ QCoro::Task<RotaRoster> rotaLoadRoster(RotaSources sources, QList<AdjustmentCons
         if (failure)
             std::rethrow_exception(failure);
         // Every staff member's holidays become their approved leave days (none when they have none).
-        r.staff.clear();
-        for (const EmployeeModel &e : std::as_const(withAvailability)) {
-            QList<QDateTime> holidays;
-            for (const QDate &d : leaveDays.value(e.id()))
-                holidays << QDateTime(d, QTime(0, 0));
-            EmployeeModel::Changes change;
-            change.holidays = holidays;
-            r.staff << e.copyWith(change);
-        }
+        r.staff = RotaApiLeave::applyApprovedLeave(withAvailability, leaveDays);
         r.clients = withDates;
     }
     co_return r;
@@ -651,10 +644,20 @@ void RotaScreen::buildUi()
     ui.sidebar->setFixedWidth(280);
     m_sidebarArea = new QVBoxLayout(ui.sidebar);
     m_sidebarArea->setContentsMargins(0, 0, 0, 0);
+    auto *header = new QHBoxLayout();
+    header->setContentsMargins(12, 12, 12, 4);
     auto *dragHint = new QLabel(u"Drag to Assign"_s, ui.sidebar);
     dragHint->setProperty("role", u"subdued"_s);
-    dragHint->setContentsMargins(12, 12, 12, 4);
-    m_sidebarArea->addWidget(dragHint);
+    header->addWidget(dragHint, 1);
+    auto *manage = new QToolButton(ui.sidebar);
+    manage->setObjectName(u"rotaManageEmployees"_s);
+    manage->setAutoRaise(true);
+    manage->setIcon(ShellIcons::icon(u"people"_s, ShellTheme::current().text, 20));
+    manage->setToolTip(u"Manage Employees"_s);
+    manage->setAccessibleName(u"Manage Employees"_s);
+    connect(manage, &QToolButton::clicked, this, [this] { openPageThenReload(AppScreen::employees, u"Staff"_s); });
+    header->addWidget(manage);
+    m_sidebarArea->addLayout(header);
     m_staffList = new RotaStaffList(ui.sidebar);
     m_sidebarArea->addWidget(m_staffList, 1);
     connect(m_staffList, &RotaStaffList::staffActivated, this, &RotaScreen::staffCardActivated);
@@ -717,6 +720,13 @@ void RotaScreen::buildUi()
     main->addWidget(ui.gridStack, 1);
     work->addWidget(ui.mainColumn, 1);
     column->addLayout(work, 1);
+    m_staffStrip = new RotaStaffList(ui.bodyPage);
+    m_staffStrip->setObjectName(u"rotaStaffStrip"_s);
+    m_staffStrip->setStrip(true);
+    m_staffStrip->setFixedHeight(80);
+    m_staffStrip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_staffStrip, &RotaStaffList::staffActivated, this, &RotaScreen::staffCardActivated);
+    column->addWidget(m_staffStrip);
 
     m_conflictArea = new QVBoxLayout();
     m_conflictArea->setContentsMargins(0, 0, 0, 0);
@@ -768,7 +778,8 @@ void RotaScreen::refresh()
     refreshShellAppBar();
     // The Auto-Fill button floats over the bottom right corner.
     ui.autoFill->adjustSize();
-    ui.autoFill->move(QWidget::width() - ui.autoFill->width() - 24, height() - ui.autoFill->height() - 24);
+    const int bottom = expanded ? 24 : 24 + m_staffStrip->height();
+    ui.autoFill->move(QWidget::width() - ui.autoFill->width() - 24, height() - ui.autoFill->height() - bottom);
     ui.autoFill->raise();
     Q_EMIT stateChanged();
 }
@@ -855,7 +866,9 @@ void RotaScreen::relayoutGrid()
     const bool noMatch = shown.isEmpty() && m_state->anyFilter();
     m_ui->gridStack->setCurrentWidget(noMatch ? m_ui->noMatch : static_cast<QWidget *>(m_grid));
     m_grid->setStacked(width() != RotaScreenWindowLogic::Width::expanded);
-    m_ui->sidebar->setVisible(true);
+    const bool expanded = width() == RotaScreenWindowLogic::Width::expanded;
+    m_ui->sidebar->setVisible(expanded);
+    m_staffStrip->setVisible(!expanded);
     if (m_model->shownClients().size() != shown.size() || m_model->shownDates() != dates
         || !std::equal(shown.cbegin(), shown.cend(), m_model->shownClients().cbegin(),
                        [](const ServiceUserModel &a, const ServiceUserModel &b) { return a.id() == b.id(); }))
@@ -991,6 +1004,22 @@ const EmployeeModel *RotaScreen::staffById(const QString &staffId) const
 
 void RotaScreen::rebuildIndex()
 {
+    m_indexStale = true;
+    m_validationCache.clear();
+    ensureIndex();
+}
+
+const RotaRulesEngine::RotaValidationIndex *RotaScreen::validationIndex()
+{
+    ensureIndex();
+    return m_index.get();
+}
+
+void RotaScreen::ensureIndex() const
+{
+    if (m_index && !m_indexStale)
+        return;
+    m_indexStale = false;
     const RotaScreenState &s = *m_state;
     RotaRulesEngine::RotaValidationIndex::Inputs in;
     in.adjustmentConstraints = s.adjustmentConstraints;
@@ -1007,7 +1036,6 @@ void RotaScreen::rebuildIndex()
     in.weekStart = s.weekStart;
     m_index = std::make_unique<RotaRulesEngine::RotaValidationIndex>(std::move(in));
     m_workerSlots = slotsByWorker();
-    m_validationCache.clear();
 }
 
 QHash<QString, QStringList> RotaScreen::slotsByWorker() const
@@ -1022,16 +1050,15 @@ QHash<QString, QStringList> RotaScreen::slotsByWorker() const
 
 void RotaScreen::invalidateValidation()
 {
-    if (m_index)
-        rebuildIndex();
+    // New facts: the index is built again when next asked, once however many facts arrive meanwhile.
+    m_indexStale = true;
     m_validationCache.clear();
     m_model->validationChanged();
 }
 
 ValidationResult RotaScreen::checkAssignment(const EmployeeModel &staff, const QString &slotId) const
 {
-    if (!m_index)
-        return ValidationResult::valid();
+    ensureIndex();
     const RotaScreenState &s = *m_state;
     std::optional<QString> holder;
     if (const auto it = s.assignments.constFind(slotId); it != s.assignments.cend() && *it)
@@ -1082,7 +1109,9 @@ QStringList RotaScreen::slotsTouchedBy(const QSet<QString> &workers) const
 void RotaScreen::setAssignment(const QString &slotId, const std::optional<EmployeeModel> &staff)
 {
     RotaScreenState &s = *m_state;
+    ensureIndex();
     QSet<QString> workers;
+    const bool keyAdded = !s.assignments.contains(slotId);
     if (const auto it = s.assignments.constFind(slotId); it != s.assignments.cend() && *it)
         workers.insert((*it)->id());
     if (staff)
@@ -1108,15 +1137,15 @@ void RotaScreen::setAssignment(const QString &slotId, const std::optional<Employ
         for (auto it = s.assignments.lowerBound(base); it != s.assignments.cend() && it.key().startsWith(base); ++it)
             touched << it.key();
     }
-    afterAssignmentsChange(touched, workers);
+    afterAssignmentsChange(touched, keyAdded);
     Q_EMIT assignmentsChanged({slotId});
 }
 
-void RotaScreen::afterAssignmentsChange(const QStringList &touched, const QSet<QString> &)
+void RotaScreen::afterAssignmentsChange(const QStringList &touched, bool keysAdded)
 {
     for (const QString &id : touched)
         m_validationCache.remove(id);
-    m_model->slotsChanged(touched);
+    m_model->slotsChanged(touched, keysAdded);
     m_ui->undo->setEnabled(m_state->history.canUndo());
     m_ui->redo->setEnabled(m_state->history.canRedo());
     refreshShellAppBar();
@@ -1221,10 +1250,14 @@ void RotaScreen::scrollToSlot(const QString &slotId)
         RotaGridLogic::slotColumnIndex(date, int(m_state->shiftPatterns.size()), patternIndex, visible);
     if (!column)
         return;
-    QScrollBar *v = m_grid->verticalScrollBar();
-    QScrollBar *h = m_grid->horizontalScrollBar();
-    v->setValue(std::clamp(int(row) * 70, 0, v->maximum()));
-    h->setValue(std::clamp(*column * 115, 0, h->maximum()));
+    for (const auto &[bar, target] : {std::pair(m_grid->verticalScrollBar(), int(row) * 70),
+                                      std::pair(m_grid->horizontalScrollBar(), *column * 115)}) {
+        auto *move = new QPropertyAnimation(bar, "value", bar);
+        move->setDuration(400);
+        move->setEasingCurve(QEasingCurve::OutCubic);
+        move->setEndValue(std::clamp(target, 0, bar->maximum()));
+        move->start(QAbstractAnimation::DeleteWhenStopped);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------- drag and drop
@@ -1385,6 +1418,7 @@ QCoro::Task<void> RotaScreen::initialDataLoad()
         st.hasUnsavedChanges = false;
         const QDate today = (sources.now ? sources.now() : QDateTime::currentDateTime()).date();
         self->m_staffList->setStaff(st.staff, today);
+        self->m_staffStrip->setStaff(st.staff, today);
         self->rebuildIndex();
         self->m_model->setLayout(self->visibleClients(), self->windowedDates());
         self->loadRightToWork(generation);
@@ -1760,12 +1794,17 @@ QCoro::Task<void> RotaScreen::openFilterSheet()
 
 QCoro::Task<void> RotaScreen::openClientsPage()
 {
+    return openPageThenReload(AppScreen::clients, u"Clients"_s);
+}
+
+QCoro::Task<void> RotaScreen::openPageThenReload(AppScreen screen, QString title)
+{
     QPointer<RotaScreen> self(this);
     if (!co_await askDiscardUnsaved() || !self)
         co_return;
     ScreenContext context = m_context;
-    context.label = u"Clients"_s;
-    co_await PageOver::openScreen(this, AppScreen::clients, context);
+    context.label = title;
+    co_await PageOver::openScreen(this, screen, context);
     if (self)
         co_await self->initialDataLoad();
 }

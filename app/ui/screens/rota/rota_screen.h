@@ -86,7 +86,7 @@ public:
     /// Putting `staff` into `slotId` as the drag-over check judges it (never cached).
     ValidationResult checkAssignment(const EmployeeModel &staff, const QString &slotId) const;
     /// The index of the current load and assignments; null before the first load.
-    const RotaRulesEngine::RotaValidationIndex *validationIndex() const { return m_index.get(); }
+    const RotaRulesEngine::RotaValidationIndex *validationIndex();
     /// Forgets every cached validation (new facts: statuses, constraints, rules).
     void invalidateValidation();
 
@@ -139,6 +139,8 @@ public:
     /// Left of the grid on expanded screens: holds the staff list until a sidebar replaces it.
     QVBoxLayout *sidebarArea() const { return m_sidebarArea; }
     RotaStaffList *staffList() const { return m_staffList; }
+    /// Compact and medium screens: the strip of staff cards along the bottom (until a staff sheet replaces it).
+    RotaStaffList *staffStrip() const { return m_staffStrip; }
     /// Below the working area: the conflict panel.
     QVBoxLayout *conflictPanelArea() const { return m_conflictArea; }
     RotaGridView *gridView() const { return m_grid; }
@@ -180,7 +182,9 @@ private:
     void refreshBanners();
     void refreshAppBar();
     void refreshShellAppBar();
-    void afterAssignmentsChange(const QStringList &touched, const QSet<QString> &workers);
+    void afterAssignmentsChange(const QStringList &touched, bool keysAdded);
+    /// Builds the index again when facts changed since it was built; a change of one slot never needs it.
+    void ensureIndex() const;
     QStringList slotsTouchedBy(const QSet<QString> &workers) const;
     void startLoad();
     QCoro::Task<void> initialDataLoad();
@@ -204,6 +208,8 @@ private:
     QCoro::Task<void> refreshPublished();
     QCoro::Task<void> openFilterSheet();
     QCoro::Task<void> openClientsPage();
+    /// Asks about unsaved changes, opens the destination's screen over the planner, reloads once it closes.
+    QCoro::Task<void> openPageThenReload(AppScreen screen, QString title);
     void showHelp();
     void onDragCheck(const QString &slotId, const QString &staffId, bool *accepted);
     void onDrop(const QString &slotId, const QString &staffId);
@@ -213,17 +219,19 @@ private:
     RotaSources m_sources;
     ScreenContext m_context;
     std::unique_ptr<RotaScreenState> m_state;
-    std::unique_ptr<RotaRulesEngine::RotaValidationIndex> m_index;
+    mutable std::unique_ptr<RotaRulesEngine::RotaValidationIndex> m_index;
+    mutable bool m_indexStale = false;
     /// slot id -> (staff id it was judged for, result)
     QHash<QString, std::pair<QString, ValidationResult>> m_validationCache;
     /// Staff id -> their slot ids over context and assignments, in map order (kept with the index).
-    QHash<QString, QStringList> m_workerSlots;
+    mutable QHash<QString, QStringList> m_workerSlots;
     QString m_lastRefusedDrag;
 
     std::unique_ptr<Ui> m_ui;
     RotaGridModel *m_model = nullptr;
     RotaGridView *m_grid = nullptr;
     RotaStaffList *m_staffList = nullptr;
+    RotaStaffList *m_staffStrip = nullptr;
     QVBoxLayout *m_legalArea = nullptr;
     QVBoxLayout *m_draftBarArea = nullptr;
     QVBoxLayout *m_sidebarArea = nullptr;

@@ -13,6 +13,7 @@
 #include "app/models/worker_checks/right_to_work_records.h"
 #include "app/models/worker_checks/sponsorship_records.h"
 #include "app/services/firestore_service/firestore_service.h"
+#include "app/services/rota_api/rota_api_availability.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_important_dates.h"
 #include "app/services/rota_api/rota_api_liability.h"
@@ -179,12 +180,10 @@ RotaSources RotaSources::live()
     s.resolveIds = &rotaSourceResolve;
     s.trainings = [] { return RotaApiTraining::instance().getTrainings(); };
     s.complianceRecords = &rotaSourceComplianceRecords;
-    // Availability and approved leave come from operations this version does not offer yet: the staff keep
-    // what the document store holds and no leave day is added.
-    s.withAvailability = [](QList<EmployeeModel> staff, QStringList) -> QCoro::Task<QList<EmployeeModel>> {
-        co_return staff;
+    s.withAvailability = [](QList<EmployeeModel> staff, QStringList monthKeys) {
+        return RotaApiAvailability::instance().withBrokerAvailability(std::move(staff), std::move(monthKeys));
     };
-    s.approvedLeaveDays = []() -> QCoro::Task<QHash<QString, QList<QDate>>> { co_return {}; };
+    s.approvedLeaveDays = [] { return RotaApiLeave::instance().getApprovedLeaveDays(); };
     s.withImportantDates = [](QList<ServiceUserModel> clients, QDate from, QDate to) {
         return RotaApiImportantDates::instance().withBrokerImportantDates(std::move(clients), from, to);
     };

@@ -2,6 +2,7 @@
 // failure. live() wires the document store and the rota server of this session.
 #pragma once
 
+#include "app/services/rota_api/rota_api_leave.h"
 #include "app/services/rota_api/rota_api_rota.h"
 
 #include <QDate>
@@ -78,7 +79,7 @@ struct RotaSources
     std::function<QCoro::Task<QList<EmployeeModel>>(QList<EmployeeModel> staff, QStringList monthKeys)>
         withAvailability;
     /// Every approved leave day by staff document id (sorted days).
-    std::function<QCoro::Task<QHash<QString, QList<QDate>>>()> approvedLeaveDays;
+    std::function<QCoro::Task<LeaveDaysByStaff>()> approvedLeaveDays;
     /// The clients with their important dates replaced by the server's from..to.
     std::function<QCoro::Task<QList<ServiceUserModel>>(QList<ServiceUserModel> clients, QDate from, QDate to)>
         withImportantDates;

@@ -111,6 +111,7 @@ class RotaStaffList::Delegate final : public QStyledItemDelegate
 public:
     Delegate(RotaStaffList::Model *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
     bool strip = false;
+    int draggingRow = -1;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -118,7 +119,11 @@ public:
             return;
         const EmployeeModel &e = m_model->staff[index.row()];
         const QRect card = strip ? option.rect.adjusted(4, 4, -4, -4) : option.rect.adjusted(0, 0, 0, -10);
+        // The card being dragged stays in its place, faded.
+        painter->save();
+        painter->setOpacity(index.row() == draggingRow ? 0.4 : 1.0);
         rotaPaintStaffCard(painter, card, e, RotaStaffList::isInactive(e, m_model->today), option.font, option.palette);
+        painter->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
@@ -225,7 +230,11 @@ void RotaStaffList::startDrag(Qt::DropActions)
     const QRect rect = visualRect(index);
     const QPoint grab = viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft();
     drag->setHotSpot(QPoint(std::clamp(grab.x(), 0, 239), std::clamp(grab.y(), 0, rotaCardHeight - 1)));
+    m_delegate->draggingRow = index.row();
+    viewport()->update();
     drag->exec(Qt::CopyAction);
+    m_delegate->draggingRow = -1;
+    viewport()->update();
 }
 
 void RotaStaffList::mouseDoubleClickEvent(QMouseEvent *event)

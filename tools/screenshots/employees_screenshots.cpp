@@ -1,41 +1,25 @@
-// Pictures of the staff register on the demo organisation, in a real run: the program's own back end
-// over a copy of a data folder filled by tavrin-demo-org, signed in as the organisation and its seeded
-// administrator, with the address lookup pointed at a loopback stub. Light and dark, written when
-// TAVRIN_SCREENSHOT_DIR and TAVRIN_DEMO_DATA are set (the e-mail in TAVRIN_DEMO_EMAIL, the password in
-// TAVRIN_ORG_PASSWORD); skipped otherwise. For looking at, not for checking.
-#include "app/main/startup.h"
-#include "app/models/bootstrap_credentials.h"
-#include "app/models/staff_user_model.h"
+// Pictures of the staff register, the employee dialog (new, with address suggestions from a loopback
+// stub, existing with a photo, app access), the link code and the staff list picker, light and dark, on
+// the demo organisation (screenshot_support.h says how to run it).
 #include "app/services/app_settings.h"
-#include "app/services/auth_service.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/places_autocomplete_service/places_autocomplete_service.h"
 #include "app/services/rota_api/rota_api_service.h"
-#include "app/services/session_service.h"
-#include "app/services/theme_service.h"
 #include "app/ui/layout/main_layout.h"
-#include "app/ui/layout/shell_theme.h"
 #include "app/ui/screens/people/employee_dialog.h"
 #include "app/ui/screens/people/employees_screen.h"
 #include "app/ui/widgets/address_autocomplete_field.h"
 #include "app/ui/widgets/staff_list_widget.h"
-#include "platform/stores/memory_preference_store.h"
-#include "platform/stores/memory_protected_store.h"
-#include "platform/stores/protected_store.h"
-#include "server/backend_thread.h"
 
 #include "tests/services/rota_api/rota_api_test_support.h"
+#include "tools/screenshots/screenshot_support.h"
 #include "tests/support/run_task.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -44,6 +28,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 QByteArray shotPlacesAnswer()
 {
@@ -65,17 +50,11 @@ void shotSave(QWidget *w, const QString &path)
 
 TEST(EmployeesScreenshots, RealRunOnTheDemoOrganisation)
 {
-    const QString out = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
-    const QString demo = qEnvironmentVariable("TAVRIN_DEMO_DATA");
-    if (out.isEmpty() || demo.isEmpty())
-        GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR and TAVRIN_DEMO_DATA not set";
-    QTemporaryDir copy;
-    ASSERT_EQ(QProcess::execute(u"cp"_s, {u"-a"_s, demo + u"/."_s, copy.path()}), 0);
-
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
-    ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-    ThemeService::holder().install(std::make_unique<ThemeService>());
+    if (!screenshots::DemoSession::wanted())
+        GTEST_SKIP() << screenshots::DemoSession::skipReason();
+    const screenshots::DemoSession &demo = screenshots::DemoSession::shared();
+    ASSERT_TRUE(demo.error().isEmpty()) << demo.error().toStdString();
+    const QString out = screenshots::outputDir();
 
     // The address lookup against a loopback stub.
     rotaapitest::ScriptedHttpServer places;
@@ -85,26 +64,7 @@ TEST(EmployeesScreenshots, RealRunOnTheDemoOrganisation)
     AppSettings::placesApiKeyToMove.set(u"stub-key"_s);
     testsupport::runTask(PlacesAutocompleteService::instance().load());
 
-    const std::unique_ptr<backend::BackendThread> local = Startup::connectBackEnds(StartupOptions{copy.path()});
-    AuthService auth;
-    ASSERT_TRUE(testsupport::runTask(auth.signInWithEmail(qEnvironmentVariable("TAVRIN_DEMO_EMAIL"),
-                                                          qEnvironmentVariable("TAVRIN_ORG_PASSWORD")))
-                    .has_value());
-    const auto admin = testsupport::runTask(FirestoreService::instance().fetchBootstrapCredentials());
-    ASSERT_TRUE(admin.has_value());
-    testsupport::runTask(RotaApiService::instance().loginOfficeStaff(admin->orgCode, admin->seededAdminUsername,
-                                                                     admin->seededAdminPassword));
-    testsupport::runTask(SessionService::instance().loginStaff(
-        StaffUserModel(u"s1"_s, admin->seededAdminUsername, true, u"Manager"_s, QDateTime::currentDateTime()), true,
-        false));
-    EmployeesScreen::registerForEmployees();
-
-    for (const bool dark : {false, true}) {
-        if (ThemeService::instance().isDark() != dark)
-            testsupport::runTask(ThemeService::instance().toggle());
-        ShellTheme::apply(*app, dark);
-        const QString suffix = dark ? u"_dark.png"_s : u"_light.png"_s;
-
+    screenshots::forEachTheme([&](bool, const QString &suffix) {
         MainLayout layout;
         layout.resize(1280, 800);
         layout.show();
@@ -172,10 +132,8 @@ TEST(EmployeesScreenshots, RealRunOnTheDemoOrganisation)
         ASSERT_TRUE(QTest::qWaitFor([&] { return picker->shownIds().size() > 10; }, 10000));
         shotSave(&pickerDialog, out + u"/staff_list_picker"_s + suffix);
         pickerDialog.reject();
-    }
-    testsupport::runTask(auth.signOut());
-    PreferenceStore::install(nullptr);
-    ProtectedStore::install(nullptr);
+    });
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -27,6 +27,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 /// Renders the chosen pages of `pdf` at 80 dpi to dir/name-<page>.png.
 void savePages(const QByteArray &pdf, const QString &dir, const QString &name, const QList<int> &pages)
@@ -131,4 +132,5 @@ TEST(ReportScreenshots, WritesPicturesWhenAsked)
     app->setPalette(oldPalette);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -20,6 +20,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class AppLockScreenshots : public AppLockFixture
 {};
@@ -83,4 +84,5 @@ TEST_F(AppLockScreenshots, WritesPicturesWhenAsked)
     app->setPalette(oldPalette);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

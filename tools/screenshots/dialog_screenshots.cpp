@@ -30,6 +30,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 void screenshotSave(QWidget &widget, const QString &path)
 {
@@ -154,4 +155,5 @@ TEST(DialogScreenshots, WritesPicturesWhenAsked)
     app->setPalette(oldPalette);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -28,6 +28,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class NotifShotSource final : public NotificationSource
 {
@@ -207,4 +208,5 @@ TEST(NotificationScreenshots, WritesPicturesWhenAsked)
     app->setPalette(oldPalette);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace
