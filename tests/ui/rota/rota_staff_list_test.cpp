@@ -41,7 +41,7 @@ TEST(RotaStaffList, InactiveCardsAreShownButNeverDragged)
         {staffCard(u"a"_s, u"Ann"_s, u"Active"_s), false},
         {staffCard(u"b"_s, u"Ben"_s, u"EXPIRED"_s), true},
         {staffCard(u"c"_s, u"Cat"_s, u"Expired"_s), true},
-        {staffCard(u"d"_s, u"Dan"_s, u"Active"_s, QDate(2025, 3, 4)), true}, // ended yesterday
+        {staffCard(u"d"_s, u"Dan"_s, u"Active"_s, QDate(2025, 3, 4)), true},  // ended yesterday
         {staffCard(u"e"_s, u"Eve"_s, u"Active"_s, QDate(2025, 3, 5)), false}, // ends today
         {staffCard(u"f"_s, u"Fay"_s, u"Suspended"_s), false},
     };

@@ -208,8 +208,8 @@ struct Scripted
         s.withAvailability = [](QList<EmployeeModel> list, QStringList) -> QCoro::Task<QList<EmployeeModel>> {
             co_return list;
         };
-        s.approvedLeaveDays = []() -> QCoro::Task<QHash<QString, QList<QDate>>> {
-            co_return QHash<QString, QList<QDate>>();
+        s.approvedLeaveDays = []() -> QCoro::Task<QMap<QString, QList<QDate>>> {
+            co_return QMap<QString, QList<QDate>>();
         };
         s.withImportantDates = [](QList<ServiceUserModel> list, QDate, QDate) -> QCoro::Task<QList<ServiceUserModel>> {
             co_return list;

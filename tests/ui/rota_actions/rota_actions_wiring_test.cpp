@@ -16,6 +16,7 @@
 #include "tests/ui/rota_actions/rota_actions_fakes.h"
 
 #include <QListView>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 using namespace rotaactions;

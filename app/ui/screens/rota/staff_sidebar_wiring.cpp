@@ -150,6 +150,9 @@ void StaffSidebarWiring::applyFrame()
     if (sidebarBox)
         sidebarBox->setVisible(expanded);
     if (m_sheet) {
+        // The sheet replaces the planner's own strip of cards, which it carries at its top.
+        if (RotaStaffList *strip = m_screen->staffStrip(); strip && !expanded)
+            strip->hide();
         m_sheet->setVisible(!expanded);
         if (!expanded)
             m_sheet->raise();
