@@ -45,6 +45,18 @@ QCoro::Task<void> openOver(QPointer<RotaScreen> screen, AppScreen destination, Q
         co_await screen->reload();
 }
 
+/// Hides every widget of `layout`, those of nested layouts included.
+void hideLaidOut(QLayout *layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget())
+            w->hide();
+        else if (QLayout *inner = item->layout())
+            hideLaidOut(inner);
+    }
+}
+
 QCoro::Task<void> reloadAfterChange(QPointer<RotaScreen> screen)
 {
     if (!screen || !co_await screen->askDiscardUnsaved() || !screen)
@@ -75,9 +87,7 @@ StaffSidebarWiring::StaffSidebarWiring(RotaScreen *screen)
 {
     // The sidebar takes the place of the plain card list and its hint.
     QVBoxLayout *area = screen->sidebarArea();
-    for (int i = 0; i < area->count(); ++i)
-        if (QWidget *w = area->itemAt(i)->widget())
-            w->hide();
+    hideLaidOut(area);
     area->addWidget(m_sidebar, 1);
     screen->conflictPanelArea()->addWidget(m_panel);
 
