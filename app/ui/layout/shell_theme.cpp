@@ -245,6 +245,24 @@ QWidget[role="stateChip"] QLabel { color: $subdued; font-size: 9pt; background: 
 QWidget[role="stateChip"][alert="true"] { background: $errorContainer; border: 1px solid $errorContainer; }
 QWidget[role="stateChip"][alert="true"] QLabel { color: $onErrorContainer; }
 
+/* Scheduling rule cards: locked and informational cards, weight chips and the ladder's place badge. */
+QFrame[role="card"][tone="locked"] { background: $surfaceVariant; }
+QFrame[role="card"][tone="info"] { background: $primaryContainer; }
+QFrame[role="card"][tone="locked"] QLabel, QFrame[role="card"][tone="info"] QLabel { background: transparent; }
+QLabel[role="tag"][tone="success"] { background: #1f4caf50; color: $success; border: 1px solid #664caf50; }
+QLabel[role="tag"][tone="danger"] { background: $errorContainer; color: $onErrorContainer; }
+QLabel[role="rank"] { background: $primary; color: $onPrimary; border-radius: 12px; font-size: 9pt; font-weight: 700; }
+QLabel[role="rank"][off="true"] { background: $outlineStrong; color: $surface; }
+QToolButton[role="sidebarTab"] { border: none; border-bottom: 2px solid transparent; background: transparent;
+                                 color: #9e9e9e; font-size: 8pt; font-weight: 700; padding: 4px 0; }
+QToolButton[role="sidebarTab"][selected="true"] { color: #2196f3; border-bottom: 2px solid #2196f3; }
+QWidget#staffSidebar { background: $surface; border-right: 1px solid $outline; }
+QWidget#staffSheet { background: $surface; border-top-left-radius: 16px; border-top-right-radius: 16px; }
+QFrame#staffSheetGrabBar { background: #bdbdbd; border-radius: 2px; }
+QToolButton[role="conflictHeading"] { border: none; border-top: 1px solid $outline; background: $surface;
+                                      color: #4caf50; font-weight: 700; text-align: left; padding: 6px 16px; }
+QToolButton[role="conflictHeading"][alert="true"] { color: #ef6c00; }
+
 /* The help page over the window. */
 QWidget#helpDialog { background: $dialogScrim; }
 QFrame#helpCard { background: $surface; border: 1px solid $outline; border-radius: 16px; }
