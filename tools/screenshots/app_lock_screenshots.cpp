@@ -9,6 +9,7 @@
 
 #include "tests/platform/stores/wait_task.h"
 #include "tests/services/app_lock/app_lock_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,7 +55,7 @@ TEST_F(AppLockScreenshots, WritesPicturesWhenAsked)
         // The PIN page over the settings page, as the screen shows it.
         settings.findChild<QCheckBox *>(u"app-lock-switch"_s)->click();
         QDialog *page = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(testsupport::waitUntil([&] {
             page = settings.findChild<QDialog *>(u"app-lock-set-pin-page"_s);
             return page && page->isVisible();
         }));
@@ -63,7 +64,7 @@ TEST_F(AppLockScreenshots, WritesPicturesWhenAsked)
         if (QGuiApplication::platformName() != u"offscreen"_s)
             QGuiApplication::primaryScreen()->grabWindow(0).save(dir + u"/app_lock_pin_page_over_settings"_s + suffix);
         page->reject();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !settings.findChild<QDialog *>(u"app-lock-set-pin-page"_s); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !settings.findChild<QDialog *>(u"app-lock-set-pin-page"_s); }));
 
         testwait::wait(service.enable(u"123456"_s));
         QCoreApplication::processEvents();

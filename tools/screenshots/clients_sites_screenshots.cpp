@@ -14,6 +14,7 @@
 #include "app/ui/screens/system/sites_source.h"
 #include "app/ui/widgets/screen_load.h"
 #include "tools/screenshots/screenshot_support.h"
+#include "tests/support/wait_until.h"
 
 #include <QScreen>
 #include <QDialog>
@@ -41,7 +42,8 @@ TEST(ClientsSitesScreenshots, WritesPicturesWhenAsked)
         layout.navigateTo(AppScreen::clients);
         ClientsScreen *clients = screenshots::waitForChild<ClientsScreen>(layout);
         ASSERT_NE(clients, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clients->load()->state() == ScreenLoad::State::content; }, 8000));
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return clients->load()->state() == ScreenLoad::State::content; }, 8000));
         screenshots::settle(800);
         layout.grab().save(dir + u"/clients_list"_s + suffix);
 
@@ -60,7 +62,7 @@ TEST(ClientsSitesScreenshots, WritesPicturesWhenAsked)
             pick = clients->shownClients().value(1, clients->shownClients().first());
         clients->showServiceUserDialog(pick);
         ClientRecordDialog *record = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(testsupport::waitUntil(
             [&] { return (record = layout.findChild<ClientRecordDialog *>()) && record->isVisible(); }, 8000));
         screenshots::settle();
         screenshots::saveWithDialogs(layout, u"client_dialog"_s, suffix);
@@ -70,7 +72,7 @@ TEST(ClientsSitesScreenshots, WritesPicturesWhenAsked)
         layout.navigateTo(AppScreen::sites);
         SitesScreen *sites = screenshots::waitForChild<SitesScreen>(layout);
         ASSERT_NE(sites, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sites->load()->state() == ScreenLoad::State::content; }, 8000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return sites->load()->state() == ScreenLoad::State::content; }, 8000));
         screenshots::settle();
         layout.grab().save(dir + u"/sites"_s + suffix);
         SiteFormDialog *form = sites->openForm(sites->model()->records().first());

@@ -5,6 +5,7 @@
 #include "app/ui/screens/overview/dashboard_widgets.h"
 #include "app/ui/widgets/screen_load.h"
 #include "tools/screenshots/screenshot_support.h"
+#include "tests/support/wait_until.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -32,7 +33,7 @@ TEST(DashboardScreenshots, WritesPicturesWhenAsked)
             layout.navigateTo(AppScreen::dashboard);
             DashboardScreen *dashboard = screenshots::waitForChild<DashboardScreen>(layout);
             ASSERT_NE(dashboard, nullptr);
-            ASSERT_TRUE(QTest::qWaitFor(
+            ASSERT_TRUE(testsupport::waitUntil(
                 [&] {
                     return dashboard->screenLoad()->state() == ScreenLoad::State::content
                            && dashboard->unfilledCard()->state() != DashboardCard::State::busy;

@@ -14,6 +14,7 @@
 #include "tests/services/rota_api/rota_api_test_support.h"
 #include "tools/screenshots/screenshot_support.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 
 #include <QLabel>
 #include <QListView>
@@ -70,7 +71,7 @@ TEST(EmployeesScreenshots, RealRunOnTheDemoOrganisation)
         layout.show();
         layout.navigateTo(AppScreen::employees);
         EmployeesScreen *screen = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(testsupport::waitUntil(
             [&] {
                 screen = layout.findChild<EmployeesScreen *>();
                 return screen && screen->visibleIds().size() > 10 && screen->dialogContext().organization.has_value();
@@ -91,7 +92,7 @@ TEST(EmployeesScreenshots, RealRunOnTheDemoOrganisation)
         address->editor()->setFocus();
         QTest::keyClicks(address->editor(), u"10 Mill"_s);
         auto *list = fresh->findChild<QListView *>(u"employeeAddressBoxSuggestions"_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list && list->isVisible(); }, 5000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return list && list->isVisible(); }, 5000));
         if (auto *scroll = fresh->findChild<QScrollArea *>())
             scroll->ensureWidgetVisible(list, 20, 40);
         shotSave(fresh, out + u"/employee_dialog_address_suggestions"_s + suffix);
@@ -107,7 +108,7 @@ TEST(EmployeesScreenshots, RealRunOnTheDemoOrganisation)
         testsupport::runTask(screen->showEmployeeDialog(person));
         EmployeeDialog *edit = screen->openDialog();
         ASSERT_NE(edit, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(testsupport::waitUntil(
             [&] { return edit->findChild<QLabel *>(u"employeePhoto"_s)->property("hasPhoto").toBool(); }, 5000));
         shotSave(edit, out + u"/employee_dialog_edit"_s + suffix);
         if (auto *scroll = edit->findChild<QScrollArea *>())
@@ -129,7 +130,7 @@ TEST(EmployeesScreenshots, RealRunOnTheDemoOrganisation)
         pickerLayout->addWidget(picker);
         pickerDialog.resize(460, 600);
         pickerDialog.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return picker->shownIds().size() > 10; }, 10000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return picker->shownIds().size() > 10; }, 10000));
         shotSave(&pickerDialog, out + u"/staff_list_picker"_s + suffix);
         pickerDialog.reject();
     });

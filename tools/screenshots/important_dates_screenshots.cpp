@@ -11,6 +11,7 @@
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
 #include "tools/screenshots/screenshot_support.h"
+#include "tests/support/wait_until.h"
 
 #include <QScreen>
 #include <QDialog>
@@ -38,11 +39,11 @@ TEST(ImportantDatesScreenshots, WritesPicturesWhenAsked)
         layout.navigateTo(AppScreen::importantDates);
         ImportantDatesScreen *screen = screenshots::waitForChild<ImportantDatesScreen>(layout);
         ASSERT_NE(screen, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->counts().has_value(); }, 8000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return screen->counts().has_value(); }, 8000));
         ASSERT_GT(screen->model()->rowCount(), 0);
         screen->openClient(screen->model()->at(0));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return screen->manager() && screen->manager()->model()->rowCount() > 0; }, 8000));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return screen->manager() && screen->manager()->model()->rowCount() > 0; }, 8000));
         screenshots::settle(800);
         layout.grab().save(dir + u"/important_dates"_s + suffix);
 
@@ -60,15 +61,15 @@ TEST(ImportantDatesScreenshots, WritesPicturesWhenAsked)
         narrow.navigateTo(AppScreen::importantDates);
         screen = screenshots::waitForChild<ImportantDatesScreen>(narrow);
         ASSERT_NE(screen, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->counts().has_value(); }, 8000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return screen->counts().has_value(); }, 8000));
         screen->openClient(screen->model()->at(0));
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(testsupport::waitUntil(
             [&] { return screen->managerPage() && screen->managerPage()->model()->rowCount() > 0; }, 8000));
         screenshots::settle(800);
         narrow.grab().save(dir + u"/important_dates_manager"_s + suffix);
         screen->managerPage()->addImportantDate();
         ImportantDateRangeDialog *range = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(testsupport::waitUntil(
             [&] { return (range = narrow.findChild<ImportantDateRangeDialog *>()) && range->isVisible(); }, 8000));
         range->setRange(QDate::currentDate().addDays(2), QDate::currentDate().addDays(4));
         screenshots::settle(600);

@@ -12,6 +12,7 @@
 #include "app/ui/screens/rota/rota_tabs_conflict_panel.h"
 #include "app/ui/screens/rota/staff_sidebar_wiring.h"
 #include "tools/screenshots/screenshot_support.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 
@@ -36,7 +37,7 @@ TEST(RotaActionsScreenshots, WritesDemoPicturesWhenAsked)
         layout.navigateTo(AppScreen::rota);
         RotaScreen *rota = screenshots::waitForChild<RotaScreen>(layout);
         ASSERT_NE(rota, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(testsupport::waitUntil(
             [&] { return !rota->state().isLoading && rota->state().legalRuleLoadsRunning == 0; }, 20000));
         if (StaffSidebarWiring *wiring = StaffSidebarWiring::of(rota))
             wiring->conflictPanel()->setExpanded(true);
@@ -61,14 +62,14 @@ TEST(RotaActionsScreenshots, WritesDemoPicturesWhenAsked)
         layout.navigateTo(AppScreen::priorities);
         auto *priorities = screenshots::waitForChild<PrioritySettingsScreen>(layout);
         ASSERT_NE(priorities, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !priorities->isLoading(); }, 20000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !priorities->isLoading(); }, 20000));
         screenshots::settle(400);
         layout.grab().save(screenshots::outputDir() + u"/priorities_demo"_s + suffix);
 
         layout.navigateTo(AppScreen::customRotaView);
         auto *custom = screenshots::waitForChild<CustomRotaViewScreen>(layout);
         ASSERT_NE(custom, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !custom->isLoading(); }, 20000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !custom->isLoading(); }, 20000));
         screenshots::settle(400);
         layout.grab().save(screenshots::outputDir() + u"/custom_rota_view_demo"_s + suffix);
     });

@@ -6,6 +6,7 @@
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
 #include "tools/screenshots/screenshot_support.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -29,7 +30,8 @@ RotaScreen *rotaShotOpen(MainLayout &layout)
     RotaScreen *rota = screenshots::waitForChild<RotaScreen>(layout);
     if (!rota)
         return nullptr;
-    if (!QTest::qWaitFor([&] { return !rota->state().isLoading && rota->state().legalRuleLoadsRunning == 0; }, 20000))
+    if (!testsupport::waitUntil([&] { return !rota->state().isLoading && rota->state().legalRuleLoadsRunning == 0; },
+                                20000))
         return nullptr;
     return rota;
 }
@@ -93,7 +95,7 @@ TEST(RotaScreenshots, WritesPicturesWhenAsked)
             ASSERT_NE(rota, nullptr);
             rota->mutableState().isDraftMode = true;
             rota->reload();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !rota->state().isLoading; }, 20000));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !rota->state().isLoading; }, 20000));
             screenshots::settle(800);
             layout.grab().save(screenshots::outputDir() + u"/rota_compact_draft"_s + suffix);
         }

@@ -13,6 +13,7 @@ using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 Json conflictRow()
 {
@@ -26,8 +27,6 @@ Json conflictRow()
 }
 
 enum class Outcome { reads, typeError, formatError };
-
-} // namespace
 
 TEST(LeaveShiftConflict, ReadsEachKeyOrRefusesTheWholeRecord)
 {
@@ -90,8 +89,6 @@ TEST(LeaveShiftConflict, KeepsTheInstantWhateverTheZoneItWasWrittenIn)
     EXPECT_EQ(conflict.startsAt.toTimeZone(QTimeZone("Europe/London")).time(), QTime(9, 0));
 }
 
-namespace {
-
 /// A conflicts answer around `conflicts` (none: the key is left out).
 Json leaveConflictAnswer(std::optional<Json> conflicts)
 {
@@ -105,8 +102,6 @@ QList<LeaveShiftConflict> leaveConflictsOf(const Json &answer)
 {
     return LeaveShiftConflicts::fromJson(answer).conflicts;
 }
-
-} // namespace
 
 TEST(LeaveShiftConflict, ConflictsAnswerReadsElementByElement)
 {
@@ -126,3 +121,6 @@ TEST(LeaveShiftConflict, ConflictsAnswerReadsElementByElement)
     bad["starts_at"] = "soon";
     EXPECT_THROW(leaveConflictsOf(leaveConflictAnswer(Json::array({conflictRow(), bad}))), RecordFormatError);
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

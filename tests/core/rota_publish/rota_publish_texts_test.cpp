@@ -15,6 +15,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Failure = RotaSaveFailed::Failure;
 
@@ -302,4 +303,5 @@ TEST(AutoFillPreview, NoticePreviewGroupsDatedProposalsByClient)
     EXPECT_EQ(c1[1].employeeId, u"e1"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -76,7 +76,7 @@ TEST(AutoScheduleRunner, ReSolvesChosenSlotsLikeTheCallingThreadAndCanBeCancelle
     QSignalSpy cancelled(&runner, &AutoScheduleRunner::cancelled);
     QSignalSpy progress(&runner, &AutoScheduleRunner::progressChanged);
     runner.startRegeneration(in, chosen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }, 60000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answers.size() == 1; }, 60000));
     EXPECT_EQ(runnerIds(answers[0]), runnerIds(here));
     EXPECT_EQ(answers[0].warnings, here.warnings);
     for (const QString &slot : answers[0].proposals.keys())
@@ -87,7 +87,7 @@ TEST(AutoScheduleRunner, ReSolvesChosenSlotsLikeTheCallingThreadAndCanBeCancelle
     AutoScheduler::Inputs large = makeSchedulerInstance(schedulerLarge(2));
     runner.startRegeneration(large, large.slotIds);
     runner.cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled.count() == 1; }, 60000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return cancelled.count() == 1; }, 60000));
     EXPECT_EQ(answers.size(), 1);
 }
 

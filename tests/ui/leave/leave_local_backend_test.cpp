@@ -27,6 +27,7 @@
 #include "server/rota/rota_store.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -133,7 +134,7 @@ protected:
     static D *visible(QWidget *within)
     {
         D *found = nullptr;
-        (void)QTest::qWaitFor(
+        (void)testsupport::waitUntil(
             [&] {
                 for (D *d : within->findChildren<D *>())
                     if (d->isVisible())
@@ -172,7 +173,8 @@ TEST_F(LeaveLocalBackendTest, ApprovalOverAPublishedShiftReleasesItWithTheChosen
     LeaveManagerPage page(ann);
     page.resize(1000, 800);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isLoading() && page.ready(); }, 10000)) << bar(&page).toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !page.isLoading() && page.ready(); }, 10000))
+        << bar(&page).toStdString();
     ASSERT_EQ(page.tileModel(u"pending"_s)->rowCount(), 1);
     const TimeOffRequestModel pending = page.tileModel(u"pending"_s)->at(0);
 
@@ -196,13 +198,13 @@ TEST_F(LeaveLocalBackendTest, ApprovalOverAPublishedShiftReleasesItWithTheChosen
 
     const QString expected = u"Request approved — 1 shift released and now needing cover: "_s
                              + QLocale(QLocale::English, QLocale::UnitedKingdom).toString(first, u"d MMM"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar(&page) == expected; }, 10000)) << bar(&page).toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar(&page) == expected; }, 10000)) << bar(&page).toStdString();
     const auto open = backend::rota::RotaShiftStore(m_rota->store().database()).publishedShift(m_orgUid, shift);
     ASSERT_TRUE(open);
     EXPECT_TRUE(open->staffId.isEmpty()) << "the shift is open, needing cover";
 
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !page.isLoading() && page.tileModel(u"booked"_s)->rowCount() == 1; }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !page.isLoading() && page.tileModel(u"booked"_s)->rowCount() == 1; }, 10000));
     const TimeOffRequestModel booked = page.tileModel(u"booked"_s)->at(0);
     EXPECT_EQ(booked.startDate.date(), first);
     EXPECT_EQ(booked.paidDays, days.toDouble());
@@ -213,9 +215,10 @@ TEST_F(LeaveLocalBackendTest, ApprovalOverAPublishedShiftReleasesItWithTheChosen
     DeclineLeaveDialog *revoke = visible<DeclineLeaveDialog>(&page);
     ASSERT_NE(revoke, nullptr);
     QTest::mouseClick(revoke->confirmButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar(&page) == u"Leave revoked."_s; }, 10000)) << bar(&page).toStdString();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !page.isLoading() && page.tileModel(u"booked"_s)->rowCount() == 0; }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar(&page) == u"Leave revoked."_s; }, 10000))
+        << bar(&page).toStdString();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !page.isLoading() && page.tileModel(u"booked"_s)->rowCount() == 0; }, 10000));
     EXPECT_TRUE(testsupport::runTask(RotaApiLeave::instance().getApprovedLeaveDays()).isEmpty());
 }
 

@@ -16,6 +16,7 @@
 #include "tests/support/qt_printers.h"
 #include "tests/support/record_builders.h"
 #include "tests/ui/leave/fake_leave_source.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -59,7 +60,7 @@ protected:
         page = std::make_unique<LeaveManagerPage>(ann, nullptr, &source);
         page->resize(900, 800);
         page->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !page->isLoading(); }));
         return page.get();
     }
     void clearBar() { delete SnackBar::current(page.get()); }
@@ -73,7 +74,7 @@ protected:
     {
         D *found = nullptr;
         QWidget *scope = within ? within : page.get();
-        (void)QTest::qWaitFor([&] {
+        (void)testsupport::waitUntil([&] {
             for (D *d : scope->findChildren<D *>())
                 if (d->isVisible())
                     found = d;
@@ -101,7 +102,7 @@ protected:
     }
     void waitForReload(int before)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return source.loads > before && !page->isLoading(); }));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return source.loads > before && !page->isLoading(); }));
     }
 
     const EmployeeModel ann = testsupport::employee(u"e1"_s, u"Ann Brown"_s, u"Carer"_s, [](EmployeeModel::Fields &f) {
@@ -273,10 +274,11 @@ TEST_F(LeaveManagerTest, AddLeaveChecksTheAmountAndSendsWhatWasChosen)
     add->setRange(mar3, mar3);
     source.failures[u"createLeave"_s] = std::make_exception_ptr(std::runtime_error("offline"));
     QTest::mouseClick(add->addButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.callsOf({u"createLeave"_s}).size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.callsOf({u"createLeave"_s}).size() == 2; }));
     EXPECT_EQ(source.callsOf({u"createLeave"_s}).last(),
               u"createLeave e1 2026-03-03..2026-03-03 sick paid=none note="_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar() == u"Failed to add leave: offline"_s; })) << bar().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return bar() == u"Failed to add leave: offline"_s; }))
+        << bar().toStdString();
 }
 
 TEST_F(LeaveManagerTest, DeclineAndRevokeSendTheTrimmedReason)
@@ -314,7 +316,7 @@ TEST_F(LeaveManagerTest, DeclineAndRevokeSendTheTrimmedReason)
     auto *d = dialog<DeclineLeaveDialog>();
     ASSERT_NE(d, nullptr);
     QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar() == u"Failed to revoke: refused"_s; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return bar() == u"Failed to revoke: refused"_s; }));
 }
 
 TEST_F(LeaveManagerTest, ApprovalSendsTheChosenValuesBeforeTheCheckAndTheApproval)
@@ -377,7 +379,7 @@ TEST_F(LeaveManagerTest, BackStopsTheApprovalAndNoConflictsShowNoDialog)
     EXPECT_EQ(conflicts->findChild<QLabel *>(u"conflictReleasableHeading"_s)->text(),
               u"2 rostered shifts will be released"_s);
     QTest::mouseClick(conflicts->backButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(testsupport::waitUntil([&] {
         return bar() == u"Not approved — the request stays pending with the dates and paid amount you chose."_s;
     })) << bar().toStdString();
     EXPECT_TRUE(source.callsOf({u"approveLeave"_s}).isEmpty());
@@ -423,7 +425,7 @@ TEST_F(LeaveManagerTest, EachFailingCallStopsWhereItShould)
         LeaveReviewDialog *r = review(source.requests[0], c.amend);
         ASSERT_NE(r, nullptr);
         QTest::mouseClick(r->confirmButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bar() == c.message; }))
+        ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == c.message; }))
             << c.failing.toStdString() << bar().toStdString();
         QStringList names;
         for (const QString &call : source.callsOf({u"amendLeave"_s, u"getLeaveShiftConflicts"_s, u"approveLeave"_s}))
@@ -444,7 +446,7 @@ TEST_F(LeaveManagerTest, EachFailingCallStopsWhereItShould)
               u"The shift check could not be run, so nothing is known either way about what this leave collides with. "
               "You can still approve."_s);
     QTest::mouseClick(conflicts->continueButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar() == u"Request approved."_s; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return bar() == u"Request approved."_s; }));
 }
 
 TEST_F(LeaveManagerTest, AmendingNamesTheShiftsAnAddedDayReleased)
@@ -517,7 +519,7 @@ TEST_F(LeaveManagerTest, HolidayPayIsRecordedOnlyForTheAmountPreviewed)
     ASSERT_NE(r, nullptr);
     HolidayPayPanel *panel = r->panel();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->preview().has_value() && !panel->isLoading(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->preview().has_value() && !panel->isLoading(); }));
     EXPECT_EQ(source.callsOf({u"previewHolidayPay"_s}),
               QStringList{u"previewHolidayPay p1 2026-03-03..2026-03-05 paid=3 method=none"_s});
     EXPECT_EQ(panel->averagedAmount()->text(), u"£300.00"_s);
@@ -533,29 +535,29 @@ TEST_F(LeaveManagerTest, HolidayPayIsRecordedOnlyForTheAmountPreviewed)
     EXPECT_FALSE(panel->recordBox()->isEnabled());
     EXPECT_FALSE(panel->findChild<QLabel *>(u"holidayPayStale"_s)->isHidden());
     QTest::mouseClick(panel->recalculateButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isLoading() && r->values()->choice->canRecord; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !panel->isLoading() && r->values()->choice->canRecord; }));
     panel->methodBox()->setCurrentIndex(1);
     Q_EMIT panel->methodBox()->activated(1);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return source.callsOf({u"previewHolidayPay"_s}).size() == 3 && !panel->isLoading(); }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return source.callsOf({u"previewHolidayPay"_s}).size() == 3 && !panel->isLoading(); }));
     EXPECT_EQ(source.callsOf({u"previewHolidayPay"_s}).last(),
               u"previewHolidayPay p1 2026-03-03..2026-03-05 paid=2 method=contracted"_s);
 
     // A new range gives a fresh panel and a fresh preview.
     r->setRange(mar3, QDate(2026, 3, 4));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return r->panel() && r->panel()->objectName() == u"p1|2026-03-03|2026-03-04"_s; }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return r->panel() && r->panel()->objectName() == u"p1|2026-03-03|2026-03-04"_s; }));
     panel = r->panel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->preview().has_value() && !panel->isLoading(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->preview().has_value() && !panel->isLoading(); }));
     EXPECT_EQ(panel->objectName(), u"p1|2026-03-03|2026-03-04"_s);
     source.failures[u"saveHolidayPayCalculation"_s] = std::make_exception_ptr(std::runtime_error("busy"));
     QTest::mouseClick(r->confirmButton(), Qt::LeftButton);
     auto *conflicts = page->findChild<LeaveConflictDialog *>();
     EXPECT_EQ(conflicts, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !source.callsOf({u"saveHolidayPayCalculation"_s}).isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !source.callsOf({u"saveHolidayPayCalculation"_s}).isEmpty(); }));
     EXPECT_EQ(source.callsOf({u"saveHolidayPayCalculation"_s}),
               QStringList{u"saveHolidayPayCalculation p1 2026-03-03..2026-03-04 paid=2 method=contracted"_s});
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(testsupport::waitUntil([&] {
         return bar()
                == u"Leave saved, but the holiday-pay calculation could not be recorded: busy. Reopen the request "
                   "to try again."_s;
@@ -620,7 +622,7 @@ TEST_F(LeaveManagerTest, PrintsTheLeaveReportAndAsksThePhoneToBook)
     source.requests = {request(u"b1"_s, mar3, mar5, TimeOffRequestStatus::approved, u"annual"_s, 3.0)};
     open();
     page->printLeaveReport();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !source.printed.isEmpty() && !page->printAction()->isBusy(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !source.printed.isEmpty() && !page->printAction()->isBusy(); }));
     EXPECT_EQ(source.printed[0].title, u"Leave Report"_s);
     EXPECT_EQ(source.printed[0].subtitle, u"Entitlement 28 · Carried over 2 · Taken 10.5 · Remaining 19.5 (days)"_s);
     EXPECT_EQ(source.printed[0].emptyMessage, u"No leave recorded for Ann  Brown."_s);
@@ -642,7 +644,7 @@ TEST_F(LeaveManagerTest, PrintsTheLeaveReportAndAsksThePhoneToBook)
         source.bookingReached = c.reached;
         clearBar();
         page->requestBookHolidays();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bar() == c.message; })) << bar().toStdString();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return bar() == c.message; })) << bar().toStdString();
     }
 }
 
@@ -700,7 +702,7 @@ TEST_F(LeaveTileButtonsTest, EachButtonOpensItsOwnStep)
     };
     for (const Case &k : cases) {
         clickButton(k.which, 0, k.button);
-        ASSERT_TRUE(QTest::qWaitFor(k.opened)) << k.which.toStdString() << " " << k.button;
+        ASSERT_TRUE(testsupport::waitUntil(k.opened)) << k.which.toStdString() << " " << k.button;
         for (QDialog *d : page->findChildren<QDialog *>())
             if (d->isVisible())
                 d->reject();
@@ -709,7 +711,7 @@ TEST_F(LeaveTileButtonsTest, EachButtonOpensItsOwnStep)
     auto *review = [&] {
         clickButton(u"booked"_s, 0, 1);
         LeaveReviewDialog *r = nullptr;
-        (void)QTest::qWaitFor([&] { return (r = page->findChild<LeaveReviewDialog *>()) && r->isVisible(); });
+        (void)testsupport::waitUntil([&] { return (r = page->findChild<LeaveReviewDialog *>()) && r->isVisible(); });
         return r;
     }();
     ASSERT_NE(review, nullptr);

@@ -13,6 +13,7 @@
 #include "tests/support/record_builders.h"
 #include "tests/ui/leave/fake_leave_source.h"
 #include "tests/ui/teams/fake_teams_source.h"
+#include "tests/support/wait_until.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,7 +48,7 @@ protected:
     static D *visibleDialog(QWidget *within)
     {
         D *found = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)testsupport::waitUntil([&] {
             for (D *d : within->findChildren<D *>())
                 if (d->isVisible())
                     found = d;
@@ -65,7 +66,7 @@ TEST_F(LeaveScreensTest, RowsCountUnreadRequestsAndDaysBooked)
     auto *screen = show(new HolidaysListScreen({}, host.get(), &source));
     const EmployeeModel zoe = source.staff[0];
     const EmployeeModel adam = source.staff[1];
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->approvedDays().has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->approvedDays().has_value(); }));
     EXPECT_EQ(screen->subtitleFor(zoe), u"2 days booked"_s) << "no badge before the first notices";
     EXPECT_EQ(screen->subtitleFor(adam), u"0 days booked"_s);
     ASSERT_TRUE(source.unreadLive);
@@ -128,7 +129,7 @@ TEST_F(LeaveScreensTest, RecordDialogListsTheChainAndWithdrawsAfterTheTypedName)
                            calculation(u"c"_s, 10, 12500)};
     auto *dialog = new HolidayPayRecordDialog(booked, u"Ann Brown"_s, source, host.get());
     dialog->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->chain().has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->chain().has_value(); }));
     EXPECT_EQ(source.callsOf({u"getHolidayPayCalculations"_s}),
               QStringList{u"getHolidayPayCalculations 2025-01-27..2027-04-09 staff=none request=b1"_s});
     EXPECT_EQ(
@@ -146,7 +147,7 @@ TEST_F(LeaveScreensTest, RecordDialogListsTheChainAndWithdrawsAfterTheTypedName)
     ASSERT_TRUE(confirm->confirmButton()->isEnabled());
     source.calculations = {calculation(u"a"_s, 9, 12000, true), calculation(u"b"_s, 11, 13000, true)};
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return *dialog->changedFlag() && !dialog->operative().has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return *dialog->changedFlag() && !dialog->operative().has_value(); }));
     EXPECT_EQ(source.callsOf({u"voidHolidayPayCalculation"_s}), QStringList{u"voidHolidayPayCalculation b"_s});
     EXPECT_EQ(SnackBar::current(dialog)->text(), u"Holiday pay figure withdrawn."_s);
     EXPECT_EQ(dialog->footLabel()->text(),
@@ -164,29 +165,29 @@ TEST_F(LeaveScreensTest, RecordDialogShowsTheServersReasonAndCorrects)
         serverError(409, uR"({"detail":{"message":"Locked for payroll"}})"_s);
     auto *dialog = new HolidayPayRecordDialog(booked, u"Ann"_s, source, host.get());
     dialog->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->failureLabel()->isHidden(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !dialog->failureLabel()->isHidden(); }));
     EXPECT_EQ(dialog->failureLabel()->text(), u"Could not load the record: Locked for payroll"_s);
     source.failures.clear();
     source.calculations = {calculation(u"b"_s, 11, 13000)};
     dialog->load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->operative().has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->operative().has_value(); }));
 
     source.previewAnswer = calculation(QString(), 12, 14000);
     source.previewAnswer.holidayPayPence.reset();
     dialog->correct();
     auto *correction = visibleDialog<HolidayPayCorrectionDialog>(dialog);
     ASSERT_NE(correction, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !correction->correctedLabel()->isHidden(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !correction->correctedLabel()->isHidden(); }));
     EXPECT_EQ(correction->correctedLabel()->text(), u"Corrected: — (52-week average)"_s);
     EXPECT_FALSE(correction->recordButton()->isEnabled()) << "no figure, nothing to record";
     source.previewAnswer.holidayPayPence = 14000;
     correction->methodBox()->setCurrentIndex(1);
     Q_EMIT correction->methodBox()->activated(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return correction->recordButton()->isEnabled(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return correction->recordButton()->isEnabled(); }));
     EXPECT_EQ(source.callsOf({u"previewHolidayPay"_s}).last(),
               u"previewHolidayPay b1 2026-03-03..2026-03-05 paid=3 method=contracted"_s);
     QTest::mouseClick(correction->recordButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return *dialog->changedFlag(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return *dialog->changedFlag(); }));
     EXPECT_EQ(source.callsOf({u"correctHolidayPayCalculation"_s}),
               QStringList{u"correctHolidayPayCalculation b b1 2026-03-03..2026-03-05 paid=3 method=contracted"_s});
     EXPECT_EQ(SnackBar::current(dialog)->text(), u"Correction recorded — £140.00 now applies."_s);
@@ -226,7 +227,7 @@ TEST_F(LeaveScreensTest, RecordsOpenOnTheFirstStaffMemberAndHideWithdrawnOnes)
     source.records = {record(u"r1"_s, u"e2"_s, QDate(2025, 1, 1)), record(u"r0"_s, u"e2"_s, QDate(2025, 1, 1), true),
                       record(u"r2"_s, u"e2"_s, QDate(2026, 1, 1)), record(u"r9"_s, u"e1"_s, QDate(2025, 1, 1))};
     auto *screen = show(new AnnualLeaveRecordsScreen(std::nullopt, host.get(), &source));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
     EXPECT_EQ(screen->selection(), std::optional<QString>(u"e2"_s)) << "adam, names compared in lower case";
     EXPECT_EQ(cardNames(screen), (QStringList{u"annual-leave-record-r2"_s, u"annual-leave-record-r1"_s}));
     EXPECT_EQ(screen->withdrawnLine()->text(), u"1 withdrawn record is kept as part of the 6-year chain."_s);
@@ -262,10 +263,10 @@ TEST_F(LeaveScreensTest, PreviewSaveCorrectAndWithdraw)
     source.staff[2] = testsupport::employee(u"e3"_s, u"Ben"_s, u"Carer"_s,
                                             [](EmployeeModel::Fields &f) { f.workerLeaveType = u"irregular_hours"_s; });
     auto *screen = show(new AnnualLeaveRecordsScreen(u"e3"_s, host.get(), &source));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
     EXPECT_EQ(screen->selection(), std::optional<QString>(u"e3"_s));
     QTest::mouseClick(screen->previewButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->previewRecord().has_value() && !screen->isBusy(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->previewRecord().has_value() && !screen->isBusy(); }));
     QFrame *card = screen->cards()->findChild<QFrame *>(u"record-preview"_s);
     ASSERT_NE(card, nullptr);
     auto label = [&](const QString &name) {
@@ -303,24 +304,24 @@ TEST_F(LeaveScreensTest, PreviewSaveCorrectAndWithdraw)
     EXPECT_FALSE(screen->previewRecord().has_value());
     screen->select(u"e3"_s);
     screen->runPreview();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->previewRecord().has_value() && !screen->isBusy(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->previewRecord().has_value() && !screen->isBusy(); }));
     QPushButton *save = screen->cards()->findChild<QPushButton *>(u"save-record"_s);
     ASSERT_NE(save, nullptr);
     QTest::mouseClick(save, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar() == u"Statutory leave record saved."_s; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == u"Statutory leave record saved."_s; }));
     EXPECT_FALSE(screen->previewRecord().has_value());
 
     source.failures[u"correctAnnualLeaveRecord"_s] = serverError(422, uR"({"message":"Year still open"})"_s);
     screen->correct(source.records[0]);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar() == u"Year still open"_s; })) << bar().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return bar() == u"Year still open"_s; })) << bar().toStdString();
     source.failures.clear();
     screen->correct(source.records[0]);
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(testsupport::waitUntil(
         [&] { return bar() == u"A replacement record was created; the earlier one was withdrawn."_s; }));
 
     screen->withdraw(source.records[0]);
     QDialog *question = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(testsupport::waitUntil([&] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *d = qobject_cast<QDialog *>(w);
                 d && d->isVisible() && d->windowTitle() == u"Withdraw this record?"_s)
@@ -328,7 +329,7 @@ TEST_F(LeaveScreensTest, PreviewSaveCorrectAndWithdraw)
         return question != nullptr;
     }));
     question->accept();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !source.callsOf({u"voidAnnualLeaveRecord"_s}).isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !source.callsOf({u"voidAnnualLeaveRecord"_s}).isEmpty(); }));
     EXPECT_EQ(source.callsOf({u"voidAnnualLeaveRecord"_s}), QStringList{u"voidAnnualLeaveRecord r1"_s});
 }
 
@@ -336,7 +337,7 @@ TEST_F(LeaveScreensTest, PrintingWaitsForTheRecordsAndStatesTheCounts)
 {
     source.failures[u"getAnnualLeaveRecords"_s] = serverError(500, QString());
     auto *screen = show(new AnnualLeaveRecordsScreen(std::nullopt, host.get(), &source));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
     screen->printRegister();
     EXPECT_EQ(bar(), u"Cannot print - the records could not be loaded. Retry first."_s);
     EXPECT_TRUE(source.printed.isEmpty());
@@ -348,10 +349,10 @@ TEST_F(LeaveScreensTest, PrintingWaitsForTheRecordsAndStatesTheCounts)
     source.records = {record(u"r1"_s, u"e2"_s, QDate(2024, 1, 1)), gap,
                       record(u"r0"_s, u"e2"_s, QDate(2023, 1, 1), true)};
     screen->load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
     screen->setShowWithdrawn(true);
     screen->printRegister();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !source.printed.isEmpty() && !screen->isBusy(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !source.printed.isEmpty() && !screen->isBusy(); }));
     const PdfReportRequest &report = source.printed[0];
     EXPECT_EQ(report.title, u"Annual Leave Records"_s);
     EXPECT_EQ(report.subtitle, u"3 records · 1 with unevidenced weeks · 1 withdrawn"_s);

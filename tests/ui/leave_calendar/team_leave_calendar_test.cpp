@@ -10,6 +10,7 @@
 #include "app/ui/screens/leave_calendar/team_leave_calendar_screen.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/requests/requests_test_support.h"
+#include "tests/support/wait_until.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -79,7 +80,7 @@ protected:
     TeamLeaveCalendarScreen *open()
     {
         auto *screen = show(new TeamLeaveCalendarScreen(host.get(), &source));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
         return screen;
     }
     FakeLeaveCalendarSource source;
@@ -211,7 +212,7 @@ TEST_F(TeamLeaveCalendarTest, AFailedLoadKeepsWhatWasShownAndSaysSo)
     ASSERT_EQ(screen->grid()->chipLabels(month.addDays(2)), QStringList{u"Ann"_s});
     source.error = std::make_exception_ptr(std::runtime_error("offline"));
     screen->load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
     EXPECT_EQ(bar(), u"Failed to load the team leave calendar: offline"_s);
     EXPECT_EQ(screen->grid()->chipLabels(month.addDays(2)), QStringList{u"Ann"_s});
 }
@@ -240,7 +241,7 @@ TEST_F(TeamLeaveCalendarTest, PrintingTakesEachAbsenceOfTheMonthOnce)
         screen->changeMonth(c.move);
         const qsizetype before = source.printed.size();
         screen->printMonth();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return source.printed.size() == before + 1; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return source.printed.size() == before + 1; }));
         const auto &[request, file] = source.printed.last();
         EXPECT_EQ(request.title, u"Leave Calendar"_s);
         EXPECT_EQ(request.subtitle, c.subtitle);

@@ -13,6 +13,7 @@
 #include "app/ui/widgets/screen_load.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/requests/requests_test_support.h"
+#include "tests/support/wait_until.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -116,7 +117,8 @@ protected:
     ProfileRequestsScreen *open()
     {
         ProfileRequestsScreen *screen = show(new ProfileRequestsScreen(host.get(), &source));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->screenLoad()->state() != ScreenLoad::State::loading; }));
+        EXPECT_TRUE(
+            testsupport::waitUntil([&] { return screen->screenLoad()->state() != ScreenLoad::State::loading; }));
         return screen;
     }
     static bool footerShows(ProfileRequestsScreen *screen) { return screen->loadMoreButton()->isVisibleTo(screen); }
@@ -137,14 +139,14 @@ TEST_F(ProfileRequestsTest, PagesOfAHundredOfferMoreUntilAShortPageAndAFailedPag
     EXPECT_EQ(screen->requests().size(), 100);
     EXPECT_TRUE(footerShows(screen)) << "a full first page may have more";
     screen->loadMore();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->requests().size() == 199; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->requests().size() == 199; }));
     EXPECT_FALSE(footerShows(screen)) << "a short page is the last";
     EXPECT_EQ(source.asked, (QList<QPair<QString, int>>{{u"pending"_s, 0}, {u"pending"_s, 100}}));
 
     // A first page of 99 has no more; a chip reloads from the first page of its status.
     source.pages = {pageOf(99)};
     screen->chip(u"amended"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->requests().size() == 99; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->requests().size() == 99; }));
     EXPECT_FALSE(footerShows(screen));
     EXPECT_EQ(source.asked.last(), (QPair<QString, int>{u"amended"_s, 0}));
     EXPECT_TRUE(screen->chip(u"amended"_s)->isChecked());
@@ -152,23 +154,23 @@ TEST_F(ProfileRequestsTest, PagesOfAHundredOfferMoreUntilAShortPageAndAFailedPag
     // A further page that fails keeps what is listed and says so.
     source.pages = {pageOf(100)};
     screen->selectStatus(u"pending"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->requests().size() == 100; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->requests().size() == 100; }));
     source.loadError = std::make_exception_ptr(std::runtime_error("offline"));
     screen->loadMore();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar().isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !bar().isEmpty(); }));
     EXPECT_EQ(bar(), u"Could not load more requests: offline"_s);
     EXPECT_EQ(screen->requests().size(), 100);
     EXPECT_TRUE(footerShows(screen));
 
     // A failed first page shows its text instead of the list.
     screen->selectStatus(u"rejected"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->screenLoad()->state() == ScreenLoad::State::failed; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->screenLoad()->state() == ScreenLoad::State::failed; }));
     const QList<QLabel *> labels = screen->screenLoad()->errorPage()->findChildren<QLabel *>();
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
                             [](QLabel *l) { return l->text() == u"Failed to load profile requests: offline"_s; }));
     source.loadError = nullptr;
     screen->selectStatus(u"rejected"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->screenLoad()->state() == ScreenLoad::State::empty; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->screenLoad()->state() == ScreenLoad::State::empty; }));
 }
 
 TEST_F(ProfileRequestsTest, PrintingSaysWhenMorePagesWereNotLoaded)
@@ -184,7 +186,7 @@ TEST_F(ProfileRequestsTest, PrintingSaysWhenMorePagesWereNotLoaded)
     source.pages = {full, {amended}};
     ProfileRequestsScreen *screen = open();
     screen->printRequests();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.printed.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.printed.size() == 1; }));
     const PdfReportRequest &first = source.printed[0].first;
     EXPECT_EQ(first.title, u"Profile Change Requests"_s);
     EXPECT_EQ(first.subtitle,
@@ -196,9 +198,9 @@ TEST_F(ProfileRequestsTest, PrintingSaysWhenMorePagesWereNotLoaded)
     EXPECT_EQ(source.printed[0].second,
               u"profile-requests-"_s + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
     screen->selectStatus(u"amended"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->requests().size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->requests().size() == 1; }));
     screen->printRequests();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.printed.size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.printed.size() == 2; }));
     EXPECT_EQ(source.printed[1].first.subtitle, u"1 request · status: amended"_s);
 }
 
@@ -256,12 +258,12 @@ TEST_F(ProfileRequestsTest, ApprovingAndRejectingSendOnlyWhatTheySayAndReload)
     EXPECT_EQ(confirm->findChild<QLabel *>(u"confirmDialogText"_s)->textFormat(), Qt::PlainText)
         << "a name is never read as markup";
     confirm->findChild<QPushButton *>(u"confirmDialogConfirm"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar() == u"Request approved."_s; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == u"Request approved."_s; }));
     ASSERT_EQ(source.decisions.size(), 1);
     EXPECT_EQ(source.decisions[0].action, u"approve"_s);
     EXPECT_EQ(RotaApiProfileChanges::decisionBody(u"approve"_s, source.decisions[0].options).dump(),
               R"({"action":"approve"})");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return source.asked.size() == 2; })) << "a decision reloads";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return source.asked.size() == 2; })) << "a decision reloads";
 
     // A reason of spaces sends no note.
     screen->reject(request);
@@ -269,7 +271,7 @@ TEST_F(ProfileRequestsTest, ApprovingAndRejectingSendOnlyWhatTheySayAndReload)
     ASSERT_TRUE(rejectDialog);
     rejectDialog->findChild<QPlainTextEdit *>(u"rejectReason"_s)->setPlainText(u"   "_s);
     rejectDialog->findChild<QPushButton *>(u"rejectConfirm"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar() == u"Request rejected."_s; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == u"Request rejected."_s; }));
     ASSERT_EQ(source.decisions.size(), 2);
     EXPECT_EQ(RotaApiProfileChanges::decisionBody(source.decisions[1].action, source.decisions[1].options).dump(),
               R"({"action":"reject"})");
@@ -281,13 +283,13 @@ TEST_F(ProfileRequestsTest, ApprovingAndRejectingSendOnlyWhatTheySayAndReload)
     const qsizetype loads = source.asked.size();
     screen->approve(request);
     dialogNamed(u"confirmDialog"_s)->findChild<QPushButton *>(u"confirmDialogConfirm"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar().startsWith(u"Could not save: "_s); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar().startsWith(u"Could not save: "_s); }));
     EXPECT_NE(bar().indexOf(u"must be an e-mail address."_s), -1) << bar().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return source.asked.size() == loads + 1; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return source.asked.size() == loads + 1; }));
     source.decideError = std::make_exception_ptr(std::runtime_error("socket closed"));
     screen->approve(request);
     dialogNamed(u"confirmDialog"_s)->findChild<QPushButton *>(u"confirmDialogConfirm"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar() == u"Failed to decide: socket closed"_s; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == u"Failed to decide: socket closed"_s; }));
     QTest::qWait(20);
     EXPECT_EQ(source.asked.size(), loads + 1) << "no reload after a failure other than the server's";
 }
@@ -328,11 +330,11 @@ TEST_F(ProfileRequestsTest, AmendingRefusesEmptiedBoxesAndSendsEveryRequestedFie
     EXPECT_TRUE(source.decisions.isEmpty());
     dialog->findChild<QLineEdit *>(u"amend-phone"_s)->setText(u" 07700 900123 "_s);
     dialog->findChild<QPushButton *>(u"amendApprove"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.decisions.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.decisions.size() == 1; }));
     EXPECT_EQ(RotaApiProfileChanges::decisionBody(source.decisions[0].action, source.decisions[0].options).dump(),
               R"({"action":"amend_approve","final_full_name":"Ann Lee-Smith","final_email":"ann@b.co",)"
               R"("final_phone":"07700 900123","final_address":"1 Mill Lane","discard_photo":false})");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar() == u"Request approved."_s; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == u"Request approved."_s; }));
 
     // Only the fields asked for have boxes; a photo brings the current photo and the discard box.
     ProfileEditRequestModel photo = profileRequest(u"r2"_s);
@@ -343,11 +345,11 @@ TEST_F(ProfileRequestsTest, AmendingRefusesEmptiedBoxesAndSendsEveryRequestedFie
     ASSERT_TRUE(second);
     EXPECT_FALSE(second->findChild<QLineEdit *>(u"amend-phone"_s));
     EXPECT_FALSE(second->findChild<QLineEdit *>(u"amend-approve-address"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second->photoState() == ProfileAmendDialog::PhotoState::shown; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return second->photoState() == ProfileAmendDialog::PhotoState::shown; }));
     EXPECT_EQ(source.photosAsked, QStringList{u"s-r2"_s});
     second->findChild<QCheckBox *>(u"discard-photo-checkbox"_s)->setChecked(true);
     second->findChild<QPushButton *>(u"amendApprove"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.decisions.size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.decisions.size() == 2; }));
     EXPECT_EQ(RotaApiProfileChanges::decisionBody(source.decisions[1].action, source.decisions[1].options).dump(),
               R"({"action":"amend_approve","final_email":"ann@b.co","discard_photo":true})");
 }
@@ -376,7 +378,7 @@ TEST_F(ProfileRequestsTest, TheCurrentPhotoIsDecodedWithinBoundsAndAFailureShows
         source.photoError = error;
         ProfileAmendDialog *dialog = amend(screen, photo);
         ASSERT_TRUE(dialog);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->photoState() == state; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->photoState() == state; }));
         const QString tip = dialog->findChild<QLabel *>(u"amendCurrentPhoto"_s)->toolTip();
         EXPECT_EQ(tip, state == ProfileAmendDialog::PhotoState::unavailable
                            ? u"Photo unavailable — could not be loaded."_s

@@ -5,6 +5,7 @@
 #include "app/ui/layout/shell_appbar_controller.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/stores/memory_preference_store.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -65,7 +66,7 @@ protected:
     static D *dialogNamed(const QString &name)
     {
         D *found = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)testsupport::waitUntil([&] {
             for (QWidget *w : QApplication::allWidgets())
                 if (auto *d = qobject_cast<D *>(w); d && d->objectName() == name && d->isVisible())
                     found = d;

@@ -13,6 +13,7 @@
 #include "app/ui/screens/requests/swap_approval_source.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/requests/requests_test_support.h"
+#include "tests/support/wait_until.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -134,7 +135,7 @@ protected:
     SwapApprovalScreen *open()
     {
         SwapApprovalScreen *screen = show(new SwapApprovalScreen(host.get(), &source));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
         return screen;
     }
     static QStringList rows(SwapApprovalScreen *screen, int role = Qt::DisplayRole)
@@ -239,7 +240,7 @@ TEST_F(SwapApprovalTest, OffersOfOneShiftShareACardWithTheAcceptedFirst)
     old.expiresAt = QDateTime::currentDateTimeUtc().addDays(-1);
     source.swaps = {a, b, old};
     screen->load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->model()->rowCount() == 4; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->model()->rowCount() == 4; }));
     EXPECT_EQ(rows(screen)[0], u"Swap — 2 offers"_s);
     EXPECT_EQ(rows(screen, TileRoles::trailing)[3], u"Expired — nobody answered"_s);
 }
@@ -257,22 +258,22 @@ TEST_F(SwapApprovalTest, AnOpenGiveAwayIsApprovedWithACovererChosenFromTheOtherS
     EXPECT_EQ(list->item(0)->text(), u"bob Hart"_s) << "sorted without regard to case, the requester left out";
     EXPECT_EQ(list->item(1)->text(), u"Cara Diaz"_s);
     Q_EMIT list->itemClicked(list->item(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar() == u"Swap approved."_s; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == u"Swap approved."_s; }));
     ASSERT_EQ(source.sent.size(), 1);
     EXPECT_EQ(source.sent[0].decision, u"approve"_s);
     EXPECT_EQ(source.sent[0].coverer, u"e3"_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return source.loads == 2; })) << "an approval reloads";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return source.loads == 2; })) << "an approval reloads";
 
     // An accepted offer is approved as it stands, with no coverer.
     const SwapRequestModel taken = swapOf(u"s2"_s, u"e1"_s, SwapType::giveAway, SwapStatus::peerAccepted, u"e2"_s);
     screen->approve(taken);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.sent.size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.sent.size() == 2; }));
     EXPECT_FALSE(source.sent[1].coverer);
 
     // With the requester the only staff member, nobody is asked and nothing is sent.
     source.staff = {person(u"e1"_s, u"Ann Lee"_s)};
     screen->load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.loads == 4 && !screen->isLoading(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.loads == 4 && !screen->isLoading(); }));
     screen->approve(open_);
     EXPECT_EQ(bar(), u"There is no other member of staff to cover this shift."_s);
     EXPECT_EQ(source.sent.size(), 2);
@@ -288,19 +289,19 @@ TEST_F(SwapApprovalTest, RejectingAGroupTriesEveryOfferAndSaysWhenOneFailed)
     SwapApprovalScreen *screen = open();
     screen->rejectGroup(offers);
     EXPECT_EQ(confirmReject(u"Covered by agency"_s), u"Reject all 3 offers?"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar() == u"Some offers could not be rejected."_s; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == u"Some offers could not be rejected."_s; }));
     ASSERT_EQ(source.sent.size(), 3) << "the third is still sent after the second failed";
     for (const SentDecision &d : source.sent) {
         EXPECT_EQ(d.decision, u"reject"_s);
         EXPECT_EQ(d.note, u"Covered by agency"_s);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return source.loads == 2; })) << "a group rejection reloads at its end";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return source.loads == 2; })) << "a group rejection reloads at its end";
 
     // One rejection sends the reason as typed, an empty one included.
     source.failing.clear();
     screen->reject(offers[0]);
     EXPECT_EQ(confirmReject(QString()), u"Reject swap?"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar() == u"Swap rejected."_s; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == u"Swap rejected."_s; }));
     EXPECT_EQ(source.sent.last().note, QString());
 }
 
@@ -319,13 +320,13 @@ TEST_F(SwapApprovalTest, ThePolicySwitchWaitsForTheProfileAndChangesThePolicyAlo
     ASSERT_TRUE(policy->isEnabled());
     EXPECT_FALSE(policy->isChecked());
     policy->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.policySent.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.policySent.size() == 1; }));
     EXPECT_EQ(source.policySent, QList<bool>{true});
     EXPECT_TRUE(policy->isChecked());
 
     source.policyError = std::make_exception_ptr(RotaApiException(500, u"down"_s));
     policy->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar().startsWith(u"Could not update the policy: "_s); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar().startsWith(u"Could not update the policy: "_s); }));
     EXPECT_TRUE(policy->isChecked()) << "a refused change switches back";
 }
 
@@ -337,7 +338,7 @@ TEST_F(SwapApprovalTest, PrintingCountsTheRequestsAndThoseStillWaiting)
     source.swaps = {approved};
     SwapApprovalScreen *screen = open();
     screen->printRegister();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.printed.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.printed.size() == 1; }));
     EXPECT_EQ(source.printed[0].first.subtitle, u"1 request"_s);
     EXPECT_EQ(source.printed[0].first.sections[0].rows[0],
               (QStringList{u"5 Jan 2026"_s, u"Early · Rose House"_s, u"Ann Lee"_s, u"Give-away"_s, QString(),
@@ -346,9 +347,9 @@ TEST_F(SwapApprovalTest, PrintingCountsTheRequestsAndThoseStillWaiting)
 
     source.swaps = {approved, swapOf(u"s2"_s, u"e3"_s, SwapType::giveAway, SwapStatus::pending)};
     screen->load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && screen->requests().size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading() && screen->requests().size() == 2; }));
     screen->printRegister();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.printed.size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.printed.size() == 2; }));
     EXPECT_EQ(source.printed[1].first.subtitle, u"2 requests · 1 still awaiting a decision"_s);
 }
 

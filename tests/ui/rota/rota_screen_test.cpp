@@ -14,6 +14,7 @@
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/rota/rota_test_sources.h"
+#include "tests/support/wait_until.h"
 
 #include <QAction>
 #include <QApplication>
@@ -116,7 +117,7 @@ protected:
     }
     void waitLoaded()
     {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !screen->state().isLoading; }));
+        ASSERT_TRUE(testsupport::waitUntil([this] { return !screen->state().isLoading; }));
         QCoreApplication::processEvents();
     }
 
@@ -144,7 +145,7 @@ protected:
     QDialog *openDialog(const QString &name)
     {
         QDialog *found = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)testsupport::waitUntil([&] {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->objectName() == name)
                     found = d;
@@ -283,7 +284,7 @@ TEST_F(RotaScreenTest, CopyLastWeekTakesTheDraftWhenNothingWasPublished)
     screen->assignFromDrop(u"c2_2025-03-07_early"_s, world->staff[1]);
     const RotaAssignments before = screen->state().assignments;
     screen->copyLastWeek();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !screen->state().isLoading; }));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return !screen->state().isLoading; }));
     SnackBar *bar = SnackBar::current(screen);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->text(), u"Copied 12 assignments from last week into the DRAFT — review and publish when ready"_s);
@@ -300,7 +301,7 @@ TEST_F(RotaScreenTest, CopyLastWeekWithNothingToCopySaysSo)
 {
     open();
     screen->copyLastWeek();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !screen->state().isLoading; }));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return !screen->state().isLoading; }));
     ASSERT_NE(SnackBar::current(screen), nullptr);
     EXPECT_EQ(SnackBar::current(screen)->text(), u"Last week has no saved rota to copy"_s);
     EXPECT_FALSE(screen->state().isDraftMode);
@@ -401,7 +402,7 @@ TEST_F(RotaScreenTest, ConstraintsThatWidenTheReachReloadOnce)
     f.numericValue = 192; // eight days: a reach of 10
     world->constraints = {AdjustmentConstraint(f)};
     open();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return world->rotaCalls == 4 && !screen->state().isLoading; }));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return world->rotaCalls == 4 && !screen->state().isLoading; }));
     QTest::qWait(50);
     EXPECT_EQ(world->rotaCalls, 4); // one load per client, twice
     EXPECT_EQ(screen->state().loadedReachDays, 10);
@@ -412,7 +413,7 @@ TEST_F(RotaScreenTest, AFailedLegalRuleSourceRaisesItsFlagOnly)
     world->failRightToWork = true;
     world->failAdjustments = true;
     open();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return screen->state().legalRuleLoadsRunning == 0; }));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return screen->state().legalRuleLoadsRunning == 0; }));
     EXPECT_TRUE(screen->state().rightToWorkLoadFailed);
     EXPECT_TRUE(screen->state().adjustmentsLoadFailed);
     EXPECT_FALSE(screen->state().sponsorshipLoadFailed);
@@ -440,7 +441,7 @@ TEST_F(RotaScreenTest, UnsavedChangesAskBeforeTheWeekMoves)
     ask = openDialog(u"confirmDialog"_s);
     ASSERT_NE(ask, nullptr);
     QTest::mouseClick(ask->findChild<QPushButton *>(u"confirmDialogConfirm"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return screen->state().weekStart == QDate(2025, 3, 10); }));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return screen->state().weekStart == QDate(2025, 3, 10); }));
     waitLoaded();
     EXPECT_FALSE(screen->state().hasUnsavedChanges);
 }
@@ -469,7 +470,7 @@ TEST_F(RotaScreenTest, CompactAndMediumPageByDaysUnderTheShellTitle)
     for (const auto &c : cases) {
         host->resize(c.width, 800);
         open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->content().title() == c.title; }))
+        ASSERT_TRUE(testsupport::waitUntil([&] { return controller->content().title() == c.title; }))
             << c.width << " " << controller->content().title().value_or(QString()).toStdString();
         EXPECT_EQ(screen->gridModel()->columnCount(), c.columns);
         EXPECT_FALSE(screen->findChild<QWidget *>(u"screenTitleBar"_s)->isVisible());
@@ -493,7 +494,7 @@ TEST_F(RotaScreenTest, CachedValidationMatchesAFullRevalidationAfterRandomDrops)
         world->staff << rotaUiStaff(u"w"_s + QString::number(i), u"Worker "_s + QString::number(i),
                                     i % 2 ? QStringList{u"Weekend"_s} : QStringList{});
     open();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return screen->state().legalRuleLoadsRunning == 0; }));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return screen->state().legalRuleLoadsRunning == 0; }));
     QRandomGenerator random(20250303);
     const QList<QDate> days = screen->state().visibleDates();
     for (int round = 0; round < 120; ++round) {
@@ -547,7 +548,7 @@ TEST_F(RotaScreenTest, FilterSheetNarrowsChoicesBySiteAndExplainsAMissingClientM
     world->sites = {rotaUiSite(u"s1"_s, u"North"_s), rotaUiSite(u"s2"_s, u"South"_s)};
     world->staffBranches = {{u"w1"_s, u"s2"_s}, {u"w2"_s, u"s1"_s}};
     open();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return screen->state().sites.size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return screen->state().sites.size() == 2; }));
     action(u"rotaFilter"_s)->trigger();
     auto *sheet = qobject_cast<RotaFilterSheet *>(openDialog(u"rotaFilterSheet"_s));
     ASSERT_NE(sheet, nullptr);
@@ -566,7 +567,8 @@ TEST_F(RotaScreenTest, FilterSheetNarrowsChoicesBySiteAndExplainsAMissingClientM
         offered << sheet->staffBox()->itemText(i);
     EXPECT_EQ(offered, (QStringList{u"Any"_s, u"Ben"_s, u"Cat"_s}));
     QTest::mouseClick(sheet->findChild<QPushButton *>(u"rotaFilterApply"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return screen->findChild<QPushButton *>(u"rotaSiteChip"_s) != nullptr; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([this] { return screen->findChild<QPushButton *>(u"rotaSiteChip"_s) != nullptr; }));
     EXPECT_EQ(screen->findChild<QPushButton *>(u"rotaSiteChip"_s)->text(), u"Site: North  ✕"_s);
     // Clients of no known site are never hidden by the site filter.
     EXPECT_EQ(screen->gridModel()->rowCount(), 2);
@@ -583,11 +585,11 @@ TEST_F(RotaScreenTest, ArrowKeysMoveTheWeekOnlyOnceLoaded)
     waitLoaded();
     QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
     QApplication::sendEvent(screen, &right);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return screen->state().weekStart == QDate(2025, 3, 10); }));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return screen->state().weekStart == QDate(2025, 3, 10); }));
     waitLoaded();
     QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
     QApplication::sendEvent(screen, &left);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return screen->state().weekStart == QDate(2025, 3, 3); }));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return screen->state().weekStart == QDate(2025, 3, 3); }));
 }
 
 } // namespace TAVRIN_UNIT

@@ -6,15 +6,17 @@
 #include "app/ui/screens/rota/candidate_picker_dialog.h"
 #include "app/ui/screens/rota/candidate_picker_entries.h"
 #include "tests/ui/rota_actions/rota_actions_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
-using namespace rotaactions;
 
 namespace {
+namespace TAVRIN_UNIT {
+using namespace rotaactions;
 
 AdjustmentConstraint avoidPattern(const QString &id, const QString &staffId, const QString &patternId)
 {
@@ -168,7 +170,7 @@ TEST_F(CandidatePickerTest, AnOverrideThatIsAbandonedLeavesThePickerOpenAndOneTh
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(assigned.isEmpty());
     dialog->choose(rowOf(dialog, u"lead"_s)); // override recorded
-    ASSERT_TRUE(QTest::qWaitFor([&] { return assigned.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return assigned.size() == 1; }));
     EXPECT_EQ(assigned, QStringList{u"lead"_s});
     EXPECT_EQ(asked, (QStringList{u"lead"_s, u"lead"_s}));
 }
@@ -214,4 +216,5 @@ TEST_F(CandidatePickerTest, ActionRowsFollowTheSlotAndTheMode)
     EXPECT_EQ(actions[0][0].value<CandidatePickerDialog::Action>(), CandidatePickerDialog::Action::cancelShift);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

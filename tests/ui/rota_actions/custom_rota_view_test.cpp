@@ -6,6 +6,7 @@
 #include "app/ui/screens/rota/custom_rota_view_screen.h"
 #include "app/ui/screens/rota/custom_rota_view_source.h"
 #include "tests/ui/rota_actions/rota_actions_fakes.h"
+#include "tests/support/wait_until.h"
 
 #include <QComboBox>
 #include <QListView>
@@ -13,9 +14,10 @@
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
-using namespace rotaactions;
 
 namespace {
+namespace TAVRIN_UNIT {
+using namespace rotaactions;
 
 const QDate today(2026, 3, 15);
 
@@ -93,7 +95,7 @@ protected:
     CustomRotaViewScreen *open()
     {
         CustomRotaViewScreen *screen = show(new CustomRotaViewScreen(host.get(), &source, today));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
         return screen;
     }
     FakeCustomRotaSource source;
@@ -119,7 +121,7 @@ TEST_F(CustomRotaViewTest, PrintRefusesAnInvertedRangeAndHandsOnWhatTheFiltersKe
 {
     CustomRotaViewScreen *screen = open();
     screen->setStartDate(QDate(2026, 3, 30));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.asked.size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.asked.size() == 2; }));
     settle();
     EXPECT_TRUE(screen->rows().isEmpty());
     screen->print();
@@ -131,10 +133,10 @@ TEST_F(CustomRotaViewTest, PrintRefusesAnInvertedRangeAndHandsOnWhatTheFiltersKe
     screen->setClientFilter(u"c1"_s);
     screen->setShiftFilter(u"late"_s);
     screen->setStaffFilter(u"bob"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.asked.size() == 4; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.asked.size() == 4; }));
     settle();
     screen->print();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !source.printed.isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !source.printed.isEmpty(); }));
     const RotaPrintInput &input = source.printed[0];
     EXPECT_EQ(input.days.size(), 31);
     ASSERT_EQ(input.clients.size(), 1);
@@ -155,7 +157,7 @@ TEST_F(CustomRotaViewTest, CalendarExportNeedsAStaffMemberStillListedAndIgnoresT
     EXPECT_EQ(screen->calendarAction()->toolTip(), u"Export to Calendar (.ics)"_s);
     screen->clientBox()->setCurrentIndex(screen->clientBox()->findData(u"c2"_s));
     screen->exportToCalendar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.exports.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.exports.size() == 1; }));
     EXPECT_EQ(source.exports[0].shifts.size(), 2); // both of Ann's clients
     EXPECT_EQ(source.exports[0].staffName, u"Ann"_s);
     EXPECT_EQ(source.exports[0].subject, u"Ann \u2014 Rota"_s);
@@ -163,7 +165,7 @@ TEST_F(CustomRotaViewTest, CalendarExportNeedsAStaffMemberStillListedAndIgnoresT
     // Ann leaves the staff list: the box shows "All Staff", the filter still applies, the export refuses.
     source.staff.removeFirst();
     screen->loadData();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
     EXPECT_EQ(screen->staffBox()->currentText(), u"All Staff"_s);
     EXPECT_EQ(screen->rows().size(), 1);
     screen->exportToCalendar();
@@ -186,7 +188,7 @@ TEST_F(CustomRotaViewTest, ALateAnswerForAnOlderRangeIsDropped)
     ASSERT_EQ(source.asked.size(), 3);
 
     source.asked[2]->gate->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->assignments().contains(newer); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->assignments().contains(newer); }));
     source.asked[1]->gate->open();
     settle();
     QTest::qWait(20);
@@ -197,9 +199,10 @@ TEST_F(CustomRotaViewTest, ALateAnswerForAnOlderRangeIsDropped)
     source.rotaError = std::make_exception_ptr(std::runtime_error("timed out"));
     screen->setEndDate(QDate(2026, 4, 29));
     source.asked.last()->gate->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar().isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !bar().isEmpty(); }));
     EXPECT_EQ(bar(), u"Could not load the rota for that range \u2014 timed out"_s);
     EXPECT_TRUE(screen->assignments().contains(newer));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -11,6 +11,7 @@
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/screen_load.h"
 #include "tests/ui/rota_actions/rota_actions_fakes.h"
+#include "tests/support/wait_until.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -20,9 +21,10 @@
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
-using namespace rotaactions;
 
 namespace {
+namespace TAVRIN_UNIT {
+using namespace rotaactions;
 
 PriorityConfig withEnabled(const PriorityConfig &c, bool on)
 {
@@ -46,7 +48,7 @@ protected:
     PrioritySettingsScreen *open()
     {
         PrioritySettingsScreen *screen = show(new PrioritySettingsScreen(host.get(), &source));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
         return screen;
     }
     static QWidget *cardOf(PrioritySettingsScreen *screen, const QString &key)
@@ -72,7 +74,7 @@ protected:
     }
     bool waitSaved(PrioritySettingsScreen *screen)
     {
-        return QTest::qWaitFor([&] { return !screen->isSaving(); });
+        return testsupport::waitUntil([&] { return !screen->isSaving(); });
     }
 
     FakePrioritySource source;
@@ -228,7 +230,7 @@ TEST_F(PrioritySettingsTest, ResetWritesTheSixteenDefaultsAndReadsThemBack)
     PrioritySettingsScreen *screen = open();
     screen->resetToDefaults();
     QPushButton *confirm = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(testsupport::waitUntil([&] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *b = w->findChild<QPushButton *>(u"confirmDialogConfirm"_s); b && w->isVisible())
                 confirm = b;
@@ -236,7 +238,7 @@ TEST_F(PrioritySettingsTest, ResetWritesTheSixteenDefaultsAndReadsThemBack)
     }));
     EXPECT_EQ(confirm->text(), u"Reset"_s);
     QTest::mouseClick(confirm, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.fetches == 2 && !screen->isLoading(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.fetches == 2 && !screen->isLoading(); }));
     ASSERT_EQ(source.saves.size(), 1);
     const QList<PriorityConfig> &written = source.saves[0];
     ASSERT_EQ(written.size(), 16);
@@ -267,9 +269,9 @@ TEST_F(PrioritySettingsTest, LoadFailureOffersRetryAndNothingToPrint)
 
     source.fetchError = nullptr;
     QTest::mouseClick(screen->screenLoad()->errorPage()->findChild<QPushButton *>(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->screenLoad()->state() == ScreenLoad::State::content; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->screenLoad()->state() == ScreenLoad::State::content; }));
     screen->printPriorities();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !source.printed.isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !source.printed.isEmpty(); }));
     const PdfReportRequest &report = source.printed[0];
     EXPECT_EQ(report.title, u"Rota Priorities"_s);
     EXPECT_TRUE(report.landscape);
@@ -281,4 +283,5 @@ TEST_F(PrioritySettingsTest, LoadFailureOffersRetryAndNothingToPrint)
     EXPECT_TRUE(source.printedNames[0].startsWith(u"rota-priorities-"_s));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -14,13 +14,15 @@
 #include "app/ui/screens/rota/staff_sidebar_wiring.h"
 #include "tests/support/run_task.h"
 #include "tests/ui/rota_actions/rota_actions_fakes.h"
+#include "tests/support/wait_until.h"
 
 #include <QScrollArea>
 
 using namespace Qt::StringLiterals;
-using namespace rotaactions;
 
 namespace {
+namespace TAVRIN_UNIT {
+using namespace rotaactions;
 
 EmployeeModel named(const QString &id, const QString &name, const QString &role, qint64 color, double contract,
                     double minimum, double maximum)
@@ -106,7 +108,7 @@ TEST(RotaActionsScreenshots, WritesPicturesWhenAsked)
             auto *screen = new PrioritySettingsScreen(nullptr, &source);
             scopeOf(window.get())->setScreen(screen);
             window->show();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
             QTest::qWait(50);
             window->grab().save(dir + u"/priorities"_s + suffix);
         }
@@ -120,7 +122,7 @@ TEST(RotaActionsScreenshots, WritesPicturesWhenAsked)
             auto *screen = new CustomRotaViewScreen(nullptr, &source, QDate(2026, 6, 10));
             scopeOf(window.get())->setScreen(screen);
             window->show();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
             QTest::qWait(50);
             window->grab().save(dir + u"/custom_rota_view"_s + suffix);
         }
@@ -135,7 +137,7 @@ TEST(RotaActionsScreenshots, WritesPicturesWhenAsked)
             auto *wiring = new StaffSidebarWiring(screen);
             scopeOf(window.get())->setScreen(screen);
             window->show();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->state().isLoading; }));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->state().isLoading; }));
             wiring->conflictPanel()->setExpanded(true);
             QTest::qWait(80);
             window->grab().save(dir + u"/rota_sidebar_conflicts"_s + suffix);
@@ -177,4 +179,5 @@ TEST(RotaActionsScreenshots, WritesPicturesWhenAsked)
     PreferenceStore::install(nullptr);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -14,14 +14,16 @@
 #include "app/ui/screens/rota/staff_sidebar.h"
 #include "app/ui/screens/rota/staff_sidebar_wiring.h"
 #include "tests/ui/rota_actions/rota_actions_fakes.h"
+#include "tests/support/wait_until.h"
 
 #include <QListView>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
-using namespace rotaactions;
 
 namespace {
+namespace TAVRIN_UNIT {
+using namespace rotaactions;
 
 class RotaActionsWiringTest : public RotaActionsScreenTest
 {
@@ -29,7 +31,8 @@ protected:
     RotaScreen *open()
     {
         auto *screen = show(new RotaScreen(scripted.sources()));
-        new StaffSidebarWiring(screen);
+        if (!StaffSidebarWiring::of(screen)) // the start-up extension may have wired it already
+            new StaffSidebarWiring(screen);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->state().isLoading; }));
         settle();
         return screen;
@@ -90,4 +93,5 @@ TEST_F(RotaActionsWiringTest, ChoosingInThePickerAssignsWithOneUndoStepAndRemovi
     EXPECT_EQ(screen->state().history.undoDepth(), 2);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -13,6 +13,7 @@
 #include "app/ui/screens/rota/staff_sidebar_sheet.h"
 #include "app/ui/screens/rota/rota_staff_list.h"
 #include "tests/ui/rota_actions/rota_actions_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,9 +27,10 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
-using namespace rotaactions;
 
 namespace {
+namespace TAVRIN_UNIT {
+using namespace rotaactions;
 
 TEST(FairnessBar, FiguresAndColourFollowTheStaffMembersLimits)
 {
@@ -298,7 +300,7 @@ TEST_F(ShiftPatternTabTest, TypedTimesAreSavedNormalisedOrRefusedWithTheDialogKe
             settle();
             continue;
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->dialog() == nullptr; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return tab->dialog() == nullptr; }));
         ASSERT_EQ(writes.created.size(), 1);
         EXPECT_EQ(writes.created[0].name(), u"Night"_s);
         EXPECT_EQ(writes.created[0].startTime(), *c.saved);
@@ -318,7 +320,7 @@ TEST_F(ShiftPatternTabTest, TypedTimesAreSavedNormalisedOrRefusedWithTheDialogKe
     tab->showShiftEditDialog(sleep);
     EXPECT_EQ(tab->dialog()->windowTitle(), u"Edit Shift Pattern"_s);
     fillAndSave(u"Sleep-in"_s, u"22:30"_s, u"07:00"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !writes.updated.isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !writes.updated.isEmpty(); }));
     EXPECT_EQ(writes.updated[0].id(), u"sl1"_s);
     EXPECT_EQ(writes.updated[0].colorValue(), 0xFF123456);
     EXPECT_EQ(writes.updated[0].shiftType(), u"sleep_in"_s);
@@ -328,7 +330,7 @@ TEST_F(ShiftPatternTabTest, TypedTimesAreSavedNormalisedOrRefusedWithTheDialogKe
     writes.error = std::make_exception_ptr(RotaApiException(409, u"A pattern with this name exists"_s));
     tab->showShiftEditDialog(std::nullopt);
     fillAndSave(u"AM"_s, u"08:00"_s, u"14:00"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->dialog() == nullptr; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return tab->dialog() == nullptr; }));
     EXPECT_EQ(bar(), u"Failed to save shift: A pattern with this name exists"_s);
 }
 
@@ -357,13 +359,13 @@ TEST_F(ShiftPatternTabTest, DeleteAsksFirstAndShowsARefusal)
         clearBar();
         tab->deleteShiftPattern(u"p1"_s);
         QPushButton *button = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (button = questionButton(c.button)) != nullptr; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return (button = questionButton(c.button)) != nullptr; }));
         QTest::mouseClick(button, Qt::LeftButton);
         settle();
         EXPECT_EQ(writes.removed, c.removed);
         EXPECT_EQ(reloads.count(), c.reloads);
         EXPECT_EQ(bar(), c.bar);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return questionButton(c.button) == nullptr; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return questionButton(c.button) == nullptr; }));
     }
 }
 
@@ -398,10 +400,6 @@ TEST_F(StaffSidebarTest, ConflictHeadingCountsWarningsAndASameRevisionRebuildRec
     panel.setInputs(in);
     EXPECT_EQ(panel.cache().computations(), 2);
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(StaffSidebarTest, TheSheetFollowsTheHandleAndSettlesOnTheNearerSize)
 {
@@ -438,7 +436,7 @@ TEST_F(StaffSidebarTest, TheSheetFollowsTheHandleAndSettlesOnTheNearerSize)
         QCoreApplication::sendEvent(handle, &move);
         EXPECT_LE(sheet->size(), f.expanded);
         QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(start.x(), start.y() - c.lift));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isSettling(); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet->isSettling(); }));
         EXPECT_NEAR(sheet->size(), c.settles, 1e-9) << c.lift;
     }
 
@@ -448,4 +446,5 @@ TEST_F(StaffSidebarTest, TheSheetFollowsTheHandleAndSettlesOnTheNearerSize)
     EXPECT_EQ(sheet->height(), 100);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

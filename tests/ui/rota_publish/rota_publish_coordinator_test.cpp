@@ -30,6 +30,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 using rotaapitest::RecordedRequest;
@@ -269,4 +270,5 @@ TEST_F(RotaPublishLocalTest, ADaySetPublishLeavesEveryOtherLiveDayAsItWas)
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/stores/memory_protected_store.h"
 #include "tests/support/record_builders.h"
 #include "tests/ui/rota_publish/rota_publish_test_server.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -28,6 +29,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotapublishtest::Json;
 using rotapublishtest::RecordedRequest;
@@ -42,7 +44,7 @@ public:
     bool done() const { return m_done; }
     T take()
     {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return m_done; }, 20000));
+        EXPECT_TRUE(testsupport::waitUntil([this] { return m_done; }, 20000));
         return std::move(*m_value);
     }
 
@@ -61,7 +63,7 @@ template<typename Dialog>
 Dialog *openDialog()
 {
     Dialog *found = nullptr;
-    (void)QTest::qWaitFor(
+    (void)testsupport::waitUntil(
         [&] {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *d = qobject_cast<Dialog *>(w); d && d->isVisible())
@@ -351,7 +353,7 @@ TEST_F(RotaPublishDialogsTest, AWarningWithASlotLeadsToItAndOneWithoutDoesNothin
     EXPECT_TRUE(dialog->isVisible()) << "a row without a slot cannot be tapped";
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
     EXPECT_EQ(chosen, QStringList{u"c1_2025-03-04_late"_s});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !alive; }));
 }
 
 TEST_F(RotaPublishDialogsTest, TheLiveRegenerationChoiceOffersConflictedDaysOnlyWhenThereAreSome)
@@ -380,4 +382,5 @@ TEST_F(RotaPublishDialogsTest, TheLiveRegenerationChoiceOffersConflictedDaysOnly
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -19,6 +19,7 @@
 #include "platform/stores/memory_protected_store.h"
 #include "tests/support/record_builders.h"
 #include "tests/ui/rota_publish/rota_publish_test_server.h"
+#include "tests/support/wait_until.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,6 +36,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotapublishtest::RecordedRequest;
 using rotapublishtest::SlowRotaServer;
@@ -165,7 +167,7 @@ TEST_F(RotaScreenPublishTest, SaveWhileLoadingSendsNothingAndADraftSaveOnlySaves
     ASSERT_TRUE(m_screen->state().isLoading);
     m_screen->saveAction()->trigger();
     m_screen->publishDraftAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return loaded(); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return loaded(); }, 10000));
     QTest::qWait(50);
     EXPECT_EQ(sent("PUT"), 0) << "a window still loading is never saved as empty";
 
@@ -173,7 +175,7 @@ TEST_F(RotaScreenPublishTest, SaveWhileLoadingSendsNothingAndADraftSaveOnlySaves
     m_screen->setAssignment(earlySlot, m_staff[0]);
     ASSERT_TRUE(m_screen->state().hasUnsavedChanges);
     m_screen->saveAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return bar() == u"Draft Saved Successfully!"_s; }, 10000))
+    ASSERT_TRUE(testsupport::waitUntil([this] { return bar() == u"Draft Saved Successfully!"_s; }, 10000))
         << bar().toStdString();
     EXPECT_EQ(SnackBar::current(m_screen)->kind(), SnackBar::Kind::warning);
     EXPECT_EQ(sent("PUT"), 1);
@@ -187,9 +189,10 @@ TEST_F(RotaScreenPublishTest, ALiveSaveWithNothingToReportPublishesWithoutAsking
     RotaAssignments live;
     live.insert(earlySlot, m_staff[0]);
     open(live);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return loaded(); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return loaded(); }, 10000));
     m_screen->saveAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return bar() == u"Rota Saved to Cloud!"_s; }, 10000)) << bar().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([this] { return bar() == u"Rota Saved to Cloud!"_s; }, 10000))
+        << bar().toStdString();
     EXPECT_EQ(SnackBar::current(m_screen)->kind(), SnackBar::Kind::success);
     EXPECT_EQ(sent("/notice-check"), 1);
     EXPECT_EQ(sent("/publish"), 1);
@@ -200,12 +203,12 @@ TEST_F(RotaScreenPublishTest, RegeneratingAllDaysOfALiveRotaClearsItAndOneUndoBr
     RotaAssignments live;
     live.insert(earlySlot, m_staff[0]);
     open(live);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return loaded(); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return loaded(); }, 10000));
     ASSERT_TRUE(m_screen->state().assignments.value(earlySlot).has_value());
 
     m_screen->autoFillAction()->trigger();
     LiveRegenerationChoiceDialog *choice = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(testsupport::waitUntil(
         [&] {
             choice = m_screen->window()->findChild<LiveRegenerationChoiceDialog *>();
             return choice && choice->isVisible();
@@ -215,11 +218,12 @@ TEST_F(RotaScreenPublishTest, RegeneratingAllDaysOfALiveRotaClearsItAndOneUndoBr
     QTest::mouseClick(choice->findChild<QPushButton *>(u"liveRegenerationAll"_s), Qt::LeftButton);
 
     // Auto-Fill finds nobody it may place (no right-to-work check is on file), so nothing is previewed.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return loaded() && m_screen->state().isDraftMode; }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !bar().isEmpty(); }, 20000));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return loaded() && m_screen->state().isDraftMode; }, 20000));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return !bar().isEmpty(); }, 20000));
     EXPECT_FALSE(m_screen->state().assignments.value(earlySlot).has_value()) << "the window was cleared";
     m_screen->undo();
     EXPECT_EQ(m_screen->state().assignments.value(earlySlot)->id(), u"e1"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -842,7 +842,7 @@ TEST_F(ShellFixture, TheShownScreenIsAskedBeforeNavigationAndSignOut)
 
     // "Keep editing": nothing moves, and signing out stops before its own question.
     layout.navigateTo(AppScreen::dashboard);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return leaving && leaving->asked == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return leaving && leaving->asked == 1; }));
     EXPECT_EQ(layout.shownScreen(), AppScreen::customRotaView);
     testsupport::runTask(layout.handleLogout());
     EXPECT_EQ(leaving->asked, 2);
@@ -852,7 +852,7 @@ TEST_F(ShellFixture, TheShownScreenIsAskedBeforeNavigationAndSignOut)
     // "Discard changes": the navigation goes on, and the screen is not asked twice.
     leaving->answer = true;
     layout.handleDashboardNavigate(DashboardNavigation{AppScreen::dashboard, {}, {}, {}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return layout.shownScreen() == AppScreen::dashboard; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return layout.shownScreen() == AppScreen::dashboard; }));
     ScreenRegistry::unregisterScreen(AppScreen::customRotaView);
 }
 
@@ -876,7 +876,7 @@ TEST(ShellPageOver, CoversTheHostUntilBackAndThenResumes)
     EXPECT_EQ(over->geometry(), host.rect());
     EXPECT_FALSE(resumed);
     QTest::mouseClick(over->findChild<QToolButton *>(u"pageBackButton"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return resumed && !page; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return resumed && !page; }));
     EXPECT_EQ(PageOver::current(&host), nullptr);
 }
 
