@@ -265,6 +265,14 @@ TEST_F(LeaveRoutesTest, DecisionsFollowTheRequestsStatus)
     EXPECT_EQ(holders(shift).first, QString::fromStdString(m_ann)) << "a decline releases nothing";
     EXPECT_EQ(api("PATCH", leavePath(request), m_org.token, Json{{"end_date", day(3).toStdString()}}).status, 409);
     EXPECT_EQ(api("POST", leavePath("no-such", "/decide"), m_org.token, Json{{"decision", "approve"}}).status, 404);
+
+    // Leave kept for someone keeps them from being deleted; a person without any can go.
+    const Reply deleted = api("POST", QStringLiteral("/admin/staff/bulk-delete"), m_org.token,
+                              Json{{"staff_ids", Json::array({m_ann, m_bob})}});
+    ASSERT_EQ(deleted.status, 200) << deleted.body.toStdString();
+    EXPECT_EQ(deleted.json["results"][0]["status"], "blocked");
+    EXPECT_NE(deleted.body.indexOf("leave requests"), -1) << deleted.body.toStdString();
+    EXPECT_EQ(deleted.json["results"][1]["status"], "deleted");
 }
 
 } // namespace
