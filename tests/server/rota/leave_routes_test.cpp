@@ -6,6 +6,7 @@
 #include "tests/server/rota/rota_routes_fixture.h"
 
 #include "server/rota/leave_store.h"
+#include "server/rota/record_store.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_shift_store.h"
 
@@ -236,6 +237,14 @@ TEST_F(LeaveRoutesTest, ApprovalReleasesUnstartedClashesInRotaAndCopyOnceAndLeav
     ASSERT_EQ(amended.json["released_shifts"].size(), 1u);
     EXPECT_EQ(amended.json["released_shifts"][0]["shift_id"], farOff);
     EXPECT_EQ(holders(farOff).first, QString());
+
+    // What the person would have been told is kept, marked not sent; a suppressed change adds nothing.
+    const Json notices =
+        backend::rota::RecordStore(m_rota->store().database(), backend::rota::leaveNoticeKind()).list(m_org.owner.uid);
+    ASSERT_EQ(notices.size(), 1u) << notices.dump();
+    EXPECT_EQ(notices[0]["event"], "leave_approved");
+    EXPECT_EQ(notices[0]["staff_id"], m_ann);
+    EXPECT_EQ(notices[0]["sent"], false);
 }
 
 TEST_F(LeaveRoutesTest, DecisionsFollowTheRequestsStatus)
