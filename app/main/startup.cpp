@@ -1,5 +1,9 @@
 #include "app/main/startup.h"
 
+#include "app/services/live/live_value.h"
+#include "app/services/rota_api/poll_stream.h"
+#include "app/services/rota_api/rota_api_leave.h"
+
 #include "app/main/cloud_account_watch.h"
 
 #include "app/services/app_lock/app_lock_service.h"
@@ -67,8 +71,23 @@ void Startup::wireSession()
 
 void Startup::wireShell()
 {
-    // The pending-leave badge needs the server's count of pending leave requests; until the server
-    // service offers that stream no feed is installed and the badge stays away.
+    // The pending-leave badge follows the rota server's polled count of pending leave requests; a failed
+    // poll hides the badge until the next one answers.
+    LiveShellStatusSource::setPendingLeaveFeed([](QObject *owner) {
+        struct Feed
+        {
+            std::unique_ptr<PollStream<qint64>> stream;
+            std::optional<PollStream<qint64>::Subscription> subscription; // ends before the stream
+        };
+        auto *live = new LiveValue<std::optional<int>>(owner);
+        auto feed = std::make_shared<Feed>();
+        feed->stream = RotaApiLeave::instance().streamPendingTimeOffCount();
+        feed->subscription.emplace(feed->stream->listen(
+            live, [live](const qint64 &count) { live->set(int(qBound(qint64(0), count, qint64(1) << 30))); },
+            [live](std::exception_ptr) { live->set(std::nullopt); }));
+        live->keep(feed);
+        return live;
+    });
     ShellStatusSource::setFactory([] { return std::make_unique<LiveShellStatusSource>(); });
 }
 

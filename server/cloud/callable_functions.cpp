@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
 
@@ -219,8 +220,8 @@ void CallableFunctions::registerBuiltIns()
         return Json{{"delivered", false}};
     });
 
-    registerFunction(QStringLiteral("requestAvailability"), [](const VerifiedToken &caller, const Json &data) {
-        callableOrg(caller, data);
+    registerFunction(QStringLiteral("requestAvailability"), [&ctx](const VerifiedToken &caller, const Json &data) {
+        const QString org = callableOrg(caller, data);
         if (!data.is_object() || !data.contains("employeeIds"))
             callableFail("INVALID_ARGUMENT", QStringLiteral("\"employeeIds\" is required."));
         const Json &ids = data["employeeIds"];
@@ -228,10 +229,60 @@ void CallableFunctions::registerBuiltIns()
         if (!all
             && !(ids.is_array() && std::all_of(ids.begin(), ids.end(), [](const Json &e) { return e.is_string(); })))
             callableFail("INVALID_ARGUMENT", QStringLiteral("\"employeeIds\" must be \"all\" or a list of ids."));
-        if (callableText(data, "periodKey").isEmpty())
-            callableFail("INVALID_ARGUMENT", QStringLiteral("\"periodKey\" is required."));
-        callableText(data, "note", false);
-        // No push channel: nobody is notified and nothing is queued.
+        if (!all && ids.size() > 5000)
+            callableFail("INVALID_ARGUMENT", QStringLiteral("\"employeeIds\" holds more than 5000 ids."));
+        const QString period = callableText(data, "periodKey");
+        // The period names the stored requests, so it is a short key of letters, digits and "-" ("2026-01").
+        static const QRegularExpression periodPattern(QStringLiteral("^[0-9A-Za-z-]{1,20}$"));
+        if (!periodPattern.match(period).hasMatch())
+            callableFail("INVALID_ARGUMENT", QStringLiteral("\"periodKey\" must be a period key such as 2026-01."));
+        const QString note = callableText(data, "note", false);
+        if (note.size() > 2000)
+            callableFail("INVALID_ARGUMENT", QStringLiteral("\"note\" must be at most 2000 characters."));
+        // The recipients: every staff member, or the named ones that are this organisation's.
+        QStringList recipients;
+        if (all) {
+            const Json employees = ctx.documents->collection(
+                ctx.documentsRoot() + QStringLiteral("/organizations/") + org, QStringLiteral("employees"));
+            for (const Json &doc : employees)
+                recipients << QString::fromStdString(doc.value("name", std::string())).section(QLatin1Char('/'), -1);
+        } else {
+            for (const Json &id : ids) {
+                const QString employeeId = QString::fromStdString(id.get<std::string>());
+                callableCheckId(employeeId, "employeeIds");
+                if (!recipients.contains(employeeId)
+                    && !ctx.documents->get(callableDocName(ctx, org, QStringLiteral("employees/") + employeeId))
+                            .is_null())
+                    recipients << employeeId;
+            }
+        }
+        // A pending request per recipient (asked again: replaced). No push channel here, so nobody is
+        // notified and nothing is queued.
+        const qint64 now = ctx.nowMicros();
+        Json writes = Json::array();
+        for (const QString &employeeId : recipients) {
+            Json fields = Json{{"employeeId", {{"stringValue", employeeId.toStdString()}}},
+                               {"periodKey", {{"stringValue", period.toStdString()}}},
+                               {"status", {{"stringValue", "pending"}}},
+                               {"requestedAt", values::timestampValue(now)}};
+            if (!note.isEmpty())
+                fields["note"] = {{"stringValue", note.toStdString()}};
+            Json write;
+            write["update"] = {{"name", callableDocName(ctx, org,
+                                                        QStringLiteral("availability_requests/") + period
+                                                            + QLatin1Char('_') + employeeId)
+                                            .toStdString()},
+                               {"fields", std::move(fields)}};
+            writes.push_back(std::move(write));
+        }
+        ctx.db->transaction([&] {
+            for (size_t i = 0; i < writes.size(); i += 500) {
+                Json chunk = Json::array();
+                for (size_t j = i; j < std::min(writes.size(), i + 500); ++j)
+                    chunk.push_back(writes[j]);
+                ctx.documents->commit(chunk, now);
+            }
+        });
         return Json{{"notified", 0}, {"alreadyPending", 0}, {"queuedForRetry", 0}};
     });
 

@@ -93,6 +93,41 @@ QString registerRecordText(const RotaJson &record, const char *key)
 
 } // namespace
 
+RotaJson cancellationRowJson(const CancellationRow &r)
+{
+    RotaJson row = RotaJson::object();
+    row["id"] = registerStd(r.id);
+    row["shift_id"] = registerStd(r.shiftId);
+    row["staff_id"] = registerStd(r.staffId);
+    row["site_id"] = registerStd(r.clientId);
+    row["kind"] = registerStd(r.kind);
+    row["notice_hours"] = r.noticeHours;
+    row["original_minutes"] = r.originalMinutes;
+    row["revised_minutes"] = r.revisedMinutes ? RotaJson(*r.revisedMinutes) : RotaJson();
+    row["reason"] = jsonText(r.reason);
+    row["recorded_at"] = registerStd(r.recordedAt);
+    row["recorded_by"] = jsonText(r.recordedBy);
+    row["recorded_by_office_staff_id"] = jsonText(r.recordedByOfficeStaffId);
+    return row;
+}
+
+RotaJson offerLedgerRowJson(const OfferLedgerRow &r)
+{
+    RotaJson row = RotaJson::object();
+    row["id"] = registerStd(r.id);
+    row["shift_id"] = registerStd(r.shiftId);
+    row["staff_id"] = registerStd(r.staffId);
+    row["site_id"] = registerStd(r.clientId);
+    row["outcome"] = registerStd(r.outcome);
+    row["notice_hours"] = r.noticeHours;
+    row["met_threshold"] = r.metThreshold;
+    row["channel"] = registerStd(r.channel);
+    row["delivered"] = r.delivered;
+    row["payload_hash"] = registerStd(r.payloadHash);
+    row["recorded_at"] = registerStd(r.recordedAt);
+    return row;
+}
+
 GuaranteedHoursFigures assessGuaranteedHours(const QDate &yesterday, int weeks, double lowHoursThreshold,
                                              std::optional<double> contractedHours, qint64 workedMinutes)
 {
@@ -157,20 +192,7 @@ HttpResponse EvidenceRegisterRoutes::cancellationRegister(const RotaCall &call)
     RotaJson rows = RotaJson::array();
     for (const CancellationRow &r :
          RotaShiftStore(m_server.store().database()).cancellations(call.caller.orgUid, range.from, range.to)) {
-        RotaJson row = RotaJson::object();
-        row["id"] = registerStd(r.id);
-        row["shift_id"] = registerStd(r.shiftId);
-        row["staff_id"] = registerStd(r.staffId);
-        row["site_id"] = registerStd(r.clientId);
-        row["kind"] = registerStd(r.kind);
-        row["notice_hours"] = r.noticeHours;
-        row["original_minutes"] = r.originalMinutes;
-        row["revised_minutes"] = r.revisedMinutes ? RotaJson(*r.revisedMinutes) : RotaJson();
-        row["reason"] = jsonText(r.reason);
-        row["recorded_at"] = registerStd(r.recordedAt);
-        row["recorded_by"] = jsonText(r.recordedBy);
-        row["recorded_by_office_staff_id"] = jsonText(r.recordedByOfficeStaffId);
-        rows.push_back(std::move(row));
+        rows.push_back(cancellationRowJson(r));
     }
     return HttpResponse::json(200,
                               registerPeriod(range, std::move(rows), registerSettings(m_server, call.caller.orgUid)));
@@ -182,19 +204,7 @@ HttpResponse EvidenceRegisterRoutes::offerLedger(const RotaCall &call)
     RotaJson rows = RotaJson::array();
     for (const OfferLedgerRow &r :
          RotaShiftStore(m_server.store().database()).offers(call.caller.orgUid, range.from, range.to)) {
-        RotaJson row = RotaJson::object();
-        row["id"] = registerStd(r.id);
-        row["shift_id"] = registerStd(r.shiftId);
-        row["staff_id"] = registerStd(r.staffId);
-        row["site_id"] = registerStd(r.clientId);
-        row["outcome"] = registerStd(r.outcome);
-        row["notice_hours"] = r.noticeHours;
-        row["met_threshold"] = r.metThreshold;
-        row["channel"] = registerStd(r.channel);
-        row["delivered"] = r.delivered;
-        row["payload_hash"] = registerStd(r.payloadHash);
-        row["recorded_at"] = registerStd(r.recordedAt);
-        rows.push_back(std::move(row));
+        rows.push_back(offerLedgerRowJson(r));
     }
     return HttpResponse::json(200,
                               registerPeriod(range, std::move(rows), registerSettings(m_server, call.caller.orgUid)));

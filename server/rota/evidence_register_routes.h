@@ -6,6 +6,7 @@
 #pragma once
 
 #include "server/core/http_frame.h"
+#include "server/rota/rota_http.h"
 
 #include <QDate>
 #include <QString>
@@ -16,7 +17,13 @@ namespace backend::rota {
 
 class RotaServer;
 class RouteTable;
+struct CancellationRow;
+struct OfferLedgerRow;
 struct RotaCall;
+
+/// One register entry in its wire shape, as the registers and the evidence packs send it.
+RotaJson cancellationRowJson(const CancellationRow &row);
+RotaJson offerLedgerRowJson(const OfferLedgerRow &row);
 
 /// One guaranteed-hours assessment, computed from plain figures.
 struct GuaranteedHoursFigures

@@ -6,6 +6,7 @@
 #include "app/services/core/shift_type_vocabulary.h"
 #include "app/services/core/uk_wall_clock.h"
 #include "server/core/crypto.h"
+#include "server/rota/compliance_store.h"
 #include "server/rota/live_in_store.h"
 #include "server/rota/organisation_routes.h"
 #include "server/rota/organisation_store.h"
@@ -588,6 +589,7 @@ HttpResponse RotaRoutes::wtrCheck(const RotaCall &call)
     const RotaThresholds thresholds = rotaThresholds(db, call.caller.orgUid);
     const auto staff = rotaStaff(db, call.caller.orgUid);
     RotaShiftStore store(db);
+    ComplianceStore optOuts(db);
     const qint64 weeks = std::max<qint64>(thresholds.wtrWeeks, 1);
     const QString windowStart = QDate::fromString(range.to, Qt::ISODate).addDays(1 - 7 * weeks).toString(Qt::ISODate);
 
@@ -615,7 +617,7 @@ HttpResponse RotaRoutes::wtrCheck(const RotaCall &call)
         const double currentHours = rotaRound2(static_cast<double>(current) / 60.0 / static_cast<double>(weeks));
         const double projectedHours =
             rotaRound2(static_cast<double>(others + copyMinutes.value(worker)) / 60.0 / static_cast<double>(weeks));
-        const bool optedOut = false; // no opt-outs are kept here yet
+        const bool optedOut = optOuts.optedOut(call.caller.orgUid, worker);
         const bool breach = !optedOut && RotaRulesEngine::exceedsMaxWeeklyHours(projectedHours, kWeeklyLimitHours);
         breaches += breach ? 1 : 0;
         rows.push_back(RotaJson{

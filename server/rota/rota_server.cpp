@@ -21,11 +21,15 @@
 #include "server/rota/site_routes.h"
 #include "server/rota/care_routes.h"
 #include "server/rota/important_date_routes.h"
+#include "server/rota/availability_routes.h"
 #include "server/rota/leave_routes.h"
 #include "server/rota/live_in_routes.h"
 #include "server/rota/rota_routes.h"
 #include "server/rota/worker_check_routes.h"
 #include "server/rota/notification_routes.h"
+#include "server/rota/compliance_routes.h"
+#include "server/rota/data_protection_routes.h"
+#include "server/rota/profile_change_routes.h"
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
@@ -258,7 +262,11 @@ void RotaServer::addRoutes()
     m_workerChecks->addRoutes(m_routes);
     m_notifications->addRoutes(m_routes);
     addImportantDateRoutes(m_routes, *this);
+    addAvailabilityRoutes(m_routes, *this);
+    addProfileChangeRoutes(m_routes, *this);
     addLeaveRoutes(m_routes, *this);
+    addComplianceRoutes(m_routes, *this);
+    addDataProtectionRoutes(m_routes, *this);
 }
 
 HttpResponse RotaServer::handle(const HttpRequest &request)
@@ -273,6 +281,29 @@ void RotaServer::forgetSeededPassword(const QString &orgUid)
     writes.push_back(RotaJson{{"update", {{"name", rotaBootstrapName(orgUid)}, {"fields", RotaJson::object()}}},
                               {"updateMask", {{"fieldPaths", {"seededAdminPassword"}}}}});
     rotaCommitDocuments(m_backend.dataDir(), writes);
+}
+
+bool RotaServer::mergeDocumentFields(const QString &relativeName, const RotaJson &fields)
+{
+    RotaJson values = RotaJson::object();
+    RotaJson paths = RotaJson::array();
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        values[it.key()] = RotaJson{{"stringValue", it.value()}};
+        paths.push_back(it.key());
+    }
+    RotaJson writes = RotaJson::array();
+    // Only into a document that exists: a merge never makes a record of a few contact fields.
+    writes.push_back(RotaJson{{"update", {{"name", rotaDocName(relativeName)}, {"fields", values}}},
+                              {"updateMask", {{"fieldPaths", paths}}},
+                              {"currentDocument", {{"exists", true}}}});
+    try {
+        rotaCommitDocuments(m_backend.dataDir(), writes);
+    } catch (const RpcError &e) {
+        if (e.status() == QLatin1String("NOT_FOUND"))
+            return false;
+        throw;
+    }
+    return true;
 }
 
 HttpResponse RotaServer::staffLogin(const HttpRequest &request)

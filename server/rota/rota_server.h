@@ -98,6 +98,10 @@ public:
     /// Takes the seeded administrator's one-time password out of the organisation's bootstrap document
     /// (once it was changed or the account is gone). Throws on a storage failure.
     void forgetSeededPassword(const QString &orgUid);
+    /// Merges `fields` (texts by key) into the document at `relativeName` below the documents root
+    /// ("organizations/{uid}/employees/{id}"), keeping its other fields; nothing when there is no such
+    /// document (false). Throws on a storage failure.
+    bool mergeDocumentFields(const QString &relativeName, const nlohmann::ordered_json &fields);
 
     /// Every route the server answers (the access test walks it). Route families add theirs here.
     RouteTable &routes() { return m_routes; }

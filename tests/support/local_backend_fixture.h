@@ -71,9 +71,7 @@ protected:
         auto store = std::make_unique<MemoryProtectedStore>();
         m_store = store.get();
         ProtectedStore::install(std::move(store));
-        const CloudOptions cloud = CloudOptions::loopback(m_backend->baseUrl(), QStringLiteral("local-key"),
-                                                          m_backend->projectId(), m_backend->defaultBucket());
-        CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
+        CloudAuth::install(std::make_unique<RestCloudAuth>(cloudOptions()));
 
         m_orgUid = m_backend->createOrganisationAccount(ownerEmail(), ownerPassword());
         m_orgCode = *m_rota->store().orgCodeFor(m_orgUid);
@@ -88,6 +86,13 @@ protected:
         ProtectedStore::install(nullptr);
         m_rota.reset();
         m_backend.reset();
+    }
+
+    /// The cloud clients' options for the fixture's back end.
+    CloudOptions cloudOptions() const
+    {
+        return CloudOptions::loopback(m_backend->baseUrl(), QStringLiteral("local-key"), m_backend->projectId(),
+                                      m_backend->defaultBucket());
     }
 
     /// Waits for a task of the client and gives its value (or raises what it raised).

@@ -2,17 +2,15 @@
 // England, written into a data folder through the services and the local back end, so screens can be
 // looked at and pictured on realistic data. Every name, address and phone number is invented.
 //
-// One function per record family, called in order by main(). A family the back end cannot store yet
-// (its rota-server routes are still being built) prints that it waits and returns; the issue that adds
-// the route fills its function in, using the tables of demo_org_data.h:
+// One function per record family, called in order by main(), using the tables of demo_org_data.h:
 //   seedOrganisation   the organisation document (document store)
-//   seedSites          three sites (rota server: waits for its site routes; staff and clients name them)
-//   seedShiftPatterns  shift patterns (rota server: waits)
+//   seedSites          the three sites' names (staff and clients name them; made by seedClientsAndSites)
+//   seedShiftPatterns  the built-in availability patterns (the organisation's own: seedClientsAndSites)
 //   seedStaff          ~60 staff with availability, one under 18, one with approved leave days
 //   seedClients        15 clients with addresses and staffing needs
 //   seedServerPeople   staff and clients resolved on the rota server, shift-type allowances
-//   seedAdjustments    one workplace adjustment (rota server: waits)
-//   seedTraining       training and credentials with one expired record (rota server: waits)
+//   seedAdjustments    one agreed workplace adjustment with a no-nights constraint (demo_org_rota.cpp)
+//   seedTraining       training and credentials with one expired record (demo_org_rota.cpp)
 //   seedStaffRecords   leavers, usernames, employment types and staff photos (demo_org_staff_records.cpp)
 //   seedClientsAndSites  the three sites (the default still needing setup), ten more clients (25 over four
 //                      locations), groups, staffing by pattern and each client's branch (rota server)
@@ -25,12 +23,13 @@
 #include <QString>
 #include <QStringList>
 
-namespace backend::rota {
-class RotaServer;
-}
 namespace QCoro {
 template<typename T>
 class Task;
+}
+
+namespace backend::rota {
+class RotaServer;
 }
 
 namespace demoorg {
@@ -38,6 +37,11 @@ namespace demoorg {
 /// What the families hand on to each other.
 struct DemoContext
 {
+    /// The program's own rota server, for records that reach it from staff phones (leave and profile
+    /// requests, adjustments, availability): those have no office route, only a store function.
+    backend::rota::RotaServer *rotaServer = nullptr;
+    /// The organisation account's uid, as the rota server's store functions take it.
+    QString orgUid;
     QStringList siteNames;
     QStringList shiftPatternIds;
     QList<EmployeeModel> staff;
@@ -56,8 +60,11 @@ QCoro::Task<void> seedStaffRecords(DemoContext &ctx);
 QCoro::Task<void> seedClientsAndSites(DemoContext &ctx);
 QCoro::Task<void> seedTeams(DemoContext &ctx);          ///< demo_org_teams.cpp
 QCoro::Task<void> seedImportantDates(DemoContext &ctx); ///< demo_org_important_dates.cpp
-QCoro::Task<void> seedLeave(DemoContext &ctx);          ///< demo_org_leave.cpp; the server set by setLeaveDemoServer
-void setLeaveDemoServer(backend::rota::RotaServer *server);
+QCoro::Task<void> seedRota(DemoContext &ctx);           ///< demo_org_rota.cpp
+/// demo_org_profile_requests.cpp: staff-app profile change requests, some decided.
+QCoro::Task<void> seedProfileRequests(DemoContext &ctx);
+QCoro::Task<void> seedAvailability(DemoContext &ctx); ///< demo_org_availability.cpp
+QCoro::Task<void> seedLeave(DemoContext &ctx);        ///< demo_org_leave.cpp
 
 /// Prints one line of progress.
 void say(const QString &line);

@@ -34,11 +34,6 @@ QDateTime demoUtcDay(const QDate &day)
     return QDateTime(day, QTime(0, 0), QTimeZone::utc());
 }
 
-QString waitingFor(const QString &family)
-{
-    return family + u": waits for its rota-server routes; nothing written"_s;
-}
-
 /// Mornings and afternoons of the next two months, weekends off for most, a few unavailable cells.
 AvailabilityGrid demoAvailability(int n)
 {
@@ -87,16 +82,16 @@ QCoro::Task<void> seedSites(DemoContext &ctx)
 {
     for (const DemoSite &site : demoSites())
         ctx.siteNames << site.name;
-    // The sites themselves are rota-server records; staff and clients name theirs already.
-    say(waitingFor(u"sites"_s));
+    // The sites themselves are rota-server records, made with the clients (seedClientsAndSites); staff
+    // and clients name theirs already.
     co_return;
 }
 
 QCoro::Task<void> seedShiftPatterns(DemoContext &ctx)
 {
-    // The two built-in patterns every availability grid and staffing figure uses.
+    // The two built-in patterns the staff availability grids use; the organisation's own patterns are
+    // made with the clients (seedClientsAndSites) and the rota (seedRota).
     ctx.shiftPatternIds = {u"am"_s, u"pm"_s};
-    say(waitingFor(u"shift patterns (early, late, waking night, sleep-in)"_s));
     co_return;
 }
 
@@ -182,21 +177,6 @@ QCoro::Task<void> seedServerPeople(DemoContext &ctx)
     co_await rota.resolveClientIds(ctx.clients);
     co_await RotaApiShiftTypes::instance().setShiftTypeAllowance(u"sleep_in"_s, 6500);
     say(u"server people: staff and clients resolved on the rota server; a sleep-in allowance of £65.00"_s);
-}
-
-QCoro::Task<void> seedAdjustments(DemoContext &)
-{
-    // To come: one support worker with an agreed adjustment of no night shifts.
-    say(waitingFor(u"workplace adjustments"_s));
-    co_return;
-}
-
-QCoro::Task<void> seedTraining(DemoContext &)
-{
-    // To come: moving and handling, safeguarding and medication training for everyone, with one
-    // expired first-aid certificate.
-    say(waitingFor(u"training and credentials"_s));
-    co_return;
 }
 
 } // namespace demoorg

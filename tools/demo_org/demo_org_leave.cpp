@@ -27,8 +27,6 @@ namespace demoorg {
 
 namespace {
 
-backend::rota::RotaServer *demoLeaveServer = nullptr;
-
 QDate demoLeaveMonday(const QDate &day)
 {
     return day.addDays(1 - day.dayOfWeek());
@@ -36,13 +34,9 @@ QDate demoLeaveMonday(const QDate &day)
 
 } // namespace
 
-void setLeaveDemoServer(backend::rota::RotaServer *server)
-{
-    demoLeaveServer = server;
-}
-
 QCoro::Task<void> seedLeave(DemoContext &ctx)
 {
+    backend::rota::RotaServer *demoLeaveServer = ctx.rotaServer;
     const auto user = CloudAuth::instance().currentUser();
     if (ctx.staff.size() < 6 || !demoLeaveServer || !user) {
         say(u"leave: fewer than six staff or no rota server; nothing written"_s);

@@ -76,11 +76,28 @@ QCoro::Task<void> seedTeams(DemoContext &ctx)
         co_return;
     }
 
-    // Shift patterns and their unpaid breaks.
+    // Shift patterns and their unpaid breaks: the ones the clients already name get these times, the
+    // others are made.
+    const QList<ShiftPattern> existing = co_await RotaApiSites::instance().getShiftPatterns();
     QStringList ids;
     DocMap breaks;
     for (const DemoPattern &p : demoPatterns()) {
-        const ShiftPattern made = co_await RotaApiSites::instance().createShiftPattern(demoPatternRecord(p));
+        ShiftPattern record = demoPatternRecord(p);
+        QString existingId;
+        qint64 color = record.colorValue();
+        for (const ShiftPattern &e : existing)
+            if (e.name().compare(p.name, Qt::CaseInsensitive) == 0) {
+                existingId = e.id();
+                color = e.colorValue();
+            }
+        ShiftPattern made = record;
+        if (existingId.isEmpty()) {
+            made = co_await RotaApiSites::instance().createShiftPattern(record);
+        } else {
+            const ShiftPattern::Fields f{existingId,       record.name(), record.startTime(),
+                                         record.endTime(), color,         record.shiftType()};
+            made = co_await RotaApiSites::instance().updateShiftPattern(ShiftPattern(f));
+        }
         ids << made.id();
         if (p.breakMinutes > 0)
             breaks.set(made.id(), DocValue(p.breakMinutes));

@@ -34,7 +34,7 @@ QString demoArgument(const QStringList &args, const QString &name)
     return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
 }
 
-QCoro::Task<void> demoFillSteps(QString email, QString password)
+QCoro::Task<void> demoFillSteps(backend::rota::RotaServer *rotaServer, QString email, QString password)
 {
     AuthService auth;
     co_await auth.signInWithEmail(email, password);
@@ -46,6 +46,8 @@ QCoro::Task<void> demoFillSteps(QString email, QString password)
     }
 
     demoorg::DemoContext ctx;
+    ctx.rotaServer = rotaServer;
+    ctx.orgUid = FirestoreService::instance().orgId();
     co_await demoorg::seedOrganisation(ctx);
     co_await demoorg::seedSites(ctx);
     co_await demoorg::seedShiftPatterns(ctx);
@@ -58,15 +60,18 @@ QCoro::Task<void> demoFillSteps(QString email, QString password)
     co_await demoorg::seedStaffRecords(ctx);
     co_await demoorg::seedTeams(ctx);
     co_await demoorg::seedImportantDates(ctx);
+    co_await demoorg::seedRota(ctx);
+    co_await demoorg::seedProfileRequests(ctx);
+    co_await demoorg::seedAvailability(ctx);
     co_await demoorg::seedLeave(ctx);
     co_await auth.signOut();
 }
 
 // QCoro::waitFor never returns when the awaited task throws, so the failure comes back as a text.
-QCoro::Task<QString> demoFill(QString email, QString password)
+QCoro::Task<QString> demoFill(backend::rota::RotaServer *rotaServer, QString email, QString password)
 {
     try {
-        co_await demoFillSteps(std::move(email), std::move(password));
+        co_await demoFillSteps(rotaServer, std::move(email), std::move(password));
     } catch (const std::exception &e) {
         co_return QString::fromUtf8(e.what());
     }
@@ -95,7 +100,6 @@ int main(int argc, char **argv)
     options.dataDir = dataDir;
     backend::LocalBackend local(options);
     backend::rota::RotaServer rotaServer(local, options.passwordIterations);
-    demoorg::setLeaveDemoServer(&rotaServer);
     QString error;
     if (!local.start(&error)) {
         std::fprintf(stderr, "tavrin-demo-org: the local back end could not start: %s\n", qPrintable(error));
@@ -112,7 +116,7 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    if (const QString failure = QCoro::waitFor(demoFill(email, password)); !failure.isEmpty()) {
+    if (const QString failure = QCoro::waitFor(demoFill(&rotaServer, email, password)); !failure.isEmpty()) {
         std::fprintf(stderr, "tavrin-demo-org: %s\n", qPrintable(failure));
         return 1;
     }

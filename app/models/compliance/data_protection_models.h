@@ -1,5 +1,6 @@
-// The log of destroyed care records, as the rota server reports it: each entry keeps the fact that a
-// record existed after the record itself is gone.
+// The data-protection records the rota server reports: the log of destroyed care records (each entry
+// keeps the fact that a record existed after the record itself is gone), the adopted versions of the
+// appropriate policy document with the server's draft of it, and the facts for an impact assessment.
 #pragma once
 
 #include <QDate>
@@ -7,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -37,4 +39,69 @@ struct CareRecordDisposalReport
 
     static CareRecordDisposalReport fromJson(const nlohmann::ordered_json &json);
     bool operator==(const CareRecordDisposalReport &) const = default;
+};
+
+/// One labelled item of the impact-assessment facts (a figure, a safeguard or a known gap). Throws
+/// RecordTypeError naming the key for a missing or mistyped member.
+struct DpiaFact
+{
+    QString label;
+    QString value;
+    std::optional<QString> note;
+
+    static DpiaFact fromJson(const nlohmann::ordered_json &json);
+    /// An array of objects, in order; anything else (or a non-object element) is a RecordTypeError.
+    static QList<DpiaFact> listFrom(const nlohmann::ordered_json &json);
+    bool operator==(const DpiaFact &) const = default;
+};
+
+/// The facts the server gathers for the organisation's data-protection impact assessment. Every member
+/// but the warning is required.
+struct DpiaFacts
+{
+    QString organisationId;
+    QString organisationName;
+    QDateTime asOf;
+    QString whoIsResponsible;
+    QString lawfulBasisArticle6;
+    QString lawfulBasisArticle9;
+    QString dpaCondition;
+    QStringList specialCategoryDataHeld;
+    QList<DpiaFact> figures;
+    QList<DpiaFact> safeguards;
+    QList<DpiaFact> knownGaps;
+    bool policyDocumentInPlace = false;
+    std::optional<QString> policyDocumentWarning;
+
+    static DpiaFacts fromJson(const nlohmann::ordered_json &json);
+};
+
+/// One adopted version of the appropriate policy document. The review date and the overdue flag are the
+/// server's; instants are held in local time, the review date as written.
+struct PolicyDocument
+{
+    qint64 version = 0;
+    qint64 templateVersion = 0;
+    QString content;
+    QString contentSha256; ///< empty when the server sent none
+    QDateTime adoptedAt;
+    QString adoptedByName;
+    std::optional<QString> adoptedByRole;
+    QDate reviewDueOn;
+    std::optional<QDateTime> supersededAt; ///< none: the version in force
+    bool reviewOverdue = false;
+
+    static PolicyDocument fromJson(const nlohmann::ordered_json &json);
+    bool operator==(const PolicyDocument &) const = default;
+};
+
+/// The server's draft of the appropriate policy document. Every member is required.
+struct PolicyDraft
+{
+    QString organisationId;
+    qint64 templateVersion = 0; ///< a fraction is cut off
+    QString content;
+    QDateTime generatedOn;
+
+    static PolicyDraft fromJson(const nlohmann::ordered_json &json);
 };

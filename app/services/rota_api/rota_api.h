@@ -3,7 +3,9 @@
 // rebuilt when another subsystem gains an operation.
 #pragma once
 
+#include "app/services/rota_api/rota_api_availability.h"
 #include "app/services/rota_api/rota_api_awake_periods.h"
+#include "app/services/rota_api/rota_api_compliance.h"
 #include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_handover_notes.h"
 #include "app/services/rota_api/rota_api_important_dates.h"
@@ -12,6 +14,7 @@
 #include "app/services/rota_api/rota_api_notifications.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
 #include "app/services/rota_api/rota_api_organisation.h"
+#include "app/services/rota_api/rota_api_profile_changes.h"
 #include "app/services/rota_api/rota_api_rota.h"
 #include "app/services/rota_api/rota_api_shift_changes.h"
 #include "app/services/rota_api/rota_api_shift_types.h"
@@ -43,7 +46,10 @@ struct RotaApi
         , liability(core)
         , notifications(core)
         , importantDates(core)
+        , availability(core)
+        , profileChanges(core)
         , leave(core)
+        , compliance(core)
     {
     }
 
@@ -64,5 +70,8 @@ struct RotaApi
     RotaApiLiability liability;
     RotaApiNotifications notifications;
     RotaApiImportantDates importantDates;
+    RotaApiAvailability availability;
+    RotaApiProfileChanges profileChanges;
     RotaApiLeave leave;
+    RotaApiCompliance compliance;
 };

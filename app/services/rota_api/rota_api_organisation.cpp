@@ -47,6 +47,13 @@ QCoro::Task<void> RotaApiOrganisation::updateOrganisation(OrganisationProfileUpd
     co_await client().patch(u"/admin/organisation"_s, update.toJson());
 }
 
+QCoro::Task<void> RotaApiOrganisation::setSwapsRequireAdminApproval(bool on)
+{
+    Json body = Json::object();
+    body["swaps_require_admin_approval"] = on;
+    co_await client().patch(u"/admin/organisation"_s, std::move(body));
+}
+
 QCoro::Task<void> RotaApiOrganisation::deleteOrganisation(QString organisationId)
 {
     co_await client().deleteResource(u"/admin/organisations/"_s + rotaapi::pathSegment(organisationId));

@@ -41,6 +41,9 @@ public:
     /// Refused with 409 when it switches the holiday unit unacknowledged (read the refusal with
     /// rotaapi::holidayUnitChangeNeedsAcknowledgement) or changes the sector unconfirmed.
     QCoro::Task<void> updateOrganisation(OrganisationProfileUpdate update);
+    /// PATCHes the swap policy alone ({"swaps_require_admin_approval": on}), so no other value of the
+    /// profile is sent back from a copy that may be out of date.
+    QCoro::Task<void> setSwapsRequireAdminApproval(bool on);
     QCoro::Task<void> deleteOrganisation(QString organisationId);
     /// A new polling stream of `getOrganisation`; it emits when the profile changes.
     std::unique_ptr<PollStream<OrganisationModel>> streamOrganisation();

@@ -21,7 +21,10 @@
 //   rota_api_liability.h      RotaApiLiability      extended liability, workplace adjustments, constraints, breaches
 //   rota_api_notifications.h  RotaApiNotifications  statutory notifications, their due board and forms, duty of candour
 //   rota_api_important_dates.h RotaApiImportantDates each client's important dates, the organisation's list
+//   rota_api_availability.h   RotaApiAvailability   staff availability months, member and organisation month locks
+//   rota_api_profile_changes.h RotaApiProfileChanges staff-app profile change requests and their decisions
 //   rota_api_leave.h          RotaApiLeave          leave requests, shift conflicts, approved leave days
+//   rota_api_compliance.h     RotaApiCompliance     compliance dashboard, reports, packs, opt-outs, data protection
 //   rota_api.h                RotaApi               all of them, for callers that want everything
 //
 // Adding a subsystem (say leave requests):

@@ -101,6 +101,8 @@ void ShellScreen::refresh()
     // reported rather than thrown.
     ShellAppBarController *controller = ShellAppBarScope::maybeOf(this);
     if (!controller) {
+        // A page of its own, with no shell app bar above it, keeps its own title bar in every size.
+        m_titleBar->setVisible(m_lenient && hasTitle);
         if (!m_lenient && parentWidget())
             qWarning("ShellScreen: shown outside the main layout's app bar scope");
         return;

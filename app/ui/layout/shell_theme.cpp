@@ -164,6 +164,8 @@ QPushButton[variant="text"]:hover { background: $primaryContainer; }
 QPushButton[variant="text"]:disabled { color: $subdued; }
 QPushButton[variant="dangerText"] { border: none; background: transparent; color: $error; padding: 6px 8px; }
 QPushButton[variant="dangerText"]:hover { background: $errorContainer; }
+QPushButton[variant="chip"] { border-radius: 14px; padding: 4px 12px; border: 1px solid $outline; background: transparent; }
+QPushButton[variant="chip"]:checked { background: $primaryContainer; color: $onPrimaryContainer; border-color: $primary; }
 QPushButton[role="listRow"] { text-align: left; padding: 10px 12px; border: none; border-radius: 10px;
                               background: transparent; }
 QPushButton[role="listRow"]:hover { background: $surfaceVariant; }

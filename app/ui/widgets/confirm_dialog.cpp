@@ -24,10 +24,12 @@ QCoro::Task<bool> ConfirmDialog::ask(QWidget *parent, ConfirmDialogOptions optio
     layout->setSpacing(12);
     auto *title = new QLabel(options.title, dialog);
     title->setObjectName(u"confirmDialogTitle"_s);
+    title->setTextFormat(Qt::PlainText); // questions name people and records: never read as markup
     title->setProperty("role", u"dialogTitle"_s);
     layout->addWidget(title);
     auto *text = new QLabel(options.text, dialog);
     text->setObjectName(u"confirmDialogText"_s);
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     layout->addWidget(text);
     auto *buttons = new QHBoxLayout();

@@ -9,6 +9,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 QStringList g_destroyed;
 
@@ -79,8 +80,6 @@ auto &saver()
     return holderOf<Saver>(AppServices::Tier::services);
 }
 
-} // namespace
-
 class AppServicesTest : public ::testing::Test
 {
 protected:
@@ -136,3 +135,6 @@ TEST_F(AppServicesTest, AServiceMadeAgainDuringShutdownIsDestroyedToo)
     EXPECT_EQ(g_destroyed, QStringList({u"saver"_s, u"stores"_s}));
     EXPECT_EQ(AppServices::liveCount(), 0u);
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

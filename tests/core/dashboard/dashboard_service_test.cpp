@@ -8,6 +8,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 ShiftPattern dashPattern(const QString &id, const QString &name)
 {
@@ -56,8 +57,6 @@ QStringList dashShiftTexts(const QList<UnfilledShift> &rows)
         out << row.clientName + u'|' + row.date.date().toString(Qt::ISODate) + u'|' + row.shiftName;
     return out;
 }
-
-} // namespace
 
 TEST(DashboardUnfilledShifts, ListsEverySlotNobodyFills)
 {
@@ -204,3 +203,6 @@ TEST(DashboardServiceEnds, ListsEndDatesInTheWindowWithTheirTime)
     EXPECT_EQ(rows[0].endDate.time(), QTime(23, 45));
     EXPECT_EQ(rows[1].employee.id(), u"day14"_s);
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

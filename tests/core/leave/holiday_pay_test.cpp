@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 // The leave starts on Monday 6 April 2026; week k before it runs from Monday to Sunday.
 const QDate kHolidayLeave(2026, 4, 6);
@@ -194,4 +195,5 @@ TEST(HolidayPay, TheContractedFigureAndTheMethod)
     EXPECT_FALSE(none.holidayPayPence);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

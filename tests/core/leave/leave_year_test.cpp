@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST(LeaveYear, TheWindowHoldingADayStartsOnTheFirstOfTheStartMonth)
 {
@@ -66,4 +67,5 @@ TEST(LeaveYear, ADateTimeCountsByItsCalendarDayOnTheMachinesClock)
     EXPECT_EQ(leaveYearContaining(instant, 4), leaveYearContaining(instant.toLocalTime().date(), 4));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -5,6 +5,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 QDateTime employeeTestLocal(int y, int m, int d, int h = 0)
 {
@@ -96,8 +97,6 @@ EmployeeModel employeeTestMember(const QString &id, std::optional<QString> email
 {
     return EmployeeModel(id, id, u"Carer"_s, 37.5).copyWith({.email = std::move(email), .phone = std::move(phone)});
 }
-
-} // namespace
 
 TEST(EmployeeModel, DocumentWithOnlyANameTakesEveryDefault)
 {
@@ -365,3 +364,6 @@ TEST(EmployeeModel, DuplicateCheckFindsTheFirstMatchingOtherMember)
         EXPECT_EQ(match->value, c.value) << c.label;
     }
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

@@ -12,6 +12,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 const char *const serverRecordsSite = R"({"id":"s1","name":"North","address":"1 Road","timezone":"Europe/London",
     "latitude":53,"longitude":-2.2,"geofence_radius_meters":150.7,"sector":"care","is_default":true,
@@ -30,8 +31,6 @@ nlohmann::ordered_json serverRecordsWith(const char *base, const char *key, cons
         j.erase(key);
     return j;
 }
-
-} // namespace
 
 TEST(SiteModel, ReadsAnswerAndIgnoresSectorInEquality)
 {
@@ -204,3 +203,6 @@ TEST(ServerRecords, LocationsAndSampleChecklists)
     EXPECT_EQ(s, SampleChecklistModel(u"k"_s, u"care"_s, u"N"_s, {u"a"_s, u"b"_s}));
     EXPECT_NE(s, SampleChecklistModel(u"k"_s, u"care"_s, u"N"_s, {u"b"_s, u"a"_s}));
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

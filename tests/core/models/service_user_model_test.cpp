@@ -7,6 +7,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 QList<ShiftPattern> serviceUserTestPatterns(const QStringList &ids)
 {
@@ -23,8 +24,6 @@ ServiceUserModel serviceUserTestClient(int am, int pm, QMap<QString, int> requir
                              .staffRequiredPm = pm,
                              .shiftStaffingRequirements = std::move(requirements)});
 }
-
-} // namespace
 
 TEST(ServiceUserModel, EmptyDocumentTakesTheDefaults)
 {
@@ -180,3 +179,6 @@ TEST(ServiceUserModel, OrphanedRequirements)
     for (const Case &c : cases)
         EXPECT_EQ(c.client.hasOrphanedStaffingRequirements(c.patterns), c.orphaned) << c.label;
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

@@ -14,6 +14,7 @@ using wire::Json;
 using wire::JsonReader;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 Json sample()
 {
@@ -21,8 +22,6 @@ Json sample()
                          "dt":"2024-03-01T10:00:00.123Z","local":"2024-03-01T10:00:00","arr":["a","b"],
                          "bad":[1],"obj":{}})");
 }
-
-} // namespace
 
 TEST(JsonReader, ReadsEachKindAndTellsIntegersFromReals)
 {
@@ -150,3 +149,6 @@ TEST(DocValue, KindsAndOrderedMap)
     EXPECT_EQ(j.dump(), R"({"b":"x","a":1.0})");
     EXPECT_EQ(jsonToDocMap(j), m);
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

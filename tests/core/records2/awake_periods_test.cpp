@@ -12,14 +12,13 @@ using namespace Qt::StringLiterals;
 using AwakeJson = nlohmann::ordered_json;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 AwakeJson awakePeriod()
 {
     return AwakeJson::parse(R"({"id":"p1","shift_id":"sh1","staff_id":"s1","started_at":"2026-01-05T01:00:00Z",
         "ended_at":"2026-01-05T01:45:00Z"})");
 }
-
-} // namespace
 
 TEST(AwakePeriodRecords, PeriodFieldsFollowTheirRules)
 {
@@ -106,3 +105,6 @@ TEST(AwakePeriodRecords, SummaryCountsPeriodsAndPay)
     j["periods"][0]["started_at"] = "not a time";
     EXPECT_THROW(AwakeSummary::fromJson(j), RecordFormatError);
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

@@ -13,6 +13,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -115,4 +116,5 @@ TEST(DocumentRecords, DisposalEntriesReadTheirDatesLeniently)
     EXPECT_THROW(CareRecordDisposalReport::fromJson(Json::parse(R"({"by_record_type":{"a":"1"}})")), RecordTypeError);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

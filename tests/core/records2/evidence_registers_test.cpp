@@ -12,6 +12,7 @@ using namespace Qt::StringLiterals;
 using RegisterJson = nlohmann::ordered_json;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 RegisterJson assessment()
 {
@@ -50,8 +51,6 @@ void registersExpectFailure(const Read &read, const QString &key, const std::str
         EXPECT_EQ(e.key(), key) << label;
     }
 }
-
-} // namespace
 
 TEST(EvidenceRegisterRecords, AssessmentReadsKindsAndOptionals)
 {
@@ -184,3 +183,6 @@ TEST(EvidenceRegisterRecords, GuaranteedHoursOfferKeepsUnknownEvents)
     EXPECT_FALSE(o.assessmentId);
     EXPECT_FALSE(o.note);
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

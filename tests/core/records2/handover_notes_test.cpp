@@ -14,6 +14,7 @@ using namespace Qt::StringLiterals;
 using HandoverJson = nlohmann::ordered_json;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 HandoverJson handoverNote()
 {
@@ -28,8 +29,6 @@ HandoverJson handoverAudit()
         R"({"id":"a-1","note_id":"n-1","action_type":"edit","actor_type":"admin","actor_id":"u-1",
         "actor_name":"Sam","occurred_at":"2024-05-01T08:00:00Z"})");
 }
-
-} // namespace
 
 TEST(HandoverNoteModel, TypeIsReadAndItsTextKept)
 {
@@ -198,3 +197,6 @@ TEST(HandoverNoteAuditEntryModel, ActorNameTakesNoPartInEquality)
     otherActor["actor_id"] = "u-2";
     EXPECT_NE(HandoverNoteAuditEntryModel::fromJson(otherActor), a);
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

@@ -10,6 +10,7 @@ using namespace Qt::StringLiterals;
 using AllowanceJson = nlohmann::ordered_json;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 const QDateTime kAllowanceNow(QDate(2026, 6, 15), QTime(12, 0), Qt::UTC);
 
@@ -19,8 +20,6 @@ AllowanceJson allowanceHistoryRow(const QDate &date, qint64 pence, bool current)
                          {"allowance_pence", pence},
                          {"is_current", current}};
 }
-
-} // namespace
 
 TEST(ShiftTypeAllowance, DefaultsAndNotConfigured)
 {
@@ -137,3 +136,6 @@ TEST(ShiftTypeBehaviourRow, DefaultsAndRequirements)
     EXPECT_THROW(ShiftTypeBehaviourRow::fromJson(AllowanceJson::parse(R"({"nmw_model":5})")), RecordTypeError);
     EXPECT_THROW(ShiftTypeBehaviourRow::fromJson(AllowanceJson::parse(R"({"night_work":"yes"})")), RecordTypeError);
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

@@ -12,6 +12,7 @@ using namespace Qt::StringLiterals;
 using RequestJson = nlohmann::ordered_json;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 /// The identity bridge as the tests see it: knows two server ids, gives any other id back unchanged.
 QString staffRequestsBridge(const QString &serverId)
@@ -42,8 +43,6 @@ void staffRequestsExpectKeyFailure(const Read &read, const char *key, const std:
         EXPECT_EQ(e.key(), QString::fromUtf8(key)) << label;
     }
 }
-
-} // namespace
 
 TEST(TimeOffRequestModel, StatusFallsBackToPending)
 {
@@ -265,3 +264,6 @@ TEST(ProfileEditRequestModel, FlagsDefaultToFalseAndIdsStayAsSent)
         staffRequestsExpectKeyFailure([&] { ProfileEditRequestModel::fromJson(j); }, key, key);
     }
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

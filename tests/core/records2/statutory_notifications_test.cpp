@@ -10,6 +10,7 @@ using namespace Qt::StringLiterals;
 using NoticeJson = nlohmann::ordered_json;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 QString wallText(const std::optional<UkWallClock> &wall)
 {
@@ -17,8 +18,6 @@ QString wallText(const std::optional<UkWallClock> &wall)
         return u"none"_s;
     return wall->date().toString(Qt::ISODate) + u' ' + wall->time().toString(u"HH:mm:ss"_s);
 }
-
-} // namespace
 
 TEST(StatutoryNotificationRecords, NotificationReadsDefaultsAndTextForms)
 {
@@ -166,3 +165,6 @@ TEST(StatutoryNotificationRecords, DraftBodies)
     EXPECT_EQ((RegulatoryNotificationDraft{u"other"_s, u"Fell"_s}.toJson().dump()),
               R"({"notification_type":"other","payload":{"description":"Fell"}})");
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

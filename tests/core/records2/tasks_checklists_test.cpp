@@ -12,6 +12,7 @@ using namespace Qt::StringLiterals;
 using TaskJson = nlohmann::ordered_json;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TaskJson taskTemplate()
 {
@@ -34,8 +35,6 @@ TaskJson checklistCompletion()
         "total_items":2,"ticked_items":1,
         "items":[{"index":0,"text":"Lights","ticked":true,"ticked_at":"2024-05-15T08:05:00Z"},{"index":1,"text":"Alarm"}]})");
 }
-
-} // namespace
 
 TEST(TaskTemplateModel, ReadsStepsAndIntervalAndComparesByValue)
 {
@@ -187,3 +186,6 @@ TEST(RecordReopenResult, ChecksTheAnswerShape)
         RecordTypeError);
     EXPECT_THROW(RecordReopenResult::fromJson(TaskJson::parse(R"(["checklist"])")), RecordTypeError);
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

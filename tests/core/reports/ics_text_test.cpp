@@ -7,6 +7,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 const QDateTime stamp(QDate(2026, 3, 1), QTime(10, 20, 30), Qt::UTC);
 
@@ -117,4 +118,5 @@ TEST(Ics, FoldsWithoutSplittingCharacters)
     EXPECT_EQ(icstext::writeContentLine(u"SHORT"_s), QByteArray("SHORT\r\n"));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

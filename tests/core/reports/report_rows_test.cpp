@@ -16,9 +16,10 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using namespace reportfmt;
 
 namespace {
+namespace TAVRIN_UNIT {
+using namespace reportfmt;
 
 TEST(ReportFormat, TextFormatters)
 {
@@ -292,4 +293,5 @@ TEST(RotaRows, GridHeadingsSectionsAndListRows)
     EXPECT_EQ(list[3], (ReportRow{u"Tue 03 Mar"_s, u"North B"_s, u"Night"_s, u"Sleep-in"_s, u"Bob"_s}));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -12,6 +12,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST(ReportSanitiser, ReplacesEachOfTheTwentyTwoCharacters)
 {
@@ -144,4 +145,5 @@ TEST(ReportWindow, CountsCalendarDaysBackFromToday)
     EXPECT_EQ(spring.end.time(), QTime(0, 0));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -14,6 +14,7 @@ using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 AdjustmentConstraint adjConstraint(QStringView type, bool hard = true, std::optional<double> value = {},
                                    const QString &id = u"c1"_s)
@@ -54,8 +55,6 @@ double adjHm(int h, int m = 0)
 {
     return h * 60.0 + m;
 }
-
-} // namespace
 
 TEST(AdjustmentConstraint, ReadsTheServerRecordLeniently)
 {
@@ -332,3 +331,6 @@ TEST(AdjustmentRules, OutcomeForASlotGathersTheClientsFacts)
                   .blocks.size(),
               0);
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

@@ -13,6 +13,7 @@ using namespace Qt::StringLiterals;
 namespace E = RotaRulesEngine;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 const QList<ShiftPattern> &restPatterns()
 {
@@ -69,8 +70,6 @@ std::optional<QString> restCheck(const RotaAssignments &rota, const QDate &slotD
     return E::restPeriodBlockReason(rotaTestWorker(u"ann"_s), slotDay, maxDays, minRest, rota, restPatterns(),
                                     restPattern(slotPattern), rotaTestSlot(slotDay, slotPattern));
 }
-
-} // namespace
 
 TEST(RestPeriods, MinimumRestIsMeasuredOnTheUkClock)
 {
@@ -280,3 +279,6 @@ TEST(RestPeriods, ALongRunLimitIsMeasurableWithinTheLoadedContext)
                   QString::number(limit + 1) + u" consecutive working days (max "_s + QString::number(limit) + u")"_s);
     }
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

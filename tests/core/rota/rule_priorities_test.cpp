@@ -9,6 +9,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 PriorityConfig rulePrioConfig(const QString &key, qint64 level, bool enabled = true, DocMap params = {})
 {
@@ -30,8 +31,6 @@ std::vector<int> rulePrioLadder(const RulePriorities &p)
         weights.push_back(p.magnitude(QString::fromUtf16(key)));
     return weights;
 }
-
-} // namespace
 
 TEST(PriorityConfig, ReadsDefaultsWritesInOrderAndCopies)
 {
@@ -186,3 +185,6 @@ TEST(CandidateScore, TotalsFloorAndSummary)
     EXPECT_EQ(mixed.floorTotal(), 5000);
     EXPECT_EQ(mixed.summary(), u"Team Leader for this slot +5000 · Zero +0 · Above contracted hours -200"_s);
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

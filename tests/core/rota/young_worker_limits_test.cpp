@@ -9,6 +9,7 @@ using namespace Qt::StringLiterals;
 namespace E = RotaRulesEngine;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 const QList<ShiftPattern> &youngPatterns()
 {
@@ -52,8 +53,6 @@ std::optional<QString> youngCheck(const EmployeeModel &worker, const QDate &slot
     return E::youngWorkerBlockReason(breaks, worker, slotDay, rota, youngPatterns(), youngPattern(slotPattern),
                                      rotaTestSlot(slotDay, slotPattern));
 }
-
-} // namespace
 
 TEST(YoungWorkerLimits, AgeAndWeekStart)
 {
@@ -182,3 +181,6 @@ TEST(YoungWorkerLimits, ShiftsAfterTheEighteenthBirthdayDoNotCount)
                                        rotaTestSlot(wed, u"Short"_s)),
               std::nullopt);
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

@@ -12,6 +12,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 const QDate schedMon{2025, 3, 3};
 
@@ -82,8 +83,6 @@ void schedUnavailable(EmployeeModel::Fields &f, const QString &weekdayPattern)
         month.insert(key, false);
     f.availability.insert(u"2025-03"_s, month);
 }
-
-} // namespace
 
 TEST(AutoSchedulerTexts, PlainBlockReasons)
 {
@@ -429,3 +428,6 @@ TEST(AutoScheduler, MatchesTheLiteralReadingWhenSwapsCompete)
     }
     EXPECT_GE(swaps, 8) << "the cases should make the swap pass move somebody, several times in one run";
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

@@ -8,6 +8,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 const QDate scoreTue{2025, 3, 4};
 const QString scoreTueEarly = u"client1_2025-03-04_Early"_s;
@@ -431,4 +432,5 @@ TEST(CandidateScore, DefaultLadderOrdersThePreferences)
     EXPECT_EQ(score.total(), 2400);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

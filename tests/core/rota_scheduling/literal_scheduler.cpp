@@ -11,6 +11,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Hours = QMap<std::pair<QString, int>, double>;
 
@@ -293,6 +294,8 @@ struct LiteralRun
     }
 };
 
+} // namespace TAVRIN_UNIT
+using namespace TAVRIN_UNIT;
 } // namespace
 
 ScheduleResult literalGenerateSchedule(const AutoScheduler::Inputs &inputs)

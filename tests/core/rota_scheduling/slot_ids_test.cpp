@@ -12,6 +12,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 ServiceUserModel slotTestClient(const QString &id, QMap<QString, int> needs,
                                 QList<ImportantDateModel> importantDates = {})
@@ -35,8 +36,6 @@ ImportantDateModel slotTestImportant(const QDate &first, std::optional<QDate> la
 }
 
 const QDate kWeekStart(2025, 3, 3); // a Monday
-
-} // namespace
 
 TEST(RotaSlotId, ReadsPiecesByTheRule)
 {
@@ -237,3 +236,6 @@ TEST(AutoSchedulerSlots, ImportantDatesCoverTheirDays)
     for (const auto &c : cases)
         EXPECT_EQ(AutoScheduler::isSlotImportant(c.id, clients, kWeekStart), c.important) << c.id.toStdString();
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

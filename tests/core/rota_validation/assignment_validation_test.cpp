@@ -9,6 +9,7 @@ using namespace Qt::StringLiterals;
 namespace E = RotaRulesEngine;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 const QDate tue{2025, 3, 4}; // the default slot day
 const QString tueEarly = u"client1_2025-03-04_Early"_s;
@@ -674,4 +675,5 @@ TEST(ValidationIndex, SetAssignmentMatchesARebuild)
     EXPECT_EQ(index.validate(w1, &*world.client, tueEarly, {}), rebuilt);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

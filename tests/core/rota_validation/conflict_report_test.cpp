@@ -15,6 +15,7 @@ void PrintTo(const SchedulerWarning &w, std::ostream *os)
 }
 
 namespace {
+namespace TAVRIN_UNIT {
 
 EmployeeModel reportWorker(const QString &id, double minHours = 0, double maxHours = 48, double contract = 37.5)
 {
@@ -202,4 +203,5 @@ TEST(ConflictReport, WeeklyHoursReachTheAdjustmentCheck)
     EXPECT_TRUE(report[0].message.startsWith(u"P1 Block: Agreed adjustment — "_s)) << report[0].message.toStdString();
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -15,6 +15,7 @@ using namespace Qt::StringLiterals;
 namespace E = RotaRulesEngine;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 const ShiftPattern *literalPattern(const QList<ShiftPattern> &patterns, const QString &id)
 {
@@ -58,6 +59,8 @@ std::optional<QString> literalDoubleBooking(const EmployeeModel &worker, const Q
     return std::nullopt;
 }
 
+} // namespace TAVRIN_UNIT
+using namespace TAVRIN_UNIT;
 } // namespace
 
 ValidationResult literalValidateAssignment(const ValidationWorld &w, const EmployeeModel &worker, const QString &slotId)

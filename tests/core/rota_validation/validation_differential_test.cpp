@@ -10,6 +10,7 @@ using namespace Qt::StringLiterals;
 namespace E = RotaRulesEngine;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class RandomRota
 {
@@ -221,4 +222,5 @@ TEST(ValidationDifferential, IndexedAnswersEqualTheListWalk)
     EXPECT_GT(cases - blocked - warned, 0);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -11,6 +11,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 nlohmann::ordered_json organisationAnswer()
 {
@@ -24,8 +25,6 @@ nlohmann::ordered_json organisationAnswer()
         "worker_label": "Carer", "worker_label_plural": null, "handover_label": "Shift report",
         "profile_pack": {"role_suggestions": ["Carer"]}, "care_regulator": "cqc"})");
 }
-
-} // namespace
 
 TEST(OrganisationModel, ReadsEveryField)
 {
@@ -137,3 +136,6 @@ TEST(OrganisationModel, EqualityIgnoresWordsAndPack)
         EXPECT_NE(OrganisationModel::fromJson(j), base) << key;
     }
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

@@ -38,6 +38,7 @@ protected:
 };
 
 namespace {
+namespace TAVRIN_UNIT {
 
 OrganisationModel vocabularyOrganisation(const QString &singular, const QString &plural)
 {
@@ -46,8 +47,6 @@ OrganisationModel vocabularyOrganisation(const QString &singular, const QString 
     o.childEntityLabel = plural;
     return o;
 }
-
-} // namespace
 
 TEST(OrganisationSectorTable, ReadsWireValuesTrimmedAndLowerCased)
 {
@@ -226,3 +225,6 @@ TEST(WhatsAppOutcomeLabel, ListedWordsAndTheRest)
     for (const auto &[word, label] : cases)
         EXPECT_EQ(whatsAppOutcomeLabel(word), label);
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

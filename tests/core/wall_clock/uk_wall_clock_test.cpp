@@ -6,7 +6,13 @@
 #include <limits>
 #include <ostream>
 
+void PrintTo(const UkWallClock &w, std::ostream *os)
+{
+    *os << w.year << '-' << w.month << '-' << w.day << ' ' << w.hour << ':' << w.minute << ':' << w.second;
+}
+
 namespace {
+namespace TAVRIN_UNIT {
 
 QDateTime wallClockUtc(int y, int mo, int d, int h, int mi, int s = 0)
 {
@@ -16,13 +22,6 @@ QDateTime wallClockUtc(int y, int mo, int d, int h, int mi, int s = 0)
 UkWallClock wallClockReading(int y, int mo, int d, int h, int mi, int s = 0)
 {
     return UkWallClock{y, mo, d, h, mi, s};
-}
-
-} // namespace
-
-void PrintTo(const UkWallClock &w, std::ostream *os)
-{
-    *os << w.year << '-' << w.month << '-' << w.day << ' ' << w.hour << ':' << w.minute << ':' << w.second;
 }
 
 TEST(UkWallClock, ReadsInstantsOnTheUkClock)
@@ -139,3 +138,6 @@ TEST(UkWallClock, RefusesInstantsAndReadingsBeyondQDateTimesRange)
     EXPECT_EQ(ukWallClockOf(QDateTime(QDate(-200000, 1, 1), QTime(0, 0), Qt::UTC)),
               wallClockReading(-200000, 1, 1, 0, 0));
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

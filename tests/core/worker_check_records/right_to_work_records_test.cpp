@@ -9,6 +9,7 @@ using recordtest::expectFailure;
 using Json = nlohmann::ordered_json;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 Json rtwFullCheck()
 {
@@ -279,4 +280,5 @@ TEST(RightToWorkLabels, EmploymentTypesAndGapReasons)
               u"The check was recorded after this person started — it does not cover the period before it"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

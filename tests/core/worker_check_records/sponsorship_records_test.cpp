@@ -8,6 +8,7 @@ using recordtest::expectFailure;
 using Json = nlohmann::ordered_json;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 Json sponsorshipRow()
 {
@@ -228,4 +229,5 @@ TEST(SponsorshipDraft, KeepsFirstStoredOrderAndWritesDatesAndNulls)
     EXPECT_EQ(d.value(u"notes"_s), std::nullopt);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -26,6 +26,7 @@ void PrintTo(ComplianceStatusLevel level, std::ostream *os)
 }
 
 namespace {
+namespace TAVRIN_UNIT {
 
 ComplianceRecordModel expiryRecord(const QString &id, std::optional<QDateTime> expiry)
 {
@@ -144,6 +145,7 @@ TEST(ExpiringCredential, ReadsRowsAndRefusesWrongTypes)
     EXPECT_THROW(ExpiringCredential::fromJson(Json::parse(R"({"expiry_date": "1 March"})")), RecordFormatError);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace
 
 // Outside the anonymous namespace: the tests derive from it.
@@ -174,6 +176,7 @@ protected:
 };
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST_F(CredentialCatalogueTest, OfferedTypesFallBackFromServedToPackToBuiltIn)
 {
@@ -231,4 +234,5 @@ TEST_F(CredentialCatalogueTest, LabelsAndColours)
     EXPECT_EQ(ComplianceDisplay::statusColor(ComplianceStatusLevel::missingExpiry), 0xFFFF8F00u);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

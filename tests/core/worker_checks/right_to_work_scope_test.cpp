@@ -7,6 +7,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 QDateTime scopeAt(int y, int m, int d, int h = 0, int min = 0)
 {
@@ -162,4 +163,5 @@ TEST(RightToWorkScope, ShareCodes)
     EXPECT_EQ(RightToWorkScope::shareCodeExpiresOn(QDate(2026, 1, 31)), QDate(2026, 5, 1));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

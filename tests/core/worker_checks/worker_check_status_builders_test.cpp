@@ -13,6 +13,7 @@ using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 EmployeeModel buildersEmployee(const QString &id, std::optional<QString> employmentType)
 {
@@ -182,4 +183,5 @@ TEST(SponsorshipStatusesFor, WindowsAndTheFirstLiveOverridePerEmployee)
             << c.status << " " << c.day.toString().toStdString();
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -9,6 +9,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 QDateTime checksAt(int y, int m, int d, int h = 0, int min = 0)
 {
@@ -194,4 +195,5 @@ TEST(SponsorshipStatus, BlockReasonOn)
         EXPECT_EQ(c.status.blockReasonOn(c.day), c.block) << c.name;
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -15,6 +15,7 @@
 namespace fs = std::filesystem;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 struct Frames
 {
@@ -72,4 +73,5 @@ TEST(HostAppLibrary, StartsTheApplicationDrawsItsFirstFrameRegistersThePluginsAn
     fs::remove_all(folder);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 std::filesystem::path testModule(const std::string &name)
 {
@@ -59,4 +60,5 @@ TEST(HostAppLibraryLoader, GivesTheInterfaceOfALibraryOfThisVersion)
     EXPECT_EQ(library->app().version, TAVRIN_APP_INTERFACE_VERSION);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST(HostWindowRect, ScalesOriginAndSizeByDpiAndTruncates)
 {
@@ -134,4 +135,5 @@ TEST(HostNativePlugins, RegistersTheTenInTheirOrderAndSkipsAnUnknownOne)
     EXPECT_EQ(FakeLibrary::registered, withoutPicker);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -28,6 +28,7 @@ struct TavrinAppView
 };
 
 namespace {
+namespace TAVRIN_UNIT {
 
 constexpr UINT kFrameMessage = WM_APP + 1;
 constexpr wchar_t kViewClass[] = L"TAVRIN_STANDIN_VIEW";
@@ -205,8 +206,6 @@ void destroyView(TavrinAppView *view)
     report("view destroyed");
 }
 
-} // namespace
-
 extern "C" TAVRIN_APP_EXPORT const TavrinAppInterface *tavrin_app_interface()
 {
     static const TavrinAppInterface app{TAVRIN_APP_INTERFACE_VERSION,
@@ -222,3 +221,6 @@ extern "C" TAVRIN_APP_EXPORT const TavrinAppInterface *tavrin_app_interface()
                                         &destroyView};
     return &app;
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

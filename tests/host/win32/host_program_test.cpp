@@ -20,6 +20,7 @@ using testing::Contains;
 using testing::HasSubstr;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 struct HostRun
 {
@@ -303,4 +304,5 @@ TEST(HostProgram, CarriesItsVersionBlockManifestAndIcon)
     FreeLibrary(image);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -22,6 +22,7 @@ struct TavrinPluginRegistrar
 };
 
 namespace {
+namespace TAVRIN_UNIT {
 
 // What the fake view was asked, and what it is told to do.
 struct FakeView
@@ -304,4 +305,5 @@ TEST_F(HostMainWindow, ClosingReleasesTheViewPostsQuitAndTheLastObjectUnregister
     EXPECT_EQ(m_fake.destroyed, 1);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

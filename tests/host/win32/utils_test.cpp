@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST(HostToUtf8, ConvertsWholeTextsAndGivesEmptyForNoneOrAnUnpairedSurrogate)
 {
@@ -22,4 +23,5 @@ TEST(HostToUtf8, ConvertsWholeTextsAndGivesEmptyForNoneOrAnUnpairedSurrogate)
         EXPECT_EQ(ToUtf8(c.text), c.expected);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

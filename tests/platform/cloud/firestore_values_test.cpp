@@ -15,6 +15,7 @@ using Json = nlohmann::ordered_json;
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms)
 {
@@ -197,4 +198,5 @@ TEST(FirestoreFieldPaths, QuotesSegmentsThatAreNotPlainNames)
     EXPECT_THROW(firestorewire::dottedFieldPath(u"a..b"_s), DocumentStoreError);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

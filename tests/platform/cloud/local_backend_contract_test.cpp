@@ -11,6 +11,7 @@
 #include "platform/cloud/write_batch.h"
 #include "tests/platform/cloud/cloud_test_support.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <QPointer>
 #include <QSemaphore>
@@ -25,6 +26,7 @@ using Json = nlohmann::ordered_json;
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 template<typename Error, typename Task>
 QString contractErrorCode(Task &&task)
@@ -173,25 +175,25 @@ TEST_F(LocalBackendContract, ALiveQueryFollowsAddChangeAndRemoveUntilUnsubscribe
     std::vector<std::vector<DocumentSnapshot>> seen;
     DocumentWatch *watch = store->watchQuery(DocumentQuery(clients), &owner);
     QObject::connect(watch, &DocumentWatch::queryChanged, &owner, [&](const auto &docs) { seen.push_back(docs); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return seen.size() == 1; }));
     EXPECT_TRUE(seen[0].empty());
 
     const QString id = cloudtest::run(store->addDocument(clients, DocMap{{u"name"_s, DocValue(u"C1"_s)}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return seen.size() == 2; }));
     ASSERT_EQ(seen[1].size(), 1u);
     EXPECT_EQ(seen[1][0].id(), id);
 
     cloudtest::run(store->updateDocument(clients.child(id), DocMap{{u"name"_s, DocValue(u"C1b"_s)}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 3; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return seen.size() == 3; }));
     EXPECT_EQ(seen[2][0].data.value(u"name"_s), DocValue(u"C1b"_s));
 
     cloudtest::run(store->deleteDocument(clients.child(id)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 4; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return seen.size() == 4; }));
     EXPECT_TRUE(seen[3].empty());
 
     QPointer<DocumentWatch> guard(watch);
     watch->cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
     cloudtest::run(store->addDocument(clients, DocMap{{u"name"_s, DocValue(u"C2"_s)}}));
     QTest::qWait(300); // several intervals: a live watch would have seen the new client by now
     EXPECT_EQ(seen.size(), 4u);
@@ -351,4 +353,5 @@ TEST(LocalBackendStalled, AReadThatOutlastsItsLimitFailsWithATimeOut)
     thread.wait();
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

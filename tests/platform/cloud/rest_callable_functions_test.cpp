@@ -13,6 +13,7 @@ using cloudtest::ScriptedResponse;
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class RestCallableTest : public ::testing::Test
 {
@@ -108,4 +109,5 @@ TEST(CallableAddress, RealHostsUseTheRegionAndProject)
               u"https://us-central1-proj-1.cloudfunctions.net/createEmployee"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/platform/cloud/cloud_test_support.h"
 #include "tests/platform/cloud/scripted_http_server.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -18,6 +19,7 @@ using cloudtest::ScriptedResponse;
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 QString authTestJwt(const Json &claims)
 {
@@ -300,7 +302,7 @@ TEST(RestCloudAuthPersistence, TheSignInSurvivesARestartThroughTheProtectedStore
         EXPECT_FALSE(first.currentUser());
         server.enqueue(ScriptedResponse::json(200, signInAnswer("org-1", "id-1", "refresh-1")));
         cloudtest::run(first.signInWithEmailAndPassword(u"owner@example.org"_s, u"secret1"_s));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return store.value(first.persistenceKey()).has_value(); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return store.value(first.persistenceKey()).has_value(); }));
         const QString kept = store.value(first.persistenceKey()).value_or(QString());
         EXPECT_THAT(kept.toStdString(), ::testing::Not(::testing::HasSubstr("secret1")));
         EXPECT_THAT(kept.toStdString(), ::testing::Not(::testing::HasSubstr("id-1")));
@@ -317,7 +319,8 @@ TEST(RestCloudAuthPersistence, TheSignInSurvivesARestartThroughTheProtectedStore
     EXPECT_EQ(server.last().body, "grant_type=refresh_token&refresh_token=refresh-1");
 
     second.signOut();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.value(second.persistenceKey()).has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !store.value(second.persistenceKey()).has_value(); }));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -8,6 +8,7 @@
 #include "tests/platform/cloud/cloud_test_support.h"
 #include "tests/platform/cloud/scripted_http_server.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <QPointer>
 #include <QTest>
@@ -21,6 +22,7 @@ using cloudtest::ScriptedResponse;
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 const char *const docRoot = "projects/proj-1/databases/(default)/documents";
 
@@ -331,18 +333,18 @@ TEST_F(RestDocumentStoreTest, LiveQueryEmitsOnlyChangesAndStopsWhenCancelled)
     DocumentWatch *watch = store->watchQuery(DocumentQuery(StorePath::parse(u"c"_s)), &owner);
     QObject::connect(watch, &DocumentWatch::queryChanged, &owner, [&](const auto &docs) { seen.push_back(docs); });
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return seen.size() == 1; }));
     const qsizetype polled = server.requests().size();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() >= polled + 3; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.requests().size() >= polled + 3; }));
     EXPECT_EQ(seen.size(), 1u); // same answer again: nothing new
 
     current = Json::array({Json{{"document", docJson(u"c/a"_s, Json::parse(R"({"v":{"integerValue":"2"}})"))}}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen[1][0].data.value(u"v"_s), DocValue(qint64(2)));
 
     QPointer<DocumentWatch> guard(watch);
     watch->cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
     const qsizetype afterCancel = server.requests().size();
     current = Json::array();
     QTest::qWait(150); // several intervals: a live watch would have asked again by now
@@ -362,7 +364,7 @@ TEST_F(RestDocumentStoreTest, LiveDocumentStopsWithItsOwnerAndReportsRefusals)
         watch = store->watchDocument(StorePath::parse(u"organizations/o1"_s), &owner);
         QObject::connect(watch, &DocumentWatch::documentChanged, &owner,
                          [&](const DocumentSnapshot &s) { seen.push_back(s); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 1; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return seen.size() == 1; }));
         EXPECT_FALSE(seen[0].exists);
     }
     EXPECT_TRUE(watch.isNull()); // gone with its owner
@@ -376,8 +378,9 @@ TEST_F(RestDocumentStoreTest, LiveDocumentStopsWithItsOwnerAndReportsRefusals)
     DocumentWatch *refused = store->watchDocument(StorePath::parse(u"organizations/o2"_s), &owner);
     QObject::connect(refused, &DocumentWatch::failed, &owner,
                      [&](const QString &code, const QString &) { failure = code; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !failure.isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !failure.isEmpty(); }));
     EXPECT_EQ(failure, u"PERMISSION_DENIED"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -13,6 +13,7 @@ using cloudtest::ScriptedResponse;
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class RestFileStorageTest : public ::testing::Test
 {
@@ -113,4 +114,5 @@ TEST_F(RestFileStorageTest, NamesWithEmptyOrRelativeSegmentsAreRefusedBeforeAnyR
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -13,6 +13,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST(StorePath, RefusesSegmentsThatWouldChangeTheLevel)
 {
@@ -69,4 +70,5 @@ TEST(DocumentIds, AreTwentyLettersOrDigitsAndNeverOnlyDigits)
     EXPECT_EQ(seen.size(), 200);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

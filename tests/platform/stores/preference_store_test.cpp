@@ -13,6 +13,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST(SettingsPreferenceStore, ValuesSurviveANewStoreOverTheSameFile)
 {
@@ -101,4 +102,5 @@ TEST(Setting, AnUnreadableStoreThrowsOrGivesTheDefaultWhenAsked)
     EXPECT_TRUE(remember.valueOrDefault(store));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

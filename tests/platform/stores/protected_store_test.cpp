@@ -13,6 +13,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Failure = MemoryProtectedStore::Failure;
 using Op = MemoryProtectedStore::Operation;
@@ -156,4 +157,5 @@ TEST(ProtectedStoreInstance, AnInstalledStoreServesUntilTheDefaultIsRestored)
     EXPECT_NE(dynamic_cast<FallbackProtectedStore *>(&ProtectedStore::instance()), nullptr);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -14,6 +14,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 QByteArray updaterFeed(const QByteArray &items)
 {
@@ -108,4 +109,5 @@ TEST(AutoUpdater, FailuresAreErrorsOfTheCheckOnly)
     EXPECT_THROW(testsupport::runTask(updater.checkInBackground()), std::runtime_error);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

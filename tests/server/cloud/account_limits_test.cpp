@@ -14,6 +14,7 @@
 
 namespace backendtest {
 namespace {
+namespace TAVRIN_UNIT {
 
 const QString kSignIn = QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=local");
 constexpr qint64 kMinuteMicros = 60LL * 1000000;
@@ -277,6 +278,8 @@ TEST_F(AccountLimitsTest, StoredFilesAndTheirFolderAreTheOwnersAlone)
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)
             << file;
 }
+
+} // namespace TAVRIN_UNIT
 
 } // namespace
 } // namespace backendtest

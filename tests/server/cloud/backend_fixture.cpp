@@ -1,4 +1,5 @@
 #include "tests/server/cloud/backend_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include "server/core/rfc3339.h"
 
@@ -61,7 +62,7 @@ Reply BackendFixture::send(const QByteArray &method, const QString &path, const 
     for (const auto &h : headers)
         request.setRawHeader(h.first, h.second);
     QNetworkReply *reply = m_net->sendCustomRequest(request, method, body);
-    const bool done = QTest::qWaitFor([&] { return reply->isFinished(); }, 10000);
+    const bool done = testsupport::waitUntil([&] { return reply->isFinished(); }, 10000);
     Reply out;
     if (!done) {
         reply->abort();

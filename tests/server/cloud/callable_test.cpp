@@ -7,6 +7,7 @@
 
 namespace backendtest {
 namespace {
+namespace TAVRIN_UNIT {
 
 class CallableTest : public BackendFixture
 {
@@ -144,6 +145,43 @@ TEST_F(CallableTest, RequestFunctionsAnswerTheShapesTheirCallersRead)
     EXPECT_EQ(change.errorStatus(), "FAILED_PRECONDITION");
 }
 
+TEST_F(CallableTest, AnAvailabilityRequestIsRecordedPendingForEachRecipientAndNobodyNotified)
+{
+    ASSERT_EQ(commit(m_org.idToken, Json::array({setWrite(m_base + QStringLiteral("/employees/e1"), {{"a", num(1)}}),
+                                                 setWrite(m_base + QStringLiteral("/employees/e2"), {{"a", num(1)}})}))
+                  .status,
+              200);
+    const auto request = [&](const QString &employee) {
+        return getDoc(m_org.idToken, m_base + QStringLiteral("/availability_requests/2026-01_") + employee);
+    };
+    const Reply some =
+        call(QStringLiteral("requestAvailability"),
+             {{"employeeIds", {"e2", "nobody", "e2"}}, {"periodKey", "2026-01"}, {"note", "Please"}, {"resend", true}},
+             m_org.idToken);
+    ASSERT_EQ(some.status, 200) << some.body.toStdString();
+    EXPECT_EQ(some.json["result"]["notified"], 0);
+    EXPECT_EQ(some.json["result"]["queuedForRetry"], 0);
+    const Reply pending = request(QStringLiteral("e2"));
+    ASSERT_EQ(pending.status, 200) << pending.body.toStdString();
+    EXPECT_EQ(pending.json["fields"]["status"]["stringValue"], "pending");
+    EXPECT_EQ(pending.json["fields"]["note"]["stringValue"], "Please");
+    EXPECT_EQ(request(QStringLiteral("e1")).status, 404) << "not asked";
+    EXPECT_EQ(request(QStringLiteral("nobody")).status, 404) << "not a staff member";
+
+    ASSERT_EQ(
+        call(QStringLiteral("requestAvailability"), {{"employeeIds", "all"}, {"periodKey", "2026-01"}}, m_org.idToken)
+            .status,
+        200);
+    EXPECT_EQ(request(QStringLiteral("e1")).status, 200);
+    EXPECT_FALSE(request(QStringLiteral("e2")).json["fields"].contains("note")) << "asked again without a note";
+    for (const char *period : {"2026/01", "", "../x"})
+        EXPECT_EQ(
+            call(QStringLiteral("requestAvailability"), {{"employeeIds", "all"}, {"periodKey", period}}, m_org.idToken)
+                .errorStatus(),
+            "INVALID_ARGUMENT")
+            << period;
+}
+
 TEST_F(CallableTest, TheFrameRefusesMalformedCalls)
 {
     const QString path = QLatin1Char('/') + m_backend->projectId() + QStringLiteral("/us-central1/requestAvailability");
@@ -210,6 +248,8 @@ TEST_F(CallableTest, RotaServerSeamsAddRoutesVerifyBearersAndReplaceFunctions)
                   .errorStatus(),
               "FAILED_PRECONDITION");
 }
+
+} // namespace TAVRIN_UNIT
 
 } // namespace
 } // namespace backendtest

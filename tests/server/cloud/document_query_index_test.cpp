@@ -15,6 +15,7 @@
 #include <random>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 using backend::DocumentStore;
@@ -345,4 +346,5 @@ TEST_F(DocumentQueryIndexTest, ListPagesFollowEachOtherByName)
     EXPECT_EQ(seen, (std::vector<std::string>{"o/1/c/a", "o/1/c/b", "o/1/c/c", "o/1/c/c\xc3\xa9", "o/1/c/d"}));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

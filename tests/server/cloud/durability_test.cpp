@@ -7,6 +7,7 @@
 #include "server/core/backend_schema.h"
 #include "server/core/rfc3339.h"
 #include "server/core/sql_database.h"
+#include "tests/support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -17,6 +18,7 @@
 
 namespace backendtest {
 namespace {
+namespace TAVRIN_UNIT {
 
 const char kDurabilityDirVariable[] = "TAVRIN_DURABILITY_CHILD_DIR";
 const QString kDurabilityRoot = QStringLiteral("projects/tavrin-local/databases/(default)/documents");
@@ -63,7 +65,7 @@ TEST(BackendDurability, AKillMidTransactionKeepsCommittedWritesAndDropsTheOpenOn
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DurabilityChild.*")});
     ASSERT_TRUE(child.waitForStarted());
     QByteArray output;
-    const bool inTransaction = QTest::qWaitFor(
+    const bool inTransaction = testsupport::waitUntil(
         [&] {
             output += child.readAllStandardOutput();
             return output.contains("IN-TRANSACTION") || child.state() == QProcess::NotRunning;
@@ -85,6 +87,8 @@ TEST(BackendDurability, AKillMidTransactionKeepsCommittedWritesAndDropsTheOpenOn
     ASSERT_TRUE(check.next());
     EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
 }
+
+} // namespace TAVRIN_UNIT
 
 } // namespace
 } // namespace backendtest

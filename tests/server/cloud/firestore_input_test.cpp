@@ -7,6 +7,7 @@
 
 namespace backendtest {
 namespace {
+namespace TAVRIN_UNIT {
 
 class FirestoreInputTest : public BackendFixture
 {
@@ -250,6 +251,8 @@ TEST_F(FirestoreInputTest, ListPagesFollowEachOtherWhateverThePageSize)
         expectInvalid(list(QString::fromLatin1(bad)), "page");
     }
 }
+
+} // namespace TAVRIN_UNIT
 
 } // namespace
 } // namespace backendtest

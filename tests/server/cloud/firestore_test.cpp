@@ -4,6 +4,7 @@
 
 namespace backendtest {
 namespace {
+namespace TAVRIN_UNIT {
 
 class FirestoreTest : public BackendFixture
 {
@@ -337,6 +338,8 @@ TEST_F(FirestoreTest, CommittedWritesSurviveARestartAndTokensStayValid)
     EXPECT_EQ(fieldsOf(doc)["name"], str(QStringLiteral("Kept")));
     EXPECT_EQ(getDoc(m_org.idToken, m_base + QStringLiteral("/employees/half")).status, 404);
 }
+
+} // namespace TAVRIN_UNIT
 
 } // namespace
 } // namespace backendtest

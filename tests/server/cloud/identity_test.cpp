@@ -12,6 +12,7 @@
 
 namespace backendtest {
 namespace {
+namespace TAVRIN_UNIT {
 
 const QString kAccounts = QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:");
 
@@ -239,6 +240,8 @@ TEST_F(IdentityTest, CreateOrganisationWorksOnAFolderWithoutAServerAndRefusesDup
     EXPECT_EQ(backend::createOrganisation(dir, QStringLiteral("b@example.org"), QStringLiteral("123"), 1000).error,
               QStringLiteral("WEAK_PASSWORD"));
 }
+
+} // namespace TAVRIN_UNIT
 
 } // namespace
 } // namespace backendtest

@@ -5,6 +5,7 @@
 
 namespace backendtest {
 namespace {
+namespace TAVRIN_UNIT {
 
 class StorageTest : public BackendFixture
 {
@@ -152,6 +153,8 @@ TEST_F(StorageTest, AccessStaysInsideTheAccountsOwnFolderAndUnsafeNamesAreRefuse
         send("GET", objectPath(theirs) + QStringLiteral("?alt=media"), {}, {{"Authorization", auth(other.idToken)}});
     EXPECT_EQ(still.body, QByteArray("theirs"));
 }
+
+} // namespace TAVRIN_UNIT
 
 } // namespace
 } // namespace backendtest

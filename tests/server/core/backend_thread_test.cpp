@@ -1,6 +1,7 @@
 // The local back end on a thread of its own: the caller's event loop keeps running while the back end
 // starts and while a full-cost password hash runs for a sign-in, and it stops cleanly mid-request.
 #include "server/backend_thread.h"
+#include "tests/support/wait_until.h"
 
 #include "server/local_backend.h"
 
@@ -17,6 +18,7 @@
 #include <memory>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class BackendThreadTest : public ::testing::Test
 {
@@ -62,7 +64,7 @@ TEST_F(BackendThreadTest, TheCallersEventLoopKeepsTickingWhileASignInHashRuns)
     for (const char *password : {"correct-horse", "wrong-horse"}) {
         QNetworkReply *reply = signIn(thread, password);
         const int before = m_ticks;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 30000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return reply->isFinished(); }, 30000));
         // A 5 ms timer on this thread went on firing through the hash.
         EXPECT_GE(m_ticks - before, 3) << password;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -78,13 +80,13 @@ TEST_F(BackendThreadTest, StopsCleanlyWhileARequestIsRunningAndStartsAgainOverTh
     QNetworkReply *reply = signIn(*thread, "correct-horse");
     QTest::qWait(20); // the hash is under way
     thread.reset();   // waits for the running request; its answer is dropped
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return reply->isFinished(); }, 10000));
     reply->deleteLater();
 
     backend::BackendThread again(m_options);
     ASSERT_TRUE(again.start());
     QNetworkReply *second = signIn(again, "correct-horse");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second->isFinished(); }, 30000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return second->isFinished(); }, 30000));
     EXPECT_EQ(second->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     second->deleteLater();
 }
@@ -102,4 +104,5 @@ TEST_F(BackendThreadTest, AStartThatCannotListenSaysWhy)
     EXPECT_FALSE(second.isRunning());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 namespace values = backend::values;
@@ -220,4 +221,5 @@ TEST(MintedIds, NeverHoldUnderscoresOrOnlyDigits)
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

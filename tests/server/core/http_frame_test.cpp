@@ -3,6 +3,7 @@
 // head, before the body is sent.
 #include "server/core/http_frame.h"
 #include "tests/server/core/raw_http_client.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 
@@ -16,6 +17,7 @@
 #include <thread>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using backend::HttpFrame;
 using backend::HttpRequest;
@@ -84,7 +86,7 @@ TEST_F(HttpFrameTest, ASlowHandlerRunsOffTheServingThreadAndOthersAreAnsweredMea
     RawClient fast(m_port);
     ASSERT_TRUE(slow.connected() && fast.connected());
     slow.send(rawRequest("GET", "/slow"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_gate.entered(); }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_gate.entered(); }, 5000));
 
     fast.send(rawRequest("GET", "/fast"));
     const RawAnswer quick = fast.next();
@@ -104,7 +106,7 @@ TEST_F(HttpFrameTest, AnswersOfOneConnectionKeepTheOrderOfItsRequests)
     ASSERT_TRUE(client.connected());
     // Sent at once: the slow one comes first, so its answer must too.
     client.send(rawRequest("GET", "/slow") + rawRequest("POST", "/fast", "abc") + rawRequest("GET", "/nowhere"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_gate.entered(); }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_gate.entered(); }, 5000));
     QTest::qWait(50);
     m_gate.open();
     EXPECT_EQ(client.next().body, "slow");
@@ -207,4 +209,5 @@ TEST(HttpFrameDispatch, TheLimitsHoldWithoutASocketToo)
     EXPECT_EQ(calls.load(), 1);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

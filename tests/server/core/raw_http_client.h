@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QTcpSocket>
 #include <QTest>
+#include "tests/support/wait_until.h"
 
 namespace backendtest {
 
@@ -35,7 +36,7 @@ public:
     RawAnswer next(int timeoutMs = 5000)
     {
         RawAnswer out;
-        (void)QTest::qWaitFor(
+        (void)testsupport::waitUntil(
             [&] {
                 m_buffer += m_socket.readAll();
                 const qsizetype end = m_buffer.indexOf("\r\n\r\n");

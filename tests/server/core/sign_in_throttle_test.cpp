@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using backend::SignInThrottle;
 
@@ -113,4 +114,5 @@ TEST(SignInThrottleThreads, ConcurrentFailuresAreAllCounted)
     EXPECT_GT(throttle.refusedForMs(QStringLiteral("shared"), QStringLiteral("any")), 0);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 const std::vector<backend::Migration> &sqlTestMigrations()
 {
@@ -75,4 +76,5 @@ TEST(SqlDatabaseAtRest, DeletedAndReplacedTextsDoNotStayInTheFile)
     EXPECT_TRUE(sqlFileBytes(path).contains("kept"));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 const std::vector<backend::Migration> &sqlThreadMigrations()
 {
@@ -61,4 +62,5 @@ TEST(SqlDatabaseThreads, ReadThenWriteTransactionsFromManyThreadsLoseNothing)
     db.checkpoint(); // takes no write lock, waits for nobody
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

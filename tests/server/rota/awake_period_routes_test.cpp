@@ -7,6 +7,7 @@
 #include "server/rota/shift_change_store.h"
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -112,4 +113,5 @@ TEST_F(AwakePeriodRoutesTest, TotalsCountOverlapsOnceAndLeaveOutOpenAndNonWorkin
     EXPECT_EQ(api("DELETE", one, m_org.token).status, 404);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

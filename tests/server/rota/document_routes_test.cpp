@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -244,4 +245,5 @@ TEST_F(DocumentRoutesTest, DisposalWaitsForTheRetentionDateAndTheScheduleCountsW
     EXPECT_EQ(report.total, 0);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

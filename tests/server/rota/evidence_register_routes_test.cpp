@@ -12,6 +12,7 @@
 #include <QDateTime>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using backend::rota::RotaShift;
 using backend::rota::RotaShiftStore;
@@ -168,4 +169,5 @@ TEST_F(EvidenceRegisterRoutesTest, AssessmentsTakeThePublishedHoursOncePerPeriod
     EXPECT_FALSE(listed.json[0]["recorded_at"].is_null());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

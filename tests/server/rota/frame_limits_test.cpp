@@ -9,6 +9,7 @@
 #include <QUrl>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using backendtest::Json;
 using backendtest::Reply;
@@ -113,4 +114,5 @@ TEST_F(FrameLimitsTest, BodiesOver10MegabytesAreRefusedButUploadsKeepTheirOwnCap
     EXPECT_FALSE(refusedForDepth(stored)); // a file is not JSON, whatever its bytes
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

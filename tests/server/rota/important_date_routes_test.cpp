@@ -4,6 +4,7 @@
 #include "tests/server/rota/rota_routes_fixture.h"
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -134,4 +135,5 @@ TEST_F(ImportantDateRoutesTest, AClientWithImportantDatesIsKeptByABulkDelete)
     EXPECT_EQ(r.json["results"][1]["status"], "deleted");
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

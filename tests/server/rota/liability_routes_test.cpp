@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -282,4 +283,5 @@ TEST_F(LiabilityRoutesTest, AnAdjustmentIsDecidedOnceAndItsConstraintsObeyTheirR
     EXPECT_EQ(constraints[1]["effective_to"], liabilityDay(0));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/server/rota/rota_routes_fixture.h"
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -101,4 +102,5 @@ TEST_F(LiveInRoutesTest, TheLatestAgreementInForceGivesTheDaysMinutesAndEndingOn
               400);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

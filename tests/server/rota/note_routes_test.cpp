@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -166,4 +167,5 @@ TEST_F(NoteRoutesTest, TheOrganisationsSectorAndFeaturesReachTheNotes)
     EXPECT_FALSE(refused.json.contains("summary"));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -223,4 +224,5 @@ TEST_F(NotificationRoutesTest, CandourStepsAreRecordedOnce)
     EXPECT_EQ(call("GET", QStringLiteral("/admin/duty-of-candour")).json.size(), 2u);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

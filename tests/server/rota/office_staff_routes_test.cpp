@@ -6,6 +6,7 @@
 #include <QFile>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -212,4 +213,5 @@ TEST_F(OfficeStaffRoutesTest, ResettingTheSeededAdminSpendsTheBootstrapPassword)
     EXPECT_EQ(staffLogin(m_org.orgCode, "admin", "Fresh-pass-9").status, 200);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -6,6 +6,7 @@
 #include <QDate>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -307,4 +308,5 @@ TEST_F(OrganisationRoutesTest, DeletingTheOrganisationTakesOnlyTheCallersOwn)
     EXPECT_EQ(api("GET", QStringLiteral("/admin/organisation"), other.token).status, 200);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

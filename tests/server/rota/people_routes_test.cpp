@@ -6,6 +6,7 @@
 #include <QFile>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -464,4 +465,5 @@ TEST_F(PeopleRoutesTest, PhotosRoundTripAndOddFilesAreRefusedAsValidation)
     EXPECT_EQ(api("GET", staffPath(id, QStringLiteral("/photo/file")), m_org.token).body, jpeg);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using backend::rota::Access;
 using backend::rota::FieldType;
@@ -308,4 +309,5 @@ TEST(RecordStoreMigration, LaterFieldsAddTheirColumnsAndKeepRows)
     EXPECT_TRUE(backend::rota::RecordStore(db, second).list(QStringLiteral("org2")).empty());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

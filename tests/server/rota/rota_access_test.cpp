@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using backend::rota::Access;
 using backend::rota::FieldType;
@@ -30,6 +31,15 @@ const RecordKind &accessNoteKind()
                    {.key = "due_on", .type = FieldType::Date}},
     };
     return kind;
+}
+
+// A computed report says when it was worked out; that time is not a change to our records.
+Json withoutComputedTimes(Json answer)
+{
+    if (answer.is_object())
+        for (const char *key : {"as_of", "as_at", "generated_at"})
+            answer.erase(key);
+    return answer;
 }
 
 std::string routeName(const RotaRoute &route)
@@ -58,6 +68,7 @@ protected:
         m_ids[QStringLiteral("clientSiteId")] = resolveClient(org, "client-1");
         m_ids[QStringLiteral("accountId")] = addAccount(org, "keeper", "keeper-pass-1", false);
         m_shared[QStringLiteral("shiftType")] = "sleep_in";
+        m_shared[QStringLiteral("monthKey")] = "2026-03";
         m_ids[QStringLiteral("patternId")] = api("POST", QStringLiteral("/admin/shift-patterns"), org.token,
                                                  Json{{"name", "Early"},
                                                       {"start_time", "07:00"},
@@ -287,7 +298,7 @@ TEST_F(RotaAccessTest, AnotherOrganisationReachesNoneOfOurRecords)
         std::vector<Json> seen;
         for (const RotaRoute &route : table())
             if (route.verb == "GET" && route.access != Access::Public && !route.pattern.contains(QLatin1Char('{')))
-                seen.push_back(api("GET", route.pattern, m_org.token).json);
+                seen.push_back(withoutComputedTimes(api("GET", route.pattern, m_org.token).json));
         return seen;
     };
     std::vector<std::pair<const RotaRoute *, QString>> owned;
@@ -387,4 +398,5 @@ TEST_F(RotaAccessTest, TheDispatcherAnswersUnknownPathsAndVerbsFirst)
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -8,6 +8,7 @@
 
 namespace rotatest {
 namespace {
+namespace TAVRIN_UNIT {
 
 class RotaAccountLimitsTest : public RotaRoutesFixture
 {};
@@ -62,6 +63,8 @@ TEST_F(RotaAccountLimitsTest, DeletingTheOrganisationAccountEndsItsRotaSignInsAn
     EXPECT_EQ(api("GET", QStringLiteral("/admin/office-staff"), other.token).status, 200);
     EXPECT_FALSE(sessionToken(other.orgCode, "admin", other.adminPassword).isEmpty());
 }
+
+} // namespace TAVRIN_UNIT
 
 } // namespace
 } // namespace rotatest

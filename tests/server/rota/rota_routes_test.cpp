@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using backend::rota::RotaShiftStore;
 using rotatest::Json;
@@ -353,4 +354,5 @@ TEST_F(RotaRoutesTest, PeopleOnARotaAreKeptByTheBulkDeletes)
     EXPECT_EQ(clients.json["results"][1]["status"], "deleted");
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

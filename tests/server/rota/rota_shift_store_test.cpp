@@ -6,6 +6,7 @@
 #include "server/rota/rota_shift_store.h"
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using backend::rota::CancellationRow;
 using backend::rota::OfferLedgerRow;
@@ -197,4 +198,5 @@ TEST_F(RotaShiftStoreTest, APatternARotaShiftUsesCannotBeDeleted)
         404);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

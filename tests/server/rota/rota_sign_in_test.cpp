@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using backendtest::Json;
 using backendtest::Reply;
@@ -260,4 +261,5 @@ TEST_F(RotaSignInTest, ChangeOwnPasswordClearsFlagAndBootstrapPassword)
     EXPECT_EQ(again.json.value("must_change_password", true), false);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

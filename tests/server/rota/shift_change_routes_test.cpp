@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using backend::rota::RotaShift;
 using backend::rota::RotaShiftStore;
@@ -257,9 +258,11 @@ TEST_F(ShiftChangeRoutesTest, DirectSwapsExchangeBothShifts)
     EXPECT_EQ(shifts().publishedShift(m_org.owner.uid, theirs.id)->staffId, QString::fromStdString(m_ann));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST_F(ShiftChangeRoutesTest, IdsOfAnotherOrganisationInBodiesAreNotOurs)
 {
@@ -291,4 +294,5 @@ TEST_F(ShiftChangeRoutesTest, IdsOfAnotherOrganisationInBodiesAreNotOurs)
     EXPECT_EQ((*store.swap(m_org.owner.uid, QString::fromStdString(swapId)))["status"], "pending");
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/services/core/shift_type_vocabulary.h"
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -115,4 +116,5 @@ TEST_F(ShiftTypeRoutesTest, RefusedRates)
     EXPECT_TRUE(allowanceOf("sleep_in")["history"].empty());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

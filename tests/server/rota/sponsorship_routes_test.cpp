@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -248,4 +249,5 @@ TEST_F(SponsorshipRoutesTest, WorkforceDataSetExportKeepsItsSnapshot)
     EXPECT_EQ(AscWdsExport::fromJson(history[0]), exported);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -154,4 +155,5 @@ TEST_F(StaffSignInEndTest, AfterAnAdminResetTheNewPasswordSignsInAgainAndOwnChan
     EXPECT_EQ(getDoc(m_org.owner.idToken, QStringLiteral("organizations/") + m_org.owner.uid).status, 200);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

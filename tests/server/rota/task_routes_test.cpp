@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -307,4 +308,5 @@ TEST_F(TaskRoutesTest, NoteTypeSwitchKeepsFieldsAndNewTypesNeedALabel)
         422);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

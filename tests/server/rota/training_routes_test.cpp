@@ -9,6 +9,7 @@
 #include "app/services/core/compliance_status.h"
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -132,4 +133,5 @@ TEST_F(TrainingRoutesTest, CredentialTypesAreTheFiveBuiltInKinds)
                                  QStringLiteral("training"), QStringLiteral("siaLicence")}));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

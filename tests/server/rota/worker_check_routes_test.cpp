@@ -13,6 +13,7 @@
 #include <QDate>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -400,4 +401,5 @@ TEST_F(WorkerCheckRoutesTest, ALicenceCodeRoundFulfilsItsRequestOnce)
     EXPECT_TRUE(DrivingLicenceCheck::fromJson(checks[0]).isWithdrawn());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

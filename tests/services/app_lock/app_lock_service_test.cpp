@@ -2,6 +2,7 @@
 
 #include "tests/platform/stores/wait_task.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -11,6 +12,7 @@ using namespace std::chrono_literals;
 using testwait::wait;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class AppLockServiceTest : public AppLockFixture
 {
@@ -351,7 +353,7 @@ TEST_F(AppLockServiceTest, TheIdleWatchLocksOnItsOwnTick)
     auto service = enabledService();
     service->onSignedIn();
     advance(61s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return service->isLocked(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return service->isLocked(); }, 5000));
 }
 
 TEST_F(AppLockServiceTest, LockNowChangesNothingWhileLockedOrOff)
@@ -401,4 +403,5 @@ TEST_F(AppLockServiceTest, SigningOutLiftsTheLockButKeepsThePin)
     EXPECT_EQ(changed.count(), 1);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

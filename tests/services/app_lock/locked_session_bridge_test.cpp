@@ -5,6 +5,7 @@
 
 #include "tests/platform/stores/wait_task.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <QCoroSignal>
 #include <QTest>
@@ -13,6 +14,7 @@ using namespace Qt::StringLiterals;
 using testwait::wait;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 /// The rota-server service's token, with its ordinary store, and a gate that can hold `resolve`.
 class FakeSessionToken final : public LockedSessionToken
@@ -209,7 +211,7 @@ TEST_F(LockedSessionBridgeTest, ASignOutDuringASealLeavesNothingToRestore)
     wait(staff->logout(u"signed out"_s));
     token->memory = liveSession().token; // a late answer still carrying the old token
     token->open();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return captured; }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return captured; }, 5000));
 
     EXPECT_FALSE(wait(bridge.hasPersistedSession()));
     EXPECT_EQ(wait(vault.unseal(u"123456"_s)).status, SessionUnsealStatus::absent);
@@ -233,7 +235,7 @@ TEST_F(LockedSessionBridgeTest, SwitchingTheLockOffWaitsForAPendingSeal)
     release();
     token->holdResolve = false;
     token->open();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return captured && released; }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return captured && released; }, 5000));
 
     // The seal finished first (and dropped the stored token); the release then put it back.
     EXPECT_EQ(token->stored, liveSession().token);
@@ -241,4 +243,5 @@ TEST_F(LockedSessionBridgeTest, SwitchingTheLockOffWaitsForAPendingSeal)
     EXPECT_EQ(token->calls.last(), u"store"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -8,6 +8,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 // RFC 7914 section 11, the two PBKDF2-HMAC-SHA256 vectors (dkLen 64).
 struct Pbkdf2Vector
@@ -180,4 +181,5 @@ TEST(AesGcm, MatchesThePublishedAes256VectorsAndRefusesAnyChange)
               std::optional<QByteArray>("x"));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

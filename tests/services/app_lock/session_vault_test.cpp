@@ -4,6 +4,7 @@
 
 #include "tests/platform/stores/wait_task.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 
@@ -11,6 +12,7 @@ using namespace Qt::StringLiterals;
 using testwait::wait;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Status = SessionUnsealStatus;
 using Op = MemoryProtectedStore::Operation;
@@ -236,7 +238,7 @@ TEST_F(SessionVaultTest, AClearAskedForDuringASaveRunsAfterItAndCancelsLaterSeal
     };
     save(); // suspends in the key derivation on a worker
     clear();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return saved && cleared; }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return saved && cleared; }, 5000));
     EXPECT_EQ(secrets.value(u"tv_session_blob"_s), std::nullopt);
     EXPECT_FALSE(preferences.contains(u"tv_session_blob_present"_s));
 
@@ -247,4 +249,5 @@ TEST_F(SessionVaultTest, AClearAskedForDuringASaveRunsAfterItAndCancelsLaterSeal
     EXPECT_TRUE(wait(vault.hasSession()));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/services/auto_fill/auto_schedule_runner.h"
 #include "bench/support/scheduler_instances.h"
+#include "tests/support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 QMap<QString, QString> runnerIds(const ScheduleResult &result)
 {
@@ -15,8 +17,6 @@ QMap<QString, QString> runnerIds(const ScheduleResult &result)
         ids.insert(it.key(), it.value().id());
     return ids;
 }
-
-} // namespace
 
 TEST(AutoScheduleRunner, GivesTheCallingThreadsAnswerWithProgress)
 {
@@ -30,7 +30,7 @@ TEST(AutoScheduleRunner, GivesTheCallingThreadsAnswerWithProgress)
     QObject::connect(&runner, &AutoScheduleRunner::progressChanged, &runner, [&](int p) { progress << p; });
     QSignalSpy cancelled(&runner, &AutoScheduleRunner::cancelled);
     runner.start(in);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return there.has_value(); }, 60000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return there.has_value(); }, 60000));
     EXPECT_FALSE(runner.isRunning());
     EXPECT_EQ(cancelled.count(), 0);
     EXPECT_EQ(runnerIds(*there), runnerIds(here));
@@ -48,14 +48,17 @@ TEST(AutoScheduleRunner, CancelStopsTheRunWithoutAnAnswer)
     QSignalSpy cancelled(&runner, &AutoScheduleRunner::cancelled);
     runner.start(makeSchedulerInstance(schedulerLarge(2)));
     runner.cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled.count() == 1; }, 60000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return cancelled.count() == 1; }, 60000));
     EXPECT_TRUE(answers.isEmpty());
 
     // A new run replaces one still going: only the second answers.
     runner.start(makeSchedulerInstance(schedulerLarge(3)));
     runner.start(makeSchedulerInstance(schedulerSmall(4)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }, 60000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answers.size() == 1; }, 60000));
     EXPECT_EQ(cancelled.count(), 1);
     EXPECT_EQ(runnerIds(answers[0]),
               runnerIds(AutoScheduler::generateSchedule(makeSchedulerInstance(schedulerSmall(4)))));
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

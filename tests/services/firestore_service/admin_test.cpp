@@ -14,6 +14,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using storetest::run;
 using ::testing::ElementsAre;
@@ -332,4 +333,5 @@ TEST_F(AdminTest, DeleteOrganisationDataRemovesDocumentsThenLogoFiles)
     EXPECT_TRUE(sent.is_null()); // the function is called without data
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

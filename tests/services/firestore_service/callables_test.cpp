@@ -8,6 +8,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 using storetest::run;
@@ -96,4 +97,5 @@ TEST_F(CallablesTest, SignedOutCallsFailAsTheFunctionsClientDoesWithoutARequest)
     EXPECT_TRUE(m_sent.is_null()); // neither function was reached
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

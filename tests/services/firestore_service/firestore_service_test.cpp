@@ -12,6 +12,7 @@
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/document_query.h"
 #include "platform/cloud/document_store.h"
+#include "tests/support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +21,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using storetest::failureText;
 using storetest::run;
@@ -88,10 +90,10 @@ TEST_F(FirestoreServiceTest, OrganisationStreamFollowsChanges)
 {
     QObject owner;
     auto *stream = service().getOrganizationStream(&owner);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stream->hasValue(); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stream->hasValue(); }, 10000));
     EXPECT_EQ(stream->value().fields().name, QString());
     run(service().updateOrganizationFields({{u"name"_s, DocValue(u"Renamed"_s)}}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stream->value().fields().name == u"Renamed"_s; }, 10000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return stream->value().fields().name == u"Renamed"_s; }, 10000));
 }
 
 TEST_F(FirestoreServiceTest, LogoUploadNamesTheFileByEpochMillisecondsBelowTheOrganisation)
@@ -164,12 +166,12 @@ TEST_F(FirestoreServiceTest, EmployeesReadUpdateDeleteAndStream)
 
     QObject owner;
     auto *stream = service().streamEmployees(&owner);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stream->hasValue(); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stream->hasValue(); }, 10000));
     EXPECT_TRUE(stream->value().isEmpty());
 
     const StorePath e1 = service().orgCollection(u"employees"_s).child(u"e1"_s);
     run(m_store->setDocument(e1, employee(u"e1"_s, u"Ann"_s).toMap()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stream->value().size() == 1; }, 10000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return stream->value().size() == 1; }, 10000));
     ASSERT_EQ(run(service().fetchEmployees()).size(), 1);
     EXPECT_EQ(run(service().fetchEmployeeById(u"e1"_s))->fields().name, u"Ann"_s);
 
@@ -192,7 +194,7 @@ TEST_F(FirestoreServiceTest, EmployeesReadUpdateDeleteAndStream)
 
     run(service().deleteEmployee(u"e1"_s));
     EXPECT_EQ(run(service().fetchEmployeeById(u"e1"_s)), std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stream->value().isEmpty(); }, 10000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return stream->value().isEmpty(); }, 10000));
 }
 
 TEST_F(FirestoreServiceTest, ServiceUsersAddUpdateDelete)
@@ -341,4 +343,5 @@ TEST_F(FirestoreServiceTest, TeamLeaderAssignmentsByRangeIncludeBothEnds)
     EXPECT_THROW(TeamLeaderAssignment::fromMap({{u"assignment_date"_s, DocValue(u"2026-03-02"_s)}}), RecordTypeError);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

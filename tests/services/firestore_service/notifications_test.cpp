@@ -6,12 +6,14 @@
 #include "app/models/record_error.h"
 #include "platform/cloud/document_query.h"
 #include "platform/cloud/write_batch.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using storetest::run;
 
@@ -111,14 +113,14 @@ TEST_F(NotificationsTest, MarkForEmployeeTouchesOnlyThatEmployeeAndType)
                                   {u"type"_s, DocValue(QString::fromUtf8(r.type))}}));
     QObject owner;
     auto *count = service().streamUnreadNotificationCount(&owner);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count->hasValue() && count->value() == 3; }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return count->hasValue() && count->value() == 3; }, 10000));
 
     run(service().markNotificationsReadForEmployee(u"e1"_s, NotificationType::holidayRequest));
     for (const Row &r : rows)
         EXPECT_EQ(run(m_store->getDocument(col().child(QString::fromUtf8(r.id)))).data.value(u"read"_s),
                   DocValue(r.expectRead))
             << r.id;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return count->value() == 2; }, 10000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return count->value() == 2; }, 10000));
 
     run(service().markNotificationRead(u"otherType"_s));
     EXPECT_THROW(run(service().markNotificationRead(u"gone"_s)), DocumentStoreError);
@@ -134,11 +136,12 @@ TEST_F(NotificationsTest, NewestStreamOrdersByCreationAndSkipsUndated)
     QObject owner;
     auto *newest = service().streamNotifications(&owner);
     auto *unread = service().streamUnreadNotifications(&owner);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return newest->hasValue() && unread->hasValue(); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return newest->hasValue() && unread->hasValue(); }, 10000));
     ASSERT_EQ(newest->value().size(), 2);
     EXPECT_EQ(newest->value()[0].id, u"new"_s);
     EXPECT_EQ(newest->value()[1].id, u"old"_s);
     EXPECT_EQ(unread->value().size(), 2);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

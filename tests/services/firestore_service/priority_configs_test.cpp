@@ -9,6 +9,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using storetest::run;
 
@@ -135,4 +136,5 @@ TEST_F(PriorityConfigsTest, SaveRuleOrderReplacesEachWholeDocument)
     EXPECT_FALSE(run(m_store->getDocument(col().child(got.last().id()))).data.contains(u"extra"_s));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

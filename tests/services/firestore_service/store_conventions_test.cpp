@@ -11,6 +11,7 @@
 #include "app/models/service_user_model.h"
 #include "app/models/team_leader_assignment.h"
 #include "platform/cloud/cloud_error.h"
+#include "tests/support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -22,6 +23,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using storetest::run;
 
@@ -242,19 +244,20 @@ TEST_F(StoreConventionsTest, StreamsFollowChangesAndAnUnreadableSnapshotEndsThem
     auto *clients = service().streamServiceUsers(&owner);
     auto *unread = service().streamUnreadNotifications(&owner);
     QSignalSpy unreadFailed(unread, &StoreStream::failed);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clients->hasValue() && unread->hasValue(); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return clients->hasValue() && unread->hasValue(); }, 10000));
     EXPECT_TRUE(clients->value().isEmpty());
 
     const QString id = run(service().addServiceUser(conventionsClient(u"own"_s)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clients->value().size() == 1; }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return clients->value().size() == 1; }, 10000));
     EXPECT_EQ(clients->value()[0].fields().id, id);
 
     // A notification whose "relatedRequestId" is not text cannot be read: the stream reports it once.
     run(m_store->setDocument(service().orgCollection(u"notifications"_s).child(u"bad"_s),
                              {{u"read"_s, DocValue(false)}, {u"relatedRequestId"_s, DocValue(5)}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return unreadFailed.size() == 1; }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return unreadFailed.size() == 1; }, 10000));
     EXPECT_TRUE(unreadFailed[0][0].toString().contains(u"relatedRequestId"_s))
         << unreadFailed[0][0].toString().toStdString();
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

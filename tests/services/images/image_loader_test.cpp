@@ -17,6 +17,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class ImageLoaderTest : public ::testing::Test
 {
@@ -78,4 +79,5 @@ TEST_F(ImageLoaderTest, RefusalsAnswerANullImage)
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

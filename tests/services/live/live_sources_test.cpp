@@ -15,6 +15,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 /// A timer ticked by hand.
 class LiveSourcesTimer final : public PollTimer
@@ -84,4 +85,5 @@ TEST(LiveSources, FromAPollStreamUntilTheOwnerGoes)
     EXPECT_FALSE(tick); // the last listener stopped the timer
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

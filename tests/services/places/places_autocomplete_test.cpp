@@ -11,6 +11,7 @@
 #include "platform/stores/protected_store.h"
 #include "tests/services/places/fake_places_api.h"
 #include "tests/services/rota_api/rota_api_test_support.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 
@@ -24,6 +25,7 @@ using placestest::ManualDebounceTimer;
 using rotaapitest::jsonAnswer;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST(GooglePlacesApiTest, AutocompleteSendsTheFixedRequestAndKeepsUsablePredictionsInOrder)
 {
@@ -281,7 +283,7 @@ TEST_F(AddressControllerTest, OneTokenSpansASessionAndItsDetailsThenANewSessionG
     for (const auto &call : m_api->calls)
         EXPECT_EQ(call->token, u"tok-1"_s);
     m_api->answerDetails(2, PlaceDetails{u"p9"_s, u"9 High St"_s, 1.0, 2.0});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 1000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }, 1000));
     ASSERT_TRUE(picked.has_value());
     EXPECT_EQ(picked->formattedAddress, u"9 High St"_s);
 
@@ -306,7 +308,7 @@ TEST_F(AddressControllerTest, AFailedPickGivesNothingAndMarksTheLookupUnavailabl
     auto task = run();
     EXPECT_EQ(m_api->calls.last()->token, u"tok-1"_s) << "a pick outside a session makes its own token";
     m_api->fail(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 1000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }, 1000));
     EXPECT_FALSE(picked.has_value());
     EXPECT_TRUE(m_controller->unavailable());
 }
@@ -334,4 +336,5 @@ TEST(PlacesAutocompleteServiceTest, AKeyInTheSettingsFileMovesToTheProtectedStor
     ProtectedStore::install(nullptr);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/services/session_service.h"
 #include "platform/cloud/cloud_error.h"
 #include "tests/services/firestore_service/store_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 #include <QVariantMap>
@@ -17,6 +18,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using storetest::run;
 
@@ -160,7 +162,7 @@ TEST_F(AdminPushServiceTest, RefreshedTokenReplacesTheOldOneUntilSignOut)
     EXPECT_EQ(storedTokens(u"s2"_s), QStringList{u"t1"_s});
 
     m_tokens->refresh(u"t2"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return storedTokens(u"s2"_s) == QStringList{u"t2"_s}; }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return storedTokens(u"s2"_s) == QStringList{u"t2"_s}; }, 10000));
     EXPECT_EQ(m_push->token(), u"t2"_s);
 
     run(m_push->handleLogout());
@@ -244,4 +246,5 @@ TEST(AdminPushScreens, PushTypeOpensItsScreen)
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

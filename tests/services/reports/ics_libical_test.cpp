@@ -13,6 +13,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 struct Event
 {
@@ -79,4 +80,5 @@ TEST(IcsLibical, ReadsTheCalendarBack)
     EXPECT_NE(events[0].uid, events[2].uid);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -7,6 +7,7 @@
 #include <limits>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 constexpr qint64 kMin = std::numeric_limits<qint64>::min();
@@ -39,4 +40,5 @@ TEST(CountSums, DeliveryAttemptsSaturate)
     EXPECT_FALSE(log.neverConfigured());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

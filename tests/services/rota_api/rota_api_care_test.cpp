@@ -14,8 +14,9 @@
 #include "app/models/task_checklist_models.h"
 #include "app/services/rota_api/rota_api_argument_error.h"
 #include "platform/stores/memory_protected_store.h"
-#include "tests/services/rota_api/rota_api_test_support.h"
+#include "tests/services/rota_api/subsystem_test.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +30,7 @@ using rotaapitest::runVoidTask;
 using rotaapitest::ScriptedHttpServer;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -37,62 +39,10 @@ Json careBody(const RecordedRequest &r)
     return Json::parse(r.body.toStdString());
 }
 
-/// Answers every staff resolve with "s-<employee id>".
-std::optional<QByteArray> careResolve(const RecordedRequest &r)
-{
-    if (!r.target.endsWith("/admin/staff/resolve"))
-        return std::nullopt;
-    Json resolved = Json::array();
-    const Json body = careBody(r);
-    for (const Json &e : body["employees"]) {
-        const std::string id = e["firestore_employee_id"];
-        resolved.push_back({{"firestore_employee_id", id}, {"staff_id", "s-" + id}, {"site", nullptr}});
-    }
-    return jsonAnswer(200, QByteArray::fromStdString(Json{{"resolved", resolved}}.dump()));
-}
-
-class RotaApiCareTest : public ::testing::Test
+class RotaApiCareTest : public rotaapitest::ScriptedServiceTest
 {
 protected:
-    void SetUp() override
-    {
-        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-        m_service = std::make_unique<RotaApiService>(m_server.baseUrl());
-    }
-    void TearDown() override
-    {
-        m_service.reset();
-        ProtectedStore::install(nullptr);
-    }
-
     RotaApiService &service() { return *m_service; }
-
-    /// Answers `answer` for requests whose target (path and query) is exactly `target`, resolves staff,
-    /// and 404 otherwise.
-    void answer(QList<QPair<QByteArray, QByteArray>> byTarget)
-    {
-        m_server.setResponder([byTarget](const RecordedRequest &r) -> std::optional<QByteArray> {
-            for (const auto &[target, answer] : byTarget)
-                if (r.target == "/v1/ostrail" + target)
-                    return answer;
-            if (auto resolved = careResolve(r))
-                return resolved;
-            return jsonAnswer(404, R"({"detail":"no script"})");
-        });
-    }
-
-    void resolve(const QStringList &employeeIds)
-    {
-        QList<EmployeeModel> staff;
-        for (const QString &id : employeeIds)
-            staff << EmployeeModel(id, u"Name "_s + id, u"Carer"_s, 37.5);
-        runVoidTask(service().resolveStaffIds(staff));
-    }
-
-    const RecordedRequest &last() const { return m_server.requests().last(); }
-
-    ScriptedHttpServer m_server;
-    std::unique_ptr<RotaApiService> m_service;
 };
 
 // --- trainings and compliance records ---------------------------------------------------------------
@@ -103,7 +53,7 @@ TEST_F(RotaApiCareTest, TrainingBodiesBridgeStaffBothWays)
     const QByteArray stored =
         R"({"id":"t1","name":"First aid","date":"2025-03-05","end_date":null,"location":"Hall","assigned_staff_ids":["s-e1","s-zz"]})";
     answer({{"/admin/trainings", jsonAnswer(201, stored)}, {"/admin/trainings/t%2F1", jsonAnswer(200, stored)}});
-    resolve({u"e1"_s, u"e2"_s});
+    resolveStaff({u"e1"_s, u"e2"_s});
 
     TrainingModel::Fields f;
     f.id = u"t/1"_s;
@@ -174,7 +124,7 @@ TEST_F(RotaApiCareTest, ComplianceRecordBodiesAndQuery)
     answer({{"/admin/compliance-records", jsonAnswer(201, stored)},
             {"/admin/compliance-records?staff_id=s+1%26x", jsonAnswer(200, "[" + stored + "]")},
             {"/admin/compliance-records/r1", jsonAnswer(200, stored)}});
-    resolve({u"e1"_s});
+    resolveStaff({u"e1"_s});
     ComplianceRecordModel::Fields f;
     f.id = u"r1"_s;
     f.staffId = u"e1"_s;
@@ -237,10 +187,10 @@ TEST_F(RotaApiCareTest, EqualTrainingPollsEmitOnce)
     auto stream = api.streamTrainings();
     int seen = 0;
     auto sub = stream->listen(nullptr, [&](const QList<TrainingModel> &) { ++seen; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return seen == 1; }));
     ASSERT_TRUE(tick);
     tick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetches == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fetches == 2; }));
     QTest::qWait(50);
     EXPECT_EQ(seen, 1);
 }
@@ -332,4 +282,5 @@ TEST_F(RotaApiCareTest, NoteTypesSkipKeylessAndASwitchSendsNoFields)
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -8,7 +8,7 @@
 #include "app/services/rota_api/rota_api_important_dates.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "platform/stores/memory_protected_store.h"
-#include "tests/services/rota_api/rota_api_test_support.h"
+#include "tests/services/rota_api/subsystem_test.h"
 #include "tests/support/qt_printers.h"
 
 #include <nlohmann/json.hpp>
@@ -23,6 +23,7 @@ using rotaapitest::runVoidTask;
 using rotaapitest::ScriptedHttpServer;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -31,73 +32,8 @@ Json datesBody(const RecordedRequest &r)
     return Json::parse(r.body.toStdString());
 }
 
-// Staff resolve to "s-<id>", clients to "site-<id>".
-std::optional<QByteArray> datesResolve(const RecordedRequest &r)
-{
-    if (!r.target.endsWith("/resolve"))
-        return std::nullopt;
-    const Json body = datesBody(r);
-    if (r.target.endsWith("/admin/staff/resolve")) {
-        Json resolved = Json::array();
-        for (const Json &e : body["employees"])
-            resolved.push_back({{"firestore_employee_id", e["firestore_employee_id"]},
-                                {"staff_id", "s-" + e["firestore_employee_id"].get<std::string>()},
-                                {"site", nullptr}});
-        return jsonAnswer(200, QByteArray::fromStdString(Json{{"resolved", resolved}}.dump()));
-    }
-    if (r.target.endsWith("/admin/clients/resolve")) {
-        Json resolved = Json::array();
-        for (const Json &c : body["clients"])
-            resolved.push_back({{"firestore_client_id", c["firestore_client_id"]},
-                                {"site_id", "site-" + c["firestore_client_id"].get<std::string>()},
-                                {"warnings", Json::array()}});
-        return jsonAnswer(200, QByteArray::fromStdString(Json{{"resolved", resolved}}.dump()));
-    }
-    return std::nullopt;
-}
-
-class RotaApiImportantDatesTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-        m_service = std::make_unique<RotaApiService>(m_server.baseUrl());
-        m_api = std::make_unique<RotaApiImportantDates>(m_service.get());
-    }
-    void TearDown() override
-    {
-        m_api.reset();
-        m_service.reset();
-        ProtectedStore::install(nullptr);
-    }
-
-    void answer(QList<QPair<QByteArray, QByteArray>> byTarget)
-    {
-        m_server.setResponder([byTarget](const RecordedRequest &r) -> std::optional<QByteArray> {
-            for (const auto &[target, answer] : byTarget)
-                if (r.target == "/v1/ostrail" + target)
-                    return answer;
-            if (auto resolved = datesResolve(r))
-                return resolved;
-            return jsonAnswer(404, R"({"detail":"no script"})");
-        });
-    }
-
-    void resolveStaff(const QStringList &ids)
-    {
-        QList<EmployeeModel> staff;
-        for (const QString &id : ids)
-            staff << EmployeeModel(id, u"Name "_s + id, u"Carer"_s, 37.5);
-        runVoidTask(m_service->resolveStaffIds(staff));
-    }
-
-    const RecordedRequest &last() const { return m_server.requests().last(); }
-
-    ScriptedHttpServer m_server;
-    std::unique_ptr<RotaApiService> m_service;
-    std::unique_ptr<RotaApiImportantDates> m_api;
-};
+class RotaApiImportantDatesTest : public rotaapitest::SubsystemTest<RotaApiImportantDates>
+{};
 
 ImportantDateModel dateOf(const QString &id, QStringList staff, std::optional<QDateTime> end = std::nullopt)
 {
@@ -216,4 +152,5 @@ TEST_F(RotaApiImportantDatesTest, ClientsTakeTheOrganisationsDatesInAnswerOrder)
     EXPECT_EQ(m_server.requests().size(), sent) << "no request for no clients";
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -9,9 +9,10 @@
 #include "app/services/rota_api/rota_api_leave.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "platform/stores/memory_protected_store.h"
-#include "tests/services/rota_api/rota_api_test_support.h"
+#include "tests/services/rota_api/subsystem_test.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/record_builders.h"
+#include "tests/support/wait_until.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,19 +30,6 @@ using rotaapitest::ScriptedHttpServer;
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::optional<QByteArray> leaveResolve(const RecordedRequest &r)
-{
-    if (!r.target.endsWith("/admin/staff/resolve"))
-        return std::nullopt;
-    const Json body = Json::parse(r.body.toStdString());
-    Json resolved = Json::array();
-    for (const Json &e : body["employees"])
-        resolved.push_back({{"firestore_employee_id", e["firestore_employee_id"]},
-                            {"staff_id", "s-" + e["firestore_employee_id"].get<std::string>()},
-                            {"site", nullptr}});
-    return jsonAnswer(200, QByteArray::fromStdString(Json{{"resolved", resolved}}.dump()));
-}
 
 Json leaveRequestJson(const char *id, const char *staff, const char *from, const char *to, const char *status)
 {
@@ -83,48 +71,10 @@ private:
     LeaveTimerState *m_state;
 };
 
-class RotaApiLeaveTest : public ::testing::Test
+class RotaApiLeaveTest : public rotaapitest::SubsystemTest<RotaApiLeave>
 {
 protected:
-    void SetUp() override
-    {
-        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-        m_service = std::make_unique<RotaApiService>(m_server.baseUrl());
-        m_api = std::make_unique<RotaApiLeave>(m_service.get());
-    }
-    void TearDown() override
-    {
-        m_api.reset();
-        m_service.reset();
-        ProtectedStore::install(nullptr);
-    }
-
-    void answer(QList<QPair<QByteArray, QByteArray>> byTarget)
-    {
-        m_server.setResponder([byTarget](const RecordedRequest &r) -> std::optional<QByteArray> {
-            for (const auto &[target, reply] : byTarget)
-                if (r.target == "/v1/ostrail" + target)
-                    return reply;
-            if (auto resolved = leaveResolve(r))
-                return resolved;
-            return jsonAnswer(404, R"({"detail":"no script"})");
-        });
-    }
-
-    void resolveStaff(const QStringList &ids)
-    {
-        QList<EmployeeModel> staff;
-        for (const QString &id : ids)
-            staff << testsupport::employee(id);
-        runVoidTask(m_service->resolveStaffIds(staff));
-    }
-
-    const RecordedRequest &last() const { return m_server.requests().last(); }
     Json lastBody() const { return Json::parse(last().body.toStdString()); }
-
-    ScriptedHttpServer m_server;
-    std::unique_ptr<RotaApiService> m_service;
-    std::unique_ptr<RotaApiLeave> m_api;
 };
 
 TEST_F(RotaApiLeaveTest, TheListQueryCarriesTheBridgedStaffAndOneStatusEach)
@@ -352,12 +302,12 @@ TEST_F(RotaApiLeaveTest, ThePendingCountEmitsOnlyWhenItChangesAndStaffWithoutLea
     auto stream = m_api->streamPendingTimeOffCount();
     QList<qint64> seen;
     auto subscription = stream->listen(nullptr, [&](const qint64 &n) { seen.append(n); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !seen.isEmpty(); }, 5000));
     for (int i = 0; i < 2; ++i) {
         const qsizetype before = m_server.requests().size();
         if (timer.tick)
             timer.tick();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.requests().size() > before; }, 5000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return m_server.requests().size() > before; }, 5000));
         QTest::qWait(100);
     }
     EXPECT_EQ(seen, (QList<qint64>{1, 2}));

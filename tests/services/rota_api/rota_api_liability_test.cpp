@@ -9,7 +9,7 @@
 #include "app/services/rota_api/rota_api_liability.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "platform/stores/memory_protected_store.h"
-#include "tests/services/rota_api/rota_api_test_support.h"
+#include "tests/services/rota_api/subsystem_test.h"
 #include "tests/support/qt_printers.h"
 
 #include <nlohmann/json.hpp>
@@ -23,6 +23,7 @@ using rotaapitest::runTask;
 using rotaapitest::ScriptedHttpServer;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -41,55 +42,8 @@ const QByteArray kLiabilityConstraint =
 const QByteArray kLiabilityBreach =
     R"({"id":"b1","staff_id":"s-zz","breach_type":"no_night_shifts","was_overridden":true})";
 
-class RotaApiLiabilityTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-        m_service = std::make_unique<RotaApiService>(m_server.baseUrl());
-        m_api = std::make_unique<RotaApiLiability>(m_service.get());
-    }
-    void TearDown() override
-    {
-        m_api.reset();
-        m_service.reset();
-        ProtectedStore::install(nullptr);
-    }
-
-    void answer(QList<QPair<QByteArray, QByteArray>> byTarget)
-    {
-        m_server.setResponder([byTarget](const RecordedRequest &r) -> std::optional<QByteArray> {
-            for (const auto &[target, answer] : byTarget)
-                if (r.target == "/v1/ostrail" + target)
-                    return answer;
-            if (r.target.endsWith("/admin/staff/resolve")) {
-                Json resolved = Json::array();
-                const Json body = liabilityBody(r);
-                for (const Json &e : body["employees"]) {
-                    const std::string id = e["firestore_employee_id"];
-                    resolved.push_back({{"firestore_employee_id", id}, {"staff_id", "s-" + id}, {"site", nullptr}});
-                }
-                return jsonAnswer(200, QByteArray::fromStdString(Json{{"resolved", resolved}}.dump()));
-            }
-            return jsonAnswer(404, R"({"detail":"no script"})");
-        });
-    }
-
-    void resolve(const QStringList &employeeIds)
-    {
-        QList<EmployeeModel> staff;
-        for (const QString &id : employeeIds)
-            staff << EmployeeModel(id, u"Name "_s + id, u"Carer"_s, 37.5);
-        rotaapitest::runVoidTask(m_service->resolveStaffIds(staff));
-    }
-
-    const RecordedRequest &last() const { return m_server.requests().last(); }
-
-    ScriptedHttpServer m_server;
-    std::unique_ptr<RotaApiService> m_service;
-    std::unique_ptr<RotaApiLiability> m_api;
-};
+class RotaApiLiabilityTest : public rotaapitest::SubsystemTest<RotaApiLiability>
+{};
 
 TEST_F(RotaApiLiabilityTest, ArrangementBodiesAndQueries)
 {
@@ -161,7 +115,7 @@ TEST_F(RotaApiLiabilityTest, AdjustmentBodiesAndBridgedStaff)
             {"/admin/adjustment-constraints/c1", rotaapitest::httpAnswer(204)},
             {"/admin/adjustment-breaches?from_date=2026-12-01&to_date=2026-12-31",
              jsonAnswer(200, "[" + kLiabilityBreach + "]")}});
-    resolve({u"e1"_s});
+    resolveStaff({u"e1"_s});
     const QList<WorkplaceAdjustment> adjustments = runTask(m_api->getWorkplaceAdjustments());
     ASSERT_EQ(adjustments.size(), 2);
     EXPECT_EQ(adjustments[0].staffId, u"e1"_s);
@@ -245,4 +199,5 @@ TEST(WorkplaceAdjustmentDraftTest, ValidationFindsTheFirstRuleBroken)
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

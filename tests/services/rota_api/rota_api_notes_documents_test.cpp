@@ -27,6 +27,7 @@ using rotaapitest::runVoidTask;
 using rotaapitest::ScriptedHttpServer;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -367,4 +368,5 @@ TEST_F(RotaApiNotesDocumentsTest, ScheduleAndDisposalLogAnswers)
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -7,7 +7,7 @@
 #include "app/services/rota_api/rota_api_notifications.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "platform/stores/memory_protected_store.h"
-#include "tests/services/rota_api/rota_api_test_support.h"
+#include "tests/services/rota_api/subsystem_test.h"
 #include "tests/support/qt_printers.h"
 
 #include <nlohmann/json.hpp>
@@ -23,6 +23,7 @@ using rotaapitest::runTask;
 using rotaapitest::ScriptedHttpServer;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -34,55 +35,8 @@ Json noticeBody(const RecordedRequest &r)
 const QByteArray kNotice = R"({"id":"n1","staff_id":"s-e1","status":"draft"})";
 const QByteArray kCandour = R"({"id":"c1","notifiable_safety_incident":true})";
 
-class RotaApiNotificationsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-        m_service = std::make_unique<RotaApiService>(m_server.baseUrl());
-        m_api = std::make_unique<RotaApiNotifications>(m_service.get());
-    }
-    void TearDown() override
-    {
-        m_api.reset();
-        m_service.reset();
-        ProtectedStore::install(nullptr);
-    }
-
-    void answer(QList<QPair<QByteArray, QByteArray>> byTarget)
-    {
-        m_server.setResponder([byTarget](const RecordedRequest &r) -> std::optional<QByteArray> {
-            for (const auto &[target, answer] : byTarget)
-                if (r.target == "/v1/ostrail" + target)
-                    return answer;
-            if (r.target.endsWith("/admin/staff/resolve")) {
-                Json resolved = Json::array();
-                const Json body = noticeBody(r);
-                for (const Json &e : body["employees"]) {
-                    const std::string id = e["firestore_employee_id"];
-                    resolved.push_back({{"firestore_employee_id", id}, {"staff_id", "s-" + id}, {"site", nullptr}});
-                }
-                return jsonAnswer(200, QByteArray::fromStdString(Json{{"resolved", resolved}}.dump()));
-            }
-            return jsonAnswer(404, R"({"detail":"no script"})");
-        });
-    }
-
-    void resolve(const QStringList &employeeIds)
-    {
-        QList<EmployeeModel> staff;
-        for (const QString &id : employeeIds)
-            staff << EmployeeModel(id, u"Name "_s + id, u"Carer"_s, 37.5);
-        rotaapitest::runVoidTask(m_service->resolveStaffIds(staff));
-    }
-
-    const RecordedRequest &last() const { return m_server.requests().last(); }
-
-    ScriptedHttpServer m_server;
-    std::unique_ptr<RotaApiService> m_service;
-    std::unique_ptr<RotaApiNotifications> m_api;
-};
+class RotaApiNotificationsTest : public rotaapitest::SubsystemTest<RotaApiNotifications>
+{};
 
 TEST_F(RotaApiNotificationsTest, NotificationPathsAndBodies)
 {
@@ -98,7 +52,7 @@ TEST_F(RotaApiNotificationsTest, NotificationPathsAndBodies)
              jsonAnswer(200, R"({"form_name":"F","fields":[{"label":"L","value":"v","source":"note"}]})")},
             {"/admin/regulatory-notifications/from-note/note1/suggestions",
              jsonAnswer(200, R"({"note_id":"note1","suggested_types":[]})")}});
-    resolve({u"e1"_s});
+    resolveStaff({u"e1"_s});
     const QList<RegulatoryNotification> list = runTask(m_api->getRegulatoryNotifications());
     ASSERT_EQ(list.size(), 3);
     EXPECT_EQ(list[0].id, u"n1"_s);
@@ -145,7 +99,7 @@ TEST_F(RotaApiNotificationsTest, StaffIdsBridgedAndTheBoardWithoutLater)
              jsonAnswer(200, R"({"as_at":"2026-12-15","overdue":[{"notification":)" + kNotice
                                  + R"(,"days_remaining":-2}],)"
                                    R"("due_today":[{"notification":{"id":"n2","staff_id":"s-zz"}}]})")}});
-    resolve({u"e1"_s});
+    resolveStaff({u"e1"_s});
     const QList<RegulatoryNotification> list = runTask(m_api->getRegulatoryNotifications());
     ASSERT_EQ(list.size(), 3);
     EXPECT_EQ(list[0].staffId, u"e1"_s);
@@ -225,4 +179,5 @@ TEST_F(RotaApiNotificationsTest, CandourBodies)
     EXPECT_TRUE(board.records[0].notifiableSafetyIncident);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

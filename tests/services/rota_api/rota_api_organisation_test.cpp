@@ -18,6 +18,7 @@
 #include "platform/stores/memory_protected_store.h"
 #include "tests/services/rota_api/rota_api_test_support.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +33,7 @@ using rotaapitest::runTask;
 using rotaapitest::runVoidTask;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -140,6 +142,17 @@ TEST_F(RotaApiOrganisationTest, TravelTimeSettingsChangeSendsOnlyWhatIsGiven)
             runTask(api().organisation.updateTravelTimeSettings(c.enabled, c.minutes, c.clear));
         EXPECT_EQ(lastBody().dump(), c.body);
         EXPECT_EQ(s.defaultTravelTimeMinutes, 15);
+    }
+}
+
+TEST_F(RotaApiOrganisationTest, TheSwapPolicyIsPatchedAlone)
+{
+    answerAll("{}");
+    for (const bool on : {true, false}) {
+        runVoidTask(api().organisation.setSwapsRequireAdminApproval(on));
+        EXPECT_EQ(last().method, "PATCH");
+        EXPECT_EQ(last().target, "/v1/ostrail/admin/organisation");
+        EXPECT_EQ(lastBody(), (Json{{"swaps_require_admin_approval", on}})) << "no other key of the profile";
     }
 }
 
@@ -266,11 +279,11 @@ TEST_F(RotaApiOrganisationTest, TheProfileStreamEmitsOnlyWhenTheProfileChanges)
     auto stream = api().organisation.streamOrganisation();
     QStringList names;
     auto sub = stream->listen(nullptr, [&](const OrganisationModel &o) { names << o.name; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return names.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return names.size() == 1; }));
     const auto tickAndSettle = [&] {
         const qsizetype before = m_server.requests().size();
         tick();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.requests().size() > before; }));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return m_server.requests().size() > before; }));
         QTest::qWait(50);
     };
     tickAndSettle(); // the same answer: nothing
@@ -520,4 +533,5 @@ TEST(OrganisationSettingsRecords, RegistrationNeverFailsOnItsStatus)
     EXPECT_THROW(CqcNarrativeResponse::fromJson(Json{{"narrative", "x"}}), RecordError);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -28,6 +28,7 @@ using rotaapitest::runTask;
 using rotaapitest::runVoidTask;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -677,4 +678,5 @@ TEST(PrePublishRecords, TheReportSumsByClientIdSoSameNamedClientsStayApart)
     EXPECT_EQ(twins.noticeChecks().size(), 2);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -13,6 +13,7 @@
 #include "tests/support/record_builders.h"
 #include "tests/support/fake_cloud_auth.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <nlohmann/json.hpp>
 
@@ -673,9 +674,9 @@ TEST_F(RotaApiServiceTest, OfficeStaffStreamEmitsWhenTheOrderChanges)
             ids << m.id;
         seen << ids;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return seen.size() == 1; }));
     tick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen[1], (QStringList{u"b"_s, u"a"_s}));
 }
 

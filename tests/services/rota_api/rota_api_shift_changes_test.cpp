@@ -29,6 +29,7 @@ using rotaapitest::runVoidTask;
 using rotaapitest::ScriptedHttpServer;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -39,8 +40,6 @@ Json shiftChangesBody(const RecordedRequest &r)
 
 const QByteArray shiftChangesOffer =
     R"({"id":"o1","shift_id":"sh1","status":"open","note":"","offered_to_staff_ids":["s-e1"]})";
-
-} // namespace
 
 class RotaApiShiftChangesTest : public ::testing::Test
 {
@@ -88,8 +87,6 @@ protected:
     std::unique_ptr<RotaApiService> m_service;
 };
 
-namespace {
-
 template<typename Call>
 QString shiftChangesStateError(const Call &call)
 {
@@ -100,8 +97,6 @@ QString shiftChangesStateError(const Call &call)
     }
     return u"(no state error)"_s;
 }
-
-} // namespace
 
 TEST_F(RotaApiShiftChangesTest, OpenShiftOffersEncodeTheQueryAndBridgeStaff)
 {
@@ -305,3 +300,6 @@ TEST_F(RotaApiShiftChangesTest, AwakePeriodsSendUtcAndGuardTheirAnswers)
     EXPECT_EQ(shiftChangesStateError([&] { runTask(api.deleteAwakePeriod(u"sh1"_s, u"p1"_s)); }),
               uR"(Expected a JSON object in the broker's "delete awake period" response, got: array)"_s);
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

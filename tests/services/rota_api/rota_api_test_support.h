@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/services/rota_api/rota_api_client.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/http_request_parser.h"
 
 #include <QByteArray>
@@ -51,7 +52,7 @@ T runTask(QCoro::Task<T> task)
     std::exception_ptr error;
     bool done = false;
     auto driver = driveTask(std::move(task), &result, &error, &done);
-    if (!QTest::qWaitFor([&] { return done; }, 60000))
+    if (!testsupport::waitUntil([&] { return done; }, 60000))
         throw std::runtime_error("the task never finished");
     if (error)
         std::rethrow_exception(error);
@@ -63,7 +64,7 @@ inline void runVoidTask(QCoro::Task<void> task)
     std::exception_ptr error;
     bool done = false;
     auto driver = driveVoidTask(std::move(task), &error, &done);
-    if (!QTest::qWaitFor([&] { return done; }, 60000))
+    if (!testsupport::waitUntil([&] { return done; }, 60000))
         throw std::runtime_error("the task never finished");
     if (error)
         std::rethrow_exception(error);

@@ -9,7 +9,7 @@
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_worker_checks.h"
 #include "platform/stores/memory_protected_store.h"
-#include "tests/services/rota_api/rota_api_test_support.h"
+#include "tests/services/rota_api/subsystem_test.h"
 #include "tests/support/qt_printers.h"
 
 #include <nlohmann/json.hpp>
@@ -23,6 +23,7 @@ using rotaapitest::runTask;
 using rotaapitest::ScriptedHttpServer;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -40,57 +41,8 @@ const QByteArray kLicenceCheck =
 const QByteArray kLicenceRequest =
     R"({"id":"q1","staff_id":"s-e1","requested_at":"2026-01-05T10:00:00Z","status":"requested"})";
 
-class RotaApiWorkerChecksTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-        m_service = std::make_unique<RotaApiService>(m_server.baseUrl());
-        m_api = std::make_unique<RotaApiWorkerChecks>(m_service.get());
-    }
-    void TearDown() override
-    {
-        m_api.reset();
-        m_service.reset();
-        ProtectedStore::install(nullptr);
-    }
-
-    /// Answers by exact target (path and query); resolves staff as "s-<employee id>"; 404 otherwise.
-    void answer(QList<QPair<QByteArray, QByteArray>> byTarget)
-    {
-        m_server.setResponder([byTarget](const RecordedRequest &r) -> std::optional<QByteArray> {
-            for (const auto &[target, answer] : byTarget)
-                if (r.target == "/v1/ostrail" + target)
-                    return answer;
-            if (r.target.endsWith("/admin/staff/resolve")) {
-                Json resolved = Json::array();
-                const Json body = checksBody(r);
-                for (const Json &e : body["employees"]) {
-                    const std::string id = e["firestore_employee_id"];
-                    resolved.push_back({{"firestore_employee_id", id}, {"staff_id", "s-" + id}, {"site", nullptr}});
-                }
-                return jsonAnswer(200, QByteArray::fromStdString(Json{{"resolved", resolved}}.dump()));
-            }
-            return jsonAnswer(404, R"({"detail":"no script"})");
-        });
-    }
-
-    void resolve(const QStringList &employeeIds)
-    {
-        QList<EmployeeModel> staff;
-        for (const QString &id : employeeIds)
-            staff << EmployeeModel(id, u"Name "_s + id, u"Carer"_s, 37.5);
-        rotaapitest::runVoidTask(m_service->resolveStaffIds(staff));
-    }
-
-    const RecordedRequest &last() const { return m_server.requests().last(); }
-    qsizetype sent() const { return m_server.requests().size(); }
-
-    ScriptedHttpServer m_server;
-    std::unique_ptr<RotaApiService> m_service;
-    std::unique_ptr<RotaApiWorkerChecks> m_api;
-};
+class RotaApiWorkerChecksTest : public rotaapitest::SubsystemTest<RotaApiWorkerChecks>
+{};
 
 TEST_F(RotaApiWorkerChecksTest, CheckListQueriesInTheirOrder)
 {
@@ -98,7 +50,7 @@ TEST_F(RotaApiWorkerChecksTest, CheckListQueriesInTheirOrder)
             {"/admin/right-to-work?current_only=true", jsonAnswer(200, "[]")},
             {"/admin/right-to-work?staff_id=s-e1&include_withdrawn=true", jsonAnswer(200, "[]")},
             {"/admin/right-to-work/overrides?staff_id=s-e1", jsonAnswer(200, "[" + kRtwOverride + "]")}});
-    resolve({u"e1"_s});
+    resolveStaff({u"e1"_s});
     const QList<RightToWorkCheckModel> all = runTask(m_api->getRightToWorkChecks());
     ASSERT_EQ(all.size(), 1);
     EXPECT_EQ(all[0].staffId, u"e1"_s); // bridged back
@@ -120,7 +72,7 @@ TEST_F(RotaApiWorkerChecksTest, CheckBodiesCarryTheDraftAndTheBridgedStaff)
     answer({{"/admin/right-to-work", jsonAnswer(201, kRtwCheck)},
             {"/admin/right-to-work/c%2F1/supersede", jsonAnswer(201, kRtwCheck)},
             {"/admin/right-to-work/c1/withdraw", jsonAnswer(200, kRtwCheck)}});
-    resolve({u"e1"_s});
+    resolveStaff({u"e1"_s});
     RightToWorkCheckDraft draft{.checkType = u"online_share_code"_s,
                                 .outcome = u"pass"_s,
                                 .permissionType = u"unlimited"_s,
@@ -166,7 +118,7 @@ TEST_F(RotaApiWorkerChecksTest, OverrideBodiesAndRevocation)
 {
     answer({{"/admin/right-to-work/overrides", jsonAnswer(201, kRtwOverride)},
             {"/admin/right-to-work/overrides/v1/revoke", jsonAnswer(200, kRtwOverride)}});
-    resolve({u"e1"_s});
+    resolveStaff({u"e1"_s});
     runTask(m_api->createRightToWorkOverride(u"e1"_s, u"Awaiting"_s, u"Sam"_s, QDate(2026, 12, 1)));
     EXPECT_EQ(checksBody(last()).dump(),
               R"({"staff_id":"s-e1","reason":"Awaiting","created_by_name":"Sam","effective_from":"2026-12-01"})");
@@ -233,7 +185,7 @@ TEST_F(RotaApiWorkerChecksTest, ScopeFactsAreKeyedByEmployee)
                      R"([{"id":"s-e1","employment_type":"agency","rtw_contract_basis":null,"start_date":"2026-10-05"},)"
                      R"({"id":"s-zz","employment_type":null,"start_date":20261005},)"
                      R"({"id":"s-e2","start_date":"soon"}])")}});
-    resolve({u"e1"_s, u"e2"_s});
+    resolveStaff({u"e1"_s, u"e2"_s});
     const QHash<QString, RightToWorkScopeFacts> facts = runTask(m_api->getStaffRightToWorkScopeFacts());
     ASSERT_EQ(facts.size(), 3);
     EXPECT_EQ(facts[u"e1"_s].employmentType, u"agency"_s);
@@ -252,7 +204,7 @@ TEST_F(RotaApiWorkerChecksTest, LicenceBodiesAndUnmappedIds)
             {"/admin/driving-licence/requests", jsonAnswer(201, kLicenceRequest)},
             {"/admin/driving-licence/requests?staff_id=s+1%26x", jsonAnswer(200, "[" + kLicenceRequest + "]")},
             {"/admin/driving-licence/requests/q1/cancel", jsonAnswer(200, kLicenceRequest)}});
-    resolve({u"e1"_s});
+    resolveStaff({u"e1"_s});
     DrivingLicenceCheckInput input{.staffId = u"s-e1"_s,
                                    .checkType = u"online_check_code"_s,
                                    .checkedOn = QDate(2026, 1, 5),
@@ -334,4 +286,5 @@ TEST(DrivingLicenceRecordsTest, ReadersAndDerivedFacts)
     EXPECT_EQ(known.outcomeLabel(), u"Could not verify"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -11,7 +11,7 @@
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_workforce.h"
 #include "platform/stores/memory_protected_store.h"
-#include "tests/services/rota_api/rota_api_test_support.h"
+#include "tests/services/rota_api/subsystem_test.h"
 #include "tests/support/qt_printers.h"
 
 #include <nlohmann/json.hpp>
@@ -25,6 +25,7 @@ using rotaapitest::runTask;
 using rotaapitest::ScriptedHttpServer;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -37,56 +38,8 @@ const QByteArray kWorkforceSponsorship =
     R"({"id":"sp1","organisation_id":"o1","staff_id":"s-e1","route":"skilled_worker","cos_number":"C1","sponsorship_started_on":"2025-04-01"})";
 const QByteArray kWorkforceExport = R"({"id":"x1","generated_at":"2026-12-15T10:00:00.000Z","row_count":3})";
 
-class RotaApiWorkforceTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-        m_service = std::make_unique<RotaApiService>(m_server.baseUrl());
-        m_api = std::make_unique<RotaApiWorkforce>(m_service.get());
-    }
-    void TearDown() override
-    {
-        m_api.reset();
-        m_service.reset();
-        ProtectedStore::install(nullptr);
-    }
-
-    void answer(QList<QPair<QByteArray, QByteArray>> byTarget)
-    {
-        m_server.setResponder([byTarget](const RecordedRequest &r) -> std::optional<QByteArray> {
-            for (const auto &[target, answer] : byTarget)
-                if (r.target == "/v1/ostrail" + target)
-                    return answer;
-            if (r.target.endsWith("/admin/staff/resolve")) {
-                Json resolved = Json::array();
-                const Json body = workforceBody(r);
-                for (const Json &e : body["employees"]) {
-                    const std::string id = e["firestore_employee_id"];
-                    resolved.push_back({{"firestore_employee_id", id}, {"staff_id", "s-" + id}, {"site", nullptr}});
-                }
-                return jsonAnswer(200, QByteArray::fromStdString(Json{{"resolved", resolved}}.dump()));
-            }
-            return jsonAnswer(404, R"({"detail":"no script"})");
-        });
-    }
-
-    void resolve(const QStringList &employeeIds)
-    {
-        QList<EmployeeModel> staff;
-        for (const QString &id : employeeIds)
-            staff << EmployeeModel(id, u"Name "_s + id, u"Carer"_s, 37.5);
-        rotaapitest::runVoidTask(m_service->resolveStaffIds(staff));
-    }
-
-    const RecordedRequest &last() const { return m_server.requests().last(); }
-    qsizetype sent() const { return m_server.requests().size(); }
-
-    ScriptedHttpServer m_server;
-    std::unique_ptr<RotaApiService> m_service;
-    std::unique_ptr<RotaApiWorkforce> m_api;
-};
+class RotaApiWorkforceTest : public rotaapitest::SubsystemTest<RotaApiWorkforce>
+{};
 
 TEST_F(RotaApiWorkforceTest, ExportBodiesAndDownloads)
 {
@@ -175,7 +128,7 @@ TEST_F(RotaApiWorkforceTest, SponsorshipsCrossTheBridge)
              jsonAnswer(200, R"({"sponsorship_id":"sp1","reconcilable":true})")},
             {"/admin/sponsorships/sp1/appendix-d",
              jsonAnswer(200, R"({"as_of":"2026-12-15","sponsorship_id":"sp1","staff_id":"s-e1","items":[]})")}});
-    resolve({u"e1"_s});
+    resolveStaff({u"e1"_s});
     const QList<SponsorshipModel> list = runTask(m_api->getSponsorships());
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list[0].staffId, u"e1"_s);
@@ -219,7 +172,7 @@ TEST_F(RotaApiWorkforceTest, EventsAndTheSelfCheckMapTheirWorkers)
               R"({"as_of":"2026-12-15","workers":[)"
               R"({"sponsorship_id":"a","staff_id":"s-zz","cos_number":"C2","appendix_d_missing":["Pay"],"open_events":2.5},)"
               R"({"sponsorship_id":"b","staff_id":"s-e1","cos_number":"C1"}],"sponsorships_checked":2})")}});
-    resolve({u"e1"_s});
+    resolveStaff({u"e1"_s});
     const QList<SponsorEventModel> events = runTask(m_api->getSponsorEvents());
     ASSERT_EQ(events.size(), 3);
     EXPECT_FALSE(events[0].staffId.has_value());
@@ -246,4 +199,5 @@ TEST_F(RotaApiWorkforceTest, EventsAndTheSelfCheckMapTheirWorkers)
     EXPECT_FALSE(runTask(m_api->getSponsorSelfCheck()).workers.has_value());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

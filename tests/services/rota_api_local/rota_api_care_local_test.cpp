@@ -45,6 +45,7 @@
 #include <memory>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 template<typename T>
 T careRun(QCoro::Task<T> task)
@@ -248,4 +249,5 @@ TEST_F(CareLocalTest, ASummaryIsRefusedOffAndOnAndNothingIsMadeUp)
     EXPECT_EQ(refused.second, "No summary writer is connected to this server; no note left the machine.");
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

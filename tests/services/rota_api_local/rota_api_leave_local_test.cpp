@@ -28,6 +28,7 @@
 #include <memory>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 constexpr int kLeaveIterations = 1000;
 
@@ -253,4 +254,5 @@ TEST_F(LeaveLocalTest, AStatutoryRecordIsPreviewedSavedCorrectedAndWithdrawnThro
     EXPECT_TRUE(kept[1].isWithdrawn());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -36,6 +36,7 @@
 #include <tuple>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 template<typename T>
 T localRun(QCoro::Task<T> task)
@@ -472,4 +473,5 @@ TEST_F(RotaApiLocalTest, DeletingTheOrganisationTakesOnlyTheSessionsOwn)
     EXPECT_FALSE(m_rota->store().orgCodeFor(m_orgUid).has_value());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -16,6 +16,7 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/local_backend_fixture.h"
 #include "tests/support/run_task.h"
 
 #include <nlohmann/json.hpp>
@@ -29,8 +30,7 @@
 #include <memory>
 
 namespace {
-
-constexpr int kNoticeIterations = 1000;
+namespace TAVRIN_UNIT {
 
 template<typename T>
 T noticeRun(QCoro::Task<T> task)
@@ -49,49 +49,23 @@ int noticeRefusal(Fn &&fn)
     return 0;
 }
 
-class NotificationsLocalTest : public ::testing::Test
+class NotificationsLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        backend::BackendOptions options;
-        options.dataDir = m_dir.path();
-        options.passwordIterations = kNoticeIterations;
-        m_backend = std::make_unique<backend::LocalBackend>(options);
-        m_rota = std::make_unique<backend::rota::RotaServer>(*m_backend, kNoticeIterations);
-        QString error;
-        ASSERT_TRUE(m_backend->start(&error)) << error.toStdString();
-        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-        const CloudOptions cloud = CloudOptions::loopback(m_backend->baseUrl(), QStringLiteral("local-key"),
-                                                          m_backend->projectId(), m_backend->defaultBucket());
-        CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
-        m_orgUid =
-            m_backend->createOrganisationAccount(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"));
-        const QString orgCode = *m_rota->store().orgCodeFor(m_orgUid);
-        backend::rota::OfficeStaffRow row;
-        row.orgUid = m_orgUid;
-        row.username = QStringLiteral("manager");
-        row.passwordHash = backend::crypto::PasswordHash::make(QStringLiteral("Manager-pass-1"), kNoticeIterations);
-        row.isAdmin = false; // these registers are open to every office-staff member
-        row.role = QStringLiteral("Staff");
-        m_rota->store().addStaff(row);
-        m_service = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
-        m_service->setRequestTimeout(std::chrono::seconds(10));
-        noticeRun(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("owner@example.org"),
-                                                                   QStringLiteral("correct-horse")));
-        noticeRun(m_service->loginOfficeStaff(orgCode, QStringLiteral("manager"), QStringLiteral("Manager-pass-1")));
+        LocalBackendFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // These registers are open to every office-staff member, not only admins.
+        addAccount(QStringLiteral("clerk"), QStringLiteral("Clerk-pass-1"), false);
+        signIn(QStringLiteral("clerk"), QStringLiteral("Clerk-pass-1"));
         m_api = std::make_unique<RotaApiNotifications>(m_service.get());
     }
-
     void TearDown() override
     {
         m_api.reset();
-        m_service.reset();
-        CloudAuth::install(nullptr);
-        ProtectedStore::install(nullptr);
-        m_rota.reset();
-        m_backend.reset();
+        LocalBackendFixture::TearDown();
     }
 
     /// A handover note written now, as the staff app would have left it.
@@ -104,12 +78,7 @@ protected:
         return QString::fromStdString(made["id"].get<std::string>());
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<backend::LocalBackend> m_backend;
-    std::unique_ptr<backend::rota::RotaServer> m_rota;
-    std::unique_ptr<RotaApiService> m_service;
     std::unique_ptr<RotaApiNotifications> m_api;
-    QString m_orgUid;
 };
 
 TEST_F(NotificationsLocalTest, ANotificationFromANoteIsFiledAndAcknowledged)
@@ -204,4 +173,5 @@ TEST_F(NotificationsLocalTest, ACandourRecordsStepsAreRecordedOnce)
     EXPECT_EQ(all[0].steps[0].completedAt, record.steps[0].completedAt);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -33,6 +33,7 @@
 #include <memory>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 template<typename T>
 T rotaRun(QCoro::Task<T> task)
@@ -297,4 +298,5 @@ TEST_F(RotaLocalTest, LiveInAgreementsGiveTheDaysMinutesByEmployeeId)
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -39,6 +39,7 @@
 #include <memory>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 template<typename T>
 T changesRun(QCoro::Task<T> task)
@@ -247,4 +248,5 @@ TEST_F(ShiftChangesLocalTest, AwakePeriodsOfANightAddUp)
               422);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -45,6 +45,7 @@
 #include <memory>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 template<typename T>
 T checksRun(QCoro::Task<T> task)
@@ -512,4 +513,5 @@ TEST_F(WorkerChecksLocalTest, EveryComputedAnswerOfAFixtureOrganisation)
     EXPECT_EQ(made.numericValue(), 8.0);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -7,6 +7,7 @@
 #include "tests/platform/stores/wait_task.h"
 #include "tests/services/app_lock/app_lock_fixture.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@ using namespace std::chrono_literals;
 using testwait::wait;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class AppLockGateTest : public AppLockFixture
 {
@@ -75,7 +77,7 @@ TEST_F(AppLockGateTest, ASealedSessionShowsTheLockBeforeAnyoneSignsIn)
     ASSERT_TRUE(gate->isLockShown());
 
     QTest::keyClicks(lockScreen()->findChild<PinEntryPad *>(), u"123456"_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !gate->isLockShown(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !gate->isLockShown(); }, 5000));
     EXPECT_TRUE(content->isVisible());
     EXPECT_TRUE(bridge->calls.contains(u"restore 123456"_s));
     AppLockBackButtonBlocker blocker(*service, session);
@@ -107,7 +109,7 @@ TEST_F(AppLockGateTest, InputAnywhereKeepsTheLockAwayAndSixtySecondsWithoutItBri
     EXPECT_EQ(content->text(), u"a"_s); // the screens still get their input
 
     advance(61s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gate->isLockShown(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return gate->isLockShown(); }, 5000));
     EXPECT_FALSE(content->isVisible());
 
     // Signing out lifts the lock; the PIN stays for the next session.
@@ -145,4 +147,5 @@ TEST_F(AppLockGateTest, ForgottenPinSignsOutAndTheStaffSignInShowsTheReason)
     EXPECT_EQ(session.takeSignInAgainReason(), std::optional<QString>(forgottenPinReason()));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

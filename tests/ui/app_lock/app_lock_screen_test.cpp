@@ -6,6 +6,7 @@
 #include "tests/platform/stores/wait_task.h"
 #include "tests/services/app_lock/app_lock_fixture.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -18,6 +19,7 @@ using namespace std::chrono_literals;
 using testwait::wait;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST(AppLockScreenTexts, RemainingTimeRoundsUpToSecondsThenMinutes)
 {
@@ -122,7 +124,7 @@ protected:
     static void enter(AppLockScreen &screen, const QString &pin)
     {
         QTest::keyClicks(padOf(screen), pin);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isSubmitting(); }, 5000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !screen.isSubmitting(); }, 5000));
     }
 
     std::unique_ptr<AppLockService> service;
@@ -135,7 +137,7 @@ TEST_F(AppLockScreenTest, TheControlsStayDisabledWhileACheckRuns)
     auto screen = makeScreen();
     PinEntryPad *pad = padOf(*screen);
     QTest::keyClicks(pad, u"123456"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->calls.contains(u"restore 123456"_s); }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bridge->calls.contains(u"restore 123456"_s); }, 5000));
     EXPECT_TRUE(screen->isSubmitting());
     EXPECT_FALSE(pad->isPadEnabled());
     QTest::keyClicks(pad, u"999999"_s); // ignored while the check runs
@@ -143,7 +145,7 @@ TEST_F(AppLockScreenTest, TheControlsStayDisabledWhileACheckRuns)
 
     bridge->restoreOutcome = SessionRestoreOutcome::wrongPin;
     bridge->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isSubmitting(); }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isSubmitting(); }, 5000));
     EXPECT_TRUE(pad->isPadEnabled());
     EXPECT_EQ(pad->digits(), QString());
     EXPECT_EQ(pad->errorText(), u"Incorrect PIN. 2 tries left before a delay."_s);
@@ -163,10 +165,10 @@ TEST_F(AppLockScreenTest, ALockoutDisablesThePadAndCountsDown)
     EXPECT_FALSE(pad->isPadEnabled());
 
     advance(29s);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return pad->errorText() == u"Too many attempts. Try again in 1 second."_s; }, 3000));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return pad->errorText() == u"Too many attempts. Try again in 1 second."_s; }, 3000));
     advance(1s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pad->isPadEnabled(); }, 3000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return pad->isPadEnabled(); }, 3000));
     EXPECT_EQ(pad->errorText(), u"Incorrect PIN."_s);
 
     enter(*screen, u"123456"_s);
@@ -181,7 +183,7 @@ TEST_F(AppLockScreenTest, AScreenShownDuringALockoutCountsDownAtOnce)
     EXPECT_EQ(padOf(*screen)->errorText(), u"Too many attempts. Try again in 30 seconds."_s);
     EXPECT_FALSE(padOf(*screen)->isPadEnabled());
     advance(31s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return padOf(*screen)->isPadEnabled(); }, 3000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return padOf(*screen)->isPadEnabled(); }, 3000));
 }
 
 TEST_F(AppLockScreenTest, AnErrorDuringTheCheckIsShownAndNotCounted)
@@ -217,14 +219,14 @@ TEST_F(AppLockScreenTest, TheForgottenPinDialogCancelsOrSwitchesTheLockOffAndSig
     const auto answer = [&](const QString &button) {
         forgotten->click();
         QMessageBox *box = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(testsupport::waitUntil(
             [&] {
                 return (box = screen->findChild<QMessageBox *>(u"app-lock-forgotten-dialog"_s)) != nullptr
                        && box->isVisible();
             },
             3000));
         box->findChild<QPushButton *>(button)->click();
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(testsupport::waitUntil(
             [&] { return screen->findChild<QMessageBox *>(u"app-lock-forgotten-dialog"_s) == nullptr; }, 3000));
     };
 
@@ -234,15 +236,17 @@ TEST_F(AppLockScreenTest, TheForgottenPinDialogCancelsOrSwitchesTheLockOffAndSig
     EXPECT_TRUE(signOutReasons.isEmpty());
 
     answer(u"app-lock-forgotten-sign-out"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !signOutReasons.isEmpty(); }, 3000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !signOutReasons.isEmpty(); }, 3000));
     EXPECT_FALSE(service->isEnabled());
     EXPECT_EQ(bridge->calls.last(), u"release"_s);
     EXPECT_EQ(signOutReasons, QStringList{forgottenPinReason()});
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class AppLockScreenLook : public AppLockFixture
 {};
@@ -261,4 +265,5 @@ TEST_F(AppLockScreenLook, DrawsTheProgramsOwnGlyphs)
     EXPECT_FALSE(del->icon().isNull());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/platform/stores/wait_task.h"
 #include "tests/services/app_lock/app_lock_fixture.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -16,6 +17,7 @@ using namespace std::chrono_literals;
 using testwait::wait;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class AppLockSettingsTileTest : public AppLockFixture
 {
@@ -31,7 +33,7 @@ protected:
     QDialog *page(const QString &name)
     {
         QDialog *found = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(testsupport::waitUntil(
             [&] {
                 found = tile->findChild<QDialog *>(name);
                 return found && found->isVisible();
@@ -44,7 +46,7 @@ protected:
     static QString titleOf(QDialog *p) { return p->findChild<QLabel *>(u"app-lock-page-title"_s)->text(); }
     bool waitIdle()
     {
-        return QTest::qWaitFor([&] { return !tile->isBusy(); }, 5000);
+        return testsupport::waitUntil([&] { return !tile->isBusy(); }, 5000);
     }
     QCheckBox *lockSwitch() { return tile->findChild<QCheckBox *>(u"app-lock-switch"_s); }
     QPushButton *row(const QString &name) { return tile->findChild<QPushButton *>(name); }
@@ -114,11 +116,12 @@ TEST_F(AppLockSettingsTileTest, SwitchingOffNeedsTheCurrentPinOnTheSameLadder)
     PinEntryPad *pad = padOf(confirmPage);
     for (int i = 0; i < 3; ++i) {
         QTest::keyClicks(pad, u"000000"_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return service->failedAttempts() == i + 1; }, 3000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return service->failedAttempts() == i + 1; }, 3000));
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pad->errorText() == u"Incorrect PIN."_s; }, 3000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return pad->errorText() == u"Incorrect PIN."_s; }, 3000));
     QTest::keyClicks(pad, u"000000"_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pad->errorText() == u"Too many attempts. Try again later."_s; }, 3000));
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return pad->errorText() == u"Too many attempts. Try again later."_s; }, 3000));
     EXPECT_FALSE(pad->isPadEnabled());
     EXPECT_TRUE(service->isLockedOut()); // the lock screen is held off as well
 
@@ -165,4 +168,5 @@ TEST_F(AppLockSettingsTileTest, LockNowLocksAtOnce)
     EXPECT_TRUE(service->isLocked());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/ui/screens/help/help_dialog.h"
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -22,6 +23,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class AppHelpTest : public ::testing::Test
 {
@@ -182,7 +184,7 @@ TEST_F(AppHelpTest, DialogClosesByGotItEscapeOrAPressOutside)
         } else {
             EXPECT_EQ(closed.count(), 1);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return dialog.isNull(); }));
     }
 }
 
@@ -204,4 +206,5 @@ TEST_F(AppHelpTest, DialogFitsANarrowWindowAndScrollsLongTopics)
     dialog->close();
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -11,6 +11,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST(NativePlugins, EveryNameOfTheHostTableHasARegistrarAndRegistrationInstallsInOrder)
 {
@@ -40,4 +41,5 @@ TEST(NativePlugins, EveryNameOfTheHostTableHasARegistrarAndRegistrationInstallsI
     FilePicker::holder().reset();
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -16,6 +16,7 @@
 #include "app/ui/widgets/staff_list_widget.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/teams/fake_teams_source.h"
+#include "tests/support/wait_until.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -27,9 +28,10 @@
 #include <QStackedWidget>
 
 using namespace Qt::StringLiterals;
-using namespace teamstest;
 
 namespace {
+namespace TAVRIN_UNIT {
+using namespace teamstest;
 
 ImportantDateModel dateOf(const QString &id, QDate day, std::optional<QDate> end = std::nullopt,
                           const QString &type = u"Birthday"_s, QStringList staff = {})
@@ -155,7 +157,7 @@ protected:
     static bool pickOnCalendar(QWidget *within, const QDate &day)
     {
         QCalendarWidget *calendar = nullptr;
-        if (!QTest::qWaitFor([&] {
+        if (!testsupport::waitUntil([&] {
                 for (QDialog *d : within->findChildren<QDialog *>(u"importantDateCalendarDialog"_s))
                     if (d->isVisible())
                         calendar = d->findChild<QCalendarWidget *>();
@@ -165,12 +167,12 @@ protected:
         calendar->setSelectedDate(day);
         const QPointer<QWidget> shown = calendar->parentWidget();
         QTest::mouseClick(shown->findChild<QPushButton *>(u"importantDateCalendarOk"_s), Qt::LeftButton);
-        return QTest::qWaitFor([&] { return shown.isNull(); });
+        return testsupport::waitUntil([&] { return shown.isNull(); });
     }
     static ImportantDateDialog *openDialog(QWidget *within)
     {
         ImportantDateDialog *dialog = nullptr;
-        const bool shown = QTest::qWaitFor(
+        const bool shown = testsupport::waitUntil(
             [&] { return (dialog = within->findChild<ImportantDateDialog *>()) && dialog->isVisible(); });
         return shown ? dialog : nullptr;
     }
@@ -186,11 +188,11 @@ TEST_F(ImportantDatesTest, RowsCountEachClientsDatesAndTheScreenOpensOnAClientOn
     ImportantDatesScreen *screen = open(u"c2"_s);
     deliver(clients);
     EXPECT_EQ(subtitles(screen), (QStringList{u"… important dates"_s, u"… important dates"_s}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->counts().has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->counts().has_value(); }));
     EXPECT_EQ(subtitles(screen), (QStringList{u"1 important dates"_s, u"0 important dates"_s}));
     EXPECT_EQ(screen->counts()->value(u"elsewhere"_s), 1) << "counted under its site id, on no row";
     EXPECT_EQ(source.countRange, (QPair<QDate, QDate>{QDate(2000, 1, 1), QDate(2100, 12, 31)}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->selectedClient().has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->selectedClient().has_value(); }));
     EXPECT_EQ(screen->selectedClient()->id(), u"c2"_s);
 
     // An id missing from the first list is never opened, even once its client arrives.
@@ -205,7 +207,7 @@ TEST_F(ImportantDatesTest, RowsCountEachClientsDatesAndTheScreenOpensOnAClientOn
     source.countError = std::make_exception_ptr(std::runtime_error("offline"));
     ImportantDatesScreen *failing = open();
     deliver(clients);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failing->counts().has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return failing->counts().has_value(); }));
     EXPECT_EQ(subtitles(failing), (QStringList{u"0 important dates"_s, u"0 important dates"_s}));
     EXPECT_EQ(bar(), u"Failed to load important-date counts: offline"_s);
 }
@@ -216,10 +218,10 @@ TEST_F(ImportantDatesTest, TheEmbeddedManagerEditsEveryFieldAndAChangeRecountsTh
                                   dateOf(u"d1"_s, QDate(2026, 3, 1))};
     ImportantDatesScreen *screen = open();
     deliver(clients);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->counts().has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->counts().has_value(); }));
     screen->openClient(clients[0]);
     ImportantDatesManager *manager = screen->manager();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->model()->rowCount() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return manager->model()->rowCount() == 2; }));
     // In the server's order.
     EXPECT_EQ(manager->model()->index(0, 0).data().toString(), u"Manual - 09 Apr to 11 Apr 2026"_s);
     EXPECT_EQ(manager->model()->index(0, 0).data(TileRoles::subtitle).toString(),
@@ -243,13 +245,13 @@ TEST_F(ImportantDatesTest, TheEmbeddedManagerEditsEveryFieldAndAChangeRecountsTh
     ASSERT_TRUE(pickOnCalendar(edit, QDate(2026, 4, 20)));
     EXPECT_EQ(edit->date(), QDate(2026, 4, 20));
     QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !source.updated.isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !source.updated.isEmpty(); }));
     EXPECT_EQ(source.updated[0].type(), u"Manual"_s);
     EXPECT_EQ(source.updated[0].id(), u"d2"_s);
     EXPECT_FALSE(source.updated[0].endDate().has_value());
     EXPECT_FALSE(screen->counts().has_value()) << "a change clears the counts";
     EXPECT_EQ(subtitles(screen)[0], u"… important dates"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->counts().has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->counts().has_value(); }));
 
     // A new date: blank description refused; a failing save keeps the dialog and what was typed.
     manager = screen->manager();
@@ -271,22 +273,22 @@ TEST_F(ImportantDatesTest, TheEmbeddedManagerEditsEveryFieldAndAChangeRecountsTh
         const SnackBar *b = SnackBar::current(add);
         return b ? b->text() : QString();
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogBar().isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !dialogBar().isEmpty(); }));
     EXPECT_EQ(dialogBar(), u"Failed to save important date: server down"_s);
     EXPECT_TRUE(add->isVisible());
     EXPECT_FALSE(add->isSaving());
     EXPECT_EQ(add->descriptionField()->edit()->text(), u" GP review "_s);
     source.saveError = nullptr;
     QTest::mouseClick(add->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !source.created.isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !source.created.isEmpty(); }));
     EXPECT_EQ(source.created[0].description(), u"GP review"_s);
     EXPECT_EQ(source.created[0].type(), u"Birthday"_s);
     EXPECT_TRUE(source.created[0].id().isEmpty());
 
     // Delete goes at once, without a question.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->manager()->model()->rowCount() == 3; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->manager()->model()->rowCount() == 3; }));
     screen->manager()->deleteDate(screen->manager()->dates()[1]);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !source.deleted.isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !source.deleted.isEmpty(); }));
     EXPECT_EQ(source.deleted, QStringList{u"site-c1/d1"_s});
 }
 
@@ -296,11 +298,12 @@ TEST_F(ImportantDatesTest, TheEmbeddedManagerShowsItsEmptyAndFailedStates)
     deliver(clients);
     screen->openClient(clients[1]);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return screen->manager()->screenLoad()->state() == ScreenLoad::State::content; }));
+        testsupport::waitUntil([&] { return screen->manager()->screenLoad()->state() == ScreenLoad::State::content; }));
     EXPECT_EQ(screen->manager()->pages()->currentWidget()->objectName(), u"embeddedImportantDatesEmpty"_s);
     source.loadError = std::make_exception_ptr(std::runtime_error("timeout"));
     screen->openClient(clients[0]);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->manager()->screenLoad()->state() == ScreenLoad::State::failed; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return screen->manager()->screenLoad()->state() == ScreenLoad::State::failed; }));
     bool named = false;
     for (const QLabel *label : screen->manager()->screenLoad()->errorPage()->findChildren<QLabel *>())
         named = named || label->text().contains(u"Could not load important dates for Rose House: timeout"_s);
@@ -315,9 +318,9 @@ TEST_F(ImportantDatesTest, OnANarrowWindowTheManagerPageListsByStartDayAndAddsRa
         dateOf(u"early"_s, QDate(2026, 3, 4))};
     ImportantDatesScreen *screen = open(u"c1"_s);
     deliver(clients);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->managerPage() != nullptr; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->managerPage() != nullptr; }));
     ImportantDatesManagerScreen *page = screen->managerPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model()->rowCount() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->model()->rowCount() == 2; }));
     EXPECT_EQ(page->model()->at(0).id(), u"early"_s);
     EXPECT_EQ(page->dates()[0].id(), u"late"_s) << "the stored list keeps the server's order";
     const QModelIndex late = page->model()->index(1, 0);
@@ -332,7 +335,7 @@ TEST_F(ImportantDatesTest, OnANarrowWindowTheManagerPageListsByStartDayAndAddsRa
     // The range dialog: no date refused; the same day twice is one day; the text is both fields.
     page->addImportantDate();
     ImportantDateRangeDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(testsupport::waitUntil(
         [&] { return (dialog = page->findChild<ImportantDateRangeDialog *>()) && dialog->isVisible(); }));
     QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
     EXPECT_EQ(dialog->rangeFormField()->errorText(), u"Please select a date"_s);
@@ -346,16 +349,16 @@ TEST_F(ImportantDatesTest, OnANarrowWindowTheManagerPageListsByStartDayAndAddsRa
     EXPECT_EQ(dialog->rangeField()->text(), QLocale::c().toString(day, u"dd/MM/yyyy"_s));
     QTest::keyClicks(dialog->requirementField(), u"Nurse Only"_s);
     QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !source.created.isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !source.created.isEmpty(); }));
     EXPECT_EQ(source.created[0].type(), u"Manual"_s);
     EXPECT_EQ(source.created[0].description(), u"Nurse Only"_s);
     EXPECT_EQ(source.created[0].requirement(), u"Nurse Only"_s);
     EXPECT_FALSE(source.created[0].endDate().has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar() == u"Important date added"_s; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == u"Important date added"_s; }));
 
     // Printing hands the stored list over under a safe file name.
     page->printReport();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !source.printed.isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !source.printed.isEmpty(); }));
     EXPECT_EQ(source.printed[0].request.headers,
               (QStringList{u"Date"_s, u"Type"_s, u"Requirement"_s, u"Description"_s, u"Staff Assigned"_s}));
     EXPECT_EQ(source.printed[0].request.subtitle, u"Rose House · 3 dates"_s);
@@ -375,4 +378,5 @@ TEST(ImportantDatesTexts, LabelsFileNamesAndSubtitles)
     EXPECT_EQ(importantdates::typeIcon(u"Manual"_s), u"event"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

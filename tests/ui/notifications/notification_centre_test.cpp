@@ -12,6 +12,7 @@
 #include "platform/cloud/document_watch.h"
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <QAction>
 #include <QLabel>
@@ -31,6 +32,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 /// Hands out live lists it is told to deliver and records every write.
 class NotifCentreFakeSource final : public NotificationSource
@@ -121,7 +123,7 @@ protected:
     void tap(NotificationCentreScreen *screen, int row)
     {
         QListView *list = screen->list();
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(testsupport::waitUntil(
             [&] { return list->isVisible() && list->visualRect(screen->model()->index(row)).isValid(); }));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(screen->model()->index(row)).center());
     }
@@ -260,7 +262,7 @@ TEST_F(NotificationCentreTest, TapMarksUnreadReadAndOpensTheKindsDestination)
         SCOPED_TRACE(i);
         navigations.clear();
         tap(screen, int(i));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return navigations.size() == 1; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return navigations.size() == 1; }));
         EXPECT_EQ(source.marked.last(), items[qsizetype(i)].id);
         EXPECT_EQ(navigations[0].screen, cases[i].destination);
         EXPECT_EQ(navigations[0].employeeSearchQuery, std::nullopt);
@@ -275,7 +277,7 @@ TEST_F(NotificationCentreTest, TapOnReadOneNavigatesWithoutWriting)
     NotificationCentreScreen *screen = open();
     source.deliver({notifCentreItem(u"r"_s, NotificationType::swapRequest, true)});
     tap(screen, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return navigations.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigations.size() == 1; }));
     EXPECT_EQ(navigations[0].screen, AppScreen::swaps);
     EXPECT_TRUE(source.marked.isEmpty());
 }
@@ -286,7 +288,7 @@ TEST_F(NotificationCentreTest, FailedMarkIsReportedAndTheNavigationStillFollows)
     source.markFailure = u"offline"_s;
     source.deliver({notifCentreItem(u"u"_s, NotificationType::other, false)});
     tap(screen, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return navigations.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigations.size() == 1; }));
     EXPECT_EQ(source.marked, QStringList{u"u"_s});
     EXPECT_EQ(navigations[0].screen, AppScreen::dashboard);
     SnackBar *bar = SnackBar::current(host.get());
@@ -309,7 +311,7 @@ TEST_F(NotificationCentreTest, NavigationThatReplacesTheScreenIsSafe)
     QPointer<NotificationCentreScreen> watched(screen);
     source.deliver({notifCentreItem(u"x"_s, NotificationType::taskOverdue, true)});
     tap(screen, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return navigations.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigations.size() == 1; }));
     EXPECT_TRUE(watched.isNull());
     EXPECT_EQ(navigations[0].screen, AppScreen::checklists);
 }
@@ -321,12 +323,12 @@ TEST_F(NotificationCentreTest, MarkAllReadAndItsFailure)
     ASSERT_EQ(screen->markAllReadAction()->text(), u"Mark all read"_s);
 
     screen->markAllReadAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.markAllCalls == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.markAllCalls == 1; }));
     EXPECT_EQ(SnackBar::current(host.get()), nullptr);
 
     source.markAllFailure = u"PERMISSION_DENIED: not allowed"_s;
     screen->markAllReadAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SnackBar::current(host.get()) != nullptr; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return SnackBar::current(host.get()) != nullptr; }));
     EXPECT_EQ(SnackBar::current(host.get())->text(), u"Failed to mark all as read: PERMISSION_DENIED: not allowed"_s);
     EXPECT_EQ(source.markAllCalls, 2);
     EXPECT_EQ(screen->state(), NotificationCentreScreen::State::list);
@@ -336,17 +338,17 @@ TEST_F(NotificationCentreTest, TitleAndActionMoveToTheShellBarBelowTheExpandedSi
 {
     NotificationCentreScreen *screen = open();
     source.deliver({});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ownTitleBar()->isVisible(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->ownTitleBar()->isVisible(); }));
     EXPECT_FALSE(controller->content().title().has_value());
 
     host->resize(700, 700);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->content().title() == u"Notifications"_s; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return controller->content().title() == u"Notifications"_s; }));
     EXPECT_EQ(controller->content().actions(), QList<QAction *>{screen->markAllReadAction()});
     EXPECT_FALSE(screen->ownTitleBar()->isVisible());
 
     // A navigation clears the bar; coming back hands both over again.
     controller->clear();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->content().title() == u"Notifications"_s; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return controller->content().title() == u"Notifications"_s; }));
     EXPECT_EQ(controller->content().actions().size(), 1);
 }
 
@@ -366,7 +368,7 @@ TEST_F(NotificationCentreTest, RegisteredForTheNotificationsDestination)
     host->show();
     fake->deliver({notifCentreItem(u"h"_s, NotificationType::holidayRequest, false)});
     tap(screen, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return navigations.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigations.size() == 1; }));
     EXPECT_EQ(navigations[0].screen, AppScreen::holidays);
     EXPECT_EQ(fake->marked, QStringList{u"h"_s});
     scope->setScreen(nullptr);
@@ -381,4 +383,5 @@ TEST(NotificationTile, TimeIsDayMonthAndClockInLocalTime)
     EXPECT_EQ(NotificationTileDelegate::timeText(utc), utc.toLocalTime().toString(u"dd MMM, HH:mm"_s));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

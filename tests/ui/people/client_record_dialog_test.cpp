@@ -26,6 +26,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 EmployeeModel recordTestEmployee(const QString &id, const QString &name)
 {
@@ -345,4 +346,5 @@ TEST_F(ClientRecordDialogTest, AStoreFailureKeepsTheDialogOpenAndASecondPressWhi
     EXPECT_EQ(source.added.size(), 1);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

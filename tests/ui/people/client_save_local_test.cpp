@@ -15,22 +15,14 @@
 #include "app/ui/screens/people/clients_source.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/snack_bar.h"
-#include "platform/cloud/cloud_options.h"
-#include "platform/cloud/rest_cloud_auth.h"
 #include "platform/cloud/rest_document_store.h"
 #include "platform/cloud/rest_file_storage.h"
 #include "platform/stores/memory_preference_store.h"
-#include "platform/stores/memory_protected_store.h"
-#include "server/core/crypto.h"
-#include "server/local_backend.h"
-#include "server/rota/rota_server.h"
-#include "server/rota/rota_store.h"
+#include "tests/support/local_backend_fixture.h"
 #include "tests/support/qt_printers.h"
-#include "tests/support/run_task.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 #include <qcoro/qcorotask.h>
@@ -38,8 +30,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int kSaveLocalIterations = 1000;
+namespace TAVRIN_UNIT {
 
 /// The real services, over instances of this test rather than the process-wide ones.
 class SaveLocalSource final : public ClientsSource
@@ -96,43 +87,20 @@ private:
     RotaApiStaffClients m_people;
 };
 
-class ClientSaveLocalTest : public ::testing::Test
+class ClientSaveLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
     void SetUp() override
     {
+        LocalBackendFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
-        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-        ASSERT_TRUE(m_dir.isValid());
-        backend::BackendOptions options;
-        options.dataDir = m_dir.path();
-        options.passwordIterations = kSaveLocalIterations;
-        m_backend = std::make_unique<backend::LocalBackend>(options);
-        m_rotaServer = std::make_unique<backend::rota::RotaServer>(*m_backend, kSaveLocalIterations);
-        QString error;
-        ASSERT_TRUE(m_backend->start(&error)) << error.toStdString();
-        const CloudOptions cloud = CloudOptions::loopback(m_backend->baseUrl(), u"local-key"_s, m_backend->projectId(),
-                                                          m_backend->defaultBucket());
-        CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
-        m_docs = std::make_unique<RestDocumentStore>(cloud, &CloudAuth::instance());
-        m_files = std::make_unique<RestFileStorage>(cloud, &CloudAuth::instance());
+        m_docs = std::make_unique<RestDocumentStore>(cloudOptions(), &CloudAuth::instance());
+        m_files = std::make_unique<RestFileStorage>(cloudOptions(), &CloudAuth::instance());
         m_store = std::make_unique<FirestoreService>(*m_docs, CloudAuth::instance(), *m_files);
-
-        const QString orgUid = m_backend->createOrganisationAccount(u"owner@example.org"_s, u"correct-horse"_s);
-        backend::rota::OfficeStaffRow row;
-        row.orgUid = orgUid;
-        row.username = u"manager"_s;
-        row.passwordHash = backend::crypto::PasswordHash::make(u"Manager-pass-1"_s, kSaveLocalIterations);
-        row.isAdmin = true;
-        row.role = u"Manager"_s;
-        m_rotaServer->store().addStaff(row);
-        testsupport::runTask(
-            CloudAuth::instance().signInWithEmailAndPassword(u"owner@example.org"_s, u"correct-horse"_s));
-        m_rota = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + u"/v1/ostrail"_s);
-        m_rota->setRequestTimeout(std::chrono::seconds(10));
-        testsupport::runTask(
-            m_rota->loginOfficeStaff(*m_rotaServer->store().orgCodeFor(orgUid), u"manager"_s, u"Manager-pass-1"_s));
-        m_source = std::make_unique<SaveLocalSource>(*m_store, *m_rota);
+        signIn();
+        m_source = std::make_unique<SaveLocalSource>(*m_store, *m_service);
         m_host = std::make_unique<QWidget>();
         m_host->resize(1000, 800);
         m_host->show();
@@ -142,16 +110,12 @@ protected:
         m_dialog.reset();
         m_host.reset();
         m_source.reset();
-        m_rota.reset();
         m_away.reset();
         m_store.reset();
         m_files.reset();
         m_docs.reset();
-        CloudAuth::install(nullptr);
-        ProtectedStore::install(nullptr);
         PreferenceStore::install(nullptr);
-        m_rotaServer.reset();
-        m_backend.reset();
+        LocalBackendFixture::TearDown();
     }
 
     ClientRecordDialog *open(std::optional<ServiceUserModel> client)
@@ -175,13 +139,9 @@ protected:
         throw std::runtime_error("no such client");
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<backend::LocalBackend> m_backend;
-    std::unique_ptr<backend::rota::RotaServer> m_rotaServer;
     std::unique_ptr<RestDocumentStore> m_docs;
     std::unique_ptr<RestFileStorage> m_files;
     std::unique_ptr<FirestoreService> m_store;
-    std::unique_ptr<RotaApiService> m_rota;
     std::unique_ptr<RotaApiService> m_away;
     std::unique_ptr<SaveLocalSource> m_source;
     std::unique_ptr<QWidget> m_host;
@@ -190,7 +150,7 @@ protected:
 
 TEST_F(ClientSaveLocalTest, AddEditMoveAndTheBarsOfEachOutcome)
 {
-    RotaApiSites sites(m_rota.get());
+    RotaApiSites sites(m_service.get());
     const SiteModel north =
         testsupport::runTask(sites.createSite(u"North"_s, u"2 Mill Lane"_s, u"Europe/London"_s, 51.5, -0.12));
     const SiteModel south =
@@ -204,8 +164,8 @@ TEST_F(ClientSaveLocalTest, AddEditMoveAndTheBarsOfEachOutcome)
     testsupport::runTask(d->save());
     EXPECT_EQ(bar(), u"Ada Brook added successfully"_s);
     const ServiceUserModel ada = stored(u"Ada Brook"_s);
-    const QString serverId = m_rota->brokerClientId(ada.id());
-    const QString defaultSite = testsupport::runTask(m_rota->getClientBranchIds()).value(serverId);
+    const QString serverId = m_service->brokerClientId(ada.id());
+    const QString defaultSite = testsupport::runTask(m_service->getClientBranchIds()).value(serverId);
     EXPECT_NE(defaultSite, north.id());
     EXPECT_FALSE(defaultSite.isEmpty());
 
@@ -216,7 +176,7 @@ TEST_F(ClientSaveLocalTest, AddEditMoveAndTheBarsOfEachOutcome)
     Q_EMIT d->siteBox()->activated(d->siteBox()->currentIndex());
     testsupport::runTask(d->save());
     EXPECT_EQ(bar(), u"Ada Brook updated successfully"_s);
-    EXPECT_EQ(testsupport::runTask(m_rota->getClientBranchIds()).value(serverId), north.id());
+    EXPECT_EQ(testsupport::runTask(m_service->getClientBranchIds()).value(serverId), north.id());
 
     // A move to a site deleted meanwhile is refused: the client stays at North.
     d = open(ada);
@@ -226,7 +186,7 @@ TEST_F(ClientSaveLocalTest, AddEditMoveAndTheBarsOfEachOutcome)
     testsupport::runTask(d->save());
     EXPECT_EQ(bar(), u"Ada Brook updated, but couldn't be moved to South \u2014 it is still at its previous site. "
                      "Try again from Edit Client."_s);
-    EXPECT_EQ(testsupport::runTask(m_rota->getClientBranchIds()).value(serverId), north.id());
+    EXPECT_EQ(testsupport::runTask(m_service->getClientBranchIds()).value(serverId), north.id());
 
     // With the rota server away, the store write still lands; the position only the save sends is named.
     d = open(ada);
@@ -240,4 +200,5 @@ TEST_F(ClientSaveLocalTest, AddEditMoveAndTheBarsOfEachOutcome)
     EXPECT_EQ(stored(u"Ada Brook"_s).initials(), u"AB"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -15,6 +15,7 @@
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/ui/people/clients_fake_source.h"
+#include "tests/support/wait_until.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -32,6 +33,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 ServiceUserModel clientsTestClient(const QString &id, const QString &name, const QString &group = u"General"_s,
                                    const QString &location = {})
@@ -189,8 +191,8 @@ TEST_F(ClientsScreenTest, CardsAvatarTintAndShiftLine)
                     clientsTestClient(u"N"_s, u"Nell"_s)});
 
     EXPECT_EQ(screen->shiftLine(ServiceUserModel(legacy)), u"Loading shifts\u2026"_s);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return screen->shiftLine(ServiceUserModel(legacy)) != u"Loading shifts\u2026"_s; }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return screen->shiftLine(ServiceUserModel(legacy)) != u"Loading shifts\u2026"_s; }));
     const auto role = [&](int row, int r) { return screen->model()->index(row, 0).data(r); };
     EXPECT_EQ(role(0, ClientCardRoles::details).toString(),
               u"General \u2022 Early(2) \u2022 Late(1)\nGroup Members: 2"_s);
@@ -320,7 +322,7 @@ TEST_F(ClientsScreenTest, DeleteOutcomes)
         EXPECT_EQ(dialog->findChild<QLabel *>(u"clientDeleteText"_s)->text(),
                   u"Are you sure you want to delete Rose?"_s);
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"clientDeleteConfirm"_s), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return SnackBar::current(screen) != nullptr; })) << c.what;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return SnackBar::current(screen) != nullptr; })) << c.what;
         EXPECT_EQ(source.deleted, c.deleted) << c.what;
         EXPECT_EQ(SnackBar::current(screen)->text(), c.bar) << c.what;
         EXPECT_EQ(SnackBar::current(screen)->kind(), c.kind) << c.what;
@@ -440,4 +442,5 @@ TEST(ClientRulesTest, SaveBars)
     }
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

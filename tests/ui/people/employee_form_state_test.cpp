@@ -13,9 +13,10 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using namespace EmployeeForm;
 
 namespace {
+namespace TAVRIN_UNIT {
+using namespace EmployeeForm;
 
 TEST(EmployeeFormNumbers, TypedNumbersAreReadInTheCLocaleAndMustBeFinite)
 {
@@ -268,4 +269,5 @@ TEST(EmployeeFormFilters, SearchStatusAndGroupAndThePrintSubtitle)
               u"1 staff · filtered by search \"ann\", status Active, group Weekend"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

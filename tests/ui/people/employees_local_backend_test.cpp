@@ -1,7 +1,6 @@
 // The staff register over the program's own back end, end to end: Add Employee creates the document
 // through "createEmployee" and the server record gets the contact details, the pay terms and the site;
 // an update and a delete go through both stores; WhatsApp and e-mail come back as not sent.
-#include "app/models/bootstrap_credentials.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
@@ -9,23 +8,14 @@
 #include "app/ui/screens/people/employees_screen.h"
 #include "app/ui/widgets/address_autocomplete_field.h"
 #include "app/ui/widgets/snack_bar.h"
-#include "platform/cloud/callable_functions.h"
-#include "platform/cloud/cloud_options.h"
-#include "platform/cloud/document_store.h"
-#include "platform/cloud/rest_cloud_auth.h"
-#include "platform/stores/memory_preference_store.h"
-#include "platform/stores/memory_protected_store.h"
 #include "server/core/sql_database.h"
-#include "server/local_backend.h"
-#include "server/rota/rota_server.h"
-
-#include "tests/support/run_task.h"
+#include "tests/support/local_services_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -34,59 +24,22 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
-class EmployeesLocalBackendTest : public ::testing::Test
+class EmployeesLocalBackendTest : public testsupport::LocalServicesFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        backend::BackendOptions options;
-        options.dataDir = m_dir.path();
-        options.passwordIterations = 1000;
-        m_backend = std::make_unique<backend::LocalBackend>(options);
-        m_rota = std::make_unique<backend::rota::RotaServer>(*m_backend, 1000);
-        QString error;
-        ASSERT_TRUE(m_backend->start(&error)) << error.toStdString();
-        PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
-        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-        const CloudOptions cloud = CloudOptions::loopback(m_backend->baseUrl(), u"local-key"_s, m_backend->projectId(),
-                                                          m_backend->defaultBucket());
-        m_cloudBefore = CloudOptions::active();
-        CloudOptions::setActive(cloud);
-        CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
-        DocumentStore::install(nullptr);
-        CallableFunctions::install(nullptr);
-        FirestoreService::holder().install(std::make_unique<FirestoreService>());
-        RotaApiService::holder().install(
-            std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + u"/v1/ostrail"_s));
-        m_backend->createOrganisationAccount(u"owner@example.org"_s, u"correct-horse"_s);
-        testsupport::runTask(
-            CloudAuth::instance().signInWithEmailAndPassword(u"owner@example.org"_s, u"correct-horse"_s));
-        const auto admin = testsupport::runTask(FirestoreService::instance().fetchBootstrapCredentials());
-        ASSERT_TRUE(admin.has_value());
-        testsupport::runTask(RotaApiService::instance().loginOfficeStaff(admin->orgCode, admin->seededAdminUsername,
-                                                                         admin->seededAdminPassword));
-    }
-
-    void TearDown() override
-    {
-        RotaApiService::holder().reset();
-        FirestoreService::holder().reset();
-        DocumentStore::install(nullptr);
-        CallableFunctions::install(nullptr);
-        CloudAuth::install(nullptr);
-        ProtectedStore::install(nullptr);
-        PreferenceStore::install(nullptr);
-        m_rota.reset();
-        m_backend.reset();
-        CloudOptions::setActive(m_cloudBefore);
+        LocalServicesFixture::SetUp();
+        if (!HasFatalFailure())
+            signInServices();
     }
 
     /// The server's staff row of that name: email, phone, address, site id and terms.
     QStringList serverRow(const QString &name)
     {
-        backend::SqlDatabase db(QDir(m_dir.path()).filePath(u"rota.sqlite"_s), u"employees-test-read"_s, {});
+        backend::SqlDatabase db = rotaDatabase(u"employees-test-read"_s);
         QSqlQuery q = db.exec(u"SELECT email, phone, address, site_id, terms FROM staff WHERE full_name = ?"_s, {name});
         if (!q.next())
             return {};
@@ -95,11 +48,6 @@ protected:
     }
 
     static QString bar(QWidget *w) { return SnackBar::current(w) ? SnackBar::current(w)->text() : QString(); }
-
-    QTemporaryDir m_dir;
-    CloudOptions m_cloudBefore;
-    std::unique_ptr<backend::LocalBackend> m_backend;
-    std::unique_ptr<backend::rota::RotaServer> m_rota;
 };
 
 TEST_F(EmployeesLocalBackendTest, AddUpdateAndDeleteGoThroughBothStores)
@@ -112,7 +60,7 @@ TEST_F(EmployeesLocalBackendTest, AddUpdateAndDeleteGoThroughBothStores)
     EmployeesScreen screen;
     screen.resize(1100, 800);
     screen.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.dialogContext().sites.size() >= 2; }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen.dialogContext().sites.size() >= 2; }, 10000));
 
     testsupport::runTask(screen.showEmployeeDialog());
     EmployeeDialog *d = screen.openDialog();
@@ -130,7 +78,7 @@ TEST_F(EmployeesLocalBackendTest, AddUpdateAndDeleteGoThroughBothStores)
     site->setCurrentIndex(site->findData(north.id()));
     testsupport::runTask(d->save());
     EXPECT_EQ(bar(&screen), u"Dana Kerr added successfully"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.visibleIds().size() == 1; }, 10000))
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen.visibleIds().size() == 1; }, 10000))
         << "the live list shows the new person";
 
     const QStringList row = serverRow(u"Dana Kerr"_s);
@@ -167,7 +115,8 @@ TEST_F(EmployeesLocalBackendTest, AddUpdateAndDeleteGoThroughBothStores)
     EXPECT_TRUE(testsupport::runTask(screen.deleteConfirmed(*stored)));
     EXPECT_EQ(bar(&screen), u"Dana Kerr deleted"_s);
     EXPECT_TRUE(serverRow(u"Dana Kerr"_s).isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.visibleIds().isEmpty(); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen.visibleIds().isEmpty(); }, 10000));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "tests/support/run_task.h"
 #include "tests/ui/people/fake_staff_source.h"
+#include "tests/support/wait_until.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -29,6 +30,7 @@ using stafftest::FakeStaffSource;
 using stafftest::person;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class EmployeesScreenTest : public ::testing::Test
 {
@@ -96,7 +98,7 @@ TEST_F(EmployeesScreenTest, AnUnreadOrganisationWarnsUntilARetryReadsIt)
     d->reject();
     m_source.organisationFails = false;
     QTest::mouseClick(screen->findChild<QPushButton *>(u"employeesOrgRetry"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->organizationNotice()->isVisible(); }, 2000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->organizationNotice()->isVisible(); }, 2000));
     EXPECT_FALSE(screen->dialogContext().organizationFailed);
 }
 
@@ -138,7 +140,7 @@ TEST_F(EmployeesScreenTest, ARowOpensItsMenuAndEditOpensTheDialog)
     EXPECT_EQ(labels, (QStringList{u"Edit"_s, u"Right to work"_s, u"Live-in agreements"_s, u"Driving licence"_s,
                                    u"Skills for Care record"_s, u"Delete"_s}));
     menu->findChild<QAction *>(u"edit"_s)->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->openDialog() != nullptr; }, 2000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->openDialog() != nullptr; }, 2000));
     EXPECT_EQ(screen->openDialog()->findChild<QPushButton *>(u"employeeSave"_s)->text(), u"Update Employee"_s);
     EXPECT_EQ(screen->openDialog()->findChild<QLineEdit *>(u"employeeName"_s)->text(), u"Ann Lee"_s);
 }
@@ -250,8 +252,8 @@ TEST_F(EmployeesScreenTest, ANewRecordIsCreatedOnceAndPushedToTheServer)
     auto first = d->save();
     EXPECT_FALSE(save->isEnabled()) << "a save in flight disables the button";
     auto second = d->save();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return screen->openDialog() == nullptr || !screen->openDialog()->isVisible(); }, 2000));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return screen->openDialog() == nullptr || !screen->openDialog()->isVisible(); }, 2000));
     EXPECT_EQ(m_source.calls.count(u"createEmployee"_s), 1);
     EXPECT_TRUE(m_source.calls.contains(u"employmentDetails"_s));
     EXPECT_FALSE(m_source.calls.contains(u"fetchEmployees"_s)) << "no username, email or phone: no roster read";
@@ -378,12 +380,12 @@ TEST_F(EmployeesScreenTest, GoingBackFromADuplicateKeepsTheDialogOpenAndWritesNo
     };
     auto running = body();
     QDialog *question = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(testsupport::waitUntil(
         [&] { return (question = d->findChild<QDialog *>(u"duplicateStaffDialog"_s)) != nullptr; }, 2000));
     EXPECT_EQ(question->findChild<QLabel *>(u"duplicateText"_s)->text().section(u".\n"_s, 0, 0),
               u"Ben Ray (a past leaver) already has the same email address (ben@example.org)"_s);
     QTest::mouseClick(question->findChild<QPushButton *>(u"duplicateBack"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 2000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return finished; }, 2000));
     EXPECT_FALSE(m_source.calls.contains(u"createEmployee"_s));
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(edit(d, u"employeeName"_s)->text(), u"Benjamin Ray"_s);
@@ -433,4 +435,5 @@ TEST_F(EmployeesScreenTest, AppAccessFollowsTheStoredRecordAndTheLinkCodeDialogS
     EXPECT_EQ(barKind(again), SnackBar::Kind::error);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

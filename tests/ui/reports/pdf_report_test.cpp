@@ -13,11 +13,12 @@
 #include <gmock/gmock.h>
 
 using namespace Qt::StringLiterals;
-using namespace reportfixtures;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
+namespace TAVRIN_UNIT {
+using namespace reportfixtures;
 
 #define REQUIRE_POPPLER()                                                                                              \
     if (!poppler::available())                                                                                         \
@@ -162,8 +163,6 @@ TEST(PdfReport, LongCellInNarrowColumnIsCutAcrossPagesAndKeepsEveryWord)
     EXPECT_EQ(QString(all).remove(QRegularExpression(u"[^x]"_s)).size(), 3000 + 0);
 }
 
-} // namespace
-
 // Writes sample pages when TAVRIN_REPORT_DUMP names a folder (for looking at, not checking).
 TEST(PdfReportDump, WritesSamples)
 {
@@ -176,3 +175,6 @@ TEST(PdfReportDump, WritesSamples)
     file.open(QIODevice::WriteOnly);
     file.write(generateReportPdfFromRaw(data));
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

@@ -34,6 +34,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 QByteArray samplePdf(int rows = 60)
 {
@@ -208,4 +209,5 @@ TEST(ShareStepDialog, SavesWhereTheUserSaysAndOffersToOpen)
     setReportDialogsNative(true);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

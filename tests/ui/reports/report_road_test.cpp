@@ -24,6 +24,7 @@ using namespace Qt::StringLiterals;
 using ::testing::HasSubstr;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 /// Opens the real preview, prints it to `path` through a stand-in for the system print dialog.
 class PrintToFile final : public ReportPrinter
@@ -96,4 +97,5 @@ TEST(ReportRoad, LogoFromFileStorageToPrintedFile)
     ReportPrinter::holder().reset();
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -29,6 +29,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 std::string servicesText(const QString &text)
 {
@@ -120,13 +121,13 @@ TEST(PdfWorker, WindowThreadTicksDuringALargeBuild)
     EXPECT_THAT(servicesText(poppler::pageText(pdf, pages)), HasSubstr(servicesText(u"Page %1 of %1"_s.arg(pages))));
 }
 
-ShiftPattern pattern(const QString &id, const QString &name)
+ShiftPattern reportPattern(const QString &id, const QString &name)
 {
     return ShiftPattern(
         ShiftPattern::Fields{id, name, u"08:00"_s, u"20:00"_s, ShiftPattern::defaultColorValue, u"standard"_s});
 }
 
-ServiceUserModel client(const QString &id, const QString &name, const QString &location)
+ServiceUserModel reportClient(const QString &id, const QString &name, const QString &location)
 {
     ServiceUserModel::Fields f;
     f.id = id;
@@ -148,9 +149,10 @@ RotaPrintInput rotaInput()
     RotaPrintInput input;
     for (int i = 0; i < 7; ++i)
         input.days.append(QDate(2026, 3, 2).addDays(i));
-    input.shiftPatterns = {pattern(u"d"_s, u"Day"_s), pattern(u"n"_s, u"Night"_s), pattern(u"x"_s, u""_s)};
-    input.clients = {client(u"c1"_s, u"Mrs Smith"_s, u"North"_s), client(u"c2"_s, u"Mr Jones"_s, u""_s),
-                     client(u"c3"_s, u"Ms Brown"_s, u"North"_s)};
+    input.shiftPatterns = {reportPattern(u"d"_s, u"Day"_s), reportPattern(u"n"_s, u"Night"_s),
+                           reportPattern(u"x"_s, u""_s)};
+    input.clients = {reportClient(u"c1"_s, u"Mrs Smith"_s, u"North"_s), reportClient(u"c2"_s, u"Mr Jones"_s, u""_s),
+                     reportClient(u"c3"_s, u"Ms Brown"_s, u"North"_s)};
     input.assignments.insert(u"c1_2026-03-02_d"_s, staff(u"Ann"_s));
     input.assignments.insert(u"c1_2026-03-02_d_1"_s, staff(u"Bob"_s));
     input.assignments.insert(u"c2_2026-03-03_n"_s, staff(u"Cat"_s));
@@ -261,4 +263,5 @@ TEST_F(Delivery, CsvAndCalendarExports)
     EXPECT_TRUE(share->seen[1].bytes.startsWith("BEGIN:VCALENDAR\r\n"));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST(ScreenSections, RegisterAllGivesTheBuiltScreensTheirDestinations)
 {
@@ -18,6 +19,10 @@ TEST(ScreenSections, RegisterAllGivesTheBuiltScreensTheirDestinations)
     ScreenRegistry::unregisterScreen(AppScreen::adminSettings);
     // The layouts of later tests open on the dashboard, which would read the real services.
     ScreenRegistry::unregisterScreen(AppScreen::dashboard);
+    // So would the request queues and the leave calendar, which load as soon as they are built.
+    for (const AppScreen screen : {AppScreen::profileRequests, AppScreen::swaps, AppScreen::teamLeaveCalendar})
+        ScreenRegistry::unregisterScreen(screen);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/cloud/document_store.h"
 #include "tests/services/firestore_service/store_fixture.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -43,6 +44,7 @@ public:
 };
 
 namespace {
+namespace TAVRIN_UNIT {
 
 StaffUserModel shellStatusStaff(const QString &role)
 {
@@ -53,7 +55,6 @@ QString shownText(const QLabel *label)
 {
     return label && label->isVisibleTo(label->parentWidget()) ? label->text() : QString();
 }
-} // namespace
 
 class ShellStatusFrame : public ::testing::Test
 {
@@ -155,20 +156,20 @@ TEST_F(ShellLiveStatus, FollowsTheOrganisationDocumentAndTheUnreadCount)
 {
     LiveShellStatusSource source;
     // A new organisation has no name yet: the header says so instead of loading for ever.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.organisationName().has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.organisationName().has_value(); }));
     EXPECT_EQ(source.organisationName(), ShellStatusSource::unnamedOrganisation());
     EXPECT_TRUE(source.logoUrl().isEmpty());
 
     testsupport::runTask(service().updateOrganizationFields(
         {{u"name"_s, DocValue(u"Sunrise Care"_s)}, {u"logoUrl"_s, DocValue(u"http://127.0.0.1:1/logo.jpg"_s)}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.organisationName() == u"Sunrise Care"_s; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.organisationName() == u"Sunrise Care"_s; }));
     EXPECT_EQ(source.logoUrl(), QUrl(u"http://127.0.0.1:1/logo.jpg"_s));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.unreadNotificationCount() == 0; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.unreadNotificationCount() == 0; }));
     const StorePath notes = service().orgCollection(u"notifications"_s);
     testsupport::runTask(store().setDocument(notes.child(u"n1"_s), {{u"read"_s, DocValue(false)}}));
     testsupport::runTask(store().setDocument(notes.child(u"n2"_s), {{u"read"_s, DocValue(true)}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.unreadNotificationCount() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.unreadNotificationCount() == 1; }));
 
     QSignalSpy spy(&source, &ShellStatusSource::changed);
     ChildEntityLabel::instance().plural().setValue(u"Residents"_s);
@@ -203,3 +204,6 @@ TEST_F(ShellLiveStatus, PendingLeaveComesFromTheInstalledFeedOnlyAndStopsWithThe
     }
     EXPECT_TRUE(feed.isNull()); // the feed stops with the source
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

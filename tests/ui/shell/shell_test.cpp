@@ -33,6 +33,7 @@
 #include "tests/support/fake_cloud_auth.h"
 #include "tests/support/run_task.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -137,11 +138,11 @@ protected:
 };
 
 namespace {
+namespace TAVRIN_UNIT {
 StaffUserModel shellStaff()
 {
     return StaffUserModel(u"s1"_s, u"amy"_s, false, u"Manager"_s, QDateTime::currentDateTime());
 }
-} // namespace
 
 TEST(ShellBadge, ShowsNothingAtZeroOrUnknownAndCapsAt99)
 {
@@ -198,14 +199,14 @@ TEST_F(ShellFixture, EveryNavigationClearsTheAppBarAndAdminOnlyDestinationsStayH
     MainLayout layout;
     layout.resize(700, 600); // medium frame: the shell app bar carries the screen's title
     layout.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return layout.appBarController()->content().title().has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return layout.appBarController()->content().title().has_value(); }));
     EXPECT_EQ(*layout.appBarController()->content().title(), u"Dashboard"_s);
 
     QSignalSpy cleared(layout.appBarController(), &ShellAppBarController::changed);
     layout.navigateTo(AppScreen::rota);
     ASSERT_GE(cleared.count(), 1);
     EXPECT_EQ(layout.shownScreen(), AppScreen::rota);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return layout.appBarController()->content().title() == u"Rota"_s; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return layout.appBarController()->content().title() == u"Rota"_s; }));
 
     EXPECT_FALSE(layout.offeredScreens().contains(AppScreen::sites));
     EXPECT_FALSE(layout.offeredScreens().contains(AppScreen::adminSettings));
@@ -282,7 +283,7 @@ TEST_F(ShellFixture, LoginChecksTheFormOnlyOnLoginAndSendsTrimmedTexts)
     type(&screen, u"loginPassword"_s, u"  abcd"_s);
     screen.findChild<QCheckBox *>(u"loginRememberMe"_s)->setChecked(true);
     click(&screen, u"loginButton"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isBusy(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen.isBusy(); }));
     EXPECT_EQ(cloud->calls, QStringList{u"signIn boss@care.example|abcd"_s});
     EXPECT_EQ(preferences->boolValue(u"remember_me"_s), std::optional<bool>(true));
 }
@@ -296,7 +297,7 @@ TEST_F(ShellFixture, EveryLoginFailureShowsTheSameTextAndKeepsThePreference)
     type(&screen, u"loginEmail"_s, u"a@b.c"_s);
     type(&screen, u"loginPassword"_s, u"wrongpass"_s);
     click(&screen, u"loginButton"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isBusy(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen.isBusy(); }));
     EXPECT_EQ(snackText(&screen), u"Incorrect email or password. Please try again."_s);
     EXPECT_FALSE(preferences->contains(u"remember_me"_s));
 
@@ -304,7 +305,7 @@ TEST_F(ShellFixture, EveryLoginFailureShowsTheSameTextAndKeepsThePreference)
     cloud->failSignIn = false;
     preferences->setFailing(true);
     click(&screen, u"loginButton"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isBusy(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen.isBusy(); }));
     EXPECT_EQ(snackText(&screen), u"Incorrect email or password. Please try again."_s);
     EXPECT_TRUE(cloud->user.has_value());
 }
@@ -319,7 +320,7 @@ TEST_F(ShellFixture, ForgotPasswordNeedsAnAddressButSkipsTheFormChecks)
     EXPECT_TRUE(cloud->calls.isEmpty());
     type(&screen, u"loginEmail"_s, u" not-an-address "_s);
     click(&screen, u"loginForgotPassword"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isBusy(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen.isBusy(); }));
     EXPECT_EQ(cloud->calls, QStringList{u"reset not-an-address"_s});
     EXPECT_EQ(snackText(&screen), u"Password reset email sent!"_s);
 }
@@ -346,7 +347,7 @@ TEST_F(ShellFixture, StaffLoginShowsTheReasonOnceAndSignsInWithTrimmedFields)
     type(&screen, u"staffLoginUsername"_s, u" amy "_s);
     type(&screen, u"staffLoginPassword"_s, u"   "_s); // blanks pass "Required" and are sent empty
     click(&screen, u"staffLoginButton"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SessionService::instance().currentUser().has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return SessionService::instance().currentUser().has_value(); }));
     EXPECT_EQ(gateway->calls, QStringList{u"ORG1|amy|"_s});
     EXPECT_EQ(SessionService::instance().currentUser()->username(), u"amy"_s);
     EXPECT_TRUE(SessionService::instance().isAdmin());
@@ -361,24 +362,24 @@ TEST_F(ShellFixture, EnterInAnyFieldSubmitsAndTheFirstFieldTakesTheFocus)
     {
         LoginScreen screen;
         screen.show();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return screen.focusWidget() == screen.findChild<QLineEdit *>(u"loginEmail"_s); }));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return screen.focusWidget() == screen.findChild<QLineEdit *>(u"loginEmail"_s); }));
         type(&screen, u"loginEmail"_s, u"a@b.c"_s);
         type(&screen, u"loginPassword"_s, u"secret1"_s);
         press(&screen, u"loginEmail"_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isBusy() && !cloud->calls.isEmpty(); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !screen.isBusy() && !cloud->calls.isEmpty(); }));
         EXPECT_EQ(cloud->calls, QStringList{u"signIn a@b.c|secret1"_s});
     }
     {
         StaffLoginScreen screen;
         screen.show();
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(testsupport::waitUntil(
             [&] { return screen.focusWidget() == screen.findChild<QLineEdit *>(u"staffLoginOrgCode"_s); }));
         type(&screen, u"staffLoginOrgCode"_s, u"C1"_s);
         type(&screen, u"staffLoginUsername"_s, u"amy"_s);
         type(&screen, u"staffLoginPassword"_s, u"pw"_s);
         press(&screen, u"staffLoginUsername"_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return gateway->calls.size() == 1; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return gateway->calls.size() == 1; }));
         EXPECT_EQ(gateway->calls.last(), u"C1|amy|pw"_s);
     }
     {
@@ -388,7 +389,7 @@ TEST_F(ShellFixture, EnterInAnyFieldSubmitsAndTheFirstFieldTakesTheFocus)
         type(&screen, u"changePasswordNew"_s, u"new-pass-1"_s);
         type(&screen, u"changePasswordConfirm"_s, u"new-pass-1"_s);
         press(&screen, u"changePasswordConfirm"_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return gateway->calls.size() == 2; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return gateway->calls.size() == 2; }));
         EXPECT_EQ(gateway->calls.last(), u"old-pass|new-pass-1"_s);
     }
 }
@@ -409,8 +410,8 @@ TEST_F(ShellFixture, FirstLoginCardMasksThePasswordCopiesItAndFillsTheFormWithou
         gateway->bootstrap = FirstLoginCredentials{u"admin"_s, u"s3cr3t-Pw"_s, c.code};
         StaffLoginScreen screen;
         screen.show();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return screen.findChild<QWidget *>(u"staffLoginBootstrapCard"_s) != nullptr; }));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return screen.findChild<QWidget *>(u"staffLoginBootstrapCard"_s) != nullptr; }));
         QStringList rows;
         for (const QString &row : {u"OrganisationCode"_s, u"Username"_s, u"Password"_s})
             if (screen.findChild<QToolButton *>(u"staffLoginBootstrapCopy"_s + row))
@@ -433,9 +434,9 @@ TEST_F(ShellFixture, FirstLoginCardMasksThePasswordCopiesItAndFillsTheFormWithou
         EXPECT_EQ(field->text(), u"s3cr3t-Pw"_s);
         EXPECT_TRUE(gateway->calls.isEmpty()); // nothing is sent
         // The filled password field holds the focus, so Enter then signs in.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return screen.focusWidget() == field; }));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return screen.focusWidget() == field; }));
         QTest::keyClick(field, Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !gateway->calls.isEmpty(); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !gateway->calls.isEmpty(); }));
         EXPECT_EQ(gateway->calls.takeLast(), c.codeFieldAfter + u"|admin|s3cr3t-Pw"_s);
         QCoro::waitFor(SessionService::instance().logoutStaff());
     }
@@ -495,13 +496,13 @@ TEST_F(ShellFixture, ForcedChangeChecksAndSendsPasswordsAsTyped)
     type(&screen, u"changePasswordNew"_s, u"brand-new-1"_s);
     type(&screen, u"changePasswordConfirm"_s, u"brand-new-1"_s);
     click(&screen, u"changePasswordButton"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isBusy(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen.isBusy(); }));
     EXPECT_EQ(snackText(&screen), u"Current password is wrong"_s);
     EXPECT_TRUE(SessionService::instance().mustChangePassword());
 
     gateway->changeFailure = nullptr;
     click(&screen, u"changePasswordButton"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !SessionService::instance().currentUser().has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !SessionService::instance().currentUser().has_value(); }));
     EXPECT_EQ(gateway->calls.last(), u" old |brand-new-1"_s); // current password exactly as typed
     EXPECT_EQ(SessionService::instance().takeSignInAgainReason(), SessionService::passwordChangedReason());
     EXPECT_TRUE(cloud->calls.isEmpty()); // the organisation stays signed in
@@ -546,12 +547,11 @@ TEST(ShellSession, LogoutAttemptsEveryStepNotifiesAndThenReportsTheFailure)
     EXPECT_EQ(session.signInAgainReason(), std::nullopt);
 }
 
-namespace {
 /// The confirmation dialog the main layout opened, once it shows.
 QWidget *shellOpenDialog()
 {
     QWidget *found = nullptr;
-    (void)QTest::qWaitFor([&] {
+    (void)testsupport::waitUntil([&] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->objectName() == u"confirmDialog"_s && w->isVisible())
                 found = w;
@@ -559,7 +559,6 @@ QWidget *shellOpenDialog()
     });
     return found;
 }
-} // namespace
 
 TEST_F(ShellFixture, RootRoutesBySignInStateAndSignOutReturnsToTheOrganisationSignIn)
 {
@@ -590,7 +589,7 @@ TEST_F(ShellFixture, RootRoutesBySignInStateAndSignOutReturnsToTheOrganisationSi
     ASSERT_NE(dialog, nullptr);
     const QPointer<QWidget> first = dialog;
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"confirmDialogCancel"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); })); // closed, answered and gone
+    ASSERT_TRUE(testsupport::waitUntil([&] { return first.isNull(); })); // closed, answered and gone
     EXPECT_EQ(app.route(), HomeRoute::mainLayout);
     EXPECT_EQ(preferences->boolValue(u"remember_me"_s), std::optional<bool>(true));
 
@@ -598,7 +597,7 @@ TEST_F(ShellFixture, RootRoutesBySignInStateAndSignOutReturnsToTheOrganisationSi
     dialog = shellOpenDialog();
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"confirmDialogConfirm"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.route() == HomeRoute::login; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app.route() == HomeRoute::login; }));
     EXPECT_EQ(preferences->boolValue(u"remember_me"_s), std::optional<bool>(false));
     EXPECT_FALSE(SessionService::instance().currentUser().has_value());
     EXPECT_FALSE(cloud->user.has_value());
@@ -631,7 +630,7 @@ TEST_F(ShellFixture, AnAccountThatLeavesEndsTheStaffSessionAndTheNextSignInShows
     EXPECT_EQ(app.route(), HomeRoute::mainLayout);
     cloud->signOut();
     EXPECT_EQ(app.route(), HomeRoute::login);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ended.count() == 1; }));
     EXPECT_FALSE(SessionService::instance().currentUser().has_value());
     EXPECT_EQ(teardown, (QStringList{u"token"_s, u"vault"_s}));
     EXPECT_EQ(resets.count(), 1);
@@ -643,7 +642,7 @@ TEST_F(ShellFixture, AnAccountThatLeavesEndsTheStaffSessionAndTheNextSignInShows
     const QPointer<QWidget> previousStaffLogin = app.home();
     teardown.clear();
     cloud->setUser(CloudUser{u"org2"_s, u"other@care.example"_s});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ended.count() == 2; }));
     EXPECT_EQ(teardown, (QStringList{u"token"_s, u"vault"_s}));
     EXPECT_EQ(resets.count(), 2);
     EXPECT_EQ(app.route(), HomeRoute::staffLogin);
@@ -660,7 +659,7 @@ TEST_F(ShellFixture, AnAccountThatLeavesEndsTheStaffSessionAndTheNextSignInShows
                                             {}});
     QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), false, false));
     cloud->signOut();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 3; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ended.count() == 3; }));
     EXPECT_FALSE(SessionService::instance().currentUser().has_value());
 }
 
@@ -762,7 +761,7 @@ TEST_F(ShellFixture, DestinationsWithoutTheirScreenSayPlainlyTheyAreNotAvailable
         EXPECT_TRUE(texts.contains(label + u" is not available yet"_s)) << label.toStdString();
         EXPECT_TRUE(texts.contains(PlaceholderScreen::message())) << label.toStdString();
         EXPECT_TRUE(page->findChildren<QPushButton *>().isEmpty()) << label.toStdString(); // offers nothing
-        ASSERT_TRUE(QTest::qWaitFor([&] { return layout.appBarController()->content().title() == label; }))
+        ASSERT_TRUE(testsupport::waitUntil([&] { return layout.appBarController()->content().title() == label; }))
             << label.toStdString();
         ++checked;
     }
@@ -795,8 +794,8 @@ TEST_F(ShellFixture, WritesScreenshotsWhenAsked)
         layout.grab().save(dir + u"/main_layout_error_bar"_s + suffix);
         delete SnackBar::current(&layout);
         layout.resize(720, 720);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return layout.frame() == ScreenSize::medium && layout.appBar()->isVisible(); }));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return layout.frame() == ScreenSize::medium && layout.appBar()->isVisible(); }));
         layout.grab().save(dir + u"/main_layout_rail"_s + suffix);
         StaffLoginScreen staff;
         save(staff, u"staff_login"_s);
@@ -804,3 +803,6 @@ TEST_F(ShellFixture, WritesScreenshotsWhenAsked)
         save(change, u"change_password"_s);
     }
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace

@@ -15,6 +15,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST(ShellThemeSheet, EveryTokenIsReplaced)
 {
@@ -50,4 +51,5 @@ TEST(ShellThemeSheet, ErrorBarTakesTheThemesErrorColours)
     app->setPalette(oldPalette);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

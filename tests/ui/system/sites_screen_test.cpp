@@ -18,6 +18,7 @@
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -35,6 +36,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 SiteModel::Fields sitesTestFields(const QString &id, const QString &name, bool isDefault = false,
                                   bool placeholder = false)
@@ -260,7 +262,7 @@ protected:
     {
         auto *screen = new SitesScreen(host.get(), &source);
         host->layout()->addWidget(screen);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->load()->state() != ScreenLoad::State::loading; }));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return screen->load()->state() != ScreenLoad::State::loading; }));
         return screen;
     }
     FakeSitesSource source;
@@ -303,7 +305,7 @@ TEST_F(SitesScreenTest, ALoadFailureOffersRetry)
                 testing::HasSubstr("Failed to load sites: offline"));
     source.loadFailure.clear();
     screen->load()->errorPage()->findChild<QPushButton *>(u"errorRetryButton"_s)->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->load()->state() == ScreenLoad::State::content; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return screen->load()->state() == ScreenLoad::State::content; }));
 }
 
 TEST_F(SitesScreenTest, TheFormStartsFromTheSiteAndKeepsARefusedSaveOpen)
@@ -378,4 +380,5 @@ TEST_F(SitesScreenTest, PrintedListAndDeleteRefusals)
     EXPECT_TRUE(screen->printAction()->isEnabled());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

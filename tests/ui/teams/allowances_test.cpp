@@ -9,6 +9,7 @@
 #include "app/ui/widgets/screen_load.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/teams/fake_teams_source.h"
+#include "tests/support/wait_until.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -17,9 +18,10 @@
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
-using namespace teamstest;
 
 namespace {
+namespace TAVRIN_UNIT {
+using namespace teamstest;
 
 ShiftTypeAllowance allowance(const QString &type, const QString &label, std::optional<qint64> pence,
                              bool expected = true, QList<ShiftTypeAllowanceHistoryEntry> history = {})
@@ -54,8 +56,8 @@ protected:
               const QString &button = u"allowanceSave"_s)
     {
         screen->editAllowance(screen->allowances()->at(row));
-        ASSERT_TRUE(
-            QTest::qWaitFor([] { return qobject_cast<AllowanceEditDialog *>(QApplication::activeModalWidget()); }));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [] { return qobject_cast<AllowanceEditDialog *>(QApplication::activeModalWidget()); }));
         auto *dialog = qobject_cast<AllowanceEditDialog *>(QApplication::activeModalWidget());
         dialog->amount()->setText(amount);
         auto *press = dialog->findChild<QPushButton *>(button);
@@ -76,7 +78,7 @@ TEST_F(AllowancesTest, LoadFailuresShowTheServersDetailOrTheFixedTextWithTryAgai
     for (const auto &c : cases) {
         source.allowancesError = c.error;
         ShiftTypeAllowancesScreen *screen = open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loadError().has_value(); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return screen->loadError().has_value(); }));
         EXPECT_EQ(*screen->loadError(), c.shown);
         EXPECT_EQ(screen->screenLoad()->state(), ScreenLoad::State::failed);
         EXPECT_EQ(screen->findChild<QLabel *>(u"errorRetryMessage"_s)->text(), c.shown);
@@ -90,7 +92,7 @@ TEST_F(AllowancesTest, LoadFailuresShowTheServersDetailOrTheFixedTextWithTryAgai
         QTest::mouseClick(screen->findChild<QPushButton *>(u"errorRetryButton"_s), Qt::LeftButton);
         EXPECT_EQ(screen->screenLoad()->state(), ScreenLoad::State::loading);
         openGate(source.held.last()->gate);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->allowances().has_value(); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return screen->allowances().has_value(); }));
         EXPECT_EQ(screen->screenLoad()->state(), ScreenLoad::State::content);
         EXPECT_TRUE(screen->printAction()->isEnabled());
         source.holdAllowances = false;
@@ -108,7 +110,7 @@ TEST_F(AllowancesTest, OnlyTheNewestLoadsAnswerIsApplied)
     ASSERT_EQ(source.held.size(), 2);
     source.held[0]->answer = {allowance(u"sleep_in"_s, u"Sleep-in"_s, 100)};
     openGate(source.held[1]->gate);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->allowances().has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->allowances().has_value(); }));
     openGate(source.held[0]->gate); // the older answer arrives late
     settle();
     QTest::qWait(20);
@@ -120,10 +122,10 @@ TEST_F(AllowancesTest, AnEditSendsPenceFromTheDateAndABlankClearsOnlyAConfigured
     source.allowances = {allowance(u"sleep_in"_s, u"Sleep-in"_s, 6500),
                          allowance(u"on_call"_s, u"On call"_s, std::nullopt)};
     ShiftTypeAllowancesScreen *screen = open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->allowances().has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->allowances().has_value(); }));
 
     edit(screen, 0, u"0.125"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isSaving() && source.allowanceSets.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isSaving() && source.allowanceSets.size() == 1; }));
     EXPECT_EQ(source.allowanceSets[0].type, u"sleep_in"_s);
     EXPECT_EQ(source.allowanceSets[0].pence, 13);
     EXPECT_EQ(source.allowanceSets[0].from, QDate::currentDate());
@@ -138,20 +140,20 @@ TEST_F(AllowancesTest, AnEditSendsPenceFromTheDateAndABlankClearsOnlyAConfigured
     EXPECT_EQ(dialog->findChild<QPushButton *>(u"allowanceClear"_s), nullptr); // not configured: no Clear
     dialog->amount()->clear();
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"allowanceSave"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.allowanceLoads == 3; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.allowanceLoads == 3; }));
     EXPECT_TRUE(source.allowanceClears.isEmpty()); // nothing to clear: only the reload
 
     edit(screen, 0, u""_s, u"allowanceClear"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.allowanceClears.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.allowanceClears.size() == 1; }));
     EXPECT_EQ(source.allowanceClears[0], u"sleep_in"_s);
 
     source.allowanceWriteError = std::make_exception_ptr(RotaApiException(422, u"effective_from is in the past"_s));
     edit(screen, 0, u"50"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar().isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !bar().isEmpty(); }));
     EXPECT_EQ(bar(), u"Could not save: effective_from is in the past"_s);
     source.allowanceWriteError = std::make_exception_ptr(RotaApiTimeoutException());
     edit(screen, 0, u"50"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar() == u"Could not save the allowance."_s; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == u"Could not save the allowance."_s; }));
 }
 
 TEST_F(AllowancesTest, RowsShowRatesChangesAndTheUnconfigured)
@@ -165,7 +167,7 @@ TEST_F(AllowancesTest, RowsShowRatesChangesAndTheUnconfigured)
         allowance(u"standard"_s, u"Standard"_s, 0, false),
     };
     ShiftTypeAllowancesScreen *screen = open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->allowances().has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->allowances().has_value(); }));
     QAbstractItemModel *model = screen->list()->model();
     EXPECT_EQ(model->index(0, 0).data(TileRoles::subtitle).toString(), u"Sleep-in shifts\nSince 1 Apr 2026"_s);
     EXPECT_EQ(model->index(0, 0).data(TileRoles::accent).toString(),
@@ -187,7 +189,7 @@ TEST_F(AllowancesTest, RowsShowRatesChangesAndTheUnconfigured)
         "nothing here says an allowance satisfies the minimum wage."_s);
 
     screen->printRates();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !source.printed.isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !source.printed.isEmpty(); }));
     EXPECT_EQ(source.printed[0].request.title, u"Shift Allowances"_s);
     EXPECT_EQ(source.printed[0].request.emptyMessage, u"No allowances configured."_s);
     EXPECT_TRUE(source.printed[0].fileName.startsWith(u"shift-allowances-"_s));
@@ -244,4 +246,5 @@ TEST(AllowanceDialog, ShowsTheHistoryNewestFirstAndTheDateRange)
     EXPECT_FALSE(dialog.result().has_value());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -9,15 +9,17 @@
 #include "app/ui/widgets/staff_list_widget.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/teams/fake_teams_source.h"
+#include "tests/support/wait_until.h"
 
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
-using namespace teamstest;
 
 namespace {
+namespace TAVRIN_UNIT {
+using namespace teamstest;
 
 class GroupsTest : public TeamsScreenTest
 {
@@ -65,11 +67,11 @@ TEST_F(GroupsTest, ListCountsMembersAndTheManagerRemovesTheFirstOccurrence)
     EXPECT_EQ(manager->model()->at(0).id(), u"s2"_s);
 
     manager->updateGroupMembers(groupmembers::withoutFirst(manager->client().assignedStaffIds(), u"s1"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !source.groupWrites.isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !source.groupWrites.isEmpty(); }));
     EXPECT_EQ(source.groupWrites[0].clientId, u"c1"_s);
     EXPECT_EQ(source.groupWrites[0].ids, (QStringList{u"ghost"_s, u"s2"_s, u"s1"_s})); // orphan id kept
     EXPECT_TRUE(source.groupWrites[0].members.isEmpty());                              // s1 is still a member
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->isUpdating(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !manager->isUpdating(); }));
     EXPECT_EQ(screen->selectedClient()->assignedStaffIds(), (QStringList{u"ghost"_s, u"s2"_s, u"s1"_s}));
 
     // A member list whose ids match nobody.
@@ -87,7 +89,7 @@ TEST_F(GroupsTest, AFailedBatchChangesNothingAndSaysSo)
     source.deliverStaff({staffMember(u"s1"_s, u"Amara Okafor"_s)});
     source.groupWriteError = std::make_exception_ptr(std::runtime_error("ABORTED"));
     screen->manager()->updateGroupMembers({});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar().isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !bar().isEmpty(); }));
     EXPECT_EQ(bar(), u"Error updating group: ABORTED"_s);
     EXPECT_EQ(screen->manager()->client().assignedStaffIds(), QStringList{u"s1"_s});
     EXPECT_EQ(screen->manager()->model()->rowCount(), 1);
@@ -102,7 +104,7 @@ TEST_F(GroupsTest, TheMemberDialogPicksStaffAndSaveChangesWritesEvenWithoutAChan
     GroupMembersManager *manager = screen->manager();
 
     QTest::mouseClick(manager->manageButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->memberDialog() != nullptr; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return manager->memberDialog() != nullptr; }));
     QDialog *dialog = manager->memberDialog();
     EXPECT_EQ(dialog->findChild<QLabel *>(u"groupMemberDialogTitle"_s)->text(), u"Manage Margaret Ellis Group"_s);
     auto *picker = dialog->findChild<StaffListWidget *>();
@@ -111,7 +113,7 @@ TEST_F(GroupsTest, TheMemberDialogPicksStaffAndSaveChangesWritesEvenWithoutAChan
     EXPECT_EQ(picker->selectedIds(), (QStringList{u"s1"_s, u"ghost"_s}));
     source.deliverStaff(source.staff); // the picker's own live list
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"groupMemberSave"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.groupWrites.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.groupWrites.size() == 1; }));
     EXPECT_EQ(source.groupWrites[0].ids, (QStringList{u"s1"_s, u"ghost"_s}));
     EXPECT_TRUE(bar().isEmpty());
 }
@@ -126,7 +128,7 @@ TEST_F(GroupsTest, PrintingWaitsForTheListAndNamesUnknownStaff)
     source.staff = {staffMember(u"s1"_s, u"Amara Okafor"_s, u""_s)};
     source.deliverClients({client(u"c1"_s, u"Margaret Ellis"_s, std::nullopt, {u"s1"_s, u"ghost"_s})});
     screen->printGroups();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !source.printed.isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !source.printed.isEmpty(); }));
     const PdfReportRequest &r = source.printed[0].request;
     EXPECT_EQ(r.title, u"Client Groups"_s);
     EXPECT_EQ(r.subtitle, u"1 group"_s);
@@ -138,4 +140,5 @@ TEST_F(GroupsTest, PrintingWaitsForTheListAndNamesUnknownStaff)
     EXPECT_TRUE(source.printed[0].fileName.startsWith(u"Groups_"_s));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/ui/widgets/form_field.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/teams/fake_teams_source.h"
+#include "tests/support/wait_until.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,9 +17,10 @@
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
-using namespace teamstest;
 
 namespace {
+namespace TAVRIN_UNIT {
+using namespace teamstest;
 
 class ShiftSettingsTest : public TeamsScreenTest
 {
@@ -26,7 +28,7 @@ protected:
     ShiftSettingsScreen *open()
     {
         ShiftSettingsScreen *screen = show(new ShiftSettingsScreen(host.get(), &source));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
         return screen;
     }
 
@@ -64,7 +66,8 @@ TEST_F(ShiftSettingsTest, TypedTimesAreSavedAsHoursAndMinutesOrRefusedWithTheRed
         source.created.clear();
         screen->openPatternDialog(std::nullopt);
         fill(screen, u"AM"_s, c.typed, u"07:00"_s); // an end before the start: overnight, accepted
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->patternDialog() == nullptr; })) << c.typed.toStdString();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return screen->patternDialog() == nullptr; }))
+            << c.typed.toStdString();
         if (c.saved) {
             ASSERT_EQ(source.created.size(), 1) << c.typed.toStdString();
             EXPECT_EQ(source.created[0].startTime(), *c.saved);
@@ -76,7 +79,7 @@ TEST_F(ShiftSettingsTest, TypedTimesAreSavedAsHoursAndMinutesOrRefusedWithTheRed
             EXPECT_EQ(bar(), u"Please enter a name and valid HH:mm times (e.g. 08:00)"_s);
             EXPECT_EQ(SnackBar::current(host.get())->kind(), SnackBar::Kind::error);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
     }
 }
 
@@ -119,7 +122,7 @@ TEST_F(ShiftSettingsTest, BreaksAreCheckedAndOnlyTheSavedPatternsEntryIsWritten)
             settle();
             continue;
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->patternDialog() == nullptr; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return screen->patternDialog() == nullptr; }));
         ASSERT_EQ(source.created.size(), 1);
         ASSERT_EQ(source.organizationWrites.size(), 1) << c.typed.toStdString();
         // One field, one entry: under the id the server gave, never the empty id that was sent.
@@ -132,7 +135,7 @@ TEST_F(ShiftSettingsTest, BreaksAreCheckedAndOnlyTheSavedPatternsEntryIsWritten)
             EXPECT_EQ(entry, DocValue(*c.stored));
         else
             EXPECT_EQ(entry.kind(), DocValue::Kind::DeleteField);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
         ASSERT_FALSE(source.patterns.isEmpty()) << c.typed.toStdString();
         source.patterns.removeLast();
     }
@@ -148,16 +151,16 @@ TEST_F(ShiftSettingsTest, AnUnreadBreakMapIsLeftAloneUnlessTheBreakWasEdited)
     screen->openPatternDialog(source.patterns[0]);
     EXPECT_EQ(screen->patternDialog()->breakText(), QString()); // shows blank, the stored break is unknown
     fill(screen, u"AM early"_s, u"07:30"_s, u"14:00"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->patternDialog() == nullptr; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->patternDialog() == nullptr; }));
     ASSERT_EQ(source.updated.size(), 1);
     EXPECT_EQ(source.updated[0].id(), u"PatAm01"_s);
     EXPECT_TRUE(source.organizationWrites.isEmpty());
 
     // An edited break is written, also while the map is unknown.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
     screen->openPatternDialog(source.patterns[0]);
     fill(screen, u"AM"_s, u"08:00"_s, u"14:00"_s, u"20"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->patternDialog() == nullptr; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->patternDialog() == nullptr; }));
     ASSERT_EQ(source.organizationWrites.size(), 1);
     EXPECT_EQ(source.organizationWrites[0].value(u"shiftPatternBreakMinutes"_s).toMap().value(u"PatAm01"_s),
               DocValue(20));
@@ -206,12 +209,12 @@ TEST_F(ShiftSettingsTest, FailuresOfLoadSaveAndDeleteAreNamed)
     source.patternsError = nullptr;
     source.patterns = {pattern(u"PatAm01"_s, u"AM"_s, u"08:00"_s, u"14:00"_s)};
     QTest::mouseClick(screen->findChild<QPushButton *>(u"errorRetryButton"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && !screen->loadFailed(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading() && !screen->loadFailed(); }));
 
     source.saveError = std::make_exception_ptr(RotaApiException(422, u"name already used"_s));
     screen->openPatternDialog(source.patterns[0]);
     fill(screen, u"AM"_s, u"08:00"_s, u"14:00"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->patternDialog() == nullptr; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->patternDialog() == nullptr; }));
     EXPECT_EQ(bar(), u"Failed to save shift: name already used"_s);
     EXPECT_TRUE(source.organizationWrites.isEmpty());
 
@@ -219,7 +222,7 @@ TEST_F(ShiftSettingsTest, FailuresOfLoadSaveAndDeleteAreNamed)
     source.deleteError = std::make_exception_ptr(RotaApiException(409, u"Shift pattern is used by 3 rota shifts"_s));
     screen->deletePattern(source.patterns[0]);
     auto *confirm = qobject_cast<QPushButton *>(
-        QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; })
+        testsupport::waitUntil([] { return QApplication::activeModalWidget() != nullptr; })
             ? QApplication::activeModalWidget()->findChild<QPushButton *>(u"confirmDialogConfirm"_s)
             : nullptr);
     ASSERT_NE(confirm, nullptr);
@@ -228,7 +231,7 @@ TEST_F(ShiftSettingsTest, FailuresOfLoadSaveAndDeleteAreNamed)
               "attached to it. This cannot be undone.\n\nShifts already on a rota are not affected \u2014 if there "
               "are any, the delete will be refused."_s);
     QTest::mouseClick(confirm, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar().startsWith(u"Failed to delete"_s); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar().startsWith(u"Failed to delete"_s); }));
     EXPECT_EQ(bar(), u"Failed to delete shift: Shift pattern is used by 3 rota shifts"_s);
     EXPECT_EQ(screen->patterns().size(), 1);
 }
@@ -247,7 +250,7 @@ TEST_F(ShiftSettingsTest, PrintsThePatternsWithTheirBreaks)
     EXPECT_TRUE(screen->printAction()->isBusy());
     EXPECT_FALSE(screen->printAction()->isEnabled());
     openGate(source.printGate);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !source.printed.isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !source.printed.isEmpty(); }));
     const PdfReportRequest &r = source.printed[0].request;
     EXPECT_EQ(r.title, u"Shift Patterns"_s);
     EXPECT_EQ(r.subtitle,
@@ -256,7 +259,7 @@ TEST_F(ShiftSettingsTest, PrintsThePatternsWithTheirBreaks)
     ASSERT_EQ(r.sections.size(), 1);
     EXPECT_EQ(r.sections[0].rows[0][4], u"30m"_s);
     EXPECT_TRUE(source.printed[0].fileName.startsWith(u"shift-patterns-"_s));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->printAction()->isBusy(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !screen->printAction()->isBusy(); }));
 }
 
 TEST(ClientAssignments, OnlyChangedClientsAreWrittenWithTheirRequirementsAndZeroLegacyFigures)
@@ -316,7 +319,7 @@ TEST_F(ShiftSettingsTest, AssignmentsStopAtTheFirstFailingWrite)
 
     // A bad count is named and nothing is written.
     screen->showClientAssignmentsDialog(source.patterns[0]);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->assignmentsDialog() != nullptr; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->assignmentsDialog() != nullptr; }));
     ClientAssignmentsDialog *dialog = screen->assignmentsDialog();
     EXPECT_EQ(dialog->findChild<QLabel *>(u"clientAssignmentsTitle"_s)->text(), u"Night \u2014 Client Assignments"_s);
     ClientAssignmentsModel *model = dialog->model();
@@ -332,11 +335,12 @@ TEST_F(ShiftSettingsTest, AssignmentsStopAtTheFirstFailingWrite)
     model->setData(model->index(1, 1), u"2"_s, Qt::EditRole);
     source.failClientWriteAt = 1;
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"clientAssignmentsSave"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->assignmentsDialog() == nullptr; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->assignmentsDialog() == nullptr; }));
     ASSERT_EQ(source.clientWrites.size(), 2);
     EXPECT_EQ(source.clientWrites[0].id, u"c1"_s);
     EXPECT_EQ(source.clientWrites[1].id, u"c2"_s);
     EXPECT_EQ(bar(), u"Failed to save assignments: PERMISSION_DENIED"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -10,16 +10,19 @@
 #include "app/ui/widgets/screen_load.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/teams/fake_teams_source.h"
+#include "tests/support/wait_until.h"
 
 #include <QLabel>
 #include <QListView>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 
 using namespace Qt::StringLiterals;
-using namespace teamstest;
 
 namespace {
+namespace TAVRIN_UNIT {
+using namespace teamstest;
 
 class TeamLeadersTest : public TeamsScreenTest
 {
@@ -75,14 +78,14 @@ TEST_F(TeamLeadersTest, AChoiceWritesOnlyTheLeaderKeyThenPushesAndNoneSendsNull)
     deliverBoth();
     ClientAssignmentsTab *tab = screen->assignmentsTab();
     tab->chooseLeader(source.clients[2], u"s2"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.pushedLeaders.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.pushedLeaders.size() == 1; }));
     ASSERT_EQ(source.clientWrites.size(), 1);
     EXPECT_EQ(source.clientWrites[0].id, u"c3"_s);
     EXPECT_EQ(source.clientWrites[0].fields, (DocMap{{u"team_leader_id"_s, DocValue(u"s2"_s)}}));
     EXPECT_EQ(source.pushedLeaders[0], std::optional<QString>(u"s2"_s));
 
     tab->chooseLeader(source.clients[0], std::nullopt); // "None"
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.pushedLeaders.size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.pushedLeaders.size() == 2; }));
     EXPECT_EQ(source.clientWrites[1].fields, (DocMap{{u"team_leader_id"_s, DocValue()}}));
     EXPECT_EQ(source.pushedLeaders[1], std::nullopt);
     EXPECT_TRUE(bar().isEmpty());
@@ -98,21 +101,22 @@ TEST_F(TeamLeadersTest, AFailedPushKeepsTheStoreChangeAndWarnsForSixSeconds)
     source.pushEmploymentError = source.pushLeaderError;
 
     screen->assignmentsTab()->chooseLeader(source.clients[0], u"s2"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar().isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !bar().isEmpty(); }));
     EXPECT_EQ(source.clientWrites.size(), 1);
     EXPECT_EQ(bar(), warning.arg(u"team leader"_s));
     EXPECT_EQ(SnackBar::current(host.get())->kind(), SnackBar::Kind::error);
 
     screen->tabBar()->setCurrentIndex(1);
     screen->generalTab()->setGeneralTeamLeader(source.staff[0], true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar() == warning.arg(u"team leaders"_s); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == warning.arg(u"team leaders"_s); }));
     ASSERT_EQ(source.employeeWrites.size(), 1);
     EXPECT_TRUE(source.employeeWrites[0].isGeneralTeamLeader());
 
     // A failed store write touches nothing else and says so.
     source.employeeWriteError = std::make_exception_ptr(std::runtime_error("PERMISSION_DENIED"));
     screen->generalTab()->setGeneralTeamLeader(source.staff[0], false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar() == u"Could not update this team leader. Please try again."_s; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return bar() == u"Could not update this team leader. Please try again."_s; }));
     EXPECT_EQ(source.employeeWrites.size(), 1);
 }
 
@@ -138,7 +142,7 @@ TEST_F(TeamLeadersTest, PrintingWaitsForTheTabAndTheToolTipFollowsTheTab)
     // The general tab prints the staff the assignments tab handed over.
     source.deliverStaff({staffMember(u"s1"_s, u"Amara Okafor"_s, u""_s, {}, true)});
     screen->printReport();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !source.printed.isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !source.printed.isEmpty(); }));
     const PdfReportRequest &general = source.printed[0].request;
     EXPECT_EQ(general.title, u"General Team Leaders"_s);
     EXPECT_EQ(general.subtitle, u"1 staff"_s);
@@ -148,7 +152,7 @@ TEST_F(TeamLeadersTest, PrintingWaitsForTheTabAndTheToolTipFollowsTheTab)
     screen->tabBar()->setCurrentIndex(0);
     source.deliverClients({});
     screen->printReport();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.printed.size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.printed.size() == 2; }));
     EXPECT_EQ(source.printed[1].request.title, u"Client Assignments"_s);
     EXPECT_EQ(source.printed[1].request.subtitle, u"0 clients"_s);
     EXPECT_EQ(source.printed[1].request.emptyMessage, u"No clients found."_s);
@@ -191,4 +195,5 @@ TEST_F(TeamLeadersTest, ListFailuresShowTheirTextsAndRetrySubscribesAgain)
               u"Could not load clients: DEADLINE_EXCEEDED"_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/ui/widgets/address_autocomplete_field.h"
 
 #include "tests/services/places/fake_places_api.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -19,6 +20,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class AddressFieldTest : public ::testing::Test
 {
@@ -39,10 +41,10 @@ protected:
         const qsizetype before = m_api->calls.size();
         field.lineEdit()->clear();
         QTest::keyClicks(field.lineEdit(), text);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_api->calls.size() > before; }, 2000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return m_api->calls.size() > before; }, 2000));
         m_api->answer(m_api->calls.size() - 1, {placestest::suggestion(u"p1"_s, u"1 Mill Lane"_s, u"Leeds"_s),
                                                 placestest::suggestion(u"p2"_s, u"2 Mill Lane"_s, u"Leeds"_s)});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list(field)->isVisible(); }, 2000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return list(field)->isVisible(); }, 2000));
     }
 
     static QListView *list(AddressAutocompleteField &field)
@@ -92,7 +94,7 @@ TEST_F(AddressFieldTest, APressOnARowKeepsTheSessionThroughTheFocusChangeAndTheP
     EXPECT_EQ(field->text(), u"2 Mill Lane, Leeds"_s) << "the description goes in at once";
     m_api->answerDetails(m_api->calls.size() - 1,
                          PlaceDetails{u"p2"_s, u"2 Mill Lane, Leeds LS1 4AB, UK"_s, 53.79, std::nullopt});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return placed.count() == 1; }, 2000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return placed.count() == 1; }, 2000));
     EXPECT_EQ(field->text(), u"2 Mill Lane, Leeds LS1 4AB, UK"_s);
     const auto place = placed[0][0].value<PlaceDetails>();
     EXPECT_EQ(place.latitude, std::optional<double>(53.79));
@@ -115,10 +117,11 @@ TEST_F(AddressFieldTest, AFailedPickKeepsTheDescriptionAndSaysSuggestionsAreUnav
     QTest::mouseClick(list(*field)->viewport(), Qt::LeftButton, {}, rowCentre(*field, 0));
     m_api->fail(m_api->calls.size() - 1);
     auto *note = field->findChild<QLabel *>(u"addrUnavailable"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return note->isVisible(); }, 2000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return note->isVisible(); }, 2000));
     EXPECT_EQ(note->text(), u"Address suggestions aren't available right now — you can still type the address."_s);
     EXPECT_EQ(field->text(), u"1 Mill Lane, Leeds"_s);
     EXPECT_EQ(placed.count(), 0);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

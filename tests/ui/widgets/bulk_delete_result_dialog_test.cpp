@@ -5,6 +5,7 @@
 
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 BulkDeleteResult bulkDeleteCounts(qint64 deleted, qint64 blocked, qint64 notFound)
 {
@@ -112,7 +114,7 @@ TEST(BulkDeleteResultDialog, NothingKeptShowsNoExplanationAndCloseEndsTheWait)
     host.show();
     auto task = showBulkDeleteResultDialog(&host, u"Delete clients"_s, bulkDeleteCounts(0, 0, 0), u"unused"_s);
     BulkDeleteResultDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(testsupport::waitUntil(
         [&] {
             dialog = host.findChild<BulkDeleteResultDialog *>();
             return dialog && dialog->isVisible();
@@ -122,7 +124,8 @@ TEST(BulkDeleteResultDialog, NothingKeptShowsNoExplanationAndCloseEndsTheWait)
     EXPECT_EQ(dialog->findChild<QLabel *>(u"bulkDeleteExplanation"_s), nullptr);
     dialog->findChild<QPushButton *>(u"bulkDeleteClose"_s)->click();
     testsupport::runTask(std::move(task));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host.findChild<BulkDeleteResultDialog *>() == nullptr; }, 2000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return host.findChild<BulkDeleteResultDialog *>() == nullptr; }, 2000));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -1,5 +1,6 @@
 // The yes/no dialog answers the coroutine that awaits it, however it closes, and goes away afterwards.
 #include "app/ui/widgets/confirm_dialog.h"
+#include "tests/support/wait_until.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -17,6 +18,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 struct ConfirmCloseCase
 {
@@ -48,7 +50,7 @@ TEST_P(ConfirmDialogAnswerTest, AnswersTheAwaitingCoroutineAndIsDeleted)
         std::optional<bool> answer;
         confirmTestAskInto(&host, &answer);
         QPointer<QDialog> dialog;
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(testsupport::waitUntil(
             [&] {
                 dialog = host.findChild<QDialog *>(u"confirmDialog"_s);
                 return dialog && dialog->isVisible();
@@ -56,9 +58,9 @@ TEST_P(ConfirmDialogAnswerTest, AnswersTheAwaitingCoroutineAndIsDeleted)
             2000))
             << c.name;
         c.close(dialog);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 2000)) << c.name << " round " << round;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); }, 2000)) << c.name << " round " << round;
         EXPECT_EQ(*answer, c.answer) << c.name;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 2000)) << c.name;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return dialog.isNull(); }, 2000)) << c.name;
     }
 }
 
@@ -79,4 +81,5 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -15,6 +15,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST(FormField, CaptionHelpAndErrorLines)
 {
@@ -78,4 +79,5 @@ TEST(FormField, WrapsAnyField)
     EXPECT_TRUE(combo->property("invalid").toBool());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -15,6 +15,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class ItemListEditorTest : public ::testing::Test
 {
@@ -117,4 +118,5 @@ TEST_F(ItemListEditorTest, DisabledEditorOffersNoEditing)
     EXPECT_TRUE(addButton()->isEnabled());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

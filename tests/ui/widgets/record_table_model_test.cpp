@@ -3,6 +3,7 @@
 // QAbstractItemModelTester, which fails the test on any inconsistent signal.
 #include "app/ui/widgets/record_filter_proxy.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "tests/support/wait_until.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 struct RecordTableRow
 {
@@ -173,7 +175,7 @@ TEST_F(RecordTableTest, ProxySortsByRawValueAndFiltersAsTheUserTypes)
     proxy.followSearchField(&search);
     QTest::keyClicks(&search, u"smith"_s);
     EXPECT_EQ(proxy.rowCount(), 3); // not yet: typing pauses first
-    ASSERT_TRUE(QTest::qWaitFor([&] { return proxy.rowCount() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return proxy.rowCount() == 2; }));
     EXPECT_EQ(proxy.searchText(), u"smith"_s);
 
     // Every word must match, in any column; a change of the source row refilters it.
@@ -187,4 +189,5 @@ TEST_F(RecordTableTest, ProxySortsByRawValueAndFiltersAsTheUserTypes)
     EXPECT_EQ(proxy.rowCount(), 3);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

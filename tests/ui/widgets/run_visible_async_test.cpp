@@ -7,6 +7,7 @@
 
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 class RunVisibleRecorder final : public CrashReporter
 {
@@ -82,7 +84,7 @@ TEST_F(RunVisibleAsyncTest, CoversTheScreenWhileTheActionRunsAndAnswersTrue)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return field->hasFocus(); }, 2000));
     auto task = runVisibleAsync(screen, gatedAction(false), u"save the rota"_s);
 
     BusyOverlay *cover = BusyOverlay::of(screen);
@@ -96,7 +98,7 @@ TEST_F(RunVisibleAsyncTest, CoversTheScreenWhileTheActionRunsAndAnswersTrue)
     EXPECT_TRUE(field->text().isEmpty());
     // The window is not frozen: events keep flowing while the action waits.
     window->resize(700, 500);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cover->geometry() == screen->rect(); }, 2000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return cover->geometry() == screen->rect(); }, 2000));
 
     gate.click();
     EXPECT_TRUE(testsupport::runTask(std::move(task)));
@@ -158,4 +160,5 @@ TEST_F(RunVisibleAsyncTest, ARefusingCrashReporterNeverBreaksTheRunner)
     EXPECT_EQ(SnackBar::current(screen)->text(), u"Could not publish. Please try again."_s);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -21,6 +21,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 /// Answers a fetch when told to: each fetch waits for its own `answer(i, ...)`.
 class ScreenLoadScriptedFetch
@@ -196,4 +197,5 @@ TEST(ScreenLoad, FollowsTheNewestLiveValueOnly)
     EXPECT_EQ(shown, (QList<QStringList>{{u"a"_s}, {}}));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

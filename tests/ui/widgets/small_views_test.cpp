@@ -20,6 +20,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 TEST(SubmissionStateLabel, TextByFlagAndTime)
 {
@@ -99,4 +100,5 @@ TEST(ErrorRetryView, ShowsTheMessageAndRetries)
     noAction.findChild<QPushButton *>(u"errorRetryButton"_s)->click(); // no action: nothing happens
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -14,6 +14,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 EmployeeModel staffMember(const QString &id, const QString &name, const QString &role)
 {
@@ -135,4 +136,5 @@ TEST_F(StaffListWidgetTest, AFailedListSaysErrorAndKeepsTheSearchBox)
     EXPECT_EQ(w->selectedIds(), QStringList{u"a"_s});
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

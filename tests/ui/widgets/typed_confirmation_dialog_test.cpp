@@ -3,6 +3,7 @@
 
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,6 +19,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 struct ConfirmationCase
 {
@@ -77,7 +79,7 @@ TEST(TypedConfirmationDialog, ConfirmEnablesOnlyWhileTheTextMatches)
     QPushButton *confirm = dialog.confirmButton();
     EXPECT_EQ(confirm->text(), u"Delete"_s);
     EXPECT_FALSE(confirm->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.field()->hasFocus(); }, 2000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return dialog.field()->hasFocus(); }, 2000));
 
     QTest::keyClicks(dialog.field(), u"Ann O'Nei"_s);
     EXPECT_FALSE(confirm->isEnabled());
@@ -117,7 +119,7 @@ TEST_P(TypedConfirmationAnswerTest, AnswersTrueOnlyForConfirm)
     host.show();
     auto task = showTypedConfirmationDialog(&host, {u"Remove"_s, {}, u"REMOVE"_s, u"Remove"_s, u"Type REMOVE"_s});
     TypedConfirmationDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(testsupport::waitUntil(
         [&] {
             dialog = host.findChild<TypedConfirmationDialog *>();
             return dialog && dialog->isVisible();
@@ -150,4 +152,5 @@ INSTANTIATE_TEST_SUITE_P(
         TypedAnswerCase{"window closed", u"REMOVE"_s, [](TypedConfirmationDialog *d) { d->close(); }, false}),
     [](const ::testing::TestParamInfo<TypedAnswerCase> &p) { return "road" + std::to_string(p.index); });
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,6 +22,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 WhatsAppDeliveryEntry deliveryEntry(const QString &name, const QString &outcome, std::optional<QString> detail)
 {
@@ -148,7 +150,7 @@ protected:
     WhatsAppDeliveryDialog *openDialog()
     {
         WhatsAppDeliveryDialog *found = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(testsupport::waitUntil(
             [&] {
                 found = screen->findChild<WhatsAppDeliveryDialog *>();
                 return found && found->isVisible();
@@ -182,7 +184,7 @@ TEST_F(WhatsAppDeliveryButtonTest, DisabledWhileLoadingThenShowsTheLog)
         deliveryTexts(dialog, QString()).contains(u"No WhatsApp messages have been attempted in the last 60 days."_s),
         true);
     dialog->findChild<QPushButton *>(u"whatsappDeliveryClose"_s)->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->findChild<WhatsAppDeliveryDialog *>() == nullptr; }, 2000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return screen->findChild<WhatsAppDeliveryDialog *>() == nullptr; }, 2000));
 }
 
 TEST_F(WhatsAppDeliveryButtonTest, AFailureShowsItsTextInTheDialog)
@@ -212,4 +214,5 @@ TEST_F(WhatsAppDeliveryButtonTest, ScreenBusyDisablesAndAGoneScreenShowsNothing)
         EXPECT_EQ(qobject_cast<WhatsAppDeliveryDialog *>(w), nullptr);
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/models/worker_checks/expiring_credential.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/rota_api/rota_api_important_dates.h"
+#include "app/services/rota_api/rota_api_leave.h"
 #include "app/services/rota_api/rota_api_rota.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
@@ -75,7 +76,10 @@ DashboardSources DashboardSources::live()
     s.complianceRecords = &dashboardComplianceRecords;
     s.expiringCredentials = [] { return RotaApiTraining::instance().getExpiringCredentials(); };
     s.importantDates = &dashboardImportantDates;
-    // Leave requests come from operations this version does not offer yet.
+    s.pendingLeave = [] {
+        return RotaApiLeave::instance().getTimeOffRequests(
+            {.staffId = std::nullopt, .statuses = {QStringLiteral("pending")}});
+    };
     s.now = [] { return QDateTime::currentDateTime(); };
     return s;
 }

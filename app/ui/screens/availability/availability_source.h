@@ -1,0 +1,70 @@
+// Where the availability screens read and write: staff, the organisation and unread notifications of
+// the document store, the request callable, the identity bridge, shift patterns, approved leave and
+// availability of the rota server, and the print preview; replaceable by tests.
+#pragma once
+
+#include "app/base/service_holder.h"
+#include "app/models/availability/availability_records.h"
+#include "app/services/firestore_service/availability_mixin.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace QCoro {
+template<typename T>
+class Task;
+}
+template<typename T>
+class LiveValue;
+class EmployeeModel;
+class NotificationModel;
+class OrganizationModel;
+class QObject;
+class ShiftPattern;
+struct PdfReportRequest;
+struct TimeOffRequestModel;
+
+class AvailabilitySource
+{
+public:
+    virtual ~AvailabilitySource() = default;
+
+    virtual QCoro::Task<QList<EmployeeModel>> fetchEmployees() = 0;
+    /// Every staff member, live (the list's rows); a child of `owner`.
+    virtual LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) = 0;
+    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
+    /// The unread notifications, live; a child of `owner`.
+    virtual LiveValue<QList<NotificationModel>> *liveUnreadNotifications(QObject *owner) = 0;
+    /// Marks the staff member's unread "availability submitted" notifications read.
+    virtual QCoro::Task<void> markAvailabilityNotificationsRead(QString employeeId) = 0;
+    virtual QCoro::Task<AvailabilityRequestOutcome>
+    requestAvailability(AvailabilityMixin::EmployeeSelection ids, QString periodKey, std::optional<QString> note) = 0;
+
+    virtual QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> staff) = 0;
+    /// The server id of a resolved staff member; throws when it was never resolved.
+    virtual QString brokerStaffId(const QString &employeeId) = 0;
+    /// The document-store id of a server staff id; the server id itself when unknown.
+    virtual QString firestoreEmployeeId(const QString &staffId) = 0;
+
+    virtual QCoro::Task<QList<ShiftPattern>> getShiftPatterns() = 0;
+    /// The staff member's approved leave, in the server's order.
+    virtual QCoro::Task<QList<TimeOffRequestModel>> getApprovedLeave(QString employeeId) = 0;
+
+    virtual QCoro::Task<OrgAvailability> getOrgAvailability(std::optional<QString> monthKey) = 0;
+    virtual QCoro::Task<StaffAvailability> getStaffAvailability(QString staffId) = 0;
+    virtual QCoro::Task<StaffAvailability> patchStaffAvailability(QString staffId, AvailabilityGrid months) = 0;
+    virtual QCoro::Task<bool> setStaffAvailabilityLock(QString staffId, QString monthKey,
+                                                       std::optional<bool> locked) = 0;
+    virtual QCoro::Task<QStringList> getAvailabilityLocks() = 0;
+    virtual QCoro::Task<QStringList> setGlobalAvailabilityLock(QString monthKey, bool locked) = 0;
+
+    /// Lays the report out off the window's thread and opens the print preview.
+    virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) = 0;
+
+    /// The process-wide source: the shared services unless a test installed another.
+    static AvailabilitySource &instance();
+    static ServiceHolder<AvailabilitySource> &holder();
+};

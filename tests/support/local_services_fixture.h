@@ -1,0 +1,62 @@
+// The local back-end fixture with the process-wide services pointed at it, for screens that reach the
+// services through their instances: the preference store in memory, the active cloud options, the
+// document store, callables, FirestoreService and RotaApiService rebuilt over the fixture's back end,
+// and `signInServices()` signing the organisation and its manager in on them. All put back afterwards.
+#pragma once
+
+#include "app/services/firestore_service/firestore_service.h"
+#include "platform/cloud/callable_functions.h"
+#include "platform/cloud/document_store.h"
+#include "platform/stores/memory_preference_store.h"
+#include "platform/stores/preference_store.h"
+#include "server/core/sql_database.h"
+#include "tests/support/local_backend_fixture.h"
+
+namespace testsupport {
+
+class LocalServicesFixture : public LocalBackendFixture
+{
+protected:
+    void SetUp() override
+    {
+        LocalBackendFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
+        m_cloudBefore = CloudOptions::active();
+        CloudOptions::setActive(cloudOptions());
+        DocumentStore::install(nullptr);
+        CallableFunctions::install(nullptr);
+        FirestoreService::holder().install(std::make_unique<FirestoreService>());
+        RotaApiService::holder().install(makeService());
+    }
+
+    void TearDown() override
+    {
+        RotaApiService::holder().reset();
+        FirestoreService::holder().reset();
+        DocumentStore::install(nullptr);
+        CallableFunctions::install(nullptr);
+        PreferenceStore::install(nullptr);
+        CloudOptions::setActive(m_cloudBefore);
+        LocalBackendFixture::TearDown();
+    }
+
+    /// The organisation account on the cloud sign-in, then its manager on the process-wide rota client.
+    void signInServices()
+    {
+        run(CloudAuth::instance().signInWithEmailAndPassword(ownerEmail(), ownerPassword()));
+        run(RotaApiService::instance().loginOfficeStaff(m_orgCode, managerName(), managerPassword()));
+    }
+
+    /// A read of the rota server's own database file, beside the running back end.
+    backend::SqlDatabase rotaDatabase(const QString &connection) const
+    {
+        return backend::SqlDatabase(m_dir.filePath(QStringLiteral("rota.sqlite")), connection, {});
+    }
+
+private:
+    CloudOptions m_cloudBefore;
+};
+
+} // namespace testsupport

@@ -1,0 +1,136 @@
+// Writes pictures of printed reports (pages of a staff register, the rota grid and list, through
+// pdftoppm) and of the print preview, light and dark, when TAVRIN_SCREENSHOT_DIR names a folder;
+// otherwise skipped. Used to look at them, not to check them.
+#include "app/services/core/reports/rota_report_rows.h"
+#include "app/services/reports/pdf_report_renderer.h"
+#include "app/services/theme_service.h"
+#include "app/ui/layout/shell_theme.h"
+#include "app/ui/reports/print_preview_dialog.h"
+#include "app/models/service_user_model.h"
+#include "app/models/shift_pattern.h"
+#include "platform/stores/memory_preference_store.h"
+
+#include "tests/support/run_task.h"
+#include "tests/ui/reports/poppler_tools.h"
+#include "tests/ui/reports/report_fixtures.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+#include <gmock/gmock.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+namespace TAVRIN_UNIT {
+
+/// Renders the chosen pages of `pdf` at 80 dpi to dir/name-<page>.png.
+void savePages(const QByteArray &pdf, const QString &dir, const QString &name, const QList<int> &pages)
+{
+    QTemporaryDir tmp;
+    poppler::renderPages(pdf, tmp.path(), u"p"_s, 80);
+    const QStringList files = QDir(tmp.path()).entryList({u"p*.png"_s}, QDir::Files, QDir::Name);
+    for (const int page : pages) {
+        if (page - 1 >= files.size())
+            continue;
+        const QString target = dir + u'/' + name + u"_page"_s + QString::number(page) + u".png"_s;
+        QFile::remove(target);
+        QFile::copy(tmp.path() + u'/' + files[page - 1], target);
+    }
+}
+
+PdfReportData rotaData(bool list)
+{
+    QList<QDate> days;
+    for (int i = 0; i < 7; ++i)
+        days.append(QDate(2026, 3, 2).addDays(i));
+    const QList<ShiftPattern> patterns{
+        ShiftPattern({u"d"_s, u"Day"_s, u"08:00"_s, u"20:00"_s}),
+        ShiftPattern({u"n"_s, u"Night"_s, u"20:00"_s, u"08:00"_s, ShiftPattern::defaultColorValue, u"waking_night"_s})};
+    const QStringList staff{u"Ann Hughes"_s, u"Bob Price"_s, u"Cara Doyle"_s, u"Dev Patel"_s, u"Eve Khan"_s};
+    QList<ServiceUserModel> clients;
+    RotaAssignments assignments;
+    const QStringList locations{u"North House"_s, u"South Lodge"_s};
+    int n = 0;
+    for (int c = 0; c < 12; ++c) {
+        ServiceUserModel::Fields f;
+        f.id = u"c%1"_s.arg(c);
+        f.name = u"Client %1"_s.arg(QChar(u'A' + c));
+        f.location = locations[c % 2];
+        clients.append(ServiceUserModel(f));
+        for (const QDate &d : days)
+            for (const ShiftPattern &p : patterns) {
+                EmployeeModel::Fields e;
+                e.name = staff[n % staff.size()];
+                if (n % 4 != 3)
+                    assignments.insert(f.id + u'_' + d.toString(u"yyyy-MM-dd"_s) + u'_' + p.id(), EmployeeModel(e));
+                if (n % 6 == 0) {
+                    e.name = staff[(n + 2) % staff.size()];
+                    assignments.insert(f.id + u'_' + d.toString(u"yyyy-MM-dd"_s) + u'_' + p.id() + u"_1"_s,
+                                       EmployeeModel(e));
+                }
+                ++n;
+            }
+    }
+    PdfReportData data;
+    data.landscape = true;
+    data.subtitle = u"02 Mar - 08 Mar"_s;
+    data.generatedAt = QDateTime(QDate(2026, 3, 7), QTime(9, 5));
+    data.orgHeader = reportfixtures::organisation(true);
+    if (list) {
+        data.title = u"Staff Allocation Report"_s;
+        data.headers = {u"Date"_s, u"Client"_s, u"Shift"_s, u"Type"_s, u"Staff"_s};
+        data.sections = {
+            PdfReportSection{u"All Shifts"_s, rotareport::buildRotaListRows(assignments, clients, days, patterns)}};
+        data.emptyMessage = u"No assignments found for this range."_s;
+    } else {
+        data.title = u"Weekly Care Rota"_s;
+        data.firstColumnWidth = 100;
+        data.headers = rotareport::buildRotaGridHeaders(days, patterns);
+        data.sections = rotareport::buildRotaGridSections(assignments, clients, days, patterns);
+    }
+    return data;
+}
+
+TEST(ReportScreenshots, WritesPicturesWhenAsked)
+{
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    if (!poppler::available())
+        GTEST_SKIP() << "poppler-utils missing";
+    PdfReportData staff = reportfixtures::reportData({reportfixtures::staffSection(60, u"North House"_s)});
+    staff.orgHeader = reportfixtures::organisation(true);
+    const QByteArray staffPdf = generateReportPdfFromRaw(staff);
+    savePages(staffPdf, dir, u"report_staff_register"_s, {1, 2});
+    savePages(generateReportPdfFromRaw(rotaData(false)), dir, u"report_rota_grid"_s, {1});
+    savePages(generateReportPdfFromRaw(rotaData(true)), dir, u"report_rota_list"_s, {1});
+
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    const QString oldSheet = app->styleSheet();
+    const QPalette oldPalette = app->palette();
+    PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
+    ThemeService::holder().install(std::make_unique<ThemeService>());
+    for (const bool dark : {false, true}) {
+        if (ThemeService::instance().isDark() != dark)
+            testsupport::runTask(ThemeService::instance().toggle());
+        ShellTheme::apply(*app, dark);
+        PrintPreviewDialog preview(staffPdf, u"Staff_Register.pdf"_s, PrintPreviewChoices::system());
+        preview.resize(760, 820);
+        preview.show();
+        QTest::qWait(300); // the visible pages are rendered in the background
+        preview.grab().save(dir + u"/print_preview"_s + (dark ? u"_dark.png"_s : u"_light.png"_s));
+    }
+    ThemeService::holder().reset();
+    PreferenceStore::install(nullptr);
+    app->setStyleSheet(oldSheet);
+    app->setPalette(oldPalette);
+}
+
+} // namespace TAVRIN_UNIT
+} // namespace
