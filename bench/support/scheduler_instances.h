@@ -48,6 +48,13 @@ inline SchedulerInstanceSize schedulerLarge(unsigned seed = 1)
     return s;
 }
 
+/// The rota grid's size: four weeks of 100 clients who each need an early and a late (the bench drops the late
+/// of 20 of them, leaving 5,040 slots), 700 staff, most slots already filled.
+inline SchedulerInstanceSize schedulerFourWeekGrid(unsigned seed = 1)
+{
+    return {100, 700, {{QStringLiteral("Early"), 1}, {QStringLiteral("Late"), 1}}, 28, 0.85, seed};
+}
+
 inline SchedulerInstanceSize schedulerUnderstaffedMedium(unsigned seed = 1)
 {
     SchedulerInstanceSize s = schedulerMedium(seed);

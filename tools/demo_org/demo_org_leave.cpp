@@ -8,7 +8,6 @@
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/rota_api/rota_api_leave.h"
 #include "app/services/rota_api/rota_api_service.h"
-#include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/document_store.h"
 #include "server/rota/leave_store.h"
 #include "server/rota/rota_server.h"
@@ -37,15 +36,14 @@ QDate demoLeaveMonday(const QDate &day)
 QCoro::Task<void> seedLeave(DemoContext &ctx)
 {
     backend::rota::RotaServer *demoLeaveServer = ctx.rotaServer;
-    const auto user = CloudAuth::instance().currentUser();
-    if (ctx.staff.size() < 6 || !demoLeaveServer || !user) {
+    if (ctx.staff.size() < 6 || !demoLeaveServer) {
         say(u"leave: fewer than six staff or no rota server; nothing written"_s);
         co_return;
     }
     RotaApiService &server = RotaApiService::instance();
     co_await server.resolveStaffIds(ctx.staff);
     RotaApiLeave &leave = RotaApiLeave::instance();
-    const QString orgUid = user->uid;
+    const QString &orgUid = ctx.orgUid;
     const QDate today = QDate::currentDate();
 
     // The approved week: over a published shift, one still to come when there is one.

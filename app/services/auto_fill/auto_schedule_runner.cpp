@@ -21,6 +21,21 @@ AutoScheduleRunner::~AutoScheduleRunner()
 
 void AutoScheduleRunner::start(AutoScheduler::Inputs inputs)
 {
+    launch(std::move(inputs), [](const AutoScheduler::Inputs &snapshot, const AutoScheduler::RunControl &control) {
+        return AutoScheduler::generateSchedule(snapshot, control);
+    });
+}
+
+void AutoScheduleRunner::startRegeneration(AutoScheduler::Inputs inputs, QStringList slotIds)
+{
+    launch(std::move(inputs), [slotIds = std::move(slotIds)](const AutoScheduler::Inputs &snapshot,
+                                                             const AutoScheduler::RunControl &control) {
+        return AutoScheduler::regenerateSlots(snapshot, slotIds, control);
+    });
+}
+
+void AutoScheduleRunner::launch(AutoScheduler::Inputs inputs, Solve solve)
+{
     if (m_watcher) {
         m_watcher->disconnect(this);
         m_watcher->cancel();
@@ -34,7 +49,7 @@ void AutoScheduleRunner::start(AutoScheduler::Inputs inputs)
     connect(m_watcher.get(), &QFutureWatcherBase::progressValueChanged, this, &AutoScheduleRunner::progressChanged);
     connect(m_watcher.get(), &QFutureWatcherBase::finished, this, &AutoScheduleRunner::onFinished);
     m_watcher->setFuture(QtConcurrent::run(
-        [](QPromise<ScheduleResult> &promise, const AutoScheduler::Inputs &snapshot) {
+        [](QPromise<ScheduleResult> &promise, const AutoScheduler::Inputs &snapshot, const Solve &run) {
             promise.setProgressRange(0, 100);
             int shown = -1;
             AutoScheduler::RunControl control;
@@ -46,10 +61,10 @@ void AutoScheduleRunner::start(AutoScheduler::Inputs inputs)
                     promise.setProgressValue(percent);
                 }
             };
-            if (std::optional<ScheduleResult> result = AutoScheduler::generateSchedule(snapshot, control))
+            if (std::optional<ScheduleResult> result = run(snapshot, control))
                 promise.addResult(*std::move(result));
         },
-        std::move(inputs)));
+        std::move(inputs), std::move(solve)));
 }
 
 void AutoScheduleRunner::cancel()
@@ -66,9 +81,9 @@ bool AutoScheduleRunner::isRunning() const
 void AutoScheduleRunner::onFinished()
 {
     const QFuture<ScheduleResult> future = m_watcher->future();
-    if (future.isCanceled() || future.resultCount() == 0) {
+    if (future.isCanceled() || future.resultCount() == 0)
         Q_EMIT cancelled();
-        return;
-    }
-    Q_EMIT finished(future.result());
+    else
+        Q_EMIT finished(future.result());
+    Q_EMIT ended();
 }

@@ -253,7 +253,7 @@ QCoro::Task<void> checkClient(RotaApiRota &api, RotaApiService &core, std::share
         failure = std::current_exception();
     }
     checks->report.addUncheckedClient(c.name());
-    LoggerService::error(u"Pre-publish check failed for "_s + c.name(), failure);
+    LoggerService::error(u"Pre-publish check failed for "_s + c.id(), failure);
 }
 
 Job checkJob(RotaApiRota &api, RotaApiService &core, std::shared_ptr<Checks> checks)
@@ -306,6 +306,25 @@ QCoro::Task<RotaSlotMap<EmployeeModel>> RotaApiRota::getRota(QString clientId, Q
             std::find_if(staff.cbegin(), staff.cend(), [&](const EmployeeModel &e) { return e.id() == employeeId; });
         if (found != staff.cend())
             out.insert(slotId, *found);
+    });
+    co_return out;
+}
+
+QCoro::Task<RotaApiRota::RotaRead> RotaApiRota::getRotaWithShiftTypes(QString clientId, QString siteId, QDate from,
+                                                                      QDate to, QList<EmployeeModel> staff, bool draft)
+{
+    const Json answer = co_await client().get(rotaPath(siteId, from, to, {}, draft));
+    const Json &rows = rotaArray(answer);
+    RotaRead out;
+    rotaGroupRowsBySlot(rows, clientId, [&](const QString &slotId, const Json &row) {
+        const QString employeeId = core().firestoreEmployeeId(*rotaRowText(row, "staff_id"));
+        const auto found =
+            std::find_if(staff.cbegin(), staff.cend(), [&](const EmployeeModel &e) { return e.id() == employeeId; });
+        if (found == staff.cend())
+            return;
+        out.assignments.insert(slotId, *found);
+        if (const auto type = rotaRowText(row, "shift_type"))
+            out.shiftTypes.insert(slotId, *type);
     });
     co_return out;
 }

@@ -98,6 +98,15 @@ public:
     /// the row's staff member stands for; rows of staff not in `staff` are left out.
     QCoro::Task<RotaSlotMap<EmployeeModel>> getRota(QString clientId, QString siteId, QDate from, QDate to,
                                                     QList<EmployeeModel> staff, bool draft);
+    /// One read of a client's rota: the filled slots as getRota gives them, with the "shift_type" saved on
+    /// each of those rows (rows without one are absent).
+    struct RotaRead
+    {
+        RotaSlotMap<EmployeeModel> assignments;
+        RotaSlotMap<QString> shiftTypes;
+    };
+    QCoro::Task<RotaRead> getRotaWithShiftTypes(QString clientId, QString siteId, QDate from, QDate to,
+                                                QList<EmployeeModel> staff, bool draft);
     /// The published rotas of every client in one map, in client order (ids resolved first).
     QCoro::Task<RotaSlotMap<EmployeeModel>> getRotaForAllSites(QList<ServiceUserModel> clients, QDate from,
                                                                QList<EmployeeModel> staff, QDate to);
@@ -122,7 +131,7 @@ public:
     // --- fan-outs over many clients (ids resolved first), capped at maxRequestsInFlight requests ---
     /// Both checks of every client's rota for from..to, gathered for the confirmation before a publish: a
     /// client whose checks fail (or that has no server id) is listed unchecked and logged ("Pre-publish
-    /// check failed for <name>"), and never stops the others. Unchecked names come sorted.
+    /// check failed for <client id>"), and never stops the others. Unchecked names come sorted.
     QCoro::Task<PrePublishCheckReport> prePublishChecks(QList<ServiceUserModel> clients, QDate from, QDate to);
     /// Publishes every client's rota for from..to; one outcome per client, in client order.
     QCoro::Task<QList<PublishRotaOutcome>> publishRotas(QList<ServiceUserModel> clients, QDate from, QDate to);

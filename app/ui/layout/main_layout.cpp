@@ -6,6 +6,7 @@
 #include "app/services/push/admin_push_service.h"
 #include "app/services/session_service.h"
 #include "app/services/theme_service.h"
+#include "app/ui/layout/leave_question.h"
 #include "app/ui/layout/nav_rail.h"
 #include "app/ui/layout/nav_sidebar.h"
 #include "app/ui/layout/notification_bell.h"
@@ -152,15 +153,36 @@ QString MainLayout::labelFor(AppScreen screen) const
 
 void MainLayout::navigateTo(AppScreen screen)
 {
+    // A screen holding unsaved work is asked first; the navigation happens once it agrees.
+    if (LeaveQuestion *question = LeaveQuestion::of(currentScreen()); question && question->hasWorkToLose()) {
+        leaveThen([this, screen] { navigateTo(screen); });
+        return;
+    }
     m_controller->clear();
     select(screen, Pending{});
 }
 
 void MainLayout::handleDashboardNavigate(const DashboardNavigation &navigation)
 {
+    if (LeaveQuestion *question = LeaveQuestion::of(currentScreen()); question && question->hasWorkToLose()) {
+        leaveThen([this, navigation] { handleDashboardNavigate(navigation); });
+        return;
+    }
     m_controller->clear();
     select(navigation.screen,
            Pending{navigation.employeeSearchQuery, navigation.clientSearchQuery, navigation.importantDatesClientId});
+}
+
+QCoro::Task<void> MainLayout::leaveThen(std::function<void()> then)
+{
+    QPointer<MainLayout> self(this);
+    QPointer<QWidget> screen(currentScreen());
+    if (!co_await LeaveQuestion::mayLeave(screen) || !self)
+        co_return;
+    // The screen's work is given up: it is asked no more.
+    if (LeaveQuestion *question = LeaveQuestion::of(self->currentScreen()); question)
+        question->workGivenUp();
+    then();
 }
 
 void MainLayout::select(AppScreen screen, Pending pending)
@@ -254,6 +276,11 @@ void MainLayout::refreshTheme()
 
 void MainLayout::updateFrame()
 {
+    // Closing the window asks the shown screen first, like any other way of leaving it.
+    if (QWidget *top = window(); top != this && top != m_closeWatched) {
+        top->installEventFilter(this);
+        m_closeWatched = top;
+    }
     m_frame = ScreenSizeOf::of(this);
     const bool expanded = m_frame == ScreenSize::expanded;
     const bool medium = m_frame == ScreenSize::medium;
@@ -323,6 +350,17 @@ void MainLayout::layoutDrawer()
 
 bool MainLayout::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_closeWatched && event->type() == QEvent::Close) {
+        if (LeaveQuestion *question = LeaveQuestion::of(currentScreen()); question && question->hasWorkToLose()) {
+            event->ignore();
+            QPointer<QWidget> top(m_closeWatched.data());
+            leaveThen([top] {
+                if (top)
+                    top->close();
+            });
+            return true;
+        }
+    }
     // A press on the scrim beside the drawer closes it.
     if (watched == m_drawer && event->type() == QEvent::MouseButtonPress) {
         const auto *press = static_cast<QMouseEvent *>(event);
@@ -345,6 +383,13 @@ QCoro::Task<void> MainLayout::handleLogout()
 {
     m_loggingOut = true;
     QPointer<MainLayout> self(this);
+    if (!co_await LeaveQuestion::mayLeave(currentScreen())) {
+        if (self)
+            self->m_loggingOut = false;
+        co_return;
+    }
+    if (!self)
+        co_return;
     const bool confirmed =
         co_await ConfirmDialog::ask(this, ConfirmDialogOptions{u"Sign Out"_s, u"Are you sure you want to sign out?"_s,
                                                                u"Cancel"_s, u"Sign Out"_s, true});

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -84,6 +85,8 @@ private:
     void refreshTheme();
     void layoutDrawer();
     void startLogout();
+    /// Asks the shown screen whether it may be left; runs `then` when it may.
+    QCoro::Task<void> leaveThen(std::function<void()> then);
 
     AppScreen m_selected = AppScreen::dashboard;
     AppScreen m_shown = AppScreen::dashboard;
@@ -101,5 +104,6 @@ private:
     ShellAppBar *m_appBar = nullptr;
     ShellAppBarScope *m_scope = nullptr;
     QWidget *m_drawer = nullptr;
+    QPointer<QWidget> m_closeWatched;
     NavSidebar *m_drawerSidebar = nullptr;
 };

@@ -123,6 +123,27 @@ QLabel[role="tag"] { border-radius: 9px; padding: 2px 8px; font-size: 8pt; font-
 QLabel[role="tag"][tone="warning"] { background: $warningContainer; color: $warning; border: 1px solid $warningOutline; }
 QLabel[role="tag"][tone="secondary"] { background: $surfaceVariant; color: $subdued; border: 1px solid $outline; }
 QPdfView[role="pageView"] { background: $surfaceVariant; border: 1px solid $outline; }
+/* Rota planner: banners, filter bar, legend, mode toggle and the Auto-Fill button (fixed state colours). */
+QFrame[role="rotaErrorBanner"] { background: #FFEBEE; border: none; }
+QFrame[role="rotaErrorBanner"] QLabel { background: transparent; color: #B71C1C; }
+QFrame[role="rotaAmberBanner"] { background: #FFA000; border: none; }
+QFrame[role="rotaAmberBanner"] QLabel { background: transparent; color: white; }
+QFrame[role="rotaAmberBanner"] QPushButton { color: white; border: 1px solid white; border-radius: 6px; padding: 2px 10px; }
+QFrame[role="rotaOrphanBanner"] { background: #FFF3E0; border: none; }
+QFrame[role="rotaOrphanBanner"] QLabel { background: transparent; color: #E65100; }
+QFrame[role="rotaFilterBar"] { background: $primaryContainer; border: none; }
+QFrame[role="rotaFilterBar"] QLabel { background: transparent; color: $onPrimaryContainer; }
+QFrame[role="rotaLegend"] { background: white; border: none; }
+QFrame[role="rotaLegend"] QLabel { background: transparent; color: #212121; font-size: 8pt; }
+QLabel[role="rotaCaption"] { color: $subdued; }
+QLabel[role="rotaCaption"][draft="true"] { color: #FF9800; font-weight: 700; }
+QPushButton[role="rotaSegment"] { border: 1px solid $outlineStrong; border-radius: 6px; padding: 4px 12px; }
+QPushButton[role="rotaSegment"][mode="live"]:checked { background: #2196F3; color: white; border-color: #2196F3; }
+QPushButton[role="rotaSegment"][mode="draft"]:checked { background: #FF9800; color: white; border-color: #FF9800; }
+QPushButton[role="rotaFab"] { background: $primary; color: $onPrimary; border: none; border-radius: 16px;
+                              padding: 12px 20px; font-weight: 600; }
+QPushButton[role="rotaFab"]:disabled { background: $outlineStrong; color: $subdued; }
+QWidget#rotaSidebar { background: $surface; border-right: 1px solid $outline; }
 QDialog { background: $surface; }
 
 /* Fields. */
@@ -199,17 +220,48 @@ QListView[role="suggestions"] { background: $surface; border: 1px solid $outline
 QProgressBar[role="thinProgress"] { border: none; background: $outline; max-height: 2px; }
 QProgressBar[role="thinProgress"]::chunk { background: $primary; }
 
-/* The transient bar: neutral, error, warning, success. */
+/* The transient bar: neutral, error, warning, success, highlight. */
 QLabel#snackBar { background: $text; color: $surface; border-radius: 8px; padding: 12px 16px; font-size: 10pt; }
 QLabel#snackBar[kind="error"] { background: $error; color: $onError; }
 QLabel#snackBar[kind="warning"] { background: #e06c00; color: #ffffff; }
 QLabel#snackBar[kind="success"] { background: #2e7d32; color: #ffffff; }
+QLabel#snackBar[kind="highlight"] { background: #ff8f00; color: #1c2330; }
+
+/* The rota planner's publish and Auto-Fill dialogs: chips of figures, the legal-rules banner. */
+QFrame[role="figureChip"] { background: $surfaceVariant; border: 1px solid $outline; border-radius: 10px; }
+QFrame[role="figureChip"] QLabel { background: transparent; border: none; font-size: 9pt; }
+QFrame[role="figureChip"][tone="error"] QLabel[role="chipText"] { color: $error; }
+QFrame[role="figureChip"][tone="warning"] QLabel[role="chipText"] { color: $warning; }
+QFrame[role="legalRulesBanner"] { background: #d32f2f; border: none; }
+QFrame[role="legalRulesBanner"] QLabel { background: transparent; color: #ffffff; font-weight: 700; }
+QFrame[role="legalRulesBanner"] QPushButton { background: transparent; color: #ffffff; border: 1px solid #ffffff;
+                                              padding: 4px 12px; }
+QFrame[role="legalRulesBanner"] QPushButton:disabled { color: #ffcdd2; border-color: #ffcdd2; }
+QListView[role="previewRows"] { background: $surface; border: 1px solid $outline; border-radius: 8px; }
 
 /* The state chip of a signed-off or auto-submitted record. */
 QWidget[role="stateChip"] { background: $surfaceVariant; border: 1px solid $outline; border-radius: 9px; }
 QWidget[role="stateChip"] QLabel { color: $subdued; font-size: 9pt; background: transparent; border: none; }
 QWidget[role="stateChip"][alert="true"] { background: $errorContainer; border: 1px solid $errorContainer; }
 QWidget[role="stateChip"][alert="true"] QLabel { color: $onErrorContainer; }
+
+/* Scheduling rule cards: locked and informational cards, weight chips and the ladder's place badge. */
+QFrame[role="card"][tone="locked"] { background: $surfaceVariant; }
+QFrame[role="card"][tone="info"] { background: $primaryContainer; }
+QFrame[role="card"][tone="locked"] QLabel, QFrame[role="card"][tone="info"] QLabel { background: transparent; }
+QLabel[role="tag"][tone="success"] { background: #1f4caf50; color: $success; border: 1px solid #664caf50; }
+QLabel[role="tag"][tone="danger"] { background: $errorContainer; color: $onErrorContainer; }
+QLabel[role="rank"] { background: $primary; color: $onPrimary; border-radius: 12px; font-size: 9pt; font-weight: 700; }
+QLabel[role="rank"][off="true"] { background: $outlineStrong; color: $surface; }
+QToolButton[role="sidebarTab"] { border: none; border-bottom: 2px solid transparent; background: transparent;
+                                 color: #9e9e9e; font-size: 8pt; font-weight: 700; padding: 4px 0; }
+QToolButton[role="sidebarTab"][selected="true"] { color: #2196f3; border-bottom: 2px solid #2196f3; }
+QWidget#staffSidebar { background: $surface; border-right: 1px solid $outline; }
+QWidget#staffSheet { background: $surface; border-top-left-radius: 16px; border-top-right-radius: 16px; }
+QFrame#staffSheetGrabBar { background: #bdbdbd; border-radius: 2px; }
+QToolButton[role="conflictHeading"] { border: none; border-top: 1px solid $outline; background: $surface;
+                                      color: #4caf50; font-weight: 700; text-align: left; padding: 6px 16px; }
+QToolButton[role="conflictHeading"][alert="true"] { color: #ef6c00; }
 
 /* The help page over the window. */
 QWidget#helpDialog { background: $dialogScrim; }

@@ -26,6 +26,9 @@ SnackBar::SnackBar(QWidget *window, const QString &text, Kind kind) : QLabel(tex
     case Kind::success:
         kindName = "success";
         break;
+    case Kind::highlight:
+        kindName = "highlight";
+        break;
     case Kind::neutral:
         break;
     }

@@ -1,5 +1,5 @@
 // The transient message bar floating at the bottom of a window (errors on red, warnings on orange,
-// success on green, or the neutral default). One bar per window: a new message replaces the old.
+// success on green, a highlight on amber, or the neutral default). One bar per window: a new message replaces the old.
 #pragma once
 
 #include <QLabel>
@@ -11,7 +11,7 @@ class SnackBar final : public QLabel
     Q_DISABLE_COPY_MOVE(SnackBar)
 
 public:
-    enum class Kind { neutral, error, warning, success };
+    enum class Kind { neutral, error, warning, success, highlight };
 
     /// Shows `text` over `anchor`'s window for `durationMs`. Returns the bar (owned by the window).
     static SnackBar *show(QWidget *anchor, const QString &text, Kind kind = Kind::neutral, int durationMs = 4000);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -107,4 +108,5 @@ TEST(AnnualLeaveRecord, LabelsOfTheCodedValues)
               (QStringList{QStringLiteral("regular"), QStringLiteral("irregular_hours"), QStringLiteral("part_year")}));
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 
@@ -185,4 +186,5 @@ TEST(HolidayPayCalculation, TheChainTheOperativeFigureAndTheGrouping)
     EXPECT_TRUE(groupHolidayPayByRequest({}).isEmpty());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

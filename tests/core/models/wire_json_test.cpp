@@ -10,11 +10,10 @@
 
 #include <limits>
 
-using wire::Json;
-using wire::JsonReader;
-
 namespace {
 namespace TAVRIN_UNIT {
+using wire::Json;
+using wire::JsonReader;
 
 Json sample()
 {

@@ -5,11 +5,11 @@
 #include <QTimeZone>
 
 using namespace Qt::StringLiterals;
-using recordtest::expectFailure;
 using Json = nlohmann::ordered_json;
 
 namespace {
 namespace TAVRIN_UNIT {
+using recordtest::expectFailure;
 
 Json rtwFullCheck()
 {

@@ -4,11 +4,11 @@
 #include "tests/core/models/record_test_support.h"
 
 using namespace Qt::StringLiterals;
-using recordtest::expectFailure;
 using Json = nlohmann::ordered_json;
 
 namespace {
 namespace TAVRIN_UNIT {
+using recordtest::expectFailure;
 
 Json sponsorshipRow()
 {

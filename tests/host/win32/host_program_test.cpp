@@ -16,11 +16,11 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using testing::Contains;
-using testing::HasSubstr;
 
 namespace {
 namespace TAVRIN_UNIT {
+using testing::Contains;
+using testing::HasSubstr;
 
 struct HostRun
 {

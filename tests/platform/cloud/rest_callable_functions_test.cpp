@@ -9,11 +9,11 @@
 #include <gmock/gmock.h>
 
 using Json = nlohmann::ordered_json;
-using cloudtest::ScriptedResponse;
 using namespace Qt::StringLiterals;
 
 namespace {
 namespace TAVRIN_UNIT {
+using cloudtest::ScriptedResponse;
 
 class RestCallableTest : public ::testing::Test
 {

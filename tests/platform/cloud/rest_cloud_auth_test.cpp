@@ -15,11 +15,11 @@
 #include <gmock/gmock.h>
 
 using Json = nlohmann::ordered_json;
-using cloudtest::ScriptedResponse;
 using namespace Qt::StringLiterals;
 
 namespace {
 namespace TAVRIN_UNIT {
+using cloudtest::ScriptedResponse;
 
 QString authTestJwt(const Json &claims)
 {

@@ -18,11 +18,11 @@
 #include <gmock/gmock.h>
 
 using Json = nlohmann::ordered_json;
-using cloudtest::ScriptedResponse;
 using namespace Qt::StringLiterals;
 
 namespace {
 namespace TAVRIN_UNIT {
+using cloudtest::ScriptedResponse;
 
 const char *const docRoot = "projects/proj-1/databases/(default)/documents";
 

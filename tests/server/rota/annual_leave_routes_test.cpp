@@ -9,6 +9,7 @@
 #include <QDate>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -193,4 +194,5 @@ TEST_F(AnnualLeaveRoutesTest, SavedRecordsAreCorrectedByReplacementAndWithdrawnN
     EXPECT_EQ(api("POST", base, m_org.token, Json{{"staff_id", ann}}).status, 201) << "a new record once none is live";
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/server/rota/rota_routes_fixture.h"
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
@@ -198,4 +199,5 @@ TEST_F(HolidayPayRoutesTest, ACorrectionReplacesTheFigureAndWithdrawsTheOldOneTo
         api("GET", QStringLiteral("/admin/holiday-pay?from=2026-01-01&to=2026-12-31"), m_org.token).json.empty());
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using backend::rota::RotaShift;
 using backend::rota::RotaShiftStore;
@@ -180,4 +181,5 @@ TEST_F(LeaveInvariantTest, AnApprovalWhoseReleaseFailsIsRolledBack)
     expectInvariant("after the retry");
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

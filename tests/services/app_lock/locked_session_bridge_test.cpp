@@ -11,10 +11,10 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using testwait::wait;
 
 namespace {
 namespace TAVRIN_UNIT {
+using testwait::wait;
 
 /// The rota-server service's token, with its ordinary store, and a gate that can hold `resolve`.
 class FakeSessionToken final : public LockedSessionToken

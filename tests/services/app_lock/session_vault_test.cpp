@@ -9,10 +9,10 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using testwait::wait;
 
 namespace {
 namespace TAVRIN_UNIT {
+using testwait::wait;
 
 using Status = SessionUnsealStatus;
 using Op = MemoryProtectedStore::Operation;

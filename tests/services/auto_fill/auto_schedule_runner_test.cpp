@@ -60,5 +60,36 @@ TEST(AutoScheduleRunner, CancelStopsTheRunWithoutAnAnswer)
               runnerIds(AutoScheduler::generateSchedule(makeSchedulerInstance(schedulerSmall(4)))));
 }
 
+TEST(AutoScheduleRunner, ReSolvesChosenSlotsLikeTheCallingThreadAndCanBeCancelled)
+{
+    // A filled rota whose first dozen slots are re-solved: the worker's answer is the calling thread's.
+    AutoScheduler::Inputs in = makeSchedulerInstance(schedulerSmall(6));
+    const ScheduleResult first = AutoScheduler::generateSchedule(in);
+    for (auto it = first.proposals.cbegin(); it != first.proposals.cend(); ++it)
+        in.assignments.insert(it.key(), it.value());
+    const QStringList chosen = in.slotIds.mid(0, 12);
+    const ScheduleResult here = AutoScheduler::regenerateSlots(in, chosen);
+
+    AutoScheduleRunner runner;
+    QList<ScheduleResult> answers;
+    QObject::connect(&runner, &AutoScheduleRunner::finished, &runner, [&](const ScheduleResult &r) { answers << r; });
+    QSignalSpy cancelled(&runner, &AutoScheduleRunner::cancelled);
+    QSignalSpy progress(&runner, &AutoScheduleRunner::progressChanged);
+    runner.startRegeneration(in, chosen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }, 60000));
+    EXPECT_EQ(runnerIds(answers[0]), runnerIds(here));
+    EXPECT_EQ(answers[0].warnings, here.warnings);
+    for (const QString &slot : answers[0].proposals.keys())
+        EXPECT_TRUE(chosen.contains(slot)) << "only the chosen slots are proposed: " << slot.toStdString();
+    EXPECT_GT(progress.count(), 0);
+
+    // Cancelled straight away: no answer, one cancellation.
+    AutoScheduler::Inputs large = makeSchedulerInstance(schedulerLarge(2));
+    runner.startRegeneration(large, large.slotIds);
+    runner.cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled.count() == 1; }, 60000));
+    EXPECT_EQ(answers.size(), 1);
+}
+
 } // namespace TAVRIN_UNIT
 } // namespace

@@ -20,12 +20,12 @@
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
-using placestest::FakePlacesApi;
-using placestest::ManualDebounceTimer;
-using rotaapitest::jsonAnswer;
 
 namespace {
 namespace TAVRIN_UNIT {
+using placestest::FakePlacesApi;
+using placestest::ManualDebounceTimer;
+using rotaapitest::jsonAnswer;
 
 TEST(GooglePlacesApiTest, AutocompleteSendsTheFixedRequestAndKeepsUsablePredictionsInOrder)
 {

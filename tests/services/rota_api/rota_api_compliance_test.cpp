@@ -21,13 +21,13 @@
 #include <functional>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+namespace TAVRIN_UNIT {
 using rotaapitest::jsonAnswer;
 using rotaapitest::RecordedRequest;
 using rotaapitest::runTask;
 using rotaapitest::ScriptedHttpServer;
-
-namespace {
-namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 

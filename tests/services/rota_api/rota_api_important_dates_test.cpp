@@ -16,14 +16,14 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+namespace TAVRIN_UNIT {
 using rotaapitest::jsonAnswer;
 using rotaapitest::RecordedRequest;
 using rotaapitest::runTask;
 using rotaapitest::runVoidTask;
 using rotaapitest::ScriptedHttpServer;
-
-namespace {
-namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 

@@ -21,13 +21,14 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+namespace TAVRIN_UNIT {
 using rotaapitest::jsonAnswer;
 using rotaapitest::RecordedRequest;
 using rotaapitest::runTask;
 using rotaapitest::runVoidTask;
 using rotaapitest::ScriptedHttpServer;
-
-namespace {
 
 using Json = nlohmann::ordered_json;
 
@@ -314,4 +315,5 @@ TEST_F(RotaApiLeaveTest, ThePendingCountEmitsOnlyWhenItChangesAndStaffWithoutLea
     EXPECT_EQ(m_server.requests().last().target, "/v1/ostrail/admin/leave?status=pending");
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -22,13 +22,13 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+namespace TAVRIN_UNIT {
 using rotaapitest::jsonAnswer;
 using rotaapitest::RecordedRequest;
 using rotaapitest::runTask;
 using rotaapitest::runVoidTask;
-
-namespace {
-namespace TAVRIN_UNIT {
 
 using Json = nlohmann::ordered_json;
 

@@ -15,11 +15,11 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using namespace std::chrono_literals;
-using testwait::wait;
 
 namespace {
 namespace TAVRIN_UNIT {
+using namespace std::chrono_literals;
+using testwait::wait;
 
 TEST(AppLockScreenTexts, RemainingTimeRoundsUpToSecondsThenMinutes)
 {

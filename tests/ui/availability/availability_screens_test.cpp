@@ -25,10 +25,10 @@
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
-using availabilitytest::FakeAvailabilitySource;
 
 namespace {
 namespace TAVRIN_UNIT {
+using availabilitytest::FakeAvailabilitySource;
 
 TimeOffRequestModel leaveOf(QDate from, QDate to, const QString &type)
 {

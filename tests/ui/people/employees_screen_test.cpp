@@ -26,11 +26,11 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using stafftest::FakeStaffSource;
-using stafftest::person;
 
 namespace {
 namespace TAVRIN_UNIT {
+using stafftest::FakeStaffSource;
+using stafftest::person;
 
 class EmployeesScreenTest : public ::testing::Test
 {

@@ -13,11 +13,11 @@
 #include <gmock/gmock.h>
 
 using namespace Qt::StringLiterals;
-using ::testing::HasSubstr;
-using ::testing::Not;
 
 namespace {
 namespace TAVRIN_UNIT {
+using ::testing::HasSubstr;
+using ::testing::Not;
 using namespace reportfixtures;
 
 #define REQUIRE_POPPLER()                                                                                              \

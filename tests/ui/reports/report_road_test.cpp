@@ -21,10 +21,10 @@
 #include <gmock/gmock.h>
 
 using namespace Qt::StringLiterals;
-using ::testing::HasSubstr;
 
 namespace {
 namespace TAVRIN_UNIT {
+using ::testing::HasSubstr;
 
 /// Opens the real preview, prints it to `path` through a stand-in for the system print dialog.
 class PrintToFile final : public ReportPrinter

@@ -25,11 +25,11 @@
 #include <gmock/gmock.h>
 
 using namespace Qt::StringLiterals;
-using ::testing::HasSubstr;
-using ::testing::Not;
 
 namespace {
 namespace TAVRIN_UNIT {
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string servicesText(const QString &text)
 {

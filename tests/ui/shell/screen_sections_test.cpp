@@ -14,8 +14,9 @@ TEST(ScreenSections, RegisterAllGivesTheBuiltScreensTheirDestinations)
     EXPECT_TRUE(ScreenRegistry::hasScreen(AppScreen::notifications));
     EXPECT_TRUE(ScreenRegistry::hasScreen(AppScreen::adminSettings));
     EXPECT_TRUE(ScreenRegistry::hasScreen(AppScreen::dashboard));
-    EXPECT_FALSE(ScreenRegistry::hasScreen(AppScreen::rota)); // not built yet: the placeholder page
+    EXPECT_TRUE(ScreenRegistry::hasScreen(AppScreen::rota));
     ScreenRegistry::unregisterScreen(AppScreen::notifications);
+    ScreenRegistry::unregisterScreen(AppScreen::rota);
     ScreenRegistry::unregisterScreen(AppScreen::adminSettings);
     // The layouts of later tests open on the dashboard, which would read the real services.
     ScreenRegistry::unregisterScreen(AppScreen::dashboard);

@@ -11,7 +11,9 @@
 #include "app/ui/layout/screen_registry.h"
 #include "app/services/session_service.h"
 #include "app/services/theme_service.h"
+#include "app/ui/layout/leave_question.h"
 #include "app/ui/layout/main_layout.h"
+#include "app/ui/layout/page_over.h"
 #include "app/ui/layout/nav_rail.h"
 #include "app/ui/layout/shell_theme.h"
 #include <QApplication>
@@ -42,6 +44,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QLabel>
 #include <QToolButton>
 
 #include <qcoro/qcorotask.h>
@@ -802,6 +805,79 @@ TEST_F(ShellFixture, WritesScreenshotsWhenAsked)
         ChangePasswordScreen change;
         save(change, u"change_password"_s);
     }
+}
+
+/// A destination holding work it would lose, answering the leave question as told.
+class ShellLeavingScreen final : public QWidget, public LeaveQuestion
+{
+public:
+    bool work = true;
+    bool answer = false;
+    int asked = 0;
+    bool hasWorkToLose() const override { return work; }
+    QCoro::Task<bool> confirmLeave() override
+    {
+        ++asked;
+        const bool a = answer;
+        co_return a;
+    }
+    void workGivenUp() override { work = false; }
+};
+
+TEST_F(ShellFixture, TheShownScreenIsAskedBeforeNavigationAndSignOut)
+{
+    QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), false, false));
+    QPointer<ShellLeavingScreen> leaving;
+    ScreenRegistry::registerScreen(AppScreen::customRotaView, [&leaving](const ScreenContext &, QWidget *parent) {
+        auto *screen = new ShellLeavingScreen;
+        screen->setParent(parent);
+        leaving = screen;
+        return static_cast<QWidget *>(screen);
+    });
+    MainLayout layout;
+    layout.resize(1200, 700);
+    layout.show();
+    layout.navigateTo(AppScreen::customRotaView);
+    ASSERT_TRUE(leaving);
+
+    // "Keep editing": nothing moves, and signing out stops before its own question.
+    layout.navigateTo(AppScreen::dashboard);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return leaving && leaving->asked == 1; }));
+    EXPECT_EQ(layout.shownScreen(), AppScreen::customRotaView);
+    testsupport::runTask(layout.handleLogout());
+    EXPECT_EQ(leaving->asked, 2);
+    EXPECT_TRUE(SessionService::instance().currentUser().has_value());
+    EXPECT_EQ(layout.shownScreen(), AppScreen::customRotaView);
+
+    // "Discard changes": the navigation goes on, and the screen is not asked twice.
+    leaving->answer = true;
+    layout.handleDashboardNavigate(DashboardNavigation{AppScreen::dashboard, {}, {}, {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layout.shownScreen() == AppScreen::dashboard; }));
+    ScreenRegistry::unregisterScreen(AppScreen::customRotaView);
+}
+
+TEST(ShellPageOver, CoversTheHostUntilBackAndThenResumes)
+{
+    QWidget host;
+    host.resize(800, 600);
+    host.show();
+    QPointer<QLabel> page = new QLabel(u"Clients page"_s);
+    bool resumed = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        co_await PageOver::open(&host, page, u"Clients"_s);
+        resumed = true;
+    };
+    auto task = run();
+    PageOver *over = PageOver::current(&host);
+    ASSERT_NE(over, nullptr);
+    EXPECT_EQ(over->geometry(), host.rect());
+    EXPECT_EQ(over->page(), page.data());
+    host.resize(900, 500); // it follows the host
+    EXPECT_EQ(over->geometry(), host.rect());
+    EXPECT_FALSE(resumed);
+    QTest::mouseClick(over->findChild<QToolButton *>(u"pageBackButton"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resumed && !page; }));
+    EXPECT_EQ(PageOver::current(&host), nullptr);
 }
 
 } // namespace TAVRIN_UNIT

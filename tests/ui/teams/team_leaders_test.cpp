@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 

@@ -843,7 +843,11 @@ std::optional<ScheduleResult> generateSchedule(const Inputs &inputs, const RunCo
     return SchedulerRun(inputs, &control).run();
 }
 
-ScheduleResult regenerateSlots(const Inputs &inputs, const QStringList &slotIds)
+namespace {
+
+// The inputs of a regeneration: the slots to solve (duplicates taken once, in list order), each counted as
+// empty.
+Inputs regenerationInputs(const Inputs &inputs, const QStringList &slotIds)
 {
     Inputs narrowed = inputs;
     narrowed.slotIds.clear();
@@ -855,7 +859,20 @@ ScheduleResult regenerateSlots(const Inputs &inputs, const QStringList &slotIds)
         narrowed.slotIds << id;
         narrowed.assignments.remove(id);
     }
-    return generateSchedule(narrowed);
+    return narrowed;
+}
+
+} // namespace
+
+ScheduleResult regenerateSlots(const Inputs &inputs, const QStringList &slotIds)
+{
+    return generateSchedule(regenerationInputs(inputs, slotIds));
+}
+
+std::optional<ScheduleResult> regenerateSlots(const Inputs &inputs, const QStringList &slotIds,
+                                              const RunControl &control)
+{
+    return generateSchedule(regenerationInputs(inputs, slotIds), control);
 }
 
 bool exceedsMaxHours(const EmployeeModel &staffMember, const RulePriorities &priorities, double hours)

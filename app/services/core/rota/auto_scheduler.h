@@ -94,6 +94,9 @@ std::optional<ScheduleResult> generateSchedule(const Inputs &inputs, const RunCo
 /// Runs the scheduler over `slotIds` only (duplicates taken once, in list order), counting those slots as
 /// empty so that their current holders' hours no longer count. `inputs.slotIds` is not read.
 ScheduleResult regenerateSlots(const Inputs &inputs, const QStringList &slotIds);
+/// The same, reporting progress; none when the run was cancelled.
+std::optional<ScheduleResult> regenerateSlots(const Inputs &inputs, const QStringList &slotIds,
+                                              const RunControl &control);
 
 /// max_hours is on and `hours` exceed the staff member's maximum weekly hours.
 bool exceedsMaxHours(const EmployeeModel &staffMember, const RulePriorities &priorities, double hours);

@@ -2,7 +2,18 @@
 #include "app/ui/screens/availability/shift_availability_list_screen.h"
 #include "app/ui/screens/sections/screen_sections.h"
 
+#include "app/ui/screens/rota/rota_publish_extension.h"
+#include "app/ui/screens/rota/candidate_picker_wiring.h"
+#include "app/ui/screens/rota/custom_rota_view_screen.h"
+#include "app/ui/screens/rota/rota_screen.h"
+#include "app/ui/screens/rota/staff_sidebar_wiring.h"
+
 void registerSchedulingScreens()
 {
+    RotaScreen::registerForRota();
+    RotaPublishExtension::install();
+    StaffSidebarWiring::install();
+    CandidatePickerWiring::install();
     ShiftAvailabilityListScreen::registerForShiftAvailability();
+    CustomRotaViewScreen::registerForCustomRotaView();
 }

@@ -2,6 +2,7 @@
 #include "app/ui/screens/sections/screen_sections.h"
 
 #include "app/ui/screens/admin/app_lock_settings_host_screen.h"
+#include "app/ui/screens/rota/priority_settings_screen.h"
 #include "app/ui/screens/system/sites_screen.h"
 #include "app/ui/screens/system/shift_settings_screen.h"
 #include "app/ui/screens/system/shift_type_allowances_screen.h"
@@ -12,4 +13,5 @@ void registerSystemScreens()
     SitesScreen::registerForSites();
     ShiftSettingsScreen::registerForShiftPatterns();
     ShiftTypeAllowancesScreen::registerForShiftAllowances();
+    PrioritySettingsScreen::registerForPriorities();
 }

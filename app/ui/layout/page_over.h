@@ -1,0 +1,44 @@
+// A page opened over the shown destination (the way a screen opens another screen as a new page): it
+// covers the destination under a bar with a back action and the page's title, and is awaited until it
+// closes. The destination underneath stays as it was.
+#pragma once
+
+#include "app/ui/layout/app_screen.h"
+#include "app/ui/layout/screen_registry.h"
+
+#include <QString>
+#include <QWidget>
+
+namespace QCoro {
+template<typename T>
+class Task;
+}
+
+class PageOver final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PageOver)
+
+public:
+    /// Shows `page` over `host` and completes once the back action closed it (the page is deleted then).
+    /// When `host` goes away first the page goes with it and the awaiting caller is never resumed.
+    static QCoro::Task<void> open(QWidget *host, QWidget *page, const QString &title);
+    /// The screen registered for `screen` over `host`, or the "not available yet" page when there is none.
+    static QCoro::Task<void> openScreen(QWidget *host, AppScreen screen, const ScreenContext &context);
+
+    /// The page shown over `host` now, or nullptr.
+    static PageOver *current(const QWidget *host);
+    QWidget *page() const { return m_page; }
+    /// Closes the page, as the back action does.
+    void closePage();
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    PageOver(QWidget *host, QWidget *page, const QString &title);
+    QWidget *m_page;
+};

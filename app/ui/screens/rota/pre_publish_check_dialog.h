@@ -1,0 +1,33 @@
+// The confirmation before a publish when the server's checks of the saved rota report anything: short
+// notice, the 48-hour average, the clients that could not be checked, and the disclaimer. "Back to the
+// rota" answers no; "Publish anyway" yes.
+#pragma once
+
+#include "app/models/rota/pre_publish_checks.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QList>
+
+class RotaApiRota;
+class ServiceUserModel;
+namespace QCoro {
+template<typename T>
+class Task;
+}
+
+class PrePublishCheckDialog final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PrePublishCheckDialog)
+
+public:
+    explicit PrePublishCheckDialog(const PrePublishCheckReport &report, QWidget *parent = nullptr);
+};
+
+namespace PrePublishChecks {
+/// Runs the checks of every client over first..last. Nothing to report: true without asking. Otherwise the
+/// dialog's answer over `screen`; false when the screen is gone before it could ask, so nothing goes live
+/// without the user's answer.
+QCoro::Task<bool> confirm(QWidget *screen, RotaApiRota &api, QList<ServiceUserModel> clients, QDate first, QDate last);
+} // namespace PrePublishChecks

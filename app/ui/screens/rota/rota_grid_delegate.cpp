@@ -1,0 +1,178 @@
+#include "app/ui/screens/rota/rota_grid_delegate.h"
+
+#include "app/models/employee_model.h"
+#include "app/ui/screens/rota/rota_grid_model.h"
+#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/widgets/shift_type_presentation.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr QRgb rotaAmber700 = 0xFFFFA000;
+constexpr QRgb rotaBlue = 0xFF2196F3;
+constexpr QRgb rotaGreen300 = 0xFF81C784;
+constexpr QRgb rotaRed = 0xFFF44336;
+constexpr QRgb rotaOrange = 0xFFFF9800;
+constexpr QRgb rotaBlue50 = 0xFFE3F2FD;
+constexpr QRgb rotaAmber50 = 0xFFFFF8E1;
+
+QFont rotaCellFont(const QFont &base, qreal points, bool bold, bool italic = false)
+{
+    QFont f = base;
+    f.setPixelSize(int(points));
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+} // namespace
+
+RotaGridDelegate::RotaGridDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+QRect RotaGridDelegate::positionRect(const QRect &cell, int i) const
+{
+    if (m_stacked)
+        return {cell.left() + cellPadding, cell.top() + cellPadding + i * (slotHeight + slotGap), slotWidth,
+                slotHeight};
+    return {cell.left() + cellPadding + i * (slotWidth + slotGap), cell.top() + (cell.height() - slotHeight) / 2,
+            slotWidth, slotHeight};
+}
+
+QRect RotaGridDelegate::iconRect(const QRect &box)
+{
+    return {box.right() - 2 - 12 + 1, box.bottom() - 2 - 12 + 1, 12, 12};
+}
+
+QRect RotaGridDelegate::starRect(const QRect &box)
+{
+    return {box.right() - 12, box.top() + 1, 12, 12};
+}
+
+QSize RotaGridDelegate::cellSize(int positions) const
+{
+    const int n = std::max(1, positions);
+    if (m_stacked)
+        return {cellPadding * 2 + slotWidth, std::max(stackedRowHeight, cellPadding * 2 + n * (slotHeight + slotGap))};
+    return {cellPadding * 2 + n * (slotWidth + slotGap), expandedRowHeight};
+}
+
+QSize RotaGridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (index.column() == RotaGridModel::clientColumn)
+        return {160, m_stacked ? stackedRowHeight : expandedRowHeight};
+    const auto *model = qobject_cast<const RotaGridModel *>(index.model());
+    if (!model)
+        return QStyledItemDelegate::sizeHint(option, index);
+    return cellSize(model->positionsInColumn(index.column()));
+}
+
+void RotaGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const RotaGridModel *>(index.model());
+    if (!model)
+        return;
+    const QPalette &pal = option.palette;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (index.column() == RotaGridModel::clientColumn) {
+        painter->setFont(rotaCellFont(option.font, 12, false));
+        QFont f = painter->font();
+        f.setWeight(QFont::DemiBold);
+        painter->setFont(f);
+        painter->setPen(pal.color(QPalette::Text));
+        const QRect text = option.rect.adjusted(12, 0, -6, 0);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                          QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, text.width() * 2));
+        painter->restore();
+        return;
+    }
+    const std::optional<RotaGridModel::Cell> cell = model->cellAt(index);
+    if (!cell) {
+        painter->restore();
+        return;
+    }
+    const QColor outline = pal.color(QPalette::Mid);
+    const QColor surface = pal.color(QPalette::AlternateBase);
+    for (int i = 0; i < cell->positions.size(); ++i) {
+        const RotaGridModel::Position &p = cell->positions[i];
+        const QRect box = positionRect(option.rect, i);
+        const bool hovering = m_hover == p.slotId;
+        const bool filled = p.assigned != nullptr;
+        QColor border = outline;
+        if (p.highlighted)
+            border = QColor::fromRgba(rotaAmber700);
+        else if (hovering)
+            border = QColor::fromRgba(rotaBlue);
+        else if (filled && p.validation.isValid)
+            border = QColor::fromRgba(rotaGreen300);
+        else if (filled && p.validation.severity == ValidationSeverity::block)
+            border = QColor::fromRgba(rotaRed);
+        else if (filled)
+            border = QColor::fromRgba(rotaOrange);
+        const int width = (p.highlighted || hovering || (filled && !p.validation.isValid)) ? 2 : 1;
+        QColor fill = surface;
+        if (hovering)
+            fill = QColor::fromRgba(rotaBlue50);
+        else if (filled)
+            fill = QColor::fromRgba(QRgb(quint32(p.assigned->colorValue())));
+        else if (p.highlighted)
+            fill = QColor::fromRgba(rotaAmber50);
+        painter->setPen(QPen(border, width));
+        painter->setBrush(fill);
+        const qreal inset = width / 2.0;
+        painter->drawRoundedRect(QRectF(box).adjusted(inset, inset, -inset, -inset), 4, 4);
+
+        if (!filled) {
+            if (hovering)
+                painter->drawPixmap(box.center() - QPoint(8, 8),
+                                    ShellIcons::pixmap(u"add"_s, QColor::fromRgba(rotaBlue), 16,
+                                                       painter->device()->devicePixelRatioF()));
+        } else {
+            // Name, saved times and the chip, centred in a column.
+            const QFont nameFont = rotaCellFont(option.font, 10, true);
+            const QFont timesFont = rotaCellFont(option.font, 8, false, true);
+            const QFontMetrics nameMetrics(nameFont);
+            const QFontMetrics timesMetrics(timesFont);
+            const ShiftTypeChipLook chip = shiftTypeChipWanted(p.shiftType)
+                                               ? shiftTypeChipLook(p.shiftType, pal.color(QPalette::PlaceholderText))
+                                               : ShiftTypeChipLook{};
+            const QSize chipSize = shiftTypeChipSize(chip, true, option.font);
+            int total = nameMetrics.height();
+            if (p.savedTimesLabel)
+                total += timesMetrics.height();
+            if (chip.visible)
+                total += 1 + chipSize.height();
+            int y = box.top() + (box.height() - total) / 2;
+            const QColor ink = qGray(fill.rgb()) < 110 ? QColor(Qt::white) : QColor(0x21, 0x21, 0x21);
+            painter->setFont(nameFont);
+            painter->setPen(ink);
+            const QRect inner = box.adjusted(4, 0, -4, 0);
+            painter->drawText(QRect(inner.left(), y, inner.width(), nameMetrics.height()), Qt::AlignCenter,
+                              nameMetrics.elidedText(p.assigned->name(), Qt::ElideRight, inner.width()));
+            y += nameMetrics.height();
+            if (p.savedTimesLabel) {
+                painter->setFont(timesFont);
+                painter->setPen(ink == Qt::white ? ink : QColor(0x1F, 0x1F, 0x1F));
+                painter->drawText(QRect(inner.left(), y, inner.width(), timesMetrics.height()), Qt::AlignCenter,
+                                  timesMetrics.elidedText(*p.savedTimesLabel, Qt::ElideRight, inner.width()));
+                y += timesMetrics.height();
+            }
+            if (chip.visible)
+                paintShiftTypeChip(painter, QPoint(box.center().x() - chipSize.width() / 2, y + 1), chip, true,
+                                   option.font);
+            if (!p.validation.isValid) {
+                const bool block = p.validation.severity == ValidationSeverity::block;
+                painter->drawPixmap(iconRect(box).topLeft(),
+                                    ShellIcons::pixmap(block ? u"report"_s : u"warning"_s,
+                                                       QColor::fromRgba(block ? rotaRed : rotaOrange), 12,
+                                                       painter->device()->devicePixelRatioF()));
+            }
+        }
+        if (i == 0 && cell->importantDateText)
+            painter->drawPixmap(starRect(box).topLeft(), ShellIcons::pixmap(u"star"_s, QColor::fromRgba(rotaOrange), 12,
+                                                                            painter->device()->devicePixelRatioF()));
+    }
+    painter->restore();
+}

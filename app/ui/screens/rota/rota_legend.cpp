@@ -1,0 +1,128 @@
+#include "app/ui/screens/rota/rota_legend.h"
+
+#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/widgets/shift_type_presentation.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QPixmap rotaLegendSwatch(QRgb colour, qreal ratio)
+{
+    QPixmap pm(QSize(12, 12) * ratio);
+    pm.setDevicePixelRatio(ratio);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 0, 31), 1));
+    p.setBrush(QColor::fromRgba(colour));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 11, 11), 2, 2);
+    return pm;
+}
+
+QLabel *rotaLegendText(QWidget *parent, const QString &text, bool bold = false)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    if (bold)
+        l->setProperty("role", u"bold"_s);
+    return l;
+}
+} // namespace
+
+RotaLegend::RotaLegend(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(u"rotaLegend"_s);
+    setProperty("role", u"rotaLegend"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_toggle = new QToolButton(this);
+    m_toggle->setObjectName(u"rotaLegendToggle"_s);
+    m_toggle->setText(u"Legend"_s);
+    m_toggle->setCheckable(true);
+    m_toggle->setAutoRaise(true);
+    column->addWidget(m_toggle);
+    m_row = new QWidget(this);
+    auto *row = new QHBoxLayout(m_row);
+    row->setContentsMargins(20, 8, 20, 8);
+    row->setSpacing(4);
+    row->addWidget(rotaLegendText(m_row, u"Legend: "_s, true));
+    const struct
+    {
+        QRgb colour;
+        const char16_t *label;
+    } items[] = {{0xFF81C784, u"All OK"},
+                 {0xFFFF9800, u"P3-P6 Warning (Group/Hours)"},
+                 {0xFFF44336, u"P1-P2 Block (Exp/Unavail/Manual)"},
+                 {0xFF2196F3, u"Manual Lock"}};
+    for (const auto &item : items) {
+        auto *swatch = new QLabel(m_row);
+        swatch->setPixmap(rotaLegendSwatch(item.colour, devicePixelRatioF()));
+        row->addWidget(swatch);
+        row->addWidget(rotaLegendText(m_row, QString::fromUtf16(item.label)));
+        row->addSpacing(12);
+    }
+    m_types = new QHBoxLayout();
+    m_types->setSpacing(4);
+    row->addLayout(m_types);
+    row->addStretch();
+    column->addWidget(m_row);
+    connect(m_toggle, &QToolButton::toggled, m_row, [this](bool open) { m_row->setVisible(!m_collapsible || open); });
+    setCollapsible(false);
+}
+
+void RotaLegend::setCollapsible(bool collapsible)
+{
+    if (collapsible == m_collapsible && m_toggle->isVisible() == collapsible)
+        return;
+    m_collapsible = collapsible;
+    m_toggle->setVisible(collapsible);
+    m_row->setVisible(!collapsible || m_toggle->isChecked());
+}
+
+void RotaLegend::setShiftTypes(const QStringList &patternTypes, const QStringList &overrideTypes)
+{
+    if (patternTypes == m_patternTypes && overrideTypes == m_overrideTypes && !m_typeLabels.isEmpty())
+        return;
+    m_patternTypes = patternTypes;
+    m_overrideTypes = overrideTypes;
+    rebuildTypes();
+}
+
+void RotaLegend::rebuildTypes()
+{
+    while (QLayoutItem *item = m_types->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_typeLabels.clear();
+    const QList<ShiftTypePresentation> items = shiftTypeLegendItems(m_patternTypes, m_overrideTypes);
+    if (items.isEmpty())
+        return;
+    auto *rule = new QFrame(m_row);
+    rule->setFixedSize(1, 16);
+    rule->setProperty("role", u"divider"_s);
+    m_types->addWidget(rule);
+    m_types->addSpacing(12);
+    m_types->addWidget(rotaLegendText(m_row, u"Shift types:"_s, true));
+    m_types->addSpacing(8);
+    for (const ShiftTypePresentation &p : items) {
+        auto *icon = new QLabel(m_row);
+        icon->setPixmap(ShellIcons::pixmap(p.icon, QColor::fromRgba(p.color), 12, devicePixelRatioF()));
+        icon->setToolTip(p.description);
+        m_types->addWidget(icon);
+        QLabel *label = rotaLegendText(m_row, p.label);
+        label->setObjectName(u"rotaLegendType-"_s + p.key);
+        label->setToolTip(p.description);
+        m_types->addWidget(label);
+        m_types->addSpacing(12);
+        m_typeLabels << p.label;
+    }
+}

@@ -1,0 +1,394 @@
+#include "app/ui/screens/rota/rota_publish_controller.h"
+
+#include "app/services/auto_fill/auto_schedule_runner.h"
+#include "app/services/core/rota/auto_fill_review.h"
+#include "app/services/core/rota/rota_publish_results.h"
+#include "app/services/logger_service.h"
+#include "app/ui/screens/rota/auto_fill_preview_dialog.h"
+#include "app/ui/screens/rota/auto_fill_progress_view.h"
+#include "app/ui/screens/rota/auto_fill_warnings_dialog.h"
+#include "app/ui/screens/rota/live_regeneration_choice_dialog.h"
+#include "app/ui/screens/rota/pre_publish_check_dialog.h"
+#include "app/ui/screens/rota/rota_publish_host.h"
+#include "app/ui/widgets/confirm_dialog.h"
+#include "app/ui/widgets/snack_bar.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+SnackBar::Kind rotaBarKind(quint32 colour)
+{
+    if (colour == RotaPublishTexts::red)
+        return SnackBar::Kind::error;
+    if (colour == RotaPublishTexts::orange)
+        return SnackBar::Kind::warning;
+    return SnackBar::Kind::success;
+}
+
+void rotaBar(QWidget *screen, const QString &text, SnackBar::Kind kind, int ms = 4000)
+{
+    if (screen)
+        SnackBar::show(screen, text, kind, ms);
+}
+
+void rotaOutcomeBar(QWidget *screen, const PublishOutcome &outcome, const QString &success)
+{
+    rotaBar(screen, RotaPublishTexts::publishResultMessage(outcome, success),
+            rotaBarKind(RotaPublishTexts::publishResultColor(outcome)));
+}
+
+const QString notPublished = u"Not published. Your draft has been saved."_s;
+
+// The proposals' reasons of the applied slots.
+QMap<QString, QString> appliedReasons(const ScheduleResult &result, const QMap<QString, EmployeeModel> &applied)
+{
+    QMap<QString, QString> out;
+    for (auto it = result.reasons.cbegin(); it != result.reasons.cend(); ++it)
+        if (applied.contains(it.key()))
+            out.insert(it.key(), it.value());
+    return out;
+}
+
+} // namespace
+
+RotaPublishController::RotaPublishController(RotaPublishHost &host, RotaApiRota &api, RotaApiService &service,
+                                             QObject *parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_api(api)
+    , m_service(service)
+    , m_runner(new AutoScheduleRunner(this))
+{
+}
+
+RotaPublishController::~RotaPublishController() = default;
+
+QCoro::Task<void> RotaPublishController::handleSave()
+{
+    const QPointer<QWidget> screen = m_host.hostWidget();
+    if (m_host.isLoading())
+        co_return;
+    if (m_host.hasLoadError()) {
+        m_host.showLoadFailedBlock(u"save"_s);
+        co_return;
+    }
+    const QList<QDate> dates = m_host.visibleDates();
+    if (dates.isEmpty())
+        co_return;
+    m_host.setLoading(true);
+    const bool draft = m_host.isDraftMode();
+    const QDate first = dates.first(), last = dates.last();
+    const RotaSaveInput input = m_host.saveInput();
+    auto confirmed = std::make_shared<bool>(true);
+    try {
+        if (draft) {
+            co_await RotaPublish::saveRotaForAllClients(m_api, m_service, input, first, last);
+            if (!screen)
+                co_return;
+            m_host.markSaved();
+            rotaBar(screen, u"Draft Saved Successfully!"_s, SnackBar::Kind::warning);
+        } else {
+            RotaPublish::Confirm confirm = [screen, confirmed, this,
+                                            clients = input.clients](QDate a, QDate b) -> QCoro::Task<bool> {
+                *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b);
+                co_return *confirmed;
+            };
+            const PublishOutcome outcome = co_await RotaPublish::saveAndPublishRotaForAllClients(
+                m_api, m_service, input, first, last, std::move(confirm));
+            if (!screen)
+                co_return;
+            m_host.markSaved();
+            if (*confirmed)
+                rotaOutcomeBar(screen, outcome, u"Rota Saved to Cloud!"_s);
+            else
+                rotaBar(screen, notPublished, SnackBar::Kind::warning);
+        }
+    } catch (...) {
+        rotaBar(screen, RotaPublish::saveErrorText(std::current_exception()), SnackBar::Kind::error);
+    }
+    if (screen)
+        m_host.setLoading(false);
+}
+
+QCoro::Task<void> RotaPublishController::publishDraftToLive()
+{
+    const QPointer<QWidget> screen = m_host.hostWidget();
+    if (m_host.isLoading())
+        co_return;
+    if (m_host.hasLoadError()) {
+        m_host.showLoadFailedBlock(u"publish"_s);
+        co_return;
+    }
+    ConfirmDialogOptions ask;
+    ask.title = u"Publish Rota?"_s;
+    ask.text = u"This will overwrite the LIVE rota with your current Draft. Proceed?"_s;
+    ask.confirmLabel = u"Publish"_s;
+    const bool go = co_await ConfirmDialog::ask(screen, ask);
+    if (!screen || !go || m_host.isLoading())
+        co_return;
+    const QList<QDate> dates = m_host.visibleDates();
+    if (dates.isEmpty())
+        co_return;
+    m_host.setLoading(true);
+    const RotaSaveInput input = m_host.saveInput();
+    auto confirmed = std::make_shared<bool>(true);
+    try {
+        RotaPublish::Confirm confirm = [screen, confirmed, this,
+                                        clients = input.clients](QDate a, QDate b) -> QCoro::Task<bool> {
+            *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b);
+            co_return *confirmed;
+        };
+        const PublishOutcome outcome = co_await RotaPublish::saveAndPublishRotaForAllClients(
+            m_api, m_service, input, dates.first(), dates.last(), std::move(confirm));
+        if (!screen)
+            co_return;
+        m_host.markSaved();
+        if (!*confirmed) {
+            rotaBar(screen, notPublished, SnackBar::Kind::warning);
+        } else {
+            if (!outcome.anyFailed())
+                m_host.setDraftMode(false);
+            rotaOutcomeBar(screen, outcome, u"Draft Published to LIVE!"_s);
+        }
+    } catch (...) {
+        rotaBar(screen, RotaPublish::saveErrorText(std::current_exception()), SnackBar::Kind::error);
+    }
+    if (screen)
+        m_host.setLoading(false);
+}
+
+QCoro::Task<void> RotaPublishController::printRota()
+{
+    const QPointer<QWidget> screen = m_host.hostWidget();
+    if (m_host.isLoading())
+        co_return;
+    m_host.setPrinting(true);
+    try {
+        co_await RotaPdfService::generateRotaPdf(m_host.printInput());
+    } catch (...) {
+        rotaBar(screen, u"Error generating PDF: "_s + LoggerService::describe(std::current_exception()),
+                SnackBar::Kind::error);
+    }
+    if (screen)
+        m_host.setPrinting(false);
+}
+
+QStringList RotaPublishController::conflictedSlotIds() const
+{
+    const AutoScheduler::Inputs in = m_host.currentSchedulerInputs();
+    return AutoFillReview::blockingSlotIds(RotaRulesEngine::computeConflicts(
+        in.adjustmentConstraints, in.trainings, in.breakMinutesByPattern, in.clientBranchIds, in.clients,
+        in.complianceRecords, in.contextAssignments, in.priorityConfigs, in.rightToWorkStatuses, in.assignments,
+        in.shiftPatterns, in.sponsorshipStatuses, in.staff, in.teamLeaderAssignments, in.weekStart));
+}
+
+void RotaPublishController::refuseWithoutLegalRules()
+{
+    rotaBar(m_host.hostWidget(),
+            AutoFillReview::legalRulesRefusal(m_host.rightToWorkLoadFailed(), m_host.adjustmentsLoadFailed(),
+                                              m_host.sponsorshipLoadFailed()),
+            SnackBar::Kind::error, 6000);
+}
+
+void RotaPublishController::showWarnings(const QList<SchedulerWarning> &warnings)
+{
+    QWidget *screen = m_host.hostWidget();
+    if (!screen || warnings.isEmpty())
+        return;
+    RotaPublishHost *host = &m_host;
+    const QPointer<QWidget> guard = screen;
+    AutoFillWarnings::show(
+        screen, warnings, [host](const QString &slotId) { return host->slotLabel(slotId); },
+        [host, guard](const QString &slotId) {
+            if (!guard)
+                return;
+            host->highlightSlot(slotId);
+            SnackBar::show(guard, u"Highlighted: "_s + host->slotLabel(slotId), SnackBar::Kind::highlight, 2000);
+        });
+}
+
+QCoro::Task<void> RotaPublishController::retryLegalRules()
+{
+    if (m_retryingLegalRules)
+        co_return;
+    const QPointer<QWidget> screen = m_host.hostWidget();
+    m_retryingLegalRules = true;
+    Q_EMIT retryingLegalRulesChanged(true);
+    try {
+        co_await m_host.ensureLegalRulesLoaded();
+    } catch (...) {
+        LoggerService::error(u"Legal-rule reload failed"_s, std::current_exception());
+    }
+    if (!screen)
+        co_return;
+    m_retryingLegalRules = false;
+    Q_EMIT retryingLegalRulesChanged(false);
+}
+
+QCoro::Task<void> RotaPublishController::autoFill()
+{
+    const QPointer<QWidget> screen = m_host.hostWidget();
+    if (m_host.isLoading() || m_host.hasLoadError())
+        co_return;
+    bool clearFirst = false;
+    if (!m_host.isDraftMode() && m_host.hasAnyAssignment()) {
+        const QStringList conflicted = conflictedSlotIds();
+        const qsizetype days = AutoFillReview::daysFromSlotIds(conflicted).size();
+        const std::optional<LiveRegenChoice> choice = co_await LiveRegenerationChoiceDialog::ask(screen, days);
+        if (!screen || !choice)
+            co_return;
+        if (*choice == LiveRegenChoice::conflictedOnly) {
+            co_await regenerateConflictedDays(conflicted);
+            co_return;
+        }
+        clearFirst = true;
+    }
+    if (m_host.isLoading())
+        co_return;
+    if (!m_host.isDraftMode()) {
+        rotaBar(screen, u"Switched to DRAFT mode for Auto-Fill"_s, SnackBar::Kind::warning);
+        m_host.setDraftMode(true);
+    }
+    m_host.setLoading(true);
+    try {
+        co_await m_host.ensureBranchesLoaded();
+        if (!screen)
+            co_return;
+        const bool legal = co_await m_host.ensureLegalRulesLoaded();
+        if (!screen)
+            co_return;
+        if (!legal) {
+            m_host.setLoading(false);
+            refuseWithoutLegalRules();
+            co_return;
+        }
+        AutoScheduler::Inputs in = co_await m_host.freshSchedulerInputs();
+        if (!screen)
+            co_return;
+        in.slotIds = AutoScheduler::buildAllSlotIds(in.clients, in.shiftPatterns, m_host.visibleDates());
+        if (clearFirst) {
+            m_host.pushUndoSnapshot();
+            m_host.changeSlots(in.slotIds, {}, {});
+            for (const QString &id : std::as_const(in.slotIds))
+                in.assignments.remove(id);
+        }
+        m_runner->start(in);
+        m_host.showSchedulerProgress(m_runner, u"Auto-Fill is finding staff for every empty slot…"_s);
+        const std::optional<ScheduleResult> result = co_await AutoFillRun::result(m_runner);
+        if (!screen)
+            co_return;
+        m_host.setLoading(false);
+        if (!result) {
+            rotaBar(screen, u"Auto-Fill cancelled — nothing was applied."_s, SnackBar::Kind::neutral);
+            co_return;
+        }
+        AutoFillPreviewModel::SlotLabel label = [this](const QString &slotId) { return m_host.slotLabel(slotId); };
+        const auto chosen =
+            co_await AutoFillPreview::show(screen, m_api, m_service, *result, in.clients, std::move(label));
+        if (!screen)
+            co_return;
+        if (chosen && !chosen->isEmpty()) {
+            m_host.pushUndoSnapshot();
+            m_host.changeSlots({}, *chosen, appliedReasons(*result, *chosen));
+        }
+        showWarnings(result->warnings);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        LoggerService::error(u"Auto-Fill failed"_s, error);
+        rotaBar(screen, u"Auto-Fill failed: "_s + LoggerService::describe(error), SnackBar::Kind::error);
+    }
+    if (screen)
+        m_host.setLoading(false);
+}
+
+QCoro::Task<void> RotaPublishController::regenerateConflictedDays(QStringList conflictedSlotIds)
+{
+    const QPointer<QWidget> screen = m_host.hostWidget();
+    if (m_host.isLoading())
+        co_return;
+    m_host.setLoading(true);
+    try {
+        co_await m_host.ensureBranchesLoaded();
+        if (!screen)
+            co_return;
+        const bool legal = co_await m_host.ensureLegalRulesLoaded();
+        if (!screen)
+            co_return;
+        if (!legal) {
+            m_host.setLoading(false);
+            refuseWithoutLegalRules();
+            co_return;
+        }
+        const AutoScheduler::Inputs in = co_await m_host.freshSchedulerInputs();
+        if (!screen)
+            co_return;
+        m_runner->startRegeneration(in, conflictedSlotIds);
+        m_host.showSchedulerProgress(m_runner, u"Re-solving the conflicted slots…"_s);
+        const std::optional<ScheduleResult> result = co_await AutoFillRun::result(m_runner);
+        if (!screen)
+            co_return;
+        m_host.setLoading(false);
+        if (!result) {
+            rotaBar(screen, u"Regeneration cancelled — nothing was changed."_s, SnackBar::Kind::neutral);
+            co_return;
+        }
+        AutoFillPreviewModel::SlotLabel label = [this](const QString &slotId) { return m_host.slotLabel(slotId); };
+        const auto chosen =
+            co_await AutoFillPreview::show(screen, m_api, m_service, *result, in.clients, std::move(label));
+        if (!screen)
+            co_return;
+        if (chosen && !chosen->isEmpty()) {
+            QList<QDate> days = AutoFillReview::daysFromSlotIds(conflictedSlotIds);
+            if (days.isEmpty()) {
+                rotaBar(screen,
+                        u"These shifts are stored in an older format with no date, so they cannot be regenerated on "
+                        u"their own. Nothing was changed. Re-save the week to bring them up to date."_s,
+                        SnackBar::Kind::warning, 8000);
+                co_return;
+            }
+            m_host.pushUndoSnapshot();
+            m_host.changeSlots(conflictedSlotIds, *chosen, appliedReasons(*result, *chosen));
+            std::sort(days.begin(), days.end());
+            // Busy from Apply to the end of the publish: no week move, reload or second save over these days.
+            m_host.setLoading(true);
+            const RotaSaveInput input = m_host.saveInput();
+            auto confirmed = std::make_shared<bool>(true);
+            RotaPublish::Confirm confirm = [screen, confirmed, this,
+                                            clients = input.clients](QDate a, QDate b) -> QCoro::Task<bool> {
+                *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b);
+                co_return *confirmed;
+            };
+            const PublishOutcome outcome = co_await RotaPublish::saveAndPublishRotaDaysForAllClients(
+                m_api, m_service, input, days, std::move(confirm));
+            if (!screen)
+                co_return;
+            if (!*confirmed) {
+                m_host.setDraftMode(true);
+                rotaBar(screen, u"Not published. Your regenerated days are saved as a draft."_s,
+                        SnackBar::Kind::warning);
+            } else {
+                rotaOutcomeBar(screen, outcome,
+                               u"Regenerated "_s + QString::number(conflictedSlotIds.size())
+                                   + u" conflicted slot(s) across "_s + QString::number(days.size())
+                                   + u" day(s) and saved to LIVE"_s);
+            }
+        }
+        m_host.setLoading(false);
+        showWarnings(result->warnings);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        LoggerService::error(u"Conflicted-day regeneration failed"_s, error);
+        rotaBar(screen, u"Regeneration failed. "_s + RotaPublish::saveErrorText(error), SnackBar::Kind::error);
+    }
+    if (screen)
+        m_host.setLoading(false);
+}

@@ -1,0 +1,381 @@
+#include "app/ui/screens/rota/rota_tabs.h"
+
+#include "app/services/core/shift_type_vocabulary.h"
+#include "app/services/core/time_text.h"
+#include "app/services/rota_api/rota_api_sites.h"
+#include "app/ui/layout/shell_theme.h"
+#include "app/ui/screens/people/team_screen_support.h"
+#include "app/ui/screens/people/tile_row_delegate.h"
+#include "app/ui/widgets/busy_spinner.h"
+#include "app/ui/widgets/confirm_dialog.h"
+#include "app/ui/widgets/form_field.h"
+#include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/shell_icon_label.h"
+#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/widgets/shift_type_presentation.h"
+#include "app/ui/widgets/snack_bar.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 newPatternColor = 0xFFE0F2F1;
+
+QWidget *tabHeader(const QString &title, const QString &addName, const QString &addTip, QWidget *parent,
+                   QToolButton **add)
+{
+    auto *box = new QWidget(parent);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 8, 8, 8);
+    auto *label = new QLabel(title, box);
+    label->setProperty("role", u"subdued"_s);
+    row->addWidget(label, 1);
+    *add = new QToolButton(box);
+    (*add)->setObjectName(addName);
+    (*add)->setIcon(ShellIcons::icon(u"add"_s, ShellTheme::current().primary, 20));
+    (*add)->setAutoRaise(true);
+    if (!addTip.isEmpty())
+        (*add)->setToolTip(addTip);
+    row->addWidget(*add);
+    return box;
+}
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setProperty("role", u"divider"_s);
+    line->setFixedHeight(1);
+    return line;
+}
+
+void setUpList(QListView *view, const QString &objectName)
+{
+    view->setObjectName(objectName);
+    view->setProperty("role", u"tiles"_s);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setSpacing(4);
+    view->setMouseTracking(true);
+}
+
+ShiftPattern patternWith(const QString &id, const QString &name, const QString &start, const QString &end, qint64 color,
+                         const QString &type)
+{
+    ShiftPattern::Fields f;
+    f.id = id;
+    f.name = name;
+    f.startTime = start;
+    f.endTime = end;
+    f.colorValue = color;
+    f.shiftType = type;
+    return ShiftPattern(f);
+}
+
+/// The shift type a pattern card names, as its chip would: none for the plain types a chip leaves out.
+QString patternTypeLine(const ShiftPattern &p)
+{
+    if (!shiftTypeChipWanted(p.shiftType()))
+        return {};
+    const ShiftTypeChipLook look = shiftTypeChipLook(p.shiftType(), ShellTheme::current().subdued);
+    return look.text.isEmpty() ? shiftTypeLabel(p.shiftType()) : look.text;
+}
+
+ConfirmDialogOptions deleteQuestion()
+{
+    ConfirmDialogOptions question;
+    question.title = u"Delete Shift Pattern?"_s;
+    question.text = u"This will remove the column from the Rota View immediately."_s;
+    question.confirmLabel = u"Delete"_s;
+    question.destructive = true;
+    return question;
+}
+
+} // namespace
+
+ShiftPatternWrites ShiftPatternWrites::shared()
+{
+    ShiftPatternWrites w;
+    w.create = [](ShiftPattern p) { return RotaApiSites::instance().createShiftPattern(std::move(p)); };
+    w.update = [](ShiftPattern p) { return RotaApiSites::instance().updateShiftPattern(std::move(p)); };
+    w.remove = [](QString id) { return RotaApiSites::instance().deleteShiftPattern(std::move(id)); };
+    return w;
+}
+
+// --- the pattern dialog -----------------------------------------------------------------------------
+
+RotaShiftPatternDialog::RotaShiftPatternDialog(const std::optional<ShiftPattern> &pattern, QWidget *parent)
+    : QDialog(parent)
+    , m_pattern(pattern)
+{
+    setObjectName(u"rotaShiftPatternDialog"_s);
+    const QString title = pattern ? u"Edit Shift Pattern"_s : u"Add Shift"_s;
+    setWindowTitle(title);
+    setMinimumWidth(400);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(8);
+    auto *heading = new QLabel(title, this);
+    heading->setObjectName(u"rotaShiftPatternTitle"_s);
+    heading->setProperty("role", u"dialogTitle"_s);
+    layout->addWidget(heading);
+    m_name =
+        FormField::add(layout, {.label = u"Name (e.g. AM, PM, Night)"_s, .name = u"rotaPatternName"_s}, this)->edit();
+    m_name->setPlaceholderText(u"Short code preferred"_s);
+    auto *times = new QHBoxLayout();
+    times->setSpacing(12);
+    auto *startField =
+        new FormField(new QLineEdit(), {.label = u"Start (HH:MM)"_s, .name = u"rotaPatternStart"_s}, this);
+    auto *endField = new FormField(new QLineEdit(), {.label = u"End (HH:MM)"_s, .name = u"rotaPatternEnd"_s}, this);
+    m_start = startField->edit();
+    m_end = endField->edit();
+    times->addWidget(startField, 1);
+    times->addWidget(endField, 1);
+    layout->addLayout(times);
+    m_name->setText(pattern ? pattern->name() : QString());
+    m_start->setText(pattern ? pattern->startTime() : u"08:00"_s);
+    m_end->setText(pattern ? pattern->endTime() : u"20:00"_s);
+
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch();
+    m_cancel = new QPushButton(u"Cancel"_s, this);
+    m_cancel->setObjectName(u"rotaPatternCancel"_s);
+    m_cancel->setProperty("variant", u"text"_s);
+    m_save = new QPushButton(u"Save"_s, this);
+    m_save->setObjectName(u"rotaPatternSave"_s);
+    m_save->setProperty("variant", u"filled"_s);
+    m_save->setDefault(true);
+    m_spinner = new BusySpinner(m_save, 18);
+    m_spinner->hide();
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, &RotaShiftPatternDialog::saveRequested);
+}
+
+RotaShiftPatternDialog::~RotaShiftPatternDialog() = default;
+
+QString RotaShiftPatternDialog::nameText() const
+{
+    return m_name->text();
+}
+QString RotaShiftPatternDialog::startText() const
+{
+    return m_start->text();
+}
+QString RotaShiftPatternDialog::endText() const
+{
+    return m_end->text();
+}
+
+void RotaShiftPatternDialog::setSaving(bool saving)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{m_name, m_start, m_end, m_cancel, m_save})
+        w->setEnabled(!saving);
+    m_save->setText(saving ? QString() : u"Save"_s);
+    m_spinner->move((m_save->width() - m_spinner->width()) / 2, (m_save->height() - m_spinner->height()) / 2);
+    m_spinner->setVisible(saving);
+}
+
+// --- the shift-pattern tab --------------------------------------------------------------------------
+
+RotaShiftPatternsTab::RotaShiftPatternsTab(QWidget *parent, ShiftPatternWrites writes)
+    : QWidget(parent)
+    , m_writes(std::move(writes))
+    , m_view(new QListView(this))
+    , m_model(new RecordTableModel<ShiftPattern>([](const ShiftPattern &p) { return p.id(); },
+                                                 {{u"Pattern"_s,
+                                                   [](const ShiftPattern &p) {
+                                                       return QVariant(p.name() + u" ("_s + p.startTime() + u"-"_s
+                                                                       + p.endTime() + u")"_s);
+                                                   }}},
+                                                 this))
+{
+    setObjectName(u"rotaShiftPatternsTab"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QToolButton *add = nullptr;
+    column->addWidget(tabHeader(u"Defined Shifts"_s, u"addRotaShift"_s, u"Add Shift"_s, this, &add));
+    connect(add, &QToolButton::clicked, this, [this] { showShiftEditDialog(std::nullopt); });
+    column->addWidget(divider(this));
+    m_model->setRoleData(TileRoles::subtitle, [](const ShiftPattern &p) { return QVariant(patternTypeLine(p)); });
+    m_model->setRoleData(TileRoles::buttons, [](const ShiftPattern &) {
+        return QVariant(QStringList{u"edit"_s, u"close"_s});
+    });
+    m_model->setRoleData(TileRoles::buttonColors, [](const ShiftPattern &) {
+        return QVariant(QStringList{u"primary"_s, u"error"_s});
+    });
+    m_model->setRoleData(TileRoles::buttonTips, [](const ShiftPattern &) {
+        return QVariant(QStringList{u"Edit"_s, u"Delete"_s});
+    });
+    setUpList(m_view, u"rotaShiftPatternsList"_s);
+    m_view->setModel(m_model);
+    auto *delegate = new TileRowDelegate(m_view);
+    m_view->setItemDelegate(delegate);
+    connect(delegate, &TileRowDelegate::buttonClicked, this, [this](const QModelIndex &index, int button) {
+        const ShiftPattern pattern = m_model->at(index.row());
+        if (button == 0)
+            showShiftEditDialog(pattern);
+        else
+            deleteShiftPattern(pattern.id());
+    });
+    column->addWidget(m_view, 1);
+}
+
+RotaShiftPatternsTab::~RotaShiftPatternsTab() = default;
+
+void RotaShiftPatternsTab::setPatterns(const QList<ShiftPattern> &patterns)
+{
+    m_model->setRecords(patterns);
+}
+
+void RotaShiftPatternsTab::showShiftEditDialog(const std::optional<ShiftPattern> &pattern)
+{
+    if (m_dialog)
+        return;
+    auto *dialog = new RotaShiftPatternDialog(pattern, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_dialog = dialog;
+    connect(dialog, &RotaShiftPatternDialog::saveRequested, this, [this, dialog] { savePattern(dialog); });
+    dialog->open();
+}
+
+QCoro::Task<void> RotaShiftPatternsTab::savePattern(QPointer<RotaShiftPatternDialog> dialog)
+{
+    QPointer<RotaShiftPatternsTab> self(this);
+    if (!dialog)
+        co_return;
+    const QString name = dialog->nameText().trimmed();
+    const std::optional<QString> start = parseTimeString(dialog->startText());
+    const std::optional<QString> end = parseTimeString(dialog->endText());
+    if (name.isEmpty() || !start || !end) {
+        SnackBar::show(this, u"Please enter a name and valid HH:mm times (e.g. 08:00)"_s, SnackBar::Kind::error, 4000);
+        co_return;
+    }
+    dialog->setSaving(true);
+    const std::optional<ShiftPattern> old = dialog->pattern();
+    // A new pattern gets its id from the server; an edited one keeps its id, colour and shift type.
+    const ShiftPattern pattern = old ? patternWith(old->id(), name, *start, *end, old->colorValue(), old->shiftType())
+                                     : patternWith({}, name, *start, *end, newPatternColor, u"standard"_s);
+    std::exception_ptr failure;
+    try {
+        if (old)
+            co_await m_writes.update(pattern);
+        else
+            co_await m_writes.create(pattern);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (dialog)
+        dialog->close();
+    if (!self)
+        co_return;
+    if (failure) {
+        SnackBar::show(this, u"Failed to save shift: "_s + teamscreens::serverDetailOr(failure), SnackBar::Kind::error,
+                       4000);
+        co_return;
+    }
+    Q_EMIT reloadRequested();
+}
+
+QCoro::Task<void> RotaShiftPatternsTab::deleteShiftPattern(QString patternId)
+{
+    QPointer<RotaShiftPatternsTab> self(this);
+    const bool confirmed = co_await ConfirmDialog::ask(this, deleteQuestion());
+    if (!self || !confirmed)
+        co_return;
+    try {
+        co_await m_writes.remove(patternId);
+    } catch (...) {
+        if (self)
+            SnackBar::show(self, u"Failed to delete shift: "_s + teamscreens::serverDetailOr(std::current_exception()),
+                           SnackBar::Kind::error, 4000);
+        co_return;
+    }
+    if (self)
+        Q_EMIT reloadRequested();
+}
+
+// --- the training tab -------------------------------------------------------------------------------
+
+RotaTrainingTab::RotaTrainingTab(QWidget *parent)
+    : QWidget(parent)
+    , m_view(new QListView(this))
+    , m_model(new RecordTableModel<TrainingModel>(
+          [](const TrainingModel &t) { return t.id(); },
+          {{u"Training"_s, [](const TrainingModel &t) { return QVariant(t.name()); }}}, this))
+{
+    setObjectName(u"rotaTrainingTab"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QToolButton *add = nullptr;
+    column->addWidget(tabHeader(u"Active Training"_s, u"addRotaTraining"_s, {}, this, &add));
+    connect(add, &QToolButton::clicked, this, &RotaTrainingTab::trainingManagementRequested);
+    column->addWidget(divider(this));
+    m_model->setRoleData(TileRoles::subtitle, [](const TrainingModel &t) {
+        const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+        return QVariant(QString::number(t.assignedStaffIds().size()) + u" Assigned\n"_s
+                        + english.toString(t.date().toLocalTime().date(), u"dd MMM"_s));
+    });
+    setUpList(m_view, u"rotaTrainingList"_s);
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new TileRowDelegate(m_view));
+    column->addWidget(m_view, 1);
+}
+
+RotaTrainingTab::~RotaTrainingTab() = default;
+
+void RotaTrainingTab::setTrainings(const QList<TrainingModel> &trainings)
+{
+    m_model->setRecords(trainings);
+}
+
+// --- the priorities link ----------------------------------------------------------------------------
+
+RotaPrioritiesLink::RotaPrioritiesLink(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(u"rotaPrioritiesLink"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(0);
+    column->addStretch(1);
+    column->addWidget(new ShellIconLabel(u"low_priority"_s, &ShellColors::subdued, 48, this), 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    auto *title = new QLabel(u"Schedule Priorities"_s, this);
+    title->setProperty("role", u"bold"_s);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    column->addSpacing(8);
+    auto *text =
+        new QLabel(u"Blocking rules: contract, training, holiday, availability, role requirements, rest "
+                   "periods.\n\nScoring priorities: drag to reorder \u2014 Team Leader, nominated staff, hours "
+                   "targets, continuity, group and location matches."_s,
+                   this);
+    text->setProperty("role", u"note"_s);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    column->addSpacing(24);
+    auto *edit = new QPushButton(u"Edit Settings"_s, this);
+    edit->setObjectName(u"editPrioritySettings"_s);
+    edit->setProperty("variant", u"filled"_s);
+    connect(edit, &QPushButton::clicked, this, &RotaPrioritiesLink::prioritySettingsRequested);
+    column->addWidget(edit, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}

@@ -1,0 +1,117 @@
+#include "app/ui/screens/rota/rota_tabs_conflict_panel.h"
+
+#include "app/ui/layout/shell_theme.h"
+#include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/shell_icons.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QStackedWidget>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+const QList<SchedulerWarning> &ConflictReportCache::report(const RotaConflictInputs &in)
+{
+    if (m_revision != in.revision) {
+        m_report = RotaRulesEngine::computeConflicts(
+            in.adjustmentConstraints, in.trainings, in.breakMinutesByPattern, in.clientBranchIds, in.clients,
+            in.complianceRecords, in.contextAssignments, in.priorityConfigs, in.rightToWorkStatuses, in.assignments,
+            in.shiftPatterns, in.sponsorshipStatuses, in.staff, in.teamLeaderAssignments, in.weekStart);
+        m_revision = in.revision;
+        ++m_computations;
+    }
+    return m_report;
+}
+
+RotaConflictPanel::RotaConflictPanel(QWidget *parent)
+    : QWidget(parent)
+    , m_heading(new QToolButton(this))
+    , m_body(new QStackedWidget(this))
+    , m_view(new QListView())
+    , m_model(new RecordTableModel<ConflictRow>(
+          [](const ConflictRow &r) { return QString::number(r.index); },
+          {{u"Conflict"_s,
+            [](const ConflictRow &r) { return QVariant(r.warning.staffName + u": "_s + r.warning.message); }}},
+          this))
+{
+    setObjectName(u"rotaConflictPanel"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_heading->setObjectName(u"conflictPanelHeading"_s);
+    m_heading->setProperty("role", u"conflictHeading"_s);
+    m_heading->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_heading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_heading->setMinimumHeight(44);
+    connect(m_heading, &QToolButton::clicked, this, [this] {
+        setExpanded(!m_expanded);
+        Q_EMIT expandedChanged(m_expanded);
+    });
+    column->addWidget(m_heading);
+
+    const QIcon errorIcon = ShellIcons::icon(u"error"_s, QColor::fromRgba(0xFFF44336), 16);
+    m_model->setRoleData(Qt::DecorationRole, [errorIcon](const ConflictRow &) { return QVariant(errorIcon); });
+    m_view->setObjectName(u"conflictPanelList"_s);
+    m_view->setProperty("role", u"tiles"_s);
+    m_view->setModel(m_model);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setUniformItemSizes(true);
+    m_view->setWordWrap(false);
+    QFont small = m_view->font();
+    small.setPointSizeF(9);
+    m_view->setFont(small);
+    auto *allGood = new QLabel(u"All good!"_s);
+    allGood->setObjectName(u"conflictPanelAllGood"_s);
+    allGood->setAlignment(Qt::AlignCenter);
+    m_body->addWidget(m_view);
+    m_body->addWidget(allGood);
+    m_body->setFixedHeight(120);
+    m_body->hide();
+    column->addWidget(m_body);
+    refreshHeading();
+}
+
+RotaConflictPanel::~RotaConflictPanel() = default;
+
+void RotaConflictPanel::setInputs(const RotaConflictInputs &inputs)
+{
+    const int before = m_cache.computations();
+    const QList<SchedulerWarning> &report = m_cache.report(inputs);
+    if (m_cache.computations() == before)
+        return; // the same revision: nothing to show again
+    m_warnings = report;
+    QList<ConflictRow> rows;
+    rows.reserve(report.size());
+    for (int i = 0; i < report.size(); ++i) {
+        ConflictRow row;
+        row.index = i;
+        row.warning = report[i];
+        rows.append(row);
+    }
+    m_model->setRecords(rows);
+    m_body->setCurrentIndex(rows.isEmpty() ? 1 : 0);
+    refreshHeading();
+}
+
+void RotaConflictPanel::setExpanded(bool expanded)
+{
+    m_expanded = expanded;
+    m_body->setVisible(expanded);
+}
+
+QString RotaConflictPanel::headingText() const
+{
+    return m_warnings.isEmpty() ? u"No Conflicts"_s : QString::number(m_warnings.size()) + u" Conflicts"_s;
+}
+
+void RotaConflictPanel::refreshHeading()
+{
+    const bool any = !m_warnings.isEmpty();
+    m_heading->setText(headingText());
+    m_heading->setIcon(
+        ShellIcons::icon(any ? u"warning"_s : u"check_circle"_s, QColor::fromRgba(any ? 0xFFEF6C00 : 0xFF4CAF50), 20));
+    ShellTheme::setStyleProperty(m_heading, "alert", any);
+}
