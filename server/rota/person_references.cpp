@@ -1,6 +1,9 @@
 #include "server/rota/person_references.h"
 
+#include "server/rota/annual_leave_routes.h"
+#include "server/rota/holiday_pay_routes.h"
 #include "server/rota/important_date_routes.h"
+#include "server/rota/leave_store.h"
 #include "server/rota/note_routes.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"
@@ -63,6 +66,9 @@ const std::vector<PersonReferenceCheck> &personReferenceChecks(PersonKind kind)
         recordFieldCheck("compliance records", complianceRecordKind(), "staff_id"),
         recordListCheck("trainings", trainingKind(), "assigned_staff_ids"),
         recordFieldCheck("checklist completions", checklistCompletionKind(), "staff_id"),
+        recordFieldCheck("leave requests", leaveRequestKind(), "staff_id"),
+        recordFieldCheck("holiday pay calculations", holidayPayKind(), "staff_id"),
+        recordFieldCheck("statutory leave records", annualLeaveRecordKind(), "staff_id"),
     };
     static const std::vector<PersonReferenceCheck> clients{
         recordFieldCheck("rota shifts", RotaShiftStore::shiftKind(), "client_id"),

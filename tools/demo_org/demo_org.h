@@ -23,9 +23,6 @@
 #include <QString>
 #include <QStringList>
 
-namespace backend::rota {
-class RotaServer;
-}
 namespace QCoro {
 template<typename T>
 class Task;

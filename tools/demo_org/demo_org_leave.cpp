@@ -4,9 +4,11 @@
 // through its store (the local back end has no phone-app routes). Runs after staff, clients and the rota.
 #include "tools/demo_org/demo_org.h"
 
+#include "app/models/doc_value.h"
+#include "app/services/firestore_service/firestore_service.h"
 #include "app/services/rota_api/rota_api_leave.h"
 #include "app/services/rota_api/rota_api_service.h"
-#include "platform/cloud/cloud_auth.h"
+#include "platform/cloud/document_store.h"
 #include "server/rota/leave_store.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_shift_store.h"
@@ -33,7 +35,8 @@ QDate demoLeaveMonday(const QDate &day)
 
 QCoro::Task<void> seedLeave(DemoContext &ctx)
 {
-    if (ctx.staff.size() < 6 || !ctx.rotaServer) {
+    backend::rota::RotaServer *demoLeaveServer = ctx.rotaServer;
+    if (ctx.staff.size() < 6 || !demoLeaveServer) {
         say(u"leave: fewer than six staff or no rota server; nothing written"_s);
         co_return;
     }
@@ -47,7 +50,7 @@ QCoro::Task<void> seedLeave(DemoContext &ctx)
     QString employeeId = ctx.staff.at(0).id();
     QDate week = demoLeaveMonday(today.addDays(7));
     const QList<backend::rota::RotaShift> published =
-        backend::rota::RotaShiftStore(ctx.rotaServer->store().database())
+        backend::rota::RotaShiftStore(demoLeaveServer->store().database())
             .shiftsInRange(orgUid, today.addDays(-14).toString(Qt::ISODate), today.addDays(21).toString(Qt::ISODate),
                            backend::rota::ShiftSet::Published);
     const backend::rota::RotaShift *chosen = nullptr;
@@ -89,7 +92,7 @@ QCoro::Task<void> seedLeave(DemoContext &ctx)
                                    today.addDays(d.fromDays + d.days - 1), d.type, d.paid, d.note);
 
     // Requests made from the staff app.
-    backend::rota::LeaveStore store(*ctx.rotaServer);
+    backend::rota::LeaveStore store(*demoLeaveServer);
     for (const auto &[index, fromDays] : {std::pair{4, 23}, std::pair{5, 44}}) {
         backend::rota::StaffLeaveRequest request;
         request.staffId = server.brokerStaffId(ctx.staff.at(index).id());
@@ -97,10 +100,24 @@ QCoro::Task<void> seedLeave(DemoContext &ctx)
         request.endDate = today.addDays(fromDays + 1).toString(Qt::ISODate);
         request.paidDays = 2.0;
         request.note = u"Requested in the app"_s;
-        store.addStaffAppRequest(orgUid, request);
+        const QString requestId =
+            QString::fromStdString(store.addStaffAppRequest(orgUid, request)["id"].get<std::string>());
+        // The office's in-app notice of the new request, as the organisation's cloud side writes it.
+        const EmployeeModel &who = ctx.staff.at(index);
+        DocMap notice;
+        notice.set(u"type"_s, DocValue(u"holiday_request"_s));
+        notice.set(u"title"_s, DocValue(u"New holiday request"_s));
+        notice.set(u"body"_s,
+                   DocValue(who.name() + u" asked for "_s + request.startDate + u" to "_s + request.endDate));
+        notice.set(u"read"_s, DocValue(false));
+        notice.set(u"createdAt"_s, DocValue(QDateTime::currentDateTimeUtc()));
+        notice.set(u"employeeId"_s, DocValue(who.id()));
+        notice.set(u"relatedRequestId"_s, DocValue(requestId));
+        co_await DocumentStore::instance().addDocument(FirestoreService::instance().orgCollection(u"notifications"_s),
+                                                       notice);
     }
     say(u"leave: one approved week ("_s + QString::number(released) + u" shift(s) released), "_s
-        + QString::number(pending.size() + 2) + u" pending requests"_s);
+        + QString::number(pending.size() + 2) + u" pending requests, 2 from the staff app with their notices"_s);
 }
 
 } // namespace demoorg

@@ -89,9 +89,9 @@ QCoro::Task<void> RotaApiLeave::createLeave(QString employeeId, QDate startDate,
     co_await client().post(u"/admin/leave"_s, std::move(body));
 }
 
-QCoro::Task<void> RotaApiLeave::amendLeave(QString requestId, QDate startDate, QDate endDate,
-                                           std::optional<double> paidDays, QString responseNote,
-                                           bool suppressNotification)
+QCoro::Task<QList<LeaveShiftConflict>> RotaApiLeave::amendLeave(QString requestId, QDate startDate, QDate endDate,
+                                                                std::optional<double> paidDays, QString responseNote,
+                                                                bool suppressNotification)
 {
     Json body = Json::object();
     body["start_date"] = rotaapi::formatDate(startDate).toStdString();
@@ -99,7 +99,12 @@ QCoro::Task<void> RotaApiLeave::amendLeave(QString requestId, QDate startDate, Q
     body["paid_days"] = paidDays ? Json(*paidDays) : Json();
     body["response_note"] = responseNote.toStdString();
     body["suppress_notification"] = suppressNotification;
-    co_await client().patch(leavePath(requestId), std::move(body));
+    const Json answer = co_await client().patch(leavePath(requestId), std::move(body));
+    // Days added to approved leave release shifts as an approval does; an answer without them names none.
+    if (!answer.is_object())
+        co_return QList<LeaveShiftConflict>();
+    co_return leaveObjectList(answer, "released_shifts", u"amend leave"_s,
+                              [](const Json &row) { return LeaveShiftConflict::fromJson(row); });
 }
 
 QCoro::Task<QList<LeaveShiftConflict>> RotaApiLeave::approveLeave(QString requestId)

@@ -49,8 +49,11 @@ public:
     /// Leave the office adds for an employee; the server keeps it pending.
     QCoro::Task<void> createLeave(QString employeeId, QDate startDate, QDate endDate, QString leaveType,
                                   std::optional<double> paidDays, QString note);
-    QCoro::Task<void> amendLeave(QString requestId, QDate startDate, QDate endDate, std::optional<double> paidDays,
-                                 QString responseNote, bool suppressNotification = false);
+    /// The shifts the change released (days added to approved leave), which now need cover; none for a
+    /// pending request or an answer that names none.
+    QCoro::Task<QList<LeaveShiftConflict>> amendLeave(QString requestId, QDate startDate, QDate endDate,
+                                                      std::optional<double> paidDays, QString responseNote,
+                                                      bool suppressNotification = false);
     /// The shifts the approval released, which now need cover.
     QCoro::Task<QList<LeaveShiftConflict>> approveLeave(QString requestId);
     QCoro::Task<void> declineLeave(QString requestId, std::optional<QString> note);

@@ -6,6 +6,7 @@
 #include "tests/server/rota/rota_routes_fixture.h"
 
 #include "server/rota/leave_store.h"
+#include "server/rota/record_store.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_shift_store.h"
 
@@ -236,6 +237,14 @@ TEST_F(LeaveRoutesTest, ApprovalReleasesUnstartedClashesInRotaAndCopyOnceAndLeav
     ASSERT_EQ(amended.json["released_shifts"].size(), 1u);
     EXPECT_EQ(amended.json["released_shifts"][0]["shift_id"], farOff);
     EXPECT_EQ(holders(farOff).first, QString());
+
+    // What the person would have been told is kept, marked not sent; a suppressed change adds nothing.
+    const Json notices =
+        backend::rota::RecordStore(m_rota->store().database(), backend::rota::leaveNoticeKind()).list(m_org.owner.uid);
+    ASSERT_EQ(notices.size(), 1u) << notices.dump();
+    EXPECT_EQ(notices[0]["event"], "leave_approved");
+    EXPECT_EQ(notices[0]["staff_id"], m_ann);
+    EXPECT_EQ(notices[0]["sent"], false);
 }
 
 TEST_F(LeaveRoutesTest, DecisionsFollowTheRequestsStatus)
@@ -265,6 +274,14 @@ TEST_F(LeaveRoutesTest, DecisionsFollowTheRequestsStatus)
     EXPECT_EQ(holders(shift).first, QString::fromStdString(m_ann)) << "a decline releases nothing";
     EXPECT_EQ(api("PATCH", leavePath(request), m_org.token, Json{{"end_date", day(3).toStdString()}}).status, 409);
     EXPECT_EQ(api("POST", leavePath("no-such", "/decide"), m_org.token, Json{{"decision", "approve"}}).status, 404);
+
+    // Leave kept for someone keeps them from being deleted; a person without any can go.
+    const Reply deleted = api("POST", QStringLiteral("/admin/staff/bulk-delete"), m_org.token,
+                              Json{{"staff_ids", Json::array({m_ann, m_bob})}});
+    ASSERT_EQ(deleted.status, 200) << deleted.body.toStdString();
+    EXPECT_EQ(deleted.json["results"][0]["status"], "blocked");
+    EXPECT_NE(deleted.body.indexOf("leave requests"), -1) << deleted.body.toStdString();
+    EXPECT_EQ(deleted.json["results"][1]["status"], "deleted");
 }
 
 } // namespace

@@ -135,7 +135,9 @@ TEST_F(RotaApiLeaveTest, BodiesOfAddChangeAndDecisionsKeepTheirKeysInOrder)
         runVoidTask(m_api->createLeave(u"nobody"_s, QDate(2026, 4, 6), QDate(2026, 4, 7), u"annual"_s, 1.0, QString())),
         RotaApiStateError);
 
-    runVoidTask(m_api->amendLeave(u"r/1"_s, QDate(2026, 4, 6), QDate(2026, 4, 9), 2.5, u"Fine"_s, true));
+    EXPECT_TRUE(
+        runTask(m_api->amendLeave(u"r/1"_s, QDate(2026, 4, 6), QDate(2026, 4, 9), 2.5, u"Fine"_s, true)).isEmpty())
+        << "an answer naming no released shifts";
     EXPECT_EQ(last().method, "PATCH");
     EXPECT_EQ(
         last().body.toStdString(),

@@ -152,6 +152,14 @@ TEST_F(LeaveLocalTest, LeaveIsAddedApprovedOverAPublishedShiftAndBecomesThePlann
     ASSERT_TRUE(open);
     EXPECT_TRUE(open->staffId.isEmpty()) << "the shift is open, needing cover";
     // The chosen values follow the approval without a notice; nothing more is released.
+    EXPECT_TRUE(leaveRun(api.amendLeave(listed[0].id, first, last, 3.5, QStringLiteral("Enjoy"), true)).isEmpty());
+    // Days added to the approved leave release the shift on them, named as an approval names them.
+    const QString later = publish(ann, m_service->brokerClientId(QStringLiteral("client-1")), 24 * 6);
+    const QList<LeaveShiftConflict> alsoReleased =
+        leaveRun(api.amendLeave(listed[0].id, first, first.addDays(8), 3.5, QStringLiteral("Enjoy"), true));
+    ASSERT_EQ(alsoReleased.size(), 1);
+    EXPECT_TRUE(
+        backend::rota::RotaShiftStore(m_rota->store().database()).publishedShift(m_orgUid, later)->staffId.isEmpty());
     leaveRun(api.amendLeave(listed[0].id, first, last, 3.5, QStringLiteral("Enjoy"), true));
 
     const LeaveDaysByStaff days = leaveRun(api.getApprovedLeaveDays());
