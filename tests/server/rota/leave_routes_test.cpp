@@ -15,6 +15,7 @@
 #include <QTimeZone>
 
 namespace {
+namespace TAVRIN_UNIT {
 
 using backend::rota::RotaShift;
 using backend::rota::RotaShiftStore;
@@ -284,4 +285,5 @@ TEST_F(LeaveRoutesTest, DecisionsFollowTheRequestsStatus)
     EXPECT_EQ(deleted.json["results"][1]["status"], "deleted");
 }
 
+} // namespace TAVRIN_UNIT
 } // namespace

@@ -88,10 +88,8 @@ public:
                                                       std::optional<double> paidDays, QString responseNote,
                                                       bool suppressNotification) override
     {
-        // The client does not hand back the shifts an amendment released yet: none are named.
-        co_await RotaApiLeave::instance().amendLeave(std::move(requestId), start, end, paidDays,
-                                                     std::move(responseNote), suppressNotification);
-        co_return QList<LeaveShiftConflict>();
+        return RotaApiLeave::instance().amendLeave(std::move(requestId), start, end, paidDays, std::move(responseNote),
+                                                   suppressNotification);
     }
     QCoro::Task<QList<LeaveShiftConflict>> approveLeave(QString requestId) override
     {
