@@ -5,6 +5,8 @@
 #include "app/models/doc_value.h"
 #include "app/models/shift_type_models.h"
 #include "app/services/firestore_service/firestore_service.h"
+#include "app/models/office_staff_model.h"
+#include "app/services/rota_api/rota_api_office_staff.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_shift_types.h"
 #include "platform/cloud/document_store.h"
@@ -173,6 +175,16 @@ QCoro::Task<void> seedServerPeople(DemoContext &ctx)
     }
     RotaApiService &rota = RotaApiService::instance();
     co_await rota.loginOfficeStaff(admin->orgCode, admin->seededAdminUsername, admin->seededAdminPassword);
+    // The administrator is the registered manager: they see the sensitive HR registers (sponsorship).
+    for (const OfficeStaffModel &account : co_await RotaApiOfficeStaff::instance().getOfficeStaff())
+        if (account.username == admin->seededAdminUsername) {
+            OfficeStaffFields fields;
+            fields.username = account.username;
+            fields.role = account.role;
+            fields.isAdmin = true;
+            fields.canViewSensitiveHr = true;
+            co_await RotaApiOfficeStaff::instance().updateOfficeStaff(account.id, fields);
+        }
     co_await rota.resolveStaffIds(ctx.staff, true);
     co_await rota.resolveClientIds(ctx.clients);
     co_await RotaApiShiftTypes::instance().setShiftTypeAllowance(u"sleep_in"_s, 6500);

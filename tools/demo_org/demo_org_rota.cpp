@@ -11,6 +11,7 @@
 #include "app/models/rota/pre_publish_checks.h"
 #include "app/models/shift_pattern.h"
 #include "app/models/training_model.h"
+#include "app/models/worker_checks/right_to_work_records.h"
 #include "app/models/worker_checks/workplace_adjustment_records.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/rota_api/rota_api_liability.h"
@@ -18,6 +19,7 @@
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/services/rota_api/rota_api_training.h"
+#include "app/services/rota_api/rota_api_worker_checks.h"
 #include "app/services/core/rota/slot_id.h"
 #include "server/rota/adjustment_routes.h"
 #include "tools/demo_org/demo_org_data.h"
@@ -242,8 +244,32 @@ QCoro::Task<void> seedTraining(DemoContext &ctx)
         co_await training.createComplianceRecord(ComplianceRecordModel(aid));
         ++records;
     }
+    // Right to work: a passport check for almost everyone, an eVisa running out next month for one
+    // worker, and two newer starters whose check is not recorded yet (the rota blocks them).
+    RotaApiWorkerChecks &checks = RotaApiWorkerChecks::instance();
+    int rightToWork = 0;
+    for (qsizetype n = 0; n < everyone.size(); ++n) {
+        if (n == 17 || n == 41)
+            continue;
+        RightToWorkCheckDraft draft;
+        draft.checkType = u"manual_document"_s;
+        draft.outcome = u"pass"_s;
+        draft.checkedOn = today.addDays(-60 - int(n) * 7);
+        if (n == 23) {
+            draft.permissionType = u"time_limited"_s;
+            draft.documentType = u"evisa"_s;
+            draft.permissionExpiresOn = today.addDays(34);
+        } else {
+            draft.permissionType = u"unlimited"_s;
+            draft.documentType = u"uk_passport"_s;
+        }
+        draft.notes = u"Original seen and copied at interview."_s;
+        co_await checks.recordRightToWorkCheck(draft, everyone.at(n));
+        ++rightToWork;
+    }
     say(u"training: "_s + QString::number(courses.size()) + u" courses, "_s + QString::number(records)
-        + u" credentials (one first-aid certificate expired)"_s);
+        + u" credentials (one first-aid certificate expired), "_s + QString::number(rightToWork)
+        + u" right-to-work checks (two starters without one)"_s);
 }
 
 QCoro::Task<void> seedRota(DemoContext &ctx)
