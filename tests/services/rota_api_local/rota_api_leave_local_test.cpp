@@ -17,6 +17,7 @@
 #include "server/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/local_backend_fixture.h"
 #include "tests/support/run_task.h"
 
 #include <QDateTime>
@@ -30,56 +31,20 @@
 namespace {
 namespace TAVRIN_UNIT {
 
-constexpr int kLeaveIterations = 1000;
-
 template<typename T>
 T leaveRun(QCoro::Task<T> task)
 {
     return testsupport::runTask(std::move(task));
 }
 
-class LeaveLocalTest : public ::testing::Test
+class LeaveLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        backend::BackendOptions options;
-        options.dataDir = m_dir.path();
-        options.passwordIterations = kLeaveIterations;
-        m_backend = std::make_unique<backend::LocalBackend>(options);
-        m_rota = std::make_unique<backend::rota::RotaServer>(*m_backend, kLeaveIterations);
-        QString error;
-        ASSERT_TRUE(m_backend->start(&error)) << error.toStdString();
-        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-        const CloudOptions cloud = CloudOptions::loopback(m_backend->baseUrl(), QStringLiteral("local-key"),
-                                                          m_backend->projectId(), m_backend->defaultBucket());
-        CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
-        const QString orgUid =
-            m_backend->createOrganisationAccount(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"));
-        backend::rota::OfficeStaffRow row;
-        row.orgUid = orgUid;
-        row.username = QStringLiteral("manager");
-        row.passwordHash = backend::crypto::PasswordHash::make(QStringLiteral("Manager-pass-1"), kLeaveIterations);
-        row.isAdmin = true;
-        row.role = QStringLiteral("Manager");
-        m_rota->store().addStaff(row);
-        m_orgUid = orgUid;
-        m_service = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
-        m_service->setRequestTimeout(std::chrono::seconds(10));
-        leaveRun(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("owner@example.org"),
-                                                                  QStringLiteral("correct-horse")));
-        leaveRun(m_service->loginOfficeStaff(*m_rota->store().orgCodeFor(orgUid), QStringLiteral("manager"),
-                                             QStringLiteral("Manager-pass-1")));
-    }
-
-    void TearDown() override
-    {
-        m_service.reset();
-        CloudAuth::install(nullptr);
-        ProtectedStore::install(nullptr);
-        m_rota.reset();
-        m_backend.reset();
+        LocalBackendFixture::SetUp();
+        if (!HasFatalFailure())
+            signIn();
     }
 
     static EmployeeModel employee(int n)
@@ -110,12 +75,6 @@ protected:
         s.publishedAt = backend::rota::rotaNowText();
         return backend::rota::RotaShiftStore(m_rota->store().database()).insertPublished(m_orgUid, s).id;
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<backend::LocalBackend> m_backend;
-    std::unique_ptr<backend::rota::RotaServer> m_rota;
-    std::unique_ptr<RotaApiService> m_service;
-    QString m_orgUid;
 };
 
 TEST_F(LeaveLocalTest, LeaveIsAddedApprovedOverAPublishedShiftAndBecomesThePlannersHolidays)

@@ -17,6 +17,7 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/local_backend_fixture.h"
 #include "tests/support/run_task.h"
 
 #include <QTemporaryDir>
@@ -29,55 +30,20 @@
 namespace {
 namespace TAVRIN_UNIT {
 
-constexpr int kProfileIterations = 1000;
-
 template<typename T>
 T profileRun(QCoro::Task<T> task)
 {
     return testsupport::runTask(std::move(task));
 }
 
-class ProfileChangesLocalTest : public ::testing::Test
+class ProfileChangesLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        backend::BackendOptions options;
-        options.dataDir = m_dir.path();
-        options.passwordIterations = kProfileIterations;
-        m_backend = std::make_unique<backend::LocalBackend>(options);
-        m_rota = std::make_unique<backend::rota::RotaServer>(*m_backend, kProfileIterations);
-        QString error;
-        ASSERT_TRUE(m_backend->start(&error)) << error.toStdString();
-        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
-        const CloudOptions cloud = CloudOptions::loopback(m_backend->baseUrl(), QStringLiteral("local-key"),
-                                                          m_backend->projectId(), m_backend->defaultBucket());
-        CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
-        m_orgUid =
-            m_backend->createOrganisationAccount(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"));
-        backend::rota::OfficeStaffRow row;
-        row.orgUid = m_orgUid;
-        row.username = QStringLiteral("manager");
-        row.passwordHash = backend::crypto::PasswordHash::make(QStringLiteral("Manager-pass-1"), kProfileIterations);
-        row.isAdmin = true;
-        row.role = QStringLiteral("Manager");
-        m_rota->store().addStaff(row);
-        m_service = std::make_unique<RotaApiService>(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
-        m_service->setRequestTimeout(std::chrono::seconds(10));
-        profileRun(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("owner@example.org"),
-                                                                    QStringLiteral("correct-horse")));
-        profileRun(m_service->loginOfficeStaff(*m_rota->store().orgCodeFor(m_orgUid), QStringLiteral("manager"),
-                                               QStringLiteral("Manager-pass-1")));
-    }
-
-    void TearDown() override
-    {
-        m_service.reset();
-        CloudAuth::install(nullptr);
-        ProtectedStore::install(nullptr);
-        m_rota.reset();
-        m_backend.reset();
+        LocalBackendFixture::SetUp();
+        if (!HasFatalFailure())
+            signIn();
     }
 
     static EmployeeModel employee(int n)
@@ -89,12 +55,6 @@ protected:
         f.hourlyRate = 12.5;
         return EmployeeModel(f);
     }
-
-    QString m_orgUid;
-    QTemporaryDir m_dir;
-    std::unique_ptr<backend::LocalBackend> m_backend;
-    std::unique_ptr<backend::rota::RotaServer> m_rota;
-    std::unique_ptr<RotaApiService> m_service;
 };
 
 TEST_F(ProfileChangesLocalTest, ARequestIsListedAmendedAndItsValuesReachTheStaffRecord)
