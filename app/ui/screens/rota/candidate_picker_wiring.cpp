@@ -15,10 +15,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-CandidatePickerWiring::SlotActionHandler &slotActionHandler()
+QHash<int, CandidatePickerWiring::SlotActionHandler> &slotActionHandlers()
 {
-    static CandidatePickerWiring::SlotActionHandler handler;
-    return handler;
+    static QHash<int, CandidatePickerWiring::SlotActionHandler> handlers;
+    return handlers;
 }
 
 CandidatePickerWiring::OverrideHandler &overrideHandler()
@@ -83,9 +83,9 @@ void install()
     });
 }
 
-void setSlotActionHandler(SlotActionHandler handler)
+void setSlotActionHandler(CandidatePickerDialog::Action action, SlotActionHandler handler)
 {
-    slotActionHandler() = std::move(handler);
+    slotActionHandlers().insert(int(action), std::move(handler));
 }
 
 void setOverrideHandler(OverrideHandler handler)
@@ -179,7 +179,7 @@ CandidatePickerDialog *showCandidatePicker(RotaScreen *screen, const QString &sl
                              removeFromSlot(guarded, slotId);
                              return;
                          }
-                         if (const SlotActionHandler &handler = slotActionHandler()) {
+                         if (const SlotActionHandler handler = slotActionHandlers().value(int(action))) {
                              handler(guarded, action, slotId, clientId);
                              return;
                          }

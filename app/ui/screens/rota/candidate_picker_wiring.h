@@ -22,7 +22,8 @@ using OverrideHandler = std::function<QCoro::Task<bool>(RotaScreen *screen, Cand
 
 /// Adds the extension that opens the picker for every new rota screen.
 void install();
-void setSlotActionHandler(SlotActionHandler handler);
+/// The handler of one of the slot's actions; the pieces that own them register each on its own.
+void setSlotActionHandler(CandidatePickerDialog::Action action, SlotActionHandler handler);
 void setOverrideHandler(OverrideHandler handler);
 
 /// The inputs of the ranking for one slot, from the screen's state.
