@@ -5,6 +5,7 @@
 #include "app/ui/screens/rota/rota_screen_state.h"
 #include "app/ui/widgets/snack_bar.h"
 
+#include <QHash>
 #include <QPointer>
 
 #include <utility>
