@@ -422,7 +422,15 @@ RotaScreen::RotaScreen(RotaSources sources, ScreenContext context, QWidget *pare
     loadBranchesQuietly();
 }
 
-RotaScreen::~RotaScreen() = default;
+RotaScreen::~RotaScreen()
+{
+    // The grid's model and the extensions read the state and the validation index, which go before the
+    // widget base; a window hidden in the base's destructor still asks the grid's header for its sizes. So
+    // the screen is hidden and the view goes while the state is there.
+    hide();
+    delete m_grid;
+    m_grid = nullptr;
+}
 
 void RotaScreen::registerForRota()
 {

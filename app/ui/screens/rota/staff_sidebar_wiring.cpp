@@ -137,7 +137,9 @@ void StaffSidebarWiring::connectSidebar(StaffSidebar *sidebar)
 
 bool StaffSidebarWiring::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_screen && event->type() == QEvent::Resize)
+    // The type first: while the screen is being destroyed it still sends child events here, and reading
+    // the guarded pointer then would treat a half-destroyed widget as a rota screen.
+    if (event->type() == QEvent::Resize && watched == m_screen)
         applyFrame();
     return QObject::eventFilter(watched, event);
 }
