@@ -12,6 +12,7 @@
 #include "tests/ui/rota_actions/rota_actions_fakes.h"
 #include "tests/support/wait_until.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -84,8 +85,8 @@ TEST(AdjustmentOverrideDialogTest, SaysWhatTheShiftGoesAgainstAndGivesOnlyATrimm
     for (const AdjustmentBlock &b : blocks) {
         const QWidget *line = dialog.findChild<QWidget *>(u"override-block-"_s + b.constraint.id());
         ASSERT_NE(line, nullptr);
-        EXPECT_TRUE(labelTexts(line).contains(AdjustmentConstraintType::label(b.constraint.constraintType()) +
-                                              u" \u2014 "_s + b.reason));
+        EXPECT_TRUE(labelTexts(line).contains(AdjustmentConstraintType::label(b.constraint.constraintType())
+                                              + u" \u2014 "_s + b.reason));
     }
     EXPECT_EQ(dialog.findChild<QPlainTextEdit *>(u"override-reason-field"_s), dialog.reasonField());
     EXPECT_TRUE(testsupport::waitUntil([&] { return dialog.reasonField()->hasFocus(); }));
@@ -161,10 +162,9 @@ TEST_F(RotaOverridesTest, RecordsOneBreachPerBlockInOrderAndAFailureStopsTheLoop
 {
     RotaScreen *screen = open();
     CandidateEntry entry{scripted.staff[1], {}, {}, {}, true};
-    entry.adjustmentBlocks = {
-        blockOf(u"k1"_s, AdjustmentConstraintType::excludedShiftPatterns.toString(), u"a"_s),
-        blockOf(u"k2"_s, AdjustmentConstraintType::noNightShifts.toString(), u"b"_s),
-        blockOf(u"k3"_s, AdjustmentConstraintType::maxWeeklyHours.toString(), u"c"_s)};
+    entry.adjustmentBlocks = {blockOf(u"k1"_s, AdjustmentConstraintType::excludedShiftPatterns.toString(), u"a"_s),
+                              blockOf(u"k2"_s, AdjustmentConstraintType::noNightShifts.toString(), u"b"_s),
+                              blockOf(u"k3"_s, AdjustmentConstraintType::maxWeeklyHours.toString(), u"c"_s)};
     const QString failure = u"The override could not be recorded, so the shift was not assigned. Please try again."_s;
     const auto rec = [](const QString &id, const QString &type) { return Recorded{type, id, u"short notice"_s}; };
     const QList<Recorded> all{rec(u"k1"_s, AdjustmentConstraintType::excludedShiftPatterns.toString()),
@@ -191,7 +191,7 @@ TEST_F(RotaOverridesTest, RecordsOneBreachPerBlockInOrderAndAFailureStopsTheLoop
         std::optional<bool> done;
         [&]() -> QCoro::Task<void> {
             done = co_await AdjustmentOverrideWiring::overrideAdjustment(screen, entry, answering(c.reason, asked),
-                                                                        recorder(log, c.failOn));
+                                                                         recorder(log, c.failOn));
         }();
         ASSERT_TRUE(testsupport::waitUntil([&] { return done.has_value(); })) << c.name;
         EXPECT_EQ(*done, c.recorded) << c.name;
@@ -206,42 +206,56 @@ TEST_F(RotaOverridesTest, AnAdjustmentOnlyBlockIsAssignedThroughThePickerWithOne
     CandidatePickerWiring::install();
     RotaSources sources = scripted.sources();
     sources.adjustmentConstraints = []() -> QCoro::Task<QList<AdjustmentConstraint>> {
-        co_return QList<AdjustmentConstraint>{constraintOf(
-            u"k1"_s, u"bob"_s, AdjustmentConstraintType::excludedShiftPatterns.toString(), {u"long"_s})};
+        co_return QList<AdjustmentConstraint>{
+            constraintOf(u"k1"_s, u"bob"_s, AdjustmentConstraintType::excludedShiftPatterns.toString(), {u"long"_s})};
     };
     RotaScreen *screen = open(std::move(sources));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->state().adjustmentConstraints.isEmpty(); }));
     const QString slot = slotOn(monday.addDays(1), u"long"_s);
 
     auto log = std::make_shared<QList<Recorded>>();
-    auto asked = std::make_shared<int>(0);
-    std::optional<QString> reason; // none first: the user declines
-    CandidatePickerWiring::setOverrideHandler(
-        [&](RotaScreen *s, CandidateEntry entry, QString) -> QCoro::Task<bool> {
-            return AdjustmentOverrideWiring::overrideAdjustment(s, std::move(entry), answering(reason, asked),
-                                                                recorder(log, 0));
-        });
+    CandidatePickerWiring::setOverrideHandler([log](RotaScreen *s, CandidateEntry entry, QString) {
+        return AdjustmentOverrideWiring::overrideAdjustment(s, std::move(entry),
+                                                            AdjustmentOverrideWiring::askWithDialog, recorder(log, 0));
+    });
     CandidatePickerDialog *dialog = CandidatePickerWiring::showCandidatePicker(screen, slot, u"c1"_s);
     ASSERT_NE(dialog, nullptr);
     int row = 0;
     while (dialog->entries()[row].emp.id() != u"bob"_s)
         ++row;
     ASSERT_TRUE(dialog->entries()[row].overridable);
+    const auto overrideDialog = [] {
+        AdjustmentOverrideDialog *found = nullptr;
+        testsupport::waitUntil([&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<AdjustmentOverrideDialog *>(w); d && d->isVisible())
+                    found = d;
+            return found != nullptr;
+        });
+        return found;
+    };
 
+    // Declined: the picker stays open, nothing recorded or assigned.
     dialog->choose(row);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return *asked == 1; }));
+    AdjustmentOverrideDialog *first = overrideDialog();
+    ASSERT_NE(first, nullptr);
+    QTest::keyClicks(first->reasonField(), u"maybe"_s);
+    QTest::mouseClick(first->cancelButton(), Qt::LeftButton);
     settle();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(screen->state().assignments.contains(slot));
     EXPECT_TRUE(log->isEmpty());
 
-    reason = u"only cover"_s;
     dialog->choose(row);
+    AdjustmentOverrideDialog *second = overrideDialog();
+    ASSERT_NE(second, nullptr);
+    QTest::keyClicks(second->reasonField(), u"  only cover  "_s);
+    QTest::mouseClick(second->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->state().assignments.contains(slot); }));
     EXPECT_EQ(screen->state().assignments.value(slot)->id(), u"bob"_s);
     EXPECT_EQ(screen->state().history.undoDepth(), 1);
-    EXPECT_EQ(*log, (QList<Recorded>{{AdjustmentConstraintType::excludedShiftPatterns.toString(), u"k1"_s,
-                                      u"only cover"_s}}));
+    EXPECT_EQ(*log, (QList<Recorded>{
+                        {AdjustmentConstraintType::excludedShiftPatterns.toString(), u"k1"_s, u"only cover"_s}}));
     CandidatePickerWiring::setOverrideHandler({});
 }
 

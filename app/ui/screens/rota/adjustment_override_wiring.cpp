@@ -12,6 +12,8 @@
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/snack_bar.h"
 
+#include <QApplication>
+
 #include <exception>
 #include <utility>
 
@@ -23,8 +25,11 @@ namespace AdjustmentOverrideWiring {
 
 QCoro::Task<std::optional<QString>> askWithDialog(QWidget *parent, QString workerName, QList<AdjustmentBlock> blocks)
 {
-    const QPointer<AdjustmentOverrideDialog> dialog(
-        new AdjustmentOverrideDialog(workerName, blocks, parent ? parent->window() : nullptr));
+    // Over the candidate picker, which stays open underneath, so the two never hide one another.
+    QWidget *over = QApplication::activeModalWidget();
+    if (!over && parent)
+        over = parent->window();
+    const QPointer<AdjustmentOverrideDialog> dialog(new AdjustmentOverrideDialog(workerName, blocks, over));
     AdjustmentOverrideDialog *raw = dialog.data();
     const int result = co_await DialogAwait::openAndAwait(raw);
     if (result != QDialog::Accepted || !dialog)
@@ -72,11 +77,9 @@ void install()
         [](RotaScreen *screen, CandidateEntry entry, QString) -> QCoro::Task<bool> {
             return overrideAdjustment(QPointer<RotaScreen>(screen), entry, askWithDialog, recordOnServer);
         });
-    CandidatePickerWiring::setSlotActionHandler(
-        CandidatePickerDialog::Action::shiftTypeOverride,
-        [](RotaScreen *screen, CandidatePickerDialog::Action, QString slotId, QString) {
-            ShiftTypeOverrideDialog::chooseFor(screen, slotId);
-        });
+    CandidatePickerWiring::setSlotActionHandler(CandidatePickerDialog::Action::shiftTypeOverride,
+                                                [](RotaScreen *screen, CandidatePickerDialog::Action, QString slotId,
+                                                   QString) { ShiftTypeOverrideDialog::chooseFor(screen, slotId); });
     CandidatePickerWiring::setSlotActionHandler(
         CandidatePickerDialog::Action::awakePeriods,
         [](RotaScreen *screen, CandidatePickerDialog::Action, QString slotId, QString clientId) {
