@@ -8,7 +8,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -55,15 +58,15 @@ AdjustmentOverrideDialog::AdjustmentOverrideDialog(const QString &workerName, co
         auto *row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(new ShellIconLabel(u"error_outline"_s, &ShellColors::error, 16, line), 0, Qt::AlignTop);
-        row->addWidget(plainLabel(AdjustmentConstraintType::label(block.constraint.constraintType()) +
-                                      u" \u2014 "_s + block.reason,
+        row->addWidget(plainLabel(AdjustmentConstraintType::label(block.constraint.constraintType()) + u" \u2014 "_s
+                                      + block.reason,
                                   {}, line),
                        1);
         body->addWidget(line);
     }
-    body->addWidget(plainLabel(
-        u"You can go ahead. It is recorded, with your name against it, in the adjustment breach report."_s,
-        u"subdued"_s, content));
+    body->addWidget(
+        plainLabel(u"You can go ahead. It is recorded, with your name against it, in the adjustment breach report."_s,
+                   u"subdued"_s, content));
     body->addWidget(plainLabel(u"Why (required)"_s, {}, content));
     m_field->setObjectName(u"override-reason-field"_s);
     m_field->setTabChangesFocus(true);
@@ -71,6 +74,8 @@ AdjustmentOverrideDialog::AdjustmentOverrideDialog(const QString &workerName, co
     body->addWidget(m_field);
     body->addStretch(1);
     scroll->setWidget(content);
+    scroll->setMinimumWidth(content->width() + scroll->verticalScrollBar()->sizeHint().width());
+    scroll->setMinimumHeight(std::min(content->sizeHint().height(), 420));
     column->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -103,6 +108,6 @@ AdjustmentOverrideDialog::~AdjustmentOverrideDialog() = default;
 
 QString AdjustmentOverrideDialog::sentence(const QString &workerName, qsizetype blockCount)
 {
-    return u"This shift goes against "_s + (blockCount == 1 ? u"an adjustment"_s : u"adjustments"_s) +
-           u" agreed for "_s + workerName + u"."_s;
+    return u"This shift goes against "_s + (blockCount == 1 ? u"an adjustment"_s : u"adjustments"_s) + u" agreed for "_s
+           + workerName + u"."_s;
 }

@@ -35,8 +35,8 @@ ShiftTypeOverrideDialog::ShiftTypeOverrideDialog(const std::optional<QString> &c
     auto *title = new QLabel(u"This shift's type"_s, this);
     title->setProperty("role", u"dialogTitle"_s);
     column->addWidget(title);
-    auto *note = new QLabel(u"Applies to this one shift. The pattern, and every other shift using it, is unchanged."_s,
-                            this);
+    auto *note =
+        new QLabel(u"Applies to this one shift. The pattern, and every other shift using it, is unchanged."_s, this);
     note->setProperty("role", u"subdued"_s);
     note->setWordWrap(true);
     column->addWidget(note);
@@ -76,10 +76,10 @@ void ShiftTypeOverrideDialog::apply(RotaScreen *screen, const QString &slotId, c
 {
     screen->setShiftTypeOverride(slotId, choice.isEmpty() ? std::nullopt : std::optional<QString>(choice));
     screen->refresh();
-    SnackBar::show(screen, choice.isEmpty() ? u"This shift will use the pattern's type. Save the rota to apply it."_s
-                                            : u"This shift will be "_s +
-                                                  CandidatePickerWiring::shiftTypeOverrideLabel(choice) +
-                                                  u". Save the rota to apply it."_s);
+    SnackBar::show(screen, choice.isEmpty()
+                               ? u"This shift will use the pattern's type. Save the rota to apply it."_s
+                               : u"This shift will be "_s + CandidatePickerWiring::shiftTypeOverrideLabel(choice)
+                                     + u". Save the rota to apply it."_s);
 }
 
 QCoro::Task<void> ShiftTypeOverrideDialog::chooseFor(RotaScreen *screen, QString slotId)
