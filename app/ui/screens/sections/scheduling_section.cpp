@@ -3,6 +3,7 @@
 #include "app/ui/screens/sections/screen_sections.h"
 
 #include "app/ui/screens/rota/rota_publish_extension.h"
+#include "app/ui/screens/rota/adjustment_override_wiring.h"
 #include "app/ui/screens/rota/candidate_picker_wiring.h"
 #include "app/ui/screens/rota/custom_rota_view_screen.h"
 #include "app/ui/screens/rota/rota_screen.h"
@@ -14,6 +15,7 @@ void registerSchedulingScreens()
     RotaPublishExtension::install();
     StaffSidebarWiring::install();
     CandidatePickerWiring::install();
+    AdjustmentOverrideWiring::install();
     ShiftAvailabilityListScreen::registerForShiftAvailability();
     CustomRotaViewScreen::registerForCustomRotaView();
 }
