@@ -5,6 +5,7 @@
 #include "app/ui/screens/rota/rota_publish_extension.h"
 #include "app/ui/screens/rota/candidate_picker_wiring.h"
 #include "app/ui/screens/rota/custom_rota_view_screen.h"
+#include "app/ui/screens/rota/open_shift_offers.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/staff_sidebar_wiring.h"
 
@@ -14,6 +15,7 @@ void registerSchedulingScreens()
     RotaPublishExtension::install();
     StaffSidebarWiring::install();
     CandidatePickerWiring::install();
+    OpenShiftOffers::install();
     ShiftAvailabilityListScreen::registerForShiftAvailability();
     CustomRotaViewScreen::registerForCustomRotaView();
 }
