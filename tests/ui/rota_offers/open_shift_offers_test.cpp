@@ -46,9 +46,9 @@ TEST(OpenShiftOfferCandidates, StaffWorkingThatDayAnywhereAreLeftOutAndHoursCoun
                                      person(u"cat"_s, u"Cat"_s, u"Nurse"_s, u"York"_s)};
     RotaAssignments a;
     const QString offered = slotOn(monday, u"long"_s);
-    a.insert(offered, staff[0]);                                   // the slot's own staff member
-    a.insert(slotOn(monday, u"long"_s, u"c2"_s), staff[1]);         // same day, another client
-    for (int d = 1; d <= 4; ++d)                                    // other days: 4 x 10h
+    a.insert(offered, staff[0]);                            // the slot's own staff member
+    a.insert(slotOn(monday, u"long"_s, u"c2"_s), staff[1]); // same day, another client
+    for (int d = 1; d <= 4; ++d)                            // other days: 4 x 10h
         a.insert(slotOn(monday.addDays(d), u"long"_s), staff[2]);
     a.insert(slotOn(monday.addDays(5), u"long"_s), std::nullopt); // explicitly empty
 
@@ -82,7 +82,7 @@ TEST(OpenShiftOfferCandidates, TheLocationNotSetOptionOnlyWhenSomeHaveAPlaceAndS
     for (const Case &c : cases)
         EXPECT_EQ(OpenShiftOffers::filterOptions(c.in).locations, c.locations);
     const auto options = OpenShiftOffers::filterOptions({candidate(york), candidate(none), candidate(leeds)});
-    EXPECT_EQ(options.groups, (QStringList{u"A"_s, u"b"_s}));             // ordinal: upper case first
+    EXPECT_EQ(options.groups, (QStringList{u"A"_s, u"b"_s}));               // ordinal: upper case first
     EXPECT_EQ(options.roles, (QStringList{u""_s, u"Carer"_s, u"carer"_s})); // the empty role included
 }
 
@@ -204,7 +204,8 @@ TEST_F(OfferShiftSheetTest, SendingPassesTheChoiceInOrderAndATrimmedNoteAndAFail
         std::optional<QString> sent;
         bool fail;
     };
-    for (const Case &c : QList<Case>{{u"   "_s, std::nullopt, false}, {u"  Cover please "_s, u"Cover please"_s, false},
+    for (const Case &c : QList<Case>{{u"   "_s, std::nullopt, false},
+                                     {u"  Cover please "_s, u"Cover please"_s, false},
                                      {u""_s, std::nullopt, true}}) {
         QStringList gotIds;
         std::optional<QString> gotNote = u"unset"_s;

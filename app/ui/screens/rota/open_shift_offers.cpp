@@ -1,5 +1,6 @@
 #include "app/ui/screens/rota/open_shift_offers.h"
 
+#include "app/models/rota/pre_publish_checks.h"
 #include "app/models/shift_pattern.h"
 #include "app/services/core/rota/weekly_hours.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
@@ -61,6 +62,13 @@ public:
     QCoro::Task<QList<OpenShiftModel>> offers(QString shiftId) override
     {
         return RotaApiShiftChanges::instance().getOpenShiftOffers(std::move(shiftId));
+    }
+    QCoro::Task<CancelShiftResult> cancelShift(QString kind, std::optional<QDateTime> newStart,
+                                               std::optional<QDateTime> newEnd, QString reason,
+                                               QString shiftId) override
+    {
+        return RotaApiShiftChanges::instance().cancelShift(std::move(kind), std::move(newStart), std::move(newEnd),
+                                                           std::move(reason), std::move(shiftId));
     }
 };
 
@@ -146,7 +154,8 @@ QList<OfferCandidate> offerCandidates(const QString &slotId, const QList<Employe
         if (busy.contains(e.id()))
             continue;
         OfferCandidate c{e, 0, 0};
-        c.weeklyHours = RotaRulesEngine::calculateWeeklyHours(breakMinutesByPattern, e.id(), assignments, shiftPatterns);
+        c.weeklyHours =
+            RotaRulesEngine::calculateWeeklyHours(breakMinutesByPattern, e.id(), assignments, shiftPatterns);
         c.room = e.contractHours() - c.weeklyHours;
         out.append(std::move(c));
     }
@@ -204,10 +213,10 @@ QList<OfferCandidate> shownCandidates(const QList<OfferCandidate> &candidates, c
 
 QString candidateLine(const OfferCandidate &c)
 {
-    const QString roomText = (std::isnan(c.room) || c.room < 0) ? hours(-c.room) + u"h over"_s
-                                                                : hours(c.room) + u"h room"_s;
+    const QString roomText =
+        (std::isnan(c.room) || c.room < 0) ? hours(-c.room) + u"h over"_s : hours(c.room) + u"h room"_s;
     return c.employee.role() + u" · "_s + c.employee.placeOfService() + u" · "_s + hours(c.weeklyHours) + u"/"_s
-        + hours(c.employee.contractHours()) + u"h · "_s + roomText;
+           + hours(c.employee.contractHours()) + u"h · "_s + roomText;
 }
 
 QString selectAllText(const QList<OfferCandidate> &shown, const QStringList &selected)
@@ -224,7 +233,7 @@ QString statusLine(const OpenShiftModel &offer)
     case OpenShiftStatus::open:
         if (offer.isTargeted())
             return u"Open — offered to "_s + QString::number(offer.offeredToStaffIds.size())
-                + u" staff, any of whom can still claim it."_s;
+                   + u" staff, any of whom can still claim it."_s;
         return u"Open — anyone in your organisation can still claim this shift."_s;
     case OpenShiftStatus::filled:
         return u"Claimed — a member of staff has already accepted this shift."_s;
@@ -310,8 +319,7 @@ QCoro::Task<void> showOfferShiftSheet(QPointer<RotaScreen> screen, QString slotI
         if (!screen || !sheet->outcome())
             return;
         const OfferShiftOutcome outcome = *sheet->outcome();
-        SnackBar::showWithAction(screen,
-                                 u"Shift offered to "_s + QString::number(outcome.count) + u" staff."_s,
+        SnackBar::showWithAction(screen, u"Shift offered to "_s + QString::number(outcome.count) + u" staff."_s,
                                  u"Withdraw"_s, [screen, id = outcome.offerId] { withdrawOffer(screen, id); });
     });
     sheet->open();
@@ -391,7 +399,9 @@ void install()
 
 OfferShiftSheet::OfferShiftSheet(const QString &slotLabel, QList<OfferCandidate> candidates, OfferCallback offer,
                                  QWidget *parent)
-    : QDialog(parent), m_candidates(std::move(candidates)), m_offer(std::move(offer))
+    : QDialog(parent)
+    , m_candidates(std::move(candidates))
+    , m_offer(std::move(offer))
 {
     setObjectName(u"offerShiftSheet"_s);
     setWindowTitle(u"Offer this shift"_s);
@@ -586,7 +596,9 @@ QCoro::Task<void> OfferShiftSheet::confirm()
 
 OpenShiftOffersDialog::OpenShiftOffersDialog(const QString &slotLabel, QList<OpenShiftModel> offers,
                                              WithdrawCallback withdraw, QWidget *parent)
-    : QDialog(parent), m_offers(std::move(offers)), m_withdraw(std::move(withdraw))
+    : QDialog(parent)
+    , m_offers(std::move(offers))
+    , m_withdraw(std::move(withdraw))
 {
     setObjectName(u"openShiftOffersDialog"_s);
     setWindowTitle(u"Offers — "_s + slotLabel);

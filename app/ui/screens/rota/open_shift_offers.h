@@ -8,6 +8,7 @@
 #include "app/services/core/rota/worker_shift_index.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDialog>
 #include <QList>
 #include <QMap>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <optional>
 
+struct CancelShiftResult;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -98,6 +100,10 @@ public:
     virtual QCoro::Task<OpenShiftModel> createOffer(QString note, QStringList employeeIds, QString shiftId) = 0;
     virtual QCoro::Task<OpenShiftModel> withdraw(QString offerId) = 0;
     virtual QCoro::Task<QList<OpenShiftModel>> offers(QString shiftId) = 0;
+    /// New times are UTC instants.
+    virtual QCoro::Task<CancelShiftResult> cancelShift(QString kind, std::optional<QDateTime> newStart,
+                                                       std::optional<QDateTime> newEnd, QString reason,
+                                                       QString shiftId) = 0;
 };
 /// The calls in use (the scheduling service unless a test set others).
 Calls &calls();

@@ -7,6 +7,7 @@
 #include "app/ui/screens/rota/custom_rota_view_screen.h"
 #include "app/ui/screens/rota/open_shift_offers.h"
 #include "app/ui/screens/rota/rota_screen.h"
+#include "app/ui/screens/rota/shift_cancellation.h"
 #include "app/ui/screens/rota/staff_sidebar_wiring.h"
 
 void registerSchedulingScreens()
@@ -16,6 +17,7 @@ void registerSchedulingScreens()
     StaffSidebarWiring::install();
     CandidatePickerWiring::install();
     OpenShiftOffers::install();
+    ShiftCancellation::install();
     ShiftAvailabilityListScreen::registerForShiftAvailability();
     CustomRotaViewScreen::registerForCustomRotaView();
 }
