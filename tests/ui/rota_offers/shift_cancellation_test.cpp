@@ -10,10 +10,12 @@
 #include "tests/support/wait_until.h"
 #include "tests/ui/rota_actions/rota_actions_fakes.h"
 
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimeEdit>
 #include <QTimeZone>
 
 #include <cmath>
@@ -55,13 +57,16 @@ TEST(ShiftCancellationSummary, VerbAndNoticeFollowTheRecordedResult)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const QList<std::tuple<QString, double, QString>> cases{
-        {u"curtailed"_s, 30.25, u"Ann's shift was shortened with 30.3 hours' notice. Recorded in the cancellation "
-                                "register."_s},
+        {u"curtailed"_s, 30.25,
+         u"Ann's shift was shortened with 30.3 hours' notice. Recorded in the cancellation "
+         "register."_s},
         {u"moved"_s, 0, u"Ann's shift was moved with 0.0 hours' notice. Recorded in the cancellation register."_s},
-        {u"cancelled"_s, -1.5, u"Ann's shift was cancelled after it had already started. Recorded in the "
-                               "cancellation register."_s},
-        {u"other"_s, nan, u"Ann's shift was cancelled with 0.0 hours' notice. Recorded in the cancellation "
-                          "register."_s},
+        {u"cancelled"_s, -1.5,
+         u"Ann's shift was cancelled after it had already started. Recorded in the "
+         "cancellation register."_s},
+        {u"other"_s, nan,
+         u"Ann's shift was cancelled with 0.0 hours' notice. Recorded in the cancellation "
+         "register."_s},
     };
     for (const auto &[kind, hours, text] : cases)
         EXPECT_EQ(ShiftCancellation::cancellationSummary(CancelShiftResult{kind, hours}, u"Ann"_s), text);
@@ -84,6 +89,20 @@ TEST(CancelShiftDialogTest, ConfirmWaitsForAnEndAfterTheStartAndTheDecisionCarri
     EXPECT_FALSE(confirm->isEnabled());
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), u"The new end must be after the new start."_s);
+
+    // The picker sets the chosen day and time; dismissing it leaves the value.
+    for (const bool accept : {false, true}) {
+        QTest::mouseClick(dialog.findChild<QPushButton *>(u"cancel-shift-new-end-change"_s), Qt::LeftButton);
+        auto *picker = dialog.findChild<QDialog *>(u"cancel-shift-picker"_s);
+        ASSERT_NE(picker, nullptr);
+        picker->findChild<QCalendarWidget *>()->setSelectedDate(day.addDays(1));
+        picker->findChild<QTimeEdit *>()->setTime(QTime(7, 45));
+        accept ? picker->accept() : picker->reject();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !dialog.findChild<QDialog *>(u"cancel-shift-picker"_s); }));
+        EXPECT_EQ(dialog.newEnd(), accept ? at(day.addDays(1), 7, 45) : at(day, 21));
+    }
+    EXPECT_TRUE(confirm->isEnabled());
+    dialog.setTimes(at(day, 22), at(day, 21));
 
     dialog.setKind(u"cancelled"_s); // always allowed; the times are kept for a switch back
     EXPECT_TRUE(confirm->isEnabled());
@@ -243,7 +262,8 @@ TEST_F(SlotFlowsTest, AnOfferEndsInABarThatStaysWithWithdraw)
     QTest::qWait(4500); // a plain bar would have gone by now
     ASSERT_EQ(SnackBar::current(host.get()), offered);
     QTest::mouseClick(offered->actionButton(), Qt::LeftButton);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return fake.withdrawals == 1 && bar().startsWith(u"Offer withdrawn"_s); }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return fake.withdrawals == 1 && bar().startsWith(u"Offer withdrawn"_s); }));
 }
 
 TEST_F(SlotFlowsTest, AMoveSendsUkWallClockTimesAsUtcThenShowsTheSummaryAndReloads)

@@ -87,10 +87,11 @@ QString cancellationSummary(const CancelShiftResult &result, const QString &staf
                                                        : u"cancelled"_s;
     if (std::isnan(result.noticeHours) || result.noticeHours >= 0)
         return staffName + u"'s shift was "_s + verb + u" with "_s
-            + QString::number(std::isnan(result.noticeHours) ? 0.0 : result.noticeHours, 'f', 1)
-            + u" hours' notice. Recorded in the cancellation register."_s;
-    return staffName + u"'s shift was "_s + verb + u" after it had already started. Recorded in the cancellation "
-                                                   "register."_s;
+               + QString::number(std::isnan(result.noticeHours) ? 0.0 : result.noticeHours, 'f', 1)
+               + u" hours' notice. Recorded in the cancellation register."_s;
+    return staffName + u"'s shift was "_s + verb
+           + u" after it had already started. Recorded in the cancellation "
+             "register."_s;
 }
 
 namespace {
@@ -144,8 +145,8 @@ QCoro::Task<void> showCancelShiftDialog(QPointer<RotaScreen> screen, QString slo
         }
         shiftId = ids.value(slotId);
     } catch (...) {
-        OpenShiftOffers::showProblem(screen, u"Could not reach the scheduling service: "_s
-                                                 + ownText(std::current_exception()));
+        OpenShiftOffers::showProblem(screen,
+                                     u"Could not reach the scheduling service: "_s + ownText(std::current_exception()));
         co_return;
     }
     // The change ends in a reload: unsaved edits are given up only when the user says so.
@@ -204,7 +205,8 @@ QString shown(const UkWallClock &t)
 
 CancelShiftDialog::CancelShiftDialog(const QString &slotLabel, const QString &staffName, const QDate &shiftDate,
                                      const std::optional<ShiftPattern> &pattern, QWidget *parent)
-    : QDialog(parent), m_date(shiftDate)
+    : QDialog(parent)
+    , m_date(shiftDate)
 {
     setObjectName(u"cancelShiftDialog"_s);
     setWindowTitle(u"Cancel, shorten or move shift"_s);
@@ -343,28 +345,33 @@ void CancelShiftDialog::refresh()
 void CancelShiftDialog::pick(bool start)
 {
     const UkWallClock current = start ? m_newStart : m_newEnd;
-    QDialog picker(this);
-    picker.setWindowTitle(start ? u"New start"_s : u"New end"_s);
-    auto *col = new QVBoxLayout(&picker);
-    auto *calendar = new QCalendarWidget(&picker);
+    auto *picker = new QDialog(this);
+    picker->setObjectName(u"cancel-shift-picker"_s);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setWindowTitle(start ? u"New start"_s : u"New end"_s);
+    auto *col = new QVBoxLayout(picker);
+    auto *calendar = new QCalendarWidget(picker);
     calendar->setObjectName(u"cancel-shift-pick-date"_s);
     calendar->setDateRange(m_date.addDays(-7), m_date.addDays(60));
     calendar->setSelectedDate(current.date());
-    auto *time = new QTimeEdit(current.time(), &picker);
+    auto *time = new QTimeEdit(current.time(), picker);
     time->setObjectName(u"cancel-shift-pick-time"_s);
     time->setDisplayFormat(u"HH:mm"_s);
-    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &picker);
-    connect(box, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, &picker, &QDialog::reject);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, picker);
+    connect(box, &QDialogButtonBox::accepted, picker, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, picker, &QDialog::reject);
     col->addWidget(calendar);
     col->addWidget(time);
     col->addWidget(box);
-    if (picker.exec() != QDialog::Accepted)
-        return;
-    const UkWallClock chosen = UkWallClock::at(calendar->selectedDate(), QTime(time->time().hour(), time->time().minute()));
-    if (start)
-        m_newStart = chosen;
-    else
-        m_newEnd = chosen;
-    refresh();
+    // Dismissing the picker leaves the value as it was.
+    connect(picker, &QDialog::accepted, this, [this, start, calendar, time] {
+        const UkWallClock chosen =
+            UkWallClock::at(calendar->selectedDate(), QTime(time->time().hour(), time->time().minute()));
+        if (start)
+            m_newStart = chosen;
+        else
+            m_newEnd = chosen;
+        refresh();
+    });
+    picker->open();
 }
