@@ -3,6 +3,8 @@
 #include "app/ui/layout/shell_theme.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -52,7 +54,39 @@ SnackBar *SnackBar::show(QWidget *anchor, const QString &text, Kind kind, int du
     bar->place();
     bar->QLabel::show();
     bar->raise();
-    QTimer::singleShot(durationMs, bar, &QObject::deleteLater);
+    if (durationMs > 0)
+        QTimer::singleShot(durationMs, bar, &QObject::deleteLater);
+    return bar;
+}
+
+SnackBar *SnackBar::showWithAction(QWidget *anchor, const QString &text, const QString &actionText,
+                                   std::function<void()> onAction, Kind kind)
+{
+    SnackBar *bar = show(anchor, text, kind, 0);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 8, 0);
+    row->addStretch(1);
+    bar->m_action = new QPushButton(actionText, bar);
+    bar->m_action->setObjectName(u"snackBarAction"_s);
+    bar->m_action->setProperty("variant", u"text"_s);
+    bar->m_dismiss = new QPushButton(u"Dismiss"_s, bar);
+    bar->m_dismiss->setObjectName(u"snackBarDismiss"_s);
+    bar->m_dismiss->setProperty("variant", u"text"_s);
+    row->addWidget(bar->m_action);
+    row->addWidget(bar->m_dismiss);
+    // Room on the right for the buttons, so the text never runs under them.
+    bar->setContentsMargins(0, 0, bar->m_action->sizeHint().width() + bar->m_dismiss->sizeHint().width() + 24, 0);
+    QObject::connect(bar->m_action, &QPushButton::clicked, bar, [bar, onAction = std::move(onAction)] {
+        bar->hide();
+        bar->deleteLater();
+        if (onAction)
+            onAction();
+    });
+    QObject::connect(bar->m_dismiss, &QPushButton::clicked, bar, [bar] {
+        bar->hide();
+        bar->deleteLater();
+    });
+    bar->place();
     return bar;
 }
 

@@ -5,6 +5,10 @@
 #include <QLabel>
 #include <QString>
 
+#include <functional>
+
+class QPushButton;
+
 class SnackBar final : public QLabel
 {
     Q_OBJECT
@@ -13,12 +17,20 @@ class SnackBar final : public QLabel
 public:
     enum class Kind { neutral, error, warning, success, highlight };
 
-    /// Shows `text` over `anchor`'s window for `durationMs`. Returns the bar (owned by the window).
+    /// Shows `text` over `anchor`'s window for `durationMs` (0 or less: until dismissed or replaced). Returns
+    /// the bar (owned by the window).
     static SnackBar *show(QWidget *anchor, const QString &text, Kind kind = Kind::neutral, int durationMs = 4000);
+    /// A bar that stays until dismissed, with one action button (the bar closes when it is pressed, then
+    /// `onAction` runs) and a "Dismiss" button.
+    static SnackBar *showWithAction(QWidget *anchor, const QString &text, const QString &actionText,
+                                    std::function<void()> onAction, Kind kind = Kind::neutral);
     /// The bar shown over `anchor`'s window now, or nullptr.
     static SnackBar *current(const QWidget *anchor);
 
     Kind kind() const { return m_kind; }
+    /// The action button of showWithAction, or nullptr.
+    QPushButton *actionButton() const { return m_action; }
+    QPushButton *dismissButton() const { return m_dismiss; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -27,4 +39,6 @@ private:
     SnackBar(QWidget *window, const QString &text, Kind kind);
     void place();
     Kind m_kind;
+    QPushButton *m_action = nullptr;
+    QPushButton *m_dismiss = nullptr;
 };

@@ -1,0 +1,377 @@
+#include "app/ui/screens/rota/shift_cancellation.h"
+
+#include "app/models/rota/pre_publish_checks.h"
+#include "app/ui/screens/rota/candidate_picker_wiring.h"
+#include "app/ui/screens/rota/open_shift_offers.h"
+#include "app/ui/screens/rota/rota_screen.h"
+#include "app/ui/screens/rota/rota_screen_state.h"
+#include "app/ui/widgets/snack_bar.h"
+
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+namespace ShiftCancellation {
+
+bool requiresNewTimes(const QString &kind)
+{
+    return kind == u"curtailed"_s || kind == u"moved"_s;
+}
+
+QString explainer(const QString &kind)
+{
+    if (kind == u"curtailed"_s)
+        return u"The shift still happens, but for less time. Its record keeps the same identity — nothing is deleted "
+               "and re-created."_s;
+    if (kind == u"moved"_s)
+        return u"The shift still happens, at a different time. Its record keeps the same identity — nothing is "
+               "deleted and re-created."_s;
+    return u"The shift is called off. Its original times are kept on the record exactly as they were."_s;
+}
+
+UkWallClock seed(const QDate &day, const QString &time, int days)
+{
+    const QStringList parts = time.split(u':');
+    bool ok = false;
+    int hour = parts.value(0).trimmed().toInt(&ok);
+    if (!ok)
+        hour = 9;
+    int minute = parts.size() > 1 ? parts[1].trimmed().toInt(&ok) : 0;
+    if (parts.size() > 1 && !ok)
+        minute = 0;
+    // Out-of-range readings fall back like unreadable ones, so the value always reads.
+    if (hour < 0 || hour > 23)
+        hour = 9;
+    if (minute < 0 || minute > 59)
+        minute = 0;
+    return UkWallClock::at(day.addDays(days), QTime(hour, minute));
+}
+
+bool isAfter(const UkWallClock &a, const UkWallClock &b)
+{
+    if (a.date() != b.date())
+        return a.date() > b.date();
+    return a.time() > b.time();
+}
+
+std::pair<UkWallClock, UkWallClock> seededTimes(const QDate &day, const std::optional<ShiftPattern> &pattern)
+{
+    const QString startText = pattern ? pattern->startTime() : u"09:00"_s;
+    const QString endText = pattern ? pattern->endTime() : u"17:00"_s;
+    const UkWallClock start = seed(day, startText, 0);
+    UkWallClock end = seed(day, endText, 0);
+    if (!isAfter(end, start))
+        end = seed(day, endText, 1);
+    return {start, end};
+}
+
+QString cancellationSummary(const CancelShiftResult &result, const QString &staffName)
+{
+    const QString verb = result.kind == u"curtailed"_s ? u"shortened"_s
+                         : result.kind == u"moved"_s   ? u"moved"_s
+                                                       : u"cancelled"_s;
+    if (std::isnan(result.noticeHours) || result.noticeHours >= 0)
+        return staffName + u"'s shift was "_s + verb + u" with "_s
+               + QString::number(std::isnan(result.noticeHours) ? 0.0 : result.noticeHours, 'f', 1)
+               + u" hours' notice. Recorded in the cancellation register."_s;
+    return staffName + u"'s shift was "_s + verb
+           + u" after it had already started. Recorded in the cancellation "
+             "register."_s;
+}
+
+namespace {
+
+QString ownText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return u"Unknown error"_s;
+}
+
+} // namespace
+
+QCoro::Task<void> showCancelShiftDialog(QPointer<RotaScreen> screen, QString slotId, QString clientId)
+{
+    if (!screen)
+        co_return;
+    const std::optional<QDate> day = OpenShiftOffers::slotDateOf(slotId);
+    if (!day) {
+        OpenShiftOffers::showProblem(screen, u"This slot's date couldn't be read, so the shift can't be identified "
+                                             "to the scheduling service."_s);
+        co_return;
+    }
+    const QStringList parts = slotId.split(u'_');
+    std::optional<ShiftPattern> pattern;
+    if (parts.size() >= 3)
+        for (const ShiftPattern &p : screen->state().shiftPatterns)
+            if (p.id() == parts[2]) {
+                pattern = p;
+                break;
+            }
+    QString staffName;
+    if (const auto it = screen->state().assignments.constFind(slotId);
+        it != screen->state().assignments.cend() && it.value())
+        staffName = it.value()->name();
+
+    OpenShiftOffers::Calls &calls = OpenShiftOffers::calls();
+    QString shiftId;
+    try {
+        const QMap<QString, QString> ids = co_await calls.shiftIds(clientId, calls.siteIdOf(clientId), *day);
+        if (!screen)
+            co_return;
+        if (!ids.contains(slotId)) {
+            OpenShiftOffers::showProblem(screen, u"This shift isn't published yet, so there is no notice to record. "
+                                                 "Publish the rota first, or remove the assignment from the draft."_s);
+            co_return;
+        }
+        shiftId = ids.value(slotId);
+    } catch (...) {
+        OpenShiftOffers::showProblem(screen,
+                                     u"Could not reach the scheduling service: "_s + ownText(std::current_exception()));
+        co_return;
+    }
+    // The change ends in a reload: unsaved edits are given up only when the user says so.
+    if (!screen || !co_await screen->askDiscardUnsaved() || !screen)
+        co_return;
+
+    auto *dialog = new CancelShiftDialog(screen->slotLabel(slotId), staffName, *day, pattern, screen->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, screen, [screen, dialog, shiftId, staffName](int) {
+        if (!screen || !dialog->decision())
+            return;
+        [](QPointer<RotaScreen> s, CancelShiftDecision d, QString id, QString name) -> QCoro::Task<void> {
+            const auto utc = [](const std::optional<UkWallClock> &t) -> std::optional<QDateTime> {
+                if (!t)
+                    return std::nullopt;
+                return ukWallClockToUtc(*t);
+            };
+            s->setBusy(true);
+            try {
+                const CancelShiftResult result =
+                    co_await OpenShiftOffers::calls().cancelShift(d.kind, utc(d.newStart), utc(d.newEnd), d.reason, id);
+                if (!s)
+                    co_return;
+                SnackBar::show(s, cancellationSummary(result, name), SnackBar::Kind::success, 6000);
+                co_await s->reload();
+            } catch (...) {
+                if (!s)
+                    co_return;
+                s->setBusy(false);
+                OpenShiftOffers::showProblem(s, OpenShiftOffers::failureText(std::current_exception()));
+            }
+        }(screen, *dialog->decision(), shiftId, staffName);
+    });
+    dialog->open();
+}
+
+void install()
+{
+    using Action = CandidatePickerDialog::Action;
+    CandidatePickerWiring::setSlotActionHandler(Action::cancelShift,
+                                                [](RotaScreen *screen, Action, QString slotId, QString clientId) {
+                                                    showCancelShiftDialog(screen, slotId, clientId);
+                                                });
+}
+
+} // namespace ShiftCancellation
+
+namespace {
+
+QString shown(const UkWallClock &t)
+{
+    return QLocale::c().toString(t.date(), u"ddd dd MMM"_s) + u", "_s + t.time().toString(u"HH:mm"_s);
+}
+
+} // namespace
+
+CancelShiftDialog::CancelShiftDialog(const QString &slotLabel, const QString &staffName, const QDate &shiftDate,
+                                     const std::optional<ShiftPattern> &pattern, QWidget *parent)
+    : QDialog(parent)
+    , m_date(shiftDate)
+{
+    setObjectName(u"cancelShiftDialog"_s);
+    setWindowTitle(u"Cancel, shorten or move shift"_s);
+    std::tie(m_newStart, m_newEnd) = ShiftCancellation::seededTimes(shiftDate, pattern);
+    setMinimumWidth(460);
+    auto *col = new QVBoxLayout(this);
+    auto *label = new QLabel(slotLabel, this);
+    label->setProperty("role", u"strong"_s);
+    col->addWidget(label);
+    col->addWidget(new QLabel(staffName, this));
+
+    auto *kinds = new QWidget(this);
+    kinds->setObjectName(u"cancel-shift-kind"_s);
+    auto *kindRow = new QHBoxLayout(kinds);
+    kindRow->setContentsMargins(0, 0, 0, 0);
+    auto *group = new QButtonGroup(this);
+    const QList<std::pair<QString, QString>> options{
+        {u"cancelled"_s, u"Cancelled"_s}, {u"curtailed"_s, u"Shortened"_s}, {u"moved"_s, u"Moved"_s}};
+    for (const auto &[kind, text] : options) {
+        auto *radio = new QRadioButton(text, kinds);
+        radio->setObjectName(u"cancel-shift-kind-"_s + kind);
+        radio->setChecked(kind == m_kind);
+        group->addButton(radio);
+        kindRow->addWidget(radio);
+        connect(radio, &QRadioButton::toggled, this, [this, k = kind](bool on) {
+            if (on)
+                setKind(k);
+        });
+    }
+    kindRow->addStretch(1);
+    col->addWidget(kinds);
+    m_explainer = new QLabel(this);
+    m_explainer->setObjectName(u"cancel-shift-explainer"_s);
+    m_explainer->setWordWrap(true);
+    m_explainer->setProperty("role", u"muted"_s);
+    col->addWidget(m_explainer);
+
+    m_times = new QWidget(this);
+    auto *form = new QFormLayout(m_times);
+    form->setContentsMargins(0, 0, 0, 0);
+    const auto timeRow = [this, form](const QString &key, const QString &title, QLabel *&text, bool start) {
+        auto *row = new QWidget(m_times);
+        row->setObjectName(key);
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        text = new QLabel(row);
+        text->setObjectName(key + u"-value"_s);
+        auto *change = new QPushButton(u"Change"_s, row);
+        change->setObjectName(key + u"-change"_s);
+        change->setProperty("variant", u"text"_s);
+        h->addWidget(text, 1);
+        h->addWidget(change);
+        form->addRow(title, row);
+        connect(change, &QPushButton::clicked, this, [this, start] { pick(start); });
+    };
+    timeRow(u"cancel-shift-new-start"_s, u"New start"_s, m_startText, true);
+    timeRow(u"cancel-shift-new-end"_s, u"New end"_s, m_endText, false);
+    m_timesError = new QLabel(u"The new end must be after the new start."_s, m_times);
+    m_timesError->setObjectName(u"cancel-shift-times-error"_s);
+    m_timesError->setProperty("role", u"error"_s);
+    form->addRow(m_timesError);
+    col->addWidget(m_times);
+
+    m_reason = new QPlainTextEdit(this);
+    m_reason->setObjectName(u"cancel-shift-reason"_s);
+    m_reason->setPlaceholderText(u"Reason (optional)"_s);
+    m_reason->setMaximumHeight(m_reason->fontMetrics().lineSpacing() * 2 + 16);
+    col->addWidget(new QLabel(u"Reason (optional)"_s, this));
+    col->addWidget(m_reason);
+    auto *help = new QLabel(
+        u"Goes on the register alongside the notice given. Optional, but it is the part an inspector reads."_s, this);
+    help->setWordWrap(true);
+    help->setProperty("role", u"muted"_s);
+    col->addWidget(help);
+    auto *permanent = new QLabel(
+        u"This is recorded permanently and cannot be edited or removed — that is what makes it evidence."_s, this);
+    permanent->setWordWrap(true);
+    permanent->setProperty("role", u"muted"_s);
+    col->addWidget(permanent);
+
+    auto *box = new QDialogButtonBox(this);
+    auto *back = box->addButton(u"Back"_s, QDialogButtonBox::RejectRole);
+    back->setObjectName(u"cancel-shift-back"_s);
+    m_confirm = box->addButton(u"Confirm"_s, QDialogButtonBox::AcceptRole);
+    m_confirm->setObjectName(u"cancel-shift-confirm"_s);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, [this] {
+        if (!timesValid())
+            return;
+        CancelShiftDecision d;
+        d.kind = m_kind;
+        if (ShiftCancellation::requiresNewTimes(m_kind)) {
+            d.newStart = m_newStart;
+            d.newEnd = m_newEnd;
+        }
+        d.reason = m_reason->toPlainText().trimmed();
+        m_decision = d;
+        accept();
+    });
+    col->addWidget(box);
+    refresh();
+}
+
+CancelShiftDialog::~CancelShiftDialog() = default;
+
+void CancelShiftDialog::setKind(const QString &kind)
+{
+    m_kind = kind;
+    if (auto *radio = findChild<QRadioButton *>(u"cancel-shift-kind-"_s + kind); radio && !radio->isChecked())
+        radio->setChecked(true);
+    refresh();
+}
+
+void CancelShiftDialog::setTimes(const UkWallClock &start, const UkWallClock &end)
+{
+    m_newStart = start;
+    m_newEnd = end;
+    refresh();
+}
+
+bool CancelShiftDialog::timesValid() const
+{
+    return !ShiftCancellation::requiresNewTimes(m_kind) || ShiftCancellation::isAfter(m_newEnd, m_newStart);
+}
+
+void CancelShiftDialog::refresh()
+{
+    m_explainer->setText(ShiftCancellation::explainer(m_kind));
+    m_times->setVisible(ShiftCancellation::requiresNewTimes(m_kind));
+    m_startText->setText(shown(m_newStart));
+    m_endText->setText(shown(m_newEnd));
+    m_timesError->setVisible(!timesValid());
+    m_confirm->setEnabled(timesValid());
+}
+
+void CancelShiftDialog::pick(bool start)
+{
+    const UkWallClock current = start ? m_newStart : m_newEnd;
+    auto *picker = new QDialog(this);
+    picker->setObjectName(u"cancel-shift-picker"_s);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setWindowTitle(start ? u"New start"_s : u"New end"_s);
+    auto *col = new QVBoxLayout(picker);
+    auto *calendar = new QCalendarWidget(picker);
+    calendar->setObjectName(u"cancel-shift-pick-date"_s);
+    calendar->setDateRange(m_date.addDays(-7), m_date.addDays(60));
+    calendar->setSelectedDate(current.date());
+    auto *time = new QTimeEdit(current.time(), picker);
+    time->setObjectName(u"cancel-shift-pick-time"_s);
+    time->setDisplayFormat(u"HH:mm"_s);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, picker);
+    connect(box, &QDialogButtonBox::accepted, picker, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, picker, &QDialog::reject);
+    col->addWidget(calendar);
+    col->addWidget(time);
+    col->addWidget(box);
+    // Dismissing the picker leaves the value as it was.
+    connect(picker, &QDialog::accepted, this, [this, start, calendar, time] {
+        const UkWallClock chosen =
+            UkWallClock::at(calendar->selectedDate(), QTime(time->time().hour(), time->time().minute()));
+        if (start)
+            m_newStart = chosen;
+        else
+            m_newEnd = chosen;
+        refresh();
+    });
+    picker->open();
+}
