@@ -4,6 +4,7 @@
 #include "app/services/core/text_notifier.h"
 
 #include <QPromise>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 AutoScheduleRunner::AutoScheduleRunner(QObject *parent) : QObject(parent) {}
@@ -18,6 +19,23 @@ AutoScheduleRunner::~AutoScheduleRunner()
     for (QFuture<ScheduleResult> &run : m_replaced)
         run.waitForFinished();
 }
+
+namespace {
+
+/// Auto-Fill's own threads: a run never waits in the shared pool behind PIN hashing, report rendering or
+/// image decoding. Two, so a replaced run still ending beside its successor does not hold it up.
+QThreadPool &autoFillPool()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(2);
+        return true;
+    }();
+    (void)sized;
+    return pool;
+}
+
+} // namespace
 
 void AutoScheduleRunner::start(AutoScheduler::Inputs inputs)
 {
@@ -49,6 +67,7 @@ void AutoScheduleRunner::launch(AutoScheduler::Inputs inputs, Solve solve)
     connect(m_watcher.get(), &QFutureWatcherBase::progressValueChanged, this, &AutoScheduleRunner::progressChanged);
     connect(m_watcher.get(), &QFutureWatcherBase::finished, this, &AutoScheduleRunner::onFinished);
     m_watcher->setFuture(QtConcurrent::run(
+        &autoFillPool(),
         [](QPromise<ScheduleResult> &promise, const AutoScheduler::Inputs &snapshot, const Solve &run) {
             promise.setProgressRange(0, 100);
             int shown = -1;
