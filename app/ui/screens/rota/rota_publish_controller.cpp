@@ -13,6 +13,8 @@
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/snack_bar.h"
 
+#include <functional>
+#include <optional>
 #include <QPointer>
 #include <QWidget>
 
@@ -234,6 +236,32 @@ QCoro::Task<void> RotaPublishController::retryLegalRules()
     Q_EMIT retryingLegalRulesChanged(false);
 }
 
+namespace {
+
+/// The sites and legal rules made sure of, then fresh scheduler inputs; none when the screen went or the
+/// legal rules could not be loaded (then loading is cleared and `refuse` tells the user).
+QCoro::Task<std::optional<AutoScheduler::Inputs>> rotaSchedulerInputs(RotaPublishHost &host, QPointer<QWidget> screen,
+                                                                      std::function<void()> refuse)
+{
+    co_await host.ensureBranchesLoaded();
+    if (!screen)
+        co_return std::nullopt;
+    const bool legal = co_await host.ensureLegalRulesLoaded();
+    if (!screen)
+        co_return std::nullopt;
+    if (!legal) {
+        host.setLoading(false);
+        refuse();
+        co_return std::nullopt;
+    }
+    std::optional<AutoScheduler::Inputs> in = co_await host.freshSchedulerInputs();
+    if (!screen)
+        co_return std::nullopt;
+    co_return in;
+}
+
+} // namespace
+
 QCoro::Task<void> RotaPublishController::autoFill()
 {
     const QPointer<QWidget> screen = m_host.hostWidget();
@@ -260,20 +288,11 @@ QCoro::Task<void> RotaPublishController::autoFill()
     }
     m_host.setLoading(true);
     try {
-        co_await m_host.ensureBranchesLoaded();
-        if (!screen)
+        const std::function<void()> refuse = [this] { refuseWithoutLegalRules(); };
+        std::optional<AutoScheduler::Inputs> prepared = co_await rotaSchedulerInputs(m_host, screen, refuse);
+        if (!prepared)
             co_return;
-        const bool legal = co_await m_host.ensureLegalRulesLoaded();
-        if (!screen)
-            co_return;
-        if (!legal) {
-            m_host.setLoading(false);
-            refuseWithoutLegalRules();
-            co_return;
-        }
-        AutoScheduler::Inputs in = co_await m_host.freshSchedulerInputs();
-        if (!screen)
-            co_return;
+        AutoScheduler::Inputs in = std::move(*prepared);
         in.slotIds = AutoScheduler::buildAllSlotIds(in.clients, in.shiftPatterns, m_host.visibleDates());
         if (clearFirst) {
             m_host.pushUndoSnapshot();
@@ -317,20 +336,11 @@ QCoro::Task<void> RotaPublishController::regenerateConflictedDays(QStringList co
         co_return;
     m_host.setLoading(true);
     try {
-        co_await m_host.ensureBranchesLoaded();
-        if (!screen)
+        const std::function<void()> refuse = [this] { refuseWithoutLegalRules(); };
+        std::optional<AutoScheduler::Inputs> prepared = co_await rotaSchedulerInputs(m_host, screen, refuse);
+        if (!prepared)
             co_return;
-        const bool legal = co_await m_host.ensureLegalRulesLoaded();
-        if (!screen)
-            co_return;
-        if (!legal) {
-            m_host.setLoading(false);
-            refuseWithoutLegalRules();
-            co_return;
-        }
-        const AutoScheduler::Inputs in = co_await m_host.freshSchedulerInputs();
-        if (!screen)
-            co_return;
+        const AutoScheduler::Inputs in = std::move(*prepared);
         m_runner->startRegeneration(in, conflictedSlotIds);
         m_host.showSchedulerProgress(m_runner, u"Re-solving the conflicted slots…"_s);
         const std::optional<ScheduleResult> result = co_await AutoFillRun::result(m_runner);
