@@ -30,14 +30,16 @@ protected:
 
     RotaShiftStore shifts() { return RotaShiftStore(m_rota->store().database()); }
 
-    /// A published 8-hour shift of `staff` starting `hoursAhead` from now, with its working copy.
-    RotaShift publish(const std::string &staff, double hoursAhead)
+    /// A published 8-hour shift of `staff` starting `hoursAhead` from now, with its working copy. Two
+    /// shifts of one pattern on one day share a slot and are numbered by publication, so a test that
+    /// reads a slot id gives the other shifts of that day a pattern of their own.
+    RotaShift publish(const std::string &staff, double hoursAhead, const char *pattern = "pattern-1")
     {
         const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(qint64(hoursAhead * 3600));
         RotaShift s;
         s.clientId = QString::fromStdString(m_client);
         s.date = start.date().toString(Qt::ISODate);
-        s.shiftPatternId = QStringLiteral("pattern-1");
+        s.shiftPatternId = QString::fromLatin1(pattern);
         s.staffId = QString::fromStdString(staff);
         s.shiftType = QStringLiteral("standard");
         s.startTime = start.toString(QStringLiteral("HH:mm"));
@@ -205,8 +207,8 @@ TEST_F(ShiftChangeRoutesTest, SwapApprovalMovesTheShiftAndSettlesTheGroup)
                                               QStringLiteral("g1")))["id"];
     const std::string siblingId = store.addSwap(m_org.owner.uid, swapOf(m_ann, carl, "give_away", "pending", mine.id,
                                                                         std::nullopt, QStringLiteral("g1")))["id"];
-    const std::string askedId =
-        store.addSwap(m_org.owner.uid, swapOf(m_ann, m_bob, "direct", "pending", publish(m_ann, 60).id))["id"];
+    const std::string askedId = store.addSwap(
+        m_org.owner.uid, swapOf(m_ann, m_bob, "direct", "pending", publish(m_ann, 60, "pattern-2").id))["id"];
 
     const Reply listed = api("GET", QStringLiteral("/admin/swaps"), m_org.token);
     ASSERT_EQ(listed.json["swaps"].size(), 3u);
