@@ -459,6 +459,10 @@ RotaJson RotaServer::changeOwnPassword(const VerifiedToken &caller, const RotaJs
                        QStringLiteral("The new password must be at least 6 characters long."));
     if (!crypto::PasswordHash::verify(*current, staff->passwordHash))
         throw RpcError(QStringLiteral("PERMISSION_DENIED"), QStringLiteral("The current password is incorrect."));
+    // Keeping the old password would leave a one-time password valid for good.
+    if (*next == *current)
+        throw RpcError(QStringLiteral("INVALID_ARGUMENT"),
+                       QStringLiteral("The new password must differ from the current one."));
 
     store().setPassword(staff->orgUid, staff->id, crypto::PasswordHash::make(*next, m_passwordIterations), false);
     if (staff->seeded) // the one-time password is spent

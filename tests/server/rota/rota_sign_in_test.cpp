@@ -245,6 +245,13 @@ TEST_F(RotaSignInTest, ChangeOwnPasswordClearsFlagAndBootstrapPassword)
                                 Json{{"currentPassword", m_adminPassword}, {"newPassword", "12345"}}, idToken);
     EXPECT_EQ(tooShort.errorStatus(), "INVALID_ARGUMENT");
     EXPECT_EQ(staffLogin(m_orgCode, m_adminUser, "12345").status, 401);
+    // The one-time password again is no change: refused, and the change is still demanded.
+    const Reply same = call(QStringLiteral("changeOwnPassword"),
+                            Json{{"currentPassword", m_adminPassword}, {"newPassword", m_adminPassword}}, idToken);
+    EXPECT_EQ(same.errorStatus(), "INVALID_ARGUMENT");
+    EXPECT_EQ(same.json.at("error").value("message", std::string()), "The new password must differ from the current one.")
+        << same.body.toStdString();
+    EXPECT_EQ(staffLogin(m_orgCode, m_adminUser, m_adminPassword).json.value("must_change_password", false), true);
 
     const Reply changed = call(QStringLiteral("changeOwnPassword"),
                                Json{{"currentPassword", m_adminPassword}, {"newPassword", "N3w-password"}}, idToken);

@@ -482,9 +482,10 @@ TEST_F(ShellFixture, ForcedChangeChecksAndSendsPasswordsAsTyped)
         {u"1234567"_s, u"1234567"_s, u"Must be at least 8 characters"_s, u""_s},
         {u"12345678"_s, u"12345678 "_s, u""_s, u"Passwords do not match"_s},
         {u" secret99 "_s, u" secret99 "_s, u"Must not begin or end with a space"_s, u""_s},
+        {u"old-pass-1"_s, u"old-pass-1"_s, u"Must differ from the current password"_s, u""_s},
     };
     for (const Case &c : cases) {
-        type(&screen, u"changePasswordCurrent"_s, u"old-one"_s);
+        type(&screen, u"changePasswordCurrent"_s, u"old-pass-1"_s);
         type(&screen, u"changePasswordNew"_s, c.fresh);
         type(&screen, u"changePasswordConfirm"_s, c.confirm);
         click(&screen, u"changePasswordButton"_s);
