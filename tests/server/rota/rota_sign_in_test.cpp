@@ -249,7 +249,8 @@ TEST_F(RotaSignInTest, ChangeOwnPasswordClearsFlagAndBootstrapPassword)
     const Reply same = call(QStringLiteral("changeOwnPassword"),
                             Json{{"currentPassword", m_adminPassword}, {"newPassword", m_adminPassword}}, idToken);
     EXPECT_EQ(same.errorStatus(), "INVALID_ARGUMENT");
-    EXPECT_EQ(same.json.at("error").value("message", std::string()), "The new password must differ from the current one.")
+    EXPECT_EQ(same.json.at("error").value("message", std::string()),
+              "The new password must differ from the current one.")
         << same.body.toStdString();
     EXPECT_EQ(staffLogin(m_orgCode, m_adminUser, m_adminPassword).json.value("must_change_password", false), true);
 

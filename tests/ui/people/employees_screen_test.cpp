@@ -263,6 +263,24 @@ TEST_F(EmployeesScreenTest, ANewRecordIsCreatedOnceAndPushedToTheServer)
     EXPECT_EQ(m_source.written.front().maxHours(), 48);
 }
 
+TEST_F(EmployeesScreenTest, AStartBeforeTheDateOfBirthIsRefusedNamingBoth)
+{
+    auto screen = make();
+    EmployeeDialog *d = open(*screen);
+    fillNew(d, u"Cara Doyle"_s);
+    screen->formState().dateOfBirth = QDate(1990, 4, 1);
+    screen->formState().startDate = QDate(1989, 9, 30);
+    testsupport::runTask(d->save());
+    EXPECT_EQ(error(d, u"employeeStart"_s), u"The start date 30/09/1989 is before the date of birth 01/04/1990"_s);
+    EXPECT_FALSE(m_source.calls.contains(u"createEmployee"_s)) << "nothing is written";
+    ASSERT_EQ(screen->openDialog(), d);
+
+    // A start after the date of birth is taken.
+    screen->formState().startDate = QDate(2010, 4, 1);
+    testsupport::runTask(d->save());
+    EXPECT_EQ(m_source.calls.count(u"createEmployee"_s), 1);
+}
+
 TEST_F(EmployeesScreenTest, SaveStopsAndWarnsAsTheBackEndsAnswer)
 {
     struct Case
