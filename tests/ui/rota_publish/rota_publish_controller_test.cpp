@@ -14,6 +14,7 @@
 #include "tests/ui/rota_publish/rota_publish_test_server.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTest>
 
@@ -198,6 +199,23 @@ TEST_F(RotaPublishControllerTest, ConflictedDaysAreReSolvedAppliedAndPublishedDa
     EXPECT_FALSE(m_host->loading);
     EXPECT_EQ(m_server.countOf("/publish"), 2 * m_host->inputs.clients.size());
     EXPECT_FALSE(m_host->draft);
+}
+
+TEST_F(RotaPublishControllerTest, ACancelledPreviewShowsOnlyItsCancellation)
+{
+    // Four staff for the whole week: some slots are proposed, many stay unfilled.
+    m_host->inputs.staff = m_host->inputs.staff.mid(0, 4);
+    auto flow = m_controller->regenerateConflictedDays(m_host->inputs.slotIds);
+    AutoFillPreviewDialog *dialog = preview();
+    ASSERT_TRUE(dialog) << "the re-solve proposed somebody";
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"autoFillPreviewCancel"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !bar().isEmpty(); }, 10000));
+    EXPECT_EQ(bar(), u"Regeneration cancelled — nothing was changed."_s);
+    QTest::qWait(50);
+    EXPECT_FALSE(m_host->widget.window()->findChild<QDialog *>(u"autoFillWarningsDialog"_s))
+        << "the slots a cancelled run left unfilled are not reported";
+    EXPECT_EQ(m_host->changes, 0);
+    EXPECT_EQ(m_server.countOf("/publish"), 0);
 }
 
 TEST_F(RotaPublishControllerTest, OlderSlotIdsWithoutADateChangeNothing)

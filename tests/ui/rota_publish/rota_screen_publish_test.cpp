@@ -11,6 +11,9 @@
 #include "app/models/worker_checks/sponsorship_records.h"
 #include "app/services/rota_api/rota_api_rota.h"
 #include "app/services/rota_api/rota_api_service.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/ui/screens/rota/auto_fill_legal_rules_banner.h"
+#include "app/ui/screens/rota/auto_fill_progress_view.h"
 #include "app/ui/screens/rota/live_regeneration_choice_dialog.h"
 #include "app/ui/screens/rota/rota_publish_extension.h"
 #include "app/ui/screens/rota/rota_screen.h"
@@ -132,7 +135,10 @@ protected:
 
     RotaScreen *open(const RotaAssignments &live = {}, int staffDelayMs = 0)
     {
-        m_screen = new RotaScreen(scriptedSources(m_staff, m_clients, live, staffDelayMs));
+        RotaSources sources = scriptedSources(m_staff, m_clients, live, staffDelayMs);
+        if (m_tweak)
+            m_tweak(sources);
+        m_screen = new RotaScreen(std::move(sources));
         RotaPublishExtension::attach(m_screen, *m_api, *m_service);
         m_screen->resize(1400, 900);
         m_screen->show();
@@ -159,6 +165,7 @@ protected:
     QList<ServiceUserModel> m_clients;
     RotaScreen *m_screen = nullptr;
     qsizetype m_before = 0;
+    std::function<void(RotaSources &)> m_tweak; ///< changes the scripted sources before the screen opens
 };
 
 TEST_F(RotaScreenPublishTest, SaveWhileLoadingSendsNothingAndADraftSaveOnlySaves)
@@ -223,6 +230,78 @@ TEST_F(RotaScreenPublishTest, RegeneratingAllDaysOfALiveRotaClearsItAndOneUndoBr
     EXPECT_FALSE(m_screen->state().assignments.value(earlySlot).has_value()) << "the window was cleared";
     m_screen->undo();
     EXPECT_EQ(m_screen->state().assignments.value(earlySlot)->id(), u"e1"_s);
+}
+
+TEST_F(RotaScreenPublishTest, ASaveAfterAutoFillShowsItsOwnBusyPage)
+{
+    bool busyWhileSaving = false;
+    bool progressWhileSaving = false;
+    m_server.setResponder([&](const RecordedRequest &r) {
+        if (r.method == "PUT" && m_screen) {
+            busyWhileSaving = m_screen->state().isLoading;
+            const auto *progress = m_screen->findChild<AutoFillProgressView *>();
+            progressWhileSaving = progress && !progress->isHidden();
+        }
+        return rotapublishtest::healthy(r);
+    });
+    open();
+    ASSERT_TRUE(testsupport::waitUntil([this] { return loaded(); }, 10000));
+    m_screen->setDraftMode(true);
+    m_screen->autoFillAction()->trigger();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [this] { return m_screen->findChild<AutoFillProgressView *>() && loaded() && !bar().isEmpty(); }, 20000));
+
+    m_screen->setAssignment(earlySlot, m_staff[0]);
+    m_screen->saveAction()->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([this] { return bar() == u"Draft Saved Successfully!"_s; }, 10000))
+        << bar().toStdString();
+    EXPECT_TRUE(busyWhileSaving);
+    EXPECT_FALSE(progressWhileSaving) << "the save's busy page is not the finished Auto-Fill's";
+}
+
+TEST_F(RotaScreenPublishTest, AutoFillRefusedSensitiveRecordsSaysWhoCanGrantThem)
+{
+    const QString permission = u"This account cannot see sponsorship and immigration records. An administrator can "
+                               u"grant that permission under Office staff."_s;
+    struct Case
+    {
+        const char *name;
+        std::function<std::exception_ptr()> failure;
+        QString banner, bar;
+    };
+    const std::vector<Case> cases = {
+        {"refused to this account",
+         [] {
+             return std::make_exception_ptr(
+                 RotaApiException(403, u"SENSITIVE_HR_NOT_PERMITTED: your account cannot see sensitive HR records."_s));
+         },
+         permission, permission},
+        {"no connection", [] { return std::make_exception_ptr(RotaApiNetworkUnavailableException()); },
+         u"Right-to-work and adjustment checks could not be loaded — Auto-Fill will not run until they are."_s,
+         u"Auto-Fill cannot run: sponsored-worker visa status could not be loaded, and both are checks this app never "
+         u"skips. Try again once the connection is back."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_tweak = [&c](RotaSources &s) {
+            s.sponsorships = [failure = c.failure]() -> QCoro::Task<RotaSponsorshipFacts> {
+                std::rethrow_exception(failure());
+                co_return RotaSponsorshipFacts{};
+            };
+        };
+        delete m_screen;
+        m_screen = nullptr;
+        open();
+        ASSERT_TRUE(
+            testsupport::waitUntil([this] { return loaded() && m_screen->state().legalRuleLoadsRunning == 0; }, 10000));
+        auto *banner = m_screen->findChild<AutoFillLegalRulesBanner *>();
+        ASSERT_TRUE(banner);
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_EQ(banner->text(), c.banner);
+        m_screen->autoFillAction()->trigger();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == c.bar; }, 10000)) << bar().toStdString();
+        EXPECT_FALSE(m_screen->state().isLoading);
+    }
 }
 
 } // namespace TAVRIN_UNIT

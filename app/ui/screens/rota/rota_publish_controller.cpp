@@ -4,6 +4,7 @@
 #include "app/services/core/rota/auto_fill_review.h"
 #include "app/services/core/rota/rota_publish_results.h"
 #include "app/services/logger_service.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/screens/rota/auto_fill_preview_dialog.h"
 #include "app/ui/screens/rota/auto_fill_progress_view.h"
 #include "app/ui/screens/rota/auto_fill_warnings_dialog.h"
@@ -58,6 +59,13 @@ QMap<QString, QString> appliedReasons(const ScheduleResult &result, const QMap<Q
         if (applied.contains(it.key()))
             out.insert(it.key(), it.value());
     return out;
+}
+
+// The user closed a preview that had proposals without applying any: the run ends there, with nothing
+// else to read (its unfilled slots included).
+bool previewCancelled(const ScheduleResult &result, const std::optional<QMap<QString, EmployeeModel>> &chosen)
+{
+    return !result.proposals.isEmpty() && !chosen;
 }
 
 } // namespace
@@ -195,10 +203,13 @@ QStringList RotaPublishController::conflictedSlotIds() const
 
 void RotaPublishController::refuseWithoutLegalRules()
 {
-    rotaBar(m_host.hostWidget(),
-            AutoFillReview::legalRulesRefusal(m_host.rightToWorkLoadFailed(), m_host.adjustmentsLoadFailed(),
-                                              m_host.sponsorshipLoadFailed()),
-            SnackBar::Kind::error, 6000);
+    // A refusal of the records to this account is no connection fault: say who can lift it.
+    const QString text =
+        m_host.legalRulesPermissionDenied()
+            ? rotaapi::sensitiveHrRefusalText()
+            : AutoFillReview::legalRulesRefusal(m_host.rightToWorkLoadFailed(), m_host.adjustmentsLoadFailed(),
+                                                m_host.sponsorshipLoadFailed());
+    rotaBar(m_host.hostWidget(), text, SnackBar::Kind::error, 6000);
 }
 
 void RotaPublishController::showWarnings(const QList<SchedulerWarning> &warnings)
@@ -315,6 +326,10 @@ QCoro::Task<void> RotaPublishController::autoFill()
             co_await AutoFillPreview::show(screen, m_api, m_service, *result, in.clients, std::move(label));
         if (!screen)
             co_return;
+        if (previewCancelled(*result, chosen)) {
+            rotaBar(screen, u"Auto-Fill cancelled — nothing was applied."_s, SnackBar::Kind::neutral);
+            co_return;
+        }
         if (chosen && !chosen->isEmpty()) {
             m_host.pushUndoSnapshot();
             m_host.changeSlots({}, *chosen, appliedReasons(*result, *chosen));
@@ -356,6 +371,10 @@ QCoro::Task<void> RotaPublishController::regenerateConflictedDays(QStringList co
             co_await AutoFillPreview::show(screen, m_api, m_service, *result, in.clients, std::move(label));
         if (!screen)
             co_return;
+        if (previewCancelled(*result, chosen)) {
+            rotaBar(screen, u"Regeneration cancelled — nothing was changed."_s, SnackBar::Kind::neutral);
+            co_return;
+        }
         if (chosen && !chosen->isEmpty()) {
             QList<QDate> days = AutoFillReview::daysFromSlotIds(conflictedSlotIds);
             if (days.isEmpty()) {

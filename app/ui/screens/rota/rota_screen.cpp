@@ -7,6 +7,7 @@
 #include "app/services/core/rota/slot_id.h"
 #include "app/services/core/rota/validation_index.h"
 #include "app/services/logger_service.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/layout/page_over.h"
 #include "app/ui/layout/screen_size.h"
 #include "app/ui/layout/shell_appbar_controller.h"
@@ -1494,12 +1495,15 @@ QCoro::Task<void> RotaScreen::loadRightToWork(quint64 generation)
             RotaScreenState &s = *self->m_state;
             s.rightToWorkStatuses = rightToWorkStatusesFor(facts.checks, s.staff, facts.overrides, facts.scopeFacts);
             s.rightToWorkLoadFailed = false;
+            s.rightToWorkLoadDenied = false;
             self->invalidateValidation();
         }
     } catch (...) {
         LoggerService::error(u"Could not load right-to-work status"_s, std::current_exception());
-        if (self && self->m_state->loadGeneration == generation)
+        if (self && self->m_state->loadGeneration == generation) {
             self->m_state->rightToWorkLoadFailed = true;
+            self->m_state->rightToWorkLoadDenied = rotaapi::isSensitiveHrRefusal(std::current_exception());
+        }
     }
     if (self) {
         self->legalLoadEnded();
@@ -1519,6 +1523,7 @@ QCoro::Task<void> RotaScreen::loadAdjustments(quint64 generation)
             RotaScreenState &s = *self->m_state;
             s.adjustmentConstraints = constraints;
             s.adjustmentsLoadFailed = false;
+            s.adjustmentsLoadDenied = false;
             self->invalidateValidation();
             const int reach =
                 RotaRulesEngine::contextReachDays(constraints, RulePriorities::fromConfigs(s.priorityConfigs));
@@ -1529,8 +1534,10 @@ QCoro::Task<void> RotaScreen::loadAdjustments(quint64 generation)
         }
     } catch (...) {
         LoggerService::error(u"Could not load adjustment constraints"_s, std::current_exception());
-        if (self && self->m_state->loadGeneration == generation)
+        if (self && self->m_state->loadGeneration == generation) {
             self->m_state->adjustmentsLoadFailed = true;
+            self->m_state->adjustmentsLoadDenied = rotaapi::isSensitiveHrRefusal(std::current_exception());
+        }
     }
     if (self) {
         self->legalLoadEnded();
@@ -1564,12 +1571,15 @@ QCoro::Task<void> RotaScreen::loadSponsorships(quint64 generation)
                 st.sponsorshipStaffIds.insert(e.id());
             st.sponsorshipsLoaded = true;
             st.sponsorshipLoadFailed = false;
+            st.sponsorshipLoadDenied = false;
             self->recomputeSponsorshipStatuses();
         }
     } catch (...) {
         LoggerService::error(u"Could not load sponsorship status"_s, std::current_exception());
-        if (self && self->m_state->loadGeneration == generation)
+        if (self && self->m_state->loadGeneration == generation) {
             self->m_state->sponsorshipLoadFailed = true;
+            self->m_state->sponsorshipLoadDenied = rotaapi::isSensitiveHrRefusal(std::current_exception());
+        }
     }
     if (self) {
         self->legalLoadEnded();
