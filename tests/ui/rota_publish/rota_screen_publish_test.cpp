@@ -15,6 +15,7 @@
 #include "app/ui/screens/rota/auto_fill_legal_rules_banner.h"
 #include "app/ui/screens/rota/auto_fill_progress_view.h"
 #include "app/ui/screens/rota/live_regeneration_choice_dialog.h"
+#include "app/ui/screens/rota/pre_publish_check_dialog.h"
 #include "app/ui/screens/rota/rota_publish_extension.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
@@ -107,6 +108,29 @@ RotaSources scriptedSources(const QList<EmployeeModel> &staff, const QList<Servi
     return s;
 }
 
+// A passed right-to-work check of each of `staffIds`, good for the whole window.
+std::function<void(RotaSources &)> rightToWorkCheckedFor(const QStringList &staffIds)
+{
+    return [staffIds](RotaSources &s) {
+        s.rightToWork = [staffIds]() -> QCoro::Task<RotaRightToWorkFacts> {
+            RotaRightToWorkFacts facts;
+            for (const QString &id : staffIds) {
+                RightToWorkCheckModel c;
+                c.id = u"rtw-"_s + id;
+                c.staffId = id;
+                c.checkType = u"manual_document"_s;
+                c.checkedOn = QDate(2025, 1, 6);
+                c.permissionType = u"time_limited"_s;
+                c.outcome = u"pass"_s;
+                c.statutoryExcuseEstablished = true;
+                c.permissionExpiresOn = QDate(2026, 5, 10);
+                facts.checks << c;
+            }
+            co_return facts;
+        };
+    };
+}
+
 class RotaScreenPublishTest : public ::testing::Test
 {
 protected:
@@ -195,8 +219,10 @@ TEST_F(RotaScreenPublishTest, ALiveSaveWithNothingToReportPublishesWithoutAsking
 {
     RotaAssignments live;
     live.insert(earlySlot, m_staff[0]);
+    m_tweak = rightToWorkCheckedFor({u"e1"_s});
     open(live);
     ASSERT_TRUE(testsupport::waitUntil([this] { return loaded(); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return m_screen->state().legalRuleLoadsRunning == 0; }, 10000));
     m_screen->saveAction()->trigger();
     ASSERT_TRUE(testsupport::waitUntil([this] { return bar() == u"Rota Saved to Cloud!"_s; }, 10000))
         << bar().toStdString();
@@ -230,6 +256,46 @@ TEST_F(RotaScreenPublishTest, RegeneratingAllDaysOfALiveRotaClearsItAndOneUndoBr
     EXPECT_FALSE(m_screen->state().assignments.value(earlySlot).has_value()) << "the window was cleared";
     m_screen->undo();
     EXPECT_EQ(m_screen->state().assignments.value(earlySlot)->id(), u"e1"_s);
+}
+
+TEST_F(RotaScreenPublishTest, ThePlannersOwnBlocksAreShownBeforePublishing)
+{
+    // The server's checks find nothing; the planner knows Bob has no right-to-work check on file.
+    m_staff << testsupport::employee(u"e2"_s, u"Bob"_s);
+    rotaapitest::runVoidTask(m_service->resolveStaffIds(m_staff));
+    RotaAssignments live;
+    live.insert(earlySlot, m_staff[1]);
+    m_tweak = rightToWorkCheckedFor({u"e1"_s});
+    for (const char *press : {"pre-publish-back", "pre-publish-continue"}) {
+        SCOPED_TRACE(press);
+        delete m_screen;
+        m_screen = nullptr;
+        open(live);
+        ASSERT_TRUE(
+            testsupport::waitUntil([this] { return loaded() && m_screen->state().legalRuleLoadsRunning == 0; }, 10000));
+        const qsizetype publishedBefore = sent("/publish");
+        m_screen->saveAction()->trigger();
+        PrePublishCheckDialog *dialog = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                dialog = m_screen->window()->findChild<PrePublishCheckDialog *>();
+                return dialog && dialog->isVisible();
+            },
+            10000));
+        QStringList shown;
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            shown << label->text();
+        EXPECT_TRUE(shown.contains(u"Rota rules"_s)) << shown.join(u" | "_s).toStdString();
+        EXPECT_TRUE(shown.contains(u"1 shift breaks the planner's own rules and would be published as it is."_s));
+        EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [](const QString &t) {
+            return t.startsWith(u"Oak · Mon 03 Mar · Early — Bob: P1 Block: "_s);
+        })) << shown.join(u" | "_s).toStdString();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QString::fromLatin1(press)), Qt::LeftButton);
+        const bool publish = QByteArray(press) == "pre-publish-continue";
+        const QString expected = publish ? u"Rota Saved to Cloud!"_s : u"Not published. Your draft has been saved."_s;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == expected; }, 10000)) << bar().toStdString();
+        EXPECT_EQ(sent("/publish") - publishedBefore, publish ? 1 : 0);
+    }
 }
 
 TEST_F(RotaScreenPublishTest, ASaveAfterAutoFillShowsItsOwnBusyPage)

@@ -109,7 +109,8 @@ QCoro::Task<void> RotaPublishController::handleSave()
         } else {
             RotaPublish::Confirm confirm = [screen, confirmed, this,
                                             clients = input.clients](QDate a, QDate b) -> QCoro::Task<bool> {
-                *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b);
+                *confirmed = co_await PrePublishChecks::confirm(
+                    screen, m_api, clients, a, b, screen ? plannerFindings(a, b) : PrePublishLines::PlannerFindings{});
                 co_return *confirmed;
             };
             const PublishOutcome outcome = co_await RotaPublish::saveAndPublishRotaForAllClients(
@@ -154,7 +155,8 @@ QCoro::Task<void> RotaPublishController::publishDraftToLive()
     try {
         RotaPublish::Confirm confirm = [screen, confirmed, this,
                                         clients = input.clients](QDate a, QDate b) -> QCoro::Task<bool> {
-            *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b);
+            *confirmed = co_await PrePublishChecks::confirm(
+                screen, m_api, clients, a, b, screen ? plannerFindings(a, b) : PrePublishLines::PlannerFindings{});
             co_return *confirmed;
         };
         const PublishOutcome outcome = co_await RotaPublish::saveAndPublishRotaForAllClients(
@@ -192,13 +194,28 @@ QCoro::Task<void> RotaPublishController::printRota()
         m_host.setPrinting(false);
 }
 
-QStringList RotaPublishController::conflictedSlotIds() const
+namespace {
+
+QList<SchedulerWarning> rotaConflicts(const AutoScheduler::Inputs &in)
 {
-    const AutoScheduler::Inputs in = m_host.currentSchedulerInputs();
-    return AutoFillReview::blockingSlotIds(RotaRulesEngine::computeConflicts(
+    return RotaRulesEngine::computeConflicts(
         in.adjustmentConstraints, in.trainings, in.breakMinutesByPattern, in.clientBranchIds, in.clients,
         in.complianceRecords, in.contextAssignments, in.priorityConfigs, in.rightToWorkStatuses, in.assignments,
-        in.shiftPatterns, in.sponsorshipStatuses, in.staff, in.teamLeaderAssignments, in.weekStart));
+        in.shiftPatterns, in.sponsorshipStatuses, in.staff, in.teamLeaderAssignments, in.weekStart);
+}
+
+} // namespace
+
+QStringList RotaPublishController::conflictedSlotIds() const
+{
+    return AutoFillReview::blockingSlotIds(rotaConflicts(m_host.currentSchedulerInputs()));
+}
+
+PrePublishLines::PlannerFindings RotaPublishController::plannerFindings(QDate first, QDate last) const
+{
+    const RotaPublishHost *host = &m_host;
+    return PrePublishLines::plannerFindings(rotaConflicts(m_host.currentSchedulerInputs()), first, last,
+                                            [host](const QString &slotId) { return host->slotLabel(slotId); });
 }
 
 void RotaPublishController::refuseWithoutLegalRules()
@@ -393,7 +410,8 @@ QCoro::Task<void> RotaPublishController::regenerateConflictedDays(QStringList co
             auto confirmed = std::make_shared<bool>(true);
             RotaPublish::Confirm confirm = [screen, confirmed, this,
                                             clients = input.clients](QDate a, QDate b) -> QCoro::Task<bool> {
-                *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b);
+                *confirmed = co_await PrePublishChecks::confirm(
+                    screen, m_api, clients, a, b, screen ? plannerFindings(a, b) : PrePublishLines::PlannerFindings{});
                 co_return *confirmed;
             };
             const PublishOutcome outcome = co_await RotaPublish::saveAndPublishRotaDaysForAllClients(
