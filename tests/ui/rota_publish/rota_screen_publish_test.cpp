@@ -114,18 +114,8 @@ std::function<void(RotaSources &)> rightToWorkCheckedFor(const QStringList &staf
     return [staffIds](RotaSources &s) {
         s.rightToWork = [staffIds]() -> QCoro::Task<RotaRightToWorkFacts> {
             RotaRightToWorkFacts facts;
-            for (const QString &id : staffIds) {
-                RightToWorkCheckModel c;
-                c.id = u"rtw-"_s + id;
-                c.staffId = id;
-                c.checkType = u"manual_document"_s;
-                c.checkedOn = QDate(2025, 1, 6);
-                c.permissionType = u"time_limited"_s;
-                c.outcome = u"pass"_s;
-                c.statutoryExcuseEstablished = true;
-                c.permissionExpiresOn = QDate(2026, 5, 10);
-                facts.checks << c;
-            }
+            for (const QString &id : staffIds)
+                facts.checks << testsupport::passedRightToWorkCheck(id);
             co_return facts;
         };
     };
