@@ -1,5 +1,6 @@
 #include "app/ui/screens/rota/rota_screen.h"
 
+#include "app/services/core/rota/conflict_report.h"
 #include "app/services/core/rota/rest_periods.h"
 #include "app/services/core/rota/rota_grid_logic.h"
 #include "app/services/core/rota/rota_load_logic.h"
@@ -1092,7 +1093,11 @@ ValidationResult RotaScreen::checkAssignment(const EmployeeModel &staff, const Q
                 break;
             }
     // The client's site goes with every check, so a hard permitted-sites adjustment is refused here too.
-    return m_index->validate(staff, client, slotId, hours, client ? branchIdForClient(*client) : std::nullopt);
+    // The person's own weekly maximum is a warning of the slot that takes them over it, as the conflict report
+    // says of the week.
+    return RotaRulesEngine::withMaxHoursWarning(
+        m_index->validate(staff, client, slotId, hours, client ? branchIdForClient(*client) : std::nullopt), hours,
+        staff, m_index->priorities());
 }
 
 ValidationResult RotaScreen::validationFor(const QString &slotId)
@@ -1298,6 +1303,9 @@ void RotaScreen::onDrop(const QString &slotId, const QString &staffId)
     if (const EmployeeModel *staff = staffById(staffId)) {
         const EmployeeModel copy = *staff;
         assignFromDrop(slotId, copy);
+        // Allowed, but not clean: the drop says why, as the slot's mark does.
+        if (const ValidationResult result = validationFor(slotId); result.severity == ValidationSeverity::warning)
+            SnackBar::show(this, result.message, SnackBar::Kind::warning, 3000);
     }
 }
 
