@@ -32,8 +32,9 @@ QLabel *dialogTitle(const QString &text, QWidget *parent)
 QString rangeText(const QDate &start, const QDate &end)
 {
     const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+    const qint64 days = inclusiveRangeDayCount(start, end);
     return english.toString(start, u"dd MMM yyyy"_s) + u" — "_s + english.toString(end, u"dd MMM yyyy"_s) + u" ("_s
-           + QString::number(inclusiveRangeDayCount(start, end)) + u" days)"_s;
+           + QString::number(days) + (days == 1 ? u" day)"_s : u" days)"_s);
 }
 
 std::pair<QDate, QDate> pickerSpan(const QDate &today, const std::optional<std::pair<QDate, QDate>> &current)

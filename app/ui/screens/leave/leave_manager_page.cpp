@@ -567,7 +567,8 @@ void LeaveManagerPage::refresh()
                     line += u" · "_s + r.note;
                 return QVariant(line);
             }
-            line += u" · "_s + QString::number(qint64(r.rangeDayCount())) + u" days"_s;
+            const qint64 days = qint64(r.rangeDayCount());
+            line += u" · "_s + QString::number(days) + (days == 1 ? u" day"_s : u" days"_s);
             if (r.leaveType == u"annual" && r.paidDays)
                 line += u" · "_s + leaveui::trimNum(*r.paidDays) + u" "_s + unitWord + u" paid"_s;
             const QString pay = recordedHolidayPayLabel(r.id);

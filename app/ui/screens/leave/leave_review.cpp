@@ -85,10 +85,11 @@ QString shiftLine(const LeaveShiftConflict &shift)
 
 QString successMessage(bool isAmendment, const QList<LeaveShiftConflict> &released)
 {
-    QList<QDateTime> starts;
+    // Each shift by its day, times and client, so that two shifts of one day can be told apart.
+    QStringList shifts;
     for (const LeaveShiftConflict &c : released)
-        starts.append(c.startsAt);
-    const QString approval = leaveui::approvalMessage(starts);
+        shifts << shiftLine(c);
+    const QString approval = leaveui::approvalMessage(shifts);
     if (!isAmendment)
         return approval;
     if (released.isEmpty())

@@ -56,8 +56,8 @@ QList<DayCoverageWarning> thinDays(const QList<DayCoverageWarning> &days);
 QString coverageWarningText(const QList<DayCoverageWarning> &thin);
 
 /// "Request approved." without released shifts; otherwise "Request approved — 2 shifts released and now
-/// needing cover: 5 Mar, 6 Mar" (the days in local time, in the given order).
-QString approvalMessage(const QList<QDateTime> &releasedStarts);
+/// needing cover: " and the shifts' lines joined with "; ", in the given order.
+QString approvalMessage(const QStringList &releasedShifts);
 /// "Leave_" + the name (white space runs as "_", other characters unsafe in a file name dropped) + "_" +
 /// yyyyMMdd + ".pdf".
 QString leaveReportFileName(const QString &name, const QDate &today);
