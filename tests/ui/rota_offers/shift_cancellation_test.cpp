@@ -229,12 +229,17 @@ TEST_F(SlotFlowsTest, ADraftOnlySlotOrAnUnreadableDateStopsWithItsMessageAndNoWr
         QString slotId;
         std::function<QCoro::Task<void>(QPointer<RotaScreen>, QString, QString)> flow;
         QString message;
+        bool draft = false;
     };
     const QList<Case> cases{
         {slot, OpenShiftOffers::showOfferShiftSheet,
          u"This shift isn't published yet, so it can't be offered to other staff. Publish the rota first."_s},
         {slot, OpenShiftOffers::showOffersDialog,
-         u"This shift isn't published yet, so it can't have been offered to other staff."_s},
+         u"This shift isn't published yet, so it can't have been offered to other staff."_s, true},
+        // Shown live but gone from the server: cancelled since (its offers withdrawn with it) or removed.
+        {slot, OpenShiftOffers::showOffersDialog,
+         u"This shift is no longer on the published rota — it has been cancelled or removed, and a cancelled "
+         u"shift's offers are withdrawn with it."_s},
         {slot, ShiftCancellation::showCancelShiftDialog,
          u"This shift isn't published yet, so there is no notice to record. Publish the rota first, or remove the "
          "assignment from the draft."_s},
@@ -243,6 +248,7 @@ TEST_F(SlotFlowsTest, ADraftOnlySlotOrAnUnreadableDateStopsWithItsMessageAndNoWr
     };
     for (const Case &c : cases) {
         clearBar();
+        screen->setDraftMode(c.draft);
         c.flow(screen, c.slotId, u"c1"_s);
         ASSERT_TRUE(testsupport::waitUntil([&] { return !bar().isEmpty(); }));
         EXPECT_EQ(bar(), c.message);

@@ -362,7 +362,12 @@ QCoro::Task<void> showOffersDialog(QPointer<RotaScreen> screen, QString slotId, 
         if (!screen)
             co_return;
         if (!ids.contains(slotId)) {
-            showProblem(screen, u"This shift isn't published yet, so it can't have been offered to other staff."_s);
+            // A live rota shows published shifts only: one the server no longer has was cancelled (which
+            // withdraws its offers) or taken off since.
+            showProblem(screen, screen->state().isDraftMode
+                                    ? u"This shift isn't published yet, so it can't have been offered to other staff."_s
+                                    : u"This shift is no longer on the published rota — it has been cancelled or "
+                                      u"removed, and a cancelled shift's offers are withdrawn with it."_s);
             co_return;
         }
         offers = co_await calls().offers(ids.value(slotId));
