@@ -61,7 +61,8 @@ public:
     void markSaved() override { m_screen->markSaved(); }
     RotaPrintInput printInput() const override
     {
-        return RotaPrintInput{s().assignments, s().clients, s().visibleDates(), s().organization, s().shiftPatterns};
+        return RotaPrintInput{s().assignments,  s().clients,       s().visibleDates(),
+                              s().organization, s().shiftPatterns, s().isDraftMode};
     }
 
     bool hasAnyAssignment() const override
