@@ -49,7 +49,7 @@ struct DashFake
     int staffCalls = 0;
     int rotaCalls = 0;
     QDate rotaFrom, rotaTo;
-    QDateTime now{QDate(2025, 3, 3), QTime(10, 0)}; // a Monday
+    QDateTime now{QDate(2025, 3, 3), QTime(7, 0)}; // a Monday, before its first shift
 };
 
 static void dashFailIf(const DashFake &fake, const char *what)
@@ -272,25 +272,28 @@ TEST_F(DashboardScreenTest, AsksForTheRestOfTheWeekAndListsItsUnfilledSlots)
 {
     struct Case
     {
-        QDate today;
+        QDateTime now;
         QDate sunday;
         int rows;
     };
     const Case cases[] = {
-        {QDate(2025, 3, 3), QDate(2025, 3, 9), 6}, // Monday: seven days, one filled
-        {QDate(2025, 3, 9), QDate(2025, 3, 9), 1}, // Sunday: one day
+        {QDateTime(QDate(2025, 3, 3), QTime(7, 0)), QDate(2025, 3, 9), 6},  // Monday: seven days, one filled
+        {QDateTime(QDate(2025, 3, 3), QTime(8, 0)), QDate(2025, 3, 9), 5},  // today's 08:00 shift has begun
+        {QDateTime(QDate(2025, 3, 9), QTime(7, 59)), QDate(2025, 3, 9), 1}, // Sunday: one day
+        {QDateTime(QDate(2025, 3, 9), QTime(9, 0)), QDate(2025, 3, 9), 0},  // and its shift is under way
     };
     fake->assignments.insert(u"c1_2025-03-04_am"_s, dashStaff(u"s1"_s));
     fake->assignments.insert(u"c1_2025-03-05_am"_s, std::nullopt); // an entry holding nobody
     for (const Case &c : cases) {
-        fake->now = QDateTime(c.today, QTime(9, 0));
+        fake->now = c.now;
         auto screen = open();
-        EXPECT_EQ(fake->rotaFrom, c.today);
+        EXPECT_EQ(fake->rotaFrom, c.now.date());
         EXPECT_EQ(fake->rotaTo, c.sunday);
         EXPECT_EQ(screen->unfilledCard()->rows().size(), c.rows);
+        EXPECT_EQ(screen->unfilledCard()->title(), u"Unfilled Shifts (This Week) · "_s + QString::number(c.rows));
     }
     auto screen = open({}, {1200, 900});
-    fake->now = QDateTime(QDate(2025, 3, 3), QTime(9, 0));
+    fake->now = QDateTime(QDate(2025, 3, 3), QTime(7, 0));
     screen = open();
     ASSERT_FALSE(screen->unfilledCard()->rows().isEmpty());
     EXPECT_EQ(dashRowTexts(screen->unfilledCard()).first(), u"Alice | Mon, 03 Mar \u2022 Morning"_s);
