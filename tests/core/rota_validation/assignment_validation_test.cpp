@@ -358,6 +358,17 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {},
                  u"P2 Block: Unavailable on this date (Early)"_s},
+        StepCase{"TheShiftIsNamedNotNumbered",
+                 [](auto &w, auto &f) {
+                     ShiftPattern::Fields p;
+                     p.id = u"DGlfsXgnu0qH96ns87cg"_s;
+                     p.name = u"Early shift"_s;
+                     p.startTime = u"07:00"_s;
+                     p.endTime = u"15:00"_s;
+                     w.patterns << ShiftPattern(std::move(p));
+                     stepAvailability(f, u"2025-03"_s, {{u"2025-03-04_DGlfsXgnu0qH96ns87cg"_s, false}});
+                 },
+                 u"client1_2025-03-04_DGlfsXgnu0qH96ns87cg"_s, u"P2 Block: Unavailable on this date (Early shift)"_s},
         StepCase{"WeekdayKeyFalse",
                  [](auto &, auto &f) {
                      stepAvailability(f, u"2025-03"_s, {{u"Tue_Early"_s, false}});
