@@ -15,6 +15,7 @@
 #include "tests/ui/rota_actions/rota_actions_fixture.h"
 #include "tests/support/wait_until.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -388,14 +389,31 @@ TEST_F(StaffSidebarTest, ConflictHeadingCountsWarningsAndASameRevisionRebuildRec
     f.id = u"sus"_s;
     f.name = u"Sam"_s;
     f.contractStatus = u"Suspended"_s;
+    f.minHours = 20;
     const EmployeeModel suspended(f);
     in.revision = 2;
     in.staff = {suspended};
-    in.assignments.insert(slotOn(monday, u"long"_s), suspended);
+    const QString slot = slotOn(monday, u"long"_s);
+    in.assignments.insert(slot, suspended);
     panel.setInputs(in);
-    ASSERT_EQ(panel.warnings().size(), 1);
-    EXPECT_EQ(panel.headingText(), u"1 Conflicts"_s);
-    EXPECT_EQ(panel.view()->model()->index(0, 0).data().toString(), u"Sam: "_s + panel.warnings()[0].message);
+    ASSERT_EQ(panel.warnings().size(), 2); // the suspension on the slot, the week's hours below the minimum
+    EXPECT_EQ(panel.headingText(), u"2 Conflicts"_s);
+    // A slot's row names its client, day and shift; the week's hours have no slot.
+    const QAbstractItemModel *rows = panel.view()->model();
+    EXPECT_EQ(rows->index(0, 0).data().toString(),
+              u"Elm House · Mon 08 Jun · Long — Sam: "_s + panel.warnings()[0].message);
+    EXPECT_EQ(rows->index(1, 0).data().toString(), u"Sam: "_s + panel.warnings()[1].message);
+    EXPECT_EQ(panel.warnings()[1].severity, ValidationSeverity::warning);
+    EXPECT_NE(rows->index(0, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+              rows->index(1, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey())
+        << "a warning does not wear the block's icon";
+    // A slot's row selects its slot; the hours row has none to select.
+    QStringList chosen;
+    QObject::connect(&panel, &RotaConflictPanel::slotChosen, [&](const QString &id) { chosen << id; });
+    for (int row = 0; row < 2; ++row)
+        QTest::mouseClick(panel.view()->viewport(), Qt::LeftButton, {},
+                          panel.view()->visualRect(rows->index(row, 0)).center());
+    EXPECT_EQ(chosen, QStringList{slot});
     panel.setInputs(in);
     panel.setInputs(in);
     EXPECT_EQ(panel.cache().computations(), 2);

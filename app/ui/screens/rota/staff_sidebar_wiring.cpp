@@ -96,6 +96,12 @@ StaffSidebarWiring::StaffSidebarWiring(RotaScreen *screen)
         if (m_screen)
             m_screen->mutableState().conflictPanelExpanded = expanded;
     });
+    connect(m_panel, &RotaConflictPanel::slotChosen, this, [this](const QString &slotId) {
+        if (!m_screen)
+            return;
+        m_screen->highlightSlot(slotId);
+        m_screen->scrollToSlot(slotId);
+    });
     connectSidebar(m_sidebar);
     screen->installEventFilter(this);
 
