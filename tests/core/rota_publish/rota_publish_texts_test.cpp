@@ -215,7 +215,7 @@ TEST(PrePublishLines, ThePlannersBlockingFindingsOfThePublishedDaysAreListedAndI
         {u"Dee Fir"_s, u"P4: 50.0h is above the maximum of 48h"_s, QString(), V::warning},
         {u"Eve Ash"_s, u"P1 Block: Contract ended"_s, u"c1_Wed_early"_s, V::block},
     };
-    const auto label = [](const QString &slotId) { return u"<"_s + slotId + u">"_s; };
+    const auto label = [](const QString &slotId) -> QString { return u"<"_s + slotId + u">"_s; };
     const PrePublishLines::PlannerFindings week =
         PrePublishLines::plannerFindings(conflicts, QDate(2025, 3, 3), QDate(2025, 3, 9), label);
     EXPECT_EQ(
