@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QPushButton>
+#include <QTimeZone>
 #include <QScrollArea>
 #include <QTest>
 
@@ -276,16 +277,18 @@ TEST_F(DashboardScreenTest, AsksForTheRestOfTheWeekAndListsItsUnfilledSlots)
         QDate sunday;
         int rows;
     };
+    const QTimeZone uk("Europe/London");
     const Case cases[] = {
-        {QDateTime(QDate(2025, 3, 3), QTime(7, 0)), QDate(2025, 3, 9), 6},  // Monday: seven days, one filled
-        {QDateTime(QDate(2025, 3, 3), QTime(8, 0)), QDate(2025, 3, 9), 5},  // today's 08:00 shift has begun
-        {QDateTime(QDate(2025, 3, 9), QTime(7, 59)), QDate(2025, 3, 9), 1}, // Sunday: one day
-        {QDateTime(QDate(2025, 3, 9), QTime(9, 0)), QDate(2025, 3, 9), 0},  // and its shift is under way
+        // Shift times are UK wall-clock times, whatever the machine's zone.
+        {QDateTime(QDate(2025, 3, 3), QTime(7, 0), uk), QDate(2025, 3, 9), 6},  // Monday: seven days, one filled
+        {QDateTime(QDate(2025, 3, 3), QTime(8, 0), uk), QDate(2025, 3, 9), 5},  // today's 08:00 shift has begun
+        {QDateTime(QDate(2025, 3, 9), QTime(7, 59), uk), QDate(2025, 3, 9), 1}, // Sunday: one day
+        {QDateTime(QDate(2025, 3, 9), QTime(9, 0), uk), QDate(2025, 3, 9), 0},  // and its shift is under way
     };
     fake->assignments.insert(u"c1_2025-03-04_am"_s, dashStaff(u"s1"_s));
     fake->assignments.insert(u"c1_2025-03-05_am"_s, std::nullopt); // an entry holding nobody
     for (const Case &c : cases) {
-        fake->now = c.now;
+        fake->now = c.now.toLocalTime();
         auto screen = open();
         EXPECT_EQ(fake->rotaFrom, c.now.date());
         EXPECT_EQ(fake->rotaTo, c.sunday);

@@ -289,12 +289,11 @@ TEST_F(SlotFlowsTest, TheOfferSheetLeavesOutStaffTheAssignmentCheckBlocksOutrigh
         t(f);
         return EmployeeModel(f);
     };
-    scripted.staff << tweaked(u"lee"_s, u"Lee"_s,
-                              [](auto &f) { f.serviceEndDate = QDateTime(monday.addDays(-30), QTime(0, 0)); })
-                   << tweaked(u"kit"_s, u"Kit"_s,
-                              [](auto &f) { f.dateOfBirth = QDateTime(monday.addYears(-17), QTime(0, 0)); })
-                   << worker(u"dan"_s, u"Dan"_s) // no right-to-work check on file
-                   << tweaked(u"eve"_s, u"Eve"_s, [](auto &f) { f.holidays = {QDateTime(monday, QTime(0, 0))}; });
+    scripted.staff
+        << tweaked(u"lee"_s, u"Lee"_s, [](auto &f) { f.serviceEndDate = QDateTime(monday.addDays(-30), QTime(0, 0)); })
+        << tweaked(u"kit"_s, u"Kit"_s, [](auto &f) { f.dateOfBirth = QDateTime(monday.addYears(-17), QTime(0, 0)); })
+        << tweaked(u"dan"_s, u"Dan"_s, [](auto &f) { f.employmentType = u"permanent"_s; }) // no check on file
+        << tweaked(u"eve"_s, u"Eve"_s, [](auto &f) { f.holidays = {QDateTime(monday, QTime(0, 0))}; });
     RotaSources sources = scripted.sources();
     sources.rightToWork = []() -> QCoro::Task<RotaRightToWorkFacts> {
         RotaRightToWorkFacts facts;

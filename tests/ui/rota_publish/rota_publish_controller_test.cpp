@@ -188,7 +188,17 @@ TEST_F(RotaPublishControllerTest, ConflictedDaysAreReSolvedAppliedAndPublishedDa
     QTest::mouseClick(toggle, Qt::LeftButton);
     dialog->model()->toggle(0);
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"autoFillPreviewApply"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return bar().startsWith(u"Regenerated"_s); }, 30000)) << bar().toStdString();
+    // The deselected slots stay empty and the instance breaks rules elsewhere: the planner's own findings
+    // are put before the publish, which goes on when the user says so.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            if (auto *confirm = m_host->widget.window()->findChild<QPushButton *>(u"pre-publish-continue"_s);
+                confirm && confirm->isVisible())
+                QTest::mouseClick(confirm, Qt::LeftButton);
+            return bar().startsWith(u"Regenerated"_s);
+        },
+        30000))
+        << bar().toStdString();
     EXPECT_EQ(bar(), u"Regenerated 3 conflicted slot(s) across 2 day(s) and saved to LIVE"_s);
     EXPECT_EQ(m_host->undoSnapshots, 1);
     qsizetype filled = 0;

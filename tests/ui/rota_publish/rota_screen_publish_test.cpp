@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -251,7 +252,7 @@ TEST_F(RotaScreenPublishTest, RegeneratingAllDaysOfALiveRotaClearsItAndOneUndoBr
 TEST_F(RotaScreenPublishTest, ThePlannersOwnBlocksAreShownBeforePublishing)
 {
     // The server's checks find nothing; the planner knows Bob has no right-to-work check on file.
-    m_staff << testsupport::employee(u"e2"_s, u"Bob"_s);
+    m_staff << testsupport::employee(u"e2"_s, u"Bob"_s, u"Carer"_s, [](auto &f) { f.employmentType = u"permanent"_s; });
     rotaapitest::runVoidTask(m_service->resolveStaffIds(m_staff));
     RotaAssignments live;
     live.insert(earlySlot, m_staff[1]);
@@ -304,8 +305,15 @@ TEST_F(RotaScreenPublishTest, ASaveAfterAutoFillShowsItsOwnBusyPage)
     ASSERT_TRUE(testsupport::waitUntil([this] { return loaded(); }, 10000));
     m_screen->setDraftMode(true);
     m_screen->autoFillAction()->trigger();
+    // The run ends in a bar, or in a preview that is cancelled.
     ASSERT_TRUE(testsupport::waitUntil(
-        [this] { return m_screen->findChild<AutoFillProgressView *>() && loaded() && !bar().isEmpty(); }, 20000));
+        [this] {
+            if (auto *preview = m_screen->window()->findChild<QDialog *>(u"autoFillPreviewDialog"_s);
+                preview && preview->isVisible())
+                preview->reject();
+            return m_screen->findChild<AutoFillProgressView *>() && loaded() && !bar().isEmpty();
+        },
+        20000));
 
     m_screen->setAssignment(earlySlot, m_staff[0]);
     m_screen->saveAction()->trigger();
