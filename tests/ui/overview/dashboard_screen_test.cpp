@@ -88,7 +88,8 @@ static QCoro::Task<DashboardService::Assignments> dashFakeRota(std::shared_ptr<D
     fake->rotaFrom = from;
     fake->rotaTo = to;
     dashFailIf(*fake, "rota");
-    co_return fake->assignments;
+    auto copy = fake->assignments; // co_return moves from what it is given
+    co_return copy;
 }
 
 /// Every source offered unless `absent` names it ("records", "leave", "dates").
@@ -292,7 +293,9 @@ TEST_F(DashboardScreenTest, AsksForTheRestOfTheWeekAndListsItsUnfilledSlots)
         auto screen = open();
         EXPECT_EQ(fake->rotaFrom, c.now.date());
         EXPECT_EQ(fake->rotaTo, c.sunday);
-        EXPECT_EQ(screen->unfilledCard()->rows().size(), c.rows);
+        EXPECT_EQ(screen->unfilledCard()->rows().size(), c.rows)
+            << c.now.toString(Qt::ISODate).toStdString() << " "
+            << dashRowTexts(screen->unfilledCard()).join(u" / "_s).toStdString();
         EXPECT_EQ(screen->unfilledCard()->title(), u"Unfilled Shifts (This Week) · "_s + QString::number(c.rows));
     }
     auto screen = open({}, {1200, 900});

@@ -190,11 +190,16 @@ TEST_F(RotaPublishControllerTest, ConflictedDaysAreReSolvedAppliedAndPublishedDa
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"autoFillPreviewApply"_s), Qt::LeftButton);
     // The deselected slots stay empty and the instance breaks rules elsewhere: the planner's own findings
     // are put before the publish, which goes on when the user says so.
+    bool confirmed = false;
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] {
+        [&] {
             if (auto *confirm = m_host->widget.window()->findChild<QPushButton *>(u"pre-publish-continue"_s);
-                confirm && confirm->isVisible())
-                QTest::mouseClick(confirm, Qt::LeftButton);
+                !confirmed && confirm && confirm->isVisible()) {
+                confirmed = true;
+                // Pressed from the event loop: the answer resumes the publish, which must not run inside
+                // this wait's own check.
+                QMetaObject::invokeMethod(confirm, &QPushButton::click, Qt::QueuedConnection);
+            }
             return bar().startsWith(u"Regenerated"_s);
         },
         30000))

@@ -306,11 +306,14 @@ TEST_F(RotaScreenPublishTest, ASaveAfterAutoFillShowsItsOwnBusyPage)
     m_screen->setDraftMode(true);
     m_screen->autoFillAction()->trigger();
     // The run ends in a bar, or in a preview that is cancelled.
+    bool cancelled = false;
     ASSERT_TRUE(testsupport::waitUntil(
-        [this] {
+        [&] {
             if (auto *preview = m_screen->window()->findChild<QDialog *>(u"autoFillPreviewDialog"_s);
-                preview && preview->isVisible())
-                preview->reject();
+                !cancelled && preview && preview->isVisible()) {
+                cancelled = true;
+                QMetaObject::invokeMethod(preview, &QDialog::reject, Qt::QueuedConnection);
+            }
             return m_screen->findChild<AutoFillProgressView *>() && loaded() && !bar().isEmpty();
         },
         20000));

@@ -109,8 +109,11 @@ QCoro::Task<void> RotaPublishController::handleSave()
         } else {
             RotaPublish::Confirm confirm = [screen, confirmed, this,
                                             clients = input.clients](QDate a, QDate b) -> QCoro::Task<bool> {
-                *confirmed = co_await PrePublishChecks::confirm(
-                    screen, m_api, clients, a, b, screen ? plannerFindings(a, b) : PrePublishLines::PlannerFindings{});
+                // A named value: GCC 12 destroys a conditional's temporary twice inside a co_await.
+                PrePublishLines::PlannerFindings planner;
+                if (screen)
+                    planner = plannerFindings(a, b);
+                *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b, std::move(planner));
                 co_return *confirmed;
             };
             const PublishOutcome outcome = co_await RotaPublish::saveAndPublishRotaForAllClients(
@@ -155,8 +158,11 @@ QCoro::Task<void> RotaPublishController::publishDraftToLive()
     try {
         RotaPublish::Confirm confirm = [screen, confirmed, this,
                                         clients = input.clients](QDate a, QDate b) -> QCoro::Task<bool> {
-            *confirmed = co_await PrePublishChecks::confirm(
-                screen, m_api, clients, a, b, screen ? plannerFindings(a, b) : PrePublishLines::PlannerFindings{});
+            // A named value: GCC 12 destroys a conditional's temporary twice inside a co_await.
+            PrePublishLines::PlannerFindings planner;
+            if (screen)
+                planner = plannerFindings(a, b);
+            *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b, std::move(planner));
             co_return *confirmed;
         };
         const PublishOutcome outcome = co_await RotaPublish::saveAndPublishRotaForAllClients(
@@ -410,8 +416,11 @@ QCoro::Task<void> RotaPublishController::regenerateConflictedDays(QStringList co
             auto confirmed = std::make_shared<bool>(true);
             RotaPublish::Confirm confirm = [screen, confirmed, this,
                                             clients = input.clients](QDate a, QDate b) -> QCoro::Task<bool> {
-                *confirmed = co_await PrePublishChecks::confirm(
-                    screen, m_api, clients, a, b, screen ? plannerFindings(a, b) : PrePublishLines::PlannerFindings{});
+                // A named value: GCC 12 destroys a conditional's temporary twice inside a co_await.
+                PrePublishLines::PlannerFindings planner;
+                if (screen)
+                    planner = plannerFindings(a, b);
+                *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b, std::move(planner));
                 co_return *confirmed;
             };
             const PublishOutcome outcome = co_await RotaPublish::saveAndPublishRotaDaysForAllClients(
