@@ -9,8 +9,8 @@
 #include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
-#include "server/rota/task_routes.h"
-#include "server/rota/training_routes.h"
+#include "server/rota/care/task_routes.h"
+#include "server/rota/compliance/training_routes.h"
 #include "server/core/crypto.h"
 
 #include <QCoreApplication>

@@ -21,7 +21,7 @@
 #include "app/services/rota_api/rota_api_training.h"
 #include "app/services/rota_api/rota_api_worker_checks.h"
 #include "app/services/core/rota/slot_id.h"
-#include "server/rota/adjustment_routes.h"
+#include "server/rota/worker_checks/adjustment_routes.h"
 #include "tools/demo_org/demo_org_data.h"
 
 #include <QDate>

@@ -23,7 +23,7 @@
 #include "server/local_backend.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
-#include "server/rota/rota_shift_store.h"
+#include "server/rota/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
