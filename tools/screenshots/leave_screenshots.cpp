@@ -13,7 +13,7 @@
 #include "app/ui/screens/leave/leave_manager_page.h"
 #include "app/ui/screens/leave/leave_review.h"
 #include "tests/support/run_task.h"
-#include "app/models/organisation_settings.h"
+#include "app/models/organisation/organisation_settings.h"
 #include "app/services/rota_api/rota_api_organisation.h"
 #include "app/ui/screens/leave/leave_source.h"
 #include "tests/support/wait_until.h"

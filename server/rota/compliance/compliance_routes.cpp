@@ -1,6 +1,6 @@
 #include "server/rota/compliance/compliance_routes.h"
 
-#include "app/models/compliance_record_model.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "app/services/core/compliance_status.h"
 #include "server/rota/compliance/compliance_store.h"
 #include "server/rota/care/document_routes.h"

@@ -1,6 +1,6 @@
 #include "server/rota/compliance/training_routes.h"
 
-#include "app/models/compliance_record_model.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "app/models/wire_json.h"
 #include "app/services/core/compliance_status.h"
 #include "server/rota/care/care_support.h"

@@ -1,6 +1,6 @@
 #include "server/rota/people/people_routes.h"
 
-#include "app/models/asc_wds_record.h"
+#include "app/models/worker_checks/asc_wds_record.h"
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
 #include "server/core/crypto.h"

@@ -1,6 +1,6 @@
 #include "server/rota/worker_checks/adjustment_routes.h"
 
-#include "app/models/adjustment_models.h"
+#include "app/models/worker_checks/adjustment_models.h"
 #include "server/rota/care/care_support.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"

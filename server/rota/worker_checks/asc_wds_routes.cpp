@@ -1,6 +1,6 @@
 #include "server/rota/worker_checks/asc_wds_routes.h"
 
-#include "app/models/asc_wds_record.h"
+#include "app/models/worker_checks/asc_wds_record.h"
 #include "server/rota/care/care_support.h"
 #include "server/rota/people/people_store.h"
 #include "server/rota/record_store.h"

@@ -11,7 +11,7 @@
 #include "app/services/rota_api/rota_api_worker_checks.h"
 #include "app/services/rota_api/rota_api_workforce.h"
 #include "app/services/rota_api/rota_api_liability.h"
-#include "app/models/adjustment_models.h"
+#include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/worker_checks/extended_liability_records.h"
 #include "app/models/worker_checks/workplace_adjustment_records.h"
 #include "server/rota/worker_checks/adjustment_routes.h"

@@ -1,7 +1,7 @@
 // The candidate picker as a standalone dialog over plain inputs: blocked staff last whatever their score,
 // only an adjustment-only block can be overridden (a second block of any other rule keeps the entry shut),
 // an abandoned override leaves the picker open, the action rows a slot offers, and the projected hours.
-#include "app/models/adjustment_models.h"
+#include "app/models/worker_checks/adjustment_models.h"
 #include "app/services/core/rota/weekly_hours.h"
 #include "app/ui/screens/rota/candidate_picker_dialog.h"
 #include "app/ui/screens/rota/candidate_picker_entries.h"

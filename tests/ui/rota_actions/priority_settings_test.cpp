@@ -1,7 +1,7 @@
 // The priority settings screen over a scripted source: the weights of the ladder, the rest-period limits as
 // typed, the credential toggle mirrored only when it differs (and set back when the store refuses), a
 // failed write undone on screen, the refusal while a write runs, Reset and printing.
-#include "app/models/organisation_settings.h"
+#include "app/models/organisation/organisation_settings.h"
 #include "app/models/organization_model.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/screens/rota/priority_settings_rules.h"

@@ -2,7 +2,7 @@
 // the custom rota view's reads and hand-offs, and a rota planner's sources with a small staff and client list.
 #pragma once
 
-#include "app/models/organisation_settings.h"
+#include "app/models/organisation/organisation_settings.h"
 #include "app/models/organization_model.h"
 #include "app/models/priority_config.h"
 #include "app/models/site_model.h"

@@ -1,7 +1,7 @@
 // The slot actions that change what a shift is or who may take it: the override against agreed
 // adjustments (the reason asked, one breach per block, a failure stops the loop and nothing is assigned),
 // the one-off shift type of a slot, and the awake periods of a published sleep-in or on-call shift.
-#include "app/models/adjustment_models.h"
+#include "app/models/worker_checks/adjustment_models.h"
 #include "app/ui/screens/rota/adjustment_override_dialog.h"
 #include "app/ui/screens/rota/adjustment_override_wiring.h"
 #include "app/ui/screens/rota/awake_period_action.h"

@@ -9,7 +9,7 @@
 #include "app/models/employee_model.h"
 #include "app/ui/screens/leave/leave_records.h"
 #include "app/ui/screens/leave/leave_records.h"
-#include "app/models/organisation_settings.h"
+#include "app/models/organisation/organisation_settings.h"
 #include "app/models/organization_model.h"
 #include "app/models/staff_request_models.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/models/employee_model.h"
 #include "app/models/notification_model.h"
-#include "app/models/organisation_settings.h"
+#include "app/models/organisation/organisation_settings.h"
 #include "app/models/organization_model.h"
 #include "app/models/staff_request_models.h"
 #include "app/services/firestore_service/firestore_service.h"

@@ -3,7 +3,7 @@
 #include "app/models/doc_value.h"
 #include "app/models/employee_model.h"
 #include "app/models/organization_model.h"
-#include "app/models/profile_pack.h"
+#include "app/models/organisation/profile_pack.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/models/shift_type_models.h"

@@ -4,7 +4,7 @@
 // on whether an accepted swap waits for the office.
 #pragma once
 
-#include "app/models/organisation_model.h"
+#include "app/models/organisation/organisation_model.h"
 #include "app/models/staff_request_models.h"
 #include "app/ui/layout/shell_screen.h"
 #include "app/ui/screens/requests/swap_approval_rules.h"

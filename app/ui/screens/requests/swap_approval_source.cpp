@@ -1,7 +1,7 @@
 #include "app/ui/screens/requests/swap_approval_source.h"
 
 #include "app/models/employee_model.h"
-#include "app/models/organisation_model.h"
+#include "app/models/organisation/organisation_model.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/models/staff_request_models.h"

@@ -1,6 +1,6 @@
 #include "app/ui/screens/rota/priority_settings_screen.h"
 
-#include "app/models/organisation_settings.h"
+#include "app/models/organisation/organisation_settings.h"
 #include "app/models/organization_model.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/core/rota/scheduling_rules.h"

@@ -3,7 +3,7 @@
 // and the honest refusal to summarise.
 #include "tests/server/rota/rota_routes_fixture.h"
 
-#include "app/models/handover_note_models.h"
+#include "app/models/care_notes/handover_note_models.h"
 
 #include <nlohmann/json.hpp>
 

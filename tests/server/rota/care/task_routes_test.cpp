@@ -4,8 +4,8 @@
 #include "tests/server/rota/rota_routes_fixture.h"
 
 #include "app/models/care_notes/care_note_records.h"
-#include "app/models/sample_checklist_model.h"
-#include "app/models/task_checklist_models.h"
+#include "app/models/care_notes/sample_checklist_model.h"
+#include "app/models/care_notes/task_checklist_models.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/care/task_routes.h"
 

@@ -2,8 +2,8 @@
 // the refusals naming their key, staff of another organisation, and the expiry report on the UK calendar.
 #include "tests/server/rota/rota_routes_fixture.h"
 
-#include "app/models/compliance_record_model.h"
-#include "app/models/training_model.h"
+#include "app/models/compliance/compliance_record_model.h"
+#include "app/models/compliance/training_model.h"
 #include "app/models/worker_checks/credential_type_models.h"
 #include "app/models/worker_checks/expiring_credential.h"
 #include "app/services/core/compliance_status.h"

@@ -2,7 +2,7 @@
 // adjustments with their decisions, constraints and breaches, on the rota server.
 #include "tests/server/rota/rota_routes_fixture.h"
 
-#include "app/models/adjustment_models.h"
+#include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/worker_checks/extended_liability_records.h"
 #include "app/models/worker_checks/workplace_adjustment_records.h"
 #include "server/rota/worker_checks/adjustment_routes.h"

@@ -1,4 +1,4 @@
-#include "app/models/organisation_model.h"
+#include "app/models/organisation/organisation_model.h"
 
 #include "app/models/json_object_map.h"
 #include "app/models/wire_json.h"

@@ -1,4 +1,4 @@
-#include "app/models/handover_note_models.h"
+#include "app/models/care_notes/handover_note_models.h"
 #include "app/models/record_error.h"
 #include "tests/support/qt_printers.h"
 

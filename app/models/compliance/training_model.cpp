@@ -1,4 +1,4 @@
-#include "app/models/training_model.h"
+#include "app/models/compliance/training_model.h"
 
 #include "app/models/wire_json.h"
 

@@ -1,4 +1,4 @@
-#include "app/models/asc_wds_record.h"
+#include "app/models/worker_checks/asc_wds_record.h"
 
 #include <cmath>
 #include <stdexcept>

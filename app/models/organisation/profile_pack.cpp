@@ -1,4 +1,4 @@
-#include "app/models/profile_pack.h"
+#include "app/models/organisation/profile_pack.h"
 
 #include <QJsonArray>
 

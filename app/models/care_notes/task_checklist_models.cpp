@@ -1,4 +1,4 @@
-#include "app/models/task_checklist_models.h"
+#include "app/models/care_notes/task_checklist_models.h"
 
 #include "app/models/wire_json.h"
 

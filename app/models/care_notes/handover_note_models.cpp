@@ -1,4 +1,4 @@
-#include "app/models/handover_note_models.h"
+#include "app/models/care_notes/handover_note_models.h"
 
 #include "app/models/json_object_map.h"
 #include "app/models/wire_json.h"

@@ -1,5 +1,5 @@
 #include "app/models/record_error.h"
-#include "app/models/task_checklist_models.h"
+#include "app/models/care_notes/task_checklist_models.h"
 #include "tests/support/qt_printers.h"
 
 #include <nlohmann/json.hpp>

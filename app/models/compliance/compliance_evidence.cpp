@@ -1,4 +1,4 @@
-#include "app/models/compliance_evidence.h"
+#include "app/models/compliance/compliance_evidence.h"
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"

@@ -1,4 +1,4 @@
-#include "app/models/sample_checklist_model.h"
+#include "app/models/care_notes/sample_checklist_model.h"
 
 #include "app/models/wire_json.h"
 

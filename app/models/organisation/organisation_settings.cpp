@@ -1,4 +1,4 @@
-#include "app/models/organisation_settings.h"
+#include "app/models/organisation/organisation_settings.h"
 
 #include "app/models/wire_json.h"
 

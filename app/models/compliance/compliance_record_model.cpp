@@ -1,4 +1,4 @@
-#include "app/models/compliance_record_model.h"
+#include "app/models/compliance/compliance_record_model.h"
 
 #include "app/models/wire_json.h"
 
