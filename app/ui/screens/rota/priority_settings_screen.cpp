@@ -10,7 +10,7 @@
 #include "app/ui/layout/screen_size.h"
 #include "app/ui/layout/shell_theme.h"
 #include "app/ui/screens/help/help_button.h"
-#include "app/ui/screens/people/team_screen_support.h"
+#include "app/ui/screens/staff_sites/team_screen_support.h"
 #include "app/ui/screens/rota/priority_settings_rules.h"
 #include "app/ui/screens/rota/priority_settings_source.h"
 #include "app/ui/widgets/busy_action.h"
