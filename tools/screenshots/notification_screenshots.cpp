@@ -7,7 +7,7 @@
 #include "app/ui/layout/main_layout.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/layout/shell_appbar_controller.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/notifications/notification_centre_screen.h"
 #include "app/ui/screens/notifications/notification_source.h"
 #include "app/models/staff_user_model.h"

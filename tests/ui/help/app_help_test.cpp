@@ -4,7 +4,7 @@
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/core/text_notifier.h"
 #include "app/ui/screens/help/app_help.h"
-#include "app/ui/screens/help/help_button.h"
+#include "app/ui/widgets/help_button.h"
 #include "app/ui/screens/help/help_dialog.h"
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/qt_printers.h"

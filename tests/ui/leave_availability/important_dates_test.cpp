@@ -7,7 +7,7 @@
 #include "app/ui/screens/leave_availability/important_dates_manager_screen.h"
 #include "app/ui/screens/leave_availability/important_dates_screen.h"
 #include "app/ui/screens/leave_availability/important_dates_source.h"
-#include "app/ui/screens/staff_sites/tile_row_delegate.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/form_field.h"

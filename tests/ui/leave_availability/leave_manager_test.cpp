@@ -11,7 +11,7 @@
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/snack_bar.h"
-#include "app/ui/screens/staff_sites/tile_row_delegate.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/record_builders.h"

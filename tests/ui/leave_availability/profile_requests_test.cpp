@@ -4,7 +4,7 @@
 #include "app/models/organization_model.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
-#include "app/ui/screens/staff_sites/tile_row_delegate.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/screens/leave_availability/profile_amend_dialog.h"
 #include "app/ui/screens/leave_availability/profile_request_texts.h"
 #include "app/ui/screens/leave_availability/profile_requests_screen.h"

@@ -7,7 +7,7 @@
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
-#include "app/ui/screens/staff_sites/tile_row_delegate.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/screens/leave_availability/swap_approval_rules.h"
 #include "app/ui/screens/leave_availability/swap_approval_screen.h"
 #include "app/ui/screens/leave_availability/swap_approval_source.h"

@@ -1,4 +1,4 @@
-#include "app/ui/widgets/app_lock_gate.h"
+#include "app/ui/screens/lock/app_lock_gate.h"
 #include "app/ui/screens/lock/app_lock_screen.h"
 #include "app/ui/widgets/pin_entry_pad.h"
 

@@ -1,7 +1,7 @@
 #include "app/ui/screens/lock/app_lock_screen.h"
 #include "app/ui/widgets/pin_entry_pad.h"
-#include "app/ui/widgets/shell_icon_label.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icon_label.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include "tests/platform/stores/wait_task.h"
 #include "tests/services/app_lock/app_lock_fixture.h"

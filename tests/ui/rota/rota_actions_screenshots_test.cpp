@@ -2,7 +2,7 @@
 // fairness bars and conflict panel, and the candidate picker, light and dark, when TAVRIN_SCREENSHOT_DIR
 // names a folder; otherwise skipped. Used to look at them, not to check them.
 #include "app/services/theme_service.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/rota/candidate_picker_wiring.h"
 #include "app/ui/screens/rota/custom_rota_view_screen.h"
 #include "app/ui/screens/rota/priority_settings_screen.h"

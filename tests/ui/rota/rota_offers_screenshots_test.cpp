@@ -1,6 +1,6 @@
 // Pictures of the offer sheet and the cancellation dialog, light and dark, when TAVRIN_SCREENSHOT_DIR is set.
 #include "app/services/theme_service.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/rota/open_shift_offers.h"
 #include "app/ui/screens/rota/shift_cancellation.h"
 #include "tests/support/run_task.h"

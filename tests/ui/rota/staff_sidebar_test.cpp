@@ -3,7 +3,7 @@
 // and delete, the conflict heading, and nothing worked out again for a rebuild of the same revision.
 #include "app/services/core/rota/weekly_hours.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
-#include "app/ui/screens/staff_sites/tile_row_delegate.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/screens/rota/fairness_bar.h"
 #include "app/ui/screens/rota/rota_grid_view.h"
 #include "app/ui/screens/rota/rota_tabs.h"

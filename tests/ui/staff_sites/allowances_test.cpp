@@ -1,7 +1,7 @@
 // The shift allowances screen over a scripted source: the load states and their texts, the newest load
 // winning, what an edit sends, the reference lines, the rows and the printed subtitle.
 #include "app/services/rota_api/rota_api_exceptions.h"
-#include "app/ui/screens/staff_sites/tile_row_delegate.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/screens/staff_sites/allowance_edit_dialog.h"
 #include "app/ui/screens/staff_sites/shift_type_allowances_screen.h"
 #include "app/ui/widgets/busy_action.h"

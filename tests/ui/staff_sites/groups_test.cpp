@@ -3,7 +3,7 @@
 // staff list picker, and printing.
 #include "app/ui/screens/staff_sites/group_members_manager.h"
 #include "app/ui/screens/staff_sites/groups_screen.h"
-#include "app/ui/screens/staff_sites/tile_row_delegate.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/staff_list_widget.h"

@@ -4,7 +4,7 @@
 #include "app/ui/layout/screen_size.h"
 #include "app/ui/screens/staff_sites/team_leader_tabs.h"
 #include "app/ui/screens/staff_sites/team_leaders_screen.h"
-#include "app/ui/screens/staff_sites/tile_row_delegate.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"

@@ -7,11 +7,11 @@
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/layout/screen_size.h"
 #include "app/ui/screens/leave_availability/leave_source.h"
-#include "app/ui/screens/staff_sites/team_screen_support.h"
+#include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/screen_load.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QAction>

@@ -1,12 +1,12 @@
 #include "app/ui/screens/leave_availability/availability_dialogs.h"
 
 #include "app/services/reports/pdf_report_service.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/leave_availability/availability_logic.h"
 #include "app/ui/screens/leave_availability/availability_source.h"
-#include "app/ui/screens/staff_sites/team_screen_support.h"
+#include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/busy_spinner.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QCheckBox>

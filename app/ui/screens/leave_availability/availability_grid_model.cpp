@@ -1,8 +1,8 @@
 #include "app/ui/screens/leave_availability/availability_grid_model.h"
 
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/leave_availability/availability_logic.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QLocale>
 #include <QMouseEvent>

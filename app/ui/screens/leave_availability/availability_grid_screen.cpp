@@ -2,19 +2,19 @@
 
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_size.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/leave_availability/availability_grid_model.h"
 #include "app/ui/screens/leave_availability/availability_logic.h"
 #include "app/ui/screens/leave_availability/availability_source.h"
 #include "app/ui/screens/leave_availability/request_availability_dialog.h"
-#include "app/ui/screens/help/help_button.h"
+#include "app/ui/widgets/help_button.h"
 #include "app/ui/screens/help/help_topic.h"
-#include "app/ui/screens/staff_sites/team_screen_support.h"
+#include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/error_retry_view.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QAction>

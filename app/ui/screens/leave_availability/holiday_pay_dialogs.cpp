@@ -4,7 +4,7 @@
 #include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/dialogs/typed_confirmation_dialog.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/leave_availability/leave_dialogs.h"
 #include "app/ui/screens/leave_availability/leave_source.h"
 #include "app/ui/screens/leave_availability/leave_texts.h"

@@ -8,7 +8,7 @@
 #include "app/ui/screens/leave_availability/leave_manager_page.h"
 #include "app/ui/screens/leave_availability/leave_source.h"
 #include "app/ui/screens/leave_availability/leave_texts.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/staff_list_widget.h"
 
 #include <QAction>

@@ -3,9 +3,9 @@
 #include "app/services/live/live_value.h"
 #include "app/ui/screens/leave_availability/important_dates_manager_screen.h"
 #include "app/ui/screens/leave_availability/important_dates_source.h"
-#include "app/ui/screens/staff_sites/team_screen_support.h"
+#include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/form_field.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/staff_list_widget.h"
 

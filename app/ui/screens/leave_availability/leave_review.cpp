@@ -5,10 +5,10 @@
 #include "app/ui/screens/leave_availability/leave_dialogs.h"
 #include "app/ui/screens/leave_availability/leave_source.h"
 #include "app/ui/screens/leave_availability/leave_texts.h"
-#include "app/ui/screens/staff_sites/team_screen_support.h"
+#include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/form_field.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QFrame>

@@ -2,12 +2,12 @@
 
 #include "app/models/staff_request_models.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/leave_availability/profile_request_texts.h"
 #include "app/ui/screens/leave_availability/profile_requests_source.h"
 #include "app/ui/widgets/address_autocomplete_field.h"
 #include "app/ui/widgets/form_field.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QBuffer>
 #include <QCheckBox>

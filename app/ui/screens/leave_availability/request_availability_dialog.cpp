@@ -2,7 +2,7 @@
 
 #include "app/ui/screens/leave_availability/availability_logic.h"
 #include "app/ui/screens/leave_availability/availability_source.h"
-#include "app/ui/screens/staff_sites/team_screen_support.h"
+#include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/snack_bar.h"
 

@@ -4,14 +4,14 @@
 #include "app/services/live/live_value.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/screen_registry.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/leave_availability/availability_dialogs.h"
 #include "app/ui/screens/leave_availability/availability_grid_screen.h"
 #include "app/ui/screens/leave_availability/availability_logic.h"
 #include "app/ui/screens/leave_availability/availability_source.h"
 #include "app/ui/screens/leave_availability/request_availability_dialog.h"
-#include "app/ui/screens/staff_sites/team_screen_support.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/widgets/team_screen_support.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/staff_list_widget.h"
 
 #include <QAction>

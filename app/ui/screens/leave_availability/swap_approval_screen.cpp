@@ -8,7 +8,7 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/screen_registry.h"
-#include "app/ui/screens/staff_sites/tile_row_delegate.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/screens/leave_availability/swap_approval_source.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/dialog_await.h"

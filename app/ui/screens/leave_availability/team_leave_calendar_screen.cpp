@@ -4,14 +4,14 @@
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
-#include "app/ui/screens/help/help_button.h"
+#include "app/ui/widgets/help_button.h"
 #include "app/ui/screens/help/help_topic.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/leave_availability/leave_calendar_grid.h"
 #include "app/ui/screens/leave_availability/leave_calendar_source.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/screen_load.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QDialog>

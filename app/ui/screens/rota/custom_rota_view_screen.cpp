@@ -6,14 +6,14 @@
 #include "app/services/reports/rota_pdf_service.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/layout/screen_size.h"
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/screens/help/help_button.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/help_button.h"
 #include "app/ui/screens/rota/custom_rota_view_source.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/empty_state.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/text_notifier.h"
 #include "app/ui/widgets/busy_spinner.h"
-#include "app/ui/widgets/button_text.h"
+#include "app/ui/theme/button_text.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

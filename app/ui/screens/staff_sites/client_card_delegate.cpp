@@ -2,8 +2,8 @@
 
 #include "app/models/service_user_model.h"
 #include "app/services/core/client_rules.h"
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

@@ -5,12 +5,12 @@
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/logger_service.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/staff_sites/clients_source.h"
 #include "app/ui/widgets/address_autocomplete_field.h"
-#include "app/ui/widgets/button_text.h"
+#include "app/ui/theme/button_text.h"
 #include "app/ui/widgets/form_field.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QCheckBox>

@@ -7,14 +7,14 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/placeholder_screen.h"
 #include "app/ui/layout/screen_registry.h"
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/screens/help/help_button.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/help_button.h"
 #include "app/ui/screens/staff_sites/employee_dialog.h"
 #include "app/ui/screens/staff_sites/staff_records_source.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QAction>

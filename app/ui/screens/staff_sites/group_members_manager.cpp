@@ -2,15 +2,15 @@
 
 #include "app/services/live/live_value.h"
 #include "app/services/logger_service.h"
-#include "app/ui/screens/staff_sites/team_screen_support.h"
+#include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/screens/staff_sites/teams_source.h"
-#include "app/ui/screens/staff_sites/tile_row_delegate.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/staff_list_widget.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <QColor>
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "app/models/shift_pattern.h"
 #include "app/services/core/shift_type_vocabulary.h"
 #include "app/ui/widgets/busy_spinner.h"
-#include "app/ui/widgets/button_text.h"
+#include "app/ui/theme/button_text.h"
 #include "app/ui/widgets/form_field.h"
 
 #include <QComboBox>

@@ -12,10 +12,10 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/ui/layout/screen_registry.h"
-#include "app/ui/screens/help/help_button.h"
-#include "app/ui/screens/staff_sites/team_screen_support.h"
+#include "app/ui/widgets/help_button.h"
+#include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/screens/staff_sites/teams_source.h"
-#include "app/ui/screens/staff_sites/tile_row_delegate.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/screens/staff_sites/client_assignments_dialog.h"
 #include "app/ui/screens/staff_sites/shift_pattern_dialog.h"
 #include "app/ui/widgets/busy_action.h"
@@ -24,9 +24,9 @@
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <QListView>
 #include <QPushButton>

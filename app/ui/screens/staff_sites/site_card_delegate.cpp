@@ -1,9 +1,9 @@
 #include "app/ui/screens/staff_sites/site_card_delegate.h"
 
 #include "app/models/site_model.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/staff_sites/site_form_rules.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

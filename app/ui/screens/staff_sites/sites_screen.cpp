@@ -6,14 +6,14 @@
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/screens/help/help_button.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/help_button.h"
 #include "app/ui/screens/staff_sites/site_form_dialog.h"
 #include "app/ui/screens/staff_sites/site_form_rules.h"
 #include "app/ui/screens/staff_sites/sites_source.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/screen_load.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QAction>

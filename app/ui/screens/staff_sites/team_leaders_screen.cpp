@@ -6,13 +6,13 @@
 #include "app/services/core/text_notifier.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/screens/help/help_button.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/help_button.h"
 #include "app/ui/screens/staff_sites/team_leader_tabs.h"
-#include "app/ui/screens/staff_sites/team_screen_support.h"
+#include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/screens/staff_sites/teams_source.h"
 #include "app/ui/widgets/busy_action.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QStackedWidget>

@@ -1,4 +1,4 @@
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QHash>
 #include <QPainter>

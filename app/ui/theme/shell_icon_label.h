@@ -4,7 +4,7 @@
 //     auto *icon = new ShellIconLabel(u"error"_s, &ShellColors::error, 48, this);
 #pragma once
 
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <QLabel>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "app/ui/screens/help/help_button.h"
+#include "app/ui/widgets/help_button.h"
 
 #include "app/services/theme_service.h"
 #include "app/ui/screens/help/app_help.h"
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 // The one application style sheet: every colour token is known, and the transient bar takes the
 // error colours of the theme in force (the dark theme's own red, not the light one's).
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include "tests/support/qt_printers.h"

@@ -1,7 +1,7 @@
-#include "app/ui/widgets/shell_icon_label.h"
+#include "app/ui/theme/shell_icon_label.h"
 
 #include "app/services/theme_service.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 
 ShellIconLabel::ShellIconLabel(const QString &icon, ColorRole color, int size, QWidget *parent, qreal opacity)
     : QLabel(parent)

@@ -1,4 +1,4 @@
-#include "app/ui/screens/staff_sites/team_screen_support.h"
+#include "app/ui/widgets/team_screen_support.h"
 
 #include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"

@@ -1,4 +1,4 @@
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include "app/services/theme_service.h"
 

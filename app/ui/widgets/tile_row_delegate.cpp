@@ -1,8 +1,8 @@
-#include "app/ui/screens/staff_sites/tile_row_delegate.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 
 #include "app/ui/layout/screen_size.h"
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QAbstractItemView>
 #include <QColor>

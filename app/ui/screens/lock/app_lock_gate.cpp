@@ -1,9 +1,9 @@
-#include "app/ui/widgets/app_lock_gate.h"
+#include "app/ui/screens/lock/app_lock_gate.h"
 
 #include "app/services/app_lock/app_lock_service.h"
 #include "app/services/session_service.h"
 #include "app/ui/screens/lock/app_lock_screen.h"
-#include "app/ui/widgets/shell_icon_label.h"
+#include "app/ui/theme/shell_icon_label.h"
 
 #include <QApplication>
 #include <QCoroTask>
