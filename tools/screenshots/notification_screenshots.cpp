@@ -3,7 +3,7 @@
 #include "app/models/notification_model.h"
 #include "app/services/session_service.h"
 #include "app/services/theme_service.h"
-#include "app/ui/screens/help/app_help.h"
+#include "app/ui/widgets/app_help.h"
 #include "app/ui/layout/main_layout.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/layout/shell_appbar_controller.h"

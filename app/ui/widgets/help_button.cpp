@@ -1,7 +1,7 @@
 #include "app/ui/widgets/help_button.h"
 
 #include "app/services/theme_service.h"
-#include "app/ui/screens/help/app_help.h"
+#include "app/ui/widgets/app_help.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/theme/shell_icons.h"
 

@@ -4,7 +4,7 @@
 // QToolButton with setDefaultAction).
 #pragma once
 
-#include "app/ui/screens/help/help_topic.h"
+#include "app/ui/widgets/help_topic.h"
 
 #include <QAction>
 #include <QPointer>

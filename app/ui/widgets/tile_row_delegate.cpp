@@ -1,6 +1,6 @@
 #include "app/ui/widgets/tile_row_delegate.h"
 
-#include "app/ui/layout/screen_size.h"
+#include "app/ui/widgets/screen_size.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/theme/shell_icons.h"
 

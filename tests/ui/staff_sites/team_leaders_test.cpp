@@ -1,7 +1,7 @@
 // The team leaders screen over a scripted source: what a drop-down choice writes and pushes, the hint of a
 // removed leader, the warning when the server keeps the old value, the general flag, printing before the
 // tab loaded, and the print action following the tab in the shell's app bar.
-#include "app/ui/layout/screen_size.h"
+#include "app/ui/widgets/screen_size.h"
 #include "app/ui/screens/staff_sites/team_leader_tabs.h"
 #include "app/ui/screens/staff_sites/team_leaders_screen.h"
 #include "app/ui/widgets/tile_row_delegate.h"

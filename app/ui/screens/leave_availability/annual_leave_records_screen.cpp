@@ -5,7 +5,7 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/screen_registry.h"
-#include "app/ui/layout/screen_size.h"
+#include "app/ui/widgets/screen_size.h"
 #include "app/ui/screens/leave_availability/leave_source.h"
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/busy_action.h"

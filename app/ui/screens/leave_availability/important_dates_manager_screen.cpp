@@ -6,7 +6,7 @@
 #include "app/services/live/live_value.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/widgets/help_button.h"
-#include "app/ui/screens/help/help_topic.h"
+#include "app/ui/widgets/help_topic.h"
 #include "app/ui/screens/leave_availability/important_date_dialogs.h"
 #include "app/ui/screens/leave_availability/important_dates_source.h"
 #include "app/ui/widgets/team_screen_support.h"

@@ -4,7 +4,7 @@
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/widgets/help_button.h"
-#include "app/ui/screens/help/help_topic.h"
+#include "app/ui/widgets/help_topic.h"
 #include "app/ui/screens/leave_availability/annual_leave_records_screen.h"
 #include "app/ui/screens/leave_availability/holiday_pay_dialogs.h"
 #include "app/ui/screens/leave_availability/leave_dialogs.h"

@@ -8,7 +8,7 @@
 #include "app/services/rota_api/rota_api_profile_changes.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/widgets/help_button.h"
-#include "app/ui/screens/help/help_topic.h"
+#include "app/ui/widgets/help_topic.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/screens/leave_availability/profile_amend_dialog.h"
 #include "app/ui/screens/leave_availability/profile_request_texts.h"

@@ -5,7 +5,7 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/widgets/help_button.h"
-#include "app/ui/screens/help/help_topic.h"
+#include "app/ui/widgets/help_topic.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/leave_availability/leave_calendar_grid.h"
 #include "app/ui/screens/leave_availability/leave_calendar_source.h"

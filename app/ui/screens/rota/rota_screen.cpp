@@ -8,7 +8,7 @@
 #include "app/services/core/rota/validation_index.h"
 #include "app/services/logger_service.h"
 #include "app/ui/layout/page_over.h"
-#include "app/ui/layout/screen_size.h"
+#include "app/ui/widgets/screen_size.h"
 #include "app/ui/layout/shell_appbar_controller.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/help_button.h"

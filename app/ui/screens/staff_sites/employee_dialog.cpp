@@ -6,7 +6,7 @@
 #include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
-#include "app/ui/layout/screen_size.h"
+#include "app/ui/widgets/screen_size.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/staff_sites/employee_form_state.h"
 #include "app/ui/screens/staff_sites/employees_screen.h"

@@ -8,7 +8,7 @@
 #include "app/services/live/live_value.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
-#include "app/ui/layout/screen_size.h"
+#include "app/ui/widgets/screen_size.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/screens/staff_sites/group_members_manager.h"

@@ -1,7 +1,7 @@
 // Puts the organisation's words into help texts and shows a topic in the help dialog.
 #pragma once
 
-#include "app/ui/screens/help/help_topic.h"
+#include "app/ui/widgets/help_topic.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "app/ui/screens/help/app_help.h"
+#include "app/ui/widgets/app_help.h"
 
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/core/text_notifier.h"
-#include "app/ui/screens/help/help_dialog.h"
+#include "app/ui/widgets/help_dialog.h"
 
 #include <QRegularExpression>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/ui/screens/help/help_dialog.h"
+#include "app/ui/widgets/help_dialog.h"
 
 #include "app/services/theme_service.h"
 #include "app/ui/theme/shell_theme.h"

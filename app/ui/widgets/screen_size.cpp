@@ -1,4 +1,4 @@
-#include "app/ui/layout/screen_size.h"
+#include "app/ui/widgets/screen_size.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 // "Got it", Escape or a press on the dimmed area outside the card closes it; it returns nothing.
 #pragma once
 
-#include "app/ui/screens/help/help_topic.h"
+#include "app/ui/widgets/help_topic.h"
 
 #include <QWidget>
 
