@@ -1,7 +1,7 @@
 #include "app/ui/screens/rota/auto_fill_legal_rules_banner.h"
 
 #include "app/services/rota_api/rota_api_error_texts.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

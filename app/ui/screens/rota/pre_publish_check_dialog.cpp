@@ -3,7 +3,7 @@
 #include "app/models/service_user_model.h"
 #include "app/ui/screens/rota/rota_publish_coordinator.h"
 #include "app/ui/widgets/dialog_await.h"
-#include "app/ui/widgets/shell_icon_label.h"
+#include "app/ui/theme/shell_icon_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
