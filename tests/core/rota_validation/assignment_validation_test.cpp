@@ -471,8 +471,7 @@ INSTANTIATE_TEST_SUITE_P(
         // No double booking, but no rest either: the rest rule refuses it, as it would across midnight.
         StepCase{"BackToBackShifts",
                  [](auto &w, auto &) { w.current.insert(u"client2_2025-03-04_Morning"_s, stepSomeone(u"w1"_s)); },
-                 u"client1_2025-03-04_Late"_s,
-                 u"Rest Block: Only 0.0h rest around Morning shift (min 11h)"_s},
+                 u"client1_2025-03-04_Late"_s, u"Rest Block: Only 0.0h rest around Morning shift (min 11h)"_s},
         StepCase{"ItsOwnSlot", [](auto &w, auto &) { w.current.insert(tueEarly, stepSomeone(u"w1"_s)); }, {}, {}},
         StepCase{"SomeoneElse",
                  [](auto &w, auto &) { w.current.insert(u"client2_2025-03-04_Early"_s, stepSomeone(u"w2"_s)); },
