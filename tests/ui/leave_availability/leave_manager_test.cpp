@@ -358,7 +358,8 @@ TEST_F(LeaveManagerTest, ApprovalSendsTheChosenValuesBeforeTheCheckAndTheApprova
     QTest::mouseClick(conflicts->continueButton(), Qt::LeftButton);
     waitForReload(before);
     EXPECT_EQ(source.callsOf({u"approveLeave"_s}), QStringList{u"approveLeave p1"_s});
-    EXPECT_EQ(bar(), u"Request approved — 1 shift released and now needing cover: 6 Mar"_s);
+    EXPECT_EQ(bar(),
+              u"Request approved — 1 shift released and now needing cover: Fri 6 Mar, 07:00-15:00 at Rose House"_s);
 }
 
 TEST_F(LeaveManagerTest, BackStopsTheApprovalAndNoConflictsShowNoDialog)
@@ -467,7 +468,7 @@ TEST_F(LeaveManagerTest, AmendingNamesTheShiftsAnAddedDayReleased)
     EXPECT_EQ(source.callsOf({u"amendLeave"_s, u"getLeaveShiftConflicts"_s, u"approveLeave"_s}),
               QStringList{u"amendLeave b1 2026-03-03..2026-03-06 paid=3 note= suppress=false"_s})
         << "no conflict check and no approval";
-    EXPECT_EQ(bar(), u"Leave amended — 1 shift released and now needing cover: 6 Mar"_s);
+    EXPECT_EQ(bar(), u"Leave amended — 1 shift released and now needing cover: Fri 6 Mar, 07:00-08:00"_s);
 }
 
 TEST_F(LeaveManagerTest, ReviewWarnsOfThinCoverAndChecksTheAmount)
