@@ -79,6 +79,8 @@ public:
     QList<std::pair<QString, std::optional<QString>>> schedulerStaffBranchIds() const;
     /// Client, day and shift of a slot, readable.
     QString slotLabel(const QString &slotId) const;
+    /// Today by the screen's clock (the sources' `now`, else the system's).
+    QDate today() const;
 
     // --- validation ---
     /// The validation of the slot's current assignment (cached until something it reads changes).
@@ -103,6 +105,8 @@ public:
     void setShiftTypeOverride(const QString &slotId, const std::optional<QString> &shiftType);
     void undo();
     void redo();
+    /// Empties one filled slot as one undo step (the picker's remove and the grid's Delete key).
+    void clearSlot(const QString &slotId);
     QCoro::Task<void> copyLastWeek();
     /// After a save of every client: nothing is left unsaved.
     void markSaved();
@@ -173,6 +177,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    /// Puts an undo or redo snapshot in place; unsaved only if it differs from what was loaded or saved.
+    void restoreSnapshot(const RotaAssignments &snapshot);
     struct Ui;
 
     void buildUi();

@@ -99,6 +99,9 @@ struct RotaScreenState
     std::optional<QString> highlightedSlotId;
     /// Snapshots of `assignments`, at most 50.
     RotaUndoHistory history;
+    /// `assignments` and `shiftTypeOverrides` as last loaded or saved: undoing back to them leaves nothing unsaved.
+    RotaAssignments savedAssignments;
+    QHash<QString, QString> savedShiftTypeOverrides;
 
     // --- filters (staff document id, client document id, site id) ---
     std::optional<QString> staffFilter;
