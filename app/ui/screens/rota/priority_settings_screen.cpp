@@ -418,7 +418,7 @@ QCoro::Task<void> PrioritySettingsScreen::reload()
         rebuildCards();
         m_load->finish(ticket, true);
     } catch (...) {
-        const QString error = LoggerService::describe(std::current_exception());
+        const QString error = LoggerService::describeForUser(std::current_exception());
         if (!ticket.current() || !self)
             co_return;
         LoggerService::error(u"PrioritySettingsScreen: could not load the priorities"_s, error);
