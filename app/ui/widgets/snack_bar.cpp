@@ -2,6 +2,7 @@
 
 #include "app/ui/layout/shell_theme.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -103,5 +104,7 @@ void SnackBar::place()
     const int width = qMin(560, window->width() - 32);
     setFixedWidth(width);
     adjustSize();
-    move((window->width() - width) / 2, window->height() - height() - 24);
+    // Over a dialog the bar floats at the top: its foot is where the dialog keeps its buttons.
+    const bool dialog = qobject_cast<QDialog *>(window) != nullptr;
+    move((window->width() - width) / 2, dialog ? 12 : window->height() - height() - 24);
 }

@@ -198,6 +198,7 @@ RotaGridView::RotaGridView(QWidget *parent)
     m_addClient->setToolTip(u"Add client"_s);
     m_addClient->setAccessibleName(u"Add client"_s);
     connect(m_addClient, &QToolButton::clicked, this, &RotaGridView::addClientClicked);
+    m_frozen->raise(); // over the grid's own heading too, which was made after it
 }
 
 void RotaGridView::setGridModel(RotaGridModel *model)

@@ -90,19 +90,17 @@ QSize StaffSidebarDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
 void StaffSidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const ShellColors c = ShellTheme::current();
+    const bool inactive = index.data(sidebarInactiveRole).toBool();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     // The card: 56 pixels, then 3 pixels, the 4-pixel bar, 2 pixels and the bar's text.
     const QRectF card = QRectF(option.rect).adjusted(12, 5, -12, -(rowHeight - 61));
     QPainterPath path;
     path.addRoundedRect(card, 10, 10);
-    painter->fillPath(path, inactive ? c.surfaceVariant
-                                     : (option.state & QStyle::State_MouseOver) ? c.surfaceVariant
-                                                                                : c.surface);
+    painter->fillPath(path, inactive || (option.state & QStyle::State_MouseOver) ? c.surfaceVariant : c.surface);
     painter->setPen(c.outline);
     painter->drawPath(path);
 
-    const bool inactive = index.data(sidebarInactiveRole).toBool();
     const QColor own = inactive ? c.outlineStrong : QColor::fromRgba(QRgb(index.data(sidebarColorRole).toLongLong()));
     const QRectF avatar(card.left() + 10, card.center().y() - 16, 32, 32);
     painter->setPen(Qt::NoPen);
