@@ -496,7 +496,7 @@ private:
             body.push_back(std::move(cells));
         }
         table.colWidth = columnWidths(natural, minimum, m_contentW, m_data.firstColumnWidth);
-        auto wrapRow = [&](const QStringList &cells, TextStyle &style, bool isHeader) {
+        auto wrapRow = [&](const QStringList &cells, bool isHeader) {
             LaidRow laid;
             laid.header = isHeader;
             laid.lineCount = 1;
@@ -514,9 +514,9 @@ private:
             return laid;
         };
         table.rows.reserve(body.size() + 1);
-        table.rows.push_back(wrapRow(header, m_bold8, true));
+        table.rows.push_back(wrapRow(header, true));
         for (const QStringList &cells : body)
-            table.rows.push_back(wrapRow(cells, m_cell, false));
+            table.rows.push_back(wrapRow(cells, false));
         return table;
     }
 

@@ -34,8 +34,8 @@ public:
     {
         QString objectName = {};
         QString partPrefix = {}; ///< the prefix of the parts' object names; the object name when empty
-        QString title = {}; ///< window title and heading; no heading when empty
-        QDate initial = {}; ///< the day shown and selected first (clamped into the span)
+        QString title = {};      ///< window title and heading; no heading when empty
+        QDate initial = {};      ///< the day shown and selected first (clamped into the span)
         QDate minimum = {};
         QDate maximum = {};
     };

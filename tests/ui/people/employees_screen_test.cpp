@@ -1,8 +1,8 @@
 // The staff register and its dialog over a scripted back end: the list's filters and empty texts,
 // delete outcomes, print refusals, the dialog's field messages (a refused save showing the first field in error,
-// errors going as soon as they are mended, a function's refusal without its code), the save (one "createEmployee" however
-// often Save is pressed, username clash, the server down, a deleted document), app access and the
-// link-code dialog.
+// errors going as soon as they are mended, a function's refusal without its code), the save (one "createEmployee"
+// however often Save is pressed, username clash, the server down, a deleted document), app access and the link-code
+// dialog.
 #include "app/ui/screens/people/employee_dialog.h"
 #include "app/ui/screens/people/employees_screen.h"
 #include "app/ui/widgets/form_field.h"

@@ -1,7 +1,7 @@
 // The rota planner over scripted sources: the load and its generations, the window and the shell title, drag
 // checks and drops, undo and copy last week, the keyboard (cells, Enter, Delete, undo keys), the frozen client
-// column and day columns that fit their headings, undoing back to the saved rota, filters, banners, the unsaved-changes question, and a
-// differential check of the cached validation against a full re-validation after random drops.
+// column and day columns that fit their headings, undoing back to the saved rota, filters, banners, the unsaved-changes
+// question, and a differential check of the cached validation against a full re-validation after random drops.
 #include "app/services/core/rota/assignment_validation.h"
 #include "app/services/core/rota/slot_id.h"
 #include "app/services/core/rota/rota_load_logic.h"

@@ -1,6 +1,7 @@
 // The rota's sidebar and conflict panel as standalone widgets over plain inputs: the fairness figures and
-// colours, hours equal to the one-by-one sum, leavers greyed and never dragged, the staff sheet's sizes, the tabs, the shift-pattern dialog
-// and delete, the conflict heading, and nothing worked out again for a rebuild of the same revision.
+// colours, hours equal to the one-by-one sum, leavers greyed and never dragged, the staff sheet's sizes, the tabs, the
+// shift-pattern dialog and delete, the conflict heading, and nothing worked out again for a rebuild of the same
+// revision.
 #include "app/services/core/rota/weekly_hours.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/people/tile_row_delegate.h"
@@ -227,7 +228,7 @@ TEST_F(StaffSidebarTest, LeaversAreGreyedStruckAndNeverDragged)
             for (int x = r.left(); x <= r.right(); ++x)
                 if (QColor(shot.pixel(x * shot.width() / sidebar.staffList()->view()->viewport()->width(),
                                       y * shot.height() / sidebar.staffList()->view()->viewport()->height()))
-                        == QColor(0x21, 0x96, 0xF3))
+                    == QColor(0x21, 0x96, 0xF3))
                     return true;
         return false;
     };

@@ -31,10 +31,18 @@ TEST(DatePickerDialog, ReadsUkDatesWithOneOrTwoDigitDaysAndMonths)
         const char16_t *text;
         std::optional<QDate> day;
     } cases[] = {
-        {u"5/3/1987", QDate(1987, 3, 5)},    {u"05/03/1987", QDate(1987, 3, 5)}, {u" 5 / 3 / 1987 ", QDate(1987, 3, 5)},
-        {u"29/2/2024", QDate(2024, 2, 29)},  {u"29/2/2023", std::nullopt},       {u"31/4/2020", std::nullopt},
-        {u"3/13/2020", std::nullopt},        {u"0/1/2020", std::nullopt},        {u"5/3/87", std::nullopt},
-        {u"1987-03-05", std::nullopt},       {u"", std::nullopt},                {u"5/3/1987x", std::nullopt},
+        {u"5/3/1987", QDate(1987, 3, 5)},
+        {u"05/03/1987", QDate(1987, 3, 5)},
+        {u" 5 / 3 / 1987 ", QDate(1987, 3, 5)},
+        {u"29/2/2024", QDate(2024, 2, 29)},
+        {u"29/2/2023", std::nullopt},
+        {u"31/4/2020", std::nullopt},
+        {u"3/13/2020", std::nullopt},
+        {u"0/1/2020", std::nullopt},
+        {u"5/3/87", std::nullopt},
+        {u"1987-03-05", std::nullopt},
+        {u"", std::nullopt},
+        {u"5/3/1987x", std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DatePickerDialog::parseUkDate(QString::fromUtf16(c.text)), c.day)

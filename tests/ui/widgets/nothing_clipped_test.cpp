@@ -56,11 +56,11 @@ QStringList clippedControls(QWidget *window)
     for (QWidget *w : std::as_const(controls)) {
         if (!w->isVisibleTo(window) || w->objectName().startsWith(u"qt_"_s))
             continue;
-        const QString name =
-            QString::fromLatin1(w->metaObject()->className()) + u" \""_s
-            + (qobject_cast<QLabel *>(w) ? qobject_cast<QLabel *>(w)->text() : qobject_cast<QAbstractButton *>(w)->text())
-                  .left(40)
-            + u"\" "_s + w->objectName();
+        const QString name = QString::fromLatin1(w->metaObject()->className()) + u" \""_s
+                             + (qobject_cast<QLabel *>(w) ? qobject_cast<QLabel *>(w)->text()
+                                                          : qobject_cast<QAbstractButton *>(w)->text())
+                                   .left(40)
+                             + u"\" "_s + w->objectName();
         const QRect box(w->mapTo(window, QPoint(0, 0)), w->size());
         if (!insideScrollArea(w, window) && !window->rect().contains(box))
             out << name + u": outside its window"_s;
@@ -166,6 +166,24 @@ TEST(NothingClipped, DialogsAt1280By720InBothThemes)
     PreferenceStore::install(nullptr);
 }
 
+TEST(NothingClipped, AMessageWithActionsShowsItsButtonsWhole)
+{
+    QWidget window;
+    window.resize(1280, 720);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    SnackBar *bar = SnackBar::showWithAction(&window, u"Offer sent to 3 staff for Oak House, Mon 3 Mar, Early."_s,
+                                             u"Withdraw"_s, [] {});
+    QCoreApplication::processEvents();
+    const QStringList clipped = clippedControls(&window);
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u"\n"_s).toStdString();
+    for (QPushButton *b : {bar->actionButton(), bar->dismissButton()}) {
+        const QRect inBar(b->mapTo(bar, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(bar->rect().contains(inBar)) << b->text().toStdString();
+        EXPECT_GE(b->height(), b->sizeHint().height()) << b->text().toStdString();
+    }
+}
+
 TEST(NothingClipped, AMessageOverADialogLeavesItsButtonsClear)
 {
     QWidget window;
@@ -182,8 +200,7 @@ TEST(NothingClipped, AMessageOverADialogLeavesItsButtonsClear)
     for (QPushButton *b : dialog.findChildren<QPushButton *>()) {
         if (!b->isVisible() || bar->isAncestorOf(b))
             continue;
-        EXPECT_FALSE(barBox.intersects(QRect(b->mapTo(&dialog, QPoint(0, 0)), b->size())))
-            << b->text().toStdString();
+        EXPECT_FALSE(barBox.intersects(QRect(b->mapTo(&dialog, QPoint(0, 0)), b->size()))) << b->text().toStdString();
     }
 }
 

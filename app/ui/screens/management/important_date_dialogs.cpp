@@ -96,9 +96,8 @@ void pickOneDate(QWidget *parent, const QString &title, const QDate &current, co
                                          .minimum = first,
                                          .maximum = last},
                                         parent);
-    QObject::connect(dialog, &DatePickerDialog::picked, dialog, [picked = std::move(picked)](const QDate &day) {
-        picked(day);
-    });
+    QObject::connect(dialog, &DatePickerDialog::picked, dialog,
+                     [picked = std::move(picked)](const QDate &day) { picked(day); });
     dialog->open();
 }
 

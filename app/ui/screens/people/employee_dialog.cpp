@@ -1178,7 +1178,8 @@ QCoro::Task<void> EmployeeDialog::generateLinkCode()
     } catch (...) {
         if (screen)
             SnackBar::show(self ? static_cast<QWidget *>(self.data()) : screen.data(),
-                           u"Failed to generate link code: "_s + LoggerService::describeForUser(std::current_exception()));
+                           u"Failed to generate link code: "_s
+                               + LoggerService::describeForUser(std::current_exception()));
         co_return;
     }
     if (!screen || code.code.isEmpty())

@@ -641,7 +641,8 @@ QCoro::Task<void> EmployeesScreen::printStaffReport()
         co_await m_source.printReport(std::move(request), fileName);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()));
+            SnackBar::show(this,
+                           u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()));
     }
     if (self) {
         m_printing = false;

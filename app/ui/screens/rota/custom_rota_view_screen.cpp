@@ -489,8 +489,8 @@ QCoro::Task<void> CustomRotaViewScreen::exportToCalendar()
                            SnackBar::Kind::neutral, 4000);
     } catch (...) {
         if (self)
-            SnackBar::show(self,
-                           u"Could not export the calendar: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
+            SnackBar::show(
+                self, u"Could not export the calendar: "_s + LoggerService::describeForUser(std::current_exception()),
+                SnackBar::Kind::error);
     }
 }

@@ -331,8 +331,7 @@ bool RotaGridView::moveFocus(int dx, int dy)
     QModelIndex at = currentIndex();
     if (!m_model->cellAt(at)) {
         // The first key lands on the first day cell shown.
-        showFocus(m_model->index(std::max(0, rowAt(0)), std::max(1, columnAt(horizontalHeader()->sectionSize(0)))),
-                  0);
+        showFocus(m_model->index(std::max(0, rowAt(0)), std::max(1, columnAt(horizontalHeader()->sectionSize(0)))), 0);
         return true;
     }
     const int positions = int(m_model->cellAt(at)->positions.size());
