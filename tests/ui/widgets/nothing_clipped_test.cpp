@@ -7,7 +7,7 @@
 #include "app/ui/dialogs/bulk_delete_result_dialog.h"
 #include "app/ui/dialogs/typed_confirmation_dialog.h"
 #include "app/ui/dialogs/whatsapp_delivery_dialog.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/rota/live_regeneration_choice_dialog.h"
 #include "app/ui/screens/rota/shift_cancellation.h"
 #include "app/ui/widgets/date_picker_dialog.h"
