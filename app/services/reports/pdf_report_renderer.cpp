@@ -14,7 +14,8 @@
 #include <QPen>
 
 #include <algorithm>
-#include <array>
+#include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <cmath>
@@ -226,7 +227,7 @@ QStringList wrapText(const QString &text, double width, TextStyle &style)
 struct LaidRow
 {
     QList<QStringList> cells; ///< wrapped lines per column
-    std::vector<int> shrink;  ///< per column: 0 the row's own type, 1 and 2 a step and two steps smaller
+    std::vector<int> shrink;  ///< per column: how many half points smaller than the row's own type
     int lineCount = 1;
     bool header = false;
 };
@@ -357,8 +358,8 @@ public:
         , m_subtitle(family, false, 7, &writer)
         , m_bold8(family, true, 8, &writer)
         , m_cell(family, false, 7, &writer)
-        , m_cellSmaller{TextStyle(family, false, 6, &writer), TextStyle(family, false, 5, &writer)}
-        , m_boldSmaller{TextStyle(family, true, 7, &writer), TextStyle(family, true, 6, &writer)}
+        , m_family(family)
+        , m_writer(&writer)
         , m_orgName(family, true, 14, &writer)
         , m_orgDetail(family, false, 8, &writer)
         , m_orgSmall(family, true, 9, &writer)
@@ -504,7 +505,7 @@ private:
                 const double inner = std::max(1.0, table.colWidth[c] - 2 * cellPad);
                 const QString &text = cells[qsizetype(c)];
                 int shrink = 0;
-                while (shrink < 2 && widestWord(text, styleOf(isHeader, shrink)) > inner)
+                while (shrink < maxShrink(isHeader) && widestWord(text, styleOf(isHeader, shrink)) > inner)
                     ++shrink;
                 QStringList lines = wrapText(text, inner, styleOf(isHeader, shrink));
                 laid.lineCount = std::max(laid.lineCount, int(lines.size()));
@@ -522,12 +523,19 @@ private:
 
     double lineHeightOf(const LaidRow &row) { return row.header ? m_bold8.lineHeight() : m_cell.lineHeight(); }
 
-    /// The type of a heading or body cell, `shrink` steps smaller (0: the row's own).
+    /// The smallest a word is printed before it is broken inside: 4 points.
+    static int maxShrink(bool header) { return header ? 8 : 6; }
+
+    /// The type of a heading or body cell, `shrink` half points smaller (0: the row's own).
     TextStyle &styleOf(bool header, int shrink)
     {
-        if (shrink <= 0)
+        shrink = std::clamp(shrink, 0, maxShrink(header));
+        if (shrink == 0)
             return header ? m_bold8 : m_cell;
-        return header ? m_boldSmaller[size_t(std::min(shrink, 2) - 1)] : m_cellSmaller[size_t(std::min(shrink, 2) - 1)];
+        std::unique_ptr<TextStyle> &slot = m_smaller[{header, shrink}];
+        if (!slot)
+            slot = std::make_unique<TextStyle>(m_family, header, (header ? 8.0 : 7.0) - shrink / 2.0, m_writer);
+        return *slot;
     }
 
     /// Places rows [first line..] of one row, cutting it between lines where the page ends.
@@ -730,9 +738,11 @@ private:
 
     const PdfReportData &m_data;
     TextStyle m_title, m_subtitle, m_bold8, m_cell;
-    /// The cell and heading types a step and two steps smaller: a word too wide for its column is printed
-    /// smaller rather than broken inside (only a word too wide even at the smallest is broken).
-    std::array<TextStyle, 2> m_cellSmaller, m_boldSmaller;
+    /// The cell and heading types in half-point steps smaller, made when first needed: a word too wide for its
+    /// column is printed smaller rather than broken inside (only a word too wide even at 4 points is broken).
+    QString m_family;
+    QPdfWriter *m_writer;
+    std::map<std::pair<bool, int>, std::unique_ptr<TextStyle>> m_smaller;
     TextStyle m_orgName, m_orgDetail, m_orgSmall, m_footer, m_empty;
     double m_pageW = 0, m_pageH = 0, m_contentW = 0;
     QImage m_logo;

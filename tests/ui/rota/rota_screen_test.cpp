@@ -31,6 +31,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QHeaderView>
+#include <QTableView>
+#include <QToolButton>
 #include <QTest>
 #include <QVBoxLayout>
 

@@ -221,6 +221,8 @@ TEST_F(StaffSidebarTest, LeaversAreGreyedStruckAndNeverDragged)
     }
     // A leaver's card is painted in the subdued greys, not in the staff member's own colour: no pixel of the
     // avatar's blue appears on it.
+    sidebar.staffList()->view()->doItemsLayout();
+    QCoreApplication::processEvents();
     const QImage shot = sidebar.staffList()->view()->viewport()->grab().toImage();
     const auto hasOwnColour = [&](int row) {
         const QRect r = sidebar.staffList()->view()->visualRect(model->index(row, 0));

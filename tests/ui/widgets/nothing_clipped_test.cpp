@@ -75,6 +75,7 @@ struct DialogCase
 {
     const char *name;
     std::function<QDialog *(QWidget *parent)> make;
+    std::function<void(QDialog *shown)> then = {}; ///< a change made once the dialog shows
 };
 
 std::vector<DialogCase> dialogCases()
@@ -117,6 +118,12 @@ std::vector<DialogCase> dialogCases()
              d->setKind(u"curtailed"_s);
              return d;
          }},
+        {"a shift's cancellation turned into a move once open",
+         [night](QWidget *p) {
+             return new CancelShiftDialog(u"Oak House, Mon 3 Mar, Waking night"_s, u"Ann Hughes"_s, QDate(2025, 3, 3),
+                                          ShiftPattern(night), p);
+         },
+         [](QDialog *d) { static_cast<CancelShiftDialog *>(d)->setKind(u"moved"_s); }},
         {"pick a date",
          [](QWidget *p) {
              return new DatePickerDialog({.objectName = u"datePicker"_s,
@@ -151,6 +158,10 @@ TEST(NothingClipped, DialogsAt1280By720InBothThemes)
             dialog->open();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
             QCoreApplication::processEvents();
+            if (c.then) {
+                c.then(dialog);
+                QCoreApplication::processEvents();
+            }
             EXPECT_LE(dialog->height(), 720);
             EXPECT_LE(dialog->width(), 1280);
             const QStringList clipped = clippedControls(dialog);
