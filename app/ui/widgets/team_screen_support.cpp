@@ -36,11 +36,6 @@ std::optional<QString> serverDetail(const std::exception_ptr &error)
     return std::nullopt;
 }
 
-QString errorText(const std::exception_ptr &error)
-{
-    return LoggerService::describeForUser(error);
-}
-
 QString todayText(const QString &format)
 {
     return QLocale::c().toString(QDate::currentDate(), format);

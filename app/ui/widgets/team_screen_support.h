@@ -19,8 +19,6 @@ namespace teamscreens {
 QString serverDetailOr(const std::exception_ptr &error, const QString &fallback = {});
 /// The server's detail text when the failure is a refusal by the rota server; none otherwise.
 std::optional<QString> serverDetail(const std::exception_ptr &error);
-/// The failure's text.
-QString errorText(const std::exception_ptr &error);
 /// Today's local date in `format` ("yyyyMMdd", "yyyy-MM-dd").
 QString todayText(const QString &format);
 /// A list view for tile rows: no frame, per-pixel scrolling, rows of their own heights.

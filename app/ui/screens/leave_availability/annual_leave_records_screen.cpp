@@ -2,6 +2,7 @@
 
 #include "app/models/organization_model.h"
 #include "app/services/core/reports/leave_report_rows.h"
+#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/screen_registry.h"
@@ -480,7 +481,8 @@ QCoro::Task<void> AnnualLeaveRecordsScreen::printRegister()
                                                               + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Could not print the records - "_s + teamscreens::errorText(std::current_exception()),
+            SnackBar::show(this,
+                           u"Could not print the records - "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
     if (!self)

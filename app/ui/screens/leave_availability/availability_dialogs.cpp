@@ -1,5 +1,6 @@
 #include "app/ui/screens/leave_availability/availability_dialogs.h"
 
+#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/leave_availability/availability_logic.h"
@@ -161,7 +162,7 @@ QCoro::Task<void> AvailabilityLockDialog::load()
     } catch (...) {
         if (!self)
             co_return;
-        m_error = teamscreens::errorText(std::current_exception());
+        m_error = LoggerService::describeForUser(std::current_exception());
     }
     m_loading = false;
     refresh();
@@ -202,7 +203,7 @@ QCoro::Task<void> AvailabilityLockDialog::toggle(const QDate &month, bool locked
             m_locked.insert(key);
         else
             m_locked.remove(key);
-        SnackBar::show(this, u"Could not update lock: "_s + teamscreens::errorText(std::current_exception()),
+        SnackBar::show(this, u"Could not update lock: "_s + LoggerService::describeForUser(std::current_exception()),
                        SnackBar::Kind::error);
     }
     m_busy.remove(key);
@@ -361,7 +362,7 @@ QCoro::Task<void> AvailabilityOverviewDialog::load()
     } catch (...) {
         if (!self || generation != m_generation)
             co_return;
-        m_error = teamscreens::errorText(std::current_exception());
+        m_error = LoggerService::describeForUser(std::current_exception());
     }
     m_loading = false;
     refresh();
@@ -397,7 +398,7 @@ QCoro::Task<void> AvailabilityOverviewDialog::print()
                                       u"Availability_Overview_"_s + selectedMonth().toString(u"yyyyMM"_s) + u".pdf"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error generating PDF: "_s + teamscreens::errorText(std::current_exception()),
+            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
     if (self) {

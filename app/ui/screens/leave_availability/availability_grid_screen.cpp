@@ -1,5 +1,6 @@
 #include "app/ui/screens/leave_availability/availability_grid_screen.h"
 
+#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/theme/shell_theme.h"
@@ -363,7 +364,8 @@ QCoro::Task<void> AvailabilityGridScreen::reload()
     } catch (...) {
         if (!self || generation != m_loadGeneration)
             co_return;
-        m_error->setMessage(u"Couldn't load this availability — "_s + teamscreens::errorText(std::current_exception()));
+        m_error->setMessage(u"Couldn't load this availability — "_s
+                            + LoggerService::describeForUser(std::current_exception()));
         m_faces->setCurrentIndex(1);
         setLoading(false);
         co_return;
@@ -449,7 +451,7 @@ QCoro::Task<void> AvailabilityGridScreen::save()
         if (!self)
             co_return;
         setLoading(false);
-        SnackBar::show(this, u"Error: "_s + teamscreens::errorText(std::current_exception()), SnackBar::Kind::error);
+        SnackBar::show(this, u"Error: "_s + LoggerService::describeForUser(std::current_exception()), SnackBar::Kind::error);
     }
 }
 
@@ -477,7 +479,7 @@ QCoro::Task<void> AvailabilityGridScreen::setIndividualLock(std::optional<bool> 
         SnackBar::show(this, text);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Could not update lock: "_s + teamscreens::errorText(std::current_exception()),
+            SnackBar::show(this, u"Could not update lock: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
 }
@@ -515,7 +517,7 @@ QCoro::Task<void> AvailabilityGridScreen::syncForward()
         SnackBar::show(this, u"Synced forward 12 months!"_s, SnackBar::Kind::success);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error syncing: "_s + teamscreens::errorText(std::current_exception()),
+            SnackBar::show(this, u"Error syncing: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
     if (self)
@@ -546,7 +548,7 @@ QCoro::Task<void> AvailabilityGridScreen::print()
         co_await m_source.printReport(std::move(request), file);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error generating PDF: "_s + teamscreens::errorText(std::current_exception()),
+            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
     if (self) {

@@ -3,6 +3,7 @@
 #include "app/ui/widgets/date_picker_dialog.h"
 
 #include "app/services/live/live_value.h"
+#include "app/services/logger_service.h"
 #include "app/ui/screens/leave_availability/important_dates_manager_screen.h"
 #include "app/ui/screens/leave_availability/important_dates_source.h"
 #include "app/ui/widgets/team_screen_support.h"
@@ -351,7 +352,7 @@ QCoro::Task<void> ImportantDateDialog::save()
         if (self) {
             setSaving(false);
             SnackBar::show(this,
-                           u"Failed to save important date: "_s + teamscreens::errorText(std::current_exception()),
+                           u"Failed to save important date: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
         }
     }

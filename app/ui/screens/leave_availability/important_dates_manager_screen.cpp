@@ -4,6 +4,7 @@
 #include "app/models/organization_model.h"
 #include "app/services/core/reports/important_date_report_rows.h"
 #include "app/services/live/live_value.h"
+#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/help_topic.h"
@@ -270,7 +271,7 @@ QCoro::Task<void> ImportantDatesManagerScreen::load()
     } catch (...) {
         if (self)
             m_load->fail(ticket,
-                         u"Failed to load important dates: "_s + teamscreens::errorText(std::current_exception()));
+                         u"Failed to load important dates: "_s + LoggerService::describeForUser(std::current_exception()));
     }
 }
 
@@ -304,7 +305,7 @@ QCoro::Task<void> ImportantDatesManagerScreen::addImportantDate()
             showSuccess(u"Important date added"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error saving: "_s + teamscreens::errorText(std::current_exception()),
+            SnackBar::show(this, u"Error saving: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
 }
@@ -327,7 +328,7 @@ QCoro::Task<void> ImportantDatesManagerScreen::assignStaff(ImportantDateModel da
     } catch (...) {
         if (self)
             SnackBar::show(this,
-                           u"Failed to save staff assignment: "_s + teamscreens::errorText(std::current_exception()),
+                           u"Failed to save staff assignment: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::neutral);
     }
 }
@@ -351,7 +352,7 @@ QCoro::Task<void> ImportantDatesManagerScreen::deleteImportantDate(ImportantDate
             showSuccess(u"Important date deleted"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error deleting: "_s + teamscreens::errorText(std::current_exception()),
+            SnackBar::show(this, u"Error deleting: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
 }
@@ -366,7 +367,7 @@ QCoro::Task<void> ImportantDatesManagerScreen::printReport()
         co_await importantdates::printImportantDatesReport(m_client, m_dates, m_source);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error generating PDF: "_s + teamscreens::errorText(std::current_exception()));
+            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()));
     }
     if (self)
         m_print->setBusy(false);

@@ -4,6 +4,7 @@
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/live/live_value.h"
+#include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_important_dates.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/widgets/screen_size.h"
@@ -153,7 +154,7 @@ QCoro::Task<void> ImportantDatesManager::load()
     } catch (...) {
         if (self)
             m_load->fail(ticket, u"Could not load important dates for "_s + m_client.name() + u": "_s
-                                     + teamscreens::errorText(std::current_exception()));
+                                     + LoggerService::describeForUser(std::current_exception()));
     }
 }
 
@@ -193,7 +194,7 @@ QCoro::Task<void> ImportantDatesManager::deleteDate(ImportantDateModel date)
     } catch (...) {
         if (self)
             SnackBar::show(this,
-                           u"Failed to delete important date: "_s + teamscreens::errorText(std::current_exception()));
+                           u"Failed to delete important date: "_s + LoggerService::describeForUser(std::current_exception()));
     }
 }
 
@@ -207,7 +208,7 @@ QCoro::Task<void> ImportantDatesManager::printReport()
         co_await importantdates::printImportantDatesReport(m_client, m_dates, m_source);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error generating PDF: "_s + teamscreens::errorText(std::current_exception()));
+            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()));
     }
     if (self)
         m_print->setBusy(false);
@@ -306,7 +307,7 @@ void ImportantDatesScreen::subscribe()
     try {
         live = m_source.liveClients(this);
     } catch (...) {
-        m_load->fail(m_load->begin(), prefix + teamscreens::errorText(std::current_exception()));
+        m_load->fail(m_load->begin(), prefix + LoggerService::describeForUser(std::current_exception()));
         return;
     }
     m_live = live;
@@ -369,7 +370,7 @@ QCoro::Task<void> ImportantDatesScreen::loadCounts(QList<ServiceUserModel> clien
             co_return;
         m_counts = QHash<QString, int>();
         SnackBar::show(this,
-                       u"Failed to load important-date counts: "_s + teamscreens::errorText(std::current_exception()));
+                       u"Failed to load important-date counts: "_s + LoggerService::describeForUser(std::current_exception()));
     }
     refreshRows();
 }

@@ -1,5 +1,6 @@
 #include "app/ui/screens/leave_availability/request_availability_dialog.h"
 
+#include "app/services/logger_service.h"
 #include "app/ui/screens/leave_availability/availability_logic.h"
 #include "app/ui/screens/leave_availability/availability_source.h"
 #include "app/ui/widgets/team_screen_support.h"
@@ -201,7 +202,7 @@ QCoro::Task<void> RequestAvailabilityDialog::loadEmployees()
     } catch (...) {
         if (!self)
             co_return;
-        m_loadError->setText(u"Could not load staff: "_s + teamscreens::errorText(std::current_exception()));
+        m_loadError->setText(u"Could not load staff: "_s + LoggerService::describeForUser(std::current_exception()));
         m_pages->setCurrentIndex(1);
         refresh();
     }
@@ -274,7 +275,7 @@ QCoro::Task<void> RequestAvailabilityDialog::submit()
             co_return;
         m_sending = false;
         refresh();
-        SnackBar::show(this, u"Could not send request: "_s + teamscreens::errorText(std::current_exception()),
+        SnackBar::show(this, u"Could not send request: "_s + LoggerService::describeForUser(std::current_exception()),
                        SnackBar::Kind::error);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/models/notification_model.h"
 #include "app/services/live/live_value.h"
+#include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/theme/shell_theme.h"
@@ -154,7 +155,7 @@ QCoro::Task<void> ShiftAvailabilityListScreen::load()
     } catch (...) {
         if (!self)
             co_return;
-        m_error = teamscreens::errorText(std::current_exception());
+        m_error = LoggerService::describeForUser(std::current_exception());
     }
     m_loading = false;
     refreshActions();

@@ -810,7 +810,7 @@ QCoro::Task<void> PrioritySettingsScreen::printPriorities()
     } catch (...) {
         if (self)
             SnackBar::show(self,
-                           u"Could not print the priorities - "_s + teamscreens::errorText(std::current_exception()),
+                           u"Could not print the priorities - "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
     if (self)

@@ -6,6 +6,7 @@
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/live/live_value.h"
+#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/widgets/screen_size.h"
@@ -164,7 +165,7 @@ void GroupsScreen::subscribe()
     try {
         live = m_source.liveClients(this);
     } catch (...) {
-        m_load->fail(m_load->begin(), prefix + teamscreens::errorText(std::current_exception()));
+        m_load->fail(m_load->begin(), prefix + LoggerService::describeForUser(std::current_exception()));
         return;
     }
     m_live = live;
@@ -263,7 +264,7 @@ QCoro::Task<void> GroupsScreen::printGroups()
                                       u"Groups_"_s + teamscreens::todayText(u"yyyyMMdd"_s) + u".pdf"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(self, u"Error generating PDF: "_s + teamscreens::errorText(std::current_exception()),
+            SnackBar::show(self, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
     if (self)

@@ -4,6 +4,7 @@
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/core/text_notifier.h"
+#include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/theme/shell_theme.h"
@@ -174,7 +175,7 @@ QCoro::Task<void> TeamLeadersScreen::printReport()
         co_await m_source.printReport(std::move(request), fileName);
     } catch (...) {
         if (self)
-            SnackBar::show(self, u"Error generating PDF: "_s + teamscreens::errorText(std::current_exception()),
+            SnackBar::show(self, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
     if (self)
