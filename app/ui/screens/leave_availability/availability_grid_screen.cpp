@@ -451,7 +451,8 @@ QCoro::Task<void> AvailabilityGridScreen::save()
         if (!self)
             co_return;
         setLoading(false);
-        SnackBar::show(this, u"Error: "_s + LoggerService::describeForUser(std::current_exception()), SnackBar::Kind::error);
+        SnackBar::show(this, u"Error: "_s + LoggerService::describeForUser(std::current_exception()),
+                       SnackBar::Kind::error);
     }
 }
 
@@ -479,7 +480,8 @@ QCoro::Task<void> AvailabilityGridScreen::setIndividualLock(std::optional<bool> 
         SnackBar::show(this, text);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Could not update lock: "_s + LoggerService::describeForUser(std::current_exception()),
+            SnackBar::show(this,
+                           u"Could not update lock: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
 }

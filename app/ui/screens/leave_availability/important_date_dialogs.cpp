@@ -351,9 +351,9 @@ QCoro::Task<void> ImportantDateDialog::save()
     } catch (...) {
         if (self) {
             setSaving(false);
-            SnackBar::show(this,
-                           u"Failed to save important date: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
+            SnackBar::show(
+                this, u"Failed to save important date: "_s + LoggerService::describeForUser(std::current_exception()),
+                SnackBar::Kind::error);
         }
     }
 }

@@ -270,8 +270,8 @@ QCoro::Task<void> ImportantDatesManagerScreen::load()
         m_load->finish(ticket, !dates.isEmpty());
     } catch (...) {
         if (self)
-            m_load->fail(ticket,
-                         u"Failed to load important dates: "_s + LoggerService::describeForUser(std::current_exception()));
+            m_load->fail(ticket, u"Failed to load important dates: "_s
+                                     + LoggerService::describeForUser(std::current_exception()));
     }
 }
 
@@ -327,9 +327,9 @@ QCoro::Task<void> ImportantDatesManagerScreen::assignStaff(ImportantDateModel da
             showSuccess(u"Staff assignment saved"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(this,
-                           u"Failed to save staff assignment: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::neutral);
+            SnackBar::show(
+                this, u"Failed to save staff assignment: "_s + LoggerService::describeForUser(std::current_exception()),
+                SnackBar::Kind::neutral);
     }
 }
 
@@ -367,7 +367,8 @@ QCoro::Task<void> ImportantDatesManagerScreen::printReport()
         co_await importantdates::printImportantDatesReport(m_client, m_dates, m_source);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()));
+            SnackBar::show(this,
+                           u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()));
     }
     if (self)
         m_print->setBusy(false);

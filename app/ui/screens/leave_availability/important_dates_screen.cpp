@@ -193,8 +193,8 @@ QCoro::Task<void> ImportantDatesManager::deleteDate(ImportantDateModel date)
         load();
     } catch (...) {
         if (self)
-            SnackBar::show(this,
-                           u"Failed to delete important date: "_s + LoggerService::describeForUser(std::current_exception()));
+            SnackBar::show(this, u"Failed to delete important date: "_s
+                                     + LoggerService::describeForUser(std::current_exception()));
     }
 }
 
@@ -208,7 +208,8 @@ QCoro::Task<void> ImportantDatesManager::printReport()
         co_await importantdates::printImportantDatesReport(m_client, m_dates, m_source);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()));
+            SnackBar::show(this,
+                           u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()));
     }
     if (self)
         m_print->setBusy(false);
@@ -369,8 +370,8 @@ QCoro::Task<void> ImportantDatesScreen::loadCounts(QList<ServiceUserModel> clien
         if (!self || generation != m_countsGeneration)
             co_return;
         m_counts = QHash<QString, int>();
-        SnackBar::show(this,
-                       u"Failed to load important-date counts: "_s + LoggerService::describeForUser(std::current_exception()));
+        SnackBar::show(this, u"Failed to load important-date counts: "_s
+                                 + LoggerService::describeForUser(std::current_exception()));
     }
     refreshRows();
 }

@@ -733,7 +733,8 @@ QCoro::Task<void> LeaveManagerPage::requestBookHolidays()
                        reached ? SnackBar::Kind::success : SnackBar::Kind::warning);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Failed to send request: "_s + LoggerService::describeForUser(std::current_exception()),
+            SnackBar::show(this,
+                           u"Failed to send request: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
 }

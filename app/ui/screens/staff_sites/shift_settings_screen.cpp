@@ -497,9 +497,10 @@ QCoro::Task<void> ShiftSettingsScreen::printPatterns()
                                       u"shift-patterns-"_s + teamscreens::todayText(u"yyyy-MM-dd"_s) + u".pdf"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(
-                self, u"Could not print the shift patterns - "_s + LoggerService::describeForUser(std::current_exception()),
-                SnackBar::Kind::error);
+            SnackBar::show(self,
+                           u"Could not print the shift patterns - "_s
+                               + LoggerService::describeForUser(std::current_exception()),
+                           SnackBar::Kind::error);
     }
     if (self)
         m_print->setBusy(false);

@@ -395,7 +395,8 @@ void GeneralTeamLeadersTab::subscribe()
     try {
         live = m_source.liveEmployees(this);
     } catch (...) {
-        m_load->fail(m_load->begin(), u"Could not load staff: "_s + LoggerService::describeForUser(std::current_exception()));
+        m_load->fail(m_load->begin(),
+                     u"Could not load staff: "_s + LoggerService::describeForUser(std::current_exception()));
         return;
     }
     m_live = live;
