@@ -27,12 +27,14 @@ void careRequireText(const RotaJson &record, const char *key)
 
 void careRequireStaff(RotaServer &server, const QString &orgUid, const QString &staffId, const char *key)
 {
+    checkBodyText(key, staffId);
     if (!PeopleStore(server.store().database()).staff(orgUid, staffId))
         careRefuseField(key, QStringLiteral("No staff member \"%1\" in this organisation.").arg(staffId));
 }
 
 void careRequireClient(RotaServer &server, const QString &orgUid, const QString &clientId, const char *key)
 {
+    checkBodyText(key, clientId);
     if (!PeopleStore(server.store().database()).client(orgUid, clientId))
         careRefuseField(key, QStringLiteral("No client \"%1\" in this organisation.").arg(clientId));
 }
@@ -40,6 +42,7 @@ void careRequireClient(RotaServer &server, const QString &orgUid, const QString 
 void careRequireRecord(RotaServer &server, const RecordKind &kind, const QString &orgUid, const QString &id,
                        const char *key)
 {
+    checkBodyText(key, id);
     if (!RecordStore(server.store().database(), kind).get(orgUid, id))
         careRefuseField(key, QStringLiteral("No record \"%1\" in this organisation.").arg(id));
 }
@@ -82,6 +85,7 @@ void careCheckIdList(RotaJson &body, const char *key, const std::function<bool(c
 
 void careRequireShiftPattern(RotaServer &server, const QString &orgUid, const QString &patternId, const char *key)
 {
+    checkBodyText(key, patternId);
     if (!RecordStore(server.store().database(), shiftPatternKind()).get(orgUid, patternId))
         careRefuseField(key, QStringLiteral("No shift pattern \"%1\" in this organisation.").arg(patternId));
 }
