@@ -66,8 +66,7 @@ constexpr qsizetype kPeopleRowTextMax = 2000;
 
 std::optional<QString> peopleRowText(const RotaJson &row, const char *list, qsizetype index, const char *key)
 {
-    auto text =
-        peopleRowRead(list, index, key, "a text or null", [&] { return wire::JsonReader(row).optString(key); });
+    auto text = peopleRowRead(list, index, key, "a text or null", [&] { return wire::JsonReader(row).optString(key); });
     if (text) {
         if (text->size() > kPeopleRowTextMax)
             peopleRefuseRow(list, index,

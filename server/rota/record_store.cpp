@@ -207,8 +207,8 @@ void recordCheckRange(const RecordField &field, double value)
     const bool high = field.most != std::numeric_limits<double>::max();
     QString message;
     if (low && high)
-        message = QStringLiteral("\"%1\" must be from %2 to %3.").arg(key, recordBoundText(field.least),
-                                                                     recordBoundText(field.most));
+        message = QStringLiteral("\"%1\" must be from %2 to %3.")
+                      .arg(key, recordBoundText(field.least), recordBoundText(field.most));
     else if (low)
         message = QStringLiteral("\"%1\" must be %2 or more.").arg(key, recordBoundText(field.least));
     else if (high)

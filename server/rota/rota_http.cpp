@@ -170,7 +170,8 @@ qint64 queryWhole(const HttpRequest &request, const char *key, qint64 low, qint6
         return fallback;
     const auto n = wire::parseDecimal(request.queryValue(name), low < 0);
     if (!n || *n < low || *n > high)
-        throw RotaRefusal(400, QStringLiteral("\"%1\" must be a whole number from %2 to %3.").arg(name).arg(low).arg(high));
+        throw RotaRefusal(400,
+                          QStringLiteral("\"%1\" must be a whole number from %2 to %3.").arg(name).arg(low).arg(high));
     return *n;
 }
 

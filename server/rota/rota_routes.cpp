@@ -395,9 +395,9 @@ HttpResponse RotaRoutes::saveRota(const RotaCall &call)
                                    .arg(span));
             const QString slot = s.date + QLatin1Char('\n') + s.shiftPatternId + QLatin1Char('\n') + s.staffId;
             if (slots.contains(slot))
-                rotaRefuseItem(i, 422,
-                               QStringLiteral("staff member \"%1\" is already on this shift on %2.")
-                                   .arg(s.staffId, s.date));
+                rotaRefuseItem(
+                    i, 422,
+                    QStringLiteral("staff member \"%1\" is already on this shift on %2.").arg(s.staffId, s.date));
             slots.insert(slot);
             shifts << s;
         }

@@ -249,8 +249,10 @@ QString officeStaffUsernameKey(const QString &username)
         {u'\u03b9', u'i'}, {u'\u03ba', u'k'}, {u'\u03bd', u'v'}, {u'\u03c1', u'p'}, {u'\u03c4', u't'},
         {u'\u03c5', u'u'}, {u'\u03c7', u'x'}, {u'\u03b5', u'e'},
     };
-    QString key =
-        username.trimmed().normalized(QString::NormalizationForm_KC).toCaseFolded().normalized(QString::NormalizationForm_KC);
+    QString key = username.trimmed()
+                      .normalized(QString::NormalizationForm_KC)
+                      .toCaseFolded()
+                      .normalized(QString::NormalizationForm_KC);
     for (QChar &c : key)
         if (const auto it = lookAlikes.constFind(c.unicode()); it != lookAlikes.cend())
             c = QChar(*it);
@@ -263,8 +265,8 @@ std::optional<OfficeStaffRow> RotaStore::staffByUsername(const QString &orgUid, 
         return exact;
     // An organisation has a handful of office-staff accounts: their names are compared one by one.
     const QString key = officeStaffUsernameKey(username);
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, username FROM office_staff WHERE org_uid = ? ORDER BY removed, rowid"),
-                            {orgUid});
+    QSqlQuery q = m_db.exec(
+        QStringLiteral("SELECT id, username FROM office_staff WHERE org_uid = ? ORDER BY removed, rowid"), {orgUid});
     while (q.next())
         if (officeStaffUsernameKey(q.value(1).toString()) == key) {
             const QString id = q.value(0).toString();

@@ -215,8 +215,7 @@ HttpResponse ShiftTypeRoutes::set(const RotaCall &call, const QString &shiftType
     // A flat allowance for one shift: a thousand pounds is far beyond any, and well inside what sums hold.
     constexpr qint64 maxPence = 100'000;
     if (pence > maxPence)
-        refuseFieldValue("allowance_pence",
-                         QStringLiteral("\"allowance_pence\" must be from 0 to %1.").arg(maxPence));
+        refuseFieldValue("allowance_pence", QStringLiteral("\"allowance_pence\" must be from 0 to %1.").arg(maxPence));
     QString from = rotaTodayUk();
     if (const auto text = optText(body, "effective_from")) {
         const auto date = wire::parseIsoDate(*text);

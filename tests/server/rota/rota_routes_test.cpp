@@ -138,8 +138,7 @@ TEST_F(RotaRoutesTest, TheCopyIsSavedByRangeWithTimesFromThePatternAndOneBadItem
     EXPECT_EQ(read(client, "2025-07-01", "2025-07-02", true), copy) << "nothing changed behind a refusal";
 
     // A break as long as the shift is allowed; the range itself is checked.
-    EXPECT_EQ(save(client, "2025-07-02", "2025-07-02", Json::array({item("2025-07-02", early, ann, 480)})).status,
-              200);
+    EXPECT_EQ(save(client, "2025-07-02", "2025-07-02", Json::array({item("2025-07-02", early, ann, 480)})).status, 200);
     EXPECT_EQ(save(client, "2025-07-02", "2025-07-01", Json::array()).status, 400);
     EXPECT_EQ(save(client, "2025-01-01", "2026-01-02", Json::array()).status, 400);
     EXPECT_EQ(api("PUT", rotaPath(client, "2025-07-01", "2025-07-01"), m_org.token, Json{{"shifts", "all"}}).status,
