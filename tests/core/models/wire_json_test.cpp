@@ -162,8 +162,9 @@ TEST(JsonReader, DateTimesAreReadAsRfc3339Only)
     for (const Case &c : cases) {
         const auto read = wire::parseIsoDateTime(QString::fromUtf8(c.text));
         ASSERT_EQ(read.has_value(), c.utc.has_value()) << c.text;
-        if (read)
+        if (read) {
             EXPECT_EQ(read->toUTC(), *c.utc) << c.text;
+        }
     }
     // Without a zone the reading is local time; a bare date is local midnight.
     EXPECT_EQ(wire::parseIsoDateTime(QStringLiteral("2025-03-03T09:00:00"))->timeSpec(), Qt::LocalTime);
