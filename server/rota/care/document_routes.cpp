@@ -208,7 +208,7 @@ const RecordKind &documentKind()
              {.key = "doc_type", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 64},
              {.key = "original_filename", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 255},
              {.key = "mime_type", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
-             {.key = "size_bytes", .type = FieldType::Integer, .write = FieldWrite::CreateOnly},
+             {.key = "size_bytes", .type = FieldType::Integer, .write = FieldWrite::CreateOnly, .least = 0},
              {.key = "sha256", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 64},
              {.key = "uploaded_by_type", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 40},
              {.key = "uploaded_by_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},

@@ -61,9 +61,22 @@ std::optional<QString> peopleRowDate(const RotaJson &row, const char *list, qsiz
     return date ? std::optional<QString>(wire::formatDate(*date)) : std::nullopt;
 }
 
+// Texts of a row are bounded as record texts are.
+constexpr qsizetype kPeopleRowTextMax = 2000;
+
 std::optional<QString> peopleRowText(const RotaJson &row, const char *list, qsizetype index, const char *key)
 {
-    return peopleRowRead(list, index, key, "a text or null", [&] { return wire::JsonReader(row).optString(key); });
+    auto text = peopleRowRead(list, index, key, "a text or null", [&] { return wire::JsonReader(row).optString(key); });
+    if (text) {
+        if (text->size() > kPeopleRowTextMax)
+            peopleRefuseRow(list, index,
+                            QStringLiteral("\"%1\" must be at most %2 characters.")
+                                .arg(QString::fromLatin1(key))
+                                .arg(kPeopleRowTextMax));
+        if (const auto fault = bodyTextFault(key, *text))
+            peopleRefuseRow(list, index, *fault);
+    }
+    return text;
 }
 
 std::optional<double> peopleRowNumber(const RotaJson &row, const char *list, qsizetype index, const char *key)
@@ -121,6 +134,25 @@ const QMap<QString, FieldType> &peopleTermKinds()
         return k;
     }();
     return kinds;
+}
+
+// What a number of the staff push can hold: [least, most]; keys not here hold any number of their type.
+std::pair<double, double> peopleTermBounds(const QString &key)
+{
+    static const QMap<QString, std::pair<double, double>> bounds{
+        {QStringLiteral("contracted_hours"), {0, 168}},
+        {QStringLiteral("hourly_rate_pence"), {0, 10'000'000}},
+        {QStringLiteral("overtime_threshold_hours"), {0, 168}},
+        {QStringLiteral("overtime_multiplier"), {0, 10}},
+        {QStringLiteral("overtime_rate_pence"), {0, 10'000'000}},
+        // days, or hours of a year
+        {QStringLiteral("annual_leave_entitlement"), {0, 8784}},
+    };
+    if (const auto it = bounds.constFind(key); it != bounds.cend())
+        return *it;
+    if (peopleTermKinds().value(key) == FieldType::Integer) // workforce data set years
+        return {1900, 9999};
+    return {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max()};
 }
 
 // The text of a one-time code people read out: letters and digits without 0/O and 1/I.
@@ -313,7 +345,8 @@ HttpResponse PeopleRoutes::patchStaff(const RotaCall &call, const QString &staff
             terms.erase(it.key());
             continue;
         }
-        const RecordField field{.key = it.key().c_str(), .type = *kind};
+        const auto [least, most] = peopleTermBounds(key);
+        const RecordField field{.key = it.key().c_str(), .type = *kind, .least = least, .most = most};
         terms[it.key()] = readRecordField(field, body);
     }
     if (siteId && *siteId && (*siteId)->isEmpty())
@@ -507,13 +540,7 @@ HttpResponse PeopleRoutes::photoFile(const RotaCall &call, const QString &staffI
 
 HttpResponse PeopleRoutes::deliveryLog(const RotaCall &call)
 {
-    qint64 windowDays = 60;
-    if (call.request.hasQuery(QStringLiteral("window_days"))) {
-        bool ok = false;
-        windowDays = call.request.queryValue(QStringLiteral("window_days")).toLongLong(&ok);
-        if (!ok || windowDays < 1 || windowDays > 3650)
-            throw RotaRefusal(400, QStringLiteral("\"window_days\" must be a whole number from 1 to 3650."));
-    }
+    const qint64 windowDays = queryWhole(call.request, "window_days", 1, 3650, 60);
     const QString since = QDateTime::currentDateTimeUtc().addDays(-windowDays).toString(Qt::ISODateWithMs);
     RotaJson entries = people().whatsAppLog(call.caller.orgUid, since);
     RotaJson totals = RotaJson::object();
