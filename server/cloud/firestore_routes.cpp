@@ -1,5 +1,7 @@
 #include "server/cloud/firestore_routes.h"
 
+#include "app/models/wire_json.h"
+
 #include "server/cloud/backend_context.h"
 #include "server/cloud/document_store.h"
 #include "server/cloud/document_values.h"
@@ -285,9 +287,9 @@ HttpResponse FirestoreRoutes::handle(const HttpRequest &request)
             }
             std::optional<qint64> pageSize;
             if (request.hasQuery(QStringLiteral("pageSize"))) {
-                bool ok = false;
-                qint64 size = request.queryValue(QStringLiteral("pageSize")).toLongLong(&ok);
-                if (!ok || size < 0)
+                const auto digits = wire::parseDecimal(request.queryValue(QStringLiteral("pageSize")));
+                qint64 size = digits.value_or(-1);
+                if (size < 0)
                     firestoreInvalid(QStringLiteral("Invalid pageSize."));
                 if (size == 0)
                     size = kFirestoreDefaultPageSize;

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace backend::rota {
@@ -153,15 +154,16 @@ QVariant recordQueryValue(const RecordField &field, const char *queryKey, const 
     const auto refuse = [&]() { refuseWrongType(queryKey, recordExpected(field.type, false)); };
     switch (field.type) {
     case FieldType::Integer: {
-        bool ok = false;
-        const qint64 n = text.toLongLong(&ok);
-        if (!ok)
+        const auto n = wire::parseDecimal(text, true);
+        if (!n)
             refuse();
-        return QVariant(n);
+        return QVariant(*n);
     }
     case FieldType::Number: {
-        bool ok = false;
-        const double n = text.toDouble(&ok);
+        // A JSON number as written: no sign but "-", no blanks around it.
+        static const QRegularExpression number(QStringLiteral(R"(^-?(0|[1-9]\d*)(\.\d+)?([eE][+-]?\d+)?$)"));
+        bool ok = number.match(text).hasMatch();
+        const double n = ok ? text.toDouble(&ok) : 0.0;
         if (!ok || !std::isfinite(n))
             refuse();
         return QVariant(n);
@@ -190,6 +192,34 @@ QVariant recordQueryValue(const RecordField &field, const char *queryKey, const 
         return QVariant(text);
     }
     return QVariant(text);
+}
+
+// A bound as the refusal writes it: whole numbers without a fraction.
+QString recordBoundText(double bound)
+{
+    if (std::fabs(bound) < 9.0e15 && bound == std::trunc(bound))
+        return QString::number(qint64(bound));
+    return QString::number(bound, 'g', 15);
+}
+
+void recordCheckRange(const RecordField &field, double value)
+{
+    if (std::isfinite(value) && value >= field.least && value <= field.most)
+        return;
+    const QString key = QString::fromLatin1(field.key);
+    const bool low = field.least != std::numeric_limits<double>::lowest();
+    const bool high = field.most != std::numeric_limits<double>::max();
+    QString message;
+    if (low && high)
+        message = QStringLiteral("\"%1\" must be from %2 to %3.")
+                      .arg(key, recordBoundText(field.least), recordBoundText(field.most));
+    else if (low)
+        message = QStringLiteral("\"%1\" must be %2 or more.").arg(key, recordBoundText(field.least));
+    else if (high)
+        message = QStringLiteral("\"%1\" must be %2 or less.").arg(key, recordBoundText(field.most));
+    else
+        message = QStringLiteral("\"%1\" must be a finite number.").arg(key);
+    refuseFieldValue(field.key, message);
 }
 
 void recordRefuseUnknownKeys(const RecordKind &kind, const RotaJson &body)
@@ -237,12 +267,19 @@ RotaJson readRecordField(const RecordField &field, const RotaJson &body)
                 throw RotaRefusal(400, QStringLiteral("\"%1\" must be at most %2 characters.")
                                            .arg(QString::fromLatin1(field.key))
                                            .arg(field.maxLength));
+            checkBodyText(field.key, text);
             return RotaJson(text.toStdString());
         }
-        case FieldType::Integer:
-            return RotaJson(reader.requireInt(field.key));
-        case FieldType::Number:
-            return RotaJson(reader.requireNumber(field.key));
+        case FieldType::Integer: {
+            const qint64 n = reader.requireInt(field.key);
+            recordCheckRange(field, double(n));
+            return RotaJson(n);
+        }
+        case FieldType::Number: {
+            const double n = reader.requireNumber(field.key);
+            recordCheckRange(field, n);
+            return RotaJson(n);
+        }
         case FieldType::Flag:
             return RotaJson(reader.requireBool(field.key));
         case FieldType::Date: {
@@ -270,6 +307,7 @@ RotaJson readRecordField(const RecordField &field, const RotaJson &body)
                 throw RotaRefusal(400, QStringLiteral("\"%1\" must be at most %2 bytes of JSON.")
                                            .arg(QString::fromLatin1(field.key))
                                            .arg(field.maxDocumentBytes));
+            checkBodyTexts(field.key, value);
             return value;
         }
         }
@@ -570,19 +608,8 @@ RecordQuery RecordQuery::fromRequest(const RecordKind &kind, const HttpRequest &
         query.conditions.push_back({field, filter.op, values});
     }
     if (kind.paged) {
-        const auto whole = [&](const char *key, qint64 low, qint64 high, qint64 fallback) {
-            const QString name = QLatin1String(key);
-            if (!request.hasQuery(name))
-                return fallback;
-            bool ok = false;
-            const qint64 n = request.queryValue(name).toLongLong(&ok);
-            if (!ok || n < low || n > high)
-                throw RotaRefusal(
-                    400, QStringLiteral("\"%1\" must be a whole number from %2 to %3.").arg(name).arg(low).arg(high));
-            return n;
-        };
-        query.limit = whole("limit", 1, kind.maxPageSize, kind.maxPageSize);
-        query.offset = whole("offset", 0, std::numeric_limits<int>::max(), 0);
+        query.limit = queryWhole(request, "limit", 1, kind.maxPageSize, kind.maxPageSize);
+        query.offset = queryWhole(request, "offset", 0, std::numeric_limits<int>::max(), 0);
     }
     return query;
 }
