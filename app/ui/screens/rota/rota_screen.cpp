@@ -1112,7 +1112,7 @@ ValidationResult RotaScreen::validationFor(const QString &slotId)
 
 void RotaScreen::pushUndoSnapshot()
 {
-    m_state->history.push(m_state->assignments);
+    m_state->history.beginStep();
 }
 
 QStringList RotaScreen::slotsTouchedBy(const QSet<QString> &workers) const
@@ -1135,6 +1135,7 @@ void RotaScreen::setAssignment(const QString &slotId, const std::optional<Employ
         workers.insert(staff->id());
     // Their slots before the change.
     QStringList touched = slotsTouchedBy(workers);
+    s.history.record(slotId, RotaUndoHistory::valueOf(s.assignments, slotId));
     s.assignments.insert(slotId, staff);
     s.contextAssignments.remove(slotId);
     s.hasUnsavedChanges = true;
@@ -1180,9 +1181,16 @@ void RotaScreen::assignFromDrop(const QString &slotId, const EmployeeModel &staf
 void RotaScreen::replaceAssignments(const RotaAssignments &assignments)
 {
     RotaScreenState &s = *m_state;
+    s.history.recordReplacement(s.assignments, assignments);
     QStringList changed = s.assignments.keys();
     s.assignments = assignments;
     changed += s.assignments.keys();
+    afterAssignmentsReplaced(changed);
+}
+
+void RotaScreen::afterAssignmentsReplaced(const QStringList &changed)
+{
+    RotaScreenState &s = *m_state;
     s.hasUnsavedChanges = true;
     rebuildIndex();
     m_model->setLayout(visibleClients(), windowedDates());
@@ -1203,14 +1211,24 @@ void RotaScreen::setShiftTypeOverride(const QString &slotId, const std::optional
 
 void RotaScreen::undo()
 {
-    if (auto snapshot = m_state->history.undo(m_state->assignments))
-        replaceAssignments(*snapshot);
+    RotaScreenState &s = *m_state;
+    if (!s.history.canUndo())
+        return;
+    QStringList changed = s.assignments.keys();
+    s.history.undo(s.assignments);
+    changed += s.assignments.keys();
+    afterAssignmentsReplaced(changed);
 }
 
 void RotaScreen::redo()
 {
-    if (auto snapshot = m_state->history.redo(m_state->assignments))
-        replaceAssignments(*snapshot);
+    RotaScreenState &s = *m_state;
+    if (!s.history.canRedo())
+        return;
+    QStringList changed = s.assignments.keys();
+    s.history.redo(s.assignments);
+    changed += s.assignments.keys();
+    afterAssignmentsReplaced(changed);
 }
 
 void RotaScreen::markSaved()

@@ -91,7 +91,7 @@ public:
     void invalidateValidation();
 
     // --- edits ---
-    /// Records an undo snapshot before a change.
+    /// Opens an undo step before a change; every slot the change sets joins it.
     void pushUndoSnapshot();
     /// Puts a staff member into one slot (none: leaves it explicitly empty), without an undo step.
     void setAssignment(const QString &slotId, const std::optional<EmployeeModel> &staff);
@@ -183,6 +183,8 @@ private:
     void refreshAppBar();
     void refreshShellAppBar();
     void afterAssignmentsChange(const QStringList &touched, bool keysAdded);
+    /// After a change of many slots (a replacement, undo, redo): the index, layout and view made again.
+    void afterAssignmentsReplaced(const QStringList &changed);
     /// Builds the index again when facts changed since it was built; a change of one slot never needs it.
     void ensureIndex() const;
     QStringList slotsTouchedBy(const QSet<QString> &workers) const;
