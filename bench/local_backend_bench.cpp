@@ -229,8 +229,8 @@ BENCHMARK(BM_QueryLimit20Of20000)->Unit(benchmark::kMicrosecond);
 void BM_ListPage20Of20000(benchmark::State &state)
 {
     BenchBackend &b = benchBackend();
-    const QString path =
-        QStringLiteral("/v1/") + b.root + QStringLiteral("/organizations/") + b.uid + QLatin1Char('/') + bigCollection(b);
+    const QString path = QStringLiteral("/v1/") + b.root + QStringLiteral("/organizations/") + b.uid + QLatin1Char('/')
+                         + bigCollection(b);
     for (auto _ : state) {
         const backend::HttpResponse r = b.send("GET", path, {}, QStringLiteral("pageSize=20"));
         if (r.status != 200)

@@ -114,10 +114,10 @@ TEST(RotaUndoHistoryChanges, MatchesWholeCopiesOnRandomEditSequences)
                 a = next;
                 b = next;
             } else if (kind < 75) {
-                const bool done = h.undo(a).has_value();
+                const bool done = h.undoInPlace(a).has_value();
                 ASSERT_EQ(done, plain.stepBack(b)) << op;
             } else if (kind < 99) {
-                const bool done = h.redo(a).has_value();
+                const bool done = h.redoInPlace(a).has_value();
                 ASSERT_EQ(done, plain.stepForward(b)) << op;
             } else {
                 h.clear();
@@ -139,14 +139,14 @@ TEST(RotaUndoHistoryChanges, UndoAndRedoNameTheSlotsTheyChanged)
     undoSet(h, a, u"c1_2025-03-03_am"_s, rotaTestWorker(u"w2"_s));
     undoSet(h, a, u"c1_2025-03-04_am"_s, std::nullopt); // a new entry, left empty
     undoSet(h, a, u"c1_2025-03-03_am"_s, rotaTestWorker(u"w3"_s));
-    const std::optional<QStringList> undone = h.undo(a);
+    const std::optional<QStringList> undone = h.undoInPlace(a);
     ASSERT_TRUE(undone);
     EXPECT_EQ(*undone, (QStringList{u"c1_2025-03-03_am"_s, u"c1_2025-03-04_am"_s}));
     EXPECT_EQ(undoHolders(a), (QMap<QString, QString>{{u"c1_2025-03-03_am"_s, u"w1"_s}})); // the entry is gone again
-    ASSERT_TRUE(h.redo(a));
+    ASSERT_TRUE(h.redoInPlace(a));
     EXPECT_EQ(undoHolders(a),
               (QMap<QString, QString>{{u"c1_2025-03-03_am"_s, u"w3"_s}, {u"c1_2025-03-04_am"_s, u"-"_s}}));
-    EXPECT_FALSE(h.redo(a));
+    EXPECT_FALSE(h.redoInPlace(a));
 }
 
 /// How many slots differ between two holder maps (entries on one side only included).
@@ -206,14 +206,14 @@ TEST(RotaUndoHistoryChanges, FiftyStepsOnTheFourWeekGridGoBackToWhereTheyStarted
     EXPECT_LE(h.keptSlots(), changedSlots);
 
     for (int i = 0; i < RotaUndoHistory::maxDepth; ++i)
-        ASSERT_TRUE(h.undo(a));
-    EXPECT_FALSE(h.undo(a));
+        ASSERT_TRUE(h.undoInPlace(a));
+    EXPECT_FALSE(h.undoInPlace(a));
     EXPECT_EQ(a.keys(), startKeys);
     EXPECT_EQ(undoHolders(a), startHolders);
 
     for (int i = 0; i < RotaUndoHistory::maxDepth; ++i)
-        ASSERT_TRUE(h.redo(a));
-    EXPECT_FALSE(h.redo(a));
+        ASSERT_TRUE(h.redoInPlace(a));
+    EXPECT_FALSE(h.redoInPlace(a));
     EXPECT_EQ(undoHolders(a), endHolders);
     EXPECT_LE(h.keptSlots(), changedSlots);
 }

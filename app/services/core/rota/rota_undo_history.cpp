@@ -87,7 +87,7 @@ QStringList RotaUndoHistory::swapInto(Step &step, RotaAssignments &assignments)
     return changed;
 }
 
-std::optional<QStringList> RotaUndoHistory::undo(RotaAssignments &assignments)
+std::optional<QStringList> RotaUndoHistory::undoInPlace(RotaAssignments &assignments)
 {
     if (m_undo.isEmpty())
         return std::nullopt;
@@ -97,7 +97,7 @@ std::optional<QStringList> RotaUndoHistory::undo(RotaAssignments &assignments)
     return changed;
 }
 
-std::optional<QStringList> RotaUndoHistory::redo(RotaAssignments &assignments)
+std::optional<QStringList> RotaUndoHistory::redoInPlace(RotaAssignments &assignments)
 {
     if (m_redo.isEmpty())
         return std::nullopt;
@@ -125,7 +125,7 @@ std::optional<RotaAssignments> RotaUndoHistory::undo(const RotaAssignments &curr
     if (m_undo.isEmpty())
         return std::nullopt;
     catchUp(current);
-    undo(*m_seen);
+    undoInPlace(*m_seen);
     return m_seen;
 }
 
@@ -134,7 +134,7 @@ std::optional<RotaAssignments> RotaUndoHistory::redo(const RotaAssignments &curr
     if (m_redo.isEmpty())
         return std::nullopt;
     catchUp(current);
-    redo(*m_seen);
+    redoInPlace(*m_seen);
     return m_seen;
 }
 

@@ -31,10 +31,10 @@ public:
     void recordReplacement(const RotaAssignments &before, const RotaAssignments &after);
     /// Puts the last step back into `assignments` and keeps what it replaced for redo. Returns the slots
     /// it changed; none when there is nothing to undo.
-    std::optional<QStringList> undo(RotaAssignments &assignments);
+    std::optional<QStringList> undoInPlace(RotaAssignments &assignments);
     /// Puts the last undone step back into `assignments` and keeps what it replaced for undo (not
     /// trimmed). Returns the slots it changed; none when there is nothing to redo.
-    std::optional<QStringList> redo(RotaAssignments &assignments);
+    std::optional<QStringList> redoInPlace(RotaAssignments &assignments);
 
     // --- the holder hands over whole assignments (changes found by comparing) ---------------------------
 

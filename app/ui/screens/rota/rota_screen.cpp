@@ -1215,7 +1215,7 @@ void RotaScreen::undo()
     if (!s.history.canUndo())
         return;
     QStringList changed = s.assignments.keys();
-    s.history.undo(s.assignments);
+    s.history.undoInPlace(s.assignments);
     changed += s.assignments.keys();
     afterAssignmentsReplaced(changed);
 }
@@ -1226,7 +1226,7 @@ void RotaScreen::redo()
     if (!s.history.canRedo())
         return;
     QStringList changed = s.assignments.keys();
-    s.history.redo(s.assignments);
+    s.history.redoInPlace(s.assignments);
     changed += s.assignments.keys();
     afterAssignmentsReplaced(changed);
 }
