@@ -5,7 +5,7 @@
 #include "app/ui/screens/rota/rota_screen_state.h"
 #include "app/ui/screens/rota/rota_staff_list.h"
 #include "app/ui/screens/rota/rota_tabs_conflict_panel.h"
-#include "app/ui/layout/screen_size.h"
+#include "app/ui/widgets/screen_size.h"
 #include "app/ui/screens/rota/staff_sidebar.h"
 #include "app/ui/screens/rota/staff_sidebar_sheet.h"
 
