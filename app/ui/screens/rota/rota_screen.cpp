@@ -1125,7 +1125,7 @@ ValidationResult RotaScreen::validationFor(const QString &slotId)
 
 void RotaScreen::pushUndoSnapshot()
 {
-    m_state->history.push(m_state->assignments);
+    m_state->history.beginStep();
 }
 
 QStringList RotaScreen::slotsTouchedBy(const QSet<QString> &workers) const
@@ -1148,6 +1148,7 @@ void RotaScreen::setAssignment(const QString &slotId, const std::optional<Employ
         workers.insert(staff->id());
     // Their slots before the change.
     QStringList touched = slotsTouchedBy(workers);
+    s.history.record(slotId, RotaUndoHistory::valueOf(s.assignments, slotId));
     s.assignments.insert(slotId, staff);
     s.contextAssignments.remove(slotId);
     s.hasUnsavedChanges = true;
@@ -1193,9 +1194,16 @@ void RotaScreen::assignFromDrop(const QString &slotId, const EmployeeModel &staf
 void RotaScreen::replaceAssignments(const RotaAssignments &assignments)
 {
     RotaScreenState &s = *m_state;
+    s.history.recordReplacement(s.assignments, assignments);
     QStringList changed = s.assignments.keys();
     s.assignments = assignments;
     changed += s.assignments.keys();
+    afterAssignmentsReplaced(changed);
+}
+
+void RotaScreen::afterAssignmentsReplaced(const QStringList &changed)
+{
+    RotaScreenState &s = *m_state;
     s.hasUnsavedChanges = true;
     rebuildIndex();
     m_model->setLayout(visibleClients(), windowedDates());
@@ -1235,19 +1243,29 @@ bool sameHolders(const RotaAssignments &a, const RotaAssignments &b)
 
 void RotaScreen::undo()
 {
-    if (auto snapshot = m_state->history.undo(m_state->assignments))
-        restoreSnapshot(*snapshot);
+    RotaScreenState &s = *m_state;
+    if (!s.history.canUndo())
+        return;
+    QStringList changed = s.assignments.keys();
+    s.history.undoInPlace(s.assignments);
+    changed += s.assignments.keys();
+    afterHistoryStep(changed);
 }
 
 void RotaScreen::redo()
 {
-    if (auto snapshot = m_state->history.redo(m_state->assignments))
-        restoreSnapshot(*snapshot);
+    RotaScreenState &s = *m_state;
+    if (!s.history.canRedo())
+        return;
+    QStringList changed = s.assignments.keys();
+    s.history.redoInPlace(s.assignments);
+    changed += s.assignments.keys();
+    afterHistoryStep(changed);
 }
 
-void RotaScreen::restoreSnapshot(const RotaAssignments &snapshot)
+void RotaScreen::afterHistoryStep(const QStringList &changed)
 {
-    replaceAssignments(snapshot);
+    afterAssignmentsReplaced(changed);
     // Back at what was loaded or saved: there is nothing left to lose.
     RotaScreenState &s = *m_state;
     s.hasUnsavedChanges =

@@ -93,7 +93,7 @@ public:
     void invalidateValidation();
 
     // --- edits ---
-    /// Records an undo snapshot before a change.
+    /// Opens an undo step before a change; every slot the change sets joins it.
     void pushUndoSnapshot();
     /// Puts a staff member into one slot (none: leaves it explicitly empty), without an undo step.
     void setAssignment(const QString &slotId, const std::optional<EmployeeModel> &staff);
@@ -177,8 +177,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    /// Puts an undo or redo snapshot in place; unsaved only if it differs from what was loaded or saved.
-    void restoreSnapshot(const RotaAssignments &snapshot);
+    /// Repaints what an undo or redo step changed; unsaved only if the rota differs from what was loaded or saved.
+    void afterHistoryStep(const QStringList &changed);
     struct Ui;
 
     void buildUi();
@@ -189,6 +189,8 @@ private:
     void refreshAppBar();
     void refreshShellAppBar();
     void afterAssignmentsChange(const QStringList &touched, bool keysAdded);
+    /// After a change of many slots (a replacement, undo, redo): the index, layout and view made again.
+    void afterAssignmentsReplaced(const QStringList &changed);
     /// Builds the index again when facts changed since it was built; a change of one slot never needs it.
     void ensureIndex() const;
     QStringList slotsTouchedBy(const QSet<QString> &workers) const;
