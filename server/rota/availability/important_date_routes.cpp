@@ -39,27 +39,13 @@ void importantDateCheck(const RotaJson &, RotaJson &record, const RotaJson *)
             careRefuseField("assigned_staff_ids", QStringLiteral("\"assigned_staff_ids\" must be a list of texts."));
 }
 
-// Ids that are not this organisation's staff are dropped, keeping the order of the rest (and each once).
-void importantDateKeepOwnStaff(RotaServer &server, const QString &orgUid, RotaJson &body)
+// The nominated staff must be this organisation's, each named once.
+void importantDateCheckStaff(RotaServer &server, const QString &orgUid, RotaJson &body)
 {
-    const auto it = body.find("assigned_staff_ids");
-    if (it == body.end() || !it->is_array() || it->size() > importantDateMaxStaff)
-        return; // the store refuses what is not a bounded list
     PeopleStore people(server.store().database());
-    RotaJson kept = RotaJson::array();
-    QSet<QString> seen;
-    for (const RotaJson &id : *it) {
-        if (!id.is_string()) {
-            kept.push_back(id); // refused by the kind's check, naming the key
-            continue;
-        }
-        const QString staffId = QString::fromStdString(id.get<std::string>());
-        if (!seen.contains(staffId) && people.staff(orgUid, staffId)) {
-            seen.insert(staffId);
-            kept.push_back(id);
-        }
-    }
-    *it = std::move(kept);
+    careCheckIdList(
+        body, "assigned_staff_ids", [&](const QString &id) { return people.staff(orgUid, id).has_value(); },
+        "staff member");
 }
 
 std::optional<QString> importantDateQueryDay(const HttpRequest &request, const char *key)
@@ -82,7 +68,7 @@ HttpResponse createImportantDate(RotaServer &server, const RotaCall &call)
 {
     requireImportantDateClient(server, call);
     RotaJson body = jsonObjectBody(call.request);
-    importantDateKeepOwnStaff(server, call.caller.orgUid, body);
+    importantDateCheckStaff(server, call.caller.orgUid, body);
     const RotaJson made = RecordStore(server.store().database(), importantDateKind())
                               .within("client_id", call.param("siteId"))
                               .create(call.caller, body);
@@ -93,7 +79,7 @@ HttpResponse patchImportantDate(RotaServer &server, const RotaCall &call)
 {
     requireImportantDateClient(server, call);
     RotaJson body = jsonObjectBody(call.request);
-    importantDateKeepOwnStaff(server, call.caller.orgUid, body);
+    importantDateCheckStaff(server, call.caller.orgUid, body);
     const auto patched = RecordStore(server.store().database(), importantDateKind())
                              .within("client_id", call.param("siteId"))
                              .patch(call.caller, call.param("dateId"), body);

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace backend::rota {
@@ -28,6 +29,13 @@ void careRequireClient(RotaServer &server, const QString &orgUid, const QString 
 /// Throws 422 naming `key` when no record of `kind` with that id is the organisation's.
 void careRequireRecord(RotaServer &server, const RecordKind &kind, const QString &orgUid, const QString &id,
                        const char *key);
+
+/// The id list `key` of `body`, when it holds a list of texts: ids `known` does not find in the
+/// organisation are refused with 422 naming the key and those ids (unknown, foreign and malformed ids
+/// alike: nothing is dropped in silence); a repeated id is collapsed into its first place. Other shapes
+/// are left to the record kind to refuse.
+void careCheckIdList(RotaJson &body, const char *key, const std::function<bool(const QString &id)> &known,
+                     const char *what);
 
 /// Throws 422 naming `key` when the shift pattern is not the organisation's.
 void careRequireShiftPattern(RotaServer &server, const QString &orgUid, const QString &patternId, const char *key);

@@ -338,6 +338,7 @@ RotaJson noteDetails(const RotaJson &body)
         careRefuseField("details", QStringLiteral("\"details\" must be an object."));
     if (details.dump().size() > 64 * 1024)
         careRefuseField("details", QStringLiteral("\"details\" is too large."));
+    checkBodyTexts("details", details);
     return details;
 }
 
@@ -446,13 +447,7 @@ HttpResponse NoteRoutes::listNotes(const RotaCall &call)
     };
     const auto from = date("start_date");
     const auto to = date("end_date");
-    int limit = 500;
-    if (r.hasQuery(QStringLiteral("limit"))) {
-        bool ok = false;
-        limit = r.queryValue(QStringLiteral("limit")).toInt(&ok);
-        if (!ok || limit < 1 || limit > 500)
-            throw RotaRefusal(400, QStringLiteral("\"limit\" must be a whole number from 1 to 500."));
-    }
+    const int limit = int(queryWhole(r, "limit", 1, 500, 500));
     const QString status = r.queryValue(QStringLiteral("follow_up_status"));
     RotaJson out = RotaJson::array();
     for (RotaJson &note : RecordStore(m_server.store().database(), handoverNoteKind()).list(call.caller.orgUid)) {
@@ -477,6 +472,7 @@ HttpResponse NoteRoutes::getNote(const RotaCall &call)
 HttpResponse NoteRoutes::createNote(const RotaCall &call)
 {
     const RotaJson body = jsonObjectBody(call.request);
+    refuseUnknownKeys(body, {"note_type", "details", "site_id", "follow_up_required", "follow_up_frequency"});
     const QString noteType = optText(body, "note_type").value_or(QString());
     RotaJson details = noteDetails(body);
     checkTypes(call.caller.orgUid, noteType, details);

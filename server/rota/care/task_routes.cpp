@@ -190,7 +190,7 @@ const RecordKind &taskTemplateKind()
         .fields = {{.key = "name", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 200},
                    {.key = "items", .type = FieldType::List, .nullable = false, .fallback = "[]"},
                    {.key = "frequency", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 20},
-                   {.key = "custom_interval_days", .type = FieldType::Integer},
+                   {.key = "custom_interval_days", .type = FieldType::Integer, .least = 1, .most = 3660},
                    {.key = "anchor_date", .type = FieldType::Date, .required = true, .nullable = false},
                    {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
         .check = taskCheckTaskTemplate,

@@ -150,12 +150,12 @@ void TrainingRoutes::addRoutes(RouteTable &routes)
 namespace {
 
 // The staff named by a body must be the organisation's (the record store checks shapes, not owners).
-void trainingCheckStaff(RotaServer &server, const QString &orgUid, const RotaJson &body)
+void trainingCheckStaff(RotaServer &server, const QString &orgUid, RotaJson &body)
 {
-    if (const auto it = body.find("assigned_staff_ids"); it != body.end() && it->is_array() && it->size() <= 5000)
-        for (const RotaJson &id : *it)
-            if (id.is_string())
-                careRequireStaff(server, orgUid, QString::fromStdString(id.get<std::string>()), "assigned_staff_ids");
+    PeopleStore people(server.store().database());
+    careCheckIdList(
+        body, "assigned_staff_ids", [&](const QString &id) { return people.staff(orgUid, id).has_value(); },
+        "staff member");
     if (const auto it = body.find("staff_id"); it != body.end() && it->is_string())
         careRequireStaff(server, orgUid, QString::fromStdString(it->get<std::string>()), "staff_id");
 }
@@ -164,7 +164,7 @@ void trainingCheckStaff(RotaServer &server, const QString &orgUid, const RotaJso
 
 HttpResponse TrainingRoutes::createTraining(const RotaCall &call)
 {
-    const RotaJson body = jsonObjectBody(call.request);
+    RotaJson body = jsonObjectBody(call.request);
     trainingCheckStaff(m_server, call.caller.orgUid, body);
     const RotaJson record = RecordStore(m_server.store().database(), trainingKind()).create(call.caller, body);
     return HttpResponse::json(201, record);
@@ -172,7 +172,7 @@ HttpResponse TrainingRoutes::createTraining(const RotaCall &call)
 
 HttpResponse TrainingRoutes::patchTraining(const RotaCall &call)
 {
-    const RotaJson body = jsonObjectBody(call.request);
+    RotaJson body = jsonObjectBody(call.request);
     RecordStore store(m_server.store().database(), trainingKind());
     if (!store.get(call.caller.orgUid, call.param("trainingId")))
         throw RotaRefusal(404, QStringLiteral("Training not found."));
@@ -185,7 +185,7 @@ HttpResponse TrainingRoutes::patchTraining(const RotaCall &call)
 
 HttpResponse TrainingRoutes::createRecord(const RotaCall &call)
 {
-    const RotaJson body = jsonObjectBody(call.request);
+    RotaJson body = jsonObjectBody(call.request);
     trainingCheckStaff(m_server, call.caller.orgUid, body);
     return HttpResponse::json(
         201, RecordStore(m_server.store().database(), complianceRecordKind()).create(call.caller, body));
@@ -193,7 +193,7 @@ HttpResponse TrainingRoutes::createRecord(const RotaCall &call)
 
 HttpResponse TrainingRoutes::patchRecord(const RotaCall &call)
 {
-    const RotaJson body = jsonObjectBody(call.request);
+    RotaJson body = jsonObjectBody(call.request);
     RecordStore store(m_server.store().database(), complianceRecordKind());
     if (!store.get(call.caller.orgUid, call.param("recordId")))
         throw RotaRefusal(404, QStringLiteral("Compliance record not found."));
@@ -206,13 +206,7 @@ HttpResponse TrainingRoutes::patchRecord(const RotaCall &call)
 
 HttpResponse TrainingRoutes::credentialExpiry(const RotaCall &call)
 {
-    int lookahead = 30;
-    if (call.request.hasQuery(QStringLiteral("lookahead_days"))) {
-        bool ok = false;
-        lookahead = call.request.queryValue(QStringLiteral("lookahead_days")).toInt(&ok);
-        if (!ok || lookahead < 0 || lookahead > 366)
-            throw RotaRefusal(400, QStringLiteral("\"lookahead_days\" must be a whole number from 0 to 366."));
-    }
+    const int lookahead = int(queryWhole(call.request, "lookahead_days", 0, 366, 30));
     const QDate today = ComplianceStatus::ukToday();
     // Only records that can be on the report are read: no expiry date, or one within the look-ahead.
     const std::vector<ExpiryCandidate> candidates =

@@ -48,6 +48,7 @@ HttpResponse createLeave(RotaServer &server, const RotaCall &call)
     db.transaction([&] {
         RecordStore store(db, leaveRequestKind());
         made = store.create(call.caller, body);
+        LeaveStore(server).refuseOverlap(call.caller.orgUid, made);
         const QString id = leaveField(made, "id");
         // Leave the office adds waits for a decision like any other request.
         store.set(call.caller.orgUid, id,
@@ -79,6 +80,8 @@ HttpResponse amendLeave(RotaServer &server, const RotaCall &call)
         RecordStore store(db, leaveRequestKind());
         const QString id = leaveField(before, "id");
         auto patched = store.patch(call.caller, id, body);
+        if (patched && (body.contains("start_date") || body.contains("end_date")))
+            LeaveStore(server).refuseOverlap(call.caller.orgUid, *patched);
         if (note)
             store.set(call.caller.orgUid, id, {{"response_note", jsonText(*note)}});
         RotaJson record = *store.get(call.caller.orgUid, id);

@@ -36,6 +36,14 @@ void leaveRequestCheck(const RotaJson &, RotaJson &record, const RotaJson *)
     const RotaJson &paid = record["paid_days"];
     if (paid.is_number() && (!std::isfinite(paid.get<double>()) || paid.get<double>() < 0))
         careRefuseField("paid_days", QStringLiteral("\"paid_days\" must be a number of 0 or more."));
+    // The paid amount is in days or, where the organisation counts leave in hours, hours: never more than
+    // the hours of the days the request covers.
+    const qint64 covered = start.daysTo(end) + 1;
+    if (paid.is_number() && paid.get<double>() > double(covered * 24))
+        careRefuseField("paid_days", QStringLiteral("\"paid_days\" must be at most %1, the hours of the %2 days the "
+                                                    "request covers.")
+                                         .arg(covered * 24)
+                                         .arg(covered));
 }
 
 QString leaveText(const RotaJson &value)
@@ -70,7 +78,7 @@ const RecordKind &leaveRequestKind()
                     .nullable = false,
                     .maxLength = 20,
                     .fallback = "\"annual\""},
-                   {.key = "paid_days", .type = FieldType::Number},
+                   {.key = "paid_days", .type = FieldType::Number, .least = 0, .most = leaveMaxDays * 24},
                    {.key = "note", .type = FieldType::Text, .nullable = false, .fallback = "\"\""},
                    {.key = "status", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "source", .type = FieldType::Text, .write = FieldWrite::Server},
@@ -129,6 +137,7 @@ RotaJson LeaveStore::addStaffAppRequest(const QString &orgUid, const StaffLeaveR
     m_db.transaction([&] {
         RecordStore store(m_db, leaveRequestKind());
         made = store.create(staffApp, body);
+        refuseOverlap(orgUid, made);
         const QString id = leaveText(made["id"]);
         store.set(
             orgUid, id,
@@ -138,6 +147,20 @@ RotaJson LeaveStore::addStaffAppRequest(const QString &orgUid, const StaffLeaveR
         made = *store.get(orgUid, id);
     });
     return made;
+}
+
+void LeaveStore::refuseOverlap(const QString &orgUid, const RotaJson &record)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT start_date, end_date FROM leave_requests WHERE org_uid = ? AND "
+                                           "staff_id = ? AND id <> ? AND (status IS NULL OR status IN ('pending', "
+                                           "'approved')) AND start_date <= ? AND end_date >= ? "
+                                           "ORDER BY start_date LIMIT 1"),
+                            {orgUid, leaveText(record["staff_id"]), leaveText(record["id"]),
+                             leaveText(record["end_date"]), leaveText(record["start_date"])});
+    if (q.next())
+        throw RotaRefusal(409, QStringLiteral("This staff member already has leave from %1 to %2 over some of "
+                                              "these days.")
+                                   .arg(q.value(0).toString(), q.value(1).toString()));
 }
 
 std::optional<RotaJson> LeaveStore::request(const QString &orgUid, const QString &requestId)

@@ -65,6 +65,10 @@ public:
 
     std::optional<RotaJson> request(const QString &orgUid, const QString &requestId);
 
+    /// Refuses with 409 when another pending or approved request of the record's staff member covers any
+    /// of its days: one person's leave is asked for once. Run inside the write's transaction.
+    void refuseOverlap(const QString &orgUid, const RotaJson &record);
+
     /// The member's published live shifts overlapping the UK days from..to, by start; releasable when
     /// they start after `nowText`.
     QList<LeaveClash> clashes(const QString &orgUid, const QString &staffId, const QString &fromDate,

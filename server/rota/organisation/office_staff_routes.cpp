@@ -1,5 +1,7 @@
 #include "server/rota/organisation/office_staff_routes.h"
 
+#include "app/models/wire_json.h"
+
 #include "server/core/crypto.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
@@ -25,10 +27,11 @@ RotaJson officeStaffJson(const OfficeStaffRow &row)
     return out;
 }
 
-// A text member that must hold something other than blanks.
+// A text member that must hold something other than blanks. Names are read as they come and checked by
+// officeStaffCheckName(), whose refusals say which name was wrong.
 std::optional<QString> officeStaffFilledText(const RotaJson &body, const char *key, const char *missing)
 {
-    const auto text = optText(body, key);
+    const auto text = readMember(key, "a text", [&] { return wire::JsonReader(body).optString(key); });
     if (text && text->trimmed().isEmpty())
         throw RotaRefusal(400, QString::fromLatin1(missing));
     return text;
@@ -66,6 +69,41 @@ void officeStaffCheckName(const QString &text, const char *what, qsizetype maxLe
             break;
         }
     }
+}
+
+// A user name as it is stored: without blanks around it and in its compatibility form (NFKC), so a
+// full-width or ligature spelling is the plain one. Besides what any name refuses, a user name holds no
+// format characters (zero-width spaces, direction overrides) and its letters are of one script, so no
+// look-alike letter of another script can pass for an existing name.
+QString officeStaffUsername(const QString &typed)
+{
+    const QString username = typed.trimmed().normalized(QString::NormalizationForm_KC);
+    officeStaffCheckName(username, "A username", kOfficeStaffUsernameMax);
+    std::optional<QChar::Script> script;
+    for (qsizetype i = 0; i < username.size(); ++i) {
+        char32_t c = username[i].unicode();
+        if (username[i].isHighSurrogate() && i + 1 < username.size()) {
+            c = QChar::surrogateToUcs4(username[i], username[i + 1]);
+            ++i;
+        }
+        if (QChar::category(c) == QChar::Other_Format)
+            throw RotaRefusal(400, QStringLiteral("A username cannot hold invisible formatting characters."));
+        const QChar::Script s = QChar::script(c);
+        if (s == QChar::Script_Common || s == QChar::Script_Inherited || s == QChar::Script_Unknown)
+            continue;
+        if (script && *script != s)
+            throw RotaRefusal(400, QStringLiteral("A username must be written in one alphabet."));
+        script = s;
+    }
+    return username;
+}
+
+std::optional<std::optional<QString>> officeStaffDisplayName(const RotaJson &body)
+{
+    if (!body.contains("display_name"))
+        return std::nullopt;
+    return readMember("display_name", "a text or null",
+                      [&] { return wire::JsonReader(body).optString("display_name"); });
 }
 
 void officeStaffCheckPassword(const QString &password)
@@ -121,7 +159,7 @@ HttpResponse OfficeStaffRoutes::create(const RotaCall &call)
     const auto role = officeStaffFilledText(body, "role", kOfficeStaffRoleMissing);
     if (!username)
         throw RotaRefusal(400, QString::fromLatin1(kOfficeStaffUsernameMissing));
-    officeStaffCheckName(username->trimmed(), "A username", kOfficeStaffUsernameMax);
+    const QString name = officeStaffUsername(*username);
     if (!password)
         throw RotaRefusal(400, QString::fromLatin1(kOfficeStaffPasswordMissing));
     officeStaffCheckPassword(*password);
@@ -131,9 +169,9 @@ HttpResponse OfficeStaffRoutes::create(const RotaCall &call)
 
     OfficeStaffRow row;
     row.orgUid = call.caller.orgUid;
-    row.username = username->trimmed(); // sign-in trims what is typed, so stored names carry no blanks
+    row.username = name;
     row.role = role->trimmed();
-    row.displayName = nullableText(body, "display_name").value_or(std::nullopt);
+    row.displayName = officeStaffDisplayName(body).value_or(std::nullopt);
     if (row.displayName)
         officeStaffCheckName(*row.displayName, "A display name", kOfficeStaffDisplayNameMax);
     row.isAdmin = optFlag(body, "is_admin").value_or(false);
@@ -159,11 +197,10 @@ HttpResponse OfficeStaffRoutes::update(const RotaCall &call, const QString &acco
     const auto username = officeStaffFilledText(body, "username", kOfficeStaffUsernameMissing);
     const auto password = optText(body, "password");
     const auto role = officeStaffFilledText(body, "role", kOfficeStaffRoleMissing);
-    const auto displayName = nullableText(body, "display_name");
+    const auto displayName = officeStaffDisplayName(body);
     const auto isAdmin = optFlag(body, "is_admin");
     const auto sensitiveHr = optFlag(body, "can_view_sensitive_hr");
-    if (username)
-        officeStaffCheckName(username->trimmed(), "A username", kOfficeStaffUsernameMax);
+    const std::optional<QString> name = username ? std::optional(officeStaffUsername(*username)) : std::nullopt;
     if (password)
         officeStaffCheckPassword(*password);
     if (role)
@@ -173,12 +210,12 @@ HttpResponse OfficeStaffRoutes::update(const RotaCall &call, const QString &acco
 
     if (isAdmin == false)
         officeStaffRefuseLastAdmin(store, *account);
-    if (username && username->trimmed() != account->username)
-        officeStaffRefuseTakenName(store, account->orgUid, username->trimmed(), account->id);
+    if (name && *name != account->username)
+        officeStaffRefuseTakenName(store, account->orgUid, *name, account->id);
 
     OfficeStaffRow changed = *account;
-    if (username)
-        changed.username = username->trimmed();
+    if (name)
+        changed.username = *name;
     if (role)
         changed.role = role->trimmed();
     if (displayName)

@@ -4,6 +4,7 @@
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
 #include "server/core/crypto.h"
+#include "server/core/multipart.h"
 #include "server/core/token_signer.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
@@ -18,6 +19,7 @@
 #include <QDateTime>
 #include <QMap>
 
+#include <algorithm>
 #include <functional>
 
 #include <nlohmann/json.hpp>
@@ -61,9 +63,22 @@ std::optional<QString> peopleRowDate(const RotaJson &row, const char *list, qsiz
     return date ? std::optional<QString>(wire::formatDate(*date)) : std::nullopt;
 }
 
+// Texts of a row are bounded as record texts are.
+constexpr qsizetype kPeopleRowTextMax = 2000;
+
 std::optional<QString> peopleRowText(const RotaJson &row, const char *list, qsizetype index, const char *key)
 {
-    return peopleRowRead(list, index, key, "a text or null", [&] { return wire::JsonReader(row).optString(key); });
+    auto text = peopleRowRead(list, index, key, "a text or null", [&] { return wire::JsonReader(row).optString(key); });
+    if (text) {
+        if (text->size() > kPeopleRowTextMax)
+            peopleRefuseRow(list, index,
+                            QStringLiteral("\"%1\" must be at most %2 characters.")
+                                .arg(QString::fromLatin1(key))
+                                .arg(kPeopleRowTextMax));
+        if (const auto fault = bodyTextFault(key, *text))
+            peopleRefuseRow(list, index, *fault);
+    }
+    return text;
 }
 
 std::optional<double> peopleRowNumber(const RotaJson &row, const char *list, qsizetype index, const char *key)
@@ -123,6 +138,25 @@ const QMap<QString, FieldType> &peopleTermKinds()
     return kinds;
 }
 
+// What a number of the staff push can hold: [least, most]; keys not here hold any number of their type.
+std::pair<double, double> peopleTermBounds(const QString &key)
+{
+    static const QMap<QString, std::pair<double, double>> bounds{
+        {QStringLiteral("contracted_hours"), {0, 168}},
+        {QStringLiteral("hourly_rate_pence"), {0, 10'000'000}},
+        {QStringLiteral("overtime_threshold_hours"), {0, 168}},
+        {QStringLiteral("overtime_multiplier"), {0, 10}},
+        {QStringLiteral("overtime_rate_pence"), {0, 10'000'000}},
+        // days, or hours of a year
+        {QStringLiteral("annual_leave_entitlement"), {0, 8784}},
+    };
+    if (const auto it = bounds.constFind(key); it != bounds.cend())
+        return *it;
+    if (peopleTermKinds().value(key) == FieldType::Integer) // workforce data set years
+        return {1900, 9999};
+    return {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max()};
+}
+
 // The text of a one-time code people read out: letters and digits without 0/O and 1/I.
 QString peopleMintLinkCode()
 {
@@ -132,66 +166,6 @@ QString peopleMintLinkCode()
     for (const char b : crypto::randomBytes(8))
         code.append(QLatin1Char(alphabet[static_cast<unsigned char>(b) % alphabetSize]));
     return code;
-}
-
-// The file part named "file" of a multipart/form-data body.
-struct PeopleUpload
-{
-    QByteArray contentType;
-    QByteArray bytes;
-};
-
-QByteArray peopleBoundary(const QByteArray &contentType)
-{
-    if (!contentType.trimmed().toLower().startsWith("multipart/form-data"))
-        return {};
-    for (const QByteArray &param : contentType.split(';')) {
-        const QByteArray p = param.trimmed();
-        if (p.toLower().startsWith("boundary=")) {
-            QByteArray value = p.mid(9);
-            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-                value = value.mid(1, value.size() - 2);
-            return value;
-        }
-    }
-    return {};
-}
-
-std::optional<PeopleUpload> peopleFilePart(const HttpRequest &request)
-{
-    const QByteArray boundary = peopleBoundary(request.header("Content-Type"));
-    if (boundary.isEmpty())
-        return std::nullopt;
-    const QByteArray delimiter = "--" + boundary;
-    const QByteArray partEnd = "\r\n" + delimiter;
-    const QByteArray &body = request.body;
-    qsizetype at = body.indexOf(delimiter);
-    while (at >= 0) {
-        qsizetype start = at + delimiter.size();
-        if (body.mid(start, 2) == "--")
-            break; // the closing delimiter
-        if (body.mid(start, 2) == "\r\n")
-            start += 2;
-        const qsizetype next = body.indexOf(partEnd, start);
-        if (next < 0)
-            break;
-        const QByteArray part = body.mid(start, next - start);
-        const qsizetype split = part.indexOf("\r\n\r\n");
-        if (split >= 0) {
-            QByteArray disposition, type;
-            for (const QByteArray &line : part.left(split).split('\n')) {
-                const QByteArray l = line.trimmed();
-                if (l.toLower().startsWith("content-disposition:"))
-                    disposition = l;
-                else if (l.toLower().startsWith("content-type:"))
-                    type = l.mid(13).trimmed();
-            }
-            if (disposition.contains("name=\"file\""))
-                return PeopleUpload{type, part.mid(split + 4)};
-        }
-        at = next + 2;
-    }
-    return std::nullopt;
 }
 
 // A refusal of the photo in the validation shape ({"detail": [{"loc", "msg", "type"}]}).
@@ -320,7 +294,8 @@ HttpResponse PeopleRoutes::patchStaff(const RotaCall &call, const QString &staff
             terms.erase(it.key());
             continue;
         }
-        const RecordField field{.key = it.key().c_str(), .type = *kind};
+        const auto [least, most] = peopleTermBounds(key);
+        const RecordField field{.key = it.key().c_str(), .type = *kind, .least = least, .most = most};
         terms[it.key()] = readRecordField(field, body);
     }
     if (siteId && *siteId && (*siteId)->isEmpty())
@@ -486,9 +461,14 @@ HttpResponse PeopleRoutes::uploadPhoto(const RotaCall &call, const QString &staf
     PeopleStore store = people();
     if (!store.contact(call.caller.orgUid, staffId))
         throw RotaRefusal(404, peopleNotFoundStaff());
-    const auto upload = peopleFilePart(call.request);
-    if (!upload)
+    const Multipart form = readMultipart(call.request.header("Content-Type"), call.request.body, "form-data");
+    if (form.fault == MultipartFault::TooManyParts)
+        peopleRefusePhoto("The upload holds too many parts.");
+    const auto named = std::find_if(form.parts.begin(), form.parts.end(),
+                                    [](const MultipartPart &part) { return part.name == "file"; });
+    if (named == form.parts.end())
         peopleRefusePhoto("A photo file is required.");
+    const MultipartPart *upload = &*named;
     const QByteArray type = upload->contentType.toLower();
     if (type != "image/jpeg" && type != "image/png")
         peopleRefusePhoto("The photo must be a JPEG or PNG image.");
@@ -514,13 +494,7 @@ HttpResponse PeopleRoutes::photoFile(const RotaCall &call, const QString &staffI
 
 HttpResponse PeopleRoutes::deliveryLog(const RotaCall &call)
 {
-    qint64 windowDays = 60;
-    if (call.request.hasQuery(QStringLiteral("window_days"))) {
-        bool ok = false;
-        windowDays = call.request.queryValue(QStringLiteral("window_days")).toLongLong(&ok);
-        if (!ok || windowDays < 1 || windowDays > 3650)
-            throw RotaRefusal(400, QStringLiteral("\"window_days\" must be a whole number from 1 to 3650."));
-    }
+    const qint64 windowDays = queryWhole(call.request, "window_days", 1, 3650, 60);
     const QString since = QDateTime::currentDateTimeUtc().addDays(-windowDays).toString(Qt::ISODateWithMs);
     RotaJson entries = people().whatsAppLog(call.caller.orgUid, since);
     RotaJson totals = RotaJson::object();

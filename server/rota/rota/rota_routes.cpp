@@ -255,6 +255,8 @@ QString rotaItemText(const RotaJson &item, qsizetype index, const char *key, qsi
     const QString text = QString::fromStdString(it->get<std::string>());
     if (text.size() > maxLength)
         rotaRefuseItem(index, 400, QStringLiteral("\"%1\" is too long.").arg(QLatin1String(key)));
+    if (const auto fault = bodyTextFault(key, text))
+        rotaRefuseItem(index, 400, *fault);
     return text;
 }
 
@@ -340,6 +342,7 @@ HttpResponse RotaRoutes::saveRota(const RotaCall &call)
     const QString clientId = rotaClientOf(m_server, call);
     const RotaRange range = rotaRangeOf(call);
     const RotaJson body = jsonObjectBody(call.request);
+    refuseUnknownKeys(body, {"shifts"});
     const RotaJson &items = rotaItems(body);
     SqlDatabase &db = m_server.store().database();
     qsizetype saved = 0;
@@ -352,6 +355,8 @@ HttpResponse RotaRoutes::saveRota(const RotaCall &call)
         // Every item is read and checked before anything is written: one bad item refuses the whole save.
         QList<RotaShift> shifts;
         shifts.reserve(static_cast<qsizetype>(items.size()));
+        // One person once per slot (day and pattern): a second copy is a mistake of the sender's.
+        QSet<QString> slots;
         for (qsizetype i = 0; i < static_cast<qsizetype>(items.size()); ++i) {
             const RotaJson &item = items[static_cast<size_t>(i)];
             RotaShift s = rotaPlannedShift(item, i, patterns, staff);
@@ -382,6 +387,18 @@ HttpResponse RotaRoutes::saveRota(const RotaCall &call)
             const std::optional<int> minutes =
                 s.shiftType == QLatin1String("live_in") ? liveIn.of(staff[s.staffId].employeeId, s.date) : std::nullopt;
             rotaPlaceShift(s, pattern, minutes);
+            const qint64 span = rotaInstant(s.startsAt).secsTo(rotaInstant(s.endsAt)) / 60;
+            if (s.breakMinutes > span)
+                rotaRefuseItem(i, 422,
+                               QStringLiteral("a break of %1 minutes is longer than the shift's %2 minutes.")
+                                   .arg(s.breakMinutes)
+                                   .arg(span));
+            const QString slot = s.date + QLatin1Char('\n') + s.shiftPatternId + QLatin1Char('\n') + s.staffId;
+            if (slots.contains(slot))
+                rotaRefuseItem(
+                    i, 422,
+                    QStringLiteral("staff member \"%1\" is already on this shift on %2.").arg(s.staffId, s.date));
+            slots.insert(slot);
             shifts << s;
         }
         saved = RotaShiftStore(db)

@@ -206,11 +206,16 @@ HttpResponse ShiftTypeRoutes::set(const RotaCall &call, const QString &shiftType
 {
     const ShiftTypeBehaviour &type = shiftTypeRequireKnown(shiftType);
     const RotaJson body = jsonObjectBody(call.request);
+    refuseUnknownKeys(body, {"allowance_pence", "effective_from"});
     const char *const penceExpected = "a whole number of pence, 0 or more";
     const qint64 pence = readMember("allowance_pence", penceExpected,
                                     [&] { return wire::JsonReader(body).requireInt("allowance_pence"); });
     if (pence < 0)
         refuseWrongType("allowance_pence", penceExpected);
+    // A flat allowance for one shift: a thousand pounds is far beyond any, and well inside what sums hold.
+    constexpr qint64 maxPence = 100'000;
+    if (pence > maxPence)
+        refuseFieldValue("allowance_pence", QStringLiteral("\"allowance_pence\" must be from 0 to %1.").arg(maxPence));
     QString from = rotaTodayUk();
     if (const auto text = optText(body, "effective_from")) {
         const auto date = wire::parseIsoDate(*text);

@@ -125,7 +125,13 @@ const RecordKind &shiftPatternKind()
             {{.key = "name", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 100},
              {.key = "start_time", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 5},
              {.key = "end_time", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 5},
-             {.key = "color_value", .type = FieldType::Integer, .required = true, .nullable = false},
+             // 32-bit ARGB, as either signed or unsigned senders write it
+             {.key = "color_value",
+              .type = FieldType::Integer,
+              .required = true,
+              .nullable = false,
+              .least = -2'147'483'648.0,
+              .most = 4'294'967'295.0},
              {.key = "shift_type", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 40}},
         .check = patternCheck,
     };

@@ -111,7 +111,12 @@ const RecordKind &workplaceAdjustmentKind()
                     .type = FieldType::Text,
                     .write = FieldWrite::CreateOnly,
                     .maxLength = 200},
-                   {.key = "access_to_work_award_pence", .type = FieldType::Integer, .write = FieldWrite::CreateOnly},
+                   {.key = "access_to_work_award_pence",
+                    .type = FieldType::Integer,
+                    .write = FieldWrite::CreateOnly,
+                    .least = 0,
+                    .most = 100'000'000}, // a million pounds: far beyond any award
+
                    {.key = "decided_by_office_staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server},
                    {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
@@ -140,7 +145,12 @@ const RecordKind &adjustmentConstraintKind()
                     .nullable = false,
                     .write = FieldWrite::CreateOnly,
                     .maxLength = 50},
-                   {.key = "numeric_value", .type = FieldType::Number, .write = FieldWrite::CreateOnly},
+                   // Hours, days or minutes of a shift, a week or a rest: never more than the minutes of a week.
+                   {.key = "numeric_value",
+                    .type = FieldType::Number,
+                    .write = FieldWrite::CreateOnly,
+                    .least = 0,
+                    .most = 10'080},
                    {.key = "site_ids", .type = FieldType::List, .write = FieldWrite::CreateOnly},
                    {.key = "shift_pattern_ids", .type = FieldType::List, .write = FieldWrite::CreateOnly},
                    {.key = "effective_from",
@@ -301,7 +311,7 @@ HttpResponse AdjustmentRoutes::listConstraints(const RotaCall &call)
 HttpResponse AdjustmentRoutes::createConstraint(const RotaCall &call)
 {
     const QString &org = call.caller.orgUid;
-    const RotaJson body = jsonObjectBody(call.request);
+    RotaJson body = jsonObjectBody(call.request);
     const std::optional<QString> adjustmentId = workerCheckText(body, "adjustment_id");
     const std::optional<RotaJson> adjustment =
         adjustmentId ? RecordStore(m_server.store().database(), workplaceAdjustmentKind()).get(org, *adjustmentId)
@@ -321,7 +331,8 @@ HttpResponse AdjustmentRoutes::createConstraint(const RotaCall &call)
         careRefuseField(
             "is_hard_block",
             QStringLiteral("%1 can only be recorded as a warning.").arg(AdjustmentConstraintType::label(type)));
-    const auto ids = [&](const char *key, const RecordKind &kind, bool required, const char *message) {
+    const auto ids = [&](const char *key, const RecordKind &kind, bool required, const char *message,
+                         const char *what) {
         const bool listed = present(key) && body[key].is_array() && !body[key].empty();
         if (required && !listed)
             careRefuseField(key, QString::fromUtf8(message));
@@ -330,13 +341,14 @@ HttpResponse AdjustmentRoutes::createConstraint(const RotaCall &call)
         const QStringList list = requireTextList(body, key);
         if (list.size() > 500)
             careRefuseField(key, QStringLiteral("At most 500 ids."));
-        for (const QString &id : list)
-            careRequireRecord(m_server, kind, org, id, key);
+        RecordStore records(m_server.store().database(), kind);
+        careCheckIdList(
+            body, key, [&](const QString &id) { return records.get(org, id).has_value(); }, what);
     };
     ids("site_ids", siteKind(), type == AdjustmentConstraintType::permittedSitesOnly,
-        "Choose at least one site this worker may be scheduled at.");
+        "Choose at least one site this worker may be scheduled at.", "site");
     ids("shift_pattern_ids", shiftPatternKind(), type == AdjustmentConstraintType::excludedShiftPatterns,
-        "Choose at least one shift pattern to avoid.");
+        "Choose at least one shift pattern to avoid.", "shift pattern");
     const std::optional<QDate> from = workerCheckDate(body, "effective_from");
     const std::optional<QDate> to = workerCheckDate(body, "effective_to");
     if (from && to && *to < *from)

@@ -32,17 +32,16 @@ TEST_F(ImportantDateRoutesTest, DatesAreKeptPerClientWithTheirStaffAndRefusedWhe
     const std::string ann = resolveStaff(m_org, "emp-a", "Ann");
     const std::string house = resolveClient(m_org, "client-1", "Rose House");
     const std::string flat = resolveClient(m_org, "client-2", "Flat 2");
-    const Reply made =
-        api("POST", datesOf(house), m_org.token, body("2026-03-04", nullptr, Json::array({ann, "nobody", ann})));
+    const Reply made = api("POST", datesOf(house), m_org.token, body("2026-03-04", nullptr, Json::array({ann, ann})));
     ASSERT_EQ(made.status, 201) << made.body.toStdString();
     EXPECT_EQ(made.json["date"], "2026-03-04");
     EXPECT_TRUE(made.json["end_date"].is_null());
     EXPECT_EQ(made.json["client_id"], house);
-    EXPECT_EQ(made.json["assigned_staff_ids"], Json::array({ann})) << "unknown staff dropped, each once";
+    EXPECT_EQ(made.json["assigned_staff_ids"], Json::array({ann})) << "each once";
     const std::string id = made.json["id"];
 
     const Reply changed = api("PATCH", datesOf(house) + QStringLiteral("/") + QString::fromStdString(id), m_org.token,
-                              body("2026-03-04", "2026-03-06", Json::array({"nobody"})));
+                              body("2026-03-04", "2026-03-06", Json::array()));
     ASSERT_EQ(changed.status, 200) << changed.body.toStdString();
     EXPECT_EQ(changed.json["end_date"], "2026-03-06");
     EXPECT_EQ(changed.json["assigned_staff_ids"], Json::array());

@@ -23,12 +23,13 @@ protected:
         m_request = addLeave("annual");
     }
 
-    std::string addLeave(const char *type)
+    // One person's requests never share a day: a later one goes in a later month.
+    std::string addLeave(const char *type, const char *from = "2026-06-01", const char *to = "2026-06-03")
     {
         const Reply r = api("POST", QStringLiteral("/admin/leave"), m_org.token,
                             Json{{"staff_id", m_ann},
-                                 {"start_date", "2026-06-01"},
-                                 {"end_date", "2026-06-03"},
+                                 {"start_date", from},
+                                 {"end_date", to},
                                  {"leave_type", type},
                                  {"paid_days", 3},
                                  {"note", ""}});
@@ -83,7 +84,7 @@ TEST_F(HolidayPayRoutesTest, APreviewIsComputedFromTheWorkersTermsAndSaysThereIs
         api("GET", QStringLiteral("/admin/holiday-pay?from=2026-01-01&to=2026-12-31"), m_org.token).json.empty())
         << "a preview stores nothing";
 
-    const std::string sick = addLeave("sick");
+    const std::string sick = addLeave("sick", "2026-07-01", "2026-07-03");
     struct Case
     {
         const char *what;

@@ -122,6 +122,8 @@ TEST_F(RotaRoutesTest, TheCopyIsSavedByRangeWithTimesFromThePatternAndOneBadItem
          "Shift 2: staff member \"nobody\" is not one of this organisation's."},
         {"break too long", item("2025-07-02", early, ann, 1441), 422,
          "Shift 2: a break of 1441 minutes is outside 0 to 1440 minutes."},
+        {"break longer than the shift", item("2025-07-02", early, ann, 481), 422,
+         "Shift 2: a break of 481 minutes is longer than the shift's 480 minutes."},
         {"negative break", item("2025-07-02", early, ann, -1), 422,
          "Shift 2: a break of -1 minutes is outside 0 to 1440 minutes."},
         {"unknown shift type", unknownType, 422, "Shift 2: \"nap\" is not a known shift type."},
@@ -135,9 +137,8 @@ TEST_F(RotaRoutesTest, TheCopyIsSavedByRangeWithTimesFromThePatternAndOneBadItem
     }
     EXPECT_EQ(read(client, "2025-07-01", "2025-07-02", true), copy) << "nothing changed behind a refusal";
 
-    // A break of a whole day is allowed; the range itself is checked.
-    EXPECT_EQ(save(client, "2025-07-02", "2025-07-02", Json::array({item("2025-07-02", early, ann, 1440)})).status,
-              200);
+    // A break as long as the shift is allowed; the range itself is checked.
+    EXPECT_EQ(save(client, "2025-07-02", "2025-07-02", Json::array({item("2025-07-02", early, ann, 480)})).status, 200);
     EXPECT_EQ(save(client, "2025-07-02", "2025-07-01", Json::array()).status, 400);
     EXPECT_EQ(save(client, "2025-01-01", "2026-01-02", Json::array()).status, 400);
     EXPECT_EQ(api("PUT", rotaPath(client, "2025-07-01", "2025-07-01"), m_org.token, Json{{"shifts", "all"}}).status,
