@@ -1,13 +1,7 @@
 // Office-staff writes sent side by side over loopback HTTP: the rules that keep an organisation with an
 // active admin, and a user name given once, hold however two or more requests meet.
 #include "tests/server/rota/rota_routes_fixture.h"
-#include "tests/support/wait_until.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -15,52 +9,13 @@ namespace TAVRIN_UNIT {
 
 using rotatest::Json;
 using rotatest::Reply;
+using Call = rotatest::ConcurrentCall;
 
 constexpr int kRounds = 40;
-
-struct Call
-{
-    QByteArray method;
-    QString path; ///< below "/v1/ostrail"
-    QString token;
-    Json body;
-};
 
 class OfficeStaffRaceTest : public rotatest::RotaRoutesFixture
 {
 protected:
-    /// Sends every call at once, each on a connection of its own, and gives the statuses and bodies in
-    /// the order of `calls`.
-    std::vector<Reply> sendTogether(const std::vector<Call> &calls)
-    {
-        std::vector<std::unique_ptr<QNetworkAccessManager>> managers;
-        std::vector<QNetworkReply *> replies;
-        for (const Call &c : calls) {
-            managers.push_back(std::make_unique<QNetworkAccessManager>());
-            QNetworkRequest request(QUrl(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail") + c.path));
-            request.setRawHeader("Content-Type", "application/json");
-            request.setRawHeader("Authorization", "Bearer " + c.token.toLatin1());
-            replies.push_back(managers.back()->sendCustomRequest(
-                request, c.method, c.body.is_null() ? QByteArray() : QByteArray::fromStdString(c.body.dump())));
-        }
-        const bool done = testsupport::waitUntil(
-            [&] { return std::all_of(replies.begin(), replies.end(), [](auto *r) { return r->isFinished(); }); },
-            20000);
-        EXPECT_TRUE(done);
-        std::vector<Reply> out;
-        for (QNetworkReply *reply : replies) {
-            Reply r;
-            r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            r.body = reply->readAll();
-            r.json = Json::parse(r.body.constData(), r.body.constData() + r.body.size(), nullptr, false);
-            if (r.json.is_discarded())
-                r.json = Json();
-            out.push_back(std::move(r));
-            reply->deleteLater();
-        }
-        return out;
-    }
-
     backend::rota::RotaStore &store() { return m_rota->store(); }
     int activeAdmins() { return store().activeAdminCount(m_org.owner.uid); }
     int accounts() { return static_cast<int>(store().listStaff(m_org.owner.uid).size()); }
