@@ -83,7 +83,6 @@ public:
     static RotaJson clashJson(const LeaveClash &clash);
 
 private:
-    RotaServer &m_server;
     SqlDatabase &m_db;
 };
 

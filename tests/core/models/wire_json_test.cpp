@@ -81,7 +81,7 @@ TEST(JsonReader, ErrorsNameTheKey)
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.key))) << e.what();
         }
     }
-    EXPECT_THROW(JsonReader(Json::array()), RecordTypeError);
+    EXPECT_THROW(JsonReader{Json::array()}, RecordTypeError);
 }
 
 TEST(JsonReader, IntegersBeyondTheSignedRangeAreRefusedNotWrapped)
