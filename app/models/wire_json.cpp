@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <cmath>
@@ -350,34 +351,52 @@ std::optional<QDate> parseIsoDate(const QString &text)
     return d;
 }
 
-std::optional<QDateTime> parseIsoDateTime(const QString &input)
+std::optional<QDateTime> parseIsoDateTime(const QString &text)
 {
-    QString text = input.trimmed();
-    if (text.size() < 10)
+    // RFC 3339 (a blank may stand for the "T"), with the zone optional: without one the reading is
+    // local time. Nothing around it, every separator where it belongs, hours 00 to 23.
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})(?:[Tt ](\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?(?:([Zz])|([+-])(\d{2}):(\d{2}))?)?$)"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
         return std::nullopt;
-    if (text.size() == 10) {
-        const auto d = parseIsoDate(text);
-        if (!d)
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    if (m.capturedLength(4) == 0)
+        return QDateTime(date, QTime(0, 0), Qt::LocalTime);
+    const int hour = m.captured(4).toInt(), minute = m.captured(5).toInt(), second = m.captured(6).toInt();
+    if (hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    // Qt keeps milliseconds; longer fractions (microseconds from a server) are cut.
+    const int millis = m.capturedLength(7) ? m.captured(7).left(3).leftJustified(3, u'0').toInt() : 0;
+    const QTime time(hour, minute, second, millis);
+    if (m.capturedLength(8))
+        return QDateTime(date, time, Qt::UTC);
+    if (m.capturedLength(9) == 0)
+        return QDateTime(date, time, Qt::LocalTime);
+    const int offsetHours = m.captured(10).toInt(), offsetMinutes = m.captured(11).toInt();
+    if (offsetHours > 23 || offsetMinutes > 59)
+        return std::nullopt;
+    const int offset = (offsetHours * 3600 + offsetMinutes * 60) * (m.captured(9) == u"-" ? -1 : 1);
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+}
+
+std::optional<qint64> parseDecimal(QStringView text, bool negative)
+{
+    const bool minus = negative && text.startsWith(u'-');
+    const QStringView digits = minus ? text.mid(1) : text;
+    if (digits.isEmpty() || digits.size() > 19 || (digits.size() > 1 && digits.front() == u'0')
+        || (minus && digits == u"0"))
+        return std::nullopt;
+    for (const QChar c : digits)
+        if (c < u'0' || c > u'9')
             return std::nullopt;
-        return QDateTime(*d, QTime(0, 0), Qt::LocalTime);
-    }
-    if (text.at(10) == u' ' || text.at(10) == u't')
-        text[10] = u'T';
-    // Qt reads at most milliseconds; cut longer fractions (server texts may carry microseconds).
-    const qsizetype dot = text.indexOf(u'.', 19);
-    if (dot == 19) {
-        qsizetype end = dot + 1;
-        while (end < text.size() && text.at(end).isDigit())
-            ++end;
-        if (end - dot - 1 > 3)
-            text.remove(dot + 4, end - dot - 4);
-    }
-    if (text.endsWith(u'z'))
-        text[text.size() - 1] = u'Z';
-    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!dt.isValid())
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok)
         return std::nullopt;
-    return dt;
+    return value;
 }
 
 QString formatDate(const QDate &date)

@@ -92,8 +92,14 @@ std::string toStd(const QString &value);
 
 /// Parses ISO 8601 "yyyy-MM-dd" (or the date part of a date-time). None when malformed.
 std::optional<QDate> parseIsoDate(const QString &text);
-/// Parses ISO 8601 date-time; without a zone it is local time. None when malformed.
+/// Parses an RFC 3339 date-time ("T", "t" or a blank between date and time; seconds required; up to nine
+/// fraction digits, kept to milliseconds) whose zone ("Z" or "+hh:mm") may be left out: then it is local
+/// time. A bare "yyyy-MM-dd" is local midnight. None when malformed, padded or out of range (24:00).
 std::optional<QDateTime> parseIsoDateTime(const QString &text);
+
+/// A whole number written as plain decimal digits: no sign, blank or leading zero ("0", "42"); with
+/// `negative`, a leading "-" is allowed too ("-7", not "-0"). None when malformed or beyond 64 bits.
+std::optional<qint64> parseDecimal(QStringView text, bool negative = false);
 
 /// "yyyy-MM-dd" of the date's own calendar fields.
 QString formatDate(const QDate &date);

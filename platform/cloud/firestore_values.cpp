@@ -130,11 +130,10 @@ DocValue firestoreDecodeValue(const Json &value, int depth)
             firestoreMalformed(QStringLiteral("integerValue is beyond the 64-bit range"));
         if (payload.is_number_integer())
             return DocValue(payload.get<qint64>());
-        bool ok = false;
-        const qint64 n = firestoreText(payload, "integerValue").toLongLong(&ok);
-        if (!ok)
+        const auto n = wire::parseDecimal(firestoreText(payload, "integerValue"), true);
+        if (!n)
             firestoreMalformed(QStringLiteral("integerValue is not a whole number"));
-        return DocValue(n);
+        return DocValue(*n);
     }
     if (key == "doubleValue") {
         if (payload.is_number())

@@ -1,5 +1,7 @@
 #include "server/cloud/document_values.h"
 
+#include "app/models/wire_json.h"
+
 #include "server/core/rfc3339.h"
 #include "server/core/rpc_status.h"
 
@@ -52,10 +54,8 @@ qint64 valuesIntegerOf(const Json &payload)
     if (payload.is_number_integer())
         return payload.get<qint64>();
     if (payload.is_string()) {
-        bool ok = false;
-        const qint64 v = QString::fromStdString(payload.get<std::string>()).toLongLong(&ok);
-        if (ok)
-            return v;
+        if (const auto v = wire::parseDecimal(QString::fromStdString(payload.get<std::string>()), true))
+            return *v;
     }
     valuesInvalid(QStringLiteral("Invalid integerValue."));
 }

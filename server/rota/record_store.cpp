@@ -2,6 +2,7 @@
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
+#include "server/core/json_input.h"
 #include "server/core/token_signer.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace backend::rota {
@@ -21,6 +23,9 @@ namespace {
 
 // Bounds the bound values of one list query.
 constexpr qsizetype kRecordMaxFilterValues = 100;
+// How deep the objects and lists a record keeps whole may nest. Every walk over them (writing them out,
+// copying them, reading them back) recurses once a level, so they are bounded before any of these.
+constexpr int kRecordMaxValueDepth = 32;
 
 // Table and column names come from descriptors, never from outside; this keeps a typo from reaching SQL.
 QString recordIdentifier(const char *name)
@@ -131,8 +136,8 @@ RotaJson recordJsonValue(const RecordField &field, const QVariant &stored)
         return RotaJson(stored.toLongLong() != 0);
     case FieldType::Document:
     case FieldType::List: {
-        const QByteArray text = stored.toByteArray();
-        RotaJson parsed = RotaJson::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+        // Values written before their depth was bounded went through a body of at most 64 levels.
+        RotaJson parsed = readJson(stored.toByteArray(), kDefaultMaxJsonDepth);
         return parsed.is_discarded() ? RotaJson() : parsed;
     }
     case FieldType::Text:
@@ -149,15 +154,16 @@ QVariant recordQueryValue(const RecordField &field, const char *queryKey, const 
     const auto refuse = [&]() { refuseWrongType(queryKey, recordExpected(field.type, false)); };
     switch (field.type) {
     case FieldType::Integer: {
-        bool ok = false;
-        const qint64 n = text.toLongLong(&ok);
-        if (!ok)
+        const auto n = wire::parseDecimal(text, true);
+        if (!n)
             refuse();
-        return QVariant(n);
+        return QVariant(*n);
     }
     case FieldType::Number: {
-        bool ok = false;
-        const double n = text.toDouble(&ok);
+        // A JSON number as written: no sign but "-", no blanks around it.
+        static const QRegularExpression number(QStringLiteral(R"(^-?(0|[1-9]\d*)(\.\d+)?([eE][+-]?\d+)?$)"));
+        bool ok = number.match(text).hasMatch();
+        const double n = ok ? text.toDouble(&ok) : 0.0;
         if (!ok || !std::isfinite(n))
             refuse();
         return QVariant(n);
@@ -186,6 +192,34 @@ QVariant recordQueryValue(const RecordField &field, const char *queryKey, const 
         return QVariant(text);
     }
     return QVariant(text);
+}
+
+// A bound as the refusal writes it: whole numbers without a fraction.
+QString recordBoundText(double bound)
+{
+    if (std::fabs(bound) < 9.0e15 && bound == std::trunc(bound))
+        return QString::number(qint64(bound));
+    return QString::number(bound, 'g', 15);
+}
+
+void recordCheckRange(const RecordField &field, double value)
+{
+    if (std::isfinite(value) && value >= field.least && value <= field.most)
+        return;
+    const QString key = QString::fromLatin1(field.key);
+    const bool low = field.least != std::numeric_limits<double>::lowest();
+    const bool high = field.most != std::numeric_limits<double>::max();
+    QString message;
+    if (low && high)
+        message = QStringLiteral("\"%1\" must be from %2 to %3.")
+                      .arg(key, recordBoundText(field.least), recordBoundText(field.most));
+    else if (low)
+        message = QStringLiteral("\"%1\" must be %2 or more.").arg(key, recordBoundText(field.least));
+    else if (high)
+        message = QStringLiteral("\"%1\" must be %2 or less.").arg(key, recordBoundText(field.most));
+    else
+        message = QStringLiteral("\"%1\" must be a finite number.").arg(key);
+    refuseFieldValue(field.key, message);
 }
 
 void recordRefuseUnknownKeys(const RecordKind &kind, const RotaJson &body)
@@ -233,12 +267,19 @@ RotaJson readRecordField(const RecordField &field, const RotaJson &body)
                 throw RotaRefusal(400, QStringLiteral("\"%1\" must be at most %2 characters.")
                                            .arg(QString::fromLatin1(field.key))
                                            .arg(field.maxLength));
+            checkBodyText(field.key, text);
             return RotaJson(text.toStdString());
         }
-        case FieldType::Integer:
-            return RotaJson(reader.requireInt(field.key));
-        case FieldType::Number:
-            return RotaJson(reader.requireNumber(field.key));
+        case FieldType::Integer: {
+            const qint64 n = reader.requireInt(field.key);
+            recordCheckRange(field, double(n));
+            return RotaJson(n);
+        }
+        case FieldType::Number: {
+            const double n = reader.requireNumber(field.key);
+            recordCheckRange(field, n);
+            return RotaJson(n);
+        }
         case FieldType::Flag:
             return RotaJson(reader.requireBool(field.key));
         case FieldType::Date: {
@@ -257,10 +298,16 @@ RotaJson readRecordField(const RecordField &field, const RotaJson &body)
         case FieldType::List: {
             const RotaJson &value =
                 field.type == FieldType::Document ? reader.requireObject(field.key) : reader.requireArray(field.key);
+            // The depth is measured without recursion; only a value within it is written out.
+            if (jsonTreeDepth(value, kRecordMaxValueDepth) > kRecordMaxValueDepth)
+                throw RotaRefusal(400, QStringLiteral("\"%1\" must be nested at most %2 levels deep.")
+                                           .arg(QString::fromLatin1(field.key))
+                                           .arg(kRecordMaxValueDepth));
             if (qsizetype(value.dump().size()) > field.maxDocumentBytes)
                 throw RotaRefusal(400, QStringLiteral("\"%1\" must be at most %2 bytes of JSON.")
                                            .arg(QString::fromLatin1(field.key))
                                            .arg(field.maxDocumentBytes));
+            checkBodyTexts(field.key, value);
             return value;
         }
         }
@@ -561,19 +608,8 @@ RecordQuery RecordQuery::fromRequest(const RecordKind &kind, const HttpRequest &
         query.conditions.push_back({field, filter.op, values});
     }
     if (kind.paged) {
-        const auto whole = [&](const char *key, qint64 low, qint64 high, qint64 fallback) {
-            const QString name = QLatin1String(key);
-            if (!request.hasQuery(name))
-                return fallback;
-            bool ok = false;
-            const qint64 n = request.queryValue(name).toLongLong(&ok);
-            if (!ok || n < low || n > high)
-                throw RotaRefusal(
-                    400, QStringLiteral("\"%1\" must be a whole number from %2 to %3.").arg(name).arg(low).arg(high));
-            return n;
-        };
-        query.limit = whole("limit", 1, kind.maxPageSize, kind.maxPageSize);
-        query.offset = whole("offset", 0, std::numeric_limits<int>::max(), 0);
+        query.limit = queryWhole(request, "limit", 1, kind.maxPageSize, kind.maxPageSize);
+        query.offset = queryWhole(request, "offset", 0, std::numeric_limits<int>::max(), 0);
     }
     return query;
 }

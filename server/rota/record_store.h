@@ -67,6 +67,7 @@
 #include <QString>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -112,6 +113,10 @@ struct RecordField
     /// The JSON text of the value a create stores when the body does not hold the key ("false", "[]");
     /// none: null.
     const char *fallback = nullptr;
+    /// Integers and numbers: the least and the most the field can hold (days in a year, minutes in a
+    /// shift, ...); a value outside is refused with 422 naming the key.
+    double least = std::numeric_limits<double>::lowest();
+    double most = std::numeric_limits<double>::max();
 };
 
 enum class FilterOp {

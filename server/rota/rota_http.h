@@ -15,6 +15,7 @@
 #include <QList>
 #include <QPair>
 
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 
@@ -55,7 +56,8 @@ struct RotaCall
     QString param(const char *name) const;
 };
 
-/// The request body as a JSON object; an empty body is the empty object. Refuses with 400 otherwise.
+/// The request body as a JSON object; an empty or blank body is the empty object. A body not sent as
+/// JSON gets 415; one nested deeper than the route allows, or that is not a JSON object, gets 400.
 RotaJson jsonObjectBody(const HttpRequest &request);
 
 /// Runs `read` (calls on a wire::JsonReader) and turns a type or format error into the 400 refusal
@@ -63,6 +65,22 @@ RotaJson jsonObjectBody(const HttpRequest &request);
 template<typename Read>
 auto readMember(const char *key, const char *expected, Read &&read) -> decltype(read());
 [[noreturn]] void refuseWrongType(const char *key, const char *expected);
+
+/// Ids the server takes from outside are bounded as document ids are: at most this many bytes of UTF-8.
+constexpr qsizetype kRotaMaxIdBytes = 1500;
+
+/// The one check of every text a request brings (members of a body, in lists and documents too): control
+/// characters other than tab and line breaks are refused, and a key that names an id ("..._id",
+/// "..._ids") holds at most kRotaMaxIdBytes. Refuses with 400 naming the key. Passwords are left whole.
+void checkBodyText(const char *key, const QString &text);
+/// What checkBodyText() would refuse, as its sentence; none when the text is fine.
+std::optional<QString> bodyTextFault(const char *key, const QString &text);
+/// checkBodyText() over every text inside `value` (objects, lists and their members).
+void checkBodyTexts(const char *key, const RotaJson &value);
+
+/// Refuses with 422 in the validation shape ({"detail": [{"loc": ["body", key], "msg", "type"}]}): a
+/// value of the right type that the field cannot hold.
+[[noreturn]] void refuseFieldValue(const char *key, const QString &message);
 
 /// Readers of one member of a body object, refusing with 400 and a sentence naming the key when the
 /// value has the wrong type. "opt" readers give none for a missing or null member; "nullable" ones tell
@@ -73,6 +91,13 @@ std::optional<bool> optFlag(const RotaJson &body, const char *key);
 std::optional<std::optional<double>> nullableNumber(const RotaJson &body, const char *key);
 /// A list of texts; refuses when it is missing, not a list or holds anything but texts.
 QStringList requireTextList(const RotaJson &body, const char *key);
+
+/// Refuses with 400 ("Unknown field \"k\".") a member of `body` that is not among `keys`.
+void refuseUnknownKeys(const RotaJson &body, std::initializer_list<const char *> keys);
+
+/// The query value `key` as a whole number from `low` to `high` written in plain digits (no sign, blank or
+/// leading zero), or `fallback` when the query does not hold the key. Refuses with 400 naming the key.
+qint64 queryWhole(const HttpRequest &request, const char *key, qint64 low, qint64 high, qint64 fallback);
 
 /// A text or null as JSON.
 RotaJson jsonText(const std::optional<QString> &text);

@@ -4,6 +4,8 @@
 #include "server/core/token_signer.h"
 
 #include <QDir>
+#include <QHash>
+#include <QSqlQuery>
 
 #include <vector>
 
@@ -235,9 +237,43 @@ OfficeStaffRow RotaStore::rotaStoreReadRow(QSqlQuery &q)
     return row;
 }
 
+QString officeStaffUsernameKey(const QString &username)
+{
+    // Cyrillic and Greek letters drawn like Latin ones (after case folding), so a name spelt with them
+    // is the Latin name it imitates.
+    static const QHash<char16_t, char16_t> lookAlikes = {
+        {u'\u0430', u'a'}, {u'\u0435', u'e'}, {u'\u043e', u'o'}, {u'\u0440', u'p'}, {u'\u0441', u'c'},
+        {u'\u0443', u'y'}, {u'\u0445', u'x'}, {u'\u0456', u'i'}, {u'\u0458', u'j'}, {u'\u0455', u's'},
+        {u'\u0501', u'd'}, {u'\u04bb', u'h'}, {u'\u04cf', u'l'}, {u'\u0432', u'b'}, {u'\u043a', u'k'},
+        {u'\u043c', u'm'}, {u'\u043d', u'h'}, {u'\u0442', u't'}, {u'\u03bf', u'o'}, {u'\u03b1', u'a'},
+        {u'\u03b9', u'i'}, {u'\u03ba', u'k'}, {u'\u03bd', u'v'}, {u'\u03c1', u'p'}, {u'\u03c4', u't'},
+        {u'\u03c5', u'u'}, {u'\u03c7', u'x'}, {u'\u03b5', u'e'},
+    };
+    QString key = username.trimmed()
+                      .normalized(QString::NormalizationForm_KC)
+                      .toCaseFolded()
+                      .normalized(QString::NormalizationForm_KC);
+    for (QChar &c : key)
+        if (const auto it = lookAlikes.constFind(c.unicode()); it != lookAlikes.cend())
+            c = QChar(*it);
+    return key;
+}
+
 std::optional<OfficeStaffRow> RotaStore::staffByUsername(const QString &orgUid, const QString &username)
 {
-    return readStaff(QStringLiteral("org_uid = ? AND username = ?"), {orgUid, username});
+    if (auto exact = readStaff(QStringLiteral("org_uid = ? AND username = ?"), {orgUid, username}))
+        return exact;
+    // An organisation has a handful of office-staff accounts: their names are compared one by one.
+    const QString key = officeStaffUsernameKey(username);
+    QSqlQuery q = m_db.exec(
+        QStringLiteral("SELECT id, username FROM office_staff WHERE org_uid = ? ORDER BY removed, rowid"), {orgUid});
+    while (q.next())
+        if (officeStaffUsernameKey(q.value(1).toString()) == key) {
+            const QString id = q.value(0).toString();
+            q.finish();
+            return staffById(orgUid, id);
+        }
+    return std::nullopt;
 }
 
 std::optional<OfficeStaffRow> RotaStore::staffById(const QString &orgUid, const QString &staffId)

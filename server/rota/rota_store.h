@@ -33,6 +33,10 @@ struct OfficeStaffRow
     qint64 tokenGeneration = 0;
 };
 
+/// The form in which two user names are the same name: blanks around it dropped, compatibility forms
+/// folded (NFKC: full-width letters, ligatures) and case folded ("ADMIN" and "admin" are one name).
+QString officeStaffUsernameKey(const QString &username);
+
 class RotaStore
 {
 public:
@@ -51,6 +55,9 @@ public:
     /// Adds an account; `passwordHash` is a crypto::PasswordHash text. Returns the minted id. Throws
     /// SqlError when the user name is taken in that organisation.
     QString addStaff(const OfficeStaffRow &row);
+    /// The account of a user name as people type it: the stored name itself, else the one whose
+    /// officeStaffUsernameKey() is the typed name's ("ADMIN" finds "admin"), the first made when several
+    /// older accounts share a key.
     std::optional<OfficeStaffRow> staffByUsername(const QString &orgUid, const QString &username);
     std::optional<OfficeStaffRow> staffById(const QString &orgUid, const QString &staffId);
     /// Sets the hash and the must-change flag of one account.

@@ -1,6 +1,7 @@
 #include "server/rota/route_table.h"
 
 #include "app/models/record_error.h"
+#include "server/rota/record_store.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
 
@@ -90,8 +91,12 @@ HttpResponse RouteTable::dispatch(const HttpRequest &request, const QStringList 
 
     RotaCall call{request, caller, path, {}};
     for (qsizetype i = 0; i < path.size(); ++i)
-        if (routeIsParam(best->segments[i]))
+        if (routeIsParam(best->segments[i])) {
+            // A segment longer than any id, or with control characters in it, names nothing here.
+            if (bodyTextFault("id", path[i]))
+                return routeRefusal(404, best->kind && best->kind->notFound ? best->kind->notFound : "Not found.");
             call.params.append({best->segments[i].mid(1, best->segments[i].size() - 2), path[i]});
+        }
     try {
         return best->handler(call);
     } catch (const RotaRefusal &refusal) {

@@ -5,7 +5,7 @@
 #include "app/ui/dialogs/bulk_delete_result_dialog.h"
 #include "app/ui/dialogs/typed_confirmation_dialog.h"
 #include "app/ui/dialogs/whatsapp_delivery_dialog.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_overlay.h"
 #include "app/ui/widgets/empty_state.h"
 #include "app/ui/widgets/error_retry_view.h"

@@ -6,7 +6,7 @@
 #include "app/models/staff_client_results.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -138,7 +138,7 @@ QString whatsAppDeliveryErrorText(const std::exception_ptr &failure)
         return refusal.detail();
     } catch (...) {
     }
-    return u"Could not read the WhatsApp delivery log: "_s + LoggerService::describe(failure);
+    return u"Could not read the WhatsApp delivery log: "_s + LoggerService::describeForUser(failure);
 }
 
 WhatsAppDeliveryDialog::WhatsAppDeliveryDialog(const WhatsAppDeliveryLog &log, QWidget *parent) : QDialog(parent)

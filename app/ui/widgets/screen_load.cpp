@@ -2,7 +2,7 @@
 
 #include "app/services/logger_service.h"
 #include "app/services/theme_service.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/empty_state.h"
 #include "app/ui/widgets/error_retry_view.h"
@@ -82,7 +82,7 @@ void ScreenLoad::failWith(const Ticket &ticket, const QString &what, const std::
     if (!ticket.current())
         return; // an older load's failure: the newer one decides what shows
     LoggerService::error(what, error);
-    ticket.m_load->fail(ticket, LoggerService::describe(error));
+    ticket.m_load->fail(ticket, LoggerService::describeForUser(error));
 }
 
 ScreenLoad::State ScreenLoad::state() const

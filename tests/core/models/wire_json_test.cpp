@@ -209,6 +209,76 @@ TEST(JsonReader, DatesRefuseLooseTexts)
               QStringLiteral("2024-03-01T09:00:00.000Z"));
 }
 
+TEST(JsonReader, DateTimesAreReadAsRfc3339Only)
+{
+    struct Case
+    {
+        const char *text;
+        std::optional<QDateTime> utc; ///< none: refused
+    };
+    const QDateTime nine(QDate(2025, 3, 3), QTime(9, 0), Qt::UTC);
+    const std::vector<Case> cases = {
+        {"2025-03-03T09:00:00Z", nine},
+        {"2025-03-03t09:00:00z", nine},
+        {"2025-03-03 09:00:00Z", nine},
+        {"2025-03-03T10:00:00+01:00", nine},
+        {"2025-03-03T04:30:00-04:30", nine},
+        {"2025-03-03T09:00:00.123456789Z", nine.addMSecs(123)},
+        {"2025/03-03T09:00:00Z", std::nullopt},
+        {"2025-03&03T09:00:00Z", std::nullopt},
+        {" 2025-03-03T09:00:00Z", std::nullopt},
+        {"2025-03-03T09:00:00Z ", std::nullopt},
+        {"2025-03-03T24:00:00Z", std::nullopt},
+        {"2025-03-03T09:60:00Z", std::nullopt},
+        {"2025-03-03T09:00Z", std::nullopt},
+        {"2025-03-03T09:00:00+0100", std::nullopt},
+        {"2025-03-03T09:00:00+24:00", std::nullopt},
+        {"2025-03-03T09:00:00.Z", std::nullopt},
+        {"2025-02-29T09:00:00Z", std::nullopt},
+        {"+2025-03-03T09:00:00Z", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto read = wire::parseIsoDateTime(QString::fromUtf8(c.text));
+        ASSERT_EQ(read.has_value(), c.utc.has_value()) << c.text;
+        if (read) {
+            EXPECT_EQ(read->toUTC(), *c.utc) << c.text;
+        }
+    }
+    // Without a zone the reading is local time; a bare date is local midnight.
+    EXPECT_EQ(wire::parseIsoDateTime(QStringLiteral("2025-03-03T09:00:00"))->timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(*wire::parseIsoDateTime(QStringLiteral("2025-03-03")),
+              QDateTime(QDate(2025, 3, 3), QTime(0, 0), Qt::LocalTime));
+}
+
+TEST(JsonReader, DecimalTextsArePlainDigits)
+{
+    struct Case
+    {
+        const char *text;
+        bool negative;
+        std::optional<qint64> value;
+    };
+    const std::vector<Case> cases = {
+        {"0", false, 0},
+        {"42", false, 42},
+        {"9223372036854775807", false, std::numeric_limits<qint64>::max()},
+        {"-7", true, -7},
+        {"-9223372036854775808", true, std::numeric_limits<qint64>::min()},
+        {"-7", false, std::nullopt},
+        {"+2", false, std::nullopt},
+        {" 2", false, std::nullopt},
+        {"2 ", false, std::nullopt},
+        {"02", false, std::nullopt},
+        {"-0", true, std::nullopt},
+        {"", false, std::nullopt},
+        {"9223372036854775808", false, std::nullopt},
+        {"1e3", false, std::nullopt},
+        {"\u0662", false, std::nullopt}, // an Arabic-Indic two
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(wire::parseDecimal(QString::fromUtf8(c.text), c.negative), c.value) << c.text;
+}
+
 TEST(DocValue, KindsAndOrderedMap)
 {
     DocMap m{{QStringLiteral("b"), DocValue(1)}, {QStringLiteral("a"), DocValue(1.0)}};

@@ -100,12 +100,14 @@ TEST_F(FirestoreInputTest, WrongTypedInputIsRefusedNamingTheKey)
     }
 }
 
-TEST_F(FirestoreInputTest, IntegersBeyondTheSignedRangeAreRefusedNotWrapped)
+TEST_F(FirestoreInputTest, IntegersBeyondTheSignedRangeOrLooselyWrittenAreRefused)
 {
     const std::string name = docName(m_base + QStringLiteral("/items/a")).toStdString();
     const Json tooLarge[] = {Json(std::uint64_t(9223372036854775808ull)),
                              Json(std::numeric_limits<std::uint64_t>::max()), Json("9223372036854775808"),
-                             Json("-9223372036854775809")};
+                             Json("-9223372036854775809"),
+                             // written as no integer text is: sign, blanks, leading zeros
+                             Json(" +42 "), Json("+42"), Json("42 "), Json("042"), Json("-0"), Json("")};
     for (const Json &v : tooLarge) {
         SCOPED_TRACE(v.dump());
         expectInvalid(commit(m_org.idToken, Json::array({setWrite(m_base + QStringLiteral("/items/a"),
@@ -246,7 +248,9 @@ TEST_F(FirestoreInputTest, ListPagesFollowEachOtherWhateverThePageSize)
     }
     EXPECT_EQ(walked, (QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs}));
     EXPECT_EQ(ids(list(QString())).size(), 5);
-    for (const char *bad : {"?pageToken=-1", "?pageToken=%25%25", "?pageSize=-1"}) {
+    // Plain digits only: no sign, blank or leading zero.
+    for (const char *bad : {"?pageToken=-1", "?pageToken=%25%25", "?pageSize=-1", "?pageSize=%2B2", "?pageSize=%202",
+                            "?pageSize=2%20", "?pageSize=02", "?pageSize="}) {
         SCOPED_TRACE(bad);
         expectInvalid(list(QString::fromLatin1(bad)), "page");
     }

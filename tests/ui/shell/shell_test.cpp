@@ -15,7 +15,7 @@
 #include "app/ui/layout/main_layout.h"
 #include "app/ui/layout/page_over.h"
 #include "app/ui/layout/nav_rail.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include <QApplication>
 #include "app/ui/layout/shell_app_bar.h"
 #include "app/ui/layout/shell_appbar_controller.h"
@@ -26,7 +26,7 @@
 #include "app/ui/screens/auth/login_screen.h"
 #include "app/ui/screens/auth/staff_login_screen.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
-#include "app/ui/widgets/button_text.h"
+#include "app/ui/theme/button_text.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_error.h"
@@ -878,6 +878,35 @@ TEST(ShellPageOver, CoversTheHostUntilBackAndThenResumes)
     QTest::mouseClick(over->findChild<QToolButton *>(u"pageBackButton"_s), Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return resumed && !page; }));
     EXPECT_EQ(PageOver::current(&host), nullptr);
+}
+
+TEST(ShellPageOver, HidesTheDestinationUnderItInBothThemes)
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    const QString oldSheet = app->styleSheet();
+    const QPalette oldPalette = app->palette();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        ShellTheme::apply(*app, dark);
+        // A destination of loud red under a page that paints nothing of its own.
+        QWidget host;
+        host.resize(600, 400);
+        QPalette red = host.palette();
+        red.setColor(QPalette::Window, Qt::red);
+        host.setPalette(red);
+        host.setAutoFillBackground(true);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        auto task = PageOver::open(&host, new QWidget(), u"Staff"_s);
+        QCoreApplication::processEvents();
+        const QImage shot = host.grab().toImage();
+        for (const QPoint at : {QPoint(300, 200), QPoint(5, 395), QPoint(595, 100)})
+            EXPECT_NE(shot.pixelColor(at * shot.width() / host.width()), QColor(Qt::red)) << at.x() << "," << at.y();
+        PageOver::current(&host)->closePage();
+        QCoreApplication::processEvents();
+    }
+    app->setStyleSheet(oldSheet);
+    app->setPalette(oldPalette);
 }
 
 } // namespace TAVRIN_UNIT

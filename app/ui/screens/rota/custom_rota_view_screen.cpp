@@ -5,15 +5,15 @@
 #include "app/services/logger_service.h"
 #include "app/services/reports/rota_pdf_service.h"
 #include "app/ui/layout/screen_registry.h"
-#include "app/ui/layout/screen_size.h"
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/screens/help/help_button.h"
+#include "app/ui/widgets/screen_size.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/help_button.h"
 #include "app/ui/screens/rota/custom_rota_view_source.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/empty_state.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QAction>
@@ -345,7 +345,7 @@ QCoro::Task<void> CustomRotaViewScreen::loadData()
         refreshFilterBoxes();
         co_await loadAssignmentsInRange();
     } catch (...) {
-        const QString error = LoggerService::describe(std::current_exception());
+        const QString error = LoggerService::describeForUser(std::current_exception());
         if (ticket.current())
             SnackBar::show(this, u"Could not load the rota \u2014 "_s + error, SnackBar::Kind::error);
     }
@@ -375,7 +375,7 @@ QCoro::Task<void> CustomRotaViewScreen::reloadAssignmentsForNewRange()
     try {
         co_await loadAssignmentsInRange();
     } catch (...) {
-        const QString error = LoggerService::describe(std::current_exception());
+        const QString error = LoggerService::describeForUser(std::current_exception());
         if (self && generation == m_rangeGeneration)
             SnackBar::show(this, u"Could not load the rota for that range \u2014 "_s + error, SnackBar::Kind::error);
     }
@@ -454,7 +454,7 @@ QCoro::Task<void> CustomRotaViewScreen::print()
         co_await m_source.printList(std::move(input));
     } catch (...) {
         if (self)
-            SnackBar::show(self, u"Print Error: "_s + LoggerService::describe(std::current_exception()),
+            SnackBar::show(self, u"Print Error: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
     if (self)
@@ -489,8 +489,8 @@ QCoro::Task<void> CustomRotaViewScreen::exportToCalendar()
                            SnackBar::Kind::neutral, 4000);
     } catch (...) {
         if (self)
-            SnackBar::show(self,
-                           u"Could not export the calendar: "_s + LoggerService::describe(std::current_exception()),
-                           SnackBar::Kind::error);
+            SnackBar::show(
+                self, u"Could not export the calendar: "_s + LoggerService::describeForUser(std::current_exception()),
+                SnackBar::Kind::error);
     }
 }

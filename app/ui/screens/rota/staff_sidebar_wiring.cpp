@@ -5,7 +5,7 @@
 #include "app/ui/screens/rota/rota_screen_state.h"
 #include "app/ui/screens/rota/rota_staff_list.h"
 #include "app/ui/screens/rota/rota_tabs_conflict_panel.h"
-#include "app/ui/layout/screen_size.h"
+#include "app/ui/widgets/screen_size.h"
 #include "app/ui/screens/rota/staff_sidebar.h"
 #include "app/ui/screens/rota/staff_sidebar_sheet.h"
 
@@ -189,9 +189,10 @@ void StaffSidebarWiring::push()
     sidebar.assignments = s.assignments;
     sidebar.shiftPatterns = s.shiftPatterns;
     sidebar.breakMinutesByPattern = s.breakMinutesByPattern();
+    sidebar.today = m_screen->today();
     m_sidebar->setInputs(sidebar, s.trainings);
     if (m_sheet)
-        m_sheet->setInputs(sidebar, s.trainings, QDate::currentDate());
+        m_sheet->setInputs(sidebar, s.trainings, sidebar.today);
 
     RotaConflictInputs conflicts;
     conflicts.revision = m_revision;
