@@ -121,6 +121,8 @@ bool LocalBackend::start(QString *error)
             p->frame.addRoute(prefix, handler);
         for (const auto &[name, handler] : m_extraCallables)
             p->functions.registerFunction(name, handler);
+        // Files an interrupted upload or delete left behind go before the first request.
+        p->storage.sweep();
         // The write-ahead log goes back into the file off the request path, once a second.
         p->db.setBackgroundCheckpoints(true);
         p->frame.addHousekeeping(1000, [p] { p->db.checkpoint(); });
@@ -137,6 +139,11 @@ bool LocalBackend::start(QString *error)
         qCWarning(lcBackend) << "local back end did not start:" << e.what();
         return false;
     }
+}
+
+qint64 LocalBackend::nowMicros() const
+{
+    return m_options.clock ? m_options.clock() : systemMicros();
 }
 
 void LocalBackend::stop()

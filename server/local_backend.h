@@ -82,6 +82,8 @@ public:
     /// "{project}.appspot.com", the bucket clients should use (any bucket name is served).
     QString defaultBucket() const { return m_options.projectId + QStringLiteral(".appspot.com"); }
     QString dataDir() const { return m_options.dataDir; }
+    /// The back end's clock (the injected one, else the system's), in microseconds since the epoch.
+    qint64 nowMicros() const;
 
     // --- seams for the rota server -------------------------------------------------------------------
     void addRoute(const QStringList &prefix, RouteHandler handler);

@@ -86,9 +86,14 @@ std::string rotaBootstrapName(const QString &orgUid)
     return rotaDocName(QStringLiteral("organizations/") + orgUid + QStringLiteral("/private/bootstrap"));
 }
 
+HttpResponse rotaRefusal(int status, const QString &detail)
+{
+    return HttpResponse::json(status, RotaJson{{"detail", detail.toStdString()}});
+}
+
 HttpResponse rotaRefusal(int status, const char *detail)
 {
-    return HttpResponse::json(status, RotaJson{{"detail", detail}});
+    return rotaRefusal(status, QString::fromUtf8(detail));
 }
 
 // The back ends that have a rota server attached, for seeding organisations made while they run.
@@ -184,7 +189,8 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
     , m_shiftChanges(std::make_unique<ShiftChangeRoutes>(*this))
     , m_workerChecks(std::make_unique<WorkerCheckRoutes>(*this))
     , m_notifications(std::make_unique<NotificationRoutes>(*this))
-    , m_throttle(std::make_unique<SignInThrottle>())
+    , m_throttle(
+          std::make_unique<SignInThrottle>(SignInThrottle::Limits{}, [&backend] { return backend.nowMicros() / 1000; }))
 {
     addRoutes();
     m_backend.setStaffCheck([this](const QString &orgUid, const QString &staffId, qint64 generation) {
@@ -315,27 +321,35 @@ HttpResponse RotaServer::staffLogin(const HttpRequest &request)
     if (!code || !username || !password || code->isEmpty() || username->isEmpty() || password->isEmpty())
         return rotaRefusal(400, "Organisation code, user name and password are required.");
 
-    // Too many failed sign-ins for this account or from this peer: refused before any hash is checked.
-    const QString throttleKey = code->trimmed().toUpper() + QLatin1Char('\n') + username->trimmed().toLower();
-    if (const qint64 waitMs = m_throttle->refusedForMs(throttleKey, request.peer); waitMs > 0) {
-        HttpResponse refused = rotaRefusal(429, "Too many failed sign-in attempts. Please wait a few minutes and "
-                                                "try again.");
+    std::optional<OfficeStaffRow> staff;
+    const auto orgUid = store().orgUidForCode(*code);
+    if (orgUid)
+        staff = store().staffByUsername(*orgUid, *username);
+    if (staff && staff->removed)
+        staff.reset();
+
+    // Failures are counted per account; names that match no account share one count per organisation
+    // (and unknown codes one between them), so a flood of guesses holds back only what it guesses at and
+    // never another account's sign-in. A sign-in that comes too soon is refused before any hash is checked.
+    const QString throttleKey = staff    ? QStringLiteral("account\n") + staff->orgUid + QLatin1Char('\n') + staff->id
+                                : orgUid ? QStringLiteral("unknown-name\n") + *orgUid
+                                         : QStringLiteral("unknown-code");
+    if (const qint64 waitMs = m_throttle->admit(throttleKey); waitMs > 0) {
+        const QString what = staff    ? QStringLiteral("for this account")
+                             : orgUid ? QStringLiteral("with unknown user names for this organisation code")
+                                      : QStringLiteral("with unknown organisation codes");
+        HttpResponse refused = rotaRefusal(429, QStringLiteral("Too many failed sign-in attempts %1. Please try again "
+                                                               "in %2.")
+                                                    .arg(what, SignInThrottle::describeWait(waitMs)));
         refused.headers.append({"Retry-After", QByteArray::number((waitMs + 999) / 1000)});
         return refused;
     }
 
-    std::optional<OfficeStaffRow> staff;
-    if (const auto orgUid = store().orgUidForCode(*code))
-        staff = store().staffByUsername(*orgUid, *username);
-    if (staff && staff->removed)
-        staff.reset();
     // The hash is checked even when nothing matched, so an unknown code or user costs as much as a wrong
     // password and gets the same answer.
     const bool passwordOk = crypto::PasswordHash::verify(*password, staff ? staff->passwordHash : m_dummyHash);
-    if (!staff || !passwordOk) {
-        m_throttle->recordFailure(throttleKey, request.peer);
+    if (!staff || !passwordOk)
         return rotaRefusal(401, "Invalid organisation code, user name or password.");
-    }
     m_throttle->recordSuccess(throttleKey);
     if (staff->locked)
         return rotaRefusal(403, "This account is locked. Please contact your administrator.");

@@ -130,7 +130,7 @@ private:
     std::unique_ptr<ShiftChangeRoutes> m_shiftChanges;
     std::unique_ptr<WorkerCheckRoutes> m_workerChecks;
     std::unique_ptr<NotificationRoutes> m_notifications;
-    std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account and per peer (429 past the limit)
+    std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account (429 while one must wait)
     RouteTable m_routes;
     std::vector<const RecordKind *> m_kinds;
 };

@@ -113,7 +113,7 @@ const RecordKind &leaveNoticeKind()
     return kind;
 }
 
-LeaveStore::LeaveStore(RotaServer &server) : m_server(server), m_db(server.store().database()) {}
+LeaveStore::LeaveStore(RotaServer &server) : m_db(server.store().database()) {}
 
 void LeaveStore::registerKinds(RotaServer &server)
 {

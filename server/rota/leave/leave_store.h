@@ -87,7 +87,6 @@ public:
     static RotaJson clashJson(const LeaveClash &clash);
 
 private:
-    RotaServer &m_server;
     SqlDatabase &m_db;
 };
 

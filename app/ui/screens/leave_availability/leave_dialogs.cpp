@@ -104,7 +104,9 @@ LeaveRangePickerDialog::LeaveRangePickerDialog(std::optional<std::pair<QDate, QD
 {
     setObjectName(u"leaveRangePicker"_s);
     setWindowTitle(u"Choose dates"_s);
-    const auto [first, last] = leaveui::pickerSpan(QDate::currentDate(), current);
+    const auto span = leaveui::pickerSpan(QDate::currentDate(), current);
+    const QDate first = span.first;
+    const QDate last = span.second;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(leaveui::dialogTitle(u"Choose dates"_s, this));
     auto *row = new QHBoxLayout();

@@ -560,7 +560,7 @@ QCoro::Task<void> EmployeesScreen::confirmDelete(EmployeeModel employee)
     column->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QPointer<QDialog> guard(dialog);
-    connect(remove, &QPushButton::clicked, dialog, [this, self, guard, remove, employee]() {
+    connect(remove, &QPushButton::clicked, dialog, [self, guard, remove, employee]() {
         remove->setEnabled(false);
         [](QPointer<EmployeesScreen> screen, QPointer<QDialog> dlg, EmployeeModel e) -> QCoro::Task<void> {
             if (!screen)
