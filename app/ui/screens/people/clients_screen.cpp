@@ -1,6 +1,8 @@
 #include "app/ui/screens/people/clients_screen.h"
 
 #include "app/models/organization_model.h"
+#include "app/ui/layout/page_over.h"
+#include "app/ui/screens/management/important_dates_manager_screen.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/services/core/child_entity_label.h"
@@ -36,6 +38,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
@@ -509,8 +513,14 @@ void ClientsScreen::onCardClicked(const QModelIndex &index, const QPoint &pos)
 
 void ClientsScreen::openImportantDates(const ServiceUserModel &client)
 {
-    if (m_onNavigate)
-        m_onNavigate(DashboardNavigation{AppScreen::importantDates, std::nullopt, std::nullopt, client.id()});
+    // Pushed over this screen, as a page of its own: closing it comes back to the clients as they were.
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    auto *manager = new ImportantDatesManagerScreen(client, [holder] {
+        if (*holder)
+            PageOver::closeContaining(*holder);
+    });
+    *holder = manager;
+    PageOver::openWithOwnBar(this, manager);
 }
 
 QDialog *ClientsScreen::confirmDelete(const ServiceUserModel &client)

@@ -1,6 +1,7 @@
 #include "app/ui/screens/rota/staff_sidebar_wiring.h"
 
 #include "app/ui/layout/page_over.h"
+#include "app/ui/screens/availability/availability_grid_screen.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
 #include "app/ui/screens/rota/rota_staff_list.h"
@@ -43,6 +44,22 @@ QCoro::Task<void> openOver(QPointer<RotaScreen> screen, AppScreen destination, Q
     co_await PageOver::openScreen(screen, destination, context);
     if (screen && reloadAfter)
         co_await screen->reload();
+}
+
+/// Opens one staff member's availability grid over the rota as a page; the rota is not read again when it
+/// closes. A person the planner does not list (gone meanwhile) opens the availability list instead.
+QCoro::Task<void> openAvailabilityGrid(QPointer<RotaScreen> screen, QString staffId)
+{
+    if (!screen)
+        co_return;
+    for (const EmployeeModel &e : screen->state().staff) {
+        if (e.id() != staffId)
+            continue;
+        auto *page = new AvailabilityGridScreen({.employee = e});
+        co_await PageOver::open(screen, page, e.name() + u" Availability"_s);
+        co_return;
+    }
+    co_await openOver(screen, AppScreen::shiftAvailability, u"Availability"_s, false);
 }
 
 /// Hides every widget of `layout`, those of nested layouts included.
@@ -98,6 +115,9 @@ StaffSidebarWiring::StaffSidebarWiring(RotaScreen *screen)
     });
     connectSidebar(m_sidebar);
     screen->installEventFilter(this);
+    // A double click on a planner card opens that person's availability.
+    connect(screen, &RotaScreen::staffCardActivated, this,
+            [this](const QString &staffId) { openAvailabilityGrid(m_screen, staffId); });
 
     connect(screen, &RotaScreen::loaded, this, &StaffSidebarWiring::dataChanged);
     connect(screen, &RotaScreen::assignmentsChanged, this, &StaffSidebarWiring::dataChanged);
@@ -126,7 +146,7 @@ void StaffSidebarWiring::connectSidebar(StaffSidebar *sidebar)
     connect(staff, &StaffSidebarList::manageEmployeesRequested, this,
             [guarded] { openOver(guarded, AppScreen::employees, u"Staff"_s, true); });
     connect(staff, &StaffSidebarList::availabilityRequested, this,
-            [guarded] { openOver(guarded, AppScreen::shiftAvailability, u"Availability"_s, false); });
+            [guarded](const QString &staffId) { openAvailabilityGrid(guarded, staffId); });
     connect(sidebar->trainingList(), &RotaTrainingTab::trainingManagementRequested, this,
             [guarded] { openOver(guarded, AppScreen::training, u"Training"_s, true); });
     connect(sidebar->prioritiesLink(), &RotaPrioritiesLink::prioritySettingsRequested, this,
@@ -153,9 +173,8 @@ void StaffSidebarWiring::applyFrame()
     if (!expanded && !m_sheet && sidebarBox && sidebarBox->parentWidget()) {
         m_sheet = new StaffSidebarSheet(sidebarBox->parentWidget());
         connectSidebar(m_sheet->sidebar());
-        connect(m_sheet->strip(), &RotaStaffList::staffActivated, this, [this](const QString &) {
-            openOver(m_screen, AppScreen::shiftAvailability, u"Availability"_s, false);
-        });
+        connect(m_sheet->strip(), &RotaStaffList::staffActivated, this,
+                [this](const QString &staffId) { openAvailabilityGrid(m_screen, staffId); });
         m_pushed = 0; // the sheet takes the current data too
         push();
     }
