@@ -4,8 +4,8 @@
 #include "app/models/availability/availability_records.h"
 #include "app/models/employee_model.h"
 #include "app/models/shift_pattern.h"
-#include "app/ui/screens/availability/availability_grid_model.h"
-#include "app/ui/screens/availability/availability_logic.h"
+#include "app/ui/screens/leave_availability/availability_grid_model.h"
+#include "app/ui/screens/leave_availability/availability_logic.h"
 #include "platform/stores/memory_preference_store.h"
 
 #include <QApplication>

@@ -4,13 +4,13 @@
 // occurrences of 200 recurring tasks (those two timed as the server's answer, written out). Requests go
 // through the back end's HTTP frame in-process (no socket). Aims: under 300 ms for the fetch and
 // compare, under 100 ms for each of the other two.
-#include "app/models/compliance_record_model.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "server/local_backend.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
-#include "server/rota/task_routes.h"
-#include "server/rota/training_routes.h"
+#include "server/rota/care/task_routes.h"
+#include "server/rota/compliance/training_routes.h"
 #include "server/core/crypto.h"
 
 #include <QCoreApplication>

@@ -5,10 +5,10 @@
 //   compliance_bench [Google Benchmark flags]
 #include "server/core/crypto.h"
 #include "server/local_backend.h"
-#include "server/rota/people_store.h"
+#include "server/rota/people/people_store.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
-#include "server/rota/rota_shift_store.h"
+#include "server/rota/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
 
 #include <QCoreApplication>

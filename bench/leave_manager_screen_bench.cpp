@@ -2,11 +2,11 @@
 // that person's page: how long the page takes from opening to a painted first screen (the loads answer at
 // once from an in-memory source, so this is the page's own work); and the review's daily cover for 700
 // staff over a 28-day request, which is worked out again on every rebuild of the review dialog.
-#include "app/ui/screens/leave/leave_manager_page.h"
-#include "app/ui/screens/leave/leave_texts.h"
+#include "app/ui/screens/leave_availability/leave_manager_page.h"
+#include "app/ui/screens/leave_availability/leave_texts.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "platform/stores/memory_preference_store.h"
-#include "tests/ui/leave/fake_leave_source.h"
+#include "tests/ui/leave_availability/fake_leave_source.h"
 
 #include <QApplication>
 #include <QListView>

@@ -6,11 +6,11 @@
 //
 //   right_to_work_gaps_bench [Google Benchmark flags]
 #include "server/local_backend.h"
-#include "server/rota/people_store.h"
+#include "server/rota/people/people_store.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
-#include "server/rota/worker_check_routes.h"
+#include "server/rota/worker_checks/worker_check_routes.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -3,8 +3,8 @@
 // stream (aim: under 50 ms), and the picker dialog opened and painted (aim: under 200 ms). The item
 // models are updated row by row, never reset.
 #include "app/base/app_services.h"
-#include "app/ui/screens/people/employees_screen.h"
-#include "app/ui/screens/people/staff_records_source.h"
+#include "app/ui/screens/staff_sites/employees_screen.h"
+#include "app/ui/screens/staff_sites/staff_records_source.h"
 #include "app/ui/widgets/staff_list_widget.h"
 
 #include <QApplication>

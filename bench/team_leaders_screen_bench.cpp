@@ -9,9 +9,9 @@
 #include "app/services/live/live_value.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/shell_appbar_controller.h"
-#include "app/ui/screens/people/team_leader_tabs.h"
-#include "app/ui/screens/people/team_leaders_screen.h"
-#include "app/ui/screens/people/teams_source.h"
+#include "app/ui/screens/staff_sites/team_leader_tabs.h"
+#include "app/ui/screens/staff_sites/team_leaders_screen.h"
+#include "app/ui/screens/staff_sites/teams_source.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "platform/stores/memory_preference_store.h"
 

@@ -9,7 +9,10 @@ cmake_minimum_required(VERSION 3.25)
 #   qt        Qt modules whose headers it may use (<QFoo>, <QtFoo/...>), "*" for every module but
 #             those listed after "-";
 #   other     prefixes of other angle-bracket headers ("std" is the standard library: a bare lowercase name).
-# Folders without a row (app/ui, app/main, host/win32) may include anything.
+# A Qt entry "-QFoo" refuses that one header of an allowed module. A folder ending in "/*" stands for each of
+# its sub-folders with the same row (so each may include only itself besides the row), except a sub-folder
+# with a row of its own. Folders without a row (app/ui/dialogs, app/ui/reports, host/win32) may include
+# anything.
 
 set(rules
   # folder            | project                                                  | qt              | other
@@ -20,6 +23,35 @@ set(rules
   "server             | app/base/ app/models/ app/services/core/ server/         | * -Widgets -Gui | std nlohmann/ qcoro/ openssl/ unistd.h termios.h"
   "app/services       | app/base/ app/models/ app/services/ platform/            | * -Widgets      | std nlohmann/ qcoro/ QCoro openssl/ xlsxwriter zip.h libical/"
   "host/core          | (none)                                                   | (none)          | std stdint.h windows.h dlfcn.h unistd.h"
+  # The floors of the UI, from the ground up: theme, widgets, layout, screens, start-up.
+  "app/ui/theme       | app/services/theme_service.h                             | Core Gui Widgets Svg | std"
+  "app/ui/widgets     | app/base/ app/models/ app/services/ app/ui/theme/        | * -QJsonDocument | std qcoro/ QCoro"
+  "app/ui/layout      | app/base/ app/models/ app/services/ app/ui/theme/ app/ui/widgets/ | * -QJsonDocument | std qcoro/ QCoro"
+  "app/ui/screens/*   | app/base/ app/models/ app/services/ app/ui/theme/ app/ui/widgets/ app/ui/layout/ app/ui/dialogs/ app/ui/reports/ | * -QJsonDocument | std qcoro/ QCoro"
+  "app/ui/screens/sections | app/ui/screens/ app/ui/layout/ app/services/ app/base/ | * -QJsonDocument | std"
+  "app/main           | app/base/ app/models/ app/services/ app/ui/theme/ app/ui/widgets/ app/ui/layout/ app/ui/reports/ app/ui/screens/sections/ app/ui/screens/auth/ app/ui/screens/lock/ platform/ server/ host/core/ | * | std qcoro/ QCoro"
+)
+
+# Crossings that are known and on their way out (file, then the header it may still include until then). A
+# new entry needs a reason a reviewer accepts; the list only ever gets shorter.
+set(pending
+  # The screens still build the staff, client and organisation reads of their neighbours' sources and read
+  # error details themselves, until one shared directory and the error texts take these over.
+  "app/ui/screens/leave_availability/leave_calendar_source.cpp app/ui/screens/staff_sites/teams_source.h"
+  "app/ui/screens/leave_availability/important_dates_source.cpp app/ui/screens/staff_sites/teams_source.h"
+  "app/ui/screens/leave_availability/profile_requests_source.cpp app/ui/screens/staff_sites/teams_source.h"
+  "app/ui/screens/leave_availability/leave_source.cpp app/ui/screens/staff_sites/teams_source.h"
+  "app/ui/screens/leave_availability/swap_approval_source.cpp app/ui/screens/staff_sites/teams_source.h"
+  "app/ui/screens/leave_availability/holiday_pay_dialogs.cpp QJsonDocument"
+  "app/ui/screens/leave_availability/annual_leave_records_screen.cpp QJsonDocument"
+  "app/ui/screens/staff_sites/staff_records_source.cpp platform/cloud/cloud_auth.h"
+  "app/ui/screens/staff_sites/staff_records_source.cpp nlohmann/json.hpp"
+  "app/ui/screens/staff_sites/site_form_rules.cpp nlohmann/json.hpp"
+  "app/ui/screens/staff_sites/employee_dialog.cpp platform/delivery/file_picker.h"
+  "app/ui/screens/auth/login_screen.cpp platform/cloud/cloud_error.h"
+  "app/ui/screens/auth/change_password_screen.cpp platform/cloud/cloud_error.h"
+  # The staff list picker is a screen of its own kind, shared by two subsystems.
+  "app/ui/widgets/staff_list_widget.h app/ui/layout/shell_screen.h"
 )
 
 if(NOT ROOT)
@@ -51,6 +83,36 @@ function(qt_module_of out header)
     endif()
   endforeach()
 endfunction()
+
+# "folder/*" rows become one row per sub-folder that has no row of its own.
+set(expanded "")
+foreach(row IN LISTS rules)
+  string(REGEX REPLACE "[ \t]*\\|.*" "" f "${row}")
+  if(NOT f MATCHES "/\\*$")
+    list(APPEND expanded "${row}")
+    continue()
+  endif()
+  string(REGEX REPLACE "/\\*$" "" parent "${f}")
+  string(FIND "${row}" "|" bar)
+  string(SUBSTRING "${row}" ${bar} -1 columns)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE "${ROOT}/${parent}" "${ROOT}/${parent}/*")
+  foreach(child IN LISTS children)
+    if(NOT IS_DIRECTORY "${ROOT}/${parent}/${child}")
+      continue()
+    endif()
+    set(own FALSE)
+    foreach(r IN LISTS rules)
+      string(REGEX REPLACE "[ \t]*\\|.*" "" rf "${r}")
+      if(rf STREQUAL "${parent}/${child}")
+        set(own TRUE)
+      endif()
+    endforeach()
+    if(NOT own)
+      list(APPEND expanded "${parent}/${child} ${columns}")
+    endif()
+  endforeach()
+endforeach()
+set(rules "${expanded}")
 
 set(violations "")
 set(checked 0)
@@ -108,7 +170,9 @@ foreach(row IN LISTS rules)
         endif()
       else()
         qt_module_of(module "${name}")
-        if(module)
+        if(module AND "-${name}" IN_LIST qt)
+          # one header refused by name
+        elseif(module)
           if("*" IN_LIST qt)
             if(NOT "-${module}" IN_LIST qt)
               set(ok TRUE)
@@ -130,6 +194,9 @@ foreach(row IN LISTS rules)
             endif()
           endforeach()
         endif()
+      endif()
+      if(NOT ok AND "${rel} ${name}" IN_LIST pending)
+        set(ok TRUE)
       endif()
       if(NOT ok)
         string(APPEND violations "  ${rel}: ${name} (not allowed in ${folder}/)\n")

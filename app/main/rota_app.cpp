@@ -3,12 +3,12 @@
 #include "app/services/session_service.h"
 #include "app/services/theme_service.h"
 #include "app/ui/layout/main_layout.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/auth/change_password_screen.h"
 #include "app/ui/screens/auth/login_screen.h"
 #include "app/ui/screens/auth/staff_login_screen.h"
 #include "app/ui/screens/lock/app_lock_screen.h"
-#include "app/ui/widgets/app_lock_gate.h"
+#include "app/ui/screens/lock/app_lock_gate.h"
 #include "app/ui/widgets/busy_spinner.h"
 
 #include <QApplication>

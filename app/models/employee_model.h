@@ -2,7 +2,7 @@
 // run before a staff member is saved.
 #pragma once
 
-#include "app/models/asc_wds_record.h"
+#include "app/models/worker_checks/asc_wds_record.h"
 #include "app/models/doc_value.h"
 
 #include <QDateTime>

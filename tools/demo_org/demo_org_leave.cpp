@@ -9,9 +9,9 @@
 #include "app/services/rota_api/rota_api_leave.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "platform/cloud/document_store.h"
-#include "server/rota/leave_store.h"
+#include "server/rota/leave/leave_store.h"
 #include "server/rota/rota_server.h"
-#include "server/rota/rota_shift_store.h"
+#include "server/rota/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
 
 #include <QDate>

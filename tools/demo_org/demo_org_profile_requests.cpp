@@ -6,7 +6,7 @@
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/rota_api/rota_api_profile_changes.h"
 #include "app/services/rota_api/rota_api_service.h"
-#include "server/rota/profile_change_store.h"
+#include "server/rota/people/profile_change_store.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_store.h"
 #include "tools/demo_org/demo_org.h"

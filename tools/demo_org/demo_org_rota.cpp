@@ -5,12 +5,12 @@
 // real warnings in them (and one young worker on a waking night, which it blocks).
 #include "tools/demo_org/demo_org.h"
 
-#include "app/models/adjustment_models.h"
-#include "app/models/compliance_record_model.h"
+#include "app/models/worker_checks/adjustment_models.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "app/models/priority_config.h"
 #include "app/models/rota/pre_publish_checks.h"
 #include "app/models/shift_pattern.h"
-#include "app/models/training_model.h"
+#include "app/models/compliance/training_model.h"
 #include "app/models/worker_checks/right_to_work_records.h"
 #include "app/models/worker_checks/workplace_adjustment_records.h"
 #include "app/services/firestore_service/firestore_service.h"
@@ -21,7 +21,7 @@
 #include "app/services/rota_api/rota_api_training.h"
 #include "app/services/rota_api/rota_api_worker_checks.h"
 #include "app/services/core/rota/slot_id.h"
-#include "server/rota/adjustment_routes.h"
+#include "server/rota/worker_checks/adjustment_routes.h"
 #include "tools/demo_org/demo_org_data.h"
 
 #include <QDate>

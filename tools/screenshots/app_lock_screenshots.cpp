@@ -2,7 +2,7 @@
 // otherwise skipped. Used to look at them, not to check them. Run under a real display (Xvfb) to see
 // the PIN page over the settings page as the user does.
 #include "app/services/theme_service.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/lock/app_lock_screen.h"
 #include "app/ui/screens/admin/app_lock_settings_host_screen.h"
 #include "app/ui/widgets/app_lock_settings_tile.h"

@@ -6,8 +6,8 @@
 #include "app/services/places_autocomplete_service/places_autocomplete_service.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/ui/layout/main_layout.h"
-#include "app/ui/screens/people/employee_dialog.h"
-#include "app/ui/screens/people/employees_screen.h"
+#include "app/ui/screens/staff_sites/employee_dialog.h"
+#include "app/ui/screens/staff_sites/employees_screen.h"
 #include "app/ui/widgets/address_autocomplete_field.h"
 #include "app/ui/widgets/staff_list_widget.h"
 

@@ -6,7 +6,7 @@
 #include "app/services/core/reports/rota_report_rows.h"
 #include "app/services/reports/pdf_report_renderer.h"
 #include "app/services/theme_service.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/reports/print_preview_dialog.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"

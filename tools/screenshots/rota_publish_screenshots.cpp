@@ -4,7 +4,7 @@
 #include "app/services/core/rota/auto_scheduler.h"
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/theme_service.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/rota/auto_fill_legal_rules_banner.h"
 #include "app/ui/screens/rota/auto_fill_preview_dialog.h"
 #include "app/ui/screens/rota/auto_fill_progress_view.h"

@@ -9,7 +9,7 @@
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/session_service.h"
 #include "app/services/theme_service.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/sections/screen_sections.h"
 #include "platform/stores/memory_preference_store.h"
 #include "platform/stores/memory_protected_store.h"

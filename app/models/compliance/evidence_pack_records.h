@@ -8,7 +8,7 @@
 #pragma once
 
 #include "app/models/compliance/evidence_register_records.h"
-#include "app/models/compliance_evidence.h"
+#include "app/models/compliance/compliance_evidence.h"
 #include "app/services/core/uk_wall_clock.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "app/models/compliance/evidence_register_records.h"
 
-#include "app/models/organisation_settings.h"
+#include "app/models/organisation/organisation_settings.h"
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
 

@@ -1,6 +1,6 @@
 #include "app/models/rota/pre_publish_checks.h"
 
-#include "app/models/organisation_settings.h"
+#include "app/models/organisation/organisation_settings.h"
 #include "app/models/wire_json.h"
 
 #include <nlohmann/json.hpp>

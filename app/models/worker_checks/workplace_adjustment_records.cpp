@@ -1,6 +1,6 @@
 #include "app/models/worker_checks/workplace_adjustment_records.h"
 
-#include "app/models/adjustment_models.h"
+#include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
 

@@ -1,6 +1,6 @@
 #include "app/services/core/child_entity_label.h"
 
-#include "app/models/organisation_model.h"
+#include "app/models/organisation/organisation_model.h"
 #include "app/services/core/org_signals.h"
 #include "app/services/core/text_notifier.h"
 

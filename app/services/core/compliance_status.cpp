@@ -1,6 +1,6 @@
 #include "app/services/core/compliance_status.h"
 
-#include "app/models/compliance_record_model.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "app/services/core/uk_wall_clock.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@
 // lists while it holds none.
 #pragma once
 
-#include "app/models/profile_pack.h"
+#include "app/models/organisation/profile_pack.h"
 #include "app/base/service_holder.h"
 
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "app/services/rota_api/rota_api_handover_notes.h"
 
 #include "app/models/care_notes/handover_note_summary.h"
-#include "app/models/handover_note_models.h"
+#include "app/models/care_notes/handover_note_models.h"
 #include "app/models/record_error.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_support.h"

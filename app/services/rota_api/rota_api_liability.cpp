@@ -1,6 +1,6 @@
 #include "app/services/rota_api/rota_api_liability.h"
 
-#include "app/models/adjustment_models.h"
+#include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/record_error.h"
 #include "app/models/worker_checks/extended_liability_records.h"
 #include "app/models/worker_checks/workplace_adjustment_records.h"

@@ -4,7 +4,7 @@
 // and narrative, and deleting the organisation.
 #pragma once
 
-#include "app/models/organisation_model.h"
+#include "app/models/organisation/organisation_model.h"
 #include "app/services/rota_api/poll_stream.h"
 #include "app/services/rota_api/rota_api_subsystem.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/models/care_notes/care_note_records.h"
 #include "app/models/record_error.h"
-#include "app/models/sample_checklist_model.h"
-#include "app/models/task_checklist_models.h"
+#include "app/models/care_notes/sample_checklist_model.h"
+#include "app/models/care_notes/task_checklist_models.h"
 #include "app/services/rota_api/rota_api_argument_error.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 

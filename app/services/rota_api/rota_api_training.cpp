@@ -1,8 +1,8 @@
 #include "app/services/rota_api/rota_api_training.h"
 
-#include "app/models/compliance_record_model.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "app/models/record_error.h"
-#include "app/models/training_model.h"
+#include "app/models/compliance/training_model.h"
 #include "app/models/worker_checks/credential_type_models.h"
 #include "app/models/worker_checks/expiring_credential.h"
 #include "app/services/rota_api/rota_api_service.h"

@@ -2,8 +2,8 @@
 #include "app/ui/widgets/dialog_await.h"
 
 #include "app/models/staff_client_results.h"
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "app/ui/dialogs/typed_confirmation_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
 
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/widgets/button_text.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/theme/button_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

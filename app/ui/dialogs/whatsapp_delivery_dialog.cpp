@@ -6,7 +6,7 @@
 #include "app/models/staff_client_results.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 
 #include "app/ui/layout/app_screen.h"
 #include "app/ui/layout/screen_registry.h"
-#include "app/ui/layout/screen_size.h"
+#include "app/ui/widgets/screen_size.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -4,9 +4,9 @@
 #include "app/services/theme_service.h"
 #include "app/ui/layout/notification_bell.h"
 #include "app/ui/layout/shell_status_source.h"
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/widgets/button_text.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/theme/button_text.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,8 +1,8 @@
 #include "app/ui/layout/notification_bell.h"
 
 #include "app/ui/layout/shell_status_source.h"
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QLabel>
 

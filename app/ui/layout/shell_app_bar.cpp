@@ -1,8 +1,8 @@
 #include "app/ui/layout/shell_app_bar.h"
 
 #include "app/ui/layout/notification_bell.h"
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

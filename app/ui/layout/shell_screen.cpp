@@ -1,6 +1,6 @@
 #include "app/ui/layout/shell_screen.h"
 
-#include "app/ui/layout/screen_size.h"
+#include "app/ui/widgets/screen_size.h"
 #include "app/ui/layout/shell_appbar_controller.h"
 
 #include <QHBoxLayout>

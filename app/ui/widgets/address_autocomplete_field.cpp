@@ -2,8 +2,8 @@
 
 #include "app/services/places_autocomplete_service/address_autocomplete_controller.h"
 #include "app/services/places_autocomplete_service/places_autocomplete_service.h"
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QEvent>
 #include <QLabel>

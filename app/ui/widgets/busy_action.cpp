@@ -1,8 +1,8 @@
 #include "app/ui/widgets/busy_action.h"
 
 #include "app/services/theme_service.h"
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QIcon>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "app/ui/widgets/busy_overlay.h"
 
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_spinner.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
-#include "app/ui/widgets/button_text.h"
+#include "app/ui/theme/button_text.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "app/ui/widgets/empty_state.h"
 
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/widgets/shell_icon_label.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/theme/shell_icon_label.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QLabel>
 #include <QPushButton>

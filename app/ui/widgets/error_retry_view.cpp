@@ -1,7 +1,7 @@
 #include "app/ui/widgets/error_retry_view.h"
 
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/widgets/shell_icon_label.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/theme/shell_icon_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

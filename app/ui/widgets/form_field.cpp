@@ -1,7 +1,7 @@
 #include "app/ui/widgets/form_field.h"
 
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QAction>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "app/services/logger_service.h"
 #include "app/services/theme_service.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/empty_state.h"
 #include "app/ui/widgets/error_retry_view.h"

@@ -1,7 +1,7 @@
 #include "app/ui/widgets/shift_type_presentation.h"
 
 #include "app/services/core/shift_type_vocabulary.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QFontMetrics>
 #include <QPainter>

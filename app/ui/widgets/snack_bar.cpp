@@ -1,6 +1,6 @@
 #include "app/ui/widgets/snack_bar.h"
 
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

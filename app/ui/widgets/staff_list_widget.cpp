@@ -2,11 +2,11 @@
 
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/live/live_sources.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QAction>
 #include <QApplication>

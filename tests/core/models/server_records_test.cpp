@@ -1,9 +1,9 @@
 // Records read from rota-server answers: sites, locations, training, compliance records and samples.
-#include "app/models/compliance_record_model.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "app/models/location_model.h"
-#include "app/models/sample_checklist_model.h"
+#include "app/models/care_notes/sample_checklist_model.h"
 #include "app/models/site_model.h"
-#include "app/models/training_model.h"
+#include "app/models/compliance/training_model.h"
 
 #include "tests/core/models/record_test_support.h"
 

@@ -6,7 +6,7 @@
 #include "app/models/shift_pattern.h"
 #include "app/models/shift_type_models.h"
 #include "app/models/site_model.h"
-#include "app/models/training_model.h"
+#include "app/models/compliance/training_model.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/core/reports/report_format.h"
 #include "app/services/core/reports/rota_report_rows.h"
@@ -36,9 +36,9 @@ TEST(ReportFormat, TextFormatters)
         {humaniseEnum(u"live_in_"_s), u"Live in"_s},
         {humaniseEnum(u"peerAccepted"_s), u"PeerAccepted"_s},
         {humaniseEnum(u" "_s), u"-"_s},
-        {employmentTypeLabel(u"zero_hours"_s), u"Zero Hours"_s},
-        {employmentTypeLabel(u"agency"_s), u"Agency"_s},
-        {employmentTypeLabel(std::nullopt), u"-"_s},
+        {reportfmt::employmentTypeLabel(u"zero_hours"_s), u"Zero Hours"_s},
+        {reportfmt::employmentTypeLabel(u"agency"_s), u"Agency"_s},
+        {reportfmt::employmentTypeLabel(std::nullopt), u"-"_s},
         {leaveTypeLabel(u"annual"_s), u"Annual Leave"_s},
         {leaveTypeLabel(u"family"_s), u"Family / Parental Leave"_s},
         {leaveTypeLabel(u"Sick"_s), u"Sick"_s},

@@ -1,4 +1,4 @@
-#include "app/models/adjustment_models.h"
+#include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/record_error.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"

@@ -1,4 +1,4 @@
-#include "app/models/adjustment_models.h"
+#include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/priority_config.h"
 #include "app/services/core/rota/rest_periods.h"
 #include "app/services/core/rota/rule_priorities.h"

@@ -1,15 +1,15 @@
 // The inputs of one validation, with small builders, shared by the validation tests.
 #pragma once
 
-#include "app/models/adjustment_models.h"
-#include "app/models/compliance_record_model.h"
+#include "app/models/worker_checks/adjustment_models.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "app/models/employee_model.h"
 #include "app/models/important_date_model.h"
 #include "app/models/priority_config.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/models/team_leader_assignment.h"
-#include "app/models/training_model.h"
+#include "app/models/compliance/training_model.h"
 #include "app/services/core/right_to_work_statuses.h"
 #include "app/services/core/rota/assignment_validation.h"
 #include "app/services/core/rota/validation_index.h"

@@ -1,4 +1,4 @@
-#include "app/models/organisation_model.h"
+#include "app/models/organisation/organisation_model.h"
 #include "app/models/record_error.h"
 #include "tests/support/qt_printers.h"
 

@@ -1,4 +1,4 @@
-#include "app/models/organisation_model.h"
+#include "app/models/organisation/organisation_model.h"
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/org_signals.h"
 #include "app/services/core/organisation_sector.h"

@@ -1,4 +1,4 @@
-#include "app/models/compliance_record_model.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "app/models/record_error.h"
 #include "app/models/worker_checks/credential_type_models.h"
 #include "app/models/worker_checks/expiring_credential.h"

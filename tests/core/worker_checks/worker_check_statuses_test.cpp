@@ -1,4 +1,4 @@
-#include "app/models/compliance_record_model.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "app/services/core/compliance_status.h"
 #include "app/services/core/right_to_work_statuses.h"
 #include "app/services/core/sponsorship_statuses.h"

@@ -4,8 +4,8 @@
 #include "tests/server/rota/rota_routes_fixture.h"
 
 #include "server/rota/record_store.h"
-#include "server/rota/rota_shift_store.h"
-#include "server/rota/shift_change_store.h"
+#include "server/rota/rota/rota_shift_store.h"
+#include "server/rota/shift_changes/shift_change_store.h"
 
 #include <QMap>
 #include <QRegularExpression>

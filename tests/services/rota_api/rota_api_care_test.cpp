@@ -1,9 +1,9 @@
 // The care-record operations against the scripted server: trainings and compliance records with their
 // staff ids bridged, the expiry report and the credential types.
-#include "app/models/compliance_record_model.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "app/models/employee_model.h"
 #include "app/models/record_error.h"
-#include "app/models/training_model.h"
+#include "app/models/compliance/training_model.h"
 #include "app/models/worker_checks/credential_type_models.h"
 #include "app/models/worker_checks/expiring_credential.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
@@ -11,7 +11,7 @@
 #include "app/services/rota_api/rota_api_tasks.h"
 #include "app/services/rota_api/rota_api_training.h"
 #include "app/models/care_notes/care_note_records.h"
-#include "app/models/task_checklist_models.h"
+#include "app/models/care_notes/task_checklist_models.h"
 #include "app/services/rota_api/rota_api_argument_error.h"
 #include "platform/stores/memory_protected_store.h"
 #include "tests/services/rota_api/subsystem_test.h"

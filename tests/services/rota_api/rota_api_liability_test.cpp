@@ -1,6 +1,6 @@
 // Extended liability and workplace adjustment operations against the scripted server: exact bodies and
 // queries, trimmed optional members, adjustment staff ids bridged (unknown ones kept), and the guards.
-#include "app/models/adjustment_models.h"
+#include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/employee_model.h"
 #include "app/models/record_error.h"
 #include "app/models/worker_checks/extended_liability_records.h"

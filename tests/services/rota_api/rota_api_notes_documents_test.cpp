@@ -4,7 +4,7 @@
 #include "app/models/care_notes/document_records.h"
 #include "app/models/care_notes/handover_note_summary.h"
 #include "app/models/compliance/data_protection_models.h"
-#include "app/models/handover_note_models.h"
+#include "app/models/care_notes/handover_note_models.h"
 #include "app/models/record_error.h"
 #include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_exceptions.h"

@@ -2,7 +2,7 @@
 // items a save sends (and the refusals raised before sending), the checks' paths and guards, the live-in
 // agreements, and the readers of the pre-publish records with the report built from them.
 #include "app/models/employee_model.h"
-#include "app/models/organisation_settings.h"
+#include "app/models/organisation/organisation_settings.h"
 #include "app/models/record_error.h"
 #include "app/models/rota/live_in_agreement.h"
 #include "app/models/rota/pre_publish_checks.h"

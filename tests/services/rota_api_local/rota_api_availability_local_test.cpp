@@ -4,7 +4,7 @@
 #include "app/models/employee_model.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_availability.h"
-#include "server/rota/availability_store.h"
+#include "server/rota/availability/availability_store.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "platform/cloud/cloud_options.h"
 #include "platform/cloud/rest_cloud_auth.h"

@@ -1,8 +1,8 @@
 // The care-record operations through RotaApiService against the in-process back end: trainings and
 // compliance records with their staff ids bridged both ways, and the expiry report.
-#include "app/models/compliance_record_model.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "app/models/employee_model.h"
-#include "app/models/training_model.h"
+#include "app/models/compliance/training_model.h"
 #include "app/models/worker_checks/credential_type_models.h"
 #include "app/models/worker_checks/expiring_credential.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
@@ -16,11 +16,11 @@
 #include "app/models/care_notes/document_records.h"
 #include "app/models/care_notes/handover_note_summary.h"
 #include "app/models/compliance/data_protection_models.h"
-#include "app/models/organisation_settings.h"
+#include "app/models/organisation/organisation_settings.h"
 #include "app/services/rota_api/rota_api_tasks.h"
-#include "app/models/handover_note_models.h"
-#include "app/models/sample_checklist_model.h"
-#include "app/models/task_checklist_models.h"
+#include "app/models/care_notes/handover_note_models.h"
+#include "app/models/care_notes/sample_checklist_model.h"
+#include "app/models/care_notes/task_checklist_models.h"
 #include "app/models/care_notes/care_note_records.h"
 #include "app/models/service_user_model.h"
 

@@ -10,7 +10,7 @@
 #include "platform/stores/memory_protected_store.h"
 #include "server/core/crypto.h"
 #include "server/local_backend.h"
-#include "server/rota/note_routes.h"
+#include "server/rota/care/note_routes.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"

@@ -18,7 +18,7 @@
 #include "server/core/crypto.h"
 #include "server/local_backend.h"
 #include "server/rota/rota_server.h"
-#include "server/rota/rota_shift_store.h"
+#include "server/rota/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/local_backend_fixture.h"

@@ -15,7 +15,7 @@
 #include "app/ui/layout/main_layout.h"
 #include "app/ui/layout/page_over.h"
 #include "app/ui/layout/nav_rail.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "platform/cloud/cloud_options.h"
 
 #include <QApplication>
@@ -28,7 +28,7 @@
 #include "app/ui/screens/auth/login_screen.h"
 #include "app/ui/screens/auth/staff_login_screen.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
-#include "app/ui/widgets/button_text.h"
+#include "app/ui/theme/button_text.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_error.h"

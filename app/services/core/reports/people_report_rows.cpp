@@ -7,7 +7,7 @@
 #include "app/models/shift_pattern.h"
 #include "app/models/shift_type_models.h"
 #include "app/models/site_model.h"
-#include "app/models/training_model.h"
+#include "app/models/compliance/training_model.h"
 #include "app/services/core/reports/report_format.h"
 #include "app/services/core/rota/scheduling_rules.h"
 #include "app/services/core/rota/shift_length.h"

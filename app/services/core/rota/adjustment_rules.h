@@ -1,7 +1,7 @@
 // Which agreed-adjustment constraints are live for a worker, and what each says about one slot.
 #pragma once
 
-#include "app/models/adjustment_models.h"
+#include "app/models/worker_checks/adjustment_models.h"
 #include "app/services/core/rota/shift_length.h"
 
 #include <QList>

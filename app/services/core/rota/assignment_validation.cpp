@@ -1,13 +1,13 @@
 #include "app/services/core/rota/assignment_validation.h"
 
-#include "app/models/adjustment_models.h"
-#include "app/models/compliance_record_model.h"
+#include "app/models/worker_checks/adjustment_models.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "app/models/employee_model.h"
 #include "app/models/priority_config.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/models/team_leader_assignment.h"
-#include "app/models/training_model.h"
+#include "app/models/compliance/training_model.h"
 #include "app/services/core/right_to_work_statuses.h"
 
 #include <QHash>

@@ -5,14 +5,14 @@
 // copy of them.
 #pragma once
 
-#include "app/models/adjustment_models.h"
-#include "app/models/compliance_record_model.h"
+#include "app/models/worker_checks/adjustment_models.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "app/models/employee_model.h"
 #include "app/models/priority_config.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/models/team_leader_assignment.h"
-#include "app/models/training_model.h"
+#include "app/models/compliance/training_model.h"
 #include "app/services/core/right_to_work_statuses.h"
 #include "app/services/core/rota/candidate_score.h"
 #include "app/services/core/rota/conflict_report.h"

@@ -1,6 +1,6 @@
 #include "app/services/core/rota/rest_periods.h"
 
-#include "app/models/adjustment_models.h"
+#include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/employee_model.h"
 #include "app/services/core/rota/adjustment_rules.h"
 #include "app/services/core/rota/rule_priorities.h"

@@ -2,7 +2,7 @@
 // the compliance record dialog offers; the labels and colours of kinds and expiry levels.
 #pragma once
 
-#include "app/models/compliance_record_model.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "app/models/worker_checks/credential_type_models.h"
 #include "app/services/core/compliance_status.h"
 #include "app/base/service_holder.h"

@@ -1,8 +1,8 @@
 #include "app/ui/screens/auth/auth_form.h"
 
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_spinner.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

@@ -4,9 +4,9 @@
 #include "app/services/auth_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/session_service.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/form_field.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QApplication>

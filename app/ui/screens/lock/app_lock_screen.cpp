@@ -3,7 +3,7 @@
 #include "app/services/app_lock/app_lock_service.h"
 #include "app/services/logger_service.h"
 #include "app/ui/widgets/pin_entry_pad.h"
-#include "app/ui/widgets/shell_icon_label.h"
+#include "app/ui/theme/shell_icon_label.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>

@@ -1,8 +1,8 @@
 #include "app/ui/screens/notifications/notification_kind.h"
 
 #include "app/models/notification_model.h"
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QHash>
 #include <QPainter>

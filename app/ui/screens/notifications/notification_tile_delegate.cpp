@@ -1,7 +1,7 @@
 #include "app/ui/screens/notifications/notification_tile_delegate.h"
 
 #include "app/models/notification_model.h"
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/notifications/notification_kind.h"
 #include "app/ui/screens/notifications/notification_list_model.h"
 

@@ -5,7 +5,7 @@
 #include "app/services/core/text_notifier.h"
 #include "app/services/logger_service.h"
 #include "app/ui/layout/placeholder_screen.h"
-#include "app/ui/layout/screen_size.h"
+#include "app/ui/widgets/screen_size.h"
 #include "app/ui/screens/overview/dashboard_widgets.h"
 #include "app/ui/widgets/screen_load.h"
 

@@ -3,7 +3,7 @@
 // compliance checks expiring and leave waiting for a decision. Every row opens where it is dealt with.
 #pragma once
 
-#include "app/models/compliance_record_model.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "app/models/employee_model.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"

@@ -1,6 +1,6 @@
 #include "app/ui/screens/overview/dashboard_sources.h"
 
-#include "app/models/compliance_record_model.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "app/models/employee_model.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"

@@ -1,11 +1,11 @@
 #include "app/ui/screens/overview/dashboard_widgets.h"
 
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/record_table_model.h"
-#include "app/ui/widgets/shell_icon_label.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icon_label.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "app/ui/screens/rota/adjustment_override_dialog.h"
 
-#include "app/ui/widgets/shell_icon_label.h"
+#include "app/ui/theme/shell_icon_label.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

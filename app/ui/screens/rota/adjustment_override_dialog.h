@@ -2,7 +2,7 @@
 // and a required reason. The dialog only collects the reason; the caller records the breaches.
 #pragma once
 
-#include "app/models/adjustment_models.h"
+#include "app/models/worker_checks/adjustment_models.h"
 
 #include <QDialog>
 #include <QList>

@@ -3,7 +3,7 @@
 // install() also hangs the shift-type override and the awake periods on the picker's slot actions.
 #pragma once
 
-#include "app/models/adjustment_models.h"
+#include "app/models/worker_checks/adjustment_models.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "app/ui/screens/rota/auto_fill_legal_rules_banner.h"
 
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "app/services/core/rota/pre_publish_lines.h"
 #include "app/ui/screens/rota/rota_publish_coordinator.h"
 #include "app/ui/widgets/dialog_await.h"
-#include "app/ui/widgets/shell_icon_label.h"
+#include "app/ui/theme/shell_icon_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,24 +1,24 @@
 #include "app/ui/screens/rota/priority_settings_screen.h"
 
-#include "app/models/organisation_settings.h"
+#include "app/models/organisation/organisation_settings.h"
 #include "app/models/organization_model.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/core/rota/scheduling_rules.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
-#include "app/ui/layout/screen_size.h"
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/screens/help/help_button.h"
-#include "app/ui/screens/people/team_screen_support.h"
+#include "app/ui/widgets/screen_size.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/help_button.h"
+#include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/screens/rota/priority_settings_rules.h"
 #include "app/ui/screens/rota/priority_settings_source.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/run_visible_async.h"
 #include "app/ui/widgets/screen_load.h"
-#include "app/ui/widgets/shell_icon_label.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icon_label.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QApplication>
@@ -810,7 +810,7 @@ QCoro::Task<void> PrioritySettingsScreen::printPriorities()
     } catch (...) {
         if (self)
             SnackBar::show(self,
-                           u"Could not print the priorities - "_s + teamscreens::errorText(std::current_exception()),
+                           u"Could not print the priorities - "_s + LoggerService::describe(std::current_exception()),
                            SnackBar::Kind::error);
     }
     if (self)

@@ -1,6 +1,6 @@
 #include "app/ui/screens/rota/priority_settings_source.h"
 
-#include "app/models/organisation_settings.h"
+#include "app/models/organisation/organisation_settings.h"
 #include "app/models/organization_model.h"
 #include "app/models/priority_config.h"
 #include "app/services/firestore_service/firestore_service.h"

@@ -2,7 +2,7 @@
 
 #include "app/models/employee_model.h"
 #include "app/ui/screens/rota/rota_grid_model.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/shift_type_presentation.h"
 
 #include <QFontMetrics>

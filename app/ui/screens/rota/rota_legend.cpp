@@ -1,6 +1,6 @@
 #include "app/ui/screens/rota/rota_legend.h"
 
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/shift_type_presentation.h"
 
 #include <QHBoxLayout>

@@ -8,10 +8,10 @@
 #include "app/services/core/rota/validation_index.h"
 #include "app/services/logger_service.h"
 #include "app/ui/layout/page_over.h"
-#include "app/ui/layout/screen_size.h"
+#include "app/ui/widgets/screen_size.h"
 #include "app/ui/layout/shell_appbar_controller.h"
-#include "app/ui/layout/shell_theme.h"
-#include "app/ui/screens/help/help_button.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/help_button.h"
 #include "app/ui/screens/rota/rota_filter_sheet.h"
 #include "app/ui/screens/rota/rota_grid_delegate.h"
 #include "app/ui/screens/rota/rota_grid_model.h"
@@ -22,7 +22,7 @@
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QAction>

@@ -3,8 +3,8 @@
 // the save and publish actions, Auto-Fill, the picker and the sidebar read it through RotaScreen::state().
 #pragma once
 
-#include "app/models/adjustment_models.h"
-#include "app/models/compliance_record_model.h"
+#include "app/models/worker_checks/adjustment_models.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "app/models/employee_model.h"
 #include "app/models/organization_model.h"
 #include "app/models/priority_config.h"
@@ -12,7 +12,7 @@
 #include "app/models/shift_pattern.h"
 #include "app/models/site_model.h"
 #include "app/models/team_leader_assignment.h"
-#include "app/models/training_model.h"
+#include "app/models/compliance/training_model.h"
 #include "app/models/worker_checks/right_to_work_records.h"
 #include "app/models/worker_checks/sponsorship_records.h"
 #include "app/services/core/right_to_work_statuses.h"

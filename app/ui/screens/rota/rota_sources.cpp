@@ -1,7 +1,7 @@
 #include "app/ui/screens/rota/rota_sources.h"
 
-#include "app/models/adjustment_models.h"
-#include "app/models/compliance_record_model.h"
+#include "app/models/worker_checks/adjustment_models.h"
+#include "app/models/compliance/compliance_record_model.h"
 #include "app/models/employee_model.h"
 #include "app/models/organization_model.h"
 #include "app/models/priority_config.h"
@@ -9,7 +9,7 @@
 #include "app/models/shift_pattern.h"
 #include "app/models/site_model.h"
 #include "app/models/team_leader_assignment.h"
-#include "app/models/training_model.h"
+#include "app/models/compliance/training_model.h"
 #include "app/models/worker_checks/right_to_work_records.h"
 #include "app/models/worker_checks/sponsorship_records.h"
 #include "app/services/firestore_service/firestore_service.h"

@@ -1,8 +1,8 @@
 #include "app/ui/screens/rota/rota_tabs_conflict_panel.h"
 
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/record_table_model.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -3,9 +3,9 @@
 #include "app/ui/screens/rota/candidate_picker_wiring.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
-#include "app/ui/widgets/button_text.h"
+#include "app/ui/theme/button_text.h"
 #include "app/ui/widgets/dialog_await.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QLabel>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/models/shift_pattern.h"
-#include "app/models/training_model.h"
+#include "app/models/compliance/training_model.h"
 #include "app/ui/screens/rota/rota_tabs.h"
 #include "app/ui/screens/rota/staff_sidebar_list.h"
 

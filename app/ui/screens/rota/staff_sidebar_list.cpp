@@ -1,9 +1,9 @@
 #include "app/ui/screens/rota/staff_sidebar_list.h"
 
-#include "app/ui/layout/shell_theme.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/rota/rota_grid_view.h"
 #include "app/ui/widgets/record_table_model.h"
-#include "app/ui/widgets/shell_icons.h"
+#include "app/ui/theme/shell_icons.h"
 
 #include <QBoxLayout>
 #include <QFrame>

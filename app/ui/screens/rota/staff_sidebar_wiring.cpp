@@ -1,12 +1,12 @@
 #include "app/ui/screens/rota/staff_sidebar_wiring.h"
 
 #include "app/ui/layout/page_over.h"
-#include "app/ui/screens/availability/availability_grid_screen.h"
+#include "app/ui/screens/leave_availability/availability_grid_screen.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
 #include "app/ui/screens/rota/rota_staff_list.h"
 #include "app/ui/screens/rota/rota_tabs_conflict_panel.h"
-#include "app/ui/layout/screen_size.h"
+#include "app/ui/widgets/screen_size.h"
 #include "app/ui/screens/rota/staff_sidebar.h"
 #include "app/ui/screens/rota/staff_sidebar_sheet.h"
 

@@ -1,5 +1,5 @@
 // The screens of the sidebar's SCHEDULING section.
-#include "app/ui/screens/availability/shift_availability_list_screen.h"
+#include "app/ui/screens/leave_availability/shift_availability_list_screen.h"
 #include "app/ui/screens/sections/screen_sections.h"
 
 #include "app/ui/screens/rota/rota_publish_extension.h"

@@ -3,9 +3,9 @@
 
 #include "app/ui/screens/admin/app_lock_settings_host_screen.h"
 #include "app/ui/screens/rota/priority_settings_screen.h"
-#include "app/ui/screens/system/sites_screen.h"
-#include "app/ui/screens/system/shift_settings_screen.h"
-#include "app/ui/screens/system/shift_type_allowances_screen.h"
+#include "app/ui/screens/staff_sites/sites_screen.h"
+#include "app/ui/screens/staff_sites/shift_settings_screen.h"
+#include "app/ui/screens/staff_sites/shift_type_allowances_screen.h"
 
 void registerSystemScreens()
 {

@@ -1,0 +1,19 @@
+#include "app/models/organisation/profile_pack.h"
+
+#include <QJsonArray>
+
+std::optional<ProfilePack> ProfilePack::fromJson(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    ProfilePack pack;
+    pack.raw = value.toObject();
+    const QJsonValue suggestions = pack.raw.value(QStringLiteral("role_suggestions"));
+    if (suggestions.isArray()) {
+        for (const QJsonValue item : suggestions.toArray()) {
+            if (item.isString())
+                pack.roleSuggestions.append(item.toString());
+        }
+    }
+    return pack;
+}

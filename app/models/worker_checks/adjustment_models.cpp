@@ -1,0 +1,153 @@
+#include "app/models/worker_checks/adjustment_models.h"
+
+#include "app/models/record_error.h"
+#include "app/models/wire_json.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QHash>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The JSON value turned into text: a text as it is, a number as its decimal text, a flag as true/false.
+QString adjustmentTextForm(const wire::Json &value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    return QString::fromStdString(value.dump());
+}
+
+QString adjustmentRequiredText(const wire::JsonReader &r, const char *key)
+{
+    const wire::Json *value = r.find(key);
+    if (!value)
+        throw RecordTypeError(QString::fromUtf8(key),
+                              u"AdjustmentConstraint."_s + QString::fromUtf8(key) + u": required"_s);
+    return adjustmentTextForm(*value);
+}
+
+// A date, or a date-time whose calendar date it states (in UTC when it carries "Z" or an offset).
+std::optional<QDate> adjustmentDate(const wire::Json *value)
+{
+    if (!value)
+        return std::nullopt;
+    const QString text = adjustmentTextForm(*value).trimmed();
+    if (text.size() > 10) {
+        const std::optional<QDateTime> dt = wire::parseIsoDateTime(text);
+        if (!dt)
+            return std::nullopt;
+        return dt->timeSpec() == Qt::LocalTime ? dt->date() : dt->toUTC().date();
+    }
+    return wire::parseIsoDate(text);
+}
+
+std::optional<double> adjustmentNumber(const wire::Json *value)
+{
+    if (!value)
+        return std::nullopt;
+    bool ok = value->is_number();
+    const double parsed = ok ? value->get<double>() : adjustmentTextForm(*value).trimmed().toDouble(&ok);
+    return ok && std::isfinite(parsed) ? std::optional<double>(parsed) : std::nullopt;
+}
+
+std::optional<QStringList> adjustmentIds(const wire::Json *value)
+{
+    if (!value || !value->is_array())
+        return std::nullopt;
+    QStringList ids;
+    for (const wire::Json &item : *value)
+        ids << adjustmentTextForm(item);
+    return ids;
+}
+
+// A wire value in words: pieces between "_" joined by blanks, the first letter upper-cased.
+QString adjustmentHumanise(const QString &value)
+{
+    if (value.isEmpty())
+        return u"Not recorded"_s;
+    QStringList pieces = value.split(u'_', Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return value;
+    pieces[0][0] = pieces[0][0].toUpper();
+    return pieces.join(u' ');
+}
+
+} // namespace
+
+const QStringList &AdjustmentConstraintType::values()
+{
+    static const QStringList all{
+        noNightShifts.toString(),         maxShiftHours.toString(),  minRestHours.toString(),
+        maxConsecutiveDays.toString(),    maxWeeklyHours.toString(), permittedSitesOnly.toString(),
+        excludedShiftPatterns.toString(), noLoneWorking.toString(),  fixedPattern.toString(),
+        breakFrequencyMinutes.toString(),
+    };
+    return all;
+}
+
+bool AdjustmentConstraintType::isWarningOnly(const QString &type)
+{
+    return type == fixedPattern || type == breakFrequencyMinutes;
+}
+
+QString AdjustmentConstraintType::label(const QString &type)
+{
+    static const QHash<QString, QString> labels{
+        {noNightShifts.toString(), u"No night shifts"_s},
+        {maxShiftHours.toString(), u"Maximum shift length"_s},
+        {minRestHours.toString(), u"Minimum rest between shifts"_s},
+        {maxConsecutiveDays.toString(), u"Maximum consecutive working days"_s},
+        {maxWeeklyHours.toString(), u"Maximum weekly hours"_s},
+        {permittedSitesOnly.toString(), u"Permitted sites only"_s},
+        {excludedShiftPatterns.toString(), u"Shift patterns to avoid"_s},
+        {noLoneWorking.toString(), u"No lone working"_s},
+        {fixedPattern.toString(), u"Fixed working pattern"_s},
+        {breakFrequencyMinutes.toString(), u"Break frequency"_s},
+    };
+    const auto it = labels.constFind(type);
+    return it != labels.constEnd() ? *it : adjustmentHumanise(type);
+}
+
+AdjustmentConstraint::AdjustmentConstraint(Fields fields) : m_f(std::move(fields)) {}
+
+AdjustmentConstraint AdjustmentConstraint::fromJson(const nlohmann::ordered_json &json)
+{
+    const wire::JsonReader r(json, "AdjustmentConstraint");
+    Fields f;
+    f.id = adjustmentRequiredText(r, "id");
+    f.staffId = adjustmentRequiredText(r, "staff_id");
+    f.staffName = r.optString("staff_name");
+    f.adjustmentId = adjustmentRequiredText(r, "adjustment_id");
+    f.summary = r.optString("summary");
+    if (const wire::Json *type = r.find("constraint_type"))
+        f.constraintType = adjustmentTextForm(*type);
+    f.numericValue = adjustmentNumber(r.find("numeric_value"));
+    f.siteIds = adjustmentIds(r.find("site_ids"));
+    f.shiftPatternIds = adjustmentIds(r.find("shift_pattern_ids"));
+    f.effectiveFrom = adjustmentDate(r.find("effective_from")).value_or(QDate(1970, 1, 1));
+    f.effectiveTo = adjustmentDate(r.find("effective_to"));
+    const wire::Json *hard = r.find("is_hard_block");
+    f.isHardBlock = !(hard && hard->is_boolean() && !hard->get<bool>());
+    return AdjustmentConstraint(std::move(f));
+}
+
+bool AdjustmentConstraint::appliesOn(const QDate &day) const
+{
+    if (day < m_f.effectiveFrom)
+        return false;
+    return !(m_f.effectiveTo && day > *m_f.effectiveTo);
+}
+
+bool AdjustmentConstraint::operator==(const AdjustmentConstraint &other) const
+{
+    return m_f.id == other.m_f.id && m_f.staffId == other.m_f.staffId && m_f.staffName == other.m_f.staffName
+           && m_f.adjustmentId == other.m_f.adjustmentId && m_f.summary == other.m_f.summary
+           && m_f.constraintType == other.m_f.constraintType && m_f.numericValue == other.m_f.numericValue
+           && m_f.siteIds == other.m_f.siteIds && m_f.shiftPatternIds == other.m_f.shiftPatternIds
+           && m_f.effectiveFrom == other.m_f.effectiveFrom && m_f.effectiveTo == other.m_f.effectiveTo
+           && m_f.isHardBlock == other.m_f.isHardBlock;
+}

@@ -1,0 +1,707 @@
+#include "app/ui/screens/leave_availability/annual_leave_records_screen.h"
+
+#include "app/models/organization_model.h"
+#include "app/services/core/reports/leave_report_rows.h"
+#include "app/services/logger_service.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/ui/layout/screen_registry.h"
+#include "app/ui/widgets/screen_size.h"
+#include "app/ui/screens/leave_availability/leave_source.h"
+#include "app/ui/widgets/team_screen_support.h"
+#include "app/ui/widgets/busy_action.h"
+#include "app/ui/widgets/confirm_dialog.h"
+#include "app/ui/widgets/screen_load.h"
+#include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/snack_bar.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace leaverecords {
+
+QString messageFor(const std::exception_ptr &error)
+{
+    const QString fallback = u"Could not load the statutory leave records."_s;
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const RotaApiException &refusal) {
+        const QJsonDocument doc = QJsonDocument::fromJson(refusal.detail().toUtf8());
+        if (doc.isObject()) {
+            const QJsonObject whole = doc.object();
+            const QJsonObject object =
+                whole.value(u"detail"_s).isObject() ? whole.value(u"detail"_s).toObject() : whole;
+            const QJsonValue message = object.value(u"message"_s);
+            if (message.isString() && !message.toString().isEmpty())
+                return message.toString();
+        }
+        return refusal.detail().isEmpty() ? fallback : refusal.detail();
+    } catch (...) {
+    }
+    return fallback;
+}
+
+QString money(qint64 pence)
+{
+    const qint64 whole = std::abs(pence);
+    return (pence < 0 ? u"-"_s : QString()) + u"£"_s
+           + QLocale(QLocale::English, QLocale::UnitedKingdom).toString(whole / 100) + u"."_s
+           + QString::number(whole % 100).rightJustified(2, u'0');
+}
+
+QString printSubtitle(const QList<AnnualLeaveRecordModel> &visible)
+{
+    const qsizetype n = visible.size();
+    QStringList parts{QString::number(n) + u" record"_s + (n == 1 ? QString() : u"s"_s)};
+    const qsizetype gaps = std::count_if(visible.cbegin(), visible.cend(),
+                                         [](const AnnualLeaveRecordModel &r) { return !r.fullyEvidenced; });
+    if (gaps > 0)
+        parts << QString::number(gaps) + u" with unevidenced weeks"_s;
+    const qsizetype withdrawn = std::count_if(visible.cbegin(), visible.cend(),
+                                              [](const AnnualLeaveRecordModel &r) { return r.voidedAt.has_value(); });
+    if (withdrawn > 0)
+        parts << QString::number(withdrawn) + u" withdrawn"_s;
+    return parts.join(u" · "_s);
+}
+
+std::optional<QString> mismatchedRegimeFor(const AnnualLeaveRecordModel &record, const QList<EmployeeModel> &staff)
+{
+    for (const EmployeeModel &e : staff) {
+        if (e.id() != record.staffId)
+            continue;
+        const QString own = e.workerLeaveType().value_or(QString());
+        if (!own.isEmpty() && own != record.workerLeaveType)
+            return own;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace leaverecords
+
+namespace {
+
+QLabel *recordLabel(const QString &text, const QString &role, QWidget *parent, const QString &name = {})
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (!role.isEmpty())
+        label->setProperty("role", role);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+QLabel *chip(const QString &text, const QString &tone, QWidget *parent)
+{
+    auto *label = recordLabel(text, u"tag"_s, parent);
+    label->setWordWrap(false);
+    if (!tone.isEmpty())
+        label->setProperty("tone", tone);
+    return label;
+}
+
+QString dateText(const QDate &d)
+{
+    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(d, u"dd MMM yyyy"_s);
+}
+
+QString timestampText(const QDateTime &at)
+{
+    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(at.toLocalTime(), u"dd MMM yyyy HH:mm"_s);
+}
+
+QString hoursText(double hours)
+{
+    return QString::number(hours, 'f', 2) + u" h"_s;
+}
+
+bool laterFirst(const AnnualLeaveRecordModel &a, const AnnualLeaveRecordModel &b)
+{
+    if (a.leaveYearStart != b.leaveYearStart)
+        return a.leaveYearStart > b.leaveYearStart;
+    if (a.computedAt && b.computedAt)
+        return *a.computedAt > *b.computedAt;
+    return false;
+}
+
+ConfirmDialogOptions withdrawQuestion()
+{
+    ConfirmDialogOptions options;
+    options.title = u"Withdraw this record?"_s;
+    options.text = u"The record is kept and stays retrievable — withdrawing says it should no longer be treated as the "
+                   "operative figure, not that it never existed."_s;
+    options.cancelLabel = u"Cancel"_s;
+    options.confirmLabel = u"Withdraw"_s;
+    options.destructive = true;
+    return options;
+}
+
+// Built outside the coroutine: the compiler mishandles aggregate temporaries in a coroutine frame.
+PdfReportRequest registerRequest(const QList<AnnualLeaveRecordModel> &visible, const OrganizationModel &organization)
+{
+    PdfReportRequest request;
+    request.title = u"Annual Leave Records"_s;
+    request.subtitle = leaverecords::printSubtitle(visible);
+    request.organization = organization;
+    request.landscape = true;
+    request.headers = QStringList{u"Staff"_s,           u"Leave year"_s, u"Worker type"_s,  u"Accrual"_s,
+                                  u"Entitlement (h)"_s, u"Accrued"_s,    u"Carried over"_s, u"Taken"_s,
+                                  u"Remaining"_s,       u"Pay method"_s, u"Holiday pay"_s,  u"Termination pay"_s,
+                                  u"Evidenced"_s,       u"Computed"_s,   u"Retain until"_s, u"Status"_s};
+    request.sections.append(teamscreens::untitledSection(reportrows::buildAnnualLeaveRecordRows(
+        visible, [](const QDate &d) { return dateText(d); }, [](qint64 p) { return leaverecords::money(p); })));
+    request.emptyMessage = u"No leave records for this leave year."_s;
+    return request;
+}
+
+} // namespace
+
+AnnualLeaveRecordsScreen::AnnualLeaveRecordsScreen(std::optional<QString> initialStaffId, QWidget *parent,
+                                                   LeaveSource *source)
+    : ShellScreen(parent)
+    , m_source(source ? *source : LeaveSource::instance())
+    , m_initialStaffId(std::move(initialStaffId))
+{
+    setObjectName(u"annualLeaveRecordsScreen"_s);
+    setScreenTitle(u"Leave Records"_s);
+    m_print = new BusyAction(u"print"_s, u"Print records"_s, this);
+    m_print->setObjectName(u"print-leave-records"_s);
+    m_print->setText(u"Print records"_s);
+    connect(m_print, &QAction::triggered, this, [this] { printRegister(); });
+    m_refresh = new QAction(ShellIcons::icon(u"schedule"_s, palette().color(QPalette::WindowText)), u"Refresh"_s, this);
+    m_refresh->setObjectName(u"refreshLeaveRecords"_s);
+    connect(m_refresh, &QAction::triggered, this, [this] { load(); });
+    setScreenActions({m_print, m_refresh});
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+    column->addWidget(recordLabel(u"A record of the leave a worker received and how their holiday pay was worked "
+                                  "out: the evidence you would need in order to demonstrate compliance with "
+                                  "regulation 16B."_s,
+                                  QString(), content));
+    column->addWidget(recordLabel(u"The duty applies from 6 April 2026. Records must be kept for 6 years, and the Fair "
+                                  "Work Agency can ask to see them."_s,
+                                  u"note"_s, content));
+
+    auto *controls = new QHBoxLayout();
+    auto *caption = recordLabel(u"Staff member"_s, u"semibold"_s, content);
+    caption->setWordWrap(false);
+    controls->addWidget(caption);
+    m_filter = new QComboBox(content);
+    m_filter->setObjectName(u"record-staff-filter"_s);
+    m_filter->setFixedWidth(260);
+    controls->addWidget(m_filter);
+    m_previewButton = new QPushButton(ShellIcons::icon(u"visibility"_s, palette().color(QPalette::ButtonText)),
+                                      u"Preview record"_s, content);
+    m_previewButton->setObjectName(u"preview-record"_s);
+    m_previewButton->setProperty("variant", u"filled"_s);
+    controls->addWidget(m_previewButton);
+    controls->addStretch();
+    column->addLayout(controls);
+    m_hint =
+        recordLabel(u"Choose a staff member to produce a record for."_s, u"subdued"_s, content, u"recordChooseHint"_s);
+    column->addWidget(m_hint);
+    m_switch = new QCheckBox(u"Show withdrawn records"_s, content);
+    m_switch->setObjectName(u"show-withdrawn-records"_s);
+    column->addWidget(m_switch);
+    m_switchLine = recordLabel(QString(), u"note"_s, content, u"withdrawnRecordsLine"_s);
+    column->addWidget(m_switchLine);
+    m_cards = new QWidget(content);
+    m_cards->setObjectName(u"leaveRecordCards"_s);
+    m_cardLayout = new QVBoxLayout(m_cards);
+    m_cardLayout->setContentsMargins(0, 0, 0, 0);
+    m_cardLayout->setSpacing(12);
+    column->addWidget(m_cards);
+    column->addStretch();
+    scroll->setWidget(content);
+
+    m_load = new ScreenLoad(scroll, {}, this);
+    m_load->setRetry([this] { load(); });
+    bodyLayout()->addWidget(m_load, 1);
+
+    auto *reload = new QShortcut(QKeySequence::Refresh, this);
+    connect(reload, &QShortcut::activated, this, [this] {
+        if (!m_loading)
+            load();
+    });
+    connect(m_filter, &QComboBox::activated, this, [this](int index) { select(m_filter->itemData(index).toString()); });
+    connect(m_previewButton, &QPushButton::clicked, this, [this] { runPreview(); });
+    connect(m_switch, &QCheckBox::toggled, this, [this](bool on) { setShowWithdrawn(on); });
+    load();
+}
+
+AnnualLeaveRecordsScreen::~AnnualLeaveRecordsScreen() = default;
+
+void AnnualLeaveRecordsScreen::registerForAnnualLeaveRecords()
+{
+    ScreenRegistry::registerScreen(AppScreen::annualLeaveRecords,
+                                   [](const ScreenContext &, QWidget *parent) -> QWidget * {
+                                       return new AnnualLeaveRecordsScreen(std::nullopt, parent);
+                                   });
+}
+
+std::optional<QString> AnnualLeaveRecordsScreen::selectedWorkerId() const
+{
+    if (!m_selection || *m_selection == u"all")
+        return std::nullopt;
+    return m_selection;
+}
+
+QList<AnnualLeaveRecordModel> AnnualLeaveRecordsScreen::scoped() const
+{
+    const std::optional<QString> worker = selectedWorkerId();
+    if (!worker)
+        return m_records;
+    QList<AnnualLeaveRecordModel> out;
+    for (const AnnualLeaveRecordModel &r : m_records)
+        if (r.staffId == *worker)
+            out.append(r);
+    return out;
+}
+
+QList<AnnualLeaveRecordModel> AnnualLeaveRecordsScreen::visible() const
+{
+    QList<AnnualLeaveRecordModel> out;
+    for (const AnnualLeaveRecordModel &r : scoped())
+        if (m_showWithdrawn || !r.voidedAt)
+            out.append(r);
+    std::stable_sort(out.begin(), out.end(), laterFirst);
+    return out;
+}
+
+int AnnualLeaveRecordsScreen::withdrawnCount() const
+{
+    const QList<AnnualLeaveRecordModel> list = scoped();
+    return int(std::count_if(list.cbegin(), list.cend(),
+                             [](const AnnualLeaveRecordModel &r) { return r.voidedAt.has_value(); }));
+}
+
+QString AnnualLeaveRecordsScreen::nameFor(const AnnualLeaveRecordModel &record) const
+{
+    if (record.staffName && !record.staffName->isEmpty())
+        return *record.staffName;
+    for (const EmployeeModel &e : m_staff)
+        if (e.id() == record.staffId)
+            return e.name();
+    return u"Unknown staff member"_s;
+}
+
+void AnnualLeaveRecordsScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    refresh();
+}
+
+QCoro::Task<void> AnnualLeaveRecordsScreen::load()
+{
+    QPointer<AnnualLeaveRecordsScreen> self(this);
+    const ScreenLoad::Ticket ticket = m_load->begin();
+    m_loading = true;
+    m_error.reset();
+    refresh();
+    try {
+        QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
+        co_await m_source.resolveStaffIds(staff);
+        std::stable_sort(staff.begin(), staff.end(), [](const EmployeeModel &a, const EmployeeModel &b) {
+            return a.name().toLower() < b.name().toLower();
+        });
+        QList<AnnualLeaveRecordModel> records = co_await m_source.getAnnualLeaveRecords(std::nullopt, true);
+        if (!self || !ticket.current())
+            co_return;
+        m_staff = std::move(staff);
+        m_records = std::move(records);
+        if (!m_selection) {
+            if (m_initialStaffId)
+                m_selection = m_initialStaffId;
+            else if (!m_staff.isEmpty())
+                m_selection = m_staff.first().id();
+        }
+        m_loading = false;
+        m_load->finish(ticket, true);
+        refresh();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!self || !ticket.current())
+            co_return;
+        m_error = leaverecords::messageFor(error);
+        m_loading = false;
+        m_load->fail(ticket, *m_error);
+        refresh();
+    }
+}
+
+void AnnualLeaveRecordsScreen::select(const QString &selection)
+{
+    m_selection = selection;
+    m_preview.reset();
+    refresh();
+}
+
+void AnnualLeaveRecordsScreen::setShowWithdrawn(bool show)
+{
+    m_showWithdrawn = show;
+    refresh();
+}
+
+QCoro::Task<void> AnnualLeaveRecordsScreen::runPreview()
+{
+    QPointer<AnnualLeaveRecordsScreen> self(this);
+    const std::optional<QString> worker = selectedWorkerId();
+    if (!worker || m_busy)
+        co_return;
+    setBusy(true);
+    try {
+        AnnualLeaveRecordModel preview = co_await m_source.previewAnnualLeaveRecord(*worker);
+        if (!self)
+            co_return;
+        if (selectedWorkerId() == worker)
+            m_preview = std::move(preview);
+        setBusy(false);
+    } catch (...) {
+        if (!self)
+            co_return;
+        setBusy(false);
+        SnackBar::show(this, leaverecords::messageFor(std::current_exception()), SnackBar::Kind::error);
+    }
+}
+
+QCoro::Task<void> AnnualLeaveRecordsScreen::saveRecord()
+{
+    QPointer<AnnualLeaveRecordsScreen> self(this);
+    const std::optional<QString> worker = selectedWorkerId();
+    if (!worker || m_busy)
+        co_return;
+    setBusy(true);
+    try {
+        co_await m_source.createAnnualLeaveRecord(*worker);
+        if (!self)
+            co_return;
+        m_preview.reset();
+        setBusy(false);
+        SnackBar::show(this, u"Statutory leave record saved."_s, SnackBar::Kind::success);
+        load();
+    } catch (...) {
+        if (!self)
+            co_return;
+        setBusy(false);
+        SnackBar::show(this, leaverecords::messageFor(std::current_exception()), SnackBar::Kind::error);
+    }
+}
+
+QCoro::Task<void> AnnualLeaveRecordsScreen::correct(AnnualLeaveRecordModel record)
+{
+    QPointer<AnnualLeaveRecordsScreen> self(this);
+    if (!record.id || m_busy)
+        co_return;
+    setBusy(true);
+    try {
+        co_await m_source.correctAnnualLeaveRecord(*record.id);
+        if (!self)
+            co_return;
+        setBusy(false);
+        SnackBar::show(this, u"A replacement record was created; the earlier one was withdrawn."_s,
+                       SnackBar::Kind::success);
+        load();
+    } catch (...) {
+        if (!self)
+            co_return;
+        setBusy(false);
+        SnackBar::show(this, leaverecords::messageFor(std::current_exception()), SnackBar::Kind::error);
+    }
+}
+
+QCoro::Task<void> AnnualLeaveRecordsScreen::withdraw(AnnualLeaveRecordModel record)
+{
+    QPointer<AnnualLeaveRecordsScreen> self(this);
+    if (!record.id || m_busy)
+        co_return;
+    const bool yes = co_await ConfirmDialog::ask(this, withdrawQuestion());
+    if (!self || !yes)
+        co_return;
+    setBusy(true);
+    try {
+        co_await m_source.voidAnnualLeaveRecord(*record.id);
+        if (!self)
+            co_return;
+        setBusy(false);
+        load();
+    } catch (...) {
+        if (!self)
+            co_return;
+        setBusy(false);
+        SnackBar::show(this, leaverecords::messageFor(std::current_exception()), SnackBar::Kind::error);
+    }
+}
+
+QCoro::Task<void> AnnualLeaveRecordsScreen::printRegister()
+{
+    QPointer<AnnualLeaveRecordsScreen> self(this);
+    if (m_loading || m_error) {
+        SnackBar::show(this, m_error ? u"Cannot print - the records could not be loaded. Retry first."_s
+                                     : u"Cannot print - the records have not loaded yet."_s);
+        co_return;
+    }
+    if (m_busy)
+        co_return;
+    setBusy(true);
+    m_print->setBusy(true);
+    try {
+        const OrganizationModel organization = co_await m_source.fetchOrganization();
+        if (!self)
+            co_return;
+        PdfReportRequest request = registerRequest(visible(), organization);
+        co_await m_source.printReport(std::move(request), u"annual-leave-records-"_s
+                                                              + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
+    } catch (...) {
+        if (self)
+            SnackBar::show(this,
+                           u"Could not print the records - "_s + LoggerService::describe(std::current_exception()),
+                           SnackBar::Kind::error);
+    }
+    if (!self)
+        co_return;
+    m_print->setBusy(false);
+    setBusy(false);
+}
+
+void AnnualLeaveRecordsScreen::refresh()
+{
+    m_print->setAvailable(!m_loading && !m_busy);
+    m_refresh->setEnabled(!m_loading);
+    // The drop-down: "All staff", then every staff member in the staff order.
+    {
+        const QSignalBlocker quiet(m_filter);
+        m_filter->clear();
+        m_filter->addItem(u"All staff"_s, u"all"_s);
+        const QFontMetrics metrics(m_filter->font());
+        for (const EmployeeModel &e : std::as_const(m_staff))
+            m_filter->addItem(metrics.elidedText(e.name(), Qt::ElideRight, 220), e.id());
+        const int index = m_selection ? m_filter->findData(*m_selection) : -1;
+        m_filter->setCurrentIndex(std::max(index, 0));
+    }
+    const bool worker = selectedWorkerId().has_value();
+    m_previewButton->setVisible(worker);
+    m_previewButton->setEnabled(!m_busy);
+    m_hint->setVisible(!worker);
+    const int withdrawn = withdrawnCount();
+    m_switch->setVisible(withdrawn > 0);
+    m_switchLine->setVisible(withdrawn > 0);
+    {
+        const QSignalBlocker quiet(m_switch);
+        m_switch->setChecked(m_showWithdrawn);
+    }
+    m_switchLine->setText(QString::number(withdrawn) + u" withdrawn record"_s + (withdrawn == 1 ? u" is"_s : u"s are"_s)
+                          + u" kept as part of the "_s + QString::number(6) + u"-year chain."_s);
+
+    while (QLayoutItem *item = m_cardLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (m_preview)
+        m_cardLayout->addWidget(recordCard(*m_preview, true));
+    const QList<AnnualLeaveRecordModel> shown = visible();
+    for (const AnnualLeaveRecordModel &r : shown)
+        m_cardLayout->addWidget(recordCard(r, false));
+    if (shown.isEmpty()) {
+        auto *empty = new QWidget(m_cards);
+        empty->setObjectName(u"leaveRecordsEmpty"_s);
+        auto *v = new QVBoxLayout(empty);
+        v->addWidget(recordLabel(u"No statutory leave records for this selection."_s, u"semibold"_s, empty,
+                                 u"leaveRecordsEmptyTitle"_s));
+        v->addWidget(recordLabel(u"Records are produced on demand and are not created automatically, so a leave year "
+                                 "that has ended may have no record behind it yet."_s,
+                                 u"subdued"_s, empty));
+        m_cardLayout->addWidget(empty);
+    }
+}
+
+QFrame *AnnualLeaveRecordsScreen::recordCard(const AnnualLeaveRecordModel &r, bool isPreview)
+{
+    const QString suffix = isPreview ? u"preview"_s : r.id.value_or(u"unsaved"_s);
+    auto *card = new QFrame(m_cards);
+    card->setObjectName(isPreview ? u"record-preview"_s : u"annual-leave-record-"_s + suffix);
+    card->setProperty("role", u"card"_s);
+    auto *v = new QVBoxLayout(card);
+    v->setContentsMargins(16, 12, 16, 12);
+    v->addWidget(recordLabel(nameFor(r), u"strong"_s, card, u"recordName"_s));
+    v->addWidget(recordLabel(u"Leave year "_s + dateText(r.leaveYearStart) + u" — "_s + dateText(r.leaveYearEnd),
+                             u"subdued"_s, card, u"recordYear"_s));
+    auto *chips = new QHBoxLayout();
+    chips->addWidget(chip(workerLeaveTypeLabel(r.workerLeaveType), QString(), card));
+    chips->addWidget(chip(leaveAccrualMethodLabel(r.accrualMethod), u"secondary"_s, card));
+    chips->addWidget(chip(leavePayMethodLabel(r.payMethod), u"secondary"_s, card));
+    if (r.voidedAt)
+        chips->addWidget(chip(u"Withdrawn"_s, u"warning"_s, card));
+    chips->addStretch();
+    v->addLayout(chips);
+    if (isPreview)
+        v->addWidget(
+            recordLabel(u"This record has not been saved. Saving it writes a permanent row that can afterwards "
+                        "only be superseded, never edited."_s,
+                        u"semibold"_s, card, u"recordUnsaved"_s));
+    if (r.supersedesId)
+        v->addWidget(
+            recordLabel(u"Replaces an earlier record, which was withdrawn rather than deleted."_s, u"note"_s, card));
+    if (const std::optional<QString> own = leaverecords::mismatchedRegimeFor(r, m_staff)) {
+        auto *note = new QFrame(card);
+        note->setObjectName(u"regime-mismatch-"_s + suffix);
+        note->setProperty("role", u"notice"_s);
+        auto *nv = new QVBoxLayout(note);
+        nv->addWidget(recordLabel(u"This staff member is recorded as \""_s + workerLeaveTypeLabel(*own)
+                                      + u"\", but the record was computed as \""_s
+                                      + workerLeaveTypeLabel(r.workerLeaveType)
+                                      + u"\". Leave accrual is held on the server and is not yet updated from this "
+                                        "app, so a record produced now uses the server's value."_s,
+                                  QString(), note));
+        v->addWidget(note);
+    }
+    if (r.hasEvidenceGap()) {
+        auto *gap = new QFrame(card);
+        gap->setObjectName(u"evidence-gap-"_s + suffix);
+        gap->setProperty("role", u"warningBanner"_s);
+        auto *gv = new QVBoxLayout(gap);
+        gv->addWidget(recordLabel(u"This record has gaps"_s, u"bold"_s, gap));
+        if (r.unevidencedWeeks > 0)
+            gv->addWidget(
+                recordLabel(QString::number(r.unevidencedWeeks)
+                                + u" period(s) of approved leave have no holiday-pay calculation behind them."_s,
+                            QString(), gap));
+        if (!r.totalHolidayPayPence)
+            gv->addWidget(recordLabel(u"No holiday pay has been calculated for this leave year, so this record cannot "
+                                      "show that pay was worked out correctly."_s,
+                                      QString(), gap));
+        for (const LeaveRecordCoverageItem &item : r.gaps())
+            gv->addWidget(recordLabel(u"Regulation "_s + item.regulation + u" ("_s + item.description + u") — "_s
+                                          + item.reason.value_or(u"not evidenced"_s),
+                                      QString(), gap));
+        v->addWidget(gap);
+    }
+
+    auto *figures = new QGridLayout();
+    int col = 0;
+    const int perRow = ScreenSizeOf::of(this) == ScreenSize::compact ? 2 : 7;
+    auto figure = [&](const QString &label, const QString &value) {
+        auto *box = new QVBoxLayout();
+        box->addWidget(recordLabel(label, u"note"_s, card));
+        box->addWidget(recordLabel(value, u"semibold"_s, card, u"figure"_s + label));
+        figures->addLayout(box, col / perRow, col % perRow);
+        ++col;
+    };
+    figure(u"Entitlement"_s, r.entitlementTotalHours ? hoursText(*r.entitlementTotalHours) : u"Not evidenced"_s);
+    figure(u"Accrued"_s, hoursText(r.accruedHours));
+    if (r.carriedOverHours != 0)
+        figure(u"Carried over"_s, hoursText(r.carriedOverHours));
+    figure(u"Taken"_s, hoursText(r.takenHours));
+    figure(u"Remaining"_s, hoursText(r.remainingHours));
+    figure(u"Holiday pay"_s,
+           r.totalHolidayPayPence ? leaverecords::money(*r.totalHolidayPayPence) : u"Not calculated"_s);
+    if (r.terminationDate)
+        figure(u"Payment in lieu"_s,
+               r.terminationPaymentPence ? leaverecords::money(*r.terminationPaymentPence) : u"Not calculated"_s);
+    v->addLayout(figures);
+
+    v->addWidget(recordLabel(u"What this record evidences"_s, u"semibold"_s, card));
+    v->addWidget(
+        recordLabel(u"Regulation 16B names seven things an employer must be able to show."_s, u"note"_s, card));
+    for (const LeaveRecordCoverageItem &item : r.coverage) {
+        auto *row = new QWidget(card);
+        row->setObjectName(u"coverage-"_s + suffix + u"-"_s + item.regulation);
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        const bool required = item.evidenced && item.reason.has_value();
+        const QString glyph = !item.evidenced ? u"close"_s : (required ? u"remove"_s : u"check"_s);
+        const QColor tint = !item.evidenced ? QColor(0xD3, 0x2F, 0x2F)
+                                            : (required ? QColor(0x88, 0x88, 0x88) : QColor(0x2E, 0x7D, 0x32));
+        auto *icon = new QLabel(row);
+        icon->setPixmap(ShellIcons::icon(glyph, tint).pixmap(16, 16));
+        h->addWidget(icon);
+        auto *reg = recordLabel(u"Reg "_s + item.regulation, u"semibold"_s, row);
+        reg->setWordWrap(false);
+        h->addWidget(reg);
+        h->addWidget(chip(!item.evidenced ? u"Not evidenced"_s : (required ? u"Not required"_s : u"Evidenced"_s),
+                          !item.evidenced ? u"warning"_s : u"secondary"_s, row));
+        QString text = item.description;
+        auto *desc = recordLabel(text, QString(), row);
+        h->addWidget(desc, 1);
+        if (item.reason) {
+            auto *why = recordLabel(*item.reason, item.evidenced ? u"subdued"_s : u"error"_s, row, u"coverageReason"_s);
+            QFont italic = why->font();
+            italic.setItalic(true);
+            why->setFont(italic);
+            h->addWidget(why, 1);
+        }
+        v->addWidget(row);
+    }
+
+    QStringList provenance;
+    if (r.computedAt)
+        provenance << u"Produced "_s + timestampText(*r.computedAt);
+    if (r.retainUntil)
+        provenance << u"Retained until "_s + dateText(*r.retainUntil);
+    if (r.voidedAt)
+        provenance << u"Withdrawn "_s + timestampText(*r.voidedAt);
+    if (!provenance.isEmpty())
+        v->addWidget(recordLabel(provenance.join(u" · "_s), u"note"_s, card, u"recordProvenance"_s));
+    if (!r.sourceSummary.isEmpty()) {
+        auto count = [&](const char *key) {
+            return QString::number(static_cast<qint64>(r.sourceCount(QString::fromLatin1(key)).value_or(0)));
+        };
+        v->addWidget(recordLabel(u"Composed from "_s + count("accrual_events") + u" accrual event(s), "_s
+                                     + count("approved_annual_leave_requests") + u" approved leave request(s) and "_s
+                                     + count("holiday_pay_calculations") + u" holiday-pay calculation(s)."_s,
+                                 u"note"_s, card, u"recordSources"_s));
+    }
+
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch();
+    if (isPreview) {
+        auto *save = new QPushButton(ShellIcons::icon(u"check"_s, palette().color(QPalette::ButtonText)),
+                                     u"Save this record"_s, card);
+        save->setObjectName(u"save-record"_s);
+        save->setProperty("variant", u"filled"_s);
+        save->setEnabled(!m_busy);
+        connect(save, &QPushButton::clicked, this, [this] { saveRecord(); });
+        buttons->addWidget(save);
+    } else if (!r.voidedAt && r.id) {
+        auto *withdrawButton = new QPushButton(u"Withdraw"_s, card);
+        withdrawButton->setObjectName(u"withdraw-"_s + suffix);
+        withdrawButton->setEnabled(!m_busy);
+        connect(withdrawButton, &QPushButton::clicked, this, [this, r] { withdraw(r); });
+        auto *correctButton = new QPushButton(u"Correct"_s, card);
+        correctButton->setObjectName(u"correct-"_s + suffix);
+        correctButton->setProperty("variant", u"filled"_s);
+        correctButton->setEnabled(!m_busy);
+        connect(correctButton, &QPushButton::clicked, this, [this, r] { correct(r); });
+        buttons->addWidget(withdrawButton);
+        buttons->addWidget(correctButton);
+    }
+    v->addLayout(buttons);
+    return card;
+}

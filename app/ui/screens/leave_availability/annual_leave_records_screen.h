@@ -1,0 +1,112 @@
+// "Leave Records": the statutory annual-leave records the server holds, by staff member or for all staff;
+// the record the server would compose for one staff member now (previewed, then saved); correcting or
+// withdrawing saved records; and the printed register. Opened from the navigation for all staff, or as a
+// page of the leave manager for one staff member.
+#pragma once
+
+#include "app/models/employee_model.h"
+#include "app/ui/screens/leave_availability/leave_records.h"
+#include "app/ui/layout/shell_screen.h"
+
+#include <QList>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+namespace QCoro {
+template<typename T>
+class Task;
+}
+class BusyAction;
+class LeaveSource;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class ScreenLoad;
+
+namespace leaverecords {
+/// A refusal's structured "message", else its detail text, else "Could not load the statutory leave records.".
+QString messageFor(const std::exception_ptr &error);
+/// "£1,234.50" (pence / 100, en_GB, the sign first).
+QString money(qint64 pence);
+/// "3 records · 1 with unevidenced weeks · 1 withdrawn".
+QString printSubtitle(const QList<AnnualLeaveRecordModel> &visible);
+/// The staff member's own type when it differs from the record's; none otherwise.
+std::optional<QString> mismatchedRegimeFor(const AnnualLeaveRecordModel &record, const QList<EmployeeModel> &staff);
+} // namespace leaverecords
+
+class AnnualLeaveRecordsScreen final : public ShellScreen
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AnnualLeaveRecordsScreen)
+
+public:
+    /// `initialStaffId`: the staff member to open on (a page of the leave manager), or none (the
+    /// destination). A null source is the shared one.
+    explicit AnnualLeaveRecordsScreen(std::optional<QString> initialStaffId, QWidget *parent = nullptr,
+                                      LeaveSource *source = nullptr);
+    ~AnnualLeaveRecordsScreen() override;
+
+    static void registerForAnnualLeaveRecords();
+
+    QCoro::Task<void> load();
+    /// The staff drop-down's entry: a staff id or "all"; clears the preview.
+    void select(const QString &selection);
+    void setShowWithdrawn(bool show);
+    QCoro::Task<void> runPreview();
+    QCoro::Task<void> saveRecord();
+    QCoro::Task<void> correct(AnnualLeaveRecordModel record);
+    QCoro::Task<void> withdraw(AnnualLeaveRecordModel record);
+    QCoro::Task<void> printRegister();
+
+    std::optional<QString> selectedWorkerId() const;
+    QList<AnnualLeaveRecordModel> scoped() const;
+    QList<AnnualLeaveRecordModel> visible() const;
+    int withdrawnCount() const;
+
+    const std::optional<QString> &selection() const { return m_selection; }
+    const std::optional<AnnualLeaveRecordModel> &previewRecord() const { return m_preview; }
+    const QList<EmployeeModel> &staff() const { return m_staff; }
+    bool isBusy() const { return m_busy; }
+    bool isLoading() const { return m_loading; }
+    ScreenLoad *screenLoad() const { return m_load; }
+    QComboBox *staffFilter() const { return m_filter; }
+    QPushButton *previewButton() const { return m_previewButton; }
+    QLabel *chooseHint() const { return m_hint; }
+    QCheckBox *withdrawnSwitch() const { return m_switch; }
+    QLabel *withdrawnLine() const { return m_switchLine; }
+    QWidget *cards() const { return m_cards; }
+    BusyAction *printAction() const { return m_print; }
+
+private:
+    void refresh();
+    void setBusy(bool busy);
+    QFrame *recordCard(const AnnualLeaveRecordModel &record, bool isPreview);
+    QString nameFor(const AnnualLeaveRecordModel &record) const;
+
+    LeaveSource &m_source;
+    std::optional<QString> m_initialStaffId;
+    bool m_loading = true;
+    bool m_busy = false;
+    std::optional<QString> m_error;
+    QList<EmployeeModel> m_staff;
+    QList<AnnualLeaveRecordModel> m_records;
+    std::optional<QString> m_selection;
+    bool m_showWithdrawn = false;
+    std::optional<AnnualLeaveRecordModel> m_preview;
+
+    ScreenLoad *m_load;
+    QComboBox *m_filter;
+    QPushButton *m_previewButton;
+    QLabel *m_hint;
+    QCheckBox *m_switch;
+    QLabel *m_switchLine;
+    QWidget *m_cards;
+    QVBoxLayout *m_cardLayout;
+    BusyAction *m_print;
+    QAction *m_refresh;
+};

@@ -1,0 +1,408 @@
+#include "app/ui/screens/leave_availability/availability_dialogs.h"
+
+#include "app/services/logger_service.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/screens/leave_availability/availability_logic.h"
+#include "app/ui/screens/leave_availability/availability_source.h"
+#include "app/ui/widgets/team_screen_support.h"
+#include "app/ui/widgets/busy_spinner.h"
+#include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/snack_bar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+using namespace availabilitylogic;
+
+namespace {
+
+QLabel *dialogLabel(const QString &text, QWidget *parent, const QString &role = {})
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (!role.isEmpty())
+        label->setProperty("role", role);
+    return label;
+}
+
+int dialogWidth(QWidget *parent)
+{
+    return parent && parent->window() ? std::max(300, std::min(420, parent->window()->width() - 128)) : 420;
+}
+
+QWidget *spinnerPage(QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(new BusySpinner(page, 28), 0, Qt::AlignCenter);
+    return page;
+}
+
+} // namespace
+
+namespace availabilityoverview {
+
+QString rowLine(const std::optional<AvailabilityMonth> &month)
+{
+    if (!month || month->isEmpty())
+        return u"Not submitted"_s;
+    const int off = unavailableCount(*month);
+    if (off == 0)
+        return u"Fully available"_s;
+    return QString::number(off) + (off == 1 ? u" slot unavailable"_s : u" slots unavailable"_s);
+}
+
+QList<QStringList> printRows(const QList<EmployeeModel> &staff,
+                             const QHash<QString, AvailabilityStaffSummary> &summaries)
+{
+    QList<QStringList> rows;
+    for (const EmployeeModel &e : staff) {
+        const auto it = summaries.constFind(e.id());
+        const std::optional<AvailabilityMonth> month = it != summaries.cend() ? it->month : std::nullopt;
+        if (!month || month->isEmpty())
+            rows << QStringList{e.name(), e.role(), u"No"_s, u"-"_s, u"-"_s};
+        else
+            rows << QStringList{e.name(), e.role(), u"Yes"_s, QString::number(availableCount(*month)),
+                                QString::number(unavailableCount(*month))};
+    }
+    return rows;
+}
+
+} // namespace availabilityoverview
+
+// --- lock dialog -------------------------------------------------------------------------------------
+
+AvailabilityLockDialog::AvailabilityLockDialog(AvailabilitySource &source, QWidget *parent, QDate today)
+    : QDialog(parent)
+    , m_source(source)
+    , m_months(monthsFrom(today.isValid() ? today : QDate::currentDate(), 0, 6))
+{
+    setObjectName(u"availabilityLockDialog"_s);
+    setWindowTitle(u"Lock availability"_s);
+    setMinimumWidth(dialogWidth(parent));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(dialogLabel(u"Lock availability"_s, this, u"dialogTitle"_s));
+    m_pages = new QStackedWidget(this);
+    m_pages->addWidget(spinnerPage(m_pages));
+    m_errorLabel = dialogLabel(QString(), m_pages, u"error"_s);
+    m_errorLabel->setObjectName(u"availabilityLockError"_s);
+    m_pages->addWidget(m_errorLabel);
+    auto *content = new QWidget(m_pages);
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(dialogLabel(
+        u"Locking a month stops all staff submitting availability for it in Ostrail. It also clears any individual "
+        "exceptions for that month. You can lock or unlock at any time."_s,
+        content, u"note"_s));
+    for (const QDate &month : std::as_const(m_months)) {
+        auto *box = new QCheckBox(monthLabel(month), content);
+        box->setObjectName(u"availabilityLockSwitch_"_s + monthKey(month));
+        connect(box, &QCheckBox::clicked, this, [this, month](bool on) { toggle(month, on); });
+        contentLayout->addWidget(box);
+        m_switches << box;
+    }
+    m_pages->addWidget(content);
+    layout->addWidget(m_pages, 1);
+    auto *close = new QPushButton(u"Close"_s, this);
+    close->setObjectName(u"availabilityLockClose"_s);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    refresh();
+    load();
+}
+
+AvailabilityLockDialog::~AvailabilityLockDialog() = default;
+
+QCheckBox *AvailabilityLockDialog::switchFor(const QDate &month) const
+{
+    const qsizetype i = m_months.indexOf(firstOfMonth(month));
+    return i < 0 ? nullptr : m_switches.value(i);
+}
+
+void AvailabilityLockDialog::refresh()
+{
+    m_pages->setCurrentIndex(m_loading ? 0 : (!m_error.isEmpty() ? 1 : 2));
+    m_errorLabel->setText(u"Could not load: "_s + m_error);
+    const ShellColors colours = ShellTheme::current();
+    for (qsizetype i = 0; i < m_months.size(); ++i) {
+        const QString key = monthKey(m_months[i]);
+        QCheckBox *box = m_switches[i];
+        const bool locked = m_locked.contains(key);
+        const QSignalBlocker blocker(box);
+        box->setChecked(locked);
+        box->setEnabled(!m_busy.contains(key));
+        box->setIcon(ShellIcons::icon(u"lock"_s, locked ? colours.error : colours.subdued, 18));
+    }
+}
+
+QCoro::Task<void> AvailabilityLockDialog::load()
+{
+    QPointer<AvailabilityLockDialog> self(this);
+    m_loading = true;
+    refresh();
+    try {
+        const QStringList locked = co_await m_source.getAvailabilityLocks();
+        if (!self)
+            co_return;
+        m_locked = QSet<QString>(locked.cbegin(), locked.cend());
+        m_error.clear();
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_error = LoggerService::describe(std::current_exception());
+    }
+    m_loading = false;
+    refresh();
+}
+
+QCoro::Task<void> AvailabilityLockDialog::toggle(const QDate &month, bool locked)
+{
+    QPointer<AvailabilityLockDialog> self(this);
+    const QString key = monthKey(month);
+    if (m_busy.contains(key))
+        co_return;
+    const bool before = m_locked.contains(key);
+    if (locked)
+        m_locked.insert(key);
+    else
+        m_locked.remove(key);
+    m_busy.insert(key);
+    refresh();
+    try {
+        const QStringList answer = co_await m_source.setGlobalAvailabilityLock(key, locked);
+        if (!self)
+            co_return;
+        // The server's months, except those whose own change is still on its way.
+        QSet<QString> next(answer.cbegin(), answer.cend());
+        for (const QString &other : std::as_const(m_busy))
+            if (other != key) {
+                if (m_locked.contains(other))
+                    next.insert(other);
+                else
+                    next.remove(other);
+            }
+        m_locked = next;
+    } catch (...) {
+        if (!self)
+            co_return;
+        // Only this month goes back: other months' changes stand.
+        if (before)
+            m_locked.insert(key);
+        else
+            m_locked.remove(key);
+        SnackBar::show(this, u"Could not update lock: "_s + LoggerService::describe(std::current_exception()),
+                       SnackBar::Kind::error);
+    }
+    m_busy.remove(key);
+    refresh();
+}
+
+// --- overview dialog ---------------------------------------------------------------------------------
+
+AvailabilityOverviewDialog::AvailabilityOverviewDialog(AvailabilitySource &source,
+                                                       std::function<void(const EmployeeModel &)> openGrid,
+                                                       QWidget *parent, QDate today)
+    : QDialog(parent)
+    , m_source(source)
+    , m_openGrid(std::move(openGrid))
+    , m_months(monthsFrom(today.isValid() ? today : QDate::currentDate(), 0, 6))
+{
+    setObjectName(u"availabilityOverviewDialog"_s);
+    setWindowTitle(u"Availability overview"_s);
+    setMinimumWidth(dialogWidth(parent));
+    resize(dialogWidth(parent), 560);
+    auto *layout = new QVBoxLayout(this);
+    auto *titleRow = new QHBoxLayout();
+    titleRow->addWidget(dialogLabel(u"Availability overview"_s, this, u"dialogTitle"_s), 1);
+    m_print = new QPushButton(ShellIcons::icon(u"print"_s, palette().color(QPalette::ButtonText)), QString(), this);
+    m_print->setObjectName(u"availabilityOverviewPrint"_s);
+    m_print->setToolTip(u"Print availability overview"_s);
+    m_print->setProperty("variant", u"text"_s);
+    connect(m_print, &QPushButton::clicked, this, [this] { print(); });
+    m_sync = new QPushButton(u"Sync now"_s, this);
+    m_sync->setObjectName(u"availabilityOverviewSync"_s);
+    m_sync->setProperty("variant", u"text"_s);
+    connect(m_sync, &QPushButton::clicked, this, [this] { load(); });
+    titleRow->addWidget(m_print);
+    titleRow->addWidget(m_sync);
+    layout->addLayout(titleRow);
+
+    m_pages = new QStackedWidget(this);
+    m_pages->addWidget(spinnerPage(m_pages));
+    m_errorLabel = dialogLabel(QString(), m_pages, u"error"_s);
+    m_errorLabel->setObjectName(u"availabilityOverviewError"_s);
+    m_pages->addWidget(m_errorLabel);
+    auto *content = new QWidget(m_pages);
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_month = new QComboBox(content);
+    m_month->setObjectName(u"availabilityOverviewMonth"_s);
+    for (const QDate &month : std::as_const(m_months))
+        m_month->addItem(monthLabel(month));
+    connect(m_month, &QComboBox::activated, this, [this](int index) { selectMonth(index); });
+    contentLayout->addWidget(m_month);
+    m_line = dialogLabel(QString(), content, u"semibold"_s);
+    m_line->setObjectName(u"availabilityOverviewLine"_s);
+    contentLayout->addWidget(m_line);
+    m_rows = new QListWidget(content);
+    m_rows->setObjectName(u"availabilityOverviewRows"_s);
+    m_rows->setUniformItemSizes(true);
+    m_rows->setSpacing(2);
+    connect(m_rows, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { openRow(m_rows->row(item)); });
+    contentLayout->addWidget(m_rows, 1);
+    m_pages->addWidget(content);
+    layout->addWidget(m_pages, 1);
+    auto *close = new QPushButton(u"Close"_s, this);
+    close->setObjectName(u"availabilityOverviewClose"_s);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    refresh();
+    load();
+}
+
+AvailabilityOverviewDialog::~AvailabilityOverviewDialog() = default;
+
+int AvailabilityOverviewDialog::submittedCount() const
+{
+    int n = 0;
+    if (m_staff)
+        for (const EmployeeModel &e : *m_staff) {
+            const auto it = m_summaries.constFind(e.id());
+            n += it != m_summaries.cend() && it->month && !it->month->isEmpty();
+        }
+    return n;
+}
+
+void AvailabilityOverviewDialog::refresh()
+{
+    m_pages->setCurrentIndex(m_loading ? 0 : (!m_error.isEmpty() ? 1 : 2));
+    m_errorLabel->setText(u"Could not load: "_s + m_error);
+    m_sync->setEnabled(!m_loading);
+    m_print->setEnabled(!m_loading && m_error.isEmpty() && !m_printing);
+    const QSignalBlocker blocker(m_month);
+    m_month->setCurrentIndex(m_selected);
+    if (m_loading || !m_staff)
+        return;
+    const int total = int(m_staff->size());
+    m_line->setText(QString::number(submittedCount()) + u" of "_s + QString::number(total) + u" staff submitted for "_s
+                    + monthLabel(selectedMonth()));
+    m_rows->clear();
+    if (m_staff->isEmpty()) {
+        m_rows->addItem(u"No staff."_s);
+        m_rows->item(0)->setFlags(Qt::NoItemFlags);
+        return;
+    }
+    const ShellColors colours = ShellTheme::current();
+    for (const EmployeeModel &e : std::as_const(*m_staff)) {
+        const auto it = m_summaries.constFind(e.id());
+        const std::optional<AvailabilityMonth> month = it != m_summaries.cend() ? it->month : std::nullopt;
+        const bool submitted = month && !month->isEmpty();
+        const bool locked = it != m_summaries.cend() && it->monthLocked.value_or(false);
+        auto *item = new QListWidgetItem(
+            e.name() + u"\n"_s + availabilityoverview::rowLine(month) + (locked ? u"  · locked"_s : QString()), m_rows);
+        item->setIcon(ShellIcons::icon(submitted ? u"check_circle"_s : u"close"_s,
+                                       submitted ? QColor(0x2E, 0x7D, 0x32) : colours.subdued, 20));
+        item->setData(Qt::UserRole, e.id());
+    }
+}
+
+void AvailabilityOverviewDialog::selectMonth(int index)
+{
+    if (index < 0 || index >= m_months.size())
+        return;
+    m_selected = index;
+    load();
+}
+
+QCoro::Task<void> AvailabilityOverviewDialog::load()
+{
+    QPointer<AvailabilityOverviewDialog> self(this);
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    m_error.clear();
+    refresh();
+    try {
+        QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
+        if (!self || generation != m_generation)
+            co_return;
+        co_await m_source.resolveStaffIds(staff);
+        if (!self || generation != m_generation)
+            co_return;
+        const QString key = monthKey(selectedMonth());
+        const OrgAvailability answer = co_await m_source.getOrgAvailability(key);
+        if (!self || generation != m_generation)
+            co_return;
+        QHash<QString, AvailabilityStaffSummary> summaries;
+        for (const AvailabilityStaffSummary &s : answer.staff)
+            summaries.insert(m_source.firestoreEmployeeId(s.staffId), s);
+        std::optional<OrganizationModel> organisation;
+        try {
+            organisation = co_await m_source.fetchOrganization();
+        } catch (...) {
+            organisation.reset(); // printing then has no organisation header
+        }
+        if (!self || generation != m_generation)
+            co_return;
+        m_staff = std::move(staff);
+        m_summaries = std::move(summaries);
+        m_organisation = std::move(organisation);
+    } catch (...) {
+        if (!self || generation != m_generation)
+            co_return;
+        m_error = LoggerService::describe(std::current_exception());
+    }
+    m_loading = false;
+    refresh();
+}
+
+void AvailabilityOverviewDialog::openRow(int row)
+{
+    if (!m_staff || row < 0 || row >= m_staff->size())
+        return;
+    const EmployeeModel employee = m_staff->at(row);
+    accept();
+    if (m_openGrid)
+        m_openGrid(employee);
+}
+
+QCoro::Task<void> AvailabilityOverviewDialog::print()
+{
+    if (m_printing || m_loading || !m_staff)
+        co_return;
+    QPointer<AvailabilityOverviewDialog> self(this);
+    m_printing = true;
+    refresh();
+    PdfReportRequest request;
+    request.title = u"Availability Overview"_s;
+    request.subtitle = monthLabel(selectedMonth()) + u" · "_s + QString::number(submittedCount()) + u" of "_s
+                       + QString::number(m_staff->size()) + u" staff submitted"_s;
+    request.headers = {u"Name"_s, u"Role"_s, u"Submitted"_s, u"Available Slots"_s, u"Unavailable Slots"_s};
+    request.sections = {PdfReportSection{QString(), availabilityoverview::printRows(*m_staff, m_summaries)}};
+    request.organization = m_organisation;
+    request.emptyMessage = u"No staff on record."_s;
+    try {
+        co_await m_source.printReport(std::move(request),
+                                      u"Availability_Overview_"_s + selectedMonth().toString(u"yyyyMM"_s) + u".pdf"_s);
+    } catch (...) {
+        if (self)
+            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describe(std::current_exception()),
+                           SnackBar::Kind::error);
+    }
+    if (self) {
+        m_printing = false;
+        refresh();
+    }
+}

@@ -1,0 +1,610 @@
+#include "app/ui/screens/leave_availability/availability_grid_screen.h"
+
+#include "app/services/logger_service.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/ui/widgets/screen_size.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/screens/leave_availability/availability_grid_model.h"
+#include "app/ui/screens/leave_availability/availability_logic.h"
+#include "app/ui/screens/leave_availability/availability_source.h"
+#include "app/ui/screens/leave_availability/request_availability_dialog.h"
+#include "app/ui/widgets/help_button.h"
+#include "app/ui/widgets/help_topic.h"
+#include "app/ui/widgets/team_screen_support.h"
+#include "app/ui/widgets/busy_action.h"
+#include "app/ui/widgets/busy_spinner.h"
+#include "app/ui/widgets/confirm_dialog.h"
+#include "app/ui/widgets/error_retry_view.h"
+#include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/snack_bar.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+using namespace availabilitylogic;
+
+namespace {
+
+constexpr int kCompactPatternWidth = 108;
+constexpr int kCompactDayWidth = 80;
+
+HelpTopic availabilityHelp()
+{
+    return {u"Availability"_s,
+            {{u"How availability works"_s,
+              u"Set when an employee can work, per month. You can set a WEEKLY pattern (e.g. never available Monday "
+              "AM) and SPECIFIC dates, which override the weekly pattern for that day only."_s},
+             {u"Effect on scheduling"_s,
+              u"Marked-unavailable slots are hard blocks: Auto-Fill skips the person and manual drag-drop rejects "
+              "them."_s}}};
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent, const QString &role = {})
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    if (!role.isEmpty())
+        label->setProperty("role", role);
+    return label;
+}
+
+} // namespace
+
+namespace availabilitygrid {
+
+QList<QStringList> printRows(const QList<QDate> &days, const QList<ShiftPattern> &patterns,
+                             const AvailabilityMonth &cells, const QList<TimeOffRequestModel> &leave)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+    QList<QStringList> rows;
+    for (const QDate &day : days) {
+        const TimeOffRequestModel *off = approvedLeaveOn(leave, day);
+        QStringList row{english.toString(day, u"dd ddd"_s) + (off ? u" ("_s + leaveLabel(*off) + u")"_s : QString())};
+        for (const ShiftPattern &p : patterns)
+            row << (off ? leaveLabel(*off)
+                        : (cells.value(cellKey(day, p.id()), false) ? u"Available"_s : u"Unavailable"_s));
+        rows << row;
+    }
+    return rows;
+}
+
+} // namespace availabilitygrid
+
+QList<ShiftPattern> AvailabilityGridScreen::builtInPatterns()
+{
+    return {ShiftPattern({.id = u"am"_s, .name = u"AM"_s, .startTime = u"08:00"_s, .endTime = u"14:00"_s}),
+            ShiftPattern({.id = u"pm"_s, .name = u"PM"_s, .startTime = u"14:00"_s, .endTime = u"20:00"_s})};
+}
+
+AvailabilityGridScreen::AvailabilityGridScreen(Options options, QWidget *parent)
+    : ShellScreen(parent)
+    , m_employee(std::move(options.employee))
+    , m_onChanged(std::move(options.onChanged))
+    , m_source(options.source ? *options.source : AvailabilitySource::instance())
+    , m_today(options.today.isValid() ? options.today : QDate::currentDate())
+    , m_selectedMonth(firstOfMonth(m_today))
+{
+    setObjectName(u"availabilityGridScreen"_s);
+    setMayLiveOutsideShell(true);
+    setScreenTitle(name() + u" Availability"_s);
+
+    m_help = new HelpButton(availabilityHelp(), this);
+    m_print = new BusyAction(u"print"_s, u"Print Availability"_s, this);
+    m_print->setObjectName(u"printAvailability"_s);
+    connect(m_print, &QAction::triggered, this, [this] { print(); });
+    m_refresh = new QAction(u"Refresh from Ostrail"_s, this);
+    m_refresh->setObjectName(u"refreshAvailability"_s);
+    m_refresh->setToolTip(u"Refresh from Ostrail"_s);
+    connect(m_refresh, &QAction::triggered, this, [this] { reload(); });
+    m_request = new QAction(ShellIcons::icon(u"event_available"_s, palette().color(QPalette::WindowText)),
+                            u"Request availability"_s, this);
+    m_request->setObjectName(u"requestAvailability"_s);
+    m_request->setToolTip(u"Request availability"_s);
+    connect(m_request, &QAction::triggered, this,
+            [this] { RequestAvailabilityDialog::showFor(this, &m_source, m_employee); });
+
+    m_lockMenu = new QMenu(this);
+    m_lock = m_lockMenu->addAction(u"Lock this month for "_s + name());
+    m_unlock = m_lockMenu->addAction(u"Unlock this month for "_s + name());
+    m_follow = m_lockMenu->addAction(u"Follow company setting"_s);
+    connect(m_lock, &QAction::triggered, this, [this] { setIndividualLock(true); });
+    connect(m_unlock, &QAction::triggered, this, [this] { setIndividualLock(false); });
+    connect(m_follow, &QAction::triggered, this, [this] { setIndividualLock(std::nullopt); });
+    m_lockMenuAction = new QAction(this);
+    m_lockMenuAction->setObjectName(u"availabilityLockMenu"_s);
+    m_lockMenuAction->setToolTip(u"Availability lock (this month)"_s);
+    connect(m_lockMenuAction, &QAction::triggered, this, [this] { m_lockMenu->popup(QCursor::pos()); });
+
+    m_save = new QAction(this);
+    m_save->setObjectName(u"saveAvailability"_s);
+    m_save->setText(u"Save"_s);
+    connect(m_save, &QAction::triggered, this, [this] { save(); });
+
+    m_faces = new QStackedWidget(this);
+    auto *loading = new QWidget(m_faces);
+    auto *loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addStretch();
+    loadingLayout->addWidget(new BusySpinner(loading, 32), 0, Qt::AlignCenter);
+    loadingLayout->addStretch();
+    m_faces->addWidget(loading);
+    m_error = new ErrorRetryView(
+        QString(), [this] { reload(); }, m_faces);
+    m_error->setObjectName(u"availabilityLoadError"_s);
+    m_faces->addWidget(m_error);
+    auto *grid = new QWidget(m_faces);
+    buildGrid(grid);
+    m_faces->addWidget(grid);
+    bodyLayout()->addWidget(m_faces, 1);
+
+    refreshChrome();
+    reload();
+}
+
+AvailabilityGridScreen::~AvailabilityGridScreen() = default;
+
+void AvailabilityGridScreen::buildGrid(QWidget *page)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->setSpacing(8);
+
+    m_banner = plainLabel(QString(), page, u"warningBanner"_s);
+    m_banner->setObjectName(u"availabilityLockBanner"_s);
+    m_banner->setWordWrap(true);
+    layout->addWidget(m_banner);
+
+    auto *bar = new QHBoxLayout();
+    auto *prev = new QPushButton(ShellIcons::icon(u"chevron_right"_s, palette().color(QPalette::ButtonText))
+                                     .pixmap(20)
+                                     .transformed(QTransform().rotate(180)),
+                                 QString(), page);
+    prev->setObjectName(u"availabilityPrevMonth"_s);
+    prev->setToolTip(u"Previous month"_s);
+    prev->setProperty("variant", u"text"_s);
+    connect(prev, &QPushButton::clicked, this, [this] { showMonth(-1); });
+    auto *next =
+        new QPushButton(ShellIcons::icon(u"chevron_right"_s, palette().color(QPalette::ButtonText)), QString(), page);
+    next->setObjectName(u"availabilityNextMonth"_s);
+    next->setToolTip(u"Next month"_s);
+    next->setProperty("variant", u"text"_s);
+    connect(next, &QPushButton::clicked, this, [this] { showMonth(1); });
+    m_monthLabel = plainLabel(QString(), page, u"heading"_s);
+    m_monthLabel->setObjectName(u"availabilityMonth"_s);
+    m_monthLabel->setAlignment(Qt::AlignCenter);
+    m_monthLabel->setMinimumWidth(160);
+    bar->addStretch();
+    bar->addWidget(prev);
+    bar->addWidget(m_monthLabel);
+    bar->addWidget(next);
+    bar->addStretch();
+    layout->addLayout(bar);
+
+    auto *chips = new QHBoxLayout();
+    const auto chip = [&](const QString &text, const QString &object, auto slot) {
+        auto *button = new QPushButton(text, page);
+        button->setObjectName(object);
+        connect(button, &QPushButton::clicked, this, slot);
+        chips->addWidget(button);
+        return button;
+    };
+    chip(u"Select All"_s, u"availabilitySelectAll"_s, [this] { setAll(true); });
+    chip(u"Unselect All"_s, u"availabilityUnselectAll"_s, [this] { setAll(false); });
+    chip(u"Sync Forward (12m)"_s, u"availabilitySyncForward"_s, [this] { syncForward(); });
+    chips->addStretch();
+    layout->addLayout(chips);
+
+    auto *legend = new QHBoxLayout();
+    const auto entry = [&](const QString &icon, const QColor &colour, const QString &text) {
+        auto *mark = new QLabel(page);
+        mark->setPixmap(ShellIcons::icon(icon, colour, 16).pixmap(16, 16));
+        legend->addWidget(mark);
+        legend->addWidget(plainLabel(text, page, u"note"_s));
+        legend->addSpacing(12);
+    };
+    entry(u"check"_s, QColor(0x2E, 0x7D, 0x32), u"Available"_s);
+    entry(u"close"_s, QColor(0xC6, 0x28, 0x28), u"Unavailable"_s);
+    entry(u"beach_access"_s, availabilityLeaveColour(false), u"Holiday"_s);
+    entry(u"add"_s, availabilityLeaveColour(true), u"Sick"_s);
+    legend->addStretch();
+    layout->addLayout(legend);
+
+    m_model = new AvailabilityGridModel(this);
+    m_view = new QTableView(page);
+    m_view->setObjectName(u"availabilityGrid"_s);
+    m_header = new AvailabilityGridHeader(m_view);
+    m_view->setHorizontalHeader(m_header);
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new AvailabilityGridDelegate(m_view));
+    m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(40);
+    m_view->setShowGrid(false);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setMouseTracking(true);
+    connect(m_view, &QTableView::clicked, this, [this](const QModelIndex &index) { toggleCell(index); });
+    connect(m_header, &AvailabilityGridHeader::patternSetAll, this, [this](int section, bool available) {
+        if (section >= 1 && section - 1 < m_patterns.size())
+            setAll(available, m_patterns[section - 1].id());
+    });
+    layout->addWidget(m_view, 1);
+}
+
+QString AvailabilityGridScreen::staffId() const
+{
+    return m_source.brokerStaffId(m_employee.id());
+}
+
+int AvailabilityGridScreen::face() const
+{
+    return m_faces->currentIndex();
+}
+
+bool AvailabilityGridScreen::currentMonthLocked() const
+{
+    return monthLocked(monthKey(m_selectedMonth), m_overrides, m_companyLocked);
+}
+
+AvailabilityMonth AvailabilityGridScreen::currentCells() const
+{
+    const QString key = monthKey(m_selectedMonth);
+    const auto edited = m_edits.constFind(key);
+    return edited != m_edits.cend() ? *edited : m_stored.value(key);
+}
+
+QList<QAction *> AvailabilityGridScreen::lockEntries() const
+{
+    return {m_lock, m_unlock, m_follow};
+}
+
+void AvailabilityGridScreen::setLoading(bool loading)
+{
+    m_loading = loading;
+    refreshChrome();
+}
+
+void AvailabilityGridScreen::refreshChrome()
+{
+    const bool locked = currentMonthLocked();
+    m_print->setAvailable(!m_loading);
+    m_print->setBusy(m_printing);
+    m_refresh->setEnabled(!m_loading);
+    m_save->setEnabled(!m_loading);
+    m_lockMenuAction->setIcon(
+        ShellIcons::icon(u"lock"_s, locked ? ShellTheme::current().error : ShellTheme::current().subdued));
+    m_lockMenuAction->setText(locked ? u"Locked"_s : u"Unlocked"_s);
+    m_banner->setText(name() + u" can’t submit availability for this month from Ostrail while it’s locked."_s);
+    m_banner->setVisible(locked);
+    m_monthLabel->setText(monthLabel(m_selectedMonth));
+    QList<QAction *> actions{m_help, m_print, m_refresh, m_request, m_lockMenuAction};
+    if (hasUnsavedChanges())
+        actions << m_save;
+    setScreenActions(actions);
+}
+
+void AvailabilityGridScreen::showCurrentMonth()
+{
+    m_model->setMonth(monthGridDates(m_selectedMonth), m_patterns, currentCells(), m_leave, m_today);
+    applyLayout();
+    refreshChrome();
+}
+
+void AvailabilityGridScreen::resizeEvent(QResizeEvent *event)
+{
+    ShellScreen::resizeEvent(event);
+    applyLayout();
+}
+
+void AvailabilityGridScreen::applyLayout()
+{
+    QHeaderView *header = m_view->horizontalHeader();
+    if (ScreenSizeOf::of(this) == ScreenSize::expanded) {
+        m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        header->setSectionResizeMode(QHeaderView::Stretch);
+        header->setMinimumSectionSize(60);
+        return;
+    }
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setStretchLastSection(false);
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        header->resizeSection(c, c == 0 ? kCompactDayWidth : kCompactPatternWidth);
+}
+
+QCoro::Task<void> AvailabilityGridScreen::reload()
+{
+    QPointer<AvailabilityGridScreen> self(this);
+    const quint64 generation = ++m_loadGeneration;
+    setLoading(true);
+    if (!m_everLoaded)
+        m_faces->setCurrentIndex(0);
+    try {
+        QList<ShiftPattern> patterns = co_await m_source.getShiftPatterns();
+        if (!self || generation != m_loadGeneration)
+            co_return;
+        if (patterns.isEmpty())
+            patterns = builtInPatterns();
+        const QList<EmployeeModel> person{m_employee};
+        co_await m_source.resolveStaffIds(person);
+        if (!self || generation != m_loadGeneration)
+            co_return;
+        QList<TimeOffRequestModel> leave = co_await m_source.getApprovedLeave(m_employee.id());
+        if (!self || generation != m_loadGeneration)
+            co_return;
+        leave.removeIf([](const TimeOffRequestModel &r) { return r.status != TimeOffRequestStatus::approved; });
+        const StaffAvailability stored = co_await m_source.getStaffAvailability(staffId());
+        if (!self || generation != m_loadGeneration)
+            co_return;
+        m_patterns = patterns;
+        m_leave = leave;
+        m_stored = stored.availability;
+        m_overrides = stored.lockOverrides;
+        m_companyLocked = stored.lockedMonths;
+        m_selectedMonth = selectMostRelevantMonth(m_selectedMonth, m_stored);
+        m_everLoaded = true;
+        showCurrentMonth();
+        m_faces->setCurrentIndex(2);
+    } catch (...) {
+        if (!self || generation != m_loadGeneration)
+            co_return;
+        m_error->setMessage(u"Couldn't load this availability — "_s
+                            + LoggerService::describe(std::current_exception()));
+        m_faces->setCurrentIndex(1);
+        setLoading(false);
+        co_return;
+    }
+    try {
+        OrganizationModel organisation = co_await m_source.fetchOrganization();
+        if (self)
+            m_organisation = std::move(organisation);
+    } catch (...) {
+        if (self)
+            m_organisation.reset(); // printing then has no organisation header
+    }
+    if (self && generation == m_loadGeneration)
+        setLoading(false);
+}
+
+void AvailabilityGridScreen::showMonth(int delta)
+{
+    m_selectedMonth = firstOfMonth(m_selectedMonth).addMonths(delta);
+    showCurrentMonth();
+}
+
+void AvailabilityGridScreen::toggleCell(const QModelIndex &index)
+{
+    if (!index.isValid() || index.column() == 0 || m_model->leaveOn(index.row()))
+        return;
+    const QString key = index.data(AvailabilityGridModel::CellKeyRole).toString();
+    AvailabilityMonth cells = currentCells();
+    const bool value = !cells.value(key, false);
+    cells.insert(key, value);
+    const bool wasUnsaved = hasUnsavedChanges();
+    m_edits.insert(monthKey(m_selectedMonth), cells);
+    m_model->setCell(key, value);
+    if (!wasUnsaved)
+        refreshChrome();
+}
+
+void AvailabilityGridScreen::setAll(bool available, std::optional<QString> patternId)
+{
+    AvailabilityMonth cells = currentCells();
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->leaveOn(row))
+            continue;
+        for (const ShiftPattern &p : std::as_const(m_patterns))
+            if (!patternId || p.id() == *patternId)
+                cells.insert(cellKey(m_model->days()[row], p.id()), available);
+    }
+    m_edits.insert(monthKey(m_selectedMonth), cells);
+    m_model->setCells(cells);
+    refreshChrome();
+}
+
+QCoro::Task<void> AvailabilityGridScreen::runChanged()
+{
+    if (m_onChanged)
+        co_await m_onChanged();
+}
+
+QCoro::Task<void> AvailabilityGridScreen::save()
+{
+    if (!hasUnsavedChanges())
+        co_return;
+    QPointer<AvailabilityGridScreen> self(this);
+    const AvailabilityGrid sent = m_edits;
+    const QStringList turnedOff = cellsTurnedOff(m_stored, sent);
+    setLoading(true);
+    try {
+        const StaffAvailability answer = co_await m_source.patchStaffAvailability(staffId(), sent);
+        if (!self)
+            co_return;
+        m_stored = answer.availability;
+        m_overrides = answer.lockOverrides;
+        m_companyLocked = answer.lockedMonths;
+        // Months edited again while the save ran stay edited.
+        for (auto it = sent.cbegin(); it != sent.cend(); ++it)
+            if (m_edits.value(it.key()) == it.value())
+                m_edits.remove(it.key());
+        co_await runChanged();
+        if (!self)
+            co_return;
+        setLoading(false);
+        SnackBar::show(this, u"Availability saved"_s, SnackBar::Kind::success);
+    } catch (...) {
+        if (!self)
+            co_return;
+        setLoading(false);
+        SnackBar::show(this, u"Error: "_s + LoggerService::describe(std::current_exception()), SnackBar::Kind::error);
+        co_return;
+    }
+    co_await warnOfHeldShifts(turnedOff);
+}
+
+QCoro::Task<void> AvailabilityGridScreen::warnOfHeldShifts(QStringList turnedOff)
+{
+    if (turnedOff.isEmpty())
+        co_return;
+    QPointer<AvailabilityGridScreen> self(this);
+    QDate first, last;
+    for (const QString &key : std::as_const(turnedOff)) {
+        const QDate day = QDate::fromString(key.left(10), Qt::ISODate);
+        if (!day.isValid())
+            continue;
+        first = first.isValid() ? std::min(first, day) : day;
+        last = last.isValid() ? std::max(last, day) : day;
+    }
+    if (!first.isValid())
+        co_return;
+    try {
+        const QList<HeldShift> held = co_await m_source.getPublishedShifts(m_employee, first, last);
+        if (!self)
+            co_return;
+        QStringList lines;
+        for (const HeldShift &shift : held) {
+            if (!turnedOff.contains(cellKey(shift.day, shift.patternId)))
+                continue;
+            QString patternName = shift.patternId;
+            for (const ShiftPattern &p : std::as_const(m_patterns))
+                if (p.id() == shift.patternId)
+                    patternName = p.name();
+            QString line = QLocale(QLocale::English).toString(shift.day, u"ddd d MMM"_s) + u" "_s + patternName;
+            if (!shift.clientName.trimmed().isEmpty())
+                line += u" at "_s + shift.clientName.trimmed();
+            lines << line;
+        }
+        if (lines.isEmpty())
+            co_return;
+        SnackBar::show(this,
+                       u"Availability saved, but "_s + name() + u" is now unavailable for "_s
+                           + (lines.size() == 1 ? u"a published shift they hold: "_s
+                                                : QString::number(lines.size()) + u" published shifts they hold: "_s)
+                           + lines.join(u"; "_s) + u". Arrange cover on the rota."_s,
+                       SnackBar::Kind::warning, 0);
+    } catch (...) {
+        if (self)
+            SnackBar::show(this,
+                           u"Availability saved, but the published rota could not be checked for shifts "_s + name()
+                               + u" now cannot work: "_s + LoggerService::describe(std::current_exception()),
+                           SnackBar::Kind::warning, 8000);
+    }
+}
+
+QCoro::Task<void> AvailabilityGridScreen::setIndividualLock(std::optional<bool> locked)
+{
+    QPointer<AvailabilityGridScreen> self(this);
+    const QDate month = m_selectedMonth;
+    const QString key = monthKey(month);
+    try {
+        co_await m_source.setStaffAvailabilityLock(staffId(), key, locked);
+        if (!self)
+            co_return;
+        if (locked)
+            m_overrides.insert(key, *locked);
+        else
+            m_overrides.remove(key);
+        refreshChrome();
+        co_await runChanged();
+        if (!self)
+            co_return;
+        const QString label = monthLabel(month);
+        const QString text = !locked   ? QString(name() + u" now follows the company lock for "_s + label + u"."_s)
+                             : *locked ? QString(u"Availability locked for "_s + name() + u" — "_s + label + u"."_s)
+                                       : QString(u"Availability unlocked for "_s + name() + u" — "_s + label + u"."_s);
+        SnackBar::show(this, text);
+    } catch (...) {
+        if (self)
+            SnackBar::show(this, u"Could not update lock: "_s + LoggerService::describe(std::current_exception()),
+                           SnackBar::Kind::error);
+    }
+}
+
+QCoro::Task<void> AvailabilityGridScreen::syncForward()
+{
+    QPointer<AvailabilityGridScreen> self(this);
+    const QDate source = m_selectedMonth;
+    const AvailabilityMonth cells = currentCells();
+    const CopyForwardPlan preview = planCopyForward(source, cells, m_stored);
+    ConfirmDialogOptions question;
+    question.title = u"Sync Forward (12 Months)"_s;
+    question.text = copyForwardQuestion(source, preview.overwritten);
+    question.confirmLabel = preview.overwritten.isEmpty() ? u"Sync All"_s : u"Overwrite & Sync All"_s;
+    question.destructive = !preview.overwritten.isEmpty();
+    const bool confirmed = co_await ConfirmDialog::ask(this, question);
+    if (!self || !confirmed)
+        co_return;
+    setLoading(true);
+    try {
+        // Planned again over what is stored now: a save may have landed while the question was open.
+        const CopyForwardPlan plan = planCopyForward(source, cells, m_stored);
+        if (!plan.changed.isEmpty()) {
+            const StaffAvailability answer = co_await m_source.patchStaffAvailability(staffId(), plan.changed);
+            if (!self)
+                co_return;
+            m_stored = answer.availability;
+            // The copy replaced the target months on the server: edits of those months are gone with them.
+            for (const QDate &target : plan.targets)
+                m_edits.remove(monthKey(target));
+        }
+        co_await runChanged();
+        if (!self)
+            co_return;
+        SnackBar::show(this, u"Synced forward 12 months!"_s, SnackBar::Kind::success);
+    } catch (...) {
+        if (self)
+            SnackBar::show(this, u"Error syncing: "_s + LoggerService::describe(std::current_exception()),
+                           SnackBar::Kind::error);
+    }
+    if (self)
+        setLoading(false);
+}
+
+QCoro::Task<void> AvailabilityGridScreen::print()
+{
+    if (m_printing || m_loading)
+        co_return;
+    QPointer<AvailabilityGridScreen> self(this);
+    m_printing = true;
+    refreshChrome();
+    const QList<QDate> days = monthGridDates(m_selectedMonth);
+    PdfReportRequest request;
+    request.title = name() + u" - Availability"_s;
+    request.subtitle = monthLabel(m_selectedMonth);
+    request.headers = QStringList{u"Date"_s};
+    for (const ShiftPattern &p : std::as_const(m_patterns))
+        request.headers << p.name();
+    request.sections = {
+        PdfReportSection{QString(), availabilitygrid::printRows(days, m_patterns, currentCells(), m_leave)}};
+    request.organization = m_organisation;
+    request.emptyMessage = u"No availability on record for "_s + monthLabel(m_selectedMonth) + u"."_s;
+    const QString file =
+        safeFileName(u"Availability_"_s, name(), u"_"_s + m_selectedMonth.toString(u"yyyyMM"_s) + u".pdf"_s);
+    try {
+        co_await m_source.printReport(std::move(request), file);
+    } catch (...) {
+        if (self)
+            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describe(std::current_exception()),
+                           SnackBar::Kind::error);
+    }
+    if (self) {
+        m_printing = false;
+        refreshChrome();
+    }
+}

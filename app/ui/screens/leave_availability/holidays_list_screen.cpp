@@ -1,0 +1,182 @@
+#include "app/ui/screens/leave_availability/holidays_list_screen.h"
+
+#include "app/models/employee_model.h"
+#include "app/models/notification_model.h"
+#include "app/models/staff_request_models.h"
+#include "app/services/live/live_value.h"
+#include "app/services/logger_service.h"
+#include "app/ui/layout/screen_registry.h"
+#include "app/ui/screens/leave_availability/leave_manager_page.h"
+#include "app/ui/screens/leave_availability/leave_source.h"
+#include "app/ui/screens/leave_availability/leave_texts.h"
+#include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/staff_list_widget.h"
+
+#include <QAction>
+#include <QSet>
+#include <QListView>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+HolidaysListScreen::HolidaysListScreen(std::function<void()> openCalendar, QWidget *parent, LeaveSource *source)
+    : QWidget(parent)
+    , m_source(source ? *source : LeaveSource::instance())
+{
+    setObjectName(u"holidaysListScreen"_s);
+    m_calendar = new QAction(ShellIcons::icon(u"calendar_month"_s, palette().color(QPalette::WindowText)),
+                             u"Team Leave Calendar"_s, this);
+    m_calendar->setObjectName(u"openTeamLeaveCalendar"_s);
+    connect(m_calendar, &QAction::triggered, this, [openCalendar = std::move(openCalendar)] {
+        if (openCalendar)
+            openCalendar();
+    });
+    LeaveSource *seam = &m_source;
+    m_list =
+        new StaffListWidget({.title = u"Staff Leave"_s,
+                             .detailBuilder = [this](const EmployeeModel &e) -> QWidget * { return openManager(e); },
+                             .subtitleBuilder = [this](const EmployeeModel &e) { return subtitleFor(e); },
+                             .actions = {m_calendar},
+                             .selectionMode = false,
+                             .initialSelectedIds = {},
+                             .feed = [seam](QObject *owner) { return seam->liveEmployees(owner); }},
+                            this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list);
+
+    try {
+        m_unread = m_source.liveUnreadNotifications(this);
+    } catch (...) {
+        m_countsFailed = true;
+    }
+    if (m_unread) {
+        auto apply = [this] {
+            m_unreadNotices = m_unread->value();
+            m_countsFailed = false;
+            refreshRows();
+        };
+        connect(m_unread, &LiveValueSignals::changed, this, apply);
+        connect(m_unread, &LiveValueSignals::failed, this, [this](const QString &) {
+            m_countsFailed = true;
+            refreshRows();
+        });
+        if (m_unread->hasValue())
+            apply();
+        if (m_unread->hasFailed())
+            m_countsFailed = true;
+    }
+    loadApprovedLeave();
+}
+
+HolidaysListScreen::~HolidaysListScreen() = default;
+
+void HolidaysListScreen::registerForHolidays()
+{
+    ScreenRegistry::registerScreen(AppScreen::holidays, [](const ScreenContext &context, QWidget *parent) -> QWidget * {
+        const auto navigate = context.navigate;
+        return new HolidaysListScreen(
+            [navigate] {
+                if (navigate)
+                    navigate(AppScreen::teamLeaveCalendar);
+            },
+            parent);
+    });
+}
+
+QHash<QString, int> HolidaysListScreen::newRequestCounts(const QList<NotificationModel> &unread,
+                                                         const QList<TimeOffRequestModel> &pending)
+{
+    QHash<QString, QSet<QString>> requests; // by employee: the requests named
+    QHash<QString, int> counts;             // by employee: the notices that name no request, each on its own
+    for (const TimeOffRequestModel &r : pending)
+        if (r.status == TimeOffRequestStatus::pending && !r.staffId.isEmpty())
+            requests[r.staffId].insert(r.id);
+    for (const NotificationModel &n : unread) {
+        if (n.type != NotificationType::holidayRequest && n.type != NotificationType::sickRequest)
+            continue;
+        if (!n.employeeId || n.employeeId->isEmpty())
+            continue;
+        if (n.relatedRequestId && !n.relatedRequestId->isEmpty())
+            requests[*n.employeeId].insert(*n.relatedRequestId);
+        else
+            ++counts[*n.employeeId];
+    }
+    for (auto it = requests.cbegin(); it != requests.cend(); ++it)
+        counts[it.key()] += int(it.value().size());
+    return counts;
+}
+
+QString HolidaysListScreen::subtitleFor(const EmployeeModel &employee) const
+{
+    QStringList parts;
+    if (m_countsFailed)
+        parts << u"requests unknown"_s;
+    else if (m_counts.value(employee.id()) >= 1)
+        parts << leaveui::requestBadge(m_counts.value(employee.id()));
+    if (m_days)
+        parts << QString::number(m_days->value(employee.id()).size()) + u" days booked"_s;
+    return parts.join(u" · "_s);
+}
+
+LeaveManagerPage *HolidaysListScreen::openManager(const EmployeeModel &employee)
+{
+    // Both marks start without waiting; a failure only leaves the badge as it was.
+    auto mark = [](LeaveSource &source, QString id, NotificationType type) -> QCoro::Task<void> {
+        try {
+            co_await source.markNotificationsReadForEmployee(std::move(id), type);
+        } catch (...) {
+            LoggerService::error(u"Could not mark leave notifications read"_s, std::current_exception());
+        }
+    };
+    mark(m_source, employee.id(), NotificationType::holidayRequest);
+    mark(m_source, employee.id(), NotificationType::sickRequest);
+    auto *page = new LeaveManagerPage(employee, nullptr, &m_source);
+    // A decision there changes the days booked and what is new here.
+    connect(page, &LeaveManagerPage::leaveChanged, this, [this] { loadApprovedLeave(); });
+    return page;
+}
+
+QCoro::Task<void> HolidaysListScreen::loadApprovedLeave()
+{
+    QPointer<HolidaysListScreen> self(this);
+    const quint64 generation = ++m_loadGeneration;
+    try {
+        QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
+        co_await m_source.resolveStaffIds(std::move(staff));
+        QMap<QString, QList<QDate>> days = co_await m_source.getApprovedLeaveDays();
+        if (!self || generation != m_loadGeneration)
+            co_return;
+        m_days = std::move(days);
+        refreshRows();
+    } catch (...) {
+        LoggerService::error(u"Could not load approved leave counts"_s, std::current_exception());
+        if (!self || generation != m_loadGeneration)
+            co_return;
+    }
+    // Requests still waiting are new whether or not a notice names them (leave the office added has none).
+    try {
+        QList<TimeOffRequestModel> pending = co_await m_source.getPendingRequests();
+        if (!self || generation != m_loadGeneration)
+            co_return;
+        m_pending = std::move(pending);
+    } catch (...) {
+        LoggerService::error(u"Could not load pending leave requests"_s, std::current_exception());
+        if (!self || generation != m_loadGeneration)
+            co_return;
+        m_pending.reset();
+    }
+    refreshRows();
+}
+
+void HolidaysListScreen::refreshRows()
+{
+    m_counts = newRequestCounts(m_unreadNotices.value_or(QList<NotificationModel>()),
+                                m_pending.value_or(QList<TimeOffRequestModel>()));
+    m_list->listView()->setToolTip(m_countsFailed ? u"Requests could not be loaded — this is not the same as having "
+                                                    "none. Reopen this screen to try again."_s
+                                                  : QString());
+    m_list->setSubtitleBuilder([this](const EmployeeModel &e) { return subtitleFor(e); });
+}

@@ -1,0 +1,780 @@
+#include "app/ui/screens/leave_availability/leave_manager_page.h"
+
+#include "app/services/core/reports/leave_report_rows.h"
+#include "app/services/logger_service.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/ui/layout/page_over.h"
+#include "app/ui/widgets/help_button.h"
+#include "app/ui/widgets/help_topic.h"
+#include "app/ui/screens/leave_availability/annual_leave_records_screen.h"
+#include "app/ui/screens/leave_availability/holiday_pay_dialogs.h"
+#include "app/ui/screens/leave_availability/leave_dialogs.h"
+#include "app/ui/screens/leave_availability/leave_review.h"
+#include "app/ui/screens/leave_availability/leave_source.h"
+#include "app/ui/screens/leave_availability/leave_texts.h"
+#include "app/ui/widgets/team_screen_support.h"
+#include "app/ui/widgets/tile_row_delegate.h"
+#include "app/ui/widgets/busy_action.h"
+#include "app/ui/widgets/busy_spinner.h"
+#include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/record_table_model.h"
+#include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/snack_bar.h"
+
+#include <QAction>
+#include <QColor>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor kAmber(0xF5, 0x9E, 0x0B);
+const QColor kGreen(0x2E, 0x7D, 0x32);
+const QColor kRed(0xD3, 0x2F, 0x2F);
+
+QString tileTitle(const TimeOffRequestModel &r)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+    return english.toString(r.startDate.date(), u"dd MMM yyyy"_s) + u" — "_s
+           + english.toString(r.endDate.date(), u"dd MMM yyyy"_s);
+}
+
+HelpTopic leaveHelpTopic()
+{
+    return {u"Staff Holidays"_s,
+            {{u"What this screen does"_s,
+              u"Book holidays per employee and approve or deny their time-off requests. Staff on holiday are blocked "
+              "from the rota that day."_s},
+             {u"Time-off requests"_s,
+              u"Requests submitted via Ostrail (through the broker) appear at the top. Approving one automatically "
+              "adds the days to the employee's holidays."_s}}};
+}
+
+QLabel *plainLabel(const QString &text, const QString &role, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    if (!role.isEmpty())
+        label->setProperty("role", role);
+    return label;
+}
+
+bool newestStartFirst(const TimeOffRequestModel &a, const TimeOffRequestModel &b)
+{
+    return a.startDate > b.startDate;
+}
+
+// Built outside the coroutine: the compiler mishandles aggregate temporaries in a coroutine frame.
+PdfReportRequest leaveReportRequest(const EmployeeModel &employee, const QList<TimeOffRequestModel> &requests,
+                                    const QString &unit, const std::optional<OrganizationModel> &organization)
+{
+    PdfReportRequest request;
+    request.title = u"Leave Report"_s;
+    request.subtitle = reportrows::buildLeaveBalanceSummary(employee, unit);
+    request.headers =
+        QStringList{u"Employee"_s, u"Leave Type"_s, u"Start"_s,   u"End"_s,          u"Days"_s,         u"Paid"_s,
+                    u"Status"_s,   u"Requested"_s,  u"Decided"_s, u"Reason given"_s, u"Decision note"_s};
+    const QString name = employee.name();
+    request.sections = reportrows::buildLeaveReportSections(requests, [name](const QString &) { return name; });
+    request.emptyMessage = u"No leave recorded for "_s + name + u"."_s;
+    request.landscape = false;
+    request.organization = organization;
+    return request;
+}
+
+} // namespace
+
+/// One titled list of tiles, with its empty line.
+struct LeaveManagerPage::Section
+{
+    QString which;
+    QLabel *heading = nullptr;
+    QListView *list = nullptr;
+    RecordTableModel<TimeOffRequestModel> *model = nullptr;
+    QLabel *empty = nullptr;
+};
+
+LeaveManagerPage::LeaveManagerPage(EmployeeModel employee, QWidget *parent, LeaveSource *source)
+    : QWidget(parent)
+    , m_source(source ? *source : LeaveSource::instance())
+    , m_opened(employee)
+    , m_employee(std::move(employee))
+    , m_today([] { return QDate::currentDate(); })
+{
+    setObjectName(u"leaveManagerPage"_s);
+    setWindowTitle(m_opened.name() + u" - Leave"_s);
+    build();
+    load();
+}
+
+LeaveManagerPage::~LeaveManagerPage()
+{
+    qDeleteAll(m_sections);
+}
+
+void LeaveManagerPage::build()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // The page's own bar: title, then the actions.
+    auto *bar = new QWidget(this);
+    bar->setObjectName(u"screenTitleBar"_s);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 8, 8, 8);
+    m_title = plainLabel(m_opened.name() + u" - Leave"_s, u"heading"_s, bar);
+    m_title->setObjectName(u"leaveManagerTitle"_s);
+    barRow->addWidget(m_title, 1);
+    const QColor ink = palette().color(QPalette::WindowText);
+    m_statutory = new QAction(ShellIcons::icon(u"event_note"_s, ink), u"Statutory record"_s, this);
+    m_statutory->setObjectName(u"open-statutory-record"_s);
+    connect(m_statutory, &QAction::triggered, this, [this] { openStatutoryRecord(); });
+    m_booking = new QAction(ShellIcons::icon(u"notifications"_s, ink), u"Request holiday booking"_s, this);
+    m_booking->setObjectName(u"requestHolidayBooking"_s);
+    connect(m_booking, &QAction::triggered, this, [this] { requestBookHolidays(); });
+    m_print = new BusyAction(u"print"_s, u"Print Leave Report"_s, this);
+    m_print->setObjectName(u"printLeaveReport"_s);
+    connect(m_print, &QAction::triggered, this, [this] { printLeaveReport(); });
+    auto *help = new HelpButton(leaveHelpTopic(), this);
+    auto *close = new QAction(ShellIcons::icon(u"close"_s, ink), u"Close"_s, this);
+    close->setObjectName(u"closeLeaveManager"_s);
+    connect(close, &QAction::triggered, this, [this] {
+        Q_EMIT closeRequested();
+        if (isWindow())
+            this->close();
+    });
+    for (QAction *action : {static_cast<QAction *>(m_statutory), m_booking, static_cast<QAction *>(m_print),
+                            static_cast<QAction *>(help), close}) {
+        auto *button = new QToolButton(bar);
+        button->setDefaultAction(action);
+        button->setAutoRaise(true);
+        if (action == m_statutory || action == m_booking)
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        barRow->addWidget(button);
+    }
+    layout->addWidget(bar);
+
+    m_pages = new QStackedWidget(this);
+    auto *spinnerPage = new QWidget(m_pages);
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    spinnerLayout->addStretch();
+    spinnerLayout->addWidget(new BusySpinner(spinnerPage, 32), 0, Qt::AlignHCenter);
+    spinnerLayout->addStretch();
+    m_pages->addWidget(spinnerPage);
+
+    auto *scroll = new QScrollArea(m_pages);
+    scroll->setObjectName(u"leaveManagerScroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+
+    m_banner = new QFrame(content);
+    m_banner->setObjectName(u"missing-statutory-record"_s);
+    m_banner->setProperty("role", u"warningBanner"_s);
+    auto *bannerLayout = new QVBoxLayout(m_banner);
+    auto *bannerHead = new QHBoxLayout();
+    auto *warn = new QLabel(m_banner);
+    warn->setPixmap(ShellIcons::icon(u"warning"_s, QColor(0xB2, 0x6A, 0x00)).pixmap(20, 20));
+    bannerHead->addWidget(warn);
+    bannerHead->addWidget(plainLabel(u"Leave year ended with no statutory leave record"_s, u"bold"_s, m_banner), 1);
+    bannerLayout->addLayout(bannerHead);
+    m_bannerText = plainLabel(QString(), QString(), m_banner);
+    m_bannerText->setObjectName(u"missingStatutoryRecordText"_s);
+    m_bannerText->setWordWrap(true);
+    bannerLayout->addWidget(m_bannerText);
+    auto *produce = new QPushButton(u"Produce the record"_s, m_banner);
+    produce->setObjectName(u"produce-statutory-record"_s);
+    produce->setProperty("variant", u"filled"_s);
+    connect(produce, &QPushButton::clicked, this, [this] { openStatutoryRecord(); });
+    bannerLayout->addWidget(produce, 0, Qt::AlignLeft);
+    m_banner->hide();
+    column->addWidget(m_banner);
+
+    m_balance = new QFrame(content);
+    m_balance->setObjectName(u"leaveBalanceCard"_s);
+    m_balance->setProperty("role", u"card"_s);
+    m_balanceRow = new QVBoxLayout(m_balance);
+    column->addWidget(m_balance);
+
+    auto addSection = [&](const QString &which, const QString &title, const QString &role, const QString &emptyText) {
+        auto *section = new Section;
+        section->which = which;
+        section->heading = plainLabel(title, role, content);
+        section->heading->setObjectName(which + u"Heading"_s);
+        column->addWidget(section->heading);
+        section->model = new RecordTableModel<TimeOffRequestModel>(
+            [](const TimeOffRequestModel &r) { return r.id; },
+            {{u"Dates"_s, [](const TimeOffRequestModel &r) { return QVariant(tileTitle(r)); }}}, this);
+        section->list = teamscreens::makeTileList(which + u"Tiles"_s, content);
+        section->list->setModel(section->model);
+        section->list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        section->list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+        section->list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        auto *delegate = new TileRowDelegate(section->list);
+        section->list->setItemDelegate(delegate);
+        connect(delegate, &TileRowDelegate::buttonClicked, this, [this, section](const QModelIndex &index, int b) {
+            if (index.isValid())
+                tileButton(section->which, section->model->at(index.row()), b);
+        });
+        column->addWidget(section->list);
+        if (!emptyText.isEmpty()) {
+            section->empty = plainLabel(emptyText, u"subdued"_s, content);
+            section->empty->setObjectName(which + u"Empty"_s);
+            column->addWidget(section->empty);
+        }
+        m_sections.append(section);
+        return section;
+    };
+    addSection(u"pending"_s, u"Pending Holiday Requests"_s, u"strong"_s, u"No pending holiday requests."_s);
+    addSection(u"booked"_s, u"Booked Holiday"_s, u"strong"_s, u"No booked holiday."_s);
+    auto *divider = new QFrame(content);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setProperty("role", u"divider"_s);
+    divider->setFixedHeight(1);
+    column->addWidget(divider);
+    column->addWidget(plainLabel(u"Sick Leave (tracked only)"_s, u"strong"_s, content));
+    Section *sickPending = addSection(u"sickPending"_s, u"Pending"_s, u"semibold"_s, QString());
+    Section *sickHistory = addSection(u"sickHistory"_s, u"History"_s, u"semibold"_s, QString());
+    m_sickPendingHeading = sickPending->heading;
+    m_sickHistoryHeading = sickHistory->heading;
+    m_sickEmpty = plainLabel(u"No sick leave recorded."_s, u"subdued"_s, content);
+    m_sickEmpty->setObjectName(u"sickEmpty"_s);
+    column->addWidget(m_sickEmpty);
+    column->addSpacing(80); // the floating button never covers the last tile
+    column->addStretch();
+    scroll->setWidget(content);
+    m_pages->addWidget(scroll);
+    layout->addWidget(m_pages, 1);
+
+    auto *bottom = new QHBoxLayout();
+    bottom->setContentsMargins(16, 8, 16, 16);
+    bottom->addStretch();
+    m_add = new QPushButton(ShellIcons::icon(u"add"_s, palette().color(QPalette::ButtonText)), u"Add Leave"_s, this);
+    m_add->setObjectName(u"addLeave"_s);
+    m_add->setProperty("variant", u"filled"_s);
+    connect(m_add, &QPushButton::clicked, this, [this] { addLeave(); });
+    bottom->addWidget(m_add);
+    layout->addLayout(bottom);
+    // F5 reloads, as a drag down past the top does on a touch screen.
+    auto *reload = new QShortcut(QKeySequence::Refresh, this);
+    connect(reload, &QShortcut::activated, this, [this] {
+        if (!m_loading)
+            load();
+    });
+    refresh();
+}
+
+QListView *LeaveManagerPage::tileList(const QString &which) const
+{
+    for (const Section *s : m_sections)
+        if (s->which == which)
+            return s->list;
+    return nullptr;
+}
+
+RecordTableModel<TimeOffRequestModel> *LeaveManagerPage::tileModel(const QString &which) const
+{
+    for (const Section *s : m_sections)
+        if (s->which == which)
+            return s->model;
+    return nullptr;
+}
+
+QLabel *LeaveManagerPage::emptyHint(const QString &which) const
+{
+    if (which == u"sick")
+        return m_sickEmpty;
+    for (const Section *s : m_sections)
+        if (s->which == which)
+            return s->empty;
+    return nullptr;
+}
+
+QString LeaveManagerPage::unit() const
+{
+    return leaveui::holidayUnit(m_organization);
+}
+
+double LeaveManagerPage::minimumHours() const
+{
+    return leaveui::minBookableHours(m_organization);
+}
+
+void LeaveManagerPage::setToday(std::function<QDate()> today)
+{
+    m_today = std::move(today);
+    refresh();
+}
+
+bool LeaveManagerPage::ready() const
+{
+    return !m_loading && m_organization.has_value();
+}
+
+void LeaveManagerPage::setLoading(bool loading)
+{
+    m_loading = loading;
+    refresh();
+}
+
+// --- loading -------------------------------------------------------------------------------------
+
+QCoro::Task<void> LeaveManagerPage::load()
+{
+    QPointer<LeaveManagerPage> self(this);
+    const quint64 generation = ++m_generation;
+    setLoading(true);
+    try {
+        OrganizationModel organization = co_await m_source.fetchOrganization();
+        std::optional<EmployeeModel> fresh = co_await m_source.fetchEmployeeById(m_opened.id());
+        QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
+        co_await m_source.resolveStaffIds(staff);
+        QList<TimeOffRequestModel> requests = co_await m_source.getTimeOffRequests(m_opened.id());
+        QList<EmployeeModel> withLeave = co_await m_source.withBrokerApprovedLeave(staff);
+        if (!self)
+            co_return;
+        std::optional<OrgFeatureToggles> toggles = co_await loadFeatureTogglesQuietly();
+        if (!self)
+            co_return;
+        QHash<QString, RequestHolidayPay> pay = co_await loadSavedHolidayPayQuietly(requests);
+        if (!self)
+            co_return;
+        std::optional<QList<AnnualLeaveRecordModel>> records = co_await loadStatutoryRecordsQuietly();
+        if (!self || generation != m_generation)
+            co_return;
+        m_organization = std::move(organization);
+        m_records = std::move(records);
+        m_employee = fresh ? *fresh : m_opened;
+        m_requests = std::move(requests);
+        m_allStaff = std::move(withLeave);
+        m_toggles = std::move(toggles);
+        m_savedPay = std::move(pay);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        LoggerService::error(u"Error loading leave data"_s, error);
+        if (self && generation == m_generation)
+            SnackBar::show(this, u"Failed to load leave data: "_s + LoggerService::describe(error),
+                           SnackBar::Kind::error);
+    }
+    if (self && generation == m_generation)
+        setLoading(false);
+}
+
+QCoro::Task<std::optional<OrgFeatureToggles>> LeaveManagerPage::loadFeatureTogglesQuietly()
+{
+    try {
+        co_return std::optional<OrgFeatureToggles>(co_await m_source.getOrgFeatureToggles());
+    } catch (...) {
+        LoggerService::error(u"Could not load org feature toggles"_s, std::current_exception());
+    }
+    co_return std::optional<OrgFeatureToggles>();
+}
+
+QCoro::Task<QHash<QString, RequestHolidayPay>>
+LeaveManagerPage::loadSavedHolidayPayQuietly(QList<TimeOffRequestModel> requests)
+{
+    QList<TimeOffRequestModel> annual;
+    for (const TimeOffRequestModel &r : requests)
+        if (r.leaveType == u"annual")
+            annual.append(r);
+    if (annual.isEmpty())
+        co_return QHash<QString, RequestHolidayPay>();
+    QDateTime earliest = annual.first().startDate;
+    QDateTime latest = annual.first().startDate;
+    for (const TimeOffRequestModel &r : annual) {
+        earliest = std::min(earliest, r.startDate);
+        latest = std::max(latest, r.startDate);
+    }
+    // 400 spans of 24 hours, taken before the dates are written (the one place days are not calendar days).
+    const qint64 span = qint64(400) * 24 * 3600;
+    const QDate from = earliest.addSecs(-span).date();
+    const QDate to = latest.addSecs(span).date();
+    try {
+        const QList<HolidayPayCalculation> calculations =
+            co_await m_source.getHolidayPayCalculations(from, to, m_opened.id(), std::nullopt);
+        QHash<QString, RequestHolidayPay> grouped;
+        for (const auto &[requestId, summary] : groupHolidayPayByRequest(calculations))
+            grouped.insert(requestId, summary);
+        co_return grouped;
+    } catch (...) {
+        LoggerService::error(u"Could not load holiday pay calculations"_s, std::current_exception());
+    }
+    co_return QHash<QString, RequestHolidayPay>();
+}
+
+QCoro::Task<std::optional<QList<AnnualLeaveRecordModel>>> LeaveManagerPage::loadStatutoryRecordsQuietly()
+{
+    try {
+        co_return std::optional<QList<AnnualLeaveRecordModel>>(
+            co_await m_source.getAnnualLeaveRecords(m_opened.id(), true));
+    } catch (...) {
+        LoggerService::error(u"Could not load statutory leave records"_s, std::current_exception());
+    }
+    co_return std::optional<QList<AnnualLeaveRecordModel>>();
+}
+
+// --- what the page shows -------------------------------------------------------------------------
+
+std::optional<LeaveYearWindow> LeaveManagerPage::leaveYearMissingARecord(const QDate &today) const
+{
+    if (!m_organization || !m_records)
+        return std::nullopt;
+    const LeaveYearWindow window = previousCompletedLeaveYear(today, m_organization->holidayYearStartMonth());
+    if (window.end < kReg16BInForceOn)
+        return std::nullopt;
+    for (const AnnualLeaveRecordModel &r : *m_records)
+        if (!r.voidedAt && r.leaveYearStart == window.start)
+            return std::nullopt;
+    return window;
+}
+
+QString LeaveManagerPage::recordedHolidayPayLabel(const QString &requestId) const
+{
+    const auto it = m_savedPay.constFind(requestId);
+    if (it == m_savedPay.cend())
+        return {};
+    if (!it->operative)
+        return it->withdrawnCount >= 1 ? u"Holiday pay withdrawn — no current figure"_s : QString();
+    const HolidayPayCalculation &c = *it->operative;
+    if (!c.holidayPayPence)
+        return {};
+    return c.holidayPayLabel() + u" holiday pay ("_s + holidayPayMethodLabel(c.method) + u")"_s
+           + (c.supersedesId ? u" · corrected"_s : QString());
+}
+
+QStringList LeaveManagerPage::bookedButtons(const TimeOffRequestModel &request) const
+{
+    QStringList buttons;
+    if (m_savedPay.contains(request.id))
+        buttons << u"receipt_long"_s;
+    buttons << u"edit"_s << u"close"_s;
+    return buttons;
+}
+
+void LeaveManagerPage::refreshBalance()
+{
+    while (QLayoutItem *item = m_balanceRow->takeAt(0)) {
+        if (QLayout *inner = item->layout()) {
+            while (QLayoutItem *child = inner->takeAt(0)) {
+                delete child->widget();
+                delete child;
+            }
+        }
+        delete item->widget();
+        delete item;
+    }
+    m_balanceRow->addWidget(plainLabel(u"Annual Leave Balance"_s, u"strong"_s, m_balance));
+    auto *stats = new QHBoxLayout();
+    const double entitlement = m_employee.annualLeaveEntitlement();
+    const double carried = m_employee.holidayCarriedOver();
+    const double taken = m_employee.holidayTaken();
+    auto stat = [&](const QString &label, double value, const QString &name) {
+        auto *box = new QWidget(m_balance);
+        box->setObjectName(name);
+        auto *v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        auto *number = plainLabel(leaveui::trimNum(value), u"statNumber"_s, box);
+        number->setObjectName(name + u"Value"_s);
+        v->addWidget(number, 0, Qt::AlignHCenter);
+        auto *unitLabel = plainLabel(unit(), u"subdued"_s, box);
+        unitLabel->setObjectName(name + u"Unit"_s);
+        v->addWidget(unitLabel, 0, Qt::AlignHCenter);
+        v->addWidget(plainLabel(label, u"semibold"_s, box), 0, Qt::AlignHCenter);
+        stats->addWidget(box, 1);
+    };
+    stat(u"Entitlement"_s, entitlement, u"balanceEntitlement"_s);
+    if (carried != 0)
+        stat(u"Carried Over"_s, carried, u"balanceCarriedOver"_s);
+    stat(u"Taken"_s, taken, u"balanceTaken"_s);
+    stat(u"Remaining"_s, entitlement + carried - taken, u"balanceRemaining"_s);
+    m_balanceRow->addLayout(stats);
+}
+
+void LeaveManagerPage::refreshBanner()
+{
+    const std::optional<LeaveYearWindow> missing = leaveYearMissingARecord(m_today());
+    m_banner->setVisible(missing.has_value());
+    if (!missing)
+        return;
+    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+    m_bannerText->setText(u"The leave year "_s + english.toString(missing->start, u"dd MMM yyyy"_s) + u" — "_s
+                          + english.toString(missing->end, u"dd MMM yyyy"_s)
+                          + u" has ended and this staff member has no statutory leave record for it. Regulation 16B "
+                            "has applied since 6 April 2026 and records are produced on demand, not automatically."_s);
+}
+
+void LeaveManagerPage::refresh()
+{
+    m_title->setText(m_employee.name() + u" - Leave"_s);
+    m_pages->setCurrentIndex(m_loading ? 0 : 1);
+    m_statutory->setEnabled(!m_loading);
+    m_booking->setVisible(m_employee.ostrailLinkedAt().has_value());
+    m_booking->setEnabled(!m_loading);
+    m_print->setAvailable(!m_loading);
+    m_add->setEnabled(ready());
+    refreshBanner();
+    refreshBalance();
+
+    QList<TimeOffRequestModel> pending, booked, sickPending, sickHistory;
+    for (const TimeOffRequestModel &r : m_requests) {
+        const bool sick = r.leaveType == u"sick";
+        if (r.status == TimeOffRequestStatus::pending)
+            (sick ? sickPending : pending).append(r);
+        else if (r.status == TimeOffRequestStatus::approved)
+            (sick ? sickHistory : booked).append(r);
+    }
+    std::stable_sort(booked.begin(), booked.end(), newestStartFirst);
+    std::stable_sort(sickHistory.begin(), sickHistory.end(), newestStartFirst);
+    const QHash<QString, QList<TimeOffRequestModel>> lists = {{u"pending"_s, pending},
+                                                              {u"booked"_s, booked},
+                                                              {u"sickPending"_s, sickPending},
+                                                              {u"sickHistory"_s, sickHistory}};
+
+    const QString unitWord = unit();
+    const bool enabled = ready();
+    for (Section *s : std::as_const(m_sections)) {
+        const bool isPending = s->which == u"pending" || s->which == u"sickPending";
+        RecordTableModel<TimeOffRequestModel> *model = s->model;
+        model->setRoleData(TileRoles::avatar, [](const TimeOffRequestModel &r) {
+            return QVariant(leaveui::leaveTypeLabel(r.leaveType).left(1));
+        });
+        model->setRoleData(TileRoles::avatarColor, [isPending](const TimeOffRequestModel &r) {
+            return QVariant(isPending ? kAmber : (r.leaveType == u"sick" ? kRed : kGreen));
+        });
+        model->setRoleData(TileRoles::subtitle, [this, isPending, unitWord](const TimeOffRequestModel &r) {
+            QString line = leaveui::leaveTypeLabel(r.leaveType);
+            if (isPending) {
+                if (!r.note.isEmpty())
+                    line += u" · "_s + r.note;
+                return QVariant(line);
+            }
+            line += u" · "_s + QString::number(qint64(r.rangeDayCount())) + u" days"_s;
+            if (r.leaveType == u"annual" && r.paidDays)
+                line += u" · "_s + leaveui::trimNum(*r.paidDays) + u" "_s + unitWord + u" paid"_s;
+            const QString pay = recordedHolidayPayLabel(r.id);
+            if (!pay.isEmpty())
+                line += u"\n"_s + pay;
+            if (!r.note.isEmpty())
+                line += u"\n"_s + r.note;
+            return QVariant(line);
+        });
+        model->setRoleData(TileRoles::buttons, [this, isPending](const TimeOffRequestModel &r) {
+            return QVariant(isPending ? QStringList{u"check"_s, u"close"_s} : bookedButtons(r));
+        });
+        model->setRoleData(TileRoles::buttonTips, [this, isPending](const TimeOffRequestModel &r) {
+            if (isPending)
+                return QVariant(QStringList{u"Approve / amend"_s, u"Decline"_s});
+            QStringList tips;
+            if (m_savedPay.contains(r.id))
+                tips << u"Holiday pay record"_s;
+            tips << u"Amend"_s << u"Revoke"_s;
+            return QVariant(tips);
+        });
+        model->setRoleData(TileRoles::buttonColors, [this, isPending](const TimeOffRequestModel &r) {
+            if (isPending)
+                return QVariant(QStringList{u"primary"_s, u"error"_s});
+            QStringList colors;
+            if (m_savedPay.contains(r.id))
+                colors << u"text"_s;
+            colors << u"primary"_s << u"error"_s;
+            return QVariant(colors);
+        });
+        model->setRoleData(TileRoles::disabled, [enabled](const TimeOffRequestModel &) { return QVariant(!enabled); });
+        const QList<TimeOffRequestModel> rows = lists.value(s->which);
+        model->setRecords(rows);
+        if (model->rowCount() > 0)
+            Q_EMIT model->dataChanged(model->index(0, 0), model->index(model->rowCount() - 1, 0));
+        s->list->setVisible(!rows.isEmpty());
+        if (s->empty)
+            s->empty->setVisible(rows.isEmpty());
+        s->list->updateGeometry();
+    }
+    m_sickPendingHeading->setVisible(!sickPending.isEmpty());
+    m_sickHistoryHeading->setVisible(!sickHistory.isEmpty());
+    m_sickEmpty->setVisible(sickPending.isEmpty() && sickHistory.isEmpty());
+}
+
+void LeaveManagerPage::tileButton(const QString &which, const TimeOffRequestModel &request, int button)
+{
+    if (!ready())
+        return;
+    if (which == u"pending" || which == u"sickPending") {
+        if (button == 0)
+            reviewRequest(request);
+        else
+            declineRequest(request);
+        return;
+    }
+    const QStringList buttons = bookedButtons(request);
+    const QString glyph = buttons.value(button);
+    if (glyph == u"receipt_long")
+        showHolidayPayRecord(request);
+    else if (glyph == u"edit")
+        reviewRequest(request, true);
+    else if (glyph == u"close")
+        declineRequest(request, true);
+}
+
+// --- actions -------------------------------------------------------------------------------------
+
+QCoro::Task<void> LeaveManagerPage::addLeave()
+{
+    QPointer<LeaveManagerPage> self(this);
+    if (!ready())
+        co_return;
+    auto *dialog = new AddLeaveDialog(unit(), minimumHours(), this);
+    const std::shared_ptr<AddLeaveDialog::Values> values = dialog->values();
+    const int result = co_await DialogAwait::openAndAwait(dialog);
+    if (!self || result != QDialog::Accepted)
+        co_return;
+    try {
+        co_await m_source.createLeave(m_opened.id(), values->start, values->end, values->leaveType, values->paidAmount,
+                                      values->note);
+        if (!self)
+            co_return;
+        SnackBar::show(this, u"Leave added."_s, SnackBar::Kind::success);
+        Q_EMIT leaveChanged();
+        load();
+    } catch (...) {
+        if (self)
+            SnackBar::show(this, u"Failed to add leave: "_s + LoggerService::describe(std::current_exception()),
+                           SnackBar::Kind::error);
+    }
+}
+
+QCoro::Task<void> LeaveManagerPage::declineRequest(TimeOffRequestModel request, bool isRevoke)
+{
+    QPointer<LeaveManagerPage> self(this);
+    auto *dialog = new DeclineLeaveDialog(isRevoke, this);
+    const std::shared_ptr<QString> reason = dialog->reason();
+    const int result = co_await DialogAwait::openAndAwait(dialog);
+    if (!self || result != QDialog::Accepted)
+        co_return;
+    try {
+        co_await m_source.declineLeave(request.id, *reason);
+        if (!self)
+            co_return;
+        SnackBar::show(this, isRevoke ? u"Leave revoked."_s : u"Request declined."_s, SnackBar::Kind::success);
+        Q_EMIT leaveChanged();
+        load();
+    } catch (...) {
+        if (self)
+            SnackBar::show(this,
+                           u"Failed to "_s + (isRevoke ? u"revoke"_s : u"decline"_s) + u": "_s
+                               + LoggerService::describe(std::current_exception()),
+                           SnackBar::Kind::error);
+    }
+}
+
+leavereview::ReviewContext LeaveManagerPage::reviewContext(const TimeOffRequestModel &request, bool isAmendment)
+{
+    // Built outside the coroutine: the compiler mishandles aggregate temporaries in a coroutine frame.
+    const bool recordsPay = request.leaveType == u"annual" && m_toggles.has_value() && m_toggles->dualHolidayPayEnabled;
+    // Approved annual leave is already in "Taken": amending it weighs the new amount against the balance
+    // without it.
+    double left = m_employee.annualLeaveEntitlement() + m_employee.holidayCarriedOver() - m_employee.holidayTaken();
+    if (request.status == TimeOffRequestStatus::approved && request.leaveType == u"annual")
+        left += request.paidDays.value_or(unit() == u"days" ? double(request.rangeDayCount()) : 0.0);
+    return {.anchor = this,
+            .source = m_source,
+            .request = request,
+            .isAmendment = isAmendment,
+            .unit = unit(),
+            .minimumHours = minimumHours(),
+            .allStaff = m_allStaff,
+            .recordsHolidayPay = recordsPay,
+            .balanceLeft = left};
+}
+
+QCoro::Task<void> LeaveManagerPage::reviewRequest(TimeOffRequestModel request, bool isAmendment)
+{
+    QPointer<LeaveManagerPage> self(this);
+    if (!ready())
+        co_return;
+    leavereview::ReviewContext context = reviewContext(request, isAmendment);
+    const bool sent = co_await leavereview::runReview(std::move(context));
+    if (self && sent) {
+        Q_EMIT leaveChanged();
+        load();
+    }
+}
+
+QCoro::Task<void> LeaveManagerPage::showHolidayPayRecord(TimeOffRequestModel request)
+{
+    QPointer<LeaveManagerPage> self(this);
+    auto *dialog = new HolidayPayRecordDialog(request, m_employee.name(), m_source, this);
+    const std::shared_ptr<bool> changed = dialog->changedFlag();
+    const int result = co_await DialogAwait::openAndAwait(dialog);
+    if (self && result == QDialog::Accepted && *changed) {
+        Q_EMIT leaveChanged();
+        load();
+    }
+}
+
+QCoro::Task<void> LeaveManagerPage::requestBookHolidays()
+{
+    QPointer<LeaveManagerPage> self(this);
+    const QString name = m_employee.name();
+    try {
+        const bool reached = co_await m_source.requestBookHolidays(m_employee.id());
+        if (!self)
+            co_return;
+        SnackBar::show(this,
+                       reached ? u"Requested "_s + name + u" to book their holidays."_s
+                               : u"Couldn't reach "_s + name
+                                     + u"'s device just now — the request is queued and will be retried."_s,
+                       reached ? SnackBar::Kind::success : SnackBar::Kind::warning);
+    } catch (...) {
+        if (self)
+            SnackBar::show(this, u"Failed to send request: "_s + LoggerService::describe(std::current_exception()),
+                           SnackBar::Kind::error);
+    }
+}
+
+QWidget *LeaveManagerPage::openStatutoryRecord()
+{
+    // A page over this one, with a way back (the back arrow or Esc); nothing here reloads when it closes.
+    auto *page = new AnnualLeaveRecordsScreen(m_opened.id(), nullptr, &m_source);
+    page->setMayLiveOutsideShell(true);
+    PageOver::open(this, page, u"Leave Records"_s);
+    return page;
+}
+
+QCoro::Task<void> LeaveManagerPage::printLeaveReport()
+{
+    QPointer<LeaveManagerPage> self(this);
+    if (m_print->isBusy())
+        co_return;
+    m_print->setBusy(true);
+    try {
+        PdfReportRequest request = leaveReportRequest(m_employee, m_requests, unit(), m_organization);
+        co_await m_source.printReport(std::move(request),
+                                      leaveui::leaveReportFileName(m_employee.name(), QDate::currentDate()));
+    } catch (...) {
+        if (self)
+            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describe(std::current_exception()),
+                           SnackBar::Kind::error);
+    }
+    if (self)
+        m_print->setBusy(false);
+}

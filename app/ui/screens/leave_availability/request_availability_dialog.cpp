@@ -1,0 +1,281 @@
+#include "app/ui/screens/leave_availability/request_availability_dialog.h"
+
+#include "app/services/logger_service.h"
+#include "app/ui/screens/leave_availability/availability_logic.h"
+#include "app/ui/screens/leave_availability/availability_source.h"
+#include "app/ui/widgets/team_screen_support.h"
+#include "app/ui/widgets/busy_spinner.h"
+#include "app/ui/widgets/snack_bar.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLabel *requestLabel(const QString &text, QWidget *parent, const QString &role = {})
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (!role.isEmpty())
+        label->setProperty("role", role);
+    return label;
+}
+
+} // namespace
+
+RequestAvailabilityDialog::RequestAvailabilityDialog(AvailabilitySource &source, std::optional<EmployeeModel> single,
+                                                     QWidget *parent, QDate today)
+    : QDialog(parent)
+    , m_source(source)
+    , m_single(std::move(single))
+    , m_messageAnchor(parent)
+    , m_months(availabilitylogic::monthsFrom(today.isValid() ? today : QDate::currentDate(), 1, 6))
+    , m_all(!m_single)
+{
+    setObjectName(u"requestAvailabilityDialog"_s);
+    setWindowTitle(m_single ? u"Request availability from "_s + m_single->name() : u"Request Availability"_s);
+    const int width = parent && parent->window() ? std::min(400, parent->window()->width() - 128) : 400;
+    setMinimumWidth(std::max(280, width));
+
+    auto *layout = new QVBoxLayout(this);
+    auto *title = requestLabel(windowTitle(), this, u"dialogTitle"_s);
+    layout->addWidget(title);
+
+    m_pages = new QStackedWidget(this);
+    // 0: loading, 1: failed, 2: the form
+    auto *loading = new QWidget(m_pages);
+    auto *loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addWidget(new BusySpinner(loading, 28), 0, Qt::AlignCenter);
+    m_pages->addWidget(loading);
+    auto *failed = new QWidget(m_pages);
+    auto *failedLayout = new QVBoxLayout(failed);
+    m_loadError = requestLabel(QString(), failed, u"error"_s);
+    m_loadError->setObjectName(u"requestAvailabilityLoadError"_s);
+    m_loadError->setAlignment(Qt::AlignCenter);
+    failedLayout->addWidget(m_loadError);
+    auto *retry = new QPushButton(u"Retry"_s, failed);
+    retry->setObjectName(u"requestAvailabilityRetry"_s);
+    connect(retry, &QPushButton::clicked, this, [this] { loadEmployees(); });
+    failedLayout->addWidget(retry, 0, Qt::AlignCenter);
+    m_pages->addWidget(failed);
+    auto *form = new QWidget(m_pages);
+    m_pages->addWidget(form);
+    layout->addWidget(m_pages, 1);
+
+    auto *formLayout = new QVBoxLayout(form);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->addWidget(requestLabel(u"Month"_s, form, u"semibold"_s));
+    m_month = new QComboBox(form);
+    m_month->setObjectName(u"requestAvailabilityMonth"_s);
+    for (const QDate &month : std::as_const(m_months))
+        m_month->addItem(availabilitylogic::monthLabel(month));
+    connect(m_month, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            m_selectedMonth = index;
+    });
+    formLayout->addWidget(m_month);
+
+    if (!m_single) {
+        formLayout->addWidget(requestLabel(u"Recipients"_s, form, u"semibold"_s));
+        auto *choices = new QHBoxLayout();
+        m_allChoice = new QRadioButton(form);
+        m_allChoice->setObjectName(u"requestAvailabilityAll"_s);
+        m_specificChoice = new QRadioButton(u"Specific"_s, form);
+        m_specificChoice->setObjectName(u"requestAvailabilitySpecific"_s);
+        auto *group = new QButtonGroup(this);
+        group->addButton(m_allChoice);
+        group->addButton(m_specificChoice);
+        m_allChoice->setChecked(true);
+        connect(m_allChoice, &QRadioButton::toggled, this, [this](bool on) {
+            m_all = on;
+            refresh();
+        });
+        choices->addWidget(m_allChoice);
+        choices->addWidget(m_specificChoice);
+        choices->addStretch();
+        formLayout->addLayout(choices);
+        m_list = new QListWidget(form);
+        m_list->setObjectName(u"requestAvailabilityStaff"_s);
+        m_list->setMaximumHeight(220);
+        connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+            const QString id = item->data(Qt::UserRole).toString();
+            if (item->checkState() == Qt::Checked) {
+                if (!m_selected.contains(id))
+                    m_selected.append(id);
+            } else {
+                m_selected.removeAll(id);
+            }
+            refresh();
+        });
+        formLayout->addWidget(m_list);
+        m_noStaff = requestLabel(u"No staff to select."_s, form, u"subdued"_s);
+        formLayout->addWidget(m_noStaff);
+    }
+
+    formLayout->addWidget(requestLabel(u"Note (optional)"_s, form, u"semibold"_s));
+    m_note = new QPlainTextEdit(form);
+    m_note->setObjectName(u"requestAvailabilityNote"_s);
+    m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 2 + 16);
+    formLayout->addWidget(m_note);
+    formLayout->addWidget(requestLabel(
+        u"Only staff linked to Ostrail get a push notification. Others still get a pending request to fill in."_s, form,
+        u"note"_s));
+
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch();
+    m_cancel = new QPushButton(u"Cancel"_s, this);
+    m_cancel->setObjectName(u"requestAvailabilityCancel"_s);
+    m_cancel->setProperty("variant", u"text"_s);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_send = new QPushButton(u"Send Request"_s, this);
+    m_send->setObjectName(u"requestAvailabilitySend"_s);
+    m_send->setProperty("variant", u"filled"_s);
+    connect(m_send, &QPushButton::clicked, this, [this] { submit(); });
+    m_spinner = new BusySpinner(this, 18);
+    m_spinner->hide();
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_spinner);
+    buttons->addWidget(m_send);
+    layout->addLayout(buttons);
+
+    if (m_single) {
+        m_selected = {m_single->id()};
+        setStaff({*m_single});
+    } else {
+        loadEmployees();
+    }
+}
+
+RequestAvailabilityDialog::~RequestAvailabilityDialog() = default;
+
+void RequestAvailabilityDialog::showFor(QWidget *context, AvailabilitySource *source,
+                                        std::optional<EmployeeModel> single)
+{
+    auto *dialog =
+        new RequestAvailabilityDialog(source ? *source : AvailabilitySource::instance(), std::move(single), context);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+QString RequestAvailabilityDialog::periodKey() const
+{
+    return availabilitylogic::monthKey(m_months.value(m_selectedMonth));
+}
+
+qint64 RequestAvailabilityDialog::targetCount() const
+{
+    if (m_single)
+        return 1;
+    if (m_all)
+        return m_staff ? m_staff->size() : 0;
+    return m_selected.size();
+}
+
+bool RequestAvailabilityDialog::canSubmit() const
+{
+    if (m_sending)
+        return false;
+    return m_single || m_all || !m_selected.isEmpty();
+}
+
+QCoro::Task<void> RequestAvailabilityDialog::loadEmployees()
+{
+    QPointer<RequestAvailabilityDialog> self(this);
+    m_pages->setCurrentIndex(0);
+    try {
+        QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
+        if (self)
+            setStaff(std::move(staff));
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_loadError->setText(u"Could not load staff: "_s + LoggerService::describe(std::current_exception()));
+        m_pages->setCurrentIndex(1);
+        refresh();
+    }
+}
+
+void RequestAvailabilityDialog::setStaff(QList<EmployeeModel> staff)
+{
+    m_staff = std::move(staff);
+    if (m_list) {
+        const QSignalBlocker blocker(m_list);
+        m_list->clear();
+        for (const EmployeeModel &e : std::as_const(*m_staff)) {
+            auto *item = new QListWidgetItem(e.name(), m_list);
+            item->setData(Qt::UserRole, e.id());
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            item->setCheckState(m_selected.contains(e.id()) ? Qt::Checked : Qt::Unchecked);
+        }
+        m_allChoice->setText(u"All staff ("_s + QString::number(m_staff->size()) + u")"_s);
+    }
+    m_pages->setCurrentIndex(2);
+    refresh();
+}
+
+void RequestAvailabilityDialog::refresh()
+{
+    const bool formShown = m_pages->currentIndex() == 2;
+    m_send->setEnabled(formShown && canSubmit());
+    m_send->setVisible(!m_sending);
+    m_spinner->setVisible(m_sending);
+    m_cancel->setEnabled(!m_sending);
+    m_month->setEnabled(!m_sending);
+    m_note->setEnabled(!m_sending);
+    if (m_list) {
+        m_allChoice->setEnabled(!m_sending);
+        m_specificChoice->setEnabled(!m_sending);
+        const bool specific = !m_all;
+        const bool none = m_staff && m_staff->isEmpty();
+        m_list->setVisible(specific && !none);
+        m_list->setEnabled(!m_sending);
+        m_noStaff->setVisible(specific && none);
+    }
+    adjustSize();
+}
+
+QCoro::Task<void> RequestAvailabilityDialog::submit()
+{
+    if (!canSubmit())
+        co_return;
+    QPointer<RequestAvailabilityDialog> self(this);
+    const QPointer<QWidget> anchor = m_messageAnchor;
+    m_sending = true;
+    refresh();
+    const qint64 target = targetCount();
+    const QString note = m_note->toPlainText().trimmed();
+    AvailabilityMixin::EmployeeSelection recipients = AvailabilityMixin::AllEmployees{};
+    if (m_single || !m_all)
+        recipients = m_selected;
+    try {
+        const QString period = periodKey();
+        const std::optional<QString> sentNote = note.isEmpty() ? std::nullopt : std::optional(note);
+        const AvailabilityRequestOutcome outcome = co_await m_source.requestAvailability(recipients, period, sentNote);
+        const QString message =
+            availabilitylogic::requestOutcomeMessage(outcome.notified, outcome.queuedForRetry, target);
+        if (self)
+            accept();
+        if (anchor)
+            SnackBar::show(anchor, message, SnackBar::Kind::success);
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_sending = false;
+        refresh();
+        SnackBar::show(this, u"Could not send request: "_s + LoggerService::describe(std::current_exception()),
+                       SnackBar::Kind::error);
+    }
+}

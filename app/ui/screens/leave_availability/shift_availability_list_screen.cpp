@@ -1,0 +1,211 @@
+#include "app/ui/screens/leave_availability/shift_availability_list_screen.h"
+
+#include "app/models/notification_model.h"
+#include "app/services/live/live_value.h"
+#include "app/services/logger_service.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/ui/layout/screen_registry.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/screens/leave_availability/availability_dialogs.h"
+#include "app/ui/screens/leave_availability/availability_grid_screen.h"
+#include "app/ui/screens/leave_availability/availability_logic.h"
+#include "app/ui/screens/leave_availability/availability_source.h"
+#include "app/ui/screens/leave_availability/request_availability_dialog.h"
+#include "app/ui/widgets/team_screen_support.h"
+#include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/staff_list_widget.h"
+
+#include <QAction>
+#include <QListView>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+void ShiftAvailabilityListScreen::registerForShiftAvailability()
+{
+    ScreenRegistry::registerScreen(AppScreen::shiftAvailability, [](const ScreenContext &, QWidget *parent) {
+        return new ShiftAvailabilityListScreen(parent);
+    });
+}
+
+ShiftAvailabilityListScreen::ShiftAvailabilityListScreen(QWidget *parent, AvailabilitySource *source, QDate today)
+    : QWidget(parent)
+    , m_source(source ? *source : AvailabilitySource::instance())
+    , m_today(today)
+{
+    setObjectName(u"shiftAvailabilityListScreen"_s);
+    const QColor iconColour = palette().color(QPalette::WindowText);
+    m_errorAction = new QAction(ShellIcons::icon(u"error"_s, ShellTheme::current().error), u"Error"_s, this);
+    m_errorAction->setObjectName(u"availabilityListError"_s);
+    connect(m_errorAction, &QAction::triggered, this, [this] { load(); });
+    m_refresh = new QAction(u"Refresh availability"_s, this);
+    m_refresh->setObjectName(u"refreshAvailabilityList"_s);
+    m_refresh->setToolTip(u"Refresh availability"_s);
+    connect(m_refresh, &QAction::triggered, this, [this] { load(); });
+    m_lockAll = new QAction(ShellIcons::icon(u"lock"_s, iconColour), u"Lock availability (all staff)"_s, this);
+    m_lockAll->setObjectName(u"lockAvailabilityAll"_s);
+    m_lockAll->setToolTip(u"Lock availability (all staff)"_s);
+    connect(m_lockAll, &QAction::triggered, this, [this] { openLockDialog(); });
+    m_overview = new QAction(u"Sync all availability"_s, this);
+    m_overview->setObjectName(u"availabilityOverview"_s);
+    m_overview->setToolTip(u"Sync all availability"_s);
+    connect(m_overview, &QAction::triggered, this, [this] { openOverview(); });
+    m_request = new QAction(ShellIcons::icon(u"event_available"_s, iconColour), u"Request availability"_s, this);
+    m_request->setObjectName(u"requestAvailabilityAll"_s);
+    m_request->setToolTip(u"Request availability"_s);
+    connect(m_request, &QAction::triggered, this,
+            [this] { RequestAvailabilityDialog::showFor(this, &m_source, std::nullopt); });
+
+    AvailabilitySource *feedSource = &m_source;
+    m_picker = new StaffListWidget({.title = u"Availability"_s,
+                                    .detailBuilder = [this](const EmployeeModel &e) { return openGrid(e); },
+                                    .subtitleBuilder = [this](const EmployeeModel &e) { return subtitleFor(e); },
+                                    .feed = [feedSource](QObject *owner) { return feedSource->liveEmployees(owner); }},
+                                   this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_picker);
+
+    // New submissions: unread "availability submitted" notifications per staff member.
+    auto *unread = m_source.liveUnreadNotifications(this);
+    const auto count = [this, unread] {
+        m_newCounts.clear();
+        m_countsFailed = false;
+        for (const NotificationModel &n : unread->value())
+            if (n.type == NotificationType::availabilitySubmitted && n.employeeId)
+                ++m_newCounts[*n.employeeId];
+        redraw();
+    };
+    connect(unread, &LiveValueSignals::changed, this, count);
+    connect(unread, &LiveValueSignals::failed, this, [this] {
+        m_countsFailed = true;
+        redraw();
+    });
+    if (unread->hasFailed())
+        m_countsFailed = true;
+    else if (unread->hasValue())
+        count();
+
+    refreshActions();
+    load();
+}
+
+ShiftAvailabilityListScreen::~ShiftAvailabilityListScreen() = default;
+
+void ShiftAvailabilityListScreen::refreshActions()
+{
+    m_refresh->setEnabled(!m_loading);
+    m_errorAction->setToolTip(m_error ? u"Couldn't load availability — "_s + *m_error : QString());
+    m_errorAction->setVisible(m_error.has_value());
+    QList<QAction *> actions;
+    if (m_error)
+        actions << m_errorAction;
+    actions << m_refresh << m_lockAll << m_overview << m_request;
+    m_picker->setActions(actions);
+}
+
+void ShiftAvailabilityListScreen::redraw()
+{
+    m_picker->listView()->viewport()->update();
+}
+
+QString ShiftAvailabilityListScreen::subtitleFor(const EmployeeModel &employee) const
+{
+    if (!m_loaded)
+        return u"Loading availability…"_s;
+    QString badge;
+    if (m_countsFailed)
+        badge = u"new unknown · "_s;
+    else if (const int n = m_newCounts.value(employee.id()); n > 0)
+        badge = QString::number(n) + u" new · "_s;
+    const QString months = availabilitylogic::submittedMonthsLabel(m_submitted.value(employee.id()));
+    if (months.isEmpty())
+        return badge + u"No availability submitted yet — tap to manage"_s;
+    return badge + u"Availability: "_s + months;
+}
+
+QCoro::Task<void> ShiftAvailabilityListScreen::load()
+{
+    QPointer<ShiftAvailabilityListScreen> self(this);
+    m_loading = true;
+    m_error.reset();
+    refreshActions();
+    try {
+        const QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
+        if (!self)
+            co_return;
+        co_await m_source.resolveStaffIds(staff);
+        if (!self)
+            co_return;
+        const OrgAvailability answer = co_await m_source.getOrgAvailability(std::nullopt);
+        if (!self)
+            co_return;
+        QHash<QString, QStringList> submitted;
+        for (const AvailabilityStaffSummary &s : answer.staff)
+            submitted.insert(m_source.firestoreEmployeeId(s.staffId), s.submittedMonths);
+        m_submitted = std::move(submitted);
+        m_loaded = true;
+    } catch (const RotaApiException &e) {
+        if (!self)
+            co_return;
+        m_error = e.detail();
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_error = LoggerService::describe(std::current_exception());
+    }
+    m_loading = false;
+    refreshActions();
+    redraw();
+}
+
+QWidget *ShiftAvailabilityListScreen::openGrid(const EmployeeModel &employee)
+{
+    // Marked read without waiting; a failure here is not worth a message.
+    [](AvailabilitySource &source, QString id) -> QCoro::Task<void> {
+        try {
+            co_await source.markAvailabilityNotificationsRead(std::move(id));
+        } catch (...) {
+        }
+    }(m_source, employee.id());
+    QPointer<ShiftAvailabilityListScreen> self(this);
+    return new AvailabilityGridScreen({.employee = employee,
+                                       .onChanged = [self]() -> QCoro::Task<void> {
+                                           if (self)
+                                               co_await self->load();
+                                       },
+                                       .source = &m_source,
+                                       .today = m_today});
+}
+
+void ShiftAvailabilityListScreen::openLockDialog()
+{
+    auto *dialog = new AvailabilityLockDialog(m_source, this, m_today);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this] { load(); });
+    dialog->open();
+}
+
+void ShiftAvailabilityListScreen::openOverview()
+{
+    QPointer<QWidget> anchor(window());
+    AvailabilitySource *source = &m_source;
+    const QDate today = m_today;
+    auto *dialog = new AvailabilityOverviewDialog(
+        m_source,
+        [anchor, source, today](const EmployeeModel &employee) {
+            auto *page = new AvailabilityGridScreen({.employee = employee, .source = source, .today = today});
+            if (anchor) {
+                page->setParent(anchor, Qt::Window);
+                page->resize(anchor->size());
+            }
+            page->setAttribute(Qt::WA_DeleteOnClose);
+            page->show();
+        },
+        this, m_today);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}

@@ -1,0 +1,87 @@
+#include "app/ui/screens/staff_sites/clients_source.h"
+
+#include "app/models/employee_model.h"
+#include "app/models/organization_model.h"
+#include "app/models/service_user_model.h"
+#include "app/models/shift_pattern.h"
+#include "app/models/site_model.h"
+#include "app/services/firestore_service/firestore_service.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_service.h"
+#include "app/services/rota_api/rota_api_sites.h"
+#include "app/services/rota_api/rota_api_staff_clients.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+/// Reads the shared services at every call, so replaced services are followed.
+class ServicesClientsSource final : public ClientsSource
+{
+public:
+    StoreValueStream<QList<ServiceUserModel>> *streamServiceUsers(QObject *owner) override
+    {
+        return FirestoreService::instance().streamServiceUsers(owner);
+    }
+    QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { return RotaApiSites::instance().getShiftPatterns(); }
+    QCoro::Task<QList<SiteModel>> getSites() override { return RotaApiSites::instance().getSites(); }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
+    {
+        return FirestoreService::instance().fetchEmployees();
+    }
+    QCoro::Task<OrganizationModel> fetchOrganization() override
+    {
+        return FirestoreService::instance().fetchOrganization();
+    }
+    QCoro::Task<QString> addServiceUser(ServiceUserModel client) override
+    {
+        return FirestoreService::instance().addServiceUser(std::move(client));
+    }
+    QCoro::Task<void> updateServiceUserFields(QString id, DocMap fields) override
+    {
+        return FirestoreService::instance().updateServiceUserFields(std::move(id), std::move(fields));
+    }
+    QCoro::Task<void> deleteServiceUser(QString id) override
+    {
+        return FirestoreService::instance().deleteServiceUser(std::move(id));
+    }
+    QCoro::Task<BulkDeleteResult> deleteBrokerClients(QList<ServiceUserModel> clients) override
+    {
+        return RotaApiStaffClients::instance().deleteBrokerClients(std::move(clients));
+    }
+    QCoro::Task<QList<ClientResolveWarning>> resolveClientIds(QList<ServiceUserModel> clients,
+                                                              QSet<QString> withGeofenceForClientIds) override
+    {
+        return RotaApiService::instance().resolveClientIds(std::move(clients), std::move(withGeofenceForClientIds));
+    }
+    QString brokerClientId(const QString &clientId) override
+    {
+        return RotaApiService::instance().brokerClientId(clientId);
+    }
+    QCoro::Task<QHash<QString, QString>> getClientBranchIds() override
+    {
+        return RotaApiService::instance().getClientBranchIds();
+    }
+    QCoro::Task<void> updateClientBranch(QString brokerClientId, QString siteId) override
+    {
+        return RotaApiStaffClients::instance().updateClientBranch(std::move(brokerClientId), std::move(siteId));
+    }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        return PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
+};
+
+} // namespace
+
+ServiceHolder<ClientsSource> &ClientsSource::holder()
+{
+    static ServiceHolder<ClientsSource> h(AppServices::Tier::screens,
+                                          [] { return std::make_unique<ServicesClientsSource>(); });
+    return h;
+}
+
+ClientsSource &ClientsSource::instance()
+{
+    return holder().instance();
+}

@@ -1,0 +1,131 @@
+// The organisation's staff register: the live staff list with a name search and two filters, leaver
+// badges, the row menu (edit, the per-person records, delete), the printed staff details and the
+// employee dialog for adding and editing. Also opened as a full page outside the shell.
+#pragma once
+
+#include "app/models/employee_model.h"
+#include "app/models/organization_model.h"
+#include "app/models/site_model.h"
+#include "app/models/staff_client_results.h"
+#include "app/ui/layout/shell_screen.h"
+#include "app/ui/screens/staff_sites/employee_form_state.h"
+
+#include <QHash>
+#include <QDialog>
+#include <QPoint>
+#include <QPointer>
+
+#include <optional>
+
+namespace QCoro {
+template<typename T>
+class Task;
+}
+class EmployeeDialog;
+class QDialog;
+class EmployeeFilterProxy;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class ScreenLoad;
+class StaffRecordsSource;
+template<typename T>
+class LiveValue;
+template<typename T>
+class RecordTableModel;
+
+/// What the employee dialog reads from the screen.
+struct EmployeeDialogContext
+{
+    std::optional<OrganizationModel> organization;
+    QString holidayUnit = QStringLiteral("days");
+    QString currencyCode = QStringLiteral("GBP");
+    QString currencySymbol = QStringLiteral("£");
+    bool organizationFailed = false;
+    QList<SiteModel> sites;
+    bool sitesFailed = false;
+    QHash<QString, WhatsAppDeliveryEntry> latestDelivery; ///< by server staff id
+};
+
+class EmployeesScreen final : public ShellScreen
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EmployeesScreen)
+
+public:
+    explicit EmployeesScreen(const std::optional<QString> &search = std::nullopt, QWidget *parent = nullptr,
+                             StaffRecordsSource *source = nullptr);
+    ~EmployeesScreen() override;
+
+    static void registerForEmployees();
+
+    StaffRecordsSource &source() const { return m_source; }
+    /// The notice shown while the organisation's settings could not be read (with its Retry).
+    QWidget *organizationNotice() const { return m_orgNotice; }
+    const EmployeeDialogContext &dialogContext() const { return m_context; }
+    /// The dialog's working values (refilled by every opening).
+    EmployeeFormState &formState() { return m_form; }
+
+    QLineEdit *searchField() const { return m_search; }
+    QListView *listView() const { return m_list; }
+    /// Ids of the visible rows, in order.
+    QStringList visibleIds() const;
+    QString emptyText() const;
+    std::optional<QString> statusFilter() const { return m_status; }
+    std::optional<QString> groupFilter() const { return m_group; }
+    void setFilters(const std::optional<QString> &status, const std::optional<QString> &group);
+
+    /// Opens the employee dialog for `employee`, or for a new staff member.
+    QCoro::Task<void> showEmployeeDialog(std::optional<EmployeeModel> employee = std::nullopt);
+    EmployeeDialog *openDialog() const;
+    /// The deletion after its confirmation (server first, then the document); true when it finished
+    /// (deleted or refused by the server), false when it failed and the confirmation stays.
+    QCoro::Task<bool> deleteConfirmed(EmployeeModel employee);
+    QCoro::Task<void> printStaffReport();
+    void showFilterSheet();
+
+private:
+    void buildActions();
+    void subscribe();
+    void applyFilters();
+    void onRowClicked(const QModelIndex &index);
+    void openMenu(const EmployeeModel &employee, const QPoint &at);
+    QCoro::Task<void> confirmDelete(EmployeeModel employee);
+    QCoro::Task<void> openLaterRecord(EmployeeModel employee, QString title);
+    void openPlaceholder(const QString &title, const QString &icon);
+    QCoro::Task<void> loadOrganization();
+    QCoro::Task<void> loadDeliveryOutcomes();
+    QCoro::Task<void> loadSites();
+    void placeAddButton();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    StaffRecordsSource &m_source;
+    EmployeeDialogContext m_context;
+    EmployeeFormState m_form;
+    std::optional<QString> m_status, m_group;
+    QList<EmployeeModel> m_all;
+    QList<EmployeeModel> m_visible;
+    bool m_loaded = false;
+    std::optional<QString> m_streamError;
+    bool m_printing = false;
+
+    QLineEdit *m_search;
+    QListView *m_list;
+    QStackedWidget *m_pages;
+    QLabel *m_emptyText;
+    ScreenLoad *m_load;
+    RecordTableModel<EmployeeModel> *m_model;
+    EmployeeFilterProxy *m_proxy;
+    QPushButton *m_add;
+    QWidget *m_orgNotice;
+    QAction *m_printAction = nullptr;
+    QPointer<QDialog> m_dialog;
+    LiveValue<QList<EmployeeModel>> *m_live = nullptr;
+    QPoint m_pressAt;
+};

@@ -1,0 +1,158 @@
+#include "app/ui/screens/staff_sites/staff_records_source.h"
+
+#include "app/services/app_functions.h"
+#include "app/services/firestore_service/firestore_service.h"
+#include "app/services/live/live_sources.h"
+#include "app/services/reports/file_delivery_service.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_service.h"
+#include "app/services/rota_api/rota_api_sites.h"
+#include "app/services/rota_api/rota_api_staff_clients.h"
+#include "platform/cloud/cloud_auth.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+StaffRecordsSource *g_installedStaffSource = nullptr;
+}
+
+StaffRecordsSource &StaffRecordsSource::instance()
+{
+    static StaffRecordsSource standard;
+    return g_installedStaffSource ? *g_installedStaffSource : standard;
+}
+
+void StaffRecordsSource::install(StaffRecordsSource *source)
+{
+    g_installedStaffSource = source;
+}
+
+LiveValue<QList<EmployeeModel>> *StaffRecordsSource::employees(QObject *owner)
+{
+    return liveFromStore(FirestoreService::instance().streamEmployees(owner), owner);
+}
+
+QCoro::Task<OrganizationModel> StaffRecordsSource::fetchOrganization()
+{
+    co_return co_await FirestoreService::instance().fetchOrganization();
+}
+
+QCoro::Task<WhatsAppDeliveryLog> StaffRecordsSource::deliveryLog()
+{
+    co_return co_await RotaApiStaffClients().getWhatsAppDeliveryLog();
+}
+
+QCoro::Task<QList<SiteModel>> StaffRecordsSource::sites()
+{
+    co_return co_await RotaApiSites().getSites();
+}
+
+QCoro::Task<QList<EmployeeModel>> StaffRecordsSource::fetchEmployees()
+{
+    co_return co_await FirestoreService::instance().fetchEmployees();
+}
+
+QCoro::Task<std::optional<EmployeeModel>> StaffRecordsSource::fetchEmployeeById(QString id)
+{
+    co_return co_await FirestoreService::instance().fetchEmployeeById(id);
+}
+
+QCoro::Task<void> StaffRecordsSource::updateEmployee(QString id, EmployeeModel employee)
+{
+    co_await FirestoreService::instance().updateEmployee(id, employee);
+}
+
+QCoro::Task<QString> StaffRecordsSource::createEmployee(EmployeeModel employee)
+{
+    const std::optional<CloudUser> user = CloudAuth::instance().currentUser();
+    if (!user)
+        throw std::runtime_error("No organisation account is signed in.");
+    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    data["orgId"] = user->uid.toStdString();
+    data["employee"] = docToJson(employee.toCallableMap());
+    const nlohmann::ordered_json result =
+        co_await AppFunctions::call(u"createEmployee"_s, data, CallableFunctions::Result::Anything);
+    if (result.is_object()) {
+        const auto id = result.find("id");
+        if (id != result.end() && id->is_string())
+            co_return QString::fromStdString(id->get<std::string>());
+    }
+    co_return QString();
+}
+
+QCoro::Task<void> StaffRecordsSource::deleteEmployee(QString id)
+{
+    co_await FirestoreService::instance().deleteEmployee(id);
+}
+
+QCoro::Task<void> StaffRecordsSource::resolveStaffIds(QList<EmployeeModel> employees, bool carryContactDetails)
+{
+    co_await RotaApiService::instance().resolveStaffIds(employees, carryContactDetails);
+}
+
+QString StaffRecordsSource::brokerStaffId(const QString &employeeId)
+{
+    return RotaApiService::instance().brokerStaffId(employeeId);
+}
+
+QHash<QString, QString> StaffRecordsSource::staffBranchIds()
+{
+    return RotaApiService::instance().staffBranchIds();
+}
+
+QCoro::Task<void> StaffRecordsSource::updateStaffEmploymentDetails(EmployeeModel employee)
+{
+    co_await RotaApiStaffClients().updateStaffEmploymentDetails(employee);
+}
+
+QCoro::Task<void> StaffRecordsSource::updateStaffBranch(QString staffId, std::optional<QString> siteId)
+{
+    co_await RotaApiStaffClients().updateStaffBranch(staffId, siteId);
+}
+
+QCoro::Task<BulkDeleteResult> StaffRecordsSource::deleteStaff(QList<EmployeeModel> employees)
+{
+    co_return co_await RotaApiStaffClients().deleteStaffForEmployees(employees);
+}
+
+QCoro::Task<LinkCode> StaffRecordsSource::issueLinkCode(QString staffId)
+{
+    co_return co_await RotaApiStaffClients().issueLinkCode(staffId);
+}
+
+QCoro::Task<QString> StaffRecordsSource::sendLinkCodeOverWhatsApp(QString staffId)
+{
+    co_return co_await RotaApiStaffClients().sendLinkCodeOverWhatsApp(staffId);
+}
+
+QCoro::Task<ConnectInstructionsResult> StaffRecordsSource::sendConnectInstructions(QString staffId)
+{
+    co_return co_await RotaApiStaffClients().sendConnectInstructions(staffId);
+}
+
+QCoro::Task<QByteArray> StaffRecordsSource::photo(QString staffId)
+{
+    co_return co_await RotaApiStaffClients().getStaffPhotoBytes(staffId);
+}
+
+QCoro::Task<void> StaffRecordsSource::uploadPhoto(QString staffId, QByteArray jpeg, QString fileName)
+{
+    co_await RotaApiStaffClients().uploadStaffPhoto(staffId, jpeg, fileName);
+}
+
+QCoro::Task<void> StaffRecordsSource::printReport(PdfReportRequest request, QString fileName)
+{
+    co_await PdfReportService::printReport(std::move(request), std::move(fileName));
+}
+
+QCoro::Task<std::optional<PickedFile>> StaffRecordsSource::pickPhoto()
+{
+    const QStringList extensions{u"jpg"_s, u"jpeg"_s, u"png"_s};
+    co_return co_await FileDeliveryService::pickFile(extensions);
+}

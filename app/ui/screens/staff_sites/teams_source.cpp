@@ -1,0 +1,157 @@
+#include "app/ui/screens/staff_sites/teams_source.h"
+
+#include "app/models/doc_value.h"
+#include "app/models/employee_model.h"
+#include "app/models/organization_model.h"
+#include "app/models/organisation/profile_pack.h"
+#include "app/models/service_user_model.h"
+#include "app/models/shift_pattern.h"
+#include "app/models/shift_type_models.h"
+#include "app/services/core/profile_pack_service.h"
+#include "app/services/firestore_service/firestore_service.h"
+#include "app/services/live/live_sources.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_service.h"
+#include "app/services/rota_api/rota_api_shift_types.h"
+#include "app/services/rota_api/rota_api_sites.h"
+#include "app/services/rota_api/rota_api_staff_clients.h"
+
+#include <QJsonArray>
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+/// Reads the shared services at every call, so a replaced service is followed.
+class SharedTeamsSource final : public TeamsSource
+{
+public:
+    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
+    {
+        return liveFromStore(FirestoreService::instance().streamEmployees(owner), owner);
+    }
+    LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override
+    {
+        return liveFromStore(FirestoreService::instance().streamServiceUsers(owner), owner);
+    }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
+    {
+        return FirestoreService::instance().fetchEmployees();
+    }
+    QCoro::Task<QList<ServiceUserModel>> fetchClients() override
+    {
+        return FirestoreService::instance().fetchServiceUsers();
+    }
+    QCoro::Task<OrganizationModel> fetchOrganization() override
+    {
+        return FirestoreService::instance().fetchOrganization();
+    }
+    QCoro::Task<void> updateClientFields(QString clientId, DocMap fields) override
+    {
+        return FirestoreService::instance().updateServiceUserFields(std::move(clientId), std::move(fields));
+    }
+    QCoro::Task<void> updateEmployee(EmployeeModel employee) override
+    {
+        const QString id = employee.id();
+        return FirestoreService::instance().updateEmployee(id, std::move(employee));
+    }
+    QCoro::Task<void> updateOrganizationFields(DocMap fields) override
+    {
+        return FirestoreService::instance().updateOrganizationFields(std::move(fields));
+    }
+    QCoro::Task<void> updateGroupMembership(QString clientId, QStringList assignedStaffIds,
+                                            QList<GroupMemberGroups> members) override
+    {
+        QList<QPair<QString, QStringList>> groups;
+        for (const GroupMemberGroups &member : std::as_const(members))
+            groups.append({member.staffId, member.assignedGroups});
+        return FirestoreService::instance().batchUpdateGroupMembershipFields(
+            std::move(clientId), std::move(assignedStaffIds), std::move(groups));
+    }
+
+    QCoro::Task<void> pushClientTeamLeader(ServiceUserModel client, QList<EmployeeModel> staff,
+                                           std::optional<QString> staffId) override
+    {
+        RotaApiService &core = RotaApiService::instance();
+        const QList<ServiceUserModel> one{client};
+        co_await core.resolveClientIds(one);
+        std::optional<QString> serverStaffId;
+        if (staffId) {
+            co_await core.resolveStaffIds(staff);
+            serverStaffId = core.brokerStaffId(*staffId);
+        }
+        co_await RotaApiStaffClients::instance().updateClientTeamLeader(core.brokerClientId(client.id()),
+                                                                        serverStaffId);
+    }
+    QCoro::Task<void> pushEmploymentDetails(EmployeeModel employee) override
+    {
+        const QList<EmployeeModel> one{employee};
+        co_await RotaApiService::instance().resolveStaffIds(one);
+        co_await RotaApiStaffClients::instance().updateStaffEmploymentDetails(employee);
+    }
+
+    QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { return RotaApiSites::instance().getShiftPatterns(); }
+    QCoro::Task<ShiftPattern> createShiftPattern(ShiftPattern pattern) override
+    {
+        return RotaApiSites::instance().createShiftPattern(std::move(pattern));
+    }
+    QCoro::Task<ShiftPattern> updateShiftPattern(ShiftPattern pattern) override
+    {
+        return RotaApiSites::instance().updateShiftPattern(std::move(pattern));
+    }
+    QCoro::Task<void> deleteShiftPattern(QString patternId) override
+    {
+        return RotaApiSites::instance().deleteShiftPattern(std::move(patternId));
+    }
+
+    QCoro::Task<QList<ShiftTypeAllowance>> getShiftTypeAllowances() override
+    {
+        return RotaApiShiftTypes::instance().getShiftTypeAllowances();
+    }
+    QCoro::Task<void> setShiftTypeAllowance(QString shiftType, qint64 pence, QDate effectiveFrom) override
+    {
+        co_await RotaApiShiftTypes::instance().setShiftTypeAllowance(std::move(shiftType), pence, effectiveFrom);
+    }
+    QCoro::Task<void> clearShiftTypeAllowance(QString shiftType) override
+    {
+        return RotaApiShiftTypes::instance().clearShiftTypeAllowance(std::move(shiftType));
+    }
+    QCoro::Task<QList<ShiftTypeBehaviourRow>> getShiftTypeBehaviours() override
+    {
+        return RotaApiShiftTypes::instance().getShiftTypeBehaviours();
+    }
+
+    QStringList offeredShiftTypes() const override
+    {
+        QStringList keys;
+        const std::optional<ProfilePack> &pack = ProfilePackService::instance().pack();
+        if (!pack)
+            return keys;
+        const QJsonArray types = pack->raw.value(QStringLiteral("shift_types")).toArray();
+        for (const QJsonValue &value : types) {
+            const QString key = value.toString().trimmed().toLower();
+            if (!key.isEmpty())
+                keys.append(key);
+        }
+        return keys;
+    }
+
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        return PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
+};
+
+} // namespace
+
+ServiceHolder<TeamsSource> &TeamsSource::holder()
+{
+    static ServiceHolder<TeamsSource> h(AppServices::Tier::screens,
+                                        [] { return std::make_unique<SharedTeamsSource>(); });
+    return h;
+}
+
+TeamsSource &TeamsSource::instance()
+{
+    return holder().instance();
+}

@@ -1,0 +1,339 @@
+#include "app/ui/theme/shell_theme.h"
+
+#include "app/services/theme_service.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+ShellColors ShellTheme::colors(bool dark)
+{
+    ShellColors c;
+    if (!dark) {
+        c.primary = QColor(0x1f, 0x5f, 0xbf);
+        c.onPrimary = Qt::white;
+        c.primaryContainer = QColor(0xe3, 0xec, 0xfb);
+        c.onPrimaryContainer = QColor(0x0d, 0x2f, 0x66);
+        c.background = QColor(0xf4, 0xf6, 0xfa);
+        c.surface = Qt::white;
+        c.surfaceVariant = QColor(0xee, 0xf1, 0xf6);
+        c.sidebar = Qt::white;
+        c.outline = QColor(0xe1, 0xe5, 0xec);
+        c.outlineStrong = QColor(0xc4, 0xcb, 0xd6);
+        c.text = QColor(0x1c, 0x23, 0x30);
+        c.subdued = QColor(0x5f, 0x6b, 0x7c);
+        c.error = QColor(0xc6, 0x28, 0x28);
+        c.onError = Qt::white;
+        c.errorContainer = QColor(0xfd, 0xe7, 0xe7);
+        c.onErrorContainer = QColor(0x7f, 0x15, 0x15);
+        c.warning = QColor(0xe0, 0x6c, 0x00);
+        c.success = QColor(0x2e, 0x7d, 0x32);
+        c.scrim = QColor(0, 0, 0, 90);
+    } else {
+        c.primary = QColor(0x8a, 0xb4, 0xf8);
+        c.onPrimary = QColor(0x0b, 0x1d, 0x3a);
+        c.primaryContainer = QColor(0x1e, 0x33, 0x55);
+        c.onPrimaryContainer = QColor(0xd6, 0xe4, 0xff);
+        c.background = QColor(0x12, 0x15, 0x1a);
+        c.surface = QColor(0x1b, 0x1f, 0x26);
+        c.surfaceVariant = QColor(0x24, 0x29, 0x31);
+        c.sidebar = QColor(0x17, 0x1a, 0x20);
+        c.outline = QColor(0x2c, 0x32, 0x3b);
+        c.outlineStrong = QColor(0x45, 0x4d, 0x59);
+        c.text = QColor(0xe4, 0xe7, 0xec);
+        c.subdued = QColor(0x9a, 0xa4, 0xb2);
+        c.error = QColor(0xef, 0x6b, 0x6b);
+        c.onError = QColor(0x3a, 0x08, 0x08);
+        c.errorContainer = QColor(0x4a, 0x1c, 0x1c);
+        c.onErrorContainer = QColor(0xff, 0xda, 0xd6);
+        c.warning = QColor(0xff, 0xa0, 0x40);
+        c.success = QColor(0x66, 0xbb, 0x6a);
+        c.scrim = QColor(0, 0, 0, 140);
+    }
+    c.badge = QColor(0xd3, 0x2f, 0x2f);
+    c.onBadge = Qt::white;
+    return c;
+}
+
+QString ShellTheme::styleSheet(bool dark)
+{
+    const ShellColors c = colors(dark);
+    // The colour tokens of the sheet below, replaced in this order: a name comes before every shorter
+    // name it starts with ("$primaryContainer" before "$primary").
+    const std::vector<std::pair<QString, QColor>> tokens = {
+        {u"primaryContainer"_s, c.primaryContainer},
+        {u"onPrimaryContainer"_s, c.onPrimaryContainer},
+        {u"primaryHover"_s, c.primary.lighter(dark ? 110 : 120)},
+        {u"onPrimary"_s, c.onPrimary},
+        {u"primary"_s, c.primary},
+        {u"background"_s, c.background},
+        {u"surfaceVariant"_s, c.surfaceVariant},
+        {u"surface"_s, c.surface},
+        {u"sidebar"_s, c.sidebar},
+        {u"outlineStrong"_s, c.outlineStrong},
+        {u"outline"_s, c.outline},
+        {u"text"_s, c.text},
+        {u"subdued"_s, c.subdued},
+        {u"errorContainer"_s, c.errorContainer},
+        {u"onErrorContainer"_s, c.onErrorContainer},
+        {u"onError"_s, c.onError},
+        {u"error"_s, c.error},
+        {u"warningContainer"_s, QColor(c.warning.red(), c.warning.green(), c.warning.blue(), dark ? 46 : 30)},
+        {u"warningOutline"_s, QColor(c.warning.red(), c.warning.green(), c.warning.blue(), dark ? 120 : 110)},
+        {u"warning"_s, c.warning},
+        {u"success"_s, c.success},
+        {u"onBadge"_s, c.onBadge},
+        {u"badge"_s, c.badge},
+        {u"scrim"_s, c.scrim},
+        {u"dialogScrim"_s, QColor(0, 0, 0, dark ? 150 : 100)},
+    };
+    QString sheet = uR"(
+/* Backgrounds of the shell and its pages. */
+QWidget#authBackdrop, QWidget#mainLayout, QWidget#shellContent { background: $background; }
+QWidget#sidebar, QWidget#rail { background: $sidebar; }
+QWidget#shellAppBar, QWidget#screenTitleBar { background: $surface; border-bottom: 1px solid $outline; }
+QWidget#screenTitleBar QToolButton { color: $primary; font-weight: 600; padding: 6px 10px; }
+QWidget#screenTitleBar QToolButton:disabled { color: $subdued; }
+QWidget#drawer { background: $scrim; }
+QFrame#card, QFrame[role="card"] { background: $surface; border: 1px solid $outline; border-radius: 16px; }
+QPushButton[role="statTile"] { background: $surface; border: 1px solid $outline; border-radius: 16px; text-align: left; }
+QPushButton[role="statTile"]:hover { background: $surfaceVariant; }
+QPushButton[role="statTile"]:focus { border: 2px solid $primary; }
+QLabel[role="statNumber"] { font-size: 24pt; font-weight: 700; }
+QFrame#divider, QFrame[role="divider"] { background: $outline; border: none; }
+QDialog[role="scrimPage"] { background: $dialogScrim; }
+QFrame[role="notice"] { background: $primaryContainer; border: 1px solid $outline; border-radius: 10px; }
+QFrame[role="scopeNotice"] { background: $primaryContainer; border: 1px solid $outlineStrong; border-radius: 10px; }
+QFrame[role="scopeNotice"] QLabel { background: transparent; border: none; color: $onPrimaryContainer; font-size: 9pt; }
+QFrame[role="shareBar"] { background: $text; border-radius: 6px; }
+QFrame[role="shareBar"] QLabel { background: transparent; color: $background; }
+QFrame[role="cautionNote"], QFrame[role="warningBanner"] { background: $warningContainer; border: 1px solid $warningOutline;
+                                                           border-radius: 10px; }
+QFrame[role="cautionNote"] QLabel, QFrame[role="warningBanner"] QLabel { background: transparent; border: none; color: $text; }
+QLabel[role="tag"] { border-radius: 9px; padding: 2px 8px; font-size: 8pt; font-weight: 600;
+                     background: $primaryContainer; color: $onPrimaryContainer; }
+QLabel[role="tag"][tone="warning"] { background: $warningContainer; color: $warning; border: 1px solid $warningOutline; }
+QLabel[role="tag"][tone="secondary"] { background: $surfaceVariant; color: $subdued; border: 1px solid $outline; }
+QPdfView[role="pageView"] { background: $surfaceVariant; border: 1px solid $outline; }
+/* Rota planner: banners, filter bar, legend, mode toggle and the Auto-Fill button (fixed state colours). */
+QFrame[role="rotaErrorBanner"] { background: #FFEBEE; border: none; }
+QFrame[role="rotaErrorBanner"] QLabel { background: transparent; color: #B71C1C; }
+QFrame[role="rotaAmberBanner"] { background: #FFA000; border: none; }
+QFrame[role="rotaAmberBanner"] QLabel { background: transparent; color: white; }
+QFrame[role="rotaAmberBanner"] QPushButton { color: white; border: 1px solid white; border-radius: 6px; padding: 2px 10px; }
+QFrame[role="rotaOrphanBanner"] { background: #FFF3E0; border: none; }
+QFrame[role="rotaOrphanBanner"] QLabel { background: transparent; color: #E65100; }
+QFrame[role="rotaFilterBar"] { background: $primaryContainer; border: none; }
+QFrame[role="rotaFilterBar"] QLabel { background: transparent; color: $onPrimaryContainer; }
+QFrame[role="rotaLegend"] { background: white; border: none; }
+QFrame[role="rotaLegend"] QLabel { background: transparent; color: #212121; font-size: 8pt; }
+QLabel[role="rotaCaption"] { color: $subdued; }
+QLabel[role="rotaCaption"][draft="true"] { color: #FF9800; font-weight: 700; }
+QPushButton[role="rotaSegment"] { border: 1px solid $outlineStrong; border-radius: 6px; padding: 4px 12px; }
+QPushButton[role="rotaSegment"][mode="live"]:checked { background: #2196F3; color: white; border-color: #2196F3; }
+QPushButton[role="rotaSegment"][mode="draft"]:checked { background: #FF9800; color: white; border-color: #FF9800; }
+QPushButton[role="rotaFab"] { background: $primary; color: $onPrimary; border: none; border-radius: 16px;
+                              padding: 12px 20px; font-weight: 600; }
+QPushButton[role="rotaFab"]:disabled { background: $outlineStrong; color: $subdued; }
+QWidget#rotaSidebar { background: $surface; border-right: 1px solid $outline; }
+QDialog { background: $surface; }
+
+/* Fields. */
+QLineEdit { background: $surface; border: 1px solid $outlineStrong; border-radius: 8px; padding: 8px 10px; color: $text;
+            selection-background-color: $primary; }
+QLineEdit:focus { border: 2px solid $primary; padding: 7px 9px; }
+QLineEdit[invalid="true"] { border: 2px solid $error; padding: 7px 9px; }
+QCheckBox { spacing: 8px; }
+
+/* Texts, by role. */
+QLabel[role="fieldError"] { color: $error; font-size: 9pt; }
+QLabel[role="subdued"] { color: $subdued; }
+QLabel[role="note"] { color: $subdued; font-size: 9pt; }
+QLabel[role="warningNote"] { color: $warning; font-size: 9pt; }
+QLabel[role="error"] { color: $error; }
+QLabel[role="semibold"] { font-weight: 600; }
+QLabel[role="bold"] { font-weight: 700; }
+QLabel[role="strong"] { font-weight: 700; font-size: 11pt; }
+QLabel[role="title"] { font-size: 18pt; font-weight: 600; }
+QLabel[role="heading"] { font-size: 14pt; font-weight: 600; }
+QLabel[role="dialogTitle"] { font-size: 13pt; font-weight: 600; }
+QLabel[role="appBarTitle"] { font-size: 13pt; font-weight: 600; padding-left: 6px; }
+QLabel[role="emptyTitle"] { color: $subdued; font-size: 14pt; font-weight: 600; }
+QLabel[role="section"] { color: $subdued; font-size: 8pt; font-weight: 700; letter-spacing: 1px; padding: 12px 16px 4px 16px; }
+QLabel[role="badge"] { background: $badge; color: $onBadge; border-radius: 9px; padding: 1px 6px; font-size: 8pt; font-weight: 700; }
+QLabel[role="smallBadge"] { background: $badge; color: $onBadge; border-radius: 8px; padding: 0 4px; font-size: 7pt; font-weight: 700; }
+
+/* Buttons, by variant. */
+QPushButton { border-radius: 8px; padding: 8px 16px; border: 1px solid $outlineStrong; background: $surface; color: $text; }
+QPushButton:hover { background: $surfaceVariant; }
+QPushButton:disabled { color: $subdued; }
+QPushButton[variant="filled"] { background: $primary; color: $onPrimary; border: none; font-weight: 600; }
+QPushButton[variant="filled"]:hover { background: $primaryHover; }
+QPushButton[variant="filled"]:disabled { background: $outlineStrong; color: $subdued; }
+QPushButton[variant="danger"] { background: $error; color: $onError; border: none; font-weight: 600; }
+QPushButton[variant="danger"]:disabled { background: $outlineStrong; color: $subdued; }
+QPushButton[variant="text"] { border: none; background: transparent; color: $primary; padding: 6px 8px; }
+QPushButton[variant="text"]:hover { background: $primaryContainer; }
+QPushButton[variant="text"]:disabled { color: $subdued; }
+QPushButton[variant="dangerText"] { border: none; background: transparent; color: $error; padding: 6px 8px; }
+QPushButton[variant="dangerText"]:hover { background: $errorContainer; }
+QPushButton[variant="chip"] { border-radius: 14px; padding: 4px 12px; border: 1px solid $outline; background: transparent; }
+QPushButton[variant="chip"]:checked { background: $primaryContainer; color: $onPrimaryContainer; border-color: $primary; }
+QPushButton[role="listRow"] { text-align: left; padding: 10px 12px; border: none; border-radius: 10px;
+                              background: transparent; }
+QPushButton[role="listRow"]:hover { background: $surfaceVariant; }
+QPushButton[role="pinKey"] { border-radius: 32px; font-size: 20px; padding: 0; }
+QPushButton[role="pinKey"]:pressed { background: $primaryContainer; }
+QToolButton { border: none; border-radius: 8px; padding: 4px; background: transparent; color: $text; }
+QToolButton:hover { background: $surfaceVariant; }
+QToolButton#navItem { text-align: left; padding: 8px 12px; border-radius: 10px; margin: 1px 8px; }
+QToolButton#navItem:checked { background: $primaryContainer; color: $onPrimaryContainer; font-weight: 600; }
+QToolButton#railItem { padding: 6px 2px; border-radius: 12px; font-size: 8pt; }
+QToolButton#railItem:checked { background: $primaryContainer; color: $onPrimaryContainer; font-weight: 600; }
+QToolButton#signOutItem { color: $error; text-align: left; padding: 8px 12px; border-radius: 10px; margin: 1px 8px; }
+
+/* Lists and scrolling. */
+QListView[role="tiles"] { background: $surface; border: none; }
+QListView[role="cards"] { background: $background; border: none; }
+QListView[role="tiles"] QScrollBar:vertical { width: 10px; margin: 2px; }
+/* A drop-down over a long list opens below its face, a page of rows at a time. */
+QComboBox[role="longList"] { combobox-popup: 0; }
+QScrollArea { border: none; background: transparent; }
+QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }
+QScrollBar:horizontal { background: transparent; height: 8px; margin: 1px 2px; }
+QScrollBar::handle:vertical { background: $outlineStrong; border-radius: 3px; min-height: 32px; }
+QScrollBar::handle:horizontal { background: $outlineStrong; border-radius: 3px; min-width: 32px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
+QToolTip { border: none; padding: 4px 8px; }
+
+/* Address suggestions under an address box. */
+QListView[role="suggestions"] { background: $surface; border: 1px solid $outline; border-radius: 4px; }
+QProgressBar[role="thinProgress"] { border: none; background: $outline; max-height: 2px; }
+QProgressBar[role="thinProgress"]::chunk { background: $primary; }
+
+/* The transient bar: neutral, error, warning, success, highlight. */
+QLabel#snackBar { background: $text; color: $surface; border-radius: 8px; padding: 12px 16px; font-size: 10pt; }
+QLabel#snackBar[kind="error"] { background: $error; color: $onError; }
+QLabel#snackBar[kind="warning"] { background: #e06c00; color: #ffffff; }
+QLabel#snackBar[kind="success"] { background: #2e7d32; color: #ffffff; }
+QLabel#snackBar[kind="highlight"] { background: #ff8f00; color: #1c2330; }
+
+/* The rota planner's publish and Auto-Fill dialogs: chips of figures, the legal-rules banner. */
+QFrame[role="figureChip"] { background: $surfaceVariant; border: 1px solid $outline; border-radius: 10px; }
+QFrame[role="figureChip"] QLabel { background: transparent; border: none; font-size: 9pt; }
+QFrame[role="figureChip"][tone="error"] QLabel[role="chipText"] { color: $error; }
+QFrame[role="figureChip"][tone="warning"] QLabel[role="chipText"] { color: $warning; }
+QFrame[role="legalRulesBanner"] { background: #d32f2f; border: none; }
+QFrame[role="legalRulesBanner"] QLabel { background: transparent; color: #ffffff; font-weight: 700; }
+QFrame[role="legalRulesBanner"] QPushButton { background: transparent; color: #ffffff; border: 1px solid #ffffff;
+                                              padding: 4px 12px; }
+QFrame[role="legalRulesBanner"] QPushButton:disabled { color: #ffcdd2; border-color: #ffcdd2; }
+QListView[role="previewRows"] { background: $surface; border: 1px solid $outline; border-radius: 8px; }
+
+/* The state chip of a signed-off or auto-submitted record. */
+QWidget[role="stateChip"] { background: $surfaceVariant; border: 1px solid $outline; border-radius: 9px; }
+QWidget[role="stateChip"] QLabel { color: $subdued; font-size: 9pt; background: transparent; border: none; }
+QWidget[role="stateChip"][alert="true"] { background: $errorContainer; border: 1px solid $errorContainer; }
+QWidget[role="stateChip"][alert="true"] QLabel { color: $onErrorContainer; }
+
+/* Scheduling rule cards: locked and informational cards, weight chips and the ladder's place badge. */
+QFrame[role="card"][tone="locked"] { background: $surfaceVariant; }
+QFrame[role="card"][tone="info"] { background: $primaryContainer; }
+QFrame[role="card"][tone="locked"] QLabel, QFrame[role="card"][tone="info"] QLabel { background: transparent; }
+QLabel[role="tag"][tone="success"] { background: #1f4caf50; color: $success; border: 1px solid #664caf50; }
+QLabel[role="tag"][tone="danger"] { background: $errorContainer; color: $onErrorContainer; }
+QLabel[role="rank"] { background: $primary; color: $onPrimary; border-radius: 12px; font-size: 9pt; font-weight: 700; }
+QLabel[role="rank"][off="true"] { background: $outlineStrong; color: $surface; }
+QToolButton[role="sidebarTab"] { border: none; border-bottom: 2px solid transparent; background: transparent;
+                                 color: #9e9e9e; font-size: 8pt; font-weight: 700; padding: 4px 0; }
+QToolButton[role="sidebarTab"][selected="true"] { color: #2196f3; border-bottom: 2px solid #2196f3; }
+QWidget#staffSidebar { background: $surface; border-right: 1px solid $outline; }
+QWidget#staffSheet { background: $surface; border-top-left-radius: 16px; border-top-right-radius: 16px; }
+QFrame#staffSheetGrabBar { background: #bdbdbd; border-radius: 2px; }
+QToolButton[role="conflictHeading"] { border: none; border-top: 1px solid $outline; background: $surface;
+                                      color: #4caf50; font-weight: 700; text-align: left; padding: 6px 16px; }
+QToolButton[role="conflictHeading"][alert="true"] { color: #ef6c00; }
+
+/* The help page over the window. */
+QWidget#helpDialog { background: $dialogScrim; }
+QFrame#helpCard { background: $surface; border: 1px solid $outline; border-radius: 16px; }
+QFrame#helpCard QLabel { background: transparent; color: $text; }
+QLabel#helpSectionHeading { font-weight: 700; }
+QLabel#helpTitle { font-size: 14pt; font-weight: 600; }
+QScrollArea#helpScroll, QWidget#helpContent { background: transparent; border: none; }
+QWidget#helpDialog QScrollBar:vertical { margin: 0; }
+QPushButton#helpGotIt { font-weight: 600; padding: 8px 16px; }
+)"_s;
+    for (const auto &[name, color] : tokens)
+        sheet.replace(u'$' + name, color.name(QColor::HexArgb));
+    return sheet;
+}
+
+ShellColors ShellTheme::current()
+{
+    return colors(ThemeService::instance().isDark());
+}
+
+void ShellTheme::apply(QApplication &app, bool dark)
+{
+    const ShellColors c = colors(dark);
+    if (QStyle *fusion = QStyleFactory::create(u"Fusion"_s))
+        app.setStyle(fusion);
+
+    QPalette p;
+    p.setColor(QPalette::Window, c.background);
+    p.setColor(QPalette::WindowText, c.text);
+    p.setColor(QPalette::Base, c.surface);
+    p.setColor(QPalette::AlternateBase, c.surfaceVariant);
+    p.setColor(QPalette::Text, c.text);
+    p.setColor(QPalette::PlaceholderText, c.subdued);
+    p.setColor(QPalette::Button, c.surface);
+    p.setColor(QPalette::ButtonText, c.text);
+    p.setColor(QPalette::Highlight, c.primary);
+    p.setColor(QPalette::HighlightedText, c.onPrimary);
+    p.setColor(QPalette::ToolTipBase, c.text);
+    p.setColor(QPalette::ToolTipText, c.surface);
+    p.setColor(QPalette::Link, c.primary);
+    p.setColor(QPalette::Mid, c.outline);
+    p.setColor(QPalette::Dark, c.outlineStrong);
+    p.setColor(QPalette::Disabled, QPalette::Text, c.subdued);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, c.subdued);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, c.subdued);
+    app.setPalette(p);
+    // Fusion draws a check box's frame a shade darker than the window colour, which vanishes on the
+    // dark background; check boxes get a window colour whose darker shade reads as a frame.
+    QPalette checks = p;
+    checks.setColor(QPalette::Window, dark ? c.subdued : c.background);
+    QApplication::setPalette(checks, "QCheckBox");
+
+    QFont font = app.font();
+    if (font.pointSizeF() < 10)
+        font.setPointSizeF(10);
+    app.setFont(font);
+
+    app.setStyleSheet(styleSheet(dark));
+}
+
+void ShellTheme::setStyleProperty(QWidget *widget, const char *name, const QVariant &value)
+{
+    if (widget->property(name) == value)
+        return;
+    widget->setProperty(name, value);
+    // Rules of the sheet may key descendants on it ("[alert=\"true\"] QLabel"): restyle them too.
+    QList<QWidget *> restyle = widget->findChildren<QWidget *>();
+    restyle.prepend(widget);
+    for (QWidget *w : std::as_const(restyle)) {
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+        w->update();
+    }
+}

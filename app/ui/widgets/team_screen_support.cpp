@@ -1,0 +1,72 @@
+#include "app/ui/widgets/team_screen_support.h"
+
+#include "app/services/logger_service.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
+
+#include <QDate>
+#include <QListView>
+#include <QLocale>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcTeams, "tavrin.teams")
+
+namespace teamscreens {
+
+QString serverDetailOr(const std::exception_ptr &error, const QString &fallback)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const RotaApiException &refusal) {
+        return refusal.detail();
+    } catch (...) {
+    }
+    return fallback.isEmpty() ? LoggerService::describe(error) : fallback;
+}
+
+std::optional<QString> serverDetail(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const RotaApiException &refusal) {
+        return refusal.detail();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+QString todayText(const QString &format)
+{
+    return QLocale::c().toString(QDate::currentDate(), format);
+}
+
+QListView *makeTileList(const QString &objectName, QWidget *parent)
+{
+    auto *list = new QListView(parent);
+    list->setObjectName(objectName);
+    list->setProperty("role", QStringLiteral("tiles"));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setResizeMode(QListView::Adjust);
+    list->setUniformItemSizes(false);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setMouseTracking(true);
+    return list;
+}
+
+PdfReportSection untitledSection(QList<ReportRow> rows)
+{
+    PdfReportSection section;
+    section.rows = std::move(rows);
+    return section;
+}
+
+void debugLine(const QString &line)
+{
+    qCDebug(lcTeams).noquote() << line;
+}
+
+} // namespace teamscreens

@@ -1,0 +1,332 @@
+#include "app/ui/widgets/tile_row_delegate.h"
+
+#include "app/ui/widgets/screen_size.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/theme/shell_icons.h"
+
+#include <QAbstractItemView>
+#include <QColor>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int tilePadH = 16;
+constexpr int tilePadV = 10;
+constexpr int tileAvatar = 36;
+constexpr int tileGap = 12;
+constexpr int tileButton = 34;
+constexpr int tileSwitchW = 40;
+constexpr int tileSwitchH = 22;
+constexpr int tileComboW = 250;
+constexpr int tileComboH = 34;
+constexpr int tileChevron = 20;
+
+QFont tileTitleFont(const QFont &base)
+{
+    QFont f = base;
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+QFont tileSmallFont(const QFont &base)
+{
+    QFont f = base;
+    f.setPointSizeF(base.pointSizeF() * 0.92);
+    return f;
+}
+
+int tileTextHeight(const QFont &font, int width, const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    return QFontMetrics(font).boundingRect(QRect(0, 0, qMax(1, width), 100000), Qt::TextWordWrap, text).height();
+}
+
+QColor tileButtonColour(const QString &name, const ShellColors &c)
+{
+    if (name == u"error"_s)
+        return c.error;
+    if (name == u"primary"_s)
+        return c.primary;
+    return c.subdued;
+}
+
+QString tileLines(const QModelIndex &index)
+{
+    return index.data(TileRoles::subtitle).toString();
+}
+
+} // namespace
+
+TileRowDelegate::TileRowDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+TileRowDelegate::Geometry TileRowDelegate::layout(const QStyleOptionViewItem &option, const QModelIndex &index,
+                                                  int width) const
+{
+    Geometry g;
+    const QStringList buttons = index.data(TileRoles::buttons).toStringList();
+    const bool hasSwitch = index.data(TileRoles::switchOn).isValid();
+    const bool hasCombo = index.data(TileRoles::combo).isValid();
+    const bool chevron = index.data(TileRoles::chevron).toBool();
+    const QString trailing = index.data(TileRoles::trailing).toString();
+    const bool avatar = !index.data(TileRoles::avatar).toString().isEmpty();
+    // The drop-down shares the title's line only in the expanded window class.
+    const bool narrow = m_view ? ScreenSizeOf::of(m_view) != ScreenSize::expanded : width < narrowWidth;
+
+    // The end of the row, from the right.
+    int right = width - tilePadH;
+    for (int i = int(buttons.size()) - 1; i >= 0; --i) {
+        right -= tileButton;
+        g.buttons.prepend(QRect(right, 0, tileButton, tileButton));
+        right -= 2;
+    }
+    if (chevron) {
+        right -= tileChevron;
+        g.chevron = QRect(right, 0, tileChevron, tileChevron);
+        right -= tileGap;
+    }
+    if (hasSwitch) {
+        right -= tileSwitchW;
+        g.switchRect = QRect(right, 0, tileSwitchW, tileSwitchH);
+        right -= tileGap;
+    }
+    if (!trailing.isEmpty()) {
+        const int w = QFontMetrics(tileTitleFont(option.font)).horizontalAdvance(trailing) + 4;
+        right -= w;
+        g.trailing = QRect(right, 0, w, QFontMetrics(option.font).height());
+        right -= tileGap;
+    }
+    const QString comboLabel = index.data(TileRoles::comboLabel).toString();
+    const int labelW = comboLabel.isEmpty() ? 0 : QFontMetrics(option.font).horizontalAdvance(comboLabel) + 6;
+    if (hasCombo && !narrow) {
+        right -= tileComboW;
+        g.combo = QRect(right, 0, tileComboW, tileComboH);
+        right -= labelW;
+        g.comboLabel = QRect(right, 0, labelW, tileComboH);
+        right -= tileGap;
+    }
+
+    const int left = tilePadH + (avatar ? tileAvatar + tileGap : 0);
+    const int textWidth = qMax(60, right - left);
+    const QString title = index.data(Qt::DisplayRole).toString();
+    const QString lines = tileLines(index);
+    const QString accent = index.data(TileRoles::accent).toString();
+    const int titleH = tileTextHeight(tileTitleFont(option.font), textWidth, title);
+    const int linesH = tileTextHeight(tileSmallFont(option.font), textWidth, lines);
+    const int accentH = tileTextHeight(tileSmallFont(option.font), textWidth, accent);
+    int textH = titleH + (linesH ? 2 + linesH : 0) + (accentH ? 2 + accentH : 0);
+    int comboRowH = 0;
+    if (hasCombo && narrow)
+        comboRowH = 8 + tileComboH;
+    const int content = qMax(textH + comboRowH, qMax(avatar ? tileAvatar : 0, tileButton));
+    g.height = qMax(56, content + 2 * tilePadV);
+
+    const int top = (g.height - textH - comboRowH) / 2;
+    g.title = QRect(left, top, textWidth, titleH);
+    g.lines = QRect(left, g.title.bottom() + 1 + 2, textWidth, linesH + (accentH ? 2 + accentH : 0));
+    if (hasCombo && narrow) {
+        const int y = top + textH + 8;
+        g.comboLabel = QRect(left, y, labelW, tileComboH);
+        g.combo = QRect(left + labelW, y, qMax(80, width - tilePadH - (left + labelW)), tileComboH);
+    }
+    const int mid = narrow && hasCombo ? top + textH / 2 : g.height / 2;
+    if (avatar)
+        g.avatar = QRect(tilePadH, (g.height - tileAvatar) / 2, tileAvatar, tileAvatar);
+    for (QRect &r : g.buttons)
+        r.moveTop(mid - tileButton / 2);
+    g.chevron.moveTop(mid - tileChevron / 2);
+    g.switchRect.moveTop(mid - tileSwitchH / 2);
+    g.trailing.moveTop(mid - g.trailing.height() / 2);
+    if (!narrow) {
+        g.combo.moveTop(g.height / 2 - tileComboH / 2);
+        g.comboLabel.moveTop(g.combo.top());
+    }
+    return g;
+}
+
+QSize TileRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int width = m_view && m_view->viewport()->width() > 0 ? m_view->viewport()->width() : 600;
+    return QSize(width, layout(option, index, width).height);
+}
+
+void TileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const ShellColors c = ShellTheme::current();
+    const Geometry g = layout(option, index, option.rect.width());
+    const QPoint o = option.rect.topLeft();
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillRect(option.rect, c.surface);
+    if (index.data(TileRoles::selected).toBool())
+        painter->fillRect(option.rect, c.primaryContainer);
+    if (option.state & QStyle::State_MouseOver) {
+        QColor hover = c.text;
+        hover.setAlphaF(0.04f);
+        painter->fillRect(option.rect, hover);
+    }
+    if (option.state & QStyle::State_HasFocus)
+        painter->fillRect(QRect(option.rect.left(), option.rect.top(), 3, option.rect.height()), c.primary);
+
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QString avatar = index.data(TileRoles::avatar).toString();
+    if (!avatar.isEmpty()) {
+        const QVariant colourValue = index.data(TileRoles::avatarColor);
+        const QColor colour = colourValue.isValid() ? colourValue.value<QColor>() : c.primary;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colour);
+        painter->drawEllipse(g.avatar.translated(o));
+        QFont f = tileTitleFont(option.font);
+        f.setWeight(QFont::Bold);
+        painter->setFont(f);
+        // Dark letters on light colours (relative luminance), white on the rest.
+        const double luminance = 0.299 * colour.redF() + 0.587 * colour.greenF() + 0.114 * colour.blueF();
+        painter->setPen(luminance > 0.62 ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white));
+        painter->drawText(g.avatar.translated(o), Qt::AlignCenter, avatar);
+    }
+
+    painter->setPen(c.text);
+    painter->setFont(tileTitleFont(option.font));
+    painter->drawText(g.title.translated(o), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                      index.data(Qt::DisplayRole).toString());
+    painter->setFont(tileSmallFont(option.font));
+    const QString lines = tileLines(index);
+    const QString accent = index.data(TileRoles::accent).toString();
+    QRect linesRect = g.lines.translated(o);
+    if (!lines.isEmpty()) {
+        painter->setPen(c.subdued);
+        const int h = tileTextHeight(tileSmallFont(option.font), linesRect.width(), lines);
+        painter->drawText(QRect(linesRect.topLeft(), QSize(linesRect.width(), h)),
+                          Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, lines);
+        linesRect.setTop(linesRect.top() + h + 2);
+    }
+    if (!accent.isEmpty()) {
+        painter->setPen(c.primary);
+        painter->drawText(linesRect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, accent);
+    }
+
+    const QString trailing = index.data(TileRoles::trailing).toString();
+    if (!trailing.isEmpty()) {
+        painter->setFont(tileTitleFont(option.font));
+        painter->setPen(c.text);
+        painter->drawText(g.trailing.translated(o), Qt::AlignRight | Qt::AlignVCenter, trailing);
+    }
+
+    if (index.data(TileRoles::combo).isValid()) {
+        painter->setFont(option.font);
+        painter->setPen(c.subdued);
+        painter->drawText(g.comboLabel.translated(o), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(TileRoles::comboLabel).toString());
+        const QRectF face = QRectF(g.combo.translated(o)).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter->setPen(QPen(c.outlineStrong, 1));
+        painter->setBrush(c.surface);
+        painter->drawRoundedRect(face, 8, 8);
+        const bool hint = index.data(TileRoles::comboHint).toBool();
+        painter->setPen(hint ? c.subdued : c.text);
+        const QRect textRect = g.combo.translated(o).adjusted(12, 0, -30, 0);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(option.font)
+                              .elidedText(index.data(TileRoles::combo).toString(), Qt::ElideRight, textRect.width()));
+        // The drop-down arrow.
+        const QPointF tip(face.right() - 16, face.center().y() + 3);
+        QPainterPath arrow;
+        arrow.moveTo(tip.x() - 5, tip.y() - 5);
+        arrow.lineTo(tip.x() + 5, tip.y() - 5);
+        arrow.lineTo(tip);
+        arrow.closeSubpath();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(c.subdued);
+        painter->drawPath(arrow);
+    }
+
+    const QVariant switchValue = index.data(TileRoles::switchOn);
+    if (switchValue.isValid()) {
+        const bool on = switchValue.toBool();
+        const QRectF track = QRectF(g.switchRect.translated(o));
+        painter->setPen(on ? Qt::NoPen : QPen(c.outlineStrong, 1.5));
+        painter->setBrush(on ? c.primary : c.surfaceVariant);
+        painter->drawRoundedRect(track, track.height() / 2, track.height() / 2);
+        const qreal knob = track.height() - 8;
+        const qreal x = on ? track.right() - 4 - knob : track.left() + 4;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(on ? c.onPrimary : c.subdued);
+        painter->drawEllipse(QRectF(x, track.top() + 4, knob, knob));
+    }
+
+    const QStringList buttons = index.data(TileRoles::buttons).toStringList();
+    const QStringList colours = index.data(TileRoles::buttonColors).toStringList();
+    for (int i = 0; i < int(buttons.size()) && i < int(g.buttons.size()); ++i) {
+        const QColor colour = tileButtonColour(i < colours.size() ? colours.at(i) : QString(), c);
+        const QRect r = g.buttons.at(i).translated(o);
+        const int glyph = 20;
+        painter->drawPixmap(r.center().x() - glyph / 2 + 1, r.center().y() - glyph / 2 + 1,
+                            ShellIcons::pixmap(buttons.at(i), colour, glyph, dpr));
+    }
+    if (index.data(TileRoles::chevron).toBool()) {
+        const QRect r = g.chevron.translated(o);
+        painter->drawPixmap(r.topLeft(), ShellIcons::pixmap(u"chevron_right"_s, c.subdued, tileChevron, dpr));
+    }
+
+    if (index.row() + 1 < index.model()->rowCount()) {
+        painter->setPen(QPen(c.outline, 1));
+        painter->drawLine(option.rect.left() + tilePadH, option.rect.bottom(), option.rect.right() - tilePadH,
+                          option.rect.bottom());
+    }
+    painter->restore();
+}
+
+bool TileRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const Geometry g = layout(option, index, option.rect.width());
+    const QPoint at = mouse->position().toPoint() - option.rect.topLeft();
+    const bool disabled = index.data(TileRoles::disabled).toBool();
+    for (int i = 0; i < int(g.buttons.size()); ++i) {
+        if (g.buttons.at(i).contains(at)) {
+            if (!disabled)
+                Q_EMIT buttonClicked(index, i);
+            return true;
+        }
+    }
+    if (index.data(TileRoles::switchOn).isValid() && g.switchRect.adjusted(-6, -8, 6, 8).contains(at)) {
+        if (!disabled)
+            Q_EMIT switchClicked(index);
+        return true;
+    }
+    if (index.data(TileRoles::combo).isValid() && g.combo.contains(at)) {
+        if (!disabled)
+            Q_EMIT comboClicked(index, g.combo.translated(option.rect.topLeft()));
+        return true;
+    }
+    Q_EMIT rowClicked(index);
+    return true;
+}
+
+bool TileRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                const QModelIndex &index)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const Geometry g = layout(option, index, option.rect.width());
+        const QPoint at = event->pos() - option.rect.topLeft();
+        const QStringList tips = index.data(TileRoles::buttonTips).toStringList();
+        for (int i = 0; i < int(g.buttons.size()) && i < int(tips.size()); ++i) {
+            if (g.buttons.at(i).contains(at)) {
+                QToolTip::showText(event->globalPos(), tips.at(i), view);
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}

@@ -1,0 +1,631 @@
+#include "server/rota/care/note_routes.h"
+
+#include "app/models/wire_json.h"
+#include "app/services/core/uk_wall_clock.h"
+#include "server/rota/care/care_support.h"
+#include "server/rota/people/people_store.h"
+#include "server/rota/record_store.h"
+#include "server/rota/rota_server.h"
+#include "server/rota/rota_store.h"
+#include "server/rota/route_table.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QRegularExpression>
+
+#include <vector>
+
+namespace backend::rota {
+
+namespace {
+
+struct BuiltInNoteType
+{
+    const char *key;
+    const char *label;
+};
+
+const std::vector<BuiltInNoteType> &noteBuiltInTypes()
+{
+    static const std::vector<BuiltInNoteType> types = {
+        {"incident", "Incident"},
+        {"abc", "ABC Chart"},
+        {"health_report", "Health Report"},
+        {"body_map", "Body Map"},
+        {"periodic_entry", "Periodic Entry"},
+        {"cleaning_inspection", "Cleaning Inspection"},
+        {"handover", "Handover"},
+    };
+    return types;
+}
+
+// The built-in types a sector is offered, in the fixed order; all seven when no sector is known.
+QStringList noteTypesForSector(const std::optional<QString> &sector)
+{
+    if (!sector)
+        return {QStringLiteral("incident"),       QStringLiteral("abc"),
+                QStringLiteral("health_report"),  QStringLiteral("body_map"),
+                QStringLiteral("periodic_entry"), QStringLiteral("cleaning_inspection"),
+                QStringLiteral("handover")};
+    if (*sector == QLatin1String("care"))
+        return {QStringLiteral("incident"),       QStringLiteral("abc"),
+                QStringLiteral("health_report"),  QStringLiteral("body_map"),
+                QStringLiteral("periodic_entry"), QStringLiteral("handover")};
+    if (*sector == QLatin1String("cleaning") || *sector == QLatin1String("cleaningFm")
+        || *sector == QLatin1String("cleaning_fm"))
+        return {QStringLiteral("incident"), QStringLiteral("periodic_entry"), QStringLiteral("cleaning_inspection"),
+                QStringLiteral("handover")};
+    return {QStringLiteral("incident"), QStringLiteral("periodic_entry"), QStringLiteral("handover")};
+}
+
+const BuiltInNoteType *noteBuiltIn(const QString &key)
+{
+    for (const BuiltInNoteType &t : noteBuiltInTypes())
+        if (key == QLatin1String(t.key))
+            return &t;
+    return nullptr;
+}
+
+void noteCheckType(const RotaJson &, RotaJson &record, const RotaJson *)
+{
+    static const QRegularExpression keyPattern(QStringLiteral("^[a-z0-9_]{1,64}$"));
+    if (!keyPattern.match(QString::fromStdString(record["key"].get<std::string>())).hasMatch())
+        careRefuseField("key", QStringLiteral("A note type key is 1 to 64 lower-case letters, digits or \"_\"."));
+    const RotaJson &fields = record["fields"];
+    if (fields.size() > 50)
+        careRefuseField("fields", QStringLiteral("At most 50 fields."));
+    for (const RotaJson &f : fields)
+        if (!f.is_object() || !f.contains("key") || !f["key"].is_string() || f["key"].get<std::string>().empty())
+            careRefuseField("fields", QStringLiteral("Every field needs a key."));
+}
+
+RotaJson noteTypeJson(const QString &key, const RotaJson *stored)
+{
+    const BuiltInNoteType *builtIn = noteBuiltIn(key);
+    RotaJson out = RotaJson::object();
+    out["key"] = key.toStdString();
+    out["label"] = stored && (*stored)["label"].is_string() ? (*stored)["label"]
+                                                            : RotaJson(builtIn ? builtIn->label : key.toStdString());
+    out["description"] = stored && (*stored)["description"].is_string() ? (*stored)["description"] : RotaJson("");
+    out["basis"] = nullptr;
+    out["is_builtin"] = builtIn != nullptr;
+    out["is_opted_in"] = false;
+    out["has_bespoke_schema"] = false;
+    out["fields"] = stored ? (*stored)["fields"] : RotaJson::array();
+    out["is_offered_to_this_sector"] = true;
+    out["is_active"] = stored ? (*stored)["is_active"].get<bool>() : true;
+    return out;
+}
+
+} // namespace
+
+const RecordKind &noteTypeKind()
+{
+    static const RecordKind kind{
+        .table = "note_types",
+        .notFound = "Note type not found.",
+        .fields = {{.key = "key",
+                    .type = FieldType::Text,
+                    .required = true,
+                    .nullable = false,
+                    .write = FieldWrite::CreateOnly,
+                    .maxLength = 64},
+                   {.key = "label", .type = FieldType::Text, .maxLength = 200},
+                   {.key = "description", .type = FieldType::Text, .maxLength = 2000},
+                   {.key = "fields", .type = FieldType::List, .nullable = false, .fallback = "[]"},
+                   {.key = "is_active", .type = FieldType::Flag, .nullable = false, .fallback = "true"}},
+        .filters = {{"key", "key"}},
+        .check = noteCheckType,
+    };
+    return kind;
+}
+
+RotaJson noteTypeCatalogue(RotaServer &server, const QString &orgUid, bool includeInactive)
+{
+    const RotaJson stored = RecordStore(server.store().database(), noteTypeKind()).list(orgUid);
+    const auto storedFor = [&](const QString &key) -> const RotaJson * {
+        for (const RotaJson &row : stored)
+            if (row["key"] == key.toStdString())
+                return &row;
+        return nullptr;
+    };
+    RotaJson out = RotaJson::array();
+    const auto add = [&](RotaJson type) {
+        if (includeInactive || type["is_active"].get<bool>())
+            out.push_back(std::move(type));
+    };
+    const QStringList offered = noteTypesForSector(careOrganisationSector(server, orgUid));
+    for (const QString &key : offered)
+        add(noteTypeJson(key, storedFor(key)));
+    for (const RotaJson &row : stored) {
+        const QString key = QString::fromStdString(row["key"].get<std::string>());
+        if (!noteBuiltIn(key))
+            add(noteTypeJson(key, &row));
+    }
+    return out;
+}
+
+void NoteRoutes::addRoutes(RouteTable &routes)
+{
+    m_server.registerKind(noteTypeKind());
+    routes.add("GET", QStringLiteral("/admin/note-types"), Access::Session,
+               [this](const RotaCall &call) { return listNoteTypes(call); });
+    routes.add("POST", QStringLiteral("/admin/note-types"), Access::Admin,
+               [this](const RotaCall &call) { return upsertNoteType(call); });
+    for (const RecordKind *kind : {&handoverNoteKind(), &handoverNoteAuditKind(), &handoverNoteSettingsKind()})
+        m_server.registerKind(*kind);
+    const QString base = QStringLiteral("/admin/handover-notes");
+    const QString one = base + QStringLiteral("/{noteId}");
+    const RecordKind *note = &handoverNoteKind();
+    routes.add("GET", base, Access::Session, [this](const RotaCall &call) { return listNotes(call); });
+    routes.add("POST", base, Access::Session, [this](const RotaCall &call) { return createNote(call); });
+    routes.add("GET", base + QStringLiteral("/settings"), Access::Session,
+               [this](const RotaCall &call) { return settings(call, false); });
+    routes.add("PATCH", base + QStringLiteral("/settings"), Access::Session,
+               [this](const RotaCall &call) { return settings(call, true); });
+    routes.add("POST", base + QStringLiteral("/summarize"), Access::Session,
+               [this](const RotaCall &call) { return summarize(call); });
+    routes.add(
+        "GET", one, Access::Session, [this](const RotaCall &call) { return getNote(call); }, note);
+    routes.add(
+        "PATCH", one, Access::Session, [this](const RotaCall &call) { return patchNote(call); }, note);
+    routes.add(
+        "DELETE", one, Access::Session, [this](const RotaCall &call) { return deleteNote(call); }, note);
+    routes.add(
+        "POST", one + QStringLiteral("/follow-up/complete"), Access::Session,
+        [this](const RotaCall &call) { return completeFollowUp(call); }, note);
+    // Photos come from the staff app, which is not served here: a note has none.
+    routes.add(
+        "GET", one + QStringLiteral("/photos"), Access::Session,
+        [this](const RotaCall &call) {
+            requireNote(call);
+            return HttpResponse::json(200, RotaJson::array());
+        },
+        note);
+    routes.add(
+        "GET", one + QStringLiteral("/photos/{photoId}/file"), Access::Session,
+        [this](const RotaCall &call) -> HttpResponse {
+            requireNote(call);
+            throw RotaRefusal(404, QStringLiteral("Photo not found."));
+        },
+        note);
+    routes.add(
+        "GET", one + QStringLiteral("/audit-log"), Access::Session,
+        [this](const RotaCall &call) { return auditLog(call); }, note);
+}
+
+HttpResponse NoteRoutes::listNoteTypes(const RotaCall &call)
+{
+    return HttpResponse::json(
+        200, noteTypeCatalogue(m_server, call.caller.orgUid,
+                               call.request.queryValue(QStringLiteral("all")) == QLatin1String("true")));
+}
+
+HttpResponse NoteRoutes::upsertNoteType(const RotaCall &call)
+{
+    RotaJson body = jsonObjectBody(call.request);
+    const QString key = optText(body, "key").value_or(QString());
+    const RecordKind &kind = noteTypeKind();
+    RecordStore store(m_server.store().database(), kind);
+    RecordQuery byKey;
+    byKey.conditions.push_back({kind.field(QStringLiteral("key")), FilterOp::Equal, {key}});
+    const RotaJson existing = store.list(call.caller.orgUid, byKey);
+    const bool hasLabel = body.contains("label") && !body["label"].is_null();
+    if (!existing.empty()) {
+        // Without a label this is a switch: only "is_active" changes, the fields stay.
+        RotaJson patch = RotaJson::object();
+        if (body.contains("is_active"))
+            patch["is_active"] = body["is_active"];
+        if (hasLabel) {
+            careRequireText(body, "label");
+            for (const char *k : {"label", "description", "fields"})
+                if (body.contains(k))
+                    patch[k] = body[k];
+        }
+        store.patch(call.caller, QString::fromStdString(existing[0]["id"].get<std::string>()), patch);
+    } else {
+        if (!noteBuiltIn(key) && !hasLabel)
+            careRefuseField("label", QStringLiteral("A new note type needs a label."));
+        if (hasLabel)
+            careRequireText(body, "label");
+        store.create(call.caller, body);
+    }
+    for (const RotaJson &type : noteTypeCatalogue(m_server, call.caller.orgUid, true))
+        if (type["key"] == key.toStdString())
+            return HttpResponse::json(200, type);
+    // A built-in type the sector is not offered: stored, but not in the catalogue.
+    throw RotaRefusal(422, QStringLiteral("NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR"));
+}
+
+} // namespace backend::rota
+
+namespace backend::rota {
+
+namespace {
+
+QStringList noteIncidentTypes(const std::optional<QString> &sector)
+{
+    const QString s = sector.value_or(QString());
+    if (s == QLatin1String("care"))
+        return QString::fromLatin1("fall,injury,behavioural,medication_error,safeguarding,property_damage,other")
+            .split(QLatin1Char(','));
+    if (s == QLatin1String("security"))
+        return QString::fromLatin1(
+                   "trespass,theft,altercation,access_breach,alarm_activation,vandalism,injury,property_damage,other")
+            .split(QLatin1Char(','));
+    if (s == QLatin1String("hospitality"))
+        return QString::fromLatin1("injury,property_damage,theft,vandalism,altercation,other").split(QLatin1Char(','));
+    if (s == QLatin1String("cleaning") || s == QLatin1String("cleaningFm") || s == QLatin1String("cleaning_fm"))
+        return QString::fromLatin1("injury,property_damage,vandalism,other").split(QLatin1Char(','));
+    if (s == QLatin1String("other"))
+        return QString::fromLatin1("injury,property_damage,other").split(QLatin1Char(','));
+    return QString::fromLatin1(
+               "fall,injury,behavioural,medication_error,safeguarding,property_damage,trespass,theft,altercation,"
+               "access_breach,alarm_activation,vandalism,other")
+        .split(QLatin1Char(','));
+}
+
+[[noreturn]] void noteRefuseCode(const char *code, const QString &message)
+{
+    throw RotaRefusal(422, RotaJson{{"detail", message.toStdString()}, {"code", code}});
+}
+
+const RotaJson &noteAt(const RotaJson &object, const char *key)
+{
+    static const RotaJson none;
+    if (!object.is_object())
+        return none;
+    const auto it = object.find(key);
+    return it == object.end() ? none : *it;
+}
+
+QString noteText(const RotaJson &object, const char *key)
+{
+    const RotaJson &v = noteAt(object, key);
+    return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString();
+}
+
+std::optional<QDate> noteFollowUpDue(const QString &frequency, const QDate &from)
+{
+    if (frequency == QLatin1String("daily"))
+        return from.addDays(1);
+    if (frequency == QLatin1String("every_2_days"))
+        return from.addDays(2);
+    if (frequency == QLatin1String("weekly"))
+        return from.addDays(7);
+    if (frequency == QLatin1String("monthly"))
+        return from.addMonths(1);
+    return std::nullopt;
+}
+
+QString noteStaffName(RotaServer &server, const StaffCaller &caller)
+{
+    const auto row = server.store().staffById(caller.orgUid, caller.staffId);
+    return row ? row->displayName.value_or(row->username) : caller.staffId;
+}
+
+// The follow-up members of a body: a repeat needs a follow-up, and makes it active and due.
+void noteFollowUp(const RotaJson &body, RotaJson &values, const RotaJson *before)
+{
+    const auto required = optFlag(body, "follow_up_required");
+    const auto frequency = optText(body, "follow_up_frequency");
+    if (!required && !frequency)
+        return;
+    const bool on = required.value_or(before && noteAt(*before, "follow_up_required").is_boolean()
+                                      && noteAt(*before, "follow_up_required").get<bool>());
+    const QString repeat = frequency.value_or(before ? noteText(*before, "follow_up_frequency") : QString());
+    if (on && !repeat.isEmpty() && !noteFollowUpDue(repeat, QDate::currentDate()))
+        careRefuseField("follow_up_frequency",
+                        QStringLiteral("\"follow_up_frequency\" must be daily, every_2_days, weekly or monthly."));
+    values["follow_up_required"] = on;
+    values["follow_up_frequency"] = on && !repeat.isEmpty() ? RotaJson(repeat.toStdString()) : RotaJson();
+    if (on) {
+        const QDate today = QDate::fromString(rotaTodayUk(), Qt::ISODate);
+        const auto due = repeat.isEmpty() ? std::optional<QDate>(today) : noteFollowUpDue(repeat, today);
+        values["follow_up_status"] = "active";
+        values["follow_up_next_due_at"] =
+            wire::formatInstant(ukWallClockToUtc(UkWallClock::at(*due, QTime(9, 0)))).toStdString();
+    } else {
+        values["follow_up_status"] = nullptr;
+        values["follow_up_next_due_at"] = nullptr;
+    }
+}
+
+RotaJson noteDetails(const RotaJson &body)
+{
+    const RotaJson &details = noteAt(body, "details");
+    if (!details.is_object())
+        careRefuseField("details", QStringLiteral("\"details\" must be an object."));
+    if (details.dump().size() > 64 * 1024)
+        careRefuseField("details", QStringLiteral("\"details\" is too large."));
+    return details;
+}
+
+} // namespace
+
+const RecordKind &handoverNoteKind()
+{
+    static const RecordKind kind{
+        .table = "handover_notes",
+        .notFound = "Note not found.",
+        .fields = {{.key = "organisation_id", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "site_id", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "shift_entry_id", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "note_type", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "details", .type = FieldType::Document, .write = FieldWrite::Server},
+                   {.key = "author_type", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "author_id", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "author_name", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "client_name", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "parent_note_id", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "is_deleted",
+                    .type = FieldType::Flag,
+                    .nullable = false,
+                    .write = FieldWrite::Server,
+                    .fallback = "false"},
+                   {.key = "follow_up_required", .type = FieldType::Flag, .write = FieldWrite::Server},
+                   {.key = "follow_up_frequency", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "follow_up_next_due_at", .type = FieldType::Instant, .write = FieldWrite::Server},
+                   {.key = "follow_up_status", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server},
+                   {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+        .order = {{"created_at", true}},
+    };
+    return kind;
+}
+
+const RecordKind &handoverNoteAuditKind()
+{
+    static const RecordKind kind{
+        .table = "handover_note_audit",
+        .fields = {{.key = "note_id", .type = FieldType::Text, .required = true},
+                   {.key = "action_type", .type = FieldType::Text, .required = true},
+                   {.key = "actor_type", .type = FieldType::Text, .required = true},
+                   {.key = "actor_id", .type = FieldType::Text, .required = true},
+                   {.key = "actor_name", .type = FieldType::Text},
+                   {.key = "occurred_at", .type = FieldType::Instant, .required = true},
+                   {.key = "previous_details", .type = FieldType::Document}},
+        .filters = {{"note_id", "note_id"}},
+        .order = {{"occurred_at", true}},
+    };
+    return kind;
+}
+
+const RecordKind &handoverNoteSettingsKind()
+{
+    static const RecordKind kind{
+        .table = "handover_note_settings",
+        .fields = {{.key = "periodic_entry_interval_minutes",
+                    .type = FieldType::Integer,
+                    .required = true,
+                    .nullable = false}},
+        .check =
+            [](const RotaJson &, RotaJson &record, const RotaJson *) {
+                const qint64 m = record["periodic_entry_interval_minutes"].get<qint64>();
+                if (m < 5 || m > 1440)
+                    careRefuseField("periodic_entry_interval_minutes",
+                                    QStringLiteral("The interval is 5 to 1440 minutes."));
+            },
+    };
+    return kind;
+}
+
+void NoteRoutes::checkTypes(const QString &orgUid, const QString &noteType, const RotaJson &details)
+{
+    bool offered = false;
+    for (const RotaJson &type : noteTypeCatalogue(m_server, orgUid, false))
+        offered = offered || type["key"] == noteType.toStdString();
+    if (!offered)
+        noteRefuseCode("NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR",
+                       QStringLiteral("This note type is not offered to this organisation."));
+    if (noteType == QLatin1String("incident")
+        && !noteIncidentTypes(careOrganisationSector(m_server, orgUid)).contains(noteText(details, "incident_type")))
+        noteRefuseCode("INCIDENT_TYPE_NOT_ALLOWED_FOR_SECTOR",
+                       QStringLiteral("This incident type is not offered to this organisation."));
+}
+
+RotaJson NoteRoutes::requireNote(const RotaCall &call)
+{
+    const auto note =
+        RecordStore(m_server.store().database(), handoverNoteKind()).get(call.caller.orgUid, call.param("noteId"));
+    if (!note)
+        throw RotaRefusal(404, QStringLiteral("Note not found."));
+    return *note;
+}
+
+HttpResponse NoteRoutes::listNotes(const RotaCall &call)
+{
+    const HttpRequest &r = call.request;
+    const auto date = [&](const char *key) -> std::optional<QString> {
+        if (!r.hasQuery(QLatin1String(key)))
+            return std::nullopt;
+        const QString text = r.queryValue(QLatin1String(key));
+        if (text.size() != 10 || !QDate::fromString(text, Qt::ISODate).isValid())
+            throw RotaRefusal(400, QStringLiteral("\"%1\" must be a date (yyyy-MM-dd).").arg(QLatin1String(key)));
+        return text;
+    };
+    const auto from = date("start_date");
+    const auto to = date("end_date");
+    int limit = 500;
+    if (r.hasQuery(QStringLiteral("limit"))) {
+        bool ok = false;
+        limit = r.queryValue(QStringLiteral("limit")).toInt(&ok);
+        if (!ok || limit < 1 || limit > 500)
+            throw RotaRefusal(400, QStringLiteral("\"limit\" must be a whole number from 1 to 500."));
+    }
+    const QString status = r.queryValue(QStringLiteral("follow_up_status"));
+    RotaJson out = RotaJson::array();
+    for (RotaJson &note : RecordStore(m_server.store().database(), handoverNoteKind()).list(call.caller.orgUid)) {
+        const auto created = wire::parseIsoDateTime(noteText(note, "created_at"));
+        const QString day = created ? ukWallClockOf(*created).date().toString(Qt::ISODate) : QString();
+        if ((from && day < *from) || (to && day > *to))
+            continue;
+        if (!status.isEmpty() && noteText(note, "follow_up_status") != status)
+            continue;
+        out.push_back(std::move(note));
+        if (out.size() >= size_t(limit))
+            break;
+    }
+    return HttpResponse::json(200, out);
+}
+
+HttpResponse NoteRoutes::getNote(const RotaCall &call)
+{
+    return HttpResponse::json(200, requireNote(call));
+}
+
+HttpResponse NoteRoutes::createNote(const RotaCall &call)
+{
+    const RotaJson body = jsonObjectBody(call.request);
+    const QString noteType = optText(body, "note_type").value_or(QString());
+    RotaJson details = noteDetails(body);
+    checkTypes(call.caller.orgUid, noteType, details);
+    RotaJson values = RotaJson::object();
+    values["organisation_id"] = call.caller.orgUid.toStdString();
+    values["is_deleted"] = false;
+    if (const auto site = optText(body, "site_id")) {
+        careRequireClient(m_server, call.caller.orgUid, *site, "site_id");
+        const auto client = PeopleStore(m_server.store().database()).client(call.caller.orgUid, *site);
+        values["site_id"] = site->toStdString();
+        values["client_name"] = client ? noteAt(*client, "name") : RotaJson();
+    }
+    values["note_type"] = noteType.toStdString();
+    values["details"] = details;
+    values["author_type"] = "office_staff";
+    values["author_id"] = call.caller.staffId.toStdString();
+    values["author_name"] = noteStaffName(m_server, call.caller).toStdString();
+    noteFollowUp(body, values, nullptr);
+    const QString now = rotaNowText();
+    values["created_at"] = now.toStdString();
+    values["updated_at"] = now.toStdString();
+    RecordStore store(m_server.store().database(), handoverNoteKind());
+    RotaJson note;
+    m_server.store().database().transaction([&] {
+        const QString id = noteText(store.create(call.caller, RotaJson::object()), "id");
+        store.set(call.caller.orgUid, id, values);
+        note = *store.get(call.caller.orgUid, id);
+    });
+    return HttpResponse::json(201, note);
+}
+
+HttpResponse NoteRoutes::patchNote(const RotaCall &call)
+{
+    const RotaJson before = requireNote(call);
+    if (noteAt(before, "is_deleted").is_boolean() && noteAt(before, "is_deleted").get<bool>())
+        throw RotaRefusal(409, QStringLiteral("A deleted note cannot be edited."));
+    const RotaJson body = jsonObjectBody(call.request);
+    RotaJson values = RotaJson::object();
+    if (body.contains("details")) {
+        RotaJson details = noteDetails(body);
+        const QString noteType =
+            noteText(details, "note_type").isEmpty() ? noteText(before, "note_type") : noteText(details, "note_type");
+        if (noteType != noteText(before, "note_type"))
+            checkTypes(call.caller.orgUid, noteType, details);
+        else if (noteType == QLatin1String("incident"))
+            checkTypes(call.caller.orgUid, noteType, details);
+        values["note_type"] = noteType.toStdString();
+        values["details"] = details;
+    }
+    if (const auto site = nullableText(body, "site_id")) {
+        if (*site) {
+            careRequireClient(m_server, call.caller.orgUid, **site, "site_id");
+            const auto client = PeopleStore(m_server.store().database()).client(call.caller.orgUid, **site);
+            values["site_id"] = (*site)->toStdString();
+            values["client_name"] = client ? noteAt(*client, "name") : RotaJson();
+        } else {
+            values["site_id"] = nullptr; // "no client" clears the one the note had
+            values["client_name"] = nullptr;
+        }
+    }
+    noteFollowUp(body, values, &before);
+    values["updated_at"] = rotaNowText().toStdString();
+    SqlDatabase &db = m_server.store().database();
+    RotaJson note;
+    db.transaction([&] {
+        RecordStore(db, handoverNoteAuditKind())
+            .create(call.caller, RotaJson{{"note_id", noteText(before, "id").toStdString()},
+                                          {"action_type", "edited"},
+                                          {"actor_type", "office_staff"},
+                                          {"actor_id", call.caller.staffId.toStdString()},
+                                          {"actor_name", noteStaffName(m_server, call.caller).toStdString()},
+                                          {"occurred_at", rotaNowText().toStdString()},
+                                          {"previous_details", noteAt(before, "details")}});
+        RecordStore store(db, handoverNoteKind());
+        store.set(call.caller.orgUid, noteText(before, "id"), values);
+        note = *store.get(call.caller.orgUid, noteText(before, "id"));
+    });
+    return HttpResponse::json(200, note);
+}
+
+HttpResponse NoteRoutes::deleteNote(const RotaCall &call)
+{
+    const RotaJson before = requireNote(call);
+    if (noteAt(before, "is_deleted").is_boolean() && noteAt(before, "is_deleted").get<bool>())
+        return HttpResponse::empty(204);
+    SqlDatabase &db = m_server.store().database();
+    // The note stays, marked deleted, with its whole last details in the audit row.
+    db.transaction([&] {
+        RecordStore(db, handoverNoteAuditKind())
+            .create(call.caller, RotaJson{{"note_id", noteText(before, "id").toStdString()},
+                                          {"action_type", "deleted"},
+                                          {"actor_type", "office_staff"},
+                                          {"actor_id", call.caller.staffId.toStdString()},
+                                          {"actor_name", noteStaffName(m_server, call.caller).toStdString()},
+                                          {"occurred_at", rotaNowText().toStdString()},
+                                          {"previous_details", noteAt(before, "details")}});
+        RecordStore(db, handoverNoteKind())
+            .set(call.caller.orgUid, noteText(before, "id"),
+                 RotaJson{{"is_deleted", true}, {"updated_at", rotaNowText().toStdString()}});
+    });
+    return HttpResponse::empty(204);
+}
+
+HttpResponse NoteRoutes::completeFollowUp(const RotaCall &call)
+{
+    const RotaJson before = requireNote(call);
+    if (noteText(before, "follow_up_status") != QLatin1String("active"))
+        throw RotaRefusal(409, QStringLiteral("This note has no active follow-up."));
+    RecordStore store(m_server.store().database(), handoverNoteKind());
+    store.set(call.caller.orgUid, noteText(before, "id"),
+              RotaJson{{"follow_up_status", "completed"},
+                       {"follow_up_next_due_at", nullptr},
+                       {"updated_at", rotaNowText().toStdString()}});
+    return HttpResponse::json(200, *store.get(call.caller.orgUid, noteText(before, "id")));
+}
+
+HttpResponse NoteRoutes::auditLog(const RotaCall &call)
+{
+    const RotaJson note = requireNote(call);
+    const RecordKind &kind = handoverNoteAuditKind();
+    RecordQuery query;
+    query.conditions.push_back({kind.field(QStringLiteral("note_id")), FilterOp::Equal, {noteText(note, "id")}});
+    return HttpResponse::json(200, RecordStore(m_server.store().database(), kind).list(call.caller.orgUid, query));
+}
+
+HttpResponse NoteRoutes::settings(const RotaCall &call, bool write)
+{
+    const RecordKind &kind = handoverNoteSettingsKind();
+    RecordStore store(m_server.store().database(), kind);
+    const RotaJson rows = store.list(call.caller.orgUid);
+    if (write) {
+        const RotaJson body = jsonObjectBody(call.request);
+        if (rows.empty())
+            store.create(call.caller, body);
+        else
+            store.patch(call.caller, noteText(rows[0], "id"), body);
+        return settings(call, false);
+    }
+    // Sixty minutes until the organisation sets its own interval.
+    const RotaJson minutes = rows.empty() ? RotaJson(60) : rows[0]["periodic_entry_interval_minutes"];
+    return HttpResponse::json(200, RotaJson{{"periodic_entry_interval_minutes", minutes}});
+}
+
+HttpResponse NoteRoutes::summarize(const RotaCall &call)
+{
+    jsonObjectBody(call.request);
+    if (!careFeatureEnabled(m_server, call.caller.orgUid, "ai_notes_summary_enabled"))
+        throw RotaRefusal(403, QStringLiteral("Note summaries are turned off for this organisation."));
+    throw RotaRefusal(503, QStringLiteral("No summary writer is connected to this server; no note left the machine."));
+}
+
+} // namespace backend::rota

@@ -1,0 +1,896 @@
+#include "server/rota/care/task_routes.h"
+
+#include "app/models/wire_json.h"
+#include "app/services/core/uk_wall_clock.h"
+#include "server/rota/care/care_support.h"
+#include "server/rota/people/people_store.h"
+#include "server/rota/record_store.h"
+#include "server/rota/rota_server.h"
+#include "server/rota/rota_store.h"
+#include "server/rota/route_table.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace backend::rota {
+
+namespace {
+
+constexpr int taskMaxOccurrences = 500;
+constexpr int taskMaxRangeDays = 366;
+
+const char *const taskFrequencies[] = {"daily", "weekly", "monthly", "quarterly", "yearly", "custom"};
+
+QString taskText(const RotaJson &record, const char *key)
+{
+    const auto it = record.find(key);
+    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+void taskCheckItems(const RotaJson &record)
+{
+    const RotaJson &items = record["items"];
+    if (items.size() > 200)
+        careRefuseField("items", QStringLiteral("At most 200 items."));
+    for (const RotaJson &item : items)
+        if (!item.is_string() || item.get<std::string>().size() > 2000)
+            careRefuseField("items", QStringLiteral("\"items\" must hold texts of at most 2000 characters."));
+}
+
+void taskCheckTemplate(const RotaJson &, RotaJson &record, const RotaJson *)
+{
+    careRequireText(record, "name");
+    taskCheckItems(record);
+}
+
+void taskCheckTaskTemplate(const RotaJson &body, RotaJson &record, const RotaJson *before)
+{
+    taskCheckTemplate(body, record, before);
+    const QString frequency = taskText(record, "frequency");
+    if (std::none_of(std::begin(taskFrequencies), std::end(taskFrequencies),
+                     [&](const char *f) { return frequency == QLatin1String(f); }))
+        careRefuseField("frequency",
+                        QStringLiteral("\"frequency\" must be daily, weekly, monthly, quarterly, yearly or custom."));
+    const RotaJson &days = record["custom_interval_days"];
+    if (frequency == QLatin1String("custom")
+        && (!days.is_number_integer() || days.get<qint64>() < 1 || days.get<qint64>() > 3660))
+        careRefuseField("custom_interval_days", QStringLiteral("A custom task repeats every 1 to 3660 days."));
+    if (frequency != QLatin1String("custom"))
+        record["custom_interval_days"] = nullptr;
+}
+
+QDate taskDate(const RotaJson &record, const char *key)
+{
+    return QDate::fromString(taskText(record, key), Qt::ISODate);
+}
+
+std::string taskInstant(const QDateTime &instant)
+{
+    return wire::formatInstant(instant).toStdString();
+}
+
+// A member of an object, or null when it is missing (a const lookup of a missing key is undefined).
+const RotaJson &taskAt(const RotaJson &object, const char *key)
+{
+    static const RotaJson none;
+    if (!object.is_object())
+        return none;
+    const auto it = object.find(key);
+    return it == object.end() ? none : *it;
+}
+
+RotaJson taskOptInstant(const RotaJson &value)
+{
+    return value.is_string() ? value : RotaJson();
+}
+
+// The state row of an occurrence id "<template>~<yyyy-MM-dd>~<client or empty>".
+struct TaskOccurrenceKey
+{
+    QString templateId;
+    QDate due;
+    QString siteId;
+
+    static std::optional<TaskOccurrenceKey> parse(const QString &id)
+    {
+        const QStringList parts = id.split(QLatin1Char('~'));
+        if (parts.size() != 3)
+            return std::nullopt;
+        const QDate due = QDate::fromString(parts[1], Qt::ISODate);
+        if (!due.isValid() || parts[0].isEmpty())
+            return std::nullopt;
+        return TaskOccurrenceKey{parts[0], due, parts[2]};
+    }
+    QString id() const { return templateId + QLatin1Char('~') + due.toString(Qt::ISODate) + QLatin1Char('~') + siteId; }
+};
+
+QString taskNameOfStaff(RotaServer &server, const StaffCaller &caller)
+{
+    const auto row = server.store().staffById(caller.orgUid, caller.staffId);
+    if (!row)
+        return caller.staffId;
+    return row->displayName.value_or(row->username);
+}
+
+RecordQuery taskWhere(const RecordKind &kind, const char *field, const QString &value)
+{
+    RecordQuery query;
+    query.conditions.push_back({kind.field(QLatin1String(field)), FilterOp::Equal, {value}});
+    return query;
+}
+
+struct SampleChecklist
+{
+    const char *key;
+    const char *sector;
+    const char *name;
+    std::vector<const char *> items;
+};
+
+const std::vector<SampleChecklist> &taskSamples()
+{
+    static const std::vector<SampleChecklist> samples = {
+        {"care_medication_round",
+         "care",
+         "Medication round",
+         {"Check the medication administration record before starting", "Confirm the person's identity",
+          "Give medication as prescribed and record each dose", "Record any refused or missed dose with the reason",
+          "Store medication securely afterwards"}},
+        {"care_shift_handover",
+         "care",
+         "End of shift handover",
+         {"Update each person's daily notes", "Report any incidents or concerns to the next shift",
+          "Check call bells and sensors are working", "Hand over keys and the medication cabinet key"}},
+        {"hospitality_room_turnover",
+         "hospitality",
+         "Room turnover",
+         {"Strip and remake the bed", "Clean the bathroom and replace towels", "Restock amenities", "Vacuum and dust",
+          "Check for damage or lost property"}},
+        {"security_patrol",
+         "security",
+         "Site patrol",
+         {"Check all external doors and windows are secure", "Check fire exits are clear",
+          "Walk the perimeter and note anything unusual", "Record the patrol time in the log"}},
+        {"security_opening",
+         "security",
+         "Site opening",
+         {"Disarm the alarm and record the time", "Check for signs of forced entry", "Switch on lighting and CCTV",
+          "Open the site to staff"}},
+        {"cleaning_washroom",
+         "cleaning",
+         "Washroom clean",
+         {"Clean and disinfect toilets and urinals", "Clean sinks, taps and mirrors", "Refill soap, paper and towels",
+          "Mop the floor and put out a wet floor sign", "Sign the washroom check sheet"}},
+    };
+    return samples;
+}
+
+} // namespace
+
+const RecordKind &checklistTemplateKind()
+{
+    static const RecordKind kind{
+        .table = "checklist_templates",
+        .notFound = "Checklist not found.",
+        .fields = {{.key = "name", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 200},
+                   {.key = "items", .type = FieldType::List, .nullable = false, .fallback = "[]"},
+                   {.key = "source_sample_key", .type = FieldType::Text, .write = FieldWrite::Server},
+                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+        .check = taskCheckTemplate,
+    };
+    return kind;
+}
+
+const RecordKind &taskTemplateKind()
+{
+    static const RecordKind kind{
+        .table = "task_templates",
+        .notFound = "Task not found.",
+        .fields = {{.key = "name", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 200},
+                   {.key = "items", .type = FieldType::List, .nullable = false, .fallback = "[]"},
+                   {.key = "frequency", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 20},
+                   {.key = "custom_interval_days", .type = FieldType::Integer},
+                   {.key = "anchor_date", .type = FieldType::Date, .required = true, .nullable = false},
+                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+        .check = taskCheckTaskTemplate,
+    };
+    return kind;
+}
+
+const RecordKind &checklistAssignmentKind()
+{
+    static const RecordKind kind{
+        .table = "checklist_assignments",
+        .notFound = "Assignment not found.",
+        .fields =
+            {{.key = "checklist_template_id",
+              .type = FieldType::Text,
+              .required = true,
+              .nullable = false,
+              .write = FieldWrite::CreateOnly,
+              .maxLength = 100},
+             {.key = "shift_pattern_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 100},
+             {.key = "site_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 100}},
+        .filters = {{"checklist_template_id", "checklist_template_id"}},
+    };
+    return kind;
+}
+
+const RecordKind &taskAssignmentKind()
+{
+    static const RecordKind kind{
+        .table = "task_assignments",
+        .notFound = "Assignment not found.",
+        .fields =
+            {{.key = "task_template_id",
+              .type = FieldType::Text,
+              .required = true,
+              .nullable = false,
+              .write = FieldWrite::CreateOnly,
+              .maxLength = 100},
+             {.key = "shift_pattern_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 100},
+             {.key = "site_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 100}},
+        .filters = {{"task_template_id", "task_template_id"}},
+    };
+    return kind;
+}
+
+const RecordKind &checklistCompletionKind()
+{
+    static const RecordKind kind{
+        .table = "checklist_completions",
+        .notFound = "Checklist completion not found.",
+        .fields = {{.key = "shift_id", .type = FieldType::Text, .required = true},
+                   {.key = "staff_id", .type = FieldType::Text, .required = true},
+                   {.key = "checklist_template_id", .type = FieldType::Text, .required = true},
+                   {.key = "checklist_name", .type = FieldType::Text, .required = true},
+                   {.key = "shift_starts_at", .type = FieldType::Instant, .required = true},
+                   {.key = "shift_ends_at", .type = FieldType::Instant, .required = true},
+                   {.key = "site_id", .type = FieldType::Text},
+                   {.key = "site_name", .type = FieldType::Text},
+                   {.key = "staff_name", .type = FieldType::Text},
+                   {.key = "items", .type = FieldType::List, .nullable = false, .fallback = "[]"},
+                   {.key = "submitted_at", .type = FieldType::Instant},
+                   {.key = "submitted_by_name", .type = FieldType::Text},
+                   {.key = "auto_submitted", .type = FieldType::Flag, .nullable = false, .fallback = "false"},
+                   {.key = "reopened_at", .type = FieldType::Instant}},
+        .filters = {{"checklist_template_id", "checklist_template_id"}},
+        .order = {{"shift_starts_at", true}},
+    };
+    return kind;
+}
+
+const RecordKind &taskOccurrenceStateKind()
+{
+    static const RecordKind kind{
+        .table = "task_occurrence_states",
+        .notFound = "Task occurrence not found.",
+        .fields = {{.key = "occurrence_id", .type = FieldType::Text, .required = true, .maxLength = 400},
+                   {.key = "task_template_id", .type = FieldType::Text, .required = true},
+                   {.key = "ticks", .type = FieldType::List, .nullable = false, .fallback = "[]"},
+                   {.key = "completed_at", .type = FieldType::Instant},
+                   {.key = "submitted_at", .type = FieldType::Instant},
+                   {.key = "submitted_by_name", .type = FieldType::Text},
+                   {.key = "auto_submitted", .type = FieldType::Flag, .nullable = false, .fallback = "false"},
+                   {.key = "reopened_at", .type = FieldType::Instant}},
+        .filters = {{"occurrence_id", "occurrence_id"}, {"task_template_id", "task_template_id"}},
+    };
+    return kind;
+}
+
+const RecordKind &recordReopenKind()
+{
+    static const RecordKind kind{
+        .table = "record_reopens",
+        .notFound = "Not found.",
+        .fields = {{.key = "record_type", .type = FieldType::Text, .required = true},
+                   {.key = "record_id", .type = FieldType::Text, .required = true, .maxLength = 400},
+                   {.key = "occurred_at", .type = FieldType::Instant, .required = true},
+                   {.key = "reason", .type = FieldType::Text, .required = true},
+                   {.key = "reopened_by", .type = FieldType::Text},
+                   {.key = "reopened_by_name", .type = FieldType::Text},
+                   {.key = "previous_submitted_at", .type = FieldType::Instant},
+                   {.key = "previous_submitted_by_name", .type = FieldType::Text}},
+        .filters = {{"record_type", "record_type"}, {"record_id", "record_id"}},
+        .order = {{"occurred_at", true}},
+        .paged = true,
+        .maxPageSize = 100,
+    };
+    return kind;
+}
+
+std::optional<QDate> taskStep(const RotaJson &t, const QDate &anchor, qint64 k)
+{
+    const QString f = taskText(t, "frequency");
+    if (k > 4000000)
+        return std::nullopt;
+    QDate d;
+    if (f == QLatin1String("daily"))
+        d = anchor.addDays(k);
+    else if (f == QLatin1String("weekly"))
+        d = anchor.addDays(7 * k);
+    else if (f == QLatin1String("monthly"))
+        d = anchor.addMonths(int(k));
+    else if (f == QLatin1String("quarterly"))
+        d = anchor.addMonths(int(3 * k));
+    else if (f == QLatin1String("yearly"))
+        d = anchor.addYears(int(k));
+    else {
+        const RotaJson &days = taskAt(t, "custom_interval_days");
+        if (!days.is_number_integer() || days.get<qint64>() < 1)
+            return std::nullopt;
+        d = anchor.addDays(days.get<qint64>() * k);
+    }
+    if (!d.isValid() || d.year() > 9999)
+        return std::nullopt;
+    return d;
+}
+
+// The first step index whose date may be on or after `day` (a lower bound; callers walk on from it).
+qint64 taskFirstStep(const RotaJson &t, const QDate &anchor, const QDate &day)
+{
+    if (day <= anchor)
+        return 0;
+    const qint64 span = anchor.daysTo(day);
+    const QString f = taskText(t, "frequency");
+    qint64 stepDays = 1;
+    if (f == QLatin1String("weekly"))
+        stepDays = 7;
+    else if (f == QLatin1String("monthly"))
+        stepDays = 31;
+    else if (f == QLatin1String("quarterly"))
+        stepDays = 92;
+    else if (f == QLatin1String("yearly"))
+        stepDays = 366;
+    else if (f == QLatin1String("custom") && taskAt(t, "custom_interval_days").is_number_integer())
+        stepDays = std::max<qint64>(1, taskAt(t, "custom_interval_days").get<qint64>());
+    return std::max<qint64>(0, span / stepDays - 1);
+}
+
+std::vector<QDate> taskDueDates(const RotaJson &t, const QDate &from, const QDate &to)
+{
+    std::vector<QDate> out;
+    const QDate anchor = taskDate(t, "anchor_date");
+    if (!anchor.isValid() || !from.isValid() || !to.isValid() || to < from)
+        return out;
+    for (qint64 k = taskFirstStep(t, anchor, from);; ++k) {
+        const auto d = taskStep(t, anchor, k);
+        if (!d || *d > to)
+            break;
+        if (*d >= from)
+            out.push_back(*d);
+    }
+    return out;
+}
+
+std::optional<QDate> taskNextDue(const RotaJson &t, const QDate &day)
+{
+    const QDate anchor = taskDate(t, "anchor_date");
+    if (!anchor.isValid())
+        return std::nullopt;
+    for (qint64 k = taskFirstStep(t, anchor, day);; ++k) {
+        const auto d = taskStep(t, anchor, k);
+        if (!d)
+            return std::nullopt;
+        if (*d >= day)
+            return d;
+    }
+}
+
+QDateTime taskAutoSubmitAt(const QDate &dueDay)
+{
+    return ukWallClockToUtc(UkWallClock::at(dueDay.addDays(1), QTime(0, 0))).addSecs(2 * 3600);
+}
+
+namespace {
+
+// When an open record closes on its own: two hours after its time, or after the UK day of a reopening.
+QDateTime taskCloseAt(const QDateTime &due, const RotaJson &state)
+{
+    QDateTime at = due;
+    if (taskAt(state, "reopened_at").is_string())
+        if (const auto reopened = wire::parseIsoDateTime(taskText(state, "reopened_at")))
+            at = std::max(at, taskAutoSubmitAt(ukWallClockOf(*reopened).date()));
+    return at;
+}
+
+} // namespace
+
+RotaJson taskOccurrences(const RotaJson &templates, const RotaJson &assignments, const RotaJson &states,
+                         const QHash<QString, QString> &sites, const QDate &from, const QDate &to, const QDateTime &now,
+                         bool *truncated)
+{
+    QHash<QString, const RotaJson *> stateById;
+    for (const RotaJson &s : states)
+        stateById.insert(taskText(s, "occurrence_id"), &s);
+    const QDate today = ukWallClockOf(now).date();
+    struct Row
+    {
+        QDate due;
+        qsizetype order;
+        RotaJson json;
+    };
+    std::vector<Row> rows;
+    for (const RotaJson &t : templates) {
+        const QString templateId = taskText(t, "id");
+        QStringList siteIds;
+        for (const RotaJson &a : assignments)
+            if (taskText(a, "task_template_id") == templateId && taskAt(a, "site_id").is_string()
+                && !siteIds.contains(taskText(a, "site_id")))
+                siteIds << taskText(a, "site_id");
+        if (siteIds.isEmpty())
+            siteIds << QString();
+        const RotaJson &items = taskAt(t, "items");
+        for (const QDate &due : taskDueDates(t, from, to)) {
+            for (const QString &siteId : siteIds) {
+                const TaskOccurrenceKey key{templateId, due, siteId};
+                const RotaJson *state = stateById.value(key.id(), nullptr);
+                RotaJson itemRows = RotaJson::array();
+                qint64 ticked = 0;
+                for (size_t i = 0; i < items.size(); ++i) {
+                    const RotaJson *ticks = state ? &taskAt(*state, "ticks") : nullptr;
+                    const bool on = ticks && ticks->is_array() && i < ticks->size() && (*ticks)[i].is_boolean()
+                                    && (*ticks)[i].get<bool>();
+                    ticked += on ? 1 : 0;
+                    itemRows.push_back(RotaJson{{"index", i}, {"text", items[i]}, {"ticked", on}});
+                }
+                const bool complete = !items.empty() && ticked == qint64(items.size());
+                const char *status = complete ? "completed" : (due < today ? "overdue" : "pending");
+                RotaJson submittedAt = state ? taskOptInstant(taskAt(*state, "submitted_at")) : RotaJson();
+                bool autoSubmitted = state && taskAt(*state, "auto_submitted").is_boolean()
+                                     && taskAt(*state, "auto_submitted").get<bool>();
+                const QDateTime closeAt = taskCloseAt(taskAutoSubmitAt(due), state ? *state : RotaJson());
+                if (submittedAt.is_null() && now >= closeAt) {
+                    submittedAt = taskInstant(closeAt);
+                    autoSubmitted = true;
+                }
+                RotaJson row = RotaJson::object();
+                row["id"] = key.id().toStdString();
+                row["task_template_id"] = templateId.toStdString();
+                row["task_name"] = taskAt(t, "name");
+                row["due_at"] = taskInstant(ukWallClockToUtc(UkWallClock::at(due, QTime(0, 0))));
+                row["total_items"] = items.size();
+                row["ticked_items"] = ticked;
+                row["status"] = status;
+                row["site_id"] = siteId.isEmpty() ? RotaJson() : RotaJson(siteId.toStdString());
+                row["site_name"] = siteId.isEmpty() || !sites.contains(siteId)
+                                       ? RotaJson()
+                                       : RotaJson(sites.value(siteId).toStdString());
+                row["completed_at"] = state ? taskOptInstant(taskAt(*state, "completed_at")) : RotaJson();
+                row["submitted_at"] = submittedAt;
+                row["submitted_by_name"] = state && !autoSubmitted ? taskAt(*state, "submitted_by_name") : RotaJson();
+                row["auto_submitted"] = autoSubmitted;
+                row["items"] = std::move(itemRows);
+                rows.push_back({due, qsizetype(rows.size()), std::move(row)});
+            }
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.due > b.due; });
+    if (truncated)
+        *truncated = rows.size() > size_t(taskMaxOccurrences);
+    RotaJson out = RotaJson::array();
+    for (size_t i = 0; i < rows.size() && i < size_t(taskMaxOccurrences); ++i)
+        out.push_back(std::move(rows[i].json));
+    return out;
+}
+
+void taskTickOccurrence(RotaServer &server, const StaffCaller &caller, const QString &occurrenceId,
+                        const std::vector<bool> &ticks, bool submit, const QString &submittedByName)
+{
+    const auto key = TaskOccurrenceKey::parse(occurrenceId);
+    if (!key)
+        throw std::invalid_argument("not an occurrence id");
+    const RecordKind &kind = taskOccurrenceStateKind();
+    RecordStore store(server.store().database(), kind);
+    RotaJson tickList = RotaJson::array();
+    for (bool t : ticks)
+        tickList.push_back(t);
+    RotaJson values{{"ticks", tickList}};
+    if (submit) {
+        values["submitted_at"] = rotaNowText().toStdString();
+        values["submitted_by_name"] = submittedByName.toStdString();
+        values["auto_submitted"] = false;
+    }
+    if (std::all_of(ticks.begin(), ticks.end(), [](bool t) { return t; }) && !ticks.empty())
+        values["completed_at"] = rotaNowText().toStdString();
+    const RotaJson existing = store.list(caller.orgUid, taskWhere(kind, "occurrence_id", occurrenceId));
+    if (!existing.empty()) {
+        store.set(caller.orgUid, taskText(existing[0], "id"), values);
+        return;
+    }
+    const RotaJson created = store.create(caller, RotaJson{{"occurrence_id", occurrenceId.toStdString()},
+                                                           {"task_template_id", key->templateId.toStdString()}});
+    store.set(caller.orgUid, taskText(created, "id"), values);
+}
+
+QString taskRecordCompletion(RotaServer &server, const StaffCaller &caller, const RotaJson &completion)
+{
+    return QString::fromStdString(RecordStore(server.store().database(), checklistCompletionKind())
+                                      .create(caller, completion)["id"]
+                                      .get<std::string>());
+}
+
+void TaskRoutes::addRoutes(RouteTable &routes)
+{
+    for (const bool tasks : {false, true}) {
+        const QString base = tasks ? QStringLiteral("/admin/tasks") : QStringLiteral("/admin/checklists");
+        const RecordKind &templates = tasks ? taskTemplateKind() : checklistTemplateKind();
+        const RecordKind &assignments = tasks ? taskAssignmentKind() : checklistAssignmentKind();
+        m_server.registerKind(templates);
+        routes.add("GET", base + QStringLiteral("/templates"), Access::Session,
+                   [this, tasks](const RotaCall &call) { return listTemplates(call, tasks); });
+        routes.add("POST", base + QStringLiteral("/templates"), Access::Session,
+                   [this, tasks](const RotaCall &call) { return createTemplate(call, tasks); });
+        // Task templates carry rules a made-up record does not pass, so their routes name no kind.
+        const RecordKind *kind = tasks ? nullptr : &templates;
+        routes.add(
+            "PATCH", base + QStringLiteral("/templates/{templateId}"), Access::Session,
+            [this, tasks](const RotaCall &call) { return patchTemplate(call, tasks); }, kind);
+        routes.add(
+            "DELETE", base + QStringLiteral("/templates/{templateId}"), Access::Session,
+            [this, tasks](const RotaCall &call) { return deleteTemplate(call, tasks); }, kind);
+        addRecordRoutes(routes, m_server, assignments, base + QStringLiteral("/assignments"), "assignmentId",
+                        Access::Session, List | Delete);
+        routes.add("POST", base + QStringLiteral("/assignments"), Access::Session,
+                   [this, tasks](const RotaCall &call) { return createAssignment(call, tasks); });
+    }
+    m_server.registerKind(checklistCompletionKind());
+    m_server.registerKind(taskOccurrenceStateKind());
+    m_server.registerKind(recordReopenKind());
+    routes.add("GET", QStringLiteral("/admin/checklists/samples"), Access::Session,
+               [this](const RotaCall &call) { return samples(call); });
+    routes.add("POST", QStringLiteral("/admin/checklists/templates/from-sample"), Access::Session,
+               [this](const RotaCall &call) { return fromSample(call); });
+    routes.add("GET", QStringLiteral("/admin/checklists/completions"), Access::Session,
+               [this](const RotaCall &call) { return completions(call); });
+    routes.add("GET", QStringLiteral("/admin/tasks/occurrences"), Access::Session,
+               [this](const RotaCall &call) { return occurrences(call); });
+    routes.add(
+        "POST", QStringLiteral("/admin/checklists/completions/{completionId}/reopen"), Access::Admin,
+        [this](const RotaCall &call) { return reopenCompletion(call); }, &checklistCompletionKind());
+    routes.add("POST", QStringLiteral("/admin/tasks/occurrences/{occurrenceId}/reopen"), Access::Admin,
+               [this](const RotaCall &call) { return reopenOccurrence(call); });
+    routes.add("GET", QStringLiteral("/admin/record-reopens"), Access::Session,
+               [this](const RotaCall &call) { return reopens(call); });
+}
+
+RotaJson TaskRoutes::withNextDue(const RotaJson &t) const
+{
+    RotaJson out = t;
+    const auto next = taskNextDue(t, ukWallClockOf(QDateTime::currentDateTimeUtc()).date());
+    out["next_due_at"] =
+        next ? RotaJson(taskInstant(ukWallClockToUtc(UkWallClock::at(*next, QTime(0, 0))))) : RotaJson();
+    return out;
+}
+
+HttpResponse TaskRoutes::listTemplates(const RotaCall &call, bool tasks)
+{
+    const RotaJson list = RecordStore(m_server.store().database(), tasks ? taskTemplateKind() : checklistTemplateKind())
+                              .list(call.caller.orgUid);
+    if (!tasks)
+        return HttpResponse::json(200, list);
+    RotaJson out = RotaJson::array();
+    for (const RotaJson &t : list)
+        out.push_back(withNextDue(t));
+    return HttpResponse::json(200, out);
+}
+
+HttpResponse TaskRoutes::createTemplate(const RotaCall &call, bool tasks)
+{
+    const RotaJson record =
+        RecordStore(m_server.store().database(), tasks ? taskTemplateKind() : checklistTemplateKind())
+            .create(call.caller, jsonObjectBody(call.request));
+    return HttpResponse::json(201, tasks ? withNextDue(record) : record);
+}
+
+HttpResponse TaskRoutes::patchTemplate(const RotaCall &call, bool tasks)
+{
+    const RecordKind &kind = tasks ? taskTemplateKind() : checklistTemplateKind();
+    const auto record = RecordStore(m_server.store().database(), kind)
+                            .patch(call.caller, call.param("templateId"), jsonObjectBody(call.request));
+    if (!record)
+        throw RotaRefusal(404, QString::fromUtf8(kind.notFound));
+    return HttpResponse::json(200, tasks ? withNextDue(*record) : *record);
+}
+
+HttpResponse TaskRoutes::deleteTemplate(const RotaCall &call, bool tasks)
+{
+    const RecordKind &kind = tasks ? taskTemplateKind() : checklistTemplateKind();
+    const QString id = call.param("templateId");
+    const QString &org = call.caller.orgUid;
+    SqlDatabase &db = m_server.store().database();
+    bool found = false;
+    // A deleted template takes its assignments and what staff recorded against it.
+    db.transaction([&] {
+        found = RecordStore(db, kind).remove(org, id);
+        if (!found)
+            return;
+        const std::pair<const RecordKind *, const char *> dependants[] = {
+            {tasks ? &taskAssignmentKind() : &checklistAssignmentKind(),
+             tasks ? "task_template_id" : "checklist_template_id"},
+            {tasks ? &taskOccurrenceStateKind() : &checklistCompletionKind(),
+             tasks ? "task_template_id" : "checklist_template_id"},
+        };
+        for (const auto &[dependant, field] : dependants) {
+            RecordStore store(db, *dependant);
+            for (const RotaJson &row : store.list(org, taskWhere(*dependant, field, id)))
+                store.remove(org, taskText(row, "id"));
+        }
+    });
+    if (!found)
+        throw RotaRefusal(404, QString::fromUtf8(kind.notFound));
+    return HttpResponse::empty(204);
+}
+
+HttpResponse TaskRoutes::createAssignment(const RotaCall &call, bool tasks)
+{
+    const RotaJson body = jsonObjectBody(call.request);
+    const char *templateKey = tasks ? "task_template_id" : "checklist_template_id";
+    if (const auto it = body.find(templateKey); it != body.end() && it->is_string())
+        careRequireRecord(m_server, tasks ? taskTemplateKind() : checklistTemplateKind(), call.caller.orgUid,
+                          QString::fromStdString(it->get<std::string>()), templateKey);
+    // An assignment names a shift pattern, a client, or both.
+    if (taskAt(body, "shift_pattern_id").is_null() && taskAt(body, "site_id").is_null())
+        careRefuseField("shift_pattern_id", QStringLiteral("Choose a shift type, a client, or both."));
+    if (const auto it = body.find("site_id"); it != body.end() && it->is_string())
+        careRequireClient(m_server, call.caller.orgUid, QString::fromStdString(it->get<std::string>()), "site_id");
+    if (const auto it = body.find("shift_pattern_id"); it != body.end() && it->is_string())
+        careRequireShiftPattern(m_server, call.caller.orgUid, QString::fromStdString(it->get<std::string>()),
+                                "shift_pattern_id");
+    return HttpResponse::json(
+        201, RecordStore(m_server.store().database(), tasks ? taskAssignmentKind() : checklistAssignmentKind())
+                 .create(call.caller, body));
+}
+
+HttpResponse TaskRoutes::samples(const RotaCall &)
+{
+    RotaJson out = RotaJson::array();
+    for (const SampleChecklist &s : taskSamples()) {
+        RotaJson items = RotaJson::array();
+        for (const char *item : s.items)
+            items.push_back(item);
+        out.push_back(RotaJson{{"key", s.key}, {"sector", s.sector}, {"name", s.name}, {"items", items}});
+    }
+    return HttpResponse::json(200, out);
+}
+
+HttpResponse TaskRoutes::fromSample(const RotaCall &call)
+{
+    const RotaJson body = jsonObjectBody(call.request);
+    const QString key = optText(body, "sample_key").value_or(QString());
+    const auto sample = std::find_if(taskSamples().begin(), taskSamples().end(),
+                                     [&](const SampleChecklist &s) { return key == QLatin1String(s.key); });
+    if (sample == taskSamples().end())
+        careRefuseField("sample_key", QStringLiteral("No sample checklist \"%1\".").arg(key));
+    RotaJson items = RotaJson::array();
+    for (const char *item : sample->items)
+        items.push_back(item);
+    RecordStore store(m_server.store().database(), checklistTemplateKind());
+    RotaJson record = store.create(call.caller, RotaJson{{"name", sample->name}, {"items", items}});
+    store.set(call.caller.orgUid, taskText(record, "id"), RotaJson{{"source_sample_key", sample->key}});
+    record["source_sample_key"] = sample->key;
+    return HttpResponse::json(201, record);
+}
+
+namespace {
+
+std::pair<QDate, QDate> taskRange(const RotaCall &call)
+{
+    const auto read = [&](const char *key) {
+        const QString text = call.request.queryValue(QLatin1String(key));
+        const QDate d = QDate::fromString(text, Qt::ISODate);
+        if (!d.isValid() || text.size() != 10)
+            throw RotaRefusal(400, QStringLiteral("\"%1\" must be a date (yyyy-MM-dd).").arg(QLatin1String(key)));
+        return d;
+    };
+    const QDate from = read("from_date");
+    const QDate to = read("to_date");
+    if (to < from)
+        throw RotaRefusal(400, QStringLiteral("The end date must be on or after the start date."));
+    if (from.daysTo(to) > taskMaxRangeDays)
+        throw RotaRefusal(400, QStringLiteral("Choose a range of %1 days or fewer.").arg(taskMaxRangeDays));
+    return {from, to};
+}
+
+} // namespace
+
+HttpResponse TaskRoutes::completions(const RotaCall &call)
+{
+    const auto [from, to] = taskRange(call);
+    const bool incompleteOnly = call.request.queryValue(QStringLiteral("incomplete_only")) == QLatin1String("true");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    RotaJson out = RotaJson::array();
+    for (RotaJson row : RecordStore(m_server.store().database(), checklistCompletionKind()).list(call.caller.orgUid)) {
+        const auto starts = wire::parseIsoDateTime(taskText(row, "shift_starts_at"));
+        const auto ends = wire::parseIsoDateTime(taskText(row, "shift_ends_at"));
+        if (!starts || !ends)
+            continue;
+        const QDate day = ukWallClockOf(*starts).date();
+        if (day < from || day > to)
+            continue;
+        qint64 ticked = 0;
+        RotaJson items = RotaJson::array();
+        for (const RotaJson &item : row["items"]) {
+            if (!item.is_object())
+                continue;
+            const bool on = taskAt(item, "ticked").is_boolean() && item["ticked"].get<bool>();
+            ticked += on ? 1 : 0;
+            items.push_back(RotaJson{{"index", items.size()},
+                                     {"text", taskAt(item, "text")},
+                                     {"ticked", on},
+                                     {"ticked_at", taskOptInstant(taskAt(item, "ticked_at"))}});
+        }
+        row["items"] = items;
+        const bool complete = !row["items"].empty() && ticked == qint64(row["items"].size());
+        if (incompleteOnly && complete)
+            continue;
+        // Open two hours after the shift ends (or after the UK day of a reopening): closed on its own.
+        const QDateTime closeAt = taskCloseAt(ends->addSecs(2 * 3600), row);
+        if (row["submitted_at"].is_null() && now >= closeAt) {
+            row["submitted_at"] = taskInstant(closeAt);
+            row["auto_submitted"] = true;
+        }
+        row["total_items"] = row["items"].size();
+        row["ticked_items"] = ticked;
+        row["complete"] = complete;
+        RotaJson last;
+        for (const RotaJson &item : row["items"])
+            if (item.is_object() && item.contains("ticked_at") && item["ticked_at"].is_string()
+                && (last.is_null() || item["ticked_at"].get<std::string>() > last.get<std::string>()))
+                last = item["ticked_at"];
+        row["last_ticked_at"] = last;
+        out.push_back(std::move(row));
+        if (out.size() >= size_t(taskMaxOccurrences))
+            break;
+    }
+    return HttpResponse::json(200, out);
+}
+
+HttpResponse TaskRoutes::occurrences(const RotaCall &call)
+{
+    const auto [from, to] = taskRange(call);
+    const QString status = call.request.queryValue(QStringLiteral("status"));
+    SqlDatabase &db = m_server.store().database();
+    const QString &org = call.caller.orgUid;
+    QHash<QString, QString> sites;
+    for (const RotaJson &c : PeopleStore(db).listClients(org))
+        sites.insert(QString::fromStdString(c.value("id", std::string())),
+                     QString::fromStdString(c.value("name", std::string())));
+    RotaJson all = taskOccurrences(
+        RecordStore(db, taskTemplateKind()).list(org), RecordStore(db, taskAssignmentKind()).list(org),
+        RecordStore(db, taskOccurrenceStateKind()).list(org), sites, from, to, QDateTime::currentDateTimeUtc());
+    if (status.isEmpty())
+        return HttpResponse::json(200, all);
+    RotaJson out = RotaJson::array();
+    for (RotaJson &row : all)
+        if (row["status"] == status.toStdString())
+            out.push_back(std::move(row));
+    return HttpResponse::json(200, out);
+}
+
+namespace {
+
+QString taskReason(const RotaCall &call)
+{
+    const RotaJson body = jsonObjectBody(call.request);
+    const QString reason = optText(body, "reason").value_or(QString()).trimmed();
+    if (reason.isEmpty())
+        careRefuseField("reason", QStringLiteral("A reason is required to reopen a record."));
+    if (reason.size() > 2000)
+        careRefuseField("reason", QStringLiteral("The reason must be at most 2000 characters."));
+    return reason;
+}
+
+} // namespace
+
+RotaJson TaskRoutes::reopenEntry(const StaffCaller &caller, const char *recordType, const QString &recordId,
+                                 const QString &reason, const RotaJson &previousAt, const RotaJson &previousBy)
+{
+    const QString now = rotaNowText();
+    RecordStore(m_server.store().database(), recordReopenKind())
+        .create(caller, RotaJson{{"record_type", recordType},
+                                 {"record_id", recordId.toStdString()},
+                                 {"occurred_at", now.toStdString()},
+                                 {"reason", reason.toStdString()},
+                                 {"reopened_by", caller.staffId.toStdString()},
+                                 {"reopened_by_name", taskNameOfStaff(m_server, caller).toStdString()},
+                                 {"previous_submitted_at", previousAt},
+                                 {"previous_submitted_by_name", previousBy}});
+    return RotaJson{
+        {"record_type", recordType}, {"record_id", recordId.toStdString()}, {"reopened_at", now.toStdString()}};
+}
+
+HttpResponse TaskRoutes::reopenCompletion(const RotaCall &call)
+{
+    const QString id = call.param("completionId");
+    SqlDatabase &db = m_server.store().database();
+    RecordStore store(db, checklistCompletionKind());
+    const auto row = store.get(call.caller.orgUid, id);
+    if (!row)
+        throw RotaRefusal(404, QStringLiteral("Checklist completion not found."));
+    const QString reason = taskReason(call);
+    RotaJson previousAt = (*row)["submitted_at"];
+    RotaJson previousBy = (*row)["submitted_by_name"];
+    const auto ends = wire::parseIsoDateTime(taskText(*row, "shift_ends_at"));
+    if (previousAt.is_null() && ends) {
+        const QDateTime closeAt = taskCloseAt(ends->addSecs(2 * 3600), *row);
+        if (QDateTime::currentDateTimeUtc() >= closeAt)
+            previousAt = taskInstant(closeAt), previousBy = nullptr;
+    }
+    if (previousAt.is_null())
+        throw RotaRefusal(409, QStringLiteral("Only a submitted checklist can be reopened."));
+    RotaJson result;
+    db.transaction([&] {
+        store.set(call.caller.orgUid, id,
+                  RotaJson{{"submitted_at", nullptr},
+                           {"submitted_by_name", nullptr},
+                           {"auto_submitted", false},
+                           {"reopened_at", rotaNowText().toStdString()}});
+        result = reopenEntry(call.caller, "checklist_completion", id, reason, previousAt, previousBy);
+    });
+    return HttpResponse::json(200, result);
+}
+
+HttpResponse TaskRoutes::reopenOccurrence(const RotaCall &call)
+{
+    const QString id = call.param("occurrenceId");
+    const QString &org = call.caller.orgUid;
+    SqlDatabase &db = m_server.store().database();
+    const auto key = TaskOccurrenceKey::parse(id);
+    const auto notFound = [] { return RotaRefusal(404, QStringLiteral("Task occurrence not found.")); };
+    if (!key)
+        throw notFound();
+    const auto t = RecordStore(db, taskTemplateKind()).get(org, key->templateId);
+    if (!t)
+        throw notFound();
+    RotaJson assignments = RotaJson::array();
+    for (const RotaJson &a : RecordStore(db, taskAssignmentKind())
+                                 .list(org, taskWhere(taskAssignmentKind(), "task_template_id", key->templateId)))
+        assignments.push_back(a);
+    const RecordKind &stateKind = taskOccurrenceStateKind();
+    RecordStore states(db, stateKind);
+    const RotaJson stateRows = states.list(org, taskWhere(stateKind, "occurrence_id", id));
+    const RotaJson one = taskOccurrences(RotaJson::array({*t}), assignments, stateRows, {}, key->due, key->due,
+                                         QDateTime::currentDateTimeUtc());
+    const auto it =
+        std::find_if(one.begin(), one.end(), [&](const RotaJson &o) { return o["id"] == id.toStdString(); });
+    if (it == one.end())
+        throw notFound();
+    const QString reason = taskReason(call);
+    if ((*it)["submitted_at"].is_null())
+        throw RotaRefusal(409, QStringLiteral("Only a submitted task can be reopened."));
+    RotaJson result;
+    db.transaction([&] {
+        QString stateId;
+        if (!stateRows.empty())
+            stateId = taskText(stateRows[0], "id");
+        else
+            stateId =
+                taskText(states.create(call.caller, RotaJson{{"occurrence_id", id.toStdString()},
+                                                             {"task_template_id", key->templateId.toStdString()}}),
+                         "id");
+        states.set(org, stateId,
+                   RotaJson{{"submitted_at", nullptr},
+                            {"submitted_by_name", nullptr},
+                            {"auto_submitted", false},
+                            {"reopened_at", rotaNowText().toStdString()}});
+        result =
+            reopenEntry(call.caller, "task_occurrence", id, reason, (*it)["submitted_at"], (*it)["submitted_by_name"]);
+    });
+    return HttpResponse::json(200, result);
+}
+
+HttpResponse TaskRoutes::reopens(const RotaCall &call)
+{
+    const RecordKind &kind = recordReopenKind();
+    RotaJson out = RotaJson::array();
+    for (RotaJson row : RecordStore(m_server.store().database(), kind)
+                            .list(call.caller.orgUid, RecordQuery::fromRequest(kind, call.request))) {
+        row.erase("reopened_by");
+        out.push_back(std::move(row));
+    }
+    return HttpResponse::json(200, out);
+}
+
+} // namespace backend::rota

@@ -1,0 +1,771 @@
+#include "server/rota/compliance/compliance_routes.h"
+
+#include "app/models/compliance/compliance_record_model.h"
+#include "app/services/core/compliance_status.h"
+#include "server/rota/compliance/compliance_store.h"
+#include "server/rota/care/document_routes.h"
+#include "server/rota/shift_changes/evidence_register_routes.h"
+#include "server/rota/care/note_routes.h"
+#include "server/rota/compliance/notification_routes.h"
+#include "server/rota/organisation/organisation_routes.h"
+#include "server/rota/organisation/organisation_store.h"
+#include "server/rota/people/people_store.h"
+#include "server/rota/record_store.h"
+#include "server/rota/rota_http.h"
+#include "server/rota/rota_server.h"
+#include "server/rota/rota/rota_shift_store.h"
+#include "server/rota/rota_store.h"
+#include "server/rota/route_table.h"
+#include "server/rota/shift_changes/shift_change_store.h"
+#include "server/rota/compliance/training_routes.h"
+#include "server/rota/worker_checks/worker_check_routes.h"
+
+#include <QHash>
+#include <QMap>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <cmath>
+
+namespace backend::rota {
+
+namespace {
+
+constexpr qint64 kPeriodMaxDays = 3660;
+
+constexpr const char *kDefaultDisclaimer =
+    "This is a record-keeping and calculation tool. It records what happened and calculates figures from the "
+    "thresholds you have configured. It does not state that your organisation is compliant with any legal "
+    "obligation, and what it produces is not legal advice.";
+constexpr const char *kScheduledCaveat =
+    "Working time is measured from published (scheduled) shifts, not from hours actually worked.";
+constexpr const char *kSingleEmployerCaveat =
+    "Only work for this organisation is counted; hours worked for other employers are not known here.";
+constexpr const char *kNotAccredited =
+    "This application is not accredited, approved or endorsed by the Care Quality Commission or any other "
+    "regulator. It helps a provider assemble its own evidence; it holds no regulator status, and what it "
+    "produces is not an assessment, rating or determination of regulatory compliance.";
+constexpr const char *kLeaveNotTakenOut =
+    "Leave is not taken out here: days of leave count as days without work, and no hours are carried forward.";
+
+std::string complianceStd(const QString &text)
+{
+    return text.toStdString();
+}
+
+double complianceRound2(double value)
+{
+    return std::round(value * 100.0) / 100.0;
+}
+
+QString complianceText(const RotaJson &record, const char *key)
+{
+    const auto it = record.find(key);
+    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+QDate complianceToday()
+{
+    return QDate::fromString(rotaTodayUk(), Qt::ISODate);
+}
+
+struct CompliancePeriod
+{
+    QDate from;
+    QDate to;
+    QString fromText;
+    QString toText;
+    QString startsAt; ///< the UTC instant text at which the first UK day begins
+    QString endsAt;   ///< and the one at which the day after the last begins
+};
+
+QDate compliancePeriodDate(const HttpRequest &request, const char *key)
+{
+    const QString text = request.queryValue(QString::fromLatin1(key));
+    const QDate date = text.size() == 10 ? QDate::fromString(text, Qt::ISODate) : QDate();
+    if (!request.hasQuery(QString::fromLatin1(key)) || !date.isValid())
+        throw RotaRefusal(422, QStringLiteral("A period needs \"%1\" as a date (yyyy-MM-dd).").arg(QLatin1String(key)));
+    return date;
+}
+
+CompliancePeriod compliancePeriod(const HttpRequest &request)
+{
+    CompliancePeriod p;
+    p.from = compliancePeriodDate(request, "from_date");
+    p.to = compliancePeriodDate(request, "to_date");
+    if (p.to < p.from)
+        throw RotaRefusal(422, QStringLiteral("\"to_date\" must not be before \"from_date\"."));
+    if (p.from.daysTo(p.to) >= kPeriodMaxDays)
+        throw RotaRefusal(422, QStringLiteral("A period covers at most %1 days.").arg(kPeriodMaxDays));
+    p.fromText = p.from.toString(Qt::ISODate);
+    p.toText = p.to.toString(Qt::ISODate);
+    const auto bounds = ukDayBounds(p.fromText, p.toText);
+    p.startsAt = bounds.first;
+    p.endsAt = bounds.second;
+    return p;
+}
+
+bool complianceInPeriod(const RotaJson &record, const char *instantKey, const CompliancePeriod &p)
+{
+    const QString at = complianceText(record, instantKey);
+    return !at.isEmpty() && at >= p.startsAt && at < p.endsAt;
+}
+
+struct ComplianceStaff
+{
+    QString fullName;
+    QString employmentType;
+};
+
+/// The organisation's staff by server id, and their ids by name.
+struct ComplianceStaffList
+{
+    QHash<QString, ComplianceStaff> byId;
+    QStringList ordered;
+};
+
+ComplianceStaffList complianceStaff(SqlDatabase &db, const QString &orgUid)
+{
+    ComplianceStaffList out;
+    for (const RotaJson &s : PeopleStore(db).listStaff(orgUid)) {
+        const QString id = complianceText(s, "id");
+        out.byId.insert(id, {complianceText(s, "full_name"), complianceText(s, "employment_type")});
+        out.ordered << id;
+    }
+    std::stable_sort(out.ordered.begin(), out.ordered.end(), [&](const QString &a, const QString &b) {
+        return out.byId.value(a).fullName < out.byId.value(b).fullName;
+    });
+    return out;
+}
+
+RotaJson complianceDisclaimer(const RotaJson &settings)
+{
+    const auto it = settings.find("disclaimer");
+    return it != settings.end() && it->is_string() ? *it : RotaJson(kDefaultDisclaimer);
+}
+
+RotaJson complianceSettingsOf(RotaServer &server, const QString &orgUid)
+{
+    OrganisationStore store(server.store().database());
+    return complianceSettings(store, orgUid);
+}
+
+// --- the 48-hour report ---
+
+RotaJson wtrReportOf(RotaServer &server, const QString &orgUid)
+{
+    SqlDatabase &db = server.store().database();
+    const RotaJson settings = complianceSettingsOf(server, orgUid);
+    const WtrWindow window = wtrWindowEnding(complianceToday(), settings.value("wtr_reference_period_weeks", 17));
+    const ComplianceStaffList staff = complianceStaff(db, orgUid);
+    const QHash<QString, RotaJson> optOuts = ComplianceStore(db).optOuts(orgUid);
+    QList<WtrWorkerMinutes> workers = wtrPublishedMinutes(db, orgUid, window);
+    std::stable_sort(workers.begin(), workers.end(), [&](const WtrWorkerMinutes &a, const WtrWorkerMinutes &b) {
+        return staff.byId.value(a.staffId).fullName < staff.byId.value(b.staffId).fullName;
+    });
+    const QString from = window.from.toString(Qt::ISODate), to = window.to.toString(Qt::ISODate);
+    RotaJson rows = RotaJson::array();
+    qint64 breaches = 0;
+    for (const WtrWorkerMinutes &w : std::as_const(workers)) {
+        const double total = complianceRound2(static_cast<double>(w.minutes) / 60.0);
+        const double average = wtrAverageWeeklyHours(w.minutes, window.weeks);
+        const auto held = optOuts.find(w.staffId);
+        const bool optedOut = held != optOuts.end() && (*held)["wtr_opt_out"] == true;
+        const bool over = wtrOverLimit(average);
+        const bool breach = over && !optedOut;
+        breaches += breach ? 1 : 0;
+        QString rationale = QStringLiteral("%1 hours a week on average over the %2 weeks from %3 to %4 (%5 hours of "
+                                           "published shifts), against the %6-hour limit.")
+                                .arg(average, 0, 'f', 2)
+                                .arg(window.weeks)
+                                .arg(from, to)
+                                .arg(total, 0, 'f', 2)
+                                .arg(kWtrWeeklyLimitHours, 0, 'f', 0);
+        if (over && optedOut)
+            rationale += QStringLiteral(" Over the limit, but not a breach: a signed opt-out stands.");
+        rationale += QLatin1Char(' ') + QString::fromLatin1(kLeaveNotTakenOut);
+        const ComplianceStaff person = staff.byId.value(w.staffId);
+        rows.push_back(RotaJson{{"staff_id", complianceStd(w.staffId)},
+                                {"full_name", complianceStd(person.fullName)},
+                                {"employment_type", complianceStd(person.employmentType)},
+                                {"average_weekly_hours", average},
+                                {"total_working_hours", total},
+                                {"carried_forward_hours", 0},
+                                {"excluded_days", 0},
+                                {"limit_hours", kWtrWeeklyLimitHours},
+                                {"breach", breach},
+                                {"opted_out", optedOut},
+                                {"rationale", complianceStd(rationale)},
+                                {"unmeasured_shifts", 0}});
+    }
+    return RotaJson{
+        {"as_of", rotaTodayUk().toStdString()},
+        {"reference_period_weeks", window.weeks},
+        {"period_start", complianceStd(from)},
+        {"period_end", complianceStd(to)},
+        {"breach_count", breaches},
+        {"staff", std::move(rows)},
+        {"caveats", {{"scheduled_not_actual", kScheduledCaveat}, {"single_employer", kSingleEmployerCaveat}}},
+        {"disclaimer", complianceDisclaimer(settings)}};
+}
+
+RotaJson optOutEntry(const RotaJson &record, const ComplianceStaff &person)
+{
+    return RotaJson{{"staff_id", record["staff_id"]},
+                    {"full_name", complianceStd(person.fullName)},
+                    {"employment_type", complianceStd(person.employmentType)},
+                    {"wtr_opt_out", record["wtr_opt_out"] == true},
+                    {"wtr_opt_out_date", record["wtr_opt_out_date"]},
+                    {"wtr_opt_out_end_date", record["wtr_opt_out_end_date"]}};
+}
+
+// --- Schedule 3 ---
+
+struct CareRegulator
+{
+    const char *key;
+    const char *name;
+    const char *nation;
+    bool schedule3Applies;
+};
+
+// The care regulators an organisation may name; Schedule 3 is English law.
+constexpr CareRegulator kCareRegulators[] = {
+    {"cqc", "Care Quality Commission", "England", true},
+    {"care_inspectorate", "Care Inspectorate", "Scotland", false},
+    {"ciw", "Care Inspectorate Wales", "Wales", false},
+    {"rqia", "Regulation and Quality Improvement Authority", "Northern Ireland", false},
+};
+
+struct Schedule3Item
+{
+    const char *key;
+    int paragraph;
+    const char *label;
+    const char *docType;
+    const char *recordType; ///< a compliance record kind that evidences it, or none
+    bool specialCategory;
+};
+
+constexpr Schedule3Item kSchedule3Items[] = {
+    {"proof_of_identity", 1, "Proof of identity", "proof_of_identity", nullptr, false},
+    {"dbs", 2, "DBS certificate", "dbs_certificate", "dbs", true},
+    {"references", 3, "Written references", "reference", nullptr, false},
+    {"qualifications", 5, "Qualifications", "qualification", nullptr, false},
+    {"employment_history", 6, "Full employment history", "employment_history", nullptr, false},
+    {"health_declaration", 7, "Evidence of fitness", "health_declaration", nullptr, true},
+};
+
+constexpr const char *kSchedule3Basis =
+    "Health and Social Care Act 2008 (Regulated Activities) Regulations 2014, regulation 19 and Schedule 3: the "
+    "information a registered provider must hold about each person employed.";
+constexpr const char *kSchedule3Limits =
+    "Counts what is on file: a document filed against the person in the document vault, or a DBS compliance "
+    "record. Whether the evidence is adequate or still current is not judged here. Every staff member held on "
+    "this server is counted as currently employed.";
+
+// --- the regulator report ---
+
+const char *complianceStatusKey(ComplianceStatusLevel level)
+{
+    switch (level) {
+    case ComplianceStatusLevel::valid:
+        return "valid";
+    case ComplianceStatusLevel::expiringSoon:
+        return "expiring_soon";
+    case ComplianceStatusLevel::expired:
+        return "expired";
+    case ComplianceStatusLevel::noExpiry:
+        return "no_expiry";
+    case ComplianceStatusLevel::missingExpiry:
+        return "missing_expiry";
+    }
+    return "missing_expiry";
+}
+
+void complianceCount(RotaJson &counts, const std::string &key)
+{
+    counts[key] = counts.value(key, qint64(0)) + 1;
+}
+
+// Counts by key in key order, so a report reads the same whatever order its records came in.
+RotaJson complianceSorted(const RotaJson &counts)
+{
+    std::map<std::string, RotaJson> sorted;
+    for (const auto &[key, value] : counts.items())
+        sorted.emplace(key, value);
+    RotaJson out = RotaJson::object();
+    for (const auto &[key, value] : sorted)
+        out[key] = value;
+    return out;
+}
+
+/// Offer figures of a period from the ledger.
+struct OfferFigures
+{
+    qint64 total = 0;
+    qint64 met = 0;
+};
+
+OfferFigures offerFigures(const QList<OfferLedgerRow> &offers)
+{
+    OfferFigures f;
+    for (const OfferLedgerRow &offer : offers) {
+        ++f.total;
+        f.met += offer.metThreshold ? 1 : 0;
+    }
+    return f;
+}
+
+RotaJson cancellationCounts(const QList<CancellationRow> &cancellations, qint64 *total = nullptr)
+{
+    RotaJson counts = {{"cancelled", 0}, {"curtailed", 0}, {"moved", 0}};
+    for (const CancellationRow &c : cancellations)
+        complianceCount(counts, complianceStd(c.kind));
+    if (total)
+        *total = cancellations.size();
+    return counts;
+}
+
+RotaJson periodRows(SqlDatabase &db, const RecordKind &kind, const QString &orgUid, const char *instantKey,
+                    const CompliancePeriod &period)
+{
+    RotaJson out = RotaJson::array();
+    for (const RotaJson &record : RecordStore(db, kind).list(orgUid))
+        if (complianceInPeriod(record, instantKey, period))
+            out.push_back(record);
+    return out;
+}
+
+RotaJson packNotificationRow(const RotaJson &record)
+{
+    return RotaJson{{"id", record["id"]},
+                    {"notification_type", record["notification_type"]},
+                    {"status", record["status"]},
+                    {"identified_at", record["identified_at"]},
+                    {"authority", record["authority"]},
+                    {"event_at", record["event_at"]},
+                    {"submitted_at", record["submitted_at"]},
+                    {"reference", record["external_reference"]},
+                    {"decision_reason", record["decision_reason"]}};
+}
+
+RotaJson packCandourRow(const RotaJson &record)
+{
+    RotaJson row = RotaJson::object();
+    for (const char *key :
+         {"id", "notifiable_safety_incident", "relevant_person", "relevant_person_relationship", "notification_method",
+          "notified_at", "apology_given_at", "account_provided_at", "follow_up_completed_at", "created_at"})
+        row[key] = record[key];
+    return row;
+}
+
+RotaJson packRegisterRows(SqlDatabase &db, const QString &orgUid, const CompliancePeriod &period, RotaJson *offers)
+{
+    RotaShiftStore store(db);
+    *offers = RotaJson::array();
+    for (const OfferLedgerRow &row : store.offers(orgUid, period.fromText, period.toText))
+        offers->push_back(offerLedgerRowJson(row));
+    RotaJson cancellations = RotaJson::array();
+    for (const CancellationRow &row : store.cancellations(orgUid, period.fromText, period.toText))
+        cancellations.push_back(cancellationRowJson(row));
+    return cancellations;
+}
+
+HttpResponse complianceDashboard(RotaServer &server, const RotaCall &call)
+{
+    const QString &org = call.caller.orgUid;
+    SqlDatabase &db = server.store().database();
+    const QString today = rotaTodayUk();
+    const QString from = complianceToday().addDays(-29).toString(Qt::ISODate);
+    RotaShiftStore shifts(db);
+    const OfferFigures offers = offerFigures(shifts.offers(org, from, today));
+
+    // Qualifying: staff whose latest assessment qualifies (the list is newest first).
+    qint64 qualifying = 0;
+    QSet<QString> seen;
+    for (const RotaJson &assessment : ShiftChangeStore(db).assessments(org)) {
+        const QString staffId = complianceText(assessment, "staff_id");
+        if (seen.contains(staffId))
+            continue;
+        seen.insert(staffId);
+        qualifying += assessment["qualifies"] == true ? 1 : 0;
+    }
+    RotaJson retention = RotaJson::array();
+    for (const RetentionCount &row : ComplianceStore(db).retentionCounts(org))
+        retention.push_back({{"table", complianceStd(row.table)},
+                             {"row_count", row.rowCount},
+                             {"earliest_record_at", jsonText(row.earliest)}});
+    const RotaJson settings = complianceSettingsOf(server, org);
+    RotaJson out = RotaJson::object();
+    out["as_of"] = rotaNowText().toStdString();
+    out["notice_compliance_rate_last_30_days"] =
+        offers.total > 0
+            ? RotaJson(complianceRound2(100.0 * static_cast<double>(offers.met) / static_cast<double>(offers.total)))
+            : RotaJson(nullptr);
+    out["wtr_breach_count_today"] = wtrReportOf(server, org)["breach_count"];
+    out["guaranteed_hours_qualifying_count"] = qualifying;
+    out["cancellation_counts_last_30_days"] = cancellationCounts(shifts.cancellations(org, from, today));
+    out["retention_status"] = std::move(retention);
+    out["disclaimer"] = complianceDisclaimer(settings);
+    out["scheduled_hours_caveat"] = kScheduledCaveat;
+    out["single_employer_caveat"] = kSingleEmployerCaveat;
+    return HttpResponse::json(200, out);
+}
+
+HttpResponse complianceWtr48h(RotaServer &server, const RotaCall &call)
+{
+    return HttpResponse::json(200, wtrReportOf(server, call.caller.orgUid));
+}
+
+HttpResponse complianceOptOutRegister(RotaServer &server, const RotaCall &call)
+{
+    SqlDatabase &db = server.store().database();
+    const ComplianceStaffList staff = complianceStaff(db, call.caller.orgUid);
+    const QHash<QString, RotaJson> optOuts = ComplianceStore(db).optOuts(call.caller.orgUid);
+    RotaJson out = RotaJson::array();
+    for (const QString &id : staff.ordered)
+        if (const auto it = optOuts.find(id); it != optOuts.end())
+            out.push_back(optOutEntry(*it, staff.byId.value(id)));
+    return HttpResponse::json(200, out);
+}
+
+HttpResponse complianceSetOptOut(RotaServer &server, const RotaCall &call)
+{
+    SqlDatabase &db = server.store().database();
+    const QString staffId = call.param("staffId");
+    const std::optional<RotaJson> person = PeopleStore(db).staff(call.caller.orgUid, staffId);
+    if (!person)
+        throw RotaRefusal(404, QStringLiteral("Staff member not found."));
+    const RotaJson body = jsonObjectBody(call.request);
+    for (const auto &[key, value] : body.items())
+        if (key != "opted_out" && key != "signed_date" && key != "end_date")
+            throw RotaRefusal(400, QStringLiteral("Unknown field \"%1\".").arg(QString::fromStdString(key)));
+    if (!body.contains("opted_out"))
+        careRefuseField("opted_out", QStringLiteral("Say whether the staff member has opted out."));
+    const bool optedOut =
+        readRecordField({.key = "opted_out", .type = FieldType::Flag, .nullable = false}, body).get<bool>();
+    const auto date = [&](const char *key) -> std::optional<QDate> {
+        if (!body.contains(key))
+            return std::nullopt;
+        const RotaJson value = readRecordField({.key = key, .type = FieldType::Date}, body);
+        if (value.is_null())
+            return std::nullopt;
+        return QDate::fromString(QString::fromStdString(value.get<std::string>()), Qt::ISODate);
+    };
+    const std::optional<QDate> signedOn = date("signed_date"), endsOn = date("end_date");
+    if (optedOut && endsOn)
+        careRefuseField("end_date", QStringLiteral("An opt-out that stands has no end date; send the end date with "
+                                                   "its withdrawal."));
+    const RotaJson record = ComplianceStore(db).setOptOut(call.caller, staffId, optedOut, signedOn, endsOn);
+    return HttpResponse::json(
+        200, optOutEntry(record, {complianceText(*person, "full_name"), complianceText(*person, "employment_type")}));
+}
+
+HttpResponse complianceSchedule3(RotaServer &server, const RotaCall &call)
+{
+    const QString &org = call.caller.orgUid;
+    SqlDatabase &db = server.store().database();
+    const RotaJson profile = organisationProfile(server, org);
+    const QString sector = complianceText(profile, "sector");
+    const QString regulatorKey = complianceText(profile, "care_regulator");
+    const CareRegulator *regulator = nullptr;
+    for (const CareRegulator &r : kCareRegulators)
+        if (regulatorKey == QLatin1String(r.key))
+            regulator = &r;
+
+    RotaJson out = RotaJson::object();
+    std::optional<QString> reason;
+    if (sector != QLatin1String("care"))
+        reason = QStringLiteral("Schedule 3 covers registered care providers; this organisation's sector is not care.");
+    else if (regulatorKey.isEmpty())
+        reason = QStringLiteral("No care regulator is set in the organisation profile, so whether Schedule 3 applies "
+                                "cannot be told. Set the regulator to see the staff-file check.");
+    else if (!regulator)
+        reason = QStringLiteral("The organisation's care regulator \"%1\" is not one this server knows, so whether "
+                                "Schedule 3 applies cannot be told.")
+                     .arg(regulatorKey);
+    else if (!regulator->schedule3Applies)
+        reason = QStringLiteral("Schedule 3 is part of the regulations that apply in England; your regulator, the "
+                                "%1, works under the law of %2.")
+                     .arg(QString::fromLatin1(regulator->name), QString::fromLatin1(regulator->nation));
+    out["applies"] = !reason.has_value();
+    out["regulator_name"] = regulator ? RotaJson(regulator->name) : RotaJson(nullptr);
+    out["nation"] = regulator ? RotaJson(regulator->nation) : RotaJson(nullptr);
+    out["reason"] = jsonText(reason);
+    out["as_at"] = rotaNowText().toStdString();
+
+    RotaJson gaps = RotaJson::object();
+    for (const Schedule3Item &item : kSchedule3Items)
+        gaps[item.key] = 0;
+    RotaJson rows = RotaJson::array();
+    qint64 complete = 0;
+    const ComplianceStaffList staff = complianceStaff(db, org);
+    if (!reason) {
+        // Evidence on file per staff member: live documents filed against them, and their compliance records.
+        QHash<QString, QList<std::pair<QString, QString>>> documents; // staff id -> (doc type, id)
+        for (const RotaJson &d : RecordStore(db, documentKind()).list(org))
+            if (complianceText(d, "owner_type") == QLatin1String("staff") && d["deleted_at"].is_null())
+                documents[complianceText(d, "owner_id")].append(
+                    {complianceText(d, "doc_type"), complianceText(d, "id")});
+        QHash<QString, QList<std::pair<QString, QString>>> records; // staff id -> (type, id)
+        for (const RotaJson &r : RecordStore(db, complianceRecordKind()).list(org))
+            records[complianceText(r, "staff_id")].append({complianceText(r, "type"), complianceText(r, "id")});
+        for (const QString &id : staff.ordered) {
+            RotaJson items = RotaJson::array(), missing = RotaJson::array();
+            qint64 satisfied = 0;
+            for (const Schedule3Item &item : kSchedule3Items) {
+                RotaJson docIds = RotaJson::array(), recordIds = RotaJson::array();
+                for (const auto &[type, docId] : documents.value(id))
+                    if (type == QLatin1String(item.docType))
+                        docIds.push_back(complianceStd(docId));
+                if (item.recordType)
+                    for (const auto &[type, recordId] : records.value(id))
+                        if (type == QLatin1String(item.recordType))
+                            recordIds.push_back(complianceStd(recordId));
+                const bool ok = !docIds.empty() || !recordIds.empty();
+                satisfied += ok ? 1 : 0;
+                if (!ok) {
+                    missing.push_back(item.label);
+                    gaps[item.key] = gaps[item.key].get<qint64>() + 1;
+                }
+                items.push_back({{"key", item.key},
+                                 {"paragraph", item.paragraph},
+                                 {"label", item.label},
+                                 {"satisfied", ok},
+                                 {"evidence_document_ids", std::move(docIds)},
+                                 {"evidence_compliance_record_ids", std::move(recordIds)},
+                                 {"satisfied_by_training", false},
+                                 {"contains_special_category_data", item.specialCategory}});
+            }
+            const bool isComplete = missing.empty();
+            complete += isComplete ? 1 : 0;
+            rows.push_back({{"staff_id", complianceStd(id)},
+                            {"full_name", complianceStd(staff.byId.value(id).fullName)},
+                            {"items", std::move(items)},
+                            {"satisfied_count", satisfied},
+                            {"missing_items", std::move(missing)},
+                            {"is_complete", isComplete}});
+        }
+    }
+    out["staff_count"] = reason ? 0 : staff.ordered.size();
+    out["complete_count"] = complete;
+    out["gaps_by_item"] = std::move(gaps);
+    out["staff"] = std::move(rows);
+    out["schedule_3_basis"] = kSchedule3Basis;
+    out["limits_notice"] = kSchedule3Limits;
+    out["compliance_disclaimer"] = complianceDisclaimer(complianceSettingsOf(server, org));
+    out["not_cqc_accredited_notice"] = kNotAccredited;
+    return HttpResponse::json(200, out);
+}
+
+HttpResponse complianceCqcReport(RotaServer &server, const RotaCall &call)
+{
+    const CompliancePeriod period = compliancePeriod(call.request);
+    const QString &org = call.caller.orgUid;
+    SqlDatabase &db = server.store().database();
+    const ComplianceStaffList staff = complianceStaff(db, org);
+    const QDate today = complianceToday();
+
+    RotaJson records = RotaJson::array(), byStatus = RotaJson::object(), byType = RotaJson::object();
+    for (const RotaJson &r : RecordStore(db, complianceRecordKind()).list(org)) {
+        const QString expiry = complianceText(r, "expiry_date");
+        std::optional<QDateTime> expiryAt;
+        if (!expiry.isEmpty())
+            expiryAt = QDateTime(QDate::fromString(expiry, Qt::ISODate), QTime(0, 0));
+        const ComplianceRecordModel model({.id = complianceText(r, "id"),
+                                           .staffId = complianceText(r, "staff_id"),
+                                           .type = ComplianceRecordType::fromWire(complianceText(r, "type")),
+                                           .name = complianceText(r, "name"),
+                                           .expiryDate = expiryAt});
+        const std::string status = complianceStatusKey(ComplianceStatus::computeStatus(today, model));
+        const auto person = staff.byId.find(model.staffId());
+        records.push_back(
+            {{"id", r["id"]},
+             {"staff_id", r["staff_id"]},
+             {"staff_name", person != staff.byId.end() ? RotaJson(complianceStd(person->fullName)) : RotaJson(nullptr)},
+             {"type", r["type"]},
+             {"name", r["name"]},
+             {"expiry_date", r["expiry_date"]},
+             {"status", status}});
+        complianceCount(byStatus, status);
+        complianceCount(byType, complianceStd(model.type().wire()));
+    }
+
+    RotaShiftStore shifts(db);
+    const OfferFigures offers = offerFigures(shifts.offers(org, period.fromText, period.toText));
+    qint64 totalCancellations = 0;
+    const RotaJson cancellations =
+        cancellationCounts(shifts.cancellations(org, period.fromText, period.toText), &totalCancellations);
+    qint64 scheduledMinutes = 0;
+    for (const RotaShift &s : shifts.shiftsInRange(org, period.fromText, period.toText, ShiftSet::Published))
+        scheduledMinutes += s.netMinutes;
+
+    RotaJson notesByType = RotaJson::object();
+    qint64 notes = 0;
+    for (const RotaJson &note : RecordStore(db, handoverNoteKind()).list(org))
+        if (note["is_deleted"] != true && complianceInPeriod(note, "created_at", period)) {
+            complianceCount(notesByType, complianceStd(complianceText(note, "note_type")));
+            ++notes;
+        }
+
+    const RotaJson settings = complianceSettingsOf(server, org);
+    const std::string from = complianceStd(period.fromText), to = complianceStd(period.toText);
+    RotaJson out = RotaJson::object();
+    out["organisation_id"] = complianceStd(org);
+    out["from_date"] = from;
+    out["to_date"] = to;
+    out["generated_at"] = rotaNowText().toStdString();
+    out["not_cqc_accredited_notice"] = kNotAccredited;
+    out["disclaimer"] = complianceDisclaimer(settings);
+    out["compliance_records"] = {{"as_of", today.toString(Qt::ISODate).toStdString()},
+                                 {"regulation", "Regulation 18 (Staffing)"},
+                                 {"records", std::move(records)},
+                                 {"counts_by_status", complianceSorted(byStatus)},
+                                 {"counts_by_type", complianceSorted(byType)}};
+    // Timesheets are not kept on this server yet: their figures are 0 and no coverage rate is given.
+    out["staffing_coverage"] = {{"from_date", from},
+                                {"to_date", to},
+                                {"regulation", "Regulation 18 (Staffing)"},
+                                {"total_shift_offers", offers.total},
+                                {"timesheet_periods_count", 0},
+                                {"scheduled_minutes", scheduledMinutes},
+                                {"scheduled_hours", complianceRound2(static_cast<double>(scheduledMinutes) / 60.0)},
+                                {"payable_minutes", 0},
+                                {"payable_hours", 0.0},
+                                {"entries_needing_attention", 0}};
+    RotaJson notice = {{"from_date", from},
+                       {"to_date", to},
+                       {"regulation", "Regulation 17 (Good governance)"},
+                       {"total_shift_offers", offers.total},
+                       {"met_notice_threshold_count", offers.met},
+                       {"notice_breach_count", offers.total - offers.met}};
+    if (offers.total > 0)
+        notice["notice_compliance_rate"] =
+            complianceRound2(100.0 * static_cast<double>(offers.met) / static_cast<double>(offers.total));
+    notice["cancellation_counts"] = cancellations;
+    notice["total_cancellations"] = totalCancellations;
+    out["notice_and_cancellations"] = std::move(notice);
+    out["handover_notes"] = {{"from_date", from},
+                             {"to_date", to},
+                             {"regulation", "Regulation 17 (Good governance)"},
+                             {"counts_by_type", complianceSorted(notesByType)},
+                             {"total", notes}};
+    return HttpResponse::json(200, out);
+}
+
+HttpResponse complianceInspectionPack(RotaServer &server, const RotaCall &call)
+{
+    const CompliancePeriod period = compliancePeriod(call.request);
+    const QString &org = call.caller.orgUid;
+    SqlDatabase &db = server.store().database();
+    RotaJson offers;
+    RotaJson cancellations = packRegisterRows(db, org, period, &offers);
+    RotaJson notifications = RotaJson::array(), candour = RotaJson::array();
+    for (const RotaJson &r : periodRows(db, regulatoryNotificationKind(), org, "identified_at", period))
+        notifications.push_back(packNotificationRow(r));
+    for (const RotaJson &r : periodRows(db, dutyOfCandourKind(), org, "identified_at", period))
+        candour.push_back(packCandourRow(r));
+    RotaJson out = RotaJson::object();
+    out["organisation_id"] = complianceStd(org);
+    out["from_date"] = complianceStd(period.fromText);
+    out["to_date"] = complianceStd(period.toText);
+    out["offer_ledger"] = std::move(offers);
+    out["cancellation_register"] = std::move(cancellations);
+    out["guaranteed_hours_assessments"] =
+        periodRows(db, ShiftChangeStore::assessmentKind(), org, "assessed_at", period);
+    out["disclaimer"] = complianceDisclaimer(complianceSettingsOf(server, org));
+    out["travel_time_nmw"] = RotaJson::array();
+    out["regulatory_notifications"] = std::move(notifications);
+    out["duty_of_candour_records"] = std::move(candour);
+    out["coverage_notes"] = RotaJson::array(
+        {"Timesheets are not kept on this server yet, so the pack holds no travel-time minimum-wage rows."});
+    return HttpResponse::json(200, out);
+}
+
+HttpResponse complianceFairWorkAgencyPack(RotaServer &server, const RotaCall &call)
+{
+    const CompliancePeriod period = compliancePeriod(call.request);
+    const QString &org = call.caller.orgUid;
+    SqlDatabase &db = server.store().database();
+    const ComplianceStaffList staff = complianceStaff(db, org);
+    const auto nameOf = [&](const QString &id) {
+        const auto it = staff.byId.find(id);
+        return it != staff.byId.end() ? RotaJson(complianceStd(it->fullName)) : RotaJson(nullptr);
+    };
+
+    // Checks made by the end of the period and not withdrawn before it began.
+    RotaJson checks = RotaJson::array();
+    for (const RotaJson &c : RecordStore(db, rightToWorkCheckKind()).list(org)) {
+        const QString checkedOn = complianceText(c, "checked_on"), withdrawnAt = complianceText(c, "withdrawn_at");
+        if (checkedOn.isEmpty() || checkedOn > period.toText
+            || (!withdrawnAt.isEmpty() && withdrawnAt < period.startsAt))
+            continue;
+        checks.push_back({{"staff_id", c["staff_id"]},
+                          {"staff_name", nameOf(complianceText(c, "staff_id"))},
+                          {"checked_on", c["checked_on"]},
+                          {"check_type", c["check_type"]},
+                          {"permission_type", c["permission_type"]},
+                          {"permission_expires_on", c["permission_expires_on"]},
+                          {"statutory_excuse_established", c["statutory_excuse_established"] == true}});
+    }
+    // Opt-outs signed by the end of the period and not ended before it began.
+    RotaJson optOuts = RotaJson::array();
+    const QHash<QString, RotaJson> held = ComplianceStore(db).optOuts(org);
+    for (const QString &id : staff.ordered) {
+        const auto it = held.find(id);
+        if (it == held.end())
+            continue;
+        const QString signedOn = complianceText(*it, "wtr_opt_out_date"),
+                      endsOn = complianceText(*it, "wtr_opt_out_end_date");
+        if ((!signedOn.isEmpty() && signedOn > period.toText) || (!endsOn.isEmpty() && endsOn < period.fromText))
+            continue;
+        optOuts.push_back({{"staff_id", complianceStd(id)},
+                           {"staff_name", nameOf(id)},
+                           {"opted_out", (*it)["wtr_opt_out"] == true},
+                           {"opt_out_date", (*it)["wtr_opt_out_date"]},
+                           {"opt_out_end_date", (*it)["wtr_opt_out_end_date"]}});
+    }
+    RotaJson offers;
+    RotaJson cancellations = packRegisterRows(db, org, period, &offers);
+    RotaJson out = RotaJson::object();
+    out["organisation_id"] = complianceStd(org);
+    out["from_date"] = complianceStd(period.fromText);
+    out["to_date"] = complianceStd(period.toText);
+    out["annual_leave_records"] = RotaJson::array();
+    out["right_to_work_checks"] = std::move(checks);
+    out["working_time_opt_outs"] = std::move(optOuts);
+    out["offer_ledger"] = std::move(offers);
+    out["cancellation_register"] = std::move(cancellations);
+    out["coverage_notes"] = RotaJson::array(
+        {"Statutory annual-leave records are not kept on this server yet, so the pack holds none.",
+         "Timesheets and pay records are not kept on this server yet, so hours worked and holiday pay paid are not "
+         "in the pack."});
+    out["disclaimer"] = complianceDisclaimer(complianceSettingsOf(server, org));
+    return HttpResponse::json(200, out);
+}
+
+} // namespace
+
+void addComplianceRoutes(RouteTable &routes, RotaServer &server)
+{
+    ComplianceStore::registerKinds(server);
+    RotaServer *s = &server;
+    const auto route = [&](const char *verb, const char *path,
+                           HttpResponse (*handler)(RotaServer &, const RotaCall &)) {
+        routes.add(verb, QString::fromLatin1(path), Access::Session,
+                   [s, handler](const RotaCall &call) { return handler(*s, call); });
+    };
+    route("GET", "/admin/compliance/dashboard", &complianceDashboard);
+    route("GET", "/admin/compliance/cqc-report", &complianceCqcReport);
+    route("GET", "/admin/compliance/inspection-pack", &complianceInspectionPack);
+    route("GET", "/admin/compliance/fair-work-agency-pack", &complianceFairWorkAgencyPack);
+    route("GET", "/admin/compliance/wtr/48h", &complianceWtr48h);
+    route("GET", "/admin/compliance/wtr/opt-out-register", &complianceOptOutRegister);
+    route("GET", "/admin/schedule3/status", &complianceSchedule3);
+    route("PUT", "/admin/staff/{staffId}/wtr-opt-out", &complianceSetOptOut);
+}
+
+} // namespace backend::rota

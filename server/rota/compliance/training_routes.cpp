@@ -1,0 +1,295 @@
+#include "server/rota/compliance/training_routes.h"
+
+#include "app/models/compliance/compliance_record_model.h"
+#include "app/models/wire_json.h"
+#include "app/services/core/compliance_status.h"
+#include "server/rota/care/care_support.h"
+#include "server/rota/people/people_store.h"
+#include "server/rota/record_store.h"
+#include "server/rota/rota_server.h"
+#include "server/rota/rota_store.h"
+#include "server/rota/compliance/training_store.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDate>
+
+#include <algorithm>
+
+namespace backend::rota {
+
+namespace {
+
+struct CredentialTypeRow
+{
+    const char *key;
+    const char *label;
+    const char *description;
+};
+
+// The credential kinds every organisation has; each is expected to carry an expiry date.
+const std::vector<CredentialTypeRow> &trainingCredentialTypes()
+{
+    static const std::vector<CredentialTypeRow> rows = {
+        {"dbs", "DBS Check", "Disclosure and Barring Service certificate."},
+        {"rightToWork", "Right to Work", "Evidence of the right to work in the UK."},
+        {"drivingLicense", "Driving License", "Driving licence for work that needs driving."},
+        {"training", "Training Certification", "Certificate of a completed training course."},
+        {"siaLicence", "SIA Licence", "Security Industry Authority licence."},
+    };
+    return rows;
+}
+
+const CredentialTypeRow *trainingCredentialType(const QString &key)
+{
+    for (const CredentialTypeRow &row : trainingCredentialTypes())
+        if (key == QLatin1String(row.key))
+            return &row;
+    return nullptr;
+}
+
+QString trainingText(const RotaJson &record, const char *key)
+{
+    const auto it = record.find(key);
+    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+// A later date before an earlier one is refused naming the later key.
+void trainingRequireOrder(const RotaJson &record, const char *earlier, const char *later, const char *message)
+{
+    const QString from = trainingText(record, earlier);
+    const QString to = trainingText(record, later);
+    if (!from.isEmpty() && !to.isEmpty() && to < from)
+        careRefuseField(later, QString::fromUtf8(message));
+}
+
+} // namespace
+
+const RecordKind &trainingKind()
+{
+    static const RecordKind kind{
+        .table = "trainings",
+        .notFound = "Training not found.",
+        .fields =
+            {{.key = "name", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 200},
+             {.key = "date", .type = FieldType::Date, .required = true, .nullable = false},
+             {.key = "end_date", .type = FieldType::Date},
+             {.key = "location", .type = FieldType::Text, .nullable = false, .maxLength = 500, .fallback = "\"\""},
+             {.key = "assigned_staff_ids", .type = FieldType::List, .nullable = false, .fallback = "[]"},
+             {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server},
+             {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+        .order = {{"date", true}},
+        .check =
+            [](const RotaJson &, RotaJson &record, const RotaJson *) {
+                careRequireText(record, "name");
+                trainingRequireOrder(record, "date", "end_date", "The end date must be on or after the date.");
+                const RotaJson &ids = record["assigned_staff_ids"];
+                if (ids.size() > 5000)
+                    careRefuseField("assigned_staff_ids", QStringLiteral("At most 5000 staff can be assigned."));
+                for (const RotaJson &id : ids)
+                    if (!id.is_string())
+                        careRefuseField("assigned_staff_ids",
+                                        QStringLiteral("\"assigned_staff_ids\" must hold texts."));
+            },
+    };
+    return kind;
+}
+
+const RecordKind &complianceRecordKind()
+{
+    static const RecordKind kind{
+        .table = "compliance_records",
+        .notFound = "Compliance record not found.",
+        .fields = {{.key = "staff_id", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 100},
+                   {.key = "type", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 100},
+                   {.key = "name", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 200},
+                   {.key = "reference_number",
+                    .type = FieldType::Text,
+                    .nullable = false,
+                    .maxLength = 200,
+                    .fallback = "\"\""},
+                   {.key = "issue_date", .type = FieldType::Date, .required = true, .nullable = false},
+                   {.key = "expiry_date", .type = FieldType::Date},
+                   {.key = "notes", .type = FieldType::Text, .nullable = false, .fallback = "\"\""},
+                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server},
+                   {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+        .filters = {{"staff_id", "staff_id"}},
+        .check =
+            [](const RotaJson &, RotaJson &record, const RotaJson *) {
+                careRequireText(record, "name");
+                careRequireText(record, "type");
+                trainingRequireOrder(record, "issue_date", "expiry_date",
+                                     "The expiry date must not be before the issue date.");
+            },
+    };
+    return kind;
+}
+
+void TrainingRoutes::addRoutes(RouteTable &routes)
+{
+    addRecordRoutes(routes, m_server, trainingKind(), QStringLiteral("/admin/trainings"), "trainingId", Access::Session,
+                    List | Get | Delete);
+    routes.add("POST", QStringLiteral("/admin/trainings"), Access::Session,
+               [this](const RotaCall &call) { return createTraining(call); });
+    routes.add(
+        "PATCH", QStringLiteral("/admin/trainings/{trainingId}"), Access::Session,
+        [this](const RotaCall &call) { return patchTraining(call); }, &trainingKind());
+    addRecordRoutes(routes, m_server, complianceRecordKind(), QStringLiteral("/admin/compliance-records"), "recordId",
+                    Access::Session, List | Get | Delete);
+    routes.add("POST", QStringLiteral("/admin/compliance-records"), Access::Session,
+               [this](const RotaCall &call) { return createRecord(call); });
+    routes.add(
+        "PATCH", QStringLiteral("/admin/compliance-records/{recordId}"), Access::Session,
+        [this](const RotaCall &call) { return patchRecord(call); }, &complianceRecordKind());
+    routes.add("GET", QStringLiteral("/admin/credential-expiry"), Access::Session,
+               [this](const RotaCall &call) { return credentialExpiry(call); });
+    routes.add("GET", QStringLiteral("/admin/credential-types"), Access::Session,
+               [this](const RotaCall &call) { return credentialTypes(call); });
+}
+
+namespace {
+
+// The staff named by a body must be the organisation's (the record store checks shapes, not owners).
+void trainingCheckStaff(RotaServer &server, const QString &orgUid, const RotaJson &body)
+{
+    if (const auto it = body.find("assigned_staff_ids"); it != body.end() && it->is_array() && it->size() <= 5000)
+        for (const RotaJson &id : *it)
+            if (id.is_string())
+                careRequireStaff(server, orgUid, QString::fromStdString(id.get<std::string>()), "assigned_staff_ids");
+    if (const auto it = body.find("staff_id"); it != body.end() && it->is_string())
+        careRequireStaff(server, orgUid, QString::fromStdString(it->get<std::string>()), "staff_id");
+}
+
+} // namespace
+
+HttpResponse TrainingRoutes::createTraining(const RotaCall &call)
+{
+    const RotaJson body = jsonObjectBody(call.request);
+    trainingCheckStaff(m_server, call.caller.orgUid, body);
+    const RotaJson record = RecordStore(m_server.store().database(), trainingKind()).create(call.caller, body);
+    return HttpResponse::json(201, record);
+}
+
+HttpResponse TrainingRoutes::patchTraining(const RotaCall &call)
+{
+    const RotaJson body = jsonObjectBody(call.request);
+    RecordStore store(m_server.store().database(), trainingKind());
+    if (!store.get(call.caller.orgUid, call.param("trainingId")))
+        throw RotaRefusal(404, QStringLiteral("Training not found."));
+    trainingCheckStaff(m_server, call.caller.orgUid, body);
+    const auto record = store.patch(call.caller, call.param("trainingId"), body);
+    if (!record)
+        throw RotaRefusal(404, QStringLiteral("Training not found."));
+    return HttpResponse::json(200, *record);
+}
+
+HttpResponse TrainingRoutes::createRecord(const RotaCall &call)
+{
+    const RotaJson body = jsonObjectBody(call.request);
+    trainingCheckStaff(m_server, call.caller.orgUid, body);
+    return HttpResponse::json(
+        201, RecordStore(m_server.store().database(), complianceRecordKind()).create(call.caller, body));
+}
+
+HttpResponse TrainingRoutes::patchRecord(const RotaCall &call)
+{
+    const RotaJson body = jsonObjectBody(call.request);
+    RecordStore store(m_server.store().database(), complianceRecordKind());
+    if (!store.get(call.caller.orgUid, call.param("recordId")))
+        throw RotaRefusal(404, QStringLiteral("Compliance record not found."));
+    trainingCheckStaff(m_server, call.caller.orgUid, body);
+    const auto record = store.patch(call.caller, call.param("recordId"), body);
+    if (!record)
+        throw RotaRefusal(404, QStringLiteral("Compliance record not found."));
+    return HttpResponse::json(200, *record);
+}
+
+HttpResponse TrainingRoutes::credentialExpiry(const RotaCall &call)
+{
+    int lookahead = 30;
+    if (call.request.hasQuery(QStringLiteral("lookahead_days"))) {
+        bool ok = false;
+        lookahead = call.request.queryValue(QStringLiteral("lookahead_days")).toInt(&ok);
+        if (!ok || lookahead < 0 || lookahead > 366)
+            throw RotaRefusal(400, QStringLiteral("\"lookahead_days\" must be a whole number from 0 to 366."));
+    }
+    const QDate today = ComplianceStatus::ukToday();
+    // Only records that can be on the report are read: no expiry date, or one within the look-ahead.
+    const std::vector<ExpiryCandidate> candidates =
+        TrainingStore(m_server.store().database())
+            .expiryCandidates(call.caller.orgUid, today.addDays(lookahead).toString(Qt::ISODate));
+
+    struct Row
+    {
+        std::optional<QDate> expiry;
+        RotaJson json;
+    };
+    std::vector<Row> rows;
+    for (const ExpiryCandidate &record : candidates) {
+        const auto issued = wire::parseIsoDateTime(record.issueDate);
+        const auto expires = record.expiryDate ? wire::parseIsoDateTime(*record.expiryDate) : std::nullopt;
+        if (!issued || (record.expiryDate && !expires))
+            continue; // not written through the routes (they store only dates that read)
+        const ComplianceRecordModel model(
+            ComplianceRecordModel::Fields{.id = record.id,
+                                          .staffId = record.staffId,
+                                          .type = ComplianceRecordType::fromWire(record.type),
+                                          .name = record.name,
+                                          .issueDate = *issued,
+                                          .expiryDate = expires});
+        const ComplianceStatusLevel level = ComplianceStatus::computeStatus(today, model, true);
+        std::optional<QDate> expiry;
+        if (model.expiryDate())
+            expiry = model.expiryDate()->date();
+        const char *status = nullptr;
+        std::optional<qint64> daysLeft;
+        if (expiry)
+            daysLeft = today.daysTo(*expiry);
+        if (level == ComplianceStatusLevel::expired)
+            status = "expired";
+        else if (level == ComplianceStatusLevel::missingExpiry)
+            status = "missing_expiry";
+        else if (daysLeft && *daysLeft <= lookahead)
+            status = "expiring_soon";
+        if (!status)
+            continue;
+        const QString type = model.type().wire();
+        const CredentialTypeRow *known = trainingCredentialType(type);
+        RotaJson row = RotaJson::object();
+        row["record_id"] = model.id().toStdString();
+        row["staff_id"] = record.staffId.toStdString();
+        row["staff_name"] = record.staffName ? RotaJson(record.staffName->toStdString()) : RotaJson();
+        row["credential_key"] = type.toStdString();
+        row["credential_label"] = known ? known->label : type.toStdString();
+        row["name"] = model.name().toStdString();
+        row["expiry_date"] = expiry ? RotaJson(expiry->toString(Qt::ISODate).toStdString()) : RotaJson();
+        row["status"] = status;
+        row["days_until_expiry"] = daysLeft ? RotaJson(*daysLeft) : RotaJson();
+        rows.push_back({expiry, std::move(row)});
+    }
+    // Earliest expiry first; records without a date last, in creation order.
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+        if (a.expiry && b.expiry)
+            return *a.expiry < *b.expiry;
+        return a.expiry.has_value() && !b.expiry.has_value();
+    });
+    RotaJson out = RotaJson::array();
+    for (Row &row : rows)
+        out.push_back(std::move(row.json));
+    return HttpResponse::json(200, out);
+}
+
+HttpResponse TrainingRoutes::credentialTypes(const RotaCall &)
+{
+    RotaJson out = RotaJson::array();
+    for (const CredentialTypeRow &row : trainingCredentialTypes())
+        out.push_back(RotaJson{{"key", row.key},
+                               {"label", row.label},
+                               {"description", row.description},
+                               {"expires", true},
+                               {"is_builtin", true},
+                               {"offered_to_this_sector", true}});
+    return HttpResponse::json(200, out);
+}
+
+} // namespace backend::rota

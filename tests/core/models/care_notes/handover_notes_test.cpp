@@ -1,0 +1,202 @@
+#include "app/models/care_notes/handover_note_models.h"
+#include "app/models/record_error.h"
+#include "tests/support/qt_printers.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <QHash>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using HandoverJson = nlohmann::ordered_json;
+
+namespace {
+namespace TAVRIN_UNIT {
+
+HandoverJson handoverNote()
+{
+    return HandoverJson::parse(R"({"id":"n-1","organisation_id":"org-1","note_type":"handover",
+        "details":{"summary":"Quiet night","checks":[1,2,{"a":true}]},"author_type":"staff","author_id":"s-1",
+        "created_at":"2024-05-01T07:00:00Z","updated_at":"2024-05-01T07:05:00Z"})");
+}
+
+HandoverJson handoverAudit()
+{
+    return HandoverJson::parse(
+        R"({"id":"a-1","note_id":"n-1","action_type":"edit","actor_type":"admin","actor_id":"u-1",
+        "actor_name":"Sam","occurred_at":"2024-05-01T08:00:00Z"})");
+}
+
+TEST(HandoverNoteModel, TypeIsReadAndItsTextKept)
+{
+    const std::vector<std::pair<const char *, HandoverNoteType>> cases = {
+        {"incident", HandoverNoteType::incident},
+        {"abc", HandoverNoteType::abc},
+        {"health_report", HandoverNoteType::healthReport},
+        {"body_map", HandoverNoteType::bodyMap},
+        {"periodic_entry", HandoverNoteType::periodicEntry},
+        {"cleaning_inspection", HandoverNoteType::cleaningInspection},
+        {"handover", HandoverNoteType::handover},
+        {"medication", HandoverNoteType::unknown},
+        {"Handover", HandoverNoteType::unknown},
+    };
+    for (const auto &[text, type] : cases) {
+        HandoverJson j = handoverNote();
+        j["note_type"] = text;
+        const HandoverNoteModel m = HandoverNoteModel::fromJson(j);
+        EXPECT_EQ(m.noteType, type) << text;
+        EXPECT_EQ(m.noteTypeText, QString::fromUtf8(text));
+    }
+}
+
+TEST(HandoverNoteModel, FollowUpFrequencyHasNoFallback)
+{
+    HandoverJson j = handoverNote();
+    j["follow_up_frequency"] = "every_2_days";
+    EXPECT_EQ(HandoverNoteModel::fromJson(j).followUpFrequency, HandoverFollowUpFrequency::every2Days);
+    j["follow_up_frequency"] = nullptr;
+    EXPECT_EQ(HandoverNoteModel::fromJson(j).followUpFrequency, std::nullopt);
+
+    j["follow_up_frequency"] = "fortnightly";
+    try {
+        HandoverNoteModel::fromJson(j);
+        ADD_FAILURE() << "an unknown frequency was read";
+    } catch (const std::invalid_argument &e) {
+        EXPECT_STREQ(e.what(), "Unknown HandoverFollowUpFrequency wire value: fortnightly");
+    }
+}
+
+TEST(HandoverNoteModel, FollowUpStateAndOptionalKeys)
+{
+    const HandoverNoteModel plain = HandoverNoteModel::fromJson(handoverNote());
+    EXPECT_FALSE(plain.hasActiveFollowUp());
+    EXPECT_FALSE(plain.isDeleted);
+    EXPECT_EQ(plain.followUpRequired, std::nullopt);
+    EXPECT_EQ(plain.siteId, std::nullopt);
+    EXPECT_FALSE(plain.handoverSignatures.has_value()); // not sent: no list, not an empty one
+
+    for (const auto &[status, active] : std::vector<std::pair<HandoverJson, bool>>{
+             {"active", true}, {"completed", false}, {"Active", false}, {nullptr, false}}) {
+        HandoverJson j = handoverNote();
+        j["follow_up_status"] = status;
+        EXPECT_EQ(HandoverNoteModel::fromJson(j).hasActiveFollowUp(), active) << status.dump();
+    }
+}
+
+TEST(HandoverNoteModel, RequiredKeysAndWrongTypesFail)
+{
+    const std::vector<std::pair<const char *, HandoverJson>> cases = {
+        {"id", nullptr},         {"organisation_id", nullptr},
+        {"note_type", nullptr},  {"details", nullptr},
+        {"details", "text"},     {"author_type", nullptr},
+        {"author_id", 4},        {"created_at", nullptr},
+        {"updated_at", nullptr}, {"handover_signatures", HandoverJson::parse(R"([{"staff_id":"s-2"}, "s-3"])")},
+        {"is_deleted", "no"},
+    };
+    for (const auto &[key, value] : cases) {
+        HandoverJson j = handoverNote();
+        if (value.is_null())
+            j.erase(key);
+        else
+            j[key] = value;
+        EXPECT_THROW(HandoverNoteModel::fromJson(j), RecordTypeError) << key << " " << value.dump();
+    }
+    HandoverJson badTime = handoverNote();
+    badTime["created_at"] = "yesterday";
+    EXPECT_THROW(HandoverNoteModel::fromJson(badTime), RecordFormatError);
+}
+
+TEST(HandoverNoteModel, EqualityComparesDetailsDeeplyWhateverTheKeyOrder)
+{
+    const HandoverNoteModel a = HandoverNoteModel::fromJson(handoverNote());
+    HandoverJson reordered = handoverNote();
+    reordered["details"] = HandoverJson::parse(R"({"checks":[1,2,{"a":true}],"summary":"Quiet night"})");
+    const HandoverNoteModel b = HandoverNoteModel::fromJson(reordered);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+
+    for (const char *changedDetails :
+         {R"({"summary":"Quiet night","checks":[2,1,{"a":true}]})",
+          R"({"summary":"Quiet night","checks":[1,2,{"a":false}]})", R"({"summary":"Quiet night"})"}) {
+        HandoverJson j = handoverNote();
+        j["details"] = HandoverJson::parse(changedDetails);
+        EXPECT_NE(HandoverNoteModel::fromJson(j), a) << changedDetails;
+    }
+    HandoverJson signedList = handoverNote();
+    signedList["handover_signatures"] = HandoverJson::array();
+    EXPECT_NE(HandoverNoteModel::fromJson(signedList), a); // an empty list is not the same as none
+}
+
+TEST(HandoverSignaturesModel, CountsAcknowledgedSignatures)
+{
+    HandoverJson j = handoverNote();
+    j["handover_signatures"] = HandoverJson::parse(R"([
+        {"staff_id":"s-2","staff_name":"Bo","acknowledged_at":"2024-05-01T07:30:00Z"},
+        {"staff_id":"s-3","staff_name":"Cy","acknowledged_at":null}])");
+    const HandoverNoteModel note = HandoverNoteModel::fromJson(j);
+    const auto state = HandoverSignaturesModel::fromNote(note);
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->noteId, u"n-1"_s);
+    EXPECT_EQ(state->signedCount(), 1);
+    EXPECT_FALSE(state->allSigned);
+
+    const HandoverSignaturesModel none(u"n-2"_s, {});
+    EXPECT_TRUE(none.allSigned);
+    EXPECT_EQ(none.signedCount(), 0);
+
+    // Only a handover note that carries a list has a countersignature state.
+    EXPECT_FALSE(HandoverSignaturesModel::fromNote(HandoverNoteModel::fromJson(handoverNote())).has_value());
+    HandoverJson incident = j;
+    incident["note_type"] = "incident";
+    EXPECT_FALSE(HandoverSignaturesModel::fromNote(HandoverNoteModel::fromJson(incident)).has_value());
+
+    const HandoverSignaturesModel same(u"n-1"_s, *note.handoverSignatures);
+    EXPECT_EQ(same, *state);
+    EXPECT_EQ(qHash(same), qHash(*state));
+    auto reversed = *note.handoverSignatures;
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_NE(HandoverSignaturesModel(u"n-1"_s, reversed), *state); // order counts
+}
+
+TEST(HandoverNotePhotoModel, ReadsAndRequiresAnIntegerSize)
+{
+    const HandoverJson photo = HandoverJson::parse(R"({"id":"p-1","note_id":"n-1","file_path":"notes/n-1/p-1.jpg",
+        "mime_type":"image/jpeg","size_bytes":20480,"uploaded_by_type":"staff","uploaded_by_id":"s-1",
+        "uploaded_at":"2024-05-01T07:10:00Z"})");
+    const HandoverNotePhotoModel m = HandoverNotePhotoModel::fromJson(photo);
+    EXPECT_EQ(m.sizeBytes, 20480);
+    EXPECT_EQ(m.originalFilename, std::nullopt);
+    EXPECT_EQ(m, HandoverNotePhotoModel::fromJson(photo));
+
+    HandoverJson real = photo;
+    real["size_bytes"] = 20480.5;
+    EXPECT_THROW(HandoverNotePhotoModel::fromJson(real), RecordTypeError);
+}
+
+TEST(HandoverNoteAuditEntryModel, ActorNameTakesNoPartInEquality)
+{
+    const HandoverNoteAuditEntryModel a = HandoverNoteAuditEntryModel::fromJson(handoverAudit());
+    EXPECT_TRUE(a.previousDetails.isEmpty());
+
+    HandoverJson renamed = handoverAudit();
+    renamed["actor_name"] = "Samantha";
+    const HandoverNoteAuditEntryModel b = HandoverNoteAuditEntryModel::fromJson(renamed);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+
+    HandoverJson withPrevious = handoverAudit();
+    withPrevious["previous_details"] = HandoverJson::parse(R"({"summary":"Busy night"})");
+    const HandoverNoteAuditEntryModel c = HandoverNoteAuditEntryModel::fromJson(withPrevious);
+    EXPECT_EQ(c.previousDetails.value(u"summary"_s).toString(), u"Busy night"_s);
+    EXPECT_NE(c, a);
+
+    HandoverJson otherActor = handoverAudit();
+    otherActor["actor_id"] = "u-2";
+    EXPECT_NE(HandoverNoteAuditEntryModel::fromJson(otherActor), a);
+}
+
+} // namespace TAVRIN_UNIT
+} // namespace

@@ -1,0 +1,171 @@
+// Handover notes on the rota server: a note's life (by the signed-in member, edits and deletes audited
+// with the whole earlier details, deleted notes kept), type refusals, follow-ups, the interval setting
+// and the honest refusal to summarise.
+#include "tests/server/rota/rota_routes_fixture.h"
+
+#include "app/models/care_notes/handover_note_models.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+namespace TAVRIN_UNIT {
+
+using rotatest::Json;
+using rotatest::Reply;
+
+class NoteRoutesTest : public rotatest::RotaRoutesFixture
+{};
+
+TEST_F(NoteRoutesTest, ANotesLifeAndHistory)
+{
+    const std::string client = resolveClient(m_org, "c1", "Rose House");
+    const Json details = Json::parse(
+        R"({"note_type":"incident","title":"Fall","incident_type":"fall","severity":"low","description":"d"})");
+    const Reply made = api("POST", QStringLiteral("/admin/handover-notes"), m_org.token,
+                           Json{{"note_type", "incident"},
+                                {"details", details},
+                                {"site_id", client},
+                                {"follow_up_required", true},
+                                {"follow_up_frequency", "daily"}});
+    ASSERT_EQ(made.status, 201) << made.body.toStdString();
+    const HandoverNoteModel note = HandoverNoteModel::fromJson(made.json);
+    EXPECT_EQ(note.authorName, QStringLiteral("admin"));
+    EXPECT_EQ(note.clientName, QStringLiteral("Rose House"));
+    EXPECT_TRUE(note.hasActiveFollowUp());
+    EXPECT_EQ(made.json["details"].dump(), details.dump()); // keys in the order sent
+    const QString one = QStringLiteral("/admin/handover-notes/") + seg(made.json["id"]);
+    EXPECT_EQ(api("GET", QStringLiteral("/admin/handover-notes?follow_up_status=active"), m_org.token).json.size(), 1u);
+
+    Json edited = details;
+    edited["title"] = "Fall in lounge";
+    const Reply patched = api("PATCH", one, m_org.token, Json{{"details", edited}, {"site_id", nullptr}});
+    ASSERT_EQ(patched.status, 200) << patched.body.toStdString();
+    EXPECT_TRUE(patched.json["site_id"].is_null());
+    EXPECT_EQ(api("POST", one + QStringLiteral("/follow-up/complete"), m_org.token).json["follow_up_status"],
+              "completed");
+    EXPECT_EQ(api("POST", one + QStringLiteral("/follow-up/complete"), m_org.token).status, 409);
+    EXPECT_EQ(api("DELETE", one, m_org.token).status, 204);
+    const Reply listed = api("GET", QStringLiteral("/admin/handover-notes"), m_org.token);
+    ASSERT_EQ(listed.json.size(), 1u);
+    EXPECT_TRUE(listed.json[0]["is_deleted"].get<bool>());
+    EXPECT_EQ(api("PATCH", one, m_org.token, Json{{"details", edited}}).status, 409);
+    const Reply audit = api("GET", one + QStringLiteral("/audit-log"), m_org.token);
+    ASSERT_EQ(audit.json.size(), 2u);
+    for (const Json &row : audit.json)
+        HandoverNoteAuditEntryModel::fromJson(row);
+    EXPECT_EQ(audit.json[0]["action_type"], "deleted");
+    EXPECT_EQ(audit.json[0]["previous_details"]["title"], "Fall in lounge");
+    EXPECT_EQ(audit.json[1]["previous_details"].dump(), details.dump());
+    EXPECT_EQ(api("GET", one + QStringLiteral("/photos"), m_org.token).json, Json::array());
+}
+
+TEST_F(NoteRoutesTest, TypesRefusedWithTheirCodes)
+{
+    struct Case
+    {
+        Json body;
+        const char *code;
+    };
+    const Case cases[] = {
+        {Json{{"note_type", "night_check"}, {"details", Json::object()}}, "NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR"},
+        {Json{{"note_type", "incident"}, {"details", Json{{"incident_type", "meteor"}}}},
+         "INCIDENT_TYPE_NOT_ALLOWED_FOR_SECTOR"},
+    };
+    for (const Case &c : cases) {
+        const Reply r = api("POST", QStringLiteral("/admin/handover-notes"), m_org.token, c.body);
+        EXPECT_EQ(r.status, 422);
+        EXPECT_EQ(r.json["code"], c.code) << r.body.toStdString();
+    }
+    // A switched-off type is refused as well.
+    ASSERT_EQ(api("POST", QStringLiteral("/admin/note-types"), m_org.token,
+                  Json{{"key", "abc"}, {"fields", Json::array()}, {"is_active", false}})
+                  .status,
+              200);
+    EXPECT_EQ(api("POST", QStringLiteral("/admin/handover-notes"), m_org.token,
+                  Json{{"note_type", "abc"}, {"details", Json::object()}})
+                  .json["code"],
+              "NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR");
+}
+
+TEST_F(NoteRoutesTest, IntervalBoundsAndSummaryRefused)
+{
+    const QString settings = QStringLiteral("/admin/handover-notes/settings");
+    EXPECT_EQ(api("GET", settings, m_org.token).json["periodic_entry_interval_minutes"], 60);
+    for (const int minutes : {4, 1441})
+        EXPECT_EQ(api("PATCH", settings, m_org.token, Json{{"periodic_entry_interval_minutes", minutes}}).status, 422)
+            << minutes;
+    EXPECT_EQ(api("PATCH", settings, m_org.token, Json{{"periodic_entry_interval_minutes", 5}})
+                  .json["periodic_entry_interval_minutes"],
+              5);
+    EXPECT_EQ(api("PATCH", settings, m_org.token, Json{{"periodic_entry_interval_minutes", 1440}})
+                  .json["periodic_entry_interval_minutes"],
+              1440);
+    // The summary feature is off by default; nothing is written or sent.
+    EXPECT_EQ(api("POST", QStringLiteral("/admin/handover-notes/summarize"), m_org.token, Json::object()).status, 403);
+}
+
+// The organisation's own sector and features decide what the notes offer: the type list and the
+// profile pack's catalogue are one list, and a summary is refused for what it is once switched on.
+TEST_F(NoteRoutesTest, TheOrganisationsSectorAndFeaturesReachTheNotes)
+{
+    const auto keys = [](const Json &types) {
+        std::vector<std::string> out;
+        for (const Json &t : types)
+            out.push_back(t["key"]);
+        return out;
+    };
+    const auto packKeys = [&] {
+        const Reply profile = api("GET", QStringLiteral("/admin/organisation"), m_org.token);
+        return keys(profile.json["profile_pack"]["note_type_catalogue"]);
+    };
+    const auto listKeys = [&] { return keys(api("GET", QStringLiteral("/admin/note-types"), m_org.token).json); };
+    EXPECT_EQ(listKeys().size(), 7u); // no sector chosen yet: every built-in type
+    EXPECT_EQ(packKeys(), listKeys());
+
+    ASSERT_EQ(api("PATCH", QStringLiteral("/admin/organisation"), m_org.token, Json{{"sector", "security"}}).status,
+              200);
+    EXPECT_EQ(listKeys(), (std::vector<std::string>{"incident", "periodic_entry", "handover"}));
+    ASSERT_EQ(api("POST", QStringLiteral("/admin/note-types"), m_org.token,
+                  Json{{"key", "patrol"}, {"label", "Patrol"}, {"fields", Json::array()}, {"is_active", true}})
+                  .status,
+              200);
+    EXPECT_EQ(packKeys(), (std::vector<std::string>{"incident", "periodic_entry", "handover", "patrol"}));
+    EXPECT_EQ(packKeys(), listKeys());
+
+    struct Case
+    {
+        Json body;
+        int status;
+        const char *code;
+    };
+    const Case cases[] = {
+        {Json{{"note_type", "abc"}, {"details", Json::object()}}, 422, "NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR"},
+        {Json{{"note_type", "incident"}, {"details", Json{{"incident_type", "fall"}}}}, 422,
+         "INCIDENT_TYPE_NOT_ALLOWED_FOR_SECTOR"},
+        {Json{{"note_type", "incident"}, {"details", Json{{"incident_type", "trespass"}}}}, 201, nullptr},
+        {Json{{"note_type", "patrol"}, {"details", Json::object()}}, 201, nullptr},
+    };
+    for (const Case &c : cases) {
+        const Reply r = api("POST", QStringLiteral("/admin/handover-notes"), m_org.token, c.body);
+        EXPECT_EQ(r.status, c.status) << c.body.dump() << r.body.toStdString();
+        if (c.code) {
+            EXPECT_EQ(r.json["code"], c.code) << c.body.dump();
+        }
+    }
+
+    const QString summarize = QStringLiteral("/admin/handover-notes/summarize");
+    EXPECT_EQ(api("POST", summarize, m_org.token, Json::object()).status, 403);
+    ASSERT_EQ(api("PATCH", QStringLiteral("/admin/organisation/features"), m_org.token,
+                  Json{{"ai_notes_summary_enabled", true}})
+                  .status,
+              200);
+    const Reply refused =
+        api("POST", summarize, m_org.token, Json{{"start_date", "2026-01-01"}, {"end_date", "2026-01-07"}});
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_NE(refused.json.value("detail", std::string()).find("no note left the machine"), std::string::npos)
+        << refused.body.toStdString();
+    EXPECT_FALSE(refused.json.contains("summary"));
+}
+
+} // namespace TAVRIN_UNIT
+} // namespace

@@ -1,0 +1,312 @@
+// Checklists and recurring tasks on the rota server: templates and their refusals, samples copied,
+// assignments checked against the organisation, occurrences stepped across the October clock change
+// and auto-submitted, reopening (submitted records only) with its log, and the note type catalogue.
+#include "tests/server/rota/rota_routes_fixture.h"
+
+#include "app/models/care_notes/care_note_records.h"
+#include "app/models/care_notes/sample_checklist_model.h"
+#include "app/models/care_notes/task_checklist_models.h"
+#include "server/rota/rota_server.h"
+#include "server/rota/care/task_routes.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+namespace TAVRIN_UNIT {
+
+using rotatest::Json;
+using rotatest::Reply;
+
+class TaskRoutesTest : public rotatest::RotaRoutesFixture
+{
+protected:
+    Json makeTask(const Json &body)
+    {
+        const Reply r = api("POST", QStringLiteral("/admin/tasks/templates"), m_org.token, body);
+        EXPECT_EQ(r.status, 201) << r.body.toStdString();
+        return r.json;
+    }
+};
+
+TEST_F(TaskRoutesTest, TemplatesRefuseWhatTheyCannotHold)
+{
+    struct Case
+    {
+        Json body;
+        const char *key;
+    };
+    const Case cases[] = {
+        {Json{{"name", " "}, {"items", Json::array()}, {"frequency", "daily"}, {"anchor_date", "2025-01-01"}}, "name"},
+        {Json{{"name", "A"}, {"items", Json::array()}, {"frequency", "fortnightly"}, {"anchor_date", "2025-01-01"}},
+         "frequency"},
+        {Json{{"name", "A"}, {"items", Json::array()}, {"frequency", "custom"}, {"anchor_date", "2025-01-01"}},
+         "custom_interval_days"},
+        {Json{{"name", "A"},
+              {"items", Json::array()},
+              {"frequency", "custom"},
+              {"anchor_date", "2025-01-01"},
+              {"custom_interval_days", 0}},
+         "custom_interval_days"},
+        {Json{{"name", "A"}, {"items", Json::array({1})}, {"frequency", "daily"}, {"anchor_date", "2025-01-01"}},
+         "items"},
+    };
+    for (const Case &c : cases) {
+        const Reply r = api("POST", QStringLiteral("/admin/tasks/templates"), m_org.token, c.body);
+        EXPECT_EQ(r.status, 422) << c.body.dump();
+        EXPECT_EQ(r.json["detail"][0]["loc"][1], c.key) << r.body.toStdString();
+    }
+    const Json task = makeTask(Json{{"name", "Fire check"},
+                                    {"items", Json::array({"Extinguishers"})},
+                                    {"frequency", "custom"},
+                                    {"anchor_date", "2025-01-01"},
+                                    {"custom_interval_days", 10}});
+    const TaskTemplateModel model = TaskTemplateModel::fromJson(task);
+    EXPECT_EQ(model.customIntervalDays, 10);
+    EXPECT_EQ(api("POST", QStringLiteral("/admin/checklists/templates"), m_org.token, Json{{"name", ""}}).status, 422);
+}
+
+TEST_F(TaskRoutesTest, SamplesCopyAndAssignmentsNameOurOwnTargets)
+{
+    const Reply samples = api("GET", QStringLiteral("/admin/checklists/samples"), m_org.token);
+    ASSERT_EQ(samples.json.size(), 6u);
+    QStringList sectors;
+    for (const Json &s : samples.json)
+        sectors << SampleChecklistModel::fromJson(s).sector();
+    for (const char *sector : {"care", "hospitality", "security", "cleaning"})
+        EXPECT_TRUE(sectors.contains(QString::fromLatin1(sector)));
+    const Reply copy = api("POST", QStringLiteral("/admin/checklists/templates/from-sample"), m_org.token,
+                           Json{{"sample_key", samples.json[0]["key"]}});
+    ASSERT_EQ(copy.status, 201);
+    EXPECT_EQ(ChecklistTemplateModel::fromJson(copy.json).sourceSampleKey,
+              QString::fromStdString(samples.json[0]["key"]));
+    EXPECT_EQ(api("POST", QStringLiteral("/admin/checklists/templates/from-sample"), m_org.token,
+                  Json{{"sample_key", "nope"}})
+                  .status,
+              422);
+
+    rotatest::OrgSession other = makeRotaOrg(QStringLiteral("other@example.org"));
+    const std::string ourClient = resolveClient(m_org, "c1");
+    const std::string theirClient = resolveClient(other, "c9");
+    const std::string id = copy.json["id"];
+    const auto pattern = [&](const rotatest::OrgSession &org) {
+        return api("POST", QStringLiteral("/admin/shift-patterns"), org.token,
+                   Json{{"name", "Early"},
+                        {"start_time", "07:00"},
+                        {"end_time", "15:00"},
+                        {"color_value", 4292932337},
+                        {"shift_type", "standard"}})
+            .json.value("id", std::string());
+    };
+    const std::string ourPattern = pattern(m_org), theirPattern = pattern(other);
+    struct Case
+    {
+        Json body;
+        int status;
+    };
+    const Case cases[] = {
+        {Json{{"checklist_template_id", id}}, 422},
+        {Json{{"checklist_template_id", "missing"}, {"site_id", ourClient}}, 422},
+        {Json{{"checklist_template_id", id}, {"site_id", theirClient}}, 422},
+        {Json{{"checklist_template_id", id}, {"site_id", ourClient}}, 201},
+        {Json{{"checklist_template_id", id}, {"shift_pattern_id", "am"}}, 422},
+        {Json{{"checklist_template_id", id}, {"shift_pattern_id", theirPattern}}, 422},
+        {Json{{"checklist_template_id", id}, {"shift_pattern_id", ourPattern}}, 201},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(api("POST", QStringLiteral("/admin/checklists/assignments"), m_org.token, c.body).status, c.status)
+            << c.body.dump();
+    EXPECT_EQ(api("GET", QStringLiteral("/admin/checklists/assignments"), m_org.token).json.size(), 2u);
+    // A deleted checklist takes its assignments.
+    EXPECT_EQ(api("DELETE", QStringLiteral("/admin/checklists/templates/") + seg(id), m_org.token).status, 204);
+    EXPECT_EQ(api("GET", QStringLiteral("/admin/checklists/assignments"), m_org.token).json.size(), 0u);
+}
+
+TEST(TaskOccurrences, DueDatesStepFromTheAnchor)
+{
+    struct Case
+    {
+        const char *frequency;
+        int custom;
+        const char *anchor;
+        const char *from;
+        const char *to;
+        std::vector<const char *> due;
+    };
+    const Case cases[] = {
+        {"weekly", 0, "2025-10-12", "2025-10-20", "2025-11-03", {"2025-10-26", "2025-11-02"}},
+        {"monthly", 0, "2025-01-31", "2025-02-01", "2025-04-30", {"2025-02-28", "2025-03-31", "2025-04-30"}},
+        {"quarterly",
+         0,
+         "2025-01-15",
+         "2025-01-01",
+         "2025-12-31",
+         {"2025-01-15", "2025-04-15", "2025-07-15", "2025-10-15"}},
+        {"yearly",
+         0,
+         "2024-02-29",
+         "2025-01-01",
+         "2028-12-31",
+         {"2025-02-28", "2026-02-28", "2027-02-28", "2028-02-29"}},
+        {"custom", 10, "2025-01-01", "2025-01-05", "2025-01-31", {"2025-01-11", "2025-01-21", "2025-01-31"}},
+        {"daily", 0, "2025-03-01", "2025-02-01", "2025-02-28", {}},
+    };
+    for (const Case &c : cases) {
+        Json t{{"frequency", c.frequency},
+               {"anchor_date", c.anchor},
+               {"custom_interval_days", c.custom ? Json(c.custom) : Json()}};
+        std::vector<std::string> got;
+        for (const QDate &d :
+             backend::rota::taskDueDates(t, QDate::fromString(QString::fromLatin1(c.from), Qt::ISODate),
+                                         QDate::fromString(QString::fromLatin1(c.to), Qt::ISODate)))
+            got.push_back(d.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(got, std::vector<std::string>(c.due.begin(), c.due.end())) << c.frequency;
+    }
+}
+
+TEST(TaskOccurrences, StatusesAndAutoSubmissionOnTheUkClock)
+{
+    // Due Saturday 25 October 2025; the UK day ends at 23:00 UTC (summer time), so it closes at 01:00 UTC.
+    const Json templates = Json::array({Json{{"id", "t1"},
+                                             {"name", "Check"},
+                                             {"items", Json::array({"a", "b"})},
+                                             {"frequency", "daily"},
+                                             {"anchor_date", "2025-10-25"}}});
+    const Json assignments = Json::array(
+        {Json{{"task_template_id", "t1"}, {"site_id", "c1"}}, Json{{"task_template_id", "t1"}, {"site_id", "c2"}}});
+    const Json states = Json::array({Json{{"occurrence_id", "t1~2025-10-25~c2"},
+                                          {"ticks", Json::array({true, true})},
+                                          {"submitted_at", nullptr},
+                                          {"auto_submitted", false}}});
+    const QHash<QString, QString> sites{{QStringLiteral("c1"), QStringLiteral("Rose House")}};
+    const QDate day(2025, 10, 25);
+    const auto at = [&](const char *utc) {
+        return backend::rota::taskOccurrences(templates, assignments, states, sites, day, day.addDays(1),
+                                              QDateTime::fromString(QString::fromLatin1(utc), Qt::ISODate));
+    };
+    const Json before = at("2025-10-26T00:59:59Z");
+    ASSERT_EQ(before.size(), 4u);                               // two days × two clients, newest first
+    EXPECT_EQ(before[0]["due_at"], "2025-10-25T23:00:00.000Z"); // midnight is still summer time
+    EXPECT_EQ(before[2]["due_at"], "2025-10-24T23:00:00.000Z");
+    EXPECT_EQ(before[2]["site_name"], "Rose House");
+    EXPECT_EQ(before[2]["status"], "overdue");
+    EXPECT_EQ(before[3]["status"], "completed");
+    EXPECT_TRUE(before[2]["submitted_at"].is_null());
+    const Json after = at("2025-10-26T01:00:00Z");
+    EXPECT_EQ(after[2]["submitted_at"], "2025-10-26T01:00:00.000Z");
+    EXPECT_TRUE(after[2]["auto_submitted"].get<bool>());
+    EXPECT_TRUE(after[0]["submitted_at"].is_null()); // Sunday's day ends at GMT midnight: closes 02:00 UTC Monday
+    const Json monday = at("2025-10-27T02:00:00Z");
+    EXPECT_EQ(monday[0]["submitted_at"], "2025-10-27T02:00:00.000Z");
+    TaskOccurrenceModel::fromJson(after[2]);
+}
+
+TEST_F(TaskRoutesTest, ReopenOnlyASubmittedOccurrenceAndLogIt)
+{
+    const QDate today = backend::rota::taskAutoSubmitAt(QDate::currentDate()).date(); // any recent day works
+    (void)today;
+    const Json task =
+        makeTask(Json{{"name", "Fridge temperatures"},
+                      {"items", Json::array({"Read", "Record"})},
+                      {"frequency", "daily"},
+                      {"anchor_date", QDate::currentDate().addDays(-3).toString(Qt::ISODate).toStdString()}});
+    const QString range = QStringLiteral("?from_date=%1&to_date=%2")
+                              .arg(QDate::currentDate().addDays(-3).toString(Qt::ISODate),
+                                   QDate::currentDate().addDays(3).toString(Qt::ISODate));
+    const Reply list = api("GET", QStringLiteral("/admin/tasks/occurrences") + range, m_org.token);
+    ASSERT_EQ(list.status, 200);
+    ASSERT_GE(list.json.size(), 5u);
+    const Json oldest = list.json.back(); // three days ago: auto-submitted
+    ASSERT_TRUE(oldest["auto_submitted"].get<bool>());
+    const Json newest = list.json.front(); // ahead: open
+    const QString reopen = QStringLiteral("/admin/tasks/occurrences/%1/reopen");
+    EXPECT_EQ(api("POST", reopen.arg(seg(newest["id"])), m_org.token, Json{{"reason", "typo"}}).status, 409);
+    EXPECT_EQ(api("POST", reopen.arg(seg(oldest["id"])), m_org.token, Json{{"reason", "  "}}).status, 422);
+    const Reply done = api("POST", reopen.arg(seg(oldest["id"])), m_org.token, Json{{"reason", " Missed a reading "}});
+    ASSERT_EQ(done.status, 200) << done.body.toStdString();
+    RecordReopenResult::fromJson(done.json);
+    const Reply again = api("GET", QStringLiteral("/admin/tasks/occurrences") + range, m_org.token);
+    EXPECT_TRUE(again.json.back()["submitted_at"].is_null());
+    const Reply log = api("GET",
+                          QStringLiteral("/admin/record-reopens?limit=100&record_type=task_occurrence&record_id=")
+                              + seg(oldest["id"]),
+                          m_org.token);
+    ASSERT_EQ(log.json.size(), 1u);
+    const RecordReopenEntry entry = RecordReopenEntry::fromJson(log.json[0]);
+    EXPECT_EQ(entry.reason, QStringLiteral("Missed a reading"));
+    EXPECT_FALSE(entry.previousSubmittedByName.has_value()); // it had been auto-submitted
+    EXPECT_TRUE(entry.previousSubmittedAt.has_value());
+    EXPECT_EQ(entry.reopenedByName, QStringLiteral("admin"));
+    // Deleting the task takes its occurrence states with it.
+    EXPECT_EQ(api("DELETE", QStringLiteral("/admin/tasks/templates/") + seg(task["id"]), m_org.token).status, 204);
+    EXPECT_EQ(api("GET", QStringLiteral("/admin/tasks/occurrences") + range, m_org.token).json.size(), 0u);
+}
+
+TEST_F(TaskRoutesTest, ReopenAChecklistCompletionClearsItsSignOff)
+{
+    const Json copy = api("POST", QStringLiteral("/admin/checklists/templates/from-sample"), m_org.token,
+                          Json{{"sample_key", "security_patrol"}})
+                          .json;
+    backend::rota::StaffCaller caller{m_org.owner.uid, QStringLiteral("x"), true, QStringLiteral("Manager")};
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QString id = backend::rota::taskRecordCompletion(
+        *m_rota, caller,
+        Json{{"shift_id", "sh1"},
+             {"staff_id", "st1"},
+             {"checklist_template_id", copy["id"]},
+             {"checklist_name", "Site patrol"},
+             {"shift_starts_at", start.toString(Qt::ISODate).toStdString()},
+             {"shift_ends_at", start.addSecs(8 * 3600).toString(Qt::ISODate).toStdString()},
+             {"items", Json::array({Json{{"text", "Doors"}, {"ticked", true}, {"ticked_at", nullptr}}})},
+             {"submitted_at", start.addSecs(8 * 3600).toString(Qt::ISODate).toStdString()},
+             {"submitted_by_name", "Ann Lee"}});
+    const QString range =
+        QStringLiteral("?from_date=%1&to_date=%2")
+            .arg(start.date().addDays(-1).toString(Qt::ISODate), start.date().addDays(1).toString(Qt::ISODate));
+    const Reply list = api("GET", QStringLiteral("/admin/checklists/completions") + range, m_org.token);
+    ASSERT_EQ(list.json.size(), 1u) << list.body.toStdString();
+    EXPECT_TRUE(ChecklistCompletionModel::fromJson(list.json[0]).complete);
+    EXPECT_EQ(api("GET",
+                  QStringLiteral("/admin/checklists/completions") + range + QStringLiteral("&incomplete_only=true"),
+                  m_org.token)
+                  .json.size(),
+              0u);
+    const Reply done = api("POST", QStringLiteral("/admin/checklists/completions/%1/reopen").arg(seg(id.toStdString())),
+                           m_org.token, Json{{"reason", "Wrong shift"}});
+    ASSERT_EQ(done.status, 200) << done.body.toStdString();
+    const Reply log =
+        api("GET",
+            QStringLiteral("/admin/record-reopens?record_type=checklist_completion&record_id=") + seg(id.toStdString()),
+            m_org.token);
+    ASSERT_EQ(log.json.size(), 1u);
+    EXPECT_EQ(log.json[0]["previous_submitted_by_name"], "Ann Lee");
+}
+
+TEST_F(TaskRoutesTest, NoteTypeSwitchKeepsFieldsAndNewTypesNeedALabel)
+{
+    const Reply all = api("GET", QStringLiteral("/admin/note-types?all=true"), m_org.token);
+    ASSERT_EQ(all.json.size(), 7u); // no sector: every built-in type
+    EXPECT_EQ(
+        api("POST", QStringLiteral("/admin/note-types"), m_org.token, Json{{"key", "night_check"}, {"is_active", true}})
+            .status,
+        422);
+    const Json field{{"key", "room"}, {"label", "Room"}, {"kind", "text"}, {"required", true}};
+    const Reply made = api(
+        "POST", QStringLiteral("/admin/note-types"), m_org.token,
+        Json{{"key", "night_check"}, {"label", "Night check"}, {"fields", Json::array({field})}, {"is_active", true}});
+    ASSERT_EQ(made.status, 200) << made.body.toStdString();
+    const Reply off = api("POST", QStringLiteral("/admin/note-types"), m_org.token,
+                          Json{{"key", "night_check"}, {"fields", Json::array()}, {"is_active", false}});
+    ASSERT_EQ(off.status, 200);
+    const auto option = NoteTypeOption::fromJson(off.json);
+    ASSERT_TRUE(option);
+    ASSERT_EQ(option->fields.size(), 1);
+    EXPECT_FALSE(off.json["is_active"].get<bool>());
+    EXPECT_EQ(api("GET", QStringLiteral("/admin/note-types"), m_org.token).json.size(), 7u); // inactive left out
+    EXPECT_EQ(api("GET", QStringLiteral("/admin/note-types?all=true"), m_org.token).json.size(), 8u);
+    EXPECT_EQ(
+        api("POST", QStringLiteral("/admin/note-types"), m_org.token, Json{{"key", "Bad Key"}, {"label", "x"}}).status,
+        422);
+}
+
+} // namespace TAVRIN_UNIT
+} // namespace

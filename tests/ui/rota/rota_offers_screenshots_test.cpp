@@ -1,0 +1,73 @@
+// Pictures of the offer sheet and the cancellation dialog, light and dark, when TAVRIN_SCREENSHOT_DIR is set.
+#include "app/services/theme_service.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/screens/rota/open_shift_offers.h"
+#include "app/ui/screens/rota/shift_cancellation.h"
+#include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
+#include "tests/ui/rota/rota_actions_fakes.h"
+
+#include <QListWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+namespace TAVRIN_UNIT {
+using namespace rotaactions;
+
+OfferCandidate shotCandidate(const QString &id, const QString &name, const QString &role, const QString &place,
+                             qint64 color, double contract, double weekly)
+{
+    EmployeeModel::Fields f;
+    f.id = id;
+    f.name = name;
+    f.role = role;
+    f.placeOfService = place;
+    f.colorValue = color;
+    f.contractHours = contract;
+    f.assignedGroups = {u"Days"_s};
+    return OfferCandidate{EmployeeModel(f), weekly, contract - weekly};
+}
+
+TEST(RotaOffersScreenshots, WritesPicturesWhenAsked)
+{
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
+    ThemeService::holder().install(std::make_unique<ThemeService>());
+    for (const bool dark : {false, true}) {
+        if (ThemeService::instance().isDark() != dark)
+            testsupport::runTask(ThemeService::instance().toggle());
+        ShellTheme::apply(*app, dark);
+        const QString suffix = dark ? u"_dark.png"_s : u"_light.png"_s;
+        {
+            OfferShiftSheet sheet(
+                u"Elm House · Mon 08 Jun · Early"_s,
+                {shotCandidate(u"s2"_s, u"Ben Okafor"_s, u"Care Worker"_s, u"Leeds"_s, 0xFF4CAF50, 20, 8),
+                 shotCandidate(u"s3"_s, u"Chloe Patel"_s, u"Care Worker"_s, u"York"_s, 0xFFFF9800, 37.5, 40),
+                 shotCandidate(u"s4"_s, u"Dan Hughes"_s, u"Night Carer"_s, u""_s, 0xFF9C27B0, 30, 18),
+                 shotCandidate(u"s5"_s, u"Ella Morris"_s, u"Care Worker"_s, u"Leeds"_s, 0xFFE91E63, 16, 8)},
+                [](QStringList, std::optional<QString>) -> QCoro::Task<QString> { co_return QString(); });
+            sheet.resize(720, 640);
+            sheet.show();
+            auto *list = sheet.findChild<QListWidget *>(u"offerCandidates"_s);
+            list->item(0)->setCheckState(Qt::Checked);
+            list->item(1)->setCheckState(Qt::Checked);
+            QTest::qWait(50);
+            sheet.grab().save(dir + u"/offer_sheet"_s + suffix);
+        }
+        {
+            CancelShiftDialog dialog(u"Elm House · Mon 08 Jun · Waking night"_s, u"Dan Hughes"_s, monday,
+                                     shiftPattern(u"night"_s, u"Waking night"_s, u"22:00"_s, u"07:00"_s));
+            dialog.setKind(u"curtailed"_s);
+            dialog.show();
+            QTest::qWait(50);
+            dialog.grab().save(dir + u"/shift_cancellation"_s + suffix);
+        }
+    }
+}
+
+} // namespace TAVRIN_UNIT
+} // namespace

@@ -1,0 +1,478 @@
+// A scripted source for the team, group and shift-setting screens: live lists the test delivers, answers
+// it sets (or holds until released), failures it chooses, and a record of every write and print.
+#pragma once
+
+#include "app/models/doc_value.h"
+#include "app/models/employee_model.h"
+#include "app/models/organization_model.h"
+#include "app/models/service_user_model.h"
+#include "app/models/shift_pattern.h"
+#include "app/models/shift_type_models.h"
+#include "app/services/live/live_value.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/ui/screens/staff_sites/teams_source.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace teamstest {
+
+/// A held answer goes through when the test opens its gate (`openGate(gate)`).
+using Gate = std::shared_ptr<QTimer>;
+inline Gate makeGate()
+{
+    auto gate = std::make_shared<QTimer>();
+    gate->setSingleShot(true);
+    gate->setInterval(0);
+    return gate;
+}
+inline void openGate(const Gate &gate)
+{
+    if (gate)
+        gate->start();
+}
+
+struct ClientWrite
+{
+    QString id;
+    DocMap fields;
+};
+
+struct GroupWrite
+{
+    QString clientId;
+    QStringList ids;
+    QList<GroupMemberGroups> members;
+};
+
+struct PrintedReport
+{
+    PdfReportRequest request;
+    QString fileName;
+};
+
+class FakeTeamsSource final : public TeamsSource
+{
+public:
+    // Live lists: the latest one handed out, delivered with deliver...().
+    QPointer<LiveValue<QList<EmployeeModel>>> staffLive;
+    QPointer<LiveValue<QList<ServiceUserModel>>> clientsLive;
+    int staffSubscriptions = 0;
+    int clientSubscriptions = 0;
+
+    void deliverStaff(const QList<EmployeeModel> &list)
+    {
+        staff = list;
+        for (const QPointer<LiveValue<QList<EmployeeModel>>> &live : std::as_const(staffLives))
+            if (live)
+                live->set(list);
+    }
+    void deliverClients(const QList<ServiceUserModel> &list)
+    {
+        clients = list;
+        for (const QPointer<LiveValue<QList<ServiceUserModel>>> &live : std::as_const(clientLives))
+            if (live)
+                live->set(list);
+    }
+    void failStaff(const QString &error)
+    {
+        for (const QPointer<LiveValue<QList<EmployeeModel>>> &live : std::as_const(staffLives))
+            if (live)
+                live->fail(error);
+    }
+    void failClients(const QString &error)
+    {
+        for (const QPointer<LiveValue<QList<ServiceUserModel>>> &live : std::as_const(clientLives))
+            if (live)
+                live->fail(error);
+    }
+
+    QList<EmployeeModel> staff;
+    QList<ServiceUserModel> clients;
+    OrganizationModel organization = OrganizationModel::empty();
+    std::exception_ptr organizationError;
+    std::exception_ptr fetchClientsError;
+    std::exception_ptr fetchStaffError;
+
+    QList<ClientWrite> clientWrites;
+    int failClientWriteAt = -1; ///< the n-th client write (from 0) fails
+    QList<EmployeeModel> employeeWrites;
+    std::exception_ptr employeeWriteError;
+    QList<DocMap> organizationWrites;
+    std::exception_ptr organizationWriteError;
+    QList<GroupWrite> groupWrites;
+    std::exception_ptr groupWriteError;
+
+    QList<std::optional<QString>> pushedLeaders;
+    std::exception_ptr pushLeaderError;
+    QList<EmployeeModel> pushedEmployees;
+    std::exception_ptr pushEmploymentError;
+
+    QList<ShiftPattern> patterns;
+    std::exception_ptr patternsError;
+    QString nextPatternId = QStringLiteral("PatNew01");
+    QList<ShiftPattern> created;
+    QList<ShiftPattern> updated;
+    std::exception_ptr saveError;
+    QStringList deleted;
+    std::exception_ptr deleteError;
+
+    QList<ShiftTypeAllowance> allowances;
+    std::exception_ptr allowancesError;
+    bool holdAllowances = false;
+    struct HeldAllowances
+    {
+        Gate gate;
+        QList<ShiftTypeAllowance> answer;
+        std::exception_ptr error;
+    };
+    QList<std::shared_ptr<HeldAllowances>> held;
+    int allowanceLoads = 0;
+    struct AllowanceSet
+    {
+        QString type;
+        qint64 pence;
+        QDate from;
+    };
+    QList<AllowanceSet> allowanceSets;
+    QStringList allowanceClears;
+    std::exception_ptr allowanceWriteError;
+    QList<ShiftTypeBehaviourRow> behaviours;
+
+    QStringList offered;
+    QList<PrintedReport> printed;
+    std::exception_ptr printError;
+    bool holdPrint = false;
+    Gate printGate;
+
+    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
+    {
+        ++staffSubscriptions;
+        auto *live = new LiveValue<QList<EmployeeModel>>(owner);
+        staffLive = live;
+        staffLives.append(live);
+        return live;
+    }
+    LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override
+    {
+        ++clientSubscriptions;
+        auto *live = new LiveValue<QList<ServiceUserModel>>(owner);
+        clientsLive = live;
+        clientLives.append(live);
+        return live;
+    }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
+    {
+        if (fetchStaffError)
+            std::rethrow_exception(fetchStaffError);
+        co_return copyOf(staff);
+    }
+    QCoro::Task<QList<ServiceUserModel>> fetchClients() override
+    {
+        if (fetchClientsError)
+            std::rethrow_exception(fetchClientsError);
+        co_return copyOf(clients);
+    }
+    QCoro::Task<OrganizationModel> fetchOrganization() override
+    {
+        if (organizationError)
+            std::rethrow_exception(organizationError);
+        co_return copyOf(organization);
+    }
+    QCoro::Task<void> updateClientFields(QString clientId, DocMap fields) override
+    {
+        if (failClientWriteAt == int(clientWrites.size())) {
+            clientWrites.append(clientWrite(clientId, fields));
+            throw std::runtime_error("PERMISSION_DENIED");
+        }
+        clientWrites.append(clientWrite(clientId, fields));
+        co_return;
+    }
+    QCoro::Task<void> updateEmployee(EmployeeModel employee) override
+    {
+        if (employeeWriteError)
+            std::rethrow_exception(employeeWriteError);
+        employeeWrites.append(employee);
+        co_return;
+    }
+    QCoro::Task<void> updateOrganizationFields(DocMap fields) override
+    {
+        if (organizationWriteError)
+            std::rethrow_exception(organizationWriteError);
+        organizationWrites.append(fields);
+        co_return;
+    }
+    QCoro::Task<void> updateGroupMembership(QString clientId, QStringList ids,
+                                            QList<GroupMemberGroups> members) override
+    {
+        if (groupWriteError)
+            std::rethrow_exception(groupWriteError);
+        groupWrites.append(groupWrite(clientId, ids, members));
+        co_return;
+    }
+    QCoro::Task<void> pushClientTeamLeader(ServiceUserModel, QList<EmployeeModel>,
+                                           std::optional<QString> staffId) override
+    {
+        if (pushLeaderError)
+            std::rethrow_exception(pushLeaderError);
+        pushedLeaders.append(staffId);
+        co_return;
+    }
+    QCoro::Task<void> pushEmploymentDetails(EmployeeModel employee) override
+    {
+        if (pushEmploymentError)
+            std::rethrow_exception(pushEmploymentError);
+        pushedEmployees.append(employee);
+        co_return;
+    }
+    QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override
+    {
+        if (patternsError)
+            std::rethrow_exception(patternsError);
+        co_return copyOf(patterns);
+    }
+    QCoro::Task<ShiftPattern> createShiftPattern(ShiftPattern pattern) override
+    {
+        if (saveError)
+            std::rethrow_exception(saveError);
+        created.append(pattern);
+        const ShiftPattern made = withId(pattern, nextPatternId);
+        patterns.append(made);
+        co_return made;
+    }
+    QCoro::Task<ShiftPattern> updateShiftPattern(ShiftPattern pattern) override
+    {
+        if (saveError)
+            std::rethrow_exception(saveError);
+        updated.append(pattern);
+        co_return pattern;
+    }
+    QCoro::Task<void> deleteShiftPattern(QString patternId) override
+    {
+        if (deleteError)
+            std::rethrow_exception(deleteError);
+        deleted.append(patternId);
+        co_return;
+    }
+    QCoro::Task<QList<ShiftTypeAllowance>> getShiftTypeAllowances() override
+    {
+        ++allowanceLoads;
+        if (holdAllowances) {
+            auto entry = std::make_shared<HeldAllowances>();
+            entry->gate = makeGate();
+            entry->answer = allowances;
+            entry->error = allowancesError;
+            held.append(entry);
+            QTimer *gate = entry->gate.get();
+            co_await qCoro(gate, &QTimer::timeout);
+            if (entry->error)
+                std::rethrow_exception(entry->error);
+            co_return copyOf(entry->answer);
+        }
+        if (allowancesError)
+            std::rethrow_exception(allowancesError);
+        co_return copyOf(allowances);
+    }
+    QCoro::Task<void> setShiftTypeAllowance(QString shiftType, qint64 pence, QDate effectiveFrom) override
+    {
+        if (allowanceWriteError)
+            std::rethrow_exception(allowanceWriteError);
+        allowanceSets.append(allowanceSet(shiftType, pence, effectiveFrom));
+        co_return;
+    }
+    QCoro::Task<void> clearShiftTypeAllowance(QString shiftType) override
+    {
+        if (allowanceWriteError)
+            std::rethrow_exception(allowanceWriteError);
+        allowanceClears.append(shiftType);
+        co_return;
+    }
+    QCoro::Task<QList<ShiftTypeBehaviourRow>> getShiftTypeBehaviours() override { co_return copyOf(behaviours); }
+    QStringList offeredShiftTypes() const override { return offered; }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        if (holdPrint) {
+            printGate = makeGate();
+            QTimer *gate = printGate.get();
+            co_await qCoro(gate, &QTimer::timeout);
+        }
+        if (printError)
+            std::rethrow_exception(printError);
+        printed.append(printedReport(std::move(request), std::move(fileName)));
+    }
+
+private:
+    // A bare "co_return member;" moves from the member with this compiler: answers are copies.
+    template<typename T>
+    static T copyOf(const T &value)
+    {
+        return value;
+    }
+    // Records made outside the coroutines (aggregate temporaries in a coroutine frame are mishandled).
+    static ShiftPattern withId(const ShiftPattern &p, const QString &id)
+    {
+        ShiftPattern::Fields f;
+        f.id = id;
+        f.name = p.name();
+        f.startTime = p.startTime();
+        f.endTime = p.endTime();
+        f.colorValue = p.colorValue();
+        f.shiftType = p.shiftType();
+        return ShiftPattern(f);
+    }
+    static ClientWrite clientWrite(const QString &id, const DocMap &fields)
+    {
+        ClientWrite w;
+        w.id = id;
+        w.fields = fields;
+        return w;
+    }
+    static GroupWrite groupWrite(const QString &clientId, const QStringList &ids,
+                                 const QList<GroupMemberGroups> &members)
+    {
+        GroupWrite w;
+        w.clientId = clientId;
+        w.ids = ids;
+        w.members = members;
+        return w;
+    }
+    static AllowanceSet allowanceSet(const QString &type, qint64 pence, const QDate &from)
+    {
+        AllowanceSet a;
+        a.type = type;
+        a.pence = pence;
+        a.from = from;
+        return a;
+    }
+    static PrintedReport printedReport(PdfReportRequest request, QString fileName)
+    {
+        PrintedReport r;
+        r.request = std::move(request);
+        r.fileName = std::move(fileName);
+        return r;
+    }
+
+    QList<QPointer<LiveValue<QList<EmployeeModel>>>> staffLives;
+    QList<QPointer<LiveValue<QList<ServiceUserModel>>>> clientLives;
+};
+
+inline EmployeeModel staffMember(const QString &id, const QString &name, const QString &role = QStringLiteral("Carer"),
+                                 const QStringList &groups = {}, bool general = false)
+{
+    EmployeeModel::Fields f;
+    f.id = id;
+    f.name = name;
+    f.role = role;
+    f.assignedGroups = groups;
+    f.isGeneralTeamLeader = general;
+    return EmployeeModel(f);
+}
+
+inline ServiceUserModel client(const QString &id, const QString &name, std::optional<QString> leader = std::nullopt,
+                               const QStringList &members = {}, const QMap<QString, int> &requirements = {}, int am = 0,
+                               int pm = 0)
+{
+    ServiceUserModel::Fields f;
+    f.id = id;
+    f.name = name;
+    f.teamLeaderId = leader;
+    f.assignedStaffIds = members;
+    f.shiftStaffingRequirements = requirements;
+    f.staffRequiredAm = am;
+    f.staffRequiredPm = pm;
+    f.location = QStringLiteral("Preston");
+    return ServiceUserModel(f);
+}
+
+inline ShiftPattern pattern(const QString &id, const QString &name, const QString &start, const QString &end,
+                            const QString &type = QStringLiteral("standard"))
+{
+    return ShiftPattern({.id = id,
+                         .name = name,
+                         .startTime = start,
+                         .endTime = end,
+                         .colorValue = ShiftPattern::defaultColorValue,
+                         .shiftType = type});
+}
+
+} // namespace teamstest
+
+#include "app/ui/layout/shell_appbar_controller.h"
+#include "app/ui/widgets/snack_bar.h"
+#include "platform/stores/memory_preference_store.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace teamstest {
+
+/// A window with the shell's app-bar scope that the screen under test goes into.
+class TeamsScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
+        host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        controller = new ShellAppBarController(host.get());
+        scope = new ShellAppBarScope(controller, host.get());
+        layout->addWidget(scope);
+        host->resize(1300, 800);
+    }
+    void TearDown() override
+    {
+        QList<QPointer<QWidget>> dialogs;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w))
+                dialogs.append(w);
+        host.reset();
+        for (const QPointer<QWidget> &w : std::as_const(dialogs))
+            delete w.data();
+        PreferenceStore::install(nullptr);
+    }
+
+    template<typename S>
+    S *show(S *screen)
+    {
+        scope->setScreen(screen);
+        host->show();
+        return screen;
+    }
+
+    /// The text of the message bar over the host window now; empty when none.
+    QString bar() const
+    {
+        const SnackBar *b = SnackBar::current(host.get());
+        return b ? b->text() : QString();
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    FakeTeamsSource source;
+    std::unique_ptr<QWidget> host;
+    ShellAppBarController *controller = nullptr;
+    ShellAppBarScope *scope = nullptr;
+};
+
+} // namespace teamstest
