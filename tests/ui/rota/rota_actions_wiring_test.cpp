@@ -7,7 +7,9 @@
 #include "app/models/worker_checks/right_to_work_records.h"
 #include "app/models/worker_checks/sponsorship_records.h"
 #include "app/ui/layout/page_over.h"
+#include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/leave_availability/availability_grid_screen.h"
+#include "app/ui/screens/leave_availability/shift_availability_list_screen.h"
 #include "app/ui/screens/rota/candidate_picker_wiring.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
@@ -78,6 +80,7 @@ TEST_F(RotaActionsWiringTest, EveryAvailabilityActionOpensThatPersonsGridOverThe
     auto fake = std::make_unique<availabilitytest::FakeAvailabilitySource>();
     fake->staff = scripted.staff;
     AvailabilitySource::holder().install(std::move(fake));
+    ShiftAvailabilityListScreen::registerForShiftAvailability();
     RotaScreen *screen = open();
     StaffSidebarWiring *wiring = StaffSidebarWiring::of(screen);
     ASSERT_NE(wiring, nullptr);

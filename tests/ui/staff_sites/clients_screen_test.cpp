@@ -14,7 +14,8 @@
 #include "app/services/rota_api/rota_api_important_dates.h"
 #include "app/ui/layout/shell_appbar_controller.h"
 #include "app/ui/layout/page_over.h"
-#include "app/ui/screens/leave_availability/important_dates_manager_screen.h"
+#include "app/ui/layout/screen_registry.h"
+#include "app/ui/screens/leave_availability/important_dates_screen.h"
 #include "app/ui/screens/leave_availability/important_dates_source.h"
 #include "app/ui/screens/staff_sites/clients_screen.h"
 #include "app/ui/widgets/empty_state.h"
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gmock/gmock.h>
@@ -369,7 +371,9 @@ class QuietImportantDatesSource final : public ImportantDatesSource
 public:
     LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override
     {
-        return new LiveValue<QList<ServiceUserModel>>(owner);
+        auto *live = new LiveValue<QList<ServiceUserModel>>(owner);
+        live->set(clients);
+        return live;
     }
     LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
     {
@@ -406,35 +410,37 @@ public:
     }
     QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
 
+    QList<ServiceUserModel> clients;
     QStringList asked;
 };
 
-TEST_F(ClientsScreenTest, ImportantDatesOpensTheClientsManagerOverTheClientsAndClosesBackToThem)
+TEST_F(ClientsScreenTest, ImportantDatesOpensTheClientsDatesOverTheClientsAndGoesBackToThem)
 {
     auto dates = std::make_unique<QuietImportantDatesSource>();
     QuietImportantDatesSource *fake = dates.get();
+    fake->clients = {clientsTestClient(u"c9"_s, u"Ann"_s)};
     ImportantDatesSource::holder().install(std::move(dates));
+    ImportantDatesScreen::registerForImportantDates();
     ClientsScreen *screen = open();
     const struct
     {
         const char *how;
-        std::function<void(PageOver *)> close;
-    } closings[] = {
-        {"its close button", [](PageOver *over) { over->findChild<QAction *>(u"closeImportantDates"_s)->trigger(); }},
-        {"Esc", [](PageOver *over) { QTest::keyClick(over->page(), Qt::Key_Escape); }},
+        std::function<void(PageOver *)> back;
+    } ways[] = {
+        {"the back arrow", [](PageOver *over) { over->findChild<QToolButton *>(u"pageBackButton"_s)->click(); }},
+        {"Esc", [](PageOver *over) { QTest::keyClick(over, Qt::Key_Escape); }},
     };
-    for (const auto &c : closings) {
+    for (const auto &w : ways) {
         screen->openImportantDates(clientsTestClient(u"c9"_s, u"Ann"_s));
         PageOver *over = PageOver::current(screen);
-        ASSERT_NE(over, nullptr) << c.how;
-        auto *manager = qobject_cast<ImportantDatesManagerScreen *>(over->page());
-        ASSERT_NE(manager, nullptr) << c.how;
-        EXPECT_EQ(manager->client().id(), u"c9"_s);
-        EXPECT_TRUE(navigations.isEmpty()) << c.how << ": the destination stays the clients screen";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fake->asked.contains(u"c9"_s); })) << c.how;
-        c.close(over);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return PageOver::current(screen) == nullptr; })) << c.how;
-        EXPECT_TRUE(screen->isVisible()) << c.how;
+        ASSERT_NE(over, nullptr) << w.how;
+        EXPECT_NE(qobject_cast<ImportantDatesScreen *>(over->page()), nullptr) << w.how;
+        EXPECT_TRUE(navigations.isEmpty()) << w.how << ": the destination stays the clients screen";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake->asked.contains(u"c9"_s); }))
+            << w.how << ": opened on the client";
+        w.back(over);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return PageOver::current(screen) == nullptr; })) << w.how;
+        EXPECT_TRUE(screen->isVisible()) << w.how;
         fake->asked.clear();
     }
     ImportantDatesSource::holder().reset();

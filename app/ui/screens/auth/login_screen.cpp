@@ -5,7 +5,6 @@
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/cloud/cloud_error.h"
-#include "platform/cloud/cloud_options.h"
 
 #include <QCheckBox>
 #include <QEasingCurve>
@@ -172,7 +171,7 @@ QCoro::Task<void> LoginScreen::handleForgotPassword()
         co_return;
     }
     // The local back end keeps the account on this computer and has no way to send mail.
-    if (const QString folder = CloudOptions::active().localDataFolder; !folder.isEmpty()) {
+    if (const QString folder = AuthService::localDataFolder(); !folder.isEmpty()) {
         SnackBar::show(this, localPasswordResetText(folder, email), SnackBar::Kind::neutral, 0);
         co_return;
     }

@@ -1,7 +1,6 @@
 #include "app/ui/screens/rota/staff_sidebar_wiring.h"
 
 #include "app/ui/layout/page_over.h"
-#include "app/ui/screens/leave_availability/availability_grid_screen.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
 #include "app/ui/screens/rota/rota_staff_list.h"
@@ -14,6 +13,7 @@
 #include <QEvent>
 #include <QLabel>
 
+#include <memory>
 #include <utility>
 
 #include <qcoro/qcorotask.h>
@@ -55,8 +55,10 @@ QCoro::Task<void> openAvailabilityGrid(QPointer<RotaScreen> screen, QString staf
     for (const EmployeeModel &e : screen->state().staff) {
         if (e.id() != staffId)
             continue;
-        auto *page = new AvailabilityGridScreen({.employee = e});
-        co_await PageOver::open(screen, page, e.name() + u" Availability"_s);
+        ScreenContext context = screen->context();
+        context.label = e.name() + u" Availability"_s;
+        context.pendingAvailabilityEmployee = std::make_shared<const EmployeeModel>(e);
+        co_await PageOver::openScreen(screen, AppScreen::shiftAvailability, context);
         co_return;
     }
     co_await openOver(screen, AppScreen::shiftAvailability, u"Availability"_s, false);

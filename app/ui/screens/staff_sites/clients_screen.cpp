@@ -2,7 +2,7 @@
 
 #include "app/models/organization_model.h"
 #include "app/ui/layout/page_over.h"
-#include "app/ui/screens/leave_availability/important_dates_manager_screen.h"
+#include "app/ui/layout/screen_registry.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/services/core/child_entity_label.h"
@@ -38,8 +38,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <memory>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
@@ -513,14 +511,11 @@ void ClientsScreen::onCardClicked(const QModelIndex &index, const QPoint &pos)
 
 void ClientsScreen::openImportantDates(const ServiceUserModel &client)
 {
-    // Pushed over this screen, as a page of its own: closing it comes back to the clients as they were.
-    auto holder = std::make_shared<QPointer<QWidget>>();
-    auto *manager = new ImportantDatesManagerScreen(client, [holder] {
-        if (*holder)
-            PageOver::closeContaining(*holder);
-    });
-    *holder = manager;
-    PageOver::openWithOwnBar(this, manager);
+    // Pushed over this screen, opened on the client: going back comes back to the clients as they were.
+    ScreenContext context;
+    context.label = u"Important Dates"_s;
+    context.pendingImportantDatesClient = client.id();
+    PageOver::openScreen(this, AppScreen::importantDates, context);
 }
 
 QDialog *ClientsScreen::confirmDelete(const ServiceUserModel &client)
