@@ -257,4 +257,26 @@ CreateOrgResult createOrganisation(const QString &dataDir, const QString &email,
     return result;
 }
 
+CreateOrgResult setOrganisationPassword(const QString &dataDir, const QString &email, const QString &password,
+                                        int passwordIterations)
+{
+    CreateOrgResult result;
+    try {
+        if (password.size() < 6)
+            throw std::invalid_argument("WEAK_PASSWORD");
+        backendPrepareFolder(dataDir);
+        SqlDatabase db(backendDatabasePath(dataDir), QStringLiteral("set-password"), backendMigrations());
+        AccountStore accounts(db);
+        const std::optional<Account> account = accounts.byEmail(email);
+        if (!account || account->passwordHash.isEmpty())
+            throw std::invalid_argument("EMAIL_NOT_FOUND");
+        accounts.setPassword(account->uid, password, passwordIterations, systemMicros() / 1000);
+        result.uid = account->uid;
+        result.ok = true;
+    } catch (const std::exception &e) {
+        result.error = QString::fromUtf8(e.what());
+    }
+    return result;
+}
+
 } // namespace backend

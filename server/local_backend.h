@@ -127,4 +127,10 @@ struct CreateOrgResult
 CreateOrgResult createOrganisation(const QString &dataDir, const QString &email, const QString &password,
                                    int passwordIterations = BackendOptions().passwordIterations);
 
+/// Gives the organisation account of `email` a new password in the data folder (the local back end sends
+/// no mail, so this stands in for the e-mailed reset); its earlier sign-ins end. `error` of the result:
+/// "EMAIL_NOT_FOUND", "WEAK_PASSWORD" or a storage failure; `uid` names the account.
+CreateOrgResult setOrganisationPassword(const QString &dataDir, const QString &email, const QString &password,
+                                        int passwordIterations = BackendOptions().passwordIterations);
+
 } // namespace backend

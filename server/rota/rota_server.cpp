@@ -294,7 +294,8 @@ bool RotaServer::mergeDocumentFields(const QString &relativeName, const RotaJson
     RotaJson values = RotaJson::object();
     RotaJson paths = RotaJson::array();
     for (auto it = fields.begin(); it != fields.end(); ++it) {
-        values[it.key()] = RotaJson{{"stringValue", it.value()}};
+        values[it.key()] = it.value().is_number() ? RotaJson{{"doubleValue", it.value().get<double>()}}
+                                                  : RotaJson{{"stringValue", it.value()}};
         paths.push_back(it.key());
     }
     RotaJson writes = RotaJson::array();
@@ -321,8 +322,9 @@ HttpResponse RotaServer::staffLogin(const HttpRequest &request)
     if (!code || !username || !password || code->isEmpty() || username->isEmpty() || password->isEmpty())
         return rotaRefusal(400, "Organisation code, user name and password are required.");
 
+    // The code is read as it is shown, whatever the case it was typed in.
     std::optional<OfficeStaffRow> staff;
-    const auto orgUid = store().orgUidForCode(*code);
+    const auto orgUid = store().orgUidForCode(code->trimmed().toUpper());
     if (orgUid)
         staff = store().staffByUsername(*orgUid, *username);
     if (staff && staff->removed)
@@ -346,10 +348,15 @@ HttpResponse RotaServer::staffLogin(const HttpRequest &request)
     }
 
     // The hash is checked even when nothing matched, so an unknown code or user costs as much as a wrong
-    // password and gets the same answer.
+    // password. A code that names no organisation says so (it is printed on the organisation's own sign-in
+    // screen, and the attempts are throttled like any other); a user name is never confirmed.
     const bool passwordOk = crypto::PasswordHash::verify(*password, staff ? staff->passwordHash : m_dummyHash);
-    if (!staff || !passwordOk)
+    if (!staff || !passwordOk) {
+        if (!orgUid)
+            return rotaRefusal(401, "No organisation has this code. Check the organisation code shown on your "
+                                    "organisation's sign-in screen.");
         return rotaRefusal(401, "Invalid organisation code, user name or password.");
+    }
     m_throttle->recordSuccess(throttleKey);
     if (staff->locked)
         return rotaRefusal(403, "This account is locked. Please contact your administrator.");

@@ -98,7 +98,7 @@ public:
     /// Takes the seeded administrator's one-time password out of the organisation's bootstrap document
     /// (once it was changed or the account is gone). Throws on a storage failure.
     void forgetSeededPassword(const QString &orgUid);
-    /// Merges `fields` (texts by key) into the document at `relativeName` below the documents root
+    /// Merges `fields` (texts or numbers by key) into the document at `relativeName` below the documents root
     /// ("organizations/{uid}/employees/{id}"), keeping its other fields; nothing when there is no such
     /// document (false). Throws on a storage failure.
     bool mergeDocumentFields(const QString &relativeName, const nlohmann::ordered_json &fields);

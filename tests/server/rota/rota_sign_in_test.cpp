@@ -118,6 +118,9 @@ TEST(RotaSeeding, OrganisationMadeWithoutAServerIsSeededToo)
 
 TEST_F(RotaSignInTest, FullFlowYieldsSessionTokenWithStaffClaims)
 {
+    // The code as typed in any case, with blanks around it, is the code shown.
+    const std::string typed = " " + QString::fromStdString(m_orgCode).toLower().toStdString() + " ";
+    EXPECT_EQ(staffLogin(typed, m_adminUser, m_adminPassword).status, 200);
     const Reply login = staffLogin(m_orgCode, m_adminUser, m_adminPassword);
     ASSERT_EQ(login.status, 200) << login.body.toStdString();
     EXPECT_EQ(login.json.value("must_change_password", false), true);
@@ -197,7 +200,10 @@ TEST_F(RotaSignInTest, RefusedSignIns)
     };
     const std::vector<Case> cases = {
         {"wrong password", m_orgCode, m_adminUser, m_adminPassword + "x", 401, generic},
-        {"unknown code", "NOSUCH", m_adminUser, m_adminPassword, 401, generic},
+        {"unknown code", "NOSUCH", m_adminUser, m_adminPassword, 401,
+         "No organisation has this code. Check the organisation code shown on your organisation's sign-in screen."},
+        {"code in lower case, wrong password", QString::fromStdString(m_orgCode).toLower().toStdString(), m_adminUser,
+         m_adminPassword + "x", 401, generic},
         {"unknown user", m_orgCode, "nobody", m_adminPassword, 401, generic},
         {"removed account", m_orgCode, "gone.user", "pa55word!", 401, generic},
         {"locked account", m_orgCode, "locked.user", "pa55word!", 403,

@@ -46,17 +46,19 @@ TEST(FairnessBar, FiguresAndColourFollowTheStaffMembersLimits)
         QString text;
     } cases[] = {
         {"over contract", worker(u"a"_s, u"A"_s, 37.5, 0, 48), 40, FairnessLevel::overContract, 40.0 / 48,
-         u"40.0h / contract 38h \u00B7 max 48h"_s},
+         u"40.0h / contract 37.5h \u00B7 max 48h"_s},
         {"no maximum", worker(u"a"_s, u"A"_s, 0, 0, 0), 2, FairnessLevel::overMaximum, 2.0 / 48,
          u"2.0h / contract 0h \u00B7 max 0h"_s},
         {"over maximum", worker(u"a"_s, u"A"_s, 20, 0, 24), 30, FairnessLevel::overMaximum, 1.0,
          u"30.0h / contract 20h \u00B7 max 24h"_s},
+        {"half-hour maximum", worker(u"a"_s, u"A"_s, 22.5, 0, 47.5), 10, FairnessLevel::withinRange, 10.0 / 47.5,
+         u"10.0h / contract 22.5h \u00B7 max 47.5h"_s},
         {"below minimum", worker(u"a"_s, u"A"_s, 37.5, 16, 48), 15.5, FairnessLevel::belowMinimum, 15.5 / 48,
-         u"15.5h / contract 38h \u00B7 max 48h"_s},
+         u"15.5h / contract 37.5h \u00B7 max 48h"_s},
         {"at minimum", worker(u"a"_s, u"A"_s, 37.5, 16, 48), 16, FairnessLevel::withinRange, 16.0 / 48,
-         u"16.0h / contract 38h \u00B7 max 48h"_s},
+         u"16.0h / contract 37.5h \u00B7 max 48h"_s},
         {"none yet", worker(u"a"_s, u"A"_s, 36.5, 0, 48), 0, FairnessLevel::withinRange, 0,
-         u"0.0h / contract 37h \u00B7 max 48h"_s},
+         u"0.0h / contract 36.5h \u00B7 max 48h"_s},
     };
     for (const auto &c : cases) {
         const FairnessFigures f = fairnessFor(c.staff, c.hours);
@@ -147,7 +149,7 @@ TEST_F(StaffSidebarTest, StaffCardsCarryTheirBarsAndARebuildOfTheSameRevisionCha
     StaffSidebarList *list = sidebar.staffList();
     sidebar.setInputs(inputs(1), {});
     ASSERT_EQ(list->view()->model()->rowCount(), 2);
-    EXPECT_EQ(list->row(u"ann"_s)->fairness.text, u"40.0h / contract 38h \u00B7 max 48h"_s);
+    EXPECT_EQ(list->row(u"ann"_s)->fairness.text, u"40.0h / contract 37.5h \u00B7 max 48h"_s);
     EXPECT_EQ(list->row(u"ann"_s)->fairness.level, FairnessLevel::overContract);
     EXPECT_EQ(list->row(u"bob"_s)->fairness.level, FairnessLevel::belowMinimum);
 

@@ -16,6 +16,8 @@
 #include "app/ui/layout/page_over.h"
 #include "app/ui/layout/nav_rail.h"
 #include "app/ui/theme/shell_theme.h"
+#include "platform/cloud/cloud_options.h"
+
 #include <QApplication>
 #include "app/ui/layout/shell_app_bar.h"
 #include "app/ui/layout/shell_appbar_controller.h"
@@ -326,6 +328,26 @@ TEST_F(ShellFixture, ForgotPasswordNeedsAnAddressButSkipsTheFormChecks)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen.isBusy(); }));
     EXPECT_EQ(cloud->calls, QStringList{u"reset not-an-address"_s});
     EXPECT_EQ(snackText(&screen), u"Password reset email sent!"_s);
+}
+
+TEST_F(ShellFixture, ForgotPasswordOnTheLocalBackEndSendsNothingAndSaysHowThePasswordIsSet)
+{
+    const CloudOptions before = CloudOptions::active();
+    CloudOptions local = before;
+    local.localDataFolder = u"/home/amy/.local/share/Cadrelle/tavrin"_s;
+    CloudOptions::setActive(local);
+    LoginScreen screen;
+    screen.show();
+    type(&screen, u"loginEmail"_s, u" office@rosehouse.example "_s);
+    click(&screen, u"loginForgotPassword"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !snackText(&screen).isEmpty(); }));
+    CloudOptions::setActive(before);
+    EXPECT_TRUE(cloud->calls.isEmpty()) << "no reset request is made where no mail can leave";
+    EXPECT_EQ(snackText(&screen),
+              u"No e-mail is sent from here: this organisation's account is kept on this computer. To choose a new "
+              "password, run this on this computer, then sign in with it:\ntavrin-server set-password --data "
+              "\"/home/amy/.local/share/Cadrelle/tavrin\" --email office@rosehouse.example"_s);
+    EXPECT_NE(snackText(&screen), u"Password reset email sent!"_s);
 }
 
 TEST_F(ShellFixture, StaffLoginShowsTheReasonOnceAndSignsInWithTrimmedFields)

@@ -123,6 +123,13 @@ QString dayMonth(const QDate &day)
 }
 } // namespace
 
+QString overBalanceWarning(double left, double paid, const QString &unit, bool isAmendment)
+{
+    return u"This is more than the holiday balance: "_s + trimNum(left) + u" "_s + unit + u" left, "_s + trimNum(paid)
+           + u" "_s + unit + u" paid, which leaves "_s + trimNum(left - paid) + u" "_s + unit + u". You can still "_s
+           + (isAmendment ? u"save."_s : u"approve."_s);
+}
+
 QString coverageWarningText(const QList<DayCoverageWarning> &thin)
 {
     QStringList parts;
