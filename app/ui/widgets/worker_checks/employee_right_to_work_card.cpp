@@ -536,11 +536,13 @@ QCoro::Task<void> EmployeeRightToWorkCard::recordOverride()
     reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 3 + 18);
     auto *recordedBy = cardLine(u"rtw-override-recorded-by"_s, u"Recorded by (your name)"_s);
     auto *from = new DateChoiceButton(u"rtw-override-from"_s);
-    from->setWording([](const std::optional<QDate> &d) { return u"From "_s + (d ? cardDate(*d) : QString()); });
+    from->setWording(
+        [](const std::optional<QDate> &d) -> QString { return u"From "_s + (d ? cardDate(*d) : QString()); });
     from->setBounds(QDate(day.year() - 5, 1, 1), lastDay);
     from->setDate(day);
     auto *to = new DateChoiceButton(u"rtw-override-to"_s);
-    to->setWording([](const std::optional<QDate> &d) { return d ? u"Until "_s + cardDate(*d) : u"No end date"_s; });
+    to->setWording(
+        [](const std::optional<QDate> &d) -> QString { return d ? u"Until "_s + cardDate(*d) : u"No end date"_s; });
     to->setBounds(day, lastDay);
     to->setFallback(day);
     // An end before a newly chosen start would make an override that never applies: the end goes.
