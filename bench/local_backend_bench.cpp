@@ -6,7 +6,7 @@
 //
 //   local_backend_bench [--seconds=60] [--clients=50] [--flooders=4] [--documents=20000]
 //                       [--server=PATH/tavrin-server] [--workers=N (the server's handler threads)]
-//   local_backend_bench --micro [Google Benchmark flags]   (reads, writes and a query routed in-process)
+//   local_backend_bench --micro [Google Benchmark flags]   (reads, writes, fills and queries routed in-process)
 #include "server/local_backend.h"
 
 #include <QCoreApplication>
@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -60,10 +61,12 @@ struct BenchBackend
         root = QStringLiteral("projects/") + server->projectId() + QStringLiteral("/databases/(default)/documents");
     }
 
-    backend::HttpResponse send(const QByteArray &method, const QString &path, const QByteArray &body = {})
+    backend::HttpResponse send(const QByteArray &method, const QString &path, const QByteArray &body = {},
+                               const QString &query = {})
     {
         backend::HttpRequest request;
         request.method = method;
+        request.query = QUrlQuery(query);
         for (const QString &s : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
             request.segments.append(s);
         request.headers = {
@@ -163,6 +166,79 @@ void BM_Query1000Documents(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_Query1000Documents)->Unit(benchmark::kMillisecond);
+
+/// Fills `count` documents into `collection` below the organisation, 500 a commit.
+void fillCollection(BenchBackend &b, const QString &collection, int count)
+{
+    const QString path = QLatin1Char('/') + QStringLiteral("v1/") + b.root + QStringLiteral(":commit");
+    for (int start = 0; start < count; start += 500) {
+        Json writes = Json::array();
+        for (int i = start; i < std::min(count, start + 500); ++i)
+            writes.push_back(b.setWrite(QStringLiteral("organizations/%1/%2/d%3").arg(b.uid, collection).arg(i), i));
+        if (b.post(path, Json{{"writes", writes}}).status != 200)
+            throw std::runtime_error("a fill commit failed");
+    }
+}
+
+// 20,000 documents into a new collection, 500 a commit.
+void BM_Fill20000Documents(benchmark::State &state)
+{
+    BenchBackend &b = benchBackend();
+    int round = 0;
+    for (auto _ : state)
+        fillCollection(b, QStringLiteral("fill%1").arg(round++), 20000);
+    state.SetItemsProcessed(state.iterations() * 20000);
+}
+BENCHMARK(BM_Fill20000Documents)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+/// A collection of 20,000 documents, filled once.
+const QString &bigCollection(BenchBackend &b)
+{
+    static const QString name = [&b] {
+        fillCollection(b, QStringLiteral("big"), 20000);
+        return QStringLiteral("big");
+    }();
+    return name;
+}
+
+// A page of 20 of the 20,000, filtered and ordered: what a screen's list asks for.
+void BM_QueryLimit20Of20000(benchmark::State &state)
+{
+    BenchBackend &b = benchBackend();
+    const QString collection = bigCollection(b);
+    const QString path =
+        QStringLiteral("/v1/") + b.root + QStringLiteral("/organizations/") + b.uid + QStringLiteral(":runQuery");
+    const Json query = {
+        {"structuredQuery",
+         {{"from", {{{"collectionId", collection.toStdString()}}}},
+          {"where",
+           {{"fieldFilter",
+             {{"field", {{"fieldPath", "active"}}}, {"op", "EQUAL"}, {"value", {{"booleanValue", true}}}}}}},
+          {"orderBy", {{{"field", {{"fieldPath", "n"}}}, {"direction", "DESCENDING"}}}},
+          {"limit", 20}}}};
+    for (auto _ : state) {
+        const backend::HttpResponse r = b.post(path, query);
+        if (r.status != 200)
+            state.SkipWithError("query failed");
+        benchmark::DoNotOptimize(r.body);
+    }
+}
+BENCHMARK(BM_QueryLimit20Of20000)->Unit(benchmark::kMicrosecond);
+
+// A list page of 20 of the 20,000.
+void BM_ListPage20Of20000(benchmark::State &state)
+{
+    BenchBackend &b = benchBackend();
+    const QString path = QStringLiteral("/v1/") + b.root + QStringLiteral("/organizations/") + b.uid + QLatin1Char('/')
+                         + bigCollection(b);
+    for (auto _ : state) {
+        const backend::HttpResponse r = b.send("GET", path, {}, QStringLiteral("pageSize=20"));
+        if (r.status != 200)
+            state.SkipWithError("list failed");
+        benchmark::DoNotOptimize(r.body);
+    }
+}
+BENCHMARK(BM_ListPage20Of20000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

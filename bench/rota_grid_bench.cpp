@@ -1,6 +1,8 @@
 // The rota planner's grid at its aimed size, offscreen: four weeks, 700 staff, 100 clients, 5,040 slots.
 // Aims: building and painting the page with every filled slot validated under 100 ms; one drop (check,
-// assign, re-validate what it touches, repaint) under 16 ms; one scroll step under 16 ms.
+// assign, re-validate what it touches, repaint) under 16 ms; one scroll step under 16 ms. A run of 100 drops
+// reports the median drop and the process's peak resident memory; run it alone beside a scrolling run alone
+// (--benchmark_filter=hundredDrops, then =scrollStep) to compare the peaks, as both start from the same page.
 #include "app/models/organization_model.h"
 #include "app/services/core/rota/slot_id.h"
 #include "app/ui/screens/rota/rota_grid_model.h"
@@ -13,11 +15,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScrollBar>
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -125,6 +130,18 @@ const RotaGridBenchWorld &rotaGridBenchWorld()
     return world;
 }
 
+/// The process's peak resident memory so far, in MB (VmHWM).
+double rotaGridBenchPeakRssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 void rotaGridBenchSettle(RotaScreen *screen)
 {
     while (screen->state().isLoading || screen->state().legalRuleLoadsRunning > 0)
@@ -192,6 +209,41 @@ void oneDrop(benchmark::State &state)
 }
 BENCHMARK(oneDrop)->Unit(benchmark::kMillisecond);
 
+// A hundred drops in a row, each an undo step: the median drop and the memory the run reaches.
+void hundredDrops(benchmark::State &state)
+{
+    auto screen = rotaGridBenchScreen();
+    const RotaGridBenchWorld &world = rotaGridBenchWorld();
+    QStringList slots;
+    for (int k = 0; k < 6; ++k)
+        slots << RotaSlotId::build(world.in.clients[k].id(), QDate(2025, 3, 4 + k % 3), u"Early"_s);
+    for (const QString &slot : std::as_const(slots))
+        screen->validationFor(slot);
+    const double pageMb = rotaGridBenchPeakRssMb();
+    std::vector<double> drops;
+    qint64 i = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        const QString &slot = slots[i % slots.size()];
+        const EmployeeModel &staff = world.in.staff[int((i * 37) % world.in.staff.size())];
+        ++i;
+        timer.start();
+        const ValidationResult check = screen->checkAssignment(staff, slot);
+        benchmark::DoNotOptimize(check);
+        if (check.severity != ValidationSeverity::block)
+            screen->assignFromDrop(slot, staff);
+        screen->gridView()->viewport()->repaint();
+        drops.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(drops.begin(), drops.end());
+    state.counters["median_ms"] = drops.empty() ? 0 : drops[drops.size() / 2];
+    state.counters["max_ms"] = drops.empty() ? 0 : drops.back();
+    state.counters["page_rss_mb"] = pageMb;
+    state.counters["peak_rss_mb"] = rotaGridBenchPeakRssMb();
+    state.counters["undo_steps"] = double(screen->state().history.undoDepth());
+}
+BENCHMARK(hundredDrops)->Iterations(100)->Unit(benchmark::kMillisecond);
+
 void scrollStep(benchmark::State &state)
 {
     auto screen = rotaGridBenchScreen();
@@ -205,6 +257,7 @@ void scrollStep(benchmark::State &state)
             h->setValue(h->value() + 230 > h->maximum() ? 0 : h->value() + 230);
         screen->gridView()->viewport()->repaint();
     }
+    state.counters["peak_rss_mb"] = rotaGridBenchPeakRssMb();
 }
 BENCHMARK(scrollStep)->Unit(benchmark::kMillisecond);
 

@@ -103,17 +103,15 @@ bool LocalBackend::start(QString *error)
         p->frame.addRoute({QStringLiteral("securetoken.googleapis.com"), QStringLiteral("v1"), QStringLiteral("token")},
                           [p](const HttpRequest &r) { return p->identity.handleToken(r); });
         // A document may nest 20 maps or arrays; in the wire form each takes three JSON levels (value,
-        // mapValue, fields), inside a commit's five, so the frame lets document bodies go a little deeper.
+        // mapValue, fields), inside a commit's five, so document bodies may go a little deeper.
         RouteLimits documentLimits;
         documentLimits.maxJsonDepth = 80;
         p->frame.addRoute(
             {QStringLiteral("v1"), QStringLiteral("projects")},
             [p](const HttpRequest &r) { return p->firestore.handle(r); }, documentLimits);
-        // Uploads keep the storage routes' own cap; the frame only stops unbounded buffering, and checks
-        // the depth of bodies sent as JSON, never of the files themselves.
+        // Uploads keep the storage routes' own cap; the frame only stops unbounded buffering.
         RouteLimits storageLimits;
         storageLimits.maxBodyBytes = uploadCeilingBytes;
-        storageLimits.bodiesAreJson = false;
         p->frame.addRoute(
             {QStringLiteral("v0"), QStringLiteral("b")}, [p](const HttpRequest &r) { return p->storage.handle(r); },
             storageLimits);

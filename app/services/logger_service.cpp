@@ -1,5 +1,7 @@
 #include "app/services/logger_service.h"
 
+#include "platform/cloud/cloud_error.h"
+
 #include <QDebug>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +35,21 @@ QString LoggerService::describe(const std::exception_ptr &error)
     } catch (...) {
         return u"unknown error"_s;
     }
+}
+
+QString LoggerService::describeForUser(const std::exception_ptr &error)
+{
+    if (!error)
+        return describe(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const CallableError &e) {
+        if (!e.message().isEmpty())
+            return e.message();
+    } catch (...) {
+        // Any other failure reads as describe() words it.
+    }
+    return describe(error);
 }
 
 void LoggerService::error(const QString &message, const QString &error, const QString &stackTrace)

@@ -32,4 +32,7 @@ public:
 
     /// The text of an exception caught as exception_ptr ("unknown error" for a non-std exception).
     static QString describe(const std::exception_ptr &error);
+    /// The text of `error` as a user reads it: a cloud function's failure without its "[plugin/code] " prefix,
+    /// anything else as describe() gives it.
+    static QString describeForUser(const std::exception_ptr &error);
 };

@@ -43,9 +43,12 @@ AccountStore::AccountStore(SqlDatabase &db) : m_db(db) {}
 
 std::optional<Account> AccountStore::byUid(const QString &uid)
 {
-    QSqlQuery q =
-        m_db.exec(QStringLiteral("SELECT ") + kAccountColumns + QStringLiteral(" FROM accounts WHERE uid = ?"), {uid});
-    return accountRead(q);
+    // Asked for by every signed request: the statement is kept prepared.
+    static const QString select =
+        QStringLiteral("SELECT ") + kAccountColumns + QStringLiteral(" FROM accounts WHERE uid = ?");
+    std::optional<Account> found;
+    m_db.execCached(select, {uid}, [&found](QSqlQuery &q) { found = accountRead(q); });
+    return found;
 }
 
 std::optional<Account> AccountStore::byEmail(const QString &email)

@@ -4,6 +4,7 @@
 #include "server/cloud/document_store.h"
 #include "server/cloud/document_values.h"
 #include "server/cloud/org_access.h"
+#include "server/core/json_input.h"
 #include "server/core/rfc3339.h"
 #include "server/core/rpc_status.h"
 #include "server/core/sql_database.h"
@@ -316,8 +317,10 @@ HttpResponse CallableFunctions::handle(const HttpRequest &request)
         return callableError(400, "INVALID_ARGUMENT", QStringLiteral("Bad Request"));
     if (request.body.size() > maxBodyBytes)
         return callableError(413, "INVALID_ARGUMENT", QStringLiteral("The request is larger than 10 MB."));
-    const Json body =
-        Json::parse(request.body.constData(), request.body.constData() + request.body.size(), nullptr, false);
+    JsonFault fault = JsonFault::None;
+    const Json body = readJsonBody(request, &fault);
+    if (fault == JsonFault::TooDeep)
+        return callableError(400, "INVALID_ARGUMENT", jsonTooDeepText(request.maxJsonDepth));
     if (!body.is_object() || body.size() != 1 || !body.contains("data"))
         return callableError(400, "INVALID_ARGUMENT", QStringLiteral("Bad Request"));
     VerifiedToken caller;

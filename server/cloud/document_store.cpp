@@ -11,7 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QHash>
+
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 
@@ -812,53 +815,115 @@ void DocumentStore::buildMissingIndex()
         if (state.next() && state.value(0).toInt() != 0)
             return;
         m_db.exec(QStringLiteral("DELETE FROM document_keys"));
-        QSqlQuery all = m_db.exec(QStringLiteral("SELECT name, fields FROM documents"));
+        QSqlQuery all = m_db.exec(QStringLiteral("SELECT rowid, name, fields FROM documents"));
         while (all.next()) {
-            const Json fields = Json::parse(all.value(1).toString().toUtf8().toStdString(), nullptr, false);
-            indexDocument(all.value(0).toString(), fields.is_object() ? &fields : nullptr);
+            const Json fields = Json::parse(all.value(2).toString().toUtf8().toStdString(), nullptr, false);
+            if (fields.is_object())
+                indexDocument(all.value(0).toLongLong(), all.value(1).toString(), fields, false);
         }
         m_db.exec(QStringLiteral("UPDATE document_index_state SET built = 1"));
     });
 }
 
-void DocumentStore::indexDocument(const QString &rel, const Json *fields)
+qint64 DocumentStore::parentId(const QString &path)
 {
-    m_db.exec(QStringLiteral("DELETE FROM document_keys WHERE doc_id = (SELECT rowid FROM documents WHERE name = ?)"),
-              {rel});
-    if (!fields)
-        return;
-    QSqlQuery doc = m_db.exec(QStringLiteral("SELECT rowid FROM documents WHERE name = ?"), {rel});
-    if (!doc.next())
-        return;
-    const qint64 docId = doc.value(0).toLongLong();
-    const QStringList segments = rel.split(QLatin1Char('/'));
-    const QString parent = segments.mid(0, segments.size() - 1).join(QLatin1Char('/'));
-    m_db.exec(QStringLiteral("INSERT INTO document_parents(path) VALUES(?) ON CONFLICT(path) DO NOTHING"), {parent});
-    QSqlQuery parentRow = m_db.exec(QStringLiteral("SELECT id FROM document_parents WHERE path = ?"), {parent});
-    if (!parentRow.next())
+    std::optional<qint64> id;
+    const auto read = [&id](QSqlQuery &q) {
+        if (q.next())
+            id = q.value(0).toLongLong();
+    };
+    const QString select = QStringLiteral("SELECT id FROM document_parents WHERE path = ?");
+    m_db.execCached(select, {path}, read);
+    if (!id) {
+        m_db.execCached(QStringLiteral("INSERT INTO document_parents(path) VALUES(?) ON CONFLICT(path) DO NOTHING"),
+                        {path});
+        m_db.execCached(select, {path}, read);
+    }
+    if (!id)
         throw RpcError(QStringLiteral("INTERNAL"), QStringLiteral("The document index cannot be written."));
-    const qint64 parentId = parentRow.value(0).toLongLong();
+    return *id;
+}
+
+void DocumentStore::indexDocument(qint64 docId, const QString &rel, const Json &fields, bool mayHaveRows)
+{
+    const qsizetype slash = rel.lastIndexOf(QLatin1Char('/'));
+    const qint64 parent = parentId(rel.left(slash));
     // The id's key: its text and the end of a name, so a cursor naming the document itself is equal.
-    QByteArray idKey = values::fieldPathKey(QStringList{segments.last()});
+    QByteArray idKey = values::fieldPathKey(QStringList{rel.mid(slash + 1)});
     idKey.append(QByteArray(2, '\0'));
 
     std::vector<std::pair<QByteArray, QByteArray>> keys;
     keys.emplace_back(kDocNamePath, kDocNameRowKey);
     std::vector<std::string> path;
-    docCollectKeys(*fields, path, 0, &keys);
+    docCollectKeys(fields, path, 0, &keys);
 
-    QSqlQuery insert(m_db.handle());
-    if (!insert.prepare(
-            QStringLiteral("INSERT INTO document_keys(doc_id, parent_id, path, key, id_key) VALUES(?, ?, ?, ?, ?)")))
-        throw RpcError(QStringLiteral("INTERNAL"), QStringLiteral("The document index cannot be written."));
-    for (const auto &[pathKey, key] : keys) {
-        insert.addBindValue(docId);
-        insert.addBindValue(parentId);
-        insert.addBindValue(pathKey);
-        insert.addBindValue(key);
-        insert.addBindValue(idKey);
-        if (!insert.exec())
-            throw RpcError(QStringLiteral("INTERNAL"), QStringLiteral("The document index cannot be written."));
+    // The rows the document has now: those that stay as they are are left alone, a changed value's row gets
+    // its new key in place, and only new paths are inserted (a rewrite of every row zeroed and wrote them all).
+    std::vector<qint64> gone;
+    if (mayHaveRows) {
+        struct Held
+        {
+            qint64 rowId;
+            QByteArray key;
+        };
+        QHash<QByteArray, Held> held;
+        m_db.execCached(
+            QStringLiteral("SELECT rowid, path, key, parent_id, id_key FROM document_keys WHERE doc_id = ?"), {docId},
+            [&](QSqlQuery &q) {
+                while (q.next()) {
+                    const qint64 rowId = q.value(0).toLongLong();
+                    const QByteArray rowPath = q.value(1).toByteArray();
+                    // A row of another collection or id (never written so) or a second row of a
+                    // path is rewritten.
+                    if (q.value(3).toLongLong() != parent || q.value(4).toByteArray() != idKey
+                        || held.contains(rowPath))
+                        gone.push_back(rowId);
+                    else
+                        held.insert(rowPath, {rowId, q.value(2).toByteArray()});
+                }
+            });
+        std::vector<std::pair<QByteArray, QByteArray>> fresh;
+        for (auto &entry : keys) {
+            const auto it = held.find(entry.first);
+            if (it == held.end()) {
+                fresh.push_back(std::move(entry));
+                continue;
+            }
+            if (it->key != entry.second)
+                m_db.execCached(QStringLiteral("UPDATE document_keys SET key = ? WHERE rowid = ?"),
+                                {entry.second, it->rowId});
+            held.erase(it);
+        }
+        for (const Held &h : std::as_const(held))
+            gone.push_back(h.rowId);
+        keys = std::move(fresh);
+    }
+    for (const qint64 rowId : gone)
+        m_db.execCached(QStringLiteral("DELETE FROM document_keys WHERE rowid = ?"), {rowId});
+
+    // New rows in statements of 16, 8, 4, 2 or 1 rows, each text kept prepared.
+    static const std::array<QString, 5> inserts = [] {
+        std::array<QString, 5> texts;
+        for (int i = 0; i < 5; ++i) {
+            QString text = QStringLiteral("INSERT INTO document_keys(doc_id, parent_id, path, key, id_key) VALUES");
+            for (int row = 0; row < (1 << i); ++row)
+                text += row ? QStringLiteral(", (?, ?, ?, ?, ?)") : QStringLiteral(" (?, ?, ?, ?, ?)");
+            texts[size_t(i)] = text;
+        }
+        return texts;
+    }();
+    QVariantList binds;
+    for (size_t done = 0; done < keys.size();) {
+        int size = 4;
+        while ((size_t(1) << size) > keys.size() - done)
+            --size;
+        const size_t rows = size_t(1) << size;
+        binds.clear();
+        binds.reserve(qsizetype(rows) * 5);
+        for (size_t i = done; i < done + rows; ++i)
+            binds << docId << parent << keys[i].first << keys[i].second << idKey;
+        m_db.execCached(inserts[size_t(size)], binds);
+        done += rows;
     }
 }
 
@@ -900,9 +965,9 @@ QString DocumentStore::relativeName(const QString &fullName) const
 
 Json DocumentStore::get(const QString &fullName)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT name, fields, create_us, update_us FROM documents WHERE name = ?"),
-                            {relativeName(fullName)});
-    std::vector<DocRow> rows = docReadRows(q, m_root);
+    std::vector<DocRow> rows;
+    m_db.execCached(QStringLiteral("SELECT name, fields, create_us, update_us FROM documents WHERE name = ?"),
+                    {relativeName(fullName)}, [&](QSqlQuery &q) { rows = docReadRows(q, m_root); });
     return rows.empty() ? Json() : docWire(rows.front());
 }
 
@@ -928,16 +993,17 @@ Json DocumentStore::listPage(const QString &parentFullName, const QString &colle
     sql.add(QStringLiteral(" ORDER BY name"));
     if (pageSize)
         sql.add(QStringLiteral(" LIMIT ?"), *pageSize + 1);
-    QSqlQuery q = m_db.exec(sql.text, sql.binds);
     Json out = Json::array();
     *more = false;
-    while (q.next()) {
-        if (pageSize && qint64(out.size()) == *pageSize) {
-            *more = true;
-            break;
+    m_db.execCached(sql.text, sql.binds, [&](QSqlQuery &q) {
+        while (q.next()) {
+            if (pageSize && qint64(out.size()) == *pageSize) {
+                *more = true;
+                break;
+            }
+            out.push_back(docWire(docReadRow(q, m_root)));
         }
-        out.push_back(docWire(docReadRow(q, m_root)));
-    }
+    });
     return out;
 }
 
@@ -990,19 +1056,22 @@ Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &p
             const QString key = QStringLiteral("writes[%1]").arg(i);
             const QString rel = relativeName(names[i]);
             std::optional<DocRow> current;
-            if (applies[i]) {
-                QSqlQuery q = m_db.exec(
-                    QStringLiteral("SELECT name, fields, create_us, update_us FROM documents WHERE name = ?"), {rel});
-                std::vector<DocRow> rows = docReadRows(q, m_root);
-                if (!rows.empty())
-                    current = std::move(rows.front());
-            }
+            qint64 currentRowId = 0;
+            if (applies[i])
+                m_db.execCached(
+                    QStringLiteral("SELECT name, fields, create_us, update_us, rowid FROM documents WHERE name = ?"),
+                    {rel}, [&](QSqlQuery &q) {
+                        if (q.next()) {
+                            current = docReadRow(q, m_root);
+                            currentRowId = q.value(4).toLongLong();
+                        }
+                    });
             docCheckPrecondition(docReadPrecondition(w), current, names[i]);
             Json result = Json::object();
             if (w.contains("delete")) {
                 if (current) {
-                    indexDocument(rel, nullptr);
-                    m_db.exec(QStringLiteral("DELETE FROM documents WHERE name = ?"), {rel});
+                    m_db.execCached(QStringLiteral("DELETE FROM document_keys WHERE doc_id = ?"), {currentRowId});
+                    m_db.execCached(QStringLiteral("DELETE FROM documents WHERE rowid = ?"), {currentRowId});
                 }
                 results.push_back(result);
                 continue;
@@ -1058,13 +1127,20 @@ Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &p
                                .arg(names[i], QLocale(QLocale::English).toString(size),
                                     QLocale(QLocale::English).toString(kDocMaxBytes)));
             const std::string text = fields.dump();
-            m_db.exec(QStringLiteral("INSERT INTO documents(name, parent, collection_id, fields, create_us, update_us) "
-                                     "VALUES(?, ?, ?, ?, ?, ?) ON CONFLICT(name) DO UPDATE SET "
-                                     "fields = excluded.fields, update_us = excluded.update_us"),
-                      {rel, segments.mid(0, segments.size() - 1).join(QLatin1Char('/')),
-                       segments.at(segments.size() - 2), QString::fromStdString(text),
-                       current ? current->createMicros : commitMicros, commitMicros});
-            indexDocument(rel, &fields);
+            qint64 docId = currentRowId;
+            m_db.execCached(
+                QStringLiteral("INSERT INTO documents(name, parent, collection_id, fields, create_us, update_us) "
+                               "VALUES(?, ?, ?, ?, ?, ?) ON CONFLICT(name) DO UPDATE SET "
+                               "fields = excluded.fields, update_us = excluded.update_us RETURNING rowid"),
+                {rel, segments.mid(0, segments.size() - 1).join(QLatin1Char('/')), segments.at(segments.size() - 2),
+                 QString::fromStdString(text), current ? current->createMicros : commitMicros, commitMicros},
+                [&](QSqlQuery &q) {
+                    if (q.next())
+                        docId = q.value(0).toLongLong();
+                });
+            if (docId == 0)
+                throw RpcError(QStringLiteral("INTERNAL"), QStringLiteral("The document index cannot be written."));
+            indexDocument(docId, rel, fields, true); // a new document's rowid may be a deleted one's
             result["updateTime"] = formatRfc3339(commitMicros).toStdString();
             if (!transformResults.empty())
                 result["transformResults"] = transformResults;
@@ -1161,10 +1237,14 @@ Json DocumentStore::runQuery(const QString &parentFullName, const Json &structur
     if (empty || (query.limit && *query.limit == 0))
         return Json::array();
     const QString collection = docCollectionPath(parentRel, query.collectionId);
-    QSqlQuery parentRow = m_db.exec(QStringLiteral("SELECT id FROM document_parents WHERE path = ?"), {collection});
-    if (!parentRow.next())
+    std::optional<qint64> collectionRow;
+    m_db.execCached(QStringLiteral("SELECT id FROM document_parents WHERE path = ?"), {collection}, [&](QSqlQuery &q) {
+        if (q.next())
+            collectionRow = q.value(0).toLongLong();
+    });
+    if (!collectionRow)
         return Json::array(); // nothing was ever stored in this collection
-    const qint64 parentId = parentRow.value(0).toLongLong();
+    const qint64 parentId = *collectionRow;
 
     // The rows are driven by the index rows of one path: the first ordered field, else a field an
     // equality filter names (its rows come in name order), else the name itself.
@@ -1243,21 +1323,22 @@ Json DocumentStore::runQuery(const QString &parentFullName, const Json &structur
         sql.add(QStringLiteral(" OFFSET ?"), query.offset);
     }
 
-    QSqlQuery q = m_db.exec(sql.text, sql.binds);
     Json out = Json::array();
     qint64 skipped = residual ? 0 : query.offset;
-    while (q.next()) {
-        if (query.limit && qint64(out.size()) >= *query.limit)
-            break;
-        DocRow row = docReadRow(q, m_root);
-        if (residual && !docMatches(row, *query.where))
-            continue;
-        if (skipped < query.offset) {
-            ++skipped;
-            continue;
+    m_db.execCached(sql.text, sql.binds, [&](QSqlQuery &q) {
+        while (q.next()) {
+            if (query.limit && qint64(out.size()) >= *query.limit)
+                break;
+            DocRow row = docReadRow(q, m_root);
+            if (residual && !docMatches(row, *query.where))
+                continue;
+            if (skipped < query.offset) {
+                ++skipped;
+                continue;
+            }
+            out.push_back(docWire(row));
         }
-        out.push_back(docWire(row));
-    }
+    });
     return out;
 }
 

@@ -78,8 +78,11 @@ public:
 
 private:
     QString relativeName(const QString &fullName) const;
-    /// Rewrites the index rows of one document (none for `fields` null: the document is gone).
-    void indexDocument(const QString &rel, const Json *fields);
+    /// Brings the index rows of the stored document `docId` (relative name `rel`) in line with `fields`;
+    /// `mayHaveRows` unless the index is known to hold none for it.
+    void indexDocument(qint64 docId, const QString &rel, const Json &fields, bool mayHaveRows);
+    /// The id of a collection path in the index, made when new.
+    qint64 parentId(const QString &path);
     /// Builds the index of documents written before there was one (once per database).
     void buildMissingIndex();
 

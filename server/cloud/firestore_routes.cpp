@@ -7,6 +7,7 @@
 #include "server/cloud/document_values.h"
 #include "server/cloud/identity_service.h"
 #include "server/cloud/org_access.h"
+#include "server/core/json_input.h"
 #include "server/core/rfc3339.h"
 #include "server/core/rpc_status.h"
 #include "server/core/token_signer.h"
@@ -40,7 +41,14 @@ Json firestoreBody(const HttpRequest &request)
 {
     if (request.body.trimmed().isEmpty())
         return Json::object();
-    Json body = Json::parse(request.body.constData(), request.body.constData() + request.body.size(), nullptr, false);
+    // As the cloud service's front end answers a body of another type.
+    if (!isJsonContentType(request.header("Content-Type")))
+        firestoreInvalid(
+            QStringLiteral("Invalid JSON payload received. The request's Content-Type must be application/json."));
+    JsonFault fault = JsonFault::None;
+    Json body = readJsonBody(request, &fault);
+    if (fault == JsonFault::TooDeep)
+        firestoreInvalid(jsonTooDeepText(request.maxJsonDepth));
     if (!body.is_object())
         firestoreInvalid(QStringLiteral("Invalid JSON payload received."));
     return body;

@@ -3,6 +3,7 @@
 #include "server/cloud/account_store.h"
 #include "server/cloud/backend_context.h"
 #include "server/core/crypto.h"
+#include "server/core/json_input.h"
 #include "server/core/sign_in_throttle.h"
 #include "server/core/token_signer.h"
 
@@ -93,7 +94,10 @@ Json identityParseBody(const HttpRequest &request, bool formAllowed)
         }
         return out;
     }
-    Json body = Json::parse(request.body.constData(), request.body.constData() + request.body.size(), nullptr, false);
+    JsonFault fault = JsonFault::None;
+    Json body = readJsonBody(request, &fault);
+    if (fault == JsonFault::TooDeep)
+        identityFrontEndFail(400, "INVALID_ARGUMENT", jsonTooDeepText(request.maxJsonDepth).toUtf8().constData());
     if (!body.is_object())
         identityFail("INVALID_JSON_PAYLOAD");
     return body;

@@ -4,6 +4,8 @@
 #include "server/cloud/identity_service.h"
 #include "server/cloud/org_access.h"
 #include "server/core/crypto.h"
+#include "server/core/json_input.h"
+#include "server/core/multipart.h"
 #include "server/core/rfc3339.h"
 #include "server/core/sql_database.h"
 #include "server/core/token_signer.h"
@@ -102,8 +104,7 @@ Json storageMetadata(const StoredObject &o)
     const QString last = o.name.section(QLatin1Char('/'), -1);
     m["contentDisposition"] = "inline; filename*=utf-8''" + QUrl::toPercentEncoding(last).toStdString();
     m["downloadTokens"] = o.downloadTokens.toStdString();
-    const QByteArray meta = o.metadataJson.toUtf8();
-    Json custom = Json::parse(meta.constData(), meta.constData() + meta.size(), nullptr, false);
+    const Json custom = readJson(o.metadataJson.toUtf8());
     if (custom.is_object() && !custom.empty())
         m["metadata"] = custom;
     return m;
@@ -117,59 +118,6 @@ struct StorageUpload
     Json customMetadata = Json::object();
 };
 
-QByteArray storageBoundary(const QByteArray &contentType)
-{
-    for (QByteArray part : contentType.split(';')) {
-        part = part.trimmed();
-        if (part.toLower().startsWith("boundary=")) {
-            QByteArray b = part.mid(9);
-            if (b.size() >= 2 && b.startsWith('"') && b.endsWith('"'))
-                b = b.mid(1, b.size() - 2);
-            return b;
-        }
-    }
-    return {};
-}
-
-/// The parts of a multipart/related body as (headers, content) pairs.
-std::vector<std::pair<QByteArray, QByteArray>> storageMultipartParts(const QByteArray &body, const QByteArray &boundary)
-{
-    std::vector<std::pair<QByteArray, QByteArray>> parts;
-    const QByteArray delimiter = "--" + boundary;
-    qsizetype pos = body.indexOf(delimiter);
-    while (pos >= 0) {
-        qsizetype start = pos + delimiter.size();
-        if (body.mid(start, 2) == "--")
-            break;
-        if (body.mid(start, 2) == "\r\n")
-            start += 2;
-        const qsizetype next = body.indexOf(delimiter, start);
-        if (next < 0)
-            break;
-        qsizetype end = next;
-        if (end >= 2 && body.mid(end - 2, 2) == "\r\n")
-            end -= 2;
-        const QByteArray part = body.mid(start, end - start);
-        const qsizetype split = part.indexOf("\r\n\r\n");
-        if (split < 0)
-            parts.emplace_back(part, QByteArray());
-        else
-            parts.emplace_back(part.left(split), part.mid(split + 4));
-        pos = next;
-    }
-    return parts;
-}
-
-QByteArray storagePartContentType(const QByteArray &headers)
-{
-    for (const QByteArray &line : headers.split('\n')) {
-        const QByteArray l = line.trimmed();
-        if (l.toLower().startsWith("content-type:"))
-            return l.mid(13).trimmed();
-    }
-    return {};
-}
-
 StorageUpload storageReadUpload(const HttpRequest &request)
 {
     StorageUpload up;
@@ -179,14 +127,14 @@ StorageUpload storageReadUpload(const HttpRequest &request)
     if (protocol == "resumable")
         storageFail(400, QStringLiteral("Resumable uploads are not supported here."));
     if (protocol == "multipart" || contentType.toLower().startsWith("multipart/related")) {
-        const QByteArray boundary = storageBoundary(contentType);
-        if (boundary.isEmpty())
+        // The metadata part, then the file's bytes.
+        const Multipart form = readMultipart(contentType, request.body, "related");
+        if (!form.ok() || form.parts.size() != 2)
             storageFail(400, QStringLiteral("Bad Request"));
-        const auto parts = storageMultipartParts(request.body, boundary);
-        if (parts.size() != 2)
-            storageFail(400, QStringLiteral("Bad Request"));
-        const QByteArray &metaText = parts[0].second;
-        const Json meta = Json::parse(metaText.constData(), metaText.constData() + metaText.size(), nullptr, false);
+        JsonFault fault = JsonFault::None;
+        const Json meta = readJson(form.parts[0].bytes, request.maxJsonDepth, &fault);
+        if (fault == JsonFault::TooDeep)
+            storageFail(400, jsonTooDeepText(request.maxJsonDepth));
         if (!meta.is_object())
             storageFail(400, QStringLiteral("Bad Request"));
         if (up.name.isEmpty() && meta.contains("name") && meta["name"].is_string())
@@ -200,8 +148,8 @@ StorageUpload storageReadUpload(const HttpRequest &request)
             }
         }
         if (up.contentType.isEmpty())
-            up.contentType = QString::fromLatin1(storagePartContentType(parts[1].first));
-        up.bytes = parts[1].second;
+            up.contentType = QString::fromLatin1(form.parts[1].contentType);
+        up.bytes = form.parts[1].bytes;
     } else {
         up.contentType = QString::fromLatin1(contentType.trimmed());
         up.bytes = request.body;

@@ -140,46 +140,6 @@ bool httpFrameHeaderHas(const QByteArray &value, const char *token)
 
 } // namespace
 
-int jsonNestingDepth(const QByteArray &body, int limit)
-{
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    const char *p = body.constData();
-    const char *const end = p + body.size();
-    for (; p < end; ++p) {
-        const char c = *p;
-        if (inString) {
-            if (c == '\\')
-                ++p; // the escaped byte never ends the string
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        switch (c) {
-        case '"':
-            inString = true;
-            break;
-        case '{':
-        case '[':
-            if (++depth > deepest) {
-                deepest = depth;
-                if (deepest > limit)
-                    return limit + 1;
-            }
-            break;
-        case '}':
-        case ']':
-            if (depth > 0)
-                --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    return deepest;
-}
-
 QByteArray HttpRequest::header(const QByteArray &name) const
 {
     for (const auto &h : headers) {
@@ -391,19 +351,9 @@ quint16 HttpFrame::listenLoopback(quint16 port)
 
 std::optional<HttpResponse> HttpFrame::refusalFor(const HttpRequest &request, const RouteLimits &limits)
 {
+    // The depth of JSON is the route's reader's to bound: only it knows what it parses.
     if (request.body.size() > limits.maxBodyBytes)
         return httpFrameTooLarge(limits.maxBodyBytes);
-    if (limits.maxJsonDepth <= 0 || request.body.isEmpty())
-        return std::nullopt;
-    bool check = request.header(QByteArrayLiteral("Content-Type")).toLower().contains("json");
-    if (!check && limits.bodiesAreJson) {
-        const QByteArray start = request.body.left(64).trimmed();
-        check = start.startsWith('{') || start.startsWith('[');
-    }
-    if (check && jsonNestingDepth(request.body, limits.maxJsonDepth) > limits.maxJsonDepth)
-        return httpFrameError(
-            400, "INVALID_ARGUMENT",
-            QStringLiteral("The JSON body is nested deeper than %1 levels.").arg(limits.maxJsonDepth));
     return std::nullopt;
 }
 
@@ -426,7 +376,9 @@ HttpResponse HttpFrame::dispatch(const HttpRequest &request) const
         return httpFrameError(404, "NOT_FOUND", QStringLiteral("Not Found"));
     if (auto refusal = refusalFor(request, route->limits))
         return *refusal;
-    return runHandler(*route, request);
+    HttpRequest routed = request;
+    routed.maxJsonDepth = route->limits.maxJsonDepth;
+    return runHandler(*route, routed);
 }
 
 void HttpFrame::acceptSocket(QTcpSocket *socket)
@@ -553,10 +505,12 @@ bool HttpFrame::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     pending.request = httpFrameTranslate(request);
     pending.close = httpFrameHeaderHas(pending.request.header(QByteArrayLiteral("Connection")), "close");
     pending.route = routeFor(pending.request.segments);
-    if (!pending.route)
+    if (!pending.route) {
         pending.answer = httpFrameError(404, "NOT_FOUND", QStringLiteral("Not Found"));
-    else
+    } else {
+        pending.request.maxJsonDepth = pending.route->limits.maxJsonDepth;
         pending.answer = refusalFor(pending.request, pending.route->limits);
+    }
     c.waiting.push_back(std::move(pending));
     startNext(socket);
     return true;

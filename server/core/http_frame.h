@@ -1,6 +1,8 @@
 // The HTTP frame of the local back end: one loopback port, routes chosen by their leading path segments.
 #pragma once
 
+#include "server/core/json_input.h"
+
 #include <QAbstractHttpServer>
 #include <QByteArray>
 #include <QHash>
@@ -33,6 +35,9 @@ struct HttpRequest
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QString peer; ///< the client's address ("127.0.0.1"); empty for a request routed without a socket
+    /// How deep the route's JSON reader lets the body nest (readJsonBody); the frame sets it from the
+    /// route's limits.
+    int maxJsonDepth = kDefaultMaxJsonDepth;
 
     /// The first header of that name (case-insensitive), or empty.
     QByteArray header(const QByteArray &name) const;
@@ -58,26 +63,18 @@ struct HttpResponse
 
 using RouteHandler = std::function<HttpResponse(const HttpRequest &)>;
 
-/// What the frame refuses for a route before its handler runs.
+/// What the frame refuses for a route before its handler runs, and the bound its JSON reader keeps.
 struct RouteLimits
 {
     static constexpr qint64 defaultMaxBodyBytes = 10 * 1024 * 1024;
-    static constexpr int defaultMaxJsonDepth = 64;
 
     /// Bodies over this many bytes get 413; a declared Content-Length over it is refused before the body
     /// is read.
     qint64 maxBodyBytes = defaultMaxBodyBytes;
-    /// JSON bodies (those that open with "{" or "[", or any body sent as application/json) nested deeper
-    /// than this get 400, without being parsed; 0 checks nothing.
-    int maxJsonDepth = defaultMaxJsonDepth;
-    /// When false, only bodies sent as application/json are checked for depth (routes that take files).
-    bool bodiesAreJson = true;
+    /// The deepest JSON the route's handler reads (readJsonBody() refuses deeper text, whatever the
+    /// body's type and first bytes); the frame hands it on in HttpRequest::maxJsonDepth.
+    int maxJsonDepth = kDefaultMaxJsonDepth;
 };
-
-/// The depth of the deepest array or object in `body`, counted over the bytes without building a tree
-/// (text inside strings is skipped, escapes included). Stops counting once past `limit`, returning
-/// limit + 1. Malformed JSON is left to the parser that reads it later.
-int jsonNestingDepth(const QByteArray &body, int limit);
 
 /// Serves every route of the back end on one socket. A route is registered under its leading path
 /// segments; the longest registered prefix that matches a request wins. Requests are read and answered

@@ -20,9 +20,17 @@ struct SqlDatabase::WriteLock
 
 struct SqlDatabase::Connection
 {
+    struct Statement
+    {
+        std::unique_ptr<QSqlQuery> query;
+        bool reading = false; ///< handed to a reader right now
+    };
+
     QString name;
     QSqlDatabase db;
     int depth = 0; ///< transaction nesting on this thread
+    /// Prepared statements by their text, kept for execCached.
+    std::unordered_map<QString, Statement> statements;
 };
 
 namespace {
@@ -113,6 +121,7 @@ SqlDatabase::~SqlDatabase()
 {
     const std::lock_guard<std::mutex> guard(m_connectionsMutex);
     for (auto &[thread, c] : m_connections) {
+        c->statements.clear(); // statements go before their connection
         c->db.close();
         c->db = QSqlDatabase();
         QSqlDatabase::removeDatabase(c->name);
@@ -161,6 +170,19 @@ QSqlDatabase &SqlDatabase::handle()
     return connection().db;
 }
 
+void SqlDatabase::run(Connection &c, QSqlQuery &query, const QString &sql)
+{
+    bool ok = false;
+    if (c.depth > 0 || sqlOnlyReads(sql)) {
+        ok = query.exec();
+    } else {
+        const SqlHeldLock lock(m_writeLock->mutex);
+        ok = query.exec();
+    }
+    if (!ok)
+        throw SqlError("a statement failed: " + query.lastError().text().toStdString());
+}
+
 QSqlQuery SqlDatabase::exec(const QString &sql, const QVariantList &values)
 {
     Connection &c = connection();
@@ -171,16 +193,50 @@ QSqlQuery SqlDatabase::exec(const QString &sql, const QVariantList &values)
         throw SqlError("cannot prepare a statement: " + query.lastError().text().toStdString());
     for (const QVariant &v : values)
         query.addBindValue(v);
-    bool ok = false;
-    if (c.depth > 0 || sqlOnlyReads(sql)) {
-        ok = query.exec();
-    } else {
-        const SqlHeldLock lock(m_writeLock->mutex);
-        ok = query.exec();
-    }
-    if (!ok)
-        throw SqlError("a statement failed: " + query.lastError().text().toStdString());
+    run(c, query, sql);
     return query;
+}
+
+void SqlDatabase::execCached(const QString &sql, const QVariantList &values,
+                             const std::function<void(QSqlQuery &)> &read)
+{
+    Connection &c = connection();
+    auto found = c.statements.find(sql);
+    if (found != c.statements.end() && found->second.reading) {
+        // The same text is being read further out: this call gets a statement of its own.
+        QSqlQuery query = exec(sql, values);
+        if (read)
+            read(query);
+        return;
+    }
+    if (found == c.statements.end()) {
+        if (c.statements.size() >= size_t(maxCachedStatements))
+            // A bound on what is kept: the ones not being read right now go.
+            std::erase_if(c.statements, [](const auto &entry) { return !entry.second.reading; });
+        auto query = std::make_unique<QSqlQuery>(c.db);
+        query->setForwardOnly(true);
+        if (!query->prepare(sql))
+            throw SqlError("cannot prepare a statement: " + query->lastError().text().toStdString());
+        found = c.statements.emplace(sql, Connection::Statement{std::move(query), false}).first;
+    }
+    Connection::Statement &statement = found->second;
+    QSqlQuery &query = *statement.query;
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    // Reset however this ends, so the statement keeps no rows (and no snapshot) between calls.
+    struct Reset
+    {
+        Connection::Statement &statement;
+        ~Reset()
+        {
+            statement.reading = false;
+            statement.query->finish();
+        }
+    } reset{statement};
+    statement.reading = true;
+    run(c, query, sql);
+    if (read)
+        read(query);
 }
 
 void SqlDatabase::transaction(const std::function<void()> &work)
@@ -198,12 +254,15 @@ void SqlDatabase::transaction(const std::function<void()> &work)
         return;
     }
     const SqlHeldLock lock(m_writeLock->mutex);
-    {
-        QSqlQuery begin(c.db);
-        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            throw SqlError("cannot begin a transaction: " + begin.lastError().text().toStdString());
-    }
+    // Begin and commit are kept prepared, as every write runs them; with the depth already set, neither takes
+    // the lock again.
     c.depth = 1;
+    try {
+        execCached(QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (const SqlError &e) {
+        c.depth = 0;
+        throw SqlError(std::string("cannot begin a transaction: ") + e.what());
+    }
     try {
         work();
     } catch (...) {
@@ -211,12 +270,14 @@ void SqlDatabase::transaction(const std::function<void()> &work)
         c.db.rollback();
         throw;
     }
-    c.depth = 0;
-    if (!c.db.commit()) {
-        const QString why = c.db.lastError().text();
+    try {
+        execCached(QStringLiteral("COMMIT"));
+    } catch (const SqlError &e) {
+        c.depth = 0;
         c.db.rollback();
-        throw SqlError("cannot commit a transaction: " + why.toStdString());
+        throw SqlError(std::string("cannot commit a transaction: ") + e.what());
     }
+    c.depth = 0;
 }
 
 void SqlDatabase::setBackgroundCheckpoints(bool on)

@@ -54,6 +54,15 @@ public:
     /// Throws SqlError on failure.
     QSqlQuery exec(const QString &sql, const QVariantList &values = {});
 
+    /// Like exec, for statements run often: the statement stays prepared on the calling thread's connection
+    /// for the next call with the same text (at most maxCachedStatements are kept). `read` gets the executed
+    /// query to read its rows; the statement is reset when `read` returns, so it holds no read snapshot
+    /// afterwards. A call made while the same text is being read (from inside `read`) prepares it afresh.
+    /// Throws SqlError on failure.
+    void execCached(const QString &sql, const QVariantList &values = {},
+                    const std::function<void(QSqlQuery &)> &read = {});
+    static constexpr int maxCachedStatements = 64;
+
     /// Runs `work` inside one transaction: commits when it returns, rolls back and rethrows when it throws.
     /// Nested calls on the same thread join the outer transaction.
     void transaction(const std::function<void()> &work);
@@ -76,6 +85,8 @@ private:
     struct Connection;
     struct WriteLock;
     Connection &connection();
+    /// Executes a prepared `query` on `c`, under the write lock when it may write outside a transaction.
+    void run(Connection &c, QSqlQuery &query, const QString &sql);
     void migrate(const std::vector<Migration> &migrations);
 
     QString m_filePath;

@@ -1,6 +1,7 @@
 #include "server/core/token_signer.h"
 
 #include "server/core/crypto.h"
+#include "server/core/json_input.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,12 +71,10 @@ std::optional<nlohmann::ordered_json> TokenSigner::verify(const QString &token) 
     const QByteArray expected = crypto::hmacSha256(m_key, parts[0] + '.' + parts[1]);
     if (!crypto::constantTimeEquals(signature, expected))
         return std::nullopt;
-    const auto header = nlohmann::ordered_json::parse(headerBytes.constData(),
-                                                      headerBytes.constData() + headerBytes.size(), nullptr, false);
+    const auto header = readJson(headerBytes);
     if (!header.is_object() || header.value("alg", std::string()) != "HS256")
         return std::nullopt;
-    auto claims = nlohmann::ordered_json::parse(payloadBytes.constData(),
-                                                payloadBytes.constData() + payloadBytes.size(), nullptr, false);
+    auto claims = readJson(payloadBytes);
     if (!claims.is_object())
         return std::nullopt;
     return claims;

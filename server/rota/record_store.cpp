@@ -2,6 +2,7 @@
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
+#include "server/core/json_input.h"
 #include "server/core/token_signer.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
@@ -22,6 +23,9 @@ namespace {
 
 // Bounds the bound values of one list query.
 constexpr qsizetype kRecordMaxFilterValues = 100;
+// How deep the objects and lists a record keeps whole may nest. Every walk over them (writing them out,
+// copying them, reading them back) recurses once a level, so they are bounded before any of these.
+constexpr int kRecordMaxValueDepth = 32;
 
 // Table and column names come from descriptors, never from outside; this keeps a typo from reaching SQL.
 QString recordIdentifier(const char *name)
@@ -132,8 +136,8 @@ RotaJson recordJsonValue(const RecordField &field, const QVariant &stored)
         return RotaJson(stored.toLongLong() != 0);
     case FieldType::Document:
     case FieldType::List: {
-        const QByteArray text = stored.toByteArray();
-        RotaJson parsed = RotaJson::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+        // Values written before their depth was bounded went through a body of at most 64 levels.
+        RotaJson parsed = readJson(stored.toByteArray(), kDefaultMaxJsonDepth);
         return parsed.is_discarded() ? RotaJson() : parsed;
     }
     case FieldType::Text:
@@ -294,6 +298,11 @@ RotaJson readRecordField(const RecordField &field, const RotaJson &body)
         case FieldType::List: {
             const RotaJson &value =
                 field.type == FieldType::Document ? reader.requireObject(field.key) : reader.requireArray(field.key);
+            // The depth is measured without recursion; only a value within it is written out.
+            if (jsonTreeDepth(value, kRecordMaxValueDepth) > kRecordMaxValueDepth)
+                throw RotaRefusal(400, QStringLiteral("\"%1\" must be nested at most %2 levels deep.")
+                                           .arg(QString::fromLatin1(field.key))
+                                           .arg(kRecordMaxValueDepth));
             if (qsizetype(value.dump().size()) > field.maxDocumentBytes)
                 throw RotaRefusal(400, QStringLiteral("\"%1\" must be at most %2 bytes of JSON.")
                                            .arg(QString::fromLatin1(field.key))

@@ -2,6 +2,7 @@
 
 #include "app/models/wire_json.h"
 #include "app/services/core/uk_wall_clock.h"
+#include "server/core/json_input.h"
 #include "server/rota/rota_server.h"
 
 #include <QDateTime>
@@ -99,11 +100,12 @@ RotaJson jsonObjectBody(const HttpRequest &request)
 {
     if (request.body.trimmed().isEmpty())
         return RotaJson::object();
-    RotaJson parsed;
-    try {
-        parsed = wire::parse(request.body);
-    } catch (const RecordError &) {
-    }
+    if (!isJsonContentType(request.header("Content-Type")))
+        throw RotaRefusal(415, QStringLiteral("The request body must be sent as application/json."));
+    JsonFault fault = JsonFault::None;
+    RotaJson parsed = readJsonBody(request, &fault);
+    if (fault == JsonFault::TooDeep)
+        throw RotaRefusal(400, jsonTooDeepText(request.maxJsonDepth));
     if (!parsed.is_object())
         throw RotaRefusal(400, QStringLiteral("The request body must be a JSON object."));
     return parsed;

@@ -56,7 +56,8 @@ struct RotaCall
     QString param(const char *name) const;
 };
 
-/// The request body as a JSON object; an empty body is the empty object. Refuses with 400 otherwise.
+/// The request body as a JSON object; an empty or blank body is the empty object. A body not sent as
+/// JSON gets 415; one nested deeper than the route allows, or that is not a JSON object, gets 400.
 RotaJson jsonObjectBody(const HttpRequest &request);
 
 /// Runs `read` (calls on a wire::JsonReader) and turns a type or format error into the 400 refusal

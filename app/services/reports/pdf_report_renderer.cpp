@@ -14,6 +14,8 @@
 #include <QPen>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <cmath>
@@ -225,9 +227,26 @@ QStringList wrapText(const QString &text, double width, TextStyle &style)
 struct LaidRow
 {
     QList<QStringList> cells; ///< wrapped lines per column
+    std::vector<int> shrink;  ///< per column: how many half points smaller than the row's own type
     int lineCount = 1;
     bool header = false;
 };
+
+/// The widest word (between spaces and line breaks) of a printable text, in points.
+double widestWord(const QString &text, TextStyle &style)
+{
+    double widest = 0;
+    double word = 0;
+    for (const QChar c : text) {
+        if (c == u' ' || c == u'\n') {
+            widest = std::max(widest, word);
+            word = 0;
+            continue;
+        }
+        word += style.advance(c.unicode());
+    }
+    return std::max(widest, word);
+}
 
 struct LaidTable
 {
@@ -339,6 +358,8 @@ public:
         , m_subtitle(family, false, 7, &writer)
         , m_bold8(family, true, 8, &writer)
         , m_cell(family, false, 7, &writer)
+        , m_family(family)
+        , m_writer(&writer)
         , m_orgName(family, true, 14, &writer)
         , m_orgDetail(family, false, 8, &writer)
         , m_orgSmall(family, true, 9, &writer)
@@ -476,26 +497,46 @@ private:
             body.push_back(std::move(cells));
         }
         table.colWidth = columnWidths(natural, minimum, m_contentW, m_data.firstColumnWidth);
-        auto wrapRow = [&](const QStringList &cells, TextStyle &style, bool isHeader) {
+        auto wrapRow = [&](const QStringList &cells, bool isHeader) {
             LaidRow laid;
             laid.header = isHeader;
             laid.lineCount = 1;
             for (size_t c = 0; c < cols; ++c) {
-                QStringList lines =
-                    wrapText(cells[qsizetype(c)], std::max(1.0, table.colWidth[c] - 2 * cellPad), style);
+                const double inner = std::max(1.0, table.colWidth[c] - 2 * cellPad);
+                const QString &text = cells[qsizetype(c)];
+                int shrink = 0;
+                while (shrink < maxShrink(isHeader) && widestWord(text, styleOf(isHeader, shrink)) > inner)
+                    ++shrink;
+                QStringList lines = wrapText(text, inner, styleOf(isHeader, shrink));
                 laid.lineCount = std::max(laid.lineCount, int(lines.size()));
                 laid.cells.append(std::move(lines));
+                laid.shrink.push_back(shrink);
             }
             return laid;
         };
         table.rows.reserve(body.size() + 1);
-        table.rows.push_back(wrapRow(header, m_bold8, true));
+        table.rows.push_back(wrapRow(header, true));
         for (const QStringList &cells : body)
-            table.rows.push_back(wrapRow(cells, m_cell, false));
+            table.rows.push_back(wrapRow(cells, false));
         return table;
     }
 
     double lineHeightOf(const LaidRow &row) { return row.header ? m_bold8.lineHeight() : m_cell.lineHeight(); }
+
+    /// The smallest a word is printed before it is broken inside: 4 points.
+    static int maxShrink(bool header) { return header ? 8 : 6; }
+
+    /// The type of a heading or body cell, `shrink` half points smaller (0: the row's own).
+    TextStyle &styleOf(bool header, int shrink)
+    {
+        shrink = std::clamp(shrink, 0, maxShrink(header));
+        if (shrink == 0)
+            return header ? m_bold8 : m_cell;
+        std::unique_ptr<TextStyle> &slot = m_smaller[{header, shrink}];
+        if (!slot)
+            slot = std::make_unique<TextStyle>(m_family, header, (header ? 8.0 : 7.0) - shrink / 2.0, m_writer);
+        return *slot;
+    }
 
     /// Places rows [first line..] of one row, cutting it between lines where the page ends.
     void placeRow(int tableIndex, int rowIndex)
@@ -541,7 +582,10 @@ private:
             const int t = int(m_tables.size()) - 1;
             const LaidTable &table = m_tables.back();
             const double headerH = table.rows[0].lineCount * m_bold8.lineHeight() + 2 * cellPad;
-            const double firstRowH = m_cell.lineHeight() + 2 * cellPad;
+            // The heading and the header row stay with the whole of the first row (as far as a page holds it).
+            const double firstRowH =
+                std::min((table.rows.size() > 1 ? table.rows[1].lineCount : 1) * m_cell.lineHeight() + 2 * cellPad,
+                         (m_bodyBottom - bodyTop(1)) / 2);
             const QString title = m_bold8.singleLine(section.title);
             const double bandH = m_bold8.lineHeight() + 2 * cellPad;
             const bool atTop = m_y <= bodyTop(m_pages.size() - 1) + 0.01;
@@ -645,11 +689,12 @@ private:
                 const LaidRow &row = table.rows[size_t(p.row)];
                 if (row.header)
                     painter.fillRect(rect(margin, p.y, m_contentW, p.height), headerRowFill);
-                TextStyle &style = row.header ? m_bold8 : m_cell;
-                painter.setFont(style.font());
+                const double pitch = lineHeightOf(row);
                 painter.setPen(Qt::black);
                 double x = margin;
                 for (size_t c = 0; c < table.colWidth.size(); ++c) {
+                    TextStyle &style = styleOf(row.header, c < row.shrink.size() ? row.shrink[c] : 0);
+                    painter.setFont(style.font());
                     const QStringList &lines = row.cells[qsizetype(c)];
                     const double w = table.colWidth[c];
                     for (int l = 0; l < p.lines; ++l) {
@@ -661,7 +706,7 @@ private:
                             continue;
                         const double tw = style.width(text);
                         const double tx = x + std::max(cellPad, (w - tw) / 2);
-                        painter.drawText(pt(tx, p.y + cellPad + l * style.lineHeight() + style.ascent()), text);
+                        painter.drawText(pt(tx, p.y + cellPad + l * pitch + style.ascent()), text);
                     }
                     x += w;
                 }
@@ -692,7 +737,13 @@ private:
     }
 
     const PdfReportData &m_data;
-    TextStyle m_title, m_subtitle, m_bold8, m_cell, m_orgName, m_orgDetail, m_orgSmall, m_footer, m_empty;
+    TextStyle m_title, m_subtitle, m_bold8, m_cell;
+    /// The cell and heading types in half-point steps smaller, made when first needed: a word too wide for its
+    /// column is printed smaller rather than broken inside (only a word too wide even at 4 points is broken).
+    QString m_family;
+    QPdfWriter *m_writer;
+    std::map<std::pair<bool, int>, std::unique_ptr<TextStyle>> m_smaller;
+    TextStyle m_orgName, m_orgDetail, m_orgSmall, m_footer, m_empty;
     double m_pageW = 0, m_pageH = 0, m_contentW = 0;
     QImage m_logo;
     QSizeF m_logoSize;

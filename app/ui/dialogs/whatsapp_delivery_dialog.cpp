@@ -138,7 +138,7 @@ QString whatsAppDeliveryErrorText(const std::exception_ptr &failure)
         return refusal.detail();
     } catch (...) {
     }
-    return u"Could not read the WhatsApp delivery log: "_s + LoggerService::describe(failure);
+    return u"Could not read the WhatsApp delivery log: "_s + LoggerService::describeForUser(failure);
 }
 
 WhatsAppDeliveryDialog::WhatsAppDeliveryDialog(const WhatsAppDeliveryLog &log, QWidget *parent) : QDialog(parent)

@@ -7,12 +7,25 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QToolTip>
 #include <QWidget>
 
 #include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// A tip is the inverse of the page under it: the text colour as its box, the surface as its ink.
+QColor toolTipBase(const ShellColors &c)
+{
+    return c.text;
+}
+QColor toolTipText(const ShellColors &c)
+{
+    return c.surface;
+}
+} // namespace
 
 ShellColors ShellTheme::colors(bool dark)
 {
@@ -69,6 +82,8 @@ QString ShellTheme::styleSheet(bool dark)
     // The colour tokens of the sheet below, replaced in this order: a name comes before every shorter
     // name it starts with ("$primaryContainer" before "$primary").
     const std::vector<std::pair<QString, QColor>> tokens = {
+        {u"toolTipBase"_s, toolTipBase(c)},
+        {u"toolTipText"_s, toolTipText(c)},
         {u"primaryContainer"_s, c.primaryContainer},
         {u"onPrimaryContainer"_s, c.onPrimaryContainer},
         {u"primaryHover"_s, c.primary.lighter(dark ? 110 : 120)},
@@ -99,6 +114,8 @@ QString ShellTheme::styleSheet(bool dark)
 /* Backgrounds of the shell and its pages. */
 QWidget#authBackdrop, QWidget#mainLayout, QWidget#shellContent { background: $background; }
 QWidget#sidebar, QWidget#rail { background: $sidebar; }
+/* A page opened over a destination hides it entirely. */
+QWidget#pageOver { background: $background; }
 QWidget#shellAppBar, QWidget#screenTitleBar { background: $surface; border-bottom: 1px solid $outline; }
 QWidget#screenTitleBar QToolButton { color: $primary; font-weight: 600; padding: 6px 10px; }
 QWidget#screenTitleBar QToolButton:disabled { color: $subdued; }
@@ -133,8 +150,9 @@ QFrame[role="rotaOrphanBanner"] { background: #FFF3E0; border: none; }
 QFrame[role="rotaOrphanBanner"] QLabel { background: transparent; color: #E65100; }
 QFrame[role="rotaFilterBar"] { background: $primaryContainer; border: none; }
 QFrame[role="rotaFilterBar"] QLabel { background: transparent; color: $onPrimaryContainer; }
-QFrame[role="rotaLegend"] { background: white; border: none; }
-QFrame[role="rotaLegend"] QLabel { background: transparent; color: #212121; font-size: 8pt; }
+QFrame[role="rotaLegend"] { background: $surface; border: none; border-bottom: 1px solid $outline; }
+QFrame[role="rotaLegend"] QLabel { background: transparent; color: $text; font-size: 8pt; }
+QFrame[role="rotaLegend"] QToolButton { color: $text; }
 QLabel[role="rotaCaption"] { color: $subdued; }
 QLabel[role="rotaCaption"][draft="true"] { color: #FF9800; font-weight: 700; }
 QPushButton[role="rotaSegment"] { border: 1px solid $outlineStrong; border-radius: 6px; padding: 4px 12px; }
@@ -220,7 +238,8 @@ QScrollBar::handle:vertical { background: $outlineStrong; border-radius: 3px; mi
 QScrollBar::handle:horizontal { background: $outlineStrong; border-radius: 3px; min-width: 32px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
-QToolTip { border: none; padding: 4px 8px; }
+/* Tooltips: the palette's tooltip roles and this rule name the same two colours, so every tip reads. */
+QToolTip { background: $toolTipBase; color: $toolTipText; border: 1px solid $outlineStrong; padding: 4px 8px; }
 
 /* Address suggestions under an address box. */
 QListView[role="suggestions"] { background: $surface; border: 1px solid $outline; border-radius: 4px; }
@@ -307,8 +326,8 @@ void ShellTheme::apply(QApplication &app, bool dark)
     p.setColor(QPalette::ButtonText, c.text);
     p.setColor(QPalette::Highlight, c.primary);
     p.setColor(QPalette::HighlightedText, c.onPrimary);
-    p.setColor(QPalette::ToolTipBase, c.text);
-    p.setColor(QPalette::ToolTipText, c.surface);
+    p.setColor(QPalette::ToolTipBase, toolTipBase(c));
+    p.setColor(QPalette::ToolTipText, toolTipText(c));
     p.setColor(QPalette::Link, c.primary);
     p.setColor(QPalette::Mid, c.outline);
     p.setColor(QPalette::Dark, c.outlineStrong);
@@ -316,6 +335,8 @@ void ShellTheme::apply(QApplication &app, bool dark)
     p.setColor(QPalette::Disabled, QPalette::ButtonText, c.subdued);
     p.setColor(QPalette::Disabled, QPalette::WindowText, c.subdued);
     app.setPalette(p);
+    // The tip label takes its palette from QToolTip's own copy, which an application palette does not reach.
+    QToolTip::setPalette(p);
     // Fusion draws a check box's frame a shade darker than the window colour, which vanishes on the
     // dark background; check boxes get a window colour whose darker shade reads as a frame.
     QPalette checks = p;

@@ -3,9 +3,14 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/theme/shell_icons.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -83,6 +88,55 @@ void FormField::setError(const QString &text)
 QString FormField::errorText() const
 {
     return m_error->isVisibleTo(this) ? m_error->text() : QString();
+}
+
+FormField *FormField::firstError(QWidget *root)
+{
+    FormField *first = nullptr;
+    QPoint firstAt;
+    for (FormField *f : root->findChildren<FormField *>()) {
+        if (f->errorText().isEmpty() || !f->isVisibleTo(root))
+            continue;
+        const QPoint at = f->mapTo(root, QPoint(0, 0));
+        if (!first || at.y() < firstAt.y() || (at.y() == firstAt.y() && at.x() < firstAt.x())) {
+            first = f;
+            firstAt = at;
+        }
+    }
+    return first;
+}
+
+bool FormField::focusFirstError(QWidget *root)
+{
+    FormField *f = firstError(root);
+    if (!f)
+        return false;
+    for (QWidget *up = f->parentWidget(); up && up != root->parentWidget(); up = up->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+            scroll->ensureWidgetVisible(f, 16, 16);
+            break;
+        }
+    f->field()->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void FormField::refuseSave(QWidget *root, const std::function<void()> &check)
+{
+    focusFirstError(root);
+    if (root->property("formChecksOnEdit").toBool())
+        return;
+    root->setProperty("formChecksOnEdit", true);
+    for (QLineEdit *e : root->findChildren<QLineEdit *>())
+        connect(e, &QLineEdit::textChanged, root, check);
+    for (QComboBox *c : root->findChildren<QComboBox *>())
+        connect(c, &QComboBox::currentIndexChanged, root, check);
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
+        if (b->isCheckable())
+            connect(b, &QAbstractButton::toggled, root, check);
+    for (QDateTimeEdit *d : root->findChildren<QDateTimeEdit *>())
+        connect(d, &QDateTimeEdit::dateTimeChanged, root, check);
+    for (QPlainTextEdit *t : root->findChildren<QPlainTextEdit *>())
+        connect(t, &QPlainTextEdit::textChanged, root, check);
 }
 
 void FormField::addPasswordToggle(QLineEdit *edit, const QString &name)

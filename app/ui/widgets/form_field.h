@@ -9,12 +9,19 @@
 //     ...
 //     name->setError(name->edit()->text().isEmpty() ? u"Enter a name"_s : QString());
 //
+// A refused save hands the form to `refuseSave`: the first field in error is scrolled into view and focused,
+// and from then on every edit checks the form again, so an error goes as soon as it is put right:
+//
+//     if (!validate()) { FormField::refuseSave(this, [this] { validate(); }); return; }
+//
 // Object names: `name` (the field), name + "Label", name + "Help", name + "Error", name + "Toggle".
 // A field other than a line edit (a combo box, a date edit) is wrapped with the constructor.
 #pragma once
 
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -55,6 +62,15 @@ public:
     void setError(const QString &text);
     /// The error shown now; empty when none.
     QString errorText() const;
+
+    /// The first field under `root` (top to bottom, then left to right) that shows an error, or nullptr.
+    static FormField *firstError(QWidget *root);
+    /// Scrolls the first field in error into view (within its scroll area) and gives it the focus; false
+    /// when no field under `root` shows an error.
+    static bool focusFirstError(QWidget *root);
+    /// After a refused save: focuses the first field in error and, the first time only, runs `check` again
+    /// on every later edit of a field under `root` (text, choice, tick, date). `root` owns the connections.
+    static void refuseSave(QWidget *root, const std::function<void()> &check);
 
 private:
     void addPasswordToggle(QLineEdit *edit, const QString &name);

@@ -82,7 +82,7 @@ void ScreenLoad::failWith(const Ticket &ticket, const QString &what, const std::
     if (!ticket.current())
         return; // an older load's failure: the newer one decides what shows
     LoggerService::error(what, error);
-    ticket.m_load->fail(ticket, LoggerService::describe(error));
+    ticket.m_load->fail(ticket, LoggerService::describeForUser(error));
 }
 
 ScreenLoad::State ScreenLoad::state() const

@@ -2,8 +2,10 @@
 
 #include "app/ui/theme/shell_theme.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPushButton>
 #include <QTimer>
 
@@ -86,6 +88,9 @@ SnackBar *SnackBar::showWithAction(QWidget *anchor, const QString &text, const Q
         bar->hide();
         bar->deleteLater();
     });
+    // Shown now (a layout would only show them later), so the bar is measured with them in it.
+    bar->m_action->show();
+    bar->m_dismiss->show();
     bar->place();
     return bar;
 }
@@ -103,5 +108,13 @@ void SnackBar::place()
     const int width = qMin(560, window->width() - 32);
     setFixedWidth(width);
     adjustSize();
-    move((window->width() - width) / 2, window->height() - height() - 24);
+    // A label's size knows nothing of the buttons laid over it: grow until they have their own height.
+    if (QLayout *buttons = layout()) {
+        const int need = buttons->totalSizeHint().height() + height() - contentsRect().height();
+        if (height() < need)
+            resize(width, need);
+    }
+    // Over a dialog the bar floats at the top: its foot is where the dialog keeps its buttons.
+    const bool dialog = qobject_cast<QDialog *>(window) != nullptr;
+    move((window->width() - width) / 2, dialog ? 12 : window->height() - height() - 24);
 }

@@ -1,5 +1,6 @@
-// The transient message bar floating at the bottom of a window (errors on red, warnings on orange,
-// success on green, a highlight on amber, or the neutral default). One bar per window: a new message replaces the old.
+// The transient message bar floating at the bottom of a window (at the top of a dialog, clear of its buttons;
+// errors on red, warnings on orange, success on green, a highlight on amber, or the neutral default). One bar per
+// window: a new message replaces the old.
 #pragma once
 
 #include <QLabel>

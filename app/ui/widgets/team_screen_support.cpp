@@ -21,7 +21,7 @@ QString serverDetailOr(const std::exception_ptr &error, const QString &fallback)
         return refusal.detail();
     } catch (...) {
     }
-    return fallback.isEmpty() ? LoggerService::describe(error) : fallback;
+    return fallback.isEmpty() ? LoggerService::describeForUser(error) : fallback;
 }
 
 std::optional<QString> serverDetail(const std::exception_ptr &error)

@@ -1,6 +1,7 @@
 #include "server/rota/care/document_routes.h"
 
 #include "app/models/care_notes/document_records.h"
+#include "server/core/multipart.h"
 #include "server/rota/care/care_support.h"
 #include "server/rota/care/document_vault_store.h"
 #include "server/rota/organisation/organisation_store.h"
@@ -23,7 +24,6 @@ namespace backend::rota {
 namespace {
 
 const char *const holdSection = "document_hold";
-constexpr qsizetype maxFormParts = 10;
 constexpr qsizetype maxFieldBytes = 1000;
 constexpr qsizetype maxReasonLength = 500;
 
@@ -55,97 +55,6 @@ const RetentionRule *documentRule(const QString &key)
 const char *documentRuleBasis()
 {
     return "No retention period is set on this server.";
-}
-
-// One part of a multipart/form-data body.
-struct FormPart
-{
-    QByteArray name;
-    std::optional<QString> fileName; ///< set on a file part
-    QByteArray contentType;
-    QByteArray bytes;
-};
-
-QByteArray documentBoundary(const QByteArray &contentType)
-{
-    if (!contentType.trimmed().toLower().startsWith("multipart/form-data"))
-        return {};
-    for (const QByteArray &param : contentType.split(';')) {
-        const QByteArray p = param.trimmed();
-        if (p.toLower().startsWith("boundary=")) {
-            QByteArray value = p.mid(9);
-            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-                value = value.mid(1, value.size() - 2);
-            return value.size() <= 200 ? value : QByteArray();
-        }
-    }
-    return {};
-}
-
-// The value of `key="..."` in a Content-Disposition line; none when absent.
-std::optional<QByteArray> dispositionParam(const QByteArray &line, const QByteArray &key)
-{
-    const QByteArray needle = key + "=\"";
-    qsizetype at = 0;
-    while ((at = line.indexOf(needle, at)) >= 0) {
-        // A whole parameter name only ("filename" must not match inside another name).
-        if (at == 0 || line.at(at - 1) == ' ' || line.at(at - 1) == ';') {
-            const qsizetype start = at + needle.size();
-            const qsizetype end = line.indexOf('"', start);
-            if (end < 0)
-                return std::nullopt;
-            return line.mid(start, end - start);
-        }
-        at += needle.size();
-    }
-    return std::nullopt;
-}
-
-// The parts of a multipart body, at most maxFormParts; none when the body is not multipart form data.
-std::optional<std::vector<FormPart>> documentForm(const HttpRequest &request)
-{
-    const QByteArray boundary = documentBoundary(request.header("Content-Type"));
-    if (boundary.isEmpty())
-        return std::nullopt;
-    const QByteArray delimiter = "--" + boundary;
-    const QByteArray partEnd = "\r\n" + delimiter;
-    const QByteArray &body = request.body;
-    std::vector<FormPart> parts;
-    qsizetype at = body.indexOf(delimiter);
-    while (at >= 0) {
-        qsizetype start = at + delimiter.size();
-        if (body.mid(start, 2) == "--")
-            return parts; // the closing delimiter
-        if (body.mid(start, 2) == "\r\n")
-            start += 2;
-        const qsizetype next = body.indexOf(partEnd, start);
-        if (next < 0)
-            break;
-        if (qsizetype(parts.size()) == maxFormParts)
-            throw RotaRefusal(422, QStringLiteral("The upload holds too many parts."));
-        const QByteArray part = body.mid(start, next - start);
-        const qsizetype split = part.indexOf("\r\n\r\n");
-        if (split >= 0) {
-            FormPart p;
-            for (const QByteArray &rawLine : part.left(split).split('\n')) {
-                const QByteArray line = rawLine.trimmed();
-                if (line.toLower().startsWith("content-disposition:")) {
-                    p.name = dispositionParam(line, "name").value_or(QByteArray());
-                    if (const auto file = dispositionParam(line, "filename")) {
-                        QByteArray name = *file;
-                        name.replace("%22", "\"").replace("%5C", "\\");
-                        p.fileName = QString::fromUtf8(name);
-                    }
-                } else if (line.toLower().startsWith("content-type:")) {
-                    p.contentType = line.mid(13).trimmed();
-                }
-            }
-            p.bytes = part.mid(split + 4);
-            parts.push_back(std::move(p));
-        }
-        at = next + 2;
-    }
-    return std::nullopt; // no closing delimiter: a cut body
 }
 
 QString documentText(const RotaJson &record, const char *key)
@@ -276,13 +185,15 @@ HttpResponse DocumentRoutes::listDocuments(const RotaCall &call)
 
 HttpResponse DocumentRoutes::uploadDocument(const RotaCall &call)
 {
-    const auto form = documentForm(call.request);
-    if (!form)
+    const Multipart form = readMultipart(call.request.header("Content-Type"), call.request.body, "form-data");
+    if (form.fault == MultipartFault::TooManyParts)
+        throw RotaRefusal(422, QStringLiteral("The upload holds too many parts."));
+    if (!form.ok())
         throw RotaRefusal(
             422, QStringLiteral("A document is uploaded as multipart form data with its file in the part \"file\"."));
-    const FormPart *file = nullptr;
+    const MultipartPart *file = nullptr;
     std::map<QByteArray, QString> fields;
-    for (const FormPart &part : *form) {
+    for (const MultipartPart &part : form.parts) {
         if (part.name == "file") {
             file = &part;
         } else {

@@ -4,6 +4,7 @@
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
 #include "server/core/crypto.h"
+#include "server/core/multipart.h"
 #include "server/core/token_signer.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
@@ -18,6 +19,7 @@
 #include <QDateTime>
 #include <QMap>
 
+#include <algorithm>
 #include <functional>
 
 #include <nlohmann/json.hpp>
@@ -164,66 +166,6 @@ QString peopleMintLinkCode()
     for (const char b : crypto::randomBytes(8))
         code.append(QLatin1Char(alphabet[static_cast<unsigned char>(b) % alphabetSize]));
     return code;
-}
-
-// The file part named "file" of a multipart/form-data body.
-struct PeopleUpload
-{
-    QByteArray contentType;
-    QByteArray bytes;
-};
-
-QByteArray peopleBoundary(const QByteArray &contentType)
-{
-    if (!contentType.trimmed().toLower().startsWith("multipart/form-data"))
-        return {};
-    for (const QByteArray &param : contentType.split(';')) {
-        const QByteArray p = param.trimmed();
-        if (p.toLower().startsWith("boundary=")) {
-            QByteArray value = p.mid(9);
-            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-                value = value.mid(1, value.size() - 2);
-            return value;
-        }
-    }
-    return {};
-}
-
-std::optional<PeopleUpload> peopleFilePart(const HttpRequest &request)
-{
-    const QByteArray boundary = peopleBoundary(request.header("Content-Type"));
-    if (boundary.isEmpty())
-        return std::nullopt;
-    const QByteArray delimiter = "--" + boundary;
-    const QByteArray partEnd = "\r\n" + delimiter;
-    const QByteArray &body = request.body;
-    qsizetype at = body.indexOf(delimiter);
-    while (at >= 0) {
-        qsizetype start = at + delimiter.size();
-        if (body.mid(start, 2) == "--")
-            break; // the closing delimiter
-        if (body.mid(start, 2) == "\r\n")
-            start += 2;
-        const qsizetype next = body.indexOf(partEnd, start);
-        if (next < 0)
-            break;
-        const QByteArray part = body.mid(start, next - start);
-        const qsizetype split = part.indexOf("\r\n\r\n");
-        if (split >= 0) {
-            QByteArray disposition, type;
-            for (const QByteArray &line : part.left(split).split('\n')) {
-                const QByteArray l = line.trimmed();
-                if (l.toLower().startsWith("content-disposition:"))
-                    disposition = l;
-                else if (l.toLower().startsWith("content-type:"))
-                    type = l.mid(13).trimmed();
-            }
-            if (disposition.contains("name=\"file\""))
-                return PeopleUpload{type, part.mid(split + 4)};
-        }
-        at = next + 2;
-    }
-    return std::nullopt;
 }
 
 // A refusal of the photo in the validation shape ({"detail": [{"loc", "msg", "type"}]}).
@@ -512,9 +454,14 @@ HttpResponse PeopleRoutes::uploadPhoto(const RotaCall &call, const QString &staf
     PeopleStore store = people();
     if (!store.contact(call.caller.orgUid, staffId))
         throw RotaRefusal(404, peopleNotFoundStaff());
-    const auto upload = peopleFilePart(call.request);
-    if (!upload)
+    const Multipart form = readMultipart(call.request.header("Content-Type"), call.request.body, "form-data");
+    if (form.fault == MultipartFault::TooManyParts)
+        peopleRefusePhoto("The upload holds too many parts.");
+    const auto named = std::find_if(form.parts.begin(), form.parts.end(),
+                                    [](const MultipartPart &part) { return part.name == "file"; });
+    if (named == form.parts.end())
         peopleRefusePhoto("A photo file is required.");
+    const MultipartPart *upload = &*named;
     const QByteArray type = upload->contentType.toLower();
     if (type != "image/jpeg" && type != "image/png")
         peopleRefusePhoto("The photo must be a JPEG or PNG image.");

@@ -1,18 +1,22 @@
 // Queries through the document index against the plain evaluation that reads every document, on a
-// seeded collection of mixed types; and the index built for documents stored before it existed.
+// seeded collection of mixed types; the index built for documents stored before it existed; and the rows
+// of rewritten documents as a fresh build would make them; and a spent secret gone from the file's bytes.
 #include "server/cloud/document_store.h"
 #include "server/core/backend_schema.h"
 #include "server/core/rpc_status.h"
 #include "server/core/sql_database.h"
 #include "tests/support/qt_printers.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <random>
+#include <tuple>
 
 namespace {
 namespace TAVRIN_UNIT {
@@ -323,6 +327,112 @@ TEST_F(DocumentQueryIndexTest, DocumentsStoredBeforeTheIndexAreIndexedOnOpening)
     QSqlQuery state = m_db->exec(QStringLiteral("SELECT built FROM document_index_state"));
     ASSERT_TRUE(state.next());
     EXPECT_EQ(state.value(0).toInt(), 1);
+}
+
+/// Every index row, as (document name, collection path, field path, key, id key), sorted.
+std::vector<std::tuple<QString, QString, QByteArray, QByteArray, QByteArray>> indexRows(backend::SqlDatabase &db)
+{
+    std::vector<std::tuple<QString, QString, QByteArray, QByteArray, QByteArray>> rows;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.name, p.path, k.path, k.key, k.id_key FROM document_keys k "
+                                         "LEFT JOIN documents d ON d.rowid = k.doc_id "
+                                         "LEFT JOIN document_parents p ON p.id = k.parent_id"));
+    while (q.next())
+        rows.emplace_back(q.value(0).toString(), q.value(1).toString(), q.value(2).toByteArray(),
+                          q.value(3).toByteArray(), q.value(4).toByteArray());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+TEST_F(DocumentQueryIndexTest, RewrittenDocumentsKeepTheRowsAFreshIndexWouldHave)
+{
+    // Rewrites that keep, change, add and drop fields (nested ones too), through whole updates, masks and
+    // transforms, deletes and a document made again under the rowid of a deleted one.
+    std::mt19937 random(11);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const auto name = [](int i) { return QStringLiteral("o/1/c/d%1").arg(i); };
+    const auto full = [&](int i) { return QString(kRoot + u'/' + name(i)).toStdString(); };
+    for (int round = 0; round < 400; ++round) {
+        const int i = pick(12);
+        Json fields = Json::object();
+        for (const char *key : {"a", "b", "c"})
+            if (pick(3) != 0)
+                fields[key] = pick(2) ? num(pick(3)) : str(pick(2) ? "x" : "y");
+        if (pick(3) == 0)
+            fields["m"] = Json{{"mapValue", {{"fields", {{"n", num(pick(3))}, {"o", str("z")}}}}}};
+        Json write;
+        switch (pick(5)) {
+        case 0:
+            write = Json{{"delete", full(i)}};
+            break;
+        case 1:
+            write = Json{{"update", {{"name", full(i)}, {"fields", fields}}},
+                         {"updateMask", {{"fieldPaths", Json::array({"a", "m.n"})}}}};
+            break;
+        case 2:
+            write = Json{{"transform",
+                          {{"document", full(i)},
+                           {"fieldTransforms", Json::array({{{"fieldPath", "b"}, {"increment", num(1)}}})}}}};
+            break;
+        default:
+            write = Json{{"update", {{"name", full(i)}, {"fields", fields}}}};
+        }
+        try {
+            m_store->commit(Json::array({write}), ++m_clock);
+        } catch (const backend::RpcError &) {
+            // A refused write (an increment of a text) leaves the store as it was: still a state to compare.
+        }
+    }
+    m_store->deleteTree(kRoot + u'/' + name(3));
+    put(name(3), {{"a", num(1)}});
+    const auto kept = indexRows(*m_db);
+    ASSERT_FALSE(kept.empty());
+
+    m_store.reset();
+    m_db->exec(QStringLiteral("UPDATE document_index_state SET built = 0"));
+    m_store = std::make_unique<DocumentStore>(*m_db, kRoot);
+    EXPECT_EQ(kept, indexRows(*m_db));
+    for (const auto &row : kept)
+        EXPECT_FALSE(std::get<0>(row).isEmpty()) << "a row of a document that is gone";
+}
+
+TEST_F(DocumentQueryIndexTest, ASpentSecretLeavesNoTraceInTheFileOrItsIndex)
+{
+    const std::string spent = "seeded-password-Rk3vQ8zW1m";
+    const std::string dropped = "dropped-secret-Lp6tY2nB7x";
+    const auto fileBytes = [this](const QString &suffix) {
+        QFile file(m_dir.filePath(QStringLiteral("backend.sqlite")) + suffix);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (int i = 0; i < 50; ++i)
+        put(QStringLiteral("o/1/c/d%1").arg(i), {{"n", num(i)}, {"s", str("value " + std::to_string(i))}});
+    put(QStringLiteral("o/1/private/bootstrap"), {{"seededAdminPassword", str(spent)}, {"code", str("ABC123")}});
+    put(QStringLiteral("o/1/private/other"), {{"secret", str(dropped)}});
+    m_db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    ASSERT_TRUE(fileBytes({}).contains(QByteArray::fromStdString(spent))); // it reached the file (and its index)
+
+    // The password taken out by a masked update, as a spent one is; the other document deleted; then
+    // rewrites of the rest that move rows between pages.
+    m_store->commit(
+        Json::array({Json{{"update",
+                           {{"name", QString(kRoot + QStringLiteral("/o/1/private/bootstrap")).toStdString()},
+                            {"fields", Json::object()}}},
+                          {"updateMask", {{"fieldPaths", Json::array({"seededAdminPassword"})}}}}}),
+        ++m_clock);
+    m_store->commit(
+        Json::array({Json{{"delete", QString(kRoot + QStringLiteral("/o/1/private/other")).toStdString()}}}),
+        ++m_clock);
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 50; ++i)
+            put(QStringLiteral("o/1/c/d%1").arg(i),
+                {{"n", num(i * round)}, {"s", str(std::string(size_t(20 * round), 'x'))}});
+    m_db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+        SCOPED_TRACE(suffix.toStdString());
+        const QByteArray bytes = fileBytes(suffix);
+        EXPECT_FALSE(bytes.contains(QByteArray::fromStdString(spent)));
+        EXPECT_FALSE(bytes.contains(QByteArray::fromStdString(dropped)));
+    }
+    EXPECT_TRUE(fileBytes({}).contains("ABC123"));
 }
 
 TEST_F(DocumentQueryIndexTest, ListPagesFollowEachOtherByName)

@@ -1,6 +1,6 @@
 // The HTTP frame over loopback sockets: handlers run off the serving thread and several at a time,
 // answers of one connection keep their order, and bodies over the size limit are refused from their
-// head, before the body is sent.
+// head, before the body is sent; each route's JSON reader is handed the route's depth.
 #include "server/core/http_frame.h"
 #include "tests/server/core/raw_http_client.h"
 #include "tests/support/wait_until.h"
@@ -162,39 +162,20 @@ TEST_F(HttpFrameTest, AChunkedBodyIsRefusedOnceItOutgrowsTheLimit)
     EXPECT_EQ(small.next().body, "fast 3");
 }
 
-TEST(JsonNestingDepth, CountsArraysAndObjectsButNotWhatStringsHold)
-{
-    struct Case
-    {
-        QByteArray body;
-        int depth;
-    };
-    const Case cases[] = {
-        {"", 0},
-        {"42", 0},
-        {"{}", 1},
-        {R"({"a":[1,{"b":[]}]})", 4},
-        {R"({"a":"[[[[{{{{"})", 1},
-        {R"({"a":"\"[[[[", "b":"\\"})", 1}, // an escaped quote does not end the string; an escaped backslash does
-        {R"(["\\", [[]]])", 3},
-        {"]]]][[", 2},                 // stray closers never go below zero
-        {QByteArray(100000, '['), 65}, // stops counting past the limit
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(backend::jsonNestingDepth(c.body, 64), c.depth) << c.body.left(40).toStdString();
-}
-
 TEST(HttpFrameDispatch, TheLimitsHoldWithoutASocketToo)
 {
     HttpFrame frame;
     std::atomic<int> calls{0};
     backend::RouteLimits limits;
     limits.maxBodyBytes = 1000;
+    limits.maxJsonDepth = 10;
     frame.addRoute(
         {QStringLiteral("x")},
-        [&](const HttpRequest &) {
+        [&](const HttpRequest &request) {
             ++calls;
-            return HttpResponse::empty(204);
+            backend::JsonFault fault = backend::JsonFault::None;
+            backend::readJsonBody(request, &fault);
+            return HttpResponse::empty(fault == backend::JsonFault::TooDeep ? 400 : 204);
         },
         limits);
     HttpRequest r;
@@ -202,11 +183,13 @@ TEST(HttpFrameDispatch, TheLimitsHoldWithoutASocketToo)
     r.segments = {QStringLiteral("x")};
     r.body = QByteArray(1001, ' ');
     EXPECT_EQ(frame.dispatch(r).status, 413);
-    r.body = QByteArray(65, '[') + QByteArray(65, ']');
+    EXPECT_EQ(calls.load(), 0);
+    // The route's reader gets the route's depth.
+    r.body = QByteArray(11, '[') + QByteArray(11, ']');
     EXPECT_EQ(frame.dispatch(r).status, 400);
-    r.body = QByteArray(64, '[') + QByteArray(64, ']');
+    r.body = QByteArray(10, '[') + QByteArray(10, ']');
     EXPECT_EQ(frame.dispatch(r).status, 204);
-    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(calls.load(), 2);
 }
 
 } // namespace TAVRIN_UNIT

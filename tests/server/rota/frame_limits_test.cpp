@@ -1,6 +1,6 @@
-// The back end's frame refuses what no route should parse, for every route and before any handler
-// runs, over loopback HTTP: JSON nested deeper than 64 levels (400, also on the two routes that take no
-// token) and request bodies over 10 MB (413), storage uploads excepted.
+// What no route should parse is refused on every route, over loopback HTTP: JSON nested deeper than
+// the route allows (400 from the route's reader, also on the two routes that take no token) and request
+// bodies over 10 MB (413 from the frame, before any handler runs), storage uploads excepted.
 #include "tests/server/cloud/backend_fixture.h"
 
 #include "server/rota/rota_server.h"
@@ -37,7 +37,7 @@ protected:
         const char *what;
         QString path;
         bool token;
-        int depth = 64; ///< the deepest body the frame lets through to the route
+        int depth = 64; ///< the deepest body the route reads
     };
     std::vector<Target> targets() const
     {

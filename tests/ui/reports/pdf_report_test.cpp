@@ -1,6 +1,7 @@
 // The generic report renderer, read back with poppler-utils: page size and orientation, embedded fonts,
 // the header, title row and footer on every page, headings only at a table's start, empty reports,
-// replacement characters, rows cut between pages, long words, the organisation block and logo.
+// replacement characters, rows cut between pages, long words (printed smaller before they are broken), a heading
+// kept with its first row, the organisation block and logo.
 #include "app/services/reports/pdf_report_renderer.h"
 
 #include "tests/ui/reports/poppler_tools.h"
@@ -161,6 +162,60 @@ TEST(PdfReport, LongCellInNarrowColumnIsCutAcrossPagesAndKeepsEveryWord)
         EXPECT_THAT(s(flat), HasSubstr(s(u"w%1"_s.arg(i, 4, 10, QChar(u'0')))));
     EXPECT_THAT(s(all), HasSubstr("y"));
     EXPECT_EQ(QString(all).remove(QRegularExpression(u"[^x]"_s)).size(), 3000 + 0);
+}
+
+/// The page (1-based) whose text holds `needle`, or 0.
+int pageHolding(const QByteArray &pdf, const QString &needle)
+{
+    const int pages = poppler::pageCount(pdf);
+    for (int p = 1; p <= pages; ++p)
+        if (poppler::pageText(pdf, p).contains(needle))
+            return p;
+    return 0;
+}
+
+TEST(PdfReport, AHeadingNeverStaysAtAPageFootWithoutItsFirstRow)
+{
+    REQUIRE_POPPLER();
+    // A first row many lines tall, its marker at its end: wherever the heading lands, the whole row is there.
+    QString tall;
+    for (int i = 0; i < 40; ++i)
+        tall += u"word%1 "_s.arg(i);
+    const ReportRow first{tall, tall, tall, tall + u"FIRSTROWEND"_s, tall, tall, tall, tall};
+    const ReportRow shortRow{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s, u"h"_s};
+    for (int above = 20; above <= 52; ++above) {
+        SCOPED_TRACE(above);
+        PdfReportSection filler{u"North Wing"_s, QList<ReportRow>(above, shortRow)};
+        PdfReportSection next{u"South Wing"_s, {first, shortRow}};
+        const QByteArray pdf = generateReportPdfFromRaw(reportData({filler, next}));
+        const int heading = pageHolding(pdf, u"South Wing"_s);
+        ASSERT_GT(heading, 0);
+        EXPECT_EQ(pageHolding(pdf, u"FIRSTROWEND"_s), heading);
+    }
+}
+
+TEST(PdfReport, NarrowColumnsPrintWholeNamesSmallerRatherThanBreakingThem)
+{
+    REQUIRE_POPPLER();
+    // A week of three patterns in landscape: 21 narrow day columns beside a fixed first column.
+    PdfReportData data = reportData({}, true);
+    data.headers = {u"Service User"_s};
+    for (const QString &day : {u"Mon"_s, u"Tue"_s, u"Wed"_s, u"Thu"_s, u"Fri"_s, u"Sat"_s, u"Sun"_s})
+        for (const QString &p : {u"E"_s, u"L"_s, u"W"_s})
+            data.headers << day + u' ' + p;
+    data.firstColumnWidth = 100;
+    QList<ReportRow> rows;
+    for (int r = 0; r < 4; ++r) {
+        ReportRow row{u"Client %1"_s.arg(r)};
+        for (int c = 0; c < 21; ++c)
+            row << u"Ramaswamy Priyanka"_s;
+        rows << row;
+    }
+    data.sections = {PdfReportSection{u"North"_s, rows}};
+    const QByteArray pdf = generateReportPdfFromRaw(data);
+    const QString text = poppler::pageText(pdf, 1);
+    EXPECT_EQ(countOf(text, u"Ramaswamy"_s), 4 * 21) << s(text.left(2000));
+    EXPECT_EQ(countOf(text, u"Priyanka"_s), 4 * 21);
 }
 
 // Writes sample pages when TAVRIN_REPORT_DUMP names a folder (for looking at, not checking).

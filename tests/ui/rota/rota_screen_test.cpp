@@ -1,6 +1,7 @@
 // The rota planner over scripted sources: the load and its generations, the window and the shell title, drag
-// checks and drops, undo and copy last week, filters, banners, the unsaved-changes question, and a
-// differential check of the cached validation against a full re-validation after random drops.
+// checks and drops, undo and copy last week, the keyboard (cells, Enter, Delete, undo keys), the frozen client
+// column and day columns that fit their headings, undoing back to the saved rota, filters, banners, the unsaved-changes
+// question, and a differential check of the cached validation against a full re-validation after random drops.
 #include "app/services/core/rota/assignment_validation.h"
 #include "app/services/core/rota/slot_id.h"
 #include "app/services/core/rota/rota_load_logic.h"
@@ -27,6 +28,11 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QHeaderView>
+#include <QTableView>
+#include <QToolButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -572,6 +578,119 @@ TEST_F(RotaScreenTest, FilterSheetNarrowsChoicesBySiteAndExplainsAMissingClientM
     EXPECT_EQ(screen->findChild<QPushButton *>(u"rotaSiteChip"_s)->text(), u"Site: North  ✕"_s);
     // Clients of no known site are never hidden by the site filter.
     EXPECT_EQ(screen->gridModel()->rowCount(), 2);
+}
+
+TEST_F(RotaScreenTest, TheKeyboardWalksTheGridOpensAndClearsSlotsAndRunsUndo)
+{
+    open();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    RotaGridView *grid = screen->gridView();
+    grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([grid] { return grid->hasFocus(); }));
+    // The focus lands on the first day cell; the arrows step through a cell's positions, then the cells, and
+    // never page the week.
+    EXPECT_EQ(grid->focusedSlot(), u"c1_2025-03-03_early"_s);
+    const struct
+    {
+        Qt::Key key;
+        QString slot;
+    } walk[] = {
+        {Qt::Key_Right, u"c1_2025-03-03_early_1"_s}, // the second position of Monday early
+        {Qt::Key_Right, u"c1_2025-03-03_late"_s},
+        {Qt::Key_Left, u"c1_2025-03-03_early_1"_s}, // back in from the far side
+        {Qt::Key_Down, u"c2_2025-03-03_early"_s},   // Elm Court needs one early
+        {Qt::Key_Down, u"c2_2025-03-03_early"_s},   // the last row: nothing below
+        {Qt::Key_Up, u"c1_2025-03-03_early"_s},
+        {Qt::Key_Left, u"c1_2025-03-03_early"_s}, // the client column is not a stop
+    };
+    for (const auto &step : walk) {
+        QTest::keyClick(grid, step.key);
+        EXPECT_EQ(grid->focusedSlot(), step.slot) << step.slot.toStdString();
+    }
+    EXPECT_EQ(screen->state().weekStart, QDate(2025, 3, 3));
+
+    // Enter opens the focused slot as a click does.
+    QSignalSpy tapped(screen, &RotaScreen::slotTapped);
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_EQ(tapped.count(), 1);
+    EXPECT_EQ(tapped[0][0].toString(), u"c1_2025-03-03_early"_s);
+
+    // Delete empties it as one undo step; the standard undo and redo keys run the toolbar's actions.
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_FALSE(screen->state().assignments.value(u"c1_2025-03-03_early"_s).has_value());
+    EXPECT_EQ(screen->state().history.undoDepth(), 1);
+    QTest::keyClick(grid, Qt::Key_Delete); // already open: no second step
+    EXPECT_EQ(screen->state().history.undoDepth(), 1);
+    EXPECT_TRUE(screen->hasWorkToLose());
+    QTest::keySequence(grid, QKeySequence::Undo);
+    ASSERT_TRUE(screen->state().assignments.value(u"c1_2025-03-03_early"_s).has_value());
+    EXPECT_EQ(screen->state().assignments.value(u"c1_2025-03-03_early"_s)->id(), u"w1"_s);
+    // Back at what was loaded: leaving asks nothing.
+    EXPECT_FALSE(screen->hasWorkToLose());
+    QTest::keySequence(grid, QKeySequence::Redo);
+    EXPECT_FALSE(screen->state().assignments.value(u"c1_2025-03-03_early"_s).has_value());
+    EXPECT_TRUE(screen->hasWorkToLose());
+}
+
+TEST_F(RotaScreenTest, UndoingBackToTheSavedRotaLeavesNothingUnsavedButAnEqualRedoneChangeDoes)
+{
+    open();
+    screen->assignFromDrop(u"c2_2025-03-05_early"_s, world->staff[2]);
+    screen->markSaved();
+    EXPECT_FALSE(screen->hasWorkToLose());
+    screen->assignFromDrop(u"c2_2025-03-06_early"_s, world->staff[1]);
+    EXPECT_TRUE(screen->hasWorkToLose());
+    screen->undo(); // back at the save
+    EXPECT_FALSE(screen->hasWorkToLose());
+    screen->undo(); // before the save: that change was saved, so undoing it is a change
+    EXPECT_TRUE(screen->hasWorkToLose());
+    screen->redo();
+    EXPECT_FALSE(screen->hasWorkToLose());
+    // A one-off shift type is not in the undo history: undoing assignments alone cannot make it saved.
+    screen->setShiftTypeOverride(u"c2_2025-03-05_early"_s, u"sleep_in"_s);
+    screen->assignFromDrop(u"c2_2025-03-06_early"_s, world->staff[1]);
+    screen->undo();
+    EXPECT_TRUE(screen->hasWorkToLose());
+}
+
+TEST_F(RotaScreenTest, TheClientColumnStaysWhileTheDaysScroll)
+{
+    open(); // a week of two patterns is wider than the window
+    RotaGridView *grid = screen->gridView();
+    QTableView *frozen = grid->frozenColumnView();
+    ASSERT_NE(frozen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frozen->isVisible() && grid->horizontalScrollBar()->maximum() > 0; }));
+    EXPECT_EQ(frozen->model(), grid->model());
+    for (int c = 1; c < grid->model()->columnCount(); ++c)
+        EXPECT_TRUE(frozen->isColumnHidden(c)) << c;
+    EXPECT_EQ(frozen->columnWidth(0), grid->columnWidth(0));
+    const QPoint before = frozen->mapTo(grid, QPoint(0, 0));
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frozen->mapTo(grid, QPoint(0, 0)), before);
+    EXPECT_TRUE(frozen->isVisible());
+    // Its rows follow the grid's vertical scrolling, and its heading carries the add-client button.
+    EXPECT_EQ(frozen->verticalScrollBar()->value(), grid->verticalScrollBar()->value());
+    EXPECT_TRUE(frozen->isAncestorOf(grid->addClientButton()));
+    // A day cell reached from the keyboard is brought out beside the frozen column, not left under it.
+    grid->setFocus();
+    grid->setFocusedSlot(u"c1_2025-03-03_early"_s);
+    EXPECT_GE(grid->visualRect(grid->model()->index(0, 1)).left(), grid->columnWidth(0));
+}
+
+TEST_F(RotaScreenTest, DayColumnsAreWideEnoughForTheirHeadings)
+{
+    world->patterns = {rotaUiPattern(u"wn"_s, u"Waking night"_s, u"22:00"_s, u"07:00"_s, u"waking_night"_s)};
+    world->clients = {rotaUiClient(u"c1"_s, u"Oak House"_s, {{u"wn"_s, 1}})};
+    world->published.clear();
+    open();
+    RotaGridView *grid = screen->gridView();
+    QFont name = grid->horizontalHeader()->font();
+    name.setPixelSize(11);
+    name.setBold(true);
+    // The pattern name plus the box and text insets fit the column.
+    EXPECT_GE(grid->columnWidth(1), QFontMetrics(name).horizontalAdvance(u"Waking night"_s) + 20);
 }
 
 TEST_F(RotaScreenTest, ArrowKeysMoveTheWeekOnlyOnceLoaded)

@@ -1,6 +1,7 @@
 // The rota's sidebar and conflict panel as standalone widgets over plain inputs: the fairness figures and
-// colours, hours equal to the one-by-one sum, the staff sheet's sizes, the tabs, the shift-pattern dialog
-// and delete, the conflict heading, and nothing worked out again for a rebuild of the same revision.
+// colours, hours equal to the one-by-one sum, leavers greyed and never dragged, the staff sheet's sizes, the tabs, the
+// shift-pattern dialog and delete, the conflict heading, and nothing worked out again for a rebuild of the same
+// revision.
 #include "app/services/core/rota/weekly_hours.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/widgets/tile_row_delegate.h"
@@ -172,6 +173,69 @@ TEST_F(StaffSidebarTest, StaffCardsCarryTheirBarsAndARebuildOfTheSameRevisionCha
     QTest::mouseDClick(list->view()->viewport(), Qt::LeftButton, {}, centre);
     ASSERT_EQ(availability.count(), 1);
     EXPECT_EQ(availability[0][0].toString(), u"bob"_s);
+}
+
+TEST_F(StaffSidebarTest, LeaversAreGreyedStruckAndNeverDragged)
+{
+    const QDate today(2025, 3, 5);
+    const auto leaver = [](const QString &id, const QString &status, std::optional<QDate> end) {
+        EmployeeModel::Fields f;
+        f.id = id;
+        f.name = id;
+        f.contractStatus = status;
+        if (end)
+            f.serviceEndDate = QDateTime(*end, QTime(12, 0));
+        f.colorValue = 0xFF2196F3;
+        return EmployeeModel(f);
+    };
+    const struct
+    {
+        EmployeeModel staff;
+        bool inactive;
+    } cases[] = {
+        {leaver(u"active"_s, u"Active"_s, std::nullopt), false},
+        {leaver(u"expired"_s, u"EXPIRED"_s, std::nullopt), true},
+        {leaver(u"endedYesterday"_s, u"Active"_s, today.addDays(-1)), true},
+        {leaver(u"endsToday"_s, u"Active"_s, today), false},
+    };
+    StaffSidebarInputs in = inputs(1);
+    in.staff.clear();
+    for (const auto &c : cases)
+        in.staff << c.staff;
+    in.today = today;
+    StaffSidebar sidebar;
+    sidebar.resize(StaffSidebar::sidebarWidth, 700);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    sidebar.setInputs(in, {});
+    QAbstractItemModel *model = sidebar.staffList()->view()->model();
+    ASSERT_EQ(model->rowCount(), int(std::size(cases)));
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const auto &c = cases[row];
+        SCOPED_TRACE(c.staff.id().toStdString());
+        EXPECT_EQ(sidebar.staffList()->row(c.staff.id())->inactive, c.inactive);
+        const QModelIndex index = model->index(row, 0);
+        EXPECT_EQ(bool(model->flags(index) & Qt::ItemIsDragEnabled), !c.inactive);
+        std::unique_ptr<QMimeData> mime(model->mimeData({index}));
+        EXPECT_EQ(mime == nullptr, c.inactive);
+    }
+    // A leaver's card is painted in the subdued greys, not in the staff member's own colour: no pixel of the
+    // avatar's blue appears on it.
+    sidebar.staffList()->view()->doItemsLayout();
+    QCoreApplication::processEvents();
+    const QImage shot = sidebar.staffList()->view()->viewport()->grab().toImage();
+    const auto hasOwnColour = [&](int row) {
+        const QRect r = sidebar.staffList()->view()->visualRect(model->index(row, 0));
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (QColor(shot.pixel(x * shot.width() / sidebar.staffList()->view()->viewport()->width(),
+                                      y * shot.height() / sidebar.staffList()->view()->viewport()->height()))
+                    == QColor(0x21, 0x96, 0xF3))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(hasOwnColour(0));
+    EXPECT_FALSE(hasOwnColour(1));
 }
 
 TEST_F(StaffSidebarTest, TheChosenTabSurvivesReloadsAndTheStaffListStaysDraggable)

@@ -880,5 +880,34 @@ TEST(ShellPageOver, CoversTheHostUntilBackAndThenResumes)
     EXPECT_EQ(PageOver::current(&host), nullptr);
 }
 
+TEST(ShellPageOver, HidesTheDestinationUnderItInBothThemes)
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    const QString oldSheet = app->styleSheet();
+    const QPalette oldPalette = app->palette();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        ShellTheme::apply(*app, dark);
+        // A destination of loud red under a page that paints nothing of its own.
+        QWidget host;
+        host.resize(600, 400);
+        QPalette red = host.palette();
+        red.setColor(QPalette::Window, Qt::red);
+        host.setPalette(red);
+        host.setAutoFillBackground(true);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        auto task = PageOver::open(&host, new QWidget(), u"Staff"_s);
+        QCoreApplication::processEvents();
+        const QImage shot = host.grab().toImage();
+        for (const QPoint at : {QPoint(300, 200), QPoint(5, 395), QPoint(595, 100)})
+            EXPECT_NE(shot.pixelColor(at * shot.width() / host.width()), QColor(Qt::red)) << at.x() << "," << at.y();
+        PageOver::current(&host)->closePage();
+        QCoreApplication::processEvents();
+    }
+    app->setStyleSheet(oldSheet);
+    app->setPalette(oldPalette);
+}
+
 } // namespace TAVRIN_UNIT
 } // namespace

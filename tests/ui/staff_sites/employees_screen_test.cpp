@@ -1,12 +1,14 @@
 // The staff register and its dialog over a scripted back end: the list's filters and empty texts,
-// delete outcomes, print refusals, the dialog's field messages, the save (one "createEmployee" however
-// often Save is pressed, username clash, the server down, a deleted document), app access and the
-// link-code dialog.
+// delete outcomes, print refusals, the dialog's field messages (a refused save showing the first field in error,
+// errors going as soon as they are mended, a function's refusal without its code), the save (one "createEmployee"
+// however often Save is pressed, username clash, the server down, a deleted document), app access and the link-code
+// dialog.
 #include "app/ui/screens/staff_sites/employee_dialog.h"
 #include "app/ui/screens/staff_sites/employees_screen.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/snack_bar.h"
 
+#include "platform/cloud/cloud_error.h"
 #include "tests/support/run_task.h"
 #include "tests/ui/staff_sites/fake_staff_source.h"
 #include "tests/support/wait_until.h"
@@ -19,6 +21,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -239,6 +242,54 @@ TEST_F(EmployeesScreenTest, FieldMessagesOfANewRecord)
     edit(d, u"employeeOtherRole"_s)->clear();
     EXPECT_FALSE(d->validate());
     EXPECT_EQ(error(d, u"employeeOtherRole"_s), u"Required"_s);
+}
+
+TEST_F(EmployeesScreenTest, ARefusedSaveShowsTheFirstFieldInErrorAndErrorsGoAsSoonAsTheyAreMended)
+{
+    auto screen = make();
+    EmployeeDialog *d = open(*screen);
+    ASSERT_NE(d, nullptr);
+    d->resize(720, 420); // the pay fields lie well below the fold
+    fillNew(d, u"Cara Doyle"_s);
+    screen->formState().dateOfBirth = QDate(1990, 4, 1);
+    // Before the first attempt a bad value shows nothing yet.
+    QLineEdit *rate = edit(d, u"employeeOtRate"_s);
+    rate->setText(u"£12"_s);
+    EXPECT_EQ(error(d, u"employeeOtRate"_s), QString());
+
+    testsupport::runTask(d->save());
+    EXPECT_EQ(m_source.calls.count(u"createEmployee"_s), 0);
+    EXPECT_EQ(error(d, u"employeeOtRate"_s), u"Enter a number, e.g. 12.50 (no currency symbol)"_s);
+    EXPECT_EQ(FormField::firstError(d), d->field(u"employeeOtRate"_s));
+    EXPECT_EQ(d->focusWidget(), rate);
+    // Scrolled into view: the field lies inside its scroll area's viewport.
+    auto *scroll = d->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    const QRect inView(rate->mapTo(scroll->viewport(), QPoint(0, 0)), rate->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inView)) << inView.y() << " of " << scroll->viewport()->height();
+
+    // Mended: the error goes at once; a field emptied after the attempt says Required at once.
+    rate->setText(u"12.50"_s);
+    EXPECT_EQ(error(d, u"employeeOtRate"_s), QString());
+    edit(d, u"employeeName"_s)->clear();
+    EXPECT_EQ(error(d, u"employeeName"_s), u"Required"_s);
+    QTest::keyClicks(edit(d, u"employeeName"_s), u"C"_s);
+    EXPECT_EQ(error(d, u"employeeName"_s), QString());
+}
+
+TEST_F(EmployeesScreenTest, AFunctionsRefusalReadsWithoutItsCodeAndNamesKeepToTheServersLength)
+{
+    auto screen = make();
+    EmployeeDialog *d = open(*screen);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(edit(d, u"employeeName"_s)->maxLength(), 200);
+    fillNew(d, u"Cara Doyle"_s);
+    screen->formState().dateOfBirth = QDate(1990, 4, 1);
+    m_source.createFailure = std::make_exception_ptr(
+        CallableError(u"invalid-argument"_s, u"\"name\" must be at most 200 characters."_s, 400));
+    testsupport::runTask(d->save());
+    EXPECT_EQ(bar(d), u"Error: \"name\" must be at most 200 characters."_s);
+    EXPECT_EQ(barKind(d), SnackBar::Kind::error);
 }
 
 TEST_F(EmployeesScreenTest, ANewRecordIsCreatedOnceAndPushedToTheServer)

@@ -30,6 +30,7 @@ public:
     bool serverDown = false;  ///< every rota-server call throws
     bool updateFails = false; ///< the document update throws (a deleted document)
     bool rosterReadFails = false;
+    std::exception_ptr createFailure;   ///< thrown by the staff-creating function when set
     std::optional<EmployeeModel> fresh; ///< the record read again by id; none gives the one opened
     QString createdId = QStringLiteral("emp-new");
     LinkCode code{QStringLiteral("K7P2Q9XD"), std::nullopt};
@@ -87,6 +88,8 @@ public:
     QCoro::Task<QString> createEmployee(EmployeeModel employee) override
     {
         calls << QStringLiteral("createEmployee");
+        if (createFailure)
+            std::rethrow_exception(createFailure);
         written << employee;
         co_return createdId;
     }

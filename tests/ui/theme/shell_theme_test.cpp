@@ -1,5 +1,6 @@
 // The one application style sheet: every colour token is known, and the transient bar takes the
-// error colours of the theme in force (the dark theme's own red, not the light one's).
+// error colours of the theme in force (the dark theme's own red, not the light one's), and tooltips read
+// (their box and text far apart) in both themes.
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/snack_bar.h"
 
@@ -9,6 +10,9 @@
 #include <QPalette>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolTip>
+
+#include <cmath>
 
 #include <gmock/gmock.h>
 
@@ -46,6 +50,56 @@ TEST(ShellThemeSheet, ErrorBarTakesTheThemesErrorColours)
         const ShellColors c = ShellTheme::colors(dark);
         EXPECT_EQ(inside.name(), c.error.name());
         EXPECT_EQ(bar->palette().color(QPalette::WindowText).name(), c.onError.name());
+    }
+    app->setStyleSheet(oldSheet);
+    app->setPalette(oldPalette);
+}
+
+/// How far apart two colours' luminances are (WCAG contrast ratio, 1 to 21).
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto lum = [](const QColor &c) {
+        const auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(ShellThemeSheet, TooltipsReadInBothThemes)
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    const QString oldSheet = app->styleSheet();
+    const QPalette oldPalette = app->palette();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        ShellTheme::apply(*app, dark);
+        QWidget window;
+        window.resize(400, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QToolTip::showText(window.mapToGlobal(QPoint(20, 20)), u"Blocked: not available that day"_s, &window);
+        QWidget *tip = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    tip = w;
+            return tip != nullptr;
+        }));
+        const QImage shot = tip->grab().toImage();
+        // The box inside its one-pixel frame, then the ink that stands furthest from it (the text).
+        const QColor box = shot.pixelColor(2, 2);
+        double best = 1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                best = std::max(best, contrast(box, shot.pixelColor(x, y)));
+        EXPECT_GE(best, 7.0) << "box " << box.name().toStdString();
+        // The palette's tooltip roles agree with what is painted.
+        EXPECT_EQ(app->palette().color(QPalette::ToolTipBase).name(), box.name());
+        EXPECT_GE(contrast(QToolTip::palette().color(QPalette::ToolTipBase),
+                           QToolTip::palette().color(QPalette::ToolTipText)),
+                  7.0);
+        QToolTip::hideText();
     }
     app->setStyleSheet(oldSheet);
     app->setPalette(oldPalette);

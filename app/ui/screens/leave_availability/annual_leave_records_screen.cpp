@@ -481,9 +481,9 @@ QCoro::Task<void> AnnualLeaveRecordsScreen::printRegister()
                                                               + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(this,
-                           u"Could not print the records - "_s + LoggerService::describe(std::current_exception()),
-                           SnackBar::Kind::error);
+            SnackBar::show(
+                this, u"Could not print the records - "_s + LoggerService::describeForUser(std::current_exception()),
+                SnackBar::Kind::error);
     }
     if (!self)
         co_return;

@@ -162,7 +162,7 @@ QCoro::Task<void> AvailabilityLockDialog::load()
     } catch (...) {
         if (!self)
             co_return;
-        m_error = LoggerService::describe(std::current_exception());
+        m_error = LoggerService::describeForUser(std::current_exception());
     }
     m_loading = false;
     refresh();
@@ -203,7 +203,7 @@ QCoro::Task<void> AvailabilityLockDialog::toggle(const QDate &month, bool locked
             m_locked.insert(key);
         else
             m_locked.remove(key);
-        SnackBar::show(this, u"Could not update lock: "_s + LoggerService::describe(std::current_exception()),
+        SnackBar::show(this, u"Could not update lock: "_s + LoggerService::describeForUser(std::current_exception()),
                        SnackBar::Kind::error);
     }
     m_busy.remove(key);
@@ -362,7 +362,7 @@ QCoro::Task<void> AvailabilityOverviewDialog::load()
     } catch (...) {
         if (!self || generation != m_generation)
             co_return;
-        m_error = LoggerService::describe(std::current_exception());
+        m_error = LoggerService::describeForUser(std::current_exception());
     }
     m_loading = false;
     refresh();
@@ -398,7 +398,7 @@ QCoro::Task<void> AvailabilityOverviewDialog::print()
                                       u"Availability_Overview_"_s + selectedMonth().toString(u"yyyyMM"_s) + u".pdf"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describe(std::current_exception()),
+            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
     if (self) {

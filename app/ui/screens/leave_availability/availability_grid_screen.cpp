@@ -365,7 +365,7 @@ QCoro::Task<void> AvailabilityGridScreen::reload()
         if (!self || generation != m_loadGeneration)
             co_return;
         m_error->setMessage(u"Couldn't load this availability — "_s
-                            + LoggerService::describe(std::current_exception()));
+                            + LoggerService::describeForUser(std::current_exception()));
         m_faces->setCurrentIndex(1);
         setLoading(false);
         co_return;
@@ -451,7 +451,8 @@ QCoro::Task<void> AvailabilityGridScreen::save()
         if (!self)
             co_return;
         setLoading(false);
-        SnackBar::show(this, u"Error: "_s + LoggerService::describe(std::current_exception()), SnackBar::Kind::error);
+        SnackBar::show(this, u"Error: "_s + LoggerService::describeForUser(std::current_exception()),
+                       SnackBar::Kind::error);
     }
 }
 
@@ -479,7 +480,8 @@ QCoro::Task<void> AvailabilityGridScreen::setIndividualLock(std::optional<bool> 
         SnackBar::show(this, text);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Could not update lock: "_s + LoggerService::describe(std::current_exception()),
+            SnackBar::show(this,
+                           u"Could not update lock: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
 }
@@ -517,7 +519,7 @@ QCoro::Task<void> AvailabilityGridScreen::syncForward()
         SnackBar::show(this, u"Synced forward 12 months!"_s, SnackBar::Kind::success);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error syncing: "_s + LoggerService::describe(std::current_exception()),
+            SnackBar::show(this, u"Error syncing: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
     if (self)
@@ -548,7 +550,7 @@ QCoro::Task<void> AvailabilityGridScreen::print()
         co_await m_source.printReport(std::move(request), file);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describe(std::current_exception()),
+            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
     if (self) {

@@ -54,7 +54,7 @@ QString reason(const std::exception_ptr &error)
         return refusal.detail();
     } catch (...) {
     }
-    return LoggerService::describe(error);
+    return LoggerService::describeForUser(error);
 }
 
 QString differenceText(const HolidayPayCalculation &preview)
@@ -227,7 +227,7 @@ QCoro::Task<void> HolidayPayPanel::fetch()
         LoggerService::error(u"Holiday pay preview failed"_s, error);
         if (!self || generation != m_generation)
             co_return;
-        m_failureText = LoggerService::describe(error);
+        m_failureText = LoggerService::describeForUser(error);
     }
     m_loading = false;
     refresh();

@@ -1,5 +1,7 @@
 #include "app/ui/screens/leave_availability/important_date_dialogs.h"
 
+#include "app/ui/widgets/date_picker_dialog.h"
+
 #include "app/services/live/live_value.h"
 #include "app/services/logger_service.h"
 #include "app/ui/screens/leave_availability/important_dates_manager_screen.h"
@@ -89,31 +91,15 @@ QLabel *importantDateTitle(const QString &text, QWidget *parent)
 void pickOneDate(QWidget *parent, const QString &title, const QDate &current, const QDate &first, const QDate &last,
                  std::function<void(const QDate &)> picked)
 {
-    auto *dialog = new QDialog(parent);
-    dialog->setObjectName(u"importantDateCalendarDialog"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(title);
-    auto *layout = new QVBoxLayout(dialog);
-    auto *heading = importantDateTitle(title, dialog);
-    layout->addWidget(heading);
-    auto *calendar = new QCalendarWidget(dialog);
-    calendar->setObjectName(u"importantDateCalendar"_s);
-    calendar->setDateRange(first, last);
-    calendar->setSelectedDate(current.isValid() ? current : first);
-    layout->addWidget(calendar);
-    auto *row = new QHBoxLayout();
-    row->addStretch();
-    auto *cancel = importantDateButton(u"Cancel"_s, u"importantDateCalendarCancel"_s, u"text"_s, dialog);
-    auto *ok = importantDateButton(u"OK"_s, u"importantDateCalendarOk"_s, u"filled"_s, dialog);
-    row->addWidget(cancel);
-    row->addWidget(ok);
-    layout->addLayout(row);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
-    QObject::connect(dialog, &QDialog::accepted, dialog,
-                     [calendar, picked = std::move(picked)] { picked(calendar->selectedDate()); });
+    auto *dialog = new DatePickerDialog({.objectName = u"importantDateCalendarDialog"_s,
+                                         .partPrefix = u"importantDateCalendar"_s,
+                                         .title = title,
+                                         .initial = current.isValid() ? current : first,
+                                         .minimum = first,
+                                         .maximum = last},
+                                        parent);
+    QObject::connect(dialog, &DatePickerDialog::picked, dialog,
+                     [picked = std::move(picked)](const QDate &day) { picked(day); });
     dialog->open();
 }
 
@@ -365,9 +351,9 @@ QCoro::Task<void> ImportantDateDialog::save()
     } catch (...) {
         if (self) {
             setSaving(false);
-            SnackBar::show(this,
-                           u"Failed to save important date: "_s + LoggerService::describe(std::current_exception()),
-                           SnackBar::Kind::error);
+            SnackBar::show(
+                this, u"Failed to save important date: "_s + LoggerService::describeForUser(std::current_exception()),
+                SnackBar::Kind::error);
         }
     }
 }

@@ -270,8 +270,8 @@ QCoro::Task<void> ImportantDatesManagerScreen::load()
         m_load->finish(ticket, !dates.isEmpty());
     } catch (...) {
         if (self)
-            m_load->fail(ticket,
-                         u"Failed to load important dates: "_s + LoggerService::describe(std::current_exception()));
+            m_load->fail(ticket, u"Failed to load important dates: "_s
+                                     + LoggerService::describeForUser(std::current_exception()));
     }
 }
 
@@ -305,7 +305,7 @@ QCoro::Task<void> ImportantDatesManagerScreen::addImportantDate()
             showSuccess(u"Important date added"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error saving: "_s + LoggerService::describe(std::current_exception()),
+            SnackBar::show(this, u"Error saving: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
 }
@@ -327,9 +327,9 @@ QCoro::Task<void> ImportantDatesManagerScreen::assignStaff(ImportantDateModel da
             showSuccess(u"Staff assignment saved"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(this,
-                           u"Failed to save staff assignment: "_s + LoggerService::describe(std::current_exception()),
-                           SnackBar::Kind::neutral);
+            SnackBar::show(
+                this, u"Failed to save staff assignment: "_s + LoggerService::describeForUser(std::current_exception()),
+                SnackBar::Kind::neutral);
     }
 }
 
@@ -352,7 +352,7 @@ QCoro::Task<void> ImportantDatesManagerScreen::deleteImportantDate(ImportantDate
             showSuccess(u"Important date deleted"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error deleting: "_s + LoggerService::describe(std::current_exception()),
+            SnackBar::show(this, u"Error deleting: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
 }
@@ -367,7 +367,8 @@ QCoro::Task<void> ImportantDatesManagerScreen::printReport()
         co_await importantdates::printImportantDatesReport(m_client, m_dates, m_source);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describe(std::current_exception()));
+            SnackBar::show(this,
+                           u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()));
     }
     if (self)
         m_print->setBusy(false);

@@ -154,7 +154,7 @@ QCoro::Task<void> ImportantDatesManager::load()
     } catch (...) {
         if (self)
             m_load->fail(ticket, u"Could not load important dates for "_s + m_client.name() + u": "_s
-                                     + LoggerService::describe(std::current_exception()));
+                                     + LoggerService::describeForUser(std::current_exception()));
     }
 }
 
@@ -193,8 +193,8 @@ QCoro::Task<void> ImportantDatesManager::deleteDate(ImportantDateModel date)
         load();
     } catch (...) {
         if (self)
-            SnackBar::show(this,
-                           u"Failed to delete important date: "_s + LoggerService::describe(std::current_exception()));
+            SnackBar::show(this, u"Failed to delete important date: "_s
+                                     + LoggerService::describeForUser(std::current_exception()));
     }
 }
 
@@ -208,7 +208,8 @@ QCoro::Task<void> ImportantDatesManager::printReport()
         co_await importantdates::printImportantDatesReport(m_client, m_dates, m_source);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describe(std::current_exception()));
+            SnackBar::show(this,
+                           u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()));
     }
     if (self)
         m_print->setBusy(false);
@@ -307,7 +308,7 @@ void ImportantDatesScreen::subscribe()
     try {
         live = m_source.liveClients(this);
     } catch (...) {
-        m_load->fail(m_load->begin(), prefix + LoggerService::describe(std::current_exception()));
+        m_load->fail(m_load->begin(), prefix + LoggerService::describeForUser(std::current_exception()));
         return;
     }
     m_live = live;
@@ -369,8 +370,8 @@ QCoro::Task<void> ImportantDatesScreen::loadCounts(QList<ServiceUserModel> clien
         if (!self || generation != m_countsGeneration)
             co_return;
         m_counts = QHash<QString, int>();
-        SnackBar::show(this,
-                       u"Failed to load important-date counts: "_s + LoggerService::describe(std::current_exception()));
+        SnackBar::show(this, u"Failed to load important-date counts: "_s
+                                 + LoggerService::describeForUser(std::current_exception()));
     }
     refreshRows();
 }

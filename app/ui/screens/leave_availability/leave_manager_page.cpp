@@ -371,7 +371,7 @@ QCoro::Task<void> LeaveManagerPage::load()
         const std::exception_ptr error = std::current_exception();
         LoggerService::error(u"Error loading leave data"_s, error);
         if (self && generation == m_generation)
-            SnackBar::show(this, u"Failed to load leave data: "_s + LoggerService::describe(error),
+            SnackBar::show(this, u"Failed to load leave data: "_s + LoggerService::describeForUser(error),
                            SnackBar::Kind::error);
     }
     if (self && generation == m_generation)
@@ -655,7 +655,7 @@ QCoro::Task<void> LeaveManagerPage::addLeave()
         load();
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Failed to add leave: "_s + LoggerService::describe(std::current_exception()),
+            SnackBar::show(this, u"Failed to add leave: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
 }
@@ -678,7 +678,7 @@ QCoro::Task<void> LeaveManagerPage::declineRequest(TimeOffRequestModel request, 
         if (self)
             SnackBar::show(this,
                            u"Failed to "_s + (isRevoke ? u"revoke"_s : u"decline"_s) + u": "_s
-                               + LoggerService::describe(std::current_exception()),
+                               + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
 }
@@ -733,7 +733,8 @@ QCoro::Task<void> LeaveManagerPage::requestBookHolidays()
                        reached ? SnackBar::Kind::success : SnackBar::Kind::warning);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Failed to send request: "_s + LoggerService::describe(std::current_exception()),
+            SnackBar::show(this,
+                           u"Failed to send request: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
 }
@@ -761,7 +762,7 @@ QCoro::Task<void> LeaveManagerPage::printLeaveReport()
                                       leaveui::leaveReportFileName(m_employee.name(), QDate::currentDate()));
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describe(std::current_exception()),
+            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
     if (self)

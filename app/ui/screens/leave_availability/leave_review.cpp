@@ -67,7 +67,7 @@ QCoro::Task<LeaveConflictPreview> fetchLeaveConflictPreview(QString requestId, L
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         LoggerService::error(u"Leave shift-conflict preview failed for request "_s + requestId, error);
-        preview.failure = LoggerService::describe(error);
+        preview.failure = LoggerService::describeForUser(error);
     }
     co_return preview;
 }
@@ -164,7 +164,7 @@ QCoro::Task<bool> runReview(ReviewContext context)
                 co_return true;
         }
     } catch (...) {
-        say(anchor, u"Failed to "_s + verb + u": "_s + LoggerService::describe(std::current_exception()),
+        say(anchor, u"Failed to "_s + verb + u": "_s + LoggerService::describeForUser(std::current_exception()),
             SnackBar::Kind::error);
         co_return sent;
     }
@@ -178,7 +178,7 @@ QCoro::Task<bool> runReview(ReviewContext context)
             LoggerService::error(u"Failed to record holiday pay calculation"_s, error);
             say(anchor,
                 u"Leave saved, but the holiday-pay calculation could not be recorded: "_s
-                    + LoggerService::describe(error) + u". Reopen the request to try again."_s,
+                    + LoggerService::describeForUser(error) + u". Reopen the request to try again."_s,
                 SnackBar::Kind::warning, 8000);
             // The success message follows once the warning has been read (one bar per window).
             const QString success = successMessage(context.isAmendment, released);

@@ -273,7 +273,7 @@ QCoro::Task<void> ProfileRequestsScreen::load()
     try {
         page = co_await m_source.getProfileEditRequests(status, 0);
     } catch (...) {
-        error = LoggerService::describe(std::current_exception());
+        error = LoggerService::describeForUser(std::current_exception());
     }
     if (!ticket.current())
         co_return;
@@ -304,7 +304,7 @@ QCoro::Task<void> ProfileRequestsScreen::loadMore()
     try {
         page = co_await m_source.getProfileEditRequests(status, offset);
     } catch (...) {
-        error = LoggerService::describe(std::current_exception());
+        error = LoggerService::describeForUser(std::current_exception());
     }
     if (!self)
         co_return;
@@ -386,7 +386,7 @@ QCoro::Task<void> ProfileRequestsScreen::decide(ProfileEditRequestModel request,
     } catch (const RotaApiException &e) {
         refused = rotaapi::validationErrorMessage(e).value_or(e.detail());
     } catch (...) {
-        failed = LoggerService::describe(std::current_exception());
+        failed = LoggerService::describeForUser(std::current_exception());
     }
     if (!self)
         co_return;
@@ -419,7 +419,7 @@ QCoro::Task<void> ProfileRequestsScreen::printRequests()
         co_await m_source.printReport(profileReport(listed, status, more, organization),
                                       u"profile-requests-"_s + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
     } catch (...) {
-        error = LoggerService::describe(std::current_exception());
+        error = LoggerService::describeForUser(std::current_exception());
     }
     if (!self)
         co_return;

@@ -202,7 +202,7 @@ QCoro::Task<void> RequestAvailabilityDialog::loadEmployees()
     } catch (...) {
         if (!self)
             co_return;
-        m_loadError->setText(u"Could not load staff: "_s + LoggerService::describe(std::current_exception()));
+        m_loadError->setText(u"Could not load staff: "_s + LoggerService::describeForUser(std::current_exception()));
         m_pages->setCurrentIndex(1);
         refresh();
     }
@@ -275,7 +275,7 @@ QCoro::Task<void> RequestAvailabilityDialog::submit()
             co_return;
         m_sending = false;
         refresh();
-        SnackBar::show(this, u"Could not send request: "_s + LoggerService::describe(std::current_exception()),
+        SnackBar::show(this, u"Could not send request: "_s + LoggerService::describeForUser(std::current_exception()),
                        SnackBar::Kind::error);
     }
 }

@@ -155,7 +155,7 @@ QCoro::Task<void> ShiftAvailabilityListScreen::load()
     } catch (...) {
         if (!self)
             co_return;
-        m_error = LoggerService::describe(std::current_exception());
+        m_error = LoggerService::describeForUser(std::current_exception());
     }
     m_loading = false;
     refreshActions();

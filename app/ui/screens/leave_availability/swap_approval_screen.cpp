@@ -381,7 +381,7 @@ QCoro::Task<void> SwapApprovalScreen::load()
         requests = co_await m_source.getOpenSwapRequests();
     } catch (...) {
         LoggerService::error(u"Error loading swap approval queue"_s, std::current_exception());
-        error = LoggerService::describe(std::current_exception());
+        error = LoggerService::describeForUser(std::current_exception());
     }
     if (!ticket.current())
         co_return;
@@ -422,7 +422,7 @@ QCoro::Task<bool> SwapApprovalScreen::decide(QString swapId, QString decision, s
     } catch (const RotaApiException &e) {
         refused = e.detail();
     } catch (...) {
-        failed = LoggerService::describe(std::current_exception());
+        failed = LoggerService::describeForUser(std::current_exception());
     }
     if (!self)
         co_return !refused && !failed;
@@ -526,7 +526,7 @@ QCoro::Task<void> SwapApprovalScreen::toggleApproval(bool on)
     try {
         co_await m_source.setSwapsRequireAdminApproval(on);
     } catch (...) {
-        error = LoggerService::describe(std::current_exception());
+        error = LoggerService::describeForUser(std::current_exception());
     }
     if (!self)
         co_return;
@@ -561,7 +561,7 @@ QCoro::Task<void> SwapApprovalScreen::printRegister()
         co_await m_source.printReport(swapReport(requests, names, staffNames, organization),
                                       u"shift-swaps-"_s + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
     } catch (...) {
-        error = LoggerService::describe(std::current_exception());
+        error = LoggerService::describeForUser(std::current_exception());
     }
     if (!self)
         co_return;

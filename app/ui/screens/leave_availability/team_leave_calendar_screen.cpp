@@ -382,7 +382,7 @@ QCoro::Task<void> TeamLeaveCalendarScreen::load()
         requests = co_await m_source.getOpenAndApprovedLeave();
     } catch (...) {
         LoggerService::error(u"Error loading team leave calendar"_s, std::current_exception());
-        error = LoggerService::describe(std::current_exception());
+        error = LoggerService::describeForUser(std::current_exception());
     }
     if (!ticket.current())
         co_return;
@@ -477,7 +477,7 @@ QCoro::Task<void> TeamLeaveCalendarScreen::printMonth()
         co_await m_source.printReport(std::move(request),
                                       u"leave-calendar-"_s + QLocale::c().toString(month, u"yyyy-MM"_s) + u".pdf"_s);
     } catch (...) {
-        error = LoggerService::describe(std::current_exception());
+        error = LoggerService::describeForUser(std::current_exception());
     }
     if (!self)
         co_return;

@@ -192,7 +192,7 @@ QCoro::Task<void> NotificationCentreScreen::markAllRead()
     try {
         co_await m_source.markAllNotificationsRead();
     } catch (...) {
-        const QString error = LoggerService::describe(std::current_exception());
+        const QString error = LoggerService::describeForUser(std::current_exception());
         if (self)
             SnackBar::show(self, u"Failed to mark all as read: "_s + error, SnackBar::Kind::error);
     }

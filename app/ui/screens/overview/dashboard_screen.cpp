@@ -298,7 +298,7 @@ QCoro::Task<void> DashboardScreen::loadBaseData()
         const std::exception_ptr error = std::current_exception();
         LoggerService::error(u"Could not load the dashboard"_s, error);
         if (ticket.current())
-            m_load->fail(ticket, u"Failed to load dashboard: "_s + LoggerService::describe(error));
+            m_load->fail(ticket, u"Failed to load dashboard: "_s + LoggerService::describeForUser(error));
     }
 }
 
@@ -331,7 +331,7 @@ QCoro::Task<void> DashboardScreen::loadUnfilledShifts()
         LoggerService::error(u"Could not load this week's rota"_s, error);
         if (!self || generation != self->m_unfilledGeneration)
             co_return;
-        self->m_unfilledError = u"Failed to load unfilled shifts: "_s + LoggerService::describe(error);
+        self->m_unfilledError = u"Failed to load unfilled shifts: "_s + LoggerService::describeForUser(error);
         self->m_unfilledLoading = false;
         self->showUnfilled();
     }

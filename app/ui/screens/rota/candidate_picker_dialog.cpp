@@ -10,7 +10,9 @@
 #include <QListView>
 #include <QPainter>
 #include <QPointer>
+#include <QLayout>
 #include <QPushButton>
+#include <QSizePolicy>
 #include <QStyledItemDelegate>
 
 #include <qcoro/qcorotask.h>
@@ -118,6 +120,28 @@ public:
     }
 };
 
+/// An action row: a flat button whose face is a layout of glyph, title and wrapped explainer. Its size follows
+/// that layout, so a long explainer makes the row taller instead of being cut off.
+class PickerActionButton final : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override
+    {
+        return layout() ? layout()->sizeHint().expandedTo(minimumSize()) : QPushButton::sizeHint();
+    }
+    QSize minimumSizeHint() const override
+    {
+        return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
+    }
+    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        return layout() ? std::max(minimumHeight(), layout()->totalHeightForWidth(width))
+                        : QPushButton::heightForWidth(width);
+    }
+};
+
 QFrame *pickerLine(QWidget *parent)
 {
     auto *divider = new QFrame(parent);
@@ -150,7 +174,8 @@ CandidatePickerDialog::CandidatePickerDialog(CandidatePickerSlot slot, QList<Can
     column->addWidget(heading);
 
     auto *body = new QWidget(this);
-    body->setFixedSize(460, 500);
+    body->setFixedWidth(460);
+    body->setMinimumHeight(500); // the rows take what they need; the candidate list the rest
     auto *rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
@@ -225,7 +250,7 @@ QPushButton *CandidatePickerDialog::addAction(const QString &key, const QString 
                                               const QString &title, const QString &subtitle,
                                               std::optional<Action> action)
 {
-    auto *button = new QPushButton(this);
+    auto *button = new PickerActionButton(this);
     button->setObjectName(key);
     button->setProperty("role", u"listRow"_s);
     button->setEnabled(action.has_value());
@@ -254,6 +279,9 @@ QPushButton *CandidatePickerDialog::addAction(const QString &key, const QString 
     for (QLabel *label : button->findChildren<QLabel *>())
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     button->setMinimumHeight(subtitle.isEmpty() ? 40 : 56);
+    QSizePolicy grows(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    grows.setHeightForWidth(true);
+    button->setSizePolicy(grows);
     if (action) {
         const Action chosen = *action;
         connect(button, &QPushButton::clicked, this, [this, chosen] {

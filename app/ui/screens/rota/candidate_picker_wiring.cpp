@@ -58,15 +58,6 @@ QCoro::Task<bool> notAvailableOverride(QPointer<RotaScreen> screen)
     co_return false;
 }
 
-void removeFromSlot(RotaScreen *screen, const QString &slotId)
-{
-    screen->pushUndoSnapshot();
-    RotaAssignments next = screen->state().assignments;
-    next.remove(slotId);
-    screen->mutableState().autoFillReasons.remove(slotId);
-    screen->replaceAssignments(next);
-}
-
 } // namespace
 
 namespace CandidatePickerWiring {
@@ -177,7 +168,7 @@ CandidatePickerDialog *showCandidatePicker(RotaScreen *screen, const QString &sl
                          if (!guarded)
                              return;
                          if (action == CandidatePickerDialog::Action::removeStaff) {
-                             removeFromSlot(guarded, slotId);
+                             guarded->clearSlot(slotId);
                              return;
                          }
                          if (const SlotActionHandler handler = slotActionHandlers().value(int(action))) {

@@ -345,7 +345,7 @@ QCoro::Task<void> CustomRotaViewScreen::loadData()
         refreshFilterBoxes();
         co_await loadAssignmentsInRange();
     } catch (...) {
-        const QString error = LoggerService::describe(std::current_exception());
+        const QString error = LoggerService::describeForUser(std::current_exception());
         if (ticket.current())
             SnackBar::show(this, u"Could not load the rota \u2014 "_s + error, SnackBar::Kind::error);
     }
@@ -375,7 +375,7 @@ QCoro::Task<void> CustomRotaViewScreen::reloadAssignmentsForNewRange()
     try {
         co_await loadAssignmentsInRange();
     } catch (...) {
-        const QString error = LoggerService::describe(std::current_exception());
+        const QString error = LoggerService::describeForUser(std::current_exception());
         if (self && generation == m_rangeGeneration)
             SnackBar::show(this, u"Could not load the rota for that range \u2014 "_s + error, SnackBar::Kind::error);
     }
@@ -454,7 +454,7 @@ QCoro::Task<void> CustomRotaViewScreen::print()
         co_await m_source.printList(std::move(input));
     } catch (...) {
         if (self)
-            SnackBar::show(self, u"Print Error: "_s + LoggerService::describe(std::current_exception()),
+            SnackBar::show(self, u"Print Error: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
     if (self)
@@ -489,8 +489,8 @@ QCoro::Task<void> CustomRotaViewScreen::exportToCalendar()
                            SnackBar::Kind::neutral, 4000);
     } catch (...) {
         if (self)
-            SnackBar::show(self,
-                           u"Could not export the calendar: "_s + LoggerService::describe(std::current_exception()),
-                           SnackBar::Kind::error);
+            SnackBar::show(
+                self, u"Could not export the calendar: "_s + LoggerService::describeForUser(std::current_exception()),
+                SnackBar::Kind::error);
     }
 }

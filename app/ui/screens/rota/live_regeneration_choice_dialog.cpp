@@ -47,6 +47,10 @@ LiveRegenerationChoiceDialog::LiveRegenerationChoiceDialog(qsizetype conflictedD
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(conflicted, &QPushButton::clicked, this, [this] { done(conflictedOnlyCode); });
     connect(all, &QPushButton::clicked, this, [this] { done(allCode); });
+    // A window takes its layout's plain size hint, which gives wrapped text too few lines: the height is
+    // worked out for the fixed width, once the sheet's fonts are in place.
+    ensurePolished();
+    setMinimumHeight(layout->totalHeightForWidth(width()));
 }
 
 QCoro::Task<std::optional<LiveRegenChoice>> LiveRegenerationChoiceDialog::ask(QWidget *parent, qsizetype conflictedDays)

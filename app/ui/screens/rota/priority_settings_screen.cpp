@@ -418,7 +418,7 @@ QCoro::Task<void> PrioritySettingsScreen::reload()
         rebuildCards();
         m_load->finish(ticket, true);
     } catch (...) {
-        const QString error = LoggerService::describe(std::current_exception());
+        const QString error = LoggerService::describeForUser(std::current_exception());
         if (!ticket.current() || !self)
             co_return;
         LoggerService::error(u"PrioritySettingsScreen: could not load the priorities"_s, error);
@@ -809,9 +809,9 @@ QCoro::Task<void> PrioritySettingsScreen::printPriorities()
                                       u"rota-priorities-"_s + teamscreens::todayText(u"yyyy-MM-dd"_s) + u".pdf"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(self,
-                           u"Could not print the priorities - "_s + LoggerService::describe(std::current_exception()),
-                           SnackBar::Kind::error);
+            SnackBar::show(
+                self, u"Could not print the priorities - "_s + LoggerService::describeForUser(std::current_exception()),
+                SnackBar::Kind::error);
     }
     if (self)
         m_print->setBusy(false);

@@ -7,6 +7,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +31,11 @@ QFont rotaCellFont(const QFont &base, qreal points, bool bold, bool italic = fal
 } // namespace
 
 RotaGridDelegate::RotaGridDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+QString RotaGridDelegate::openSlotText()
+{
+    return u"Open"_s;
+}
 
 QRect RotaGridDelegate::positionRect(const QRect &cell, int i) const
 {
@@ -93,13 +99,16 @@ void RotaGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->restore();
         return;
     }
-    const QColor outline = pal.color(QPalette::Mid);
+    const QColor outline = pal.color(QPalette::Dark);
     const QColor surface = pal.color(QPalette::AlternateBase);
     for (int i = 0; i < cell->positions.size(); ++i) {
         const RotaGridModel::Position &p = cell->positions[i];
         const QRect box = positionRect(option.rect, i);
         const bool hovering = m_hover == p.slotId;
         const bool filled = p.assigned != nullptr;
+        const bool broken = filled && !p.validation.isValid;
+        const bool block = broken && p.validation.severity == ValidationSeverity::block;
+        const QColor state = QColor::fromRgba(block ? rotaRed : rotaOrange);
         QColor border = outline;
         if (p.highlighted)
             border = QColor::fromRgba(rotaAmber700);
@@ -107,11 +116,9 @@ void RotaGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             border = QColor::fromRgba(rotaBlue);
         else if (filled && p.validation.isValid)
             border = QColor::fromRgba(rotaGreen300);
-        else if (filled && p.validation.severity == ValidationSeverity::block)
-            border = QColor::fromRgba(rotaRed);
-        else if (filled)
-            border = QColor::fromRgba(rotaOrange);
-        const int width = (p.highlighted || hovering || (filled && !p.validation.isValid)) ? 2 : 1;
+        else if (broken)
+            border = state;
+        const int width = (p.highlighted || hovering || broken) ? 2 : 1;
         QColor fill = surface;
         if (hovering)
             fill = QColor::fromRgba(rotaBlue50);
@@ -119,16 +126,39 @@ void RotaGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             fill = QColor::fromRgba(QRgb(quint32(p.assigned->colorValue())));
         else if (p.highlighted)
             fill = QColor::fromRgba(rotaAmber50);
-        painter->setPen(QPen(border, width));
-        painter->setBrush(fill);
+        QPen pen(border, width);
+        // An open slot is a dashed outline: a place to fill, not a faint box.
+        if (!filled && !hovering && !p.highlighted)
+            pen.setStyle(Qt::DashLine);
+        painter->setPen(pen);
+        painter->setBrush(filled || hovering || p.highlighted ? fill : Qt::transparent);
         const qreal inset = width / 2.0;
-        painter->drawRoundedRect(QRectF(box).adjusted(inset, inset, -inset, -inset), 4, 4);
+        const QRectF shape = QRectF(box).adjusted(inset, inset, -inset, -inset);
+        painter->drawRoundedRect(shape, 4, 4);
+        if (broken && !hovering && !p.highlighted) {
+            // The rule state at a glance: a band of the state's colour down the slot's left edge.
+            QPainterPath band;
+            band.addRoundedRect(QRectF(box.left(), box.top(), 9, box.height()), 4, 4);
+            QPainterPath clip;
+            clip.addRect(QRectF(box.left(), box.top(), 5, box.height()));
+            painter->fillPath(band.intersected(clip), state);
+        }
+        if (m_focus == p.slotId) {
+            painter->setPen(QPen(pal.color(QPalette::Highlight), 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(box).adjusted(-2, -2, 2, 2), 6, 6);
+        }
 
         if (!filled) {
-            if (hovering)
+            if (hovering) {
                 painter->drawPixmap(box.center() - QPoint(8, 8),
                                     ShellIcons::pixmap(u"add"_s, QColor::fromRgba(rotaBlue), 16,
                                                        painter->device()->devicePixelRatioF()));
+            } else if (!p.highlighted) {
+                painter->setFont(rotaCellFont(option.font, 10, false, true));
+                painter->setPen(pal.color(QPalette::PlaceholderText));
+                painter->drawText(box, Qt::AlignCenter, openSlotText());
+            }
         } else {
             // Name, saved times and the chip, centred in a column.
             const QFont nameFont = rotaCellFont(option.font, 10, true);
@@ -148,7 +178,7 @@ void RotaGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             const QColor ink = qGray(fill.rgb()) < 110 ? QColor(Qt::white) : QColor(0x21, 0x21, 0x21);
             painter->setFont(nameFont);
             painter->setPen(ink);
-            const QRect inner = box.adjusted(4, 0, -4, 0);
+            const QRect inner = box.adjusted(broken ? 7 : 4, 0, -4, 0);
             painter->drawText(QRect(inner.left(), y, inner.width(), nameMetrics.height()), Qt::AlignCenter,
                               nameMetrics.elidedText(p.assigned->name(), Qt::ElideRight, inner.width()));
             y += nameMetrics.height();
@@ -162,12 +192,14 @@ void RotaGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             if (chip.visible)
                 paintShiftTypeChip(painter, QPoint(box.center().x() - chipSize.width() / 2, y + 1), chip, true,
                                    option.font);
-            if (!p.validation.isValid) {
-                const bool block = p.validation.severity == ValidationSeverity::block;
-                painter->drawPixmap(iconRect(box).topLeft(),
-                                    ShellIcons::pixmap(block ? u"report"_s : u"warning"_s,
-                                                       QColor::fromRgba(block ? rotaRed : rotaOrange), 12,
-                                                       painter->device()->devicePixelRatioF()));
+            if (broken) {
+                // The icon on a white disc, so it reads on any staff colour.
+                const QRect icon = iconRect(box);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(Qt::white);
+                painter->drawEllipse(QRectF(icon).adjusted(-1.5, -1.5, 1.5, 1.5));
+                painter->drawPixmap(icon.topLeft(), ShellIcons::pixmap(block ? u"report"_s : u"warning"_s, state, 12,
+                                                                       painter->device()->devicePixelRatioF()));
             }
         }
         if (i == 0 && cell->importantDateText)

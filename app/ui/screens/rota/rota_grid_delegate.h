@@ -1,5 +1,6 @@
 // Paints one rota grid cell: its positions as drop slots (border by validation, fill by holder, name, saved
-// times, shift-type chip, warning or block icon, the important-date star). No widget per slot.
+// times, shift-type chip, a band and icon of the warning or block colour, the important-date star; an open
+// slot as a dashed outline saying so; the keyboard's slot ringed). No widget per slot.
 #pragma once
 
 #include <QRect>
@@ -29,6 +30,9 @@ public:
     /// The slot a dragged card hovers over (let through by the drag check), or none.
     void setHoverSlot(const std::optional<QString> &slotId) { m_hover = slotId; }
     const std::optional<QString> &hoverSlot() const { return m_hover; }
+    /// The slot the keyboard is on while the grid has the focus, or none: it gets a focus ring.
+    void setFocusSlot(const std::optional<QString> &slotId) { m_focus = slotId; }
+    const std::optional<QString> &focusSlot() const { return m_focus; }
 
     /// The box of position `i` within a cell's rectangle.
     QRect positionRect(const QRect &cell, int i) const;
@@ -36,6 +40,8 @@ public:
     static QRect iconRect(const QRect &box);
     /// The important-date star of a position box.
     static QRect starRect(const QRect &box);
+    /// The word an open (unfilled) slot shows.
+    static QString openSlotText();
     /// The cell size for `positions` positions.
     QSize cellSize(int positions) const;
 
@@ -45,4 +51,5 @@ public:
 private:
     bool m_stacked = false;
     std::optional<QString> m_hover;
+    std::optional<QString> m_focus;
 };

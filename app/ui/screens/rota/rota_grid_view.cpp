@@ -10,6 +10,8 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMimeData>
@@ -22,6 +24,23 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+QFont rotaHeadingNameFont(const QFont &base)
+{
+    QFont f = base;
+    f.setPixelSize(11);
+    f.setBold(true);
+    return f;
+}
+
+/// The width a day column's heading needs for its pattern name and chip to show whole.
+int rotaHeadingWidth(const QFont &base, const QString &name, const QString &type)
+{
+    const ShiftTypeChipLook chip = shiftTypeChipWanted(type) ? shiftTypeChipLook(type, Qt::black) : ShiftTypeChipLook{};
+    const int chipWidth = chip.visible ? shiftTypeChipSize(chip, true, base).width() + 3 : 0;
+    // The box inset (4 each side), the text inset (6 each side) and a pixel of slack for rounding.
+    return QFontMetrics(rotaHeadingNameFont(base)).horizontalAdvance(name) + chipWidth + 2 * (4 + 6) + 2;
+}
 
 /// The day-and-pattern headers: a box in the pattern's colour with day, name (and chip) and times; today's
 /// columns framed.
@@ -65,7 +84,16 @@ protected:
             painter->restore();
             return;
         }
-        const QColor colour = m->headerData(logicalIndex, Qt::Horizontal, Qt::BackgroundRole).value<QColor>();
+        QColor colour = m->headerData(logicalIndex, Qt::Horizontal, Qt::BackgroundRole).value<QColor>();
+        // On a dark page the pattern's colour is laid thinly over the surface, so the box keeps its hue
+        // without a light block in a dark window.
+        const QColor page = palette().color(QPalette::Base);
+        if (qGray(page.rgb()) < 128) {
+            const qreal a = 0.35;
+            colour = QColor::fromRgbF(float(colour.redF() * a + page.redF() * (1 - a)),
+                                      float(colour.greenF() * a + page.greenF() * (1 - a)),
+                                      float(colour.blueF() * a + page.blueF() * (1 - a)));
+        }
         const QString type = m->headerData(logicalIndex, Qt::Horizontal, Qt::UserRole).toString();
         const QDate day = m->headerData(logicalIndex, Qt::Horizontal, Qt::UserRole + 1).toDate();
         const QRectF box = QRectF(rect).adjusted(4, 4, -4, -4);
@@ -78,9 +106,7 @@ protected:
         QFont dayFont = font();
         dayFont.setPixelSize(10);
         dayFont.setWeight(QFont::DemiBold);
-        QFont nameFont = font();
-        nameFont.setPixelSize(11);
-        nameFont.setBold(true);
+        const QFont nameFont = rotaHeadingNameFont(font());
         QFont timeFont = font();
         timeFont.setPixelSize(9);
         const int lineH = int(box.height() / 3);
@@ -117,7 +143,10 @@ QString RotaGridView::staffMimeType()
     return u"application/x-tavrin-staff-id"_s;
 }
 
-RotaGridView::RotaGridView(QWidget *parent) : QTableView(parent), m_delegate(new RotaGridDelegate(this))
+RotaGridView::RotaGridView(QWidget *parent)
+    : QTableView(parent)
+    , m_delegate(new RotaGridDelegate(this))
+    , m_frozen(new QTableView(this))
 {
     setObjectName(u"rotaGrid"_s);
     setItemDelegate(m_delegate);
@@ -127,7 +156,8 @@ RotaGridView::RotaGridView(QWidget *parent) : QTableView(parent), m_delegate(new
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    setTabKeyNavigation(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setAcceptDrops(true);
@@ -136,20 +166,46 @@ RotaGridView::RotaGridView(QWidget *parent) : QTableView(parent), m_delegate(new
     setDropIndicatorShown(false);
     setMouseTracking(true);
     setCornerButtonEnabled(false);
+    setAccessibleName(u"Rota"_s);
 
-    m_addClient = new QToolButton(horizontalHeader());
+    // The frozen Client/Service column: the same model and delegate, only column 0, no scroll bars of its
+    // own; its rows follow the grid's vertical scrolling both ways.
+    m_frozen->setObjectName(u"rotaGridClients"_s);
+    m_frozen->setItemDelegate(m_delegate);
+    m_frozen->setHorizontalHeader(new RotaGridHeader(m_frozen));
+    m_frozen->verticalHeader()->hide();
+    m_frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_frozen->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_frozen->setFocusPolicy(Qt::NoFocus);
+    m_frozen->setSelectionMode(QAbstractItemView::NoSelection);
+    m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_frozen->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setFrameShape(QFrame::NoFrame);
+    m_frozen->setCornerButtonEnabled(false);
+    m_frozen->setShowGrid(showGrid());
+    viewport()->stackUnder(m_frozen);
+    connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+
+    m_addClient = new QToolButton(m_frozen->horizontalHeader());
     m_addClient->setObjectName(u"addClientButton"_s);
     m_addClient->setAutoRaise(true);
     m_addClient->setIcon(ShellIcons::icon(u"person_add"_s, palette().color(QPalette::Text), 18));
     m_addClient->setToolTip(u"Add client"_s);
     m_addClient->setAccessibleName(u"Add client"_s);
     connect(m_addClient, &QToolButton::clicked, this, &RotaGridView::addClientClicked);
+    m_frozen->raise(); // over the grid's own heading too, which was made after it
 }
 
 void RotaGridView::setGridModel(RotaGridModel *model)
 {
     m_model = model;
     setModel(model);
+    m_frozen->setModel(model);
     connect(model, &RotaGridModel::geometryChanged, this, &RotaGridView::measure);
     connect(model, &QAbstractItemModel::modelReset, this, &RotaGridView::measure);
     measure();
@@ -167,35 +223,196 @@ void RotaGridView::measure()
 {
     if (!m_model)
         return;
-    horizontalHeader()->resizeSection(RotaGridModel::clientColumn, 170);
-    for (int c = 1; c < m_model->columnCount(); ++c)
-        horizontalHeader()->resizeSection(c,
-                                          std::max(115, m_delegate->cellSize(m_model->positionsInColumn(c)).width()));
-    for (int r = 0; r < m_model->rowCount(); ++r)
-        verticalHeader()->resizeSection(r, m_delegate->stacked()
-                                               ? m_delegate->cellSize(m_model->positionsInRow(r)).height()
-                                               : RotaGridDelegate::expandedRowHeight);
+    constexpr int clientWidth = 170;
+    horizontalHeader()->resizeSection(RotaGridModel::clientColumn, clientWidth);
+    // A day column is as wide as its positions need and as its heading needs (capped, so one long pattern
+    // name cannot push the week off the window).
+    for (int c = 1; c < m_model->columnCount(); ++c) {
+        const QString name = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().section(u'\n', 1, 1);
+        const QString type = m_model->headerData(c, Qt::Horizontal, Qt::UserRole).toString();
+        const int heading = std::min(200, rotaHeadingWidth(horizontalHeader()->font(), name, type));
+        horizontalHeader()->resizeSection(
+            c, std::max({115, heading, m_delegate->cellSize(m_model->positionsInColumn(c)).width()}));
+    }
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        const int height = m_delegate->stacked() ? m_delegate->cellSize(m_model->positionsInRow(r)).height()
+                                                 : RotaGridDelegate::expandedRowHeight;
+        verticalHeader()->resizeSection(r, height);
+        m_frozen->verticalHeader()->resizeSection(r, height);
+    }
+    m_frozen->horizontalHeader()->resizeSection(RotaGridModel::clientColumn, clientWidth);
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_frozen->setColumnHidden(c, c != RotaGridModel::clientColumn);
+    m_frozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    placeFrozen();
+}
+
+void RotaGridView::placeFrozen()
+{
+    const int width = horizontalHeader()->sectionSize(RotaGridModel::clientColumn);
+    m_frozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    m_frozen->setGeometry(frameWidth(), frameWidth(), width, viewport()->height() + horizontalHeader()->height());
+    m_frozen->setVisible(m_model != nullptr);
+    m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
     placeAddClient();
 }
 
 void RotaGridView::placeAddClient()
 {
-    const int right = horizontalHeader()->sectionViewportPosition(RotaGridModel::clientColumn)
-                      + horizontalHeader()->sectionSize(RotaGridModel::clientColumn);
-    m_addClient->setGeometry(right - 32, (horizontalHeader()->height() - 28) / 2, 28, 28);
+    const int right = m_frozen->horizontalHeader()->sectionSize(RotaGridModel::clientColumn);
+    m_addClient->setGeometry(right - 32, (m_frozen->horizontalHeader()->height() - 28) / 2, 28, 28);
     m_addClient->setVisible(right > 32);
 }
 
 void RotaGridView::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
-    placeAddClient();
+    placeFrozen();
 }
 
 void RotaGridView::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
-    placeAddClient();
+    if (dy != 0)
+        m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void RotaGridView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    // The client column never scrolls; a day cell that would lie under it is brought out beside it.
+    if (!index.isValid() || index.column() == RotaGridModel::clientColumn)
+        return;
+    QTableView::scrollTo(index, hint);
+    const int frozenRight = horizontalHeader()->sectionSize(RotaGridModel::clientColumn);
+    const QRect cell = visualRect(index);
+    if (cell.left() < frozenRight)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (frozenRight - cell.left()));
+}
+
+std::optional<QString> RotaGridView::focusedSlot() const
+{
+    if (!m_model)
+        return std::nullopt;
+    const std::optional<RotaGridModel::Cell> cell = m_model->cellAt(currentIndex());
+    if (!cell || cell->positions.isEmpty())
+        return std::nullopt;
+    return cell->positions[std::clamp(m_focusPosition, 0, int(cell->positions.size()) - 1)].slotId;
+}
+
+void RotaGridView::setFocusedSlot(const QString &slotId)
+{
+    if (!m_model)
+        return;
+    const QModelIndex index = m_model->indexOfSlot(slotId);
+    const std::optional<RotaGridModel::Cell> cell = m_model->cellAt(index);
+    if (!cell)
+        return;
+    for (int i = 0; i < cell->positions.size(); ++i)
+        if (cell->positions[i].slotId == slotId)
+            showFocus(index, i);
+}
+
+void RotaGridView::showFocus(const QModelIndex &cell, int position)
+{
+    const QModelIndex old = currentIndex();
+    m_focusPosition = position;
+    setCurrentIndex(cell);
+    m_delegate->setFocusSlot(hasFocus() ? focusedSlot() : std::nullopt);
+    for (const QModelIndex &i : {old, cell})
+        if (i.isValid())
+            viewport()->update(visualRect(i));
+    scrollTo(cell);
+}
+
+bool RotaGridView::moveFocus(int dx, int dy)
+{
+    if (!m_model || m_model->rowCount() == 0 || m_model->columnCount() <= 1)
+        return false;
+    QModelIndex at = currentIndex();
+    if (!m_model->cellAt(at)) {
+        // The first key lands on the first day cell shown.
+        showFocus(m_model->index(std::max(0, rowAt(0)), std::max(1, columnAt(horizontalHeader()->sectionSize(0)))), 0);
+        return true;
+    }
+    const int positions = int(m_model->cellAt(at)->positions.size());
+    // Along the axis a cell's positions are laid out on, the keys step through them before leaving the cell.
+    const int along = m_delegate->stacked() ? dy : dx;
+    if (along != 0 && m_focusPosition + along >= 0 && m_focusPosition + along < positions) {
+        showFocus(at, m_focusPosition + along);
+        return true;
+    }
+    const int row = at.row() + dy;
+    const int column = at.column() + dx;
+    if (row < 0 || row >= m_model->rowCount() || column < 1 || column >= m_model->columnCount())
+        return false;
+    const QModelIndex next = m_model->index(row, column);
+    const int nextPositions = m_model->cellAt(next) ? int(m_model->cellAt(next)->positions.size()) : 1;
+    int position = 0;
+    if (along < 0)
+        position = nextPositions - 1; // entering from the far side
+    else if (along == 0)
+        position = std::min(m_focusPosition, nextPositions - 1);
+    showFocus(next, position);
+    return true;
+}
+
+void RotaGridView::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const int dx = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+        const int dy = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1 : 0;
+        moveFocus(dx, dy);
+        event->accept(); // at an edge the key does nothing: it never pages the week from the grid
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (const auto slot = focusedSlot()) {
+            Q_EMIT slotClicked(*slot, slot->section(u'_', 0, 0));
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (const auto slot = focusedSlot()) {
+            Q_EMIT slotClearRequested(*slot);
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void RotaGridView::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    if (!m_model || !m_model->cellAt(currentIndex()))
+        moveFocus(0, 0);
+    m_delegate->setFocusSlot(focusedSlot());
+    if (currentIndex().isValid())
+        viewport()->update(visualRect(currentIndex()));
+}
+
+void RotaGridView::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    m_delegate->setFocusSlot(std::nullopt);
+    if (currentIndex().isValid())
+        viewport()->update(visualRect(currentIndex()));
 }
 
 std::optional<std::pair<QString, int>> RotaGridView::positionAt(const QPoint &viewportPos) const
@@ -278,8 +495,10 @@ void RotaGridView::mouseReleaseEvent(QMouseEvent *event)
     QTableView::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton)
         return;
-    if (const auto slot = slotAt(event->position().toPoint()))
+    if (const auto slot = slotAt(event->position().toPoint())) {
+        setFocusedSlot(*slot);
         Q_EMIT slotClicked(*slot, slot->section(u'_', 0, 0));
+    }
 }
 
 void RotaGridView::setHover(const std::optional<QString> &slotId)

@@ -1,5 +1,8 @@
-// The rota grid's table view: sizes rows and columns to their positions, finds the slot under the pointer for
-// clicks, tooltips and drags of staff cards, and asks the screen whether a dragged card may drop there.
+// The rota grid's table view: sizes rows and columns to their positions (and day columns to their headings),
+// finds the slot under the pointer for clicks, tooltips and drags of staff cards, and asks the screen whether a
+// dragged card may drop there. The Client/Service column stays put while the days scroll: a second view over
+// the same model lies over it (Qt's frozen-column pattern). From the keyboard, the arrows move a focused slot
+// between positions and cells, Enter opens it as a click does and Delete asks for it to be cleared.
 #pragma once
 
 #include <QString>
@@ -40,11 +43,19 @@ public:
     /// The slot tooltip (validation message, Auto-Fill reason) at a point, empty when none.
     QString tooltipAt(const QPoint &viewportPos) const;
     QToolButton *addClientButton() const { return m_addClient; }
+    /// The view over the Client/Service column that stays while the days scroll.
+    QTableView *frozenColumnView() const { return m_frozen; }
+    /// The slot the keyboard is on, or none before the grid took the focus.
+    std::optional<QString> focusedSlot() const;
+    /// Puts the keyboard on a slot shown in the grid (none when it is not shown).
+    void setFocusedSlot(const QString &slotId);
 
 Q_SIGNALS:
     void slotClicked(const QString &slotId, const QString &clientId);
     void staffDropped(const QString &slotId, const QString &staffId);
     void addClientClicked();
+    /// Delete or Backspace on the focused slot.
+    void slotClearRequested(const QString &slotId);
 
 protected:
     bool viewportEvent(QEvent *event) override;
@@ -55,15 +66,28 @@ protected:
     void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+public:
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 private:
     std::optional<std::pair<QString, int>> positionAt(const QPoint &viewportPos) const;
     void setHover(const std::optional<QString> &slotId);
     void placeAddClient();
+    void placeFrozen();
+    /// Moves the keyboard's slot one step; false when there is no step that way.
+    bool moveFocus(int dx, int dy);
+    void showFocus(const QModelIndex &cell, int position);
 
     RotaGridModel *m_model = nullptr;
     RotaGridDelegate *m_delegate;
     QToolButton *m_addClient;
+    QTableView *m_frozen;
+    /// The keyboard's position within the current cell.
+    int m_focusPosition = 0;
     /// The slot and staff last judged during the current drag, and the answer.
     QString m_dragSlot;
     QString m_dragStaff;

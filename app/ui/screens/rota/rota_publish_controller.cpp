@@ -177,7 +177,7 @@ QCoro::Task<void> RotaPublishController::printRota()
     try {
         co_await RotaPdfService::generateRotaPdf(m_host.printInput());
     } catch (...) {
-        rotaBar(screen, u"Error generating PDF: "_s + LoggerService::describe(std::current_exception()),
+        rotaBar(screen, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()),
                 SnackBar::Kind::error);
     }
     if (screen)
@@ -323,7 +323,7 @@ QCoro::Task<void> RotaPublishController::autoFill()
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         LoggerService::error(u"Auto-Fill failed"_s, error);
-        rotaBar(screen, u"Auto-Fill failed: "_s + LoggerService::describe(error), SnackBar::Kind::error);
+        rotaBar(screen, u"Auto-Fill failed: "_s + LoggerService::describeForUser(error), SnackBar::Kind::error);
     }
     if (screen)
         m_host.setLoading(false);

@@ -55,7 +55,7 @@ QString clientFailureText(const std::exception_ptr &error)
     } catch (const RotaApiException &e) {
         return e.detail();
     } catch (...) {
-        return LoggerService::describe(error);
+        return LoggerService::describeForUser(error);
     }
 }
 
@@ -274,7 +274,7 @@ QString saveErrorText(const std::exception_ptr &error)
     } catch (const RotaApiException &e) {
         return e.detail();
     } catch (...) {
-        return u"Error: "_s + LoggerService::describe(error);
+        return u"Error: "_s + LoggerService::describeForUser(error);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -449,6 +450,11 @@ void RotaScreen::clearExtensions()
     rotaScreenExtensions().clear();
 }
 
+QDate RotaScreen::today() const
+{
+    return (m_sources.now ? m_sources.now() : QDateTime::currentDateTime()).date();
+}
+
 RotaScreenWindowLogic::Width RotaScreen::width() const
 {
     return rotaWidthOf(ScreenSizeOf::of(this));
@@ -492,6 +498,12 @@ void RotaScreen::buildActions()
     connect(ui.nextWeek, &QAction::triggered, this, [this] { shiftWeek(7); });
     connect(ui.undo, &QAction::triggered, this, &RotaScreen::undo);
     connect(ui.redo, &QAction::triggered, this, &RotaScreen::redo);
+    // The standard keys run the same actions anywhere on the planner (they follow the actions' enabled state).
+    for (const auto &[a, key] : {std::pair(ui.undo, QKeySequence::Undo), std::pair(ui.redo, QKeySequence::Redo)}) {
+        a->setShortcuts(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    }
     connect(ui.copyLastWeek, &QAction::triggered, this, [this] { copyLastWeek(); });
     connect(ui.filter, &QAction::triggered, this, [this] { openFilterSheet(); });
     connect(ui.customRange, &QAction::triggered, this, [this] { chooseCustomRange(); });
@@ -702,6 +714,7 @@ void RotaScreen::buildUi()
     };
     connect(m_grid, &RotaGridView::staffDropped, this, &RotaScreen::onDrop);
     connect(m_grid, &RotaGridView::slotClicked, this, &RotaScreen::slotTapped);
+    connect(m_grid, &RotaGridView::slotClearRequested, this, &RotaScreen::clearSlot);
     connect(m_grid, &RotaGridView::addClientClicked, this, [this] { openClientsPage(); });
     ui.gridStack->addWidget(m_grid);
     ui.noMatch = new QWidget(ui.gridStack);
@@ -1112,7 +1125,7 @@ ValidationResult RotaScreen::validationFor(const QString &slotId)
 
 void RotaScreen::pushUndoSnapshot()
 {
-    m_state->history.push(m_state->assignments);
+    m_state->history.beginStep();
 }
 
 QStringList RotaScreen::slotsTouchedBy(const QSet<QString> &workers) const
@@ -1135,6 +1148,7 @@ void RotaScreen::setAssignment(const QString &slotId, const std::optional<Employ
         workers.insert(staff->id());
     // Their slots before the change.
     QStringList touched = slotsTouchedBy(workers);
+    s.history.record(slotId, RotaUndoHistory::valueOf(s.assignments, slotId));
     s.assignments.insert(slotId, staff);
     s.contextAssignments.remove(slotId);
     s.hasUnsavedChanges = true;
@@ -1180,9 +1194,16 @@ void RotaScreen::assignFromDrop(const QString &slotId, const EmployeeModel &staf
 void RotaScreen::replaceAssignments(const RotaAssignments &assignments)
 {
     RotaScreenState &s = *m_state;
+    s.history.recordReplacement(s.assignments, assignments);
     QStringList changed = s.assignments.keys();
     s.assignments = assignments;
     changed += s.assignments.keys();
+    afterAssignmentsReplaced(changed);
+}
+
+void RotaScreen::afterAssignmentsReplaced(const QStringList &changed)
+{
+    RotaScreenState &s = *m_state;
     s.hasUnsavedChanges = true;
     rebuildIndex();
     m_model->setLayout(visibleClients(), windowedDates());
@@ -1201,21 +1222,73 @@ void RotaScreen::setShiftTypeOverride(const QString &slotId, const std::optional
     refreshBanners();
 }
 
+namespace {
+/// Whether two sets of assignments put the same staff in the same slots (a slot absent and a slot left
+/// empty read the same).
+bool sameHolders(const RotaAssignments &a, const RotaAssignments &b)
+{
+    const auto holder = [](const RotaAssignments &m, const QString &slot) {
+        const auto it = m.constFind(slot);
+        return it != m.cend() && *it ? (*it)->id() : QString();
+    };
+    for (auto it = a.cbegin(); it != a.cend(); ++it)
+        if (holder(b, it.key()) != (*it ? (*it)->id() : QString()))
+            return false;
+    for (auto it = b.cbegin(); it != b.cend(); ++it)
+        if (holder(a, it.key()) != (*it ? (*it)->id() : QString()))
+            return false;
+    return true;
+}
+} // namespace
+
 void RotaScreen::undo()
 {
-    if (auto snapshot = m_state->history.undo(m_state->assignments))
-        replaceAssignments(*snapshot);
+    RotaScreenState &s = *m_state;
+    if (!s.history.canUndo())
+        return;
+    QStringList changed = s.assignments.keys();
+    s.history.undoInPlace(s.assignments);
+    changed += s.assignments.keys();
+    afterHistoryStep(changed);
 }
 
 void RotaScreen::redo()
 {
-    if (auto snapshot = m_state->history.redo(m_state->assignments))
-        replaceAssignments(*snapshot);
+    RotaScreenState &s = *m_state;
+    if (!s.history.canRedo())
+        return;
+    QStringList changed = s.assignments.keys();
+    s.history.redoInPlace(s.assignments);
+    changed += s.assignments.keys();
+    afterHistoryStep(changed);
+}
+
+void RotaScreen::afterHistoryStep(const QStringList &changed)
+{
+    afterAssignmentsReplaced(changed);
+    // Back at what was loaded or saved: there is nothing left to lose.
+    RotaScreenState &s = *m_state;
+    s.hasUnsavedChanges =
+        !sameHolders(s.assignments, s.savedAssignments) || s.shiftTypeOverrides != s.savedShiftTypeOverrides;
+}
+
+void RotaScreen::clearSlot(const QString &slotId)
+{
+    const auto it = m_state->assignments.constFind(slotId);
+    if (it == m_state->assignments.cend() || !*it)
+        return; // already open: no undo step for nothing
+    pushUndoSnapshot();
+    RotaAssignments next = m_state->assignments;
+    next.remove(slotId);
+    m_state->autoFillReasons.remove(slotId);
+    replaceAssignments(next);
 }
 
 void RotaScreen::markSaved()
 {
     m_state->hasUnsavedChanges = false;
+    m_state->savedAssignments = m_state->assignments;
+    m_state->savedShiftTypeOverrides = m_state->shiftTypeOverrides;
 }
 
 void RotaScreen::setBusy(bool busy)
@@ -1289,7 +1362,7 @@ void RotaScreen::onDragCheck(const QString &slotId, const QString &staffId, bool
     const ValidationResult result = checkAssignment(*staff, slotId);
     *accepted = result.severity != ValidationSeverity::block;
     if (!*accepted)
-        SnackBar::show(this, result.message, SnackBar::Kind::error, 1000);
+        SnackBar::show(this, result.message, SnackBar::Kind::error); // stays after the drag ends
 }
 
 void RotaScreen::onDrop(const QString &slotId, const QString &staffId)
@@ -1433,6 +1506,8 @@ QCoro::Task<void> RotaScreen::initialDataLoad()
         st.highlightedSlotId.reset();
         st.history.clear();
         st.hasUnsavedChanges = false;
+        st.savedAssignments = st.assignments;
+        st.savedShiftTypeOverrides = st.shiftTypeOverrides;
         const QDate today = (sources.now ? sources.now() : QDateTime::currentDateTime()).date();
         self->m_staffList->setStaff(st.staff, today);
         self->m_staffStrip->setStaff(st.staff, today);

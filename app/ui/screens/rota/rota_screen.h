@@ -79,6 +79,8 @@ public:
     QList<std::pair<QString, std::optional<QString>>> schedulerStaffBranchIds() const;
     /// Client, day and shift of a slot, readable.
     QString slotLabel(const QString &slotId) const;
+    /// Today by the screen's clock (the sources' `now`, else the system's).
+    QDate today() const;
 
     // --- validation ---
     /// The validation of the slot's current assignment (cached until something it reads changes).
@@ -91,7 +93,7 @@ public:
     void invalidateValidation();
 
     // --- edits ---
-    /// Records an undo snapshot before a change.
+    /// Opens an undo step before a change; every slot the change sets joins it.
     void pushUndoSnapshot();
     /// Puts a staff member into one slot (none: leaves it explicitly empty), without an undo step.
     void setAssignment(const QString &slotId, const std::optional<EmployeeModel> &staff);
@@ -103,6 +105,8 @@ public:
     void setShiftTypeOverride(const QString &slotId, const std::optional<QString> &shiftType);
     void undo();
     void redo();
+    /// Empties one filled slot as one undo step (the picker's remove and the grid's Delete key).
+    void clearSlot(const QString &slotId);
     QCoro::Task<void> copyLastWeek();
     /// After a save of every client: nothing is left unsaved.
     void markSaved();
@@ -173,6 +177,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    /// Repaints what an undo or redo step changed; unsaved only if the rota differs from what was loaded or saved.
+    void afterHistoryStep(const QStringList &changed);
     struct Ui;
 
     void buildUi();
@@ -183,6 +189,8 @@ private:
     void refreshAppBar();
     void refreshShellAppBar();
     void afterAssignmentsChange(const QStringList &touched, bool keysAdded);
+    /// After a change of many slots (a replacement, undo, redo): the index, layout and view made again.
+    void afterAssignmentsReplaced(const QStringList &changed);
     /// Builds the index again when facts changed since it was built; a change of one slot never needs it.
     void ensureIndex() const;
     QStringList slotsTouchedBy(const QSet<QString> &workers) const;

@@ -97,8 +97,11 @@ struct RotaScreenState
     QHash<QString, QString> shiftTypeOverrides;
     QHash<QString, QString> autoFillReasons;
     std::optional<QString> highlightedSlotId;
-    /// Snapshots of `assignments`, at most 50.
+    /// Undo and redo of `assignments`, at most 50 steps, each the slots it changed.
     RotaUndoHistory history;
+    /// `assignments` and `shiftTypeOverrides` as last loaded or saved: undoing back to them leaves nothing unsaved.
+    RotaAssignments savedAssignments;
+    QHash<QString, QString> savedShiftTypeOverrides;
 
     // --- filters (staff document id, client document id, site id) ---
     std::optional<QString> staffFilter;

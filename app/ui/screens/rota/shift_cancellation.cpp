@@ -336,6 +336,11 @@ void CancelShiftDialog::refresh()
 {
     m_explainer->setText(ShiftCancellation::explainer(m_kind));
     m_times->setVisible(ShiftCancellation::requiresNewTimes(m_kind));
+    // The times appear after the dialog first showed: it grows to hold them rather than squeezing every row.
+    if (isVisible()) {
+        layout()->activate();
+        resize(size().expandedTo(sizeHint()));
+    }
     m_startText->setText(shown(m_newStart));
     m_endText->setText(shown(m_newEnd));
     m_timesError->setVisible(!timesValid());

@@ -2,6 +2,7 @@
 
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/rota/rota_grid_view.h"
+#include "app/ui/screens/rota/rota_staff_list.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/theme/shell_icons.h"
 
@@ -22,6 +23,7 @@ constexpr int sidebarColorRole = RecordTableRoles::firstCustomRole + 1;
 constexpr int sidebarFractionRole = RecordTableRoles::firstCustomRole + 2;
 constexpr int sidebarLevelRole = RecordTableRoles::firstCustomRole + 3;
 constexpr int sidebarFairnessTextRole = RecordTableRoles::firstCustomRole + 4;
+constexpr int sidebarInactiveRole = RecordTableRoles::firstCustomRole + 5;
 } // namespace
 
 /// The staff rows; a card drags its staff member's id, as the grid's drop slots read it.
@@ -38,16 +40,20 @@ public:
         setRoleData(sidebarFractionRole, [](const StaffSidebarRow &r) { return QVariant(r.fairness.fraction); });
         setRoleData(sidebarLevelRole, [](const StaffSidebarRow &r) { return QVariant(int(r.fairness.level)); });
         setRoleData(sidebarFairnessTextRole, [](const StaffSidebarRow &r) { return QVariant(r.fairness.text); });
+        setRoleData(sidebarInactiveRole, [](const StaffSidebarRow &r) { return QVariant(r.inactive); });
     }
 
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
-        return RecordTableModel<StaffSidebarRow>::flags(index) | Qt::ItemIsDragEnabled;
+        const Qt::ItemFlags base = RecordTableModel<StaffSidebarRow>::flags(index);
+        if (!index.isValid() || at(index.row()).inactive)
+            return base & ~Qt::ItemIsDragEnabled;
+        return base | Qt::ItemIsDragEnabled;
     }
     QStringList mimeTypes() const override { return {RotaGridView::staffMimeType()}; }
     QMimeData *mimeData(const QModelIndexList &indexes) const override
     {
-        if (indexes.isEmpty())
+        if (indexes.isEmpty() || at(indexes.first().row()).inactive)
             return nullptr;
         auto *mime = new QMimeData();
         const StaffSidebarRow &row = at(indexes.first().row());
@@ -58,7 +64,8 @@ public:
     Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
 };
 
-QList<StaffSidebarRow> staffSidebarRows(const QList<EmployeeModel> &staff, const QHash<QString, double> &hours)
+QList<StaffSidebarRow> staffSidebarRows(const QList<EmployeeModel> &staff, const QHash<QString, double> &hours,
+                                        const QDate &today)
 {
     QList<StaffSidebarRow> rows;
     rows.reserve(staff.size());
@@ -68,6 +75,7 @@ QList<StaffSidebarRow> staffSidebarRows(const QList<EmployeeModel> &staff, const
         row.name = e.name();
         row.role = e.role();
         row.colorValue = e.colorValue();
+        row.inactive = RotaStaffList::isInactive(e, today);
         row.fairness = fairnessFor(e, hours.value(e.id(), 0.0));
         rows.append(row);
     }
@@ -82,17 +90,18 @@ QSize StaffSidebarDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
 void StaffSidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const ShellColors c = ShellTheme::current();
+    const bool inactive = index.data(sidebarInactiveRole).toBool();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     // The card: 56 pixels, then 3 pixels, the 4-pixel bar, 2 pixels and the bar's text.
     const QRectF card = QRectF(option.rect).adjusted(12, 5, -12, -(rowHeight - 61));
     QPainterPath path;
     path.addRoundedRect(card, 10, 10);
-    painter->fillPath(path, (option.state & QStyle::State_MouseOver) ? c.surfaceVariant : c.surface);
+    painter->fillPath(path, inactive || (option.state & QStyle::State_MouseOver) ? c.surfaceVariant : c.surface);
     painter->setPen(c.outline);
     painter->drawPath(path);
 
-    const QColor own = QColor::fromRgba(QRgb(index.data(sidebarColorRole).toLongLong()));
+    const QColor own = inactive ? c.outlineStrong : QColor::fromRgba(QRgb(index.data(sidebarColorRole).toLongLong()));
     const QRectF avatar(card.left() + 10, card.center().y() - 16, 32, 32);
     painter->setPen(Qt::NoPen);
     painter->setBrush(own);
@@ -105,7 +114,9 @@ void StaffSidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->drawText(avatar, Qt::AlignCenter, name.isEmpty() ? u"?"_s : name.left(1).toUpper());
 
     const QRectF texts(avatar.right() + 10, card.top() + 8, card.right() - avatar.right() - 20, card.height() - 16);
-    painter->setPen(c.text);
+    bold.setStrikeOut(inactive);
+    painter->setFont(bold);
+    painter->setPen(inactive ? c.subdued : c.text);
     painter->drawText(texts.adjusted(0, 0, 0, -texts.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(bold).elidedText(name, Qt::ElideRight, int(texts.width())));
     painter->setFont(option.font);
@@ -117,7 +128,7 @@ void StaffSidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const QRectF track(card.left() + 4, card.bottom() + 3, card.width() - 8, 4);
     QPainterPath trackPath;
     trackPath.addRoundedRect(track, 2, 2);
-    painter->fillPath(trackPath, QColor::fromRgba(0xFFEEEEEE));
+    painter->fillPath(trackPath, c.outline);
     const double fraction = index.data(sidebarFractionRole).toDouble();
     if (fraction > 0) {
         QPainterPath filled;
@@ -189,7 +200,7 @@ void StaffSidebarList::setInputs(const StaffSidebarInputs &inputs)
         return;
     const QHash<QString, double> &hours =
         m_fairness.hours(inputs.revision, inputs.assignments, inputs.shiftPatterns, inputs.breakMinutesByPattern);
-    m_model->setRecords(staffSidebarRows(inputs.staff, hours));
+    m_model->setRecords(staffSidebarRows(inputs.staff, hours, inputs.today));
     m_shownRevision = inputs.revision;
 }
 

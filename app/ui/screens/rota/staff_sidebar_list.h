@@ -1,4 +1,5 @@
-// The staff tab of the rota's sidebar: every staff member as a draggable card with their fairness bar
+// The staff tab of the rota's sidebar: every staff member as a draggable card (a leaver greyed and struck, and
+// never dragged) with their fairness bar
 // under it, painted by a delegate over one list model (no widget per card). The hours are kept per data
 // revision: a rebuild of the same revision works nothing out again and changes no row.
 #pragma once
@@ -8,6 +9,7 @@
 #include "app/services/core/rota/worker_shift_index.h"
 #include "app/ui/screens/rota/fairness_bar.h"
 
+#include <QDate>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -25,6 +27,7 @@ struct StaffSidebarInputs
     RotaAssignments assignments;
     QList<ShiftPattern> shiftPatterns;
     QMap<QString, int> breakMinutesByPattern;
+    QDate today; ///< leavers (service ended before it, or expired) are shown struck through and never dragged
 };
 
 struct StaffSidebarRow
@@ -33,13 +36,16 @@ struct StaffSidebarRow
     QString name;
     QString role;
     qint64 colorValue = 0;
+    bool inactive = false; ///< a leaver: greyed, struck through, not draggable
     FairnessFigures fairness;
 
     bool operator==(const StaffSidebarRow &) const = default;
 };
 
 /// The rows of the staff list in staff order (the rota's filters do not apply here).
-QList<StaffSidebarRow> staffSidebarRows(const QList<EmployeeModel> &staff, const QHash<QString, double> &hours);
+/// Leavers are judged against `today` as the rota's staff cards judge them (an invalid date: only expired ones).
+QList<StaffSidebarRow> staffSidebarRows(const QList<EmployeeModel> &staff, const QHash<QString, double> &hours,
+                                        const QDate &today = {});
 
 /// Paints one staff card (avatar, name, role) with the fairness bar and its text under it.
 class StaffSidebarDelegate final : public QStyledItemDelegate

@@ -189,9 +189,10 @@ void StaffSidebarWiring::push()
     sidebar.assignments = s.assignments;
     sidebar.shiftPatterns = s.shiftPatterns;
     sidebar.breakMinutesByPattern = s.breakMinutesByPattern();
+    sidebar.today = m_screen->today();
     m_sidebar->setInputs(sidebar, s.trainings);
     if (m_sheet)
-        m_sheet->setInputs(sidebar, s.trainings, QDate::currentDate());
+        m_sheet->setInputs(sidebar, s.trainings, sidebar.today);
 
     RotaConflictInputs conflicts;
     conflicts.revision = m_revision;

@@ -136,6 +136,7 @@ void ClientRecordDialog::build()
 
     m_name = FormField::add(
         form, {.label = u"Full Name"_s, .name = u"clientName"_s, .required = true, .icon = u"person"_s}, content);
+    m_name->edit()->setMaxLength(200); // the bound of every person's name here, staff and clients alike
     m_name->edit()->setText(c ? c->name() : QString());
     m_initials = FormField::add(form, {.label = u"Initials"_s, .name = u"clientInitials"_s}, content);
     m_initials->edit()->setPlaceholderText(u"e.g., H.R."_s);
@@ -455,8 +456,12 @@ ServiceUserModel ClientRecordDialog::recordToSave() const
 QCoro::Task<void> ClientRecordDialog::save()
 {
     // A second press while a save runs is ignored, so a new client is never added twice.
-    if (m_saving || !validate())
+    if (m_saving)
         co_return;
+    if (!validate()) {
+        FormField::refuseSave(this, [this] { validate(); });
+        co_return;
+    }
     m_saving = true;
     m_save->setEnabled(false);
 
@@ -488,7 +493,7 @@ QCoro::Task<void> ClientRecordDialog::save()
             record = ServiceUserModel(std::move(withId));
         }
     } catch (...) {
-        const QString error = LoggerService::describe(std::current_exception());
+        const QString error = LoggerService::describeForUser(std::current_exception());
         LoggerService::error(u"Could not save the client"_s, error);
         if (self) {
             self->m_saving = false;
@@ -584,7 +589,7 @@ ClientRecordDialog::prepare(ClientsSource &source, QPointer<QWidget> context, st
     try {
         in.patterns = co_await source.getShiftPatterns();
     } catch (...) {
-        const QString error = LoggerService::describe(std::current_exception());
+        const QString error = LoggerService::describeForUser(std::current_exception());
         if (context)
             SnackBar::show(context, u"Failed to load shifts: "_s + error, SnackBar::Kind::error);
         co_return std::nullopt;

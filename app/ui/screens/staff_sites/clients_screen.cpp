@@ -283,7 +283,7 @@ void ClientsScreen::subscribe()
     try {
         live = liveFromStore(m_source.streamServiceUsers(this), this);
     } catch (...) {
-        const QString error = LoggerService::describe(std::current_exception());
+        const QString error = LoggerService::describeForUser(std::current_exception());
         LoggerService::error(u"Could not load the clients"_s, error);
         m_load->errorPage()->setTitle(u"Error: "_s + error);
         m_load->fail(*m_follow->ticket, {});
@@ -466,7 +466,7 @@ QCoro::Task<void> ClientsScreen::printClientsReport()
         request.landscape = true;
         co_await source.printReport(request, clientrules::printFileName(plural, QDate::currentDate()));
     } catch (...) {
-        const QString error = LoggerService::describe(std::current_exception());
+        const QString error = LoggerService::describeForUser(std::current_exception());
         LoggerService::error(u"Could not print the clients"_s, error);
         if (self)
             SnackBar::show(self, u"Error generating PDF: "_s + error);
@@ -553,7 +553,7 @@ QCoro::Task<void> ClientsScreen::runDelete(QPointer<QDialog> dialog, ServiceUser
         dialog->accept();
         SnackBar::show(self, client.name() + u" deleted"_s, SnackBar::Kind::warning);
     } catch (...) {
-        const QString error = LoggerService::describe(std::current_exception());
+        const QString error = LoggerService::describeForUser(std::current_exception());
         LoggerService::error(u"Could not delete the client"_s, error);
         if (!self || !dialog)
             co_return;

@@ -1,5 +1,7 @@
 #include "app/ui/screens/staff_sites/employee_dialog.h"
 
+#include "app/ui/widgets/date_picker_dialog.h"
+
 #include "app/services/core/dial_codes.h"
 #include "app/services/core/organisation_field_conversions.h"
 #include "app/services/images/image_loader.h"
@@ -112,7 +114,7 @@ QString employeeErrorText(const std::exception_ptr &error)
     } catch (const RotaApiException &e) {
         return rotaapi::validationErrorMessage(e).value_or(e.displayDetail());
     } catch (...) {
-        return LoggerService::describe(std::current_exception());
+        return LoggerService::describeForUser(std::current_exception());
     }
 }
 
@@ -177,6 +179,7 @@ void EmployeeDialog::build()
     form->addWidget(employeeHeading(u"Personal Info"_s, content));
     auto [nameField, name] = lineField(u"Full Name"_s, u"employeeName"_s, u"person"_s, {}, s.name);
     m_name = name;
+    m_name->setMaxLength(200); // as long as the staff-creating function accepts
     auto [dobField, dob] =
         lineField(u"Date of Birth"_s, u"employeeDob"_s, u"cake"_s, {}, employeeDateText(s.dateOfBirth));
     m_dob = dob;
@@ -734,32 +737,11 @@ QCoro::Task<void> EmployeeDialog::pickDate(QString which)
     // A stored date outside the span stays as stored: the span widens to hold it.
     min = std::min(min, initial);
     max = std::max(max, initial);
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(u"employeeDatePicker"_s);
-    auto *layout = new QVBoxLayout(dialog);
-    auto *calendar = new QCalendarWidget(dialog);
-    calendar->setMinimumDate(min);
-    calendar->setMaximumDate(max);
-    calendar->setSelectedDate(initial);
-    layout->addWidget(calendar);
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch();
-    auto *cancel = new QPushButton(u"Cancel"_s, dialog);
-    auto *ok = new QPushButton(u"OK"_s, dialog);
-    ok->setProperty("variant", u"filled"_s);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
+    auto *dialog = new DatePickerDialog(
+        {.objectName = u"employeeDatePicker"_s, .initial = initial, .minimum = min, .maximum = max}, this);
     QPointer<EmployeeDialog> self(this);
-    QPointer<QCalendarWidget> picked(calendar);
     QDate chosen;
-    connect(dialog, &QDialog::accepted, this, [&chosen, picked] {
-        if (picked)
-            chosen = picked->selectedDate();
-    });
+    connect(dialog, &DatePickerDialog::picked, this, [&chosen](const QDate &day) { chosen = day; });
     const int result = co_await DialogAwait::openAndAwait(dialog);
     if (!self || result != QDialog::Accepted || !chosen.isValid())
         co_return;
@@ -887,8 +869,10 @@ QCoro::Task<void> EmployeeDialog::save()
     // A second press while a save runs is ignored: one save, one "createEmployee".
     if (m_saving || !m_screen)
         co_return;
-    if (!validate())
+    if (!validate()) {
+        FormField::refuseSave(this, [this] { validate(); });
         co_return;
+    }
     collect();
     m_saving = true;
     m_saveButton->setEnabled(false);
@@ -974,7 +958,7 @@ QCoro::Task<void> EmployeeDialog::save()
         }
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error: "_s + LoggerService::describe(std::current_exception()),
+            SnackBar::show(this, u"Error: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
         endSave(self);
         co_return;
@@ -1005,13 +989,13 @@ void employeePushFailed(const QString &id, const std::exception_ptr &error)
         << (u"Failed to push pay/contract/leaver fields for employee "_s + id
             + u" to the broker — the Firestore copy saved, but the broker's timesheet/holiday-pay/entitlement "
               u"calculations will keep using the previous values until the next successful save: "_s
-            + LoggerService::describe(error));
+            + LoggerService::describeForUser(error));
 }
 
 void employeeMoveFailed(const QString &id, const std::optional<QString> &to, const std::exception_ptr &error)
 {
     qDebug().noquote() << (u"Failed to move employee "_s + id + u" to branch "_s + to.value_or(u"(none)"_s) + u": "_s
-                           + LoggerService::describe(error));
+                           + LoggerService::describeForUser(error));
 }
 
 } // namespace
@@ -1195,7 +1179,8 @@ QCoro::Task<void> EmployeeDialog::generateLinkCode()
     } catch (...) {
         if (screen)
             SnackBar::show(self ? static_cast<QWidget *>(self.data()) : screen.data(),
-                           u"Failed to generate link code: "_s + LoggerService::describe(std::current_exception()));
+                           u"Failed to generate link code: "_s
+                               + LoggerService::describeForUser(std::current_exception()));
         co_return;
     }
     if (!screen || code.code.isEmpty())
@@ -1218,7 +1203,7 @@ QCoro::Task<void> EmployeeDialog::sendLinkCodeOnWhatsApp()
     } catch (const RotaApiException &refusal) {
         failure = refusal.displayDetail();
     } catch (...) {
-        failure = u"Could not send on WhatsApp: "_s + LoggerService::describe(std::current_exception());
+        failure = u"Could not send on WhatsApp: "_s + LoggerService::describeForUser(std::current_exception());
     }
     if (!screen)
         co_return;
@@ -1247,7 +1232,7 @@ QCoro::Task<void> EmployeeDialog::sendConnectInstructions()
         if (screen)
             SnackBar::show(self ? static_cast<QWidget *>(self.data()) : screen.data(),
                            u"Could not send connect instructions: "_s
-                               + LoggerService::describe(std::current_exception()),
+                               + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error, 6000);
         co_return;
     }

@@ -516,7 +516,7 @@ QCoro::Task<void> EmployeesScreen::openLaterRecord(EmployeeModel employee, QStri
         co_await m_source.resolveStaffIds(one, false);
     } catch (...) {
         if (self)
-            SnackBar::show(this, LoggerService::describe(std::current_exception()));
+            SnackBar::show(this, LoggerService::describeForUser(std::current_exception()));
         co_return;
     }
     if (self)
@@ -625,7 +625,7 @@ QCoro::Task<bool> EmployeesScreen::deleteConfirmed(EmployeeModel employee)
         co_return true;
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error deleting: "_s + LoggerService::describe(std::current_exception()),
+            SnackBar::show(this, u"Error deleting: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
     co_return false;
@@ -659,7 +659,8 @@ QCoro::Task<void> EmployeesScreen::printStaffReport()
         co_await m_source.printReport(std::move(request), fileName);
     } catch (...) {
         if (self)
-            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describe(std::current_exception()));
+            SnackBar::show(this,
+                           u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()));
     }
     if (self) {
         m_printing = false;

@@ -252,7 +252,8 @@ QCoro::Task<void> GroupMembersManager::updateGroupMembers(QStringList newIds)
         const std::exception_ptr error = std::current_exception();
         LoggerService::error(u"Error updating group"_s, error);
         if (self)
-            SnackBar::show(self, u"Error updating group: "_s + LoggerService::describe(error), SnackBar::Kind::error);
+            SnackBar::show(self, u"Error updating group: "_s + LoggerService::describeForUser(error),
+                           SnackBar::Kind::error);
     }
     if (self) {
         m_updating = false;

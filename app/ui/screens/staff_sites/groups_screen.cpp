@@ -165,7 +165,7 @@ void GroupsScreen::subscribe()
     try {
         live = m_source.liveClients(this);
     } catch (...) {
-        m_load->fail(m_load->begin(), prefix + LoggerService::describe(std::current_exception()));
+        m_load->fail(m_load->begin(), prefix + LoggerService::describeForUser(std::current_exception()));
         return;
     }
     m_live = live;
@@ -264,7 +264,7 @@ QCoro::Task<void> GroupsScreen::printGroups()
                                       u"Groups_"_s + teamscreens::todayText(u"yyyyMMdd"_s) + u".pdf"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(self, u"Error generating PDF: "_s + LoggerService::describe(std::current_exception()),
+            SnackBar::show(self, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
     if (self)

@@ -194,8 +194,8 @@ QCoro::Task<void> ShiftSettingsScreen::reload()
         m_patterns.clear();
         m_model->setRecords({});
         m_print->setAvailable(true);
-        m_load->fail(ticket, LoggerService::describe(error));
-        SnackBar::show(this, u"Failed to load shift patterns: "_s + LoggerService::describe(error),
+        m_load->fail(ticket, LoggerService::describeForUser(error));
+        SnackBar::show(this, u"Failed to load shift patterns: "_s + LoggerService::describeForUser(error),
                        SnackBar::Kind::error);
         co_return;
     }
@@ -210,7 +210,7 @@ QCoro::Task<void> ShiftSettingsScreen::reload()
         breaksRead = false;
         teamscreens::debugLine(u"ShiftSettingsScreen: could not read shiftPatternBreakMinutes off the organisation "
                                "document \u2014 break fields will show blank: "_s
-                               + LoggerService::describe(std::current_exception()));
+                               + LoggerService::describeForUser(std::current_exception()));
     }
     if (!ticket.current() || !self)
         co_return;
@@ -340,7 +340,7 @@ QCoro::Task<void> ShiftSettingsScreen::savePattern(QPointer<ShiftPatternDialog> 
         teamscreens::debugLine(u"ShiftSettingsScreen: pattern "_s + savedId
                                + (isNew ? u" was created but its break could not be saved: "_s
                                         : u" was updated but its break could not be saved: "_s)
-                               + LoggerService::describe(breakFailure));
+                               + LoggerService::describeForUser(breakFailure));
         SnackBar::show(this,
                        u"\""_s + name + u"\""_s
                            + (isNew
@@ -393,7 +393,7 @@ QCoro::Task<void> ShiftSettingsScreen::deletePattern(ShiftPattern pattern)
         teamscreens::debugLine(u"ShiftSettingsScreen: shift pattern "_s + pattern.id()
                                + u" was deleted but its shiftPatternBreakMinutes entry could not be cleared (harmless "
                                  "orphan, nothing reads it): "_s
-                               + LoggerService::describe(std::current_exception()));
+                               + LoggerService::describeForUser(std::current_exception()));
     }
     if (self)
         self->reload();
@@ -412,7 +412,7 @@ QCoro::Task<void> ShiftSettingsScreen::showClientAssignmentsDialog(ShiftPattern 
         if (self)
             SnackBar::show(self,
                            u"Failed to load "_s + ChildEntityLabel::instance().pluralLower() + u": "_s
-                               + LoggerService::describe(error),
+                               + LoggerService::describeForUser(error),
                            SnackBar::Kind::error);
         co_return;
     }
@@ -449,7 +449,7 @@ QCoro::Task<void> ShiftSettingsScreen::saveAssignments(QPointer<ClientAssignment
             if (dialog) {
                 dialog->close();
                 if (self)
-                    SnackBar::show(self, u"Failed to save assignments: "_s + LoggerService::describe(error),
+                    SnackBar::show(self, u"Failed to save assignments: "_s + LoggerService::describeForUser(error),
                                    SnackBar::Kind::error);
             }
             co_return;
@@ -497,9 +497,10 @@ QCoro::Task<void> ShiftSettingsScreen::printPatterns()
                                       u"shift-patterns-"_s + teamscreens::todayText(u"yyyy-MM-dd"_s) + u".pdf"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(
-                self, u"Could not print the shift patterns - "_s + LoggerService::describe(std::current_exception()),
-                SnackBar::Kind::error);
+            SnackBar::show(self,
+                           u"Could not print the shift patterns - "_s
+                               + LoggerService::describeForUser(std::current_exception()),
+                           SnackBar::Kind::error);
     }
     if (self)
         m_print->setBusy(false);

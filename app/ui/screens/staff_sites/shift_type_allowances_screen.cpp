@@ -418,7 +418,8 @@ QCoro::Task<void> ShiftTypeAllowancesScreen::printRates()
                                       u"shift-allowances-"_s + teamscreens::todayText(u"yyyy-MM-dd"_s) + u".pdf"_s);
     } catch (...) {
         if (self)
-            SnackBar::show(self, u"Could not print the rates - "_s + LoggerService::describe(std::current_exception()),
+            SnackBar::show(self,
+                           u"Could not print the rates - "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
     if (self)

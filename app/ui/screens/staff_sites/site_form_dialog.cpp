@@ -80,6 +80,7 @@ SiteFormDialog::SiteFormDialog(std::optional<SiteModel> site, SitesSource &sourc
     }
 
     m_name = FormField::add(form, {.label = u"Name"_s, .name = u"site-form-name"_s, .required = true}, content);
+    m_name->edit()->setMaxLength(200); // as long as the server's site records take
     m_name->edit()->setText(start.name);
 
     m_address = new AddressAutocompleteField({.initialValue = start.address,
@@ -241,8 +242,12 @@ void SiteFormDialog::setSaving(bool saving)
 
 QCoro::Task<void> SiteFormDialog::save()
 {
-    if (m_saving || !validate())
+    if (m_saving)
         co_return;
+    if (!validate()) {
+        FormField::refuseSave(this, [this] { validate(); });
+        co_return;
+    }
     setSaving(true);
     m_error->hide();
     QPointer<SiteFormDialog> self(this);

@@ -149,7 +149,7 @@ QString saveFailureMessage(const std::exception_ptr &failure)
         return e.displayDetail();
     } catch (...) {
     }
-    return u"Could not save this site: "_s + LoggerService::describe(failure);
+    return u"Could not save this site: "_s + LoggerService::describeForUser(failure);
 }
 
 QString deleteFailureMessage(const std::exception_ptr &failure)
@@ -162,7 +162,7 @@ QString deleteFailureMessage(const std::exception_ptr &failure)
         return e.displayDetail();
     } catch (...) {
     }
-    return u"Could not delete this site: "_s + LoggerService::describe(failure);
+    return u"Could not delete this site: "_s + LoggerService::describeForUser(failure);
 }
 
 QString positionLine(const SiteModel &site)

@@ -182,7 +182,7 @@ QCoro::Task<void> SitesScreen::reload()
     try {
         sites = co_await source.getSites();
     } catch (...) {
-        error = LoggerService::describe(std::current_exception());
+        error = LoggerService::describeForUser(std::current_exception());
         LoggerService::error(u"Could not load the sites"_s, error);
     }
     if (!ticket.current())
@@ -279,7 +279,7 @@ QCoro::Task<void> SitesScreen::printSites()
         request.landscape = true;
         co_await source.printReport(request, u"sites-"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".pdf"_s);
     } catch (...) {
-        const QString error = LoggerService::describe(std::current_exception());
+        const QString error = LoggerService::describeForUser(std::current_exception());
         LoggerService::error(u"Could not print the sites"_s, error);
         if (self)
             SnackBar::show(self, u"Could not print the sites - "_s + error);

@@ -61,7 +61,7 @@ QCoro::Task<bool> pushSiteTeamLeader(TeamsSource &source, ServiceUserModel clien
             u"Failed to push the Team Leader for client "_s + client.id()
             + u" to the broker \u2014 Tavrin saved it, but Client.team_leader_staff_id still holds the "
               "previous value: "_s
-            + LoggerService::describe(std::current_exception()));
+            + LoggerService::describeForUser(std::current_exception()));
         co_return false;
     }
 }
@@ -75,7 +75,7 @@ QCoro::Task<bool> pushGeneralTeamLeader(TeamsSource &source, EmployeeModel emplo
         teamscreens::debugLine(
             u"Failed to push the General Team Leader flag for employee "_s + employee.id()
             + u" to the broker \u2014 Tavrin saved it, but the broker still holds the previous value: "_s
-            + LoggerService::describe(std::current_exception()));
+            + LoggerService::describeForUser(std::current_exception()));
         co_return false;
     }
 }
@@ -244,7 +244,7 @@ void ClientAssignmentsTab::subscribe()
     try {
         staff = m_source.liveEmployees(this);
     } catch (...) {
-        m_load->fail(ticket, u"Could not load staff: "_s + LoggerService::describe(std::current_exception()));
+        m_load->fail(ticket, u"Could not load staff: "_s + LoggerService::describeForUser(std::current_exception()));
         return;
     }
     m_staffLive = staff;
@@ -263,7 +263,7 @@ void ClientAssignmentsTab::subscribe()
                 clients = m_source.liveClients(this);
             } catch (...) {
                 m_load->fail(ticket, u"Could not load "_s + ChildEntityLabel::instance().pluralLower() + u": "_s
-                                         + LoggerService::describe(std::current_exception()));
+                                         + LoggerService::describeForUser(std::current_exception()));
                 return;
             }
             m_clientsLive = clients;
@@ -395,7 +395,8 @@ void GeneralTeamLeadersTab::subscribe()
     try {
         live = m_source.liveEmployees(this);
     } catch (...) {
-        m_load->fail(m_load->begin(), u"Could not load staff: "_s + LoggerService::describe(std::current_exception()));
+        m_load->fail(m_load->begin(),
+                     u"Could not load staff: "_s + LoggerService::describeForUser(std::current_exception()));
         return;
     }
     m_live = live;

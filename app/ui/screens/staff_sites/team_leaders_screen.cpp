@@ -175,7 +175,7 @@ QCoro::Task<void> TeamLeadersScreen::printReport()
         co_await m_source.printReport(std::move(request), fileName);
     } catch (...) {
         if (self)
-            SnackBar::show(self, u"Error generating PDF: "_s + LoggerService::describe(std::current_exception()),
+            SnackBar::show(self, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()),
                            SnackBar::Kind::error);
     }
     if (self)

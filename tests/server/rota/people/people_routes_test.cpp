@@ -435,12 +435,17 @@ TEST_F(PeopleRoutesTest, PhotosRoundTripAndOddFilesAreRefusedAsValidation)
 {
     const std::string id = resolveStaff(m_org, "emp-a");
     EXPECT_EQ(api("GET", staffPath(id, QStringLiteral("/photo/file")), m_org.token).status, 404);
-    const auto upload = [&](const QByteArray &type, const QByteArray &bytes, const QByteArray &field = "file") {
-        const QByteArray body = "--XyZ\r\nContent-Type: " + type + "\r\nContent-Disposition: form-data; name=\"" + field
-                                + "\"; filename=\"p.jpg\"\r\n\r\n" + bytes + "\r\n--XyZ--\r\n";
+    const auto part = [](const QByteArray &type, const QByteArray &bytes, const QByteArray &disposition) -> QByteArray {
+        return "--XyZ\r\nContent-Type: " + type + "\r\nContent-Disposition: form-data; " + disposition + "\r\n\r\n"
+               + bytes + "\r\n";
+    };
+    const auto sendForm = [&](const QByteArray &body) {
         return send("POST", QStringLiteral("/v1/ostrail") + staffPath(id, QStringLiteral("/photo")), body,
                     {{"Content-Type", "multipart/form-data; boundary=XyZ"},
                      {"Authorization", "Bearer " + m_org.token.toLatin1()}});
+    };
+    const auto upload = [&](const QByteArray &type, const QByteArray &bytes, const QByteArray &field = "file") {
+        return sendForm(part(type, bytes, "name=\"" + field + "\"; filename=\"p.jpg\"") + "--XyZ--\r\n");
     };
     const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0") + " not really a picture \r\n--X but bytes";
     ASSERT_EQ(upload("image/jpeg", jpeg).status, 200);
@@ -461,6 +466,29 @@ TEST_F(PeopleRoutesTest, PhotosRoundTripAndOddFilesAreRefusedAsValidation)
         EXPECT_EQ(r.status, 422) << c.name;
         ASSERT_TRUE(r.json["detail"].is_array()) << c.name;
         EXPECT_EQ(r.json["detail"][0]["loc"], Json::array({"body", "file"})) << c.name;
+    }
+    // The photo is read by the uploads' one multipart reader: a file name is not the part's name, and a
+    // form has at most ten parts.
+    QByteArray eleven;
+    for (int i = 0; i < 10; ++i)
+        eleven += part("text/plain", "x", "name=\"note\"");
+    eleven += part("image/jpeg", jpeg, "name=\"file\"; filename=\"p.jpg\"") + "--XyZ--\r\n";
+    struct Form
+    {
+        const char *name;
+        QByteArray body;
+        const char *message;
+    };
+    for (const Form &f :
+         std::vector<Form>{{"a file named \"file\" in another field",
+                            part("image/jpeg", jpeg, "name=\"picture\"; filename=\"file\"") + "--XyZ--\r\n",
+                            "A photo file is required."},
+                           {"eleven parts", eleven, "The upload holds too many parts."},
+                           {"a cut body", part("image/jpeg", jpeg, "name=\"file\"; filename=\"p.jpg\""),
+                            "A photo file is required."}}) {
+        const Reply r = sendForm(f.body);
+        EXPECT_EQ(r.status, 422) << f.name;
+        EXPECT_EQ(r.json["detail"][0].value("msg", std::string()), f.message) << f.name;
     }
     EXPECT_EQ(api("GET", staffPath(id, QStringLiteral("/photo/file")), m_org.token).body, jpeg);
 }

@@ -1,0 +1,157 @@
+#include "app/ui/widgets/date_picker_dialog.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+std::optional<QDate> DatePickerDialog::parseUkDate(const QString &text)
+{
+    static const QRegularExpression pattern(u"^\\s*(\\d{1,2})\\s*/\\s*(\\d{1,2})\\s*/\\s*(\\d{4})\\s*$"_s);
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate day(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    if (!day.isValid())
+        return std::nullopt;
+    return day;
+}
+
+DatePickerDialog::DatePickerDialog(const Options &options, QWidget *parent)
+    : QDialog(parent)
+    , m_calendar(new QCalendarWidget(this))
+    , m_typed(new QLineEdit(this))
+    , m_typedError(new QLabel(this))
+    , m_ok(new QPushButton(u"OK"_s, this))
+{
+    setObjectName(options.objectName);
+    const QString name = options.partPrefix.isEmpty() ? options.objectName : options.partPrefix;
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    if (!options.title.isEmpty())
+        setWindowTitle(options.title);
+    auto *layout = new QVBoxLayout(this);
+    if (!options.title.isEmpty()) {
+        auto *heading = new QLabel(options.title, this);
+        heading->setTextFormat(Qt::PlainText);
+        heading->setProperty("role", u"dialogTitle"_s);
+        layout->addWidget(heading);
+    }
+
+    QDate minimum = options.minimum.isValid() ? options.minimum : QDate(1900, 1, 1);
+    QDate maximum = options.maximum.isValid() ? options.maximum : QDate(2200, 12, 31);
+    QDate initial = options.initial.isValid() ? options.initial : minimum;
+    initial = std::clamp(initial, minimum, maximum);
+
+    m_typed->setObjectName(name + u"Typed"_s);
+    m_typed->setPlaceholderText(u"d/M/yyyy"_s);
+    m_typed->setAccessibleName(u"Date, as day/month/year"_s);
+    m_typed->setMaxLength(16);
+    m_typed->setText(QLocale::c().toString(initial, u"dd/MM/yyyy"_s));
+    layout->addWidget(m_typed);
+    m_typedError->setObjectName(name + u"TypedError"_s);
+    m_typedError->setProperty("role", u"fieldError"_s);
+    m_typedError->setTextFormat(Qt::PlainText);
+    m_typedError->hide();
+    layout->addWidget(m_typedError);
+
+    m_calendar->setObjectName(name + u"Calendar"_s);
+    m_calendar->setDateRange(minimum, maximum);
+    m_calendar->setSelectedDate(initial);
+    m_calendar->setCurrentPage(initial.year(), initial.month());
+    layout->addWidget(m_calendar);
+    // The year box of the calendar's navigation bar: Enter there only moves the calendar (see keyPressEvent).
+    if (auto *year = m_calendar->findChild<QSpinBox *>())
+        year->installEventFilter(this);
+
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto *cancel = new QPushButton(u"Cancel"_s, this);
+    cancel->setObjectName(name + u"Cancel"_s);
+    cancel->setProperty("variant", u"text"_s);
+    cancel->setAutoDefault(false);
+    m_ok->setObjectName(name + u"Ok"_s);
+    m_ok->setProperty("variant", u"filled"_s);
+    m_ok->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_ok);
+    layout->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ok, &QPushButton::clicked, this, &DatePickerDialog::confirm);
+    connect(m_calendar, &QCalendarWidget::activated, this, &DatePickerDialog::confirm);
+    connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this] {
+        const QDate day = m_calendar->selectedDate();
+        if (DatePickerDialog::parseUkDate(m_typed->text()) != day) {
+            const QSignalBlocker quiet(m_typed);
+            m_typed->setText(QLocale::c().toString(day, u"dd/MM/yyyy"_s));
+        }
+        m_typedError->hide();
+        m_ok->setEnabled(true);
+    });
+    connect(m_typed, &QLineEdit::textEdited, this, &DatePickerDialog::typedChanged);
+    connect(m_typed, &QLineEdit::returnPressed, this, [this] {
+        if (m_ok->isEnabled())
+            confirm();
+    });
+    m_calendar->setFocus();
+}
+
+QDate DatePickerDialog::selectedDate() const
+{
+    return m_calendar->selectedDate();
+}
+
+void DatePickerDialog::typedChanged()
+{
+    const std::optional<QDate> day = parseUkDate(m_typed->text());
+    QString error;
+    if (!day)
+        error = u"Type the date as day/month/year, e.g. 5/3/1987"_s;
+    else if (*day < m_calendar->minimumDate() || *day > m_calendar->maximumDate())
+        error = u"Choose a date from %1 to %2"_s.arg(QLocale::c().toString(m_calendar->minimumDate(), u"dd/MM/yyyy"_s),
+                                                     QLocale::c().toString(m_calendar->maximumDate(), u"dd/MM/yyyy"_s));
+    m_typedError->setText(error);
+    m_typedError->setVisible(!error.isEmpty() && !m_typed->text().trimmed().isEmpty());
+    m_ok->setEnabled(error.isEmpty());
+    if (error.isEmpty()) {
+        const QSignalBlocker quiet(m_calendar);
+        m_calendar->setSelectedDate(*day);
+        m_calendar->setCurrentPage(day->year(), day->month());
+    }
+}
+
+void DatePickerDialog::confirm()
+{
+    Q_EMIT picked(m_calendar->selectedDate());
+    accept();
+}
+
+bool DatePickerDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            m_yearKey = event; // the box takes the year, then passes the key up to us
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void DatePickerDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event == m_yearKey) {
+        m_yearKey = nullptr;
+        event->accept();
+        return;
+    }
+    m_yearKey = nullptr;
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,72 @@
+// A window-modal dialog that picks one calendar day: typed in the UK form (d/M/yyyy, so "5/3/1987" as well as
+// "05/03/1987") or picked on the calendar, the two kept in step. Enter in the typed box confirms a valid day;
+// Enter in the calendar's year box only moves the calendar to that year (it never closes the dialog); Esc and
+// Cancel close it without a day.
+//
+//     DatePickerDialog::Options o{.objectName = u"employeeDatePicker"_s, .initial = QDate(1990, 1, 1),
+//                                 .minimum = QDate(1950, 1, 1), .maximum = today};
+//     auto *picker = new DatePickerDialog(o, this);
+//     connect(picker, &DatePickerDialog::picked, this, [](const QDate &day) { ... });
+//     picker->open();
+//
+// Object names: the dialog's own, then its parts (prefixed by the part prefix, else the dialog's name): + "Typed",
+// + "Calendar", + "TypedError", + "Cancel", + "Ok".
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+
+class QCalendarWidget;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class DatePickerDialog final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DatePickerDialog)
+
+public:
+    struct Options
+    {
+        QString objectName = {};
+        QString partPrefix = {}; ///< the prefix of the parts' object names; the object name when empty
+        QString title = {};      ///< window title and heading; no heading when empty
+        QDate initial = {};      ///< the day shown and selected first (clamped into the span)
+        QDate minimum = {};
+        QDate maximum = {};
+    };
+
+    explicit DatePickerDialog(const Options &options, QWidget *parent = nullptr);
+
+    /// Reads a day typed as d/M/yyyy (one or two digits for day and month, four for the year); none when it
+    /// is not a real day.
+    static std::optional<QDate> parseUkDate(const QString &text);
+
+    QCalendarWidget *calendar() const { return m_calendar; }
+    QLineEdit *typedField() const { return m_typed; }
+    /// The day chosen so far (the calendar's selection).
+    QDate selectedDate() const;
+
+Q_SIGNALS:
+    /// The user confirmed `day` (emitted just before the dialog is accepted).
+    void picked(const QDate &day);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void typedChanged();
+    void confirm();
+
+    QCalendarWidget *m_calendar;
+    QLineEdit *m_typed;
+    QLabel *m_typedError;
+    QPushButton *m_ok;
+    /// The key press the calendar's year box let through, so the dialog does not take it as its default button.
+    const QEvent *m_yearKey = nullptr;
+};
