@@ -1,12 +1,7 @@
 #include "app/ui/widgets/date_choice_button.h"
 
 #include "app/ui/theme/shell_theme.h"
-
-#include <QCalendarWidget>
-#include <QDialog>
-#include <QHBoxLayout>
-#include <QPointer>
-#include <QVBoxLayout>
+#include "app/ui/widgets/date_picker_dialog.h"
 
 using namespace Qt::StringLiterals;
 
@@ -54,36 +49,13 @@ void DateChoiceButton::refresh()
 
 void DateChoiceButton::pick()
 {
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(objectName() + u"Picker"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(dialog);
-    auto *calendar = new QCalendarWidget(dialog);
-    calendar->setObjectName(objectName() + u"Calendar"_s);
-    if (m_earliest.isValid())
-        calendar->setMinimumDate(m_earliest);
-    if (m_latest.isValid())
-        calendar->setMaximumDate(m_latest);
-    calendar->setSelectedDate(m_date.value_or(m_fallback.isValid() ? m_fallback : QDate::currentDate()));
-    layout->addWidget(calendar);
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch();
-    auto *cancel = new QPushButton(u"Cancel"_s, dialog);
-    cancel->setProperty("variant", u"text"_s);
-    auto *ok = new QPushButton(u"OK"_s, dialog);
-    ok->setObjectName(objectName() + u"PickerOk"_s);
-    ok->setProperty("variant", u"filled"_s);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
-    QPointer<QCalendarWidget> picked(calendar);
-    connect(dialog, &QDialog::accepted, this, [this, picked] {
-        if (picked)
-            setDate(picked->selectedDate());
-    });
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->open();
+    DatePickerDialog::Options options{.objectName = objectName() + u"Picker"_s,
+                                      .initial =
+                                          m_date.value_or(m_fallback.isValid() ? m_fallback : QDate::currentDate()),
+                                      .minimum = m_earliest,
+                                      .maximum = m_latest};
+    auto *picker = new DatePickerDialog(options, this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    connect(picker, &DatePickerDialog::picked, this, [this](const QDate &day) { setDate(day); });
+    picker->open();
 }
