@@ -27,11 +27,25 @@ using namespace Qt::StringLiterals;
 namespace {
 namespace TAVRIN_UNIT {
 
+/// Every message the program and its back end log while the test runs.
+QStringList &loggedLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void keepLogLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    loggedLines() << message;
+}
+
 class RightToWorkFirstDayTest : public testsupport::LocalServicesFixture
 {
 protected:
     void SetUp() override
     {
+        loggedLines().clear();
+        m_previousHandler = qInstallMessageHandler(keepLogLine);
         LocalServicesFixture::SetUp();
         if (!HasFatalFailure())
             signInServices();
@@ -40,7 +54,10 @@ protected:
     {
         RightToWorkSource::holder().reset();
         LocalServicesFixture::TearDown();
+        qInstallMessageHandler(m_previousHandler);
     }
+
+    QtMessageHandler m_previousHandler = nullptr;
 
     EmployeeModel addStarter(const QString &id, const QString &name)
     {
@@ -100,6 +117,13 @@ TEST_F(RightToWorkFirstDayTest, ACheckRecordedThroughTheWizardLetsTheNewStarterW
 
     // The rota's next load sees the check: no "P1 Block: Right to work" on the shift's day.
     EXPECT_EQ(RotaRulesEngine::rightToWorkBlockReason(starter, shiftDay, rotaStatuses(staff)), std::nullopt);
+
+    // Nothing of the share code, as typed or as sent, reached any log of the run.
+    EXPECT_FALSE(loggedLines().isEmpty());
+    for (const QString &line : loggedLines()) {
+        EXPECT_FALSE(line.contains(u"12345678"_s)) << line.toStdString();
+        EXPECT_FALSE(line.contains(u"345 678"_s)) << line.toStdString();
+    }
 }
 
 } // namespace TAVRIN_UNIT
