@@ -27,6 +27,12 @@ namespace rotaapi {
 /// The best text for people from a `RotaApiException` detail; never empty-handed (falls back to `detail`).
 QString displayDetail(const QString &detail);
 
+/// True for the server's 403 refusal of sensitive HR records ("SENSITIVE_HR_NOT_PERMITTED" in the detail) to an
+/// account without that access.
+bool isSensitiveHrRefusal(const std::exception_ptr &failure);
+/// What the user is told about that refusal: no retry lifts it, only an administrator.
+QString sensitiveHrRefusalText();
+
 /// A 422 field-validation refusal as "Label: message; ..." lines, or none.
 std::optional<QString> validationErrorMessage(const std::exception &failure);
 

@@ -67,8 +67,8 @@ DashboardSources DashboardSources::live()
 {
     DashboardSources s;
     s.staff = [] { return FirestoreService::instance().fetchEmployees(); };
-    s.resolveStaff = [](QList<EmployeeModel> staff) {
-        return RotaApiService::instance().resolveStaffIds(std::move(staff));
+    s.resolveStaff = [](QList<EmployeeModel> people) {
+        return RotaApiService::instance().resolveStaffIds(std::move(people));
     };
     s.clients = [] { return FirestoreService::instance().fetchServiceUsers(); };
     s.shiftPatterns = [] { return RotaApiSites::instance().getShiftPatternsWithFallback(); };
