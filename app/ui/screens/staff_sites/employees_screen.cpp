@@ -16,6 +16,7 @@
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/worker_checks/employee_right_to_work_card.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -493,7 +494,7 @@ void EmployeesScreen::openMenu(const EmployeeModel &employee, const QPoint &at)
         connect(a, &QAction::triggered, this, std::move(run));
     };
     add(u"edit"_s, u"Edit"_s, [this, employee] { showEmployeeDialog(employee); });
-    add(u"rightToWork"_s, u"Right to work"_s, [this, employee] { openLaterRecord(employee, u"Right to work"_s); });
+    add(u"rightToWork"_s, u"Right to work"_s, [this, employee] { openRightToWork(employee); });
     add(u"liveInAgreements"_s, u"Live-in agreements"_s,
         [this, employee] { openLaterRecord(employee, u"Live-in agreements"_s); });
     add(u"drivingLicence"_s, u"Driving licence"_s,
@@ -520,6 +521,23 @@ QCoro::Task<void> EmployeesScreen::openLaterRecord(EmployeeModel employee, QStri
     }
     if (self)
         openPlaceholder(title, u"event_note"_s);
+}
+
+QCoro::Task<void> EmployeesScreen::openRightToWork(EmployeeModel employee)
+{
+    // The server must know the person before their checks can be read or recorded.
+    QPointer<EmployeesScreen> self(this);
+    try {
+        QList<EmployeeModel> one;
+        one << employee;
+        co_await m_source.resolveStaffIds(one, false);
+    } catch (...) {
+        if (self)
+            SnackBar::show(this, LoggerService::describe(std::current_exception()));
+        co_return;
+    }
+    if (self)
+        openEmployeeRightToWorkCard(this, employee.id(), employee.name(), employee.employmentType());
 }
 
 void EmployeesScreen::openPlaceholder(const QString &title, const QString &icon)
