@@ -9,6 +9,7 @@
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/theme/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QFrame>
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -198,6 +200,28 @@ QCoro::Task<bool> runReview(ReviewContext context)
 
 // --- the review dialog ---------------------------------------------------------------------------
 
+namespace {
+
+/// A warning banner of the theme: its icon in the theme's warning colour beside a wrapping plain-text line.
+std::pair<QFrame *, QLabel *> warningBanner(const QString &name, const QString &textName, QWidget *parent)
+{
+    auto *banner = new QFrame(parent);
+    banner->setObjectName(name);
+    banner->setProperty("role", u"warningBanner"_s);
+    auto *row = new QHBoxLayout(banner);
+    auto *icon = new QLabel(banner);
+    icon->setPixmap(ShellIcons::icon(u"warning"_s, ShellTheme::current().warning).pixmap(18, 18));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto *text = new QLabel(banner);
+    text->setObjectName(textName);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    return {banner, text};
+}
+
+} // namespace
+
 LeaveReviewDialog::LeaveReviewDialog(const leavereview::ReviewContext &context, QWidget *parent)
     : QDialog(parent)
     , m_context(context)
@@ -239,18 +263,7 @@ LeaveReviewDialog::LeaveReviewDialog(const leavereview::ReviewContext &context, 
     dates->addWidget(m_change);
     layout->addWidget(new FormField(datesRow, {.label = u"Dates"_s, .name = u"reviewDatesRow"_s}, content));
 
-    m_cover = new QFrame(content);
-    m_cover->setObjectName(u"reviewCoverWarning"_s);
-    m_cover->setProperty("role", u"warningBanner"_s);
-    auto *coverRow = new QHBoxLayout(m_cover);
-    auto *icon = new QLabel(m_cover);
-    icon->setPixmap(ShellIcons::icon(u"warning"_s, QColor(0xB2, 0x6A, 0x00)).pixmap(18, 18));
-    coverRow->addWidget(icon, 0, Qt::AlignTop);
-    m_coverText = new QLabel(m_cover);
-    m_coverText->setObjectName(u"reviewCoverText"_s);
-    m_coverText->setTextFormat(Qt::PlainText);
-    m_coverText->setWordWrap(true);
-    coverRow->addWidget(m_coverText, 1);
+    std::tie(m_cover, m_coverText) = warningBanner(u"reviewCoverWarning"_s, u"reviewCoverText"_s, content);
     layout->addWidget(m_cover);
 
     if (m_annual) {
@@ -259,18 +272,8 @@ LeaveReviewDialog::LeaveReviewDialog(const leavereview::ReviewContext &context, 
             m_context.unit, leaveui::paidAmountHelp(m_context.unit, m_context.minimumHours), u"reviewPaid"_s, content);
         m_paid->setText(m_values->paidText);
         layout->addWidget(field);
-        m_balanceWarning = new QFrame(content);
-        m_balanceWarning->setObjectName(u"reviewBalanceWarning"_s);
-        m_balanceWarning->setProperty("role", u"warningBanner"_s);
-        auto *balanceRow = new QHBoxLayout(m_balanceWarning);
-        auto *balanceIcon = new QLabel(m_balanceWarning);
-        balanceIcon->setPixmap(ShellIcons::icon(u"warning"_s, QColor(0xB2, 0x6A, 0x00)).pixmap(18, 18));
-        balanceRow->addWidget(balanceIcon, 0, Qt::AlignTop);
-        m_balanceText = new QLabel(m_balanceWarning);
-        m_balanceText->setObjectName(u"reviewBalanceText"_s);
-        m_balanceText->setTextFormat(Qt::PlainText);
-        m_balanceText->setWordWrap(true);
-        balanceRow->addWidget(m_balanceText, 1);
+        std::tie(m_balanceWarning, m_balanceText) =
+            warningBanner(u"reviewBalanceWarning"_s, u"reviewBalanceText"_s, content);
         layout->addWidget(m_balanceWarning);
         connect(m_paid, &QLineEdit::textChanged, this, [this](const QString &text) {
             m_values->paidText = text;
