@@ -453,6 +453,24 @@ QCoro::Task<void> EmployeeRightToWorkCard::reload()
     refresh();
 }
 
+template<typename T>
+QCoro::Task<void> EmployeeRightToWorkCard::finishWrite(QCoro::Task<T> write)
+{
+    QPointer<EmployeeRightToWorkCard> self(this);
+    try {
+        co_await std::move(write);
+        if (!self)
+            co_return;
+        co_await reload();
+    } catch (...) {
+        if (!self)
+            co_return;
+        setError(messageFor(std::current_exception()));
+    }
+    if (self)
+        setBusy(false);
+}
+
 QCoro::Task<void> EmployeeRightToWorkCard::recordCheck()
 {
     if (m_busy || m_loading)
@@ -465,22 +483,10 @@ QCoro::Task<void> EmployeeRightToWorkCard::recordCheck()
     if (!self || !draft || m_busy)
         co_return;
     setBusy(true);
-    RightToWorkSource &source = m_source;
-    try {
-        if (current)
-            co_await source.supersedeCheck(current->id, *draft);
-        else
-            co_await source.recordCheck(*draft, m_employeeId);
-        if (!self)
-            co_return;
-        co_await reload();
-    } catch (...) {
-        if (!self)
-            co_return;
-        setError(messageFor(std::current_exception()));
-    }
-    if (self)
-        setBusy(false);
+    if (current)
+        co_await finishWrite(m_source.supersedeCheck(current->id, *draft));
+    else
+        co_await finishWrite(m_source.recordCheck(*draft, m_employeeId));
 }
 
 QCoro::Task<void> EmployeeRightToWorkCard::withdrawCheck(QString checkId)
@@ -506,19 +512,7 @@ QCoro::Task<void> EmployeeRightToWorkCard::withdrawCheck(QString checkId)
     if (!self || code != QDialog::Accepted || typed.trimmed().isEmpty() || m_busy)
         co_return;
     setBusy(true);
-    RightToWorkSource &source = m_source;
-    try {
-        co_await source.withdrawCheck(checkId, typed);
-        if (!self)
-            co_return;
-        co_await reload();
-    } catch (...) {
-        if (!self)
-            co_return;
-        setError(messageFor(std::current_exception()));
-    }
-    if (self)
-        setBusy(false);
+    co_await finishWrite(m_source.withdrawCheck(checkId, typed));
 }
 
 QCoro::Task<void> EmployeeRightToWorkCard::recordOverride()
@@ -582,20 +576,8 @@ QCoro::Task<void> EmployeeRightToWorkCard::recordOverride()
         co_return;
     }
     setBusy(true);
-    RightToWorkSource &source = m_source;
-    try {
-        co_await source.createOverride(m_employeeId, why, name.isEmpty() ? u"Recorded by an administrator"_s : name,
-                                       start, end);
-        if (!self)
-            co_return;
-        co_await reload();
-    } catch (...) {
-        if (!self)
-            co_return;
-        setError(messageFor(std::current_exception()));
-    }
-    if (self)
-        setBusy(false);
+    const QString byName = name.isEmpty() ? u"Recorded by an administrator"_s : name;
+    co_await finishWrite(m_source.createOverride(m_employeeId, why, byName, start, end));
 }
 
 QCoro::Task<void> EmployeeRightToWorkCard::revokeOverride(QString overrideId)
@@ -618,19 +600,7 @@ QCoro::Task<void> EmployeeRightToWorkCard::revokeOverride(QString overrideId)
     if (!self || code != QDialog::Accepted || m_busy)
         co_return;
     setBusy(true);
-    RightToWorkSource &source = m_source;
-    try {
-        co_await source.revokeOverride(overrideId, typed);
-        if (!self)
-            co_return;
-        co_await reload();
-    } catch (...) {
-        if (!self)
-            co_return;
-        setError(messageFor(std::current_exception()));
-    }
-    if (self)
-        setBusy(false);
+    co_await finishWrite(m_source.revokeOverride(overrideId, typed));
 }
 
 QDialog *openEmployeeRightToWorkCard(QWidget *parent, const QString &employeeId, const QString &employeeName,

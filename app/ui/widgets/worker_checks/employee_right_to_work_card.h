@@ -70,6 +70,9 @@ private:
     void setBusy(bool busy);
     void setError(const QString &text);
     void refresh();
+    /// Awaits a write the card started while busy, then reloads; a failure is shown on the card.
+    template<typename T>
+    QCoro::Task<void> finishWrite(QCoro::Task<T> write);
 
     QString m_employeeId;
     QString m_employeeName;
