@@ -1,6 +1,7 @@
 // The application shell: badges, width classes, the app bar controller, home routing, the main
 // layout's navigation, the three sign-in screens and the staff session.
 #include "app/main/cloud_account_watch.h"
+#include "tests/support/app_theme_scope.h"
 #include "app/main/home_route.h"
 #include "app/main/rota_app.h"
 #include "app/main/startup.h"
@@ -905,12 +906,10 @@ TEST(ShellPageOver, CoversTheHostUntilBackAndThenResumes)
 
 TEST(ShellPageOver, HidesTheDestinationUnderItInBothThemes)
 {
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    const QString oldSheet = app->styleSheet();
-    const QPalette oldPalette = app->palette();
+    testsupport::AppThemeScope theme;
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark);
-        ShellTheme::apply(*app, dark);
+        theme.apply(dark);
         // A destination of loud red under a page that paints nothing of its own.
         QWidget host;
         host.resize(600, 400);
@@ -928,8 +927,6 @@ TEST(ShellPageOver, HidesTheDestinationUnderItInBothThemes)
         PageOver::current(&host)->closePage();
         QCoreApplication::processEvents();
     }
-    app->setStyleSheet(oldSheet);
-    app->setPalette(oldPalette);
 }
 
 } // namespace TAVRIN_UNIT

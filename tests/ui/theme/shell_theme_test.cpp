@@ -2,6 +2,7 @@
 // error colours of the theme in force (the dark theme's own red, not the light one's), and tooltips read
 // (their box and text far apart) in both themes.
 #include "app/ui/theme/shell_theme.h"
+#include "tests/support/app_theme_scope.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include "tests/support/qt_printers.h"
@@ -33,12 +34,10 @@ TEST(ShellThemeSheet, EveryTokenIsReplaced)
 
 TEST(ShellThemeSheet, ErrorBarTakesTheThemesErrorColours)
 {
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    const QString oldSheet = app->styleSheet();
-    const QPalette oldPalette = app->palette();
+    testsupport::AppThemeScope theme;
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark);
-        ShellTheme::apply(*app, dark);
+        theme.apply(dark);
         QWidget window;
         window.resize(600, 300);
         window.show();
@@ -51,8 +50,6 @@ TEST(ShellThemeSheet, ErrorBarTakesTheThemesErrorColours)
         EXPECT_EQ(inside.name(), c.error.name());
         EXPECT_EQ(bar->palette().color(QPalette::WindowText).name(), c.onError.name());
     }
-    app->setStyleSheet(oldSheet);
-    app->setPalette(oldPalette);
 }
 
 /// How far apart two colours' luminances are (WCAG contrast ratio, 1 to 21).
@@ -68,12 +65,10 @@ double contrast(const QColor &a, const QColor &b)
 
 TEST(ShellThemeSheet, TooltipsReadInBothThemes)
 {
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    const QString oldSheet = app->styleSheet();
-    const QPalette oldPalette = app->palette();
+    testsupport::AppThemeScope theme;
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark);
-        ShellTheme::apply(*app, dark);
+        theme.apply(dark);
         QWidget window;
         window.resize(400, 200);
         window.show();
@@ -95,14 +90,12 @@ TEST(ShellThemeSheet, TooltipsReadInBothThemes)
                 best = std::max(best, contrast(box, shot.pixelColor(x, y)));
         EXPECT_GE(best, 7.0) << "box " << box.name().toStdString();
         // The palette's tooltip roles agree with what is painted.
-        EXPECT_EQ(app->palette().color(QPalette::ToolTipBase).name(), box.name());
+        EXPECT_EQ(theme.app().palette().color(QPalette::ToolTipBase).name(), box.name());
         EXPECT_GE(contrast(QToolTip::palette().color(QPalette::ToolTipBase),
                            QToolTip::palette().color(QPalette::ToolTipText)),
                   7.0);
         QToolTip::hideText();
     }
-    app->setStyleSheet(oldSheet);
-    app->setPalette(oldPalette);
 }
 
 } // namespace TAVRIN_UNIT

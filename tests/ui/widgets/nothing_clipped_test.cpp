@@ -2,6 +2,7 @@
 // than it needs, and each closes with Esc (it has a Cancel, Back or Close); a message over a dialog leaves its
 // buttons clear.
 #include "app/models/shift_pattern.h"
+#include "tests/support/app_theme_scope.h"
 #include "app/models/staff_client_results.h"
 #include "app/services/theme_service.h"
 #include "app/ui/dialogs/bulk_delete_result_dialog.h"
@@ -138,15 +139,13 @@ std::vector<DialogCase> dialogCases()
 
 TEST(NothingClipped, DialogsAt1280By720InBothThemes)
 {
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    const QString oldSheet = app->styleSheet();
-    const QPalette oldPalette = app->palette();
+    testsupport::AppThemeScope theme;
     PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
     ThemeService::holder().install(std::make_unique<ThemeService>());
     for (const bool dark : {false, true}) {
         if (ThemeService::instance().isDark() != dark)
             testsupport::runTask(ThemeService::instance().toggle());
-        ShellTheme::apply(*app, dark);
+        theme.apply(dark);
         QWidget window;
         window.resize(1280, 720);
         window.show();
@@ -171,8 +170,6 @@ TEST(NothingClipped, DialogsAt1280By720InBothThemes)
             delete dialog;
         }
     }
-    app->setStyleSheet(oldSheet);
-    app->setPalette(oldPalette);
     ThemeService::holder().reset();
     PreferenceStore::install(nullptr);
 }
