@@ -27,6 +27,10 @@ namespace rotaapi {
 /// The best text for people from a `RotaApiException` detail; never empty-handed (falls back to `detail`).
 QString displayDetail(const QString &detail);
 
+/// The non-empty "message" of a structured refusal detail (a JSON object, or the object under its "detail"),
+/// or none when the detail is not such an object or carries no message.
+std::optional<QString> refusalMessage(const QString &detail);
+
 /// A 422 field-validation refusal as "Label: message; ..." lines, or none.
 std::optional<QString> validationErrorMessage(const std::exception &failure);
 
