@@ -12,7 +12,7 @@ packages=(
   libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-pdf-dev poppler-utils
-  fonts-dejavu-core xvfb xauth clang-format
+  fonts-dejavu-core fonts-symbola xvfb xauth clang-format clang-14
   googletest g++-mingw-w64-x86-64-posix wine wine64
 )
 

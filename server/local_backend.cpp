@@ -121,6 +121,8 @@ bool LocalBackend::start(QString *error)
             p->frame.addRoute(prefix, handler);
         for (const auto &[name, handler] : m_extraCallables)
             p->functions.registerFunction(name, handler);
+        // Files an interrupted upload or delete left behind go before the first request.
+        p->storage.sweep();
         // The write-ahead log goes back into the file off the request path, once a second.
         p->db.setBackgroundCheckpoints(true);
         p->frame.addHousekeeping(1000, [p] { p->db.checkpoint(); });
@@ -137,6 +139,11 @@ bool LocalBackend::start(QString *error)
         qCWarning(lcBackend) << "local back end did not start:" << e.what();
         return false;
     }
+}
+
+qint64 LocalBackend::nowMicros() const
+{
+    return m_options.clock ? m_options.clock() : systemMicros();
 }
 
 void LocalBackend::stop()
@@ -244,6 +251,28 @@ CreateOrgResult createOrganisation(const QString &dataDir, const QString &email,
         result.ok = true;
     } catch (const std::invalid_argument &e) {
         result.error = QString::fromUtf8(e.what());
+    } catch (const std::exception &e) {
+        result.error = QString::fromUtf8(e.what());
+    }
+    return result;
+}
+
+CreateOrgResult setOrganisationPassword(const QString &dataDir, const QString &email, const QString &password,
+                                        int passwordIterations)
+{
+    CreateOrgResult result;
+    try {
+        if (password.size() < 6)
+            throw std::invalid_argument("WEAK_PASSWORD");
+        backendPrepareFolder(dataDir);
+        SqlDatabase db(backendDatabasePath(dataDir), QStringLiteral("set-password"), backendMigrations());
+        AccountStore accounts(db);
+        const std::optional<Account> account = accounts.byEmail(email);
+        if (!account || account->passwordHash.isEmpty())
+            throw std::invalid_argument("EMAIL_NOT_FOUND");
+        accounts.setPassword(account->uid, password, passwordIterations, systemMicros() / 1000);
+        result.uid = account->uid;
+        result.ok = true;
     } catch (const std::exception &e) {
         result.error = QString::fromUtf8(e.what());
     }

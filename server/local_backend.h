@@ -82,6 +82,8 @@ public:
     /// "{project}.appspot.com", the bucket clients should use (any bucket name is served).
     QString defaultBucket() const { return m_options.projectId + QStringLiteral(".appspot.com"); }
     QString dataDir() const { return m_options.dataDir; }
+    /// The back end's clock (the injected one, else the system's), in microseconds since the epoch.
+    qint64 nowMicros() const;
 
     // --- seams for the rota server -------------------------------------------------------------------
     void addRoute(const QStringList &prefix, RouteHandler handler);
@@ -124,5 +126,11 @@ struct CreateOrgResult
 /// while a server runs over the same folder. The password is hashed, never stored or logged.
 CreateOrgResult createOrganisation(const QString &dataDir, const QString &email, const QString &password,
                                    int passwordIterations = BackendOptions().passwordIterations);
+
+/// Gives the organisation account of `email` a new password in the data folder (the local back end sends
+/// no mail, so this stands in for the e-mailed reset); its earlier sign-ins end. `error` of the result:
+/// "EMAIL_NOT_FOUND", "WEAK_PASSWORD" or a storage failure; `uid` names the account.
+CreateOrgResult setOrganisationPassword(const QString &dataDir, const QString &email, const QString &password,
+                                        int passwordIterations = BackendOptions().passwordIterations);
 
 } // namespace backend

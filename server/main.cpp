@@ -1,6 +1,7 @@
 // tavrin-server: runs the local back end, or makes an organisation account in its data folder.
 //   tavrin-server serve --data DIR [--port N] [--project ID] [--workers N]
 //   tavrin-server create-org --data DIR --email E   (password from TAVRIN_ORG_PASSWORD, or asked without echo)
+//   tavrin-server set-password --data DIR --email E (a new password for that organisation account, read the same way)
 #include "server/local_backend.h"
 #include "server/rota/rota_server.h"
 
@@ -28,6 +29,7 @@ int serverUsage()
     std::fprintf(stderr, "usage:\n"
                          "  tavrin-server serve --data DIR [--port N] [--project ID] [--workers N]\n"
                          "  tavrin-server create-org --data DIR --email E\n"
+                         "  tavrin-server set-password --data DIR --email E\n"
                          "    (the password comes from TAVRIN_ORG_PASSWORD, or is asked on the terminal)\n");
     return 2;
 }
@@ -51,30 +53,56 @@ QString serverReadHidden(const char *prompt)
     return QString::fromStdString(line);
 }
 
+/// The organisation password from TAVRIN_ORG_PASSWORD, or asked twice on the terminal. Empty (after a
+/// message) when there is none or the two differ.
+QString serverOrgPassword(const char *prompt)
+{
+    QString password = qEnvironmentVariable("TAVRIN_ORG_PASSWORD");
+    if (password.isEmpty()) {
+        password = serverReadHidden(prompt);
+        if (!password.isEmpty() && serverReadHidden("Repeat the password: ") != password) {
+            std::fprintf(stderr, "tavrin-server: the passwords do not match\n");
+            return {};
+        }
+    }
+    if (password.isEmpty())
+        std::fprintf(stderr, "tavrin-server: no password (set TAVRIN_ORG_PASSWORD or run on a terminal)\n");
+    return password;
+}
+
 int serverCreateOrg(const QStringList &args)
 {
     const QString dataDir = serverArgument(args, QStringLiteral("--data"));
     const QString email = serverArgument(args, QStringLiteral("--email"));
     if (dataDir.isEmpty() || email.isEmpty())
         return serverUsage();
-    QString password = qEnvironmentVariable("TAVRIN_ORG_PASSWORD");
-    if (password.isEmpty()) {
-        password = serverReadHidden("Password for the organisation account: ");
-        if (!password.isEmpty() && serverReadHidden("Repeat the password: ") != password) {
-            std::fprintf(stderr, "tavrin-server: the passwords do not match\n");
-            return 1;
-        }
-    }
-    if (password.isEmpty()) {
-        std::fprintf(stderr, "tavrin-server: no password (set TAVRIN_ORG_PASSWORD or run on a terminal)\n");
+    const QString password = serverOrgPassword("Password for the organisation account: ");
+    if (password.isEmpty())
         return 1;
-    }
     const backend::CreateOrgResult result = backend::createOrganisation(dataDir, email, password);
     if (!result.ok) {
         std::fprintf(stderr, "tavrin-server: the account was not created: %s\n", qPrintable(result.error));
         return 1;
     }
     std::printf("%s\n", qPrintable(result.uid));
+    return 0;
+}
+
+int serverSetPassword(const QStringList &args)
+{
+    const QString dataDir = serverArgument(args, QStringLiteral("--data"));
+    const QString email = serverArgument(args, QStringLiteral("--email"));
+    if (dataDir.isEmpty() || email.isEmpty())
+        return serverUsage();
+    const QString password = serverOrgPassword("New password for the organisation account: ");
+    if (password.isEmpty())
+        return 1;
+    const backend::CreateOrgResult result = backend::setOrganisationPassword(dataDir, email, password);
+    if (!result.ok) {
+        std::fprintf(stderr, "tavrin-server: the password was not changed: %s\n", qPrintable(result.error));
+        return 1;
+    }
+    std::printf("tavrin-server: the password of %s was changed; sign in with the new one\n", qPrintable(email));
     return 0;
 }
 
@@ -130,5 +158,7 @@ int main(int argc, char **argv)
         return serverServe(app, args);
     if (args.at(1) == QLatin1String("create-org"))
         return serverCreateOrg(args);
+    if (args.at(1) == QLatin1String("set-password"))
+        return serverSetPassword(args);
     return serverUsage();
 }

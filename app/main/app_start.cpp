@@ -5,6 +5,7 @@
 #include "app/services/update_service.h"
 #include "app/ui/screens/sections/screen_sections.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/wheel_focus_guard.h"
 #include "platform/updates/auto_updater.h"
 #include "server/backend_thread.h"
 
@@ -70,6 +71,8 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
     registerAllScreens();
     QCoro::waitFor(Startup::prepare());
 
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        WheelFocusGuard::install(*app);
     running->m_window = std::make_unique<RotaApp>();
     RotaApp &window = *running->m_window;
     window.setWindowTitle(windowTitle());

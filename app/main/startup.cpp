@@ -52,7 +52,9 @@ std::unique_ptr<backend::BackendThread> Startup::connectBackEnds(const StartupOp
     if (!local->start(&error))
         throw std::runtime_error("The local back end could not start: " + error.toStdString());
     const QUrl base = local->baseUrl();
-    CloudOptions::setActive(CloudOptions::loopback(base, u"local"_s, local->projectId(), local->defaultBucket()));
+    CloudOptions cloud = CloudOptions::loopback(base, u"local"_s, local->projectId(), local->defaultBucket());
+    cloud.localDataFolder = options.dataDir;
+    CloudOptions::setActive(cloud);
     RotaApiClient::setConfiguredBaseUrl(rotaBase.isEmpty() ? base.toString() + u"/v1/ostrail"_s : rotaBase);
     return local;
 }

@@ -228,7 +228,6 @@ bool DocMap::operator==(const DocMap &other) const
 
 nlohmann::ordered_json docToJson(const DocValue &value)
 {
-    using Json = nlohmann::ordered_json;
     switch (value.kind()) {
     case DocValue::Kind::Null:
         return nullptr;
@@ -245,7 +244,7 @@ nlohmann::ordered_json docToJson(const DocValue &value)
     case DocValue::Kind::Bytes:
         return value.toBytes().toBase64().toStdString();
     case DocValue::Kind::Array: {
-        Json out = Json::array();
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
         for (const DocValue &e : value.toList())
             out.push_back(docToJson(e));
         return out;

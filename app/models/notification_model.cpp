@@ -57,7 +57,7 @@ NotificationModel NotificationModel::fromMap(const DocMap &data, const QString &
     n.read = r.boolean(u"read"_s, false);
     n.createdAt = r.optTimestamp(u"createdAt"_s).value_or(QDateTime::currentDateTime());
     n.employeeId = r.optString(u"employeeId"_s);
-    r.optString(u"relatedRequestId"_s); // must be text when present; not kept
+    n.relatedRequestId = r.optString(u"relatedRequestId"_s);
     return n;
 }
 

@@ -38,6 +38,7 @@ public:
     bool read = false;
     QDateTime createdAt; ///< local; the time of reading when the document has none
     std::optional<QString> employeeId;
+    std::optional<QString> relatedRequestId; ///< the leave or other request the notice is about
 
     /// Throws RecordTypeError when a present value has the wrong kind ("relatedRequestId" must be text).
     static NotificationModel fromMap(const DocMap &data, const QString &id);

@@ -37,9 +37,9 @@ BulkDeleteResult BulkDeleteResult::fromJson(const Json &json, Kind kind)
         i.error = item.optString("error");
         out.results << i;
     });
-    out.deletedCount = r.whole("deleted_count", 0);
-    out.blockedCount = r.whole("blocked_count", 0);
-    out.notFoundCount = r.whole("not_found_count", 0);
+    out.deletedCount = r.count("deleted_count", 0);
+    out.blockedCount = r.count("blocked_count", 0);
+    out.notFoundCount = r.count("not_found_count", 0);
     return out;
 }
 
@@ -77,11 +77,11 @@ BulkConnectInstructionsResult BulkConnectInstructionsResult::fromJson(const Json
     BulkConnectInstructionsResult out;
     staffResultsEachObject(r, "results",
                            [&](const Json &e) { out.results << ConnectInstructionsResultItem::fromJson(e); });
-    out.sentCount = r.whole("sent_count", 0);
-    out.skippedCount = r.whole("skipped_count", 0);
-    out.notFoundCount = r.whole("not_found_count", 0);
-    out.failedCount = r.whole("failed_count", 0);
-    out.alreadyLinkedCount = r.whole("already_linked_count", 0);
+    out.sentCount = r.count("sent_count", 0);
+    out.skippedCount = r.count("skipped_count", 0);
+    out.notFoundCount = r.count("not_found_count", 0);
+    out.failedCount = r.count("failed_count", 0);
+    out.alreadyLinkedCount = r.count("already_linked_count", 0);
     return out;
 }
 

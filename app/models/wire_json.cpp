@@ -186,6 +186,35 @@ qint64 JsonReader::whole(const char *key, qint64 fallback) const
     return optWhole(key).value_or(fallback);
 }
 
+qint64 JsonReader::requireCount(const char *key) const
+{
+    const Json &v = require(key);
+    // Checked before the cut, so that -0.5 is refused rather than read as 0.
+    if (v.is_number() && !(v.get<double>() >= 0))
+        fail(key, "a count (a number not below 0)");
+    return requireWhole(key);
+}
+
+qint64 JsonReader::requireIntCount(const char *key) const
+{
+    const qint64 n = requireInt(key);
+    if (n < 0)
+        fail(key, "a count (an integer not below 0)");
+    return n;
+}
+
+std::optional<qint64> JsonReader::optCount(const char *key) const
+{
+    if (!has(key))
+        return std::nullopt;
+    return requireCount(key);
+}
+
+qint64 JsonReader::count(const char *key, qint64 fallback) const
+{
+    return optCount(key).value_or(fallback);
+}
+
 bool JsonReader::requireBool(const char *key) const
 {
     const Json &v = require(key);

@@ -46,6 +46,14 @@ public:
     std::optional<qint64> optWhole(const char *key) const;
     qint64 whole(const char *key, qint64 fallback) const;
 
+    /// How many of something: any JSON number not below 0, cut to a whole number as requireWhole does
+    /// (3.7 gives 3; -1 and -0.5 fail).
+    qint64 requireCount(const char *key) const;
+    std::optional<qint64> optCount(const char *key) const;
+    qint64 count(const char *key, qint64 fallback) const;
+    /// A count that must be a JSON integer, as requireInt (3.0 fails too).
+    qint64 requireIntCount(const char *key) const;
+
     bool requireBool(const char *key) const;
     std::optional<bool> optBool(const char *key) const;
     bool boolean(const char *key, bool fallback) const;

@@ -1,5 +1,7 @@
 #include "app/services/auth_service.h"
 
+#include "platform/cloud/cloud_options.h"
+
 #include "app/services/app_functions.h"
 
 #include <QDebug>
@@ -27,6 +29,11 @@ QCoro::Task<std::optional<CloudUser>> AuthService::signInWithEmail(const QString
 {
     CloudUser user = co_await m_auth.signInWithEmailAndPassword(email, password);
     co_return std::optional<CloudUser>(std::move(user));
+}
+
+QString AuthService::localDataFolder()
+{
+    return CloudOptions::active().localDataFolder;
 }
 
 QCoro::Task<void> AuthService::sendPasswordResetEmail(const QString &email)

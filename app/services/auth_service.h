@@ -32,6 +32,9 @@ public:
     QCoro::Task<std::optional<CloudUser>> signInWithEmail(const QString &email, const QString &password);
     /// Failures pass to the caller.
     QCoro::Task<void> sendPasswordResetEmail(const QString &email);
+    /// The data folder of the local back end the accounts live in; empty for a cloud project, which sends
+    /// its own reset e-mails (the local back end sends none).
+    static QString localDataFolder();
     /// Never fails: every failure is swallowed.
     QCoro::Task<void> signOut();
     /// Re-authenticates the current user with their own e-mail and `password`. Throws AuthServiceError

@@ -23,6 +23,10 @@ struct CloudOptions
     QUrl functionsBase;
     QString functionsRegion = QStringLiteral("us-central1");
 
+    /// The data folder of the local back end these options reach; empty for a cloud project. That back
+    /// end sends no mail: its password resets are made on this computer (tavrin-server set-password).
+    QString localDataFolder;
+
     /// How often a live snapshot re-reads its documents, in milliseconds.
     int snapshotIntervalMs = 5000;
 

@@ -191,8 +191,12 @@ DocValue firestoreDecodeValue(const Json &value, int depth)
         if (const auto it = payload.find("values"); it != payload.end() && !it->is_null()) {
             if (!it->is_array())
                 firestoreMalformed(QStringLiteral("arrayValue.values is not a list"));
-            for (const Json &element : *it)
+            for (const Json &element : *it) {
+                // The store keeps no array directly inside an array (a map may sit between them).
+                if (element.is_object() && element.contains("arrayValue"))
+                    firestoreMalformed(QStringLiteral("an arrayValue directly inside an arrayValue"));
                 list.push_back(firestoreDecodeValue(element, depth + 1));
+            }
         }
         return DocValue(std::move(list));
     }

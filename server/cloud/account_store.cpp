@@ -78,6 +78,17 @@ Account AccountStore::createWithPassword(const QString &email, const QString &pa
     return a;
 }
 
+void AccountStore::setPassword(const QString &uid, const QString &password, int iterations, qint64 nowMs)
+{
+    const QString hash = crypto::PasswordHash::make(password, iterations);
+    m_db.transaction([&] {
+        m_db.exec(QStringLiteral("UPDATE accounts SET password_hash = ?, password_updated_ms = ?, valid_since_s = ? "
+                                 "WHERE uid = ?"),
+                  {hash, nowMs, nowMs / 1000, uid});
+        m_db.exec(QStringLiteral("DELETE FROM refresh_tokens WHERE uid = ?"), {uid});
+    });
+}
+
 Account AccountStore::createForCustomToken(const QString &uid, qint64 nowMs)
 {
     Account a;

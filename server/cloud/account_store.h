@@ -51,6 +51,9 @@ public:
     Account createForCustomToken(const QString &uid, qint64 nowMs);
 
     void setDisabled(const QString &uid, bool disabled);
+    /// Replaces the account's password; every token issued before now stops working (its refresh
+    /// tokens go, and ID tokens from before are refused).
+    void setPassword(const QString &uid, const QString &password, int iterations, qint64 nowMs);
     void recordLogin(const QString &uid, qint64 nowMs);
     /// Deletes the account with its refresh tokens and reset requests, and remembers that its uid was
     /// deleted.

@@ -37,9 +37,14 @@ struct IdentityError
     QString status;
 };
 
+[[noreturn]] void identityFail(const QString &code, int http = 400)
+{
+    throw IdentityError{code, http, QString()};
+}
+
 [[noreturn]] void identityFail(const char *code, int http = 400)
 {
-    throw IdentityError{QString::fromLatin1(code), http, QString()};
+    identityFail(QString::fromLatin1(code), http);
 }
 
 [[noreturn]] void identityFrontEndFail(int http, const char *status, const char *message)
@@ -200,6 +205,16 @@ IdentityService::IdentityService(BackendContext &context)
 }
 
 IdentityService::~IdentityService() = default;
+
+const QString &IdentityService::dummyHash() const
+{
+    std::call_once(m_dummyOnce, [this] {
+        m_dummyHash = crypto::PasswordHash::make(
+            QString::fromLatin1(crypto::base64Url(crypto::randomBytes(12))),
+            m_context.passwordIterations > 0 ? m_context.passwordIterations : crypto::PasswordHash::defaultIterations);
+    });
+    return m_dummyHash;
+}
 
 namespace {
 
@@ -405,21 +420,24 @@ HttpResponse IdentityService::handleAccounts(const HttpRequest &request)
                 identityFail("INVALID_EMAIL");
             if (password.isEmpty())
                 identityFail("MISSING_PASSWORD");
-            // Refused before any lookup or hash while the address or the peer has too many failures.
+            // Failures are counted per address; an attempt that comes too soon is refused before any hash
+            // is checked. Other addresses are never held back by it.
             const QString throttleKey = email.toLower();
-            if (m_throttle->refusedForMs(throttleKey, request.peer) > 0)
-                identityFail("TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled "
-                             "due to many failed login attempts. You can immediately restore it by resetting your "
-                             "password or you can try again later.");
+            if (const qint64 waitMs = m_throttle->admit(throttleKey); waitMs > 0)
+                identityFail(QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER : Too many failed sign-in attempts for this "
+                                            "account. Please try again in %1.")
+                                 .arg(SignInThrottle::describeWait(waitMs)));
             const auto account = accounts.byEmail(email);
-            if (!account) {
-                m_throttle->recordFailure(throttleKey, request.peer);
+            // The hash is checked even when no account (or no password) matches, so an unknown address
+            // costs as much as a wrong password.
+            const bool hasPassword = account && !account->passwordHash.isEmpty();
+            const bool passwordOk =
+                crypto::PasswordHash::verify(password, hasPassword ? account->passwordHash : dummyHash())
+                && hasPassword;
+            if (!account)
                 identityFail("EMAIL_NOT_FOUND");
-            }
-            if (account->passwordHash.isEmpty() || !crypto::PasswordHash::verify(password, account->passwordHash)) {
-                m_throttle->recordFailure(throttleKey, request.peer);
+            if (!passwordOk)
                 identityFail("INVALID_PASSWORD");
-            }
             m_throttle->recordSuccess(throttleKey);
             if (account->disabled)
                 identityFail("USER_DISABLED");

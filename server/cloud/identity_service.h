@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <mutex>
 
 namespace backend {
 
@@ -59,8 +60,14 @@ public:
     QString createPasswordAccount(const QString &email, const QString &password);
 
 private:
+    /// A hash of a password nobody knows, at the configured cost, checked when no account (or no password)
+    /// matches so that every refused sign-in costs the same. Made on first use.
+    const QString &dummyHash() const;
+
     BackendContext &m_context;
-    std::unique_ptr<SignInThrottle> m_throttle;
+    std::unique_ptr<SignInThrottle> m_throttle; ///< failed password sign-ins per address
+    mutable std::once_flag m_dummyOnce;
+    mutable QString m_dummyHash;
 };
 
 } // namespace backend

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
@@ -217,14 +218,17 @@ HttpResponse StorageRoutes::handle(const HttpRequest &request)
             // The folder and every stored file are the owner's alone.
             QDir().mkpath(storageDir);
             QFile::setPermissions(storageDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            // The bytes go under a temporary name first and take the object's key only once its row has
+            // committed, so a stop at any point leaves no file that a row does not name (start-up sweeps
+            // what an interrupted upload left behind).
             const QString key = mintId(32);
             const QString path = QDir(storageDir).filePath(key);
-            QSaveFile file(path);
+            const QString pending = path + QLatin1String(pendingUploadSuffix);
+            QSaveFile file(pending);
             if (!file.open(QIODevice::WriteOnly) || file.write(up.bytes) != up.bytes.size() || !file.commit())
                 storageFail(500, QStringLiteral("The file could not be stored."));
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile::setPermissions(pending, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             const qint64 now = m_context.nowMicros();
-            const auto previous = storageFind(db, bucket, up.name);
             StoredObject o;
             o.bucket = bucket;
             o.name = up.name;
@@ -235,12 +239,14 @@ HttpResponse StorageRoutes::handle(const HttpRequest &request)
             o.generation = now;
             o.createdMicros = now;
             o.updatedMicros = now;
-            o.downloadTokens = previous && !previous->downloadTokens.isEmpty()
-                                   ? previous->downloadTokens
-                                   : QUuid::createUuid().toString(QUuid::WithoutBraces);
             o.metadataJson = QString::fromStdString(up.customMetadata.dump());
+            std::optional<StoredObject> previous;
             try {
                 db.transaction([&] {
+                    previous = storageFind(db, bucket, up.name);
+                    o.downloadTokens = previous && !previous->downloadTokens.isEmpty()
+                                           ? previous->downloadTokens
+                                           : QUuid::createUuid().toString(QUuid::WithoutBraces);
                     db.exec(QStringLiteral("DELETE FROM files WHERE bucket = ? AND name = ?"), {bucket, up.name});
                     db.exec(QStringLiteral("INSERT INTO files(bucket, name, storage_key, content_type, size, md5, "
                                            "generation, created_us, updated_us, download_tokens, metadata) "
@@ -249,8 +255,14 @@ HttpResponse StorageRoutes::handle(const HttpRequest &request)
                              o.createdMicros, o.updatedMicros, o.downloadTokens, o.metadataJson});
                 });
             } catch (...) {
-                QFile::remove(path);
+                QFile::remove(pending);
                 throw;
+            }
+            if (!QFile::rename(pending, path)) {
+                // The row names a file that could not take its name: the upload did not happen.
+                db.exec(QStringLiteral("DELETE FROM files WHERE bucket = ? AND storage_key = ?"), {bucket, key});
+                QFile::remove(pending);
+                storageFail(500, QStringLiteral("The file could not be stored."));
             }
             if (previous)
                 QFile::remove(QDir(storageDir).filePath(previous->storageKey));
@@ -320,6 +332,9 @@ HttpResponse StorageRoutes::handle(const HttpRequest &request)
             if (!media)
                 return HttpResponse::json(200, storageMetadata(*o));
             QFile file(QDir(storageDir).filePath(o->storageKey));
+            // An upload whose row has just committed may not have renamed its file yet.
+            if (!file.exists())
+                file.setFileName(file.fileName() + QLatin1String(pendingUploadSuffix));
             if (!file.open(QIODevice::ReadOnly)) {
                 qCWarning(lcStorage) << "a stored object's file is missing";
                 storageFail(500, QStringLiteral("The stored file could not be read."));
@@ -332,7 +347,10 @@ HttpResponse StorageRoutes::handle(const HttpRequest &request)
             const auto o = storageFind(db, bucket, name);
             if (!o)
                 storageFail(404, QStringLiteral("Not Found.  Could not delete object"));
-            db.exec(QStringLiteral("DELETE FROM files WHERE bucket = ? AND name = ?"), {bucket, name});
+            // The row goes first: a stop before the file is removed leaves a file no row names, which
+            // start-up sweeps away, never a row without its file.
+            db.exec(QStringLiteral("DELETE FROM files WHERE bucket = ? AND name = ? AND storage_key = ?"),
+                    {bucket, name, o->storageKey});
             QFile::remove(QDir(storageDir).filePath(o->storageKey));
             return HttpResponse::empty(204);
         }
@@ -341,6 +359,45 @@ HttpResponse StorageRoutes::handle(const HttpRequest &request)
     } catch (const StorageError &e) {
         return storageErrorResponse(e);
     }
+}
+
+StorageSweep StorageRoutes::sweep()
+{
+    StorageSweep done;
+    const QDir storage(QDir(m_context.dataDir).filePath(QStringLiteral("storage")));
+    if (!storage.exists())
+        return done;
+    QSet<QString> named;
+    {
+        QSqlQuery q = m_context.db->exec(QStringLiteral("SELECT storage_key FROM files"));
+        while (q.next())
+            named.insert(q.value(0).toString());
+    }
+    const QLatin1String suffix(pendingUploadSuffix);
+    const QStringList entries = storage.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        const QString path = storage.filePath(entry);
+        if (entry.endsWith(suffix)) {
+            // An upload stopped after its row committed finishes its rename; any other is dropped.
+            const QString key = entry.chopped(suffix.size());
+            if (named.contains(key) && !storage.exists(key) && QFile::rename(path, storage.filePath(key))) {
+                ++done.completed;
+                continue;
+            }
+            QFile::remove(path);
+            ++done.removed;
+            continue;
+        }
+        if (named.contains(entry))
+            continue;
+        // A file no row names (an upload or delete that stopped half-way), or a save's leftover.
+        QFile::remove(path);
+        ++done.removed;
+    }
+    if (done.completed + done.removed > 0)
+        qCInfo(lcStorage) << "start-up sweep of stored files:" << done.completed << "finished," << done.removed
+                          << "removed";
+    return done;
 }
 
 } // namespace backend

@@ -10,6 +10,7 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <atomic>
 #include <semaphore>
 #include <stdexcept>
 
@@ -106,6 +107,16 @@ QString PasswordHash::make(const QString &password, int iterations)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
 }
 
+namespace {
+
+std::atomic<quint64> &cryptoVerifiedIterations()
+{
+    static std::atomic<quint64> total{0};
+    return total;
+}
+
+} // namespace
+
 bool PasswordHash::verify(const QString &password, const QString &stored)
 {
     const QStringList parts = stored.split(QLatin1Char('$'));
@@ -119,7 +130,13 @@ bool PasswordHash::verify(const QString &password, const QString &stored)
     const QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
     if (salt.isEmpty() || expected.size() != 32)
         return false;
+    cryptoVerifiedIterations().fetch_add(static_cast<quint64>(iterations), std::memory_order_relaxed);
     return constantTimeEquals(cryptoPbkdf2(password.toUtf8(), salt, iterations), expected);
+}
+
+quint64 PasswordHash::verifiedIterations()
+{
+    return cryptoVerifiedIterations().load(std::memory_order_relaxed);
 }
 
 } // namespace backend::crypto

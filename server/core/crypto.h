@@ -30,6 +30,9 @@ struct PasswordHash
     static QString make(const QString &password, int iterations = defaultIterations);
     /// True when `password` matches `stored`; false for any malformed stored text.
     static bool verify(const QString &password, const QString &stored);
+    /// PBKDF2 iterations spent by verify() in this process so far: what a sign-in check cost, in units
+    /// that do not depend on the machine's speed.
+    static quint64 verifiedIterations();
 };
 
 } // namespace backend::crypto

@@ -30,60 +30,75 @@ qint64 SignInThrottle::now() const
     return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
 }
 
-qint64 SignInThrottle::remaining(const QHash<QString, Count> &counts, const QString &key, qint64 nowMs)
+qint64 SignInThrottle::delayAfter(int failures) const
 {
-    const auto it = counts.constFind(key);
-    if (it == counts.constEnd() || it->lockedUntilMs <= nowMs)
+    if (failures < m_limits.freeFailures)
         return 0;
-    return it->lockedUntilMs - nowMs;
+    qint64 delay = m_limits.firstDelayMs;
+    for (int i = m_limits.freeFailures; i < failures && delay < m_limits.maxDelayMs; ++i)
+        delay *= 2;
+    return std::min(delay, m_limits.maxDelayMs);
 }
 
-qint64 SignInThrottle::refusedForMs(const QString &account, const QString &peer) const
+qint64 SignInThrottle::remaining(const Count &count, qint64 nowMs) const
+{
+    if (nowMs - count.lastMs >= m_limits.forgetAfterMs)
+        return 0;
+    return std::max<qint64>(0, count.lastMs + delayAfter(count.failures) - nowMs);
+}
+
+qint64 SignInThrottle::admit(const QString &rawKey)
+{
+    const QString key = throttleKey(rawKey);
+    const qint64 nowMs = now();
+    QMutexLocker lock(&m_mutex);
+    auto it = m_counts.find(key);
+    if (it == m_counts.end()) {
+        if (m_counts.size() >= m_limits.maxKeys)
+            prune(nowMs);
+        it = m_counts.insert(key, Count{});
+    } else if (nowMs - it->lastMs >= m_limits.forgetAfterMs) {
+        *it = Count{};
+    }
+    if (const qint64 wait = remaining(*it, nowMs); wait > 0)
+        return wait;
+    ++it->failures;
+    it->lastMs = nowMs;
+    return 0;
+}
+
+qint64 SignInThrottle::waitMs(const QString &key) const
 {
     const qint64 nowMs = now();
     QMutexLocker lock(&m_mutex);
-    return std::max(remaining(m_accounts, throttleKey(account), nowMs), remaining(m_peers, throttleKey(peer), nowMs));
+    const auto it = m_counts.constFind(throttleKey(key));
+    return it == m_counts.constEnd() ? 0 : remaining(*it, nowMs);
 }
 
-void SignInThrottle::count(QHash<QString, Count> &counts, const QString &key, int limit, qint64 nowMs)
+void SignInThrottle::prune(qint64 nowMs)
 {
-    if (!counts.contains(key) && counts.size() >= m_limits.maxKeys)
-        prune(counts, nowMs);
-    Count &c = counts[key];
-    if (c.lockedUntilMs > nowMs)
-        return; // refused meanwhile: the lock is not lengthened
-    // A lock that ran out, or a window that passed, starts the count afresh.
-    if (c.lockedUntilMs != 0 || c.failures == 0 || nowMs - c.firstMs > m_limits.windowMs)
-        c = Count{0, nowMs, 0};
-    if (++c.failures >= limit)
-        c.lockedUntilMs = nowMs + m_limits.lockMs;
-}
-
-void SignInThrottle::prune(QHash<QString, Count> &counts, qint64 nowMs)
-{
-    for (auto it = counts.begin(); it != counts.end();) {
-        const bool stale = it->lockedUntilMs <= nowMs && nowMs - it->firstMs > m_limits.windowMs;
-        it = stale ? counts.erase(it) : std::next(it);
-    }
-    // Still full of recent keys: forget those not refused, so memory stays bounded; refused keys stay.
-    if (counts.size() >= m_limits.maxKeys) {
-        for (auto it = counts.begin(); it != counts.end();)
-            it = it->lockedUntilMs <= nowMs ? counts.erase(it) : std::next(it);
+    for (auto it = m_counts.begin(); it != m_counts.end();)
+        it = nowMs - it->lastMs >= m_limits.forgetAfterMs ? m_counts.erase(it) : std::next(it);
+    // Still full of recent keys: forget those not waiting now, so memory stays bounded; waiting keys stay.
+    if (m_counts.size() >= m_limits.maxKeys) {
+        for (auto it = m_counts.begin(); it != m_counts.end();)
+            it = remaining(*it, nowMs) == 0 ? m_counts.erase(it) : std::next(it);
     }
 }
 
-void SignInThrottle::recordFailure(const QString &account, const QString &peer)
+void SignInThrottle::recordSuccess(const QString &key)
 {
-    const qint64 nowMs = now();
     QMutexLocker lock(&m_mutex);
-    count(m_accounts, throttleKey(account), m_limits.failuresPerAccount, nowMs);
-    count(m_peers, throttleKey(peer), m_limits.failuresPerPeer, nowMs);
+    m_counts.remove(throttleKey(key));
 }
 
-void SignInThrottle::recordSuccess(const QString &account)
+QString SignInThrottle::describeWait(qint64 waitMs)
 {
-    QMutexLocker lock(&m_mutex);
-    m_accounts.remove(throttleKey(account));
+    const qint64 seconds = std::max<qint64>(1, (waitMs + 999) / 1000);
+    if (seconds < 60)
+        return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
+    const qint64 minutes = (seconds + 59) / 60;
+    return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
 }
 
 } // namespace backend

@@ -86,9 +86,14 @@ std::string rotaBootstrapName(const QString &orgUid)
     return rotaDocName(QStringLiteral("organizations/") + orgUid + QStringLiteral("/private/bootstrap"));
 }
 
+HttpResponse rotaRefusal(int status, const QString &detail)
+{
+    return HttpResponse::json(status, RotaJson{{"detail", detail.toStdString()}});
+}
+
 HttpResponse rotaRefusal(int status, const char *detail)
 {
-    return HttpResponse::json(status, RotaJson{{"detail", detail}});
+    return rotaRefusal(status, QString::fromUtf8(detail));
 }
 
 // The back ends that have a rota server attached, for seeding organisations made while they run.
@@ -184,7 +189,8 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
     , m_shiftChanges(std::make_unique<ShiftChangeRoutes>(*this))
     , m_workerChecks(std::make_unique<WorkerCheckRoutes>(*this))
     , m_notifications(std::make_unique<NotificationRoutes>(*this))
-    , m_throttle(std::make_unique<SignInThrottle>())
+    , m_throttle(
+          std::make_unique<SignInThrottle>(SignInThrottle::Limits{}, [&backend] { return backend.nowMicros() / 1000; }))
 {
     addRoutes();
     m_backend.setStaffCheck([this](const QString &orgUid, const QString &staffId, qint64 generation) {
@@ -288,7 +294,8 @@ bool RotaServer::mergeDocumentFields(const QString &relativeName, const RotaJson
     RotaJson values = RotaJson::object();
     RotaJson paths = RotaJson::array();
     for (auto it = fields.begin(); it != fields.end(); ++it) {
-        values[it.key()] = RotaJson{{"stringValue", it.value()}};
+        values[it.key()] = it.value().is_number() ? RotaJson{{"doubleValue", it.value().get<double>()}}
+                                                  : RotaJson{{"stringValue", it.value()}};
         paths.push_back(it.key());
     }
     RotaJson writes = RotaJson::array();
@@ -315,25 +322,39 @@ HttpResponse RotaServer::staffLogin(const HttpRequest &request)
     if (!code || !username || !password || code->isEmpty() || username->isEmpty() || password->isEmpty())
         return rotaRefusal(400, "Organisation code, user name and password are required.");
 
-    // Too many failed sign-ins for this account or from this peer: refused before any hash is checked.
-    const QString throttleKey = code->trimmed().toUpper() + QLatin1Char('\n') + username->trimmed().toLower();
-    if (const qint64 waitMs = m_throttle->refusedForMs(throttleKey, request.peer); waitMs > 0) {
-        HttpResponse refused = rotaRefusal(429, "Too many failed sign-in attempts. Please wait a few minutes and "
-                                                "try again.");
+    // The code is read as it is shown, whatever the case it was typed in.
+    std::optional<OfficeStaffRow> staff;
+    const auto orgUid = store().orgUidForCode(code->trimmed().toUpper());
+    if (orgUid)
+        staff = store().staffByUsername(*orgUid, *username);
+    if (staff && staff->removed)
+        staff.reset();
+
+    // Failures are counted per account; names that match no account share one count per organisation
+    // (and unknown codes one between them), so a flood of guesses holds back only what it guesses at and
+    // never another account's sign-in. A sign-in that comes too soon is refused before any hash is checked.
+    const QString throttleKey = staff    ? QStringLiteral("account\n") + staff->orgUid + QLatin1Char('\n') + staff->id
+                                : orgUid ? QStringLiteral("unknown-name\n") + *orgUid
+                                         : QStringLiteral("unknown-code");
+    if (const qint64 waitMs = m_throttle->admit(throttleKey); waitMs > 0) {
+        const QString what = staff    ? QStringLiteral("for this account")
+                             : orgUid ? QStringLiteral("with unknown user names for this organisation code")
+                                      : QStringLiteral("with unknown organisation codes");
+        HttpResponse refused = rotaRefusal(429, QStringLiteral("Too many failed sign-in attempts %1. Please try again "
+                                                               "in %2.")
+                                                    .arg(what, SignInThrottle::describeWait(waitMs)));
         refused.headers.append({"Retry-After", QByteArray::number((waitMs + 999) / 1000)});
         return refused;
     }
 
-    std::optional<OfficeStaffRow> staff;
-    if (const auto orgUid = store().orgUidForCode(*code))
-        staff = store().staffByUsername(*orgUid, *username);
-    if (staff && staff->removed)
-        staff.reset();
     // The hash is checked even when nothing matched, so an unknown code or user costs as much as a wrong
-    // password and gets the same answer.
+    // password. A code that names no organisation says so (it is printed on the organisation's own sign-in
+    // screen, and the attempts are throttled like any other); a user name is never confirmed.
     const bool passwordOk = crypto::PasswordHash::verify(*password, staff ? staff->passwordHash : m_dummyHash);
     if (!staff || !passwordOk) {
-        m_throttle->recordFailure(throttleKey, request.peer);
+        if (!orgUid)
+            return rotaRefusal(401, "No organisation has this code. Check the organisation code shown on your "
+                                    "organisation's sign-in screen.");
         return rotaRefusal(401, "Invalid organisation code, user name or password.");
     }
     m_throttle->recordSuccess(throttleKey);
@@ -459,6 +480,10 @@ RotaJson RotaServer::changeOwnPassword(const VerifiedToken &caller, const RotaJs
                        QStringLiteral("The new password must be at least 6 characters long."));
     if (!crypto::PasswordHash::verify(*current, staff->passwordHash))
         throw RpcError(QStringLiteral("PERMISSION_DENIED"), QStringLiteral("The current password is incorrect."));
+    // Keeping the old password would leave a one-time password valid for good.
+    if (*next == *current)
+        throw RpcError(QStringLiteral("INVALID_ARGUMENT"),
+                       QStringLiteral("The new password must differ from the current one."));
 
     store().setPassword(staff->orgUid, staff->id, crypto::PasswordHash::make(*next, m_passwordIterations), false);
     if (staff->seeded) // the one-time password is spent

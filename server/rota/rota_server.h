@@ -98,7 +98,7 @@ public:
     /// Takes the seeded administrator's one-time password out of the organisation's bootstrap document
     /// (once it was changed or the account is gone). Throws on a storage failure.
     void forgetSeededPassword(const QString &orgUid);
-    /// Merges `fields` (texts by key) into the document at `relativeName` below the documents root
+    /// Merges `fields` (texts or numbers by key) into the document at `relativeName` below the documents root
     /// ("organizations/{uid}/employees/{id}"), keeping its other fields; nothing when there is no such
     /// document (false). Throws on a storage failure.
     bool mergeDocumentFields(const QString &relativeName, const nlohmann::ordered_json &fields);
@@ -130,7 +130,7 @@ private:
     std::unique_ptr<ShiftChangeRoutes> m_shiftChanges;
     std::unique_ptr<WorkerCheckRoutes> m_workerChecks;
     std::unique_ptr<NotificationRoutes> m_notifications;
-    std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account and per peer (429 past the limit)
+    std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account (429 while one must wait)
     RouteTable m_routes;
     std::vector<const RecordKind *> m_kinds;
 };

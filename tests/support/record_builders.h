@@ -6,6 +6,7 @@
 
 #include "app/models/employee_model.h"
 #include "app/models/service_user_model.h"
+#include "app/models/worker_checks/right_to_work_records.h"
 
 #include <QString>
 
@@ -34,6 +35,21 @@ inline EmployeeModel numberedEmployee(int n, const std::function<void(EmployeeMo
                         if (tweak)
                             tweak(f);
                     });
+}
+
+/// A passed right-to-work check of the staff member, made in January 2025 and good until `expires`.
+inline RightToWorkCheckModel passedRightToWorkCheck(const QString &staffId, const QDate &expires = QDate(2026, 5, 10))
+{
+    RightToWorkCheckModel c;
+    c.id = QStringLiteral("rtw-") + staffId;
+    c.staffId = staffId;
+    c.checkType = QStringLiteral("manual_document");
+    c.checkedOn = QDate(2025, 1, 6);
+    c.permissionType = QStringLiteral("time_limited");
+    c.outcome = QStringLiteral("pass");
+    c.statutoryExcuseEstablished = true;
+    c.permissionExpiresOn = expires;
+    return c;
 }
 
 /// A client with the id and name (default "Client <id>").

@@ -71,6 +71,9 @@ QCoro::Task<void> seedLeave(DemoContext &ctx)
     qsizetype released = 0;
     if (!added.isEmpty())
         released = (co_await leave.approveLeave(added.first().id)).size();
+    // The approval takes the week off the holiday balance on the staff record.
+    const std::optional<EmployeeModel> booked = co_await FirestoreService::instance().fetchEmployeeById(employeeId);
+    const double taken = booked ? booked->holidayTaken() : 0.0;
 
     // Pending requests the office added on staff members' behalf.
     struct DemoLeave
@@ -116,8 +119,9 @@ QCoro::Task<void> seedLeave(DemoContext &ctx)
         co_await DocumentStore::instance().addDocument(FirestoreService::instance().orgCollection(u"notifications"_s),
                                                        notice);
     }
-    say(u"leave: one approved week ("_s + QString::number(released) + u" shift(s) released), "_s
-        + QString::number(pending.size() + 2) + u" pending requests, 2 from the staff app with their notices"_s);
+    say(u"leave: one approved week ("_s + QString::number(released) + u" shift(s) released, "_s + QString::number(taken)
+        + u" days taken from the balance), "_s + QString::number(pending.size() + 2)
+        + u" pending requests, 2 from the staff app with their notices"_s);
 }
 
 } // namespace demoorg

@@ -145,6 +145,35 @@ QHash<QString, int> rotaDemoBreaks(const QList<ShiftPattern> &patterns)
     return breaks;
 }
 
+/// Gives the worker of the first waking night on `day` an Early that same day too: seven hours of rest
+/// between them, which the planner refuses as it does the same gap across midnight. Their own Early, if
+/// any, stays theirs; the one taken over was somebody else's. The worker's id, or none when the day has
+/// no waking night or no Early of another worker.
+std::optional<QString> rotaDemoSameDayEarlyAndNight(RotaApiRota::Assignments &week, const QString &earlyId,
+                                                    const QString &nightId, const QDate &day)
+{
+    if (earlyId.isEmpty() || nightId.isEmpty())
+        return std::nullopt;
+    const auto on = [&](const QString &slot, const QString &patternId) {
+        const std::optional<RotaSlotId> id = RotaSlotId::tryParse(slot);
+        return id && id->shiftPatternId == patternId && id->day() == day;
+    };
+    std::optional<EmployeeModel> nightWorker;
+    for (const auto &[slot, employee] : week)
+        if (employee && on(slot, nightId)) {
+            nightWorker = employee;
+            break;
+        }
+    if (!nightWorker)
+        return std::nullopt;
+    for (const auto &[slot, employee] : week)
+        if (on(slot, earlyId) && (!employee || employee->id() != nightWorker->id())) {
+            week.insert(slot, *nightWorker); // replaces the slot's value; the iteration ends here
+            return nightWorker->id();
+        }
+    return std::nullopt;
+}
+
 /// The part of `all` that belongs to `client`.
 RotaApiRota::Assignments rotaDemoOf(const RotaApiRota::Assignments &all, const QString &clientId)
 {
@@ -292,6 +321,7 @@ QCoro::Task<void> seedRota(DemoContext &ctx)
             ShiftPattern({QString(), u"Sleep-in"_s, u"22:00"_s, u"07:00"_s, 0xFFE8F5E9, u"sleep_in"_s}));
     const QString wakingNight = named(u"Waking Night"_s);
     const QString sleepIn = named(u"Sleep-in"_s);
+    const QString early = named(u"Early"_s);
 
     // 2. Nights for the supported-living clients: a waking night in the night-shift group, a sleep-in
     //    in the specialist one.
@@ -325,9 +355,13 @@ QCoro::Task<void> seedRota(DemoContext &ctx)
         if (n < ctx.staff.size())
             noNights << ctx.staff.at(n).id();
     int published = 0;
+    std::optional<QString> doubled;
     for (const QDate &monday : {lastMonday, thisMonday}) {
-        const RotaApiRota::Assignments week =
+        RotaApiRota::Assignments week =
             rotaDemoWeek(ctx.clients, patterns, ctx.staff, noNights, monday, 7, monday == thisMonday ? young : nullptr);
+        // This week's Tuesday: somebody on an Early and that night's waking night, which the planner refuses.
+        if (monday == thisMonday)
+            doubled = rotaDemoSameDayEarlyAndNight(week, early, wakingNight, monday.addDays(1));
         for (const ServiceUserModel &client : std::as_const(ctx.clients)) {
             const QString siteId = api.brokerClientId(client.id());
             co_await rota.saveRota(client.id(), siteId, monday, monday.addDays(6), rotaDemoOf(week, client.id()),
@@ -337,8 +371,8 @@ QCoro::Task<void> seedRota(DemoContext &ctx)
         published += int(week.size());
     }
     // The working copy of this week: the first client's Thursday and Friday emptied, waiting for Auto-Fill.
-    const RotaApiRota::Assignments again =
-        rotaDemoWeek(ctx.clients, patterns, ctx.staff, noNights, thisMonday, 7, young);
+    RotaApiRota::Assignments again = rotaDemoWeek(ctx.clients, patterns, ctx.staff, noNights, thisMonday, 7, young);
+    rotaDemoSameDayEarlyAndNight(again, early, wakingNight, thisMonday.addDays(1));
     if (!ctx.clients.isEmpty()) {
         const ServiceUserModel &first = ctx.clients.first();
         RotaApiRota::Assignments edited;
@@ -359,7 +393,8 @@ QCoro::Task<void> seedRota(DemoContext &ctx)
         co_await rota.saveRota(client.id(), api.brokerClientId(client.id()), nextMonday, nextMonday.addDays(6),
                                rotaDemoOf(next, client.id()), breaks);
     say(u"rota: patterns with a sleep-in, rule priorities, "_s + QString::number(published)
-        + u" shifts published over last week and this week, this week's copy edited, next week drafted"_s);
+        + u" shifts published over last week and this week, this week's copy edited, next week drafted"_s
+        + (doubled ? u"; an Early and a waking night on this Tuesday for "_s + *doubled : QString()));
 }
 
 } // namespace demoorg

@@ -3,6 +3,8 @@
 // and over the real services, on the demo organisation (screenshot_support.h says how to run it).
 #include "app/models/service_user_model.h"
 #include "app/services/firestore_service/firestore_service.h"
+#include "app/services/core/rota/slot_id.h"
+#include "app/services/rota_api/rota_api_rota.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/ui/layout/main_layout.h"
 #include "app/ui/screens/leave_availability/availability_dialogs.h"
@@ -119,6 +121,38 @@ TEST(AvailabilityScreenshots, WritesPicturesWhenAsked)
             }
             page->close();
             screenshots::settle(200);
+        }
+
+        // A saved change that takes away a published shift the person holds: the warning names it.
+        const QDate today = QDate::currentDate();
+        const QList<ServiceUserModel> clients = testsupport::runTask(FirestoreService::instance().fetchServiceUsers());
+        const RotaSlotMap<EmployeeModel> week =
+            testsupport::runTask(RotaApiRota::instance().getRotaForAllSites(clients, today, staff, today.addDays(6)));
+        for (const auto &entry : week.entries()) {
+            const std::optional<RotaSlotId> slot = RotaSlotId::tryParse(entry.first);
+            if (!slot || !slot->day())
+                continue;
+            auto *page = qobject_cast<AvailabilityGridScreen *>(screen->openGrid(entry.second));
+            page->setAttribute(Qt::WA_DeleteOnClose);
+            page->setGeometry(0, 0, 1400, 900);
+            page->show();
+            (void)testsupport::waitUntil([&] { return page->face() == 2 && !page->isLoading(); }, 8000);
+            while (page->selectedMonth() < QDate(slot->day()->year(), slot->day()->month(), 1))
+                page->showMonth(1);
+            const QModelIndex cell = page->model()->indexOfCellId(
+                u"availability_cell_"_s + slot->day()->toString(Qt::ISODate) + u"_"_s + slot->shiftPatternId);
+            if (!cell.isValid()
+                || !page->currentCells().value(slot->day()->toString(Qt::ISODate) + u"_"_s + slot->shiftPatternId)) {
+                page->close();
+                continue;
+            }
+            page->toggleCell(cell);
+            testsupport::runTask(page->save());
+            screenshots::settle(800);
+            page->grab().save(dir + u"/availability_saved_over_a_shift"_s + suffix);
+            page->close();
+            screenshots::settle(200);
+            break;
         }
     });
 }

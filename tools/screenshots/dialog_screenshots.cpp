@@ -1,9 +1,11 @@
 // Writes pictures of the shared dialogs and small views, light and dark, when TAVRIN_SCREENSHOT_DIR names
 // a folder; otherwise skipped. Used to look at them, not to check them.
+#include "app/models/shift_pattern.h"
 #include "app/models/staff_client_results.h"
 #include "app/services/theme_service.h"
 #include "app/ui/dialogs/bulk_delete_result_dialog.h"
 #include "app/ui/dialogs/typed_confirmation_dialog.h"
+#include "app/ui/screens/staff_sites/shift_pattern_dialog.h"
 #include "app/ui/dialogs/whatsapp_delivery_dialog.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_overlay.h"
@@ -85,6 +87,13 @@ TEST(DialogScreenshots, WritesPicturesWhenAsked)
         screenshotSave(typed, dir + u"/typed_confirmation"_s + suffix);
         typed.field()->setText(u"Ann O'Neil"_s);
         screenshotSave(typed, dir + u"/typed_confirmation_ready"_s + suffix);
+
+        // A refused entry in the shift pattern dialog: the dialog stays, the reason under its field.
+        ShiftPatternDialog pattern(std::nullopt, std::nullopt, {}, nullptr);
+        pattern.findChild<QLineEdit *>(u"patternName"_s)->setText(u"Early"_s);
+        pattern.findChild<QLineEdit *>(u"patternStart"_s)->setText(u"25:00"_s);
+        pattern.setFieldErrors({}, u"Enter a 24-hour time as HH:mm, e.g. 08:00"_s, {});
+        screenshotSave(pattern, dir + u"/shift_pattern_dialog_refused"_s + suffix);
 
         BulkDeleteResult result;
         result.deletedCount = 2;

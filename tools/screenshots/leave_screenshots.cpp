@@ -20,6 +20,7 @@
 #include "tools/screenshots/screenshot_support.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 
@@ -129,10 +130,19 @@ TEST(LeaveScreenshots, WritesPicturesWhenAsked)
                 (void)testsupport::waitUntil([&] { return review->panel() && !review->panel()->isLoading(); }, 8000);
                 screenshots::settle(300);
                 screenshots::saveWithDialogs(*page, u"leave_review_dialog"_s, suffix);
+                // More paid than the balance holds: said, and still allowed.
+                review->paidField()->setText(u"30"_s);
+                screenshots::settle(300);
+                screenshots::saveWithDialogs(*page, u"leave_review_over_balance"_s, suffix);
                 review->reject();
             }
             screenshots::settle(100);
         }
+
+        // Leave Records as a page over the manager, with the way back.
+        page->openStatutoryRecord();
+        screenshots::settle(1500);
+        page->grab().save(dir + u"/leave_records_page"_s + suffix);
         page.reset();
 
         // The conflict dialog: the first pending request of the organisation that collides with a

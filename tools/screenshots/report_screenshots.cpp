@@ -1,6 +1,8 @@
 // Writes pictures of printed reports (pages of a staff register, the rota grid and list, through
 // pdftoppm) and of the print preview, light and dark, when TAVRIN_SCREENSHOT_DIR names a folder;
 // otherwise skipped. Used to look at them, not to check them.
+#include "app/models/employee_model.h"
+#include "app/services/core/reports/people_report_rows.h"
 #include "app/services/core/reports/rota_report_rows.h"
 #include "app/services/reports/pdf_report_renderer.h"
 #include "app/services/theme_service.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -110,6 +113,41 @@ TEST(ReportScreenshots, WritesPicturesWhenAsked)
     savePages(staffPdf, dir, u"report_staff_register"_s, {1, 2});
     savePages(generateReportPdfFromRaw(rotaData(false)), dir, u"report_rota_grid"_s, {1});
     savePages(generateReportPdfFromRaw(rotaData(true)), dir, u"report_rota_list"_s, {1});
+
+    // The Staff Details rows as the staff register prints them: sites from the server, a half-hour
+    // contract, and names with emoji that the report font has no glyph for.
+    QList<EmployeeModel> people;
+    QHash<QString, QString> sites;
+    const struct
+    {
+        QString name;
+        double hours;
+        QString site;
+    } who[] = {{u"Ann Hughes \U0001F33B"_s, 37.5, u"North House"_s},
+               {u"Bob Price"_s, 22.5, u"Harbour Road"_s},
+               {u"Cara Doyle \u2615"_s, 40, u"North House"_s},
+               {u"Dev Patel \U0001F680"_s, 16, QString()}};
+    for (const auto &w : who) {
+        EmployeeModel::Fields f;
+        f.id = u"e"_s + QString::number(people.size());
+        f.name = w.name;
+        f.role = u"Care Worker"_s;
+        f.contractHours = w.hours;
+        f.startDate = QDateTime(QDate(2025, 4, 1), QTime(0, 0));
+        people << EmployeeModel(f);
+        if (!w.site.isEmpty())
+            sites.insert(f.id, w.site);
+    }
+    PdfReportData details;
+    details.title = u"Staff Details"_s;
+    details.subtitle = u"4 staff"_s;
+    details.landscape = true;
+    details.headers = {u"Name"_s, u"Role"_s, u"Employment"_s, u"Contract Hrs"_s, u"Min / Max"_s, u"Started"_s,
+                       u"Left"_s, u"Site"_s, u"Email"_s,      u"Phone"_s,        u"Status"_s};
+    details.sections = {PdfReportSection{QString(), reportrows::buildStaffReportRows(people, sites)}};
+    details.orgHeader = reportfixtures::organisation(false);
+    details.generatedAt = QDateTime(QDate(2026, 3, 7), QTime(9, 5));
+    savePages(generateReportPdfFromRaw(details), dir, u"report_staff_details"_s, {1});
 
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     const QString oldSheet = app->styleSheet();

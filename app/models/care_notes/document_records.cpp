@@ -53,7 +53,7 @@ RetentionRuleSummary RetentionRuleSummary::fromJson(const nlohmann::ordered_json
     s.rule = r.requireString("rule");
     s.label = r.requireString("label");
     s.basis = r.requireString("basis");
-    s.documentCount = r.requireWhole("document_count");
+    s.documentCount = r.requireCount("document_count");
     s.dueWithinHorizon = r.requireWhole("due_within_horizon");
     return s;
 }
@@ -64,8 +64,8 @@ RetentionSchedule RetentionSchedule::fromJson(const nlohmann::ordered_json &json
     RetentionSchedule s;
     s.asOf = r.requireDateTime("as_of");
     s.horizonDays = r.requireWhole("horizon_days");
-    s.totalDocuments = r.requireWhole("total_documents");
-    s.totalBytes = r.requireWhole("total_bytes");
+    s.totalDocuments = r.requireCount("total_documents");
+    s.totalBytes = r.requireCount("total_bytes");
     s.onLegalHold = r.requireWhole("on_legal_hold");
     s.awaitingAnchor = r.requireWhole("awaiting_anchor");
     s.dueNow = r.requireWhole("due_now");

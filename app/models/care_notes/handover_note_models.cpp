@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -62,13 +61,13 @@ HandoverNoteType handoverNoteTypeFromWire(const QString &text)
     return HandoverNoteType::unknown;
 }
 
-HandoverFollowUpFrequency handoverFollowUpFrequencyFromWire(const QString &text)
+std::optional<HandoverFollowUpFrequency> handoverFollowUpFrequencyFromWire(const QString &text)
 {
     for (const auto &[wire, value] : kHandoverFrequencies) {
         if (wire == text)
             return value;
     }
-    throw std::invalid_argument("Unknown HandoverFollowUpFrequency wire value: " + text.toStdString());
+    return std::nullopt;
 }
 
 HandoverSignatureModel HandoverSignatureModel::fromJson(const nlohmann::ordered_json &json)
@@ -101,8 +100,9 @@ HandoverNoteModel HandoverNoteModel::fromJson(const nlohmann::ordered_json &json
     m.parentNoteId = r.optString("parent_note_id");
     m.isDeleted = r.boolean("is_deleted", false);
     m.followUpRequired = r.optBool("follow_up_required");
-    if (const auto frequency = r.optString("follow_up_frequency"))
-        m.followUpFrequency = handoverFollowUpFrequencyFromWire(*frequency);
+    m.followUpFrequencyText = r.optString("follow_up_frequency");
+    if (m.followUpFrequencyText)
+        m.followUpFrequency = handoverFollowUpFrequencyFromWire(*m.followUpFrequencyText);
     m.followUpNextDueAt = r.optDateTime("follow_up_next_due_at");
     m.followUpStatus = r.optString("follow_up_status");
     m.createdAt = r.requireDateTime("created_at");

@@ -26,9 +26,8 @@ HandoverNoteType handoverNoteTypeFromWire(const QString &text);
 
 enum class HandoverFollowUpFrequency { daily, every2Days, weekly, monthly };
 
-/// The frequency a wire text names. Throws std::invalid_argument ("Unknown HandoverFollowUpFrequency wire
-/// value: " and the text) for any other text: there is no fallback.
-HandoverFollowUpFrequency handoverFollowUpFrequencyFromWire(const QString &text);
+/// The frequency a wire text names; none for any other text (a frequency this program does not know).
+std::optional<HandoverFollowUpFrequency> handoverFollowUpFrequencyFromWire(const QString &text);
 
 /// One colleague's countersignature of a handover note; no acknowledgement time means not yet signed.
 struct HandoverSignatureModel
@@ -43,8 +42,8 @@ struct HandoverSignatureModel
 };
 
 /// One note. Readers throw RecordTypeError naming the key for a required key that is missing or of the
-/// wrong type, RecordFormatError for a date-time text that is not ISO 8601, and std::invalid_argument
-/// for a follow-up frequency that names none.
+/// wrong type, and RecordFormatError for a date-time text that is not ISO 8601. Texts of the enums are
+/// read leniently: a type or follow-up frequency this program does not know is kept as its text.
 struct HandoverNoteModel
 {
     QString id;
@@ -62,7 +61,8 @@ struct HandoverNoteModel
     std::optional<QString> parentNoteId;
     bool isDeleted = false;
     std::optional<bool> followUpRequired;
-    std::optional<HandoverFollowUpFrequency> followUpFrequency;
+    std::optional<HandoverFollowUpFrequency> followUpFrequency; ///< none when not sent or not known here
+    std::optional<QString> followUpFrequencyText;               ///< as sent, known or not
     std::optional<QDateTime> followUpNextDueAt;
     std::optional<QString> followUpStatus;
     QDateTime createdAt;

@@ -9,8 +9,8 @@ HandoverNoteSummary HandoverNoteSummary::fromJson(const nlohmann::ordered_json &
     const wire::JsonReader r(json, "HandoverNoteSummary");
     HandoverNoteSummary s;
     s.summary = r.optString("summary");
-    s.noteCount = r.requireInt("note_count");
-    s.totalMatching = r.requireInt("total_matching");
+    s.noteCount = r.requireIntCount("note_count");
+    s.totalMatching = r.requireIntCount("total_matching");
     s.truncated = r.requireBool("truncated");
     s.scopeDescription = r.requireString("scope_description");
     s.generatedAt = r.requireDateTime("generated_at");

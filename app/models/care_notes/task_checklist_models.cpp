@@ -78,7 +78,7 @@ TaskOccurrenceModel TaskOccurrenceModel::fromJson(const nlohmann::ordered_json &
     r.requireString("task_template_id");
     m.taskName = r.requireString("task_name");
     m.dueAt = r.requireDateTime("due_at");
-    m.totalItems = r.whole("total_items", 0);
+    m.totalItems = r.count("total_items", 0);
     m.tickedItems = r.whole("ticked_items", 0);
     m.status = r.requireString("status");
     m.siteId = r.optString("site_id");
@@ -117,7 +117,7 @@ ChecklistCompletionModel ChecklistCompletionModel::fromJson(const nlohmann::orde
     m.siteName = r.optString("site_name");
     m.staffName = r.optString("staff_name");
     m.checklistName = r.requireString("checklist_name");
-    m.totalItems = r.whole("total_items", 0);
+    m.totalItems = r.count("total_items", 0);
     m.tickedItems = r.whole("ticked_items", 0);
     m.complete = r.boolean("complete", false);
     m.lastTickedAt = taskLocalTime(r.optDateTime("last_ticked_at"));

@@ -38,9 +38,13 @@ void centreCheck(const CentreJson &object, const char *key, bool (CentreJson::*i
         centreFail(key, expected);
 }
 
-qint64 centreWhole(const CentreJson &value)
+// A count read from a number (cut to a whole one); a negative or out-of-range one fails.
+qint64 centreWhole(const char *key, const CentreJson &value)
 {
-    return static_cast<qint64>(value.get<double>());
+    const double d = value.get<double>();
+    if (!(d >= 0) || d > 9.0e18)
+        centreFail(key, "a count (a number not below 0)");
+    return static_cast<qint64>(d);
 }
 
 // A date that must be a text when present; a text that is not a date gives none.
@@ -87,7 +91,7 @@ QStringList centreLenientTexts(const CentreJson &object, const char *key)
 RetentionStatusRow RetentionStatusRow::fromJson(const nlohmann::ordered_json &json)
 {
     const wire::JsonReader r(json, "RetentionStatusRow");
-    return {r.requireString("table"), r.requireWhole("row_count"), r.optDateTime("earliest_record_at")};
+    return {r.requireString("table"), r.requireCount("row_count"), r.optDateTime("earliest_record_at")};
 }
 
 ComplianceDashboard ComplianceDashboard::fromJson(const nlohmann::ordered_json &json)
@@ -97,7 +101,8 @@ ComplianceDashboard ComplianceDashboard::fromJson(const nlohmann::ordered_json &
     if (const CentreJson *counts = r.find("cancellation_counts_last_30_days"); counts && counts->is_object())
         for (const auto &[kind, count] : counts->items())
             if (count.is_number())
-                d.cancellationCountsLast30Days.append({QString::fromStdString(kind), centreWhole(count)});
+                d.cancellationCountsLast30Days.append(
+                    {QString::fromStdString(kind), centreWhole("cancellation_counts_last_30_days", count)});
     if (const CentreJson *rows = r.find("retention_status"); rows && rows->is_array())
         for (const CentreJson &row : *rows) {
             if (!row.is_object())
@@ -106,8 +111,8 @@ ComplianceDashboard ComplianceDashboard::fromJson(const nlohmann::ordered_json &
         }
     d.noticeComplianceRateLast30Days = r.optNumber("notice_compliance_rate_last_30_days");
     d.asOf = r.requireDateTime("as_of");
-    d.wtrBreachCountToday = r.requireWhole("wtr_breach_count_today");
-    d.guaranteedHoursQualifyingCount = r.requireWhole("guaranteed_hours_qualifying_count");
+    d.wtrBreachCountToday = r.requireCount("wtr_breach_count_today");
+    d.guaranteedHoursQualifyingCount = r.requireCount("guaranteed_hours_qualifying_count");
     d.disclaimer = centreOptText(json, "disclaimer").value_or(ComplianceSettings::defaultDisclaimer());
     d.scheduledHoursCaveat = centreOptText(json, "scheduled_hours_caveat").value_or(QString());
     d.singleEmployerCaveat = centreOptText(json, "single_employer_caveat").value_or(QString());
@@ -211,17 +216,15 @@ Schedule3Status Schedule3Status::fromJson(const nlohmann::ordered_json &json)
     const std::optional<QString> asAt = centreOptText(json, "as_at");
     const std::optional<QDateTime> parsed = asAt ? wire::parseIsoDateTime(*asAt) : std::nullopt;
     s.asAt = parsed ? *parsed : QDateTime::currentDateTime();
-    centreCheck(json, "staff_count", &CentreJson::is_number, "a number");
-    centreCheck(json, "complete_count", &CentreJson::is_number, "a number");
-    s.staffCount = r.has("staff_count") ? centreWhole(json["staff_count"]) : 0;
-    s.completeCount = r.has("complete_count") ? centreWhole(json["complete_count"]) : 0;
+    s.staffCount = r.count("staff_count", 0);
+    s.completeCount = r.count("complete_count", 0);
     if (const CentreJson *gaps = r.find("gaps_by_item")) {
         if (!gaps->is_object())
             centreFail("gaps_by_item", "an object");
         for (const auto &[key, count] : gaps->items()) {
             if (!count.is_number())
                 centreFail("gaps_by_item", "an object of numbers");
-            s.gapsByItem.append({QString::fromStdString(key), centreWhole(count)});
+            s.gapsByItem.append({QString::fromStdString(key), centreWhole("gaps_by_item", count)});
         }
     }
     s.staff = centreLenientRows<StaffSchedule3>(json, "staff");

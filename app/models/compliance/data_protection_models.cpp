@@ -44,7 +44,7 @@ CareRecordDisposalReport CareRecordDisposalReport::fromJson(const nlohmann::orde
                                       QStringLiteral("CareRecordDisposalReport.rows: expected objects"));
             report.rows << CareRecordDisposal::fromJson(row);
         }
-    report.total = r.whole("total", 0);
+    report.total = r.count("total", 0);
     if (const auto *counts = r.optObject("by_record_type"))
         for (auto it = counts->begin(); it != counts->end(); ++it) {
             if (!it->is_number())

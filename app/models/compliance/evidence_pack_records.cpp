@@ -57,7 +57,10 @@ CountList packCounts(const PackJson &object, const char *key)
     for (const auto &[name, count] : it->items()) {
         if (!count.is_number())
             packFail(key, "an object of numbers");
-        out.append({QString::fromStdString(name), static_cast<qint64>(count.get<double>())});
+        const double n = count.get<double>();
+        if (!(n >= 0) || n > 9.0e18)
+            packFail(key, "an object of counts (numbers not below 0)");
+        out.append({QString::fromStdString(name), static_cast<qint64>(n)});
     }
     return out;
 }
@@ -159,8 +162,8 @@ CqcStaffingCoverageSection CqcStaffingCoverageSection::fromJson(const nlohmann::
     r.requireNumber("payable_minutes");
     CqcStaffingCoverageSection s;
     s.regulation = r.string("regulation");
-    s.totalShiftOffers = r.requireWhole("total_shift_offers");
-    s.timesheetPeriodsCount = r.requireWhole("timesheet_periods_count");
+    s.totalShiftOffers = r.requireCount("total_shift_offers");
+    s.timesheetPeriodsCount = r.requireCount("timesheet_periods_count");
     s.scheduledHours = r.optNumber("scheduled_hours");
     s.payableHours = r.optNumber("payable_hours");
     s.entriesNeedingAttention = r.requireWhole("entries_needing_attention");
@@ -175,12 +178,12 @@ CqcNoticeAndCancellationSection CqcNoticeAndCancellationSection::fromJson(const 
     r.requireDateTime("to_date");
     CqcNoticeAndCancellationSection s;
     s.regulation = r.string("regulation");
-    s.totalShiftOffers = r.requireWhole("total_shift_offers");
-    s.metNoticeThresholdCount = r.requireWhole("met_notice_threshold_count");
-    s.noticeBreachCount = r.requireWhole("notice_breach_count");
+    s.totalShiftOffers = r.requireCount("total_shift_offers");
+    s.metNoticeThresholdCount = r.requireCount("met_notice_threshold_count");
+    s.noticeBreachCount = r.requireCount("notice_breach_count");
     s.noticeComplianceRate = r.optNumber("notice_compliance_rate");
     s.cancellationCounts = packCounts(json, "cancellation_counts");
-    s.totalCancellations = r.requireWhole("total_cancellations");
+    s.totalCancellations = r.requireCount("total_cancellations");
     return s;
 }
 
@@ -189,7 +192,7 @@ CqcHandoverNotesSection CqcHandoverNotesSection::fromJson(const nlohmann::ordere
     const wire::JsonReader r(json, "CqcHandoverNotesSection");
     r.requireDateTime("from_date");
     r.requireDateTime("to_date");
-    return {r.string("regulation"), packCounts(json, "counts_by_type"), r.requireWhole("total")};
+    return {r.string("regulation"), packCounts(json, "counts_by_type"), r.requireCount("total")};
 }
 
 const QString &CqcInspectionReport::defaultNotCqcAccreditedNotice()

@@ -151,12 +151,12 @@ NoticeSummary NoticeSummary::fromJson(const nlohmann::ordered_json &json)
 {
     const wire::JsonReader r(json, "NoticeSummary");
     NoticeSummary s;
-    s.totalOffers = r.requireWhole("total_offers");
-    s.metThresholdCount = r.requireWhole("met_threshold_count");
-    s.breachCount = r.requireWhole("breach_count");
+    s.totalOffers = r.requireCount("total_offers");
+    s.metThresholdCount = r.requireCount("met_threshold_count");
+    s.breachCount = r.requireCount("breach_count");
     s.noticeComplianceRate = r.optNumber("notice_compliance_rate");
-    s.deliveredCount = r.requireWhole("delivered_count");
-    s.notDeliveredCount = r.requireWhole("not_delivered_count");
+    s.deliveredCount = r.requireCount("delivered_count");
+    s.notDeliveredCount = r.requireCount("not_delivered_count");
     s.fromDate = r.requireDate("from_date");
     s.toDate = r.requireDate("to_date");
     s.disclaimer = evidenceDisclaimer(r);

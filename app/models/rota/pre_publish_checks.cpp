@@ -64,7 +64,7 @@ WtrCheckResult WtrCheckResult::fromJson(const nlohmann::ordered_json &json)
     r.requireDate("to_date");
     WtrCheckResult w;
     w.referencePeriodWeeks = r.requireWhole("reference_period_weeks");
-    w.breachCount = r.requireWhole("breach_count");
+    w.breachCount = r.requireCount("breach_count");
     w.staff = checksRows<WtrCheckStaff>(r, "staff");
     if (const wire::Json *caveats = r.find("caveats"); caveats && caveats->is_object()) {
         const wire::JsonReader c(*caveats, "WtrCheckResult.caveats");
@@ -97,8 +97,8 @@ NoticeCheckResult NoticeCheckResult::fromJson(const nlohmann::ordered_json &json
     NoticeCheckResult n;
     n.noticeThresholdHours = r.requireWhole("notice_threshold_hours");
     r.optNumber("notice_amber_threshold_hours");
-    n.breachCount = r.requireWhole("breach_count");
-    n.warningCount = r.requireWhole("warning_count");
+    n.breachCount = r.requireCount("breach_count");
+    n.warningCount = r.requireCount("warning_count");
     n.shifts = checksRows<NoticeCheckShift>(r, "shifts");
     n.disclaimer = checksDisclaimer(r);
     return n;
@@ -136,7 +136,7 @@ PublishRotaResult PublishRotaResult::fromJson(const nlohmann::ordered_json &json
     r.requireNumber("published_count");
     r.optBool("evidence_complete");
     PublishRotaResult p;
-    p.evidenceMissingCount = r.whole("evidence_missing_count", 0);
+    p.evidenceMissingCount = r.count("evidence_missing_count", 0);
     return p;
 }
 

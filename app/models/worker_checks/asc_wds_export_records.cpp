@@ -63,8 +63,8 @@ AscWdsCompleteness AscWdsCompleteness::fromJson(const nlohmann::ordered_json &js
     if (!day)
         throw RecordFormatError(u"as_at"_s, u"as_at: not an ISO 8601 date: "_s + asAt);
     c.asAt = *day;
-    c.workerCount = r.whole("worker_count", 0);
-    c.completeCount = r.whole("complete_count", 0);
+    c.workerCount = r.count("worker_count", 0);
+    c.completeCount = r.count("complete_count", 0);
     if (const wire::Json *workers = r.optArray("workers"))
         for (const wire::Json &row : *workers)
             c.workers.append(AscWdsWorkerCompleteness::fromJson(row));
@@ -84,7 +84,7 @@ AscWdsExport AscWdsExport::fromJson(const nlohmann::ordered_json &json)
     e.id = r.requireString("id");
     e.generatedAt = r.string("generated_at");
     e.periodLabel = r.optString("period_label");
-    e.rowCount = r.whole("row_count", 0);
+    e.rowCount = r.count("row_count", 0);
     e.validationWarnings = r.stringList("validation_warnings");
     e.specVersion = r.string("spec_version");
     e.specLabel = r.optString("spec_label");

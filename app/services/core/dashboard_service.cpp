@@ -4,6 +4,7 @@
 #include "app/models/staff_request_models.h"
 #include "app/services/core/rota/slot_id.h"
 #include "app/services/core/rota/slot_regeneration.h"
+#include "app/services/core/uk_wall_clock.h"
 
 #include <QSet>
 
@@ -24,7 +25,8 @@ QDate dashboardLocalDay(const QDateTime &dateTime)
 QList<UnfilledShift> DashboardService::computeUnfilledShifts(const QList<ServiceUserModel> &clients,
                                                              const Assignments &assignments,
                                                              const QList<ShiftPattern> &shiftPatterns,
-                                                             const QList<QDate> &days)
+                                                             const QList<QDate> &days,
+                                                             const std::optional<QDateTime> &now)
 {
     const QStringList slotIds = AutoScheduler::buildAllSlotIds(clients, shiftPatterns, days);
 
@@ -32,8 +34,12 @@ QList<UnfilledShift> DashboardService::computeUnfilledShifts(const QList<Service
     for (const ServiceUserModel &client : clients)
         clientNames.insert(client.id(), client.name());
     QHash<QString, QString> patternNames;
-    for (const ShiftPattern &pattern : shiftPatterns)
+    QHash<QString, QTime> patternStarts;
+    for (const ShiftPattern &pattern : shiftPatterns) {
         patternNames.insert(pattern.id(), pattern.name());
+        if (const QTime start = QTime::fromString(pattern.startTime(), u"HH:mm"_s); start.isValid())
+            patternStarts.insert(pattern.id(), start);
+    }
 
     QList<UnfilledShift> rows;
     rows.reserve(slotIds.size());
@@ -62,6 +68,13 @@ QList<UnfilledShift> DashboardService::computeUnfilledShifts(const QList<Service
         }
         if (!day->has_value())
             continue;
+        if (now) {
+            // A start that cannot be read keeps the slot: better listed than hidden.
+            const auto start = patternStarts.constFind(slot->shiftPatternId);
+            if (start != patternStarts.cend()
+                && ukWallClockToUtc(UkWallClock::at((*day)->date(), *start)) <= now->toUTC())
+                continue;
+        }
         rows.append(UnfilledShift{clientNames.value(slot->clientId, u"Unknown Client"_s), **day,
                                   patternNames.value(slot->shiftPatternId, slot->shiftPatternId)});
     }

@@ -50,11 +50,14 @@ public:
     static constexpr int windowDays = 14;
 
     /// Every slot of the clients, patterns and days (`days` as calendar dates) that the assignments do not
-    /// fill, by date (equal dates keep the order of clients, days and patterns).
+    /// fill, by date (equal dates keep the order of clients, days and patterns). With `now`, only the slots
+    /// whose start (the pattern's start on the day's UK wall clock) is still to come: one already under way
+    /// or over cannot be filled any more.
     static QList<UnfilledShift> computeUnfilledShifts(const QList<ServiceUserModel> &clients,
                                                       const Assignments &assignments,
                                                       const QList<ShiftPattern> &shiftPatterns,
-                                                      const QList<QDate> &days);
+                                                      const QList<QDate> &days,
+                                                      const std::optional<QDateTime> &now = std::nullopt);
 
     /// A new list of the requests, oldest "requested_at" first (stable for equal times).
     static QList<TimeOffRequestModel> computePendingTimeOffRequests(const QList<TimeOffRequestModel> &requests);

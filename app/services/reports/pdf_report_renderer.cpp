@@ -48,32 +48,68 @@ const QColor greyText(0x61, 0x61, 0x61);
 const QColor headingBand(0xEE, 0xEE, 0xEE);
 const QColor headerRowFill(0xF5, 0xF5, 0xF5);
 
-/// One font with its measures in points, a per-character advance cache and the glyph check that turns
-/// a character the font lacks into "?". Not shared between threads.
+/// The fonts that stand in for characters the report font lacks (emoji and other symbols in names and
+/// notes), in the order they are tried; only those installed are used.
+QStringList reportFallbackFamilies()
+{
+    static const QStringList installed = [] {
+        QStringList found;
+        const QStringList families = QFontDatabase::families();
+        for (const QString &family : {u"Symbola"_s, u"DejaVu Sans"_s})
+            if (families.contains(family))
+                found << family;
+        return found;
+    }();
+    return installed;
+}
+
+/// Marks that shape a neighbouring character and print nothing of their own: variation selectors and the
+/// zero-width joiner of emoji sequences. They are left out rather than printed as "?".
+bool isSilentMark(char32_t ucs4)
+{
+    return (ucs4 >= 0xFE00 && ucs4 <= 0xFE0F) || ucs4 == 0x200D || (ucs4 >= 0xE0100 && ucs4 <= 0xE01EF);
+}
+
+/// One font with its measures in points, a per-character advance cache and the glyph check: a character
+/// the font lacks is taken from the first fallback font that has it, and becomes "?" only when none has.
+/// Not shared between threads.
 class TextStyle
 {
 public:
-    TextStyle(const QString &family, bool bold, double points, QPaintDevice *device)
-        : m_font(family)
-        , m_metrics(QFont(), device)
+    /// A run of a printable text in one of the style's fonts, `x` points from the text's start.
+    struct Run
     {
-        m_font.setBold(bold);
-        m_font.setPointSizeF(points);
-        m_font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline));
-        m_font.setHintingPreference(QFont::PreferNoHinting);
-        m_font.setKerning(false); // advances then add up exactly as measured
-        m_metrics = QFontMetricsF(m_font, device);
-        m_ascent = m_metrics.ascent() / unitsPerPoint;
-        m_lineHeight = m_metrics.height() / unitsPerPoint;
+        int font = 0;
+        QString text;
+        double x = 0;
+    };
+
+    TextStyle(const QString &family, bool bold, double points, QPaintDevice *device)
+    {
+        QStringList families{family};
+        families += reportFallbackFamilies();
+        for (const QString &name : std::as_const(families)) {
+            QFont font(name);
+            font.setBold(bold);
+            font.setPointSizeF(points);
+            font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline));
+            font.setHintingPreference(QFont::PreferNoHinting);
+            font.setKerning(false); // advances then add up exactly as measured
+            m_fonts.push_back(font);
+            m_metrics.emplace_back(font, device);
+        }
+        m_ascent = m_metrics.front().ascent() / unitsPerPoint;
+        m_lineHeight = m_metrics.front().height() / unitsPerPoint;
         m_advance.assign(0x10000, -1.0f);
     }
 
-    const QFont &font() const { return m_font; }
+    const QFont &font() const { return m_fonts.front(); }
+    const QFont &font(int index) const { return m_fonts[size_t(index)]; }
     double ascent() const { return m_ascent; }
     double lineHeight() const { return m_lineHeight; }
 
     /// The text as it can be printed: sanitised, line breaks kept as "\n" (CR LF and lone CR too), a TAB
-    /// as a space, every character the font lacks (controls included) as "?".
+    /// as a space, every character no font has (controls included) as "?".
     QString printable(const QString &raw)
     {
         const QString text = sanitizeForBase14(raw);
@@ -98,7 +134,8 @@ public:
             }
             if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
                 const char32_t ucs4 = QChar::surrogateToUcs4(c, text[i + 1]);
-                if (m_metrics.inFontUcs4(ucs4)) {
+                if (isSilentMark(ucs4)) {
+                } else if (fontFor(ucs4) >= 0) {
                     out += c;
                     out += text[i + 1];
                 } else {
@@ -107,7 +144,9 @@ public:
                 ++i;
                 continue;
             }
-            if (c.isSurrogate() || u < 0x20 || !hasGlyph(u))
+            if (isSilentMark(u))
+                continue;
+            if (c.isSurrogate() || u < 0x20 || fontFor(u) < 0)
                 out += u'?';
             else
                 out += c;
@@ -125,7 +164,8 @@ public:
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar c = text[i];
             if (c.isHighSurrogate() && i + 1 < text.size()) {
-                w += m_metrics.horizontalAdvance(text.sliced(i, 2).toString()) / unitsPerPoint;
+                const int f = std::max(0, fontFor(QChar::surrogateToUcs4(c, text[i + 1])));
+                w += m_metrics[size_t(f)].horizontalAdvance(text.sliced(i, 2).toString()) / unitsPerPoint;
                 ++i;
                 continue;
             }
@@ -138,29 +178,51 @@ public:
     {
         float &slot = m_advance[u];
         if (slot < 0)
-            slot = float(m_metrics.horizontalAdvance(QChar(u)) / unitsPerPoint);
+            slot = float(m_metrics[size_t(std::max(0, fontFor(u)))].horizontalAdvance(QChar(u)) / unitsPerPoint);
         return slot;
     }
 
-private:
-    bool hasGlyph(char16_t u)
+    /// A printable text without line breaks cut where the font changes, each run placed after the last.
+    std::vector<Run> runs(const QString &text)
     {
-        if (u < 0x7F && u >= 0x20)
-            return true;
-        auto found = m_glyph.find(u);
-        if (found != m_glyph.end())
-            return found->second;
-        const bool has = m_metrics.inFontUcs4(u);
-        m_glyph.emplace(u, has);
-        return has;
+        std::vector<Run> out;
+        double x = 0;
+        for (qsizetype i = 0; i < text.size();) {
+            const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
+            const qsizetype n = pair ? 2 : 1;
+            const int f = std::max(0, fontFor(pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode()));
+            if (out.empty() || out.back().font != f)
+                out.push_back({f, QString(), x});
+            out.back().text += text.sliced(i, n);
+            x += width(QStringView(text).sliced(i, n));
+            i += n;
+        }
+        return out;
     }
 
-    QFont m_font;
-    QFontMetricsF m_metrics;
+private:
+    /// The first of the style's fonts that has the character; -1 when none has.
+    int fontFor(char32_t ucs4)
+    {
+        if (ucs4 < 0x7F && ucs4 >= 0x20)
+            return 0;
+        auto found = m_glyph.find(ucs4);
+        if (found != m_glyph.end())
+            return found->second;
+        int index = -1;
+        for (size_t f = 0; f < m_metrics.size() && index < 0; ++f)
+            if (m_metrics[f].inFontUcs4(ucs4))
+                index = int(f);
+        m_glyph.emplace(ucs4, index);
+        return index;
+    }
+
+    std::vector<QFont> m_fonts;
+    std::vector<QFontMetricsF> m_metrics;
     double m_ascent = 0;
     double m_lineHeight = 0;
     std::vector<float> m_advance;
-    std::unordered_map<char16_t, bool> m_glyph;
+    std::unordered_map<char32_t, int> m_glyph;
 };
 
 /// Breaks a printable text into lines no wider than `width`: at spaces, at "\n", and inside a word that
@@ -619,9 +681,17 @@ private:
 
     void drawText(QPainter &painter, TextStyle &style, const QColor &colour, double x, double top, const QString &text)
     {
-        painter.setFont(style.font());
         painter.setPen(colour);
-        painter.drawText(pt(x, top + style.ascent()), text);
+        drawRuns(painter, style, x, top + style.ascent(), text);
+    }
+
+    /// Draws a printable line on `baseline`, each run in the font that has its characters.
+    static void drawRuns(QPainter &painter, TextStyle &style, double x, double baseline, const QString &text)
+    {
+        for (const TextStyle::Run &run : style.runs(text)) {
+            painter.setFont(style.font(run.font));
+            painter.drawText(pt(x + run.x, baseline), run.text);
+        }
     }
 
     void drawPageHeader(QPainter &painter, int page)
@@ -706,7 +776,7 @@ private:
                             continue;
                         const double tw = style.width(text);
                         const double tx = x + std::max(cellPad, (w - tw) / 2);
-                        painter.drawText(pt(tx, p.y + cellPad + l * pitch + style.ascent()), text);
+                        drawRuns(painter, style, tx, p.y + cellPad + l * pitch + style.ascent(), text);
                     }
                     x += w;
                 }
@@ -775,6 +845,7 @@ QString reportFontFamily()
         }
         if (family.isEmpty())
             family = u"Liberation Sans"_s;
+        reportFallbackFamilies(); // looked up once, here, before any worker lays a report out
     }
     return family;
 }

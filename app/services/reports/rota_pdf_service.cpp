@@ -20,8 +20,10 @@ QCoro::Task<QByteArray> RotaPdfService::generateRotaPdfBytes(RotaPrintInput inpu
     if (input.days.isEmpty())
         co_return QByteArray();
     PdfReportRequest request;
-    request.title = u"Weekly Care Rota"_s;
+    request.title = input.draft ? u"Weekly Care Rota — DRAFT"_s : u"Weekly Care Rota"_s;
     request.subtitle = reportfmt::formatDateRangeLabel(input.days.front(), input.days.back());
+    if (input.draft)
+        request.subtitle += u" · Draft, not published: staff do not see these shifts"_s;
     request.headers = rotareport::buildRotaGridHeaders(input.days, input.shiftPatterns);
     request.sections =
         rotareport::buildRotaGridSections(input.assignments, input.clients, input.days, input.shiftPatterns);

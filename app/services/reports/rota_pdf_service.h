@@ -26,6 +26,7 @@ struct RotaPrintInput
     QList<QDate> days;
     std::optional<OrganizationModel> organization;
     QList<ShiftPattern> shiftPatterns;
+    bool draft = false; ///< the working copy, not what staff see: the print says so
 };
 
 class RotaPdfService
@@ -33,7 +34,7 @@ class RotaPdfService
 public:
     /// Nothing for no days; otherwise the grid, printed as "Rota_" + first day (yyyyMMdd) + ".pdf".
     static QCoro::Task<void> generateRotaPdf(RotaPrintInput input);
-    /// "Weekly Care Rota": empty bytes for no days.
+    /// "Weekly Care Rota" ("Weekly Care Rota — DRAFT" for the working copy): empty bytes for no days.
     static QCoro::Task<QByteArray> generateRotaPdfBytes(RotaPrintInput input);
     /// "Staff Allocation Report": empty bytes for no days.
     static QCoro::Task<QByteArray> generateListPdfBytes(RotaPrintInput input);

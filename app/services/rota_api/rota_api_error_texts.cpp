@@ -130,6 +130,25 @@ std::optional<QString> errorTextsSectorMessage(const std::exception &failure, co
 
 namespace rotaapi {
 
+bool isSensitiveHrRefusal(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RotaApiException &e) {
+        return e.statusCode() == 403 && e.detail().contains(u"SENSITIVE_HR_NOT_PERMITTED"_s);
+    } catch (...) {
+    }
+    return false;
+}
+
+QString sensitiveHrRefusalText()
+{
+    return u"This account cannot see sponsorship and immigration records. An administrator can grant that permission "
+           u"under Office staff."_s;
+}
+
 QString displayDetail(const QString &detail)
 {
     const auto parsed = errorTextsParse(detail);

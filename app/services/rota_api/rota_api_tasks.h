@@ -3,6 +3,7 @@
 // with a reason and the log of reopenings, and the date-range rule the three range pickers share.
 #pragma once
 
+#include "app/models/care_notes/care_note_records.h" // NoteTypeField, whole: a default argument holds a list of them
 #include "app/services/rota_api/poll_stream.h"
 #include "app/services/rota_api/rota_api_subsystem.h"
 
@@ -18,8 +19,6 @@
 struct ChecklistAssignmentModel;
 struct ChecklistCompletionModel;
 struct ChecklistTemplateModel;
-struct NoteTypeField;
-struct NoteTypeOption;
 struct RecordReopenEntry;
 struct RecordReopenResult;
 class SampleChecklistModel;

@@ -5,8 +5,10 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -15,13 +17,31 @@
 
 using namespace Qt::StringLiterals;
 
-PageOver::PageOver(QWidget *host, QWidget *page, const QString &title) : QWidget(host), m_page(page)
+PageOver::PageOver(QWidget *host, QWidget *page, const std::optional<QString> &title) : QWidget(host), m_page(page)
 {
     setObjectName(u"pageOver"_s);
     setAttribute(Qt::WA_StyledBackground);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &PageOver::closePage);
+    if (title)
+        addBar(column, *title);
+    page->setParent(this);
+    column->addWidget(page, 1);
+    setGeometry(host->rect());
+    host->installEventFilter(this);
+    raise();
+    show();
+    // The focus moves onto the page, so Esc reaches it and nothing underneath takes keys meant for it.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus();
+}
+
+void PageOver::addBar(QVBoxLayout *column, const QString &title)
+{
     auto *bar = new QWidget(this);
     bar->setObjectName(u"screenTitleBar"_s);
     bar->setAttribute(Qt::WA_StyledBackground);
@@ -41,12 +61,6 @@ PageOver::PageOver(QWidget *host, QWidget *page, const QString &title) : QWidget
     label->setProperty("role", u"heading"_s);
     row->addWidget(label, 1);
     column->addWidget(bar);
-    page->setParent(this);
-    column->addWidget(page, 1);
-    setGeometry(host->rect());
-    host->installEventFilter(this);
-    raise();
-    show();
 }
 
 PageOver *PageOver::current(const QWidget *host)
@@ -73,6 +87,21 @@ QCoro::Task<void> PageOver::open(QWidget *host, QWidget *page, const QString &ti
 {
     QPointer<PageOver> over(new PageOver(host, page, title));
     co_await qCoro(over.data(), &PageOver::closed);
+}
+
+QCoro::Task<void> PageOver::openWithOwnBar(QWidget *host, QWidget *page)
+{
+    QPointer<PageOver> over(new PageOver(host, page, std::nullopt));
+    co_await qCoro(over.data(), &PageOver::closed);
+}
+
+void PageOver::closeContaining(QWidget *page)
+{
+    for (QWidget *w = page; w; w = w->parentWidget())
+        if (auto *over = qobject_cast<PageOver *>(w)) {
+            over->closePage();
+            return;
+        }
 }
 
 QCoro::Task<void> PageOver::openScreen(QWidget *host, AppScreen screen, const ScreenContext &context)

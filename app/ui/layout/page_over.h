@@ -1,18 +1,23 @@
 // A page opened over the shown destination (the way a screen opens another screen as a new page): it
-// covers the destination under a bar with a back action and the page's title, and is awaited until it
-// closes. The destination underneath stays as it was.
+// covers the destination under a bar with a back action and the page's title (or, for a page that has a
+// bar and a close button of its own, without one), and is awaited until it closes; Esc closes it as the
+// back action does. The destination underneath stays as it was.
 #pragma once
 
 #include "app/ui/layout/app_screen.h"
 #include "app/ui/layout/screen_registry.h"
 
 #include <QString>
+
+#include <optional>
 #include <QWidget>
 
 namespace QCoro {
 template<typename T>
 class Task;
 }
+
+class QVBoxLayout;
 
 class PageOver final : public QWidget
 {
@@ -23,6 +28,11 @@ public:
     /// Shows `page` over `host` and completes once the back action closed it (the page is deleted then).
     /// When `host` goes away first the page goes with it and the awaiting caller is never resumed.
     static QCoro::Task<void> open(QWidget *host, QWidget *page, const QString &title);
+    /// As open, for a page that carries its own title bar and close button: no second bar is added, and
+    /// the page closes itself with closeContaining(page).
+    static QCoro::Task<void> openWithOwnBar(QWidget *host, QWidget *page);
+    /// Closes the page over a destination that holds `page`; nothing when none does.
+    static void closeContaining(QWidget *page);
     /// The screen registered for `screen` over `host`, or the "not available yet" page when there is none.
     static QCoro::Task<void> openScreen(QWidget *host, AppScreen screen, const ScreenContext &context);
 
@@ -39,6 +49,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    PageOver(QWidget *host, QWidget *page, const QString &title);
+    PageOver(QWidget *host, QWidget *page, const std::optional<QString> &title);
+    void addBar(QVBoxLayout *column, const QString &title);
+
     QWidget *m_page;
 };

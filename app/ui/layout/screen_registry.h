@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -21,6 +22,8 @@ struct DashboardNavigation
 };
 
 /// What a screen receives from the main layout: the two navigation callbacks and the pending values.
+class EmployeeModel;
+
 struct ScreenContext
 {
     AppScreen screen = AppScreen::dashboard;
@@ -30,6 +33,8 @@ struct ScreenContext
     std::optional<QString> pendingStaffSearch;          ///< for `employees`
     std::optional<QString> pendingClientSearch;         ///< for `clients`
     std::optional<QString> pendingImportantDatesClient; ///< for `importantDates`
+    /// For `shiftAvailability`: this staff member's grid opens in place of the list of all staff.
+    std::shared_ptr<const EmployeeModel> pendingAvailabilityEmployee;
 };
 
 class ScreenRegistry

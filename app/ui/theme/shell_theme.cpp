@@ -177,6 +177,13 @@ QLabel[role="subdued"] { color: $subdued; }
 QLabel[role="note"] { color: $subdued; font-size: 9pt; }
 QLabel[role="warningNote"] { color: $warning; font-size: 9pt; }
 QLabel[role="error"] { color: $error; }
+QLabel[role="statusLine"] { color: $subdued; font-weight: 600; }
+QLabel[role="statusLine"][tone="success"] { color: $success; }
+QLabel[role="statusLine"][tone="warning"] { color: $warning; }
+QLabel[role="statusLine"][tone="error"] { color: $error; }
+QPushButton[variant="dateField"] { text-align: left; padding: 8px 12px; border: 1px solid $outline; border-radius: 8px; background: $surface; color: $text; }
+QPushButton[variant="dateField"][empty="true"] { color: $subdued; }
+QPushButton[variant="dateField"][invalid="true"] { border: 1px solid $error; }
 QLabel[role="semibold"] { font-weight: 600; }
 QLabel[role="bold"] { font-weight: 700; }
 QLabel[role="strong"] { font-weight: 700; font-size: 11pt; }

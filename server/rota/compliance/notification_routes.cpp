@@ -556,7 +556,8 @@ HttpResponse NotificationRoutes::recordCandourSteps(const RotaCall &call)
     workerCheckFind(m_server, dutyOfCandourKind(), call.caller.orgUid, call.param("recordId"));
     const RotaJson body = jsonObjectBody(call.request);
     RotaJson values = RotaJson::object();
-    for (const auto &[key, value] : body.items()) {
+    for (const auto &item : body.items()) {
+        const std::string &key = item.key();
         const bool isStep = std::any_of(std::begin(kCandourSteps), std::end(kCandourSteps),
                                         [&](const CandourStepDef &step) { return key == step.key; });
         if (isStep)

@@ -1,9 +1,12 @@
 #include "server/rota/leave/leave_routes.h"
 
+#include "app/services/core/leave/leave_year.h"
 #include "server/rota/leave/annual_leave_routes.h"
 #include "server/rota/care/care_support.h"
 #include "server/rota/leave/holiday_pay_routes.h"
 #include "server/rota/leave/leave_store.h"
+#include "server/rota/organisation/organisation_routes.h"
+#include "server/rota/people/people_store.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
@@ -36,6 +39,31 @@ RotaJson leaveClashList(const QList<LeaveClash> &clashes)
     for (const LeaveClash &c : clashes)
         out.push_back(LeaveStore::clashJson(c));
     return out;
+}
+
+// The staff document's "holidayTaken": the member's approved annual leave in the leave year that holds
+// today, worked out afresh after every decision and change, so a write that failed once is mended by the
+// next. The leave year starts in the month of the profile's "leave_year_start".
+void refreshHolidayTaken(RotaServer &server, const QString &orgUid, const QString &staffId)
+{
+    SqlDatabase &db = server.store().database();
+    const auto staff = PeopleStore(db).staff(orgUid, staffId);
+    const QString employeeId = staff ? leaveField(*staff, "firestore_employee_id") : QString();
+    if (employeeId.isEmpty() || employeeId.contains(QLatin1Char('/')))
+        return;
+    const RotaJson profile = organisationProfile(server, orgUid);
+    const QDate yearStart = QDate::fromString(leaveField(profile, "leave_year_start"), Qt::ISODate);
+    const LeaveYearWindow year =
+        leaveYearContaining(QDate::fromString(rotaTodayUk(), Qt::ISODate), yearStart.isValid() ? yearStart.month() : 1);
+    const bool inHours = leaveField(profile, "holiday_unit") == QLatin1String("hours");
+    const double taken = LeaveStore(server).approvedAnnualLeave(orgUid, staffId, year.start, year.end, inHours);
+    try {
+        server.mergeDocumentFields(QStringLiteral("organizations/%1/employees/%2").arg(orgUid, employeeId),
+                                   RotaJson{{"holidayTaken", taken}});
+    } catch (const std::exception &) {
+        // The decision itself is stored and answered; the figure is worked out again in full on the
+        // member's next decision or change, so nothing is lost by going on.
+    }
 }
 
 HttpResponse createLeave(RotaServer &server, const RotaCall &call)
@@ -99,6 +127,7 @@ HttpResponse amendLeave(RotaServer &server, const RotaCall &call)
         answer = std::move(record);
         answer["released_shifts"] = leaveClashList(released);
     });
+    refreshHolidayTaken(server, call.caller.orgUid, leaveField(answer, "staff_id"));
     return HttpResponse::json(200, answer);
 }
 
@@ -158,6 +187,7 @@ HttpResponse decideLeave(RotaServer &server, const RotaCall &call)
         answer = *store.get(call.caller.orgUid, id);
         answer["released_shifts"] = leaveClashList(released);
     });
+    refreshHolidayTaken(server, call.caller.orgUid, leaveField(before, "staff_id"));
     return HttpResponse::json(200, answer);
 }
 

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace backend::rota {
@@ -113,7 +114,7 @@ const RecordKind &leaveNoticeKind()
     return kind;
 }
 
-LeaveStore::LeaveStore(RotaServer &server) : m_server(server), m_db(server.store().database()) {}
+LeaveStore::LeaveStore(RotaServer &server) : m_db(server.store().database()) {}
 
 void LeaveStore::registerKinds(RotaServer &server)
 {
@@ -241,6 +242,37 @@ RotaJson LeaveStore::clashJson(const LeaveClash &c)
                     {"site_name", jsonText(c.siteName)},   {"starts_at", c.startsAt.toStdString()},
                     {"ends_at", c.endsAt.toStdString()},   {"state", c.state.toStdString()},
                     {"releasable", c.releasable}};
+}
+
+double LeaveStore::approvedAnnualLeave(const QString &orgUid, const QString &staffId, const QDate &first,
+                                       const QDate &last, bool inHours)
+{
+    const RecordKind &kind = leaveRequestKind();
+    RecordQuery query;
+    query.conditions.push_back({kind.field(QStringLiteral("staff_id")), FilterOp::Equal, {staffId}});
+    query.conditions.push_back({kind.field(QStringLiteral("status")), FilterOp::Equal, {QStringLiteral("approved")}});
+    query.conditions.push_back(
+        {kind.field(QStringLiteral("start_date")), FilterOp::AtMost, {last.toString(Qt::ISODate)}});
+    query.conditions.push_back(
+        {kind.field(QStringLiteral("end_date")), FilterOp::AtLeast, {first.toString(Qt::ISODate)}});
+    double taken = 0;
+    const RotaJson listed = RecordStore(m_db, kind).list(orgUid, query);
+    for (const RotaJson &r : listed.value("requests", RotaJson::array())) {
+        if (leaveText(r.value("leave_type", RotaJson())) != QLatin1String("annual"))
+            continue;
+        const QDate from = QDate::fromString(leaveText(r.value("start_date", RotaJson())), Qt::ISODate);
+        const QDate to = QDate::fromString(leaveText(r.value("end_date", RotaJson())), Qt::ISODate);
+        if (!from.isValid() || !to.isValid() || to < from)
+            continue;
+        const RotaJson paid = r.value("paid_days", RotaJson());
+        if (!paid.is_number() && inHours)
+            continue;
+        const double days = double(from.daysTo(to) + 1);
+        const double amount = paid.is_number() ? paid.get<double>() : days;
+        const double inside = double(std::max(from, first).daysTo(std::min(to, last)) + 1);
+        taken += amount * inside / days;
+    }
+    return std::round(taken * 100.0) / 100.0;
 }
 
 } // namespace backend::rota

@@ -13,6 +13,7 @@
 #include "server/core/sql_database.h"
 #include "server/rota/rota_http.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -86,8 +87,13 @@ public:
 
     static RotaJson clashJson(const LeaveClash &clash);
 
+    /// The approved annual leave of the member on the UK days first..last, in the organisation's unit:
+    /// each request's paid amount (in days, its day count when it has none; in hours, nothing without
+    /// one), the share of it that falls on days inside the window. Rounded to hundredths.
+    double approvedAnnualLeave(const QString &orgUid, const QString &staffId, const QDate &first, const QDate &last,
+                               bool inHours);
+
 private:
-    RotaServer &m_server;
     SqlDatabase &m_db;
 };
 

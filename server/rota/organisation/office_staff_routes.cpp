@@ -179,10 +179,19 @@ HttpResponse OfficeStaffRoutes::create(const RotaCall &call)
     // The password was chosen by an admin: its owner replaces it at the first sign-in.
     row.mustChangePassword = true;
 
-    RotaStore &store = m_server.store();
-    officeStaffRefuseTakenName(store, row.orgUid, row.username, QString());
+    // Hashed before the write lock is taken; the name is checked and the row written in one transaction,
+    // so of two creations of one name at once the second sees the first.
     row.passwordHash = crypto::PasswordHash::make(*password, m_server.passwordIterations());
-    row.id = store.addStaff(row);
+    RotaStore &store = m_server.store();
+    try {
+        store.database().transaction([&] {
+            officeStaffRefuseTakenName(store, row.orgUid, row.username, QString());
+            row.id = store.addStaff(row);
+        });
+    } catch (const SqlError &) {
+        officeStaffRefuseTakenName(store, row.orgUid, row.username, QString());
+        throw;
+    }
     return HttpResponse::json(201, officeStaffJson(row));
 }
 
@@ -190,9 +199,12 @@ HttpResponse OfficeStaffRoutes::update(const RotaCall &call, const QString &acco
 {
     const RotaJson body = jsonObjectBody(call.request);
     RotaStore &store = m_server.store();
-    auto account = store.staffById(call.caller.orgUid, accountId);
-    if (!account || account->removed)
-        throw RotaRefusal(404, QStringLiteral("Office staff account not found."));
+    const auto officeStaffNotFound = [] { return RotaRefusal(404, QStringLiteral("Office staff account not found.")); };
+    {
+        const auto account = store.staffById(call.caller.orgUid, accountId);
+        if (!account || account->removed)
+            throw officeStaffNotFound();
+    }
 
     const auto username = officeStaffFilledText(body, "username", kOfficeStaffUsernameMissing);
     const auto password = optText(body, "password");
@@ -207,50 +219,77 @@ HttpResponse OfficeStaffRoutes::update(const RotaCall &call, const QString &acco
         officeStaffCheckName(role->trimmed(), "A role", kOfficeStaffRoleMax);
     if (displayName && *displayName)
         officeStaffCheckName(**displayName, "A display name", kOfficeStaffDisplayNameMax);
+    // Hashed before the write lock is taken.
+    const QString newHash = password ? crypto::PasswordHash::make(*password, m_server.passwordIterations()) : QString();
 
-    if (isAdmin == false)
-        officeStaffRefuseLastAdmin(store, *account);
-    if (name && *name != account->username)
-        officeStaffRefuseTakenName(store, account->orgUid, *name, account->id);
+    // The account is read again, the rules checked and the change written in one transaction: two admins
+    // demoting each other at once cannot both pass the last-admin check.
+    OfficeStaffRow account;
+    OfficeStaffRow changed;
+    const auto write = [&] {
+        const auto current = store.staffById(call.caller.orgUid, accountId);
+        if (!current || current->removed)
+            throw officeStaffNotFound();
+        account = *current;
+        if (isAdmin == false)
+            officeStaffRefuseLastAdmin(store, account);
+        if (name && *name != account.username)
+            officeStaffRefuseTakenName(store, account.orgUid, *name, account.id);
 
-    OfficeStaffRow changed = *account;
-    if (name)
-        changed.username = *name;
-    if (role)
-        changed.role = role->trimmed();
-    if (displayName)
-        changed.displayName = *displayName;
-    if (isAdmin)
-        changed.isAdmin = *isAdmin;
-    if (sensitiveHr)
-        changed.canViewSensitiveHr = *sensitiveHr;
-    if (password) {
-        changed.passwordHash = crypto::PasswordHash::make(*password, m_server.passwordIterations());
-        // A password an admin sets for someone else is a one-time password, and it ends every sign-in
-        // the member has open (sessions and cloud tokens carry the generation they were issued under).
-        const bool forSomeoneElse = account->id != call.caller.staffId;
-        changed.mustChangePassword = forSomeoneElse;
-        if (forSomeoneElse)
-            ++changed.tokenGeneration;
+        changed = account;
+        if (name)
+            changed.username = *name;
+        if (role)
+            changed.role = role->trimmed();
+        if (displayName)
+            changed.displayName = *displayName;
+        if (isAdmin)
+            changed.isAdmin = *isAdmin;
+        if (sensitiveHr)
+            changed.canViewSensitiveHr = *sensitiveHr;
+        if (password) {
+            changed.passwordHash = newHash;
+            // A password an admin sets for someone else is a one-time password, and it ends every sign-in
+            // the member has open (sessions and cloud tokens carry the generation they were issued under).
+            const bool forSomeoneElse = account.id != call.caller.staffId;
+            changed.mustChangePassword = forSomeoneElse;
+            if (forSomeoneElse)
+                ++changed.tokenGeneration;
+        }
+        store.updateStaff(changed);
+    };
+    try {
+        store.database().transaction(write);
+    } catch (const SqlError &) {
+        // Another request took the name between the check and the write of a transaction that could not
+        // see it (another process on the same file): the same refusal as when it was seen.
+        if (name)
+            officeStaffRefuseTakenName(store, call.caller.orgUid, *name, accountId);
+        throw;
     }
-    store.updateStaff(changed);
-    if (password && account->seeded)
-        m_server.forgetSeededPassword(account->orgUid);
+    if (password && account.seeded)
+        m_server.forgetSeededPassword(account.orgUid);
     return HttpResponse::json(200, officeStaffJson(changed));
 }
 
 HttpResponse OfficeStaffRoutes::remove(const RotaCall &call, const QString &accountId)
 {
     RotaStore &store = m_server.store();
-    const auto account = store.staffById(call.caller.orgUid, accountId);
-    if (!account || account->removed)
-        throw RotaRefusal(404, QStringLiteral("Office staff account not found."));
-    if (account->id == call.caller.staffId)
-        throw RotaRefusal(409, QStringLiteral("You cannot delete the account you are signed in with."));
-    officeStaffRefuseLastAdmin(store, *account);
-    store.deleteStaff(account->orgUid, account->id);
-    if (account->seeded)
-        m_server.forgetSeededPassword(account->orgUid);
+    // Checked and deleted in one transaction, so two admins deleting each other at once cannot leave the
+    // organisation without an admin.
+    OfficeStaffRow account;
+    store.database().transaction([&] {
+        const auto current = store.staffById(call.caller.orgUid, accountId);
+        if (!current || current->removed)
+            throw RotaRefusal(404, QStringLiteral("Office staff account not found."));
+        account = *current;
+        if (account.id == call.caller.staffId)
+            throw RotaRefusal(409, QStringLiteral("You cannot delete the account you are signed in with."));
+        officeStaffRefuseLastAdmin(store, account);
+        store.deleteStaff(account.orgUid, account.id);
+    });
+    if (account.seeded)
+        m_server.forgetSeededPassword(account.orgUid);
     return HttpResponse::empty(204);
 }
 

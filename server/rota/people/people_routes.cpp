@@ -242,6 +242,13 @@ HttpResponse PeopleRoutes::resolveStaff(const RotaCall &call)
         row.employmentType = peopleRowText(e, "employees", i, "employment_type");
         row.startDate = peopleRowDate(e, "employees", i, "start_date");
         row.dateOfBirth = peopleRowDate(e, "employees", i, "date_of_birth");
+        // A profile saved from the staff record must make sense; older rows that only travel with the
+        // roster are taken as they are, so one of them never stops every screen from resolving its staff.
+        // The dates are "yyyy-MM-dd", so their texts compare as the dates do.
+        if (authoritative && row.startDate && row.dateOfBirth && *row.startDate < *row.dateOfBirth)
+            peopleRefuseRow("employees", i,
+                            QStringLiteral("The start date %1 is before the date of birth %2.")
+                                .arg(*row.startDate, *row.dateOfBirth));
         if (authoritative) {
             for (const auto &[key, target] :
                  {std::pair{"email", &row.email}, std::pair{"phone", &row.phone}, std::pair{"address", &row.address}})

@@ -261,35 +261,47 @@ HttpResponse ShiftChangeRoutes::createOffer(const RotaCall &call)
 
     SqlDatabase &db = m_server.store().database();
     RotaShiftStore shifts(db);
-    const RotaShift shift = shiftChangePublished(shifts, call.caller.orgUid, *shiftId, true);
-    for (const QString &staffId : std::as_const(staffIds))
-        if (!changeIsStaff(m_server, call.caller.orgUid, staffId))
-            changeRefuse(422, QStringLiteral("\"offered_to_staff_ids\" names someone who is not one of your staff."));
+    // The shift is checked and the offer written in one transaction, so a cancellation cannot come between.
+    RotaJson made;
+    db.transaction([&] {
+        const RotaShift shift = shiftChangePublished(shifts, call.caller.orgUid, *shiftId, true);
+        for (const QString &staffId : std::as_const(staffIds))
+            if (!changeIsStaff(m_server, call.caller.orgUid, staffId))
+                changeRefuse(422,
+                             QStringLiteral("\"offered_to_staff_ids\" names someone who is not one of your staff."));
 
-    RotaJson record = RotaJson::object();
-    record["shift_id"] = changeStd(shift.id);
-    record["status"] = "open";
-    record["note"] = changeStd(note);
-    record["offered_to_staff_ids"] = wire::stringArray(staffIds);
-    record["recorded_by"] = jsonText(shiftChangeRecordedBy(m_server, call.caller));
-    record["recorded_by_office_staff_id"] = changeStd(call.caller.staffId);
-    return HttpResponse::json(201, ShiftChangeStore(db).addOffer(call.caller, record));
+        RotaJson record = RotaJson::object();
+        record["shift_id"] = changeStd(shift.id);
+        record["status"] = "open";
+        record["note"] = changeStd(note);
+        record["offered_to_staff_ids"] = wire::stringArray(staffIds);
+        record["recorded_by"] = jsonText(shiftChangeRecordedBy(m_server, call.caller));
+        record["recorded_by_office_staff_id"] = changeStd(call.caller.staffId);
+        made = ShiftChangeStore(db).addOffer(call.caller, record);
+    });
+    return HttpResponse::json(201, made);
 }
 
 HttpResponse ShiftChangeRoutes::withdrawOffer(const RotaCall &call)
 {
-    ShiftChangeStore store(m_server.store().database());
+    SqlDatabase &db = m_server.store().database();
+    ShiftChangeStore store(db);
     const QString offerId = call.param("offerId");
-    const auto offer = store.offer(call.caller.orgUid, offerId);
-    if (!offer)
-        changeRefuse(404, QStringLiteral("Open shift offer not found."));
-    if (changeText(*offer, "status") != QLatin1String("open"))
-        changeRefuse(409, QStringLiteral("Only an open offer can be withdrawn."));
-    store.setOffer(call.caller.orgUid, offerId,
-                   RotaJson{{"status", "withdrawn"},
-                            {"withdrawn_at", changeStd(rotaNowText())},
-                            {"withdrawn_by_office_staff_id", changeStd(call.caller.staffId)}});
-    return HttpResponse::json(200, *store.offer(call.caller.orgUid, offerId));
+    // Checked and written in one transaction: an offer is withdrawn once.
+    RotaJson withdrawn;
+    db.transaction([&] {
+        const auto offer = store.offer(call.caller.orgUid, offerId);
+        if (!offer)
+            changeRefuse(404, QStringLiteral("Open shift offer not found."));
+        if (changeText(*offer, "status") != QLatin1String("open"))
+            changeRefuse(409, QStringLiteral("Only an open offer can be withdrawn."));
+        store.setOffer(call.caller.orgUid, offerId,
+                       RotaJson{{"status", "withdrawn"},
+                                {"withdrawn_at", changeStd(rotaNowText())},
+                                {"withdrawn_by_office_staff_id", changeStd(call.caller.staffId)}});
+        withdrawn = *store.offer(call.caller.orgUid, offerId);
+    });
+    return HttpResponse::json(200, withdrawn);
 }
 
 // ---- swaps ----

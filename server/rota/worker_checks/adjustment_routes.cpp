@@ -230,8 +230,9 @@ void AdjustmentRoutes::addRoutes(RouteTable &routes)
     const auto route = [&](const char *verb, const char *path,
                            HttpResponse (AdjustmentRoutes::*handler)(const RotaCall &),
                            const RecordKind *kind = nullptr) {
+        // Any office-staff member keeps adjustments, their constraints and the overrides recorded against them.
         routes.add(
-            verb, QString::fromLatin1(path), Access::Admin,
+            verb, QString::fromLatin1(path), Access::Session,
             [this, handler](const RotaCall &call) { return (this->*handler)(call); }, kind);
     };
     route("GET", "/admin/workplace-adjustments", &AdjustmentRoutes::list);

@@ -33,7 +33,7 @@ class AdjustmentRoutes
 public:
     explicit AdjustmentRoutes(RotaServer &server) : m_server(server) {}
 
-    /// Adds the routes (admins only).
+    /// Adds the routes (any office-staff member).
     void addRoutes(RouteTable &routes);
 
 private:

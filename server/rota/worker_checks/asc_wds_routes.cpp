@@ -138,8 +138,9 @@ void AscWdsRoutes::addRoutes(RouteTable &routes)
     m_server.registerKind(ascWdsExportKind());
     const auto route = [&](const char *verb, const char *path, HttpResponse (AscWdsRoutes::*handler)(const RotaCall &),
                            const RecordKind *kind = nullptr) {
+        // Any office-staff member prepares and downloads the export (the screen is not reserved for admins).
         routes.add(
-            verb, QString::fromLatin1(path), Access::Admin,
+            verb, QString::fromLatin1(path), Access::Session,
             [this, handler](const RotaCall &call) { return (this->*handler)(call); }, kind);
     };
     route("GET", "/admin/asc-wds/completeness", &AscWdsRoutes::completeness);

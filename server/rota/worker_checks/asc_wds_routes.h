@@ -20,7 +20,7 @@ class AscWdsRoutes
 public:
     explicit AscWdsRoutes(RotaServer &server) : m_server(server) {}
 
-    /// Adds the routes (admins only).
+    /// Adds the routes (any office-staff member).
     void addRoutes(RouteTable &routes);
 
 private:

@@ -278,8 +278,9 @@ void LiabilityRoutes::addRoutes(RouteTable &routes)
     const auto route = [&](const char *verb, const char *path,
                            HttpResponse (LiabilityRoutes::*handler)(const RotaCall &),
                            const RecordKind *kind = nullptr) {
+        // Any office-staff member keeps the arrangements (the register is not reserved for admins).
         routes.add(
-            verb, QString::fromLatin1(path), Access::Admin,
+            verb, QString::fromLatin1(path), Access::Session,
             [this, handler](const RotaCall &call) { return (this->*handler)(call); }, kind);
     };
     route("GET", "/admin/extended-liability/summary", &LiabilityRoutes::summary);

@@ -22,7 +22,7 @@ class LiabilityRoutes
 public:
     explicit LiabilityRoutes(RotaServer &server) : m_server(server) {}
 
-    /// Adds the routes (admins only).
+    /// Adds the routes (any office-staff member).
     void addRoutes(RouteTable &routes);
 
 private:

@@ -383,8 +383,10 @@ void WorkerCheckRoutes::addRoutes(RouteTable &routes)
     const auto route = [&](const char *verb, const char *path,
                            HttpResponse (WorkerCheckRoutes::*handler)(const RotaCall &),
                            const RecordKind *kind = nullptr) {
+        // Any office-staff member keeps a worker's checks and overrides (the registers and cards are not
+        // reserved for admins).
         routes.add(
-            verb, QString::fromLatin1(path), Access::Admin,
+            verb, QString::fromLatin1(path), Access::Session,
             [this, handler](const RotaCall &call) { return (this->*handler)(call); }, kind);
     };
     for (const RecordKind *kind : {&rightToWorkCheckKind(), &rightToWorkOverrideKind(), &drivingLicenceCheckKind(),

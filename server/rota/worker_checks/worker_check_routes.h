@@ -50,7 +50,8 @@ public:
     explicit WorkerCheckRoutes(RotaServer &server);
     ~WorkerCheckRoutes();
 
-    /// Adds the routes (admins only).
+    /// Adds the routes: right to work and driving licences for any office-staff member, sponsorship for
+    /// admins (it also asks for sensitive HR access).
     void addRoutes(RouteTable &routes);
 
 private:

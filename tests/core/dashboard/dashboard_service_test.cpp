@@ -3,6 +3,8 @@
 #include "app/services/core/dashboard_service.h"
 #include "tests/support/qt_printers.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -82,6 +84,35 @@ TEST(DashboardUnfilledShifts, ListsEverySlotNobodyFills)
                                     }));
     for (const UnfilledShift &row : rows)
         EXPECT_EQ(row.date.time(), QTime(0, 0));
+}
+
+TEST(DashboardUnfilledShifts, OnlyShiftsStillToStartAreListed)
+{
+    // The pattern starts at 08:00 on the UK wall clock, whatever the machine's zone; summer time on 31 March.
+    const QList<ShiftPattern> patterns{dashPattern(u"am"_s, u"Morning"_s)};
+    const QList<ServiceUserModel> clients{dashClient(u"c1"_s, u"Alice"_s, {{u"am"_s, 1}})};
+    const QTimeZone uk("Europe/London");
+    const QList<QDate> monTue{QDate(2025, 3, 3), QDate(2025, 3, 4)};
+    const QList<QDate> summer{QDate(2025, 3, 31)};
+    const struct
+    {
+        QDateTime now;
+        QList<QDate> days;
+        QStringList rows;
+    } cases[] = {
+        {QDateTime(QDate(2025, 3, 3), QTime(7, 59), uk),
+         monTue,
+         {u"Alice|2025-03-03|Morning"_s, u"Alice|2025-03-04|Morning"_s}},
+        {QDateTime(QDate(2025, 3, 3), QTime(8, 0), uk), monTue, {u"Alice|2025-03-04|Morning"_s}},
+        {QDateTime(QDate(2025, 3, 4), QTime(9, 0), uk), monTue, {}},
+        {QDateTime(QDate(2025, 3, 31), QTime(7, 30), uk), summer, {u"Alice|2025-03-31|Morning"_s}},
+        {QDateTime(QDate(2025, 3, 31), QTime(7, 30), QTimeZone::utc()), summer, {}}, // 08:30 in London
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(dashShiftTexts(DashboardService::computeUnfilledShifts(clients, {}, patterns, c.days, c.now)), c.rows)
+            << c.now.toString(Qt::ISODate).toStdString();
+    // Without a clock every slot is listed, as before.
+    EXPECT_EQ(DashboardService::computeUnfilledShifts(clients, {}, patterns, monTue).size(), 2);
 }
 
 TEST(DashboardUnfilledShifts, NamesFallBackForSlotsThatReadAsUnknown)

@@ -1,14 +1,21 @@
+#include "app/models/care_notes/handover_note_summary.h"
 #include "app/models/doc_value.h"
 #include "app/models/json_object_map.h"
 #include "app/models/record_error.h"
+#include "app/models/staff_client_results.h"
 #include "app/models/wire_json.h"
+#include "app/models/worker_checks/asc_wds_export_records.h"
 #include "tests/support/qt_printers.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <optional>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 namespace TAVRIN_UNIT {
@@ -74,7 +81,7 @@ TEST(JsonReader, ErrorsNameTheKey)
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.key))) << e.what();
         }
     }
-    EXPECT_THROW(JsonReader(Json::array()), RecordTypeError);
+    EXPECT_THROW(JsonReader{Json::array()}, RecordTypeError);
 }
 
 TEST(JsonReader, IntegersBeyondTheSignedRangeAreRefusedNotWrapped)
@@ -90,6 +97,77 @@ TEST(JsonReader, IntegersBeyondTheSignedRangeAreRefusedNotWrapped)
         EXPECT_THROW(jsonToDoc(j[key]), RecordTypeError);
     }
     EXPECT_EQ(jsonToDoc(j["max"]).toInteger(), std::numeric_limits<qint64>::max());
+}
+
+TEST(JsonReader, CountsRefuseNumbersBelowZero)
+{
+    const Json j =
+        Json::parse(R"({"zero":0,"five":5,"fiveReal":5.0,"real":5.9,"minus":-1,"minusReal":-0.5,"text":"3","n":null})");
+    const JsonReader r(j, "Sample");
+    const struct
+    {
+        const char *key;
+        std::optional<qint64> count; ///< none: refused
+    } cases[] = {
+        {"zero", 0},
+        {"five", 5},
+        {"fiveReal", 5},
+        {"real", 5},
+        {"minus", std::nullopt},
+        {"minusReal", std::nullopt},
+        {"text", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        if (c.count) {
+            EXPECT_EQ(r.requireCount(c.key), *c.count);
+            EXPECT_EQ(r.count(c.key, 9), *c.count);
+        } else {
+            EXPECT_THROW(r.requireCount(c.key), RecordTypeError);
+            EXPECT_THROW(r.count(c.key, 9), RecordTypeError);
+        }
+    }
+    EXPECT_EQ(r.count("n", 9), 9);
+    EXPECT_EQ(r.requireIntCount("five"), 5);
+    for (const char *key : {"fiveReal", "minus", "text"})
+        EXPECT_THROW(r.requireIntCount(key), RecordTypeError) << key;
+    EXPECT_EQ(r.optCount("absent"), std::nullopt);
+    try {
+        r.requireCount("minus");
+    } catch (const RecordTypeError &e) {
+        EXPECT_EQ(e.key(), u"minus"_s);
+        EXPECT_STREQ(e.what(), "Sample.minus: expected a count (a number not below 0), found an integer");
+    }
+}
+
+TEST(JsonReader, AnswersWithANegativeCountAreRefusedByTheirRecords)
+{
+    const struct
+    {
+        const char *record;
+        std::function<void(const Json &)> read;
+        const char *answer; ///< holds one count of -1
+    } cases[] = {
+        {"bulk delete", [](const Json &j) { BulkDeleteResult::fromJson(j, BulkDeleteResult::Kind::Staff); },
+         R"({"results":[],"deleted_count":-1})"},
+        {"bulk connect instructions", [](const Json &j) { BulkConnectInstructionsResult::fromJson(j); },
+         R"({"results":[],"sent_count":2,"failed_count":-1})"},
+        {"handover summary", [](const Json &j) { HandoverNoteSummary::fromJson(j); },
+         R"({"note_count":-1,"total_matching":0,"truncated":false,"scope_description":"x",
+             "generated_at":"2025-03-07T18:00:00Z"})"},
+        {"workforce data set", [](const Json &j) { AscWdsCompleteness::fromJson(j); },
+         R"({"as_at":"2025-03-07","worker_count":-1,"complete_count":0})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.record);
+        Json answer = Json::parse(c.answer);
+        EXPECT_THROW(c.read(answer), RecordTypeError);
+        // The same answer with the count at 0 is read.
+        for (auto &[key, value] : answer.items())
+            if (value.is_number() && value.get<double>() < 0)
+                value = 0;
+        EXPECT_NO_THROW(c.read(answer));
+    }
 }
 
 /// `levels` nested arrays or objects as text (parsing is not recursive; building the tree would be).

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -61,6 +63,61 @@ TEST(Ics, GoldenCalendar)
     const QString again = icstext::buildIcs(more, u"s1"_s, u"Ann Hughes"_s, stamp);
     for (const QString &uid : {u"20260307|s1|Mrs Smith, North|Night|0"_s, u"20260308|s1|Mr Jones|Day|1"_s})
         EXPECT_TRUE(again.contains(icstext::stableDigest(uid)));
+}
+
+// The lines of the one event a shift gives, between SUMMARY and END:VEVENT.
+QStringList icsTimeLines(const MyShift &s)
+{
+    const QStringList lines = icstext::buildIcs({s}, u"s1"_s, u"Ann"_s, stamp).split(u"\r\n"_s);
+    QStringList out;
+    for (const QString &l : lines)
+        if (l.startsWith(u"DTSTART"_s) || l.startsWith(u"DTEND"_s) || l.startsWith(u"UID"_s))
+            out << l.section(u'-', 0, 1).section(u'@', 0, 0);
+    return out;
+}
+
+TEST(Ics, YearsHaveFourDigitsAndTimesOutsideTheCalendarGiveAllDayEvents)
+{
+    const struct
+    {
+        const char *name;
+        MyShift shift;
+        QStringList lines;
+    } cases[] = {
+        {"year 999",
+         shift(u"C"_s, QDate(999, 1, 2), u"Day"_s, u"09:00"_s, u"17:00"_s),
+         {u"UID:rota-09990102"_s, u"DTSTART:09990102T090000"_s, u"DTEND:09990102T170000"_s}},
+        {"year 1",
+         shift(u"C"_s, QDate(1, 1, 1), u"Day"_s, u"09:00"_s, u"17:00"_s),
+         {u"UID:rota-00010101"_s, u"DTSTART:00010101T090000"_s, u"DTEND:00010101T170000"_s}},
+        {"last day",
+         shift(u"C"_s, QDate(9999, 12, 31), u"Night"_s, u"20:00"_s, u"23:59"_s),
+         {u"UID:rota-99991231"_s, u"DTSTART:99991231T200000"_s, u"DTEND:99991231T235900"_s}},
+        // An overnight end on the calendar's last day would fall in year 10000.
+        {"overnight past the end",
+         shift(u"C"_s, QDate(9999, 12, 31), u"Night"_s, u"20:00"_s, u"08:00"_s),
+         {u"UID:rota-99991231"_s, u"DTSTART;VALUE=DATE:99991231"_s}},
+        {"huge hour",
+         shift(u"C"_s, QDate(2026, 3, 7), u"Day"_s, u"2147483647:00"_s, u"17:00"_s),
+         {u"UID:rota-20260307"_s, u"DTSTART;VALUE=DATE:20260307"_s}},
+        {"hugely negative hour",
+         shift(u"C"_s, QDate(2026, 3, 7), u"Day"_s, u"09:00"_s, u"-2147483647:00"_s),
+         {u"UID:rota-20260307"_s, u"DTSTART;VALUE=DATE:20260307"_s}},
+        {"hours rolling over years in range",
+         shift(u"C"_s, QDate(2026, 3, 7), u"Day"_s, u"8760:00"_s, u"8761:00"_s),
+         {u"UID:rota-20260307"_s, u"DTSTART:20270307T000000"_s, u"DTEND:20270307T010000"_s}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(icsTimeLines(c.shift), c.lines) << c.name;
+
+    // A date or stamp the calendar cannot hold is refused, not written with five or more digits.
+    EXPECT_THROW(icstext::buildIcs({shift(u"C"_s, QDate(10000, 1, 1), u"D"_s, u"09:00"_s, u"10:00"_s)}, u"s1"_s,
+                                   u"Ann"_s, stamp),
+                 std::out_of_range);
+    EXPECT_THROW(icstext::buildIcs({shift(u"C"_s, QDate(), u"D"_s, u"09:00"_s, u"10:00"_s)}, u"s1"_s, u"Ann"_s, stamp),
+                 std::out_of_range);
+    EXPECT_THROW(icstext::buildIcs({}, u"s1"_s, u"Ann"_s, QDateTime(QDate(12000, 1, 1), QTime(0, 0), Qt::UTC)),
+                 std::out_of_range);
 }
 
 TEST(Ics, DigestIsFnv1a)

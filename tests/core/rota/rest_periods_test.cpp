@@ -21,7 +21,7 @@ const QList<ShiftPattern> &restPatterns()
         rotaTestPattern(u"Late"_s, u"14:00"_s, u"22:00"_s),  rotaTestPattern(u"Early"_s, u"07:00"_s, u"15:00"_s),
         rotaTestPattern(u"Eight"_s, u"08:00"_s, u"16:00"_s), rotaTestPattern(u"Nine"_s, u"09:00"_s, u"17:00"_s),
         rotaTestPattern(u"Night"_s, u"20:00"_s, u"08:00"_s), rotaTestPattern(u"Dawn"_s, u"06:00"_s, u"14:00"_s),
-        rotaTestPattern(u"Short"_s, u"09:00"_s, u"13:00"_s),
+        rotaTestPattern(u"Short"_s, u"09:00"_s, u"13:00"_s), rotaTestPattern(u"Waking"_s, u"22:00"_s, u"07:00"_s),
     };
     return patterns;
 }
@@ -105,14 +105,43 @@ TEST(RestPeriods, MinimumRestIsMeasuredOnTheUkClock)
         EXPECT_EQ(restCheck(rota, c.slotDay, QString::fromUtf16(c.slotPattern)), c.reason);
     }
 
-    // Two shifts on one day are never reported here, and the slot itself is no neighbour.
-    RotaAssignments sameDay = restRota({mon}, u"Early"_s);
-    sameDay.insert(rotaTestSlot(mon, u"Late"_s), rotaTestWorker(u"ann"_s));
-    EXPECT_EQ(restCheck(sameDay, mon, u"Late"_s), std::nullopt);
+    // The slot itself is no neighbour.
+    EXPECT_EQ(restCheck(restRota({mon}, u"Late"_s), mon, u"Late"_s), std::nullopt);
     // Another worker's shift does not count.
     RotaAssignments other;
     other.insert(rotaTestSlot(mon, u"Late"_s), rotaTestWorker(u"bob"_s));
     EXPECT_EQ(restCheck(other, tue, u"Early"_s), std::nullopt);
+}
+
+// Two shifts of one calendar day leave as little rest as the same pair across midnight.
+TEST(RestPeriods, ShiftsOfTheSameDayAreMeasuredToo)
+{
+    const QDate mon(2025, 6, 9);
+    const struct
+    {
+        const char *name;
+        const char16_t *otherPattern;
+        const char16_t *slotPattern;
+        std::optional<QString> reason;
+    } cases[] = {
+        {"an early, then a waking night", u"Early", u"Waking", u"Only 7.0h rest around Early shift (min 11h)"_s},
+        {"the waking night already there", u"Waking", u"Early", u"Only 7.0h rest around Waking shift (min 11h)"_s},
+        {"a late straight into a waking night", u"Late", u"Waking", u"Only 0.0h rest around Late shift (min 11h)"_s},
+        {"two short shifts back to back", u"Short", u"Late", u"Only 1.0h rest around Short shift (min 11h)"_s},
+        {"overlapping shifts are not a rest matter", u"Late", u"Night", std::nullopt},
+        {"a dawn shift, then a night", u"Dawn", u"Night", u"Only 6.0h rest around Dawn shift (min 11h)"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RotaAssignments rota = restRota({mon}, QString::fromUtf16(c.otherPattern));
+        EXPECT_EQ(restCheck(rota, mon, QString::fromUtf16(c.slotPattern)), c.reason);
+    }
+    // A shift that is on the same day but in another client's rota counts the same.
+    RotaAssignments twoClients;
+    twoClients.insert(u"c2_2025-06-09_Early"_s, rotaTestWorker(u"ann"_s));
+    EXPECT_EQ(restCheck(twoClients, mon, u"Waking"_s), u"Only 7.0h rest around Early shift (min 11h)"_s);
+    // A minimum rest of 5 hours lets the early and the waking night through.
+    EXPECT_EQ(restCheck(restRota({mon}, u"Early"_s), mon, u"Waking"_s, 6, 5), std::nullopt);
 }
 
 TEST(RestPeriods, RealGapFallsBackWhenATimeCannotBeRead)

@@ -4,6 +4,7 @@
 #include "app/models/rota/pre_publish_checks.h"
 #include "app/services/core/rota/auto_fill_review.h"
 #include "app/services/core/rota/auto_scheduler.h"
+#include "app/services/core/rota/conflict_report.h"
 #include "app/services/core/rota/pre_publish_lines.h"
 #include "app/services/core/rota/rota_publish_results.h"
 #include "tests/support/record_builders.h"
@@ -200,6 +201,41 @@ TEST(PrePublishLines, AnOptedOutWorkerAloneAsksNothingButShowsBesideABreach)
 SchedulerWarning warning(const QString &slot, ValidationSeverity severity)
 {
     return SchedulerWarning{u"Ann"_s, u"msg"_s, slot, severity};
+}
+
+TEST(PrePublishLines, ThePlannersBlockingFindingsOfThePublishedDaysAreListedAndItsWarningsCounted)
+{
+    using V = ValidationSeverity;
+    const QList<SchedulerWarning> conflicts = {
+        {u"Ann Lee"_s, u"P1 Block: Right to work not recorded"_s, u"c1_2025-03-03_early"_s, V::block},
+        {u"Bob Ray"_s, u"Rest Block: Only 7.0h rest around Early shift (min 11h)"_s, u"c2_2025-03-04_night_1"_s,
+         V::block},
+        {u"Cy Oak"_s, u"P2 Block: Unavailable on this date (Early)"_s, u"c1_2025-03-10_early"_s, V::block},
+        {u"Dee Fir"_s, u"P3 Warning: not a regular worker here"_s, u"c1_2025-03-05_early"_s, V::warning},
+        {u"Dee Fir"_s, u"P4: 50.0h is above the maximum of 48h"_s, QString(), V::warning},
+        {u"Eve Ash"_s, u"P1 Block: Contract ended"_s, u"c1_Wed_early"_s, V::block},
+    };
+    const auto label = [](const QString &slotId) -> QString { return u"<"_s + slotId + u">"_s; };
+    const PrePublishLines::PlannerFindings week =
+        PrePublishLines::plannerFindings(conflicts, QDate(2025, 3, 3), QDate(2025, 3, 9), label);
+    EXPECT_EQ(
+        week.blockingLines,
+        (QStringList{u"<c1_2025-03-03_early> — Ann Lee: P1 Block: Right to work not recorded"_s,
+                     u"<c2_2025-03-04_night_1> — Bob Ray: Rest Block: Only 7.0h rest around Early shift (min 11h)"_s,
+                     u"<c1_Wed_early> — Eve Ash: P1 Block: Contract ended"_s}))
+        << "the next week's block is not published now; an undated slot belongs to the week shown";
+    EXPECT_EQ(week.warningCount, 2);
+    EXPECT_EQ(PrePublishLines::plannerFindingsSummary(week),
+              u"3 shifts break the planner's own rules and would be published as they are. Besides, 2 warnings (not "
+              u"listed)."_s);
+
+    const PrePublishLines::PlannerFindings oneDay =
+        PrePublishLines::plannerFindings(conflicts.mid(0, 1), QDate(2025, 3, 3), QDate(2025, 3, 3), label);
+    EXPECT_EQ(PrePublishLines::plannerFindingsSummary(oneDay),
+              u"1 shift breaks the planner's own rules and would be published as it is."_s);
+    EXPECT_TRUE(PrePublishLines::plannerFindings(conflicts.mid(3, 2), QDate(2025, 3, 3), QDate(2025, 3, 9), label)
+                    .blockingLines.isEmpty())
+        << "warnings alone ask nothing";
 }
 
 TEST(LiveRegeneration, ConflictedSlotsAreBlocksWithASlotAndTheirDatedDays)

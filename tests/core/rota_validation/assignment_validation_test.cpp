@@ -358,6 +358,17 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {},
                  u"P2 Block: Unavailable on this date (Early)"_s},
+        StepCase{"TheShiftIsNamedNotNumbered",
+                 [](auto &w, auto &f) {
+                     ShiftPattern::Fields p;
+                     p.id = u"DGlfsXgnu0qH96ns87cg"_s;
+                     p.name = u"Early shift"_s;
+                     p.startTime = u"07:00"_s;
+                     p.endTime = u"15:00"_s;
+                     w.patterns << ShiftPattern(std::move(p));
+                     stepAvailability(f, u"2025-03"_s, {{u"2025-03-04_DGlfsXgnu0qH96ns87cg"_s, false}});
+                 },
+                 u"client1_2025-03-04_DGlfsXgnu0qH96ns87cg"_s, u"P2 Block: Unavailable on this date (Early shift)"_s},
         StepCase{"WeekdayKeyFalse",
                  [](auto &, auto &f) {
                      stepAvailability(f, u"2025-03"_s, {{u"Tue_Early"_s, false}});
@@ -457,10 +468,10 @@ INSTANTIATE_TEST_SUITE_P(
                  [](auto &w, auto &) { w.context.insert(u"client2_2025-03-03_Night"_s, stepSomeone(u"w1"_s)); },
                  {},
                  u"Conflict: Overlaps with Night shift"_s},
+        // No double booking, but no rest either: the rest rule refuses it, as it would across midnight.
         StepCase{"BackToBackShifts",
                  [](auto &w, auto &) { w.current.insert(u"client2_2025-03-04_Morning"_s, stepSomeone(u"w1"_s)); },
-                 u"client1_2025-03-04_Late"_s,
-                 {}},
+                 u"client1_2025-03-04_Late"_s, u"Rest Block: Only 0.0h rest around Morning shift (min 11h)"_s},
         StepCase{"ItsOwnSlot", [](auto &w, auto &) { w.current.insert(tueEarly, stepSomeone(u"w1"_s)); }, {}, {}},
         StepCase{"SomeoneElse",
                  [](auto &w, auto &) { w.current.insert(u"client2_2025-03-04_Early"_s, stepSomeone(u"w2"_s)); },

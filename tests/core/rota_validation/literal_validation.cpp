@@ -107,7 +107,7 @@ ValidationResult literalValidateAssignment(const ValidationWorld &w, const Emplo
             if (E::overlapsDayRange(day, window, h.date(), h.date()))
                 return block(u"P2 Block: On approved leave (holiday/sick)"_s);
     if (rules.isEnabled(u"availability"_s)) {
-        if (auto r = E::availabilityBlockReason(worker, day, patternId))
+        if (auto r = E::availabilityBlockReason(worker, day, patternId, slotPattern ? slotPattern->name() : QString()))
             return block(u"P2 Block: "_s + *r);
         if (window) {
             const auto n = qint64(std::ceil(window->end / 1440));

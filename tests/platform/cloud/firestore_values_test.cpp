@@ -122,11 +122,17 @@ TEST(FirestoreValues, MalformedValuesAreRefused)
         R"({"timestampValue":"2024-05-01T09:30:00"})", // no zone: not an instant
         R"({"bytesValue":"***"})",
         R"({"arrayValue":{"values":{}}})",
+        R"({"arrayValue":{"values":[{"arrayValue":{}}]}})", // the store keeps no array directly in an array
+        R"({"arrayValue":{"values":[{"integerValue":"1"},{"arrayValue":{"values":[{"integerValue":"2"}]}}]}})",
         R"({"weirdValue":1})",
         R"("plain")",
     };
     for (const char *c : cases)
         EXPECT_THROW(firestorewire::decodeValue(Json::parse(c)), DocumentStoreError) << c;
+    // With a map between them an array may hold an array.
+    const DocValue listInMapInList = firestorewire::decodeValue(Json::parse(
+        R"({"arrayValue":{"values":[{"mapValue":{"fields":{"a":{"arrayValue":{"values":[{"integerValue":"2"}]}}}}}]}})"));
+    EXPECT_EQ(listInMapInList.toList().size(), 1u);
 }
 
 /// A value of `levels` nested maps, written as text (the parser is not recursive; building it would be).

@@ -17,7 +17,6 @@ namespace {
 namespace TAVRIN_UNIT {
 
 const QString kSignIn = QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=local");
-constexpr qint64 kMinuteMicros = 60LL * 1000000;
 
 class AccountLimitsTest : public BackendFixture
 {
@@ -41,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(AccountLimitsTest, WrongPasswordsHoldTheAccountBackThenLetItGo)
+TEST_F(AccountLimitsTest, WrongPasswordsMakeOnlyThatAccountWaitThenLetItGo)
 {
     makeOrg(QStringLiteral("owner@example.org"));
     makeOrg(QStringLiteral("other@example.org"));
@@ -49,31 +48,27 @@ TEST_F(AccountLimitsTest, WrongPasswordsHoldTheAccountBackThenLetItGo)
         EXPECT_EQ(code(signIn(QStringLiteral("owner@example.org"), QStringLiteral("wrong-%1").arg(i))),
                   "INVALID_PASSWORD")
             << i;
-    // Held back even with the right password, in any spelling of the address; the other account is not.
-    for (const char *email : {"owner@example.org", " OWNER@example.org "}) {
-        const Reply held = signIn(QString::fromLatin1(email), QStringLiteral("correct-horse"));
+    // A flood waits, right password included, in any spelling of the address; the text says for how long.
+    for (int i = 0; i < 45; ++i) {
+        const Reply held = signIn(i % 2 ? QStringLiteral(" OWNER@example.org ") : QStringLiteral("owner@example.org"),
+                                  i == 44 ? QStringLiteral("correct-horse") : QStringLiteral("wrong"));
         EXPECT_EQ(held.status, 400);
-        EXPECT_EQ(code(held), "TOO_MANY_ATTEMPTS_TRY_LATER") << email;
+        ASSERT_EQ(held.errorMessage(), "TOO_MANY_ATTEMPTS_TRY_LATER : Too many failed sign-in attempts for this "
+                                       "account. Please try again in 1 second.")
+            << i;
     }
+    // Another account signs in at once, and so does anyone after a flood of unknown addresses.
     EXPECT_EQ(signIn(QStringLiteral("other@example.org"), QStringLiteral("correct-horse")).status, 200);
-
-    m_clockMicros += 15 * kMinuteMicros;
-    EXPECT_EQ(signIn(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse")).status, 200);
-    // A success clears the count: four more failures do not hold it back.
-    for (int i = 0; i < 4; ++i)
-        signIn(QStringLiteral("owner@example.org"), QStringLiteral("wrong"));
-    EXPECT_EQ(signIn(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse")).status, 200);
-}
-
-TEST_F(AccountLimitsTest, APeerGuessingManyAddressesIsHeldBack)
-{
-    makeOrg(QStringLiteral("owner@example.org"));
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(code(signIn(QStringLiteral("guess-%1@example.org").arg(i), QStringLiteral("whatever"))),
                   "EMAIL_NOT_FOUND");
-    EXPECT_EQ(code(signIn(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse"))),
-              "TOO_MANY_ATTEMPTS_TRY_LATER");
-    m_clockMicros += 16 * kMinuteMicros;
+    EXPECT_EQ(signIn(QStringLiteral("other@example.org"), QStringLiteral("correct-horse")).status, 200);
+
+    // The wait ends on its own, and a success clears the count: four more failures cost no wait.
+    m_clockMicros += 1000 * 1000;
+    EXPECT_EQ(signIn(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse")).status, 200);
+    for (int i = 0; i < 4; ++i)
+        signIn(QStringLiteral("owner@example.org"), QStringLiteral("wrong"));
     EXPECT_EQ(signIn(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse")).status, 200);
 }
 

@@ -241,6 +241,38 @@ TEST_F(IdentityTest, CreateOrganisationWorksOnAFolderWithoutAServerAndRefusesDup
               QStringLiteral("WEAK_PASSWORD"));
 }
 
+TEST_F(IdentityTest, AnOrganisationPasswordIsSetOnThisComputerInPlaceOfAnEmailedReset)
+{
+    const Session org = makeOrg(QStringLiteral("owner@example.org"));
+    const QString dir = m_dir->filePath(QStringLiteral("data"));
+    const struct
+    {
+        QString email;
+        QString password;
+        QString error; ///< empty: changed
+    } cases[] = {
+        {QStringLiteral("nobody@example.org"), QStringLiteral("new-horse-1"), QStringLiteral("EMAIL_NOT_FOUND")},
+        {QStringLiteral("owner@example.org"), QStringLiteral("12345"), QStringLiteral("WEAK_PASSWORD")},
+        {QStringLiteral(" Owner@Example.org "), QStringLiteral("new-horse-1"), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.email.toStdString());
+        const backend::CreateOrgResult r = backend::setOrganisationPassword(dir, c.email, c.password, 1000);
+        EXPECT_EQ(r.ok, c.error.isEmpty());
+        EXPECT_EQ(r.error, c.error);
+        if (r.ok) {
+            EXPECT_EQ(r.uid, org.uid);
+        }
+    }
+    EXPECT_EQ(signIn(QStringLiteral("owner@example.org"), QStringLiteral("correct-horse")).errorMessage(),
+              "INVALID_PASSWORD");
+    const Reply fresh = signIn(QStringLiteral("owner@example.org"), QStringLiteral("new-horse-1"));
+    EXPECT_EQ(fresh.status, 200) << fresh.body.toStdString();
+    EXPECT_EQ(refresh("grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(org.refreshToken)).status,
+              400)
+        << "the sign-in from before the change ends";
+}
+
 } // namespace TAVRIN_UNIT
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "tests/server/cloud/backend_fixture.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace backendtest {
 namespace {
@@ -152,6 +153,66 @@ TEST_F(StorageTest, AccessStaysInsideTheAccountsOwnFolderAndUnsafeNamesAreRefuse
     const Reply still =
         send("GET", objectPath(theirs) + QStringLiteral("?alt=media"), {}, {{"Authorization", auth(other.idToken)}});
     EXPECT_EQ(still.body, QByteArray("theirs"));
+}
+
+TEST_F(StorageTest, StartUpSweepsFilesNoRowNamesAndFinishesCommittedUploads)
+{
+    const QDir storage(QDir(m_dir->filePath(QStringLiteral("data"))).filePath(QStringLiteral("storage")));
+    const auto files = [&] { return storage.entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+    const auto name = [&](const char *file) -> QString {
+        return QStringLiteral("organization_logos/") + m_org.uid + QLatin1Char('/') + QLatin1String(file);
+    };
+    const auto download = [&](const QString &object) {
+        return send("GET", objectPath(object) + QStringLiteral("?alt=media"), {},
+                    {{"Authorization", auth(m_org.idToken, "Bearer ")}});
+    };
+
+    // Each upload leaves exactly its own file under its key, nothing temporary.
+    ASSERT_EQ(upload(name("kept.jpg"), "kept bytes", m_org.idToken).status, 200);
+    const QStringList afterKept = files();
+    ASSERT_EQ(afterKept.size(), 1);
+    const QString keptKey = afterKept[0];
+    ASSERT_EQ(upload(name("renaming.jpg"), "renaming bytes", m_org.idToken).status, 200);
+    QStringList both = files();
+    both.removeOne(keptKey);
+    ASSERT_EQ(both.size(), 1);
+    const QString renamingKey = both[0];
+    ASSERT_FALSE(renamingKey.endsWith(QLatin1String(".upload")));
+    stopBackend();
+
+    // What a stop at each step of an upload or delete leaves behind.
+    const auto plant = [&](const QString &file) {
+        QFile f(storage.filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("left behind");
+    };
+    plant(QStringLiteral("orphanKeyWithNoRow"));             // renamed, but its row never committed
+    plant(QStringLiteral("uncommittedKey.upload"));          // written, its row never committed
+    plant(QStringLiteral("uncommittedKey.upload.a1B2c3"));   // a save that never finished
+    plant(QStringLiteral("orphanKeyWithNoRow.upload"));      // and its temporary too
+    ASSERT_TRUE(QFile::rename(storage.filePath(renamingKey), // committed, not yet renamed
+                              storage.filePath(renamingKey + QStringLiteral(".upload"))));
+
+    startBackend();
+    QStringList expected{keptKey, renamingKey};
+    expected.sort();
+    EXPECT_EQ(files(), expected);
+    const Reply kept = download(name("kept.jpg"));
+    EXPECT_EQ(kept.status, 200);
+    EXPECT_EQ(kept.body, "kept bytes");
+    const Reply renamed = download(name("renaming.jpg"));
+    EXPECT_EQ(renamed.status, 200);
+    EXPECT_EQ(renamed.body, "renaming bytes");
+
+    // A replaced or deleted object leaves no file behind.
+    ASSERT_EQ(upload(name("kept.jpg"), "new bytes", m_org.idToken).status, 200);
+    ASSERT_EQ(send("DELETE", objectPath(name("renaming.jpg")), {}, {{"Authorization", auth(m_org.idToken, "Bearer ")}})
+                  .status,
+              204);
+    const QStringList left = files();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_NE(left[0], keptKey);
+    EXPECT_EQ(download(name("kept.jpg")).body, "new bytes");
 }
 
 } // namespace TAVRIN_UNIT

@@ -10,6 +10,8 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <set>
+
 namespace {
 namespace TAVRIN_UNIT {
 
@@ -247,6 +249,70 @@ TEST_F(RotaAccessTest, EveryRouteRefusesAMissingOrForgedSessionToken)
                 << routeName(route);
         }
     }
+}
+
+TEST_F(RotaAccessTest, OnlyTheOperationsKeptForAdminsAreAdminOnly)
+{
+    // Every admin-only route, with why it is one; every other route serves any office-staff member.
+    const struct
+    {
+        const char *verb;
+        const char *pattern;
+        const char *why;
+    } adminOnly[] = {
+        {"GET", "/admin/office-staff", "the office-staff accounts of the admin settings"},
+        {"POST", "/admin/office-staff", "the office-staff accounts of the admin settings"},
+        {"PATCH", "/admin/office-staff/{accountId}", "the office-staff accounts of the admin settings"},
+        {"DELETE", "/admin/office-staff/{accountId}", "the office-staff accounts of the admin settings"},
+        {"GET", "/admin/compliance/settings", "compliance settings"},
+        {"PATCH", "/admin/compliance/settings", "compliance settings"},
+        {"GET", "/admin/travel-times/settings", "travel-time settings"},
+        {"PATCH", "/admin/travel-times/settings", "travel-time settings"},
+        {"GET", "/admin/travel-times", "site travel times"},
+        {"PUT", "/admin/travel-times", "site travel times"},
+        {"DELETE", "/admin/travel-times/{travelTimeId}", "site travel times"},
+        {"GET", "/admin/cqc/registration", "the regulator registration"},
+        {"DELETE", "/admin/organisations/{organisationId}", "deleting the organisation"},
+        {"POST", "/admin/sites", "the sites screen is for admins"},
+        {"PATCH", "/admin/sites/{siteId}", "the sites screen is for admins"},
+        {"DELETE", "/admin/sites/{siteId}", "the sites screen is for admins"},
+        {"POST", "/admin/note-types", "note types are chosen on a page of the admin settings"},
+        {"POST", "/admin/checklists/completions/{completionId}/reopen", "only an admin reopens a submitted record"},
+        {"POST", "/admin/tasks/occurrences/{occurrenceId}/reopen", "only an admin reopens a submitted record"},
+        {"GET", "/admin/documents/legal-hold", "the retention page of the admin settings"},
+        {"POST", "/admin/documents/legal-hold", "the retention page of the admin settings"},
+        {"GET", "/admin/retention/schedule", "the retention page of the admin settings"},
+        {"GET", "/admin/data-protection/care-record-disposals", "the data protection page of the admin settings"},
+        {"GET", "/admin/data-protection/policy-document", "the data protection page of the admin settings"},
+        {"POST", "/admin/data-protection/policy-document", "the data protection page of the admin settings"},
+        {"GET", "/admin/data-protection/policy-document/draft", "the data protection page of the admin settings"},
+        {"GET", "/admin/data-protection/dpia-facts", "the data protection page of the admin settings"},
+        {"GET", "/admin/sponsorships", "sensitive HR access, which counts only for admins"},
+        {"POST", "/admin/sponsorships", "sensitive HR access, which counts only for admins"},
+        {"GET", "/admin/sponsorships/mock-audit", "sensitive HR access, which counts only for admins"},
+        {"PATCH", "/admin/sponsorships/{sponsorshipId}", "sensitive HR access, which counts only for admins"},
+        {"GET", "/admin/sponsorships/{sponsorshipId}/salary-evidence",
+         "sensitive HR access, which counts only for admins"},
+        {"GET", "/admin/sponsorships/{sponsorshipId}/appendix-d", "sensitive HR access, which counts only for admins"},
+        {"GET", "/admin/sponsor-events", "sensitive HR access, which counts only for admins"},
+        {"POST", "/admin/sponsor-events/{eventId}/dismiss", "sensitive HR access, which counts only for admins"},
+        {"POST", "/admin/sponsor-events/{eventId}/reported", "sensitive HR access, which counts only for admins"},
+    };
+    std::set<std::string> expected;
+    for (const auto &route : adminOnly)
+        expected.insert(std::string(route.verb) + " " + route.pattern);
+    std::set<std::string> actual;
+    for (const RotaRoute &route : table())
+        if (route.access == Access::Admin)
+            actual.insert(routeName(route));
+    EXPECT_EQ(actual, expected);
+
+    // The worker-check registers are not reserved for admins.
+    for (const char *route :
+         {"GET /admin/right-to-work", "POST /admin/right-to-work/overrides", "POST /admin/driving-licence/checks",
+          "GET /admin/asc-wds/completeness", "POST /admin/extended-liability",
+          "POST /admin/workplace-adjustments/{adjustmentId}/decide", "POST /admin/adjustment-breaches"})
+        EXPECT_EQ(actual.count(route), 0u) << route;
 }
 
 TEST_F(RotaAccessTest, AdminRoutesRefuseOtherStaffBeforeAnythingHappens)

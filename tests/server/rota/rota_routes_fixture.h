@@ -8,9 +8,16 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 
+#include "tests/support/wait_until.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace rotatest {
 
@@ -26,6 +33,15 @@ struct OrgSession
     std::string orgCode;
     std::string adminPassword;
     QString token; ///< the admin's rota session token
+};
+
+/// One request of several sent side by side.
+struct ConcurrentCall
+{
+    QByteArray method;
+    QString path; ///< below "/v1/ostrail"
+    QString token;
+    Json body; ///< sent as JSON unless null
 };
 
 class RotaRoutesFixture : public backendtest::BackendFixture
@@ -95,6 +111,38 @@ protected:
             headers.append({"Authorization", "Bearer " + token.toLatin1()});
         return send(method, QStringLiteral("/v1/ostrail") + path,
                     body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump()), headers);
+    }
+
+    /// Sends every call at once, each on a connection of its own, and gives the answers in the order of
+    /// `calls`.
+    std::vector<Reply> sendTogether(const std::vector<ConcurrentCall> &calls)
+    {
+        std::vector<std::unique_ptr<QNetworkAccessManager>> managers;
+        std::vector<QNetworkReply *> replies;
+        for (const ConcurrentCall &c : calls) {
+            managers.push_back(std::make_unique<QNetworkAccessManager>());
+            QNetworkRequest request(QUrl(m_backend->baseUrl().toString() + QStringLiteral("/v1/ostrail") + c.path));
+            request.setRawHeader("Content-Type", "application/json");
+            request.setRawHeader("Authorization", "Bearer " + c.token.toLatin1());
+            replies.push_back(managers.back()->sendCustomRequest(
+                request, c.method, c.body.is_null() ? QByteArray() : QByteArray::fromStdString(c.body.dump())));
+        }
+        const bool done = testsupport::waitUntil(
+            [&] { return std::all_of(replies.begin(), replies.end(), [](auto *r) { return r->isFinished(); }); },
+            20000);
+        EXPECT_TRUE(done);
+        std::vector<Reply> out;
+        for (QNetworkReply *reply : replies) {
+            Reply r;
+            r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            r.body = reply->readAll();
+            r.json = Json::parse(r.body.constData(), r.body.constData() + r.body.size(), nullptr, false);
+            if (r.json.is_discarded())
+                r.json = Json();
+            out.push_back(std::move(r));
+            reply->deleteLater();
+        }
+        return out;
     }
 
     /// An office-staff account made by the organisation's admin; gives its id.

@@ -118,6 +118,9 @@ TEST(RotaSeeding, OrganisationMadeWithoutAServerIsSeededToo)
 
 TEST_F(RotaSignInTest, FullFlowYieldsSessionTokenWithStaffClaims)
 {
+    // The code as typed in any case, with blanks around it, is the code shown.
+    const std::string typed = " " + QString::fromStdString(m_orgCode).toLower().toStdString() + " ";
+    EXPECT_EQ(staffLogin(typed, m_adminUser, m_adminPassword).status, 200);
     const Reply login = staffLogin(m_orgCode, m_adminUser, m_adminPassword);
     ASSERT_EQ(login.status, 200) << login.body.toStdString();
     EXPECT_EQ(login.json.value("must_change_password", false), true);
@@ -197,7 +200,10 @@ TEST_F(RotaSignInTest, RefusedSignIns)
     };
     const std::vector<Case> cases = {
         {"wrong password", m_orgCode, m_adminUser, m_adminPassword + "x", 401, generic},
-        {"unknown code", "NOSUCH", m_adminUser, m_adminPassword, 401, generic},
+        {"unknown code", "NOSUCH", m_adminUser, m_adminPassword, 401,
+         "No organisation has this code. Check the organisation code shown on your organisation's sign-in screen."},
+        {"code in lower case, wrong password", QString::fromStdString(m_orgCode).toLower().toStdString(), m_adminUser,
+         m_adminPassword + "x", 401, generic},
         {"unknown user", m_orgCode, "nobody", m_adminPassword, 401, generic},
         {"removed account", m_orgCode, "gone.user", "pa55word!", 401, generic},
         {"locked account", m_orgCode, "locked.user", "pa55word!", 403,
@@ -245,6 +251,14 @@ TEST_F(RotaSignInTest, ChangeOwnPasswordClearsFlagAndBootstrapPassword)
                                 Json{{"currentPassword", m_adminPassword}, {"newPassword", "12345"}}, idToken);
     EXPECT_EQ(tooShort.errorStatus(), "INVALID_ARGUMENT");
     EXPECT_EQ(staffLogin(m_orgCode, m_adminUser, "12345").status, 401);
+    // The one-time password again is no change: refused, and the change is still demanded.
+    const Reply same = call(QStringLiteral("changeOwnPassword"),
+                            Json{{"currentPassword", m_adminPassword}, {"newPassword", m_adminPassword}}, idToken);
+    EXPECT_EQ(same.errorStatus(), "INVALID_ARGUMENT");
+    EXPECT_EQ(same.json.at("error").value("message", std::string()),
+              "The new password must differ from the current one.")
+        << same.body.toStdString();
+    EXPECT_EQ(staffLogin(m_orgCode, m_adminUser, m_adminPassword).json.value("must_change_password", false), true);
 
     const Reply changed = call(QStringLiteral("changeOwnPassword"),
                                Json{{"currentPassword", m_adminPassword}, {"newPassword", "N3w-password"}}, idToken);

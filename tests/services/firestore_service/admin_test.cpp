@@ -38,7 +38,8 @@ public:
         if (refused.contains(name))
             throw DocumentStoreError(u"PERMISSION_DENIED"_s, u"Missing or insufficient permissions."_s);
         std::vector<DocumentSnapshot> out;
-        for (const auto &[id, data] : root[name]) {
+        for (const auto &[id, fields] : root[name]) {
+            const auto &data = fields; // a lambda may not capture a binding
             const bool matches = std::all_of(q.filters().cbegin(), q.filters().cend(), [&](const auto &f) {
                 return f.op == DocumentQuery::Op::Equal && !f.onDocumentId && data.value(f.field) == f.value;
             });

@@ -148,6 +148,35 @@ TEST_F(RotaApiNotesDocumentsTest, NoteBodiesCarryTheKindKeyAndOnlyWhatIsGiven)
     EXPECT_EQ(notesBody(last()), Json::object());
 }
 
+TEST_F(RotaApiNotesDocumentsTest, EveryNoteAnswerReadsAFollowUpFrequencyItDoesNotKnow)
+{
+    RotaApiHandoverNotes api(m_service.get());
+    QByteArray note = kNote;
+    note.replace(R"("follow_up_frequency":null)", R"("follow_up_frequency":"fortnightly")");
+    const struct
+    {
+        const char *operation;
+        QByteArray answer;
+        std::function<HandoverNoteModel()> call;
+    } cases[] = {
+        {"get", note, [&] { return runTask(api.getHandoverNote(u"n1"_s)); }},
+        {"create", note,
+         [&] { return runTask(api.createHandoverNote(std::nullopt, Json::object(), HandoverNoteType::incident)); }},
+        {"update", note,
+         [&] { return runTask(api.updateHandoverNote(std::nullopt, Json::object(), u"n1"_s, u"incident"_s)); }},
+        {"complete follow-up", note, [&] { return runTask(api.completeHandoverFollowUp(u"n1"_s)); }},
+        {"list", "[" + note + "]", [&] { return runTask(api.getHandoverNotes()).value(0); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.operation);
+        answerAll(jsonAnswer(200, c.answer));
+        const HandoverNoteModel read = c.call();
+        EXPECT_EQ(read.id, u"n1"_s);
+        EXPECT_EQ(read.followUpFrequency, std::nullopt);
+        EXPECT_EQ(read.followUpFrequencyText, u"fortnightly"_s);
+    }
+}
+
 TEST_F(RotaApiNotesDocumentsTest, SettingsPhotosAndHistoryAnswersAreGuarded)
 {
     RotaApiHandoverNotes api(m_service.get());

@@ -126,7 +126,8 @@ TEST_F(RotaApiLocalTest, RefusedSignInsGiveTheServerTextsAndKeepTheStoredToken)
          QStringLiteral("NOSUCH"),
          QStringLiteral("manager"),
          QStringLiteral("Manager-pass-1"),
-         {401, invalid}},
+         {401, "No organisation has this code. Check the organisation code shown on your organisation's sign-in "
+               "screen."}},
         {"locked account",
          m_orgCode,
          QStringLiteral("locked.user"),

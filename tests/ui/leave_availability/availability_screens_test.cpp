@@ -198,6 +198,67 @@ TEST_F(AvailabilityScreensTest, EditsAreKeptPerMonthAndSavedInOneChange)
     EXPECT_EQ(changes, 1);
 }
 
+TEST_F(AvailabilityScreensTest, SavingAwayAShiftThePersonHoldsWarnsAndNamesTheShifts)
+{
+    source.patterns = {ShiftPattern({.id = u"early"_s, .name = u"Early"_s}),
+                       ShiftPattern({.id = u"late"_s, .name = u"Late"_s})};
+    source.stored[u"e1"_s][u"2026-03"_s] = {{u"2026-03-04_early"_s, true},
+                                            {u"2026-03-05_late"_s, true},
+                                            {u"2026-03-06_early"_s, true},
+                                            {u"2026-03-09_early"_s, false}};
+    source.held = {{QDate(2026, 3, 4), u"early"_s, u"Rose House"_s},
+                   {QDate(2026, 3, 5), u"late"_s, u"Elm Court"_s},
+                   {QDate(2026, 3, 6), u"early"_s, u"Rose House"_s},
+                   {QDate(2026, 3, 9), u"early"_s, u"Rose House"_s}};
+    const struct
+    {
+        const char *what;
+        QStringList flipped; ///< cells tapped before Save
+        QString warning;     ///< empty: the plain "Availability saved"
+        bool looksUp;
+    } cases[] = {
+        {"one held shift made unavailable",
+         {u"2026-03-04_early"_s},
+         u"Availability saved, but Ann Lee is now unavailable for a published shift they hold: Wed 4 Mar Early at "
+         "Rose House. Arrange cover on the rota."_s,
+         true},
+        {"two, the other shift kept",
+         {u"2026-03-05_late"_s, u"2026-03-06_early"_s},
+         u"Availability saved, but Ann Lee is now unavailable for 2 published shifts they hold: Thu 5 Mar Late at Elm "
+         "Court; Fri 6 Mar Early at Rose House. Arrange cover on the rota."_s,
+         true},
+        {"made available: nothing to warn of", {u"2026-03-09_early"_s}, {}, false},
+    };
+    for (const auto &c : cases) {
+        AvailabilityGridScreen *s = grid();
+        ASSERT_EQ(s->selectedMonth(), QDate(2026, 3, 1)) << c.what;
+        source.heldAsked.clear();
+        for (const QString &key : c.flipped)
+            s->toggleCell(cell(s, u"availability_cell_"_s + key));
+        s->saveAction()->trigger();
+        settle();
+        EXPECT_EQ(!source.heldAsked.isEmpty(), c.looksUp) << c.what;
+        EXPECT_EQ(bar(), c.warning.isEmpty() ? u"Availability saved"_s : c.warning) << c.what;
+        if (!c.warning.isEmpty()) {
+            EXPECT_EQ(SnackBar::current(host.get())->kind(), SnackBar::Kind::warning) << c.what;
+        }
+        source.stored[u"e1"_s][u"2026-03"_s] = {{u"2026-03-04_early"_s, true},
+                                                {u"2026-03-05_late"_s, true},
+                                                {u"2026-03-06_early"_s, true},
+                                                {u"2026-03-09_early"_s, false}};
+        delete s;
+    }
+
+    // The rota that cannot be read is said, not taken as no clash.
+    source.heldError = std::make_exception_ptr(std::runtime_error("offline"));
+    AvailabilityGridScreen *s = grid();
+    s->toggleCell(cell(s, u"availability_cell_2026-03-04_early"_s));
+    s->saveAction()->trigger();
+    settle();
+    EXPECT_EQ(bar(), u"Availability saved, but the published rota could not be checked for shifts Ann Lee now cannot "
+                     "work: offline"_s);
+}
+
 TEST_F(AvailabilityScreensTest, TheLockShownIsThePersonsOverrideElseTheCompanys)
 {
     source.companyLocked = {u"2026-03"_s};

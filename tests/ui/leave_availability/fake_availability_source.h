@@ -111,6 +111,18 @@ public:
             mine.insert(it.key(), it.value());
         co_return answerFor(firestoreEmployeeId(staffId));
     }
+    QCoro::Task<QList<HeldShift>> getPublishedShifts(EmployeeModel employee, QDate from, QDate to) override
+    {
+        heldAsked
+            << QStringLiteral("%1 %2..%3").arg(employee.id(), from.toString(Qt::ISODate), to.toString(Qt::ISODate));
+        if (heldError)
+            std::rethrow_exception(heldError);
+        QList<HeldShift> out;
+        for (const HeldShift &h : held)
+            if (h.day >= from && h.day <= to)
+                out << h;
+        co_return out;
+    }
     QCoro::Task<bool> setStaffAvailabilityLock(QString staffId, QString monthKey, std::optional<bool> locked) override
     {
         staffLocks << QPair<QString, std::optional<bool>>(monthKey, locked);
@@ -161,6 +173,9 @@ public:
     QList<ShiftPattern> patterns;
     QList<TimeOffRequestModel> leave;
     QHash<QString, AvailabilityGrid> stored;
+    QList<HeldShift> held; ///< the published shifts of the person whose grid is open
+    QStringList heldAsked; ///< "employee from..to" of every look-up
+    std::exception_ptr heldError;
     QHash<QString, QMap<QString, bool>> overrides;
     QStringList companyLocked;
     AvailabilityRequestOutcome outcome;

@@ -124,6 +124,16 @@ public:
         maybeFail(QStringLiteral("getApprovedLeaveDays"));
         co_return QMap<QString, QList<QDate>>(approvedDays);
     }
+    QCoro::Task<QList<TimeOffRequestModel>> getPendingRequests() override
+    {
+        ++pendingLoads;
+        maybeFail(QStringLiteral("getPendingRequests"));
+        QList<TimeOffRequestModel> out;
+        for (const TimeOffRequestModel &r : requests)
+            if (r.status == TimeOffRequestStatus::pending)
+                out.append(r);
+        co_return out;
+    }
     QCoro::Task<QList<TimeOffRequestModel>> getTimeOffRequests(QString staffId) override
     {
         ++loads;
@@ -295,6 +305,7 @@ public:
     QList<EmployeeModel> staff;
     QList<TimeOffRequestModel> requests;
     QMap<QString, QList<QDate>> approvedDays;
+    int pendingLoads = 0;
     OrgFeatureToggles toggles;
     LeaveShiftConflicts conflicts;
     QList<LeaveShiftConflict> released;

@@ -197,9 +197,12 @@ TEST_F(LeaveLocalBackendTest, ApprovalOverAPublishedShiftReleasesItWithTheChosen
     EXPECT_TRUE(conflicts->findChild<QLabel *>(u"conflictReleasableLines"_s)->text().endsWith(u" at Rose House"_s));
     QTest::mouseClick(conflicts->continueButton(), Qt::LeftButton);
 
+    // The released shift is named by its day, times and client.
     const QString expected = u"Request approved — 1 shift released and now needing cover: "_s
-                             + QLocale(QLocale::English, QLocale::UnitedKingdom).toString(first, u"d MMM"_s);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return bar(&page) == expected; }, 10000)) << bar(&page).toStdString();
+                             + QLocale(QLocale::English, QLocale::UnitedKingdom).toString(first, u"ddd d MMM, "_s);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return bar(&page).startsWith(expected) && bar(&page).endsWith(u" at Rose House"_s); }, 10000))
+        << bar(&page).toStdString();
     const auto open = backend::rota::RotaShiftStore(m_rota->store().database()).publishedShift(m_orgUid, shift);
     ASSERT_TRUE(open);
     EXPECT_TRUE(open->staffId.isEmpty()) << "the shift is open, needing cover";

@@ -3,6 +3,8 @@
 // chosen values first, then the conflict check and the approval), the conflict dialog, the cover warning,
 // the paid amount following new dates, each call failing in turn, amendments, and the holiday pay panel
 // whose preview goes stale when the amount changes.
+#include "app/ui/layout/page_over.h"
+#include "app/ui/screens/leave_availability/annual_leave_records_screen.h"
 #include "app/ui/screens/leave_availability/holiday_pay_dialogs.h"
 #include "app/ui/screens/leave_availability/leave_dialogs.h"
 #include "app/ui/screens/leave_availability/leave_manager_page.h"
@@ -28,9 +30,13 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -297,9 +303,11 @@ TEST_F(LeaveManagerTest, DeclineAndRevokeSendTheTrimmedReason)
         {true, QString(), u"declineLeave p1 note="_s, u"Leave revoked."_s, u"Revoke Approved Leave?"_s},
     };
     open();
+    QSignalSpy changed(page.get(), &LeaveManagerPage::leaveChanged);
     for (const Case &c : cases) {
         source.calls.clear();
         clearBar();
+        changed.clear();
         page->declineRequest(request(u"p1"_s, mar3, mar5), c.revoke);
         auto *d = dialog<ReasonDialog>();
         ASSERT_NE(d, nullptr);
@@ -311,13 +319,16 @@ TEST_F(LeaveManagerTest, DeclineAndRevokeSendTheTrimmedReason)
         waitForReload(before);
         EXPECT_EQ(source.callsOf({u"declineLeave"_s}), QStringList{c.call});
         EXPECT_EQ(bar(), c.message);
+        EXPECT_EQ(changed.count(), 1) << "lists of this person's leave elsewhere follow the decision";
     }
+    changed.clear();
     source.failures[u"declineLeave"_s] = std::make_exception_ptr(std::runtime_error("refused"));
     page->declineRequest(request(u"p1"_s, mar3, mar5), true);
     auto *d = dialog<ReasonDialog>();
     ASSERT_NE(d, nullptr);
     QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
     EXPECT_TRUE(testsupport::waitUntil([&] { return bar() == u"Failed to revoke: refused"_s; }));
+    EXPECT_EQ(changed.count(), 0) << "a refused change changes nothing";
 }
 
 TEST_F(LeaveManagerTest, ApprovalSendsTheChosenValuesBeforeTheCheckAndTheApproval)
@@ -359,7 +370,8 @@ TEST_F(LeaveManagerTest, ApprovalSendsTheChosenValuesBeforeTheCheckAndTheApprova
     QTest::mouseClick(conflicts->continueButton(), Qt::LeftButton);
     waitForReload(before);
     EXPECT_EQ(source.callsOf({u"approveLeave"_s}), QStringList{u"approveLeave p1"_s});
-    EXPECT_EQ(bar(), u"Request approved — 1 shift released and now needing cover: 6 Mar"_s);
+    EXPECT_EQ(bar(),
+              u"Request approved — 1 shift released and now needing cover: Fri 6 Mar, 07:00-15:00 at Rose House"_s);
 }
 
 TEST_F(LeaveManagerTest, BackStopsTheApprovalAndNoConflictsShowNoDialog)
@@ -468,7 +480,7 @@ TEST_F(LeaveManagerTest, AmendingNamesTheShiftsAnAddedDayReleased)
     EXPECT_EQ(source.callsOf({u"amendLeave"_s, u"getLeaveShiftConflicts"_s, u"approveLeave"_s}),
               QStringList{u"amendLeave b1 2026-03-03..2026-03-06 paid=3 note= suppress=false"_s})
         << "no conflict check and no approval";
-    EXPECT_EQ(bar(), u"Leave amended — 1 shift released and now needing cover: 6 Mar"_s);
+    EXPECT_EQ(bar(), u"Leave amended — 1 shift released and now needing cover: Fri 6 Mar, 07:00-08:00"_s);
 }
 
 TEST_F(LeaveManagerTest, ReviewWarnsOfThinCoverAndChecksTheAmount)
@@ -500,6 +512,81 @@ TEST_F(LeaveManagerTest, ReviewWarnsOfThinCoverAndChecksTheAmount)
     r->reject();
     QTest::qWait(20);
     EXPECT_TRUE(source.callsOf({u"amendLeave"_s, u"approveLeave"_s}).isEmpty()) << "Cancel sends nothing";
+}
+
+TEST_F(LeaveManagerTest, PayingMoreThanTheBalanceHoldsIsSaidAndStillAllowed)
+{
+    // Ann: entitlement 20, taken 5, so 15 days are left.
+    const struct
+    {
+        const char *what;
+        TimeOffRequestModel request;
+        bool amend;
+        QString typed;
+        QString warning; ///< empty: none shown
+    } cases[] = {
+        {"within the balance", request(u"p1"_s, mar3, mar5), false, u"15"_s, {}},
+        {"over it", request(u"p1"_s, mar3, mar5), false, u"17"_s,
+         u"This is more than the holiday balance: 15 days left, 17 days paid, which leaves -2 days. You can still "
+         "approve."_s},
+        // Booked leave is already in "Taken": its own 3 days count as left again when it is amended.
+        {"amending booked leave within it",
+         request(u"b1"_s, mar3, mar5, TimeOffRequestStatus::approved, u"annual"_s, 3.0),
+         true,
+         u"18"_s,
+         {}},
+        {"amending booked leave over it",
+         request(u"b1"_s, mar3, mar5, TimeOffRequestStatus::approved, u"annual"_s, 3.0), true, u"18.5"_s,
+         u"This is more than the holiday balance: 18 days left, 18.5 days paid, which leaves -0.5 days. You can "
+         "still save."_s},
+    };
+    open();
+    for (const auto &c : cases) {
+        LeaveReviewDialog *r = review(c.request, c.amend);
+        ASSERT_NE(r, nullptr) << c.what;
+        r->paidField()->selectAll();
+        QTest::keyClicks(r->paidField(), c.typed);
+        EXPECT_EQ(r->balanceWarning()->isHidden(), c.warning.isEmpty()) << c.what;
+        EXPECT_EQ(r->balanceWarningText()->text(), c.warning) << c.what;
+        EXPECT_TRUE(r->confirmButton()->isEnabled()) << c.what;
+        r->reject();
+        QTest::qWait(20);
+    }
+
+    // No entitlement at all: two days are over it.
+    source.staff[0] = testsupport::employee(u"e1"_s, u"Ann Brown"_s, u"Carer"_s,
+                                            [](EmployeeModel::Fields &f) { f.annualLeaveEntitlement = 0; });
+    page->load();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !page->isLoading(); }));
+    LeaveReviewDialog *r = review(request(u"p2"_s, mar3, mar3.addDays(1)));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->paidField()->text(), u"2"_s);
+    EXPECT_EQ(r->balanceWarningText()->text(),
+              u"This is more than the holiday balance: 0 days left, 2 days paid, which leaves -2 days. You can still "
+              "approve."_s);
+    r->reject();
+}
+
+TEST_F(LeaveManagerTest, LeaveRecordsOpenOverThePageWithAWayBack)
+{
+    open();
+    const struct
+    {
+        const char *how;
+        std::function<void(PageOver *)> leave;
+    } ways[] = {
+        {"the back arrow", [](PageOver *over) { over->findChild<QToolButton *>(u"pageBackButton"_s)->click(); }},
+        {"Esc", [](PageOver *over) { QTest::keyClick(over, Qt::Key_Escape); }},
+    };
+    for (const auto &w : ways) {
+        page->statutoryAction()->trigger();
+        PageOver *over = PageOver::current(page.get());
+        ASSERT_NE(over, nullptr) << w.how;
+        EXPECT_NE(qobject_cast<AnnualLeaveRecordsScreen *>(over->page()), nullptr) << w.how;
+        EXPECT_FALSE(over->page()->isWindow()) << w.how << ": a page, not a window of its own";
+        w.leave(over);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return PageOver::current(page.get()) == nullptr; })) << w.how;
+    }
 }
 
 TEST_F(LeaveManagerTest, HolidayPayIsRecordedOnlyForTheAmountPreviewed)

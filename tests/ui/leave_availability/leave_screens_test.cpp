@@ -85,6 +85,45 @@ TEST_F(LeaveScreensTest, RowsCountUnreadRequestsAndDaysBooked)
     EXPECT_EQ(source.marked, (QStringList{u"e2/holiday"_s, u"e2/sick"_s}));
 }
 
+TEST_F(LeaveScreensTest, EveryPendingRequestIsNewAndTheRowsFollowADecision)
+{
+    // Ben asked in the app (a notice names the request); the office added Zoe's, which no notice names.
+    source.requests = {request(u"r-zoe"_s, QDate(2026, 3, 3), QDate(2026, 3, 4), TimeOffRequestStatus::pending,
+                               u"annual"_s, 2.0, {}, u"e1"_s),
+                       request(u"r-ben"_s, QDate(2026, 4, 1), QDate(2026, 4, 2), TimeOffRequestStatus::pending,
+                               u"annual"_s, 2.0, {}, u"e3"_s),
+                       request(u"r-old"_s, QDate(2026, 1, 5), QDate(2026, 1, 5), TimeOffRequestStatus::approved,
+                               u"annual"_s, 1.0, {}, u"e3"_s)};
+    auto *screen = show(new HolidaysListScreen({}, host.get(), &source));
+    const EmployeeModel zoe = source.staff[0];
+    const EmployeeModel ben = source.staff[2];
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.pendingLoads == 1 && screen->approvedDays(); }));
+    settle();
+    EXPECT_EQ(screen->subtitleFor(zoe), u"1 new · 0 days booked"_s) << "office-added leave waits too";
+    NotificationModel asked = notice(NotificationType::holidayRequest, u"e3"_s);
+    asked.relatedRequestId = u"r-ben"_s;
+    source.unreadLive->set({asked, notice(NotificationType::sickRequest, u"e3"_s)});
+    EXPECT_EQ(screen->subtitleFor(ben), u"2 new · 0 days booked"_s)
+        << "the notice of a pending request counts once; a notice naming no request counts on its own";
+
+    // Zoe's request approved in her leave manager: her row is read again.
+    std::unique_ptr<LeaveManagerPage> page(screen->openManager(zoe));
+    source.requests[0].status = TimeOffRequestStatus::approved;
+    source.approvedDays = {{u"e1"_s, {QDate(2026, 3, 3), QDate(2026, 3, 4)}}};
+    Q_EMIT page->leaveChanged();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.pendingLoads == 2; }));
+    settle();
+    EXPECT_EQ(screen->subtitleFor(zoe), u"2 days booked"_s);
+
+    // Reading the pending requests fails: only the notices count, never a guess.
+    source.failures[u"getPendingRequests"_s] = std::make_exception_ptr(std::runtime_error("offline"));
+    Q_EMIT page->leaveChanged();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return source.pendingLoads == 3; }));
+    settle();
+    EXPECT_EQ(screen->subtitleFor(ben), u"2 new · 0 days booked"_s);
+    EXPECT_EQ(screen->subtitleFor(zoe), u"2 days booked"_s);
+}
+
 TEST_F(LeaveScreensTest, FailedCountsLeaveTheDaysTextEmpty)
 {
     source.failures[u"getApprovedLeaveDays"_s] = std::make_exception_ptr(std::runtime_error("offline"));

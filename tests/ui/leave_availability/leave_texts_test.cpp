@@ -153,20 +153,29 @@ LeaveShiftConflict shiftAt(const QDateTime &start, std::optional<QString> site =
     return LeaveShiftConflict{std::move(site), start, start.addSecs(8 * 3600), releasable};
 }
 
-TEST(LeaveTexts, MessagesNameTheReleasedShiftsDays)
+TEST(LeaveTexts, MessagesNameTheReleasedShifts)
 {
     const QDateTime a(QDate(2026, 3, 5), QTime(7, 0));
-    const QDateTime b(QDate(2026, 3, 6), QTime(7, 0));
+    const QDateTime late(QDate(2026, 3, 5), QTime(14, 0));
     EXPECT_EQ(leavereview::successMessage(false, {}), u"Request approved."_s);
     EXPECT_EQ(leavereview::successMessage(true, {}), u"Leave amended."_s);
-    EXPECT_EQ(leavereview::successMessage(false, {shiftAt(a)}),
-              u"Request approved — 1 shift released and now needing cover: 5 Mar"_s);
-    EXPECT_EQ(leavereview::successMessage(false, {shiftAt(b), shiftAt(a)}),
-              u"Request approved — 2 shifts released and now needing cover: 6 Mar, 5 Mar"_s);
+    EXPECT_EQ(leavereview::successMessage(false, {shiftAt(a, u"Oak House"_s)}),
+              u"Request approved — 1 shift released and now needing cover: Thu 5 Mar, 07:00-15:00 at Oak House"_s);
+    // Two shifts of one day are told apart by their times and clients.
+    EXPECT_EQ(leavereview::successMessage(false, {shiftAt(late, u"Elm Court"_s), shiftAt(a, u"Oak House"_s)}),
+              u"Request approved — 2 shifts released and now needing cover: Thu 5 Mar, 14:00-22:00 at Elm Court; "
+              u"Thu 5 Mar, 07:00-15:00 at Oak House"_s);
     EXPECT_EQ(leavereview::successMessage(true, {shiftAt(a)}),
-              u"Leave amended — 1 shift released and now needing cover: 5 Mar"_s);
+              u"Leave amended — 1 shift released and now needing cover: Thu 5 Mar, 07:00-15:00"_s);
     EXPECT_EQ(leavereview::successDurationMs({}), 4000);
     EXPECT_EQ(leavereview::successDurationMs({shiftAt(a)}), 8000);
+}
+
+TEST(LeaveTexts, RangesCountTheirDaysInTheRightNumber)
+{
+    const QDate day(2026, 3, 5);
+    EXPECT_EQ(leaveui::rangeText(day, day), u"05 Mar 2026 — 05 Mar 2026 (1 day)"_s);
+    EXPECT_EQ(leaveui::rangeText(day, day.addDays(1)), u"05 Mar 2026 — 06 Mar 2026 (2 days)"_s);
 }
 
 TEST(LeaveTexts, ShiftLinesEndAfterTheTimeWithoutASiteName)

@@ -378,7 +378,8 @@ TEST_F(ProfileRequestsTest, TheCurrentPhotoIsDecodedWithinBoundsAndAFailureShows
         source.photoError = error;
         ProfileAmendDialog *dialog = amend(screen, photo);
         ASSERT_TRUE(dialog);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->photoState() == state; }));
+        const ProfileAmendDialog::PhotoState expected = state; // a lambda may not capture a binding
+        ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->photoState() == expected; }));
         const QString tip = dialog->findChild<QLabel *>(u"amendCurrentPhoto"_s)->toolTip();
         EXPECT_EQ(tip, state == ProfileAmendDialog::PhotoState::unavailable
                            ? u"Photo unavailable — could not be loaded."_s

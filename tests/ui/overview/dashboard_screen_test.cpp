@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QPushButton>
+#include <QTimeZone>
 #include <QScrollArea>
 #include <QTest>
 
@@ -49,7 +50,7 @@ struct DashFake
     int staffCalls = 0;
     int rotaCalls = 0;
     QDate rotaFrom, rotaTo;
-    QDateTime now{QDate(2025, 3, 3), QTime(10, 0)}; // a Monday
+    QDateTime now{QDate(2025, 3, 3), QTime(7, 0)}; // a Monday, before its first shift
 };
 
 static void dashFailIf(const DashFake &fake, const char *what)
@@ -87,7 +88,8 @@ static QCoro::Task<DashboardService::Assignments> dashFakeRota(std::shared_ptr<D
     fake->rotaFrom = from;
     fake->rotaTo = to;
     dashFailIf(*fake, "rota");
-    co_return fake->assignments;
+    auto copy = fake->assignments; // co_return moves from what it is given
+    co_return copy;
 }
 
 /// Every source offered unless `absent` names it ("records", "leave", "dates").
@@ -272,25 +274,32 @@ TEST_F(DashboardScreenTest, AsksForTheRestOfTheWeekAndListsItsUnfilledSlots)
 {
     struct Case
     {
-        QDate today;
+        QDateTime now;
         QDate sunday;
         int rows;
     };
+    const QTimeZone uk("Europe/London");
     const Case cases[] = {
-        {QDate(2025, 3, 3), QDate(2025, 3, 9), 6}, // Monday: seven days, one filled
-        {QDate(2025, 3, 9), QDate(2025, 3, 9), 1}, // Sunday: one day
+        // Shift times are UK wall-clock times, whatever the machine's zone.
+        {QDateTime(QDate(2025, 3, 3), QTime(7, 0), uk), QDate(2025, 3, 9), 6},  // Monday: seven days, one filled
+        {QDateTime(QDate(2025, 3, 3), QTime(8, 0), uk), QDate(2025, 3, 9), 5},  // today's 08:00 shift has begun
+        {QDateTime(QDate(2025, 3, 9), QTime(7, 59), uk), QDate(2025, 3, 9), 1}, // Sunday: one day
+        {QDateTime(QDate(2025, 3, 9), QTime(9, 0), uk), QDate(2025, 3, 9), 0},  // and its shift is under way
     };
     fake->assignments.insert(u"c1_2025-03-04_am"_s, dashStaff(u"s1"_s));
     fake->assignments.insert(u"c1_2025-03-05_am"_s, std::nullopt); // an entry holding nobody
     for (const Case &c : cases) {
-        fake->now = QDateTime(c.today, QTime(9, 0));
+        fake->now = c.now.toLocalTime();
         auto screen = open();
-        EXPECT_EQ(fake->rotaFrom, c.today);
+        EXPECT_EQ(fake->rotaFrom, c.now.date());
         EXPECT_EQ(fake->rotaTo, c.sunday);
-        EXPECT_EQ(screen->unfilledCard()->rows().size(), c.rows);
+        EXPECT_EQ(screen->unfilledCard()->rows().size(), c.rows)
+            << c.now.toString(Qt::ISODate).toStdString() << " "
+            << dashRowTexts(screen->unfilledCard()).join(u" / "_s).toStdString();
+        EXPECT_EQ(screen->unfilledCard()->title(), u"Unfilled Shifts (This Week) · "_s + QString::number(c.rows));
     }
     auto screen = open({}, {1200, 900});
-    fake->now = QDateTime(QDate(2025, 3, 3), QTime(9, 0));
+    fake->now = QDateTime(QDate(2025, 3, 3), QTime(7, 0));
     screen = open();
     ASSERT_FALSE(screen->unfilledCard()->rows().isEmpty());
     EXPECT_EQ(dashRowTexts(screen->unfilledCard()).first(), u"Alice | Mon, 03 Mar \u2022 Morning"_s);

@@ -8,6 +8,7 @@
 #include "tests/ui/reports/report_fixtures.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -101,12 +102,43 @@ TEST(PdfReport, PrintsReplacementsAndQuestionMarksForMissingGlyphs)
     PdfReportData data =
         reportData({PdfReportSection{u"Week 1 \u2013 North"_s,
                                      {{u"\u201CQuoted\u201D\u2026"_s, u"\u20AC5 caf\u00E9"_s, u"A\tB"_s,
-                                       u"\u4E2D\u6587"_s, u"x"_s, u"x"_s, u"x"_s, u"x"_s}}}});
+                                       u"\uE000\uE001"_s, u"x"_s, u"x"_s, u"x"_s, u"x"_s}}}});
     const QString text = poppler::pageText(generateReportPdfFromRaw(data), 1);
     EXPECT_THAT(s(text), HasSubstr("Week 1 - North"));
     EXPECT_THAT(s(text), HasSubstr("\"Quoted\"..."));
     EXPECT_THAT(s(text), HasSubstr(s(u"EUR5 caf\u00E9"_s)));
     EXPECT_THAT(s(text), HasSubstr("??"));
+}
+
+TEST(PdfReport, EmojiAndSymbolsTheReportFontLacksPrintFromTheFallbackFont)
+{
+    REQUIRE_POPPLER();
+    if (!QFontDatabase::families().contains(u"Symbola"_s))
+        GTEST_SKIP() << "the Symbola font is missing (scripts/setup.sh installs fonts-symbola)";
+    // What pdftotext reads back; it cannot map glyphs beyond the first 65536 characters back to text,
+    // so for those the text around them and the font they come from show that they were printed.
+    const struct
+    {
+        QString typed;
+        QString printed;
+    } cases[] = {
+        {u"Amy \U0001F600 Lee"_s, u"Amy"_s},
+        {u"Tea \u2615"_s, u"Tea \u2615"_s},
+        {u"Love \u2764\uFE0F"_s, u"Love \u2764"_s}, // the variation selector prints nothing
+        {u"Caf\u00E9"_s, u"Caf\u00E9"_s},           // the report font's own
+    };
+    for (const auto &c : cases) {
+        PdfReportData data = reportData(
+            {PdfReportSection{c.typed, {{c.typed, u"x"_s, u"x"_s, u"x"_s, u"x"_s, u"x"_s, u"x"_s, u"x"_s}}}});
+        data.title = c.typed;
+        const QByteArray pdf = generateReportPdfFromRaw(data);
+        const QString text = poppler::pageText(pdf, 1);
+        EXPECT_EQ(countOf(text, c.printed), 3) << s(c.typed) << "\n" << s(text);
+        EXPECT_THAT(s(text), Not(HasSubstr("?"))) << s(c.typed);
+    }
+    const PdfReportData mixed = reportData({PdfReportSection{
+        u"Staff"_s, {{u"Amy \U0001F600"_s, u"x"_s, u"x"_s, u"x"_s, u"x"_s, u"x"_s, u"x"_s, u"x"_s}}}});
+    EXPECT_THAT(s(poppler::run(u"pdffonts"_s, {}, generateReportPdfFromRaw(mixed))), HasSubstr("Symbola"));
 }
 
 TEST(PdfReport, OrganisationBlockOnPageOneAndGreyNameLater)

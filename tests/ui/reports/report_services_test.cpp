@@ -185,6 +185,14 @@ TEST(RotaPdf, GridAndListThroughTheRenderer)
     EXPECT_THAT(servicesText(emptyText), HasSubstr("No assignments found for this range."));
     EXPECT_THAT(servicesText(emptyText), Not(HasSubstr("All Shifts")));
 
+    // The working copy is marked as such, on the title and under it.
+    RotaPrintInput draft = rotaInput();
+    draft.draft = true;
+    const QString draftText = poppler::pageText(testsupport::runTask(RotaPdfService::generateRotaPdfBytes(draft)), 1);
+    EXPECT_THAT(servicesText(draftText), HasSubstr("DRAFT"));
+    EXPECT_THAT(servicesText(draftText), HasSubstr("Draft, not published: staff do not see these shifts"));
+    EXPECT_THAT(servicesText(gridText), Not(HasSubstr("DRAFT")));
+
     RotaPrintInput noDays = rotaInput();
     noDays.days.clear();
     EXPECT_TRUE(testsupport::runTask(RotaPdfService::generateRotaPdfBytes(noDays)).isEmpty());

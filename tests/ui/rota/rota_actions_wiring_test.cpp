@@ -6,6 +6,10 @@
 #include "app/models/site_model.h"
 #include "app/models/worker_checks/right_to_work_records.h"
 #include "app/models/worker_checks/sponsorship_records.h"
+#include "app/ui/layout/page_over.h"
+#include "app/ui/layout/screen_registry.h"
+#include "app/ui/screens/leave_availability/availability_grid_screen.h"
+#include "app/ui/screens/leave_availability/shift_availability_list_screen.h"
 #include "app/ui/screens/rota/candidate_picker_wiring.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
@@ -13,9 +17,11 @@
 #include "app/ui/screens/rota/rota_tabs_conflict_panel.h"
 #include "app/ui/screens/rota/staff_sidebar.h"
 #include "app/ui/screens/rota/staff_sidebar_wiring.h"
+#include "tests/ui/leave_availability/fake_availability_source.h"
 #include "tests/ui/rota/rota_actions_fakes.h"
 #include "tests/support/wait_until.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 
@@ -67,6 +73,43 @@ TEST_F(RotaActionsWiringTest, TheSidebarStandsInForTheCardListAndARefreshWorksNo
     screen->reload();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->state().isLoading; }));
     EXPECT_EQ(wiring->sidebar()->tab(), StaffSidebar::shiftsTab);
+}
+
+TEST_F(RotaActionsWiringTest, EveryAvailabilityActionOpensThatPersonsGridOverTheRota)
+{
+    auto fake = std::make_unique<availabilitytest::FakeAvailabilitySource>();
+    fake->staff = scripted.staff;
+    AvailabilitySource::holder().install(std::move(fake));
+    ShiftAvailabilityListScreen::registerForShiftAvailability();
+    RotaScreen *screen = open();
+    StaffSidebarWiring *wiring = StaffSidebarWiring::of(screen);
+    ASSERT_NE(wiring, nullptr);
+    const struct
+    {
+        const char *what;
+        std::function<void()> ask;
+        QString title;
+    } cases[] = {
+        {"the sidebar's availability action",
+         [&] { Q_EMIT wiring->sidebar()->staffList()->availabilityRequested(u"bob"_s); }, u"Bob Availability"_s},
+        {"a double click on a planner card", [&] { Q_EMIT screen->staffCardActivated(u"ann"_s); },
+         u"Ann Availability"_s},
+    };
+    for (const auto &c : cases) {
+        c.ask();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return PageOver::current(screen) != nullptr; })) << c.what;
+        PageOver *over = PageOver::current(screen);
+        auto *grid = qobject_cast<AvailabilityGridScreen *>(over->page());
+        ASSERT_NE(grid, nullptr) << c.what << ": the person's grid, not the list of all staff";
+        EXPECT_EQ(grid->screenTitle(), c.title) << c.what;
+        bool titled = false;
+        for (const QLabel *label : over->findChildren<QLabel *>())
+            titled = titled || label->text() == c.title;
+        EXPECT_TRUE(titled) << c.what;
+        over->closePage();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return PageOver::current(screen) == nullptr; })) << c.what;
+    }
+    AvailabilitySource::holder().reset();
 }
 
 TEST_F(RotaActionsWiringTest, ChoosingInThePickerAssignsWithOneUndoStepAndRemovingEmptiesTheSlot)

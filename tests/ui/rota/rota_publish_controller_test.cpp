@@ -14,6 +14,7 @@
 #include "tests/services/rota_publish/rota_publish_test_server.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTest>
 
@@ -187,7 +188,22 @@ TEST_F(RotaPublishControllerTest, ConflictedDaysAreReSolvedAppliedAndPublishedDa
     QTest::mouseClick(toggle, Qt::LeftButton);
     dialog->model()->toggle(0);
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"autoFillPreviewApply"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return bar().startsWith(u"Regenerated"_s); }, 30000)) << bar().toStdString();
+    // The deselected slots stay empty and the instance breaks rules elsewhere: the planner's own findings
+    // are put before the publish, which goes on when the user says so.
+    bool confirmed = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (auto *confirm = m_host->widget.window()->findChild<QPushButton *>(u"pre-publish-continue"_s);
+                !confirmed && confirm && confirm->isVisible()) {
+                confirmed = true;
+                // Pressed from the event loop: the answer resumes the publish, which must not run inside
+                // this wait's own check.
+                QMetaObject::invokeMethod(confirm, &QPushButton::click, Qt::QueuedConnection);
+            }
+            return bar().startsWith(u"Regenerated"_s);
+        },
+        30000))
+        << bar().toStdString();
     EXPECT_EQ(bar(), u"Regenerated 3 conflicted slot(s) across 2 day(s) and saved to LIVE"_s);
     EXPECT_EQ(m_host->undoSnapshots, 1);
     qsizetype filled = 0;
@@ -198,6 +214,23 @@ TEST_F(RotaPublishControllerTest, ConflictedDaysAreReSolvedAppliedAndPublishedDa
     EXPECT_FALSE(m_host->loading);
     EXPECT_EQ(m_server.countOf("/publish"), 2 * m_host->inputs.clients.size());
     EXPECT_FALSE(m_host->draft);
+}
+
+TEST_F(RotaPublishControllerTest, ACancelledPreviewShowsOnlyItsCancellation)
+{
+    // Four staff for the whole week: some slots are proposed, many stay unfilled.
+    m_host->inputs.staff = m_host->inputs.staff.mid(0, 4);
+    auto flow = m_controller->regenerateConflictedDays(m_host->inputs.slotIds);
+    AutoFillPreviewDialog *dialog = preview();
+    ASSERT_TRUE(dialog) << "the re-solve proposed somebody";
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"autoFillPreviewCancel"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !bar().isEmpty(); }, 10000));
+    EXPECT_EQ(bar(), u"Regeneration cancelled — nothing was changed."_s);
+    QTest::qWait(50);
+    EXPECT_FALSE(m_host->widget.window()->findChild<QDialog *>(u"autoFillWarningsDialog"_s))
+        << "the slots a cancelled run left unfilled are not reported";
+    EXPECT_EQ(m_host->changes, 0);
+    EXPECT_EQ(m_server.countOf("/publish"), 0);
 }
 
 TEST_F(RotaPublishControllerTest, OlderSlotIdsWithoutADateChangeNothing)

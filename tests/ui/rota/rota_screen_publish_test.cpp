@@ -11,7 +11,11 @@
 #include "app/models/worker_checks/sponsorship_records.h"
 #include "app/services/rota_api/rota_api_rota.h"
 #include "app/services/rota_api/rota_api_service.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/ui/screens/rota/auto_fill_legal_rules_banner.h"
+#include "app/ui/screens/rota/auto_fill_progress_view.h"
 #include "app/ui/screens/rota/live_regeneration_choice_dialog.h"
+#include "app/ui/screens/rota/pre_publish_check_dialog.h"
 #include "app/ui/screens/rota/rota_publish_extension.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
@@ -23,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -104,6 +109,19 @@ RotaSources scriptedSources(const QList<EmployeeModel> &staff, const QList<Servi
     return s;
 }
 
+// A passed right-to-work check of each of `staffIds`, good for the whole window.
+std::function<void(RotaSources &)> rightToWorkCheckedFor(const QStringList &staffIds)
+{
+    return [staffIds](RotaSources &s) {
+        s.rightToWork = [staffIds]() -> QCoro::Task<RotaRightToWorkFacts> {
+            RotaRightToWorkFacts facts;
+            for (const QString &id : staffIds)
+                facts.checks << testsupport::passedRightToWorkCheck(id);
+            co_return facts;
+        };
+    };
+}
+
 class RotaScreenPublishTest : public ::testing::Test
 {
 protected:
@@ -132,7 +150,10 @@ protected:
 
     RotaScreen *open(const RotaAssignments &live = {}, int staffDelayMs = 0)
     {
-        m_screen = new RotaScreen(scriptedSources(m_staff, m_clients, live, staffDelayMs));
+        RotaSources sources = scriptedSources(m_staff, m_clients, live, staffDelayMs);
+        if (m_tweak)
+            m_tweak(sources);
+        m_screen = new RotaScreen(std::move(sources));
         RotaPublishExtension::attach(m_screen, *m_api, *m_service);
         m_screen->resize(1400, 900);
         m_screen->show();
@@ -159,6 +180,7 @@ protected:
     QList<ServiceUserModel> m_clients;
     RotaScreen *m_screen = nullptr;
     qsizetype m_before = 0;
+    std::function<void(RotaSources &)> m_tweak; ///< changes the scripted sources before the screen opens
 };
 
 TEST_F(RotaScreenPublishTest, SaveWhileLoadingSendsNothingAndADraftSaveOnlySaves)
@@ -188,8 +210,10 @@ TEST_F(RotaScreenPublishTest, ALiveSaveWithNothingToReportPublishesWithoutAsking
 {
     RotaAssignments live;
     live.insert(earlySlot, m_staff[0]);
+    m_tweak = rightToWorkCheckedFor({u"e1"_s});
     open(live);
     ASSERT_TRUE(testsupport::waitUntil([this] { return loaded(); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return m_screen->state().legalRuleLoadsRunning == 0; }, 10000));
     m_screen->saveAction()->trigger();
     ASSERT_TRUE(testsupport::waitUntil([this] { return bar() == u"Rota Saved to Cloud!"_s; }, 10000))
         << bar().toStdString();
@@ -223,6 +247,128 @@ TEST_F(RotaScreenPublishTest, RegeneratingAllDaysOfALiveRotaClearsItAndOneUndoBr
     EXPECT_FALSE(m_screen->state().assignments.value(earlySlot).has_value()) << "the window was cleared";
     m_screen->undo();
     EXPECT_EQ(m_screen->state().assignments.value(earlySlot)->id(), u"e1"_s);
+}
+
+TEST_F(RotaScreenPublishTest, ThePlannersOwnBlocksAreShownBeforePublishing)
+{
+    // The server's checks find nothing; the planner knows Bob has no right-to-work check on file.
+    m_staff << testsupport::employee(u"e2"_s, u"Bob"_s, u"Carer"_s, [](auto &f) { f.employmentType = u"permanent"_s; });
+    rotaapitest::runVoidTask(m_service->resolveStaffIds(m_staff));
+    RotaAssignments live;
+    live.insert(earlySlot, m_staff[1]);
+    m_tweak = rightToWorkCheckedFor({u"e1"_s});
+    for (const char *press : {"pre-publish-back", "pre-publish-continue"}) {
+        SCOPED_TRACE(press);
+        delete m_screen;
+        m_screen = nullptr;
+        open(live);
+        ASSERT_TRUE(
+            testsupport::waitUntil([this] { return loaded() && m_screen->state().legalRuleLoadsRunning == 0; }, 10000));
+        const qsizetype publishedBefore = sent("/publish");
+        m_screen->saveAction()->trigger();
+        PrePublishCheckDialog *dialog = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                dialog = m_screen->window()->findChild<PrePublishCheckDialog *>();
+                return dialog && dialog->isVisible();
+            },
+            10000));
+        QStringList shown;
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            shown << label->text();
+        EXPECT_TRUE(shown.contains(u"Rota rules"_s)) << shown.join(u" | "_s).toStdString();
+        EXPECT_TRUE(shown.contains(u"1 shift breaks the planner's own rules and would be published as it is."_s));
+        EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [](const QString &t) {
+            return t.startsWith(u"Oak · Mon 03 Mar · Early — Bob: P1 Block: "_s);
+        })) << shown.join(u" | "_s).toStdString();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QString::fromLatin1(press)), Qt::LeftButton);
+        const bool publish = QByteArray(press) == "pre-publish-continue";
+        const QString expected = publish ? u"Rota Saved to Cloud!"_s : u"Not published. Your draft has been saved."_s;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == expected; }, 10000)) << bar().toStdString();
+        EXPECT_EQ(sent("/publish") - publishedBefore, publish ? 1 : 0);
+    }
+}
+
+TEST_F(RotaScreenPublishTest, ASaveAfterAutoFillShowsItsOwnBusyPage)
+{
+    bool busyWhileSaving = false;
+    bool progressWhileSaving = false;
+    m_server.setResponder([&](const RecordedRequest &r) {
+        if (r.method == "PUT" && m_screen) {
+            busyWhileSaving = m_screen->state().isLoading;
+            const auto *progress = m_screen->findChild<AutoFillProgressView *>();
+            progressWhileSaving = progress && !progress->isHidden();
+        }
+        return rotapublishtest::healthy(r);
+    });
+    open();
+    ASSERT_TRUE(testsupport::waitUntil([this] { return loaded(); }, 10000));
+    m_screen->setDraftMode(true);
+    m_screen->autoFillAction()->trigger();
+    // The run ends in a bar, or in a preview that is cancelled.
+    bool cancelled = false;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            if (auto *preview = m_screen->window()->findChild<QDialog *>(u"autoFillPreviewDialog"_s);
+                !cancelled && preview && preview->isVisible()) {
+                cancelled = true;
+                QMetaObject::invokeMethod(preview, &QDialog::reject, Qt::QueuedConnection);
+            }
+            return m_screen->findChild<AutoFillProgressView *>() && loaded() && !bar().isEmpty();
+        },
+        20000));
+
+    m_screen->setAssignment(earlySlot, m_staff[0]);
+    m_screen->saveAction()->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([this] { return bar() == u"Draft Saved Successfully!"_s; }, 10000))
+        << bar().toStdString();
+    EXPECT_TRUE(busyWhileSaving);
+    EXPECT_FALSE(progressWhileSaving) << "the save's busy page is not the finished Auto-Fill's";
+}
+
+TEST_F(RotaScreenPublishTest, AutoFillRefusedSensitiveRecordsSaysWhoCanGrantThem)
+{
+    const QString permission = u"This account cannot see sponsorship and immigration records. An administrator can "
+                               u"grant that permission under Office staff."_s;
+    struct Case
+    {
+        const char *name;
+        std::function<std::exception_ptr()> failure;
+        QString banner, bar;
+    };
+    const std::vector<Case> cases = {
+        {"refused to this account",
+         [] {
+             return std::make_exception_ptr(
+                 RotaApiException(403, u"SENSITIVE_HR_NOT_PERMITTED: your account cannot see sensitive HR records."_s));
+         },
+         permission, permission},
+        {"no connection", [] { return std::make_exception_ptr(RotaApiNetworkUnavailableException()); },
+         u"Right-to-work and adjustment checks could not be loaded — Auto-Fill will not run until they are."_s,
+         u"Auto-Fill cannot run: sponsored-worker visa status could not be loaded, and both are checks this app never "
+         u"skips. Try again once the connection is back."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_tweak = [&c](RotaSources &s) {
+            s.sponsorships = [failure = c.failure]() -> QCoro::Task<RotaSponsorshipFacts> {
+                std::rethrow_exception(failure());
+                co_return RotaSponsorshipFacts{};
+            };
+        };
+        delete m_screen;
+        m_screen = nullptr;
+        open();
+        ASSERT_TRUE(
+            testsupport::waitUntil([this] { return loaded() && m_screen->state().legalRuleLoadsRunning == 0; }, 10000));
+        auto *banner = m_screen->findChild<AutoFillLegalRulesBanner *>();
+        ASSERT_TRUE(banner);
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_EQ(banner->text(), c.banner);
+        m_screen->autoFillAction()->trigger();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == c.bar; }, 10000)) << bar().toStdString();
+        EXPECT_FALSE(m_screen->state().isLoading);
+    }
 }
 
 } // namespace TAVRIN_UNIT

@@ -3,6 +3,8 @@
 // column and day columns that fit their headings, undoing back to the saved rota, filters, banners, the unsaved-changes
 // question, and a differential check of the cached validation against a full re-validation after random drops.
 #include "app/services/core/rota/assignment_validation.h"
+#include "app/services/core/rota/conflict_report.h"
+#include "app/services/core/rota/rule_priorities.h"
 #include "app/services/core/rota/slot_id.h"
 #include "app/services/core/rota/rota_load_logic.h"
 #include "app/ui/layout/shell_appbar_controller.h"
@@ -259,6 +261,28 @@ TEST_F(RotaScreenTest, ABlockedDragIsRefusedOnRedAndAWarningDropAssignsOneUndoSt
     action(u"rotaUndo"_s)->trigger();
     screen->assignFromDrop(u"c2_2025-03-05_early"_s, world->staff[2]);
     EXPECT_FALSE(action(u"rotaRedo"_s)->isEnabled());
+}
+
+TEST_F(RotaScreenTest, ADropOverTheWorkersOwnMaximumSaysSoAndMarksTheSlot)
+{
+    EmployeeModel::Fields cat = world->staff[2].fields();
+    cat.maxHours = 6;
+    world->staff[2] = EmployeeModel(std::move(cat));
+    open();
+    // Six hours reach the maximum; the drop is clean.
+    EXPECT_TRUE(dragOnto(u"c2_2025-03-03_early"_s, u"w3"_s, true));
+    EXPECT_EQ(screen->validationFor(u"c2_2025-03-03_early"_s), ValidationResult::valid());
+    // Six more go over it: allowed, and both the drop and the slot say why.
+    EXPECT_TRUE(dragOnto(u"c2_2025-03-04_early"_s, u"w3"_s, true));
+    const QString over = u"P5: Over Max Hours (12.0 > 6.0)"_s;
+    SnackBar *bar = SnackBar::current(screen);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), over);
+    EXPECT_EQ(bar->kind(), SnackBar::Kind::warning);
+    const ValidationResult v = screen->validationFor(u"c2_2025-03-04_early"_s);
+    EXPECT_EQ(v.severity, ValidationSeverity::warning);
+    EXPECT_EQ(v.message, over);
+    EXPECT_EQ(screen->gridView()->tooltipAt(*screen->gridView()->slotCentre(u"c2_2025-03-04_early"_s)), over);
 }
 
 TEST_F(RotaScreenTest, ApprovedLeaveBecomesHolidaysThatBlockTheDay)
@@ -531,11 +555,13 @@ TEST_F(RotaScreenTest, CachedValidationMatchesAFullRevalidationAfterRandomDrops)
         const double hours =
             RotaLoadLogic::weeklyHoursAfterTaking(s.breakMinutesByPattern(), s.contextAssignments, (*it)->id(),
                                                   s.assignments, s.shiftPatterns, it.key(), s.weekStart);
-        const ValidationResult full = RotaRulesEngine::validateAssignment(
-            s.adjustmentConstraints, s.trainings, s.breakMinutesByPattern(), **it, s.complianceRecords,
-            s.contextAssignments, s.assignments, s.priorityConfigs, hours, s.rightToWorkStatuses, s.shiftPatterns,
-            s.sponsorshipStatuses, client, it.key(), s.teamLeaderAssignments, s.weekStart,
-            client ? screen->branchIdForClient(*client) : std::nullopt);
+        const ValidationResult full = RotaRulesEngine::withMaxHoursWarning(
+            RotaRulesEngine::validateAssignment(
+                s.adjustmentConstraints, s.trainings, s.breakMinutesByPattern(), **it, s.complianceRecords,
+                s.contextAssignments, s.assignments, s.priorityConfigs, hours, s.rightToWorkStatuses, s.shiftPatterns,
+                s.sponsorshipStatuses, client, it.key(), s.teamLeaderAssignments, s.weekStart,
+                client ? screen->branchIdForClient(*client) : std::nullopt),
+            hours, **it, RulePriorities::fromConfigs(s.priorityConfigs));
         EXPECT_EQ(screen->validationFor(it.key()), full) << it.key().toStdString();
     }
     EXPECT_GT(filled, 20);

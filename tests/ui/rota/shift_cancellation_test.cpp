@@ -7,6 +7,7 @@
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
 #include "app/ui/screens/rota/shift_cancellation.h"
+#include "tests/support/record_builders.h"
 #include "tests/support/wait_until.h"
 #include "tests/ui/rota/rota_actions_fakes.h"
 
@@ -186,7 +187,15 @@ protected:
         RotaActionsScreenTest::SetUp();
         OpenShiftOffers::setCalls(&fake);
         scripted.published.insert(slot, scripted.staff[0]);
-        screen = show(new RotaScreen(scripted.sources()));
+        RotaSources sources = scripted.sources();
+        // Right to work on file for both, so that the offer sheet may offer the shift.
+        sources.rightToWork = []() -> QCoro::Task<RotaRightToWorkFacts> {
+            RotaRightToWorkFacts facts;
+            facts.checks << testsupport::passedRightToWorkCheck(u"ann"_s, QDate(2027, 12, 31))
+                         << testsupport::passedRightToWorkCheck(u"bob"_s, QDate(2027, 12, 31));
+            co_return facts;
+        };
+        screen = show(new RotaScreen(std::move(sources)));
         ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->state().isLoading; }));
     }
     void TearDown() override
@@ -220,12 +229,17 @@ TEST_F(SlotFlowsTest, ADraftOnlySlotOrAnUnreadableDateStopsWithItsMessageAndNoWr
         QString slotId;
         std::function<QCoro::Task<void>(QPointer<RotaScreen>, QString, QString)> flow;
         QString message;
+        bool draft = false;
     };
     const QList<Case> cases{
         {slot, OpenShiftOffers::showOfferShiftSheet,
          u"This shift isn't published yet, so it can't be offered to other staff. Publish the rota first."_s},
         {slot, OpenShiftOffers::showOffersDialog,
-         u"This shift isn't published yet, so it can't have been offered to other staff."_s},
+         u"This shift isn't published yet, so it can't have been offered to other staff."_s, true},
+        // Shown live but gone from the server: cancelled since (its offers withdrawn with it) or removed.
+        {slot, OpenShiftOffers::showOffersDialog,
+         u"This shift is no longer on the published rota — it has been cancelled or removed, and a cancelled "
+         u"shift's offers are withdrawn with it."_s},
         {slot, ShiftCancellation::showCancelShiftDialog,
          u"This shift isn't published yet, so there is no notice to record. Publish the rota first, or remove the "
          "assignment from the draft."_s},
@@ -234,6 +248,7 @@ TEST_F(SlotFlowsTest, ADraftOnlySlotOrAnUnreadableDateStopsWithItsMessageAndNoWr
     };
     for (const Case &c : cases) {
         clearBar();
+        screen->setDraftMode(c.draft);
         c.flow(screen, c.slotId, u"c1"_s);
         ASSERT_TRUE(testsupport::waitUntil([&] { return !bar().isEmpty(); }));
         EXPECT_EQ(bar(), c.message);
@@ -264,6 +279,44 @@ TEST_F(SlotFlowsTest, AnOfferEndsInABarThatStaysWithWithdraw)
     QTest::mouseClick(offered->actionButton(), Qt::LeftButton);
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return fake.withdrawals == 1 && bar().startsWith(u"Offer withdrawn"_s); }));
+}
+
+TEST_F(SlotFlowsTest, TheOfferSheetLeavesOutStaffTheAssignmentCheckBlocksOutright)
+{
+    const auto tweaked = [](const QString &id, const QString &name,
+                            const std::function<void(EmployeeModel::Fields &)> &t) {
+        EmployeeModel::Fields f = worker(id, name).fields();
+        t(f);
+        return EmployeeModel(f);
+    };
+    scripted.staff
+        << tweaked(u"lee"_s, u"Lee"_s, [](auto &f) { f.serviceEndDate = QDateTime(monday.addDays(-30), QTime(0, 0)); })
+        << tweaked(u"kit"_s, u"Kit"_s, [](auto &f) { f.dateOfBirth = QDateTime(monday.addYears(-17), QTime(0, 0)); })
+        << tweaked(u"dan"_s, u"Dan"_s, [](auto &f) { f.employmentType = u"permanent"_s; }) // no check on file
+        << tweaked(u"eve"_s, u"Eve"_s, [](auto &f) { f.holidays = {QDateTime(monday, QTime(0, 0))}; });
+    RotaSources sources = scripted.sources();
+    sources.rightToWork = []() -> QCoro::Task<RotaRightToWorkFacts> {
+        RotaRightToWorkFacts facts;
+        for (const QString &id : {u"ann"_s, u"bob"_s, u"lee"_s, u"kit"_s, u"eve"_s})
+            facts.checks << testsupport::passedRightToWorkCheck(id, QDate(2027, 12, 31));
+        co_return facts;
+    };
+    RotaScreen *checked = show(new RotaScreen(std::move(sources)));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !checked->state().isLoading && checked->state().legalRuleLoadsRunning == 0; }));
+    fake.published.insert(slot, u"shift-7"_s);
+    OpenShiftOffers::showOfferShiftSheet(checked, slot, u"c1"_s);
+    auto *sheet = openDialog<OfferShiftSheet>();
+    ASSERT_NE(sheet, nullptr);
+    auto *list = sheet->findChild<QListWidget *>(u"offerCandidates"_s);
+    QStringList offered;
+    for (int i = 0; i < list->count(); ++i)
+        offered << list->item(i)->data(Qt::UserRole).toString();
+    offered.sort();
+    // Lee has left, Kit may not work a 12-hour day at 17 and Dan has no right to work on file; Eve's leave
+    // could still change, so she is offered the shift.
+    EXPECT_EQ(offered, (QStringList{u"bob"_s, u"eve"_s}));
+    sheet->reject();
 }
 
 TEST_F(SlotFlowsTest, AMoveSendsUkWallClockTimesAsUtcThenShowsTheSummaryAndReloads)

@@ -16,6 +16,7 @@
 #include "tests/ui/rota/rota_actions_fixture.h"
 #include "tests/support/wait_until.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -45,17 +46,19 @@ TEST(FairnessBar, FiguresAndColourFollowTheStaffMembersLimits)
         QString text;
     } cases[] = {
         {"over contract", worker(u"a"_s, u"A"_s, 37.5, 0, 48), 40, FairnessLevel::overContract, 40.0 / 48,
-         u"40.0h / contract 38h \u00B7 max 48h"_s},
+         u"40.0h / contract 37.5h \u00B7 max 48h"_s},
         {"no maximum", worker(u"a"_s, u"A"_s, 0, 0, 0), 2, FairnessLevel::overMaximum, 2.0 / 48,
          u"2.0h / contract 0h \u00B7 max 0h"_s},
         {"over maximum", worker(u"a"_s, u"A"_s, 20, 0, 24), 30, FairnessLevel::overMaximum, 1.0,
          u"30.0h / contract 20h \u00B7 max 24h"_s},
+        {"half-hour maximum", worker(u"a"_s, u"A"_s, 22.5, 0, 47.5), 10, FairnessLevel::withinRange, 10.0 / 47.5,
+         u"10.0h / contract 22.5h \u00B7 max 47.5h"_s},
         {"below minimum", worker(u"a"_s, u"A"_s, 37.5, 16, 48), 15.5, FairnessLevel::belowMinimum, 15.5 / 48,
-         u"15.5h / contract 38h \u00B7 max 48h"_s},
+         u"15.5h / contract 37.5h \u00B7 max 48h"_s},
         {"at minimum", worker(u"a"_s, u"A"_s, 37.5, 16, 48), 16, FairnessLevel::withinRange, 16.0 / 48,
-         u"16.0h / contract 38h \u00B7 max 48h"_s},
+         u"16.0h / contract 37.5h \u00B7 max 48h"_s},
         {"none yet", worker(u"a"_s, u"A"_s, 36.5, 0, 48), 0, FairnessLevel::withinRange, 0,
-         u"0.0h / contract 37h \u00B7 max 48h"_s},
+         u"0.0h / contract 36.5h \u00B7 max 48h"_s},
     };
     for (const auto &c : cases) {
         const FairnessFigures f = fairnessFor(c.staff, c.hours);
@@ -146,7 +149,7 @@ TEST_F(StaffSidebarTest, StaffCardsCarryTheirBarsAndARebuildOfTheSameRevisionCha
     StaffSidebarList *list = sidebar.staffList();
     sidebar.setInputs(inputs(1), {});
     ASSERT_EQ(list->view()->model()->rowCount(), 2);
-    EXPECT_EQ(list->row(u"ann"_s)->fairness.text, u"40.0h / contract 38h \u00B7 max 48h"_s);
+    EXPECT_EQ(list->row(u"ann"_s)->fairness.text, u"40.0h / contract 37.5h \u00B7 max 48h"_s);
     EXPECT_EQ(list->row(u"ann"_s)->fairness.level, FairnessLevel::overContract);
     EXPECT_EQ(list->row(u"bob"_s)->fairness.level, FairnessLevel::belowMinimum);
 
@@ -452,14 +455,31 @@ TEST_F(StaffSidebarTest, ConflictHeadingCountsWarningsAndASameRevisionRebuildRec
     f.id = u"sus"_s;
     f.name = u"Sam"_s;
     f.contractStatus = u"Suspended"_s;
+    f.minHours = 20;
     const EmployeeModel suspended(f);
     in.revision = 2;
     in.staff = {suspended};
-    in.assignments.insert(slotOn(monday, u"long"_s), suspended);
+    const QString slot = slotOn(monday, u"long"_s);
+    in.assignments.insert(slot, suspended);
     panel.setInputs(in);
-    ASSERT_EQ(panel.warnings().size(), 1);
-    EXPECT_EQ(panel.headingText(), u"1 Conflicts"_s);
-    EXPECT_EQ(panel.view()->model()->index(0, 0).data().toString(), u"Sam: "_s + panel.warnings()[0].message);
+    ASSERT_EQ(panel.warnings().size(), 2); // the suspension on the slot, the week's hours below the minimum
+    EXPECT_EQ(panel.headingText(), u"2 Conflicts"_s);
+    // A slot's row names its client, day and shift; the week's hours have no slot.
+    const QAbstractItemModel *rows = panel.view()->model();
+    EXPECT_EQ(rows->index(0, 0).data().toString(),
+              u"Elm House · Mon 08 Jun · Long — Sam: "_s + panel.warnings()[0].message);
+    EXPECT_EQ(rows->index(1, 0).data().toString(), u"Sam: "_s + panel.warnings()[1].message);
+    EXPECT_EQ(panel.warnings()[1].severity, ValidationSeverity::warning);
+    EXPECT_NE(rows->index(0, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+              rows->index(1, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey())
+        << "a warning does not wear the block's icon";
+    // A slot's row selects its slot; the hours row has none to select.
+    QStringList chosen;
+    QObject::connect(&panel, &RotaConflictPanel::slotChosen, [&](const QString &id) { chosen << id; });
+    for (int row = 0; row < 2; ++row)
+        QTest::mouseClick(panel.view()->viewport(), Qt::LeftButton, {},
+                          panel.view()->visualRect(rows->index(row, 0)).center());
+    EXPECT_EQ(chosen, QStringList{slot});
     panel.setInputs(in);
     panel.setInputs(in);
     EXPECT_EQ(panel.cache().computations(), 2);

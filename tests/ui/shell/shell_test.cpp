@@ -16,6 +16,8 @@
 #include "app/ui/layout/page_over.h"
 #include "app/ui/layout/nav_rail.h"
 #include "app/ui/theme/shell_theme.h"
+#include "platform/cloud/cloud_options.h"
+
 #include <QApplication>
 #include "app/ui/layout/shell_app_bar.h"
 #include "app/ui/layout/shell_appbar_controller.h"
@@ -328,6 +330,26 @@ TEST_F(ShellFixture, ForgotPasswordNeedsAnAddressButSkipsTheFormChecks)
     EXPECT_EQ(snackText(&screen), u"Password reset email sent!"_s);
 }
 
+TEST_F(ShellFixture, ForgotPasswordOnTheLocalBackEndSendsNothingAndSaysHowThePasswordIsSet)
+{
+    const CloudOptions before = CloudOptions::active();
+    CloudOptions local = before;
+    local.localDataFolder = u"/home/amy/.local/share/Cadrelle/tavrin"_s;
+    CloudOptions::setActive(local);
+    LoginScreen screen;
+    screen.show();
+    type(&screen, u"loginEmail"_s, u" office@rosehouse.example "_s);
+    click(&screen, u"loginForgotPassword"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !snackText(&screen).isEmpty(); }));
+    CloudOptions::setActive(before);
+    EXPECT_TRUE(cloud->calls.isEmpty()) << "no reset request is made where no mail can leave";
+    EXPECT_EQ(snackText(&screen),
+              u"No e-mail is sent from here: this organisation's account is kept on this computer. To choose a new "
+              "password, run this on this computer, then sign in with it:\ntavrin-server set-password --data "
+              "\"/home/amy/.local/share/Cadrelle/tavrin\" --email office@rosehouse.example"_s);
+    EXPECT_NE(snackText(&screen), u"Password reset email sent!"_s);
+}
+
 TEST_F(ShellFixture, StaffLoginShowsTheReasonOnceAndSignsInWithTrimmedFields)
 {
     QCoro::waitFor(SessionService::instance().logoutStaff(SessionService::passwordChangedReason()));
@@ -482,9 +504,10 @@ TEST_F(ShellFixture, ForcedChangeChecksAndSendsPasswordsAsTyped)
         {u"1234567"_s, u"1234567"_s, u"Must be at least 8 characters"_s, u""_s},
         {u"12345678"_s, u"12345678 "_s, u""_s, u"Passwords do not match"_s},
         {u" secret99 "_s, u" secret99 "_s, u"Must not begin or end with a space"_s, u""_s},
+        {u"old-pass-1"_s, u"old-pass-1"_s, u"Must differ from the current password"_s, u""_s},
     };
     for (const Case &c : cases) {
-        type(&screen, u"changePasswordCurrent"_s, u"old-one"_s);
+        type(&screen, u"changePasswordCurrent"_s, u"old-pass-1"_s);
         type(&screen, u"changePasswordNew"_s, c.fresh);
         type(&screen, u"changePasswordConfirm"_s, c.confirm);
         click(&screen, u"changePasswordButton"_s);

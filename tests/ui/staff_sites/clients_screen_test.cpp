@@ -1,12 +1,22 @@
 // The clients register over a scripted source: the empty and no-match texts, search and group filter,
 // the card's avatar, tint and shift line, the printed subtitle, the delete outcomes; and the rules it
 // is built from (the location hash, the checks of the record dialog, the save bar).
+#include "app/models/employee_model.h"
+#include "app/models/important_date_model.h"
+#include "app/models/organization_model.h"
 #include "app/models/service_user_model.h"
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/client_rules.h"
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/core/text_notifier.h"
+#include "app/services/live/live_value.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_important_dates.h"
 #include "app/ui/layout/shell_appbar_controller.h"
+#include "app/ui/layout/page_over.h"
+#include "app/ui/layout/screen_registry.h"
+#include "app/ui/screens/leave_availability/important_dates_screen.h"
+#include "app/ui/screens/leave_availability/important_dates_source.h"
 #include "app/ui/screens/staff_sites/clients_screen.h"
 #include "app/ui/widgets/record_filter_proxy.h"
 #include "app/ui/widgets/empty_state.h"
@@ -20,6 +30,7 @@
 #include "tests/support/wait_until.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -28,6 +39,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gmock/gmock.h>
@@ -345,13 +357,85 @@ TEST_F(ClientsScreenTest, OneChangedClientIsOneRowChangeNotAReset)
     EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 7);
 }
 
-TEST_F(ClientsScreenTest, ImportantDatesOpensTheDestinationForTheClient)
+/// Enough of the important dates for the manager to open over the clients: no dates, nothing kept.
+class QuietImportantDatesSource final : public ImportantDatesSource
 {
+public:
+    LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override
+    {
+        auto *live = new LiveValue<QList<ServiceUserModel>>(owner);
+        live->set(clients);
+        return live;
+    }
+    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
+    {
+        auto *live = new LiveValue<QList<EmployeeModel>>(owner);
+        live->set({});
+        return live;
+    }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { co_return QList<EmployeeModel>(); }
+    QCoro::Task<OrganizationModel> fetchOrganization() override
+    {
+        co_return OrganizationModel(OrganizationModel::Fields{});
+    }
+    QCoro::Task<void> resolveClientIds(QList<ServiceUserModel>) override { co_return; }
+    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel>) override { co_return; }
+    QString brokerClientId(const QString &clientId) override { return clientId; }
+    QString firestoreClientId(const QString &siteId) override { return siteId; }
+    QCoro::Task<QList<ImportantDateModel>> getImportantDates(QString siteId) override
+    {
+        asked << siteId;
+        co_return QList<ImportantDateModel>();
+    }
+    QCoro::Task<ImportantDateModel> createImportantDate(QString, ImportantDateModel date) override
+    {
+        co_return ImportantDateModel(date);
+    }
+    QCoro::Task<ImportantDateModel> updateImportantDate(QString, ImportantDateModel date) override
+    {
+        co_return ImportantDateModel(date);
+    }
+    QCoro::Task<void> deleteImportantDate(QString, QString) override { co_return; }
+    QCoro::Task<QList<OrgImportantDate>> getOrgImportantDates(QDate, QDate) override
+    {
+        co_return QList<OrgImportantDate>();
+    }
+    QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
+
+    QList<ServiceUserModel> clients;
+    QStringList asked;
+};
+
+TEST_F(ClientsScreenTest, ImportantDatesOpensTheClientsDatesOverTheClientsAndGoesBackToThem)
+{
+    auto dates = std::make_unique<QuietImportantDatesSource>();
+    QuietImportantDatesSource *fake = dates.get();
+    fake->clients = {clientsTestClient(u"c9"_s, u"Ann"_s)};
+    ImportantDatesSource::holder().install(std::move(dates));
+    ImportantDatesScreen::registerForImportantDates();
     ClientsScreen *screen = open();
-    screen->openImportantDates(clientsTestClient(u"c9"_s, u"Ann"_s));
-    ASSERT_EQ(navigations.size(), 1);
-    EXPECT_EQ(navigations[0].screen, AppScreen::importantDates);
-    EXPECT_EQ(navigations[0].importantDatesClientId, u"c9"_s);
+    const struct
+    {
+        const char *how;
+        std::function<void(PageOver *)> back;
+    } ways[] = {
+        {"the back arrow", [](PageOver *over) { over->findChild<QToolButton *>(u"pageBackButton"_s)->click(); }},
+        {"Esc", [](PageOver *over) { QTest::keyClick(over, Qt::Key_Escape); }},
+    };
+    for (const auto &w : ways) {
+        screen->openImportantDates(clientsTestClient(u"c9"_s, u"Ann"_s));
+        PageOver *over = PageOver::current(screen);
+        ASSERT_NE(over, nullptr) << w.how;
+        EXPECT_NE(qobject_cast<ImportantDatesScreen *>(over->page()), nullptr) << w.how;
+        EXPECT_TRUE(navigations.isEmpty()) << w.how << ": the destination stays the clients screen";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake->asked.contains(u"c9"_s); }))
+            << w.how << ": opened on the client";
+        w.back(over);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return PageOver::current(screen) == nullptr; })) << w.how;
+        EXPECT_TRUE(screen->isVisible()) << w.how;
+        fake->asked.clear();
+    }
+    ImportantDatesSource::holder().reset();
 }
 
 TEST(ClientRulesTest, DialogChecks)

@@ -211,6 +211,28 @@ TEST_F(EmployeesScreenTest, PrintIsRefusedUntilTheListHasLoaded)
     EXPECT_TRUE(m_source.calls.last().startsWith(u"print:Staff_Details_"_s));
 }
 
+TEST_F(EmployeesScreenTest, TheStaffReportNamesEachPersonsSiteOnTheServerAndElseThePlaceOfService)
+{
+    EmployeeModel::Fields withPlace = person(u"c"_s, u"Cal Reed"_s).fields();
+    withPlace.placeOfService = u"Harbour Road"_s;
+    m_source.staff = {person(u"a"_s, u"Ann Lee"_s), person(u"b"_s, u"Bob Hale"_s), EmployeeModel(withPlace),
+                      person(u"d"_s, u"Dee Moss"_s)};
+    m_source.siteList = {SiteModel(SiteModel::Fields{.id = u"s1"_s, .name = u"North"_s}),
+                         SiteModel(SiteModel::Fields{.id = u"s2"_s, .name = u"South"_s})};
+    m_source.branches = {{u"a"_s, u"s2"_s}, {u"b"_s, u"s1"_s}, {u"d"_s, u"gone"_s}};
+    auto screen = make();
+    testsupport::runTask(screen->printStaffReport());
+    ASSERT_TRUE(m_source.printed.has_value());
+    ASSERT_EQ(m_source.printed->sections.size(), 1);
+    QHash<QString, QString> siteOf;
+    for (const ReportRow &row : m_source.printed->sections[0].rows)
+        siteOf.insert(row[0], row[7]);
+    EXPECT_EQ(siteOf.value(u"Ann Lee"_s), u"South"_s);
+    EXPECT_EQ(siteOf.value(u"Bob Hale"_s), u"North"_s);
+    EXPECT_EQ(siteOf.value(u"Cal Reed"_s), u"Harbour Road"_s) << "no server site: the place of service";
+    EXPECT_EQ(siteOf.value(u"Dee Moss"_s), u"-"_s) << "a site that is gone names nothing";
+}
+
 TEST_F(EmployeesScreenTest, FieldMessagesOfANewRecord)
 {
     auto screen = make();
@@ -312,6 +334,24 @@ TEST_F(EmployeesScreenTest, ANewRecordIsCreatedOnceAndPushedToTheServer)
     EXPECT_EQ(barKind(screen.get()), SnackBar::Kind::success);
     EXPECT_EQ(m_source.written.front().minHours(), 20);
     EXPECT_EQ(m_source.written.front().maxHours(), 48);
+}
+
+TEST_F(EmployeesScreenTest, AStartBeforeTheDateOfBirthIsRefusedNamingBoth)
+{
+    auto screen = make();
+    EmployeeDialog *d = open(*screen);
+    fillNew(d, u"Cara Doyle"_s);
+    screen->formState().dateOfBirth = QDate(1990, 4, 1);
+    screen->formState().startDate = QDate(1989, 9, 30);
+    testsupport::runTask(d->save());
+    EXPECT_EQ(error(d, u"employeeStart"_s), u"The start date 30/09/1989 is before the date of birth 01/04/1990"_s);
+    EXPECT_FALSE(m_source.calls.contains(u"createEmployee"_s)) << "nothing is written";
+    ASSERT_EQ(screen->openDialog(), d);
+
+    // A start after the date of birth is taken.
+    screen->formState().startDate = QDate(2010, 4, 1);
+    testsupport::runTask(d->save());
+    EXPECT_EQ(m_source.calls.count(u"createEmployee"_s), 1);
 }
 
 TEST_F(EmployeesScreenTest, SaveStopsAndWarnsAsTheBackEndsAnswer)

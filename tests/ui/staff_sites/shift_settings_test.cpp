@@ -52,15 +52,13 @@ protected:
     }
 };
 
-TEST_F(ShiftSettingsTest, TypedTimesAreSavedAsHoursAndMinutesOrRefusedWithTheRedMessage)
+TEST_F(ShiftSettingsTest, TypedTimesAreSavedAsHoursAndMinutes)
 {
     const struct
     {
         QString typed;
-        std::optional<QString> saved;
-    } cases[] = {{u"8:00"_s, u"08:00"_s},    {u"08.00"_s, u"08:00"_s}, {u" 08:00 "_s, u"08:00"_s},
-                 {u"24:00"_s, std::nullopt}, {u"8:0"_s, std::nullopt}, {u"0800"_s, std::nullopt},
-                 {u"8:60"_s, std::nullopt}};
+        QString saved;
+    } cases[] = {{u"8:00"_s, u"08:00"_s}, {u"08.00"_s, u"08:00"_s}, {u" 08:00 "_s, u"08:00"_s}};
     ShiftSettingsScreen *screen = open();
     for (const auto &c : cases) {
         source.created.clear();
@@ -68,17 +66,59 @@ TEST_F(ShiftSettingsTest, TypedTimesAreSavedAsHoursAndMinutesOrRefusedWithTheRed
         fill(screen, u"AM"_s, c.typed, u"07:00"_s); // an end before the start: overnight, accepted
         ASSERT_TRUE(testsupport::waitUntil([&] { return screen->patternDialog() == nullptr; }))
             << c.typed.toStdString();
-        if (c.saved) {
-            ASSERT_EQ(source.created.size(), 1) << c.typed.toStdString();
-            EXPECT_EQ(source.created[0].startTime(), *c.saved);
-            EXPECT_EQ(source.created[0].endTime(), u"07:00"_s);
-            EXPECT_EQ(source.created[0].id(), QString());
-            EXPECT_EQ(source.created[0].colorValue(), 0xFFE0F2F1);
-        } else {
-            EXPECT_TRUE(source.created.isEmpty()) << c.typed.toStdString();
-            EXPECT_EQ(bar(), u"Please enter a name and valid HH:mm times (e.g. 08:00)"_s);
-            EXPECT_EQ(SnackBar::current(host.get())->kind(), SnackBar::Kind::error);
-        }
+        ASSERT_EQ(source.created.size(), 1) << c.typed.toStdString();
+        EXPECT_EQ(source.created[0].startTime(), c.saved);
+        EXPECT_EQ(source.created[0].endTime(), u"07:00"_s);
+        EXPECT_EQ(source.created[0].id(), QString());
+        EXPECT_EQ(source.created[0].colorValue(), 0xFFE0F2F1);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
+    }
+}
+
+TEST_F(ShiftSettingsTest, ARefusedEntryKeepsTheDialogAndWhatWasTypedWithTheErrorAtItsField)
+{
+    const QString time = u"Enter a 24-hour time as HH:mm, e.g. 08:00"_s;
+    const QString longName(101, u'N');
+    const struct
+    {
+        QString name, start, end;
+        QString nameError, startError, endError;
+    } cases[] = {
+        {u"AM"_s, u"25:00"_s, u"14:00"_s, {}, time, {}},
+        {u"AM"_s, u"24:00"_s, u"8:0"_s, {}, time, time},
+        {u"AM"_s, u"0800"_s, u"14:00"_s, {}, time, {}},
+        {u"AM"_s, u"08:00"_s, u"8:60"_s, {}, {}, time},
+        {u"   "_s, u"08:00"_s, u"14:00"_s, u"Enter a name"_s, {}, {}},
+        {longName, u"08:00"_s, u"14:00"_s, u"Use at most 100 characters (this name has 101)"_s, {}, {}},
+    };
+    ShiftSettingsScreen *screen = open();
+    for (const auto &c : cases) {
+        const std::string label = QString(c.name.left(10) + u" "_s + c.start + u"-"_s + c.end).toStdString();
+        source.created.clear();
+        screen->openPatternDialog(std::nullopt);
+        fill(screen, c.name, c.start, c.end, u"30"_s);
+        ShiftPatternDialog *dialog = screen->patternDialog();
+        ASSERT_NE(dialog, nullptr) << label;
+        EXPECT_TRUE(dialog->isVisible()) << label;
+        EXPECT_TRUE(source.created.isEmpty()) << label;
+        EXPECT_EQ(dialog->nameText(), c.name) << label;
+        EXPECT_EQ(dialog->startText(), c.start) << label;
+        EXPECT_EQ(dialog->endText(), c.end) << label;
+        EXPECT_EQ(dialog->breakText(), u"30"_s) << label;
+        EXPECT_EQ(dialog->findChild<FormField *>(u"patternNameField"_s)->errorText(), c.nameError) << label;
+        EXPECT_EQ(dialog->findChild<FormField *>(u"patternStartField"_s)->errorText(), c.startError) << label;
+        EXPECT_EQ(dialog->findChild<FormField *>(u"patternEndField"_s)->errorText(), c.endError) << label;
+        const SnackBar *message = SnackBar::current(dialog);
+        ASSERT_NE(message, nullptr) << label;
+        EXPECT_EQ(message->text(), u"Please enter a name and valid HH:mm times (e.g. 08:00)"_s);
+        EXPECT_EQ(message->kind(), SnackBar::Kind::error);
+
+        // Mended in place, the same dialog saves and its errors are gone.
+        fill(screen, u"Long day"_s, u"07:00"_s, u"19:00"_s);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return screen->patternDialog() == nullptr; })) << label;
+        ASSERT_EQ(source.created.size(), 1) << label;
+        EXPECT_EQ(source.created[0].name(), u"Long day"_s);
+        EXPECT_EQ(source.created[0].startTime(), u"07:00"_s);
         ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
     }
 }
@@ -211,12 +251,19 @@ TEST_F(ShiftSettingsTest, FailuresOfLoadSaveAndDeleteAreNamed)
     QTest::mouseClick(screen->findChild<QPushButton *>(u"errorRetryButton"_s), Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading() && !screen->loadFailed(); }));
 
+    // A refused save keeps the dialog open with what was typed, ready again.
     source.saveError = std::make_exception_ptr(RotaApiException(422, u"name already used"_s));
     screen->openPatternDialog(source.patterns[0]);
-    fill(screen, u"AM"_s, u"08:00"_s, u"14:00"_s);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->patternDialog() == nullptr; }));
-    EXPECT_EQ(bar(), u"Failed to save shift: name already used"_s);
+    fill(screen, u"AM early"_s, u"08:00"_s, u"14:00"_s);
+    ShiftPatternDialog *dialog = screen->patternDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return SnackBar::current(dialog) != nullptr; }));
+    EXPECT_EQ(SnackBar::current(dialog)->text(), u"Failed to save shift: name already used"_s);
+    EXPECT_EQ(dialog->nameText(), u"AM early"_s);
+    EXPECT_TRUE(dialog->findChild<QPushButton *>(u"patternSave"_s)->isEnabled());
     EXPECT_TRUE(source.organizationWrites.isEmpty());
+    dialog->close();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->patternDialog() == nullptr; }));
 
     // A pattern used on a rota: the server refuses; the list stays.
     source.deleteError = std::make_exception_ptr(RotaApiException(409, u"Shift pattern is used by 3 rota shifts"_s));

@@ -4,6 +4,7 @@
 #include <QTime>
 
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -17,9 +18,17 @@ QString two(int n)
     return u"%1"_s.arg(n, 2, 10, QChar(u'0'));
 }
 
+// A calendar date holds a four-digit year: years 1 to 9999 (the proleptic year 0 has no QDate).
+bool inCalendarRange(const QDate &d)
+{
+    return d.isValid() && d.year() >= 1 && d.year() <= 9999;
+}
+
 QString dateDigits(const QDate &d)
 {
-    return QString::number(d.year()) + two(d.month()) + two(d.day());
+    if (!inCalendarRange(d))
+        throw std::out_of_range("a date outside the calendar's years 1 to 9999");
+    return u"%1"_s.arg(d.year(), 4, 10, QChar(u'0')) + two(d.month()) + two(d.day());
 }
 
 QString utcStamp(const QDateTime &now)
@@ -43,8 +52,9 @@ std::optional<std::pair<int, int>> parseHm(const QString &text)
     return std::pair{h, m};
 }
 
-/// The date at hour:minute on the calendar, an hour of 24 or more rolling into later days.
-std::pair<QDate, int> atClock(const QDate &day, int hour, int minute)
+/// The date at hour:minute on the calendar, an hour of 24 or more rolling into later days; none when
+/// that falls outside the calendar's years.
+std::optional<std::pair<QDate, int>> atClock(const QDate &day, int hour, int minute)
 {
     const qint64 total = qint64(hour) * 60 + minute;
     qint64 days = total / 1440;
@@ -53,7 +63,14 @@ std::pair<QDate, int> atClock(const QDate &day, int hour, int minute)
         rest += 1440;
         days -= 1;
     }
-    return {day.addDays(days), int(rest)};
+    // Further than the whole calendar is wide can only land outside it (and keeps addDays in range).
+    constexpr qint64 calendarDays = 9999LL * 366;
+    if (days > calendarDays || days < -calendarDays)
+        return std::nullopt;
+    const QDate date = day.addDays(days);
+    if (!inCalendarRange(date))
+        return std::nullopt;
+    return std::pair{date, int(rest)};
 }
 
 QString localForm(const std::pair<QDate, int> &at)
@@ -167,13 +184,17 @@ QString buildIcs(const QList<MyShift> &shifts, const QString &staffId, const QSt
         line(u"SUMMARY:"_s + escapeText(shift.shiftName + u" \u2014 "_s + shift.clientName));
         const auto start = parseHm(shift.startTime);
         const auto end = parseHm(shift.endTime);
-        if (start && end) {
-            const auto from = atClock(shift.date, start->first, start->second);
-            auto to = atClock(shift.date, end->first, end->second);
-            if (!(from < to))
-                to.first = to.first.addDays(1);
-            line(u"DTSTART:"_s + localForm(from));
-            line(u"DTEND:"_s + localForm(to));
+        // Times that land outside the calendar's years cannot be written: read as times that cannot be read.
+        const auto from = start ? atClock(shift.date, start->first, start->second) : std::nullopt;
+        auto to = end ? atClock(shift.date, end->first, end->second) : std::nullopt;
+        if (from && to && !(*from < *to)) {
+            to->first = to->first.addDays(1);
+            if (!inCalendarRange(to->first))
+                to.reset();
+        }
+        if (from && to) {
+            line(u"DTSTART:"_s + localForm(*from));
+            line(u"DTEND:"_s + localForm(*to));
         } else {
             line(u"DTSTART;VALUE=DATE:"_s + d);
         }

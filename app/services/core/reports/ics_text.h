@@ -12,6 +12,9 @@
 namespace icstext {
 
 /// The whole calendar, every line ended by CR LF. `now` (read once by the caller) stamps every event.
+/// Years are written with four digits; a start or end that lands outside the years 1 to 9999 (an absurd
+/// hour) gives an all-day event, as an unreadable time does. Throws std::out_of_range when a shift's date
+/// or `now` lies outside those years.
 QString buildIcs(const QList<MyShift> &shifts, const QString &staffId, const QString &staffName, const QDateTime &now);
 
 /// Backslash, ";" and "," escaped; CR LF, a lone CR and LF become "\n"; other control characters but

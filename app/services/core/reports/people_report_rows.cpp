@@ -83,7 +83,7 @@ QString poundsText(double pounds)
     return (negative ? u"-"_s : QString()) + u"\u00A3"_s + whole + u'.' + u"%1"_s.arg(pence % 100, 2, 10, QChar(u'0'));
 }
 
-QList<ReportRow> buildStaffReportRows(const QList<EmployeeModel> &employees)
+QList<ReportRow> buildStaffReportRows(const QList<EmployeeModel> &employees, const QHash<QString, QString> &siteNames)
 {
     QList<ReportRow> rows;
     rows.reserve(employees.size());
@@ -96,7 +96,7 @@ QList<ReportRow> buildStaffReportRows(const QList<EmployeeModel> &employees)
             formatReportNumber(e.minHours()) + u" / "_s + formatReportNumber(e.maxHours()),
             optionalDate(e.startDate()),
             e.serviceEndDate() ? u"LEFT "_s + reportDate(localDate(*e.serviceEndDate())) : u"Still employed"_s,
-            orDash(e.placeOfService()),
+            orDash(siteNames.value(e.id(), e.placeOfService())),
             orDash(e.email()),
             orDash(e.phone()),
             orDash(e.contractStatus()),

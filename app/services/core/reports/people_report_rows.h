@@ -6,6 +6,7 @@
 #include "app/services/core/reports/report_types.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 
@@ -21,7 +22,10 @@ struct ShiftTypeAllowance;
 namespace reportrows {
 
 /// "Name", "Role", "Employment", "Contract Hrs", "Min / Max", "Started", "Left", "Site", "Email", "Phone", "Status".
-QList<ReportRow> buildStaffReportRows(const QList<EmployeeModel> &employees);
+/// "Site" is the person's site on the rota server (`siteNames`, by employee id) when it is known, else
+/// their place of service.
+QList<ReportRow> buildStaffReportRows(const QList<EmployeeModel> &employees,
+                                      const QHash<QString, QString> &siteNames = {});
 /// "Name", "Address", "Group", "Location", "Shifts", "Group Members".
 QList<ReportRow> buildClientsReportRows(const QList<ServiceUserModel> &clients, const QList<ShiftPattern> &patterns);
 /// One section per client ("name — n members"), rows "Name", "Role".

@@ -151,8 +151,9 @@ bool overlapsDayRange(const QDate &slotDay, const std::optional<ShiftWindow> &wi
 }
 
 std::optional<QString> availabilityBlockReason(const EmployeeModel &worker, const QDate &day,
-                                               const QString &shiftPatternId)
+                                               const QString &shiftPatternId, const QString &patternName)
 {
+    const QString &shown = patternName.isEmpty() ? shiftPatternId : patternName;
     if (worker.availability().isEmpty())
         return std::nullopt;
     // The keys as "yyyy-MM", "yyyy-MM-dd" and "ddd" give them (an invalid day gives empty texts).
@@ -166,16 +167,16 @@ std::optional<QString> availabilityBlockReason(const EmployeeModel &worker, cons
     const auto dated = month->constFind(isoDay + u'_' + shiftPatternId);
     if (dated != month->constEnd()) {
         if (!dated.value())
-            return u"Unavailable on this date ("_s + shiftPatternId + u')';
+            return u"Unavailable on this date ("_s + shown + u')';
         return std::nullopt;
     }
     static const QString weekdays[7] = {u"Mon"_s, u"Tue"_s, u"Wed"_s, u"Thu"_s, u"Fri"_s, u"Sat"_s, u"Sun"_s};
     const QString weekdayKey = (day.isValid() ? weekdays[day.dayOfWeek() - 1] : QString()) + u'_' + shiftPatternId;
     const auto weekday = month->constFind(weekdayKey);
     if (weekday == month->constEnd())
-        return isoDay + u' ' + shiftPatternId + u" is not in their submitted availability"_s;
+        return isoDay + u' ' + shown + u" is not in their submitted availability"_s;
     if (!weekday.value())
-        return u"Unavailable ("_s + weekdayKey + u')';
+        return u"Unavailable ("_s + (day.isValid() ? weekdays[day.dayOfWeek() - 1] : QString()) + u'_' + shown + u')';
     return std::nullopt;
 }
 

@@ -71,8 +71,10 @@ QStringList requiredRolesIn(const QString &requirement);
 bool overlapsDayRange(const QDate &slotDay, const std::optional<ShiftWindow> &window, const QDate &from,
                       const QDate &to);
 
+/// Why the worker's availability grid rules the day and pattern out, or none. The reason names the shift by
+/// `patternName` (the id when that is empty): the ids the back end mints mean nothing to people.
 std::optional<QString> availabilityBlockReason(const EmployeeModel &worker, const QDate &day,
-                                               const QString &shiftPatternId);
+                                               const QString &shiftPatternId, const QString &patternName = {});
 bool markedUnavailable(const EmployeeModel &worker, const QDate &day, const QString &shiftPatternId);
 
 std::optional<QString> rightToWorkBlockReason(const EmployeeModel &worker, const QDate &day,

@@ -9,6 +9,8 @@
 #include "app/models/team_leader_assignment.h"
 #include "app/models/compliance/training_model.h"
 #include "app/services/core/right_to_work_statuses.h"
+#include "app/services/core/rota/rule_priorities.h"
+#include "app/services/core/rota/shift_length.h"
 #include "app/services/core/rota/validation_index.h"
 #include "app/services/core/rota/weekly_hours.h"
 #include "app/services/core/sponsorship_statuses.h"
@@ -39,6 +41,21 @@ QString conflictLimitText(double value)
 }
 
 } // namespace
+
+QString overMaxHoursMessage(double hours, double maxHours)
+{
+    return u"P5: Over Max Hours ("_s + QString::number(hours, 'f', 1) + u" > "_s + conflictLimitText(maxHours) + u')';
+}
+
+ValidationResult withMaxHoursWarning(ValidationResult result, double weeklyHours, const EmployeeModel &worker,
+                                     const RulePriorities &priorities)
+{
+    if (result.severity == ValidationSeverity::block || !priorities.isEnabled(u"max_hours"_s)
+        || wholeMinutes(weeklyHours) <= wholeMinutes(worker.maxHours()))
+        return result;
+    const QString over = overMaxHoursMessage(weeklyHours, worker.maxHours());
+    return ValidationResult::warning(result.isValid ? over : result.message + u". "_s + over);
+}
 
 const ServiceUserModel &placeholderClient()
 {
@@ -132,7 +149,7 @@ computeConflicts(const QList<AdjustmentConstraint> &adjustmentConstraints, const
             if (minOn && minutes < wholeMinutes(worker.minHours()))
                 message = u"P4: Under Min Hours ("_s + shown + u" < "_s + conflictLimitText(worker.minHours()) + u')';
             else if (maxOn && minutes > wholeMinutes(worker.maxHours()))
-                message = u"P5: Over Max Hours ("_s + shown + u" > "_s + conflictLimitText(worker.maxHours()) + u')';
+                message = overMaxHoursMessage(hours, worker.maxHours());
             else if (contractOn && minutes > wholeMinutes(worker.contractHours()))
                 message =
                     u"P6: Above Contract ("_s + shown + u" > "_s + conflictLimitText(worker.contractHours()) + u')';

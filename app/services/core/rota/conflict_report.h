@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+class RulePriorities;
 class ServiceUserModel;
 
 struct SchedulerWarning
@@ -18,6 +19,13 @@ struct SchedulerWarning
 };
 
 namespace RotaRulesEngine {
+
+/// "P5: Over Max Hours (<hours, one decimal> > <the maximum>)".
+QString overMaxHoursMessage(double hours, double maxHours);
+/// The check of a slot as the planner shows it: an assignment that takes the worker over their own weekly
+/// maximum (`weeklyHours`, with the slot) is flagged with that message too, unless it is blocked anyway.
+ValidationResult withMaxHoursWarning(ValidationResult result, double weeklyHours, const EmployeeModel &worker,
+                                     const RulePriorities &priorities);
 
 /// Stands in for a slot whose client id matches no client.
 const ServiceUserModel &placeholderClient();

@@ -1,6 +1,8 @@
 #include "app/services/core/rota/pre_publish_lines.h"
 
 #include "app/models/rota/pre_publish_checks.h"
+#include "app/services/core/rota/conflict_report.h"
+#include "app/services/core/rota/worker_shift_index.h"
 
 #include <algorithm>
 
@@ -25,6 +27,35 @@ QString workingTimeStem(const QString &clientName, const WtrCheckStaff &row, qin
 }
 
 } // namespace
+
+PlannerFindings plannerFindings(const QList<SchedulerWarning> &conflicts, const QDate &first, const QDate &last,
+                                const std::function<QString(const QString &slotId)> &slotLabel)
+{
+    PlannerFindings out;
+    for (const SchedulerWarning &w : conflicts) {
+        // Older slot ids carry a weekday, not a date: they belong to the week shown, so they are kept.
+        const std::optional<DatedSlotId> slot = w.slotId.isEmpty() ? std::nullopt : DatedSlotId::parse(w.slotId);
+        if (slot && (slot->day < first || slot->day > last))
+            continue;
+        if (w.severity == ValidationSeverity::block && !w.slotId.isEmpty())
+            out.blockingLines << slotLabel(w.slotId) + u" — "_s + w.staffName + u": "_s + w.message;
+        else
+            ++out.warningCount;
+    }
+    return out;
+}
+
+QString plannerFindingsSummary(const PlannerFindings &findings)
+{
+    const qsizetype blocks = findings.blockingLines.size();
+    QString text = shiftCount(blocks) + (blocks == 1 ? u" breaks"_s : u" break"_s)
+                   + u" the planner's own rules and would be published as "_s
+                   + (blocks == 1 ? u"it is"_s : u"they are"_s) + u"."_s;
+    if (findings.warningCount > 0)
+        text += u" Besides, "_s + QString::number(findings.warningCount)
+                + (findings.warningCount == 1 ? u" warning"_s : u" warnings"_s) + u" (not listed)."_s;
+    return text;
+}
 
 bool isOptedOutAndOverLimit(const WtrCheckStaff &row)
 {

@@ -6,8 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class PrePublishCheckReport;
+class QDate;
 struct NoticeCheckResult;
+struct SchedulerWarning;
 struct WtrCheckResult;
 struct WtrCheckStaff;
 
@@ -33,6 +37,22 @@ QList<Line> noticeLines(const QString &clientName, const NoticeCheckResult &resu
 QStringList workingTimeLines(const QString &clientName, const WtrCheckResult &result);
 /// The sentence naming the clients that could not be checked.
 QString uncheckedText(const QStringList &clientNames);
+
+/// The planner's own findings on the shifts about to go live: every blocking one as a line naming the
+/// client, day, shift, person and reason; the warnings only counted.
+struct PlannerFindings
+{
+    QStringList blockingLines;
+    qsizetype warningCount = 0;
+    bool operator==(const PlannerFindings &) const = default;
+};
+/// The findings of a conflict report on slots dated first..last (findings without a slot, the weekly
+/// hours, count as warnings); `slotLabel` names a slot as "<client> · <day> · <shift>".
+PlannerFindings plannerFindings(const QList<SchedulerWarning> &conflicts, const QDate &first, const QDate &last,
+                                const std::function<QString(const QString &slotId)> &slotLabel);
+/// "2 shifts break the planner's own rules and would be published as they are." with the warnings counted
+/// apart.
+QString plannerFindingsSummary(const PlannerFindings &findings);
 
 /// Which sections the confirmation shows.
 bool showsNotice(const PrePublishCheckReport &report);

@@ -48,8 +48,10 @@ std::optional<QString> restPeriodsMinRestReason(const WorkerShiftIndex &shifts, 
     const auto [first, last] = shifts.rangeBetween(slotDay.addDays(-reach), slotDay.addDays(reach));
     for (auto it = first; it != last; ++it) {
         const WorkerShift &other = *it;
-        // Two shifts on one day are a matter for double booking, not rest.
-        if (other.slotId == slotId || other.day == slotDay || !other.pattern)
+        // A shift earlier or later the same day counts as much as one on the day before or after: an Early
+        // and a Waking night of one date leave the same short rest as a Late and the next day's Early.
+        // Overlapping shifts give a negative gap and are left to the double-booking check.
+        if (other.slotId == slotId || !other.pattern)
             continue;
         // The other shift's window from its own midnight, moved to the slot day's: what windowMinutes gives.
         if (!other.window)

@@ -43,9 +43,9 @@ struct RestCheckHooks
 };
 
 /// The first rest or run breach of putting the worker (whose shifts `shifts` holds) on `slotPattern` on
-/// `slotDay`, or none. The rest part needs the slot's pattern (nullptr skips it) and only compares shifts on
-/// other days within reach, with the real gap on the UK clock; the run counts the slot day with the worked
-/// days directly before and after it.
+/// `slotDay`, or none. The rest part needs the slot's pattern (nullptr skips it) and compares every shift
+/// within reach, the same day's included, with the real gap on the UK clock; the run counts the slot day with the
+/// worked days directly before and after it.
 std::optional<QString> restPeriodBlockReason(const WorkerShiftIndex &shifts, const QDate &slotDay,
                                              int maxConsecutiveDays, int minRestHours, const ShiftPattern *slotPattern,
                                              const QString &slotId, const RestCheckHooks &hooks = {});

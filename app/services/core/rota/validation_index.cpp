@@ -240,8 +240,16 @@ struct RotaValidationIndex::Data
                     return u"P2 Block: On approved leave (holiday/sick)"_s;
         // 8. Availability, on the slot day and on any later day the shift runs into.
         if (on.availability) {
-            if (const std::optional<QString> reason = availabilityBlockReason(worker, day, patternId))
-                return u"P2 Block: "_s + *reason;
+            if (availabilityBlockReason(worker, day, patternId)) {
+                // Worded only once it refuses: the name is looked up off the hot path.
+                QString name;
+                for (const ShiftPattern &p : in.shiftPatterns)
+                    if (p.id() == patternId) {
+                        name = p.name();
+                        break;
+                    }
+                return u"P2 Block: "_s + availabilityBlockReason(worker, day, patternId, name).value_or(QString());
+            }
             if (window) {
                 const auto daysSpanned = qint64(std::ceil(window->end / 1440));
                 for (qint64 i = 1; i < daysSpanned; ++i) {

@@ -76,6 +76,9 @@ bool ChangePasswordScreen::validate()
         // Both sign-in screens trim the password they send, so a password that begins or ends with
         // a blank could never be used to sign in.
         newError = u"Must not begin or end with a space"_s;
+    else if (fresh == current)
+        // The one-time password would otherwise stay in use for good.
+        newError = u"Must differ from the current password"_s;
     m_new->setError(newError);
     m_confirm->setError(confirm != fresh ? u"Passwords do not match"_s : QString());
     return !current.isEmpty() && newError.isEmpty() && confirm == fresh;

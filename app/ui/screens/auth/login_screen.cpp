@@ -41,6 +41,13 @@ QString LoginScreen::signInFailureText(const std::exception_ptr &failure)
     return incorrectCredentialsMessage();
 }
 
+QString LoginScreen::localPasswordResetText(const QString &dataFolder, const QString &email)
+{
+    return u"No e-mail is sent from here: this organisation's account is kept on this computer. To choose a new "
+           "password, run this on this computer, then sign in with it:\ntavrin-server set-password --data \""_s
+           + dataFolder + u"\" --email "_s + email;
+}
+
 LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"loginScreen"_s);
@@ -161,6 +168,11 @@ QCoro::Task<void> LoginScreen::handleForgotPassword()
     const QString email = m_email->edit()->text().trimmed();
     if (email.isEmpty()) {
         SnackBar::show(this, u"Please enter your email address first"_s, SnackBar::Kind::warning, 4000);
+        co_return;
+    }
+    // The local back end keeps the account on this computer and has no way to send mail.
+    if (const QString folder = AuthService::localDataFolder(); !folder.isEmpty()) {
+        SnackBar::show(this, localPasswordResetText(folder, email), SnackBar::Kind::neutral, 0);
         co_return;
     }
     setBusy(true);

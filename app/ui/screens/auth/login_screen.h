@@ -27,7 +27,11 @@ public:
     bool isBusy() const { return m_busy; }
     /// The "LOGIN" button: checks the form, signs in with the trimmed texts, stores remember-me.
     QCoro::Task<void> handleAuth();
-    /// The "Forgot Password?" button: sends the reset e-mail to the trimmed address.
+    /// What "Forgot Password?" says on the local back end, which sends no mail: how the password of the
+    /// account `email` in `dataFolder` is set instead.
+    static QString localPasswordResetText(const QString &dataFolder, const QString &email);
+    /// The "Forgot Password?" button: sends the reset e-mail to the trimmed address (on the local back
+    /// end: says how the password is set on this computer instead).
     QCoro::Task<void> handleForgotPassword();
 
     static QString incorrectCredentialsMessage();

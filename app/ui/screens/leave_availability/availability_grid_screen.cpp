@@ -430,6 +430,7 @@ QCoro::Task<void> AvailabilityGridScreen::save()
         co_return;
     QPointer<AvailabilityGridScreen> self(this);
     const AvailabilityGrid sent = m_edits;
+    const QStringList turnedOff = cellsTurnedOff(m_stored, sent);
     setLoading(true);
     try {
         const StaffAvailability answer = co_await m_source.patchStaffAvailability(staffId(), sent);
@@ -453,6 +454,57 @@ QCoro::Task<void> AvailabilityGridScreen::save()
         setLoading(false);
         SnackBar::show(this, u"Error: "_s + LoggerService::describeForUser(std::current_exception()),
                        SnackBar::Kind::error);
+        co_return;
+    }
+    co_await warnOfHeldShifts(turnedOff);
+}
+
+QCoro::Task<void> AvailabilityGridScreen::warnOfHeldShifts(QStringList turnedOff)
+{
+    if (turnedOff.isEmpty())
+        co_return;
+    QPointer<AvailabilityGridScreen> self(this);
+    QDate first, last;
+    for (const QString &key : std::as_const(turnedOff)) {
+        const QDate day = QDate::fromString(key.left(10), Qt::ISODate);
+        if (!day.isValid())
+            continue;
+        first = first.isValid() ? std::min(first, day) : day;
+        last = last.isValid() ? std::max(last, day) : day;
+    }
+    if (!first.isValid())
+        co_return;
+    try {
+        const QList<HeldShift> held = co_await m_source.getPublishedShifts(m_employee, first, last);
+        if (!self)
+            co_return;
+        QStringList lines;
+        for (const HeldShift &shift : held) {
+            if (!turnedOff.contains(cellKey(shift.day, shift.patternId)))
+                continue;
+            QString patternName = shift.patternId;
+            for (const ShiftPattern &p : std::as_const(m_patterns))
+                if (p.id() == shift.patternId)
+                    patternName = p.name();
+            QString line = QLocale(QLocale::English).toString(shift.day, u"ddd d MMM"_s) + u" "_s + patternName;
+            if (!shift.clientName.trimmed().isEmpty())
+                line += u" at "_s + shift.clientName.trimmed();
+            lines << line;
+        }
+        if (lines.isEmpty())
+            co_return;
+        SnackBar::show(this,
+                       u"Availability saved, but "_s + name() + u" is now unavailable for "_s
+                           + (lines.size() == 1 ? u"a published shift they hold: "_s
+                                                : QString::number(lines.size()) + u" published shifts they hold: "_s)
+                           + lines.join(u"; "_s) + u". Arrange cover on the rota."_s,
+                       SnackBar::Kind::warning, 0);
+    } catch (...) {
+        if (self)
+            SnackBar::show(this,
+                           u"Availability saved, but the published rota could not be checked for shifts "_s + name()
+                               + u" now cannot work: "_s + LoggerService::describeForUser(std::current_exception()),
+                           SnackBar::Kind::warning, 8000);
     }
 }
 

@@ -64,6 +64,8 @@ public:
     void toggleCell(const QModelIndex &index);
     /// Sets every cell of the month's days without leave (of one pattern when given).
     void setAll(bool available, std::optional<QString> patternId = std::nullopt);
+    /// Sends every edited month; then, when the save made the person unavailable on cells where they hold a
+    /// published shift, a warning names those shifts.
     QCoro::Task<void> save();
     QCoro::Task<void> setIndividualLock(std::optional<bool> locked);
     QCoro::Task<void> syncForward();
@@ -94,6 +96,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QCoro::Task<void> warnOfHeldShifts(QStringList turnedOff);
     void buildGrid(QWidget *page);
     void showCurrentMonth();
     void refreshChrome();

@@ -33,6 +33,19 @@ QString cellKey(const QDate &day, const QString &patternId)
     return dayKey(day) + QLatin1Char('_') + patternId;
 }
 
+QStringList cellsTurnedOff(const AvailabilityGrid &stored, const AvailabilityGrid &sent)
+{
+    QStringList off;
+    for (auto month = sent.cbegin(); month != sent.cend(); ++month) {
+        const AvailabilityMonth before = stored.value(month.key());
+        for (auto cell = before.cbegin(); cell != before.cend(); ++cell)
+            if (cell.value() && !month.value().value(cell.key(), false))
+                off << cell.key();
+    }
+    off.sort();
+    return off;
+}
+
 QString monthLabel(const QDate &month)
 {
     return availabilityLocale().toString(month, QStringLiteral("MMMM yyyy"));

@@ -25,6 +25,9 @@ QString dayKey(const QDate &day);
 QString cellKey(const QDate &day, const QString &patternId);
 /// "MMMM yyyy" in English ("March 2025").
 QString monthLabel(const QDate &month);
+/// The cells of the months in `sent` that were available in `stored` and no longer are (a missing cell
+/// counts as unavailable), as cell keys in key order.
+QStringList cellsTurnedOff(const AvailabilityGrid &stored, const AvailabilityGrid &sent);
 /// The first day of the month a key names: split at "-", at least two whole numbers, month 1 to 12.
 std::optional<QDate> parseMonthKey(const QString &key);
 /// The first day of the month holding `day`.

@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/availability_source.h"
 
 #include "app/models/employee_model.h"
+#include "app/models/service_user_model.h"
 #include "app/models/notification_model.h"
 #include "app/models/organization_model.h"
 #include "app/models/shift_pattern.h"
@@ -11,13 +12,38 @@
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_availability.h"
+#include "app/services/core/rota/slot_id.h"
 #include "app/services/rota_api/rota_api_leave.h"
+#include "app/services/rota_api/rota_api_rota.h"
+#include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/ui/widgets/staff_list_widget.h"
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+
 namespace {
+
+// The slots of `rota` that `employeeId` holds, by day, with their clients' names. Kept out of the
+// coroutine that reads the rota: the compiler mishandles structured bindings in a coroutine frame.
+QList<HeldShift> heldShiftsOf(const RotaSlotMap<EmployeeModel> &rota, const QString &employeeId,
+                              const QList<ServiceUserModel> &clients)
+{
+    QHash<QString, QString> clientNames;
+    for (const ServiceUserModel &c : clients)
+        clientNames.insert(c.id(), c.name());
+    QList<HeldShift> held;
+    for (const auto &entry : rota.entries()) {
+        const std::optional<RotaSlotId> slot = RotaSlotId::tryParse(entry.first);
+        const std::optional<QDate> day = slot ? slot->day() : std::nullopt;
+        if (!day || entry.second.id() != employeeId)
+            continue;
+        held.append({*day, slot->shiftPatternId, clientNames.value(slot->clientId)});
+    }
+    std::stable_sort(held.begin(), held.end(), [](const HeldShift &a, const HeldShift &b) { return a.day < b.day; });
+    return held;
+}
 
 /// Reads the shared services at every call, so replaced services are followed.
 class ServicesAvailabilitySource final : public AvailabilitySource
@@ -69,6 +95,16 @@ public:
     QCoro::Task<StaffAvailability> patchStaffAvailability(QString staffId, AvailabilityGrid months) override
     {
         return RotaApiAvailability::instance().patchStaffAvailability(std::move(staffId), std::move(months));
+    }
+    QCoro::Task<QList<HeldShift>> getPublishedShifts(EmployeeModel employee, QDate from, QDate to) override
+    {
+        const QList<ServiceUserModel> clients = co_await FirestoreService::instance().fetchServiceUsers();
+        const QString who = employee.id();
+        QList<EmployeeModel> staff;
+        staff.append(std::move(employee));
+        const RotaSlotMap<EmployeeModel> rota =
+            co_await RotaApiRota::instance().getRotaForAllSites(clients, from, std::move(staff), to);
+        co_return heldShiftsOf(rota, who, clients);
     }
     QCoro::Task<bool> setStaffAvailabilityLock(QString staffId, QString monthKey, std::optional<bool> locked) override
     {

@@ -7,6 +7,7 @@
 #include "app/models/availability/availability_records.h"
 #include "app/services/firestore_service/availability_mixin.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,14 @@ class QObject;
 class ShiftPattern;
 struct PdfReportRequest;
 struct TimeOffRequestModel;
+
+/// A shift of the published rota that one staff member holds.
+struct HeldShift
+{
+    QDate day;
+    QString patternId;
+    QString clientName;
+};
 
 class AvailabilitySource
 {
@@ -56,6 +65,8 @@ public:
     virtual QCoro::Task<OrgAvailability> getOrgAvailability(std::optional<QString> monthKey) = 0;
     virtual QCoro::Task<StaffAvailability> getStaffAvailability(QString staffId) = 0;
     virtual QCoro::Task<StaffAvailability> patchStaffAvailability(QString staffId, AvailabilityGrid months) = 0;
+    /// The shifts `employee` holds in every client's published rota from..to, by day.
+    virtual QCoro::Task<QList<HeldShift>> getPublishedShifts(EmployeeModel employee, QDate from, QDate to) = 0;
     virtual QCoro::Task<bool> setStaffAvailabilityLock(QString staffId, QString monthKey,
                                                        std::optional<bool> locked) = 0;
     virtual QCoro::Task<QStringList> getAvailabilityLocks() = 0;

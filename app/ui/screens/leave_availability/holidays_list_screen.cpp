@@ -2,6 +2,7 @@
 
 #include "app/models/employee_model.h"
 #include "app/models/notification_model.h"
+#include "app/models/staff_request_models.h"
 #include "app/services/live/live_value.h"
 #include "app/services/logger_service.h"
 #include "app/ui/layout/screen_registry.h"
@@ -12,6 +13,7 @@
 #include "app/ui/widgets/staff_list_widget.h"
 
 #include <QAction>
+#include <QSet>
 #include <QListView>
 #include <QVBoxLayout>
 
@@ -52,7 +54,7 @@ HolidaysListScreen::HolidaysListScreen(std::function<void()> openCalendar, QWidg
     }
     if (m_unread) {
         auto apply = [this] {
-            m_counts = countRequests(m_unread->value());
+            m_unreadNotices = m_unread->value();
             m_countsFailed = false;
             refreshRows();
         };
@@ -84,16 +86,26 @@ void HolidaysListScreen::registerForHolidays()
     });
 }
 
-QHash<QString, int> HolidaysListScreen::countRequests(const QList<NotificationModel> &unread)
+QHash<QString, int> HolidaysListScreen::newRequestCounts(const QList<NotificationModel> &unread,
+                                                         const QList<TimeOffRequestModel> &pending)
 {
-    QHash<QString, int> counts;
+    QHash<QString, QSet<QString>> requests; // by employee: the requests named
+    QHash<QString, int> counts;             // by employee: the notices that name no request, each on its own
+    for (const TimeOffRequestModel &r : pending)
+        if (r.status == TimeOffRequestStatus::pending && !r.staffId.isEmpty())
+            requests[r.staffId].insert(r.id);
     for (const NotificationModel &n : unread) {
         if (n.type != NotificationType::holidayRequest && n.type != NotificationType::sickRequest)
             continue;
         if (!n.employeeId || n.employeeId->isEmpty())
             continue;
-        ++counts[*n.employeeId];
+        if (n.relatedRequestId && !n.relatedRequestId->isEmpty())
+            requests[*n.employeeId].insert(*n.relatedRequestId);
+        else
+            ++counts[*n.employeeId];
     }
+    for (auto it = requests.cbegin(); it != requests.cend(); ++it)
+        counts[it.key()] += int(it.value().size());
     return counts;
 }
 
@@ -102,8 +114,8 @@ QString HolidaysListScreen::subtitleFor(const EmployeeModel &employee) const
     QStringList parts;
     if (m_countsFailed)
         parts << u"requests unknown"_s;
-    else if (m_counts && m_counts->value(employee.id()) >= 1)
-        parts << leaveui::requestBadge(m_counts->value(employee.id()));
+    else if (m_counts.value(employee.id()) >= 1)
+        parts << leaveui::requestBadge(m_counts.value(employee.id()));
     if (m_days)
         parts << QString::number(m_days->value(employee.id()).size()) + u" days booked"_s;
     return parts.join(u" · "_s);
@@ -121,27 +133,48 @@ LeaveManagerPage *HolidaysListScreen::openManager(const EmployeeModel &employee)
     };
     mark(m_source, employee.id(), NotificationType::holidayRequest);
     mark(m_source, employee.id(), NotificationType::sickRequest);
-    return new LeaveManagerPage(employee, nullptr, &m_source);
+    auto *page = new LeaveManagerPage(employee, nullptr, &m_source);
+    // A decision there changes the days booked and what is new here.
+    connect(page, &LeaveManagerPage::leaveChanged, this, [this] { loadApprovedLeave(); });
+    return page;
 }
 
 QCoro::Task<void> HolidaysListScreen::loadApprovedLeave()
 {
     QPointer<HolidaysListScreen> self(this);
+    const quint64 generation = ++m_loadGeneration;
     try {
         QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
         co_await m_source.resolveStaffIds(std::move(staff));
         QMap<QString, QList<QDate>> days = co_await m_source.getApprovedLeaveDays();
-        if (!self)
+        if (!self || generation != m_loadGeneration)
             co_return;
         m_days = std::move(days);
         refreshRows();
     } catch (...) {
         LoggerService::error(u"Could not load approved leave counts"_s, std::current_exception());
+        if (!self || generation != m_loadGeneration)
+            co_return;
     }
+    // Requests still waiting are new whether or not a notice names them (leave the office added has none).
+    try {
+        QList<TimeOffRequestModel> pending = co_await m_source.getPendingRequests();
+        if (!self || generation != m_loadGeneration)
+            co_return;
+        m_pending = std::move(pending);
+    } catch (...) {
+        LoggerService::error(u"Could not load pending leave requests"_s, std::current_exception());
+        if (!self || generation != m_loadGeneration)
+            co_return;
+        m_pending.reset();
+    }
+    refreshRows();
 }
 
 void HolidaysListScreen::refreshRows()
 {
+    m_counts = newRequestCounts(m_unreadNotices.value_or(QList<NotificationModel>()),
+                                m_pending.value_or(QList<TimeOffRequestModel>()));
     m_list->listView()->setToolTip(m_countsFailed ? u"Requests could not be loaded — this is not the same as having "
                                                     "none. Reopen this screen to try again."_s
                                                   : QString());

@@ -32,8 +32,9 @@ QLabel *dialogTitle(const QString &text, QWidget *parent)
 QString rangeText(const QDate &start, const QDate &end)
 {
     const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+    const qint64 days = inclusiveRangeDayCount(start, end);
     return english.toString(start, u"dd MMM yyyy"_s) + u" — "_s + english.toString(end, u"dd MMM yyyy"_s) + u" ("_s
-           + QString::number(inclusiveRangeDayCount(start, end)) + u" days)"_s;
+           + QString::number(days) + (days == 1 ? u" day)"_s : u" days)"_s);
 }
 
 std::pair<QDate, QDate> pickerSpan(const QDate &today, const std::optional<std::pair<QDate, QDate>> &current)
@@ -103,7 +104,9 @@ LeaveRangePickerDialog::LeaveRangePickerDialog(std::optional<std::pair<QDate, QD
 {
     setObjectName(u"leaveRangePicker"_s);
     setWindowTitle(u"Choose dates"_s);
-    const auto [first, last] = leaveui::pickerSpan(QDate::currentDate(), current);
+    const auto span = leaveui::pickerSpan(QDate::currentDate(), current);
+    const QDate first = span.first;
+    const QDate last = span.second;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(leaveui::dialogTitle(u"Choose dates"_s, this));
     auto *row = new QHBoxLayout();

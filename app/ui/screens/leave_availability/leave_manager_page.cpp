@@ -3,6 +3,7 @@
 #include "app/services/core/reports/leave_report_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
+#include "app/ui/layout/page_over.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/help_topic.h"
 #include "app/ui/screens/leave_availability/annual_leave_records_screen.h"
@@ -568,7 +569,8 @@ void LeaveManagerPage::refresh()
                     line += u" · "_s + r.note;
                 return QVariant(line);
             }
-            line += u" · "_s + QString::number(qint64(r.rangeDayCount())) + u" days"_s;
+            const qint64 days = qint64(r.rangeDayCount());
+            line += u" · "_s + QString::number(days) + (days == 1 ? u" day"_s : u" days"_s);
             if (r.leaveType == u"annual" && r.paidDays)
                 line += u" · "_s + leaveui::trimNum(*r.paidDays) + u" "_s + unitWord + u" paid"_s;
             const QString pay = recordedHolidayPayLabel(r.id);
@@ -653,6 +655,7 @@ QCoro::Task<void> LeaveManagerPage::addLeave()
         if (!self)
             co_return;
         SnackBar::show(this, u"Leave added."_s, SnackBar::Kind::success);
+        Q_EMIT leaveChanged();
         load();
     } catch (...) {
         if (self)
@@ -675,6 +678,7 @@ QCoro::Task<void> LeaveManagerPage::declineRequest(TimeOffRequestModel request, 
         if (!self)
             co_return;
         SnackBar::show(this, isRevoke ? u"Leave revoked."_s : u"Request declined."_s, SnackBar::Kind::success);
+        Q_EMIT leaveChanged();
         load();
     } catch (...) {
         if (self)
@@ -689,6 +693,11 @@ leavereview::ReviewContext LeaveManagerPage::reviewContext(const TimeOffRequestM
 {
     // Built outside the coroutine: the compiler mishandles aggregate temporaries in a coroutine frame.
     const bool recordsPay = request.leaveType == u"annual" && m_toggles.has_value() && m_toggles->dualHolidayPayEnabled;
+    // Approved annual leave is already in "Taken": amending it weighs the new amount against the balance
+    // without it.
+    double left = m_employee.annualLeaveEntitlement() + m_employee.holidayCarriedOver() - m_employee.holidayTaken();
+    if (request.status == TimeOffRequestStatus::approved && request.leaveType == u"annual")
+        left += request.paidDays.value_or(unit() == u"days" ? double(request.rangeDayCount()) : 0.0);
     return {.anchor = this,
             .source = m_source,
             .request = request,
@@ -696,7 +705,8 @@ leavereview::ReviewContext LeaveManagerPage::reviewContext(const TimeOffRequestM
             .unit = unit(),
             .minimumHours = minimumHours(),
             .allStaff = m_allStaff,
-            .recordsHolidayPay = recordsPay};
+            .recordsHolidayPay = recordsPay,
+            .balanceLeft = left};
 }
 
 QCoro::Task<void> LeaveManagerPage::reviewRequest(TimeOffRequestModel request, bool isAmendment)
@@ -706,8 +716,10 @@ QCoro::Task<void> LeaveManagerPage::reviewRequest(TimeOffRequestModel request, b
         co_return;
     leavereview::ReviewContext context = reviewContext(request, isAmendment);
     const bool sent = co_await leavereview::runReview(std::move(context));
-    if (self && sent)
+    if (self && sent) {
+        Q_EMIT leaveChanged();
         load();
+    }
 }
 
 QCoro::Task<void> LeaveManagerPage::showHolidayPayRecord(TimeOffRequestModel request)
@@ -716,8 +728,10 @@ QCoro::Task<void> LeaveManagerPage::showHolidayPayRecord(TimeOffRequestModel req
     auto *dialog = new HolidayPayRecordDialog(request, m_employee.name(), m_source, this);
     const std::shared_ptr<bool> changed = dialog->changedFlag();
     const int result = co_await DialogAwait::openAndAwait(dialog);
-    if (self && result == QDialog::Accepted && *changed)
+    if (self && result == QDialog::Accepted && *changed) {
+        Q_EMIT leaveChanged();
         load();
+    }
 }
 
 QCoro::Task<void> LeaveManagerPage::requestBookHolidays()
@@ -743,12 +757,10 @@ QCoro::Task<void> LeaveManagerPage::requestBookHolidays()
 
 QWidget *LeaveManagerPage::openStatutoryRecord()
 {
+    // A page over this one, with a way back (the back arrow or Esc); nothing here reloads when it closes.
     auto *page = new AnnualLeaveRecordsScreen(m_opened.id(), nullptr, &m_source);
-    page->setParent(window(), Qt::Window);
-    page->setAttribute(Qt::WA_DeleteOnClose);
     page->setMayLiveOutsideShell(true);
-    page->resize(window()->size());
-    page->show();
+    PageOver::open(this, page, u"Leave Records"_s);
     return page;
 }
 

@@ -95,6 +95,9 @@ public:
 Q_SIGNALS:
     /// The close button was pressed.
     void closeRequested();
+    /// A change reached the server (leave added, declined, revoked, approved or amended, holiday pay
+    /// changed); the page reloads itself, and lists of this person's leave elsewhere should too.
+    void leaveChanged();
 
 private:
     struct Section;

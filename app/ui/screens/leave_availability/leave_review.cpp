@@ -85,10 +85,11 @@ QString shiftLine(const LeaveShiftConflict &shift)
 
 QString successMessage(bool isAmendment, const QList<LeaveShiftConflict> &released)
 {
-    QList<QDateTime> starts;
+    // Each shift by its day, times and client, so that two shifts of one day can be told apart.
+    QStringList shifts;
     for (const LeaveShiftConflict &c : released)
-        starts.append(c.startsAt);
-    const QString approval = leaveui::approvalMessage(starts);
+        shifts << shiftLine(c);
+    const QString approval = leaveui::approvalMessage(shifts);
     if (!isAmendment)
         return approval;
     if (released.isEmpty())
@@ -258,10 +259,24 @@ LeaveReviewDialog::LeaveReviewDialog(const leavereview::ReviewContext &context, 
             m_context.unit, leaveui::paidAmountHelp(m_context.unit, m_context.minimumHours), u"reviewPaid"_s, content);
         m_paid->setText(m_values->paidText);
         layout->addWidget(field);
+        m_balanceWarning = new QFrame(content);
+        m_balanceWarning->setObjectName(u"reviewBalanceWarning"_s);
+        m_balanceWarning->setProperty("role", u"warningBanner"_s);
+        auto *balanceRow = new QHBoxLayout(m_balanceWarning);
+        auto *balanceIcon = new QLabel(m_balanceWarning);
+        balanceIcon->setPixmap(ShellIcons::icon(u"warning"_s, QColor(0xB2, 0x6A, 0x00)).pixmap(18, 18));
+        balanceRow->addWidget(balanceIcon, 0, Qt::AlignTop);
+        m_balanceText = new QLabel(m_balanceWarning);
+        m_balanceText->setObjectName(u"reviewBalanceText"_s);
+        m_balanceText->setTextFormat(Qt::PlainText);
+        m_balanceText->setWordWrap(true);
+        balanceRow->addWidget(m_balanceText, 1);
+        layout->addWidget(m_balanceWarning);
         connect(m_paid, &QLineEdit::textChanged, this, [this](const QString &text) {
             m_values->paidText = text;
             if (m_panel)
                 m_panel->paidAmountChanged();
+            refreshBalanceWarning();
         });
     } else {
         m_trackedOnly = new QLabel(
@@ -317,6 +332,20 @@ void LeaveReviewDialog::refresh()
         m_context.allStaff, m_values->start, m_values->end, m_context.request.staffId));
     m_cover->setVisible(!thin.isEmpty());
     m_coverText->setText(thin.isEmpty() ? QString() : leaveui::coverageWarningText(thin));
+    refreshBalanceWarning();
+}
+
+void LeaveReviewDialog::refreshBalanceWarning()
+{
+    if (!m_balanceWarning)
+        return;
+    // Paying more than is left is allowed (the balance goes below zero), but never without a word.
+    const std::optional<double> paid = leaveui::parsePaidAmount(m_values->paidText);
+    const std::optional<double> left = m_context.balanceLeft;
+    const bool over = paid && left && *paid > *left + 1e-9;
+    m_balanceWarning->setVisible(over);
+    m_balanceText->setText(over ? leaveui::overBalanceWarning(*left, *paid, m_context.unit, m_context.isAmendment)
+                                : QString());
 }
 
 void LeaveReviewDialog::replacePanel()

@@ -57,6 +57,8 @@ struct ReviewContext
     double minimumHours = 4;
     QList<EmployeeModel> allStaff;
     bool recordsHolidayPay = false;
+    /// What the holiday balance holds before this request is counted; none when it is not known.
+    std::optional<double> balanceLeft;
 };
 
 /// The whole review; true when something reached the server (the manager then reloads).
@@ -108,12 +110,15 @@ public:
     QLabel *coverText() const { return m_coverText; }
     QLineEdit *paidField() const { return m_paid; }
     QLabel *trackedOnly() const { return m_trackedOnly; }
+    QFrame *balanceWarning() const { return m_balanceWarning; }
+    QLabel *balanceWarningText() const { return m_balanceText; }
     HolidayPayPanel *panel() const { return m_panel; }
     QPlainTextEdit *noteField() const { return m_note; }
     QPushButton *confirmButton() const { return m_confirm; }
 
 private:
     void refresh();
+    void refreshBalanceWarning();
     void replacePanel();
 
     leavereview::ReviewContext m_context;
@@ -126,6 +131,8 @@ private:
     QLabel *m_coverText;
     QLineEdit *m_paid = nullptr;
     QLabel *m_trackedOnly = nullptr;
+    QFrame *m_balanceWarning = nullptr;
+    QLabel *m_balanceText = nullptr;
     QVBoxLayout *m_panelSlot;
     QPointer<HolidayPayPanel> m_panel;
     QPlainTextEdit *m_note;

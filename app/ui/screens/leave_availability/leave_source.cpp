@@ -57,6 +57,12 @@ public:
     {
         return RotaApiLeave::instance().getApprovedLeaveDays();
     }
+    QCoro::Task<QList<TimeOffRequestModel>> getPendingRequests() override
+    {
+        RotaApiLeave::RequestFilter filter;
+        filter.statuses.append(u"pending"_s);
+        return RotaApiLeave::instance().getTimeOffRequests(std::move(filter));
+    }
     QCoro::Task<QList<TimeOffRequestModel>> getTimeOffRequests(QString staffId) override
     {
         RotaApiLeave::RequestFilter filter;

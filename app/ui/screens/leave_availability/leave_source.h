@@ -50,6 +50,8 @@ public:
     virtual QCoro::Task<OrgFeatureToggles> getOrgFeatureToggles() = 0;
     /// Document-store staff id -> the sorted distinct days of their approved leave of every type.
     virtual QCoro::Task<QMap<QString, QList<QDate>>> getApprovedLeaveDays() = 0;
+    /// The requests of every staff member still waiting for a decision.
+    virtual QCoro::Task<QList<TimeOffRequestModel>> getPendingRequests() = 0;
     /// Every request of one staff member, every status, in the server's order.
     virtual QCoro::Task<QList<TimeOffRequestModel>> getTimeOffRequests(QString staffId) = 0;
     /// Copies whose `holidays` are their approved leave days.

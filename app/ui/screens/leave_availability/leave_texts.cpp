@@ -123,6 +123,13 @@ QString dayMonth(const QDate &day)
 }
 } // namespace
 
+QString overBalanceWarning(double left, double paid, const QString &unit, bool isAmendment)
+{
+    return u"This is more than the holiday balance: "_s + trimNum(left) + u" "_s + unit + u" left, "_s + trimNum(paid)
+           + u" "_s + unit + u" paid, which leaves "_s + trimNum(left - paid) + u" "_s + unit + u". You can still "_s
+           + (isAmendment ? u"save."_s : u"approve."_s);
+}
+
 QString coverageWarningText(const QList<DayCoverageWarning> &thin)
 {
     QStringList parts;
@@ -137,16 +144,13 @@ QString coverageWarningText(const QList<DayCoverageWarning> &thin)
     return text + u". You can still approve."_s;
 }
 
-QString approvalMessage(const QList<QDateTime> &releasedStarts)
+QString approvalMessage(const QStringList &releasedShifts)
 {
-    if (releasedStarts.isEmpty())
+    if (releasedShifts.isEmpty())
         return u"Request approved."_s;
-    QStringList days;
-    for (const QDateTime &at : releasedStarts)
-        days << dayMonth(at.toLocalTime().date());
-    const qsizetype n = releasedStarts.size();
+    const qsizetype n = releasedShifts.size();
     return u"Request approved — "_s + QString::number(n) + u" shift"_s + (n == 1 ? QString() : u"s"_s)
-           + u" released and now needing cover: "_s + days.join(u", "_s);
+           + u" released and now needing cover: "_s + releasedShifts.join(u"; "_s);
 }
 
 QString leaveReportFileName(const QString &name, const QDate &today)

@@ -54,10 +54,13 @@ bool isThinDay(const DayCoverageWarning &day);
 QList<DayCoverageWarning> thinDays(const QList<DayCoverageWarning> &days);
 /// "Coverage may be thin: 3 of 10 staff off on 5 Mar; … (+2 more days). You can still approve."
 QString coverageWarningText(const QList<DayCoverageWarning> &thin);
+/// The warning of a paid amount above what is left of the holiday balance: "This is more than the holiday
+/// balance: 0 days left, 2 days paid, which leaves -2 days. You can still approve." (or "save").
+QString overBalanceWarning(double left, double paid, const QString &unit, bool isAmendment);
 
 /// "Request approved." without released shifts; otherwise "Request approved — 2 shifts released and now
-/// needing cover: 5 Mar, 6 Mar" (the days in local time, in the given order).
-QString approvalMessage(const QList<QDateTime> &releasedStarts);
+/// needing cover: " and the shifts' lines joined with "; ", in the given order.
+QString approvalMessage(const QStringList &releasedShifts);
 /// "Leave_" + the name (white space runs as "_", other characters unsafe in a file name dropped) + "_" +
 /// yyyyMMdd + ".pdf".
 QString leaveReportFileName(const QString &name, const QDate &today);

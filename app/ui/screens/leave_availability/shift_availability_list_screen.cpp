@@ -26,9 +26,12 @@ using namespace Qt::StringLiterals;
 
 void ShiftAvailabilityListScreen::registerForShiftAvailability()
 {
-    ScreenRegistry::registerScreen(AppScreen::shiftAvailability, [](const ScreenContext &, QWidget *parent) {
-        return new ShiftAvailabilityListScreen(parent);
-    });
+    ScreenRegistry::registerScreen(
+        AppScreen::shiftAvailability, [](const ScreenContext &context, QWidget *parent) -> QWidget * {
+            if (context.pendingAvailabilityEmployee)
+                return new AvailabilityGridScreen({.employee = *context.pendingAvailabilityEmployee}, parent);
+            return new ShiftAvailabilityListScreen(parent);
+        });
 }
 
 ShiftAvailabilityListScreen::ShiftAvailabilityListScreen(QWidget *parent, AvailabilitySource *source, QDate today)

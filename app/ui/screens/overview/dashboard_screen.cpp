@@ -310,7 +310,8 @@ QCoro::Task<void> DashboardScreen::loadUnfilledShifts()
     m_unfilledError.reset();
     showUnfilled();
 
-    const QDate today = m_sources.now().date();
+    const QDateTime now = m_sources.now();
+    const QDate today = now.date();
     const QDate sunday = today.addDays(7 - today.dayOfWeek());
     QList<QDate> days;
     for (QDate day = today; day <= sunday; day = day.addDays(1))
@@ -323,7 +324,7 @@ QCoro::Task<void> DashboardScreen::loadUnfilledShifts()
         const DashboardService::Assignments assignments = co_await weekRota(clients, staff, today, sunday);
         if (!self || generation != self->m_unfilledGeneration)
             co_return;
-        self->m_unfilled = DashboardService::computeUnfilledShifts(clients, assignments, patterns, days);
+        self->m_unfilled = DashboardService::computeUnfilledShifts(clients, assignments, patterns, days, now);
         self->m_unfilledLoading = false;
         self->showUnfilled();
     } catch (...) {
@@ -380,6 +381,8 @@ void DashboardScreen::showCounts()
 
 void DashboardScreen::showUnfilled()
 {
+    // The count is known only once the week is read: a count not known is never shown as none.
+    m_unfilledCard->setTitle(u"Unfilled Shifts (This Week)"_s);
     if (m_unfilledLoading) {
         m_unfilledCard->showBusy();
         return;
@@ -398,6 +401,7 @@ void DashboardScreen::showUnfilled()
         rows.append({base + u'\n' + QString::number(n), shift.clientName, subtitle,
                      DashboardNavigation{AppScreen::rota, std::nullopt, std::nullopt, std::nullopt}});
     }
+    m_unfilledCard->setTitle(u"Unfilled Shifts (This Week) · "_s + QString::number(rows.size()));
     m_unfilledCard->setRows(rows, u"No unfilled shifts this week."_s);
 }
 

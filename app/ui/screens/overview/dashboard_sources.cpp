@@ -68,8 +68,8 @@ DashboardSources DashboardSources::live()
 {
     DashboardSources s;
     s.staff = [] { return OrgDirectory::instance().fetchEmployees(); };
-    s.resolveStaff = [](QList<EmployeeModel> staff) {
-        return OrgDirectory::instance().resolveStaffIds(std::move(staff));
+    s.resolveStaff = [](QList<EmployeeModel> people) {
+        return OrgDirectory::instance().resolveStaffIds(std::move(people));
     };
     s.clients = [] { return OrgDirectory::instance().fetchClients(); };
     s.shiftPatterns = [] { return RotaApiSites::instance().getShiftPatternsWithFallback(); };

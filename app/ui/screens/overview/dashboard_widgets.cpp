@@ -277,6 +277,11 @@ QString DashboardCard::title() const
     return m_title->text();
 }
 
+void DashboardCard::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
 QString DashboardCard::lineText() const
 {
     switch (m_state) {

@@ -69,6 +69,7 @@ public:
 
     State state() const { return m_state; }
     QString title() const;
+    void setTitle(const QString &title);
     const QList<DashboardRow> &rows() const { return m_rows; }
     /// The text shown in place of rows (the empty text, the line or the caveat); empty otherwise.
     QString lineText() const;

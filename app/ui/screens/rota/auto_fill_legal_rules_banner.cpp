@@ -1,5 +1,6 @@
 #include "app/ui/screens/rota/auto_fill_legal_rules_banner.h"
 
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/theme/shell_icons.h"
 
 #include <QHBoxLayout>
@@ -40,15 +41,28 @@ AutoFillLegalRulesBanner::AutoFillLegalRulesBanner(QWidget *parent) : QFrame(par
     auto *icon = new QLabel(this);
     icon->setPixmap(ShellIcons::pixmap(u"shield"_s, Qt::white, 20, devicePixelRatioF()));
     row->addWidget(icon);
-    const QString text =
-        u"Right-to-work and adjustment checks could not be loaded — Auto-Fill will not run until they are."_s;
-    auto *label = new LegalRulesElidedLabel(text, this);
-    label->setToolTip(text);
-    row->addWidget(label, 1);
+    m_label = new LegalRulesElidedLabel(this);
+    m_label->setObjectName(u"legalRulesBannerText"_s);
+    row->addWidget(m_label, 1);
+    setPermissionDenied(false);
     m_retry->setText(u"Retry"_s);
     m_retry->setObjectName(u"legalRulesRetry"_s);
     row->addWidget(m_retry);
     connect(m_retry, &QPushButton::clicked, this, &AutoFillLegalRulesBanner::retryRequested);
+}
+
+void AutoFillLegalRulesBanner::setPermissionDenied(bool denied)
+{
+    const QString text =
+        denied ? rotaapi::sensitiveHrRefusalText()
+               : u"Right-to-work and adjustment checks could not be loaded — Auto-Fill will not run until they are."_s;
+    m_label->setText(text);
+    m_label->setToolTip(text);
+}
+
+QString AutoFillLegalRulesBanner::text() const
+{
+    return m_label->text();
 }
 
 void AutoFillLegalRulesBanner::setRetrying(bool retrying)

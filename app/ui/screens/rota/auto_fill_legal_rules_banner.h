@@ -4,6 +4,7 @@
 
 #include <QFrame>
 
+class QLabel;
 class QPushButton;
 
 class AutoFillLegalRulesBanner final : public QFrame
@@ -16,6 +17,9 @@ public:
 
     /// Retry is disabled while a retry runs.
     void setRetrying(bool retrying);
+    /// The server refused the facts to this account: the text says who can grant access instead.
+    void setPermissionDenied(bool denied);
+    QString text() const;
     QPushButton *retryButton() const { return m_retry; }
 
 Q_SIGNALS:
@@ -23,4 +27,5 @@ Q_SIGNALS:
 
 private:
     QPushButton *m_retry;
+    QLabel *m_label = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "app/models/employee_model.h"
 #include "app/models/shift_pattern.h"
+#include "app/services/core/reports/report_format.h"
 #include "app/services/core/rota/weekly_hours.h"
 
 #include <algorithm>
@@ -22,8 +23,9 @@ FairnessFigures fairnessFor(const EmployeeModel &staff, double hours)
         f.level = FairnessLevel::withinRange;
     else
         f.level = FairnessLevel::belowMinimum;
-    f.text = QString::number(hours, 'f', 1) + u"h / contract "_s + QString::number(qRound(staff.contractHours()))
-             + u"h \u00B7 max "_s + QString::number(qRound(staff.maxHours())) + u"h"_s;
+    // Contracts and limits as written (37.5 stays 37.5): rounded, a 37.5-hour contract would read 38.
+    f.text = QString::number(hours, 'f', 1) + u"h / contract "_s + reportfmt::formatReportNumber(staff.contractHours())
+             + u"h \u00B7 max "_s + reportfmt::formatReportNumber(staff.maxHours()) + u"h"_s;
     return f;
 }
 

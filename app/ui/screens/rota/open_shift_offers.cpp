@@ -135,7 +135,7 @@ std::optional<QDate> slotDateOf(const QString &slotId)
 
 QList<OfferCandidate> offerCandidates(const QString &slotId, const QList<EmployeeModel> &staff,
                                       const RotaAssignments &assignments, const QList<ShiftPattern> &shiftPatterns,
-                                      const QMap<QString, int> &breakMinutesByPattern)
+                                      const QMap<QString, int> &breakMinutesByPattern, const OfferCheck &check)
 {
     const QStringList parts = slotId.split(u'_');
     if (parts.size() < 2)
@@ -153,6 +153,11 @@ QList<OfferCandidate> offerCandidates(const QString &slotId, const QList<Employe
     for (const EmployeeModel &e : staff) {
         if (busy.contains(e.id()))
             continue;
+        if (check) {
+            const ValidationResult result = check(e);
+            if (result.severity == ValidationSeverity::block && result.message.startsWith(u"P1 Block: "_s))
+                continue;
+        }
         OfferCandidate c{e, 0, 0};
         c.weeklyHours =
             RotaRulesEngine::calculateWeeklyHours(breakMinutesByPattern, e.id(), assignments, shiftPatterns);
@@ -305,8 +310,10 @@ QCoro::Task<void> showOfferShiftSheet(QPointer<RotaScreen> screen, QString slotI
         co_return;
     }
     const RotaScreenState &s = screen->state();
+    const QPointer<RotaScreen> checking = screen;
     QList<OfferCandidate> candidates =
-        offerCandidates(slotId, s.staff, s.assignments, s.shiftPatterns, s.breakMinutesByPattern());
+        offerCandidates(slotId, s.staff, s.assignments, s.shiftPatterns, s.breakMinutesByPattern(),
+                        [checking, slotId](const EmployeeModel &e) { return checking->checkAssignment(e, slotId); });
     auto *sheet = new OfferShiftSheet(
         screen->slotLabel(slotId), std::move(candidates),
         [shiftId](QStringList ids, std::optional<QString> note) -> QCoro::Task<QString> {
@@ -355,7 +362,12 @@ QCoro::Task<void> showOffersDialog(QPointer<RotaScreen> screen, QString slotId, 
         if (!screen)
             co_return;
         if (!ids.contains(slotId)) {
-            showProblem(screen, u"This shift isn't published yet, so it can't have been offered to other staff."_s);
+            // A live rota shows published shifts only: one the server no longer has was cancelled (which
+            // withdraws its offers) or taken off since.
+            showProblem(screen, screen->state().isDraftMode
+                                    ? u"This shift isn't published yet, so it can't have been offered to other staff."_s
+                                    : u"This shift is no longer on the published rota — it has been cancelled or "
+                                      u"removed, and a cancelled shift's offers are withdrawn with it."_s);
             co_return;
         }
         offers = co_await calls().offers(ids.value(slotId));

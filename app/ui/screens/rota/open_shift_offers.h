@@ -5,6 +5,7 @@
 
 #include "app/models/employee_model.h"
 #include "app/models/staff_request_models.h"
+#include "app/services/core/rota/assignment_validation.h"
 #include "app/services/core/rota/worker_shift_index.h"
 
 #include <QDate>
@@ -58,10 +59,14 @@ inline const QString noLocationValue = QStringLiteral("__no_location__");
 
 /// The date part of a slot id ("client_yyyy-MM-dd_pattern"), or none when it does not read.
 std::optional<QDate> slotDateOf(const QString &slotId);
-/// The staff, in order, less those assigned anywhere on the slot's date; none when the date does not read.
+/// The assignment check of one staff member on the offered slot.
+using OfferCheck = std::function<ValidationResult(const EmployeeModel &)>;
+/// The staff, in order, less those assigned anywhere on the slot's date and those `check` blocks with a "P1
+/// Block: " (a contract that has ended, no right to work, an under-18 limit: nobody could lift these by
+/// claiming); none when the date does not read.
 QList<OfferCandidate> offerCandidates(const QString &slotId, const QList<EmployeeModel> &staff,
                                       const RotaAssignments &assignments, const QList<ShiftPattern> &shiftPatterns,
-                                      const QMap<QString, int> &breakMinutesByPattern);
+                                      const QMap<QString, int> &breakMinutesByPattern, const OfferCheck &check = {});
 
 struct FilterOptions
 {

@@ -39,7 +39,14 @@ void prePublishLine(QVBoxLayout *layout, QWidget *parent, const PrePublishLines:
 
 } // namespace
 
-PrePublishCheckDialog::PrePublishCheckDialog(const PrePublishCheckReport &report, QWidget *parent) : QDialog(parent)
+PrePublishCheckDialog::PrePublishCheckDialog(const PrePublishCheckReport &report, QWidget *parent)
+    : PrePublishCheckDialog(report, PrePublishLines::PlannerFindings{}, parent)
+{
+}
+
+PrePublishCheckDialog::PrePublishCheckDialog(const PrePublishCheckReport &report,
+                                             const PrePublishLines::PlannerFindings &planner, QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(u"prePublishCheckDialog"_s);
     setWindowTitle(u"Before you publish"_s);
@@ -64,6 +71,15 @@ PrePublishCheckDialog::PrePublishCheckDialog(const PrePublishCheckReport &report
     lines->setContentsMargins(0, 0, 8, 0);
     lines->setSpacing(4);
 
+    if (!planner.blockingLines.isEmpty()) {
+        lines->addWidget(prePublishText(u"Rota rules"_s, body, u"bold"_s));
+        QLabel *summary = prePublishText(PrePublishLines::plannerFindingsSummary(planner), body);
+        summary->setObjectName(u"prePublishPlannerSummary"_s);
+        lines->addWidget(summary);
+        for (const QString &line : planner.blockingLines)
+            prePublishLine(lines, body, PrePublishLines::Line{line, true});
+        lines->addSpacing(12);
+    }
     if (PrePublishLines::showsNotice(report)) {
         lines->addWidget(prePublishText(u"Short notice"_s, body, u"bold"_s));
         for (const auto &entry : report.noticeChecks())
@@ -121,24 +137,25 @@ namespace PrePublishChecks {
 namespace {
 
 QCoro::Task<bool> confirmOver(QPointer<QWidget> screen, RotaApiRota &api, QList<ServiceUserModel> clients, QDate first,
-                              QDate last)
+                              QDate last, PrePublishLines::PlannerFindings planner)
 {
     const PrePublishCheckReport report =
         co_await RotaPublish::runPrePublishChecks(api, std::move(clients), first, last);
-    if (!report.hasAnything())
+    if (!report.hasAnything() && planner.blockingLines.isEmpty())
         co_return true;
     if (!screen)
         co_return false;
-    auto *dialog = new PrePublishCheckDialog(report, screen->window());
+    auto *dialog = new PrePublishCheckDialog(report, planner, screen->window());
     const int answer = co_await DialogAwait::openAndAwait(dialog);
     co_return answer == QDialog::Accepted;
 }
 
 } // namespace
 
-QCoro::Task<bool> confirm(QWidget *screen, RotaApiRota &api, QList<ServiceUserModel> clients, QDate first, QDate last)
+QCoro::Task<bool> confirm(QWidget *screen, RotaApiRota &api, QList<ServiceUserModel> clients, QDate first, QDate last,
+                          PrePublishLines::PlannerFindings planner)
 {
-    return confirmOver(QPointer<QWidget>(screen), api, std::move(clients), first, last);
+    return confirmOver(QPointer<QWidget>(screen), api, std::move(clients), first, last, std::move(planner));
 }
 
 } // namespace PrePublishChecks

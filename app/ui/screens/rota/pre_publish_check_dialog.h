@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/models/rota/pre_publish_checks.h"
+#include "app/services/core/rota/pre_publish_lines.h"
 
 #include <QDate>
 #include <QDialog>
@@ -23,11 +24,15 @@ class PrePublishCheckDialog final : public QDialog
 
 public:
     explicit PrePublishCheckDialog(const PrePublishCheckReport &report, QWidget *parent = nullptr);
+    /// With the planner's own blocking findings on the shifts about to go live, listed first.
+    PrePublishCheckDialog(const PrePublishCheckReport &report, const PrePublishLines::PlannerFindings &planner,
+                          QWidget *parent = nullptr);
 };
 
 namespace PrePublishChecks {
-/// Runs the checks of every client over first..last. Nothing to report: true without asking. Otherwise the
-/// dialog's answer over `screen`; false when the screen is gone before it could ask, so nothing goes live
-/// without the user's answer.
-QCoro::Task<bool> confirm(QWidget *screen, RotaApiRota &api, QList<ServiceUserModel> clients, QDate first, QDate last);
+/// Runs the checks of every client over first..last. Nothing to report (from the server, nor a blocking
+/// finding of the planner's own): true without asking. Otherwise the dialog's answer over `screen`; false
+/// when the screen is gone before it could ask, so nothing goes live without the user's answer.
+QCoro::Task<bool> confirm(QWidget *screen, RotaApiRota &api, QList<ServiceUserModel> clients, QDate first, QDate last,
+                          PrePublishLines::PlannerFindings planner = {});
 } // namespace PrePublishChecks

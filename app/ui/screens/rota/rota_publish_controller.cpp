@@ -4,6 +4,7 @@
 #include "app/services/core/rota/auto_fill_review.h"
 #include "app/services/core/rota/rota_publish_results.h"
 #include "app/services/logger_service.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/screens/rota/auto_fill_preview_dialog.h"
 #include "app/ui/screens/rota/auto_fill_progress_view.h"
 #include "app/ui/screens/rota/auto_fill_warnings_dialog.h"
@@ -60,6 +61,13 @@ QMap<QString, QString> appliedReasons(const ScheduleResult &result, const QMap<Q
     return out;
 }
 
+// The user closed a preview that had proposals without applying any: the run ends there, with nothing
+// else to read (its unfilled slots included).
+bool previewCancelled(const ScheduleResult &result, const std::optional<QMap<QString, EmployeeModel>> &chosen)
+{
+    return !result.proposals.isEmpty() && !chosen;
+}
+
 } // namespace
 
 RotaPublishController::RotaPublishController(RotaPublishHost &host, RotaApiRota &api, RotaApiService &service,
@@ -101,7 +109,11 @@ QCoro::Task<void> RotaPublishController::handleSave()
         } else {
             RotaPublish::Confirm confirm = [screen, confirmed, this,
                                             clients = input.clients](QDate a, QDate b) -> QCoro::Task<bool> {
-                *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b);
+                // A named value: GCC 12 destroys a conditional's temporary twice inside a co_await.
+                PrePublishLines::PlannerFindings planner;
+                if (screen)
+                    planner = plannerFindings(a, b);
+                *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b, std::move(planner));
                 co_return *confirmed;
             };
             const PublishOutcome outcome = co_await RotaPublish::saveAndPublishRotaForAllClients(
@@ -146,7 +158,11 @@ QCoro::Task<void> RotaPublishController::publishDraftToLive()
     try {
         RotaPublish::Confirm confirm = [screen, confirmed, this,
                                         clients = input.clients](QDate a, QDate b) -> QCoro::Task<bool> {
-            *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b);
+            // A named value: GCC 12 destroys a conditional's temporary twice inside a co_await.
+            PrePublishLines::PlannerFindings planner;
+            if (screen)
+                planner = plannerFindings(a, b);
+            *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b, std::move(planner));
             co_return *confirmed;
         };
         const PublishOutcome outcome = co_await RotaPublish::saveAndPublishRotaForAllClients(
@@ -184,21 +200,39 @@ QCoro::Task<void> RotaPublishController::printRota()
         m_host.setPrinting(false);
 }
 
-QStringList RotaPublishController::conflictedSlotIds() const
+namespace {
+
+QList<SchedulerWarning> rotaConflicts(const AutoScheduler::Inputs &in)
 {
-    const AutoScheduler::Inputs in = m_host.currentSchedulerInputs();
-    return AutoFillReview::blockingSlotIds(RotaRulesEngine::computeConflicts(
+    return RotaRulesEngine::computeConflicts(
         in.adjustmentConstraints, in.trainings, in.breakMinutesByPattern, in.clientBranchIds, in.clients,
         in.complianceRecords, in.contextAssignments, in.priorityConfigs, in.rightToWorkStatuses, in.assignments,
-        in.shiftPatterns, in.sponsorshipStatuses, in.staff, in.teamLeaderAssignments, in.weekStart));
+        in.shiftPatterns, in.sponsorshipStatuses, in.staff, in.teamLeaderAssignments, in.weekStart);
+}
+
+} // namespace
+
+QStringList RotaPublishController::conflictedSlotIds() const
+{
+    return AutoFillReview::blockingSlotIds(rotaConflicts(m_host.currentSchedulerInputs()));
+}
+
+PrePublishLines::PlannerFindings RotaPublishController::plannerFindings(QDate first, QDate last) const
+{
+    const RotaPublishHost *host = &m_host;
+    return PrePublishLines::plannerFindings(rotaConflicts(m_host.currentSchedulerInputs()), first, last,
+                                            [host](const QString &slotId) { return host->slotLabel(slotId); });
 }
 
 void RotaPublishController::refuseWithoutLegalRules()
 {
-    rotaBar(m_host.hostWidget(),
-            AutoFillReview::legalRulesRefusal(m_host.rightToWorkLoadFailed(), m_host.adjustmentsLoadFailed(),
-                                              m_host.sponsorshipLoadFailed()),
-            SnackBar::Kind::error, 6000);
+    // A refusal of the records to this account is no connection fault: say who can lift it.
+    const QString text =
+        m_host.legalRulesPermissionDenied()
+            ? rotaapi::sensitiveHrRefusalText()
+            : AutoFillReview::legalRulesRefusal(m_host.rightToWorkLoadFailed(), m_host.adjustmentsLoadFailed(),
+                                                m_host.sponsorshipLoadFailed());
+    rotaBar(m_host.hostWidget(), text, SnackBar::Kind::error, 6000);
 }
 
 void RotaPublishController::showWarnings(const QList<SchedulerWarning> &warnings)
@@ -315,6 +349,10 @@ QCoro::Task<void> RotaPublishController::autoFill()
             co_await AutoFillPreview::show(screen, m_api, m_service, *result, in.clients, std::move(label));
         if (!screen)
             co_return;
+        if (previewCancelled(*result, chosen)) {
+            rotaBar(screen, u"Auto-Fill cancelled — nothing was applied."_s, SnackBar::Kind::neutral);
+            co_return;
+        }
         if (chosen && !chosen->isEmpty()) {
             m_host.pushUndoSnapshot();
             m_host.changeSlots({}, *chosen, appliedReasons(*result, *chosen));
@@ -356,6 +394,10 @@ QCoro::Task<void> RotaPublishController::regenerateConflictedDays(QStringList co
             co_await AutoFillPreview::show(screen, m_api, m_service, *result, in.clients, std::move(label));
         if (!screen)
             co_return;
+        if (previewCancelled(*result, chosen)) {
+            rotaBar(screen, u"Regeneration cancelled — nothing was changed."_s, SnackBar::Kind::neutral);
+            co_return;
+        }
         if (chosen && !chosen->isEmpty()) {
             QList<QDate> days = AutoFillReview::daysFromSlotIds(conflictedSlotIds);
             if (days.isEmpty()) {
@@ -374,7 +416,11 @@ QCoro::Task<void> RotaPublishController::regenerateConflictedDays(QStringList co
             auto confirmed = std::make_shared<bool>(true);
             RotaPublish::Confirm confirm = [screen, confirmed, this,
                                             clients = input.clients](QDate a, QDate b) -> QCoro::Task<bool> {
-                *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b);
+                // A named value: GCC 12 destroys a conditional's temporary twice inside a co_await.
+                PrePublishLines::PlannerFindings planner;
+                if (screen)
+                    planner = plannerFindings(a, b);
+                *confirmed = co_await PrePublishChecks::confirm(screen, m_api, clients, a, b, std::move(planner));
                 co_return *confirmed;
             };
             const PublishOutcome outcome = co_await RotaPublish::saveAndPublishRotaDaysForAllClients(

@@ -8,6 +8,10 @@
 #include <QStringList>
 
 class AutoScheduleRunner;
+class QDate;
+namespace PrePublishLines {
+struct PlannerFindings;
+}
 class RotaApiRota;
 class RotaApiService;
 class RotaPublishHost;
@@ -41,6 +45,9 @@ public:
 
     /// The slots the rules engine now blocks in the current rota.
     QStringList conflictedSlotIds() const;
+    /// The rules engine's findings on the current rota's slots dated first..last, for the confirmation
+    /// before they go live.
+    PrePublishLines::PlannerFindings plannerFindings(QDate first, QDate last) const;
     AutoScheduleRunner *runner() const { return m_runner; }
 
 Q_SIGNALS:

@@ -61,7 +61,8 @@ public:
     void markSaved() override { m_screen->markSaved(); }
     RotaPrintInput printInput() const override
     {
-        return RotaPrintInput{s().assignments, s().clients, s().visibleDates(), s().organization, s().shiftPatterns};
+        return RotaPrintInput{s().assignments,  s().clients,       s().visibleDates(),
+                              s().organization, s().shiftPatterns, s().isDraftMode};
     }
 
     bool hasAnyAssignment() const override
@@ -104,6 +105,7 @@ public:
     bool rightToWorkLoadFailed() const override { return s().rightToWorkLoadFailed; }
     bool adjustmentsLoadFailed() const override { return s().adjustmentsLoadFailed; }
     bool sponsorshipLoadFailed() const override { return s().sponsorshipLoadFailed; }
+    bool legalRulesPermissionDenied() const override { return s().legalRulesDenied(); }
     QCoro::Task<AutoScheduler::Inputs> freshSchedulerInputs() override
     {
         return freshInputs(QPointer<RotaScreen>(m_screen), this);
@@ -121,10 +123,12 @@ public:
         setSpinnerShown(false);
         m_progress->show();
     }
-    /// The progress goes once the screen is no longer busy.
+    /// The progress goes once the screen is no longer busy, so that the next busy state (a save, a publish,
+    /// a reload) shows its own page, not this run's. The busy page is off screen by then, so the view's own
+    /// flag is read, not whether it is seen.
     void screenChanged()
     {
-        if (m_progress && !s().isLoading && m_progress->isVisible()) {
+        if (m_progress && !s().isLoading && !m_progress->isHidden()) {
             m_progress->hide();
             setSpinnerShown(true);
         }
@@ -261,6 +265,7 @@ RotaPublishController *attach(RotaScreen *screen, RotaApiRota &api, RotaApiServi
     const auto follow = [screen, host, banner, bar] {
         const RotaScreenState &st = screen->state();
         banner->setVisible(st.rightToWorkLoadFailed || st.adjustmentsLoadFailed || st.sponsorshipLoadFailed);
+        banner->setPermissionDenied(st.legalRulesDenied());
         bar->setVisible(screen->width() != RotaScreenWindowLogic::Width::expanded);
         bar->update(st.isDraftMode, st.isLoading);
         host->screenChanged();

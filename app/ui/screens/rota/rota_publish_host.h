@@ -60,6 +60,8 @@ public:
     virtual bool rightToWorkLoadFailed() const = 0;
     virtual bool adjustmentsLoadFailed() const = 0;
     virtual bool sponsorshipLoadFailed() const = 0;
+    /// A failed legal-rule load was the server refusing this account sensitive HR records.
+    virtual bool legalRulesPermissionDenied() const { return false; }
     /// Trainings, rule priorities (kept by the screen) and team leaders fetched afresh, then the inputs.
     virtual QCoro::Task<AutoScheduler::Inputs> freshSchedulerInputs() = 0;
     /// The body shows the run's progress with its Cancel until the busy flag clears.

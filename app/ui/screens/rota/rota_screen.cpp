@@ -1,5 +1,6 @@
 #include "app/ui/screens/rota/rota_screen.h"
 
+#include "app/services/core/rota/conflict_report.h"
 #include "app/services/core/rota/rest_periods.h"
 #include "app/services/core/rota/rota_grid_logic.h"
 #include "app/services/core/rota/rota_load_logic.h"
@@ -7,6 +8,7 @@
 #include "app/services/core/rota/slot_id.h"
 #include "app/services/core/rota/validation_index.h"
 #include "app/services/logger_service.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/layout/page_over.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/layout/shell_appbar_controller.h"
@@ -1104,7 +1106,11 @@ ValidationResult RotaScreen::checkAssignment(const EmployeeModel &staff, const Q
                 break;
             }
     // The client's site goes with every check, so a hard permitted-sites adjustment is refused here too.
-    return m_index->validate(staff, client, slotId, hours, client ? branchIdForClient(*client) : std::nullopt);
+    // The person's own weekly maximum is a warning of the slot that takes them over it, as the conflict report
+    // says of the week.
+    return RotaRulesEngine::withMaxHoursWarning(
+        m_index->validate(staff, client, slotId, hours, client ? branchIdForClient(*client) : std::nullopt), hours,
+        staff, m_index->priorities());
 }
 
 ValidationResult RotaScreen::validationFor(const QString &slotId)
@@ -1370,6 +1376,9 @@ void RotaScreen::onDrop(const QString &slotId, const QString &staffId)
     if (const EmployeeModel *staff = staffById(staffId)) {
         const EmployeeModel copy = *staff;
         assignFromDrop(slotId, copy);
+        // Allowed, but not clean: the drop says why, as the slot's mark does.
+        if (const ValidationResult result = validationFor(slotId); result.severity == ValidationSeverity::warning)
+            SnackBar::show(this, result.message, SnackBar::Kind::warning, 3000);
     }
 }
 
@@ -1569,12 +1578,15 @@ QCoro::Task<void> RotaScreen::loadRightToWork(quint64 generation)
             RotaScreenState &s = *self->m_state;
             s.rightToWorkStatuses = rightToWorkStatusesFor(facts.checks, s.staff, facts.overrides, facts.scopeFacts);
             s.rightToWorkLoadFailed = false;
+            s.rightToWorkLoadDenied = false;
             self->invalidateValidation();
         }
     } catch (...) {
         LoggerService::error(u"Could not load right-to-work status"_s, std::current_exception());
-        if (self && self->m_state->loadGeneration == generation)
+        if (self && self->m_state->loadGeneration == generation) {
             self->m_state->rightToWorkLoadFailed = true;
+            self->m_state->rightToWorkLoadDenied = rotaapi::isSensitiveHrRefusal(std::current_exception());
+        }
     }
     if (self) {
         self->legalLoadEnded();
@@ -1594,6 +1606,7 @@ QCoro::Task<void> RotaScreen::loadAdjustments(quint64 generation)
             RotaScreenState &s = *self->m_state;
             s.adjustmentConstraints = constraints;
             s.adjustmentsLoadFailed = false;
+            s.adjustmentsLoadDenied = false;
             self->invalidateValidation();
             const int reach =
                 RotaRulesEngine::contextReachDays(constraints, RulePriorities::fromConfigs(s.priorityConfigs));
@@ -1604,8 +1617,10 @@ QCoro::Task<void> RotaScreen::loadAdjustments(quint64 generation)
         }
     } catch (...) {
         LoggerService::error(u"Could not load adjustment constraints"_s, std::current_exception());
-        if (self && self->m_state->loadGeneration == generation)
+        if (self && self->m_state->loadGeneration == generation) {
             self->m_state->adjustmentsLoadFailed = true;
+            self->m_state->adjustmentsLoadDenied = rotaapi::isSensitiveHrRefusal(std::current_exception());
+        }
     }
     if (self) {
         self->legalLoadEnded();
@@ -1639,12 +1654,15 @@ QCoro::Task<void> RotaScreen::loadSponsorships(quint64 generation)
                 st.sponsorshipStaffIds.insert(e.id());
             st.sponsorshipsLoaded = true;
             st.sponsorshipLoadFailed = false;
+            st.sponsorshipLoadDenied = false;
             self->recomputeSponsorshipStatuses();
         }
     } catch (...) {
         LoggerService::error(u"Could not load sponsorship status"_s, std::current_exception());
-        if (self && self->m_state->loadGeneration == generation)
+        if (self && self->m_state->loadGeneration == generation) {
             self->m_state->sponsorshipLoadFailed = true;
+            self->m_state->sponsorshipLoadDenied = rotaapi::isSensitiveHrRefusal(std::current_exception());
+        }
     }
     if (self) {
         self->legalLoadEnded();

@@ -76,6 +76,15 @@ struct RotaScreenState
     bool rightToWorkLoadFailed = false;
     bool adjustmentsLoadFailed = false;
     bool sponsorshipLoadFailed = false;
+    /// The server refused these facts to this account (no sensitive HR access): retrying cannot help.
+    bool rightToWorkLoadDenied = false;
+    bool adjustmentsLoadDenied = false;
+    bool sponsorshipLoadDenied = false;
+    bool legalRulesDenied() const
+    {
+        return (rightToWorkLoadFailed && rightToWorkLoadDenied) || (adjustmentsLoadFailed && adjustmentsLoadDenied)
+               || (sponsorshipLoadFailed && sponsorshipLoadDenied);
+    }
     bool isRetryingLegalRules = false;
     /// Legal-rule loads still running (right to work, adjustments, sponsorship); RotaScreen::legalRuleLoadsSettled
     /// is emitted when this drops to 0.

@@ -181,12 +181,12 @@ RotaSources RotaSources::live()
     s.resolveIds = &rotaSourceResolve;
     s.trainings = [] { return RotaApiTraining::instance().getTrainings(); };
     s.complianceRecords = &rotaSourceComplianceRecords;
-    s.withAvailability = [](QList<EmployeeModel> staff, QStringList monthKeys) {
-        return RotaApiAvailability::instance().withBrokerAvailability(std::move(staff), std::move(monthKeys));
+    s.withAvailability = [](QList<EmployeeModel> people, QStringList monthKeys) {
+        return RotaApiAvailability::instance().withBrokerAvailability(std::move(people), std::move(monthKeys));
     };
     s.approvedLeaveDays = [] { return RotaApiLeave::instance().getApprovedLeaveDays(); };
-    s.withImportantDates = [](QList<ServiceUserModel> clients, QDate from, QDate to) {
-        return RotaApiImportantDates::instance().withBrokerImportantDates(std::move(clients), from, to);
+    s.withImportantDates = [](QList<ServiceUserModel> people, QDate from, QDate to) {
+        return RotaApiImportantDates::instance().withBrokerImportantDates(std::move(people), from, to);
     };
     s.clientRota = &rotaSourceClientRota;
     s.clientSlotTimes = &rotaSourceSlotTimes;

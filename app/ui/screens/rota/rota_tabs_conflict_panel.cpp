@@ -1,5 +1,6 @@
 #include "app/ui/screens/rota/rota_tabs_conflict_panel.h"
 
+#include "app/services/core/rota/rota_grid_logic.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/theme/shell_icons.h"
@@ -32,9 +33,7 @@ RotaConflictPanel::RotaConflictPanel(QWidget *parent)
     , m_view(new QListView())
     , m_model(new RecordTableModel<ConflictRow>(
           [](const ConflictRow &r) { return QString::number(r.index); },
-          {{u"Conflict"_s,
-            [](const ConflictRow &r) { return QVariant(r.warning.staffName + u": "_s + r.warning.message); }}},
-          this))
+          {{u"Conflict"_s, [](const ConflictRow &r) { return QVariant(RotaConflictPanel::rowText(r)); }}}, this))
 {
     setObjectName(u"rotaConflictPanel"_s);
     auto *column = new QVBoxLayout(this);
@@ -51,8 +50,19 @@ RotaConflictPanel::RotaConflictPanel(QWidget *parent)
     });
     column->addWidget(m_heading);
 
-    const QIcon errorIcon = ShellIcons::icon(u"error"_s, QColor::fromRgba(0xFFF44336), 16);
-    m_model->setRoleData(Qt::DecorationRole, [errorIcon](const ConflictRow &) { return QVariant(errorIcon); });
+    // A block and a warning look different, as on the grid's slots.
+    const ShellColors colours = ShellTheme::current();
+    const QIcon errorIcon = ShellIcons::icon(u"error"_s, colours.error, 16);
+    const QIcon warningIcon = ShellIcons::icon(u"warning"_s, colours.warning, 16);
+    m_model->setRoleData(Qt::DecorationRole, [errorIcon, warningIcon](const ConflictRow &r) {
+        return QVariant(r.warning.severity == ValidationSeverity::block ? errorIcon : warningIcon);
+    });
+    connect(m_view, &QListView::clicked, this, [this](const QModelIndex &index) {
+        if (index.row() < 0 || index.row() >= m_warnings.size())
+            return;
+        if (const QString &slot = m_warnings[index.row()].slotId; !slot.isEmpty())
+            Q_EMIT slotChosen(slot);
+    });
     m_view->setObjectName(u"conflictPanelList"_s);
     m_view->setProperty("role", u"tiles"_s);
     m_view->setModel(m_model);
@@ -89,6 +99,8 @@ void RotaConflictPanel::setInputs(const RotaConflictInputs &inputs)
         ConflictRow row;
         row.index = i;
         row.warning = report[i];
+        if (!row.warning.slotId.isEmpty())
+            row.slotLabel = RotaGridLogic::slotLabel(row.warning.slotId, inputs.clients, inputs.shiftPatterns);
         rows.append(row);
     }
     m_model->setRecords(rows);
@@ -100,6 +112,12 @@ void RotaConflictPanel::setExpanded(bool expanded)
 {
     m_expanded = expanded;
     m_body->setVisible(expanded);
+}
+
+QString RotaConflictPanel::rowText(const ConflictRow &row)
+{
+    const QString finding = row.warning.staffName + u": "_s + row.warning.message;
+    return row.slotLabel.isEmpty() ? finding : row.slotLabel + u" — "_s + finding;
 }
 
 QString RotaConflictPanel::headingText() const

@@ -33,6 +33,7 @@ struct ConflictRow
 {
     int index = 0;
     SchedulerWarning warning;
+    QString slotLabel; ///< "<client> · <day> · <shift>"; empty for the weekly-hours findings
 };
 
 /// Everything the conflict report reads, with the revision of the rota data it was taken from.
@@ -84,6 +85,8 @@ public:
     bool isExpanded() const { return m_expanded; }
 
     QString headingText() const;
+    /// The text of one row: the slot's client, day and shift (when it has a slot), the person and the finding.
+    static QString rowText(const ConflictRow &row);
     const QList<SchedulerWarning> &warnings() const { return m_warnings; }
     const ConflictReportCache &cache() const { return m_cache; }
     QListView *view() const { return m_view; }
@@ -91,6 +94,8 @@ public:
 Q_SIGNALS:
     /// The user expanded or collapsed the tile (the rota screen keeps it in its state).
     void expandedChanged(bool expanded);
+    /// A row with a slot was chosen: the rota selects that slot.
+    void slotChosen(const QString &slotId);
 
 private:
     void refreshHeading();

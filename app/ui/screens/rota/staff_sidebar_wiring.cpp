@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QLabel>
 
+#include <memory>
 #include <utility>
 
 #include <qcoro/qcorotask.h>
@@ -43,6 +44,24 @@ QCoro::Task<void> openOver(QPointer<RotaScreen> screen, AppScreen destination, Q
     co_await PageOver::openScreen(screen, destination, context);
     if (screen && reloadAfter)
         co_await screen->reload();
+}
+
+/// Opens one staff member's availability grid over the rota as a page; the rota is not read again when it
+/// closes. A person the planner does not list (gone meanwhile) opens the availability list instead.
+QCoro::Task<void> openAvailabilityGrid(QPointer<RotaScreen> screen, QString staffId)
+{
+    if (!screen)
+        co_return;
+    for (const EmployeeModel &e : screen->state().staff) {
+        if (e.id() != staffId)
+            continue;
+        ScreenContext context = screen->context();
+        context.label = e.name() + u" Availability"_s;
+        context.pendingAvailabilityEmployee = std::make_shared<const EmployeeModel>(e);
+        co_await PageOver::openScreen(screen, AppScreen::shiftAvailability, context);
+        co_return;
+    }
+    co_await openOver(screen, AppScreen::shiftAvailability, u"Availability"_s, false);
 }
 
 /// Hides every widget of `layout`, those of nested layouts included.
@@ -96,8 +115,17 @@ StaffSidebarWiring::StaffSidebarWiring(RotaScreen *screen)
         if (m_screen)
             m_screen->mutableState().conflictPanelExpanded = expanded;
     });
+    connect(m_panel, &RotaConflictPanel::slotChosen, this, [this](const QString &slotId) {
+        if (!m_screen)
+            return;
+        m_screen->highlightSlot(slotId);
+        m_screen->scrollToSlot(slotId);
+    });
     connectSidebar(m_sidebar);
     screen->installEventFilter(this);
+    // A double click on a planner card opens that person's availability.
+    connect(screen, &RotaScreen::staffCardActivated, this,
+            [this](const QString &staffId) { openAvailabilityGrid(m_screen, staffId); });
 
     connect(screen, &RotaScreen::loaded, this, &StaffSidebarWiring::dataChanged);
     connect(screen, &RotaScreen::assignmentsChanged, this, &StaffSidebarWiring::dataChanged);
@@ -126,7 +154,7 @@ void StaffSidebarWiring::connectSidebar(StaffSidebar *sidebar)
     connect(staff, &StaffSidebarList::manageEmployeesRequested, this,
             [guarded] { openOver(guarded, AppScreen::employees, u"Staff"_s, true); });
     connect(staff, &StaffSidebarList::availabilityRequested, this,
-            [guarded] { openOver(guarded, AppScreen::shiftAvailability, u"Availability"_s, false); });
+            [guarded](const QString &staffId) { openAvailabilityGrid(guarded, staffId); });
     connect(sidebar->trainingList(), &RotaTrainingTab::trainingManagementRequested, this,
             [guarded] { openOver(guarded, AppScreen::training, u"Training"_s, true); });
     connect(sidebar->prioritiesLink(), &RotaPrioritiesLink::prioritySettingsRequested, this,
@@ -153,9 +181,8 @@ void StaffSidebarWiring::applyFrame()
     if (!expanded && !m_sheet && sidebarBox && sidebarBox->parentWidget()) {
         m_sheet = new StaffSidebarSheet(sidebarBox->parentWidget());
         connectSidebar(m_sheet->sidebar());
-        connect(m_sheet->strip(), &RotaStaffList::staffActivated, this, [this](const QString &) {
-            openOver(m_screen, AppScreen::shiftAvailability, u"Availability"_s, false);
-        });
+        connect(m_sheet->strip(), &RotaStaffList::staffActivated, this,
+                [this](const QString &staffId) { openAvailabilityGrid(m_screen, staffId); });
         m_pushed = 0; // the sheet takes the current data too
         push();
     }

@@ -1,6 +1,8 @@
 #include "app/ui/screens/staff_sites/clients_screen.h"
 
 #include "app/models/organization_model.h"
+#include "app/ui/layout/page_over.h"
+#include "app/ui/layout/screen_registry.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/services/core/child_entity_label.h"
@@ -519,8 +521,11 @@ void ClientsScreen::onCardClicked(const QModelIndex &index, const QPoint &pos)
 
 void ClientsScreen::openImportantDates(const ServiceUserModel &client)
 {
-    if (m_onNavigate)
-        m_onNavigate(DashboardNavigation{AppScreen::importantDates, std::nullopt, std::nullopt, client.id()});
+    // Pushed over this screen, opened on the client: going back comes back to the clients as they were.
+    ScreenContext context;
+    context.label = u"Important Dates"_s;
+    context.pendingImportantDatesClient = client.id();
+    PageOver::openScreen(this, AppScreen::importantDates, context);
 }
 
 QDialog *ClientsScreen::confirmDelete(const ServiceUserModel &client)

@@ -628,6 +628,7 @@ void EmployeeDialog::refreshDates()
     m_endDate->setText(employeeDateText(s.serviceEndDate));
     if (s.dateOfBirth || !s.isNew())
         field(u"employeeDob"_s)->setError(QString());
+    field(u"employeeStart"_s)->setError(validateStartDate(s.dateOfBirth, s.startDate).value_or(QString()));
 }
 
 void EmployeeDialog::refreshHolidays()
@@ -818,6 +819,7 @@ bool EmployeeDialog::validate()
     };
     check(u"employeeName"_s, m_name->text().trimmed().isEmpty() ? std::optional<QString>(u"Required"_s) : std::nullopt);
     check(u"employeeDob"_s, s.isNew() && !s.dateOfBirth ? std::optional<QString>(u"Required"_s) : std::nullopt);
+    check(u"employeeStart"_s, validateStartDate(s.dateOfBirth, s.startDate));
     static const QRegularExpression emailPattern(u"^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"_s);
     const QString email = m_email->text().trimmed();
     check(u"employeeEmail"_s, !email.isEmpty() && !emailPattern.match(email).hasMatch()

@@ -51,6 +51,14 @@ QString entitlementText(double value)
     return value == 0 ? QString() : fmtOptional(value);
 }
 
+std::optional<QString> validateStartDate(const std::optional<QDate> &dateOfBirth, const std::optional<QDate> &startDate)
+{
+    if (!dateOfBirth || !startDate || *startDate >= *dateOfBirth)
+        return std::nullopt;
+    const auto text = [](const QDate &d) { return QLocale::c().toString(d, u"dd/MM/yyyy"_s); };
+    return u"The start date %1 is before the date of birth %2"_s.arg(text(*startDate), text(*dateOfBirth));
+}
+
 std::pair<std::optional<QString>, std::optional<QString>> validateMinMax(const QString &minText, const QString &maxText)
 {
     std::optional<QString> minError = validateOptionalHoursField(minText);

@@ -76,6 +76,10 @@ QString entitlementText(double value);
 std::pair<std::optional<QString>, std::optional<QString>> validateMinMax(const QString &minText,
                                                                          const QString &maxText);
 
+/// The Start Date check: a start before the date of birth is refused, naming both dates.
+std::optional<QString> validateStartDate(const std::optional<QDate> &dateOfBirth,
+                                         const std::optional<QDate> &startDate);
+
 /// Adds the day unless the list holds it; keeps the list sorted.
 void addHoliday(QList<QDate> &holidays, const QDate &day);
 /// Adds every calendar day from `first` to `last` (both included) the list does not hold; sorted.

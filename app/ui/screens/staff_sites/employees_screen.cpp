@@ -17,6 +17,7 @@
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/worker_checks/employee_right_to_work_card.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -471,7 +472,7 @@ void EmployeesScreen::openMenu(const EmployeeModel &employee, const QPoint &at)
         connect(a, &QAction::triggered, this, std::move(run));
     };
     add(u"edit"_s, u"Edit"_s, [this, employee] { showEmployeeDialog(employee); });
-    add(u"rightToWork"_s, u"Right to work"_s, [this, employee] { openLaterRecord(employee, u"Right to work"_s); });
+    add(u"rightToWork"_s, u"Right to work"_s, [this, employee] { openRightToWork(employee); });
     add(u"liveInAgreements"_s, u"Live-in agreements"_s,
         [this, employee] { openLaterRecord(employee, u"Live-in agreements"_s); });
     add(u"drivingLicence"_s, u"Driving licence"_s,
@@ -498,6 +499,23 @@ QCoro::Task<void> EmployeesScreen::openLaterRecord(EmployeeModel employee, QStri
     }
     if (self)
         openPlaceholder(title, u"event_note"_s);
+}
+
+QCoro::Task<void> EmployeesScreen::openRightToWork(EmployeeModel employee)
+{
+    // The server must know the person before their checks can be read or recorded.
+    QPointer<EmployeesScreen> self(this);
+    try {
+        QList<EmployeeModel> one;
+        one << employee;
+        co_await m_source.resolveStaffIds(one, false);
+    } catch (...) {
+        if (self)
+            SnackBar::show(this, LoggerService::describe(std::current_exception()));
+        co_return;
+    }
+    if (self)
+        openEmployeeRightToWorkCard(this, employee.id(), employee.name(), employee.employmentType());
 }
 
 void EmployeesScreen::openPlaceholder(const QString &title, const QString &icon)
@@ -538,7 +556,7 @@ QCoro::Task<void> EmployeesScreen::confirmDelete(EmployeeModel employee)
     column->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QPointer<QDialog> guard(dialog);
-    connect(remove, &QPushButton::clicked, dialog, [this, self, guard, remove, employee]() {
+    connect(remove, &QPushButton::clicked, dialog, [self, guard, remove, employee]() {
         remove->setEnabled(false);
         [](QPointer<EmployeesScreen> screen, QPointer<QDialog> dlg, EmployeeModel e) -> QCoro::Task<void> {
             if (!screen)
@@ -605,6 +623,26 @@ QCoro::Task<void> EmployeesScreen::printStaffReport()
     m_printing = true;
     m_printAction->setEnabled(false);
     m_printAction->setToolTip(u"Printing…"_s);
+    const QList<EmployeeModel> shown = m_visible;
+    // Each person's site is the one the rota server holds for them; where it cannot be read, the place
+    // of service on their record stands in.
+    QHash<QString, QString> siteNames;
+    try {
+        co_await m_source.resolveStaffIds(shown, false);
+        if (!self)
+            co_return;
+        const QHash<QString, QString> branches = m_source.staffBranchIds();
+        for (const EmployeeModel &e : shown) {
+            const QString siteId = branches.value(e.id());
+            for (const SiteModel &site : std::as_const(m_context.sites))
+                if (!siteId.isEmpty() && site.id() == siteId)
+                    siteNames.insert(e.id(), site.name());
+        }
+    } catch (...) {
+        LoggerService::error(u"Could not read the staff sites for the staff report"_s, std::current_exception());
+    }
+    if (!self)
+        co_return;
     PdfReportRequest request;
     request.title = u"Staff Details"_s;
     request.subtitle = EmployeeForm::reportSubtitle(m_visible.size(), m_search->text(), m_status, m_group);
@@ -612,7 +650,7 @@ QCoro::Task<void> EmployeesScreen::printStaffReport()
     request.landscape = true;
     request.headers = {u"Name"_s, u"Role"_s, u"Employment"_s, u"Contract Hrs"_s, u"Min / Max"_s, u"Started"_s,
                        u"Left"_s, u"Site"_s, u"Email"_s,      u"Phone"_s,        u"Status"_s};
-    request.sections = {PdfReportSection{QString(), reportrows::buildStaffReportRows(m_visible)}};
+    request.sections = {PdfReportSection{QString(), reportrows::buildStaffReportRows(shown, siteNames)}};
     request.emptyMessage = u"No staff match the current filters."_s;
     const QString fileName = u"Staff_Details_"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".pdf"_s;
     try {

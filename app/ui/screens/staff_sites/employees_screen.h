@@ -94,6 +94,7 @@ private:
     void openMenu(const EmployeeModel &employee, const QPoint &at);
     QCoro::Task<void> confirmDelete(EmployeeModel employee);
     QCoro::Task<void> openLaterRecord(EmployeeModel employee, QString title);
+    QCoro::Task<void> openRightToWork(EmployeeModel employee);
     void openPlaceholder(const QString &title, const QString &icon);
     QCoro::Task<void> loadOrganization();
     QCoro::Task<void> loadDeliveryOutcomes();

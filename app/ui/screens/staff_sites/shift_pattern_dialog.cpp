@@ -50,22 +50,21 @@ ShiftPatternDialog::ShiftPatternDialog(const std::optional<ShiftPattern> &patter
     heading->setProperty("role", u"dialogTitle"_s);
     layout->addWidget(heading);
 
-    m_name = FormField::add(layout,
-                            {.label = u"Name (e.g. AM, Long)"_s,
-                             .name = u"patternName"_s,
-                             .help = u"Shown on the rota grid column header"_s},
-                            this)
-                 ->edit();
-    m_start =
-        FormField::add(
-            layout, {.label = u"Start Time"_s, .name = u"patternStart"_s, .help = u"24-hour HH:mm, e.g. 08:00"_s}, this)
-            ->edit();
-    m_end = FormField::add(layout,
-                           {.label = u"End Time"_s,
-                            .name = u"patternEnd"_s,
-                            .help = u"HH:mm \u2014 an end before the start means an overnight shift"_s},
-                           this)
-                ->edit();
+    m_nameField = FormField::add(layout,
+                                 {.label = u"Name (e.g. AM, Long)"_s,
+                                  .name = u"patternName"_s,
+                                  .help = u"Shown on the rota grid column header"_s},
+                                 this);
+    m_name = m_nameField->edit();
+    m_startField = FormField::add(
+        layout, {.label = u"Start Time"_s, .name = u"patternStart"_s, .help = u"24-hour HH:mm, e.g. 08:00"_s}, this);
+    m_start = m_startField->edit();
+    m_endField = FormField::add(layout,
+                                {.label = u"End Time"_s,
+                                 .name = u"patternEnd"_s,
+                                 .help = u"HH:mm \u2014 an end before the start means an overnight shift"_s},
+                                this);
+    m_end = m_endField->edit();
     m_breakField =
         FormField::add(layout,
                        {.label = u"Unpaid break (minutes)"_s,
@@ -152,6 +151,19 @@ QString ShiftPatternDialog::shiftTypeKey() const
 void ShiftPatternDialog::setBreakError(const QString &text)
 {
     m_breakField->setError(text);
+}
+
+void ShiftPatternDialog::setFieldErrors(const QString &name, const QString &start, const QString &end)
+{
+    m_nameField->setError(name);
+    m_startField->setError(start);
+    m_endField->setError(end);
+    if (!name.isEmpty())
+        m_name->setFocus();
+    else if (!start.isEmpty())
+        m_start->setFocus();
+    else if (!end.isEmpty())
+        m_end->setFocus();
 }
 
 void ShiftPatternDialog::setSaving(bool saving)

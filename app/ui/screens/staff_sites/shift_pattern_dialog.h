@@ -17,6 +17,9 @@ class QLineEdit;
 class QPushButton;
 class ShiftPattern;
 
+/// The longest pattern name the rota server keeps.
+constexpr int maxPatternNameLength = 100;
+
 /// One choice of the shift type box: the key and what it shows.
 struct ShiftTypeChoice
 {
@@ -50,6 +53,9 @@ public:
     bool breakEdited() const { return m_breakEdited; }
 
     void setBreakError(const QString &text);
+    /// The checks of the name and the two times, each shown under its field; empty texts clear them.
+    /// The first field with an error takes the focus.
+    void setFieldErrors(const QString &name, const QString &start, const QString &end);
     /// Disables every input and both buttons; "Save" shows a small progress circle.
     void setSaving(bool saving);
 
@@ -60,6 +66,9 @@ private:
     void showDescription();
 
     std::optional<QString> m_patternId;
+    FormField *m_nameField;
+    FormField *m_startField;
+    FormField *m_endField;
     QLineEdit *m_name;
     QLineEdit *m_start;
     QLineEdit *m_end;

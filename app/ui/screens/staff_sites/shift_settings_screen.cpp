@@ -266,9 +266,17 @@ QCoro::Task<void> ShiftSettingsScreen::savePattern(QPointer<ShiftPatternDialog> 
     const QString name = dialog->nameText().trimmed();
     const std::optional<QString> start = parseTimeString(dialog->startText());
     const std::optional<QString> end = parseTimeString(dialog->endText());
-    if (name.isEmpty() || !start || !end) {
-        dialog->close();
-        SnackBar::show(this, u"Please enter a name and valid HH:mm times (e.g. 08:00)"_s, SnackBar::Kind::error, 4000);
+    // What was typed stays in the open dialog: each refused input says why under its own field.
+    const QString timeError = u"Enter a 24-hour time as HH:mm, e.g. 08:00"_s;
+    QString nameError;
+    if (name.isEmpty())
+        nameError = u"Enter a name"_s;
+    else if (name.size() > maxPatternNameLength)
+        nameError = u"Use at most %1 characters (this name has %2)"_s.arg(maxPatternNameLength).arg(name.size());
+    dialog->setFieldErrors(nameError, start ? QString() : timeError, end ? QString() : timeError);
+    if (!nameError.isEmpty() || !start || !end) {
+        SnackBar::show(dialog, u"Please enter a name and valid HH:mm times (e.g. 08:00)"_s, SnackBar::Kind::error,
+                       4000);
         co_return;
     }
     const QString breakText = dialog->breakText().trimmed();
@@ -310,12 +318,16 @@ QCoro::Task<void> ShiftSettingsScreen::savePattern(QPointer<ShiftPatternDialog> 
             savedId = fields.id;
         }
     } catch (...) {
+        // A refused save keeps the dialog and what was typed in it, so the entry can be corrected.
         const std::exception_ptr error = std::current_exception();
-        if (dialog)
-            dialog->close();
-        if (self)
+        if (dialog) {
+            dialog->setSaving(false);
+            SnackBar::show(dialog, u"Failed to save shift: "_s + teamscreens::serverDetailOr(error),
+                           SnackBar::Kind::error);
+        } else if (self) {
             SnackBar::show(self, u"Failed to save shift: "_s + teamscreens::serverDetailOr(error),
                            SnackBar::Kind::error);
+        }
         co_return;
     }
     if (!self)

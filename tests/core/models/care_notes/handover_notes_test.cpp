@@ -52,21 +52,31 @@ TEST(HandoverNoteModel, TypeIsReadAndItsTextKept)
     }
 }
 
-TEST(HandoverNoteModel, FollowUpFrequencyHasNoFallback)
+TEST(HandoverNoteModel, FollowUpFrequencyIsReadLenientlyAndItsTextKept)
 {
-    HandoverJson j = handoverNote();
-    j["follow_up_frequency"] = "every_2_days";
-    EXPECT_EQ(HandoverNoteModel::fromJson(j).followUpFrequency, HandoverFollowUpFrequency::every2Days);
-    j["follow_up_frequency"] = nullptr;
-    EXPECT_EQ(HandoverNoteModel::fromJson(j).followUpFrequency, std::nullopt);
-
-    j["follow_up_frequency"] = "fortnightly";
-    try {
-        HandoverNoteModel::fromJson(j);
-        ADD_FAILURE() << "an unknown frequency was read";
-    } catch (const std::invalid_argument &e) {
-        EXPECT_STREQ(e.what(), "Unknown HandoverFollowUpFrequency wire value: fortnightly");
+    const struct
+    {
+        HandoverJson value;
+        std::optional<HandoverFollowUpFrequency> frequency;
+        std::optional<QString> text;
+    } cases[] = {
+        {"every_2_days", HandoverFollowUpFrequency::every2Days, u"every_2_days"_s},
+        {"monthly", HandoverFollowUpFrequency::monthly, u"monthly"_s},
+        {nullptr, std::nullopt, std::nullopt},
+        // A frequency this program does not know yet leaves the note readable.
+        {"fortnightly", std::nullopt, u"fortnightly"_s},
+        {"", std::nullopt, u""_s},
+    };
+    for (const auto &c : cases) {
+        HandoverJson j = handoverNote();
+        j["follow_up_frequency"] = c.value;
+        const HandoverNoteModel m = HandoverNoteModel::fromJson(j);
+        EXPECT_EQ(m.followUpFrequency, c.frequency) << c.value.dump();
+        EXPECT_EQ(m.followUpFrequencyText, c.text) << c.value.dump();
     }
+    HandoverJson wrongType = handoverNote();
+    wrongType["follow_up_frequency"] = 7;
+    EXPECT_THROW(HandoverNoteModel::fromJson(wrongType), RecordTypeError);
 }
 
 TEST(HandoverNoteModel, FollowUpStateAndOptionalKeys)

@@ -95,7 +95,8 @@ TEST(EvidenceRegisterRecords, RequiredAndMistypedKeysFail)
     for (const auto &[key, value, read, base] : cases) {
         RegisterJson j = base;
         j[key] = value;
-        registersExpectFailure([&] { read(j); }, QString::fromUtf8(key), std::string(key) + " = " + value.dump());
+        const std::function<void(const RegisterJson &)> &reader = read; // a lambda may not capture a binding
+        registersExpectFailure([&] { reader(j); }, QString::fromUtf8(key), std::string(key) + " = " + value.dump());
     }
 }
 

@@ -5,6 +5,7 @@
 // leave releasing the shifts on them.
 #include "tests/server/rota/rota_routes_fixture.h"
 
+#include "app/services/core/leave/leave_year.h"
 #include "server/rota/leave/leave_store.h"
 #include "server/rota/record_store.h"
 #include "server/rota/rota_http.h"
@@ -13,6 +14,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTimeZone>
+
+#include <optional>
 
 namespace {
 namespace TAVRIN_UNIT {
@@ -283,6 +286,65 @@ TEST_F(LeaveRoutesTest, DecisionsFollowTheRequestsStatus)
     EXPECT_EQ(deleted.json["results"][0]["status"], "blocked");
     EXPECT_NE(deleted.body.indexOf("leave requests"), -1) << deleted.body.toStdString();
     EXPECT_EQ(deleted.json["results"][1]["status"], "deleted");
+}
+
+TEST_F(LeaveRoutesTest, TheHolidayTakenOnTheStaffRecordFollowsEveryDecisionAndChange)
+{
+    const QString annDoc = QStringLiteral("organizations/") + m_org.owner.uid + QStringLiteral("/employees/emp-a");
+    ASSERT_EQ(commit(m_org.owner.idToken,
+                     Json::array({setWrite(annDoc, Json{{"name", str(QStringLiteral("Ann"))},
+                                                        {"annualLeaveEntitlement", Json{{"integerValue", "28"}}}})}))
+                  .status,
+              200);
+    const auto taken = [&]() -> std::optional<double> {
+        const Json doc = getDoc(m_org.owner.idToken, annDoc).json;
+        if (!doc.contains("fields") || !doc["fields"].contains("holidayTaken"))
+            return std::nullopt;
+        return doc["fields"]["holidayTaken"].value("doubleValue", -1.0);
+    };
+    const auto add = [&](const std::string &staff, const QDate &from, const QDate &to, Json type, Json paid) {
+        const Reply r = api("POST", QStringLiteral("/admin/leave"), m_org.token,
+                            leave(staff, from.toString(Qt::ISODate), to.toString(Qt::ISODate), type, paid));
+        EXPECT_EQ(r.status, 201) << r.body.toStdString();
+        return r.json.value("id", std::string());
+    };
+    const auto decide = [&](const std::string &id, const char *decision) {
+        const Reply r = api("POST", leavePath(id, "/decide"), m_org.token, Json{{"decision", decision}});
+        EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    };
+
+    // The leave year that holds today (it starts in January unless the profile says otherwise).
+    const LeaveYearWindow year = leaveYearContaining(QDate::fromString(backend::rota::rotaTodayUk(), Qt::ISODate), 1);
+    const std::string week = add(m_ann, year.start, year.start.addDays(4), "annual", 5.0);
+    EXPECT_EQ(taken(), std::nullopt) << "a pending request takes nothing";
+    decide(week, "approve");
+    EXPECT_EQ(taken(), 5.0);
+
+    const std::string oneDay = add(m_ann, year.start.addDays(10), year.start.addDays(10), "annual", 1.0);
+    decide(oneDay, "approve");
+    EXPECT_EQ(taken(), 6.0);
+    decide(add(m_ann, year.start.addDays(20), year.start.addDays(22), "unpaid", nullptr), "approve");
+    EXPECT_EQ(taken(), 6.0) << "unpaid leave is tracked only";
+    decide(add(m_ann, year.start.addDays(30), year.start.addDays(31), "annual", nullptr), "approve");
+    EXPECT_EQ(taken(), 8.0) << "in days, an annual request without an amount takes its days";
+
+    const Reply amended = api("PATCH", leavePath(week), m_org.token, Json{{"paid_days", 3.0}});
+    ASSERT_EQ(amended.status, 200) << amended.body.toStdString();
+    EXPECT_EQ(taken(), 6.0);
+    decide(oneDay, "decline"); // revoked
+    EXPECT_EQ(taken(), 5.0);
+
+    // Four days over the year's end, four paid: the two inside this year count here.
+    decide(add(m_ann, year.end.addDays(-1), year.end.addDays(2), "annual", 4.0), "approve");
+    EXPECT_EQ(taken(), 7.0);
+
+    // Someone without a staff document: decided as ever, nothing written anywhere.
+    const std::string bobs = add(m_bob, year.start, year.start, "annual", 1.0);
+    decide(bobs, "approve");
+    EXPECT_EQ(getDoc(m_org.owner.idToken,
+                     QStringLiteral("organizations/") + m_org.owner.uid + QStringLiteral("/employees/emp-b"))
+                  .status,
+              404);
 }
 
 } // namespace TAVRIN_UNIT

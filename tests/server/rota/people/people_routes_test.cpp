@@ -137,6 +137,22 @@ TEST_F(PeopleRoutesTest, MalformedResolveRowsChangeNothing)
     EXPECT_TRUE(api("GET", QStringLiteral("/admin/staff"), m_org.token).json.empty());
 }
 
+TEST_F(PeopleRoutesTest, AProfileSavedWithAStartBeforeBirthIsRefused)
+{
+    const Json backwards = Json::array(
+        {employee("emp-a", "Ann Lee", Json{{"date_of_birth", "1990-04-01"}, {"start_date", "1989-09-30"}})});
+    const Reply saved = resolveEmployees(backwards, true);
+    EXPECT_EQ(saved.status, 400) << saved.body.toStdString();
+    EXPECT_EQ(saved.json.value("detail", std::string()),
+              "employees[0]: The start date 1989-09-30 is before the date of birth 1990-04-01.");
+    EXPECT_TRUE(api("GET", QStringLiteral("/admin/staff"), m_org.token).json.empty());
+    // The roster's own resolve still reads such a record, so screens keep working.
+    EXPECT_EQ(resolveEmployees(backwards, false).status, 200);
+    const Json fine = Json::array(
+        {employee("emp-a", "Ann Lee", Json{{"date_of_birth", "1990-04-01"}, {"start_date", "2012-09-30"}})});
+    EXPECT_EQ(resolveEmployees(fine, true).status, 200);
+}
+
 TEST_F(PeopleRoutesTest, StaffPushesKeepWhatTheyAreSentAndRefuseTheRest)
 {
     const std::string id = resolveStaff(m_org, "emp-a");

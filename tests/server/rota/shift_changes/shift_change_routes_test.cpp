@@ -76,6 +76,30 @@ protected:
     std::string m_ann, m_bob, m_client;
 };
 
+TEST_F(ShiftChangeRoutesTest, AnOfferIsWithdrawnOnceHoweverTheRequestsMeet)
+{
+    const RotaShift shift = publish(m_ann, 48);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const Reply made =
+            api("POST", QStringLiteral("/admin/open-shifts"), m_org.token, Json{{"shift_id", shift.id.toStdString()}});
+        ASSERT_EQ(made.status, 201) << made.body.toStdString();
+        const QString withdraw = path("/admin/open-shifts/%1/withdraw", QString::fromStdString(made.json["id"]));
+        const std::vector<Reply> r =
+            sendTogether(std::vector<rotatest::ConcurrentCall>(4, {"POST", withdraw, m_org.token, Json()}));
+        int withdrawn = 0;
+        for (const Reply &reply : r) {
+            if (reply.status == 200) {
+                ++withdrawn;
+                continue;
+            }
+            EXPECT_EQ(reply.status, 409) << reply.body.toStdString();
+            EXPECT_EQ(reply.json.value("detail", std::string()), "Only an open offer can be withdrawn.");
+        }
+        EXPECT_EQ(withdrawn, 1);
+    }
+}
+
 TEST_F(ShiftChangeRoutesTest, OffersAreMadeForLiveShiftsAndOnlyOpenOnesWithdrawn)
 {
     const RotaShift shift = publish(m_ann, 48);

@@ -1,0 +1,183 @@
+#include "app/services/core/worker_checks/right_to_work_register.h"
+
+#include "app/services/core/worker_checks/right_to_work_scope.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace RightToWorkRegister {
+
+QList<RightToWorkRegisterRow> buildRows(const QList<EmployeeModel> &employees,
+                                        const QList<RightToWorkCheckModel> &checks,
+                                        const QList<RightToWorkOverrideRecord> &overrides,
+                                        const QHash<QString, RightToWorkScopeFacts> &facts, const QDate &today)
+{
+    const QList<RightToWorkStatus> statuses = rightToWorkStatusesFor(checks, employees, overrides, facts);
+    QHash<QString, RightToWorkCheckModel> current;
+    for (const RightToWorkCheckModel &c : checks)
+        if (!c.isWithdrawn() && !current.contains(c.staffId))
+            current.insert(c.staffId, c);
+
+    QList<RightToWorkRegisterRow> rows;
+    rows.reserve(employees.size());
+    for (qsizetype i = 0; i < employees.size(); ++i) {
+        RightToWorkRegisterRow row{.employee = employees.at(i), .status = statuses.at(i)};
+        const RightToWorkStatus &s = row.status;
+        row.contractBasis = s.contractBasis;
+        row.engagementStart = s.engagementStart;
+        const std::optional<QString> &basis = s.contractBasis;
+        const std::optional<QString> &type = s.employmentType;
+        // An unknown basis is never replaced by the employment type.
+        if (basis) {
+            const auto entry = RightToWorkScope::inScopeFromBasis(*basis);
+            row.hasScopeRule = entry.has_value();
+            if (entry)
+                row.dutyStart = *entry;
+        } else if (type && !type->isEmpty()) {
+            row.dutyStart = RightToWorkScope::inScopeFrom(*type);
+            row.hasScopeRule = row.dutyStart.has_value();
+        }
+        row.inScopeToday = row.hasScopeRule && RightToWorkScope::workerInScope(type, today, basis, row.engagementStart);
+        row.gapToday = s.gapReasonOn(today);
+        if (const auto it = current.constFind(row.employee.id()); it != current.cend())
+            row.followUpDue = it->followUpDueOn;
+        rows << row;
+    }
+    return rows;
+}
+
+bool undecided(const RightToWorkRegisterRow &row)
+{
+    return row.inScopeToday && !row.gapToday && !row.status.hasCurrentCheck;
+}
+
+bool expiringSoon(const RightToWorkRegisterRow &row, const QDate &today)
+{
+    return row.inScopeToday && !row.gapToday && row.status.hasCurrentCheck && row.followUpDue
+           && *row.followUpDue <= today.addDays(60);
+}
+
+RightToWorkCard::StatusLine verdict(const RightToWorkRegisterRow &row, const QDate &today)
+{
+    using RightToWorkCard::cardDate;
+    using RightToWorkCard::Tone;
+    const std::optional<QString> &type = row.status.employmentType;
+    if (!row.contractBasis && (!type || type->isEmpty()))
+        return {Tone::muted, u"help_outline"_s,
+                u"No employment type recorded — this app cannot say whether a check is required."_s};
+    if (!row.hasScopeRule)
+        return {Tone::muted, u"help_outline"_s, u"This app has no scope rule for this employment type."_s};
+    if (!row.dutyStart)
+        return {Tone::muted, u"info_outline"_s,
+                u"Recorded as \""_s + rtwContractBasisLabel(row.contractBasis).value_or(QString())
+                    + u"\" — this organisation owes no right to work check for them under the Scheme."_s};
+    if (!row.inScopeToday) {
+        if (row.engagementStart && row.engagementStart->date() < *row.dutyStart)
+            return {Tone::muted, u"schedule"_s,
+                    u"Engaged on "_s + cardDate(row.engagementStart->date())
+                        + u", before this category came into scope on "_s + cardDate(*row.dutyStart) + u"."_s};
+        return {Tone::muted, u"schedule"_s, u"Comes into scope on "_s + cardDate(*row.dutyStart) + u"."_s};
+    }
+    if (!row.gapToday) {
+        if (undecided(row))
+            return {Tone::muted, u"help_outline"_s,
+                    u"The employment type on the server differs from the staff record, so this app cannot say "
+                    u"whether a check is required."_s};
+        if (expiringSoon(row, today))
+            return {Tone::warning, u"hourglass"_s, u"Follow-up check due "_s + cardDate(*row.followUpDue) + u"."_s};
+        if (row.followUpDue)
+            return {Tone::success, u"check_circle"_s,
+                    u"A valid check is on record. Follow-up due "_s + cardDate(*row.followUpDue) + u"."_s};
+        return {Tone::success, u"check_circle"_s, u"A valid check is on record."_s};
+    }
+    if (!row.status.blockReasonOn(today))
+        return {Tone::warning, u"shield"_s,
+                rightToWorkGapReasonLabel(*row.gapToday) + u" An override is on record, so shifts are not blocked."_s};
+    return {Tone::error, u"error_outline"_s, rightToWorkGapReasonLabel(*row.gapToday)};
+}
+
+QList<RightToWorkRegisterRow> filtered(const QList<RightToWorkRegisterRow> &rows, const QString &employmentType)
+{
+    if (employmentType == u"all"_s)
+        return rows;
+    QList<RightToWorkRegisterRow> kept;
+    for (const RightToWorkRegisterRow &row : rows)
+        if (row.status.employmentType == employmentType)
+            kept << row;
+    return kept;
+}
+
+RightToWorkTiles tiles(const QList<RightToWorkRegisterRow> &rows, const QDate &today)
+{
+    RightToWorkTiles t;
+    for (const RightToWorkRegisterRow &row : rows) {
+        if (row.inScopeToday)
+            ++t.inScope;
+        if (row.inScopeToday && !row.gapToday && row.status.hasCurrentCheck)
+            ++t.validCheck;
+        if (expiringSoon(row, today))
+            ++t.expiringSoon;
+        if (row.gapToday)
+            ++t.noValidCheck;
+    }
+    t.outOfScope = int(rows.size()) - t.inScope;
+    return t;
+}
+
+void sortRows(QList<RightToWorkRegisterRow> &rows, const QDate &today)
+{
+    const auto rank = [&today](const RightToWorkRegisterRow &row) {
+        if (row.gapToday)
+            return 0;
+        if (expiringSoon(row, today))
+            return 1;
+        return row.inScopeToday ? 2 : 3;
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const RightToWorkRegisterRow &a, const RightToWorkRegisterRow &b) {
+        const int ra = rank(a), rb = rank(b);
+        if (ra != rb)
+            return ra < rb;
+        return a.employee.name().toLower() < b.employee.name().toLower();
+    });
+}
+
+QString printSubtitle(qsizetype checkCount, const std::optional<RightToWorkGapsSummary> &summary)
+{
+    QString text = QString::number(checkCount) + u" check"_s + (checkCount == 1 ? QString() : u"s"_s);
+    if (summary)
+        text += u" · "_s + QString::number(summary->gaps) + u" of "_s + QString::number(summary->workersInScope)
+                + u" workers in scope without a valid check"_s;
+    return text;
+}
+
+} // namespace RightToWorkRegister
+
+#include "app/services/core/worker_checks/right_to_work_labels.h"
+
+namespace RightToWorkRegister {
+
+QList<QStringList> printedRows(const QList<RightToWorkCheckModel> &checks, const QHash<QString, QString> &names)
+{
+    using RightToWorkCard::cardDate;
+    const auto day = [](const std::optional<QDate> &d) { return d ? cardDate(*d) : QString(); };
+    QList<QStringList> rows;
+    for (const RightToWorkCheckModel &c : checks) {
+        const QString evidence = c.checkType == u"online_share_code"_s ? maskedShareCode(c.shareCode)
+                                 : c.checkType == u"manual_document"_s ? rightToWorkDocumentTypeLabel(c.documentType)
+                                                                       : QString();
+        rows << QStringList{names.value(c.staffId, c.staffId),
+                            rightToWorkCheckTypeLabel(c.checkType),
+                            cardDate(c.checkedOn),
+                            evidence,
+                            rightToWorkPermissionTypeLabel(c.permissionType),
+                            day(c.permissionExpiresOn),
+                            day(c.followUpDueOn),
+                            c.idspName.value_or(QString()),
+                            rightToWorkOutcomeLabel(c.outcome),
+                            c.statutoryExcuseEstablished ? u"Yes"_s : u"No"_s};
+    }
+    return rows;
+}
+
+} // namespace RightToWorkRegister

@@ -1,0 +1,39 @@
+// Where the right-to-work register reads: the staff list, the identity bridge and the server's current
+// checks, overrides, scope facts and gap summary; and where it prints. Replaceable by tests.
+#pragma once
+
+#include "app/base/service_holder.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class EmployeeModel;
+class OrganizationModel;
+struct PdfReportRequest;
+struct RightToWorkCheckModel;
+struct RightToWorkGapsSummary;
+struct RightToWorkOverrideRecord;
+struct RightToWorkScopeFacts;
+namespace QCoro {
+template<typename T>
+class Task;
+}
+
+class RightToWorkRegisterSource
+{
+public:
+    virtual ~RightToWorkRegisterSource() = default;
+
+    virtual QCoro::Task<QList<EmployeeModel>> fetchEmployees() = 0;
+    virtual QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> employees) = 0;
+    virtual QCoro::Task<QList<RightToWorkCheckModel>> currentChecks() = 0;
+    virtual QCoro::Task<QList<RightToWorkOverrideRecord>> overrides() = 0;
+    virtual QCoro::Task<QHash<QString, RightToWorkScopeFacts>> scopeFacts() = 0;
+    virtual QCoro::Task<RightToWorkGapsSummary> gaps() = 0;
+    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
+    virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) = 0;
+
+    static RightToWorkRegisterSource &instance();
+    static ServiceHolder<RightToWorkRegisterSource> &holder();
+};

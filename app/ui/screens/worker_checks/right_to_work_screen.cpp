@@ -1,0 +1,321 @@
+#include "app/ui/screens/worker_checks/right_to_work_screen.h"
+
+#include "app/models/employee_model.h"
+#include "app/models/organization_model.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/ui/layout/screen_registry.h"
+#include "app/ui/theme/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_load.h"
+#include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/tile_row_delegate.h"
+#include "app/ui/widgets/worker_checks/employee_right_to_work_card.h"
+#include "app/ui/screens/worker_checks/right_to_work_register_source.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QList<std::pair<QString, QString>> &tileCaptions()
+{
+    static const QList<std::pair<QString, QString>> captions{{u"inScope"_s, u"In scope"_s},
+                                                             {u"validCheck"_s, u"Valid check"_s},
+                                                             {u"expiringSoon"_s, u"Expiring soon"_s},
+                                                             {u"noValidCheck"_s, u"No valid check"_s},
+                                                             {u"outOfScope"_s, u"Out of scope"_s}};
+    return captions;
+}
+
+QLabel *registerText(const QString &text, const QString &role, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (!role.isEmpty())
+        label->setProperty("role", role);
+    return label;
+}
+
+} // namespace
+
+RightToWorkScreen::RightToWorkScreen(std::optional<QDate> fixedToday, QWidget *parent)
+    : ShellScreen(parent)
+    , m_today(fixedToday)
+    , m_source(RightToWorkRegisterSource::instance())
+{
+    setObjectName(u"rightToWorkScreen"_s);
+    setScreenTitle(u"Right to Work"_s);
+    m_print = new QAction(ShellIcons::icon(u"print"_s, ShellTheme::current().text, 20), u"Print checks"_s, this);
+    m_print->setObjectName(u"print-rtw-checks"_s);
+    m_print->setToolTip(u"Print checks"_s);
+    connect(m_print, &QAction::triggered, this, [this] { print(); });
+    setScreenActions({m_print});
+
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *column = new QVBoxLayout(content);
+    scroll->setWidget(content);
+    m_error = registerText(QString(), u"error"_s, content);
+    m_error->setObjectName(u"rtw-error"_s);
+    m_error->hide();
+    column->addWidget(m_error);
+    column->addWidget(
+        registerText(u"Where the evidence you would need in order to demonstrate a statutory excuse is missing."_s,
+                     QString(), content));
+    column->addWidget(registerText(u"The duty reaches contractor, agency, bank, casual and self-employed workers from "
+                                   u"1 October 2026. Before that date it did not, and this screen says so rather than "
+                                   u"counting them as gaps."_s,
+                                   u"note"_s, content));
+    auto *tiles = new QHBoxLayout();
+    for (const auto &[key, caption] : tileCaptions()) {
+        auto *tile = new QFrame(content);
+        tile->setProperty("role", u"card"_s);
+        auto *inner = new QVBoxLayout(tile);
+        auto *count = registerText(u"—"_s, u"statNumber"_s, tile);
+        count->setObjectName(u"rtw-tile-"_s + key);
+        inner->addWidget(count);
+        inner->addWidget(registerText(caption, u"subdued"_s, tile));
+        m_tiles.insert(key, count);
+        tiles->addWidget(tile);
+    }
+    column->addLayout(tiles);
+
+    auto *filterRow = new QHBoxLayout();
+    filterRow->addWidget(registerText(u"Employment type"_s, u"semibold"_s, content));
+    m_filterBox = new QComboBox(content);
+    m_filterBox->setObjectName(u"rtw-filter"_s);
+    m_filterBox->addItem(u"All staff"_s, u"all"_s);
+    for (const QString &key : employmentTypeKeys())
+        m_filterBox->addItem(employmentTypeLabel(key), key);
+    filterRow->addWidget(m_filterBox);
+    filterRow->addStretch(1);
+    column->addLayout(filterRow);
+    connect(m_filterBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_filter = index < 0 ? u"all"_s : m_filterBox->itemData(index).toString();
+        refresh();
+    });
+
+    m_noMatch = registerText(u"No staff match this filter."_s, u"subdued"_s, content);
+    m_noMatch->setObjectName(u"rtw-no-match"_s);
+    column->addWidget(m_noMatch);
+    m_model = new RecordTableModel<RightToWorkRegisterRow>(
+        [](const RightToWorkRegisterRow &r) { return r.employee.id(); },
+        {{u"Staff"_s, [](const RightToWorkRegisterRow &r) { return QVariant(r.employee.name()); }}}, this);
+    m_model->setRoleData(TileRoles::subtitle, [this](const RightToWorkRegisterRow &r) {
+        return QVariant(employmentTypeLabel(r.status.employmentType) + u'\n'
+                        + RightToWorkRegister::verdict(r, today()).text);
+    });
+    m_model->setRoleData(TileRoles::chevron, [](const RightToWorkRegisterRow &) { return QVariant(true); });
+    m_list = new QListView(content);
+    m_list->setObjectName(u"rtw-rows"_s);
+    m_list->setModel(m_model);
+    auto *delegate = new TileRowDelegate(m_list);
+    m_list->setItemDelegate(delegate);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setUniformItemSizes(true);
+    column->addWidget(m_list, 1);
+    connect(delegate, &TileRowDelegate::rowClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            openWorker(index.data(RecordTableRoles::idRole).toString());
+    });
+
+    m_load = new ScreenLoad(scroll, {}, this);
+    m_load->setRetry([this] { reload(); });
+    bodyLayout()->addWidget(m_load, 1);
+    refresh();
+    reload();
+}
+
+RightToWorkScreen::~RightToWorkScreen() = default;
+
+void RightToWorkScreen::registerForRightToWork()
+{
+    ScreenRegistry::registerScreen(AppScreen::rightToWork, [](const ScreenContext &, QWidget *parent) -> QWidget * {
+        return new RightToWorkScreen(std::nullopt, parent);
+    });
+}
+
+QDate RightToWorkScreen::today() const
+{
+    return m_today.value_or(QDate::currentDate());
+}
+
+QString RightToWorkScreen::errorText() const
+{
+    return m_error->isVisibleTo(this) ? m_error->text() : QString();
+}
+
+QString RightToWorkScreen::tileText(const QString &key) const
+{
+    const QLabel *tile = m_tiles.value(key);
+    return tile ? tile->text() : QString();
+}
+
+void RightToWorkScreen::setFilter(const QString &employmentType)
+{
+    const int index = m_filterBox->findData(employmentType);
+    m_filterBox->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+void RightToWorkScreen::refresh()
+{
+    m_print->setEnabled(!m_loading && !m_printing);
+    const QDate day = today();
+    QList<RightToWorkRegisterRow> shown = RightToWorkRegister::filtered(m_rows, m_filter);
+    RightToWorkRegister::sortRows(shown, day);
+    const RightToWorkTiles t = RightToWorkRegister::tiles(shown, day);
+    const QList<int> counts{t.inScope, t.validCheck, t.expiringSoon, t.noValidCheck, t.outOfScope};
+    for (qsizetype i = 0; i < tileCaptions().size(); ++i)
+        m_tiles.value(tileCaptions().at(i).first)
+            ->setText(m_loadedOnce ? QString::number(counts.at(i)) : u"—"_s); // nothing is counted until a load
+    m_model->setRecords(shown);
+    m_noMatch->setVisible(shown.isEmpty());
+    m_list->setVisible(!shown.isEmpty());
+}
+
+QCoro::Task<void> RightToWorkScreen::reload()
+{
+    const ScreenLoad::Ticket ticket = m_load->begin();
+    m_loading = true;
+    m_error->hide();
+    refresh();
+    RightToWorkRegisterSource &source = m_source;
+    const QDate day = today();
+    QList<RightToWorkRegisterRow> rows;
+    QList<RightToWorkCheckModel> checks;
+    std::optional<RightToWorkGapsSummary> summary;
+    std::exception_ptr failure;
+    try {
+        const QList<EmployeeModel> staff = co_await source.fetchEmployees();
+        if (!ticket.current())
+            co_return;
+        co_await source.resolveStaffIds(staff);
+        if (!ticket.current())
+            co_return;
+        checks = co_await source.currentChecks();
+        if (!ticket.current())
+            co_return;
+        const QList<RightToWorkOverrideRecord> overrides = co_await source.overrides();
+        if (!ticket.current())
+            co_return;
+        const QHash<QString, RightToWorkScopeFacts> facts = co_await source.scopeFacts();
+        if (!ticket.current())
+            co_return;
+        rows = RightToWorkRegister::buildRows(staff, checks, overrides, facts, day);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket.current())
+        co_return;
+    if (!failure) {
+        try {
+            summary = co_await source.gaps();
+        } catch (...) {
+            summary.reset(); // the print subtitle then says nothing of workers in scope
+        }
+        if (!ticket.current())
+            co_return;
+        m_rows = rows;
+        m_checks = checks;
+        m_summary = summary;
+        m_loadedOnce = true;
+    } else {
+        m_error->setText(EmployeeRightToWorkCard::messageFor(failure));
+        m_error->show();
+    }
+    m_loading = false;
+    refresh();
+    m_load->finish(ticket, true);
+}
+
+QCoro::Task<void> RightToWorkScreen::print()
+{
+    if (m_loading) {
+        SnackBar::show(this, u"Cannot print - the checks have not loaded yet."_s);
+        co_return;
+    }
+    if (m_printing)
+        co_return;
+    QPointer<RightToWorkScreen> self(this);
+    m_printing = true;
+    refresh();
+    RightToWorkRegisterSource &source = m_source;
+    const QList<RightToWorkCheckModel> checks = m_checks;
+    QHash<QString, QString> names;
+    for (const RightToWorkRegisterRow &row : m_rows)
+        names.insert(row.employee.id(), row.employee.name());
+    const QString subtitle = RightToWorkRegister::printSubtitle(checks.size(), m_summary);
+    const QString fileName = u"right-to-work-checks-"_s + today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s;
+    std::exception_ptr failure;
+    try {
+        const OrganizationModel organisation = co_await source.fetchOrganization();
+        if (!self)
+            co_return;
+        PdfReportRequest request;
+        request.title = u"Right to Work Checks"_s;
+        request.subtitle = subtitle;
+        request.headers = {u"Staff"_s,      u"Check type"_s,         u"Checked on"_s,    u"Document / share code"_s,
+                           u"Permission"_s, u"Permission expires"_s, u"Follow-up due"_s, u"IDSP"_s,
+                           u"Outcome"_s,    u"Statutory excuse"_s};
+        request.sections = {PdfReportSection{QString(), RightToWorkRegister::printedRows(checks, names)}};
+        request.organization = organisation;
+        request.landscape = true;
+        request.emptyMessage = u"No right-to-work checks recorded."_s;
+        co_await source.printReport(std::move(request), fileName);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        SnackBar::show(this, u"Could not print the checks - "_s + EmployeeRightToWorkCard::messageFor(failure));
+    m_printing = false;
+    refresh();
+}
+
+void RightToWorkScreen::openWorker(const QString &employeeId)
+{
+    for (const RightToWorkRegisterRow &row : m_rows) {
+        if (row.employee.id() != employeeId)
+            continue;
+        auto *dialog = new QDialog(this);
+        dialog->setObjectName(u"rightToWorkCardDialog"_s);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowTitle(u"Right to work — "_s + row.employee.name());
+        dialog->setMaximumWidth(560);
+        auto *layout = new QVBoxLayout(dialog);
+        layout->addWidget(new EmployeeRightToWorkCard(row.employee.id(), row.employee.name(), row.status.employmentType,
+                                                      today(), dialog));
+        auto *close = new QPushButton(u"Close"_s, dialog);
+        close->setProperty("variant", u"text"_s);
+        close->setAutoDefault(false);
+        layout->addWidget(close, 0, Qt::AlignRight);
+        connect(close, &QPushButton::clicked, dialog, &QDialog::close);
+        QPointer<RightToWorkScreen> self(this);
+        connect(dialog, &QDialog::finished, this, [self] {
+            if (self)
+                self->reload();
+        });
+        dialog->resize(560, 680);
+        dialog->open();
+        return;
+    }
+}

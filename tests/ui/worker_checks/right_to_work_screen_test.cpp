@@ -1,0 +1,220 @@
+// The right-to-work register over a scripted server: tiles, the "bank" filter, the order of the rows, a
+// failed first load, the printed checks and an answer that arrives after the screen has closed.
+#include "app/models/employee_model.h"
+#include "app/models/organization_model.h"
+#include "app/models/worker_checks/right_to_work_records.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/ui/screens/worker_checks/right_to_work_register_source.h"
+#include "app/ui/screens/worker_checks/right_to_work_screen.h"
+#include "app/ui/widgets/tile_row_delegate.h"
+#include "tests/support/wait_until.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListView>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+namespace TAVRIN_UNIT {
+
+const QDate kToday(2026, 12, 1);
+
+class ScriptedRegister final : public RightToWorkRegisterSource
+{
+public:
+    QList<EmployeeModel> staff;
+    QList<RightToWorkCheckModel> checks;
+    std::optional<RightToWorkGapsSummary> summary; ///< none: the summary call fails
+    std::exception_ptr failChecks;
+    std::shared_ptr<QTimer> hold;
+    std::optional<PdfReportRequest> printed;
+    QString printedFile;
+    int staffReads = 0;
+
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
+    {
+        ++staffReads;
+        if (hold) {
+            auto gate = hold;
+            co_await qCoro(gate.get(), &QTimer::timeout);
+        }
+        co_return QList<EmployeeModel>(staff);
+    }
+    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel>) override { co_return; }
+    QCoro::Task<QList<RightToWorkCheckModel>> currentChecks() override
+    {
+        if (failChecks)
+            std::rethrow_exception(failChecks);
+        co_return QList<RightToWorkCheckModel>(checks);
+    }
+    QCoro::Task<QList<RightToWorkOverrideRecord>> overrides() override { co_return {}; }
+    QCoro::Task<QHash<QString, RightToWorkScopeFacts>> scopeFacts() override { co_return {}; }
+    QCoro::Task<RightToWorkGapsSummary> gaps() override
+    {
+        if (!summary)
+            throw std::runtime_error("no summary");
+        co_return RightToWorkGapsSummary(*summary);
+    }
+    QCoro::Task<OrganizationModel> fetchOrganization() override { co_return OrganizationModel::empty(); }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        printed = request;
+        printedFile = fileName;
+        co_return;
+    }
+};
+
+EmployeeModel person(const QString &id, const QString &name, const QString &type)
+{
+    EmployeeModel::Fields f;
+    f.id = id;
+    f.name = name;
+    f.employmentType = type;
+    return EmployeeModel(f);
+}
+
+RightToWorkCheckModel passed(const QString &staffId)
+{
+    RightToWorkCheckModel c;
+    c.id = u"chk-"_s + staffId;
+    c.staffId = staffId;
+    c.checkType = u"online_share_code"_s;
+    c.shareCode = u"W12345678"_s;
+    c.checkedOn = QDate(2026, 11, 2);
+    c.permissionType = u"unlimited"_s;
+    c.outcome = u"pass"_s;
+    c.statutoryExcuseEstablished = true;
+    return c;
+}
+
+class RightToWorkScreenTest : public ::testing::Test
+{
+protected:
+    ScriptedRegister *server = nullptr;
+    void SetUp() override
+    {
+        auto made = std::make_unique<ScriptedRegister>();
+        server = made.get();
+        server->staff = {person(u"e1"_s, u"zoe Ward"_s, u"permanent"_s),
+                         person(u"e2"_s, u"Adam Hill"_s, u"permanent"_s), person(u"e3"_s, u"Cara Bank"_s, u"casual"_s)};
+        server->checks = {passed(u"e1"_s)};
+        RightToWorkRegisterSource::holder().install(std::move(made));
+    }
+    void TearDown() override { RightToWorkRegisterSource::holder().reset(); }
+
+    static QStringList names(RightToWorkScreen &screen)
+    {
+        QStringList out;
+        for (int r = 0; r < screen.rows()->model()->rowCount(); ++r)
+            out << screen.rows()->model()->index(r, 0).data().toString() + u": "_s
+                       + screen.rows()->model()->index(r, 0).data(TileRoles::subtitle).toString().section(u'\n', 1);
+        return out;
+    }
+    static QStringList tiles(RightToWorkScreen &screen)
+    {
+        QStringList out;
+        for (const QString &key :
+             {u"inScope"_s, u"validCheck"_s, u"expiringSoon"_s, u"noValidCheck"_s, u"outOfScope"_s})
+            out << screen.tileText(key);
+        return out;
+    }
+};
+
+TEST_F(RightToWorkScreenTest, RowsTilesAndTheFilter)
+{
+    RightToWorkScreen screen(kToday);
+    screen.resize(1000, 800);
+    screen.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen.isLoading(); }));
+    // On 1 December 2026 a casual worker is in scope too: gaps first, then by name whatever its case.
+    EXPECT_EQ(names(screen), (QStringList{u"Adam Hill: No check recorded yet"_s,
+                                          u"Cara Bank: In scope from 1 October 2026 — no check recorded yet"_s,
+                                          u"zoe Ward: A valid check is on record."_s}));
+    EXPECT_EQ(tiles(screen), (QStringList{u"3"_s, u"1"_s, u"0"_s, u"2"_s, u"0"_s}));
+    EXPECT_TRUE(screen.printAction()->isEnabled());
+
+    screen.setFilter(u"bank"_s);
+    EXPECT_EQ(tiles(screen), (QStringList{u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}));
+    EXPECT_TRUE(screen.findChild<QLabel *>(u"rtw-no-match"_s)->isVisible());
+    screen.setFilter(u"casual"_s);
+    EXPECT_EQ(names(screen), QStringList{u"Cara Bank: In scope from 1 October 2026 — no check recorded yet"_s});
+}
+
+TEST_F(RightToWorkScreenTest, AFailedFirstLoadCountsNothing)
+{
+    server->failChecks =
+        std::make_exception_ptr(RotaApiException(503, uR"({"detail":{"message":"Down for upkeep"}})"_s));
+    RightToWorkScreen screen(kToday);
+    screen.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen.isLoading(); }));
+    EXPECT_EQ(screen.errorText(), u"Down for upkeep"_s);
+    EXPECT_EQ(tiles(screen), (QStringList{u"—"_s, u"—"_s, u"—"_s, u"—"_s, u"—"_s}));
+    EXPECT_TRUE(screen.findChild<QLabel *>(u"rtw-no-match"_s)->isVisible());
+}
+
+TEST_F(RightToWorkScreenTest, PrintingCarriesTheCountsAndMaskedCodes)
+{
+    struct Case
+    {
+        QList<RightToWorkCheckModel> checks;
+        std::optional<RightToWorkGapsSummary> summary;
+        QString subtitle;
+    };
+    RightToWorkGapsSummary two;
+    two.gaps = 2;
+    two.workersInScope = 5;
+    const Case cases[] = {
+        {{passed(u"e1"_s)}, std::nullopt, u"1 check"_s},
+        {{}, two, u"0 checks · 2 of 5 workers in scope without a valid check"_s},
+    };
+    for (const Case &c : cases) {
+        server->checks = c.checks;
+        server->summary = c.summary;
+        server->printed.reset();
+        RightToWorkScreen screen(kToday);
+        screen.show();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !screen.isLoading(); }));
+        screen.printAction()->trigger();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return server->printed.has_value(); }));
+        EXPECT_EQ(server->printed->title, u"Right to Work Checks"_s);
+        EXPECT_EQ(server->printed->subtitle, c.subtitle);
+        EXPECT_EQ(server->printed->emptyMessage, u"No right-to-work checks recorded."_s);
+        EXPECT_TRUE(server->printed->landscape);
+        EXPECT_EQ(server->printedFile, u"right-to-work-checks-2026-12-01.pdf"_s);
+        if (!c.checks.isEmpty()) {
+            EXPECT_EQ(server->printed->sections.value(0).rows.value(0),
+                      (QStringList{u"zoe Ward"_s, u"Online check (share code)"_s, u"02 Nov 2026"_s, u"******678"_s,
+                                   u"Unlimited"_s, QString(), QString(), QString(), u"Passed"_s, u"Yes"_s}));
+        }
+    }
+}
+
+TEST_F(RightToWorkScreenTest, AnAnswerAfterTheScreenClosedChangesNothing)
+{
+    server->hold = std::make_shared<QTimer>();
+    server->hold->setSingleShot(true);
+    server->hold->setInterval(0);
+    auto screen = std::make_unique<RightToWorkScreen>(kToday);
+    screen->show();
+    ASSERT_TRUE(screen->isLoading());
+    screen.reset();
+    bool released = false;
+    QObject::connect(server->hold.get(), &QTimer::timeout, [&released] { released = true; });
+    server->hold->start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return released; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server->staffReads, 1);
+}
+
+} // namespace TAVRIN_UNIT
+} // namespace
