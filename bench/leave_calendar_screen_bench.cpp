@@ -9,6 +9,7 @@
 #include "app/ui/screens/leave_availability/leave_calendar_source.h"
 #include "app/ui/screens/leave_availability/team_leave_calendar_screen.h"
 #include "platform/stores/memory_preference_store.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -28,27 +29,24 @@ constexpr int kRequests = 40000;
 class BenchLeaveSource final : public LeaveCalendarSource
 {
 public:
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { co_return QList<EmployeeModel>(staff); }
-    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel>) override { co_return; }
     QCoro::Task<QList<TimeOffRequestModel>> getOpenAndApprovedLeave() override
     {
         co_return QList<TimeOffRequestModel>(requests);
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { co_return OrganizationModel::empty(); }
     QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
 
-    QList<EmployeeModel> staff;
     QList<TimeOffRequestModel> requests;
 };
 
 void BM_LeaveCalendarMonthSwitch(benchmark::State &state)
 {
     BenchLeaveSource source;
+    testsupport::FakeOrgDirectory::Installed directory;
     for (int i = 0; i < kStaff; ++i) {
         EmployeeModel::Fields f;
         f.id = u"e"_s + QString::number(i);
         f.name = u"Worker "_s + QString::number(i);
-        source.staff << EmployeeModel(f);
+        directory->employees << EmployeeModel(f);
     }
     const QDate start = QDate::currentDate().addYears(-1);
     for (int i = 0; i < kRequests; ++i) {

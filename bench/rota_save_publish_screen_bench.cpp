@@ -8,7 +8,7 @@
 #include "app/services/rota_api/rota_api_rota.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
-#include "app/ui/screens/rota/rota_publish_coordinator.h"
+#include "app/services/rota_publish/rota_publish_coordinator.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_options.h"
 #include "platform/cloud/rest_cloud_auth.h"

@@ -35,19 +35,7 @@ set(rules
 # Crossings that are known and on their way out (file, then the header it may still include until then). A
 # new entry needs a reason a reviewer accepts; the list only ever gets shorter.
 set(pending
-  # The screens still build the staff, client and organisation reads of their neighbours' sources and read
-  # error details themselves, until one shared directory and the error texts take these over.
-  "app/ui/screens/leave_availability/leave_calendar_source.cpp app/ui/screens/staff_sites/teams_source.h"
-  "app/ui/screens/leave_availability/important_dates_source.cpp app/ui/screens/staff_sites/teams_source.h"
-  "app/ui/screens/leave_availability/profile_requests_source.cpp app/ui/screens/staff_sites/teams_source.h"
-  "app/ui/screens/leave_availability/leave_source.cpp app/ui/screens/staff_sites/teams_source.h"
-  "app/ui/screens/leave_availability/swap_approval_source.cpp app/ui/screens/staff_sites/teams_source.h"
-  "app/ui/screens/leave_availability/holiday_pay_dialogs.cpp QJsonDocument"
-  "app/ui/screens/leave_availability/annual_leave_records_screen.cpp QJsonDocument"
-  "app/ui/screens/staff_sites/staff_records_source.cpp platform/cloud/cloud_auth.h"
-  "app/ui/screens/staff_sites/staff_records_source.cpp nlohmann/json.hpp"
-  "app/ui/screens/staff_sites/site_form_rules.cpp nlohmann/json.hpp"
-  "app/ui/screens/staff_sites/employee_dialog.cpp platform/delivery/file_picker.h"
+  # The sign-in screens word the cloud sign-in's own failures until the sign-in gateway words them.
   "app/ui/screens/auth/login_screen.cpp platform/cloud/cloud_error.h"
   "app/ui/screens/auth/change_password_screen.cpp platform/cloud/cloud_error.h"
   # The staff list picker is a screen of its own kind, shared by two subsystems.

@@ -15,5 +15,10 @@ std::optional<ProfilePack> ProfilePack::fromJson(const QJsonValue &value)
                 pack.roleSuggestions.append(item.toString());
         }
     }
+    for (const QJsonValue item : pack.raw.value(QStringLiteral("shift_types")).toArray()) {
+        const QString key = item.toString().trimmed().toLower();
+        if (!key.isEmpty())
+            pack.shiftTypes.append(key);
+    }
     return pack;
 }

@@ -2,11 +2,16 @@
 
 #include "app/models/doc_value.h"
 #include "app/models/employee_model.h"
+#include "app/services/app_functions.h"
+#include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/document_query.h"
 #include "platform/cloud/document_store.h"
 
+#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
+
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -79,4 +84,22 @@ QCoro::Task<void> EmployeesMixin::deleteEmployee(QString id)
     } catch (...) {
         raiseWrapped(u"Failed to delete employee: "_s);
     }
+}
+
+QCoro::Task<QString> EmployeesMixin::createEmployee(EmployeeModel employee)
+{
+    const std::optional<CloudUser> user = auth().currentUser();
+    if (!user)
+        throw std::runtime_error("No organisation account is signed in.");
+    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    data["orgId"] = user->uid.toStdString();
+    data["employee"] = docToJson(employee.toCallableMap());
+    const nlohmann::ordered_json result =
+        co_await AppFunctions::call(QStringLiteral("createEmployee"), data, CallableFunctions::Result::Anything);
+    if (result.is_object()) {
+        const auto id = result.find("id");
+        if (id != result.end() && id->is_string())
+            co_return QString::fromStdString(id->get<std::string>());
+    }
+    co_return QString();
 }

@@ -4,6 +4,7 @@
 #include "app/services/firestore_service/firestore_service_base.h"
 
 #include <QList>
+#include <QString>
 
 #include <optional>
 
@@ -24,6 +25,9 @@ public:
     StoreValueStream<QList<EmployeeModel>> *streamEmployees(QObject *owner);
     /// Updates the member's keys; StoreOperationError "Failed to update employee: ..." on failure.
     QCoro::Task<void> updateEmployee(QString id, EmployeeModel employee);
+    /// Creates the member through the "createEmployee" function with the member's callable map; the id it
+    /// answered, or empty when none. Throws std::runtime_error when no organisation account is signed in.
+    QCoro::Task<QString> createEmployee(EmployeeModel employee);
     /// StoreOperationError "Failed to delete employee: ..." on failure.
     QCoro::Task<void> deleteEmployee(QString id);
 

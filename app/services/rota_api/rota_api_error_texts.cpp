@@ -164,6 +164,17 @@ QString displayDetail(const QString &detail)
     return (message && !message->isEmpty()) ? *message : detail;
 }
 
+std::optional<QString> refusalMessage(const QString &detail)
+{
+    const auto parsed = errorTextsParse(detail);
+    if (!parsed || !parsed->is_object())
+        return std::nullopt;
+    const auto message = errorTextsStringMember(errorTextsStructured(*parsed), "message");
+    if (!message || message->isEmpty())
+        return std::nullopt;
+    return message;
+}
+
 std::optional<QString> validationErrorMessage(const std::exception &failure)
 {
     const auto *api = dynamic_cast<const RotaApiException *>(&failure);

@@ -27,6 +27,9 @@ namespace rotaapi {
 /// The best text for people from a `RotaApiException` detail; never empty-handed (falls back to `detail`).
 QString displayDetail(const QString &detail);
 
+/// The non-empty "message" of a structured refusal detail (a JSON object, or the object under its "detail"),
+/// or none when the detail is not such an object or carries no message.
+std::optional<QString> refusalMessage(const QString &detail);
 /// True for the server's 403 refusal of sensitive HR records ("SENSITIVE_HR_NOT_PERMITTED" in the detail) to an
 /// account without that access.
 bool isSensitiveHrRefusal(const std::exception_ptr &failure);

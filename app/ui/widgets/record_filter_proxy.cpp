@@ -48,8 +48,21 @@ void RecordFilterProxy::followSearchField(QLineEdit *field)
     connect(field, &QObject::destroyed, this, [this] { m_field = nullptr; });
 }
 
+void RecordFilterProxy::setRowPredicate(std::function<bool(int)> accepts)
+{
+    m_accepts = std::move(accepts);
+    invalidateRowsFilter();
+}
+
+void RecordFilterProxy::refilter()
+{
+    invalidateRowsFilter();
+}
+
 bool RecordFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
+    if (m_accepts && !m_accepts(sourceRow))
+        return false;
     if (m_words.isEmpty())
         return true;
     const QAbstractItemModel *model = sourceModel();

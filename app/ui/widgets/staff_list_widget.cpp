@@ -4,6 +4,7 @@
 #include "app/services/live/live_sources.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/error_retry_view.h"
+#include "app/ui/widgets/record_filter_proxy.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
@@ -22,34 +23,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-/// Keeps the rows whose name or role, lower-cased, holds the search text as typed (not trimmed).
-class StaffSearchProxy final : public QSortFilterProxyModel
-{
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-    void setSearch(const QString &lowered)
-    {
-        if (lowered == m_text)
-            return;
-        m_text = lowered;
-        invalidateRowsFilter();
-    }
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &) const override
-    {
-        if (m_text.isEmpty())
-            return true;
-        const auto *model = static_cast<const RecordTableModel<EmployeeModel> *>(sourceModel());
-        const EmployeeModel &e = model->at(sourceRow);
-        return e.name().toLower().contains(m_text) || e.role().toLower().contains(m_text);
-    }
-
-private:
-    QString m_text;
-};
 
 namespace {
 
@@ -157,7 +130,7 @@ StaffListWidget::StaffListWidget(Options options, QWidget *parent)
                                               {{u"Name"_s, [](const EmployeeModel &e) { return QVariant(e.name()); }},
                                                {u"Role"_s, [](const EmployeeModel &e) { return QVariant(e.role()); }}},
                                               this))
-    , m_proxy(new StaffSearchProxy(this))
+    , m_proxy(new RecordFilterProxy(this))
 {
     setObjectName(u"staffListWidget"_s);
     if (!m_options.feed)
@@ -174,8 +147,17 @@ StaffListWidget::StaffListWidget(Options options, QWidget *parent)
     m_search->setPlaceholderText(u"Search staff..."_s);
     m_search->setClearButtonEnabled(true);
     m_search->addAction(ShellIcons::icon(u"search"_s, ShellTheme::current().subdued, 18), QLineEdit::LeadingPosition);
-    connect(m_search, &QLineEdit::textChanged, this,
-            [this](const QString &text) { m_proxy->setSearch(text.toLower()); });
+    // The name or role, lower-cased, holds the search text as typed (not trimmed).
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        const QString lowered = text.toLower();
+        if (lowered.isEmpty()) {
+            m_proxy->setPredicate<EmployeeModel>({});
+            return;
+        }
+        m_proxy->setPredicate<EmployeeModel>([lowered](const EmployeeModel &e) {
+            return e.name().toLower().contains(lowered) || e.role().toLower().contains(lowered);
+        });
+    });
 
     m_proxy->setSourceModel(m_model);
     m_list->setObjectName(u"staffListView"_s);

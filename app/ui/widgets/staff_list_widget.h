@@ -23,7 +23,7 @@ class QLineEdit;
 class QListView;
 class QModelIndex;
 class ScreenLoad;
-class StaffSearchProxy;
+class RecordFilterProxy;
 template<typename T>
 class RecordTableModel;
 
@@ -83,7 +83,7 @@ private:
     QLineEdit *m_search;
     QListView *m_list;
     RecordTableModel<EmployeeModel> *m_model;
-    StaffSearchProxy *m_proxy;
+    RecordFilterProxy *m_proxy;
     ScreenLoad *m_load;
     LiveValue<QList<EmployeeModel>> *m_live = nullptr;
 };

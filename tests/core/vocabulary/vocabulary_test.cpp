@@ -169,6 +169,16 @@ TEST(ProfilePackRecord, OnlyAnObjectIsAPack)
     const auto empty = ProfilePack::fromJson(QJsonObject{});
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->roleSuggestions.isEmpty());
+    EXPECT_TRUE(empty->shiftTypes.isEmpty());
+}
+
+TEST(ProfilePackRecord, ShiftTypesAreTrimmedLowerCaseKeys)
+{
+    const auto pack = ProfilePack::fromJson(
+        QJsonObject{{u"shift_types"_s, QJsonArray{u" Early "_s, 4, u""_s, u"   "_s, u"NIGHT"_s, QJsonObject{}}}});
+    ASSERT_TRUE(pack.has_value());
+    EXPECT_EQ(pack->shiftTypes, (QStringList{u"early"_s, u"night"_s}));
+    EXPECT_TRUE(ProfilePack::fromJson(QJsonObject{{u"shift_types"_s, u"early"_s}})->shiftTypes.isEmpty());
 }
 
 TEST_F(VocabularyTest, StaffRolesComeFromThePackOrTheSector)

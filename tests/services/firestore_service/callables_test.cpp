@@ -1,6 +1,8 @@
 // The operations that only call a cloud function, against functions registered on the local back end.
 #include "tests/services/firestore_service/store_fixture.h"
 
+#include "app/models/doc_value.h"
+#include "app/models/employee_model.h"
 #include "platform/cloud/cloud_error.h"
 
 #include <nlohmann/json.hpp>
@@ -95,6 +97,39 @@ TEST_F(CallablesTest, SignedOutCallsFailAsTheFunctionsClientDoesWithoutARequest)
     }
     EXPECT_NO_THROW(run(service().cleanupOrphanedStaffPushDocs(u"s1"_s, u"jo"_s)));
     EXPECT_TRUE(m_sent.is_null()); // neither function was reached
+}
+
+TEST_F(CallablesTest, CreateEmployeeSendsTheCallableMapAndReadsOnlyATextId)
+{
+    Json answer;
+    answerWith(u"createEmployee"_s, &answer);
+    const EmployeeModel ann(u""_s, u"Ann Lee"_s, u"Carer"_s, 37.5);
+    struct Case
+    {
+        const char *name;
+        Json result;
+        const char *id;
+    };
+    const std::vector<Case> cases = {
+        {"text id", Json{{"id", "emp9"}}, "emp9"},
+        {"numeric id", Json{{"id", 9}}, ""},
+        {"no id", Json::object(), ""},
+        {"not an object", Json("emp9"), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = c.result;
+        m_sent = Json();
+        EXPECT_EQ(run(service().createEmployee(ann)), QString::fromUtf8(c.id));
+        ASSERT_TRUE(m_sent.is_object());
+        EXPECT_EQ(m_sent.value("orgId", ""), m_uid.toStdString());
+        EXPECT_EQ(m_sent["employee"], docToJson(ann.toCallableMap()));
+    }
+
+    m_sent = Json();
+    m_auth->signOut();
+    EXPECT_THROW(run(service().createEmployee(ann)), std::runtime_error);
+    EXPECT_TRUE(m_sent.is_null());
 }
 
 } // namespace TAVRIN_UNIT

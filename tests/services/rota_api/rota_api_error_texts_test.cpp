@@ -49,6 +49,36 @@ TEST(RotaApiErrorTexts, DisplayDetailPrefersAStructuredMessage)
     EXPECT_EQ(refusal(500, "[1,2]").displayDetail(), u"[1,2]"_s);
 }
 
+TEST(RotaApiErrorTexts, RefusalMessageReadsTheStructuredMessageOnly)
+{
+    struct Case
+    {
+        const char *detail;
+        const char *expected; ///< nullptr: none
+    };
+    const Case cases[] = {
+        {R"({"detail":{"error":"X","message":"Use the other unit"}})", "Use the other unit"},
+        {R"({"error":"X","message":"Top level"})", "Top level"},
+        // A string "detail" is not a structure: the top-level message still counts.
+        {R"({"detail":"words","message":"Top level"})", "Top level"},
+        {R"({"detail":"words"})", nullptr},
+        {R"({"detail":{"message":""}})", nullptr},
+        {R"({"detail":{"message":7}})", nullptr},
+        {R"({"detail":{"other":"x"},"message":"outer"})", nullptr},
+        {"[1,2]", nullptr},
+        {"plain words", nullptr},
+        {"", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.detail);
+        const std::optional<QString> message = rotaapi::refusalMessage(QString::fromUtf8(c.detail));
+        if (c.expected)
+            EXPECT_EQ(message, QString::fromUtf8(c.expected));
+        else
+            EXPECT_FALSE(message.has_value());
+    }
+}
+
 class RotaApiValidationText : public ::testing::TestWithParam<TextCase>
 {};
 

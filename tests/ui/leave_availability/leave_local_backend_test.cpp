@@ -12,6 +12,7 @@
 #include "app/ui/screens/leave_availability/leave_dialogs.h"
 #include "app/ui/screens/leave_availability/leave_manager_page.h"
 #include "app/ui/screens/leave_availability/leave_review.h"
+#include "app/ui/widgets/reason_dialog.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/cloud/callable_functions.h"
@@ -215,7 +216,7 @@ TEST_F(LeaveLocalBackendTest, ApprovalOverAPublishedShiftReleasesItWithTheChosen
 
     // Revoking frees the days.
     page.declineRequest(booked, true);
-    DeclineLeaveDialog *revoke = visible<DeclineLeaveDialog>(&page);
+    ReasonDialog *revoke = visible<ReasonDialog>(&page);
     ASSERT_NE(revoke, nullptr);
     QTest::mouseClick(revoke->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return bar(&page) == u"Leave revoked."_s; }, 10000))

@@ -11,6 +11,7 @@
 #include "app/ui/screens/leave_availability/leave_review.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/form_field.h"
+#include "app/ui/widgets/reason_dialog.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/tile_row_delegate.h"
@@ -308,7 +309,7 @@ TEST_F(LeaveManagerTest, DeclineAndRevokeSendTheTrimmedReason)
         clearBar();
         changed.clear();
         page->declineRequest(request(u"p1"_s, mar3, mar5), c.revoke);
-        auto *d = dialog<DeclineLeaveDialog>();
+        auto *d = dialog<ReasonDialog>();
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), c.title);
         EXPECT_EQ(d->confirmButton()->text(), c.revoke ? u"Revoke"_s : u"Decline"_s);
@@ -323,7 +324,7 @@ TEST_F(LeaveManagerTest, DeclineAndRevokeSendTheTrimmedReason)
     changed.clear();
     source.failures[u"declineLeave"_s] = std::make_exception_ptr(std::runtime_error("refused"));
     page->declineRequest(request(u"p1"_s, mar3, mar5), true);
-    auto *d = dialog<DeclineLeaveDialog>();
+    auto *d = dialog<ReasonDialog>();
     ASSERT_NE(d, nullptr);
     QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
     EXPECT_TRUE(testsupport::waitUntil([&] { return bar() == u"Failed to revoke: refused"_s; }));
@@ -783,9 +784,9 @@ TEST_F(LeaveTileButtonsTest, EachButtonOpensItsOwnStep)
         std::function<bool()> opened;
     };
     const QList<Case> cases = {
-        {u"pending"_s, 0, opens<LeaveReviewDialog>()},     {u"pending"_s, 1, opens<DeclineLeaveDialog>()},
+        {u"pending"_s, 0, opens<LeaveReviewDialog>()},     {u"pending"_s, 1, opens<ReasonDialog>()},
         {u"booked"_s, 0, opens<HolidayPayRecordDialog>()}, {u"booked"_s, 1, opens<LeaveReviewDialog>()},
-        {u"booked"_s, 2, opens<DeclineLeaveDialog>()},
+        {u"booked"_s, 2, opens<ReasonDialog>()},
     };
     for (const Case &k : cases) {
         clickButton(k.which, 0, k.button);

@@ -269,8 +269,8 @@ TEST_F(ProfileRequestsTest, ApprovingAndRejectingSendOnlyWhatTheySayAndReload)
     screen->reject(request);
     QDialog *rejectDialog = dialogNamed(u"profileRejectDialog"_s);
     ASSERT_TRUE(rejectDialog);
-    rejectDialog->findChild<QPlainTextEdit *>(u"rejectReason"_s)->setPlainText(u"   "_s);
-    rejectDialog->findChild<QPushButton *>(u"rejectConfirm"_s)->click();
+    rejectDialog->findChild<QPlainTextEdit *>(u"profileRejectReason"_s)->setPlainText(u"   "_s);
+    rejectDialog->findChild<QPushButton *>(u"profileRejectConfirm"_s)->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == u"Request rejected."_s; }));
     ASSERT_EQ(source.decisions.size(), 2);
     EXPECT_EQ(RotaApiProfileChanges::decisionBody(source.decisions[1].action, source.decisions[1].options).dump(),

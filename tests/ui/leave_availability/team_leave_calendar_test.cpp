@@ -8,6 +8,7 @@
 #include "app/ui/screens/leave_availability/leave_calendar_grid.h"
 #include "app/ui/screens/leave_availability/leave_calendar_source.h"
 #include "app/ui/screens/leave_availability/team_leave_calendar_screen.h"
+#include "tests/support/fake_org_directory.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/leave_availability/requests_test_support.h"
 #include "tests/support/wait_until.h"
@@ -47,18 +48,12 @@ EmployeeModel worker(const QString &id, const QString &name, const QString &stat
 class FakeLeaveCalendarSource final : public LeaveCalendarSource
 {
 public:
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { co_return QList<EmployeeModel>(staff); }
-    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel>) override { co_return; }
     QCoro::Task<QList<TimeOffRequestModel>> getOpenAndApprovedLeave() override
     {
         ++loads;
         if (error)
             std::rethrow_exception(error);
         co_return QList<TimeOffRequestModel>(requests);
-    }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        co_return OrganizationModel(OrganizationModel::Fields{});
     }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
@@ -68,7 +63,6 @@ public:
 
     QList<QPair<PdfReportRequest, QString>> printed;
 
-    QList<EmployeeModel> staff;
     QList<TimeOffRequestModel> requests;
     std::exception_ptr error;
     int loads = 0;
@@ -84,6 +78,7 @@ protected:
         return screen;
     }
     FakeLeaveCalendarSource source;
+    testsupport::FakeOrgDirectory::Installed directory;
 };
 
 TEST(LeaveCalendarGrid, TheGridHoldsSixWeeksFromMondayAndRequestsKeepTheirDaysInEveryZone)
@@ -162,7 +157,8 @@ TEST(LeaveCalendarGrid, BadgesTurnWithTheShareOfActiveStaffOffAndLabelsNameEvery
 
 TEST_F(TeamLeaveCalendarTest, DaysShowTheirChipsAndTheSheetListsWhoIsOff)
 {
-    source.staff = {worker(u"e1"_s, u"Ann Lee"_s), worker(u"e2"_s, u"Bob Hart"_s), worker(u"e3"_s, u"Cara Diaz"_s)};
+    directory->employees = {worker(u"e1"_s, u"Ann Lee"_s), worker(u"e2"_s, u"Bob Hart"_s),
+                            worker(u"e3"_s, u"Cara Diaz"_s)};
     const QDate month(QDate::currentDate().year(), QDate::currentDate().month(), 1);
     const QByteArray day = month.addDays(9).toString(Qt::ISODate).toLatin1();
     const QByteArray next = month.addDays(10).toString(Qt::ISODate).toLatin1();
@@ -204,7 +200,7 @@ TEST_F(TeamLeaveCalendarTest, DaysShowTheirChipsAndTheSheetListsWhoIsOff)
 
 TEST_F(TeamLeaveCalendarTest, AFailedLoadKeepsWhatWasShownAndSaysSo)
 {
-    source.staff = {worker(u"e1"_s, u"Ann Lee"_s)};
+    directory->employees = {worker(u"e1"_s, u"Ann Lee"_s)};
     const QDate month(QDate::currentDate().year(), QDate::currentDate().month(), 1);
     const QByteArray day = month.addDays(2).toString(Qt::ISODate).toLatin1();
     source.requests = {leaveOf(u"r1"_s, u"e1"_s, day, day)};
@@ -219,7 +215,7 @@ TEST_F(TeamLeaveCalendarTest, AFailedLoadKeepsWhatWasShownAndSaysSo)
 
 TEST_F(TeamLeaveCalendarTest, PrintingTakesEachAbsenceOfTheMonthOnce)
 {
-    source.staff = {worker(u"e1"_s, u"Ann Lee"_s)};
+    directory->employees = {worker(u"e1"_s, u"Ann Lee"_s)};
     source.requests = {leaveOf(u"r1"_s, u"e1"_s, "2026-03-30", "2026-04-02"),
                        leaveOf(u"r2"_s, u"ghost"_s, "2026-04-20", "2026-04-21", "pending", "sick")};
     TeamLeaveCalendarScreen *screen = open();

@@ -12,6 +12,7 @@
 #include "platform/cloud/document_watch.h"
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/screen_host_fixture.h"
 #include "tests/support/wait_until.h"
 
 #include <QAction>
@@ -91,25 +92,10 @@ NotificationModel notifCentreItem(const QString &id, NotificationType type, bool
     return n;
 }
 
-class NotificationCentreTest : public ::testing::Test
+class NotificationCentreTest : public testsupport::ScreenHostFixture
 {
 protected:
-    void SetUp() override
-    {
-        PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
-        host = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(host.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        controller = new ShellAppBarController(host.get());
-        scope = new ShellAppBarScope(controller, host.get());
-        layout->addWidget(scope);
-        host->resize(1000, 700);
-    }
-    void TearDown() override
-    {
-        host.reset();
-        PreferenceStore::install(nullptr);
-    }
+    NotificationCentreTest() { hostSize = QSize(1000, 700); }
 
     NotificationCentreScreen *open()
     {
@@ -129,9 +115,6 @@ protected:
     }
 
     NotifCentreFakeSource source;
-    std::unique_ptr<QWidget> host;
-    ShellAppBarController *controller = nullptr;
-    ShellAppBarScope *scope = nullptr;
     QList<DashboardNavigation> navigations;
 };
 

@@ -6,9 +6,7 @@
 #include "app/models/employee_model.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
-#include "app/ui/layout/shell_appbar_controller.h"
-#include "app/ui/widgets/snack_bar.h"
-#include "platform/stores/memory_preference_store.h"
+#include "tests/support/screen_host_fixture.h"
 
 #include <QApplication>
 #include <QDate>
@@ -48,61 +46,11 @@ private:
     std::shared_ptr<QTimer> m_timer = std::make_shared<QTimer>();
 };
 
-class RotaActionsScreenTest : public ::testing::Test
+/// The shared screen window, a little taller for the planner.
+class RotaActionsScreenTest : public testsupport::ScreenHostFixture
 {
 protected:
-    void SetUp() override
-    {
-        PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
-        host = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(host.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        controller = new ShellAppBarController(host.get());
-        scope = new ShellAppBarScope(controller, host.get());
-        layout->addWidget(scope);
-        host->resize(1300, 900);
-    }
-    void TearDown() override
-    {
-        QList<QPointer<QWidget>> dialogs;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w))
-                dialogs.append(w);
-        host.reset();
-        for (const QPointer<QWidget> &w : std::as_const(dialogs))
-            delete w.data();
-        PreferenceStore::install(nullptr);
-    }
-
-    template<typename S>
-    S *show(S *screen)
-    {
-        scope->setScreen(screen);
-        host->show();
-        return screen;
-    }
-
-    /// The text of the message bar over the host window now; empty when none.
-    QString bar() const
-    {
-        const SnackBar *b = SnackBar::current(host.get());
-        return b ? b->text() : QString();
-    }
-    void clearBar() const
-    {
-        if (SnackBar *b = SnackBar::current(host.get()))
-            delete b;
-    }
-
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-
-    std::unique_ptr<QWidget> host;
-    ShellAppBarController *controller = nullptr;
-    ShellAppBarScope *scope = nullptr;
+    RotaActionsScreenTest() { hostSize = QSize(1300, 900); }
 };
 
 /// The Monday the rota tests plan around.

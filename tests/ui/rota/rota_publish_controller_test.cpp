@@ -11,7 +11,7 @@
 #include "app/ui/widgets/snack_bar.h"
 #include "bench/support/scheduler_instances.h"
 #include "platform/stores/memory_protected_store.h"
-#include "tests/ui/rota/rota_publish_test_server.h"
+#include "tests/services/rota_publish/rota_publish_test_server.h"
 
 #include <QApplication>
 #include <QDialog>

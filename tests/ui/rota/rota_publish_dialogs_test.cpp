@@ -14,7 +14,7 @@
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/stores/memory_protected_store.h"
 #include "tests/support/record_builders.h"
-#include "tests/ui/rota/rota_publish_test_server.h"
+#include "tests/services/rota_publish/rota_publish_test_server.h"
 #include "tests/support/wait_until.h"
 
 #include <QApplication>

@@ -18,12 +18,14 @@
 #include "app/ui/screens/leave_availability/important_dates_screen.h"
 #include "app/ui/screens/leave_availability/important_dates_source.h"
 #include "app/ui/screens/staff_sites/clients_screen.h"
+#include "app/ui/widgets/record_filter_proxy.h"
 #include "app/ui/widgets/empty_state.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
+#include "tests/support/screen_host_fixture.h"
 #include "tests/ui/staff_sites/clients_fake_source.h"
 #include "tests/support/wait_until.h"
 
@@ -66,27 +68,20 @@ void useResidentWords()
     SectorVocabulary::instance().adoptFromBroker(std::nullopt, u"care"_s, u"Care Workers"_s, u"Care Worker"_s);
 }
 
-class ClientsScreenTest : public ::testing::Test
+class ClientsScreenTest : public testsupport::ScreenHostFixture
 {
 protected:
+    ClientsScreenTest() { hostSize = QSize(1000, 700); }
     void SetUp() override
     {
-        PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
-        host = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(host.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        controller = new ShellAppBarController(host.get());
-        scope = new ShellAppBarScope(controller, host.get());
-        layout->addWidget(scope);
-        host->resize(1000, 700);
+        ScreenHostFixture::SetUp();
         source.patterns = {fakePattern(u"am"_s, u"Early"_s), fakePattern(u"pm"_s, u"Late"_s, u"14:00"_s, u"20:00"_s)};
     }
     void TearDown() override
     {
-        host.reset();
+        ScreenHostFixture::TearDown();
         ChildEntityLabel::instance().reset();
         SectorVocabulary::instance().reset();
-        PreferenceStore::install(nullptr);
     }
 
     ClientsScreen *open(std::optional<QString> search = std::nullopt)
@@ -111,9 +106,6 @@ protected:
     }
 
     FakeClientsSource source;
-    std::unique_ptr<QWidget> host;
-    ShellAppBarController *controller = nullptr;
-    ShellAppBarScope *scope = nullptr;
     QList<DashboardNavigation> navigations;
 };
 

@@ -407,9 +407,7 @@ inline ShiftPattern pattern(const QString &id, const QString &name, const QStrin
 
 } // namespace teamstest
 
-#include "app/ui/layout/shell_appbar_controller.h"
-#include "app/ui/widgets/snack_bar.h"
-#include "platform/stores/memory_preference_store.h"
+#include "tests/support/screen_host_fixture.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -421,58 +419,11 @@ inline ShiftPattern pattern(const QString &id, const QString &name, const QStrin
 
 namespace teamstest {
 
-/// A window with the shell's app-bar scope that the screen under test goes into.
-class TeamsScreenTest : public ::testing::Test
+/// The shared screen window with a scripted teams source.
+class TeamsScreenTest : public testsupport::ScreenHostFixture
 {
 protected:
-    void SetUp() override
-    {
-        PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
-        host = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(host.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        controller = new ShellAppBarController(host.get());
-        scope = new ShellAppBarScope(controller, host.get());
-        layout->addWidget(scope);
-        host->resize(1300, 800);
-    }
-    void TearDown() override
-    {
-        QList<QPointer<QWidget>> dialogs;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w))
-                dialogs.append(w);
-        host.reset();
-        for (const QPointer<QWidget> &w : std::as_const(dialogs))
-            delete w.data();
-        PreferenceStore::install(nullptr);
-    }
-
-    template<typename S>
-    S *show(S *screen)
-    {
-        scope->setScreen(screen);
-        host->show();
-        return screen;
-    }
-
-    /// The text of the message bar over the host window now; empty when none.
-    QString bar() const
-    {
-        const SnackBar *b = SnackBar::current(host.get());
-        return b ? b->text() : QString();
-    }
-
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-
     FakeTeamsSource source;
-    std::unique_ptr<QWidget> host;
-    ShellAppBarController *controller = nullptr;
-    ShellAppBarScope *scope = nullptr;
 };
 
 } // namespace teamstest

@@ -189,5 +189,43 @@ TEST_F(RecordTableTest, ProxySortsByRawValueAndFiltersAsTheUserTypes)
     EXPECT_EQ(proxy.rowCount(), 3);
 }
 
+TEST_F(RecordTableTest, APredicateNarrowsTheRowsTogetherWithTheSearchWords)
+{
+    RecordFilterProxy proxy;
+    proxy.setSourceModel(&model);
+    QAbstractItemModelTester proxyTester(&proxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setRecords({recordRow(u"a"_s, 9, u"Ann Smith"_s), recordRow(u"b"_s, 10, u"Bob Jones"_s),
+                      recordRow(u"c"_s, 100, u"Cara Smith"_s)});
+    const auto shownIds = [&] {
+        QStringList out;
+        for (const RecordTableRow &r : proxy.shown<RecordTableRow>())
+            out << r.id;
+        return out;
+    };
+
+    int atLeast = 10;
+    proxy.setPredicate<RecordTableRow>([&atLeast](const RecordTableRow &r) { return r.hours >= atLeast; });
+    EXPECT_EQ(shownIds(), (QStringList{u"b"_s, u"c"_s}));
+
+    // Both must hold: the predicate and every search word.
+    proxy.setSearchText(u"smith"_s);
+    EXPECT_EQ(shownIds(), QStringList{u"c"_s});
+
+    // What the predicate reads changed: refilter applies it again.
+    atLeast = 0;
+    EXPECT_EQ(shownIds(), QStringList{u"c"_s});
+    proxy.refilter();
+    EXPECT_EQ(shownIds(), (QStringList{u"a"_s, u"c"_s}));
+
+    // A changed record is judged again; an empty predicate keeps every row.
+    atLeast = 50;
+    proxy.refilter();
+    model.upsert(recordRow(u"a"_s, 60, u"Ann Smith"_s));
+    EXPECT_EQ(shownIds(), (QStringList{u"a"_s, u"c"_s}));
+    proxy.setPredicate<RecordTableRow>({});
+    proxy.setSearchText({});
+    EXPECT_EQ(shownIds(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+}
+
 } // namespace TAVRIN_UNIT
 } // namespace

@@ -4,16 +4,18 @@
 #include "app/services/core/reports/leave_report_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/screen_registry.h"
-#include "app/ui/widgets/screen_size.h"
 #include "app/ui/screens/leave_availability/leave_source.h"
-#include "app/ui/widgets/team_screen_support.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/confirm_dialog.h"
+#include "app/ui/widgets/role_label.h"
 #include "app/ui/widgets/screen_load.h"
-#include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/team_screen_support.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,8 +23,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -46,15 +46,8 @@ QString messageFor(const std::exception_ptr &error)
         if (error)
             std::rethrow_exception(error);
     } catch (const RotaApiException &refusal) {
-        const QJsonDocument doc = QJsonDocument::fromJson(refusal.detail().toUtf8());
-        if (doc.isObject()) {
-            const QJsonObject whole = doc.object();
-            const QJsonObject object =
-                whole.value(u"detail"_s).isObject() ? whole.value(u"detail"_s).toObject() : whole;
-            const QJsonValue message = object.value(u"message"_s);
-            if (message.isString() && !message.toString().isEmpty())
-                return message.toString();
-        }
+        if (const std::optional<QString> message = rotaapi::refusalMessage(refusal.detail()))
+            return *message;
         return refusal.detail().isEmpty() ? fallback : refusal.detail();
     } catch (...) {
     }
@@ -100,27 +93,6 @@ std::optional<QString> mismatchedRegimeFor(const AnnualLeaveRecordModel &record,
 } // namespace leaverecords
 
 namespace {
-
-QLabel *recordLabel(const QString &text, const QString &role, QWidget *parent, const QString &name = {})
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!role.isEmpty())
-        label->setProperty("role", role);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
-
-QLabel *chip(const QString &text, const QString &tone, QWidget *parent)
-{
-    auto *label = recordLabel(text, u"tag"_s, parent);
-    label->setWordWrap(false);
-    if (!tone.isEmpty())
-        label->setProperty("tone", tone);
-    return label;
-}
 
 QString dateText(const QDate &d)
 {
@@ -202,16 +174,16 @@ AnnualLeaveRecordsScreen::AnnualLeaveRecordsScreen(std::optional<QString> initia
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
-    column->addWidget(recordLabel(u"A record of the leave a worker received and how their holiday pay was worked "
-                                  "out: the evidence you would need in order to demonstrate compliance with "
-                                  "regulation 16B."_s,
-                                  QString(), content));
-    column->addWidget(recordLabel(u"The duty applies from 6 April 2026. Records must be kept for 6 years, and the Fair "
-                                  "Work Agency can ask to see them."_s,
-                                  u"note"_s, content));
+    column->addWidget(roleLabel(u"A record of the leave a worker received and how their holiday pay was worked "
+                                "out: the evidence you would need in order to demonstrate compliance with "
+                                "regulation 16B."_s,
+                                QString(), content));
+    column->addWidget(roleLabel(u"The duty applies from 6 April 2026. Records must be kept for 6 years, and the Fair "
+                                "Work Agency can ask to see them."_s,
+                                u"note"_s, content));
 
     auto *controls = new QHBoxLayout();
-    auto *caption = recordLabel(u"Staff member"_s, u"semibold"_s, content);
+    auto *caption = roleLabel(u"Staff member"_s, u"semibold"_s, content);
     caption->setWordWrap(false);
     controls->addWidget(caption);
     m_filter = new QComboBox(content);
@@ -226,12 +198,12 @@ AnnualLeaveRecordsScreen::AnnualLeaveRecordsScreen(std::optional<QString> initia
     controls->addStretch();
     column->addLayout(controls);
     m_hint =
-        recordLabel(u"Choose a staff member to produce a record for."_s, u"subdued"_s, content, u"recordChooseHint"_s);
+        roleLabel(u"Choose a staff member to produce a record for."_s, u"subdued"_s, content, u"recordChooseHint"_s);
     column->addWidget(m_hint);
     m_switch = new QCheckBox(u"Show withdrawn records"_s, content);
     m_switch->setObjectName(u"show-withdrawn-records"_s);
     column->addWidget(m_switch);
-    m_switchLine = recordLabel(QString(), u"note"_s, content, u"withdrawnRecordsLine"_s);
+    m_switchLine = roleLabel(QString(), u"note"_s, content, u"withdrawnRecordsLine"_s);
     column->addWidget(m_switchLine);
     m_cards = new QWidget(content);
     m_cards->setObjectName(u"leaveRecordCards"_s);
@@ -533,11 +505,11 @@ void AnnualLeaveRecordsScreen::refresh()
         auto *empty = new QWidget(m_cards);
         empty->setObjectName(u"leaveRecordsEmpty"_s);
         auto *v = new QVBoxLayout(empty);
-        v->addWidget(recordLabel(u"No statutory leave records for this selection."_s, u"semibold"_s, empty,
-                                 u"leaveRecordsEmptyTitle"_s));
-        v->addWidget(recordLabel(u"Records are produced on demand and are not created automatically, so a leave year "
-                                 "that has ended may have no record behind it yet."_s,
-                                 u"subdued"_s, empty));
+        v->addWidget(roleLabel(u"No statutory leave records for this selection."_s, u"semibold"_s, empty,
+                               u"leaveRecordsEmptyTitle"_s));
+        v->addWidget(roleLabel(u"Records are produced on demand and are not created automatically, so a leave year "
+                               "that has ended may have no record behind it yet."_s,
+                               u"subdued"_s, empty));
         m_cardLayout->addWidget(empty);
     }
 }
@@ -550,9 +522,9 @@ QFrame *AnnualLeaveRecordsScreen::recordCard(const AnnualLeaveRecordModel &r, bo
     card->setProperty("role", u"card"_s);
     auto *v = new QVBoxLayout(card);
     v->setContentsMargins(16, 12, 16, 12);
-    v->addWidget(recordLabel(nameFor(r), u"strong"_s, card, u"recordName"_s));
-    v->addWidget(recordLabel(u"Leave year "_s + dateText(r.leaveYearStart) + u" — "_s + dateText(r.leaveYearEnd),
-                             u"subdued"_s, card, u"recordYear"_s));
+    v->addWidget(roleLabel(nameFor(r), u"strong"_s, card, u"recordName"_s));
+    v->addWidget(roleLabel(u"Leave year "_s + dateText(r.leaveYearStart) + u" — "_s + dateText(r.leaveYearEnd),
+                           u"subdued"_s, card, u"recordYear"_s));
     auto *chips = new QHBoxLayout();
     chips->addWidget(chip(workerLeaveTypeLabel(r.workerLeaveType), QString(), card));
     chips->addWidget(chip(leaveAccrualMethodLabel(r.accrualMethod), u"secondary"_s, card));
@@ -562,24 +534,23 @@ QFrame *AnnualLeaveRecordsScreen::recordCard(const AnnualLeaveRecordModel &r, bo
     chips->addStretch();
     v->addLayout(chips);
     if (isPreview)
-        v->addWidget(
-            recordLabel(u"This record has not been saved. Saving it writes a permanent row that can afterwards "
-                        "only be superseded, never edited."_s,
-                        u"semibold"_s, card, u"recordUnsaved"_s));
+        v->addWidget(roleLabel(u"This record has not been saved. Saving it writes a permanent row that can afterwards "
+                               "only be superseded, never edited."_s,
+                               u"semibold"_s, card, u"recordUnsaved"_s));
     if (r.supersedesId)
         v->addWidget(
-            recordLabel(u"Replaces an earlier record, which was withdrawn rather than deleted."_s, u"note"_s, card));
+            roleLabel(u"Replaces an earlier record, which was withdrawn rather than deleted."_s, u"note"_s, card));
     if (const std::optional<QString> own = leaverecords::mismatchedRegimeFor(r, m_staff)) {
         auto *note = new QFrame(card);
         note->setObjectName(u"regime-mismatch-"_s + suffix);
         note->setProperty("role", u"notice"_s);
         auto *nv = new QVBoxLayout(note);
-        nv->addWidget(recordLabel(u"This staff member is recorded as \""_s + workerLeaveTypeLabel(*own)
-                                      + u"\", but the record was computed as \""_s
-                                      + workerLeaveTypeLabel(r.workerLeaveType)
-                                      + u"\". Leave accrual is held on the server and is not yet updated from this "
-                                        "app, so a record produced now uses the server's value."_s,
-                                  QString(), note));
+        nv->addWidget(roleLabel(u"This staff member is recorded as \""_s + workerLeaveTypeLabel(*own)
+                                    + u"\", but the record was computed as \""_s
+                                    + workerLeaveTypeLabel(r.workerLeaveType)
+                                    + u"\". Leave accrual is held on the server and is not yet updated from this "
+                                      "app, so a record produced now uses the server's value."_s,
+                                QString(), note));
         v->addWidget(note);
     }
     if (r.hasEvidenceGap()) {
@@ -587,20 +558,20 @@ QFrame *AnnualLeaveRecordsScreen::recordCard(const AnnualLeaveRecordModel &r, bo
         gap->setObjectName(u"evidence-gap-"_s + suffix);
         gap->setProperty("role", u"warningBanner"_s);
         auto *gv = new QVBoxLayout(gap);
-        gv->addWidget(recordLabel(u"This record has gaps"_s, u"bold"_s, gap));
+        gv->addWidget(roleLabel(u"This record has gaps"_s, u"bold"_s, gap));
         if (r.unevidencedWeeks > 0)
             gv->addWidget(
-                recordLabel(QString::number(r.unevidencedWeeks)
-                                + u" period(s) of approved leave have no holiday-pay calculation behind them."_s,
-                            QString(), gap));
+                roleLabel(QString::number(r.unevidencedWeeks)
+                              + u" period(s) of approved leave have no holiday-pay calculation behind them."_s,
+                          QString(), gap));
         if (!r.totalHolidayPayPence)
-            gv->addWidget(recordLabel(u"No holiday pay has been calculated for this leave year, so this record cannot "
-                                      "show that pay was worked out correctly."_s,
-                                      QString(), gap));
+            gv->addWidget(roleLabel(u"No holiday pay has been calculated for this leave year, so this record cannot "
+                                    "show that pay was worked out correctly."_s,
+                                    QString(), gap));
         for (const LeaveRecordCoverageItem &item : r.gaps())
-            gv->addWidget(recordLabel(u"Regulation "_s + item.regulation + u" ("_s + item.description + u") — "_s
-                                          + item.reason.value_or(u"not evidenced"_s),
-                                      QString(), gap));
+            gv->addWidget(roleLabel(u"Regulation "_s + item.regulation + u" ("_s + item.description + u") — "_s
+                                        + item.reason.value_or(u"not evidenced"_s),
+                                    QString(), gap));
         v->addWidget(gap);
     }
 
@@ -609,8 +580,8 @@ QFrame *AnnualLeaveRecordsScreen::recordCard(const AnnualLeaveRecordModel &r, bo
     const int perRow = ScreenSizeOf::of(this) == ScreenSize::compact ? 2 : 7;
     auto figure = [&](const QString &label, const QString &value) {
         auto *box = new QVBoxLayout();
-        box->addWidget(recordLabel(label, u"note"_s, card));
-        box->addWidget(recordLabel(value, u"semibold"_s, card, u"figure"_s + label));
+        box->addWidget(roleLabel(label, u"note"_s, card));
+        box->addWidget(roleLabel(value, u"semibold"_s, card, u"figure"_s + label));
         figures->addLayout(box, col / perRow, col % perRow);
         ++col;
     };
@@ -627,9 +598,8 @@ QFrame *AnnualLeaveRecordsScreen::recordCard(const AnnualLeaveRecordModel &r, bo
                r.terminationPaymentPence ? leaverecords::money(*r.terminationPaymentPence) : u"Not calculated"_s);
     v->addLayout(figures);
 
-    v->addWidget(recordLabel(u"What this record evidences"_s, u"semibold"_s, card));
-    v->addWidget(
-        recordLabel(u"Regulation 16B names seven things an employer must be able to show."_s, u"note"_s, card));
+    v->addWidget(roleLabel(u"What this record evidences"_s, u"semibold"_s, card));
+    v->addWidget(roleLabel(u"Regulation 16B names seven things an employer must be able to show."_s, u"note"_s, card));
     for (const LeaveRecordCoverageItem &item : r.coverage) {
         auto *row = new QWidget(card);
         row->setObjectName(u"coverage-"_s + suffix + u"-"_s + item.regulation);
@@ -642,16 +612,16 @@ QFrame *AnnualLeaveRecordsScreen::recordCard(const AnnualLeaveRecordModel &r, bo
         auto *icon = new QLabel(row);
         icon->setPixmap(ShellIcons::icon(glyph, tint).pixmap(16, 16));
         h->addWidget(icon);
-        auto *reg = recordLabel(u"Reg "_s + item.regulation, u"semibold"_s, row);
+        auto *reg = roleLabel(u"Reg "_s + item.regulation, u"semibold"_s, row);
         reg->setWordWrap(false);
         h->addWidget(reg);
         h->addWidget(chip(!item.evidenced ? u"Not evidenced"_s : (required ? u"Not required"_s : u"Evidenced"_s),
                           !item.evidenced ? u"warning"_s : u"secondary"_s, row));
         QString text = item.description;
-        auto *desc = recordLabel(text, QString(), row);
+        auto *desc = roleLabel(text, QString(), row);
         h->addWidget(desc, 1);
         if (item.reason) {
-            auto *why = recordLabel(*item.reason, item.evidenced ? u"subdued"_s : u"error"_s, row, u"coverageReason"_s);
+            auto *why = roleLabel(*item.reason, item.evidenced ? u"subdued"_s : u"error"_s, row, u"coverageReason"_s);
             QFont italic = why->font();
             italic.setItalic(true);
             why->setFont(italic);
@@ -668,15 +638,15 @@ QFrame *AnnualLeaveRecordsScreen::recordCard(const AnnualLeaveRecordModel &r, bo
     if (r.voidedAt)
         provenance << u"Withdrawn "_s + timestampText(*r.voidedAt);
     if (!provenance.isEmpty())
-        v->addWidget(recordLabel(provenance.join(u" · "_s), u"note"_s, card, u"recordProvenance"_s));
+        v->addWidget(roleLabel(provenance.join(u" · "_s), u"note"_s, card, u"recordProvenance"_s));
     if (!r.sourceSummary.isEmpty()) {
         auto count = [&](const char *key) {
             return QString::number(static_cast<qint64>(r.sourceCount(QString::fromLatin1(key)).value_or(0)));
         };
-        v->addWidget(recordLabel(u"Composed from "_s + count("accrual_events") + u" accrual event(s), "_s
-                                     + count("approved_annual_leave_requests") + u" approved leave request(s) and "_s
-                                     + count("holiday_pay_calculations") + u" holiday-pay calculation(s)."_s,
-                                 u"note"_s, card, u"recordSources"_s));
+        v->addWidget(roleLabel(u"Composed from "_s + count("accrual_events") + u" accrual event(s), "_s
+                                   + count("approved_annual_leave_requests") + u" approved leave request(s) and "_s
+                                   + count("holiday_pay_calculations") + u" holiday-pay calculation(s)."_s,
+                               u"note"_s, card, u"recordSources"_s));
     }
 
     auto *buttons = new QHBoxLayout();

@@ -9,6 +9,7 @@
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/live/live_sources.h"
 #include "app/services/live/live_value.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_availability.h"
 #include "app/services/core/rota/slot_id.h"
@@ -48,15 +49,9 @@ QList<HeldShift> heldShiftsOf(const RotaSlotMap<EmployeeModel> &rota, const QStr
 class ServicesAvailabilitySource final : public AvailabilitySource
 {
 public:
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
-    {
-        return FirestoreService::instance().fetchEmployees();
-    }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return OrgDirectory::instance().fetchEmployees(); }
     LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override { return storeEmployeesFeed()(owner); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        return FirestoreService::instance().fetchOrganization();
-    }
+    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     LiveValue<QList<NotificationModel>> *liveUnreadNotifications(QObject *owner) override
     {
         return liveFromStore(FirestoreService::instance().streamUnreadNotifications(owner), owner);
@@ -73,15 +68,15 @@ public:
     }
     QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> staff) override
     {
-        return RotaApiService::instance().resolveStaffIds(std::move(staff));
+        return OrgDirectory::instance().resolveStaffIds(std::move(staff));
     }
     QString brokerStaffId(const QString &employeeId) override
     {
-        return RotaApiService::instance().brokerStaffId(employeeId);
+        return OrgDirectory::instance().brokerStaffId(employeeId);
     }
     QString firestoreEmployeeId(const QString &staffId) override
     {
-        return RotaApiService::instance().firestoreEmployeeId(staffId);
+        return OrgDirectory::instance().firestoreEmployeeId(staffId);
     }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { return RotaApiSites::instance().getShiftPatterns(); }
     QCoro::Task<QList<TimeOffRequestModel>> getApprovedLeave(QString employeeId) override

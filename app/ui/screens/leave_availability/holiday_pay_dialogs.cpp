@@ -2,21 +2,21 @@
 
 #include "app/services/core/timesheet_format.h"
 #include "app/services/logger_service.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/dialogs/typed_confirmation_dialog.h"
-#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/leave_availability/leave_dialogs.h"
 #include "app/ui/screens/leave_availability/leave_source.h"
 #include "app/ui/screens/leave_availability/leave_texts.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/role_label.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
 #include <QHBoxLayout>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
@@ -41,15 +41,8 @@ QString reason(const std::exception_ptr &error)
         for (const int status : {403, 409, 422}) {
             if (refusal.statusCode() != status)
                 continue;
-            const QJsonDocument doc = QJsonDocument::fromJson(refusal.detail().toUtf8());
-            if (!doc.isObject())
-                continue;
-            const QJsonObject whole = doc.object();
-            const QJsonObject object =
-                whole.value(u"detail"_s).isObject() ? whole.value(u"detail"_s).toObject() : whole;
-            const QJsonValue message = object.value(u"message"_s);
-            if (message.isString() && !message.toString().isEmpty())
-                return message.toString();
+            if (const std::optional<QString> message = rotaapi::refusalMessage(refusal.detail()))
+                return *message;
         }
         return refusal.detail();
     } catch (...) {
@@ -74,18 +67,6 @@ QString differenceText(const HolidayPayCalculation &preview)
 } // namespace holidaypay
 
 namespace {
-
-QLabel *textLabel(const QString &text, const QString &role, QWidget *parent, const QString &name = {})
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!role.isEmpty())
-        label->setProperty("role", role);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
 
 QComboBox *methodCombo(QWidget *parent, const QString &name)
 {
@@ -135,7 +116,7 @@ HolidayPayPanel::HolidayPayPanel(QString requestId, QDate first, QDate last,
     setProperty("role", u"card"_s);
     auto *layout = new QVBoxLayout(this);
     auto *head = new QHBoxLayout();
-    head->addWidget(textLabel(u"Holiday pay"_s, u"bold"_s, this), 1);
+    head->addWidget(roleLabel(u"Holiday pay"_s, u"bold"_s, this), 1);
     m_recalculate = new QPushButton(u"Recalculate"_s, this);
     m_recalculate->setObjectName(u"holidayPayRecalculate"_s);
     m_recalculate->setProperty("variant", u"text"_s);
@@ -144,7 +125,7 @@ HolidayPayPanel::HolidayPayPanel(QString requestId, QDate first, QDate last,
     layout->addLayout(head);
     m_progress = thinProgress(this);
     layout->addWidget(m_progress);
-    m_failure = textLabel(QString(), u"fieldError"_s, this, u"holidayPayFailure"_s);
+    m_failure = roleLabel(QString(), u"fieldError"_s, this, u"holidayPayFailure"_s);
     layout->addWidget(m_failure);
 
     m_result = new QWidget(this);
@@ -152,8 +133,8 @@ HolidayPayPanel::HolidayPayPanel(QString requestId, QDate first, QDate last,
     result->setContentsMargins(0, 0, 0, 0);
     auto figureRow = [&](const QString &label, QLabel *&caption, QLabel *&amount, const QString &name) {
         auto *row = new QHBoxLayout();
-        caption = textLabel(label, QString(), m_result);
-        amount = textLabel(QString(), QString(), m_result, name);
+        caption = roleLabel(label, QString(), m_result);
+        amount = roleLabel(QString(), QString(), m_result, name);
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(caption, 1);
         row->addWidget(amount);
@@ -161,23 +142,23 @@ HolidayPayPanel::HolidayPayPanel(QString requestId, QDate first, QDate last,
     };
     figureRow(u"52-week average (Harpur Trust)"_s, m_averagedLabel, m_averaged, u"holidayPayAveraged"_s);
     figureRow(u"Contracted hours"_s, m_contractedLabel, m_contracted, u"holidayPayContracted"_s);
-    m_difference = textLabel(QString(), u"note"_s, m_result, u"holidayPayDifference"_s);
+    m_difference = roleLabel(QString(), u"note"_s, m_result, u"holidayPayDifference"_s);
     result->addWidget(m_difference);
-    m_summary = textLabel(QString(), u"note"_s, m_result, u"holidayPaySummary"_s);
+    m_summary = roleLabel(QString(), u"note"_s, m_result, u"holidayPaySummary"_s);
     result->addWidget(m_summary);
-    m_suggestion = textLabel(QString(), u"warningNote"_s, m_result, u"holidayPaySuggestion"_s);
+    m_suggestion = roleLabel(QString(), u"warningNote"_s, m_result, u"holidayPaySuggestion"_s);
     result->addWidget(m_suggestion);
     auto *apply = new QHBoxLayout();
-    apply->addWidget(textLabel(u"Apply"_s, u"semibold"_s, m_result));
+    apply->addWidget(roleLabel(u"Apply"_s, u"semibold"_s, m_result));
     m_method = methodCombo(m_result, u"holidayPayMethod"_s);
     apply->addWidget(m_method, 1);
     result->addLayout(apply);
     m_record = new QCheckBox(u"Record this calculation with the leave"_s, m_result);
     m_record->setObjectName(u"holidayPayRecord"_s);
     result->addWidget(m_record);
-    m_recordLine = textLabel(QString(), u"note"_s, m_result, u"holidayPayRecordLine"_s);
+    m_recordLine = roleLabel(QString(), u"note"_s, m_result, u"holidayPayRecordLine"_s);
     result->addWidget(m_recordLine);
-    m_stale = textLabel(
+    m_stale = roleLabel(
         u"The paid amount has changed since this figure was worked out. Recalculate to record it with the leave."_s,
         u"warningNote"_s, m_result, u"holidayPayStale"_s);
     result->addWidget(m_stale);
@@ -301,21 +282,21 @@ HolidayPayRecordDialog::HolidayPayRecordDialog(TimeOffRequestModel request, QStr
     scroll->setFixedWidth(460 + scroll->verticalScrollBar()->sizeHint().width());
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(textLabel(
+    layout->addWidget(roleLabel(
         u"Holiday-pay figures are kept as a record, not edited. Withdrawing one stops it being the figure your "
         "organisation is paying; correcting one records a fresh calculation in its place. Either way the record "
         "grows — it never removes what was calculated before."_s,
         u"note"_s, content));
     m_progress = thinProgress(content);
     layout->addWidget(m_progress);
-    m_failure = textLabel(QString(), u"error"_s, content, u"holidayPayRecordFailure"_s);
+    m_failure = roleLabel(QString(), u"error"_s, content, u"holidayPayRecordFailure"_s);
     layout->addWidget(m_failure);
     m_entries = new QWidget(content);
     m_entries->setObjectName(u"holidayPayRecordEntries"_s);
     m_entryLayout = new QVBoxLayout(m_entries);
     m_entryLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_entries);
-    m_foot = textLabel(QString(), QString(), content, u"holidayPayRecordFoot"_s);
+    m_foot = roleLabel(QString(), QString(), content, u"holidayPayRecordFoot"_s);
     layout->addWidget(m_foot);
     layout->addStretch();
     scroll->setWidget(content);
@@ -401,7 +382,7 @@ void HolidayPayRecordDialog::refresh()
             auto *entry = new QFrame(m_entries);
             entry->setProperty("role", u"card"_s);
             auto *v = new QVBoxLayout(entry);
-            auto *figure = textLabel(c.holidayPayLabel() + u" · "_s + holidayPayMethodLabel(c.method),
+            auto *figure = roleLabel(c.holidayPayLabel() + u" · "_s + holidayPayMethodLabel(c.method),
                                      isOperative ? u"semibold"_s : u"subdued"_s, entry, u"holidayPayEntryFigure"_s);
             if (!isOperative) {
                 QFont struck = figure->font();
@@ -410,18 +391,18 @@ void HolidayPayRecordDialog::refresh()
             }
             v->addWidget(figure);
             if (c.generatedAt)
-                v->addWidget(textLabel(u"Recorded "_s + dayMonthYear(*c.generatedAt), u"note"_s, entry));
+                v->addWidget(roleLabel(u"Recorded "_s + dayMonthYear(*c.generatedAt), u"note"_s, entry));
             if (c.voidedAt)
-                v->addWidget(textLabel(u"Withdrawn "_s + dayMonthYear(*c.voidedAt), u"error"_s, entry,
+                v->addWidget(roleLabel(u"Withdrawn "_s + dayMonthYear(*c.voidedAt), u"error"_s, entry,
                                        u"holidayPayEntryStatus"_s));
             else if (isOperative)
-                v->addWidget(textLabel(u"Current figure"_s, u"bold"_s, entry, u"holidayPayEntryStatus"_s));
+                v->addWidget(roleLabel(u"Current figure"_s, u"bold"_s, entry, u"holidayPayEntryStatus"_s));
             else
                 v->addWidget(
-                    textLabel(u"Superseded by a later calculation"_s, u"subdued"_s, entry, u"holidayPayEntryStatus"_s));
+                    roleLabel(u"Superseded by a later calculation"_s, u"subdued"_s, entry, u"holidayPayEntryStatus"_s));
             if (c.supersedesId)
-                v->addWidget(textLabel(u"Replaced an earlier figure"_s, u"note"_s, entry));
-            v->addWidget(textLabel(c.referenceSummary(), u"note"_s, entry));
+                v->addWidget(roleLabel(u"Replaced an earlier figure"_s, u"note"_s, entry));
+            v->addWidget(roleLabel(c.referenceSummary(), u"note"_s, entry));
             m_entryLayout->addWidget(entry);
         }
         if (m_chain->isEmpty()) {
@@ -518,36 +499,36 @@ HolidayPayCorrectionDialog::HolidayPayCorrectionDialog(TimeOffRequestModel reque
     content->setFixedWidth(460);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(textLabel(u"Correcting recalculates holiday pay now, from today’s pay rates and approved "
+    layout->addWidget(roleLabel(u"Correcting recalculates holiday pay now, from today’s pay rates and approved "
                                 "timesheets. It does not edit the figure below."_s,
                                 QString(), content));
-    layout->addWidget(textLabel(u"The current figure is kept, marked as withdrawn and linked to its replacement, so "
+    layout->addWidget(roleLabel(u"The current figure is kept, marked as withdrawn and linked to its replacement, so "
                                 "the chain of what was calculated, withdrawn and recalculated is still readable years "
                                 "from now."_s,
                                 u"note"_s, content));
-    layout->addWidget(textLabel(u"Current: "_s + m_current.holidayPayLabel() + u" ("_s
+    layout->addWidget(roleLabel(u"Current: "_s + m_current.holidayPayLabel() + u" ("_s
                                     + holidayPayMethodLabel(m_current.method) + u")"_s,
                                 u"semibold"_s, content, u"correctionCurrent"_s));
     m_progress = thinProgress(content);
     layout->addWidget(m_progress);
-    m_failure = textLabel(QString(), u"error"_s, content, u"correctionFailure"_s);
+    m_failure = roleLabel(QString(), u"error"_s, content, u"correctionFailure"_s);
     layout->addWidget(m_failure);
-    m_corrected = textLabel(QString(), u"semibold"_s, content, u"correctionCorrected"_s);
+    m_corrected = roleLabel(QString(), u"semibold"_s, content, u"correctionCorrected"_s);
     layout->addWidget(m_corrected);
-    m_summary = textLabel(QString(), u"note"_s, content, u"correctionSummary"_s);
+    m_summary = roleLabel(QString(), u"note"_s, content, u"correctionSummary"_s);
     layout->addWidget(m_summary);
     m_noFigure =
-        textLabel(u"No figure could be worked out, so there is nothing to record in place of the current one."_s,
+        roleLabel(u"No figure could be worked out, so there is nothing to record in place of the current one."_s,
                   u"error"_s, content, u"correctionNoFigure"_s);
     layout->addWidget(m_noFigure);
     m_methodRow = new QWidget(content);
     auto *apply = new QHBoxLayout(m_methodRow);
     apply->setContentsMargins(0, 0, 0, 0);
-    apply->addWidget(textLabel(u"Apply"_s, u"semibold"_s, m_methodRow));
+    apply->addWidget(roleLabel(u"Apply"_s, u"semibold"_s, m_methodRow));
     m_method = methodCombo(m_methodRow, u"correctionMethod"_s);
     apply->addWidget(m_method, 1);
     layout->addWidget(m_methodRow);
-    m_submitError = textLabel(QString(), u"error"_s, content, u"correctionSubmitError"_s);
+    m_submitError = roleLabel(QString(), u"error"_s, content, u"correctionSubmitError"_s);
     layout->addWidget(m_submitError);
     outer->addWidget(content, 1);
     auto *buttons = new QHBoxLayout();

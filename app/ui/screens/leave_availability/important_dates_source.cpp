@@ -5,10 +5,10 @@
 #include "app/models/organization_model.h"
 #include "app/models/service_user_model.h"
 #include "app/services/live/live_value.h"
+#include "app/models/staff_client_results.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_important_dates.h"
-#include "app/services/rota_api/rota_api_service.h"
-#include "app/ui/screens/staff_sites/teams_source.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -20,29 +20,29 @@ class ServicesImportantDatesSource final : public ImportantDatesSource
 public:
     LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override
     {
-        return TeamsSource::instance().liveClients(owner);
+        return OrgDirectory::instance().liveClients(owner);
     }
     LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
     {
-        return TeamsSource::instance().liveEmployees(owner);
+        return OrgDirectory::instance().liveEmployees(owner);
     }
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return TeamsSource::instance().fetchEmployees(); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return TeamsSource::instance().fetchOrganization(); }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return OrgDirectory::instance().fetchEmployees(); }
+    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     QCoro::Task<void> resolveClientIds(QList<ServiceUserModel> clients) override
     {
-        co_await RotaApiService::instance().resolveClientIds(std::move(clients));
+        co_await OrgDirectory::instance().resolveClientIds(std::move(clients));
     }
     QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> staff) override
     {
-        return RotaApiService::instance().resolveStaffIds(std::move(staff));
+        return OrgDirectory::instance().resolveStaffIds(std::move(staff));
     }
     QString brokerClientId(const QString &clientId) override
     {
-        return RotaApiService::instance().brokerClientId(clientId);
+        return OrgDirectory::instance().brokerClientId(clientId);
     }
     QString firestoreClientId(const QString &siteId) override
     {
-        return RotaApiService::instance().firestoreClientId(siteId);
+        return OrgDirectory::instance().firestoreClientId(siteId);
     }
     QCoro::Task<QList<ImportantDateModel>> getImportantDates(QString siteId) override
     {

@@ -1,12 +1,8 @@
 #include "app/ui/screens/leave_availability/leave_calendar_source.h"
 
-#include "app/models/employee_model.h"
-#include "app/models/organization_model.h"
 #include "app/models/staff_request_models.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_leave.h"
-#include "app/services/rota_api/rota_api_service.h"
-#include "app/ui/screens/staff_sites/teams_source.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -18,18 +14,12 @@ namespace {
 class ServicesLeaveCalendarSource final : public LeaveCalendarSource
 {
 public:
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return TeamsSource::instance().fetchEmployees(); }
-    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> staff) override
-    {
-        return RotaApiService::instance().resolveStaffIds(std::move(staff));
-    }
     QCoro::Task<QList<TimeOffRequestModel>> getOpenAndApprovedLeave() override
     {
         RotaApiLeave::RequestFilter filter;
         filter.statuses = {u"pending"_s, u"approved"_s};
         return RotaApiLeave::instance().getTimeOffRequests(std::move(filter));
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return TeamsSource::instance().fetchOrganization(); }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         return PdfReportService::printReport(std::move(request), std::move(fileName));

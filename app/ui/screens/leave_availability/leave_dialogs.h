@@ -1,6 +1,6 @@
-// The small dialogs of the leave manager: the date-range picker, "Add Leave" (type, dates, paid amount,
-// note, with its checks) and the decline / revoke question with its optional reason. Each keeps what the
-// user chose in a value that outlives it, read once the dialog has answered.
+// The small dialogs of the leave manager: the date-range picker and "Add Leave" (type, dates, paid amount,
+// note, with its checks). Each keeps what the user chose in a value that outlives it, read once the dialog
+// has answered. The decline / revoke question is a ReasonDialog.
 #pragma once
 
 #include <QDate>
@@ -104,23 +104,4 @@ private:
     QLabel *m_trackedOnly;
     QPlainTextEdit *m_note;
     QPushButton *m_add;
-};
-
-/// "Decline Request?" or "Revoke Approved Leave?" with "Reason (optional)".
-class DeclineLeaveDialog final : public QDialog
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(DeclineLeaveDialog)
-
-public:
-    DeclineLeaveDialog(bool isRevoke, QWidget *parent);
-    /// Outlives the dialog: the trimmed reason once confirmed.
-    std::shared_ptr<QString> reason() const { return m_reason; }
-    QPlainTextEdit *reasonField() const { return m_field; }
-    QPushButton *confirmButton() const { return m_confirm; }
-
-private:
-    std::shared_ptr<QString> m_reason;
-    QPlainTextEdit *m_field;
-    QPushButton *m_confirm;
 };

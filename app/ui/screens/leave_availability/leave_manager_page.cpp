@@ -12,6 +12,7 @@
 #include "app/ui/screens/leave_availability/leave_review.h"
 #include "app/ui/screens/leave_availability/leave_source.h"
 #include "app/ui/screens/leave_availability/leave_texts.h"
+#include "app/ui/widgets/reason_dialog.h"
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/busy_action.h"
@@ -666,13 +667,14 @@ QCoro::Task<void> LeaveManagerPage::addLeave()
 QCoro::Task<void> LeaveManagerPage::declineRequest(TimeOffRequestModel request, bool isRevoke)
 {
     QPointer<LeaveManagerPage> self(this);
-    auto *dialog = new DeclineLeaveDialog(isRevoke, this);
-    const std::shared_ptr<QString> reason = dialog->reason();
-    const int result = co_await DialogAwait::openAndAwait(dialog);
-    if (!self || result != QDialog::Accepted)
+    const std::optional<QString> reason = co_await ReasonDialog::ask(
+        this, isRevoke ? u"Revoke Approved Leave?"_s : u"Decline Request?"_s, isRevoke ? u"Revoke"_s : u"Decline"_s,
+        u"declineLeave"_s,
+        isRevoke ? u"Revoke this approved leave? The dates will be freed and the balance restored."_s : QString());
+    if (!self || !reason)
         co_return;
     try {
-        co_await m_source.declineLeave(request.id, *reason);
+        co_await m_source.declineLeave(request.id, reason->trimmed());
         if (!self)
             co_return;
         SnackBar::show(this, isRevoke ? u"Leave revoked."_s : u"Request declined."_s, SnackBar::Kind::success);

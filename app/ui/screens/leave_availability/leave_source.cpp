@@ -7,12 +7,11 @@
 #include "app/models/staff_request_models.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/live/live_sources.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_leave.h"
 #include "app/services/rota_api/rota_api_organisation.h"
-#include "app/services/rota_api/rota_api_service.h"
 #include "app/ui/screens/leave_availability/leave_records.h"
-#include "app/ui/screens/staff_sites/teams_source.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -26,7 +25,7 @@ class ServicesLeaveSource final : public LeaveSource
 public:
     LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
     {
-        return TeamsSource::instance().liveEmployees(owner);
+        return OrgDirectory::instance().liveEmployees(owner);
     }
     LiveValue<QList<NotificationModel>> *liveUnreadNotifications(QObject *owner) override
     {
@@ -36,25 +35,19 @@ public:
     {
         return FirestoreService::instance().markNotificationsReadForEmployee(std::move(employeeId), type);
     }
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
-    {
-        return FirestoreService::instance().fetchEmployees();
-    }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return OrgDirectory::instance().fetchEmployees(); }
     QCoro::Task<std::optional<EmployeeModel>> fetchEmployeeById(QString id) override
     {
         return FirestoreService::instance().fetchEmployeeById(std::move(id));
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        return FirestoreService::instance().fetchOrganization();
-    }
+    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     QCoro::Task<bool> requestBookHolidays(QString employeeId) override
     {
         return FirestoreService::instance().requestBookHolidays(std::move(employeeId));
     }
     QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> staff) override
     {
-        return RotaApiService::instance().resolveStaffIds(std::move(staff));
+        return OrgDirectory::instance().resolveStaffIds(std::move(staff));
     }
     QCoro::Task<OrgFeatureToggles> getOrgFeatureToggles() override
     {

@@ -9,6 +9,7 @@
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/help_topic.h"
+#include "app/ui/widgets/reason_dialog.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/screens/leave_availability/profile_amend_dialog.h"
 #include "app/ui/screens/leave_availability/profile_request_texts.h"
@@ -36,47 +37,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-/// The reject dialog: an optional reason and a red "Reject".
-class ProfileRejectDialog final : public QDialog
-{
-public:
-    explicit ProfileRejectDialog(QWidget *parent) : QDialog(parent), m_reason(new QPlainTextEdit(this))
-    {
-        setObjectName(u"profileRejectDialog"_s);
-        setWindowTitle(u"Reject request?"_s);
-        setModal(true);
-        auto *layout = new QVBoxLayout(this);
-        auto *title = new QLabel(u"Reject request?"_s, this);
-        title->setProperty("role", u"dialogTitle"_s);
-        layout->addWidget(title);
-        auto *caption = new QLabel(u"Reason (optional)"_s, this);
-        layout->addWidget(caption);
-        m_reason->setObjectName(u"rejectReason"_s);
-        m_reason->setTabChangesFocus(true);
-        m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 2 + 16);
-        caption->setBuddy(m_reason);
-        layout->addWidget(m_reason);
-        auto *buttons = new QHBoxLayout();
-        buttons->addStretch(1);
-        auto *cancel = new QPushButton(u"Cancel"_s, this);
-        cancel->setObjectName(u"rejectCancel"_s);
-        cancel->setProperty("variant", u"text"_s);
-        auto *confirm = new QPushButton(u"Reject"_s, this);
-        confirm->setObjectName(u"rejectConfirm"_s);
-        confirm->setProperty("variant", u"danger"_s);
-        buttons->addWidget(cancel);
-        buttons->addWidget(confirm);
-        layout->addLayout(buttons);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-        resize(420, sizeHint().height());
-    }
-    QString reason() const { return m_reason->toPlainText(); }
-
-private:
-    QPlainTextEdit *m_reason;
-};
 
 std::optional<QString> profileAmendedValue(const std::optional<QString> &requested, const QString &text)
 {
@@ -362,16 +322,13 @@ QCoro::Task<void> ProfileRequestsScreen::amendAndApprove(ProfileEditRequestModel
 QCoro::Task<void> ProfileRequestsScreen::reject(ProfileEditRequestModel request)
 {
     QPointer<ProfileRequestsScreen> self(this);
-    QDialog *dialog = new ProfileRejectDialog(this);
-    QString reason;
-    connect(dialog, &QDialog::accepted, this,
-            [&reason, dialog] { reason = static_cast<ProfileRejectDialog *>(dialog)->reason(); });
-    const int result = co_await DialogAwait::openAndAwait(dialog);
-    if (!self || result != QDialog::Accepted)
+    const std::optional<QString> reason =
+        co_await ReasonDialog::ask(this, u"Reject request?"_s, u"Reject"_s, u"profileReject"_s);
+    if (!self || !reason)
         co_return;
     ProfileDecisionOptions options;
-    if (!reason.trimmed().isEmpty())
-        options.adminNote = reason.trimmed();
+    if (!reason->trimmed().isEmpty())
+        options.adminNote = reason->trimmed();
     co_await decide(std::move(request), u"reject"_s, std::move(options));
 }
 

@@ -8,6 +8,7 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/screen_registry.h"
+#include "app/ui/widgets/reason_dialog.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/screens/leave_availability/swap_approval_source.h"
 #include "app/ui/widgets/busy_action.h"
@@ -44,50 +45,6 @@ QString swapQuoted(const QString &note)
 {
     return u"“"_s + note + u"”"_s;
 }
-
-/// The reject question: an optional reason and a red confirm button; hands back the reason as typed.
-class SwapRejectDialog final : public QDialog
-{
-public:
-    SwapRejectDialog(const QString &question, const QString &confirmLabel, QWidget *parent)
-        : QDialog(parent)
-        , m_reason(new QPlainTextEdit(this))
-    {
-        setObjectName(u"swapRejectDialog"_s);
-        setWindowTitle(question);
-        setModal(true);
-        auto *layout = new QVBoxLayout(this);
-        auto *title = new QLabel(question, this);
-        title->setObjectName(u"swapRejectTitle"_s);
-        title->setProperty("role", u"dialogTitle"_s);
-        layout->addWidget(title);
-        auto *caption = new QLabel(u"Reason (optional)"_s, this);
-        layout->addWidget(caption);
-        m_reason->setObjectName(u"swapRejectReason"_s);
-        m_reason->setTabChangesFocus(true);
-        m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 2 + 16);
-        caption->setBuddy(m_reason);
-        layout->addWidget(m_reason);
-        auto *buttons = new QHBoxLayout();
-        buttons->addStretch(1);
-        auto *cancel = new QPushButton(u"Cancel"_s, this);
-        cancel->setObjectName(u"swapRejectCancel"_s);
-        cancel->setProperty("variant", u"text"_s);
-        auto *confirm = new QPushButton(confirmLabel, this);
-        confirm->setObjectName(u"swapRejectConfirm"_s);
-        confirm->setProperty("variant", u"danger"_s);
-        buttons->addWidget(cancel);
-        buttons->addWidget(confirm);
-        layout->addLayout(buttons);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-        resize(420, sizeHint().height());
-    }
-    QString reason() const { return m_reason->toPlainText(); }
-
-private:
-    QPlainTextEdit *m_reason;
-};
 
 /// "Who should cover this shift?": one line per candidate, and Cancel.
 class SwapCovererDialog final : public QDialog
@@ -481,31 +438,25 @@ QCoro::Task<void> SwapApprovalScreen::approveWithChosenCoverer(SwapRequestModel 
 QCoro::Task<void> SwapApprovalScreen::reject(SwapRequestModel request)
 {
     QPointer<SwapApprovalScreen> self(this);
-    QDialog *dialog = new SwapRejectDialog(u"Reject swap?"_s, u"Reject"_s, this);
-    QString reason;
-    connect(dialog, &QDialog::accepted, this,
-            [&reason, dialog] { reason = static_cast<SwapRejectDialog *>(dialog)->reason(); });
-    const int result = co_await DialogAwait::openAndAwait(dialog);
-    if (!self || result != QDialog::Accepted)
+    const std::optional<QString> reason =
+        co_await ReasonDialog::ask(this, u"Reject swap?"_s, u"Reject"_s, u"swapReject"_s);
+    if (!self || !reason)
         co_return;
-    co_await decide(request.id, u"reject"_s, std::nullopt, true, true, reason);
+    co_await decide(request.id, u"reject"_s, std::nullopt, true, true, *reason);
 }
 
 QCoro::Task<void> SwapApprovalScreen::rejectGroup(QList<SwapRequestModel> offers)
 {
     QPointer<SwapApprovalScreen> self(this);
     const QString count = QString::number(offers.size());
-    QDialog *dialog = new SwapRejectDialog(u"Reject all "_s + count + u" offers?"_s, u"Reject all"_s, this);
-    QString reason;
-    connect(dialog, &QDialog::accepted, this,
-            [&reason, dialog] { reason = static_cast<SwapRejectDialog *>(dialog)->reason(); });
-    const int result = co_await DialogAwait::openAndAwait(dialog);
-    if (!self || result != QDialog::Accepted)
+    const std::optional<QString> reason =
+        co_await ReasonDialog::ask(this, u"Reject all "_s + count + u" offers?"_s, u"Reject all"_s, u"swapReject"_s);
+    if (!self || !reason)
         co_return;
     // One after another; every offer is tried even after one fails.
     bool all = true;
     for (const SwapRequestModel &offer : offers) {
-        const bool stored = co_await decide(offer.id, u"reject"_s, std::nullopt, false, false, reason);
+        const bool stored = co_await decide(offer.id, u"reject"_s, std::nullopt, false, false, *reason);
         all = all && stored;
         if (!self)
             co_return;

@@ -5,15 +5,13 @@
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/models/staff_request_models.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/rota_api_organisation.h"
-#include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_shift_changes.h"
 #include "app/services/rota_api/rota_api_sites.h"
-#include "app/ui/screens/staff_sites/teams_source.h"
 
 #include "app/models/organization_model.h"
 #include "app/services/reports/pdf_report_service.h"
-#include "app/ui/screens/staff_sites/teams_source.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -23,8 +21,8 @@ namespace {
 class ServicesSwapApprovalSource final : public SwapApprovalSource
 {
 public:
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return TeamsSource::instance().fetchEmployees(); }
-    QCoro::Task<QList<ServiceUserModel>> fetchClients() override { return TeamsSource::instance().fetchClients(); }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return OrgDirectory::instance().fetchEmployees(); }
+    QCoro::Task<QList<ServiceUserModel>> fetchClients() override { return OrgDirectory::instance().fetchClients(); }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override
     {
         return RotaApiSites::instance().getShiftPatternsWithFallback();
@@ -35,7 +33,7 @@ public:
     }
     QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> staff) override
     {
-        return RotaApiService::instance().resolveStaffIds(std::move(staff));
+        return OrgDirectory::instance().resolveStaffIds(std::move(staff));
     }
     QCoro::Task<QList<SwapRequestModel>> getOpenSwapRequests() override
     {
@@ -51,7 +49,7 @@ public:
     {
         return RotaApiOrganisation::instance().setSwapsRequireAdminApproval(on);
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return TeamsSource::instance().fetchOrganization(); }
+    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         return PdfReportService::printReport(std::move(request), std::move(fileName));

@@ -2,6 +2,7 @@
 
 #include "app/models/organization_model.h"
 #include "app/services/logger_service.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/widgets/help_button.h"
@@ -377,8 +378,9 @@ QCoro::Task<void> TeamLeaveCalendarScreen::load()
     QList<TimeOffRequestModel> requests;
     std::optional<QString> error;
     try {
-        staff = co_await m_source.fetchEmployees();
-        co_await m_source.resolveStaffIds(staff);
+        OrgDirectory &directory = OrgDirectory::instance();
+        staff = co_await directory.fetchEmployees();
+        co_await directory.resolveStaffIds(staff);
         requests = co_await m_source.getOpenAndApprovedLeave();
     } catch (...) {
         LoggerService::error(u"Error loading team leave calendar"_s, std::current_exception());
@@ -470,7 +472,7 @@ QCoro::Task<void> TeamLeaveCalendarScreen::printMonth()
     const QHash<QString, QString> names = m_names;
     std::optional<QString> error;
     try {
-        const OrganizationModel organization = co_await m_source.fetchOrganization();
+        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         if (!self)
             co_return;
         PdfReportRequest request = calendarReport(month, absences, names, organization);

@@ -5,7 +5,8 @@
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/models/worker_checks/expiring_credential.h"
-#include "app/services/firestore_service/firestore_service.h"
+#include "app/models/staff_client_results.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/rota_api_important_dates.h"
 #include "app/services/rota_api/rota_api_leave.h"
 #include "app/services/rota_api/rota_api_rota.h"
@@ -55,7 +56,7 @@ QCoro::Task<QList<ComplianceRecordModel>> dashboardComplianceRecords()
 /// The clients with the server's important dates of today and the 14 days after it.
 QCoro::Task<QList<ServiceUserModel>> dashboardImportantDates(QList<ServiceUserModel> clients, QDate today)
 {
-    co_await RotaApiService::instance().resolveClientIds(clients);
+    co_await OrgDirectory::instance().resolveClientIds(clients);
     QList<ServiceUserModel> withDates = co_await RotaApiImportantDates::instance().withBrokerImportantDates(
         std::move(clients), today, today.addDays(14));
     co_return withDates;
@@ -66,11 +67,11 @@ QCoro::Task<QList<ServiceUserModel>> dashboardImportantDates(QList<ServiceUserMo
 DashboardSources DashboardSources::live()
 {
     DashboardSources s;
-    s.staff = [] { return FirestoreService::instance().fetchEmployees(); };
+    s.staff = [] { return OrgDirectory::instance().fetchEmployees(); };
     s.resolveStaff = [](QList<EmployeeModel> people) {
-        return RotaApiService::instance().resolveStaffIds(std::move(people));
+        return OrgDirectory::instance().resolveStaffIds(std::move(people));
     };
-    s.clients = [] { return FirestoreService::instance().fetchServiceUsers(); };
+    s.clients = [] { return OrgDirectory::instance().fetchClients(); };
     s.shiftPatterns = [] { return RotaApiSites::instance().getShiftPatternsWithFallback(); };
     s.weekRota = &dashboardWeekRota;
     s.complianceRecords = &dashboardComplianceRecords;

@@ -1,6 +1,7 @@
 #include "app/ui/screens/rota/adjustment_override_dialog.h"
 
 #include "app/ui/theme/shell_icon_label.h"
+#include "app/ui/widgets/role_label.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -17,16 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel *plainLabel(const QString &text, const QString &role, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!role.isEmpty())
-        label->setProperty("role", role);
-    return label;
-}
-
 } // namespace
 
 AdjustmentOverrideDialog::AdjustmentOverrideDialog(const QString &workerName, const QList<AdjustmentBlock> &blocks,
@@ -40,7 +31,7 @@ AdjustmentOverrideDialog::AdjustmentOverrideDialog(const QString &workerName, co
     setWindowTitle(u"Assign against an agreed adjustment"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 12);
-    column->addWidget(plainLabel(u"Assign against an agreed adjustment"_s, u"dialogTitle"_s, this));
+    column->addWidget(roleLabel(u"Assign against an agreed adjustment"_s, u"dialogTitle"_s, this));
 
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -51,23 +42,23 @@ AdjustmentOverrideDialog::AdjustmentOverrideDialog(const QString &workerName, co
     auto *body = new QVBoxLayout(content);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(8);
-    body->addWidget(plainLabel(sentence(workerName, blocks.size()), {}, content));
+    body->addWidget(roleLabel(sentence(workerName, blocks.size()), {}, content));
     for (const AdjustmentBlock &block : blocks) {
         auto *line = new QWidget(content);
         line->setObjectName(u"override-block-"_s + block.constraint.id());
         auto *row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(new ShellIconLabel(u"error_outline"_s, &ShellColors::error, 16, line), 0, Qt::AlignTop);
-        row->addWidget(plainLabel(AdjustmentConstraintType::label(block.constraint.constraintType()) + u" \u2014 "_s
-                                      + block.reason,
-                                  {}, line),
-                       1);
+        row->addWidget(
+            roleLabel(AdjustmentConstraintType::label(block.constraint.constraintType()) + u" \u2014 "_s + block.reason,
+                      {}, line),
+            1);
         body->addWidget(line);
     }
     body->addWidget(
-        plainLabel(u"You can go ahead. It is recorded, with your name against it, in the adjustment breach report."_s,
-                   u"subdued"_s, content));
-    body->addWidget(plainLabel(u"Why (required)"_s, {}, content));
+        roleLabel(u"You can go ahead. It is recorded, with your name against it, in the adjustment breach report."_s,
+                  u"subdued"_s, content));
+    body->addWidget(roleLabel(u"Why (required)"_s, {}, content));
     m_field->setObjectName(u"override-reason-field"_s);
     m_field->setTabChangesFocus(true);
     m_field->setFixedHeight(QFontMetrics(m_field->font()).lineSpacing() * 3 + 12);

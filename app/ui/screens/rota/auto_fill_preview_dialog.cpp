@@ -5,7 +5,7 @@
 #include "app/services/core/rota/auto_scheduler.h"
 #include "app/services/core/sector_vocabulary.h"
 #include "app/ui/theme/shell_theme.h"
-#include "app/ui/screens/rota/rota_publish_coordinator.h"
+#include "app/services/rota_publish/rota_publish_coordinator.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/widgets/snack_bar.h"

@@ -1,8 +1,8 @@
 #include "app/ui/screens/rota/awake_period_action.h"
 
 #include "app/services/core/shift_type_vocabulary.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/rota_api_rota.h"
-#include "app/services/rota_api/rota_api_service.h"
 #include "app/ui/layout/page_over.h"
 #include "app/ui/layout/placeholder_screen.h"
 #include "app/ui/screens/rota/rota_screen.h"
@@ -59,8 +59,8 @@ namespace AwakePeriodAction {
 Lookups serverLookups()
 {
     Lookups l;
-    l.brokerClientId = [](const QString &id) { return RotaApiService::instance().brokerClientId(id); };
-    l.brokerStaffId = [](const QString &id) { return RotaApiService::instance().brokerStaffId(id); };
+    l.brokerClientId = [](const QString &id) { return OrgDirectory::instance().brokerClientId(id); };
+    l.brokerStaffId = [](const QString &id) { return OrgDirectory::instance().brokerStaffId(id); };
     l.shiftIds = [](QString clientId, QString siteId, QDate day) -> QCoro::Task<QHash<QString, QString>> {
         const RotaSlotMap<QString> ids =
             co_await RotaApiRota::instance().getRotaShiftIds(std::move(clientId), std::move(siteId), day, day);

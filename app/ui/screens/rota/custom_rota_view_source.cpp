@@ -4,7 +4,7 @@
 #include "app/models/organization_model.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
-#include "app/services/firestore_service/firestore_service.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/ics_export_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/reports/rota_pdf_service.h"
@@ -19,18 +19,9 @@ namespace {
 class SharedCustomRotaViewSource final : public CustomRotaViewSource
 {
 public:
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
-    {
-        return FirestoreService::instance().fetchEmployees();
-    }
-    QCoro::Task<QList<ServiceUserModel>> fetchClients() override
-    {
-        return FirestoreService::instance().fetchServiceUsers();
-    }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        return FirestoreService::instance().fetchOrganization();
-    }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return OrgDirectory::instance().fetchEmployees(); }
+    QCoro::Task<QList<ServiceUserModel>> fetchClients() override { return OrgDirectory::instance().fetchClients(); }
+    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override
     {
         return RotaApiSites::instance().getShiftPatternsWithFallback();

@@ -3,9 +3,9 @@
 #include "app/models/rota/pre_publish_checks.h"
 #include "app/models/shift_pattern.h"
 #include "app/services/core/rota/weekly_hours.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_rota.h"
-#include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_shift_changes.h"
 #include "app/ui/screens/rota/candidate_picker_wiring.h"
 #include "app/ui/screens/rota/rota_screen.h"
@@ -40,7 +40,7 @@ namespace {
 class ServiceCalls final : public Calls
 {
 public:
-    QString siteIdOf(const QString &clientId) override { return RotaApiService::instance().brokerClientId(clientId); }
+    QString siteIdOf(const QString &clientId) override { return OrgDirectory::instance().brokerClientId(clientId); }
     QCoro::Task<QMap<QString, QString>> shiftIds(QString clientId, QString siteId, QDate day) override
     {
         const RotaSlotMap<QString> ids =

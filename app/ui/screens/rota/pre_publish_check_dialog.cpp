@@ -1,7 +1,8 @@
 #include "app/ui/screens/rota/pre_publish_check_dialog.h"
 
 #include "app/models/service_user_model.h"
-#include "app/ui/screens/rota/rota_publish_coordinator.h"
+#include "app/services/core/rota/pre_publish_lines.h"
+#include "app/services/rota_publish/rota_publish_coordinator.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/theme/shell_icon_label.h"
 

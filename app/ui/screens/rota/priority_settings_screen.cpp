@@ -7,19 +7,20 @@
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
-#include "app/ui/widgets/screen_size.h"
-#include "app/ui/theme/shell_theme.h"
-#include "app/ui/widgets/help_button.h"
-#include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/screens/rota/priority_settings_rules.h"
 #include "app/ui/screens/rota/priority_settings_source.h"
-#include "app/ui/widgets/busy_action.h"
-#include "app/ui/widgets/confirm_dialog.h"
-#include "app/ui/widgets/run_visible_async.h"
-#include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/theme/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/busy_action.h"
+#include "app/ui/widgets/confirm_dialog.h"
+#include "app/ui/widgets/help_button.h"
+#include "app/ui/widgets/role_label.h"
+#include "app/ui/widgets/run_visible_async.h"
+#include "app/ui/widgets/screen_load.h"
+#include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/team_screen_support.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -200,27 +201,6 @@ PdfReportRequest prioritiesReport(const QList<PriorityConfig> &blocks, const QLi
     return request;
 }
 
-QLabel *textLabel(const QString &text, const QString &role, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!role.isEmpty())
-        label->setProperty("role", role);
-    return label;
-}
-
-QLabel *chip(const QString &text, const QString &tone, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setProperty("role", u"tag"_s);
-    if (!tone.isEmpty())
-        label->setProperty("tone", tone);
-    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    return label;
-}
-
 QFrame *card(const QString &objectName, const QString &tone, QWidget *parent)
 {
     auto *frame = new QFrame(parent);
@@ -242,8 +222,8 @@ QFrame *fixedCard(const QString &objectName, const QString &tone, const QString 
     row->addWidget(new ShellIconLabel(icon, &ShellColors::subdued, 22, frame), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(textLabel(title, u"bold"_s, frame));
-    texts->addWidget(textLabel(text, u"note"_s, frame));
+    texts->addWidget(roleLabel(title, u"bold"_s, frame));
+    texts->addWidget(roleLabel(text, u"note"_s, frame));
     row->addLayout(texts, 1);
     if (!chipText.isEmpty())
         row->addWidget(chip(chipText, u"secondary"_s, frame), 0, Qt::AlignTop);
@@ -256,8 +236,8 @@ QWidget *sectionHeader(const QString &title, const QString &text, QWidget *paren
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 4);
     column->setSpacing(2);
-    column->addWidget(textLabel(title, u"strong"_s, box));
-    column->addWidget(textLabel(text, u"note"_s, box));
+    column->addWidget(roleLabel(title, u"strong"_s, box));
+    column->addWidget(roleLabel(text, u"note"_s, box));
     return box;
 }
 
@@ -455,8 +435,8 @@ QWidget *PrioritySettingsScreen::blockTile(const PriorityConfig &config)
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(textLabel(ruleTitle(config), u"bold"_s, frame));
-    texts->addWidget(textLabel(ruleDescription(config), u"note"_s, frame));
+    texts->addWidget(roleLabel(ruleTitle(config), u"bold"_s, frame));
+    texts->addWidget(roleLabel(ruleDescription(config), u"note"_s, frame));
     if (key == restPeriodKey) {
         auto *fields = new QWidget(frame);
         fields->setObjectName(u"restParams"_s);
@@ -471,11 +451,11 @@ QWidget *PrioritySettingsScreen::blockTile(const PriorityConfig &config)
         for (const auto &p : params) {
             auto *column = new QVBoxLayout();
             column->setSpacing(2);
-            column->addWidget(textLabel(p.caption, u"note"_s, fields));
+            column->addWidget(roleLabel(p.caption, u"note"_s, fields));
             QLineEdit *edit = restField(p.name);
             edit->setParent(fields);
             column->addWidget(edit);
-            QLabel *helper = textLabel(u"Not in use while this rule is off"_s, u"note"_s, fields);
+            QLabel *helper = roleLabel(u"Not in use while this rule is off"_s, u"note"_s, fields);
             helper->setObjectName(u"restHelper_"_s + p.name);
             helper->setMaximumWidth(restFieldWidth);
             column->addWidget(helper);
@@ -483,7 +463,7 @@ QWidget *PrioritySettingsScreen::blockTile(const PriorityConfig &config)
         }
         box->addStretch(1);
         texts->addWidget(fields);
-        m_lowRestNote = textLabel({}, u"warningNote"_s, frame);
+        m_lowRestNote = roleLabel({}, u"warningNote"_s, frame);
         m_lowRestNote->setObjectName(u"lowRestNote"_s);
         texts->addWidget(m_lowRestNote);
     }
@@ -515,8 +495,8 @@ QWidget *PrioritySettingsScreen::scoreCard(const PriorityConfig &config)
     row->addWidget(badge, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(textLabel(ruleTitle(config), u"bold"_s, frame));
-    texts->addWidget(textLabel(ruleDescription(config), u"note"_s, frame));
+    texts->addWidget(roleLabel(ruleTitle(config), u"bold"_s, frame));
+    texts->addWidget(roleLabel(ruleDescription(config), u"note"_s, frame));
     row->addLayout(texts, 1);
     QLabel *weight = chip({}, u"success"_s, frame);
     weight->setObjectName(u"ruleWeight"_s);

@@ -5,7 +5,7 @@
 
 #include "app/services/core/rota/auto_scheduler.h"
 #include "app/services/reports/rota_pdf_service.h"
-#include "app/ui/screens/rota/rota_publish_coordinator.h"
+#include "app/services/rota_publish/rota_publish_coordinator.h"
 
 #include <QDate>
 #include <QList>

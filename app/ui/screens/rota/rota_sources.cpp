@@ -13,6 +13,7 @@
 #include "app/models/worker_checks/right_to_work_records.h"
 #include "app/models/worker_checks/sponsorship_records.h"
 #include "app/services/firestore_service/firestore_service.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/rota_api_availability.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_important_dates.h"
@@ -78,7 +79,7 @@ QCoro::Task<QList<ComplianceRecordModel>> rotaSourceComplianceRecords()
 QCoro::Task<RotaClientRead> rotaSourceClientRota(ServiceUserModel client, QDate from, QDate to,
                                                  QList<EmployeeModel> staff, bool draft)
 {
-    const QString siteId = RotaApiService::instance().brokerClientId(client.id());
+    const QString siteId = OrgDirectory::instance().brokerClientId(client.id());
     RotaApiRota::RotaRead read =
         co_await RotaApiRota::instance().getRotaWithShiftTypes(client.id(), siteId, from, to, std::move(staff), draft);
     RotaClientRead out;
@@ -90,7 +91,7 @@ QCoro::Task<RotaClientRead> rotaSourceClientRota(ServiceUserModel client, QDate 
 
 QCoro::Task<RotaSlotMap<RotaSlotTimes>> rotaSourceSlotTimes(ServiceUserModel client, QDate from, QDate to, bool draft)
 {
-    const QString siteId = RotaApiService::instance().brokerClientId(client.id());
+    const QString siteId = OrgDirectory::instance().brokerClientId(client.id());
     RotaSlotMap<RotaSlotTimes> times =
         co_await RotaApiRota::instance().getRotaSlotTimes(client.id(), siteId, from, to, draft);
     co_return times;
@@ -171,9 +172,9 @@ QCoro::Task<QList<TeamLeaderAssignment>> rotaSourceTeamLeaders(QDate from, QDate
 RotaSources RotaSources::live()
 {
     RotaSources s;
-    s.staff = [] { return FirestoreService::instance().fetchEmployees(); };
-    s.clients = [] { return FirestoreService::instance().fetchServiceUsers(); };
-    s.organization = [] { return FirestoreService::instance().fetchOrganization(); };
+    s.staff = [] { return OrgDirectory::instance().fetchEmployees(); };
+    s.clients = [] { return OrgDirectory::instance().fetchClients(); };
+    s.organization = [] { return OrgDirectory::instance().fetchOrganization(); };
     s.priorityConfigs = [] { return FirestoreService::instance().fetchPriorityConfigs(); };
     s.teamLeaderAssignments = &rotaSourceTeamLeaders;
     s.shiftPatterns = [] { return RotaApiSites::instance().getShiftPatternsWithFallback(); };
@@ -193,19 +194,19 @@ RotaSources RotaSources::live()
     s.rightToWork = &rotaSourceRightToWork;
     s.adjustmentConstraints = [] { return RotaApiLiability::instance().getAdjustmentConstraints(); };
     s.sponsorships = &rotaSourceSponsorships;
-    s.sites = [] { return RotaApiSites::instance().getSites(); };
+    s.sites = [] { return OrgDirectory::instance().fetchSites(); };
     s.clientBranchIds = [] { return RotaApiService::instance().getClientBranchIds(); };
-    s.staffBranchIds = [] { return RotaApiService::instance().staffBranchIds(); };
+    s.staffBranchIds = [] { return OrgDirectory::instance().staffBranchIds(); };
     s.brokerClientId = [](const QString &clientId) -> std::optional<QString> {
         try {
-            return RotaApiService::instance().brokerClientId(clientId);
+            return OrgDirectory::instance().brokerClientId(clientId);
         } catch (const RotaApiStateError &) {
             return std::nullopt;
         }
     };
     s.knowsStaff = [](const QString &staffId) {
         try {
-            RotaApiService::instance().brokerStaffId(staffId);
+            OrgDirectory::instance().brokerStaffId(staffId);
             return true;
         } catch (const RotaApiStateError &) {
             return false;

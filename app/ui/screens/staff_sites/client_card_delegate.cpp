@@ -31,46 +31,6 @@ QFont clientCardFont(const QFont &base, qreal scale, QFont::Weight weight)
 
 } // namespace
 
-ClientFilterProxy::ClientFilterProxy(ClientTableModel *model, QObject *parent)
-    : QSortFilterProxyModel(parent)
-    , m_model(model)
-{
-    setSourceModel(model);
-    setDynamicSortFilter(true);
-}
-
-ClientFilterProxy::~ClientFilterProxy() = default;
-
-void ClientFilterProxy::setSearchText(const QString &text)
-{
-    if (text == m_search)
-        return;
-    m_search = text;
-    invalidateRowsFilter();
-}
-
-void ClientFilterProxy::setGroup(const std::optional<QString> &group)
-{
-    if (group == m_group)
-        return;
-    m_group = group;
-    invalidateRowsFilter();
-}
-
-QList<ServiceUserModel> ClientFilterProxy::shown() const
-{
-    QList<ServiceUserModel> out;
-    out.reserve(rowCount());
-    for (int row = 0; row < rowCount(); ++row)
-        out << m_model->at(mapToSource(index(row, 0)).row());
-    return out;
-}
-
-bool ClientFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
-{
-    return clientrules::matchesFilters(m_model->at(sourceRow), m_search, m_group);
-}
-
 ClientCardDelegate::ClientCardDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view) {}
 
 ClientCardDelegate::~ClientCardDelegate() = default;

@@ -22,32 +22,6 @@ inline constexpr int details = RecordTableRoles::firstCustomRole + 3; ///< group
 
 using ClientTableModel = RecordTableModel<ServiceUserModel>;
 
-/// The search text (a name containing it, ignoring case, not trimmed) and the group filter.
-class ClientFilterProxy final : public QSortFilterProxyModel
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(ClientFilterProxy)
-
-public:
-    explicit ClientFilterProxy(ClientTableModel *model, QObject *parent = nullptr);
-    ~ClientFilterProxy() override;
-
-    void setSearchText(const QString &text);
-    const QString &searchText() const { return m_search; }
-    void setGroup(const std::optional<QString> &group);
-    const std::optional<QString> &group() const { return m_group; }
-    /// The clients kept, in the list's order.
-    QList<ServiceUserModel> shown() const;
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-
-private:
-    ClientTableModel *m_model;
-    QString m_search;
-    std::optional<QString> m_group;
-};
-
 class ClientCardDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT

@@ -5,12 +5,13 @@
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/logger_service.h"
-#include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/staff_sites/clients_source.h"
-#include "app/ui/widgets/address_autocomplete_field.h"
 #include "app/ui/theme/button_text.h"
-#include "app/ui/widgets/form_field.h"
 #include "app/ui/theme/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/address_autocomplete_field.h"
+#include "app/ui/widgets/form_field.h"
+#include "app/ui/widgets/role_label.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QCheckBox>
@@ -33,18 +34,6 @@ namespace {
 QString clientWord()
 {
     return ChildEntityLabel::instance().singular().value();
-}
-
-QLabel *clientDialogLabel(const QString &text, const QString &role, QWidget *parent, const QString &name = {})
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!role.isEmpty())
-        label->setProperty("role", role);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
 }
 
 QString optionalCoordinate(const std::optional<double> &value)
@@ -116,7 +105,7 @@ void ClientRecordDialog::build()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(12);
-    auto *title = clientDialogLabel(windowTitle(), u"dialogTitle"_s, this, u"clientDialogTitle"_s);
+    auto *title = roleLabel(windowTitle(), u"dialogTitle"_s, this, u"clientDialogTitle"_s);
     outer->addWidget(title);
 
     auto *scroll = new QScrollArea(this);
@@ -160,12 +149,11 @@ void ClientRecordDialog::build()
     form->addWidget(addressField);
     form->addSpacing(10);
 
-    form->addWidget(clientDialogLabel(u"Check-in area"_s, u"semibold"_s, content, u"clientCheckInHeading"_s));
-    form->addWidget(
-        clientDialogLabel(u"Where "_s + workersLower
-                              + u" must be to check in and out of a shift here. Resolve from the address above, "
-                                "or type exact coordinates if geocoding picks the wrong point."_s,
-                          u"note"_s, content));
+    form->addWidget(roleLabel(u"Check-in area"_s, u"semibold"_s, content, u"clientCheckInHeading"_s));
+    form->addWidget(roleLabel(u"Where "_s + workersLower
+                                  + u" must be to check in and out of a shift here. Resolve from the address above, "
+                                    "or type exact coordinates if geocoding picks the wrong point."_s,
+                              u"note"_s, content));
     form->addSpacing(6);
     buildSiteField(form);
 
@@ -179,13 +167,12 @@ void ClientRecordDialog::build()
     noteIcon->setPixmap(ShellIcons::pixmap(u"info"_s, ShellTheme::current().warning, 20, devicePixelRatioF()));
     noteIcon->setAlignment(Qt::AlignTop);
     noteLayout->addWidget(noteIcon, 0, Qt::AlignTop);
-    m_fallbackNote =
-        clientDialogLabel(u"If left blank, the address and coordinates of the site this "_s + wordLower
-                              + u" belongs to will be used for geofencing. For a "_s + wordLower
-                              + u" visited in their own home that means check-ins by their "_s + workersLower
-                              + u" are measured from the site address, not theirs \u2014 "_s + workersLower
-                              + u" at the right door can be recorded as outside the check-in area."_s,
-                          {}, note, u"clientFallbackNoteText"_s);
+    m_fallbackNote = roleLabel(u"If left blank, the address and coordinates of the site this "_s + wordLower
+                                   + u" belongs to will be used for geofencing. For a "_s + wordLower
+                                   + u" visited in their own home that means check-ins by their "_s + workersLower
+                                   + u" are measured from the site address, not theirs \u2014 "_s + workersLower
+                                   + u" at the right door can be recorded as outside the check-in area."_s,
+                               {}, note, u"clientFallbackNoteText"_s);
     noteLayout->addWidget(m_fallbackNote, 1);
     form->addWidget(note);
     form->addSpacing(8);
@@ -211,9 +198,9 @@ void ClientRecordDialog::build()
     lookUp->setObjectName(u"clientLookUpCoordinates"_s);
     lookUp->setEnabled(false);
     form->addWidget(lookUp, 0, Qt::AlignLeft);
-    form->addWidget(clientDialogLabel(
-        u"Coordinate lookup isn't available on this platform \u2014 enter coordinates manually above."_s, u"note"_s,
-        content));
+    form->addWidget(
+        roleLabel(u"Coordinate lookup isn't available on this platform \u2014 enter coordinates manually above."_s,
+                  u"note"_s, content));
     form->addSpacing(8);
 
     m_radius = FormField::add(
@@ -253,9 +240,9 @@ void ClientRecordDialog::buildSiteField(QVBoxLayout *layout)
 {
     QWidget *parent = layout->parentWidget();
     if (m_in.sitesUnreadable) {
-        m_sitesUnreadable = clientDialogLabel(u"Your branches could not be read, so the Site field is not shown. "
-                                              "Close and reopen this dialog to try again."_s,
-                                              u"fieldError"_s, parent, u"clientBranchesUnreadable"_s);
+        m_sitesUnreadable = roleLabel(u"Your branches could not be read, so the Site field is not shown. "
+                                      "Close and reopen this dialog to try again."_s,
+                                      u"fieldError"_s, parent, u"clientBranchesUnreadable"_s);
         layout->addWidget(m_sitesUnreadable);
         layout->addSpacing(8);
         return;
@@ -263,8 +250,7 @@ void ClientRecordDialog::buildSiteField(QVBoxLayout *layout)
     if (m_in.sites.isEmpty())
         return;
     if (m_in.sites.size() == 1) {
-        m_siteCaption =
-            clientDialogLabel(u"Site: "_s + m_in.sites.first().name(), u"note"_s, parent, u"clientSiteCaption"_s);
+        m_siteCaption = roleLabel(u"Site: "_s + m_in.sites.first().name(), u"note"_s, parent, u"clientSiteCaption"_s);
         layout->addWidget(m_siteCaption);
         layout->addSpacing(8);
         return;
@@ -290,9 +276,9 @@ void ClientRecordDialog::buildPatternRows(QVBoxLayout *layout)
     QWidget *parent = layout->parentWidget();
     layout->addSpacing(8);
     layout->addWidget(
-        clientDialogLabel(u"Shifts Used By This "_s + clientWord(), u"semibold"_s, parent, u"clientShiftsHeading"_s));
+        roleLabel(u"Shifts Used By This "_s + clientWord(), u"semibold"_s, parent, u"clientShiftsHeading"_s));
     if (m_in.patterns.isEmpty()) {
-        layout->addWidget(clientDialogLabel(
+        layout->addWidget(roleLabel(
             u"No shift patterns configured yet. Add one from \"Configure Shifts\" before assigning staffing."_s,
             u"subdued"_s, parent, u"clientNoPatterns"_s));
         layout->addSpacing(8);

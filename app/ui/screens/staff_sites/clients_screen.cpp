@@ -20,6 +20,7 @@
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/empty_state.h"
 #include "app/ui/widgets/error_retry_view.h"
+#include "app/ui/widgets/record_filter_proxy.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -187,7 +188,7 @@ ClientsScreen::ClientsScreen(std::optional<QString> initialSearch, Navigate onNa
     , m_list(new QListView())
     , m_model(new ClientTableModel([](const ServiceUserModel &c) { return c.id(); },
                                    {{u"Name"_s, [](const ServiceUserModel &c) { return QVariant(c.name()); }}}, this))
-    , m_proxy(new ClientFilterProxy(m_model, this))
+    , m_proxy(new RecordFilterProxy(this))
     , m_follow(std::make_unique<Follow>())
 {
     setObjectName(u"clientsScreen"_s);
@@ -225,9 +226,15 @@ ClientsScreen::ClientsScreen(std::optional<QString> initialSearch, Navigate onNa
     m_search->addAction(ShellIcons::icon(u"search"_s, ShellTheme::current().subdued, 18), QLineEdit::LeadingPosition);
     m_search->setClearButtonEnabled(true);
     m_search->setText(initialSearch.value_or(QString()));
-    m_proxy->setSearchText(m_search->text());
+    m_searchText = m_search->text();
+    m_proxy->setSourceModel(m_model);
+    m_proxy->setPredicate<ServiceUserModel>(
+        [this](const ServiceUserModel &c) { return clientrules::matchesFilters(c, m_searchText, m_group); });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_proxy->setSearchText(text);
+        if (text != m_searchText) {
+            m_searchText = text;
+            m_proxy->refilter();
+        }
         showFiltered();
     });
     auto *searchRow = new QHBoxLayout();
@@ -366,18 +373,21 @@ void ClientsScreen::showFiltered()
 
 QList<ServiceUserModel> ClientsScreen::shownClients() const
 {
-    return m_proxy->shown();
+    return m_proxy->shown<ServiceUserModel>();
 }
 
 void ClientsScreen::setGroupFilter(const std::optional<QString> &group)
 {
-    m_proxy->setGroup(group);
+    if (group != m_group) {
+        m_group = group;
+        m_proxy->refilter();
+    }
     showFiltered();
 }
 
 const std::optional<QString> &ClientsScreen::groupFilter() const
 {
-    return m_proxy->group();
+    return m_group;
 }
 
 QDialog *ClientsScreen::showFilterSheet()
@@ -452,7 +462,7 @@ QCoro::Task<void> ClientsScreen::printClientsReport()
     const QList<ShiftPattern> patterns = m_patternsState == Patterns::loaded ? m_patterns : QList<ShiftPattern>();
     const QList<ServiceUserModel> shown = shownClients();
     const QString plural = clientsPlural();
-    const QString description = clientrules::filterDescription(m_proxy->searchText(), groupFilter());
+    const QString description = clientrules::filterDescription(m_searchText, groupFilter());
     ClientsSource &source = m_source;
     try {
         const OrganizationModel organization = co_await source.fetchOrganization();

@@ -24,6 +24,7 @@ template<typename T>
 class LiveValue;
 class ClientsSource;
 class QDialog;
+class RecordFilterProxy;
 class QLineEdit;
 class QListView;
 class QPushButton;
@@ -53,7 +54,7 @@ public:
     QLineEdit *searchField() const { return m_search; }
     QListView *list() const { return m_list; }
     ClientTableModel *model() const { return m_model; }
-    ClientFilterProxy *proxy() const { return m_proxy; }
+    RecordFilterProxy *proxy() const { return m_proxy; }
     ScreenLoad *load() const { return m_load; }
     QPushButton *addButton() const { return m_add; }
     QAction *printAction() const { return m_print; }
@@ -102,7 +103,9 @@ private:
     QLineEdit *m_search;
     QListView *m_list;
     ClientTableModel *m_model;
-    ClientFilterProxy *m_proxy;
+    RecordFilterProxy *m_proxy;
+    QString m_searchText;           ///< as typed: a name containing it, ignoring case
+    std::optional<QString> m_group; ///< the group filter
     ScreenLoad *m_load;
     QPushButton *m_add;
     QAction *m_help;

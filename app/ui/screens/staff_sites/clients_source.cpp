@@ -6,6 +6,8 @@
 #include "app/models/shift_pattern.h"
 #include "app/models/site_model.h"
 #include "app/services/firestore_service/firestore_service.h"
+#include "app/models/staff_client_results.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
@@ -24,15 +26,9 @@ public:
         return FirestoreService::instance().streamServiceUsers(owner);
     }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { return RotaApiSites::instance().getShiftPatterns(); }
-    QCoro::Task<QList<SiteModel>> getSites() override { return RotaApiSites::instance().getSites(); }
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
-    {
-        return FirestoreService::instance().fetchEmployees();
-    }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        return FirestoreService::instance().fetchOrganization();
-    }
+    QCoro::Task<QList<SiteModel>> getSites() override { return OrgDirectory::instance().fetchSites(); }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return OrgDirectory::instance().fetchEmployees(); }
+    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     QCoro::Task<QString> addServiceUser(ServiceUserModel client) override
     {
         return FirestoreService::instance().addServiceUser(std::move(client));
@@ -52,11 +48,11 @@ public:
     QCoro::Task<QList<ClientResolveWarning>> resolveClientIds(QList<ServiceUserModel> clients,
                                                               QSet<QString> withGeofenceForClientIds) override
     {
-        return RotaApiService::instance().resolveClientIds(std::move(clients), std::move(withGeofenceForClientIds));
+        return OrgDirectory::instance().resolveClientIds(std::move(clients), std::move(withGeofenceForClientIds));
     }
     QString brokerClientId(const QString &clientId) override
     {
-        return RotaApiService::instance().brokerClientId(clientId);
+        return OrgDirectory::instance().brokerClientId(clientId);
     }
     QCoro::Task<QHash<QString, QString>> getClientBranchIds() override
     {

@@ -19,7 +19,7 @@
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
-#include "platform/delivery/file_picker.h"
+#include "app/services/reports/file_delivery_service.h"
 
 #include <QBuffer>
 #include <QCalendarWidget>

@@ -12,6 +12,7 @@
 #include "app/ui/screens/staff_sites/employee_dialog.h"
 #include "app/ui/screens/staff_sites/staff_records_source.h"
 #include "app/ui/widgets/error_retry_view.h"
+#include "app/ui/widgets/record_filter_proxy.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
@@ -43,32 +44,6 @@
 #include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
-
-/// Keeps the rows of the name search and both filters.
-class EmployeeFilterProxy final : public QSortFilterProxyModel
-{
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-    void set(const QString &search, const std::optional<QString> &status, const std::optional<QString> &group)
-    {
-        m_search = search.toLower();
-        m_status = status;
-        m_group = group;
-        invalidateRowsFilter();
-    }
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &) const override
-    {
-        const auto *model = static_cast<const RecordTableModel<EmployeeModel> *>(sourceModel());
-        return !EmployeeForm::applyFilters({model->at(sourceRow)}, m_search, m_status, m_group).isEmpty();
-    }
-
-private:
-    QString m_search;
-    std::optional<QString> m_status, m_group;
-};
 
 namespace {
 
@@ -290,7 +265,7 @@ EmployeesScreen::EmployeesScreen(const std::optional<QString> &search, QWidget *
                                 + e.contractStatus());
             }}},
           this))
-    , m_proxy(new EmployeeFilterProxy(this))
+    , m_proxy(new RecordFilterProxy(this))
     , m_add(new QPushButton(u"Add Employee"_s, this))
     , m_orgNotice(new QFrame(this))
 {
@@ -442,7 +417,10 @@ void EmployeesScreen::buildActions()
 
 void EmployeesScreen::applyFilters()
 {
-    m_proxy->set(m_search->text(), m_status, m_group);
+    m_proxy->setPredicate<EmployeeModel>(
+        [search = m_search->text().toLower(), status = m_status, group = m_group](const EmployeeModel &e) {
+            return !EmployeeForm::applyFilters({e}, search, status, group).isEmpty();
+        });
     m_visible = EmployeeForm::applyFilters(m_all, m_search->text(), m_status, m_group);
     const bool any = m_proxy->rowCount() > 0;
     m_emptyText->setText(m_all.isEmpty() ? u"No employees found"_s : u"No employees match your search or filters"_s);

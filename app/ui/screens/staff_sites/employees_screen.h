@@ -23,7 +23,7 @@ class Task;
 }
 class EmployeeDialog;
 class QDialog;
-class EmployeeFilterProxy;
+class RecordFilterProxy;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -122,7 +122,7 @@ private:
     QLabel *m_emptyText;
     ScreenLoad *m_load;
     RecordTableModel<EmployeeModel> *m_model;
-    EmployeeFilterProxy *m_proxy;
+    RecordFilterProxy *m_proxy;
     QPushButton *m_add;
     QWidget *m_orgNotice;
     QAction *m_printAction = nullptr;

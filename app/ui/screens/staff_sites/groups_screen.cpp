@@ -9,6 +9,7 @@
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/help_button.h"
@@ -235,16 +236,19 @@ void GroupsScreen::showManager()
 
 QCoro::Task<void> GroupsScreen::printGroups()
 {
-    QPointer<GroupsScreen> self(this);
     if (m_print->isBusy())
         co_return;
     if (!m_clientsLoaded) {
         SnackBar::show(this, u"Cannot print - the group list has not loaded yet."_s, SnackBar::Kind::neutral, 4000);
         co_return;
     }
-    m_print->setBusy(true);
-    const QList<ServiceUserModel> clients = m_clients;
-    try {
+    co_await ScreenAction::run(this, printTask(m_clients), u"Error generating PDF"_s, m_print);
+}
+
+std::function<QCoro::Task<void>()> GroupsScreen::printTask(QList<ServiceUserModel> clients)
+{
+    const QPointer<GroupsScreen> self(this);
+    return [this, self, clients]() -> QCoro::Task<void> {
         const QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
         if (!self)
             co_return;
@@ -262,11 +266,5 @@ QCoro::Task<void> GroupsScreen::printGroups()
         request.landscape = false;
         co_await m_source.printReport(std::move(request),
                                       u"Groups_"_s + teamscreens::todayText(u"yyyyMMdd"_s) + u".pdf"_s);
-    } catch (...) {
-        if (self)
-            SnackBar::show(self, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
-    }
-    if (self)
-        m_print->setBusy(false);
+    };
 }

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 namespace QCoro {
@@ -60,6 +61,8 @@ private:
     void subscribe();
     void arrange();
     void showManager();
+    /// The print's work, for ScreenAction (built outside the coroutine that runs it).
+    std::function<QCoro::Task<void>()> printTask(QList<ServiceUserModel> clients);
 
     TeamsSource &m_source;
     QPointer<LiveValue<QList<ServiceUserModel>>> m_live;

@@ -8,6 +8,7 @@
 #include "app/ui/widgets/address_autocomplete_field.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/form_field.h"
+#include "app/ui/widgets/role_label.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -22,17 +23,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QLabel *siteFormLabel(const QString &text, const QString &role, QWidget *parent, const QString &name = {})
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setProperty("role", role);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
 
 } // namespace
 
@@ -50,7 +40,7 @@ SiteFormDialog::SiteFormDialog(std::optional<SiteModel> site, SitesSource &sourc
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(12);
-    outer->addWidget(siteFormLabel(windowTitle(), u"dialogTitle"_s, this, u"siteFormTitle"_s));
+    outer->addWidget(roleLabel(windowTitle(), u"dialogTitle"_s, this, u"siteFormTitle"_s));
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -69,11 +59,10 @@ SiteFormDialog::SiteFormDialog(std::optional<SiteModel> site, SitesSource &sourc
         note->setProperty("role", u"cautionNote"_s);
         auto *noteLayout = new QHBoxLayout(note);
         noteLayout->setContentsMargins(12, 10, 12, 10);
-        m_setupNote =
-            siteFormLabel(u"This site was created with a placeholder address and no real position. Fill both in "
-                          "\u2014 staff check-in geofencing falls back to this position for every client here "
-                          "that has none of its own."_s,
-                          {}, note, u"site-form-setup-note"_s);
+        m_setupNote = roleLabel(u"This site was created with a placeholder address and no real position. Fill both in "
+                                "\u2014 staff check-in geofencing falls back to this position for every client here "
+                                "that has none of its own."_s,
+                                {}, note, u"site-form-setup-note"_s);
         noteLayout->addWidget(m_setupNote);
         form->addWidget(note);
         form->addSpacing(8);
@@ -120,13 +109,12 @@ SiteFormDialog::SiteFormDialog(std::optional<SiteModel> site, SitesSource &sourc
     form->addWidget(m_timeZoneField);
     form->addSpacing(10);
 
-    form->addWidget(siteFormLabel(u"Check-in area"_s, u"semibold"_s, content));
-    form->addWidget(
-        siteFormLabel(u"Where "_s + SectorVocabulary::instance().workerPluralLower()
-                          + u" must be to check in and out at this branch. Pick the address above to fill the "
-                            "position in, or type exact coordinates if it lands on the wrong point. The map "
-                            "picker is not available on this platform."_s,
-                      u"note"_s, content));
+    form->addWidget(roleLabel(u"Check-in area"_s, u"semibold"_s, content));
+    form->addWidget(roleLabel(u"Where "_s + SectorVocabulary::instance().workerPluralLower()
+                                  + u" must be to check in and out at this branch. Pick the address above to fill the "
+                                    "position in, or type exact coordinates if it lands on the wrong point. The map "
+                                    "picker is not available on this platform."_s,
+                              u"note"_s, content));
     form->addSpacing(6);
 
     m_sector = new QComboBox();
@@ -166,7 +154,7 @@ SiteFormDialog::SiteFormDialog(std::optional<SiteModel> site, SitesSource &sourc
     pair->addLayout(right, 1);
     form->addLayout(pair);
 
-    m_error = siteFormLabel({}, u"error"_s, content, u"site-form-error"_s);
+    m_error = roleLabel({}, u"error"_s, content, u"site-form-error"_s);
     m_error->hide();
     form->addWidget(m_error);
     form->addStretch(1);

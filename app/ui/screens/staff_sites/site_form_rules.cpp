@@ -7,8 +7,6 @@
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 
-#include <nlohmann/json.hpp>
-
 using namespace Qt::StringLiterals;
 
 namespace siteform {
@@ -126,13 +124,9 @@ bool isEmpty(const SiteChange &c)
 
 namespace {
 
-std::optional<QString> siteDetailMessage(const std::exception &e, int status)
+std::optional<QString> siteDetailMessage(const RotaApiException &e, int status)
 {
-    const auto detail = rotaapi::structuredErrorDetail(e, status);
-    if (!detail || !detail->is_object() || !detail->contains("message") || !(*detail)["message"].is_string())
-        return std::nullopt;
-    const QString message = QString::fromStdString((*detail)["message"].get<std::string>());
-    return message.isEmpty() ? std::nullopt : std::optional<QString>(message);
+    return e.statusCode() == status ? rotaapi::refusalMessage(e.detail()) : std::nullopt;
 }
 
 } // namespace

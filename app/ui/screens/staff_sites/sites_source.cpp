@@ -2,7 +2,7 @@
 
 #include "app/models/organization_model.h"
 #include "app/models/site_model.h"
-#include "app/services/firestore_service/firestore_service.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
 
@@ -13,7 +13,7 @@ namespace {
 class ServicesSitesSource final : public SitesSource
 {
 public:
-    QCoro::Task<QList<SiteModel>> getSites() override { return RotaApiSites::instance().getSites(); }
+    QCoro::Task<QList<SiteModel>> getSites() override { return OrgDirectory::instance().fetchSites(); }
     QCoro::Task<SiteModel> createSite(QString name, QString address, QString timeZone, double latitude,
                                       double longitude, std::optional<int> radius,
                                       std::optional<QString> sector) override
@@ -29,10 +29,7 @@ public:
     {
         return RotaApiSites::instance().deleteSite(std::move(siteId));
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        return FirestoreService::instance().fetchOrganization();
-    }
+    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         return PdfReportService::printReport(std::move(request), std::move(fileName));

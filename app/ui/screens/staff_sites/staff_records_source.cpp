@@ -1,20 +1,13 @@
 #include "app/ui/screens/staff_sites/staff_records_source.h"
 
-#include "app/services/app_functions.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/live/live_sources.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/file_delivery_service.h"
 #include "app/services/reports/pdf_report_service.h"
-#include "app/services/rota_api/rota_api_service.h"
-#include "app/services/rota_api/rota_api_sites.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
-#include "platform/cloud/cloud_auth.h"
 
 #include <qcoro/qcorotask.h>
-
-#include <nlohmann/json.hpp>
-
-#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -40,7 +33,7 @@ LiveValue<QList<EmployeeModel>> *StaffRecordsSource::employees(QObject *owner)
 
 QCoro::Task<OrganizationModel> StaffRecordsSource::fetchOrganization()
 {
-    co_return co_await FirestoreService::instance().fetchOrganization();
+    co_return co_await OrgDirectory::instance().fetchOrganization();
 }
 
 QCoro::Task<WhatsAppDeliveryLog> StaffRecordsSource::deliveryLog()
@@ -55,7 +48,7 @@ QCoro::Task<QList<SiteModel>> StaffRecordsSource::sites()
 
 QCoro::Task<QList<EmployeeModel>> StaffRecordsSource::fetchEmployees()
 {
-    co_return co_await FirestoreService::instance().fetchEmployees();
+    co_return co_await OrgDirectory::instance().fetchEmployees();
 }
 
 QCoro::Task<std::optional<EmployeeModel>> StaffRecordsSource::fetchEmployeeById(QString id)
@@ -70,20 +63,7 @@ QCoro::Task<void> StaffRecordsSource::updateEmployee(QString id, EmployeeModel e
 
 QCoro::Task<QString> StaffRecordsSource::createEmployee(EmployeeModel employee)
 {
-    const std::optional<CloudUser> user = CloudAuth::instance().currentUser();
-    if (!user)
-        throw std::runtime_error("No organisation account is signed in.");
-    nlohmann::ordered_json data = nlohmann::ordered_json::object();
-    data["orgId"] = user->uid.toStdString();
-    data["employee"] = docToJson(employee.toCallableMap());
-    const nlohmann::ordered_json result =
-        co_await AppFunctions::call(u"createEmployee"_s, data, CallableFunctions::Result::Anything);
-    if (result.is_object()) {
-        const auto id = result.find("id");
-        if (id != result.end() && id->is_string())
-            co_return QString::fromStdString(id->get<std::string>());
-    }
-    co_return QString();
+    co_return co_await FirestoreService::instance().createEmployee(std::move(employee));
 }
 
 QCoro::Task<void> StaffRecordsSource::deleteEmployee(QString id)
@@ -93,17 +73,17 @@ QCoro::Task<void> StaffRecordsSource::deleteEmployee(QString id)
 
 QCoro::Task<void> StaffRecordsSource::resolveStaffIds(QList<EmployeeModel> employees, bool carryContactDetails)
 {
-    co_await RotaApiService::instance().resolveStaffIds(employees, carryContactDetails);
+    co_await OrgDirectory::instance().resolveStaffIds(employees, carryContactDetails);
 }
 
 QString StaffRecordsSource::brokerStaffId(const QString &employeeId)
 {
-    return RotaApiService::instance().brokerStaffId(employeeId);
+    return OrgDirectory::instance().brokerStaffId(employeeId);
 }
 
 QHash<QString, QString> StaffRecordsSource::staffBranchIds()
 {
-    return RotaApiService::instance().staffBranchIds();
+    return OrgDirectory::instance().staffBranchIds();
 }
 
 QCoro::Task<void> StaffRecordsSource::updateStaffEmploymentDetails(EmployeeModel employee)

@@ -9,14 +9,11 @@
 #include "app/models/shift_type_models.h"
 #include "app/services/core/profile_pack_service.h"
 #include "app/services/firestore_service/firestore_service.h"
-#include "app/services/live/live_sources.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
-#include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_shift_types.h"
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
-
-#include <QJsonArray>
 
 #include <qcoro/qcorotask.h>
 
@@ -28,24 +25,15 @@ class SharedTeamsSource final : public TeamsSource
 public:
     LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
     {
-        return liveFromStore(FirestoreService::instance().streamEmployees(owner), owner);
+        return OrgDirectory::instance().liveEmployees(owner);
     }
     LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override
     {
-        return liveFromStore(FirestoreService::instance().streamServiceUsers(owner), owner);
+        return OrgDirectory::instance().liveClients(owner);
     }
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
-    {
-        return FirestoreService::instance().fetchEmployees();
-    }
-    QCoro::Task<QList<ServiceUserModel>> fetchClients() override
-    {
-        return FirestoreService::instance().fetchServiceUsers();
-    }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        return FirestoreService::instance().fetchOrganization();
-    }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return OrgDirectory::instance().fetchEmployees(); }
+    QCoro::Task<QList<ServiceUserModel>> fetchClients() override { return OrgDirectory::instance().fetchClients(); }
+    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     QCoro::Task<void> updateClientFields(QString clientId, DocMap fields) override
     {
         return FirestoreService::instance().updateServiceUserFields(std::move(clientId), std::move(fields));
@@ -72,21 +60,21 @@ public:
     QCoro::Task<void> pushClientTeamLeader(ServiceUserModel client, QList<EmployeeModel> staff,
                                            std::optional<QString> staffId) override
     {
-        RotaApiService &core = RotaApiService::instance();
+        OrgDirectory &directory = OrgDirectory::instance();
         const QList<ServiceUserModel> one{client};
-        co_await core.resolveClientIds(one);
+        co_await directory.resolveClientIds(one);
         std::optional<QString> serverStaffId;
         if (staffId) {
-            co_await core.resolveStaffIds(staff);
-            serverStaffId = core.brokerStaffId(*staffId);
+            co_await directory.resolveStaffIds(staff);
+            serverStaffId = directory.brokerStaffId(*staffId);
         }
-        co_await RotaApiStaffClients::instance().updateClientTeamLeader(core.brokerClientId(client.id()),
+        co_await RotaApiStaffClients::instance().updateClientTeamLeader(directory.brokerClientId(client.id()),
                                                                         serverStaffId);
     }
     QCoro::Task<void> pushEmploymentDetails(EmployeeModel employee) override
     {
         const QList<EmployeeModel> one{employee};
-        co_await RotaApiService::instance().resolveStaffIds(one);
+        co_await OrgDirectory::instance().resolveStaffIds(one);
         co_await RotaApiStaffClients::instance().updateStaffEmploymentDetails(employee);
     }
 
@@ -123,17 +111,8 @@ public:
 
     QStringList offeredShiftTypes() const override
     {
-        QStringList keys;
         const std::optional<ProfilePack> &pack = ProfilePackService::instance().pack();
-        if (!pack)
-            return keys;
-        const QJsonArray types = pack->raw.value(QStringLiteral("shift_types")).toArray();
-        for (const QJsonValue &value : types) {
-            const QString key = value.toString().trimmed().toLower();
-            if (!key.isEmpty())
-                keys.append(key);
-        }
-        return keys;
+        return pack ? pack->shiftTypes : QStringList();
     }
 
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override

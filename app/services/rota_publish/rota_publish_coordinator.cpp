@@ -1,4 +1,4 @@
-#include "app/ui/screens/rota/rota_publish_coordinator.h"
+#include "app/services/rota_publish/rota_publish_coordinator.h"
 
 #include "app/models/employee_model.h"
 #include "app/models/rota/pre_publish_checks.h"

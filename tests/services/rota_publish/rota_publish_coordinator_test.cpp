@@ -10,10 +10,10 @@
 #include "app/services/rota_api/rota_api_rota.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
-#include "app/ui/screens/rota/rota_publish_coordinator.h"
+#include "app/services/rota_publish/rota_publish_coordinator.h"
 #include "platform/stores/memory_protected_store.h"
 #include "tests/services/rota_api/rota_api_test_support.h"
-#include "tests/ui/rota/rota_publish_test_server.h"
+#include "tests/services/rota_publish/rota_publish_test_server.h"
 #include "tests/support/local_backend_fixture.h"
 #include "tests/support/record_builders.h"
 

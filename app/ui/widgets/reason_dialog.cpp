@@ -1,0 +1,93 @@
+#include "app/ui/widgets/reason_dialog.h"
+
+#include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/form_field.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+ReasonDialog::ReasonDialog(const Texts &texts, QWidget *parent)
+    : QDialog(parent)
+    , m_title(new QLabel(texts.title, this))
+    , m_field(new QPlainTextEdit(this))
+    , m_cancel(new QPushButton(u"Cancel"_s, this))
+    , m_confirm(new QPushButton(texts.confirm, this))
+{
+    setObjectName(texts.names + u"Dialog"_s);
+    setWindowTitle(texts.title);
+    setModal(true);
+    setMinimumWidth(400);
+    auto *layout = new QVBoxLayout(this);
+    m_title->setObjectName(texts.names + u"Title"_s);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setProperty("role", u"dialogTitle"_s);
+    layout->addWidget(m_title);
+    if (!texts.message.isEmpty()) {
+        auto *line = new QLabel(texts.message, this);
+        line->setObjectName(texts.names + u"Text"_s);
+        line->setTextFormat(Qt::PlainText);
+        line->setWordWrap(true);
+        layout->addWidget(line);
+    }
+    m_field->setObjectName(texts.names + u"Reason"_s);
+    m_field->setTabChangesFocus(true);
+    m_field->setFixedHeight(m_field->fontMetrics().lineSpacing() * 2 + 16);
+    layout->addWidget(
+        new FormField(m_field, {.label = u"Reason (optional)"_s, .name = texts.names + u"Reason"_s}, this));
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    m_cancel->setObjectName(texts.names + u"Cancel"_s);
+    m_cancel->setProperty("variant", u"text"_s);
+    m_confirm->setObjectName(texts.names + u"Confirm"_s);
+    m_confirm->setProperty("variant", u"danger"_s);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_confirm);
+    layout->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
+    resize(420, sizeHint().height());
+}
+
+ReasonDialog::~ReasonDialog() = default;
+
+QString ReasonDialog::reason() const
+{
+    return m_field->toPlainText();
+}
+
+namespace {
+
+ReasonDialog *reasonDialogMake(QWidget *parent, const QString &title, const QString &confirm, const QString &names,
+                               const QString &message)
+{
+    ReasonDialog::Texts texts;
+    texts.title = title;
+    texts.message = message;
+    texts.confirm = confirm;
+    texts.names = names;
+    return new ReasonDialog(texts, parent);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> ReasonDialog::ask(QWidget *parent, QString title, QString confirm, QString names,
+                                                      QString message)
+{
+    auto *dialog = reasonDialogMake(parent, title, confirm, names, message);
+    // The dialog is gone once the await ends: take the reason as it is confirmed.
+    const auto reason = std::make_shared<std::optional<QString>>();
+    connect(dialog, &QDialog::accepted, dialog, [dialog, reason] { *reason = dialog->reason(); });
+    const int result = co_await DialogAwait::openAndAwait(dialog);
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *reason;
+}

@@ -1,0 +1,58 @@
+// The question before a refusal (reject, decline, revoke): a title, an optional line of explanation, a
+// "Reason (optional)" field and a red confirm button beside Cancel. The reason comes back as typed.
+//
+//     const std::optional<QString> reason =
+//         co_await ReasonDialog::ask(this, u"Reject swap?"_s, u"Reject"_s, u"swapReject"_s);
+//     if (!self || !reason)
+//         co_return; // cancelled, or the screen went away meanwhile
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+namespace QCoro {
+template<typename T>
+class Task;
+}
+
+class ReasonDialog final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReasonDialog)
+
+public:
+    struct Texts
+    {
+        QString title;        ///< the window title and the dialog's heading
+        QString message = {}; ///< a line under the heading; none when empty
+        QString confirm;      ///< the red button's label
+        QString names = {};   ///< object-name stem: <names>Dialog, Title, Text, Reason, Cancel, Confirm
+    };
+
+    ReasonDialog(const Texts &texts, QWidget *parent);
+    ~ReasonDialog() override;
+
+    /// The reason as typed (not trimmed).
+    QString reason() const;
+    QLabel *titleLabel() const { return m_title; }
+    QPlainTextEdit *reasonField() const { return m_field; }
+    QPushButton *confirmButton() const { return m_confirm; }
+    QPushButton *cancelButton() const { return m_cancel; }
+
+    /// Opens the question over `parent` (window-modal) and answers the reason as typed once confirmed; none
+    /// when cancelled. Plain arguments rather than Texts: an aggregate temporary inside a caller's co_await
+    /// is what the compiler mishandles in coroutine frames.
+    static QCoro::Task<std::optional<QString>> ask(QWidget *parent, QString title, QString confirm, QString names,
+                                                   QString message = {});
+
+private:
+    QLabel *m_title;
+    QPlainTextEdit *m_field;
+    QPushButton *m_cancel;
+    QPushButton *m_confirm;
+};

@@ -1,0 +1,145 @@
+// The organisation directory for screen tests: staff, clients, the organisation and the sites held in
+// plain members, an id bridge that maps every id to "srv-<id>" (or to what `serverIds` says), and counts
+// of what was asked. Install it for a test with `FakeOrgDirectory::Installed`.
+//
+//     testsupport::FakeOrgDirectory::Installed directory;
+//     directory->employees = {testsupport::numberedEmployee(1)};
+#pragma once
+
+#include "app/models/employee_model.h"
+#include "app/models/organization_model.h"
+#include "app/models/service_user_model.h"
+#include "app/models/site_model.h"
+#include "app/models/staff_client_results.h"
+#include "app/services/live/live_value.h"
+#include "app/services/org_directory/org_directory.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
+
+namespace testsupport {
+
+class FakeOrgDirectory final : public OrgDirectory
+{
+public:
+    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
+    {
+        auto *live = new LiveValue<QList<EmployeeModel>>(owner);
+        liveStaff = live;
+        if (!holdLiveLists)
+            live->set(employees);
+        return live;
+    }
+    LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override
+    {
+        auto *live = new LiveValue<QList<ServiceUserModel>>(owner);
+        liveClientList = live;
+        if (!holdLiveLists)
+            live->set(clients);
+        return live;
+    }
+    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
+    {
+        ++employeeFetches;
+        if (fetchError)
+            std::rethrow_exception(fetchError);
+        co_return QList<EmployeeModel>(employees);
+    }
+    QCoro::Task<QList<ServiceUserModel>> fetchClients() override
+    {
+        if (fetchError)
+            std::rethrow_exception(fetchError);
+        co_return QList<ServiceUserModel>(clients);
+    }
+    QCoro::Task<OrganizationModel> fetchOrganization() override
+    {
+        if (fetchError)
+            std::rethrow_exception(fetchError);
+        co_return OrganizationModel(organization);
+    }
+    QCoro::Task<QList<SiteModel>> fetchSites() override
+    {
+        if (fetchError)
+            std::rethrow_exception(fetchError);
+        co_return QList<SiteModel>(sites);
+    }
+
+    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> staff, bool) override
+    {
+        resolvedStaff.append(staff);
+        if (resolveError)
+            std::rethrow_exception(resolveError);
+        co_return;
+    }
+    QCoro::Task<QList<ClientResolveWarning>> resolveClientIds(QList<ServiceUserModel> list, QSet<QString>) override
+    {
+        resolvedClients.append(list);
+        if (resolveError)
+            std::rethrow_exception(resolveError);
+        co_return QList<ClientResolveWarning>{};
+    }
+    QString brokerStaffId(const QString &employeeId) const override { return serverIdOf(employeeId); }
+    QString brokerClientId(const QString &clientId) const override { return serverIdOf(clientId); }
+    QString firestoreEmployeeId(const QString &staffId) const override { return documentIdOf(staffId); }
+    QString firestoreClientId(const QString &siteId) const override { return documentIdOf(siteId); }
+    QHash<QString, QString> staffBranchIds() const override { return branchIds; }
+
+    QString serverIdOf(const QString &documentId) const
+    {
+        return serverIds.value(documentId, QStringLiteral("srv-") + documentId);
+    }
+    QString documentIdOf(const QString &serverId) const
+    {
+        for (auto it = serverIds.cbegin(); it != serverIds.cend(); ++it) {
+            if (it.value() == serverId)
+                return it.key();
+        }
+        return serverId.startsWith(QStringLiteral("srv-")) ? serverId.mid(4) : serverId;
+    }
+
+    QList<EmployeeModel> employees;
+    QList<ServiceUserModel> clients;
+    OrganizationModel organization{OrganizationModel::Fields{}};
+    QList<SiteModel> sites;
+    /// Document id -> server id, where the default "srv-<id>" does not fit.
+    QHash<QString, QString> serverIds;
+    QHash<QString, QString> branchIds;
+    /// Thrown by the fetches, and by the resolves.
+    std::exception_ptr fetchError;
+    std::exception_ptr resolveError;
+    /// When set, the live lists start without a value; the test sets one through liveStaff/liveClientList.
+    bool holdLiveLists = false;
+
+    QPointer<LiveValue<QList<EmployeeModel>>> liveStaff;
+    QPointer<LiveValue<QList<ServiceUserModel>>> liveClientList;
+    QList<EmployeeModel> resolvedStaff;
+    QList<ServiceUserModel> resolvedClients;
+    int employeeFetches = 0;
+
+    /// Installs a fresh fake for the scope and puts the shared directory back after it.
+    class Installed
+    {
+    public:
+        Installed()
+        {
+            auto fake = std::make_unique<FakeOrgDirectory>();
+            m_fake = fake.get();
+            OrgDirectory::holder().install(std::move(fake));
+        }
+        ~Installed() { OrgDirectory::holder().reset(); }
+        Installed(const Installed &) = delete;
+        Installed &operator=(const Installed &) = delete;
+        FakeOrgDirectory *operator->() const { return m_fake; }
+        FakeOrgDirectory &operator*() const { return *m_fake; }
+
+    private:
+        FakeOrgDirectory *m_fake = nullptr;
+    };
+};
+
+} // namespace testsupport
