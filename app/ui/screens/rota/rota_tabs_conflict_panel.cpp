@@ -124,7 +124,7 @@ QString RotaConflictPanel::headingText() const
 {
     if (m_warnings.isEmpty())
         return u"No Conflicts"_s;
-    return QString::number(m_warnings.size()) + (m_warnings.size() == 1 ? u" Conflict"_s : u" Conflicts"_s);
+    return QString::number(m_warnings.size()) + u" Conflicts"_s;
 }
 
 void RotaConflictPanel::refreshHeading()
