@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -51,10 +53,6 @@ TEST(OrgProfileScreenshots, WritesPicturesWhenAsked)
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() * 6 / 10);
             screenshots::settle(300);
             layout.grab().save(dir + u"/org_profile_leave_pay"_s + suffix);
-            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-            screenshots::settle(300);
-            layout.grab().save(dir + u"/org_profile_directors"_s + suffix);
-
             screen->addDirector();
             QDialog *dialog = nullptr;
             ASSERT_TRUE(testsupport::waitUntil([&] {
@@ -63,8 +61,13 @@ TEST(OrgProfileScreenshots, WritesPicturesWhenAsked)
             }));
             screenshots::settle(400);
             screenshots::saveWithDialogs(layout, u"org_profile_add_director"_s, suffix);
-            dialog->reject();
+            QTest::keyClicks(dialog->findChild<QLineEdit *>(u"directorName"_s), u"Margaret Oduya"_s);
+            QTest::keyClicks(dialog->findChild<QLineEdit *>(u"directorRole"_s), u"Registered Manager"_s);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(u"directorAdd"_s), Qt::LeftButton);
+            screenshots::settle(400);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             screenshots::settle(300);
+            layout.grab().save(dir + u"/org_profile_directors"_s + suffix);
         }
         MainLayout compact;
         compact.setGeometry(0, 0, 560, 900);

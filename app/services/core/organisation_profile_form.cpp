@@ -76,6 +76,14 @@ void OrganisationProfileForm::takeDocument(const OrganizationModel &organization
     notificationPrefs = organization.adminNotificationPrefs();
 }
 
+void OrganisationProfileForm::fillGapsFromDocument(const OrganizationModel &organization)
+{
+    if (name.trimmed().isEmpty() && !organization.name().trimmed().isEmpty())
+        name = organization.name();
+    if ((!sector || sector->isEmpty()) && !organization.field().isEmpty())
+        sector = organization.field();
+}
+
 OrganisationProfileErrors OrganisationProfileForm::validate() const
 {
     OrganisationProfileErrors e;

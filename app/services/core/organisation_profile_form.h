@@ -63,6 +63,11 @@ struct OrganisationProfileForm
     /// Copies the document's contact details, logo, directors and notification preferences in.
     void takeDocument(const OrganizationModel &organization);
 
+    /// Where the server holds no name or type yet (an organisation set up before its profile was), the
+    /// document's name and "field" fill them in, so a save does not start from blanks the document does
+    /// not have. The type first loaded stays none, so the save confirms the new type.
+    void fillGapsFromDocument(const OrganizationModel &organization);
+
     /// Every field's check; the leave fields only while they are shown (hours unit, carry-over on).
     OrganisationProfileErrors validate() const;
 

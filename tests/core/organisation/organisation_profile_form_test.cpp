@@ -144,6 +144,23 @@ TEST(OrganisationProfileForm, ASectorChangeIsConfirmedForAsLongAsItDiffersFromTh
     EXPECT_EQ(fresh.toUpdate(false, fixedToday).sectorChangeConfirmed, true);
 }
 
+TEST(OrganisationProfileForm, TheDocumentFillsANameAndTypeTheServerDoesNotHaveYet)
+{
+    const OrganizationModel document = OrganizationModel::fromMap(
+        DocMap{{u"name"_s, DocValue(u"Lantern Lane Care"_s)}, {u"field"_s, DocValue(u"care"_s)}}, u"org-1"_s);
+    OrganisationProfileForm empty = loadedForm({{"name", ""}, {"sector", nullptr}});
+    empty.fillGapsFromDocument(document);
+    EXPECT_EQ(empty.name, u"Lantern Lane Care"_s);
+    EXPECT_EQ(empty.sector, u"care"_s);
+    EXPECT_EQ(empty.toUpdate(false, fixedToday).sectorChangeConfirmed, true);
+
+    // What the server holds wins.
+    OrganisationProfileForm named = loadedForm({{"sector", "retail"}});
+    named.fillGapsFromDocument(document);
+    EXPECT_EQ(named.name, u"Riverside Care"_s);
+    EXPECT_EQ(named.sector, u"retail"_s);
+}
+
 TEST(OrganisationProfileForm, HiddenLeaveFieldsAreNotCheckedButTheirNumbersStillGo)
 {
     OrganisationProfileForm form = loadedForm({{"min_bookable_leave_hours", 7.5}, {"holiday_carry_over_cap", 5}});

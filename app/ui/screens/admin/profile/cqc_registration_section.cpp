@@ -80,7 +80,7 @@ CqcRegistrationSection::CqcRegistrationSection(QWidget *parent) : QWidget(parent
     auto *failed = new QWidget(m_area);
     auto *failedRow = new QHBoxLayout(failed);
     failedRow->setContentsMargins(0, 0, 0, 0);
-    failedRow->addWidget(new ShellIconLabel(u"cloud_off"_s, &ShellColors::outline, 18, failed), 0, Qt::AlignTop);
+    failedRow->addWidget(new ShellIconLabel(u"cloud_off"_s, &ShellColors::outlineStrong, 18, failed), 0, Qt::AlignTop);
     QLabel *failedText = cqcLabel(u"Could not load your CQC registration just now."_s, u"subdued"_s, failed);
     failedText->setObjectName(u"cqcFailed"_s);
     failedRow->addWidget(failedText, 1);
@@ -159,7 +159,7 @@ void CqcRegistrationSection::addNotice(const QString &text, const QString &icon,
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    auto *glyph = new ShellIconLabel(icon, &ShellColors::outline, 18, row);
+    auto *glyph = new ShellIconLabel(icon, &ShellColors::outlineStrong, 18, row);
     glyph->setObjectName(name + u"Icon"_s);
     line->addWidget(glyph, 0, Qt::AlignTop);
     QLabel *label = cqcLabel(text, u"subdued"_s, row);

@@ -170,6 +170,7 @@ QCoro::Task<std::optional<DirectorModel>> askForDirector(QWidget *parent)
     auto *dialog = new QDialog(parent->window());
     dialog->setObjectName(u"addDirectorDialog"_s);
     dialog->setWindowTitle(u"Add Director"_s);
+    dialog->setMinimumWidth(400);
     auto *column = new QVBoxLayout(dialog);
     column->addWidget(profileLabel(u"Add Director"_s, u"dialogTitle"_s, dialog));
     auto *name = new QLineEdit(dialog);
@@ -313,13 +314,13 @@ QWidget *OrganizationProfileScreen::buildForm()
     m_logo->setObjectName(u"orgLogo"_s);
     m_logo->setGeometry(0, 0, logoSize, logoSize);
     m_logo->setAlignment(Qt::AlignCenter);
-    auto *edit = new QToolButton(logoBox);
+    auto *edit = new QPushButton(logoBox);
     edit->setObjectName(u"editLogo"_s);
     edit->setToolTip(u"Change logo"_s);
     edit->setIcon(ShellIcons::icon(u"edit"_s, ShellTheme::current().onPrimary, 16));
     edit->setProperty("variant", u"filled"_s);
-    edit->setGeometry(logoSize - 24, logoSize - 24, 30, 30);
-    connect(edit, &QToolButton::clicked, this, [this] { pickLogo(); });
+    edit->setGeometry(logoSize - 26, logoSize - 26, 32, 32);
+    connect(edit, &QPushButton::clicked, this, [this] { pickLogo(); });
     logoLayout->addWidget(logoBox);
     logoLayout->addStretch();
     column->addWidget(logoRow);
@@ -372,6 +373,7 @@ QWidget *OrganizationProfileScreen::buildForm()
     column->addWidget(name.field);
 
     m_sector = new QComboBox(parent);
+    m_sector->setMinimumHeight(40);
     m_sector->setObjectName(u"orgSector"_s);
     m_sector->setProperty("role", u"longList"_s);
     auto *sectorField =
@@ -385,6 +387,7 @@ QWidget *OrganizationProfileScreen::buildForm()
     });
 
     m_regulator = new QComboBox(parent);
+    m_regulator->setMinimumHeight(40);
     m_regulator->setObjectName(u"orgRegulator"_s);
     m_regulatorField = new FormField(m_regulator,
                                      {.label = u"Care regulator"_s,
@@ -456,6 +459,7 @@ QWidget *OrganizationProfileScreen::buildForm()
     column->addWidget(new FormField(unitRow, {.label = u"Leave measured in"_s, .name = u"holidayUnit"_s}, parent));
 
     m_month = new QComboBox(parent);
+    m_month->setMinimumHeight(40);
     m_month->setObjectName(u"holidayYearStart"_s);
     for (int month = 1; month <= 12; ++month)
         m_month->addItem(QLocale::c().standaloneMonthName(month, QLocale::LongFormat), month);
@@ -500,6 +504,7 @@ QWidget *OrganizationProfileScreen::buildForm()
          "of their own. Leave the defaults blank to require a per-employee rate. Overtime applies only when a "
          "threshold and a multiplier or rate are set; an explicit overtime rate overrides the multiplier."_s);
     m_currency = new QComboBox(parent);
+    m_currency->setMinimumHeight(40);
     m_currency->setObjectName(u"orgCurrency"_s);
     for (const QString &code : profileCurrencies())
         m_currency->addItem(code + u"  ("_s + OrganizationModel::symbolFor(code) + u")"_s, code);
@@ -632,6 +637,7 @@ void OrganizationProfileScreen::loadDocument()
 void OrganizationProfileScreen::takeDocument(const OrganizationModel &organization)
 {
     if (!m_documentLoaded) {
+        m_document = organization;
         m_form.takeDocument(organization);
         m_documentLoaded = true;
         m_address->setText(m_form.address);
@@ -675,6 +681,8 @@ void OrganizationProfileScreen::copyServerFields(const OrganisationModel &profil
 {
     m_serverCopied = true;
     m_form.takeServer(profile);
+    if (m_document)
+        m_form.fillGapsFromDocument(*m_document);
     m_name->setText(m_form.name);
     m_minBookable->setText(m_form.minBookableHoursText);
     m_cap->setText(m_form.carryOverCapText);

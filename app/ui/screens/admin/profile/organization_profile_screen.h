@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/models/organisation/organisation_model.h"
+#include "app/models/organization_model.h"
 #include "app/services/core/organisation_profile_form.h"
 #include "app/services/rota_api/poll_stream.h"
 #include "app/ui/layout/shell_screen.h"
@@ -104,6 +105,7 @@ private:
 
     OrganisationProfileForm m_form;
     std::optional<OrganisationModel> m_latest;
+    std::optional<OrganizationModel> m_document;
     std::optional<QString> m_streamError;
     bool m_documentLoaded = false;
     bool m_serverCopied = false;
