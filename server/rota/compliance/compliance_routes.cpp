@@ -7,6 +7,7 @@
 #include "server/rota/shift_changes/evidence_register_routes.h"
 #include "server/rota/care/note_routes.h"
 #include "server/rota/compliance/notification_routes.h"
+#include "server/rota/organisation/care_regulators.h"
 #include "server/rota/organisation/organisation_routes.h"
 #include "server/rota/organisation/organisation_store.h"
 #include "server/rota/people/people_store.h"
@@ -222,22 +223,6 @@ RotaJson optOutEntry(const RotaJson &record, const ComplianceStaff &person)
 }
 
 // --- Schedule 3 ---
-
-struct CareRegulator
-{
-    const char *key;
-    const char *name;
-    const char *nation;
-    bool schedule3Applies;
-};
-
-// The care regulators an organisation may name; Schedule 3 is English law.
-constexpr CareRegulator kCareRegulators[] = {
-    {"cqc", "Care Quality Commission", "England", true},
-    {"care_inspectorate", "Care Inspectorate", "Scotland", false},
-    {"ciw", "Care Inspectorate Wales", "Wales", false},
-    {"rqia", "Regulation and Quality Improvement Authority", "Northern Ireland", false},
-};
 
 struct Schedule3Item
 {
@@ -472,7 +457,7 @@ HttpResponse complianceSchedule3(RotaServer &server, const RotaCall &call)
     const QString sector = complianceText(profile, "sector");
     const QString regulatorKey = complianceText(profile, "care_regulator");
     const CareRegulator *regulator = nullptr;
-    for (const CareRegulator &r : kCareRegulators)
+    for (const CareRegulator &r : careRegulators())
         if (regulatorKey == QLatin1String(r.key))
             regulator = &r;
 

@@ -3,6 +3,7 @@
 #include "app/models/wire_json.h"
 #include "app/services/core/organisation_sector.h"
 #include "server/rota/care/note_routes.h"
+#include "server/rota/organisation/care_regulators.h"
 #include "server/rota/organisation/organisation_store.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
@@ -205,6 +206,19 @@ RotaJson orgProfileValue(const std::string &key, const RotaJson &value, const Pr
     return value;
 }
 
+RotaJson orgCareRegulators()
+{
+    RotaJson out = RotaJson::array();
+    for (const CareRegulator &r : careRegulators())
+        out.push_back(RotaJson{{"key", r.key},
+                               {"name", r.name},
+                               {"nation", r.nation},
+                               {"schedule_3_applies", r.schedule3Applies},
+                               {"worker_registration_body", nullptr},
+                               {"notes", nullptr}});
+    return out;
+}
+
 RotaJson orgProfileAnswer(RotaServer &server, const QString &orgUid, const RotaJson &profile)
 {
     RotaJson out = RotaJson::object();
@@ -214,9 +228,10 @@ RotaJson orgProfileAnswer(RotaServer &server, const QString &orgUid, const RotaJ
     for (auto it = profile.begin(); it != profile.end(); ++it)
         if (it.key() != "name")
             out[it.key()] = it.value();
-    // The pack carries the note types this organisation is offered: the note type list itself, so the
-    // two never disagree.
-    out["profile_pack"] = RotaJson{{"note_type_catalogue", noteTypeCatalogue(server, orgUid, false)}};
+    // The pack carries the note types this organisation is offered (the note type list itself, so the
+    // two never disagree) and the care regulators it may name.
+    out["profile_pack"] = RotaJson{{"note_type_catalogue", noteTypeCatalogue(server, orgUid, false)},
+                                   {"available_care_regulators", orgCareRegulators()}};
     return out;
 }
 
