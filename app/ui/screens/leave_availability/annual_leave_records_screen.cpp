@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/annual_leave_records_screen.h"
 
 #include "app/models/organization_model.h"
+#include "app/services/core/money.h"
 #include "app/services/core/reports/leave_report_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -56,10 +57,7 @@ QString messageFor(const std::exception_ptr &error)
 
 QString money(qint64 pence)
 {
-    const qint64 whole = std::abs(pence);
-    return (pence < 0 ? u"-"_s : QString()) + u"£"_s
-           + QLocale(QLocale::English, QLocale::UnitedKingdom).toString(whole / 100) + u"."_s
-           + QString::number(whole % 100).rightJustified(2, u'0');
+    return Money::format(pence, u"GBP"_s, {.thousands = true});
 }
 
 QString printSubtitle(const QList<AnnualLeaveRecordModel> &visible)
