@@ -17,6 +17,7 @@
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/team_screen_support.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -605,8 +606,8 @@ QFrame *AnnualLeaveRecordsScreen::recordCard(const AnnualLeaveRecordModel &r, bo
         h->setContentsMargins(0, 0, 0, 0);
         const bool required = item.evidenced && item.reason.has_value();
         const QString glyph = !item.evidenced ? u"close"_s : (required ? u"remove"_s : u"check"_s);
-        const QColor tint = !item.evidenced ? QColor(0xD3, 0x2F, 0x2F)
-                                            : (required ? QColor(0x88, 0x88, 0x88) : QColor(0x2E, 0x7D, 0x32));
+        const ShellColors theme = ShellTheme::current();
+        const QColor tint = !item.evidenced ? theme.error : (required ? theme.neutral : theme.success);
         auto *icon = new QLabel(row);
         icon->setPixmap(ShellIcons::icon(glyph, tint).pixmap(16, 16));
         h->addWidget(icon);
