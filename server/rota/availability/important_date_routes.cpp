@@ -157,12 +157,9 @@ void addImportantDateRoutes(RouteTable &routes, RotaServer &server)
                      .exists = importantDateClientExists,
                      .notFound = importantDateClientNotFound});
     RotaServer *s = &server;
-    routes.add("POST", base, Access::Session, [s](const RotaCall &call) { return createImportantDate(*s, call); });
-    routes.add(
-        "PATCH", one, Access::Session, [s](const RotaCall &call) { return patchImportantDate(*s, call); },
-        &importantDateKind());
-    routes.add("GET", QStringLiteral("/admin/important-dates"), Access::Session,
-               [s](const RotaCall &call) { return listOrganisationImportantDates(*s, call); });
+    routes.add("POST", base, Access::Session, s, &createImportantDate);
+    routes.add("PATCH", one, Access::Session, s, &patchImportantDate, &importantDateKind());
+    routes.add("GET", QStringLiteral("/admin/important-dates"), Access::Session, s, &listOrganisationImportantDates);
 }
 
 } // namespace backend::rota

@@ -386,15 +386,11 @@ void addAnnualLeaveRecordRoutes(RouteTable &routes, RotaServer &server)
     const QString one = base + QStringLiteral("/{recordId}");
     const RecordKind *kind = &annualLeaveRecordKind();
     RotaServer *s = &server;
-    routes.add("GET", base, Access::Session, [s](const RotaCall &call) { return listAnnualLeaveRecords(*s, call); });
-    routes.add("POST", base, Access::Session, [s](const RotaCall &call) { return createAnnualLeaveRecord(*s, call); });
-    routes.add("POST", base + QStringLiteral("/preview"), Access::Session,
-               [s](const RotaCall &call) { return previewAnnualLeaveRecord(*s, call); });
-    routes.add(
-        "POST", one + QStringLiteral("/correct"), Access::Session,
-        [s](const RotaCall &call) { return correctAnnualLeaveRecord(*s, call); }, kind);
-    routes.add(
-        "DELETE", one, Access::Session, [s](const RotaCall &call) { return voidAnnualLeaveRecord(*s, call); }, kind);
+    routes.add("GET", base, Access::Session, s, &listAnnualLeaveRecords);
+    routes.add("POST", base, Access::Session, s, &createAnnualLeaveRecord);
+    routes.add("POST", base + QStringLiteral("/preview"), Access::Session, s, &previewAnnualLeaveRecord);
+    routes.add("POST", one + QStringLiteral("/correct"), Access::Session, s, &correctAnnualLeaveRecord, kind);
+    routes.add("DELETE", one, Access::Session, s, &voidAnnualLeaveRecord, kind);
 }
 
 } // namespace backend::rota

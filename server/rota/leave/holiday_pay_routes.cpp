@@ -321,15 +321,11 @@ void addHolidayPayRoutes(RouteTable &routes, RotaServer &server)
     const QString one = base + QStringLiteral("/{calculationId}");
     const RecordKind *kind = &holidayPayKind();
     RotaServer *s = &server;
-    routes.add("GET", base, Access::Session, [s](const RotaCall &call) { return listHolidayPay(*s, call); });
-    routes.add("POST", base, Access::Session, [s](const RotaCall &call) { return saveHolidayPay(*s, call); });
-    routes.add("POST", base + QStringLiteral("/preview"), Access::Session,
-               [s](const RotaCall &call) { return previewHolidayPay(*s, call); });
-    routes.add(
-        "POST", one + QStringLiteral("/correct"), Access::Session,
-        [s](const RotaCall &call) { return correctHolidayPay(*s, call); }, kind);
-    routes.add(
-        "DELETE", one, Access::Session, [s](const RotaCall &call) { return voidHolidayPay(*s, call); }, kind);
+    routes.add("GET", base, Access::Session, s, &listHolidayPay);
+    routes.add("POST", base, Access::Session, s, &saveHolidayPay);
+    routes.add("POST", base + QStringLiteral("/preview"), Access::Session, s, &previewHolidayPay);
+    routes.add("POST", one + QStringLiteral("/correct"), Access::Session, s, &correctHolidayPay, kind);
+    routes.add("DELETE", one, Access::Session, s, &voidHolidayPay, kind);
 }
 
 } // namespace backend::rota

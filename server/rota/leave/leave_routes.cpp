@@ -209,15 +209,10 @@ void addLeaveRoutes(RouteTable &routes, RotaServer &server)
     const RecordKind *kind = &leaveRequestKind();
     addRecordRoutes(routes, server, *kind, base, "requestId", Access::Session, List);
     RotaServer *s = &server;
-    routes.add("POST", base, Access::Session, [s](const RotaCall &call) { return createLeave(*s, call); });
-    routes.add(
-        "PATCH", one, Access::Session, [s](const RotaCall &call) { return amendLeave(*s, call); }, kind);
-    routes.add(
-        "POST", one + QStringLiteral("/decide"), Access::Session,
-        [s](const RotaCall &call) { return decideLeave(*s, call); }, kind);
-    routes.add(
-        "GET", one + QStringLiteral("/shift-conflicts"), Access::Session,
-        [s](const RotaCall &call) { return leaveShiftConflicts(*s, call); }, kind);
+    routes.add("POST", base, Access::Session, s, &createLeave);
+    routes.add("PATCH", one, Access::Session, s, &amendLeave, kind);
+    routes.add("POST", one + QStringLiteral("/decide"), Access::Session, s, &decideLeave, kind);
+    routes.add("GET", one + QStringLiteral("/shift-conflicts"), Access::Session, s, &leaveShiftConflicts, kind);
     addHolidayPayRoutes(routes, server);
     addAnnualLeaveRecordRoutes(routes, server);
 }
