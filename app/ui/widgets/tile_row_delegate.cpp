@@ -188,7 +188,7 @@ void TileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->setFont(f);
         // Dark letters on light colours (relative luminance), white on the rest.
         const double luminance = 0.299 * colour.redF() + 0.587 * colour.greenF() + 0.114 * colour.blueF();
-        painter->setPen(luminance > 0.62 ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white));
+        painter->setPen(luminance > 0.62 ? ShellTheme::current().inkOnLight : ShellTheme::current().inkOnStrong);
         painter->drawText(g.avatar.translated(o), Qt::AlignCenter, avatar);
     }
 

@@ -333,34 +333,31 @@ RotaJson organisationFeatures(RotaServer &server, const QString &orgUid)
 
 void OrganisationRoutes::addRoutes(RouteTable &routes)
 {
-    routes.add("GET", QStringLiteral("/admin/organisation"), Access::Session,
-               [this](const RotaCall &c) { return getProfile(c); });
-    routes.add("PATCH", QStringLiteral("/admin/organisation"), Access::Session,
-               [this](const RotaCall &c) { return patchProfile(c); });
-    routes.add("GET", QStringLiteral("/admin/organisation/features"), Access::Session,
-               [this](const RotaCall &c) { return getFeatures(c); });
-    routes.add("PATCH", QStringLiteral("/admin/organisation/features"), Access::Session,
-               [this](const RotaCall &c) { return patchFeatures(c); });
-    routes.add("GET", QStringLiteral("/admin/compliance/settings"), Access::Admin,
-               [this](const RotaCall &c) { return getCompliance(c); });
-    routes.add("PATCH", QStringLiteral("/admin/compliance/settings"), Access::Admin,
-               [this](const RotaCall &c) { return patchCompliance(c); });
-    routes.add("GET", QStringLiteral("/admin/travel-times/settings"), Access::Admin,
-               [this](const RotaCall &c) { return getTravelSettings(c); });
-    routes.add("PATCH", QStringLiteral("/admin/travel-times/settings"), Access::Admin,
-               [this](const RotaCall &c) { return patchTravelSettings(c); });
-    routes.add("GET", QStringLiteral("/admin/travel-times"), Access::Admin,
-               [this](const RotaCall &c) { return listTravelTimes(c); });
-    routes.add("PUT", QStringLiteral("/admin/travel-times"), Access::Admin,
-               [this](const RotaCall &c) { return putTravelTime(c); });
+    routes.add("GET", QStringLiteral("/admin/organisation"), Access::Session, this, &OrganisationRoutes::getProfile);
+    routes.add("PATCH", QStringLiteral("/admin/organisation"), Access::Session, this,
+               &OrganisationRoutes::patchProfile);
+    routes.add("GET", QStringLiteral("/admin/organisation/features"), Access::Session, this,
+               &OrganisationRoutes::getFeatures);
+    routes.add("PATCH", QStringLiteral("/admin/organisation/features"), Access::Session, this,
+               &OrganisationRoutes::patchFeatures);
+    routes.add("GET", QStringLiteral("/admin/compliance/settings"), Access::Admin, this,
+               &OrganisationRoutes::getCompliance);
+    routes.add("PATCH", QStringLiteral("/admin/compliance/settings"), Access::Admin, this,
+               &OrganisationRoutes::patchCompliance);
+    routes.add("GET", QStringLiteral("/admin/travel-times/settings"), Access::Admin, this,
+               &OrganisationRoutes::getTravelSettings);
+    routes.add("PATCH", QStringLiteral("/admin/travel-times/settings"), Access::Admin, this,
+               &OrganisationRoutes::patchTravelSettings);
+    routes.add("GET", QStringLiteral("/admin/travel-times"), Access::Admin, this, &OrganisationRoutes::listTravelTimes);
+    routes.add("PUT", QStringLiteral("/admin/travel-times"), Access::Admin, this, &OrganisationRoutes::putTravelTime);
     routes.add("DELETE", QStringLiteral("/admin/travel-times/{travelTimeId}"), Access::Admin,
                [this](const RotaCall &c) { return deleteTravelTime(c, c.param("travelTimeId")); });
-    routes.add("GET", QStringLiteral("/admin/compliance/travel-time-nmw"), Access::Session,
-               [this](const RotaCall &c) { return travelTimeNmwReport(c); });
-    routes.add("GET", QStringLiteral("/admin/cqc/registration"), Access::Admin,
-               [this](const RotaCall &c) { return cqcRegistration(c); });
-    routes.add("POST", QStringLiteral("/admin/compliance/cqc-report/narrative"), Access::Session,
-               [this](const RotaCall &c) { return cqcNarrative(c); });
+    routes.add("GET", QStringLiteral("/admin/compliance/travel-time-nmw"), Access::Session, this,
+               &OrganisationRoutes::travelTimeNmwReport);
+    routes.add("GET", QStringLiteral("/admin/cqc/registration"), Access::Admin, this,
+               &OrganisationRoutes::cqcRegistration);
+    routes.add("POST", QStringLiteral("/admin/compliance/cqc-report/narrative"), Access::Session, this,
+               &OrganisationRoutes::cqcNarrative);
     routes.add("DELETE", QStringLiteral("/admin/organisations/{organisationId}"), Access::Admin,
                [this](const RotaCall &c) { return deleteOrganisation(c, c.param("organisationId")); });
 }

@@ -343,7 +343,7 @@ EmployeesScreen::EmployeesScreen(const std::optional<QString> &search, QWidget *
 
     m_add->setObjectName(u"addEmployee"_s);
     m_add->setProperty("variant", u"filled"_s);
-    m_add->setIcon(ShellIcons::icon(u"add"_s, Qt::white, 20));
+    m_add->setIcon(ShellIcons::icon(u"add"_s, ShellTheme::current().onPrimary, 20));
     m_add->setMinimumHeight(44);
     m_add->raise();
     connect(m_add, &QPushButton::clicked, this, [this] { showEmployeeDialog(); });
