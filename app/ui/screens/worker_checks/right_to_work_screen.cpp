@@ -31,6 +31,22 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+/// The row delegate's name for a verdict's tone.
+QString verdictTone(RightToWorkCard::Tone tone)
+{
+    switch (tone) {
+    case RightToWorkCard::Tone::success:
+        return u"success"_s;
+    case RightToWorkCard::Tone::warning:
+        return u"warning"_s;
+    case RightToWorkCard::Tone::error:
+        return u"error"_s;
+    case RightToWorkCard::Tone::muted:
+        break;
+    }
+    return u"subdued"_s;
+}
+
 const QList<std::pair<QString, QString>> &tileCaptions()
 {
     static const QList<std::pair<QString, QString>> captions{{u"inScope"_s, u"In scope"_s},
@@ -118,9 +134,21 @@ RightToWorkScreen::RightToWorkScreen(std::optional<QDate> fixedToday, QWidget *p
     m_model = new RecordTableModel<RightToWorkRegisterRow>(
         [](const RightToWorkRegisterRow &r) { return r.employee.id(); },
         {{u"Staff"_s, [](const RightToWorkRegisterRow &r) { return QVariant(r.employee.name()); }}}, this);
-    m_model->setRoleData(TileRoles::subtitle, [this](const RightToWorkRegisterRow &r) {
-        return QVariant(employmentTypeLabel(r.status.employmentType) + u'\n'
-                        + RightToWorkRegister::verdict(r, today()).text);
+    // The verdict line and its glyph take the verdict's tone of the theme in force.
+    m_model->setRoleData(TileRoles::subtitle, [](const RightToWorkRegisterRow &r) {
+        return QVariant(employmentTypeLabel(r.status.employmentType));
+    });
+    m_model->setRoleData(TileRoles::accent, [this](const RightToWorkRegisterRow &r) {
+        return QVariant(RightToWorkRegister::verdict(r, today()).text);
+    });
+    m_model->setRoleData(TileRoles::accentTones, [this](const RightToWorkRegisterRow &r) {
+        return QVariant(QStringList{verdictTone(RightToWorkRegister::verdict(r, today()).tone)});
+    });
+    m_model->setRoleData(TileRoles::icon, [this](const RightToWorkRegisterRow &r) {
+        return QVariant(RightToWorkRegister::verdict(r, today()).icon);
+    });
+    m_model->setRoleData(TileRoles::iconTone, [this](const RightToWorkRegisterRow &r) {
+        return QVariant(verdictTone(RightToWorkRegister::verdict(r, today()).tone));
     });
     m_model->setRoleData(TileRoles::chevron, [](const RightToWorkRegisterRow &) { return QVariant(true); });
     m_list = new QListView(content);
