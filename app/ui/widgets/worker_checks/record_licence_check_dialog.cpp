@@ -180,7 +180,8 @@ RecordLicenceCheckDialog::RecordLicenceCheckDialog(const QString &workerName, co
     connect(record, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_checkType, &QComboBox::currentIndexChanged, this, &RecordLicenceCheckDialog::showFieldsOfType);
     showFieldsOfType();
-    resize(460, qMin(720, sizeHint().height()));
+    // As tall as the form needs, up to a screenful; the form scrolls beyond that.
+    resize(460, qMin(720, content->sizeHint().height() + record->sizeHint().height() + 48));
 }
 
 QString RecordLicenceCheckDialog::checkType() const
