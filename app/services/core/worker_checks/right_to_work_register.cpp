@@ -149,15 +149,29 @@ void sortOver(Rows &rows, const QDate &today)
             return 1;
         return row.inScopeToday ? 2 : 3;
     };
-    using Held = typename Rows::value_type;
-    std::stable_sort(rows.begin(), rows.end(), [&](const Held &heldA, const Held &heldB) {
-        const RightToWorkRegisterRow &a = registerRowOf(heldA);
-        const RightToWorkRegisterRow &b = registerRowOf(heldB);
-        const int ra = rank(a), rb = rank(b);
-        if (ra != rb)
-            return ra < rb;
-        return a.employee.name().toLower() < b.employee.name().toLower();
+    // Each row's rank and lower-cased name are worked out once, not at every comparison.
+    struct Key
+    {
+        int rank;
+        QString name;
+        qsizetype at;
+    };
+    QList<Key> keys;
+    keys.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const RightToWorkRegisterRow &row = registerRowOf(rows.at(i));
+        keys << Key{rank(row), row.employee.name().toLower(), i};
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        return a.name < b.name;
     });
+    Rows sorted;
+    sorted.reserve(rows.size());
+    for (const Key &key : std::as_const(keys))
+        sorted << std::move(rows[key.at]);
+    rows = std::move(sorted);
 }
 
 } // namespace
