@@ -88,6 +88,9 @@ DrivingLicenceCodeRequest DrivingLicenceCodeRequest::fromJson(const nlohmann::or
     q.codeExpiresOn = workerchecks::optDate(r, "code_expires_on");
     q.codeExpired = r.optBool("code_expired");
     q.fulfilledByCheckId = r.optString("fulfilled_by_check_id");
+    // Only this machine's server says so, and a reader that cannot tell must not lose the request.
+    if (const auto sent = json.find("notification_sent"); sent != json.end() && sent->is_boolean())
+        q.notificationSent = sent->get<bool>();
     return q;
 }
 

@@ -203,6 +203,7 @@ QLabel[role="subdued"] { color: $subdued; }
 QLabel[role="note"] { color: $subdued; font-size: 9pt; }
 QLabel[role="warningNote"] { color: $warning; font-size: 9pt; }
 QLabel[role="error"] { color: $error; }
+QLabel[role="errorBox"] { background: $errorContainer; color: $onErrorContainer; border-radius: 8px; padding: 10px 12px; }
 QLabel[role="statusLine"] { color: $subdued; font-weight: 600; }
 QLabel[role="statusLine"][tone="success"] { color: $success; }
 QLabel[role="statusLine"][tone="warning"] { color: $warning; }

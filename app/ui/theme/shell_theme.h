@@ -6,7 +6,7 @@
 //     button->setProperty("variant", u"filled"_s);      // the primary action
 //     ShellTheme::setStyleProperty(chip, "alert", true); // a property that changes after the widget shows
 //
-// Label roles: subdued, note, warningNote, error, fieldError, semibold, bold, strong, title, heading,
+// Label roles: subdued, note, warningNote, error, errorBox, fieldError, semibold, bold, strong, title, heading,
 // dialogTitle, appBarTitle, emptyTitle, section, badge, smallBadge. Button variants: filled, danger,
 // text, dangerText (plain: outlined). Frames: role notice, scopeNotice; objectName card for a card.
 // A new look is a new rule in ShellTheme::styleSheet, never a setStyleSheet call.

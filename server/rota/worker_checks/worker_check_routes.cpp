@@ -153,6 +153,8 @@ RotaJson licenceRequestOut(const RotaJson &record, const QDate &today)
     RotaJson out = record;
     const std::optional<QDate> expires = workerCheckDate(record, "code_expires_on");
     out["code_expired"] = expires ? RotaJson(*expires < today) : RotaJson();
+    // No staff app reaches the driver from this server: the message waits unsent in the outbox.
+    out["notification_sent"] = false;
     return out;
 }
 
@@ -703,9 +705,7 @@ HttpResponse WorkerCheckRoutes::requestLicenceCode(const RotaCall &call)
                                            QStringLiteral("Not sent: this server has no staff app to notify."),
                                            call.caller.staffId});
     });
-    RotaJson out = licenceRequestOut(record, workerCheckTodayUk());
-    out["driver_notified"] = false;
-    return HttpResponse::json(201, out);
+    return HttpResponse::json(201, licenceRequestOut(record, workerCheckTodayUk()));
 }
 
 HttpResponse WorkerCheckRoutes::cancelLicenceRequest(const RotaCall &call)
