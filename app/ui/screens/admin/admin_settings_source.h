@@ -1,0 +1,46 @@
+// Where the admin settings page reads and writes its office-staff accounts: the rota server's account
+// calls and polling stream, the push-token clean-up after a deletion, the organisation document for the
+// printed header, the printer and the session's admin flag. Replaceable by tests.
+#pragma once
+
+#include "app/base/service_holder.h"
+#include "app/services/rota_api/poll_stream.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class OrganizationModel;
+struct OfficeStaffFields;
+struct OfficeStaffModel;
+struct PdfReportRequest;
+namespace QCoro {
+template<typename T>
+class Task;
+}
+
+class AdminSettingsSource
+{
+public:
+    virtual ~AdminSettingsSource() = default;
+
+    /// Whether the signed-in office-staff user is an admin of the organisation.
+    virtual bool isAdmin() const = 0;
+    /// A new polling stream of the organisation's office-staff accounts, in the server's order.
+    virtual std::unique_ptr<PollStream<QList<OfficeStaffModel>>> streamOfficeStaff() = 0;
+    virtual QCoro::Task<OfficeStaffModel> createOfficeStaff(OfficeStaffFields fields) = 0;
+    virtual QCoro::Task<OfficeStaffModel> updateOfficeStaff(QString accountId, OfficeStaffFields fields) = 0;
+    virtual QCoro::Task<void> deleteOfficeStaff(QString accountId) = 0;
+    /// Removes the push-token documents of a deleted account; never fails.
+    virtual QCoro::Task<void> cleanupOrphanedStaffPushDocs(QString accountId, QString username) = 0;
+    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
+    /// Lays the report out off the window's thread and opens the print preview.
+    virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) = 0;
+
+    static AdminSettingsSource &instance();
+    static ServiceHolder<AdminSettingsSource> &holder();
+};
+
+/// The source over the process-wide services (tests derive from it to replace one call).
+std::unique_ptr<AdminSettingsSource> makeServicesAdminSettingsSource();
