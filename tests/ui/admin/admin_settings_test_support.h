@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/models/office_staff_model.h"
+#include "app/models/organisation/organisation_settings.h"
 #include "app/models/organization_model.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/poll_timer.h"
@@ -82,6 +83,11 @@ public:
         return m_inner->cleanupOrphanedStaffPushDocs(std::move(accountId), std::move(username));
     }
     QCoro::Task<OrganizationModel> fetchOrganization() override { return m_inner->fetchOrganization(); }
+    QCoro::Task<OrgFeatureToggles> getOrgFeatureToggles() override { return m_inner->getOrgFeatureToggles(); }
+    QCoro::Task<OrgFeatureToggles> updateOrgFeatureToggles(OrgFeatureToggles toggles) override
+    {
+        return m_inner->updateOrgFeatureToggles(std::move(toggles));
+    }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         printed.push_back(request);

@@ -13,6 +13,7 @@
 #include "app/ui/screens/admin/admin_settings_support.h"
 #include "app/ui/screens/admin/office_staff_account_list.h"
 #include "app/ui/screens/admin/office_staff_dialog.h"
+#include "app/ui/screens/admin/optional_features_panel.h"
 #include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
@@ -239,6 +240,7 @@ void AdminSettingsScreen::buildPage()
     column->addWidget(m_adminAccounts);
 
     addSectionHeader(column, u"Optional Features"_s, u"adminSectionOptionalFeatures"_s);
+    column->addWidget(new OptionalFeaturesPanel(m_source));
 
     addLinkCard(column, u"Note Types"_s, u"Choose what your team can record, and add types of your own"_s, u"notes"_s,
                 u"adminLinkNoteTypes"_s);

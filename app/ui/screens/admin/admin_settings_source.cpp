@@ -1,11 +1,13 @@
 #include "app/ui/screens/admin/admin_settings_source.h"
 
 #include "app/models/office_staff_model.h"
+#include "app/models/organisation/organisation_settings.h"
 #include "app/models/organization_model.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
+#include "app/services/rota_api/rota_api_organisation.h"
 #include "app/services/session_service.h"
 
 #include <qcoro/qcorotask.h>
@@ -37,6 +39,14 @@ public:
         return FirestoreService::instance().cleanupOrphanedStaffPushDocs(std::move(accountId), std::move(username));
     }
     QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
+    QCoro::Task<OrgFeatureToggles> getOrgFeatureToggles() override
+    {
+        return RotaApiOrganisation::instance().getOrgFeatureToggles();
+    }
+    QCoro::Task<OrgFeatureToggles> updateOrgFeatureToggles(OrgFeatureToggles toggles) override
+    {
+        return RotaApiOrganisation::instance().updateOrgFeatureToggles(std::move(toggles));
+    }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         return PdfReportService::printReport(std::move(request), std::move(fileName));

@@ -1,5 +1,5 @@
-// Where the admin settings page reads and writes its office-staff accounts: the rota server's account
-// calls and polling stream, the push-token clean-up after a deletion, the organisation document for the
+// Where the admin settings page reads and writes: the rota server's office-staff calls and polling stream
+// and the optional features, the push-token clean-up after a deletion, the organisation document for the
 // printed header, the printer and the session's admin flag. Replaceable by tests.
 #pragma once
 
@@ -13,6 +13,7 @@
 
 class OrganizationModel;
 struct OfficeStaffFields;
+struct OrgFeatureToggles;
 struct OfficeStaffModel;
 struct PdfReportRequest;
 namespace QCoro {
@@ -35,6 +36,9 @@ public:
     /// Removes the push-token documents of a deleted account; never fails.
     virtual QCoro::Task<void> cleanupOrphanedStaffPushDocs(QString accountId, QString username) = 0;
     virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
+    virtual QCoro::Task<OrgFeatureToggles> getOrgFeatureToggles() = 0;
+    /// Writes the whole record; answers it as the server stored it.
+    virtual QCoro::Task<OrgFeatureToggles> updateOrgFeatureToggles(OrgFeatureToggles toggles) = 0;
     /// Lays the report out off the window's thread and opens the print preview.
     virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) = 0;
 
