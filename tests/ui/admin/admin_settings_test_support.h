@@ -88,6 +88,16 @@ public:
     {
         return m_inner->updateOrgFeatureToggles(std::move(toggles));
     }
+    QCoro::Task<ComplianceSettings> getComplianceSettings() override
+    {
+        if (complianceAnswer)
+            return answer(*complianceAnswer);
+        return m_inner->getComplianceSettings();
+    }
+    QCoro::Task<ComplianceSettings> updateComplianceSettings(ComplianceSettingsPatch patch) override
+    {
+        return m_inner->updateComplianceSettings(std::move(patch));
+    }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         printed.push_back(request);
@@ -95,7 +105,15 @@ public:
         co_return;
     }
 
+    template<typename T>
+    static QCoro::Task<T> answer(T value)
+    {
+        co_return value;
+    }
+
     bool admin = true;
+    /// Answered instead of the server's settings (values the server itself would refuse to store).
+    std::optional<ComplianceSettings> complianceAnswer;
     std::vector<PdfReportRequest> printed;
     QStringList printedNames;
 

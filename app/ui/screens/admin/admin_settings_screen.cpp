@@ -11,6 +11,7 @@
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/admin/admin_settings_source.h"
 #include "app/ui/screens/admin/admin_settings_support.h"
+#include "app/ui/screens/admin/compliance_thresholds_panel.h"
 #include "app/ui/screens/admin/office_staff_account_list.h"
 #include "app/ui/screens/admin/office_staff_dialog.h"
 #include "app/ui/screens/admin/optional_features_panel.h"
@@ -252,6 +253,7 @@ void AdminSettingsScreen::buildPage()
                 u"verified_user"_s, u"adminLinkDataProtection"_s);
 
     addSectionHeader(column, u"Compliance Thresholds"_s, u"adminSectionComplianceThresholds"_s);
+    column->addWidget(new ComplianceThresholdsPanel(m_source));
 
     auto *staffHeader = new QHBoxLayout();
     auto *staffTitle = new QLabel(u"Office Staff Accounts"_s);

@@ -47,6 +47,14 @@ public:
     {
         return RotaApiOrganisation::instance().updateOrgFeatureToggles(std::move(toggles));
     }
+    QCoro::Task<ComplianceSettings> getComplianceSettings() override
+    {
+        return RotaApiOrganisation::instance().getComplianceSettings();
+    }
+    QCoro::Task<ComplianceSettings> updateComplianceSettings(ComplianceSettingsPatch patch) override
+    {
+        return RotaApiOrganisation::instance().updateComplianceSettings(std::move(patch));
+    }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         return PdfReportService::printReport(std::move(request), std::move(fileName));

@@ -1,6 +1,6 @@
 // Where the admin settings page reads and writes: the rota server's office-staff calls and polling stream
-// and the optional features, the push-token clean-up after a deletion, the organisation document for the
-// printed header, the printer and the session's admin flag. Replaceable by tests.
+// the optional features and compliance thresholds, the push-token clean-up after a deletion, the organisation document
+// for the printed header, the printer and the session's admin flag. Replaceable by tests.
 #pragma once
 
 #include "app/base/service_holder.h"
@@ -14,6 +14,8 @@
 class OrganizationModel;
 struct OfficeStaffFields;
 struct OrgFeatureToggles;
+struct ComplianceSettings;
+class ComplianceSettingsPatch;
 struct OfficeStaffModel;
 struct PdfReportRequest;
 namespace QCoro {
@@ -39,6 +41,9 @@ public:
     virtual QCoro::Task<OrgFeatureToggles> getOrgFeatureToggles() = 0;
     /// Writes the whole record; answers it as the server stored it.
     virtual QCoro::Task<OrgFeatureToggles> updateOrgFeatureToggles(OrgFeatureToggles toggles) = 0;
+    virtual QCoro::Task<ComplianceSettings> getComplianceSettings() = 0;
+    /// Sends only the patch's keys; answers the settings as the server stored them.
+    virtual QCoro::Task<ComplianceSettings> updateComplianceSettings(ComplianceSettingsPatch patch) = 0;
     /// Lays the report out off the window's thread and opens the print preview.
     virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) = 0;
 
