@@ -10,6 +10,7 @@
 #include "app/services/live/live_value.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -56,6 +57,9 @@ public:
     virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName);
     /// A picture from the user's files; none when they cancel.
     virtual QCoro::Task<std::optional<PickedFile>> pickPhoto();
+
+    /// Today on the UK wall clock: the register's leaver badges and the dialog's date pickers count from it.
+    virtual QDate today();
 
     /// The process-wide source (the back ends) unless a test installed another.
     static StaffRecordsSource &instance();
