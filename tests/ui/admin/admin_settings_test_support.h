@@ -98,6 +98,21 @@ public:
     {
         return m_inner->updateComplianceSettings(std::move(patch));
     }
+    QCoro::Task<TravelTimeSettings> getTravelTimeSettings() override { return m_inner->getTravelTimeSettings(); }
+    QCoro::Task<TravelTimeSettings> updateTravelTimeSettings(std::optional<bool> enabled, std::optional<qint64> minutes,
+                                                             bool clearDefault) override
+    {
+        return m_inner->updateTravelTimeSettings(enabled, minutes, clearDefault);
+    }
+    QCoro::Task<QList<SiteTravelTime>> getSiteTravelTimes() override { return m_inner->getSiteTravelTimes(); }
+    QCoro::Task<SiteTravelTime> upsertSiteTravelTime(QString siteAId, QString siteBId, qint64 minutes) override
+    {
+        return m_inner->upsertSiteTravelTime(std::move(siteAId), std::move(siteBId), minutes);
+    }
+    QCoro::Task<void> deleteSiteTravelTime(QString travelTimeId) override
+    {
+        return m_inner->deleteSiteTravelTime(std::move(travelTimeId));
+    }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         printed.push_back(request);

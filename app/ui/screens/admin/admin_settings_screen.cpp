@@ -15,6 +15,7 @@
 #include "app/ui/screens/admin/office_staff_account_list.h"
 #include "app/ui/screens/admin/office_staff_dialog.h"
 #include "app/ui/screens/admin/optional_features_panel.h"
+#include "app/ui/screens/admin/travel_time_panel.h"
 #include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
@@ -242,6 +243,7 @@ void AdminSettingsScreen::buildPage()
 
     addSectionHeader(column, u"Optional Features"_s, u"adminSectionOptionalFeatures"_s);
     column->addWidget(new OptionalFeaturesPanel(m_source));
+    column->addWidget(new TravelTimePanel(m_source));
 
     addLinkCard(column, u"Note Types"_s, u"Choose what your team can record, and add types of your own"_s, u"notes"_s,
                 u"adminLinkNoteTypes"_s);

@@ -55,6 +55,27 @@ public:
     {
         return RotaApiOrganisation::instance().updateComplianceSettings(std::move(patch));
     }
+    QCoro::Task<TravelTimeSettings> getTravelTimeSettings() override
+    {
+        return RotaApiOrganisation::instance().getTravelTimeSettings();
+    }
+    QCoro::Task<TravelTimeSettings> updateTravelTimeSettings(std::optional<bool> enabled, std::optional<qint64> minutes,
+                                                             bool clearDefault) override
+    {
+        return RotaApiOrganisation::instance().updateTravelTimeSettings(enabled, minutes, clearDefault);
+    }
+    QCoro::Task<QList<SiteTravelTime>> getSiteTravelTimes() override
+    {
+        return RotaApiOrganisation::instance().getSiteTravelTimes();
+    }
+    QCoro::Task<SiteTravelTime> upsertSiteTravelTime(QString siteAId, QString siteBId, qint64 minutes) override
+    {
+        return RotaApiOrganisation::instance().upsertSiteTravelTime(std::move(siteAId), std::move(siteBId), minutes);
+    }
+    QCoro::Task<void> deleteSiteTravelTime(QString travelTimeId) override
+    {
+        return RotaApiOrganisation::instance().deleteSiteTravelTime(std::move(travelTimeId));
+    }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         return PdfReportService::printReport(std::move(request), std::move(fileName));

@@ -1,6 +1,6 @@
 // Where the admin settings page reads and writes: the rota server's office-staff calls and polling stream
-// the optional features and compliance thresholds, the push-token clean-up after a deletion, the organisation document
-// for the printed header, the printer and the session's admin flag. Replaceable by tests.
+// the optional features, compliance thresholds and travel times, the push-token clean-up after a deletion, the
+// organisation document for the printed header, the printer and the session's admin flag. Replaceable by tests.
 #pragma once
 
 #include "app/base/service_holder.h"
@@ -10,12 +10,15 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class OrganizationModel;
 struct OfficeStaffFields;
 struct OrgFeatureToggles;
 struct ComplianceSettings;
 class ComplianceSettingsPatch;
+struct SiteTravelTime;
+struct TravelTimeSettings;
 struct OfficeStaffModel;
 struct PdfReportRequest;
 namespace QCoro {
@@ -44,6 +47,13 @@ public:
     virtual QCoro::Task<ComplianceSettings> getComplianceSettings() = 0;
     /// Sends only the patch's keys; answers the settings as the server stored them.
     virtual QCoro::Task<ComplianceSettings> updateComplianceSettings(ComplianceSettingsPatch patch) = 0;
+    virtual QCoro::Task<TravelTimeSettings> getTravelTimeSettings() = 0;
+    /// Sends only what is given; `clearDefault` sends a null default.
+    virtual QCoro::Task<TravelTimeSettings>
+    updateTravelTimeSettings(std::optional<bool> enabled, std::optional<qint64> minutes, bool clearDefault) = 0;
+    virtual QCoro::Task<QList<SiteTravelTime>> getSiteTravelTimes() = 0;
+    virtual QCoro::Task<SiteTravelTime> upsertSiteTravelTime(QString siteAId, QString siteBId, qint64 minutes) = 0;
+    virtual QCoro::Task<void> deleteSiteTravelTime(QString travelTimeId) = 0;
     /// Lays the report out off the window's thread and opens the print preview.
     virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) = 0;
 
