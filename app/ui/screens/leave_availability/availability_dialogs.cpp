@@ -314,7 +314,7 @@ void AvailabilityOverviewDialog::refresh()
         auto *item = new QListWidgetItem(
             e.name() + u"\n"_s + availabilityoverview::rowLine(month) + (locked ? u"  · locked"_s : QString()), m_rows);
         item->setIcon(ShellIcons::icon(submitted ? u"check_circle"_s : u"close"_s,
-                                       submitted ? QColor(0x2E, 0x7D, 0x32) : colours.subdued, 20));
+                                       submitted ? colours.success : colours.subdued, 20));
         item->setData(Qt::UserRole, e.id());
     }
 }
