@@ -4,7 +4,6 @@
 #include "app/services/theme_service.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/lock/app_lock_screen.h"
-#include "app/ui/screens/admin/app_lock_settings_host_screen.h"
 #include "app/ui/widgets/app_lock_settings_tile.h"
 
 #include "tests/platform/stores/wait_task.h"
@@ -17,6 +16,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -45,7 +45,12 @@ TEST_F(AppLockScreenshots, WritesPicturesWhenAsked)
         ShellTheme::apply(*app, dark);
         const QString suffix = dark ? u"_dark.png"_s : u"_light.png"_s;
 
-        AppLockSettingsHostScreen settings;
+        // The tile alone, as the admin settings page holds it under "Security (this device)".
+        QWidget settings;
+        auto *column = new QVBoxLayout(&settings);
+        column->setContentsMargins(24, 16, 24, 24);
+        column->addWidget(new AppLockSettingsTile(nullptr, &settings));
+        column->addStretch(1);
         settings.resize(1280, 720);
         settings.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));

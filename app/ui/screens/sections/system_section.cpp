@@ -1,7 +1,7 @@
 // The screens of the sidebar's SYSTEM section.
 #include "app/ui/screens/sections/screen_sections.h"
 
-#include "app/ui/screens/admin/app_lock_settings_host_screen.h"
+#include "app/ui/screens/admin/admin_settings_screen.h"
 #include "app/ui/screens/admin/profile/organization_profile_screen.h"
 #include "app/ui/screens/rota/priority_settings_screen.h"
 #include "app/ui/screens/staff_sites/sites_screen.h"
@@ -10,7 +10,7 @@
 
 void registerSystemScreens()
 {
-    AppLockSettingsHostScreen::registerForAdminSettings();
+    AdminSettingsScreen::registerForAdminSettings();
     OrganizationProfileScreen::registerForOrgProfile();
     SitesScreen::registerForSites();
     ShiftSettingsScreen::registerForShiftPatterns();

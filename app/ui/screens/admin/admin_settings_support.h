@@ -1,0 +1,27 @@
+// Small pieces the admin settings page and its dialogs share.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace adminsettings {
+
+using Work = std::function<QCoro::Task<void>()>;
+
+/// `work`, except that a refusal of the rota server fails with the server's detail text alone, which the
+/// page shows after its own prefix ("Failed to delete: " and the detail).
+Work withServerDetail(Work work);
+
+/// Awaits `task` and keeps its value in `into` (for a Work whose caller needs the answer afterwards).
+template<typename T>
+QCoro::Task<void> assignFrom(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> into)
+{
+    *into = co_await std::move(task);
+}
+
+} // namespace adminsettings
