@@ -391,11 +391,11 @@ TEST_F(AvailabilityScreensTest, RequestDialogSendsToAllChosenOrOnePerson)
     // Specific: nothing ticked disables sending; ticks keep their order.
     QTest::mouseClick(all->findChild<QRadioButton *>(u"requestAvailabilitySpecific"_s), Qt::LeftButton);
     EXPECT_FALSE(send->isEnabled());
-    auto *list = all->findChild<QListWidget *>(u"requestAvailabilityStaff"_s);
-    ASSERT_EQ(list->count(), 3);
+    QAbstractItemModel *list = all->findChild<QListView *>(u"requestAvailabilityStaff"_s)->model();
+    ASSERT_EQ(list->rowCount(), 3);
     for (int row : {0, 1, 2})
-        list->item(row)->setCheckState(Qt::Checked);
-    list->item(1)->setCheckState(Qt::Unchecked);
+        list->setData(list->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+    list->setData(list->index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
     EXPECT_EQ(all->selectedIds(), (QStringList{u"e1"_s, u"e3"_s}));
     all->findChild<QPlainTextEdit *>(u"requestAvailabilityNote"_s)->setPlainText(u"   "_s);
 
