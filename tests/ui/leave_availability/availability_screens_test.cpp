@@ -10,6 +10,7 @@
 #include "app/ui/screens/leave_availability/shift_availability_list_screen.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/error_retry_view.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/staff_list_widget.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/leave_availability/fake_availability_source.h"
@@ -18,7 +19,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -540,7 +540,8 @@ TEST_F(AvailabilityScreensTest, ARefusedCompanyLockPutsBackItsOwnMonthAlone)
     auto *failed = new AvailabilityLockDialog(source, host.get(), QDate(2025, 11, 15));
     failed->show();
     settle();
-    EXPECT_EQ(failed->findChild<QLabel *>(u"availabilityLockError"_s)->text(), u"Could not load: no locks"_s);
+    EXPECT_EQ(failed->screenLoad()->state(), ScreenLoad::State::failed);
+    EXPECT_EQ(failed->screenLoad()->errorPage()->message(), u"Could not load: no locks"_s);
     failed->close();
 }
 
@@ -558,13 +559,14 @@ TEST_F(AvailabilityScreensTest, TheOverviewCountsSubmissionsAndUnavailableSlots)
     EXPECT_EQ(source.orgReads.last(), u"2025-11"_s);
     EXPECT_EQ(dialog->line()->text(), u"2 of 3 staff submitted for November 2025"_s);
     QStringList rows;
-    for (int i = 0; i < dialog->rows()->count(); ++i)
-        rows << dialog->rows()->item(i)->text();
+    QAbstractItemModel *shown = dialog->rows()->model();
+    for (int i = 0; i < shown->rowCount(); ++i)
+        rows << shown->index(i, 0).data().toString();
     EXPECT_EQ(rows, (QStringList{u"Ann Lee\n3 slots unavailable"_s, u"Ben Roy\n1 slot unavailable"_s,
                                  u"Cara Day\nNot submitted"_s}));
     dialog->selectMonth(1);
     settle();
-    EXPECT_EQ(dialog->rows()->item(2)->text(), u"Cara Day\nFully available"_s);
+    EXPECT_EQ(shown->index(2, 0).data().toString(), u"Cara Day\nFully available"_s);
 
     dialog->print();
     settle();
