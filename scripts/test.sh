@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds Tavrin and runs every test. With --sanitize, builds the tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer in a separate build folder. Without it, also cross-builds the Windows
-# host with MinGW-w64 (build-windows/) and runs its tests under Wine.
+# Builds Tavrin and runs every test. With --sanitize, builds tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a separate build folder: by default the layers that read what comes
+# from outside (core, platform, server: readers, stores, routes), which keeps CI on two cores within
+# its time; SANITIZE_ALL=1 builds and runs every layer, screens included. Without --sanitize, also
+# cross-builds the Windows host with MinGW-w64 (build-windows/) and runs its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -20,8 +22,13 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure --timeout 900 -j "$jobs"
+if [ "${1:-}" = "--sanitize" ] && [ "${SANITIZE_ALL:-0}" != 1 ]; then
+  cmake --build "$build" -j "$jobs" --target tavrin_tests_core tavrin_tests_platform tavrin_tests_server
+  ctest --test-dir "$build" --output-on-failure --timeout 900 -j "$jobs" -R '^(core|platform|server)'
+else
+  cmake --build "$build" -j "$jobs"
+  ctest --test-dir "$build" --output-on-failure --timeout 900 -j "$jobs"
+fi
 
 if [ "${1:-}" != "--sanitize" ]; then
   # The Windows host: only the host targets, run under Wine in prefixes inside the build folder, on
