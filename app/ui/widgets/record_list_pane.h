@@ -108,7 +108,7 @@ public:
     /// (or when `anyToShow` says nothing is to be shown), the failed page on a failure.
     void follow(LiveValue<QList<T>> *live, std::function<bool(const QList<T> &)> anyToShow = {})
     {
-        load()->follow<QList<T>>(live, [this, anyToShow = std::move(anyToShow)](const QList<T> &rows) {
+        load()->template follow<QList<T>>(live, [this, anyToShow = std::move(anyToShow)](const QList<T> &rows) {
             m_model->setRecords(rows);
             return anyToShow ? anyToShow(rows) : !rows.isEmpty();
         });
