@@ -204,6 +204,14 @@ TEST_F(RotaScreenTest, OpensLiveOnThisMondayAndLaysOutTheGrid)
     EXPECT_EQ(monEarly->positions[1].assigned, nullptr);
     // Elm Court needs nobody late: its late cells show no position.
     EXPECT_TRUE(model->cellAt(model->indexOfSlot(u"c2_2025-03-03_late"_s))->positions.isEmpty());
+    // The headings mark the screen clock's today (Wednesday 5 March), whatever the machine's date.
+    QList<int> today;
+    for (int c = 1; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal, RotaGridModel::todayRole).toBool())
+            today << c;
+    ASSERT_EQ(today.size(), 2); // its early and late columns
+    for (int c : today)
+        EXPECT_EQ(model->headerData(c, Qt::Horizontal, RotaGridModel::dayRole).toDate(), QDate(2025, 3, 5));
 }
 
 TEST_F(RotaScreenTest, PositionsFollowTheHighestKeyUpToFifty)
@@ -703,6 +711,36 @@ TEST_F(RotaScreenTest, TheClientColumnStaysWhileTheDaysScroll)
     grid->setFocus();
     grid->setFocusedSlot(u"c1_2025-03-03_early"_s);
     EXPECT_GE(grid->visualRect(grid->model()->index(0, 1)).left(), grid->columnWidth(0));
+}
+
+TEST_F(RotaScreenTest, ScrollingToASlotBringsItsCellOutBesideTheClientColumn)
+{
+    // Cells of three positions are wider than a one-position cell, and twelve clients are taller than the
+    // window: the target comes from the measured sizes.
+    world->clients.clear();
+    for (int i = 0; i < 12; ++i)
+        world->clients << rotaUiClient(u"c%1"_s.arg(i), u"Client %1"_s.arg(i, 2, 10, QChar(u'0')),
+                                       {{u"early"_s, 3}, {u"late"_s, 3}});
+    host->resize(1000, 600);
+    open();
+    RotaGridView *grid = screen->gridView();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return grid->horizontalScrollBar()->maximum() > 0 && grid->verticalScrollBar()->maximum() > 0; }));
+    ASSERT_GT(grid->columnWidth(1), 115);
+    for (const QString &slot : {u"c7_2025-03-06_late"_s, u"c11_2025-03-09_late"_s, u"c0_2025-03-03_early"_s}) {
+        SCOPED_TRACE(slot.toStdString());
+        const std::optional<QPoint> target = grid->scrollTargetOf(slot);
+        ASSERT_TRUE(target);
+        screen->scrollToSlot(slot);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return grid->horizontalScrollBar()->value() == target->x()
+                   && grid->verticalScrollBar()->value() == target->y();
+        }));
+        const QRect cell = grid->visualRect(screen->gridModel()->indexOfSlot(slot));
+        EXPECT_TRUE(grid->viewport()->rect().contains(cell)) << cell.x() << "," << cell.y();
+        EXPECT_GE(cell.left(), grid->columnWidth(0)) << "not under the frozen Client/Service column";
+    }
+    EXPECT_EQ(grid->scrollTargetOf(u"c0_2030-01-01_early"_s), std::nullopt) << "a day not shown";
 }
 
 TEST_F(RotaScreenTest, DayColumnsAreWideEnoughForTheirHeadings)

@@ -13,7 +13,9 @@
 #include "tests/ui/rota/rota_actions_fakes.h"
 
 #include <QCalendarWidget>
+#include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -103,6 +105,19 @@ TEST(CancelShiftDialogTest, ConfirmWaitsForAnEndAfterTheStartAndTheDecisionCarri
         ASSERT_TRUE(testsupport::waitUntil([&] { return !dialog.findChild<QDialog *>(u"cancel-shift-picker"_s); }));
         EXPECT_EQ(dialog.newEnd(), accept ? at(day.addDays(1), 7, 45) : at(day, 21));
     }
+    // A day typed in the UK form moves the calendar with it, and Enter takes it.
+    QTest::mouseClick(dialog.findChild<QPushButton *>(u"cancel-shift-new-end-change"_s), Qt::LeftButton);
+    auto *picker = dialog.findChild<QDialog *>(u"cancel-shift-picker"_s);
+    ASSERT_NE(picker, nullptr);
+    auto *typed = picker->findChild<QDateEdit *>(u"cancel-shift-pick-day"_s);
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->date(), day.addDays(1));
+    typed->findChild<QLineEdit *>()->selectAll();
+    QTest::keyClicks(typed, u"10/6/2026"_s);
+    EXPECT_EQ(picker->findChild<QCalendarWidget *>()->selectedDate(), QDate(2026, 6, 10));
+    QTest::keyClick(typed, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !dialog.findChild<QDialog *>(u"cancel-shift-picker"_s); }));
+    EXPECT_EQ(dialog.newEnd(), at(QDate(2026, 6, 10), 7, 45));
     EXPECT_TRUE(confirm->isEnabled());
     dialog.setTimes(at(day, 22), at(day, 21));
 
@@ -234,7 +249,15 @@ TEST_F(SlotFlowsTest, ADraftOnlySlotOrAnUnreadableDateStopsWithItsMessageAndNoWr
     };
     const QList<Case> cases{
         {slot, OpenShiftOffers::showOfferShiftSheet,
-         u"This shift isn't published yet, so it can't be offered to other staff. Publish the rota first."_s},
+         u"This shift isn't published yet, so it can't be offered to other staff. Publish the rota first."_s, true},
+        // Live, held on screen but not on the server: put there since the last save.
+        {slot, OpenShiftOffers::showOfferShiftSheet,
+         u"This shift isn't on the published rota yet, so it can't be offered to other staff. Save the rota to "
+         u"publish it first."_s},
+        // Live and empty: its shift was cancelled (the slot shows nobody since) or removed, or it never had one.
+        {slotOn(monday.addDays(1), u"long"_s), OpenShiftOffers::showOfferShiftSheet,
+         u"This shift is no longer on the published rota — it has been cancelled or removed, or was never filled "
+         u"— so it can't be offered to other staff."_s},
         {slot, OpenShiftOffers::showOffersDialog,
          u"This shift isn't published yet, so it can't have been offered to other staff."_s, true},
         // Shown live but gone from the server: cancelled since (its offers withdrawn with it) or removed.

@@ -6,6 +6,7 @@
 #include "app/ui/screens/staff_sites/employee_dialog.h"
 #include "app/ui/screens/staff_sites/employees_screen.h"
 #include "app/ui/widgets/form_field.h"
+#include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include "platform/cloud/cloud_error.h"
@@ -14,7 +15,9 @@
 #include "tests/support/wait_until.h"
 
 #include <QBuffer>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -352,6 +355,46 @@ TEST_F(EmployeesScreenTest, AStartBeforeTheDateOfBirthIsRefusedNamingBoth)
     screen->formState().startDate = QDate(2010, 4, 1);
     testsupport::runTask(d->save());
     EXPECT_EQ(m_source.calls.count(u"createEmployee"_s), 1);
+}
+
+TEST_F(EmployeesScreenTest, DatePickersAndLeaverBadgesCountFromTheRegistersClock)
+{
+    EmployeeModel::Fields gone = person(u"g"_s, u"Gail Moss"_s).fields();
+    gone.serviceEndDate = QDateTime(QDate(2026, 2, 27), QTime(0, 0), QTimeZone::utc());
+    EmployeeModel::Fields going = person(u"h"_s, u"Hal Ward"_s).fields();
+    going.serviceEndDate = QDateTime(QDate(2026, 3, 20), QTime(0, 0), QTimeZone::utc());
+    m_source.staff = {EmployeeModel(gone), EmployeeModel(going)};
+    auto screen = make();
+    // Gone before the clock's 2 March 2026, leaving after it: whatever the machine's date.
+    const QAbstractItemModel *rows = screen->listView()->model();
+    ASSERT_EQ(rows->rowCount(), 2);
+    QStringList badges;
+    for (int r = 0; r < rows->rowCount(); ++r)
+        badges << rows->index(r, 0).data(RecordTableRoles::firstCustomRole).toString();
+    badges.sort();
+    EXPECT_EQ(badges, (QStringList{u"Leaving 20 Mar"_s, u"Left 27 Feb 2026"_s}));
+
+    EmployeeDialog *d = open(*screen);
+    const QDate today = m_source.todayDate;
+    QTest::mouseClick(d->findChild<QPushButton *>(u"holidayAddDate"_s), Qt::LeftButton);
+    QDialog *picker = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return (picker = d->findChild<QDialog *>(u"employeeDatePicker"_s)) != nullptr && picker->isVisible(); }));
+    auto *calendar = picker->findChild<QCalendarWidget *>();
+    EXPECT_EQ(calendar->selectedDate(), today);
+    EXPECT_EQ(calendar->minimumDate(), today);
+    EXPECT_EQ(calendar->maximumDate(), today.addDays(365));
+    picker->reject();
+    QTest::mouseClick(d->findChild<QPushButton *>(u"holidayAddRange"_s), Qt::LeftButton);
+    QDialog *range = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return (range = d->findChild<QDialog *>(u"employeeRangePicker"_s)) != nullptr && range->isVisible(); }));
+    for (QDateEdit *edit : range->findChildren<QDateEdit *>()) {
+        EXPECT_EQ(edit->date(), today);
+        EXPECT_EQ(edit->minimumDate(), today);
+    }
+    range->reject();
+    d->reject();
 }
 
 TEST_F(EmployeesScreenTest, SaveStopsAndWarnsAsTheBackEndsAnswer)

@@ -155,6 +155,8 @@ public:
     std::optional<PickedFile> picked;
     QByteArray uploaded;
     QCoro::Task<std::optional<PickedFile>> pickPhoto() override { co_return picked; }
+    QDate todayDate = QDate(2026, 3, 2); ///< the register's clock
+    QDate today() override { return todayDate; }
 
     std::optional<PdfReportRequest> printed;
 };

@@ -1,6 +1,8 @@
-// Dialogs at 1280 x 720 in both themes: no visible button or label lies outside its window or is drawn shorter
-// than it needs, and each closes with Esc (it has a Cancel, Back or Close); a message over a dialog leaves its
-// buttons clear.
+// Dialogs and pages at 1280 x 720 in both themes (the shared dialogs, the planner's and the staff screens' ones,
+// the sign-in pages with the first-login card): no visible button or label lies outside its window or is drawn
+// shorter than it needs, and each dialog closes with Esc (it has a Cancel, Back or Close); a message over a
+// dialog leaves its buttons clear.
+#include "app/models/organization_model.h"
 #include "app/models/shift_pattern.h"
 #include "tests/support/app_theme_scope.h"
 #include "app/models/staff_client_results.h"
@@ -9,26 +11,51 @@
 #include "app/ui/dialogs/typed_confirmation_dialog.h"
 #include "app/ui/dialogs/whatsapp_delivery_dialog.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/models/rota/pre_publish_checks.h"
+#include "app/services/core/rota/auto_scheduler.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/ui/screens/auth/auth_gateway.h"
+#include "app/ui/screens/auth/change_password_screen.h"
+#include "app/ui/screens/auth/staff_login_screen.h"
+#include "app/ui/screens/rota/auto_fill_preview_dialog.h"
+#include "app/ui/screens/rota/auto_fill_warnings_dialog.h"
+#include "app/ui/screens/rota/candidate_picker_dialog.h"
+#include "app/ui/screens/rota/candidate_picker_entries.h"
 #include "app/ui/screens/rota/live_regeneration_choice_dialog.h"
+#include "app/ui/screens/rota/open_shift_offers.h"
+#include "app/ui/screens/rota/pre_publish_check_dialog.h"
 #include "app/ui/screens/rota/shift_cancellation.h"
+#include "app/ui/screens/staff_sites/shift_pattern_dialog.h"
+#include "app/ui/screens/staff_sites/site_form_dialog.h"
+#include "app/ui/screens/staff_sites/sites_source.h"
 #include "app/ui/widgets/date_picker_dialog.h"
+#include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/record_builders.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gmock/gmock.h>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -57,6 +84,9 @@ QStringList clippedControls(QWidget *window)
     for (QWidget *w : std::as_const(controls)) {
         if (!w->isVisibleTo(window) || w->objectName().startsWith(u"qt_"_s))
             continue;
+        // A line edit's own icon buttons (clear, reveal) are drawn inside it at the size it gives them.
+        if (qobject_cast<QLineEdit *>(w->parentWidget()))
+            continue;
         const QString name = QString::fromLatin1(w->metaObject()->className()) + u" \""_s
                              + (qobject_cast<QLabel *>(w) ? qobject_cast<QLabel *>(w)->text()
                                                           : qobject_cast<QAbstractButton *>(w)->text())
@@ -68,8 +98,124 @@ QStringList clippedControls(QWidget *window)
         const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
         if (w->height() + 1 < needed)
             out << name + u": %1 px tall, needs %2"_s.arg(w->height()).arg(needed);
+        // A line that does not wrap is cut off at its right when it is narrower than its text.
+        const auto *label = qobject_cast<QLabel *>(w);
+        if ((!label || !label->wordWrap()) && w->width() + 1 < w->sizeHint().width())
+            out << name + u": %1 px wide, needs %2"_s.arg(w->width()).arg(w->sizeHint().width());
+    }
+    // A scroll area that does not scroll sideways must not hold a page wider than itself: what lies past its
+    // right edge cannot be reached.
+    for (QScrollArea *area : window->findChildren<QScrollArea *>()) {
+        if (!area->isVisibleTo(window) || !area->widget()
+            || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            continue;
+        if (area->widget()->width() > area->viewport()->width() + 1)
+            out << u"QScrollArea "_s + area->objectName()
+                       + u": its page is %1 px wide in a %2 px view"_s.arg(area->widget()->width())
+                             .arg(area->viewport()->width());
     }
     return out;
+}
+
+/// A sites back end whose saves fail with a long refusal, for the form's failure line.
+class RefusingSitesSource final : public SitesSource
+{
+public:
+    QCoro::Task<QList<SiteModel>> getSites() override { co_return QList<SiteModel>(); }
+    QCoro::Task<SiteModel> createSite(QString, QString, QString, double, double, std::optional<int>,
+                                      std::optional<QString>) override
+    {
+        throw refusal();
+        co_return SiteModel(SiteModel::Fields{});
+    }
+    QCoro::Task<SiteModel> updateSite(QString, SiteChange) override
+    {
+        throw refusal();
+        co_return SiteModel(SiteModel::Fields{});
+    }
+    QCoro::Task<void> deleteSite(QString) override { co_return; }
+    QCoro::Task<OrganizationModel> fetchOrganization() override
+    {
+        co_return OrganizationModel(OrganizationModel::Fields{});
+    }
+    QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
+
+private:
+    static RotaApiException refusal()
+    {
+        return RotaApiException(
+            422, u"{\"detail\":{\"error\":\"SITE_INVALID\",\"message\":\"The position given lies outside every "
+                 u"supported region (SITE_POSITION_OUTSIDE_EVERY_SUPPORTED_REGION_OF_THE_SERVICE); see "
+                 u"https://example.org/help/sites/positions/outside_supported_regions for what to do next.\"}}"_s);
+    }
+};
+
+/// The owner's first-login credentials for the staff sign-in page.
+class FirstLoginGateway final : public AuthGateway
+{
+public:
+    QCoro::Task<OfficeStaffLoginResult> loginOfficeStaff(QString, QString, QString) override
+    {
+        throw std::runtime_error("not in this test");
+        co_return OfficeStaffLoginResult{};
+    }
+    QCoro::Task<std::optional<FirstLoginCredentials>> fetchBootstrapCredentials() override
+    {
+        co_return std::optional<FirstLoginCredentials>(
+            FirstLoginCredentials{u"admin.hughes"_s, u"Vq7-pL2x-9KdT"_s, u"KQ5WHG"_s});
+    }
+    QCoro::Task<void> changeOwnPassword(QString, QString) override { co_return; }
+};
+
+ScheduleResult clippedProposals()
+{
+    ScheduleResult r;
+    const QStringList names{u"Amara Okafor"_s, u"Ben Hughes"_s, u"Chloe Patel"_s};
+    for (int i = 0; i < 6; ++i) {
+        const QString slot = u"c1_2025-03-%1_early"_s.arg(3 + i, 2, 10, QChar(u'0'));
+        r.proposals.insert(slot, testsupport::employee(u"e%1"_s.arg(i % 3), names[i % 3]));
+        r.reasons.insert(slot, u"Team leader for Rose House · regular worker"_s);
+    }
+    r.warnings << SchedulerWarning{u"Unfilled"_s, u"Nobody free: 3 on leave, 2 over their weekly maximum"_s,
+                                   u"c1_2025-03-09_late"_s, ValidationSeverity::block}
+               << SchedulerWarning{u"Ben Hughes"_s, u"P5: Over Max Hours (50.0 > 48.0)"_s, QString(),
+                                   ValidationSeverity::warning};
+    return r;
+}
+
+QString clippedSlotLabel(const QString &slotId)
+{
+    const QDate day = QDate::fromString(slotId.section(u'_', 1, 1), u"yyyy-MM-dd"_s);
+    return u"Rose House · "_s + QLocale::c().toString(day, u"ddd dd MMM"_s) + u" · Early"_s;
+}
+
+PrePublishCheckReport clippedReport()
+{
+    PrePublishCheckReport report;
+    NoticeCheckResult notice;
+    notice.noticeThresholdHours = 72;
+    notice.breachCount = 1;
+    NoticeCheckShift shift;
+    shift.startsAt = QDateTime(QDate(2025, 3, 4), QTime(7, 30));
+    shift.noticeHours = 20.5;
+    shift.band = u"red"_s;
+    notice.shifts << shift;
+    notice.disclaimer = u"These checks help you keep records; they are not legal advice."_s;
+    report.addNoticeCheck(u"c1"_s, u"Rose House"_s, notice);
+    report.addUncheckedClient(u"Oak Lodge"_s);
+    return report;
+}
+
+OfferCandidate clippedCandidate(const QString &id, const QString &name, double contract, double weekly)
+{
+    EmployeeModel::Fields f;
+    f.id = id;
+    f.name = name;
+    f.role = u"Senior Care Worker"_s;
+    f.placeOfService = u"Leeds"_s;
+    f.contractHours = contract;
+    f.assignedGroups = {u"Days"_s};
+    return OfferCandidate{EmployeeModel(f), weekly, contract - weekly};
 }
 
 struct DialogCase
@@ -125,6 +271,100 @@ std::vector<DialogCase> dialogCases()
                                           ShiftPattern(night), p);
          },
          [](QDialog *d) { static_cast<CancelShiftDialog *>(d)->setKind(u"moved"_s); }},
+        {"a shift pattern's refused entry",
+         [](QWidget *p) {
+             auto *d = new ShiftPatternDialog(std::nullopt, std::nullopt, {}, p);
+             d->findChild<QLineEdit *>(u"patternName"_s)->setText(u"Early"_s);
+             d->findChild<QLineEdit *>(u"patternStart"_s)->setText(u"25:00"_s);
+             d->setFieldErrors({}, u"Enter a 24-hour time as HH:mm, e.g. 08:00"_s, {});
+             return d;
+         }},
+        {"Auto-Fill preview with its figure chips",
+         [](QWidget *p) {
+             AutoFillPreviewFacts facts;
+             facts.figures = {6, 1, 86};
+             facts.workersLower = u"care workers"_s;
+             facts.shortNotice = 1;
+             facts.thresholdHours = 72;
+             facts.defaultsBasis = u"The default comes from the organisation's notice settings."_s;
+             const ScheduleResult proposals = clippedProposals();
+             QHash<QString, NoticePreviewShift> notice;
+             NoticePreviewShift shortOne;
+             shortOne.ref = proposals.proposals.firstKey();
+             shortOne.noticeHours = 21.6;
+             shortOne.band = u"red"_s;
+             notice.insert(shortOne.ref, shortOne);
+             return new AutoFillPreviewDialog(proposals, clippedSlotLabel, notice, facts, p);
+         }},
+        {"Auto-Fill warnings",
+         [](QWidget *p) { return new AutoFillWarningsDialog(clippedProposals().warnings, clippedSlotLabel, p); }},
+        {"before you publish", [](QWidget *p) { return new PrePublishCheckDialog(clippedReport(), p); }},
+        {"offer a shift",
+         [](QWidget *p) {
+             auto *d = new OfferShiftSheet(
+                 u"Rose House · Mon 03 Mar · Waking night"_s,
+                 {clippedCandidate(u"s1"_s, u"Ben Okafor"_s, 20, 8),
+                  clippedCandidate(u"s2"_s, u"Chloe Patel"_s, 37.5, 40),
+                  clippedCandidate(u"s3"_s, u"Dan Hughes"_s, 30, 18)},
+                 [](QStringList, std::optional<QString>) -> QCoro::Task<QString> { co_return QString(); }, p);
+             QAbstractItemModel *rows = d->findChild<QListView *>(u"offerCandidates"_s)->model();
+             rows->setData(rows->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+             return d;
+         }},
+        {"offers on a shift",
+         [](QWidget *p) {
+             OpenShiftModel open;
+             open.id = u"o1"_s;
+             open.status = OpenShiftStatus::open;
+             open.note = u"Cover needed while Ann is on leave"_s;
+             open.offeredToStaffIds = {u"s1"_s, u"s2"_s};
+             OpenShiftModel filled;
+             filled.id = u"o2"_s;
+             filled.status = OpenShiftStatus::filled;
+             return new OpenShiftOffersDialog(
+                 u"Rose House · Mon 03 Mar · Waking night"_s, {open, filled},
+                 [](QString) -> QCoro::Task<OpenShiftModel> { co_return OpenShiftModel(); }, p);
+         }},
+        {"a sleep-in's candidate picker, live with someone in it",
+         [](QWidget *p) {
+             CandidatePickerSlot slot;
+             slot.label = u"Rose House · Mon 03 Mar · Sleep-in"_s;
+             slot.current = testsupport::employee(u"a"_s, u"Ann Hughes"_s);
+             slot.hasWorkingPeriods = true;
+             slot.sleepIn = true;
+             QList<CandidateEntry> entries{
+                 {testsupport::employee(u"b"_s, u"Ben Okafor"_s), {}, ValidationResult::valid(), {}, false},
+                 {testsupport::employee(u"c"_s, u"Chloe Patel"_s), {}, ValidationResult::valid(), {}, false},
+                 {testsupport::employee(u"d"_s, u"Dan Hughes"_s),
+                  {},
+                  ValidationResult::blocked(u"Rest Block: Only 7.0h rest after the Early"_s),
+                  {},
+                  false}};
+             return new CandidatePickerDialog(slot, entries, {}, p);
+         }},
+        {"a site after a failed save",
+         [](QWidget *p) {
+             static RefusingSitesSource sites;
+             SiteModel::Fields f;
+             f.id = u"w"_s;
+             f.name = u"Wyre House"_s;
+             f.address = u"27 Wyre Road, Fleetwood FY7 6JF"_s;
+             f.timezone = u"Europe/London"_s;
+             f.latitude = 53.9236;
+             f.longitude = -3.013;
+             f.addressSet = true;
+             f.coordinatesSet = true;
+             f.geofenceRadiusMeters = 150;
+             return new SiteFormDialog(SiteModel(f), sites, p);
+         },
+         [](QDialog *d) {
+             auto *form = static_cast<SiteFormDialog *>(d);
+             form->nameField()->edit()->setText(u"Wyre House (north wing)"_s);
+             testsupport::runTask(form->save());
+             ASSERT_TRUE(form->errorLabel()->isVisible());
+             EXPECT_EQ(form->errorLabel()->visibleRegion(), QRegion(form->errorLabel()->rect()))
+                 << "the refusal is in sight whole, not scrolled off below the form";
+         }},
         {"pick a date",
          [](QWidget *p) {
              return new DatePickerDialog({.objectName = u"datePicker"_s,
@@ -171,6 +411,37 @@ TEST(NothingClipped, DialogsAt1280By720InBothThemes)
         }
     }
     ThemeService::holder().reset();
+    PreferenceStore::install(nullptr);
+}
+
+TEST(NothingClipped, SignInPagesWithTheFirstLoginCardAt1280By720InBothThemes)
+{
+    testsupport::AppThemeScope theme;
+    PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
+    AuthGateway::install(std::make_unique<FirstLoginGateway>());
+    for (const bool dark : {false, true}) {
+        theme.apply(dark);
+        for (const bool staffLogin : {true, false}) {
+            SCOPED_TRACE(std::string(staffLogin ? "staff sign-in" : "change password")
+                         + (dark ? " (dark)" : " (light)"));
+            std::unique_ptr<QWidget> page;
+            if (staffLogin)
+                page = std::make_unique<StaffLoginScreen>();
+            else
+                page = std::make_unique<ChangePasswordScreen>();
+            page->resize(1280, 720);
+            page->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+            if (staffLogin) {
+                ASSERT_TRUE(testsupport::waitUntil(
+                    [&] { return page->findChild<QWidget *>(u"staffLoginBootstrapCard"_s) != nullptr; }));
+            }
+            QCoreApplication::processEvents();
+            const QStringList clipped = clippedControls(page.get());
+            EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u"\n"_s).toStdString();
+        }
+    }
+    AuthGateway::install(nullptr);
     PreferenceStore::install(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "app/services/core/sector_vocabulary.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/services/rota_publish/rota_publish_coordinator.h"
+#include "app/ui/widgets/flow_layout.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -162,8 +163,8 @@ AutoFillPreviewDialog::AutoFillPreviewDialog(const ScheduleResult &result,
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto *chips = new QHBoxLayout();
-    chips->setSpacing(6);
+    // The figures run on to a second row when the organisation's word for its workers makes them too wide.
+    auto *chips = new FlowLayout(6, 6);
     const AutoFillReview::PreviewFigures &f = facts.figures;
     chips->addWidget(
         previewChip(u"check_circle"_s, &ShellColors::success, QString::number(f.filled) + u" filled"_s, "", content));
@@ -176,7 +177,6 @@ AutoFillPreviewDialog::AutoFillPreviewDialog(const ScheduleResult &result,
     if (facts.shortNotice > 0)
         chips->addWidget(previewChip(u"notifications"_s, &ShellColors::warning,
                                      QString::number(facts.shortNotice) + u" at short notice"_s, "warning", content));
-    chips->addStretch();
     column->addLayout(chips);
     if (facts.shortNotice > 0 && facts.thresholdHours) {
         auto *lawful = new QLabel(u"Short notice is lawful — it has to be recorded and the worker compensated, which "

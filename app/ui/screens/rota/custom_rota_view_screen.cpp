@@ -6,6 +6,7 @@
 #include "app/services/reports/rota_pdf_service.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/widgets/screen_size.h"
+#include "app/ui/widgets/uk_date_edit.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/screens/rota/custom_rota_view_source.h"
@@ -116,7 +117,7 @@ public:
 
 QDateEdit *dateTile(const QString &objectName, const QDate &date, QWidget *parent)
 {
-    auto *edit = new QDateEdit(date, parent);
+    auto *edit = new UkDateEdit(date, parent);
     edit->setObjectName(objectName);
     edit->setCalendarPopup(true);
     edit->setDateRange(firstPickable, lastPickable);

@@ -284,6 +284,22 @@ QString fullErrorText(const std::exception_ptr &error)
     return u"Unknown error"_s;
 }
 
+/// Why a slot the server has no published shift for cannot be offered. A draft was never published; a live
+/// slot someone holds on screen was put there since the last save; a live slot left empty lost its shift
+/// (cancelled, which withdraws its offers, or taken off) or never had one.
+QString notPublishedOfferText(const RotaScreen &screen, const QString &slotId)
+{
+    const RotaScreenState &s = screen.state();
+    if (s.isDraftMode)
+        return u"This shift isn't published yet, so it can't be offered to other staff. Publish the rota first."_s;
+    const auto held = s.assignments.constFind(slotId);
+    if (held != s.assignments.cend() && held->has_value())
+        return u"This shift isn't on the published rota yet, so it can't be offered to other staff. Save the rota "
+               u"to publish it first."_s;
+    return u"This shift is no longer on the published rota — it has been cancelled or removed, or was never "
+           u"filled — so it can't be offered to other staff."_s;
+}
+
 } // namespace
 
 QCoro::Task<void> showOfferShiftSheet(QPointer<RotaScreen> screen, QString slotId, QString clientId)
@@ -302,8 +318,7 @@ QCoro::Task<void> showOfferShiftSheet(QPointer<RotaScreen> screen, QString slotI
         if (!screen)
             co_return;
         if (!ids.contains(slotId)) {
-            showProblem(screen, u"This shift isn't published yet, so it can't be offered to other staff. Publish the "
-                                "rota first."_s);
+            showProblem(screen, notPublishedOfferText(*screen, slotId));
             co_return;
         }
         shiftId = ids.value(slotId);

@@ -205,10 +205,12 @@ QVariant RotaGridModel::headerData(int section, Qt::Orientation orientation, int
                        + pattern.startTime() + u'-' + pattern.endTime());
     case Qt::BackgroundRole:
         return QColor::fromRgba(QRgb(quint32(pattern.colorValue())));
-    case Qt::UserRole:
+    case shiftTypeRole:
         return pattern.shiftType();
-    case Qt::UserRole + 1:
+    case dayRole:
         return col->first;
+    case todayRole:
+        return bool(m_today) && col->first == m_today();
     default:
         return {};
     }

@@ -27,6 +27,10 @@ class RotaGridModel final : public QAbstractTableModel
 
 public:
     static constexpr int clientColumn = 0;
+    /// Heading roles of a day column: the shift type, the day, and whether the day is today.
+    static constexpr int shiftTypeRole = Qt::UserRole;
+    static constexpr int dayRole = Qt::UserRole + 1;
+    static constexpr int todayRole = Qt::UserRole + 2;
 
     /// One position of a cell.
     struct Position
@@ -56,6 +60,9 @@ public:
 
     RotaGridModel(const RotaScreenState *state, Validator validator, QObject *parent = nullptr);
     ~RotaGridModel() override;
+
+    /// Where the headings read today's date (the screen's clock); none reads no day as today.
+    void setToday(std::function<QDate()> today) { m_today = std::move(today); }
 
     /// Lays the grid out again from the state (rows, columns, position counts): a model reset.
     void setLayout(const QList<ServiceUserModel> &clients, const QList<QDate> &shownDates);
@@ -94,6 +101,7 @@ private:
 
     const RotaScreenState *m_state;
     Validator m_validator;
+    std::function<QDate()> m_today;
     QList<ServiceUserModel> m_clients;
     QList<QDate> m_dates;
     QHash<QString, qint64> m_highest;

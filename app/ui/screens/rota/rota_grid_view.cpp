@@ -94,10 +94,9 @@ protected:
                                       float(colour.greenF() * a + page.greenF() * (1 - a)),
                                       float(colour.blueF() * a + page.blueF() * (1 - a)));
         }
-        const QString type = m->headerData(logicalIndex, Qt::Horizontal, Qt::UserRole).toString();
-        const QDate day = m->headerData(logicalIndex, Qt::Horizontal, Qt::UserRole + 1).toDate();
+        const QString type = m->headerData(logicalIndex, Qt::Horizontal, RotaGridModel::shiftTypeRole).toString();
         const QRectF box = QRectF(rect).adjusted(4, 4, -4, -4);
-        const bool today = day == QDate::currentDate();
+        const bool today = m->headerData(logicalIndex, Qt::Horizontal, RotaGridModel::todayRole).toBool();
         painter->setPen(today ? QPen(QColor(0xFF6A89A7), 2) : Qt::NoPen);
         painter->setBrush(colour);
         painter->drawRoundedRect(box, 4, 4);
@@ -229,7 +228,7 @@ void RotaGridView::measure()
     // name cannot push the week off the window).
     for (int c = 1; c < m_model->columnCount(); ++c) {
         const QString name = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().section(u'\n', 1, 1);
-        const QString type = m_model->headerData(c, Qt::Horizontal, Qt::UserRole).toString();
+        const QString type = m_model->headerData(c, Qt::Horizontal, RotaGridModel::shiftTypeRole).toString();
         const int heading = std::min(200, rotaHeadingWidth(horizontalHeader()->font(), name, type));
         horizontalHeader()->resizeSection(
             c, std::max({115, heading, m_delegate->cellSize(m_model->positionsInColumn(c)).width()}));
@@ -287,6 +286,19 @@ void RotaGridView::scrollTo(const QModelIndex &index, ScrollHint hint)
     const QRect cell = visualRect(index);
     if (cell.left() < frozenRight)
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (frozenRight - cell.left()));
+}
+
+std::optional<QPoint> RotaGridView::scrollTargetOf(const QString &slotId) const
+{
+    if (!m_model)
+        return std::nullopt;
+    const QModelIndex index = m_model->indexOfSlot(slotId);
+    if (!index.isValid() || index.column() == RotaGridModel::clientColumn)
+        return std::nullopt;
+    const int x = horizontalHeader()->sectionPosition(index.column())
+                  - horizontalHeader()->sectionSize(RotaGridModel::clientColumn);
+    const int y = verticalHeader()->sectionPosition(index.row());
+    return QPoint(std::clamp(x, 0, horizontalScrollBar()->maximum()), std::clamp(y, 0, verticalScrollBar()->maximum()));
 }
 
 std::optional<QString> RotaGridView::focusedSlot() const

@@ -49,6 +49,9 @@ public:
     std::optional<QString> focusedSlot() const;
     /// Puts the keyboard on a slot shown in the grid (none when it is not shown).
     void setFocusedSlot(const QString &slotId);
+    /// The scroll bar values (horizontal, vertical) that bring the cell of a shown slot to the top left, just
+    /// beside the Client/Service column, from the columns' and rows' measured sizes; none when it is not shown.
+    std::optional<QPoint> scrollTargetOf(const QString &slotId) const;
 
 Q_SIGNALS:
     void slotClicked(const QString &slotId, const QString &clientId);

@@ -11,6 +11,7 @@
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/layout/page_over.h"
 #include "app/ui/widgets/screen_size.h"
+#include "app/ui/widgets/uk_date_edit.h"
 #include "app/ui/layout/shell_appbar_controller.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/help_button.h"
@@ -707,6 +708,7 @@ void RotaScreen::buildUi()
     ui.gridStack = new QStackedWidget(ui.mainColumn);
     m_model = new RotaGridModel(
         m_state.get(), [this](const QString &slotId) { return validationFor(slotId); }, this);
+    m_model->setToday([this] { return today(); });
     m_grid = new RotaGridView(ui.gridStack);
     m_grid->setGridModel(m_model);
     m_grid->dragCheck = [this](const QString &slotId, const QString &staffId) {
@@ -1322,36 +1324,17 @@ void RotaScreen::highlightSlot(const std::optional<QString> &slotId)
 
 void RotaScreen::scrollToSlot(const QString &slotId)
 {
-    const QStringList parts = slotId.split(u'_');
-    if (parts.size() < 3)
+    // Rows and day columns have the sizes their positions and headings need, so the target comes from the
+    // view's own measurements.
+    const std::optional<QPoint> target = m_grid->scrollTargetOf(slotId);
+    if (!target)
         return;
-    const QList<ServiceUserModel> shown = visibleClients();
-    qsizetype row = -1;
-    for (qsizetype i = 0; i < shown.size(); ++i)
-        if (shown[i].id() == parts[0]) {
-            row = i;
-            break;
-        }
-    const QDate date = QDate::fromString(parts[1], u"yyyy-MM-dd"_s);
-    const QList<QDate> visible = m_state->visibleDates();
-    if (row < 0 || !date.isValid() || visible.isEmpty())
-        return;
-    int patternIndex = -1;
-    for (qsizetype i = 0; i < m_state->shiftPatterns.size(); ++i)
-        if (m_state->shiftPatterns[i].id() == parts[2]) {
-            patternIndex = int(i);
-            break;
-        }
-    const std::optional<int> column =
-        RotaGridLogic::slotColumnIndex(date, int(m_state->shiftPatterns.size()), patternIndex, visible);
-    if (!column)
-        return;
-    for (const auto &[bar, target] : {std::pair(m_grid->verticalScrollBar(), int(row) * 70),
-                                      std::pair(m_grid->horizontalScrollBar(), *column * 115)}) {
+    for (const auto &[bar, value] :
+         {std::pair(m_grid->horizontalScrollBar(), target->x()), std::pair(m_grid->verticalScrollBar(), target->y())}) {
         auto *move = new QPropertyAnimation(bar, "value", bar);
         move->setDuration(400);
         move->setEasingCurve(QEasingCurve::OutCubic);
-        move->setEndValue(std::clamp(target, 0, bar->maximum()));
+        move->setEndValue(value);
         move->start(QAbstractAnimation::DeleteWhenStopped);
     }
 }
@@ -1795,7 +1778,7 @@ void RotaScreen::shiftWindow(int direction)
 namespace rota_screen_detail {
 QDateEdit *rotaDateField(QDialog *dialog, const QString &name, QDate value)
 {
-    auto *edit = new QDateEdit(value, dialog);
+    auto *edit = new UkDateEdit(value, dialog);
     edit->setObjectName(name);
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(u"dd/MM/yyyy"_s);

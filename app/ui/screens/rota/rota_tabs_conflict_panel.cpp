@@ -122,7 +122,9 @@ QString RotaConflictPanel::rowText(const ConflictRow &row)
 
 QString RotaConflictPanel::headingText() const
 {
-    return m_warnings.isEmpty() ? u"No Conflicts"_s : QString::number(m_warnings.size()) + u" Conflicts"_s;
+    if (m_warnings.isEmpty())
+        return u"No Conflicts"_s;
+    return QString::number(m_warnings.size()) + (m_warnings.size() == 1 ? u" Conflict"_s : u" Conflicts"_s);
 }
 
 void RotaConflictPanel::refreshHeading()

@@ -2,6 +2,7 @@
 
 #include "app/models/rota/pre_publish_checks.h"
 #include "app/ui/screens/rota/candidate_picker_wiring.h"
+#include "app/ui/widgets/uk_date_edit.h"
 #include "app/ui/screens/rota/open_shift_offers.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
@@ -359,12 +360,21 @@ void CancelShiftDialog::pick(bool start)
     calendar->setObjectName(u"cancel-shift-pick-date"_s);
     calendar->setDateRange(m_date.addDays(-7), m_date.addDays(60));
     calendar->setSelectedDate(current.date());
+    // The day may be typed (d/M/yyyy) as well as picked; the box and the calendar keep in step.
+    auto *typed = new UkDateEdit(current.date(), picker);
+    typed->setObjectName(u"cancel-shift-pick-day"_s);
+    typed->setDisplayFormat(u"dd/MM/yyyy"_s);
+    typed->setDateRange(calendar->minimumDate(), calendar->maximumDate());
+    connect(typed, &QDateEdit::dateChanged, calendar, &QCalendarWidget::setSelectedDate);
+    connect(calendar, &QCalendarWidget::selectionChanged, typed,
+            [typed, calendar] { typed->setDate(calendar->selectedDate()); });
     auto *time = new QTimeEdit(current.time(), picker);
     time->setObjectName(u"cancel-shift-pick-time"_s);
     time->setDisplayFormat(u"HH:mm"_s);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, picker);
     connect(box, &QDialogButtonBox::accepted, picker, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, picker, &QDialog::reject);
+    col->addWidget(typed);
     col->addWidget(calendar);
     col->addWidget(time);
     col->addWidget(box);

@@ -2,6 +2,7 @@
 
 #include "app/services/core/allowance_amount.h"
 #include "app/ui/widgets/form_field.h"
+#include "app/ui/widgets/uk_date_edit.h"
 
 #include <QDateEdit>
 #include <QFrame>
@@ -60,7 +61,7 @@ AllowanceEditDialog::AllowanceEditDialog(const ShiftTypeAllowance &allowance, QW
     auto *dateRow = new QHBoxLayout();
     auto *dateLabel = new QLabel(u"Paid at this rate from"_s, this);
     dateLabel->setObjectName(u"allowanceDateLabel"_s);
-    m_date = new QDateEdit(today, this);
+    m_date = new UkDateEdit(today, this);
     m_date->setObjectName(u"allowanceDate"_s);
     m_date->setCalendarPopup(true);
     m_date->setDisplayFormat(u"d MMM yyyy"_s);

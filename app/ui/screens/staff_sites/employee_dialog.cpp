@@ -1,6 +1,7 @@
 #include "app/ui/screens/staff_sites/employee_dialog.h"
 
 #include "app/ui/widgets/date_picker_dialog.h"
+#include "app/ui/widgets/uk_date_edit.h"
 
 #include "app/services/core/dial_codes.h"
 #include "app/services/core/organisation_field_conversions.h"
@@ -715,7 +716,7 @@ void EmployeeDialog::removeHoliday(int row)
 QCoro::Task<void> EmployeeDialog::pickDate(QString which)
 {
     EmployeeFormState &s = m_form;
-    const QDate today = QDate::currentDate();
+    const QDate today = m_source.today();
     std::optional<QDate> *target = nullptr;
     QDate initial, min, max;
     if (which == u"dob"_s) {
@@ -759,12 +760,12 @@ QCoro::Task<void> EmployeeDialog::pickDate(QString which)
 
 QCoro::Task<void> EmployeeDialog::pickRange()
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = m_source.today();
     auto *dialog = new QDialog(this);
     dialog->setObjectName(u"employeeRangePicker"_s);
     auto *layout = new QVBoxLayout(dialog);
-    auto *from = new QDateEdit(today, dialog);
-    auto *to = new QDateEdit(today, dialog);
+    auto *from = new UkDateEdit(today, dialog);
+    auto *to = new UkDateEdit(today, dialog);
     for (QDateEdit *edit : {from, to}) {
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(u"dd/MM/yyyy"_s);
@@ -954,7 +955,7 @@ QCoro::Task<std::optional<bool>> EmployeeDialog::confirmDuplicate(DuplicateStaff
     titleRow->addWidget(icon);
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
-    auto *text = employeeNote(duplicateText(match, ukToday()), dialog, "subdued");
+    auto *text = employeeNote(duplicateText(match, m_source.today()), dialog, "subdued");
     text->setObjectName(u"duplicateText"_s);
     text->setMinimumWidth(380);
     layout->addWidget(text);

@@ -272,8 +272,8 @@ EmployeesScreen::EmployeesScreen(const std::optional<QString> &search, QWidget *
     setObjectName(u"employeesScreen"_s);
     setScreenTitle(u"Staff Management"_s);
     setMayLiveOutsideShell(true);
-    m_model->setRoleData(kLeaverRole, [](const EmployeeModel &e) {
-        return QVariant(EmployeeForm::leaverBadge(e, EmployeeForm::ukToday()).value_or(QString()));
+    m_model->setRoleData(kLeaverRole, [this](const EmployeeModel &e) {
+        return QVariant(EmployeeForm::leaverBadge(e, m_source.today()).value_or(QString()));
     });
     buildActions();
 
@@ -652,7 +652,7 @@ QCoro::Task<void> EmployeesScreen::printStaffReport()
                        u"Left"_s, u"Site"_s, u"Email"_s,      u"Phone"_s,        u"Status"_s};
     request.sections = {PdfReportSection{QString(), reportrows::buildStaffReportRows(shown, siteNames)}};
     request.emptyMessage = u"No staff match the current filters."_s;
-    const QString fileName = u"Staff_Details_"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".pdf"_s;
+    const QString fileName = u"Staff_Details_"_s + m_source.today().toString(u"yyyyMMdd"_s) + u".pdf"_s;
     try {
         co_await m_source.printReport(std::move(request), fileName);
     } catch (...) {

@@ -154,10 +154,11 @@ SiteFormDialog::SiteFormDialog(std::optional<SiteModel> site, SitesSource &sourc
     pair->addLayout(right, 1);
     form->addLayout(pair);
 
-    m_error = roleLabel({}, u"error"_s, content, u"site-form-error"_s);
-    m_error->hide();
-    form->addWidget(m_error);
     form->addStretch(1);
+    // A refused save is told above the buttons, in sight however far the form is scrolled.
+    m_error = roleLabel({}, u"error"_s, this, u"site-form-error"_s);
+    m_error->hide();
+    outer->addWidget(m_error);
 
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);

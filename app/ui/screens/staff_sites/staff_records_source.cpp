@@ -7,6 +7,7 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
+#include "app/ui/screens/staff_sites/employee_form_state.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -96,4 +97,9 @@ QCoro::Task<std::optional<PickedFile>> StaffRecordsSource::pickPhoto()
 {
     const QStringList extensions{u"jpg"_s, u"jpeg"_s, u"png"_s};
     co_return co_await FileDeliveryService::pickFile(extensions);
+}
+
+QDate StaffRecordsSource::today()
+{
+    return EmployeeForm::ukToday();
 }

@@ -11,6 +11,7 @@
 #include "app/services/staff_records/staff_records_service.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -46,6 +47,9 @@ public:
     virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName);
     /// A picture from the user's files; none when they cancel.
     virtual QCoro::Task<std::optional<PickedFile>> pickPhoto();
+
+    /// Today on the UK wall clock: the register's leaver badges and the dialog's date pickers count from it.
+    virtual QDate today();
 
     /// The process-wide source (the back ends) unless a test installed another.
     static StaffRecordsSource &instance();
