@@ -7,7 +7,7 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
-#include "app/ui/screens/staff_sites/employee_form_state.h"
+#include "app/services/staff_records/employee_form_state.h"
 
 #include <qcoro/qcorotask.h>
 
