@@ -4,7 +4,9 @@
 // twice the yardstick.
 //
 // Each iteration starts this program again in a child mode that writes "frame" on its standard
-// output at the first frame; the time is from the start of the process to that line.
+// output at the first frame; the time is from the start of the process to that line. The application
+// marks the end of each start-up phase (TAVRIN_STARTUP_TIMELINE); the bench shows, as counters, the mean
+// time from the start of the process to each mark, in milliseconds.
 #include "host/core/app_library_loader.h"
 #include "host/core/native_plugins.h"
 
@@ -21,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -103,7 +107,42 @@ fs::path benchDataFolder()
     return fs::temp_directory_path() / ("tavrin-cold-start-" + std::to_string(::getpid()));
 }
 
-double coldStart(const char *mode, bool keepData = false)
+fs::path timelineFile()
+{
+    return fs::temp_directory_path() / ("tavrin-start-timeline-" + std::to_string(::getpid()));
+}
+
+/// Milliseconds from the start of the process to each phase's end, summed over the starts measured.
+struct StartPhases
+{
+    std::map<std::string, double> totals;
+    std::vector<std::string> order; ///< as first seen
+    int starts = 0;
+
+    void add(std::chrono::steady_clock::time_point start)
+    {
+        std::ifstream in(timelineFile());
+        std::string phase;
+        long long ns = 0;
+        while (in >> phase >> ns) {
+            const double ms =
+                (double(ns)
+                 - double(std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()))
+                / 1e6;
+            if (totals.find(phase) == totals.end())
+                order.push_back(phase);
+            totals[phase] += ms;
+        }
+        ++starts;
+    }
+    void report(benchmark::State &state) const
+    {
+        for (std::size_t i = 0; i < order.size(); ++i)
+            state.counters[std::to_string(i) + "_" + order[i]] = starts ? totals.at(order[i]) / starts : 0;
+    }
+};
+
+double coldStart(const char *mode, bool keepData = false, StartPhases *phases = nullptr)
 {
     const fs::path data = benchDataFolder();
     if (!keepData)
@@ -111,6 +150,8 @@ double coldStart(const char *mode, bool keepData = false)
     fs::create_directories(data);
     setenv("TAVRIN_DATA_DIR", data.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    fs::remove(timelineFile());
+    setenv("TAVRIN_STARTUP_TIMELINE", timelineFile().c_str(), 1);
 
     int out[2];
     if (pipe(out) != 0)
@@ -143,6 +184,9 @@ double coldStart(const char *mode, bool keepData = false)
         waitpid(child, &status, 0);
     }
     close(out[0]);
+    if (phases && seconds >= 0)
+        phases->add(start);
+    fs::remove(timelineFile());
     if (!keepData)
         fs::remove_all(data);
     return seconds;
@@ -150,14 +194,16 @@ double coldStart(const char *mode, bool keepData = false)
 
 void coldStartToFirstFrame(benchmark::State &state, const char *mode)
 {
+    StartPhases phases;
     for (auto _ : state) {
-        const double seconds = coldStart(mode);
+        const double seconds = coldStart(mode, false, &phases);
         if (seconds < 0) {
             state.SkipWithError("the child did not draw a frame");
             return;
         }
         state.SetIterationTime(seconds);
     }
+    phases.report(state);
 }
 BENCHMARK_CAPTURE(coldStartToFirstFrame, application, "app")
     ->UseManualTime()
@@ -171,8 +217,10 @@ void secondStartToFirstFrame(benchmark::State &state)
         state.SkipWithError("the child did not draw a frame");
         return;
     }
+    StartPhases phases;
     for (auto _ : state)
-        state.SetIterationTime(coldStart("app", true));
+        state.SetIterationTime(coldStart("app", true, &phases));
+    phases.report(state);
     fs::remove_all(benchDataFolder());
 }
 BENCHMARK(secondStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -3,6 +3,8 @@
 // assign, re-validate what it touches, repaint) under 16 ms; one scroll step under 16 ms. A run of 100 drops
 // reports the median drop and the process's peak resident memory; run it alone beside a scrolling run alone
 // (--benchmark_filter=hundredDrops, then =scrollStep) to compare the peaks, as both start from the same page.
+// A drop is measured twice: painted as the window paints it (the cells the drop changed, at the next pass of
+// the event loop), and with the whole viewport painted again, for comparison.
 #include "app/models/organization_model.h"
 #include "app/services/core/rota/slot_id.h"
 #include "app/ui/screens/rota/rota_grid_model.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPaintEvent>
 #include <QScrollBar>
 
 #include <qcoro/qcorotask.h>
@@ -142,6 +145,37 @@ double rotaGridBenchPeakRssMb()
     return 0;
 }
 
+/// Counts what the grid's viewport paints: the events and the pixels of their regions.
+struct RotaGridBenchPaints : QObject
+{
+    qint64 events = 0;
+    qint64 pixels = 0;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++events;
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                pixels += qint64(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
+/// How a drop's frame is painted: as the window paints it, or the whole viewport at once.
+enum class RotaGridBenchPaint { changedCells, wholeViewport };
+
+void rotaGridBenchPaint(RotaScreen *screen, RotaGridBenchPaint how)
+{
+    if (how == RotaGridBenchPaint::wholeViewport) {
+        screen->gridView()->viewport()->repaint();
+        return;
+    }
+    // The updates the drop asked for (its cells' dataChanged), painted as the event loop would.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void rotaGridBenchSettle(RotaScreen *screen)
 {
     while (screen->state().isLoading || screen->state().legalRuleLoadsRunning > 0)
@@ -210,9 +244,10 @@ void oneDrop(benchmark::State &state)
 BENCHMARK(oneDrop)->Unit(benchmark::kMillisecond);
 
 // A hundred drops in a row, each an undo step: the median drop and the memory the run reaches.
-void hundredDrops(benchmark::State &state)
+void hundredDrops(benchmark::State &state, RotaGridBenchPaint how)
 {
     auto screen = rotaGridBenchScreen();
+    RotaGridBenchPaints paints;
     const RotaGridBenchWorld &world = rotaGridBenchWorld();
     QStringList slots;
     for (int k = 0; k < 6; ++k)
@@ -220,8 +255,11 @@ void hundredDrops(benchmark::State &state)
     for (const QString &slot : std::as_const(slots))
         screen->validationFor(slot);
     const double pageMb = rotaGridBenchPeakRssMb();
+    rotaGridBenchPaint(screen.get(), RotaGridBenchPaint::changedCells); // nothing left over from the set-up
+    screen->gridView()->viewport()->installEventFilter(&paints);
     std::vector<double> drops;
     qint64 i = 0;
+    int assigned = 0;
     QElapsedTimer timer;
     for (auto _ : state) {
         const QString &slot = slots[i % slots.size()];
@@ -230,19 +268,32 @@ void hundredDrops(benchmark::State &state)
         timer.start();
         const ValidationResult check = screen->checkAssignment(staff, slot);
         benchmark::DoNotOptimize(check);
-        if (check.severity != ValidationSeverity::block)
+        if (check.severity != ValidationSeverity::block) {
             screen->assignFromDrop(slot, staff);
-        screen->gridView()->viewport()->repaint();
+            ++assigned;
+        }
+        rotaGridBenchPaint(screen.get(), how);
         drops.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
+    screen->gridView()->viewport()->removeEventFilter(&paints);
     std::sort(drops.begin(), drops.end());
     state.counters["median_ms"] = drops.empty() ? 0 : drops[drops.size() / 2];
     state.counters["max_ms"] = drops.empty() ? 0 : drops.back();
     state.counters["page_rss_mb"] = pageMb;
     state.counters["peak_rss_mb"] = rotaGridBenchPeakRssMb();
     state.counters["undo_steps"] = double(screen->state().history.undoDepth());
+    state.counters["assigned"] = assigned;
+    state.counters["paints"] = double(paints.events);
+    const QSize viewport = screen->gridView()->viewport()->size();
+    state.counters["painted_share"] =
+        drops.empty() ? 0 : double(paints.pixels) / double(drops.size()) / double(viewport.width() * viewport.height());
 }
-BENCHMARK(hundredDrops)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hundredDrops, changedCells, RotaGridBenchPaint::changedCells)
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hundredDrops, wholeViewport, RotaGridBenchPaint::wholeViewport)
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
 
 void scrollStep(benchmark::State &state)
 {

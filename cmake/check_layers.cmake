@@ -193,6 +193,34 @@ foreach(row IN LISTS rules)
   endforeach()
 endforeach()
 
+# Colours of the UI come from the theme's roles (ShellColors, light and dark): a literal colour anywhere else in
+# app/ui would stay the same when the theme changes. Qt::transparent and QColor() are not colours of a theme.
+set(colour_patterns
+  "QColor\\([ \t]*(0x|[0-9])"
+  "QColor::fromRgba?\\([ \t]*(0x|[0-9])"
+  "QColorConstants::"
+  "Qt::(white|black|red|green|blue|cyan|magenta|yellow|gray|darkGray|lightGray|darkRed|darkGreen|darkBlue|darkCyan|darkMagenta|darkYellow)([^A-Za-z0-9_]|$)"
+  "\"#[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]"
+  "qRgba?\\("
+  "QRgb [A-Za-z_]+ = 0x")
+string(JOIN "|" colour_regex ${colour_patterns})
+file(GLOB_RECURSE ui_sources "${ROOT}/app/ui/*.h" "${ROOT}/app/ui/*.cpp")
+foreach(src IN LISTS ui_sources)
+  file(RELATIVE_PATH rel "${ROOT}" "${src}")
+  if(rel MATCHES "^app/ui/theme/")
+    continue()
+  endif()
+  file(STRINGS "${src}" lines REGEX "${colour_regex}")
+  foreach(line IN LISTS lines)
+    # A line holding ";" reaches here in pieces: only the pieces with a colour count.
+    if(line MATCHES "^[ \t]*//" OR NOT line MATCHES "${colour_regex}")
+      continue()
+    endif()
+    string(STRIP "${line}" line)
+    string(APPEND violations "  ${rel}: literal colour outside app/ui/theme/ (${line})\n")
+  endforeach()
+endforeach()
+
 if(violations)
   message(FATAL_ERROR "Layer violations:\n${violations}")
 endif()

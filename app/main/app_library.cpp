@@ -100,7 +100,9 @@ TavrinAppView *createView(const TavrinAppViewOptions *options)
         view->argv.push_back(argument.data());
     view->argv.push_back(nullptr);
     view->argc = static_cast<int>(view->argumentStorage.size());
+    markStartupPhase("library");
     view->application = std::make_unique<QApplication>(view->argc, view->argv.data());
+    markStartupPhase("application");
     // Qt's plugins sit in the program's data folder beside this library.
     if (options->data_folder)
         QCoreApplication::addLibraryPath(QString::fromUtf8(options->data_folder));
@@ -127,6 +129,7 @@ TavrinAppView *createView(const TavrinAppViewOptions *options)
         window.resize(options->width, options->height);
     }
     window.show();
+    markStartupPhase("shown");
     return view.release();
 }
 

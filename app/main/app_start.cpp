@@ -16,7 +16,23 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
+#include <cstdio>
+
 using namespace Qt::StringLiterals;
+
+void markStartupPhase(const char *phase)
+{
+    static const QByteArray file = qgetenv("TAVRIN_STARTUP_TIMELINE");
+    if (file.isEmpty())
+        return;
+    const auto now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    if (std::FILE *out = std::fopen(file.constData(), "a")) {
+        std::fprintf(out, "%s %lld\n", phase, static_cast<long long>(now.count()));
+        std::fclose(out);
+    }
+}
 
 namespace {
 // Hidden option for documentation screenshots: "--grab-after=<ms>:<file.png>" saves the window
@@ -61,6 +77,7 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
     QDir().mkpath(dataDir);
     try {
         running->m_local = Startup::connectBackEnds(StartupOptions{dataDir});
+        markStartupPhase("back-end");
     } catch (const std::exception &e) {
         if (error)
             *error = QString::fromUtf8(e.what());
@@ -69,7 +86,9 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
     Startup::wireSession();
     Startup::wireShell();
     registerAllScreens();
+    markStartupPhase("wired");
     QCoro::waitFor(Startup::prepare());
+    markStartupPhase("prepared");
 
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         WheelFocusGuard::install(*app);
@@ -78,6 +97,7 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
     window.setWindowTitle(windowTitle());
     window.resize(1280, 720);
     window.move(10, 10);
+    markStartupPhase("window");
     // A newer release is offered in the window; the check runs alongside the first frames.
     UpdateService::setAnnounce([&window](const AppcastRelease &release) {
         SnackBar::show(&window,
@@ -86,6 +106,7 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
                        SnackBar::Kind::neutral, 10000);
     });
     UpdateService::initialize();
+    markStartupPhase("update-check");
     if (!grab.isEmpty())
         scheduleGrab(&window, grab);
     return running;

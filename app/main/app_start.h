@@ -14,6 +14,10 @@ namespace backend {
 class BackendThread;
 }
 
+/// Marks the end of a start-up phase for measuring the start: when TAVRIN_STARTUP_TIMELINE names a file,
+/// "<phase> <nanoseconds on the monotonic clock>" is appended to it as a line. Nothing otherwise.
+void markStartupPhase(const char *phase);
+
 class RunningApplication
 {
 public:

@@ -4,6 +4,7 @@
 #include "app/services/rota_api/poll_stream.h"
 #include "app/services/rota_api/rota_api_leave.h"
 
+#include "app/main/app_start.h"
 #include "app/main/cloud_account_watch.h"
 
 #include "app/services/app_lock/app_lock_service.h"
@@ -115,8 +116,11 @@ QCoro::Task<void> Startup::prepare()
     } catch (...) {
         LoggerService::error(u"Could not apply the remember-me rule"_s, std::current_exception());
     }
+    markStartupPhase("remember-me");
     co_await ThemeService::instance().load();
+    markStartupPhase("theme");
     co_await PlacesAutocompleteService::instance().load();
+    markStartupPhase("places");
     try {
         co_await AppLockService::instance().load();
     } catch (...) {

@@ -48,6 +48,16 @@ inline SchedulerInstanceSize schedulerLarge(unsigned seed = 1)
     return s;
 }
 
+/// The medium rota with `factor` times its clients and staff (the same needs, week and sites), for measuring how
+/// the cost grows with the organisation.
+inline SchedulerInstanceSize schedulerMediumScaled(int factor, unsigned seed = 1)
+{
+    SchedulerInstanceSize s = schedulerMedium(seed);
+    s.clients *= factor;
+    s.staff *= factor;
+    return s;
+}
+
 /// The rota grid's size: four weeks of 100 clients who each need an early and a late (the bench drops the late
 /// of 20 of them, leaving 5,040 slots), 700 staff, most slots already filled.
 inline SchedulerInstanceSize schedulerFourWeekGrid(unsigned seed = 1)

@@ -209,8 +209,7 @@ IdentityService::~IdentityService() = default;
 const QString &IdentityService::dummyHash() const
 {
     std::call_once(m_dummyOnce, [this] {
-        m_dummyHash = crypto::PasswordHash::make(
-            QString::fromLatin1(crypto::base64Url(crypto::randomBytes(12))),
+        m_dummyHash = crypto::PasswordHash::unmatchable(
             m_context.passwordIterations > 0 ? m_context.passwordIterations : crypto::PasswordHash::defaultIterations);
     });
     return m_dummyHash;

@@ -1,13 +1,13 @@
 #include "server/cloud/storage_routes.h"
 
 #include "server/cloud/backend_context.h"
+#include "server/cloud/file_store.h"
 #include "server/cloud/identity_service.h"
 #include "server/cloud/org_access.h"
 #include "server/core/crypto.h"
 #include "server/core/json_input.h"
 #include "server/core/multipart.h"
 #include "server/core/rfc3339.h"
-#include "server/core/sql_database.h"
 #include "server/core/token_signer.h"
 
 #include <QCryptographicHash>
@@ -15,8 +15,6 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSaveFile>
-#include <QSet>
-#include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
 
@@ -48,44 +46,6 @@ HttpResponse storageErrorResponse(const StorageError &e)
     Json body;
     body["error"] = {{"code", e.http}, {"message", e.message.toStdString()}};
     return HttpResponse::json(e.http, body);
-}
-
-struct StoredObject
-{
-    QString bucket;
-    QString name;
-    QString storageKey;
-    QString contentType;
-    qint64 size = 0;
-    QString md5;
-    qint64 generation = 0;
-    qint64 createdMicros = 0;
-    qint64 updatedMicros = 0;
-    QString downloadTokens;
-    QString metadataJson;
-};
-
-std::optional<StoredObject> storageFind(SqlDatabase &db, const QString &bucket, const QString &name)
-{
-    QSqlQuery q =
-        db.exec(QStringLiteral("SELECT storage_key, content_type, size, md5, generation, created_us, "
-                               "updated_us, download_tokens, metadata FROM files WHERE bucket = ? AND name = ?"),
-                {bucket, name});
-    if (!q.next())
-        return std::nullopt;
-    StoredObject o;
-    o.bucket = bucket;
-    o.name = name;
-    o.storageKey = q.value(0).toString();
-    o.contentType = q.value(1).toString();
-    o.size = q.value(2).toLongLong();
-    o.md5 = q.value(3).toString();
-    o.generation = q.value(4).toLongLong();
-    o.createdMicros = q.value(5).toLongLong();
-    o.updatedMicros = q.value(6).toLongLong();
-    o.downloadTokens = q.value(7).toString();
-    o.metadataJson = q.value(8).toString();
-    return o;
 }
 
 Json storageMetadata(const StoredObject &o)
@@ -191,7 +151,7 @@ HttpResponse StorageRoutes::handle(const HttpRequest &request)
         if (s.size() < 4 || s.size() > 5 || s[3] != QLatin1String("o"))
             storageFail(404, QStringLiteral("Not Found."));
         const QString bucket = s[2];
-        SqlDatabase &db = *m_context.db;
+        FileStore files(*m_context.db);
         const QString storageDir = QDir(m_context.dataDir).filePath(QStringLiteral("storage"));
 
         VerifiedToken caller;
@@ -242,25 +202,14 @@ HttpResponse StorageRoutes::handle(const HttpRequest &request)
             o.metadataJson = QString::fromStdString(up.customMetadata.dump());
             std::optional<StoredObject> previous;
             try {
-                db.transaction([&] {
-                    previous = storageFind(db, bucket, up.name);
-                    o.downloadTokens = previous && !previous->downloadTokens.isEmpty()
-                                           ? previous->downloadTokens
-                                           : QUuid::createUuid().toString(QUuid::WithoutBraces);
-                    db.exec(QStringLiteral("DELETE FROM files WHERE bucket = ? AND name = ?"), {bucket, up.name});
-                    db.exec(QStringLiteral("INSERT INTO files(bucket, name, storage_key, content_type, size, md5, "
-                                           "generation, created_us, updated_us, download_tokens, metadata) "
-                                           "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                            {o.bucket, o.name, o.storageKey, o.contentType, o.size, o.md5, o.generation,
-                             o.createdMicros, o.updatedMicros, o.downloadTokens, o.metadataJson});
-                });
+                previous = files.replace(o, QUuid::createUuid().toString(QUuid::WithoutBraces));
             } catch (...) {
                 QFile::remove(pending);
                 throw;
             }
             if (!QFile::rename(pending, path)) {
                 // The row names a file that could not take its name: the upload did not happen.
-                db.exec(QStringLiteral("DELETE FROM files WHERE bucket = ? AND storage_key = ?"), {bucket, key});
+                files.removeByKey(bucket, key);
                 QFile::remove(pending);
                 storageFail(500, QStringLiteral("The file could not be stored."));
             }
@@ -279,13 +228,9 @@ HttpResponse StorageRoutes::handle(const HttpRequest &request)
             requireCaller();
             if (!storageNameAllowed(prefix, caller.uid))
                 storageFail(403, QStringLiteral("Permission denied."));
-            QSqlQuery q = db.exec(QStringLiteral("SELECT name FROM files WHERE bucket = ? AND name >= ? AND name < ? "
-                                                 "ORDER BY name"),
-                                  {bucket, prefix, QString(prefix.left(prefix.size() - 1) + QLatin1Char('0'))});
             QStringList prefixes;
             Json items = Json::array();
-            while (q.next()) {
-                const QString name = q.value(0).toString();
+            for (const QString &name : files.namesUnder(bucket, prefix)) {
                 const QString tail = name.mid(prefix.size());
                 const qsizetype cut = delimiter.isEmpty() ? -1 : tail.indexOf(delimiter);
                 if (cut >= 0) {
@@ -317,7 +262,7 @@ HttpResponse StorageRoutes::handle(const HttpRequest &request)
             std::optional<StoredObject> o;
             bool tokenGrants = false;
             if (media && !token.isEmpty()) {
-                o = storageFind(db, bucket, name);
+                o = files.find(bucket, name);
                 if (o) {
                     for (const QString &t : o->downloadTokens.split(QLatin1Char(','), Qt::SkipEmptyParts))
                         tokenGrants = tokenGrants || crypto::constantTimeEquals(t.toUtf8(), token.toUtf8());
@@ -325,7 +270,7 @@ HttpResponse StorageRoutes::handle(const HttpRequest &request)
             }
             if (!tokenGrants) {
                 requireAccess(name);
-                o = storageFind(db, bucket, name);
+                o = files.find(bucket, name);
             }
             if (!o)
                 storageFail(404, QStringLiteral("Not Found.  Could not get object"));
@@ -344,13 +289,12 @@ HttpResponse StorageRoutes::handle(const HttpRequest &request)
 
         if (request.method == "DELETE") {
             requireAccess(name);
-            const auto o = storageFind(db, bucket, name);
+            const auto o = files.find(bucket, name);
             if (!o)
                 storageFail(404, QStringLiteral("Not Found.  Could not delete object"));
             // The row goes first: a stop before the file is removed leaves a file no row names, which
             // start-up sweeps away, never a row without its file.
-            db.exec(QStringLiteral("DELETE FROM files WHERE bucket = ? AND name = ? AND storage_key = ?"),
-                    {bucket, name, o->storageKey});
+            files.remove(bucket, name, o->storageKey);
             QFile::remove(QDir(storageDir).filePath(o->storageKey));
             return HttpResponse::empty(204);
         }
@@ -367,12 +311,7 @@ StorageSweep StorageRoutes::sweep()
     const QDir storage(QDir(m_context.dataDir).filePath(QStringLiteral("storage")));
     if (!storage.exists())
         return done;
-    QSet<QString> named;
-    {
-        QSqlQuery q = m_context.db->exec(QStringLiteral("SELECT storage_key FROM files"));
-        while (q.next())
-            named.insert(q.value(0).toString());
-    }
+    const QSet<QString> named = FileStore(*m_context.db).storageKeys();
     const QLatin1String suffix(pendingUploadSuffix);
     const QStringList entries = storage.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &entry : entries) {

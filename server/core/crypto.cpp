@@ -107,6 +107,15 @@ QString PasswordHash::make(const QString &password, int iterations)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
 }
 
+QString PasswordHash::unmatchable(int iterations)
+{
+    const QByteArray salt = randomBytes(16);
+    const QByteArray digest = randomBytes(32);
+    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+        .arg(iterations)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(digest.toBase64()));
+}
+
 namespace {
 
 std::atomic<quint64> &cryptoVerifiedIterations()

@@ -28,6 +28,10 @@ struct PasswordHash
 
     /// Hashes `password` with a fresh 16-byte salt.
     static QString make(const QString &password, int iterations = defaultIterations);
+    /// A stored text in the same form with a fresh salt and a random digest, made without hashing: checking a
+    /// password against it costs as much as against a real one, and no password is known to match it. For
+    /// checks that must take their full time when no account matches.
+    static QString unmatchable(int iterations = defaultIterations);
     /// True when `password` matches `stored`; false for any malformed stored text.
     static bool verify(const QString &password, const QString &stored);
     /// PBKDF2 iterations spent by verify() in this process so far: what a sign-in check cost, in units

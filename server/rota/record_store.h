@@ -117,6 +117,25 @@ struct RecordField
     /// shift, ...); a value outside is refused with 422 naming the key.
     double least = std::numeric_limits<double>::lowest();
     double most = std::numeric_limits<double>::max();
+
+    /// A key only the server writes: never read from a body (a stamp, or a value the family's own
+    /// handler sets).
+    static constexpr RecordField server(const char *key, FieldType type = FieldType::Text, qsizetype maxLength = 2000)
+    {
+        return {.key = key, .type = type, .write = FieldWrite::Server, .maxLength = maxLength};
+    }
+    /// A time the server stamps: "created_at" and "updated_at" get the time of the write.
+    static constexpr RecordField stamp(const char *key) { return server(key, FieldType::Instant); }
+    /// The "staff_id" of a record about one staff member: given on create, never null, never changed.
+    static constexpr RecordField staffId(qsizetype maxLength = 100)
+    {
+        return {.key = "staff_id",
+                .type = FieldType::Text,
+                .required = true,
+                .nullable = false,
+                .write = FieldWrite::CreateOnly,
+                .maxLength = maxLength};
+    }
 };
 
 enum class FilterOp {

@@ -177,6 +177,25 @@ qint64 queryWhole(const HttpRequest &request, const char *key, qint64 low, qint6
     return *n;
 }
 
+const RotaJson &memberOr(const RotaJson &object, const char *key)
+{
+    static const RotaJson none;
+    if (!object.is_object())
+        return none;
+    const auto it = object.find(key);
+    return it == object.end() ? none : *it;
+}
+
+QString textOf(const RotaJson &value)
+{
+    return value.is_string() ? QString::fromStdString(value.get_ref<const std::string &>()) : QString();
+}
+
+QString textOf(const RotaJson &object, const char *key)
+{
+    return textOf(memberOr(object, key));
+}
+
 RotaJson jsonText(const std::optional<QString> &text)
 {
     return text ? RotaJson(text->toStdString()) : RotaJson();

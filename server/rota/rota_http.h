@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace backend::rota {
 
@@ -98,6 +99,19 @@ void refuseUnknownKeys(const RotaJson &body, std::initializer_list<const char *>
 /// The query value `key` as a whole number from `low` to `high` written in plain digits (no sign, blank or
 /// leading zero), or `fallback` when the query does not hold the key. Refuses with 400 naming the key.
 qint64 queryWhole(const HttpRequest &request, const char *key, qint64 low, qint64 high, qint64 fallback);
+
+/// Readers of stored records and answers the server made itself (already checked when written), so they
+/// never refuse. memberOr(): the member `key` of `object`, or null when `object` is not an object or does
+/// not hold the key (a const lookup of a missing key is undefined). textOf(): the text `key` holds, or
+/// empty when it is missing or not a text; the one-argument form reads a value itself.
+const RotaJson &memberOr(const RotaJson &object, const char *key);
+QString textOf(const RotaJson &object, const char *key);
+QString textOf(const RotaJson &value);
+/// A text as the std::string the JSON values hold.
+inline std::string stdText(const QString &text)
+{
+    return text.toStdString();
+}
 
 /// A text or null as JSON.
 RotaJson jsonText(const std::optional<QString> &text);

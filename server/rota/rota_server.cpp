@@ -176,8 +176,7 @@ void seedOrganisation(const QString &dataDir, const QString &orgUid, int passwor
 RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
     : m_backend(backend)
     , m_passwordIterations(passwordIterations)
-    , m_dummyHash(crypto::PasswordHash::make(QString::fromLatin1(crypto::base64Url(crypto::randomBytes(12))),
-                                             passwordIterations))
+    , m_dummyHash(crypto::PasswordHash::unmatchable(passwordIterations))
     , m_officeStaff(std::make_unique<OfficeStaffRoutes>(*this))
     , m_people(std::make_unique<PeopleRoutes>(*this))
     , m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this))

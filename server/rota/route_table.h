@@ -6,6 +6,12 @@
 //     routes.add("PATCH", "/admin/staff/{staffId}", Access::Session,
 //                [this](const RotaCall &call) { return patchStaff(call, call.param("staffId")); });
 //
+// A handler that takes only the call is named by its object and member (or by an object and a free
+// function of it), with no lambda in between:
+//
+//     routes.add("GET", "/admin/workplace-adjustments", Access::Session, this, &AdjustmentRoutes::list);
+//     routes.add("GET", "/admin/compliance/dashboard", Access::Session, &server, &complianceDashboard);
+//
 // Patterns are literal segments and "{name}" segments (one whole segment each). When several patterns
 // match, the one with the most literal segments first from the left wins ("/admin/staff/resolve" before
 // "/admin/staff/{staffId}"). Routes are added before the server serves; dispatching only reads the table,
@@ -19,6 +25,7 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace backend::rota {
@@ -58,6 +65,21 @@ public:
     /// programming error (std::logic_error).
     void add(const char *verb, const QString &pattern, Access access, RotaHandler handler,
              const RecordKind *kind = nullptr);
+    /// Adds one route whose handler is `(object->*handler)(call)`, or `handler(*object, call)` for a
+    /// free function; `object` outlives the table.
+    template<typename Object, typename Handler>
+    requires std::is_member_function_pointer_v<Handler> || std::is_invocable_r_v<HttpResponse, Handler, Object &,
+                                                                                 const RotaCall &>
+    void add(const char *verb, const QString &pattern, Access access, Object *object, Handler handler,
+             const RecordKind *kind = nullptr)
+    {
+        if constexpr (std::is_member_function_pointer_v<Handler>)
+            add(verb, pattern, access,
+                RotaHandler([object, handler](const RotaCall &call) { return (object->*handler)(call); }), kind);
+        else
+            add(verb, pattern, access,
+                RotaHandler([object, handler](const RotaCall &call) { return handler(*object, call); }), kind);
+    }
 
     const std::vector<RotaRoute> &routes() const { return m_routes; }
 

@@ -2,6 +2,7 @@
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
+#include "app/services/core/money.h"
 
 #include <nlohmann/json.hpp>
 
@@ -82,11 +83,7 @@ QString formatPence(std::optional<qint64> pence)
 {
     if (!pence)
         return QStringLiteral("\u2014");
-    const quint64 magnitude = *pence < 0 ? 0 - static_cast<quint64>(*pence) : static_cast<quint64>(*pence);
-    return QStringLiteral("%1\u00a3%2.%3")
-        .arg(*pence < 0 ? QStringLiteral("-") : QString())
-        .arg(magnitude / 100)
-        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return Money::format(*pence, QStringLiteral("GBP"));
 }
 
 CqcLocationSummary CqcLocationSummary::fromJson(const Json &json)

@@ -2,6 +2,7 @@
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
+#include "app/models/worker_checks/worker_check_dates.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,21 +29,6 @@ QString adjustmentRequiredText(const wire::JsonReader &r, const char *key)
         throw RecordTypeError(QString::fromUtf8(key),
                               u"AdjustmentConstraint."_s + QString::fromUtf8(key) + u": required"_s);
     return adjustmentTextForm(*value);
-}
-
-// A date, or a date-time whose calendar date it states (in UTC when it carries "Z" or an offset).
-std::optional<QDate> adjustmentDate(const wire::Json *value)
-{
-    if (!value)
-        return std::nullopt;
-    const QString text = adjustmentTextForm(*value).trimmed();
-    if (text.size() > 10) {
-        const std::optional<QDateTime> dt = wire::parseIsoDateTime(text);
-        if (!dt)
-            return std::nullopt;
-        return dt->timeSpec() == Qt::LocalTime ? dt->date() : dt->toUTC().date();
-    }
-    return wire::parseIsoDate(text);
 }
 
 std::optional<double> adjustmentNumber(const wire::Json *value)
@@ -128,8 +114,8 @@ AdjustmentConstraint AdjustmentConstraint::fromJson(const nlohmann::ordered_json
     f.numericValue = adjustmentNumber(r.find("numeric_value"));
     f.siteIds = adjustmentIds(r.find("site_ids"));
     f.shiftPatternIds = adjustmentIds(r.find("shift_pattern_ids"));
-    f.effectiveFrom = adjustmentDate(r.find("effective_from")).value_or(QDate(1970, 1, 1));
-    f.effectiveTo = adjustmentDate(r.find("effective_to"));
+    f.effectiveFrom = workerchecks::lenientDate(r, "effective_from").value_or(QDate(1970, 1, 1));
+    f.effectiveTo = workerchecks::lenientDate(r, "effective_to");
     const wire::Json *hard = r.find("is_hard_block");
     f.isHardBlock = !(hard && hard->is_boolean() && !hard->get<bool>());
     return AdjustmentConstraint(std::move(f));

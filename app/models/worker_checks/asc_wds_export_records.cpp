@@ -58,11 +58,7 @@ AscWdsCompleteness AscWdsCompleteness::fromJson(const nlohmann::ordered_json &js
 {
     const wire::JsonReader r(json, "AscWdsCompleteness");
     AscWdsCompleteness c;
-    const QString asAt = r.requireString("as_at");
-    const std::optional<QDate> day = workerchecks::calendarDateOf(asAt);
-    if (!day)
-        throw RecordFormatError(u"as_at"_s, u"as_at: not an ISO 8601 date: "_s + asAt);
-    c.asAt = *day;
+    c.asAt = workerchecks::requireDate(r, "as_at");
     c.workerCount = r.count("worker_count", 0);
     c.completeCount = r.count("complete_count", 0);
     if (const wire::Json *workers = r.optArray("workers"))

@@ -2,32 +2,13 @@
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
+#include "app/models/worker_checks/worker_check_dates.h"
 
 #include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::optional<QDate> licenceOptDate(const wire::JsonReader &r, const char *key)
-{
-    const std::optional<QString> text = r.optString(key);
-    if (!text)
-        return std::nullopt;
-    if (text->size() == 10) {
-        if (const std::optional<QDate> day = wire::parseIsoDate(*text))
-            return day;
-    } else if (const std::optional<QDateTime> at = wire::parseIsoDateTime(*text)) {
-        return at->date();
-    }
-    throw RecordFormatError(QString::fromUtf8(key), QString::fromUtf8(key) + u": not an ISO 8601 date: "_s + *text);
-}
-
-QDate licenceRequireDate(const wire::JsonReader &r, const char *key)
-{
-    r.requireString(key);
-    return *licenceOptDate(r, key);
-}
 
 std::optional<QDateTime> licenceOptInstant(const wire::JsonReader &r, const char *key)
 {
@@ -56,12 +37,12 @@ DrivingLicenceCheck DrivingLicenceCheck::fromJson(const nlohmann::ordered_json &
     c.staffName = r.optString("staff_name");
     c.checkType = r.requireString("check_type");
     c.checkCode = r.optString("check_code");
-    c.checkCodeGeneratedOn = licenceOptDate(r, "check_code_generated_on");
-    c.checkedOn = licenceRequireDate(r, "checked_on");
+    c.checkCodeGeneratedOn = workerchecks::optDate(r, "check_code_generated_on");
+    c.checkedOn = workerchecks::requireDate(r, "checked_on");
     c.outcome = r.requireString("outcome");
     c.licenceNumber = r.optString("licence_number");
     c.entitlementCategories = r.optString("entitlement_categories");
-    c.licenceValidUntil = licenceOptDate(r, "licence_valid_until");
+    c.licenceValidUntil = workerchecks::optDate(r, "licence_valid_until");
     c.penaltyPoints = r.optString("penalty_points");
     c.endorsements = r.optString("endorsements");
     c.notes = r.optString("notes");
@@ -71,7 +52,7 @@ DrivingLicenceCheck DrivingLicenceCheck::fromJson(const nlohmann::ordered_json &
     c.supersedesId = r.optString("supersedes_id");
     c.documentId = r.optString("document_id");
     c.checkedByOfficeStaffId = r.optString("checked_by_office_staff_id");
-    c.retainUntil = licenceOptDate(r, "retain_until");
+    c.retainUntil = workerchecks::optDate(r, "retain_until");
     c.codeExpiredWhenChecked = r.optBool("code_expired_when_checked");
     return c;
 }
@@ -103,10 +84,13 @@ DrivingLicenceCodeRequest DrivingLicenceCodeRequest::fromJson(const nlohmann::or
     q.status = r.requireString("status");
     q.providedCode = r.optString("provided_code");
     q.providedAt = licenceOptInstant(r, "provided_at");
-    q.codeGeneratedOn = licenceOptDate(r, "code_generated_on");
-    q.codeExpiresOn = licenceOptDate(r, "code_expires_on");
+    q.codeGeneratedOn = workerchecks::optDate(r, "code_generated_on");
+    q.codeExpiresOn = workerchecks::optDate(r, "code_expires_on");
     q.codeExpired = r.optBool("code_expired");
     q.fulfilledByCheckId = r.optString("fulfilled_by_check_id");
+    // Only this machine's server says so, and a reader that cannot tell must not lose the request.
+    if (const auto sent = json.find("notification_sent"); sent != json.end() && sent->is_boolean())
+        q.notificationSent = sent->get<bool>();
     return q;
 }
 

@@ -63,6 +63,8 @@ struct DrivingLicenceCodeRequest
     std::optional<QDate> codeExpiresOn{};
     std::optional<bool> codeExpired{};
     std::optional<QString> fulfilledByCheckId{};
+    /// Whether the server could tell the driver; read leniently (none when absent or not a boolean).
+    std::optional<bool> notificationSent{};
 
     static DrivingLicenceCodeRequest fromJson(const nlohmann::ordered_json &json);
 

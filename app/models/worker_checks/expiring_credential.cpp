@@ -1,6 +1,5 @@
 #include "app/models/worker_checks/expiring_credential.h"
 
-#include "app/models/record_error.h"
 #include "app/models/wire_json.h"
 #include "app/models/worker_checks/worker_check_dates.h"
 
@@ -22,11 +21,7 @@ std::optional<ExpiringCredential> ExpiringCredential::fromJson(const nlohmann::o
         .expiryDate = std::nullopt,
         .status = r.string("status"),
     };
-    if (const std::optional<QString> text = r.optString("expiry_date")) {
-        row.expiryDate = workerchecks::calendarDateOf(*text);
-        if (!row.expiryDate)
-            throw RecordFormatError(u"expiry_date"_s, u"expiry_date: not an ISO 8601 date: "_s + *text);
-    }
+    row.expiryDate = workerchecks::optDate(r, "expiry_date");
     return row;
 }
 

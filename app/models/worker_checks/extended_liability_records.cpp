@@ -12,23 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<QDate> liabilityDate(const wire::JsonReader &r, const char *key)
-{
-    const std::optional<QString> text = r.optString(key);
-    if (!text)
-        return std::nullopt;
-    const std::optional<QDate> date = workerchecks::calendarDateOf(*text);
-    if (!date)
-        throw RecordFormatError(QString::fromUtf8(key), QString::fromUtf8(key) + u": not an ISO 8601 date: "_s + *text);
-    return date;
-}
-
-QDate liabilityRequireDate(const wire::JsonReader &r, const char *key)
-{
-    r.requireString(key);
-    return *liabilityDate(r, key);
-}
-
 std::optional<qint64> liabilityWhole(const wire::JsonReader &r, const char *key)
 {
     const std::optional<double> n = r.optNumber(key);
@@ -68,8 +51,8 @@ ExtendedLiabilityArrangement ExtendedLiabilityArrangement::fromJson(const nlohma
     a.description = r.string("description");
     a.status = r.string("status", u"scope_unanswered"_s);
     a.statusNote = r.string("status_note");
-    a.startedOn = liabilityDate(r, "started_on");
-    a.endedOn = liabilityDate(r, "ended_on");
+    a.startedOn = workerchecks::optDate(r, "started_on");
+    a.endedOn = workerchecks::optDate(r, "ended_on");
     a.recordedRequirements = r.stringList("recorded_requirements");
     a.missingRequirements = r.stringList("missing_requirements");
     return a;
@@ -82,12 +65,12 @@ ExtendedLiabilityRequirementRecord ExtendedLiabilityRequirementRecord::fromJson(
     q.id = r.requireString("id");
     q.requirement = r.string("requirement");
     q.description = r.string("description");
-    q.inPlaceSince = liabilityRequireDate(r, "in_place_since");
+    q.inPlaceSince = workerchecks::requireDate(r, "in_place_since");
     q.recordedByName = r.string("recorded_by_name");
     q.identityVerificationMethod = r.optString("identity_verification_method");
     q.reverificationIntervalHours = liabilityWhole(r, "reverification_interval_hours");
     q.reference = r.optString("reference");
-    q.withdrawnAt = liabilityDate(r, "withdrawn_at");
+    q.withdrawnAt = workerchecks::optDate(r, "withdrawn_at");
     q.intervalWithinCodeStatedMaximum = r.optBool("interval_within_code_stated_maximum");
     r.requireString("arrangement_id");
     r.optString("document_id");
@@ -103,9 +86,9 @@ ExtendedLiabilityScopeAnswerRecord ExtendedLiabilityScopeAnswerRecord::fromJson(
     s.answer = r.string("answer");
     s.substitutionPermitted = r.string("substitution_permitted", u"unanswered"_s);
     s.basisNote = r.string("basis_note");
-    s.answeredOn = liabilityRequireDate(r, "answered_on");
+    s.answeredOn = workerchecks::requireDate(r, "answered_on");
     s.answeredByName = r.string("answered_by_name");
-    s.withdrawnAt = liabilityDate(r, "withdrawn_at");
+    s.withdrawnAt = workerchecks::optDate(r, "withdrawn_at");
     r.requireString("arrangement_id");
     r.optString("withdrawn_reason");
     return s;
@@ -123,7 +106,7 @@ ExtendedLiabilitySummary ExtendedLiabilitySummary::fromJson(const nlohmann::orde
 {
     const wire::JsonReader r(json, "ExtendedLiabilitySummary");
     ExtendedLiabilitySummary s;
-    liabilityRequireDate(r, "as_of");
+    workerchecks::requireDate(r, "as_of");
     s.arrangements = liabilityWhole(r, "arrangements").value_or(0);
     if (const wire::Json *byStatus = r.optObject("by_status")) {
         const wire::JsonReader counts(*byStatus, "ExtendedLiabilitySummary.by_status");

@@ -11,23 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<QDate> rightToWorkOptDate(const wire::JsonReader &r, const char *key)
-{
-    const std::optional<QString> text = r.optString(key);
-    if (!text)
-        return std::nullopt;
-    const std::optional<QDate> date = workerchecks::calendarDateOf(*text);
-    if (!date)
-        throw RecordFormatError(QString::fromUtf8(key), QString::fromUtf8(key) + u": not an ISO 8601 date: "_s + *text);
-    return date;
-}
-
-QDate rightToWorkRequireDate(const wire::JsonReader &r, const char *key)
-{
-    r.requireString(key);
-    return *rightToWorkOptDate(r, key);
-}
-
 std::optional<QDateTime> rightToWorkOptAsSent(const wire::JsonReader &r, const char *key)
 {
     const std::optional<QString> text = r.optString(key);
@@ -64,12 +47,12 @@ RightToWorkCheckModel RightToWorkCheckModel::fromJson(const nlohmann::ordered_js
         .staffId = r.requireString("staff_id"),
         .checkType = r.requireString("check_type"),
         .shareCode = r.optString("share_code"),
-        .shareCodeGeneratedOn = rightToWorkOptDate(r, "share_code_generated_on"),
-        .checkedOn = rightToWorkRequireDate(r, "checked_on"),
+        .shareCodeGeneratedOn = workerchecks::optDate(r, "share_code_generated_on"),
+        .checkedOn = workerchecks::requireDate(r, "checked_on"),
         .documentType = r.optString("document_type"),
         .permissionType = r.requireString("permission_type"),
-        .permissionExpiresOn = rightToWorkOptDate(r, "permission_expires_on"),
-        .followUpDueOn = rightToWorkOptDate(r, "follow_up_due_on"),
+        .permissionExpiresOn = workerchecks::optDate(r, "permission_expires_on"),
+        .followUpDueOn = workerchecks::optDate(r, "follow_up_due_on"),
         .idspName = r.optString("idsp_name"),
         .idspReference = r.optString("idsp_reference"),
         .outcome = r.requireString("outcome"),
@@ -82,9 +65,9 @@ RightToWorkCheckModel RightToWorkCheckModel::fromJson(const nlohmann::ordered_js
     r.requireString("organisation_id");
     for (const char *key : {"checked_by_office_staff_id", "document_id", "migrated_from_compliance_record_id", "notes"})
         r.optString(key);
-    rightToWorkOptDate(r, "retain_until");
+    workerchecks::optDate(r, "retain_until");
     rightToWorkOptTimestamp(r, "created_at");
-    rightToWorkOptDate(r, "share_code_expires_on");
+    workerchecks::optDate(r, "share_code_expires_on");
     return c;
 }
 
@@ -148,8 +131,8 @@ RightToWorkGap RightToWorkGap::fromJson(const nlohmann::ordered_json &json)
         .employmentType = r.requireString("employment_type"),
         .reason = r.requireString("reason"),
         .latestCheckId = r.optString("latest_check_id"),
-        .permissionExpiresOn = rightToWorkOptDate(r, "permission_expires_on"),
-        .followUpDueOn = rightToWorkOptDate(r, "follow_up_due_on"),
+        .permissionExpiresOn = workerchecks::optDate(r, "permission_expires_on"),
+        .followUpDueOn = workerchecks::optDate(r, "follow_up_due_on"),
     };
 }
 
@@ -157,7 +140,7 @@ RightToWorkGapsSummary RightToWorkGapsSummary::fromJson(const nlohmann::ordered_
 {
     const wire::JsonReader r(json, "RightToWorkGapsSummary");
     RightToWorkGapsSummary s;
-    s.asOf = rightToWorkRequireDate(r, "as_of");
+    s.asOf = workerchecks::requireDate(r, "as_of");
     s.workersInScope = r.requireWhole("workers_in_scope");
     s.gaps = r.requireWhole("gaps");
     s.overridden = r.whole("overridden", 0);

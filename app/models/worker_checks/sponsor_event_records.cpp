@@ -2,30 +2,12 @@
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
+#include "app/models/worker_checks/worker_check_dates.h"
 #include "app/models/worker_checks/sponsorship_records.h"
 
 #include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-std::optional<QDate> sponsorEventOptDate(const wire::JsonReader &r, const char *key)
-{
-    const wire::Json *v = r.find(key);
-    return v ? SponsorshipReading::parseDate(*v) : std::nullopt;
-}
-
-QDate sponsorEventRequireDate(const wire::JsonReader &r, const char *key)
-{
-    const wire::Json *value = r.find(key);
-    const std::optional<QDate> date = value ? SponsorshipReading::parseDate(*value) : std::nullopt;
-    if (!date)
-        throw RecordTypeError(QString::fromUtf8(key), QString::fromUtf8(key) + u": expected a date"_s);
-    return *date;
-}
-
-} // namespace
 
 SponsorEventModel SponsorEventModel::fromJson(const nlohmann::ordered_json &json)
 {
@@ -37,13 +19,13 @@ SponsorEventModel SponsorEventModel::fromJson(const nlohmann::ordered_json &json
     e.staffId = r.optString("staff_id");
     e.staffName = r.optString("staff_name");
     e.eventType = r.requireString("event_type");
-    e.detectedOn = sponsorEventRequireDate(r, "detected_on");
-    e.eventWindowStart = sponsorEventOptDate(r, "event_window_start");
-    e.eventWindowEnd = sponsorEventOptDate(r, "event_window_end");
-    e.reportDueBy = sponsorEventRequireDate(r, "report_due_by");
+    e.detectedOn = workerchecks::requireDate(r, "detected_on");
+    e.eventWindowStart = workerchecks::lenientDate(r, "event_window_start");
+    e.eventWindowEnd = workerchecks::lenientDate(r, "event_window_end");
+    e.reportDueBy = workerchecks::requireDate(r, "report_due_by");
     e.workingDaysRemaining = r.optWhole("working_days_remaining");
     e.status = r.requireString("status");
-    e.reportedOn = sponsorEventOptDate(r, "reported_on");
+    e.reportedOn = workerchecks::lenientDate(r, "reported_on");
     e.smsReference = r.optString("sms_reference");
     e.dismissedReason = r.optString("dismissed_reason");
     e.summary = r.string("summary");
@@ -85,7 +67,7 @@ SponsorSelfCheckWorker SponsorSelfCheckWorker::fromJson(const nlohmann::ordered_
     w.staffId = r.requireString("staff_id");
     w.staffName = r.optString("staff_name");
     w.cosNumber = r.requireString("cos_number");
-    w.visaExpiresOn = sponsorEventOptDate(r, "visa_expires_on");
+    w.visaExpiresOn = workerchecks::lenientDate(r, "visa_expires_on");
     if (r.find("appendix_d_missing"))
         w.appendixDMissing = r.stringList("appendix_d_missing");
     w.openEvents = r.whole("open_events", 0);
@@ -97,7 +79,7 @@ SponsorSelfCheckReport SponsorSelfCheckReport::fromJson(const nlohmann::ordered_
 {
     const wire::JsonReader r(json, "SponsorSelfCheckReport");
     SponsorSelfCheckReport report;
-    report.asOf = sponsorEventRequireDate(r, "as_of");
+    report.asOf = workerchecks::requireDate(r, "as_of");
     if (const wire::Json *rows = r.optArray("workers")) {
         QList<SponsorSelfCheckWorker> workers;
         for (const wire::Json &row : *rows) {

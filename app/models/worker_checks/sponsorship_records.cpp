@@ -51,21 +51,6 @@ QString formatDay(const QDate &date)
 
 namespace {
 
-std::optional<QDate> sponsorshipOptDate(const wire::JsonReader &r, const char *key)
-{
-    const wire::Json *v = r.find(key);
-    return v ? SponsorshipReading::parseDate(*v) : std::nullopt;
-}
-
-QDate sponsorshipRequireDate(const wire::JsonReader &r, const char *key)
-{
-    const QString text = r.requireString(key);
-    const std::optional<QDate> date = SponsorshipReading::parseDate(r.json().at(key));
-    if (!date)
-        throw RecordFormatError(QString::fromUtf8(key), QString::fromUtf8(key) + u": not an ISO 8601 date: "_s + text);
-    return *date;
-}
-
 template<typename Row>
 std::optional<QList<Row>> sponsorshipOptRows(const wire::JsonReader &r, const char *key)
 {
@@ -106,19 +91,19 @@ SponsorshipModel SponsorshipModel::fromJson(const nlohmann::ordered_json &json)
         .staffName = r.optString("staff_name"),
         .route = r.requireString("route"),
         .cosNumber = r.requireString("cos_number"),
-        .cosAssignedOn = sponsorshipOptDate(r, "cos_assigned_on"),
+        .cosAssignedOn = workerchecks::lenientDate(r, "cos_assigned_on"),
         .cosSalaryPence = r.optWhole("cos_salary_pence"),
         .cosHoursPerWeek = r.optNumber("cos_hours_per_week"),
         .cosJobTitle = r.optString("cos_job_title"),
         .cosSocCode = r.optString("cos_soc_code"),
-        .visaStartOn = sponsorshipOptDate(r, "visa_start_on"),
-        .visaExpiresOn = sponsorshipOptDate(r, "visa_expires_on"),
+        .visaStartOn = workerchecks::lenientDate(r, "visa_start_on"),
+        .visaExpiresOn = workerchecks::lenientDate(r, "visa_expires_on"),
         .workHoursRestriction = r.optNumber("work_hours_restriction"),
-        .sponsorshipStartedOn = sponsorshipRequireDate(r, "sponsorship_started_on"),
-        .sponsorshipEndedOn = sponsorshipOptDate(r, "sponsorship_ended_on"),
-        .complianceOfficerApprovedOn = sponsorshipOptDate(r, "compliance_officer_approved_on"),
+        .sponsorshipStartedOn = workerchecks::requireDate(r, "sponsorship_started_on"),
+        .sponsorshipEndedOn = workerchecks::lenientDate(r, "sponsorship_ended_on"),
+        .complianceOfficerApprovedOn = workerchecks::lenientDate(r, "compliance_officer_approved_on"),
         .complianceOfficerName = r.optString("compliance_officer_name"),
-        .retainUntil = sponsorshipOptDate(r, "retain_until"),
+        .retainUntil = workerchecks::lenientDate(r, "retain_until"),
         .notes = r.string("notes"),
         .disclaimer = SponsorshipReading::disclaimerFrom(json),
     };
@@ -141,8 +126,8 @@ SalaryPeriodModel SalaryPeriodModel::fromJson(const nlohmann::ordered_json &json
     const wire::JsonReader r(json, "SalaryPeriodModel");
     SalaryPeriodModel p{
         .payRecordId = r.requireString("pay_record_id"),
-        .periodStart = sponsorshipRequireDate(r, "period_start"),
-        .periodEnd = sponsorshipRequireDate(r, "period_end"),
+        .periodStart = workerchecks::requireDate(r, "period_start"),
+        .periodEnd = workerchecks::requireDate(r, "period_end"),
         .annualisedPence = r.optWhole("annualised_pence"),
         .belowCosSalary = r.boolean("below_cos_salary", false),
         .hoursBelowCosHours = r.boolean("hours_below_cos_hours", false),
@@ -182,7 +167,7 @@ AppendixDReport AppendixDReport::fromJson(const nlohmann::ordered_json &json)
 {
     const wire::JsonReader r(json, "AppendixDReport");
     AppendixDReport report{
-        .asOf = sponsorshipRequireDate(r, "as_of"),
+        .asOf = workerchecks::requireDate(r, "as_of"),
         .items = sponsorshipOptRows<AppendixDItemModel>(r, "items"),
         .satisfied = r.whole("satisfied", 0),
         .missing = r.whole("missing", 0),

@@ -3,6 +3,7 @@
 #include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
+#include "app/models/worker_checks/worker_check_dates.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,21 +32,6 @@ QString adjustmentRecordTextOr(const wire::JsonReader &r, const char *key, const
     return value ? adjustmentRecordTextForm(*value) : fallback;
 }
 
-std::optional<QDate> adjustmentRecordDate(const wire::JsonReader &r, const char *key)
-{
-    const wire::Json *value = r.find(key);
-    if (!value)
-        return std::nullopt;
-    const QString text = adjustmentRecordTextForm(*value).trimmed();
-    if (text.size() > 10) {
-        const std::optional<QDateTime> at = wire::parseIsoDateTime(text);
-        if (!at)
-            return std::nullopt;
-        return at->timeSpec() == Qt::LocalTime ? at->date() : at->toUTC().date();
-    }
-    return wire::parseIsoDate(text);
-}
-
 std::optional<qint64> adjustmentRecordWhole(const wire::JsonReader &r, const char *key)
 {
     const wire::Json *value = r.find(key);
@@ -65,13 +51,13 @@ WorkplaceAdjustment WorkplaceAdjustment::fromJson(const nlohmann::ordered_json &
     a.id = adjustmentRecordRequired(r, "id");
     a.staffId = adjustmentRecordRequired(r, "staff_id");
     a.staffName = r.optString("staff_name");
-    a.requestedOn = adjustmentRecordDate(r, "requested_on").value_or(QDate(1970, 1, 1));
+    a.requestedOn = workerchecks::lenientDate(r, "requested_on").value_or(QDate(1970, 1, 1));
     a.requestedBy = adjustmentRecordTextOr(r, "requested_by", QString());
     a.status = adjustmentRecordTextOr(r, "status", u"requested"_s);
-    a.decisionOn = adjustmentRecordDate(r, "decision_on");
-    a.reviewDueOn = adjustmentRecordDate(r, "review_due_on");
+    a.decisionOn = workerchecks::lenientDate(r, "decision_on");
+    a.reviewDueOn = workerchecks::lenientDate(r, "review_due_on");
     a.summary = adjustmentRecordTextOr(r, "summary", QString());
-    a.retainUntil = adjustmentRecordDate(r, "retain_until");
+    a.retainUntil = workerchecks::lenientDate(r, "retain_until");
     a.responseTargetLabel = adjustmentRecordTextOr(r, "response_target_label", QString());
     a.daysSinceRequested = adjustmentRecordWhole(r, "days_since_requested").value_or(0);
     const wire::Json *past = r.find("past_response_target");

@@ -37,6 +37,20 @@ std::optional<QStringList> ProfilePackService::roleSuggestions() const
     return m_pack->roleSuggestions;
 }
 
+std::optional<QList<SectorOption>> ProfilePackService::availableSectors() const
+{
+    if (!m_pack || m_pack->availableSectors.isEmpty())
+        return std::nullopt;
+    return m_pack->availableSectors;
+}
+
+std::optional<QList<CareRegulatorOption>> ProfilePackService::availableCareRegulators() const
+{
+    if (!m_pack || m_pack->availableCareRegulators.isEmpty())
+        return std::nullopt;
+    return m_pack->availableCareRegulators;
+}
+
 void ProfilePackService::clear()
 {
     if (!m_pack)

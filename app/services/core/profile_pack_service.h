@@ -33,6 +33,11 @@ public:
     /// The held pack's role suggestions; none when no pack is held or its list is empty.
     std::optional<QStringList> roleSuggestions() const;
 
+    /// The held pack's sectors and care regulators, in its order; none when no pack is held or the list is
+    /// empty (the reader then offers its built-in list, or nothing).
+    std::optional<QList<SectorOption>> availableSectors() const;
+    std::optional<QList<CareRegulatorOption>> availableCareRegulators() const;
+
     /// Drops the held pack.
     void clear();
 

@@ -138,7 +138,8 @@ QCoro::Task<RightToWorkOverrideRecord> RotaApiWorkerChecks::revokeRightToWorkOve
                                                                                       QString reason)
 {
     Json body = Json::object();
-    body["reason"] = reason.toStdString();
+    // A withdrawal without a reason says so with null, not with an empty text.
+    body["reason"] = reason.isEmpty() ? Json() : Json(reason.toStdString());
     const Json answer = co_await client().post(
         kWorkerChecksRtwPath + u"/overrides/"_s + rotaapi::pathSegment(overrideId) + u"/revoke"_s, std::move(body));
     co_return overrideBack(answer);

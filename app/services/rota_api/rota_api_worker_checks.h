@@ -62,6 +62,7 @@ public:
     QCoro::Task<RightToWorkOverrideRecord> createRightToWorkOverride(QString employeeId, QString reason,
                                                                      QString createdByName, QDate effectiveFrom,
                                                                      std::optional<QDate> effectiveTo = std::nullopt);
+    /// An empty reason is sent as null.
     QCoro::Task<RightToWorkOverrideRecord> revokeRightToWorkOverride(QString overrideId, QString reason);
 
     // --- driving licences (server staff ids) ---

@@ -73,6 +73,32 @@ ShellColors ShellTheme::colors(bool dark)
     }
     c.badge = QColor(0xd3, 0x2f, 0x2f);
     c.onBadge = Qt::white;
+    // Each role as {light, dark}.
+    const auto pick = [dark](QRgb light, QRgb darkValue) { return QColor::fromRgba(dark ? darkValue : light); };
+    c.shadow = pick(qRgba(0, 0, 0, 60), qRgba(0, 0, 0, 150));
+    c.shadowSoft = pick(qRgba(0, 0, 0, 40), qRgba(0, 0, 0, 120));
+    c.hairline = pick(qRgba(0, 0, 0, 31), qRgba(255, 255, 255, 46));
+    c.inkOnLight = pick(0xFF212121, 0xFF212121);
+    c.inkOnStrong = pick(0xFFFFFFFF, 0xFFFFFFFF);
+    c.rotaLive = pick(0xFF2196F3, 0xFF64B5F6);
+    c.rotaDraft = pick(0xFFFF9800, 0xFFFFB74D);
+    c.rotaBlock = pick(0xFFF44336, 0xFFE57373);
+    c.rotaOk = pick(0xFF81C784, 0xFF81C784);
+    c.rotaPublish = pick(0xFF4CAF50, 0xFF81C784);
+    c.rotaAmber = pick(0xFFFFA000, 0xFFFFCA28);
+    c.rotaLiveTint = pick(0xFFE3F2FD, 0xFF1E3A5F);
+    c.rotaAmberTint = pick(0xFFFFF8E1, 0xFF4A3B12);
+    c.rotaToday = pick(0xFF6A89A7, 0xFF8FB0CF);
+    c.inactiveFill = pick(0xFFEEEEEE, 0xFF3A3F47);
+    c.neutral = pick(0xFF9E9E9E, 0xFF8A9099);
+    c.slate = pick(0xFF607D8B, 0xFF90A4AE);
+    c.slateLight = pick(0xFF78909C, 0xFFB0BEC5);
+    c.leaveSick = pick(0xFF9C27B0, 0xFFCE93D8);
+    c.leaveAnnual = pick(0xFFFF8F00, 0xFFFFB74D);
+    c.leavePending = pick(0xFFFB8C00, 0xFFFFB74D);
+    c.leaveRefused = pick(0xFFE53935, 0xFFEF9A9A);
+    c.availabilitySick = pick(0xFF8E24AA, 0xFFCE93D8);
+    c.availabilityLeave = pick(0xFFF59E0B, 0xFFFCD34D);
     return c;
 }
 
@@ -177,6 +203,7 @@ QLabel[role="subdued"] { color: $subdued; }
 QLabel[role="note"] { color: $subdued; font-size: 9pt; }
 QLabel[role="warningNote"] { color: $warning; font-size: 9pt; }
 QLabel[role="error"] { color: $error; }
+QLabel[role="errorBox"] { background: $errorContainer; color: $onErrorContainer; border-radius: 8px; padding: 10px 12px; }
 QLabel[role="statusLine"] { color: $subdued; font-weight: 600; }
 QLabel[role="statusLine"][tone="success"] { color: $success; }
 QLabel[role="statusLine"][tone="warning"] { color: $warning; }

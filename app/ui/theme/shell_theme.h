@@ -6,7 +6,7 @@
 //     button->setProperty("variant", u"filled"_s);      // the primary action
 //     ShellTheme::setStyleProperty(chip, "alert", true); // a property that changes after the widget shows
 //
-// Label roles: subdued, note, warningNote, error, fieldError, semibold, bold, strong, title, heading,
+// Label roles: subdued, note, warningNote, error, errorBox, fieldError, semibold, bold, strong, title, heading,
 // dialogTitle, appBarTitle, emptyTitle, section, badge, smallBadge. Button variants: filled, danger,
 // text, dangerText (plain: outlined). Frames: role notice, scopeNotice; objectName card for a card.
 // A new look is a new rule in ShellTheme::styleSheet, never a setStyleSheet call.
@@ -26,6 +26,19 @@ struct ShellColors
     QColor text, subdued;
     QColor error, onError, errorContainer, onErrorContainer;
     QColor warning, success, badge, onBadge, scrim;
+    // Shadows under raised cards and sheets, and the thin ring round swatches and avatars.
+    QColor shadow, shadowSoft, hairline;
+    // Ink on fills that carry data colours (staff, shift patterns, leave types): dark ink on light fills,
+    // white on strong ones.
+    QColor inkOnLight, inkOnStrong;
+    // The planner's states: live, draft, blocked, all well, publish; its amber, tints, today's ring and
+    // the fill of an inactive staff member.
+    QColor rotaLive, rotaDraft, rotaBlock, rotaOk, rotaPublish, rotaAmber, rotaLiveTint, rotaAmberTint, rotaToday,
+        inactiveFill;
+    // Neutral greys: a plain grey and two slate tones (neutral states, cancelled or unknown leave).
+    QColor neutral, slate, slateLight;
+    // Leave and availability: sickness and annual leave, pending and refused requests.
+    QColor leaveSick, leaveAnnual, leavePending, leaveRefused, availabilitySick, availabilityLeave;
 };
 
 namespace ShellTheme {

@@ -2,6 +2,7 @@
 
 #include "app/services/app_lock/app_lock_service.h"
 #include "app/ui/widgets/pin_entry_pad.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <QCheckBox>
 #include <QCoroSignal>
@@ -41,7 +42,7 @@ public:
         auto *shadow = new QGraphicsDropShadowEffect(card);
         shadow->setBlurRadius(36);
         shadow->setOffset(0, 8);
-        shadow->setColor(QColor(0, 0, 0, 60));
+        shadow->setColor(ShellTheme::current().shadow);
         card->setGraphicsEffect(shadow);
         auto *row = new QHBoxLayout();
         row->addStretch(1);

@@ -1,9 +1,14 @@
 #include "app/ui/widgets/busy_spinner.h"
 
+#include "app/ui/theme/shell_theme.h"
+
 #include <QPainter>
 #include <QTimer>
 
-BusySpinner::BusySpinner(QWidget *parent, int diameter) : QWidget(parent), m_timer(new QTimer(this))
+BusySpinner::BusySpinner(QWidget *parent, int diameter)
+    : QWidget(parent)
+    , m_timer(new QTimer(this))
+    , m_color(ShellTheme::current().onPrimary)
 {
     setObjectName(QStringLiteral("busySpinner"));
     setFixedSize(diameter, diameter);

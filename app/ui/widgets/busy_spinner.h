@@ -23,5 +23,5 @@ protected:
 private:
     QTimer *m_timer;
     int m_angle = 0;
-    QColor m_color = Qt::white;
+    QColor m_color; ///< the ink of a filled button unless set
 };

@@ -71,7 +71,7 @@ public:
         QFont bold = option.font;
         bold.setBold(true);
         painter->setFont(bold);
-        painter->setPen(Qt::white);
+        painter->setPen(ShellTheme::current().inkOnStrong);
         const QString initial = e.name().isEmpty() ? u"?"_s : e.name().left(1);
         painter->drawText(avatar, Qt::AlignCenter, initial);
 

@@ -48,13 +48,44 @@ int tileTextHeight(const QFont &font, int width, const QString &text)
     return QFontMetrics(font).boundingRect(QRect(0, 0, qMax(1, width), 100000), Qt::TextWordWrap, text).height();
 }
 
-QColor tileButtonColour(const QString &name, const ShellColors &c)
+/// A tone of the theme by name; `fallback` for an empty or unknown name.
+QColor tileToneColour(const QString &name, const ShellColors &c, const QColor &fallback)
 {
     if (name == u"error"_s)
         return c.error;
     if (name == u"primary"_s)
         return c.primary;
-    return c.subdued;
+    if (name == u"success"_s)
+        return c.success;
+    if (name == u"warning"_s)
+        return c.warning;
+    if (name == u"subdued"_s)
+        return c.subdued;
+    if (name == u"text"_s)
+        return c.text;
+    return fallback;
+}
+
+QColor tileButtonColour(const QString &name, const ShellColors &c)
+{
+    return tileToneColour(name, c, c.subdued);
+}
+
+/// The height of the accent lines, each wrapped on its own, 2 pixels apart.
+int tileAccentHeight(const QFont &font, int width, const QString &accent)
+{
+    if (accent.isEmpty())
+        return 0;
+    int h = 0;
+    const QStringList lines = accent.split(u'\n');
+    for (const QString &line : lines)
+        h += tileTextHeight(font, width, line.isEmpty() ? u" "_s : line);
+    return h + 2 * int(lines.size() - 1);
+}
+
+bool tileHasLeading(const QModelIndex &index)
+{
+    return !index.data(TileRoles::avatar).toString().isEmpty() || !index.data(TileRoles::icon).toString().isEmpty();
 }
 
 QString tileLines(const QModelIndex &index)
@@ -75,7 +106,7 @@ TileRowDelegate::Geometry TileRowDelegate::layout(const QStyleOptionViewItem &op
     const bool hasCombo = index.data(TileRoles::combo).isValid();
     const bool chevron = index.data(TileRoles::chevron).toBool();
     const QString trailing = index.data(TileRoles::trailing).toString();
-    const bool avatar = !index.data(TileRoles::avatar).toString().isEmpty();
+    const bool avatar = tileHasLeading(index);
     // The drop-down shares the title's line only in the expanded window class.
     const bool narrow = m_view ? ScreenSizeOf::of(m_view) != ScreenSize::expanded : width < narrowWidth;
 
@@ -119,7 +150,7 @@ TileRowDelegate::Geometry TileRowDelegate::layout(const QStyleOptionViewItem &op
     const QString accent = index.data(TileRoles::accent).toString();
     const int titleH = tileTextHeight(tileTitleFont(option.font), textWidth, title);
     const int linesH = tileTextHeight(tileSmallFont(option.font), textWidth, lines);
-    const int accentH = tileTextHeight(tileSmallFont(option.font), textWidth, accent);
+    const int accentH = tileAccentHeight(tileSmallFont(option.font), textWidth, accent);
     int textH = titleH + (linesH ? 2 + linesH : 0) + (accentH ? 2 + accentH : 0);
     int comboRowH = 0;
     if (hasCombo && narrow)
@@ -164,7 +195,7 @@ void TileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillRect(option.rect, c.surface);
+    painter->fillRect(option.rect, index.data(TileRoles::shaded).toBool() ? c.surfaceVariant : c.surface);
     if (index.data(TileRoles::selected).toBool())
         painter->fillRect(option.rect, c.primaryContainer);
     if (option.state & QStyle::State_MouseOver) {
@@ -188,12 +219,20 @@ void TileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->setFont(f);
         // Dark letters on light colours (relative luminance), white on the rest.
         const double luminance = 0.299 * colour.redF() + 0.587 * colour.greenF() + 0.114 * colour.blueF();
-        painter->setPen(luminance > 0.62 ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white));
+        painter->setPen(luminance > 0.62 ? ShellTheme::current().inkOnLight : ShellTheme::current().inkOnStrong);
         painter->drawText(g.avatar.translated(o), Qt::AlignCenter, avatar);
+    } else if (const QString glyph = index.data(TileRoles::icon).toString(); !glyph.isEmpty()) {
+        const QColor colour = tileToneColour(index.data(TileRoles::iconTone).toString(), c, c.subdued);
+        const int size = 24;
+        const QRect r = g.avatar.translated(o);
+        painter->drawPixmap(r.center().x() - size / 2 + 1, r.center().y() - size / 2 + 1,
+                            ShellIcons::pixmap(glyph, colour, size, dpr));
     }
 
-    painter->setPen(c.text);
-    painter->setFont(tileTitleFont(option.font));
+    painter->setPen(tileToneColour(index.data(TileRoles::titleTone).toString(), c, c.text));
+    QFont titleFont = tileTitleFont(option.font);
+    titleFont.setStrikeOut(index.data(TileRoles::titleStrike).toBool());
+    painter->setFont(titleFont);
     painter->drawText(g.title.translated(o), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
                       index.data(Qt::DisplayRole).toString());
     painter->setFont(tileSmallFont(option.font));
@@ -208,8 +247,17 @@ void TileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         linesRect.setTop(linesRect.top() + h + 2);
     }
     if (!accent.isEmpty()) {
-        painter->setPen(c.primary);
-        painter->drawText(linesRect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, accent);
+        const QStringList tones = index.data(TileRoles::accentTones).toStringList();
+        const QStringList accentLines = accent.split(u'\n');
+        for (int i = 0; i < int(accentLines.size()); ++i) {
+            const QString tone = i < tones.size() ? tones.at(i) : tones.isEmpty() ? QString() : tones.last();
+            painter->setPen(tileToneColour(tone, c, c.primary));
+            const int h = tileTextHeight(tileSmallFont(option.font), linesRect.width(),
+                                         accentLines.at(i).isEmpty() ? u" "_s : accentLines.at(i));
+            painter->drawText(QRect(linesRect.topLeft(), QSize(linesRect.width(), h)),
+                              Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, accentLines.at(i));
+            linesRect.setTop(linesRect.top() + h + 2);
+        }
     }
 
     const QString trailing = index.data(TileRoles::trailing).toString();

@@ -1,6 +1,8 @@
 // Paints the rows of the team, group and shift-setting lists (no widget per row): a title, subdued
-// lines under it, an optional avatar, and at the end a trailing text, a drop-down face, a switch, icon
-// buttons or a chevron. Clicks on those parts are reported as signals; a click elsewhere is a row click.
+// lines under it, accent lines, an optional avatar or glyph, and at the end a trailing text, a drop-down
+// face, a switch, icon buttons or a chevron. Clicks on those parts are reported as signals; a click
+// elsewhere is a row click. Colours are tones of the theme in force: "text", "subdued", "primary",
+// "success", "warning" or "error".
 #pragma once
 
 #include "app/ui/widgets/record_table_model.h"
@@ -19,12 +21,18 @@ inline constexpr int buttons = subtitle + 5;                            ///< QSt
 inline constexpr int buttonTips = subtitle + 6;                         ///< QStringList of tooltips, one per button
 inline constexpr int buttonColors = subtitle + 7;                       ///< QStringList: "primary", "error" or "text"
 inline constexpr int switchOn = subtitle + 8;                           ///< bool; no switch when absent
-inline constexpr int combo = subtitle + 9;       ///< QString shown in a drop-down face; none when absent
-inline constexpr int comboHint = subtitle + 10;  ///< bool: the combo text is a hint (subdued)
-inline constexpr int comboLabel = subtitle + 11; ///< QString before the drop-down ("Team Leader: ")
-inline constexpr int chevron = subtitle + 12;    ///< bool
-inline constexpr int selected = subtitle + 13;   ///< bool: tinted with the primary container colour
-inline constexpr int disabled = subtitle + 14;   ///< bool: controls show but do not react
+inline constexpr int combo = subtitle + 9;        ///< QString shown in a drop-down face; none when absent
+inline constexpr int comboHint = subtitle + 10;   ///< bool: the combo text is a hint (subdued)
+inline constexpr int comboLabel = subtitle + 11;  ///< QString before the drop-down ("Team Leader: ")
+inline constexpr int chevron = subtitle + 12;     ///< bool
+inline constexpr int selected = subtitle + 13;    ///< bool: tinted with the primary container colour
+inline constexpr int disabled = subtitle + 14;    ///< bool: controls show but do not react
+inline constexpr int titleTone = subtitle + 15;   ///< QString tone of the title ("text" when absent)
+inline constexpr int titleStrike = subtitle + 16; ///< bool: the title is struck through
+inline constexpr int shaded = subtitle + 17;      ///< bool: the row sits on the shaded surface colour
+inline constexpr int accentTones = subtitle + 18; ///< QStringList: the tone of each accent line ("primary" when absent)
+inline constexpr int icon = subtitle + 19;        ///< QString glyph name at the row's start, where an avatar would be
+inline constexpr int iconTone = subtitle + 20;    ///< QString tone of that glyph ("subdued" when absent)
 } // namespace TileRoles
 
 class TileRowDelegate final : public QStyledItemDelegate

@@ -128,16 +128,13 @@ void addAvailabilityRoutes(RouteTable &routes, RotaServer &server)
     server.registerKind(availabilityLockKind());
     RotaServer *s = &server;
     const QString staff = QStringLiteral("/admin/staff/{staffId}/availability");
-    routes.add("GET", QStringLiteral("/admin/availability"), Access::Session,
-               [s](const RotaCall &call) { return availabilityOrgRoute(*s, call); });
-    routes.add("GET", staff, Access::Session, [s](const RotaCall &call) { return availabilityStaffRoute(*s, call); });
-    routes.add("PATCH", staff, Access::Session, [s](const RotaCall &call) { return availabilityPatchRoute(*s, call); });
-    routes.add("PUT", staff + QStringLiteral("/lock/{monthKey}"), Access::Session,
-               [s](const RotaCall &call) { return availabilityStaffLockRoute(*s, call); });
-    routes.add("GET", QStringLiteral("/admin/availability/locks"), Access::Session,
-               [s](const RotaCall &call) { return availabilityLocksRoute(*s, call); });
-    routes.add("PUT", QStringLiteral("/admin/availability/locks/{monthKey}"), Access::Session,
-               [s](const RotaCall &call) { return availabilityOrgLockRoute(*s, call); });
+    routes.add("GET", QStringLiteral("/admin/availability"), Access::Session, s, &availabilityOrgRoute);
+    routes.add("GET", staff, Access::Session, s, &availabilityStaffRoute);
+    routes.add("PATCH", staff, Access::Session, s, &availabilityPatchRoute);
+    routes.add("PUT", staff + QStringLiteral("/lock/{monthKey}"), Access::Session, s, &availabilityStaffLockRoute);
+    routes.add("GET", QStringLiteral("/admin/availability/locks"), Access::Session, s, &availabilityLocksRoute);
+    routes.add("PUT", QStringLiteral("/admin/availability/locks/{monthKey}"), Access::Session, s,
+               &availabilityOrgLockRoute);
 }
 
 } // namespace backend::rota

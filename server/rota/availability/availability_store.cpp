@@ -23,11 +23,11 @@ const RecordKind &availabilityMonthKind()
     static const RecordKind kind{
         .table = "staff_availability_months",
         .notFound = "Availability not found.",
-        .fields = {{.key = "staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
+        .fields = {RecordField::server("staff_id"),
                    {.key = "month_key", .type = FieldType::Text, .write = FieldWrite::Server, .maxLength = 7},
                    {.key = "cells", .type = FieldType::Document, .write = FieldWrite::Server},
                    {.key = "locked", .type = FieldType::Flag, .write = FieldWrite::Server},
-                   {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+                   RecordField::stamp("updated_at")},
         .filters = {{"staff_id", "staff_id"}, {"month_key", "month_key"}},
         .order = {{"month_key", false}},
     };
@@ -40,7 +40,7 @@ const RecordKind &availabilityLockKind()
         .table = "availability_locks",
         .notFound = "Lock not found.",
         .fields = {{.key = "month_key", .type = FieldType::Text, .write = FieldWrite::Server, .maxLength = 7},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+                   RecordField::stamp("created_at")},
         .filters = {{"month_key", "month_key"}},
         .order = {{"month_key", false}},
     };
@@ -119,11 +119,6 @@ RecordQuery availabilityMonthQuery(const std::optional<QString> &staffId, const 
     return query;
 }
 
-QString availabilityText(const RotaJson &value)
-{
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-}
-
 RotaJson availabilityName(const RotaJson &staff)
 {
     const auto it = staff.find("full_name");
@@ -175,7 +170,7 @@ void AvailabilityStore::writeMonth(const QString &orgUid, const QString &staffId
 
 RotaJson AvailabilityStore::staffAvailability(const QString &orgUid, const RotaJson &staff)
 {
-    const QString staffId = availabilityText(staff["id"]);
+    const QString staffId = textOf(staff["id"]);
     RotaJson months = RotaJson::object();
     RotaJson overrides = RotaJson::object();
     for (const RotaJson &row :
@@ -207,8 +202,8 @@ RotaJson AvailabilityStore::orgAvailability(const QString &orgUid, const std::op
     };
     QHash<QString, PerStaff> byStaff;
     for (const RotaJson &row : RecordStore(m_db, availabilityMonthKind()).list(orgUid)) {
-        const QString staffId = availabilityText(row["staff_id"]);
-        const QString key = availabilityText(row["month_key"]);
+        const QString staffId = textOf(row["staff_id"]);
+        const QString key = textOf(row["month_key"]);
         PerStaff &entry = byStaff[staffId];
         if (availabilityHoldsCells(row))
             entry.submitted << key;
@@ -220,7 +215,7 @@ RotaJson AvailabilityStore::orgAvailability(const QString &orgUid, const std::op
     const QStringList locked = lockedMonths(orgUid);
     RotaJson staff = RotaJson::array();
     for (const RotaJson &member : PeopleStore(m_db).listStaff(orgUid)) {
-        const QString staffId = availabilityText(member["id"]);
+        const QString staffId = textOf(member["id"]);
         PerStaff entry = byStaff.value(staffId);
         std::sort(entry.submitted.begin(), entry.submitted.end());
         RotaJson submitted = RotaJson::array();
@@ -283,7 +278,7 @@ QStringList AvailabilityStore::lockedMonths(const QString &orgUid)
 {
     QStringList out;
     for (const RotaJson &row : RecordStore(m_db, availabilityLockKind()).list(orgUid))
-        if (const QString key = availabilityText(row["month_key"]); !key.isEmpty() && !out.contains(key))
+        if (const QString key = textOf(row["month_key"]); !key.isEmpty() && !out.contains(key))
             out << key;
     std::sort(out.begin(), out.end());
     return out;

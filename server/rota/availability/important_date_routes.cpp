@@ -138,8 +138,8 @@ const RecordKind &importantDateKind()
              {.key = "description", .type = FieldType::Text, .nullable = false, .fallback = "\"\""},
              {.key = "requirement", .type = FieldType::Text, .nullable = false, .maxLength = 500, .fallback = "\"\""},
              {.key = "assigned_staff_ids", .type = FieldType::List, .nullable = false, .fallback = "[]"},
-             {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server},
-             {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+             RecordField::stamp("created_at"),
+             RecordField::stamp("updated_at")},
         .filters = {{"client_id", "client_id"}},
         .order = {{"date", false}},
         .check = importantDateCheck,
@@ -157,12 +157,9 @@ void addImportantDateRoutes(RouteTable &routes, RotaServer &server)
                      .exists = importantDateClientExists,
                      .notFound = importantDateClientNotFound});
     RotaServer *s = &server;
-    routes.add("POST", base, Access::Session, [s](const RotaCall &call) { return createImportantDate(*s, call); });
-    routes.add(
-        "PATCH", one, Access::Session, [s](const RotaCall &call) { return patchImportantDate(*s, call); },
-        &importantDateKind());
-    routes.add("GET", QStringLiteral("/admin/important-dates"), Access::Session,
-               [s](const RotaCall &call) { return listOrganisationImportantDates(*s, call); });
+    routes.add("POST", base, Access::Session, s, &createImportantDate);
+    routes.add("PATCH", one, Access::Session, s, &patchImportantDate, &importantDateKind());
+    routes.add("GET", QStringLiteral("/admin/important-dates"), Access::Session, s, &listOrganisationImportantDates);
 }
 
 } // namespace backend::rota

@@ -57,12 +57,6 @@ const char *documentRuleBasis()
     return "No retention period is set on this server.";
 }
 
-QString documentText(const RotaJson &record, const char *key)
-{
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 bool documentFlag(const RotaJson &record, const char *key)
 {
     const auto it = record.find(key);
@@ -152,24 +146,21 @@ void DocumentRoutes::addRoutes(RouteTable &routes)
     const QString base = QStringLiteral("/admin/documents");
     const QString one = base + QStringLiteral("/{documentId}");
     const RecordKind *document = &documentKind();
-    routes.add("GET", base, Access::Session, [this](const RotaCall &call) { return listDocuments(call); });
-    routes.add("POST", base, Access::Session, [this](const RotaCall &call) { return uploadDocument(call); });
-    routes.add(
-        "DELETE", one, Access::Session, [this](const RotaCall &call) { return disposeDocument(call); }, document);
-    routes.add(
-        "DELETE", one + QStringLiteral("/erase"), Access::Session,
-        [this](const RotaCall &call) { return eraseDocument(call); }, document);
-    routes.add(
-        "POST", one + QStringLiteral("/legal-hold"), Access::Session,
-        [this](const RotaCall &call) { return setDocumentHold(call); }, document);
+    routes.add("GET", base, Access::Session, this, &DocumentRoutes::listDocuments);
+    routes.add("POST", base, Access::Session, this, &DocumentRoutes::uploadDocument);
+    routes.add("DELETE", one, Access::Session, this, &DocumentRoutes::disposeDocument, document);
+    routes.add("DELETE", one + QStringLiteral("/erase"), Access::Session, this, &DocumentRoutes::eraseDocument,
+               document);
+    routes.add("POST", one + QStringLiteral("/legal-hold"), Access::Session, this, &DocumentRoutes::setDocumentHold,
+               document);
     routes.add("GET", base + QStringLiteral("/legal-hold"), Access::Admin,
                [this](const RotaCall &call) { return organisationHold(call, false); });
     routes.add("POST", base + QStringLiteral("/legal-hold"), Access::Admin,
                [this](const RotaCall &call) { return organisationHold(call, true); });
-    routes.add("GET", QStringLiteral("/admin/retention/schedule"), Access::Admin,
-               [this](const RotaCall &call) { return retentionSchedule(call); });
-    routes.add("GET", QStringLiteral("/admin/data-protection/care-record-disposals"), Access::Admin,
-               [this](const RotaCall &call) { return careRecordDisposals(call); });
+    routes.add("GET", QStringLiteral("/admin/retention/schedule"), Access::Admin, this,
+               &DocumentRoutes::retentionSchedule);
+    routes.add("GET", QStringLiteral("/admin/data-protection/care-record-disposals"), Access::Admin, this,
+               &DocumentRoutes::careRecordDisposals);
 }
 
 HttpResponse DocumentRoutes::listDocuments(const RotaCall &call)
@@ -300,7 +291,7 @@ HttpResponse DocumentRoutes::disposeDocument(const RotaCall &call)
         if (!document)
             throw RotaRefusal(404, QStringLiteral("Document not found."));
         documentRefuseUnderHold(m_server, call.caller.orgUid, *document);
-        const QString until = documentText(*document, "retain_until");
+        const QString until = textOf(*document, "retain_until");
         if (until.isEmpty())
             throw RotaRefusal(
                 409,
@@ -388,12 +379,12 @@ HttpResponse DocumentRoutes::retentionSchedule(const RotaCall &call)
         bytes += d["size_bytes"].is_number_integer() ? d["size_bytes"].get<qint64>() : 0;
         const bool onHold = documentFlag(d, "legal_hold");
         held += onHold ? 1 : 0;
-        const std::string rule = documentText(d, "retention_rule").toStdString();
+        const std::string rule = textOf(d, "retention_rule").toStdString();
         if (!byRule.count(rule))
             ruleOrder.push_back(rule);
         RuleCount &count = byRule[rule];
         ++count.documents;
-        const QString until = documentText(d, "retain_until");
+        const QString until = textOf(d, "retain_until");
         if (until.isEmpty()) {
             ++awaiting;
         } else if (!onHold) {

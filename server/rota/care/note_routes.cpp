@@ -148,32 +148,25 @@ RotaJson noteTypeCatalogue(RotaServer &server, const QString &orgUid, bool inclu
 void NoteRoutes::addRoutes(RouteTable &routes)
 {
     m_server.registerKind(noteTypeKind());
-    routes.add("GET", QStringLiteral("/admin/note-types"), Access::Session,
-               [this](const RotaCall &call) { return listNoteTypes(call); });
-    routes.add("POST", QStringLiteral("/admin/note-types"), Access::Admin,
-               [this](const RotaCall &call) { return upsertNoteType(call); });
+    routes.add("GET", QStringLiteral("/admin/note-types"), Access::Session, this, &NoteRoutes::listNoteTypes);
+    routes.add("POST", QStringLiteral("/admin/note-types"), Access::Admin, this, &NoteRoutes::upsertNoteType);
     for (const RecordKind *kind : {&handoverNoteKind(), &handoverNoteAuditKind(), &handoverNoteSettingsKind()})
         m_server.registerKind(*kind);
     const QString base = QStringLiteral("/admin/handover-notes");
     const QString one = base + QStringLiteral("/{noteId}");
     const RecordKind *note = &handoverNoteKind();
-    routes.add("GET", base, Access::Session, [this](const RotaCall &call) { return listNotes(call); });
-    routes.add("POST", base, Access::Session, [this](const RotaCall &call) { return createNote(call); });
+    routes.add("GET", base, Access::Session, this, &NoteRoutes::listNotes);
+    routes.add("POST", base, Access::Session, this, &NoteRoutes::createNote);
     routes.add("GET", base + QStringLiteral("/settings"), Access::Session,
                [this](const RotaCall &call) { return settings(call, false); });
     routes.add("PATCH", base + QStringLiteral("/settings"), Access::Session,
                [this](const RotaCall &call) { return settings(call, true); });
-    routes.add("POST", base + QStringLiteral("/summarize"), Access::Session,
-               [this](const RotaCall &call) { return summarize(call); });
-    routes.add(
-        "GET", one, Access::Session, [this](const RotaCall &call) { return getNote(call); }, note);
-    routes.add(
-        "PATCH", one, Access::Session, [this](const RotaCall &call) { return patchNote(call); }, note);
-    routes.add(
-        "DELETE", one, Access::Session, [this](const RotaCall &call) { return deleteNote(call); }, note);
-    routes.add(
-        "POST", one + QStringLiteral("/follow-up/complete"), Access::Session,
-        [this](const RotaCall &call) { return completeFollowUp(call); }, note);
+    routes.add("POST", base + QStringLiteral("/summarize"), Access::Session, this, &NoteRoutes::summarize);
+    routes.add("GET", one, Access::Session, this, &NoteRoutes::getNote, note);
+    routes.add("PATCH", one, Access::Session, this, &NoteRoutes::patchNote, note);
+    routes.add("DELETE", one, Access::Session, this, &NoteRoutes::deleteNote, note);
+    routes.add("POST", one + QStringLiteral("/follow-up/complete"), Access::Session, this,
+               &NoteRoutes::completeFollowUp, note);
     // Photos come from the staff app, which is not served here: a note has none.
     routes.add(
         "GET", one + QStringLiteral("/photos"), Access::Session,
@@ -189,9 +182,7 @@ void NoteRoutes::addRoutes(RouteTable &routes)
             throw RotaRefusal(404, QStringLiteral("Photo not found."));
         },
         note);
-    routes.add(
-        "GET", one + QStringLiteral("/audit-log"), Access::Session,
-        [this](const RotaCall &call) { return auditLog(call); }, note);
+    routes.add("GET", one + QStringLiteral("/audit-log"), Access::Session, this, &NoteRoutes::auditLog, note);
 }
 
 HttpResponse NoteRoutes::listNoteTypes(const RotaCall &call)
@@ -270,21 +261,6 @@ QStringList noteIncidentTypes(const std::optional<QString> &sector)
     throw RotaRefusal(422, RotaJson{{"detail", message.toStdString()}, {"code", code}});
 }
 
-const RotaJson &noteAt(const RotaJson &object, const char *key)
-{
-    static const RotaJson none;
-    if (!object.is_object())
-        return none;
-    const auto it = object.find(key);
-    return it == object.end() ? none : *it;
-}
-
-QString noteText(const RotaJson &object, const char *key)
-{
-    const RotaJson &v = noteAt(object, key);
-    return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString();
-}
-
 std::optional<QDate> noteFollowUpDue(const QString &frequency, const QDate &from)
 {
     if (frequency == QLatin1String("daily"))
@@ -311,9 +287,9 @@ void noteFollowUp(const RotaJson &body, RotaJson &values, const RotaJson *before
     const auto frequency = optText(body, "follow_up_frequency");
     if (!required && !frequency)
         return;
-    const bool on = required.value_or(before && noteAt(*before, "follow_up_required").is_boolean()
-                                      && noteAt(*before, "follow_up_required").get<bool>());
-    const QString repeat = frequency.value_or(before ? noteText(*before, "follow_up_frequency") : QString());
+    const bool on = required.value_or(before && memberOr(*before, "follow_up_required").is_boolean()
+                                      && memberOr(*before, "follow_up_required").get<bool>());
+    const QString repeat = frequency.value_or(before ? textOf(*before, "follow_up_frequency") : QString());
     if (on && !repeat.isEmpty() && !noteFollowUpDue(repeat, QDate::currentDate()))
         careRefuseField("follow_up_frequency",
                         QStringLiteral("\"follow_up_frequency\" must be daily, every_2_days, weekly or monthly."));
@@ -333,7 +309,7 @@ void noteFollowUp(const RotaJson &body, RotaJson &values, const RotaJson *before
 
 RotaJson noteDetails(const RotaJson &body)
 {
-    const RotaJson &details = noteAt(body, "details");
+    const RotaJson &details = memberOr(body, "details");
     if (!details.is_object())
         careRefuseField("details", QStringLiteral("\"details\" must be an object."));
     if (details.dump().size() > 64 * 1024)
@@ -368,8 +344,8 @@ const RecordKind &handoverNoteKind()
                    {.key = "follow_up_frequency", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "follow_up_next_due_at", .type = FieldType::Instant, .write = FieldWrite::Server},
                    {.key = "follow_up_status", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server},
-                   {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+                   RecordField::stamp("created_at"),
+                   RecordField::stamp("updated_at")},
         .order = {{"created_at", true}},
     };
     return kind;
@@ -420,7 +396,7 @@ void NoteRoutes::checkTypes(const QString &orgUid, const QString &noteType, cons
         noteRefuseCode("NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR",
                        QStringLiteral("This note type is not offered to this organisation."));
     if (noteType == QLatin1String("incident")
-        && !noteIncidentTypes(careOrganisationSector(m_server, orgUid)).contains(noteText(details, "incident_type")))
+        && !noteIncidentTypes(careOrganisationSector(m_server, orgUid)).contains(textOf(details, "incident_type")))
         noteRefuseCode("INCIDENT_TYPE_NOT_ALLOWED_FOR_SECTOR",
                        QStringLiteral("This incident type is not offered to this organisation."));
 }
@@ -451,11 +427,11 @@ HttpResponse NoteRoutes::listNotes(const RotaCall &call)
     const QString status = r.queryValue(QStringLiteral("follow_up_status"));
     RotaJson out = RotaJson::array();
     for (RotaJson &note : RecordStore(m_server.store().database(), handoverNoteKind()).list(call.caller.orgUid)) {
-        const auto created = wire::parseIsoDateTime(noteText(note, "created_at"));
+        const auto created = wire::parseIsoDateTime(textOf(note, "created_at"));
         const QString day = created ? ukWallClockOf(*created).date().toString(Qt::ISODate) : QString();
         if ((from && day < *from) || (to && day > *to))
             continue;
-        if (!status.isEmpty() && noteText(note, "follow_up_status") != status)
+        if (!status.isEmpty() && textOf(note, "follow_up_status") != status)
             continue;
         out.push_back(std::move(note));
         if (out.size() >= size_t(limit))
@@ -483,7 +459,7 @@ HttpResponse NoteRoutes::createNote(const RotaCall &call)
         careRequireClient(m_server, call.caller.orgUid, *site, "site_id");
         const auto client = PeopleStore(m_server.store().database()).client(call.caller.orgUid, *site);
         values["site_id"] = site->toStdString();
-        values["client_name"] = client ? noteAt(*client, "name") : RotaJson();
+        values["client_name"] = client ? memberOr(*client, "name") : RotaJson();
     }
     values["note_type"] = noteType.toStdString();
     values["details"] = details;
@@ -497,7 +473,7 @@ HttpResponse NoteRoutes::createNote(const RotaCall &call)
     RecordStore store(m_server.store().database(), handoverNoteKind());
     RotaJson note;
     m_server.store().database().transaction([&] {
-        const QString id = noteText(store.create(call.caller, RotaJson::object()), "id");
+        const QString id = textOf(store.create(call.caller, RotaJson::object()), "id");
         store.set(call.caller.orgUid, id, values);
         note = *store.get(call.caller.orgUid, id);
     });
@@ -507,15 +483,15 @@ HttpResponse NoteRoutes::createNote(const RotaCall &call)
 HttpResponse NoteRoutes::patchNote(const RotaCall &call)
 {
     const RotaJson before = requireNote(call);
-    if (noteAt(before, "is_deleted").is_boolean() && noteAt(before, "is_deleted").get<bool>())
+    if (memberOr(before, "is_deleted").is_boolean() && memberOr(before, "is_deleted").get<bool>())
         throw RotaRefusal(409, QStringLiteral("A deleted note cannot be edited."));
     const RotaJson body = jsonObjectBody(call.request);
     RotaJson values = RotaJson::object();
     if (body.contains("details")) {
         RotaJson details = noteDetails(body);
         const QString noteType =
-            noteText(details, "note_type").isEmpty() ? noteText(before, "note_type") : noteText(details, "note_type");
-        if (noteType != noteText(before, "note_type"))
+            textOf(details, "note_type").isEmpty() ? textOf(before, "note_type") : textOf(details, "note_type");
+        if (noteType != textOf(before, "note_type"))
             checkTypes(call.caller.orgUid, noteType, details);
         else if (noteType == QLatin1String("incident"))
             checkTypes(call.caller.orgUid, noteType, details);
@@ -527,7 +503,7 @@ HttpResponse NoteRoutes::patchNote(const RotaCall &call)
             careRequireClient(m_server, call.caller.orgUid, **site, "site_id");
             const auto client = PeopleStore(m_server.store().database()).client(call.caller.orgUid, **site);
             values["site_id"] = (*site)->toStdString();
-            values["client_name"] = client ? noteAt(*client, "name") : RotaJson();
+            values["client_name"] = client ? memberOr(*client, "name") : RotaJson();
         } else {
             values["site_id"] = nullptr; // "no client" clears the one the note had
             values["client_name"] = nullptr;
@@ -539,16 +515,16 @@ HttpResponse NoteRoutes::patchNote(const RotaCall &call)
     RotaJson note;
     db.transaction([&] {
         RecordStore(db, handoverNoteAuditKind())
-            .create(call.caller, RotaJson{{"note_id", noteText(before, "id").toStdString()},
+            .create(call.caller, RotaJson{{"note_id", textOf(before, "id").toStdString()},
                                           {"action_type", "edited"},
                                           {"actor_type", "office_staff"},
                                           {"actor_id", call.caller.staffId.toStdString()},
                                           {"actor_name", noteStaffName(m_server, call.caller).toStdString()},
                                           {"occurred_at", rotaNowText().toStdString()},
-                                          {"previous_details", noteAt(before, "details")}});
+                                          {"previous_details", memberOr(before, "details")}});
         RecordStore store(db, handoverNoteKind());
-        store.set(call.caller.orgUid, noteText(before, "id"), values);
-        note = *store.get(call.caller.orgUid, noteText(before, "id"));
+        store.set(call.caller.orgUid, textOf(before, "id"), values);
+        note = *store.get(call.caller.orgUid, textOf(before, "id"));
     });
     return HttpResponse::json(200, note);
 }
@@ -556,21 +532,21 @@ HttpResponse NoteRoutes::patchNote(const RotaCall &call)
 HttpResponse NoteRoutes::deleteNote(const RotaCall &call)
 {
     const RotaJson before = requireNote(call);
-    if (noteAt(before, "is_deleted").is_boolean() && noteAt(before, "is_deleted").get<bool>())
+    if (memberOr(before, "is_deleted").is_boolean() && memberOr(before, "is_deleted").get<bool>())
         return HttpResponse::empty(204);
     SqlDatabase &db = m_server.store().database();
     // The note stays, marked deleted, with its whole last details in the audit row.
     db.transaction([&] {
         RecordStore(db, handoverNoteAuditKind())
-            .create(call.caller, RotaJson{{"note_id", noteText(before, "id").toStdString()},
+            .create(call.caller, RotaJson{{"note_id", textOf(before, "id").toStdString()},
                                           {"action_type", "deleted"},
                                           {"actor_type", "office_staff"},
                                           {"actor_id", call.caller.staffId.toStdString()},
                                           {"actor_name", noteStaffName(m_server, call.caller).toStdString()},
                                           {"occurred_at", rotaNowText().toStdString()},
-                                          {"previous_details", noteAt(before, "details")}});
+                                          {"previous_details", memberOr(before, "details")}});
         RecordStore(db, handoverNoteKind())
-            .set(call.caller.orgUid, noteText(before, "id"),
+            .set(call.caller.orgUid, textOf(before, "id"),
                  RotaJson{{"is_deleted", true}, {"updated_at", rotaNowText().toStdString()}});
     });
     return HttpResponse::empty(204);
@@ -579,14 +555,14 @@ HttpResponse NoteRoutes::deleteNote(const RotaCall &call)
 HttpResponse NoteRoutes::completeFollowUp(const RotaCall &call)
 {
     const RotaJson before = requireNote(call);
-    if (noteText(before, "follow_up_status") != QLatin1String("active"))
+    if (textOf(before, "follow_up_status") != QLatin1String("active"))
         throw RotaRefusal(409, QStringLiteral("This note has no active follow-up."));
     RecordStore store(m_server.store().database(), handoverNoteKind());
-    store.set(call.caller.orgUid, noteText(before, "id"),
+    store.set(call.caller.orgUid, textOf(before, "id"),
               RotaJson{{"follow_up_status", "completed"},
                        {"follow_up_next_due_at", nullptr},
                        {"updated_at", rotaNowText().toStdString()}});
-    return HttpResponse::json(200, *store.get(call.caller.orgUid, noteText(before, "id")));
+    return HttpResponse::json(200, *store.get(call.caller.orgUid, textOf(before, "id")));
 }
 
 HttpResponse NoteRoutes::auditLog(const RotaCall &call)
@@ -594,7 +570,7 @@ HttpResponse NoteRoutes::auditLog(const RotaCall &call)
     const RotaJson note = requireNote(call);
     const RecordKind &kind = handoverNoteAuditKind();
     RecordQuery query;
-    query.conditions.push_back({kind.field(QStringLiteral("note_id")), FilterOp::Equal, {noteText(note, "id")}});
+    query.conditions.push_back({kind.field(QStringLiteral("note_id")), FilterOp::Equal, {textOf(note, "id")}});
     return HttpResponse::json(200, RecordStore(m_server.store().database(), kind).list(call.caller.orgUid, query));
 }
 
@@ -608,7 +584,7 @@ HttpResponse NoteRoutes::settings(const RotaCall &call, bool write)
         if (rows.empty())
             store.create(call.caller, body);
         else
-            store.patch(call.caller, noteText(rows[0], "id"), body);
+            store.patch(call.caller, textOf(rows[0], "id"), body);
         return settings(call, false);
     }
     // Sixty minutes until the organisation sets its own interval.

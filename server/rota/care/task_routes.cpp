@@ -22,12 +22,6 @@ constexpr int taskMaxRangeDays = 366;
 
 const char *const taskFrequencies[] = {"daily", "weekly", "monthly", "quarterly", "yearly", "custom"};
 
-QString taskText(const RotaJson &record, const char *key)
-{
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 void taskCheckItems(const RotaJson &record)
 {
     const RotaJson &items = record["items"];
@@ -47,7 +41,7 @@ void taskCheckTemplate(const RotaJson &, RotaJson &record, const RotaJson *)
 void taskCheckTaskTemplate(const RotaJson &body, RotaJson &record, const RotaJson *before)
 {
     taskCheckTemplate(body, record, before);
-    const QString frequency = taskText(record, "frequency");
+    const QString frequency = textOf(record, "frequency");
     if (std::none_of(std::begin(taskFrequencies), std::end(taskFrequencies),
                      [&](const char *f) { return frequency == QLatin1String(f); }))
         careRefuseField("frequency",
@@ -62,22 +56,12 @@ void taskCheckTaskTemplate(const RotaJson &body, RotaJson &record, const RotaJso
 
 QDate taskDate(const RotaJson &record, const char *key)
 {
-    return QDate::fromString(taskText(record, key), Qt::ISODate);
+    return QDate::fromString(textOf(record, key), Qt::ISODate);
 }
 
 std::string taskInstant(const QDateTime &instant)
 {
     return wire::formatInstant(instant).toStdString();
-}
-
-// A member of an object, or null when it is missing (a const lookup of a missing key is undefined).
-const RotaJson &taskAt(const RotaJson &object, const char *key)
-{
-    static const RotaJson none;
-    if (!object.is_object())
-        return none;
-    const auto it = object.find(key);
-    return it == object.end() ? none : *it;
 }
 
 RotaJson taskOptInstant(const RotaJson &value)
@@ -176,7 +160,7 @@ const RecordKind &checklistTemplateKind()
         .fields = {{.key = "name", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 200},
                    {.key = "items", .type = FieldType::List, .nullable = false, .fallback = "[]"},
                    {.key = "source_sample_key", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+                   RecordField::stamp("created_at")},
         .check = taskCheckTemplate,
     };
     return kind;
@@ -192,7 +176,7 @@ const RecordKind &taskTemplateKind()
                    {.key = "frequency", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 20},
                    {.key = "custom_interval_days", .type = FieldType::Integer, .least = 1, .most = 3660},
                    {.key = "anchor_date", .type = FieldType::Date, .required = true, .nullable = false},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+                   RecordField::stamp("created_at")},
         .check = taskCheckTaskTemplate,
     };
     return kind;
@@ -302,7 +286,7 @@ const RecordKind &recordReopenKind()
 
 std::optional<QDate> taskStep(const RotaJson &t, const QDate &anchor, qint64 k)
 {
-    const QString f = taskText(t, "frequency");
+    const QString f = textOf(t, "frequency");
     if (k > 4000000)
         return std::nullopt;
     QDate d;
@@ -317,7 +301,7 @@ std::optional<QDate> taskStep(const RotaJson &t, const QDate &anchor, qint64 k)
     else if (f == QLatin1String("yearly"))
         d = anchor.addYears(int(k));
     else {
-        const RotaJson &days = taskAt(t, "custom_interval_days");
+        const RotaJson &days = memberOr(t, "custom_interval_days");
         if (!days.is_number_integer() || days.get<qint64>() < 1)
             return std::nullopt;
         d = anchor.addDays(days.get<qint64>() * k);
@@ -333,7 +317,7 @@ qint64 taskFirstStep(const RotaJson &t, const QDate &anchor, const QDate &day)
     if (day <= anchor)
         return 0;
     const qint64 span = anchor.daysTo(day);
-    const QString f = taskText(t, "frequency");
+    const QString f = textOf(t, "frequency");
     qint64 stepDays = 1;
     if (f == QLatin1String("weekly"))
         stepDays = 7;
@@ -343,8 +327,8 @@ qint64 taskFirstStep(const RotaJson &t, const QDate &anchor, const QDate &day)
         stepDays = 92;
     else if (f == QLatin1String("yearly"))
         stepDays = 366;
-    else if (f == QLatin1String("custom") && taskAt(t, "custom_interval_days").is_number_integer())
-        stepDays = std::max<qint64>(1, taskAt(t, "custom_interval_days").get<qint64>());
+    else if (f == QLatin1String("custom") && memberOr(t, "custom_interval_days").is_number_integer())
+        stepDays = std::max<qint64>(1, memberOr(t, "custom_interval_days").get<qint64>());
     return std::max<qint64>(0, span / stepDays - 1);
 }
 
@@ -389,8 +373,8 @@ namespace {
 QDateTime taskCloseAt(const QDateTime &due, const RotaJson &state)
 {
     QDateTime at = due;
-    if (taskAt(state, "reopened_at").is_string())
-        if (const auto reopened = wire::parseIsoDateTime(taskText(state, "reopened_at")))
+    if (memberOr(state, "reopened_at").is_string())
+        if (const auto reopened = wire::parseIsoDateTime(textOf(state, "reopened_at")))
             at = std::max(at, taskAutoSubmitAt(ukWallClockOf(*reopened).date()));
     return at;
 }
@@ -403,7 +387,7 @@ RotaJson taskOccurrences(const RotaJson &templates, const RotaJson &assignments,
 {
     QHash<QString, const RotaJson *> stateById;
     for (const RotaJson &s : states)
-        stateById.insert(taskText(s, "occurrence_id"), &s);
+        stateById.insert(textOf(s, "occurrence_id"), &s);
     const QDate today = ukWallClockOf(now).date();
     struct Row
     {
@@ -413,15 +397,15 @@ RotaJson taskOccurrences(const RotaJson &templates, const RotaJson &assignments,
     };
     std::vector<Row> rows;
     for (const RotaJson &t : templates) {
-        const QString templateId = taskText(t, "id");
+        const QString templateId = textOf(t, "id");
         QStringList siteIds;
         for (const RotaJson &a : assignments)
-            if (taskText(a, "task_template_id") == templateId && taskAt(a, "site_id").is_string()
-                && !siteIds.contains(taskText(a, "site_id")))
-                siteIds << taskText(a, "site_id");
+            if (textOf(a, "task_template_id") == templateId && memberOr(a, "site_id").is_string()
+                && !siteIds.contains(textOf(a, "site_id")))
+                siteIds << textOf(a, "site_id");
         if (siteIds.isEmpty())
             siteIds << QString();
-        const RotaJson &items = taskAt(t, "items");
+        const RotaJson &items = memberOr(t, "items");
         for (const QDate &due : taskDueDates(t, from, to)) {
             for (const QString &siteId : siteIds) {
                 const TaskOccurrenceKey key{templateId, due, siteId};
@@ -429,7 +413,7 @@ RotaJson taskOccurrences(const RotaJson &templates, const RotaJson &assignments,
                 RotaJson itemRows = RotaJson::array();
                 qint64 ticked = 0;
                 for (size_t i = 0; i < items.size(); ++i) {
-                    const RotaJson *ticks = state ? &taskAt(*state, "ticks") : nullptr;
+                    const RotaJson *ticks = state ? &memberOr(*state, "ticks") : nullptr;
                     const bool on = ticks && ticks->is_array() && i < ticks->size() && (*ticks)[i].is_boolean()
                                     && (*ticks)[i].get<bool>();
                     ticked += on ? 1 : 0;
@@ -437,9 +421,9 @@ RotaJson taskOccurrences(const RotaJson &templates, const RotaJson &assignments,
                 }
                 const bool complete = !items.empty() && ticked == qint64(items.size());
                 const char *status = complete ? "completed" : (due < today ? "overdue" : "pending");
-                RotaJson submittedAt = state ? taskOptInstant(taskAt(*state, "submitted_at")) : RotaJson();
-                bool autoSubmitted = state && taskAt(*state, "auto_submitted").is_boolean()
-                                     && taskAt(*state, "auto_submitted").get<bool>();
+                RotaJson submittedAt = state ? taskOptInstant(memberOr(*state, "submitted_at")) : RotaJson();
+                bool autoSubmitted = state && memberOr(*state, "auto_submitted").is_boolean()
+                                     && memberOr(*state, "auto_submitted").get<bool>();
                 const QDateTime closeAt = taskCloseAt(taskAutoSubmitAt(due), state ? *state : RotaJson());
                 if (submittedAt.is_null() && now >= closeAt) {
                     submittedAt = taskInstant(closeAt);
@@ -448,7 +432,7 @@ RotaJson taskOccurrences(const RotaJson &templates, const RotaJson &assignments,
                 RotaJson row = RotaJson::object();
                 row["id"] = key.id().toStdString();
                 row["task_template_id"] = templateId.toStdString();
-                row["task_name"] = taskAt(t, "name");
+                row["task_name"] = memberOr(t, "name");
                 row["due_at"] = taskInstant(ukWallClockToUtc(UkWallClock::at(due, QTime(0, 0))));
                 row["total_items"] = items.size();
                 row["ticked_items"] = ticked;
@@ -457,9 +441,9 @@ RotaJson taskOccurrences(const RotaJson &templates, const RotaJson &assignments,
                 row["site_name"] = siteId.isEmpty() || !sites.contains(siteId)
                                        ? RotaJson()
                                        : RotaJson(sites.value(siteId).toStdString());
-                row["completed_at"] = state ? taskOptInstant(taskAt(*state, "completed_at")) : RotaJson();
+                row["completed_at"] = state ? taskOptInstant(memberOr(*state, "completed_at")) : RotaJson();
                 row["submitted_at"] = submittedAt;
-                row["submitted_by_name"] = state && !autoSubmitted ? taskAt(*state, "submitted_by_name") : RotaJson();
+                row["submitted_by_name"] = state && !autoSubmitted ? memberOr(*state, "submitted_by_name") : RotaJson();
                 row["auto_submitted"] = autoSubmitted;
                 row["items"] = std::move(itemRows);
                 rows.push_back({due, qsizetype(rows.size()), std::move(row)});
@@ -496,12 +480,12 @@ void taskTickOccurrence(RotaServer &server, const StaffCaller &caller, const QSt
         values["completed_at"] = rotaNowText().toStdString();
     const RotaJson existing = store.list(caller.orgUid, taskWhere(kind, "occurrence_id", occurrenceId));
     if (!existing.empty()) {
-        store.set(caller.orgUid, taskText(existing[0], "id"), values);
+        store.set(caller.orgUid, textOf(existing[0], "id"), values);
         return;
     }
     const RotaJson created = store.create(caller, RotaJson{{"occurrence_id", occurrenceId.toStdString()},
                                                            {"task_template_id", key->templateId.toStdString()}});
-    store.set(caller.orgUid, taskText(created, "id"), values);
+    store.set(caller.orgUid, textOf(created, "id"), values);
 }
 
 QString taskRecordCompletion(RotaServer &server, const StaffCaller &caller, const RotaJson &completion)
@@ -538,21 +522,16 @@ void TaskRoutes::addRoutes(RouteTable &routes)
     m_server.registerKind(checklistCompletionKind());
     m_server.registerKind(taskOccurrenceStateKind());
     m_server.registerKind(recordReopenKind());
-    routes.add("GET", QStringLiteral("/admin/checklists/samples"), Access::Session,
-               [this](const RotaCall &call) { return samples(call); });
-    routes.add("POST", QStringLiteral("/admin/checklists/templates/from-sample"), Access::Session,
-               [this](const RotaCall &call) { return fromSample(call); });
-    routes.add("GET", QStringLiteral("/admin/checklists/completions"), Access::Session,
-               [this](const RotaCall &call) { return completions(call); });
-    routes.add("GET", QStringLiteral("/admin/tasks/occurrences"), Access::Session,
-               [this](const RotaCall &call) { return occurrences(call); });
-    routes.add(
-        "POST", QStringLiteral("/admin/checklists/completions/{completionId}/reopen"), Access::Admin,
-        [this](const RotaCall &call) { return reopenCompletion(call); }, &checklistCompletionKind());
-    routes.add("POST", QStringLiteral("/admin/tasks/occurrences/{occurrenceId}/reopen"), Access::Admin,
-               [this](const RotaCall &call) { return reopenOccurrence(call); });
-    routes.add("GET", QStringLiteral("/admin/record-reopens"), Access::Session,
-               [this](const RotaCall &call) { return reopens(call); });
+    routes.add("GET", QStringLiteral("/admin/checklists/samples"), Access::Session, this, &TaskRoutes::samples);
+    routes.add("POST", QStringLiteral("/admin/checklists/templates/from-sample"), Access::Session, this,
+               &TaskRoutes::fromSample);
+    routes.add("GET", QStringLiteral("/admin/checklists/completions"), Access::Session, this, &TaskRoutes::completions);
+    routes.add("GET", QStringLiteral("/admin/tasks/occurrences"), Access::Session, this, &TaskRoutes::occurrences);
+    routes.add("POST", QStringLiteral("/admin/checklists/completions/{completionId}/reopen"), Access::Admin, this,
+               &TaskRoutes::reopenCompletion, &checklistCompletionKind());
+    routes.add("POST", QStringLiteral("/admin/tasks/occurrences/{occurrenceId}/reopen"), Access::Admin, this,
+               &TaskRoutes::reopenOccurrence);
+    routes.add("GET", QStringLiteral("/admin/record-reopens"), Access::Session, this, &TaskRoutes::reopens);
 }
 
 RotaJson TaskRoutes::withNextDue(const RotaJson &t) const
@@ -615,7 +594,7 @@ HttpResponse TaskRoutes::deleteTemplate(const RotaCall &call, bool tasks)
         for (const auto &[dependant, field] : dependants) {
             RecordStore store(db, *dependant);
             for (const RotaJson &row : store.list(org, taskWhere(*dependant, field, id)))
-                store.remove(org, taskText(row, "id"));
+                store.remove(org, textOf(row, "id"));
         }
     });
     if (!found)
@@ -631,7 +610,7 @@ HttpResponse TaskRoutes::createAssignment(const RotaCall &call, bool tasks)
         careRequireRecord(m_server, tasks ? taskTemplateKind() : checklistTemplateKind(), call.caller.orgUid,
                           QString::fromStdString(it->get<std::string>()), templateKey);
     // An assignment names a shift pattern, a client, or both.
-    if (taskAt(body, "shift_pattern_id").is_null() && taskAt(body, "site_id").is_null())
+    if (memberOr(body, "shift_pattern_id").is_null() && memberOr(body, "site_id").is_null())
         careRefuseField("shift_pattern_id", QStringLiteral("Choose a shift type, a client, or both."));
     if (const auto it = body.find("site_id"); it != body.end() && it->is_string())
         careRequireClient(m_server, call.caller.orgUid, QString::fromStdString(it->get<std::string>()), "site_id");
@@ -668,7 +647,7 @@ HttpResponse TaskRoutes::fromSample(const RotaCall &call)
         items.push_back(item);
     RecordStore store(m_server.store().database(), checklistTemplateKind());
     RotaJson record = store.create(call.caller, RotaJson{{"name", sample->name}, {"items", items}});
-    store.set(call.caller.orgUid, taskText(record, "id"), RotaJson{{"source_sample_key", sample->key}});
+    store.set(call.caller.orgUid, textOf(record, "id"), RotaJson{{"source_sample_key", sample->key}});
     record["source_sample_key"] = sample->key;
     return HttpResponse::json(201, record);
 }
@@ -702,8 +681,8 @@ HttpResponse TaskRoutes::completions(const RotaCall &call)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     RotaJson out = RotaJson::array();
     for (RotaJson row : RecordStore(m_server.store().database(), checklistCompletionKind()).list(call.caller.orgUid)) {
-        const auto starts = wire::parseIsoDateTime(taskText(row, "shift_starts_at"));
-        const auto ends = wire::parseIsoDateTime(taskText(row, "shift_ends_at"));
+        const auto starts = wire::parseIsoDateTime(textOf(row, "shift_starts_at"));
+        const auto ends = wire::parseIsoDateTime(textOf(row, "shift_ends_at"));
         if (!starts || !ends)
             continue;
         const QDate day = ukWallClockOf(*starts).date();
@@ -714,12 +693,12 @@ HttpResponse TaskRoutes::completions(const RotaCall &call)
         for (const RotaJson &item : row["items"]) {
             if (!item.is_object())
                 continue;
-            const bool on = taskAt(item, "ticked").is_boolean() && item["ticked"].get<bool>();
+            const bool on = memberOr(item, "ticked").is_boolean() && item["ticked"].get<bool>();
             ticked += on ? 1 : 0;
             items.push_back(RotaJson{{"index", items.size()},
-                                     {"text", taskAt(item, "text")},
+                                     {"text", memberOr(item, "text")},
                                      {"ticked", on},
-                                     {"ticked_at", taskOptInstant(taskAt(item, "ticked_at"))}});
+                                     {"ticked_at", taskOptInstant(memberOr(item, "ticked_at"))}});
         }
         row["items"] = items;
         const bool complete = !row["items"].empty() && ticked == qint64(row["items"].size());
@@ -812,7 +791,7 @@ HttpResponse TaskRoutes::reopenCompletion(const RotaCall &call)
     const QString reason = taskReason(call);
     RotaJson previousAt = (*row)["submitted_at"];
     RotaJson previousBy = (*row)["submitted_by_name"];
-    const auto ends = wire::parseIsoDateTime(taskText(*row, "shift_ends_at"));
+    const auto ends = wire::parseIsoDateTime(textOf(*row, "shift_ends_at"));
     if (previousAt.is_null() && ends) {
         const QDateTime closeAt = taskCloseAt(ends->addSecs(2 * 3600), *row);
         if (QDateTime::currentDateTimeUtc() >= closeAt)
@@ -864,12 +843,11 @@ HttpResponse TaskRoutes::reopenOccurrence(const RotaCall &call)
     db.transaction([&] {
         QString stateId;
         if (!stateRows.empty())
-            stateId = taskText(stateRows[0], "id");
+            stateId = textOf(stateRows[0], "id");
         else
-            stateId =
-                taskText(states.create(call.caller, RotaJson{{"occurrence_id", id.toStdString()},
-                                                             {"task_template_id", key->templateId.toStdString()}}),
-                         "id");
+            stateId = textOf(states.create(call.caller, RotaJson{{"occurrence_id", id.toStdString()},
+                                                                 {"task_template_id", key->templateId.toStdString()}}),
+                             "id");
         states.set(org, stateId,
                    RotaJson{{"submitted_at", nullptr},
                             {"submitted_by_name", nullptr},

@@ -3,10 +3,12 @@
 #include "app/models/compliance/compliance_record_model.h"
 #include "app/services/core/compliance_status.h"
 #include "server/rota/compliance/compliance_store.h"
+#include "server/rota/care/care_support.h"
 #include "server/rota/care/document_routes.h"
 #include "server/rota/shift_changes/evidence_register_routes.h"
 #include "server/rota/care/note_routes.h"
 #include "server/rota/compliance/notification_routes.h"
+#include "server/rota/organisation/care_regulators.h"
 #include "server/rota/organisation/organisation_routes.h"
 #include "server/rota/organisation/organisation_store.h"
 #include "server/rota/people/people_store.h"
@@ -50,20 +52,9 @@ constexpr const char *kNotAccredited =
 constexpr const char *kLeaveNotTakenOut =
     "Leave is not taken out here: days of leave count as days without work, and no hours are carried forward.";
 
-std::string complianceStd(const QString &text)
-{
-    return text.toStdString();
-}
-
 double complianceRound2(double value)
 {
     return std::round(value * 100.0) / 100.0;
-}
-
-QString complianceText(const RotaJson &record, const char *key)
-{
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
 QDate complianceToday()
@@ -109,7 +100,7 @@ CompliancePeriod compliancePeriod(const HttpRequest &request)
 
 bool complianceInPeriod(const RotaJson &record, const char *instantKey, const CompliancePeriod &p)
 {
-    const QString at = complianceText(record, instantKey);
+    const QString at = textOf(record, instantKey);
     return !at.isEmpty() && at >= p.startsAt && at < p.endsAt;
 }
 
@@ -130,8 +121,8 @@ ComplianceStaffList complianceStaff(SqlDatabase &db, const QString &orgUid)
 {
     ComplianceStaffList out;
     for (const RotaJson &s : PeopleStore(db).listStaff(orgUid)) {
-        const QString id = complianceText(s, "id");
-        out.byId.insert(id, {complianceText(s, "full_name"), complianceText(s, "employment_type")});
+        const QString id = textOf(s, "id");
+        out.byId.insert(id, {textOf(s, "full_name"), textOf(s, "employment_type")});
         out.ordered << id;
     }
     std::stable_sort(out.ordered.begin(), out.ordered.end(), [&](const QString &a, const QString &b) {
@@ -187,9 +178,9 @@ RotaJson wtrReportOf(RotaServer &server, const QString &orgUid)
             rationale += QStringLiteral(" Over the limit, but not a breach: a signed opt-out stands.");
         rationale += QLatin1Char(' ') + QString::fromLatin1(kLeaveNotTakenOut);
         const ComplianceStaff person = staff.byId.value(w.staffId);
-        rows.push_back(RotaJson{{"staff_id", complianceStd(w.staffId)},
-                                {"full_name", complianceStd(person.fullName)},
-                                {"employment_type", complianceStd(person.employmentType)},
+        rows.push_back(RotaJson{{"staff_id", stdText(w.staffId)},
+                                {"full_name", stdText(person.fullName)},
+                                {"employment_type", stdText(person.employmentType)},
                                 {"average_weekly_hours", average},
                                 {"total_working_hours", total},
                                 {"carried_forward_hours", 0},
@@ -197,14 +188,14 @@ RotaJson wtrReportOf(RotaServer &server, const QString &orgUid)
                                 {"limit_hours", kWtrWeeklyLimitHours},
                                 {"breach", breach},
                                 {"opted_out", optedOut},
-                                {"rationale", complianceStd(rationale)},
+                                {"rationale", stdText(rationale)},
                                 {"unmeasured_shifts", 0}});
     }
     return RotaJson{
         {"as_of", rotaTodayUk().toStdString()},
         {"reference_period_weeks", window.weeks},
-        {"period_start", complianceStd(from)},
-        {"period_end", complianceStd(to)},
+        {"period_start", stdText(from)},
+        {"period_end", stdText(to)},
         {"breach_count", breaches},
         {"staff", std::move(rows)},
         {"caveats", {{"scheduled_not_actual", kScheduledCaveat}, {"single_employer", kSingleEmployerCaveat}}},
@@ -214,30 +205,14 @@ RotaJson wtrReportOf(RotaServer &server, const QString &orgUid)
 RotaJson optOutEntry(const RotaJson &record, const ComplianceStaff &person)
 {
     return RotaJson{{"staff_id", record["staff_id"]},
-                    {"full_name", complianceStd(person.fullName)},
-                    {"employment_type", complianceStd(person.employmentType)},
+                    {"full_name", stdText(person.fullName)},
+                    {"employment_type", stdText(person.employmentType)},
                     {"wtr_opt_out", record["wtr_opt_out"] == true},
                     {"wtr_opt_out_date", record["wtr_opt_out_date"]},
                     {"wtr_opt_out_end_date", record["wtr_opt_out_end_date"]}};
 }
 
 // --- Schedule 3 ---
-
-struct CareRegulator
-{
-    const char *key;
-    const char *name;
-    const char *nation;
-    bool schedule3Applies;
-};
-
-// The care regulators an organisation may name; Schedule 3 is English law.
-constexpr CareRegulator kCareRegulators[] = {
-    {"cqc", "Care Quality Commission", "England", true},
-    {"care_inspectorate", "Care Inspectorate", "Scotland", false},
-    {"ciw", "Care Inspectorate Wales", "Wales", false},
-    {"rqia", "Regulation and Quality Improvement Authority", "Northern Ireland", false},
-};
 
 struct Schedule3Item
 {
@@ -323,7 +298,7 @@ RotaJson cancellationCounts(const QList<CancellationRow> &cancellations, qint64 
 {
     RotaJson counts = {{"cancelled", 0}, {"curtailed", 0}, {"moved", 0}};
     for (const CancellationRow &c : cancellations)
-        complianceCount(counts, complianceStd(c.kind));
+        complianceCount(counts, stdText(c.kind));
     if (total)
         *total = cancellations.size();
     return counts;
@@ -387,7 +362,7 @@ HttpResponse complianceDashboard(RotaServer &server, const RotaCall &call)
     qint64 qualifying = 0;
     QSet<QString> seen;
     for (const RotaJson &assessment : ShiftChangeStore(db).assessments(org)) {
-        const QString staffId = complianceText(assessment, "staff_id");
+        const QString staffId = textOf(assessment, "staff_id");
         if (seen.contains(staffId))
             continue;
         seen.insert(staffId);
@@ -395,7 +370,7 @@ HttpResponse complianceDashboard(RotaServer &server, const RotaCall &call)
     }
     RotaJson retention = RotaJson::array();
     for (const RetentionCount &row : ComplianceStore(db).retentionCounts(org))
-        retention.push_back({{"table", complianceStd(row.table)},
+        retention.push_back({{"table", stdText(row.table)},
                              {"row_count", row.rowCount},
                              {"earliest_record_at", jsonText(row.earliest)}});
     const RotaJson settings = complianceSettingsOf(server, org);
@@ -460,8 +435,8 @@ HttpResponse complianceSetOptOut(RotaServer &server, const RotaCall &call)
         careRefuseField("end_date", QStringLiteral("An opt-out that stands has no end date; send the end date with "
                                                    "its withdrawal."));
     const RotaJson record = ComplianceStore(db).setOptOut(call.caller, staffId, optedOut, signedOn, endsOn);
-    return HttpResponse::json(
-        200, optOutEntry(record, {complianceText(*person, "full_name"), complianceText(*person, "employment_type")}));
+    return HttpResponse::json(200,
+                              optOutEntry(record, {textOf(*person, "full_name"), textOf(*person, "employment_type")}));
 }
 
 HttpResponse complianceSchedule3(RotaServer &server, const RotaCall &call)
@@ -469,10 +444,10 @@ HttpResponse complianceSchedule3(RotaServer &server, const RotaCall &call)
     const QString &org = call.caller.orgUid;
     SqlDatabase &db = server.store().database();
     const RotaJson profile = organisationProfile(server, org);
-    const QString sector = complianceText(profile, "sector");
-    const QString regulatorKey = complianceText(profile, "care_regulator");
+    const QString sector = textOf(profile, "sector");
+    const QString regulatorKey = textOf(profile, "care_regulator");
     const CareRegulator *regulator = nullptr;
-    for (const CareRegulator &r : kCareRegulators)
+    for (const CareRegulator &r : careRegulators())
         if (regulatorKey == QLatin1String(r.key))
             regulator = &r;
 
@@ -507,12 +482,11 @@ HttpResponse complianceSchedule3(RotaServer &server, const RotaCall &call)
         // Evidence on file per staff member: live documents filed against them, and their compliance records.
         QHash<QString, QList<std::pair<QString, QString>>> documents; // staff id -> (doc type, id)
         for (const RotaJson &d : RecordStore(db, documentKind()).list(org))
-            if (complianceText(d, "owner_type") == QLatin1String("staff") && d["deleted_at"].is_null())
-                documents[complianceText(d, "owner_id")].append(
-                    {complianceText(d, "doc_type"), complianceText(d, "id")});
+            if (textOf(d, "owner_type") == QLatin1String("staff") && d["deleted_at"].is_null())
+                documents[textOf(d, "owner_id")].append({textOf(d, "doc_type"), textOf(d, "id")});
         QHash<QString, QList<std::pair<QString, QString>>> records; // staff id -> (type, id)
         for (const RotaJson &r : RecordStore(db, complianceRecordKind()).list(org))
-            records[complianceText(r, "staff_id")].append({complianceText(r, "type"), complianceText(r, "id")});
+            records[textOf(r, "staff_id")].append({textOf(r, "type"), textOf(r, "id")});
         for (const QString &id : staff.ordered) {
             RotaJson items = RotaJson::array(), missing = RotaJson::array();
             qint64 satisfied = 0;
@@ -520,11 +494,11 @@ HttpResponse complianceSchedule3(RotaServer &server, const RotaCall &call)
                 RotaJson docIds = RotaJson::array(), recordIds = RotaJson::array();
                 for (const auto &[type, docId] : documents.value(id))
                     if (type == QLatin1String(item.docType))
-                        docIds.push_back(complianceStd(docId));
+                        docIds.push_back(stdText(docId));
                 if (item.recordType)
                     for (const auto &[type, recordId] : records.value(id))
                         if (type == QLatin1String(item.recordType))
-                            recordIds.push_back(complianceStd(recordId));
+                            recordIds.push_back(stdText(recordId));
                 const bool ok = !docIds.empty() || !recordIds.empty();
                 satisfied += ok ? 1 : 0;
                 if (!ok) {
@@ -542,8 +516,8 @@ HttpResponse complianceSchedule3(RotaServer &server, const RotaCall &call)
             }
             const bool isComplete = missing.empty();
             complete += isComplete ? 1 : 0;
-            rows.push_back({{"staff_id", complianceStd(id)},
-                            {"full_name", complianceStd(staff.byId.value(id).fullName)},
+            rows.push_back({{"staff_id", stdText(id)},
+                            {"full_name", stdText(staff.byId.value(id).fullName)},
                             {"items", std::move(items)},
                             {"satisfied_count", satisfied},
                             {"missing_items", std::move(missing)},
@@ -571,27 +545,27 @@ HttpResponse complianceCqcReport(RotaServer &server, const RotaCall &call)
 
     RotaJson records = RotaJson::array(), byStatus = RotaJson::object(), byType = RotaJson::object();
     for (const RotaJson &r : RecordStore(db, complianceRecordKind()).list(org)) {
-        const QString expiry = complianceText(r, "expiry_date");
+        const QString expiry = textOf(r, "expiry_date");
         std::optional<QDateTime> expiryAt;
         if (!expiry.isEmpty())
             expiryAt = QDateTime(QDate::fromString(expiry, Qt::ISODate), QTime(0, 0));
-        const ComplianceRecordModel model({.id = complianceText(r, "id"),
-                                           .staffId = complianceText(r, "staff_id"),
-                                           .type = ComplianceRecordType::fromWire(complianceText(r, "type")),
-                                           .name = complianceText(r, "name"),
+        const ComplianceRecordModel model({.id = textOf(r, "id"),
+                                           .staffId = textOf(r, "staff_id"),
+                                           .type = ComplianceRecordType::fromWire(textOf(r, "type")),
+                                           .name = textOf(r, "name"),
                                            .expiryDate = expiryAt});
         const std::string status = complianceStatusKey(ComplianceStatus::computeStatus(today, model));
         const auto person = staff.byId.find(model.staffId());
         records.push_back(
             {{"id", r["id"]},
              {"staff_id", r["staff_id"]},
-             {"staff_name", person != staff.byId.end() ? RotaJson(complianceStd(person->fullName)) : RotaJson(nullptr)},
+             {"staff_name", person != staff.byId.end() ? RotaJson(stdText(person->fullName)) : RotaJson(nullptr)},
              {"type", r["type"]},
              {"name", r["name"]},
              {"expiry_date", r["expiry_date"]},
              {"status", status}});
         complianceCount(byStatus, status);
-        complianceCount(byType, complianceStd(model.type().wire()));
+        complianceCount(byType, stdText(model.type().wire()));
     }
 
     RotaShiftStore shifts(db);
@@ -607,14 +581,14 @@ HttpResponse complianceCqcReport(RotaServer &server, const RotaCall &call)
     qint64 notes = 0;
     for (const RotaJson &note : RecordStore(db, handoverNoteKind()).list(org))
         if (note["is_deleted"] != true && complianceInPeriod(note, "created_at", period)) {
-            complianceCount(notesByType, complianceStd(complianceText(note, "note_type")));
+            complianceCount(notesByType, stdText(textOf(note, "note_type")));
             ++notes;
         }
 
     const RotaJson settings = complianceSettingsOf(server, org);
-    const std::string from = complianceStd(period.fromText), to = complianceStd(period.toText);
+    const std::string from = stdText(period.fromText), to = stdText(period.toText);
     RotaJson out = RotaJson::object();
-    out["organisation_id"] = complianceStd(org);
+    out["organisation_id"] = stdText(org);
     out["from_date"] = from;
     out["to_date"] = to;
     out["generated_at"] = rotaNowText().toStdString();
@@ -669,9 +643,9 @@ HttpResponse complianceInspectionPack(RotaServer &server, const RotaCall &call)
     for (const RotaJson &r : periodRows(db, dutyOfCandourKind(), org, "identified_at", period))
         candour.push_back(packCandourRow(r));
     RotaJson out = RotaJson::object();
-    out["organisation_id"] = complianceStd(org);
-    out["from_date"] = complianceStd(period.fromText);
-    out["to_date"] = complianceStd(period.toText);
+    out["organisation_id"] = stdText(org);
+    out["from_date"] = stdText(period.fromText);
+    out["to_date"] = stdText(period.toText);
     out["offer_ledger"] = std::move(offers);
     out["cancellation_register"] = std::move(cancellations);
     out["guaranteed_hours_assessments"] =
@@ -693,18 +667,18 @@ HttpResponse complianceFairWorkAgencyPack(RotaServer &server, const RotaCall &ca
     const ComplianceStaffList staff = complianceStaff(db, org);
     const auto nameOf = [&](const QString &id) {
         const auto it = staff.byId.find(id);
-        return it != staff.byId.end() ? RotaJson(complianceStd(it->fullName)) : RotaJson(nullptr);
+        return it != staff.byId.end() ? RotaJson(stdText(it->fullName)) : RotaJson(nullptr);
     };
 
     // Checks made by the end of the period and not withdrawn before it began.
     RotaJson checks = RotaJson::array();
     for (const RotaJson &c : RecordStore(db, rightToWorkCheckKind()).list(org)) {
-        const QString checkedOn = complianceText(c, "checked_on"), withdrawnAt = complianceText(c, "withdrawn_at");
+        const QString checkedOn = textOf(c, "checked_on"), withdrawnAt = textOf(c, "withdrawn_at");
         if (checkedOn.isEmpty() || checkedOn > period.toText
             || (!withdrawnAt.isEmpty() && withdrawnAt < period.startsAt))
             continue;
         checks.push_back({{"staff_id", c["staff_id"]},
-                          {"staff_name", nameOf(complianceText(c, "staff_id"))},
+                          {"staff_name", nameOf(textOf(c, "staff_id"))},
                           {"checked_on", c["checked_on"]},
                           {"check_type", c["check_type"]},
                           {"permission_type", c["permission_type"]},
@@ -718,11 +692,10 @@ HttpResponse complianceFairWorkAgencyPack(RotaServer &server, const RotaCall &ca
         const auto it = held.find(id);
         if (it == held.end())
             continue;
-        const QString signedOn = complianceText(*it, "wtr_opt_out_date"),
-                      endsOn = complianceText(*it, "wtr_opt_out_end_date");
+        const QString signedOn = textOf(*it, "wtr_opt_out_date"), endsOn = textOf(*it, "wtr_opt_out_end_date");
         if ((!signedOn.isEmpty() && signedOn > period.toText) || (!endsOn.isEmpty() && endsOn < period.fromText))
             continue;
-        optOuts.push_back({{"staff_id", complianceStd(id)},
+        optOuts.push_back({{"staff_id", stdText(id)},
                            {"staff_name", nameOf(id)},
                            {"opted_out", (*it)["wtr_opt_out"] == true},
                            {"opt_out_date", (*it)["wtr_opt_out_date"]},
@@ -731,9 +704,9 @@ HttpResponse complianceFairWorkAgencyPack(RotaServer &server, const RotaCall &ca
     RotaJson offers;
     RotaJson cancellations = packRegisterRows(db, org, period, &offers);
     RotaJson out = RotaJson::object();
-    out["organisation_id"] = complianceStd(org);
-    out["from_date"] = complianceStd(period.fromText);
-    out["to_date"] = complianceStd(period.toText);
+    out["organisation_id"] = stdText(org);
+    out["from_date"] = stdText(period.fromText);
+    out["to_date"] = stdText(period.toText);
     out["annual_leave_records"] = RotaJson::array();
     out["right_to_work_checks"] = std::move(checks);
     out["working_time_opt_outs"] = std::move(optOuts);
@@ -755,8 +728,7 @@ void addComplianceRoutes(RouteTable &routes, RotaServer &server)
     RotaServer *s = &server;
     const auto route = [&](const char *verb, const char *path,
                            HttpResponse (*handler)(RotaServer &, const RotaCall &)) {
-        routes.add(verb, QString::fromLatin1(path), Access::Session,
-                   [s, handler](const RotaCall &call) { return handler(*s, call); });
+        routes.add(verb, QString::fromLatin1(path), Access::Session, s, handler);
     };
     route("GET", "/admin/compliance/dashboard", &complianceDashboard);
     route("GET", "/admin/compliance/cqc-report", &complianceCqcReport);

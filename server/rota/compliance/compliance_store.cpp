@@ -16,11 +16,6 @@ namespace backend::rota {
 
 namespace {
 
-RecordField complianceServerField(const char *key, FieldType type, qsizetype maxLength = 200)
-{
-    return {.key = key, .type = type, .write = FieldWrite::Server, .maxLength = maxLength};
-}
-
 // The evidence tables the dashboard reports on, each with the column that dates its rows.
 struct EvidenceTable
 {
@@ -79,13 +74,12 @@ const RecordKind &ComplianceStore::optOutKind()
     static const RecordKind kind{
         .table = "wtr_opt_outs",
         .notFound = "Opt-out not found.",
-        .fields = {complianceServerField("staff_id", FieldType::Text),
-                   complianceServerField("wtr_opt_out", FieldType::Flag),
-                   complianceServerField("wtr_opt_out_date", FieldType::Date),
-                   complianceServerField("wtr_opt_out_end_date", FieldType::Date),
-                   complianceServerField("recorded_by_office_staff_id", FieldType::Text),
-                   complianceServerField("created_at", FieldType::Instant),
-                   complianceServerField("updated_at", FieldType::Instant)},
+        .fields = {RecordField::server("staff_id", FieldType::Text, 200),
+                   RecordField::server("wtr_opt_out", FieldType::Flag),
+                   RecordField::server("wtr_opt_out_date", FieldType::Date),
+                   RecordField::server("wtr_opt_out_end_date", FieldType::Date),
+                   RecordField::server("recorded_by_office_staff_id", FieldType::Text),
+                   RecordField::stamp("created_at"), RecordField::stamp("updated_at")},
         .filters = {{"staff_id", "staff_id"}},
     };
     return kind;
@@ -96,16 +90,16 @@ const RecordKind &ComplianceStore::policyDocumentKind()
     static const RecordKind kind{
         .table = "policy_documents",
         .notFound = "Policy document not found.",
-        .fields = {complianceServerField("version", FieldType::Integer),
-                   complianceServerField("template_version", FieldType::Integer),
-                   complianceServerField("content", FieldType::Text, 200'000),
-                   complianceServerField("content_sha256", FieldType::Text),
-                   complianceServerField("adopted_at", FieldType::Instant),
-                   complianceServerField("adopted_by_name", FieldType::Text),
-                   complianceServerField("adopted_by_role", FieldType::Text),
-                   complianceServerField("adopted_by_office_staff_id", FieldType::Text),
-                   complianceServerField("review_due_on", FieldType::Date),
-                   complianceServerField("superseded_at", FieldType::Instant)},
+        .fields = {RecordField::server("version", FieldType::Integer),
+                   RecordField::server("template_version", FieldType::Integer),
+                   RecordField::server("content", FieldType::Text, 200'000),
+                   RecordField::server("content_sha256", FieldType::Text),
+                   RecordField::server("adopted_at", FieldType::Instant),
+                   RecordField::server("adopted_by_name", FieldType::Text),
+                   RecordField::server("adopted_by_role", FieldType::Text),
+                   RecordField::server("adopted_by_office_staff_id", FieldType::Text),
+                   RecordField::server("review_due_on", FieldType::Date),
+                   RecordField::server("superseded_at", FieldType::Instant)},
         .order = {{"version", true}},
     };
     return kind;

@@ -33,12 +33,6 @@ QString policyBlank(const char *what)
     return QStringLiteral("[TO BE COMPLETED: %1]").arg(QLatin1String(what));
 }
 
-QString policyText(const RotaJson &record, const char *key)
-{
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 QString policyOr(const QString &value, const char *what)
 {
     return value.trimmed().isEmpty() ? policyBlank(what) : value.trimmed();
@@ -70,14 +64,14 @@ HeldRecords heldRecords(RotaServer &server, const QString &orgUid)
         held.notes += note["is_deleted"] == true ? 0 : 1;
     for (const RotaJson &record : RecordStore(db, complianceRecordKind()).list(orgUid)) {
         ++held.complianceRecords;
-        held.dbsRecords += policyText(record, "type") == QLatin1String("dbs") ? 1 : 0;
+        held.dbsRecords += textOf(record, "type") == QLatin1String("dbs") ? 1 : 0;
     }
     held.rightToWorkChecks = static_cast<qint64>(RecordStore(db, rightToWorkCheckKind()).list(orgUid).size());
     for (const RotaJson &document : RecordStore(db, documentKind()).list(orgUid)) {
         if (!document["deleted_at"].is_null())
             continue;
         ++held.documents;
-        const QString type = policyText(document, "doc_type");
+        const QString type = textOf(document, "doc_type");
         held.healthDocuments += type == QLatin1String("health_declaration") ? 1 : 0;
         held.dbsRecords += type == QLatin1String("dbs_certificate") ? 1 : 0;
     }
@@ -99,15 +93,15 @@ QStringList specialCategories(const HeldRecords &held)
 
 QString policyDraftContent(const RotaJson &profile, const HeldRecords &held)
 {
-    const QString name = policyOr(policyText(profile, "name"), "the organisation's name");
+    const QString name = policyOr(textOf(profile, "name"), "the organisation's name");
     QStringList categories = specialCategories(held);
     const QString categoryText =
         categories.isEmpty() ? QStringLiteral("None is held on this server at present.") : categories.join(u"; ");
     QStringList lines;
     lines << QStringLiteral("Appropriate policy document") << QString() << QStringLiteral("Organisation: %1").arg(name)
-          << QStringLiteral("Address: %1").arg(policyOr(policyText(profile, "address"), "the organisation's address"))
+          << QStringLiteral("Address: %1").arg(policyOr(textOf(profile, "address"), "the organisation's address"))
           << QStringLiteral("Contact: %1")
-                 .arg(policyOr(policyText(profile, "contact_email"), "the data protection contact's e-mail address"))
+                 .arg(policyOr(textOf(profile, "contact_email"), "the data protection contact's e-mail address"))
           << QStringLiteral("Person responsible for data protection: %1")
                  .arg(policyBlank("name and role of the person responsible"))
           << QString() << QStringLiteral("1. What this document covers")
@@ -148,7 +142,7 @@ QString policyDraftContent(const RotaJson &profile, const HeldRecords &held)
 RotaJson policyOut(const RotaJson &record)
 {
     RotaJson out = record;
-    const QString due = policyText(record, "review_due_on");
+    const QString due = textOf(record, "review_due_on");
     out["review_overdue"] = !due.isEmpty() && due < rotaTodayUk();
     return out;
 }
@@ -266,7 +260,7 @@ HttpResponse dpDpiaFacts(RotaServer &server, const RotaCall &call)
                                  "Protection Act 2018.");
     else if (policyOut(*inForce)["review_overdue"] == true)
         warning = QStringLiteral("The appropriate policy document in force was due for review on %1.")
-                      .arg(policyText(*inForce, "review_due_on"));
+                      .arg(textOf(*inForce, "review_due_on"));
 
     RotaJson categories = RotaJson::array();
     for (const QString &category : specialCategories(held))
@@ -274,7 +268,7 @@ HttpResponse dpDpiaFacts(RotaServer &server, const RotaCall &call)
     const char *unknown = "Not recorded on this server: the organisation must state this itself.";
     RotaJson out = RotaJson::object();
     out["organisation_id"] = org.toStdString();
-    out["organisation_name"] = policyText(profile, "name").toStdString();
+    out["organisation_name"] = textOf(profile, "name").toStdString();
     out["as_of"] = rotaNowText().toStdString();
     out["who_is_responsible"] = unknown;
     out["lawful_basis_article_6"] = unknown;
@@ -296,8 +290,7 @@ void addDataProtectionRoutes(RouteTable &routes, RotaServer &server)
     RotaServer *s = &server;
     const auto route = [&](const char *verb, const char *path,
                            HttpResponse (*handler)(RotaServer &, const RotaCall &)) {
-        routes.add(verb, QString::fromLatin1(path), Access::Admin,
-                   [s, handler](const RotaCall &call) { return handler(*s, call); });
+        routes.add(verb, QString::fromLatin1(path), Access::Admin, s, handler);
     };
     route("GET", "/admin/data-protection/policy-document", &dpPolicyHistory);
     route("POST", "/admin/data-protection/policy-document", &dpAdoptPolicy);

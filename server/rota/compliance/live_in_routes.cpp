@@ -30,10 +30,9 @@ void LiveInRoutes::addRoutes(RouteTable &routes)
     addRecordRoutes(
         routes, m_server, LiveInStore::agreementKind(), staffBase, "agreementId", Access::Session, List,
         {.param = "employeeId", .field = "staff_id", .exists = liveInStaffExists, .notFound = liveInStaffNotFound});
-    routes.add("POST", staffBase, Access::Session, [this](const RotaCall &c) { return create(c); });
+    routes.add("POST", staffBase, Access::Session, this, &LiveInRoutes::create);
     const QString base = QStringLiteral("/admin/live-in-agreements");
-    routes.add("GET", base + QStringLiteral("/daily-minutes"), Access::Session,
-               [this](const RotaCall &c) { return dailyMinutes(c); });
+    routes.add("GET", base + QStringLiteral("/daily-minutes"), Access::Session, this, &LiveInRoutes::dailyMinutes);
     addRecordRoutes(routes, m_server, LiveInStore::agreementKind(), base, "agreementId", Access::Session, Patch);
 }
 

@@ -11,12 +11,6 @@ namespace backend::rota {
 
 namespace {
 
-QString liveInText(const RotaJson &record, const char *key)
-{
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 // The agreed minutes and the order of the dates ("yyyy-MM-dd" texts compare as dates).
 void liveInCheck(const RotaJson &, RotaJson &record, const RotaJson *)
 {
@@ -24,9 +18,9 @@ void liveInCheck(const RotaJson &, RotaJson &record, const RotaJson *)
     if (minutes < 1 || minutes > 1440)
         throw RotaRefusal(422,
                           QStringLiteral("\"agreed_daily_minutes\" must be a whole number of minutes from 1 to 1440."));
-    const QString agreedOn = liveInText(record, "agreed_on");
-    const QString from = liveInText(record, "effective_from");
-    const QString to = liveInText(record, "effective_to");
+    const QString agreedOn = textOf(record, "agreed_on");
+    const QString from = textOf(record, "effective_from");
+    const QString to = textOf(record, "effective_to");
     if (from < agreedOn)
         throw RotaRefusal(422,
                           QStringLiteral("An agreement cannot take effect before it was made. A daily average "
@@ -42,7 +36,7 @@ const RecordKind &LiveInStore::agreementKind()
     static const RecordKind kind{
         .table = "live_in_agreements",
         .notFound = "Live-in agreement not found.",
-        .fields = {{.key = "staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
+        .fields = {RecordField::server("staff_id"),
                    {.key = "agreed_daily_minutes",
                     .type = FieldType::Integer,
                     .required = true,
@@ -60,9 +54,9 @@ const RecordKind &LiveInStore::agreementKind()
                     .write = FieldWrite::CreateOnly},
                    {.key = "effective_to", .type = FieldType::Date},
                    {.key = "notes", .type = FieldType::Text, .write = FieldWrite::CreateOnly},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server},
-                   {.key = "created_by", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+                   RecordField::stamp("created_at"),
+                   RecordField::server("created_by"),
+                   RecordField::stamp("updated_at")},
         .order = {{"effective_from", false}},
         .migrations =
             {{1,

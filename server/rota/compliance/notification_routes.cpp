@@ -222,7 +222,7 @@ const RecordKind &regulatoryNotificationKind()
     static const RecordKind kind{
         .table = "regulatory_notifications",
         .notFound = "Notification not found.",
-        .fields = {{.key = "staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
+        .fields = {RecordField::server("staff_id"),
                    {.key = "authority", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "notification_type", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "label", .type = FieldType::Text, .write = FieldWrite::Server},
@@ -237,9 +237,9 @@ const RecordKind &regulatoryNotificationKind()
                    {.key = "decision_reason", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "acknowledged_at", .type = FieldType::Instant, .write = FieldWrite::Server},
                    {.key = "retain_until", .type = FieldType::Date, .write = FieldWrite::Server},
-                   {.key = "created_by", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server},
-                   {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+                   RecordField::server("created_by"),
+                   RecordField::stamp("created_at"),
+                   RecordField::stamp("updated_at")},
         .order = {{"identified_at", true}},
     };
     return kind;
@@ -277,8 +277,8 @@ const RecordKind &dutyOfCandourKind()
              {.key = "follow_up_completed_at", .type = FieldType::Instant, .write = FieldWrite::Server},
              {.key = "notes", .type = FieldType::Text, .write = FieldWrite::Server},
              {.key = "retain_until", .type = FieldType::Date, .write = FieldWrite::Server},
-             {.key = "created_by", .type = FieldType::Text, .write = FieldWrite::Server},
-             {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+             RecordField::server("created_by"),
+             RecordField::stamp("created_at")},
         .order = {{"identified_at", true}},
     };
     return kind;
@@ -291,9 +291,7 @@ void NotificationRoutes::addRoutes(RouteTable &routes)
     const auto route = [&](const char *verb, const char *path,
                            HttpResponse (NotificationRoutes::*handler)(const RotaCall &),
                            const RecordKind *kind = nullptr) {
-        routes.add(
-            verb, QString::fromLatin1(path), Access::Session,
-            [this, handler](const RotaCall &call) { return (this->*handler)(call); }, kind);
+        routes.add(verb, QString::fromLatin1(path), Access::Session, this, handler, kind);
     };
     const RecordKind *notice = &regulatoryNotificationKind();
     const RecordKind *note = &handoverNoteKind();

@@ -48,17 +48,11 @@ const CredentialTypeRow *trainingCredentialType(const QString &key)
     return nullptr;
 }
 
-QString trainingText(const RotaJson &record, const char *key)
-{
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 // A later date before an earlier one is refused naming the later key.
 void trainingRequireOrder(const RotaJson &record, const char *earlier, const char *later, const char *message)
 {
-    const QString from = trainingText(record, earlier);
-    const QString to = trainingText(record, later);
+    const QString from = textOf(record, earlier);
+    const QString to = textOf(record, later);
     if (!from.isEmpty() && !to.isEmpty() && to < from)
         careRefuseField(later, QString::fromUtf8(message));
 }
@@ -76,8 +70,8 @@ const RecordKind &trainingKind()
              {.key = "end_date", .type = FieldType::Date},
              {.key = "location", .type = FieldType::Text, .nullable = false, .maxLength = 500, .fallback = "\"\""},
              {.key = "assigned_staff_ids", .type = FieldType::List, .nullable = false, .fallback = "[]"},
-             {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server},
-             {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+             RecordField::stamp("created_at"),
+             RecordField::stamp("updated_at")},
         .order = {{"date", true}},
         .check =
             [](const RotaJson &, RotaJson &record, const RotaJson *) {
@@ -111,8 +105,8 @@ const RecordKind &complianceRecordKind()
                    {.key = "issue_date", .type = FieldType::Date, .required = true, .nullable = false},
                    {.key = "expiry_date", .type = FieldType::Date},
                    {.key = "notes", .type = FieldType::Text, .nullable = false, .fallback = "\"\""},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server},
-                   {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+                   RecordField::stamp("created_at"),
+                   RecordField::stamp("updated_at")},
         .filters = {{"staff_id", "staff_id"}},
         .check =
             [](const RotaJson &, RotaJson &record, const RotaJson *) {
@@ -129,22 +123,19 @@ void TrainingRoutes::addRoutes(RouteTable &routes)
 {
     addRecordRoutes(routes, m_server, trainingKind(), QStringLiteral("/admin/trainings"), "trainingId", Access::Session,
                     List | Get | Delete);
-    routes.add("POST", QStringLiteral("/admin/trainings"), Access::Session,
-               [this](const RotaCall &call) { return createTraining(call); });
-    routes.add(
-        "PATCH", QStringLiteral("/admin/trainings/{trainingId}"), Access::Session,
-        [this](const RotaCall &call) { return patchTraining(call); }, &trainingKind());
+    routes.add("POST", QStringLiteral("/admin/trainings"), Access::Session, this, &TrainingRoutes::createTraining);
+    routes.add("PATCH", QStringLiteral("/admin/trainings/{trainingId}"), Access::Session, this,
+               &TrainingRoutes::patchTraining, &trainingKind());
     addRecordRoutes(routes, m_server, complianceRecordKind(), QStringLiteral("/admin/compliance-records"), "recordId",
                     Access::Session, List | Get | Delete);
-    routes.add("POST", QStringLiteral("/admin/compliance-records"), Access::Session,
-               [this](const RotaCall &call) { return createRecord(call); });
-    routes.add(
-        "PATCH", QStringLiteral("/admin/compliance-records/{recordId}"), Access::Session,
-        [this](const RotaCall &call) { return patchRecord(call); }, &complianceRecordKind());
-    routes.add("GET", QStringLiteral("/admin/credential-expiry"), Access::Session,
-               [this](const RotaCall &call) { return credentialExpiry(call); });
-    routes.add("GET", QStringLiteral("/admin/credential-types"), Access::Session,
-               [this](const RotaCall &call) { return credentialTypes(call); });
+    routes.add("POST", QStringLiteral("/admin/compliance-records"), Access::Session, this,
+               &TrainingRoutes::createRecord);
+    routes.add("PATCH", QStringLiteral("/admin/compliance-records/{recordId}"), Access::Session, this,
+               &TrainingRoutes::patchRecord, &complianceRecordKind());
+    routes.add("GET", QStringLiteral("/admin/credential-expiry"), Access::Session, this,
+               &TrainingRoutes::credentialExpiry);
+    routes.add("GET", QStringLiteral("/admin/credential-types"), Access::Session, this,
+               &TrainingRoutes::credentialTypes);
 }
 
 namespace {

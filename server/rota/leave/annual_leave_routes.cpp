@@ -25,12 +25,6 @@ namespace {
 
 constexpr int annualLeaveRetainYears = 6;
 
-QString annualLeaveText(const RotaJson &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 std::optional<double> annualLeaveNumber(const RotaJson &object, const char *key)
 {
     const auto it = object.find(key);
@@ -41,7 +35,7 @@ std::optional<double> annualLeaveNumber(const RotaJson &object, const char *key)
 
 QDate annualLeaveDay(const RotaJson &object, const char *key)
 {
-    return QDate::fromString(annualLeaveText(object, key), Qt::ISODate);
+    return QDate::fromString(textOf(object, key), Qt::ISODate);
 }
 
 double annualLeaveRound2(double value)
@@ -109,7 +103,7 @@ RotaJson annualLeaveSave(RotaServer &server, const StaffCaller &caller, const Ro
 {
     RecordStore store(server.store().database(), annualLeaveRecordKind());
     const RotaJson made = store.create(caller, RotaJson::object());
-    const QString id = annualLeaveText(made, "id");
+    const QString id = textOf(made, "id");
     store.set(caller.orgUid, id,
               {{"staff_id", record["staff_id"]},
                {"leave_year_start", record["leave_year_start"]},
@@ -178,12 +172,12 @@ HttpResponse correctAnnualLeaveRecord(RotaServer &server, const RotaCall &call)
             throw RotaRefusal(404, QString::fromLatin1(annualLeaveRecordKind().notFound));
         if (!(*before)["voided_at"].is_null())
             throw RotaRefusal(409, QStringLiteral("This record was withdrawn; it cannot be corrected."));
-        const QString staffId = annualLeaveText(*before, "staff_id");
+        const QString staffId = textOf(*before, "staff_id");
         if (!PeopleStore(server.store().database()).staff(call.caller.orgUid, staffId))
             throw RotaRefusal(409, QStringLiteral("The staff member of this record is no longer kept."));
         const RotaJson record =
-            composeAnnualLeaveRecord(server, call.caller.orgUid, staffId, annualLeaveText(*before, "leave_year_start"),
-                                     annualLeaveText(*before, "leave_year_end"));
+            composeAnnualLeaveRecord(server, call.caller.orgUid, staffId, textOf(*before, "leave_year_start"),
+                                     textOf(*before, "leave_year_end"));
         saved = annualLeaveSave(server, call.caller, record, id);
         RecordStore(server.store().database(), annualLeaveRecordKind())
             .set(call.caller.orgUid, id, {{"voided_at", rotaNowText().toStdString()}});
@@ -212,7 +206,7 @@ const RecordKind &annualLeaveRecordKind()
     static const RecordKind kind{
         .table = "annual_leave_records",
         .notFound = "Leave record not found.",
-        .fields = {{.key = "staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
+        .fields = {RecordField::server("staff_id"),
                    {.key = "leave_year_start", .type = FieldType::Date, .write = FieldWrite::Server},
                    {.key = "leave_year_end", .type = FieldType::Date, .write = FieldWrite::Server},
                    {.key = "computed_at", .type = FieldType::Instant, .write = FieldWrite::Server},
@@ -234,9 +228,9 @@ RotaJson composeAnnualLeaveRecord(RotaServer &server, const QString &orgUid, con
     const QDate yearStart = QDate::fromString(firstDay, Qt::ISODate);
     const QDate yearEnd = QDate::fromString(lastDay, Qt::ISODate);
     const double yearDays = double(yearStart.daysTo(yearEnd) + 1);
-    const bool inHours = annualLeaveText(profile, "holiday_unit") == QLatin1String("hours");
+    const bool inHours = textOf(profile, "holiday_unit") == QLatin1String("hours");
 
-    QString type = annualLeaveText(staff, "worker_leave_type");
+    QString type = textOf(staff, "worker_leave_type");
     if (type != QLatin1String("irregular_hours") && type != QLatin1String("part_year"))
         type = QStringLiteral("regular");
     const bool regular = type == QLatin1String("regular");
@@ -277,7 +271,7 @@ RotaJson composeAnnualLeaveRecord(RotaServer &server, const QString &orgUid, con
     query.conditions.push_back({leaveKind.field(QStringLiteral("end_date")), FilterOp::AtLeast, {firstDay}});
     QHash<QString, RotaJson> pay;
     for (const RotaJson &calc : operativeHolidayPayOf(server, orgUid, staffId, firstDay, lastDay))
-        pay.insert(annualLeaveText(calc, "time_off_request_id"), calc);
+        pay.insert(textOf(calc, "time_off_request_id"), calc);
     double taken = 0;
     bool takenKnown = true;
     int requests = 0, unevidenced = 0, calculations = 0;
@@ -285,7 +279,7 @@ RotaJson composeAnnualLeaveRecord(RotaServer &server, const QString &orgUid, con
     bool anyAveraged = false;
     const RotaJson listed = RecordStore(db, leaveKind).list(orgUid, query);
     for (const RotaJson &r : listed.value("requests", RotaJson::array())) { // the kind lists under "requests"
-        if (annualLeaveText(r, "leave_type") != QLatin1String("annual"))
+        if (textOf(r, "leave_type") != QLatin1String("annual"))
             continue;
         ++requests;
         const QDate rs = annualLeaveDay(r, "start_date"), re = annualLeaveDay(r, "end_date");
@@ -298,7 +292,7 @@ RotaJson composeAnnualLeaveRecord(RotaServer &server, const QString &orgUid, con
             taken += amount * *contracted / 5.0;
         else
             takenKnown = false;
-        const auto calc = pay.constFind(annualLeaveText(r, "id"));
+        const auto calc = pay.constFind(textOf(r, "id"));
         const bool startsInside = rs >= yearStart;
         if (!startsInside)
             continue; // its pay belongs to the year it started in
@@ -308,7 +302,7 @@ RotaJson composeAnnualLeaveRecord(RotaServer &server, const QString &orgUid, con
         }
         ++calculations;
         totalPay = totalPay.value_or(0) + (*calc)["holiday_pay_pence"].get<qint64>();
-        anyAveraged = anyAveraged || annualLeaveText(*calc, "method") == QLatin1String("averaged_52_week");
+        anyAveraged = anyAveraged || textOf(*calc, "method") == QLatin1String("averaged_52_week");
     }
     taken = annualLeaveRound2(taken);
     const QString payMethod = calculations > 0
@@ -392,15 +386,11 @@ void addAnnualLeaveRecordRoutes(RouteTable &routes, RotaServer &server)
     const QString one = base + QStringLiteral("/{recordId}");
     const RecordKind *kind = &annualLeaveRecordKind();
     RotaServer *s = &server;
-    routes.add("GET", base, Access::Session, [s](const RotaCall &call) { return listAnnualLeaveRecords(*s, call); });
-    routes.add("POST", base, Access::Session, [s](const RotaCall &call) { return createAnnualLeaveRecord(*s, call); });
-    routes.add("POST", base + QStringLiteral("/preview"), Access::Session,
-               [s](const RotaCall &call) { return previewAnnualLeaveRecord(*s, call); });
-    routes.add(
-        "POST", one + QStringLiteral("/correct"), Access::Session,
-        [s](const RotaCall &call) { return correctAnnualLeaveRecord(*s, call); }, kind);
-    routes.add(
-        "DELETE", one, Access::Session, [s](const RotaCall &call) { return voidAnnualLeaveRecord(*s, call); }, kind);
+    routes.add("GET", base, Access::Session, s, &listAnnualLeaveRecords);
+    routes.add("POST", base, Access::Session, s, &createAnnualLeaveRecord);
+    routes.add("POST", base + QStringLiteral("/preview"), Access::Session, s, &previewAnnualLeaveRecord);
+    routes.add("POST", one + QStringLiteral("/correct"), Access::Session, s, &correctAnnualLeaveRecord, kind);
+    routes.add("DELETE", one, Access::Session, s, &voidAnnualLeaveRecord, kind);
 }
 
 } // namespace backend::rota

@@ -20,12 +20,6 @@ namespace backend::rota {
 
 namespace {
 
-QString holidayPayText(const RotaJson &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 std::optional<double> holidayPayNumber(const RotaJson &object, const char *key)
 {
     const auto it = object.find(key);
@@ -82,7 +76,7 @@ HolidayPayAsk holidayPayAsk(RotaServer &server, const RotaCall &call)
     if (!request)
         careRefuseField("time_off_request_id",
                         QStringLiteral("No leave request \"%1\" in this organisation.").arg(*requestId));
-    if (holidayPayText(*request, "leave_type") != QLatin1String("annual"))
+    if (textOf(*request, "leave_type") != QLatin1String("annual"))
         careRefuseField("time_off_request_id", QStringLiteral("Only annual leave carries holiday pay."));
     ask.request = *request;
     ask.startDate = holidayPayDay(body, "start_date");
@@ -109,7 +103,7 @@ HolidayPayAsk holidayPayAsk(RotaServer &server, const RotaCall &call)
 // The calculation as the wire carries it, computed from what this server holds now.
 RotaJson holidayPayCompute(RotaServer &server, const StaffCaller &caller, const HolidayPayAsk &ask)
 {
-    const QString staffId = holidayPayText(ask.request, "staff_id");
+    const QString staffId = textOf(ask.request, "staff_id");
     const RotaJson staff =
         PeopleStore(server.store().database()).staff(caller.orgUid, staffId).value_or(RotaJson::object());
     const RotaJson profile = organisationProfile(server, caller.orgUid);
@@ -118,15 +112,15 @@ RotaJson holidayPayCompute(RotaServer &server, const StaffCaller &caller, const 
     in.leaveStart = QDate::fromString(ask.startDate, Qt::ISODate);
     in.leaveEnd = QDate::fromString(ask.endDate, Qt::ISODate);
     in.paidAmount = ask.paidAmount;
-    in.unit = holidayPayText(profile, "holiday_unit") == QLatin1String("hours") ? QStringLiteral("hours")
-                                                                                : QStringLiteral("days");
+    in.unit =
+        textOf(profile, "holiday_unit") == QLatin1String("hours") ? QStringLiteral("hours") : QStringLiteral("days");
     in.contractedWeeklyHours = holidayPayNumber(staff, "contracted_hours");
     if (const auto rate = holidayPayNumber(staff, "hourly_rate_pence"))
         in.hourlyRatePence = qint64(*rate);
     else if (const auto fallback = holidayPayNumber(profile, "default_hourly_rate_pence"))
         in.hourlyRatePence = qint64(*fallback);
     in.method = ask.method;
-    const QString employmentType = holidayPayText(staff, "employment_type");
+    const QString employmentType = textOf(staff, "employment_type");
     in.employmentType = employmentType.isEmpty() ? QStringLiteral("permanent") : employmentType;
     // No pay records are kept on this server yet: every week is one without an approved timesheet.
     const HolidayPayFigures f = computeHolidayPay(in);
@@ -135,7 +129,7 @@ RotaJson holidayPayCompute(RotaServer &server, const StaffCaller &caller, const 
     out["id"] = nullptr;
     out["staff_id"] = staffId.toStdString();
     out["staff_name"] = staff.contains("full_name") ? staff["full_name"] : RotaJson();
-    out["time_off_request_id"] = holidayPayText(ask.request, "id").toStdString();
+    out["time_off_request_id"] = textOf(ask.request, "id").toStdString();
     out["leave_start_date"] = ask.startDate.toStdString();
     out["leave_end_date"] = ask.endDate.toStdString();
     out["leave_unit"] = in.unit.toStdString();
@@ -167,7 +161,7 @@ RotaJson holidayPayCompute(RotaServer &server, const StaffCaller &caller, const 
     out["method_source"] = f.methodSource.toStdString();
     out["employment_type"] = in.employmentType.toStdString();
     out["holiday_pay_pence"] = holidayPayOptional(f.holidayPayPence);
-    const QString currency = holidayPayText(profile, "currency");
+    const QString currency = textOf(profile, "currency");
     out["currency"] = (currency.isEmpty() ? QStringLiteral("GBP") : currency).toStdString();
     out["generated_at"] = nullptr;
     out["generated_by_office_staff_id"] = nullptr;
@@ -193,7 +187,7 @@ RotaJson holidayPaySave(RotaServer &server, const StaffCaller &caller, const Rot
 {
     RecordStore store(server.store().database(), holidayPayKind());
     const RotaJson made = store.create(caller, RotaJson::object());
-    const QString id = holidayPayText(made, "id");
+    const QString id = textOf(made, "id");
     store.set(caller.orgUid, id,
               {{"staff_id", figures["staff_id"]},
                {"time_off_request_id", figures["time_off_request_id"]},
@@ -240,7 +234,7 @@ HttpResponse correctHolidayPay(RotaServer &server, const RotaCall &call)
             throw RotaRefusal(404, QString::fromLatin1(holidayPayKind().notFound));
         if (!(*before)["voided_at"].is_null())
             throw RotaRefusal(409, QStringLiteral("This calculation was withdrawn; it cannot be corrected."));
-        if (holidayPayText(*before, "time_off_request_id") != holidayPayText(ask.request, "id"))
+        if (textOf(*before, "time_off_request_id") != textOf(ask.request, "id"))
             careRefuseField(
                 "time_off_request_id",
                 QStringLiteral("A correction belongs to the leave request of the calculation it replaces."));
@@ -280,7 +274,7 @@ const RecordKind &holidayPayKind()
     static const RecordKind kind{
         .table = "holiday_pay_calculations",
         .notFound = "Holiday pay calculation not found.",
-        .fields = {{.key = "staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
+        .fields = {RecordField::server("staff_id"),
                    {.key = "time_off_request_id", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "leave_start_date", .type = FieldType::Date, .write = FieldWrite::Server},
                    {.key = "leave_end_date", .type = FieldType::Date, .write = FieldWrite::Server},
@@ -311,7 +305,7 @@ RotaJson operativeHolidayPayOf(RotaServer &server, const QString &orgUid, const 
     RotaJson out = RotaJson::array();
     QSet<QString> requests;
     for (const RotaJson &row : RecordStore(server.store().database(), kind).list(orgUid, query)) {
-        const QString request = holidayPayText(row, "time_off_request_id");
+        const QString request = textOf(row, "time_off_request_id");
         if (requests.contains(request))
             continue; // an older live one is superseded by the newest
         requests.insert(request);
@@ -327,15 +321,11 @@ void addHolidayPayRoutes(RouteTable &routes, RotaServer &server)
     const QString one = base + QStringLiteral("/{calculationId}");
     const RecordKind *kind = &holidayPayKind();
     RotaServer *s = &server;
-    routes.add("GET", base, Access::Session, [s](const RotaCall &call) { return listHolidayPay(*s, call); });
-    routes.add("POST", base, Access::Session, [s](const RotaCall &call) { return saveHolidayPay(*s, call); });
-    routes.add("POST", base + QStringLiteral("/preview"), Access::Session,
-               [s](const RotaCall &call) { return previewHolidayPay(*s, call); });
-    routes.add(
-        "POST", one + QStringLiteral("/correct"), Access::Session,
-        [s](const RotaCall &call) { return correctHolidayPay(*s, call); }, kind);
-    routes.add(
-        "DELETE", one, Access::Session, [s](const RotaCall &call) { return voidHolidayPay(*s, call); }, kind);
+    routes.add("GET", base, Access::Session, s, &listHolidayPay);
+    routes.add("POST", base, Access::Session, s, &saveHolidayPay);
+    routes.add("POST", base + QStringLiteral("/preview"), Access::Session, s, &previewHolidayPay);
+    routes.add("POST", one + QStringLiteral("/correct"), Access::Session, s, &correctHolidayPay, kind);
+    routes.add("DELETE", one, Access::Session, s, &voidHolidayPay, kind);
 }
 
 } // namespace backend::rota

@@ -19,12 +19,6 @@ namespace backend::rota {
 
 namespace {
 
-QString leaveField(const RotaJson &record, const char *key)
-{
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 RotaJson leaveRequestOf(RotaServer &server, const RotaCall &call)
 {
     const auto found = LeaveStore(server).request(call.caller.orgUid, call.param("requestId"));
@@ -48,14 +42,14 @@ void refreshHolidayTaken(RotaServer &server, const QString &orgUid, const QStrin
 {
     SqlDatabase &db = server.store().database();
     const auto staff = PeopleStore(db).staff(orgUid, staffId);
-    const QString employeeId = staff ? leaveField(*staff, "firestore_employee_id") : QString();
+    const QString employeeId = staff ? textOf(*staff, "firestore_employee_id") : QString();
     if (employeeId.isEmpty() || employeeId.contains(QLatin1Char('/')))
         return;
     const RotaJson profile = organisationProfile(server, orgUid);
-    const QDate yearStart = QDate::fromString(leaveField(profile, "leave_year_start"), Qt::ISODate);
+    const QDate yearStart = QDate::fromString(textOf(profile, "leave_year_start"), Qt::ISODate);
     const LeaveYearWindow year =
         leaveYearContaining(QDate::fromString(rotaTodayUk(), Qt::ISODate), yearStart.isValid() ? yearStart.month() : 1);
-    const bool inHours = leaveField(profile, "holiday_unit") == QLatin1String("hours");
+    const bool inHours = textOf(profile, "holiday_unit") == QLatin1String("hours");
     const double taken = LeaveStore(server).approvedAnnualLeave(orgUid, staffId, year.start, year.end, inHours);
     try {
         server.mergeDocumentFields(QStringLiteral("organizations/%1/employees/%2").arg(orgUid, employeeId),
@@ -77,7 +71,7 @@ HttpResponse createLeave(RotaServer &server, const RotaCall &call)
         RecordStore store(db, leaveRequestKind());
         made = store.create(call.caller, body);
         LeaveStore(server).refuseOverlap(call.caller.orgUid, made);
-        const QString id = leaveField(made, "id");
+        const QString id = textOf(made, "id");
         // Leave the office adds waits for a decision like any other request.
         store.set(call.caller.orgUid, id,
                   {{"status", "pending"}, {"source", "office"}, {"requested_at", rotaNowText().toStdString()}});
@@ -102,11 +96,11 @@ HttpResponse amendLeave(RotaServer &server, const RotaCall &call)
     RotaJson answer;
     db.transaction([&] {
         const RotaJson before = leaveRequestOf(server, call);
-        const QString status = leaveField(before, "status");
+        const QString status = textOf(before, "status");
         if (status == QLatin1String("declined") || status == QLatin1String("cancelled"))
             throw RotaRefusal(409, QStringLiteral("A %1 request cannot be changed.").arg(status));
         RecordStore store(db, leaveRequestKind());
-        const QString id = leaveField(before, "id");
+        const QString id = textOf(before, "id");
         auto patched = store.patch(call.caller, id, body);
         if (patched && (body.contains("start_date") || body.contains("end_date")))
             LeaveStore(server).refuseOverlap(call.caller.orgUid, *patched);
@@ -117,17 +111,17 @@ HttpResponse amendLeave(RotaServer &server, const RotaCall &call)
         LeaveStore leave(server);
         QList<LeaveClash> released;
         if (status == QLatin1String("approved"))
-            released = leave.releaseClashes(call.caller.orgUid, leaveField(record, "staff_id"),
-                                            leaveField(record, "start_date"), leaveField(record, "end_date"), now);
+            released = leave.releaseClashes(call.caller.orgUid, textOf(record, "staff_id"),
+                                            textOf(record, "start_date"), textOf(record, "end_date"), now);
         if (!quiet)
-            leave.recordNotice(call.caller.orgUid, leaveField(record, "staff_id"), id, QStringLiteral("leave_amended"),
+            leave.recordNotice(call.caller.orgUid, textOf(record, "staff_id"), id, QStringLiteral("leave_amended"),
                                QStringLiteral("Your leave was changed to %1 - %2.")
-                                   .arg(leaveField(record, "start_date"), leaveField(record, "end_date")),
+                                   .arg(textOf(record, "start_date"), textOf(record, "end_date")),
                                now);
         answer = std::move(record);
         answer["released_shifts"] = leaveClashList(released);
     });
-    refreshHolidayTaken(server, call.caller.orgUid, leaveField(answer, "staff_id"));
+    refreshHolidayTaken(server, call.caller.orgUid, textOf(answer, "staff_id"));
     return HttpResponse::json(200, answer);
 }
 
@@ -148,9 +142,9 @@ HttpResponse decideLeave(RotaServer &server, const RotaCall &call)
     RotaJson answer;
     db.transaction([&] {
         const RotaJson current = leaveRequestOf(server, call); // read again inside the write lock
-        const QString status = leaveField(current, "status");
-        const QString id = leaveField(before, "id");
-        const QString staffId = leaveField(before, "staff_id");
+        const QString status = textOf(current, "status");
+        const QString id = textOf(before, "id");
+        const QString staffId = textOf(before, "staff_id");
         const QString now = rotaNowText();
         RecordStore store(db, leaveRequestKind());
         LeaveStore leave(server);
@@ -163,11 +157,11 @@ HttpResponse decideLeave(RotaServer &server, const RotaCall &call)
                 if (note)
                     values["response_note"] = jsonText(*note);
                 store.set(call.caller.orgUid, id, values);
-                released = leave.releaseClashes(call.caller.orgUid, staffId, leaveField(before, "start_date"),
-                                                leaveField(before, "end_date"), now);
+                released = leave.releaseClashes(call.caller.orgUid, staffId, textOf(before, "start_date"),
+                                                textOf(before, "end_date"), now);
                 leave.recordNotice(call.caller.orgUid, staffId, id, QStringLiteral("leave_approved"),
                                    QStringLiteral("Your leave from %1 to %2 was approved.")
-                                       .arg(leaveField(before, "start_date"), leaveField(before, "end_date")),
+                                       .arg(textOf(before, "start_date"), textOf(before, "end_date")),
                                    now);
             }
         } else {
@@ -180,25 +174,25 @@ HttpResponse decideLeave(RotaServer &server, const RotaCall &call)
                            {"response_note", note ? jsonText(*note) : RotaJson()}});
                 leave.recordNotice(call.caller.orgUid, staffId, id, QStringLiteral("leave_declined"),
                                    QStringLiteral("Your leave from %1 to %2 was declined.")
-                                       .arg(leaveField(before, "start_date"), leaveField(before, "end_date")),
+                                       .arg(textOf(before, "start_date"), textOf(before, "end_date")),
                                    now);
             }
         }
         answer = *store.get(call.caller.orgUid, id);
         answer["released_shifts"] = leaveClashList(released);
     });
-    refreshHolidayTaken(server, call.caller.orgUid, leaveField(before, "staff_id"));
+    refreshHolidayTaken(server, call.caller.orgUid, textOf(before, "staff_id"));
     return HttpResponse::json(200, answer);
 }
 
 HttpResponse leaveShiftConflicts(RotaServer &server, const RotaCall &call)
 {
     const RotaJson request = leaveRequestOf(server, call);
-    const QString staffId = leaveField(request, "staff_id");
-    const QString from = leaveField(request, "start_date");
-    const QString to = leaveField(request, "end_date");
+    const QString staffId = textOf(request, "staff_id");
+    const QString from = textOf(request, "start_date");
+    const QString to = textOf(request, "end_date");
     const QList<LeaveClash> clashes = LeaveStore(server).clashes(call.caller.orgUid, staffId, from, to, rotaNowText());
-    return HttpResponse::json(200, RotaJson{{"request_id", leaveField(request, "id").toStdString()},
+    return HttpResponse::json(200, RotaJson{{"request_id", textOf(request, "id").toStdString()},
                                             {"staff_id", staffId.toStdString()},
                                             {"start_date", from.toStdString()},
                                             {"end_date", to.toStdString()},
@@ -215,15 +209,10 @@ void addLeaveRoutes(RouteTable &routes, RotaServer &server)
     const RecordKind *kind = &leaveRequestKind();
     addRecordRoutes(routes, server, *kind, base, "requestId", Access::Session, List);
     RotaServer *s = &server;
-    routes.add("POST", base, Access::Session, [s](const RotaCall &call) { return createLeave(*s, call); });
-    routes.add(
-        "PATCH", one, Access::Session, [s](const RotaCall &call) { return amendLeave(*s, call); }, kind);
-    routes.add(
-        "POST", one + QStringLiteral("/decide"), Access::Session,
-        [s](const RotaCall &call) { return decideLeave(*s, call); }, kind);
-    routes.add(
-        "GET", one + QStringLiteral("/shift-conflicts"), Access::Session,
-        [s](const RotaCall &call) { return leaveShiftConflicts(*s, call); }, kind);
+    routes.add("POST", base, Access::Session, s, &createLeave);
+    routes.add("PATCH", one, Access::Session, s, &amendLeave, kind);
+    routes.add("POST", one + QStringLiteral("/decide"), Access::Session, s, &decideLeave, kind);
+    routes.add("GET", one + QStringLiteral("/shift-conflicts"), Access::Session, s, &leaveShiftConflicts, kind);
     addHolidayPayRoutes(routes, server);
     addAnnualLeaveRecordRoutes(routes, server);
 }

@@ -47,11 +47,6 @@ void leaveRequestCheck(const RotaJson &, RotaJson &record, const RotaJson *)
                                          .arg(covered));
 }
 
-QString leaveText(const RotaJson &value)
-{
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-}
-
 } // namespace
 
 bool isLeaveType(const QString &type)
@@ -66,12 +61,7 @@ const RecordKind &leaveRequestKind()
     static const RecordKind kind{
         .table = "leave_requests",
         .notFound = "Leave request not found.",
-        .fields = {{.key = "staff_id",
-                    .type = FieldType::Text,
-                    .required = true,
-                    .nullable = false,
-                    .write = FieldWrite::CreateOnly,
-                    .maxLength = 200},
+        .fields = {RecordField::staffId(200),
                    {.key = "start_date", .type = FieldType::Date, .required = true, .nullable = false},
                    {.key = "end_date", .type = FieldType::Date, .required = true, .nullable = false},
                    {.key = "leave_type",
@@ -86,9 +76,9 @@ const RecordKind &leaveRequestKind()
                    {.key = "requested_at", .type = FieldType::Instant, .write = FieldWrite::Server},
                    {.key = "decided_at", .type = FieldType::Instant, .write = FieldWrite::Server},
                    {.key = "response_note", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "created_by", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server},
-                   {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+                   RecordField::server("created_by"),
+                   RecordField::stamp("created_at"),
+                   RecordField::stamp("updated_at")},
         .filters = {{"staff_id", "staff_id"}, {"status", "status"}},
         .order = {{"start_date", true}},
         .listKey = "requests",
@@ -102,7 +92,7 @@ const RecordKind &leaveNoticeKind()
     static const RecordKind kind{
         .table = "leave_notices",
         .notFound = "Notice not found.",
-        .fields = {{.key = "staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
+        .fields = {RecordField::server("staff_id"),
                    {.key = "request_id", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "event", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "detail", .type = FieldType::Text, .write = FieldWrite::Server},
@@ -139,7 +129,7 @@ RotaJson LeaveStore::addStaffAppRequest(const QString &orgUid, const StaffLeaveR
         RecordStore store(m_db, leaveRequestKind());
         made = store.create(staffApp, body);
         refuseOverlap(orgUid, made);
-        const QString id = leaveText(made["id"]);
+        const QString id = textOf(made["id"]);
         store.set(
             orgUid, id,
             {{"status", "pending"},
@@ -156,8 +146,8 @@ void LeaveStore::refuseOverlap(const QString &orgUid, const RotaJson &record)
                                            "staff_id = ? AND id <> ? AND (status IS NULL OR status IN ('pending', "
                                            "'approved')) AND start_date <= ? AND end_date >= ? "
                                            "ORDER BY start_date LIMIT 1"),
-                            {orgUid, leaveText(record["staff_id"]), leaveText(record["id"]),
-                             leaveText(record["end_date"]), leaveText(record["start_date"])});
+                            {orgUid, textOf(record["staff_id"]), textOf(record["id"]), textOf(record["end_date"]),
+                             textOf(record["start_date"])});
     if (q.next())
         throw RotaRefusal(409, QStringLiteral("This staff member already has leave from %1 to %2 over some of "
                                               "these days.")
@@ -184,7 +174,7 @@ QList<LeaveClash> LeaveStore::clashes(const QString &orgUid, const QString &staf
             continue;
         if (!namesRead) {
             for (const RotaJson &client : PeopleStore(m_db).listClients(orgUid))
-                names.insert(leaveText(client["id"]), leaveText(client["name"]));
+                names.insert(textOf(client["id"]), textOf(client["name"]));
             namesRead = true;
         }
         LeaveClash c;
@@ -226,7 +216,7 @@ void LeaveStore::recordNotice(const QString &orgUid, const QString &staffId, con
     const StaffCaller system{orgUid, QString(), false, QString()};
     m_db.transaction([&] {
         const RotaJson made = store.create(system, RotaJson::object());
-        store.set(orgUid, leaveText(made["id"]),
+        store.set(orgUid, textOf(made["id"]),
                   {{"staff_id", staffId.toStdString()},
                    {"request_id", requestId.toStdString()},
                    {"event", event.toStdString()},
@@ -258,10 +248,10 @@ double LeaveStore::approvedAnnualLeave(const QString &orgUid, const QString &sta
     double taken = 0;
     const RotaJson listed = RecordStore(m_db, kind).list(orgUid, query);
     for (const RotaJson &r : listed.value("requests", RotaJson::array())) {
-        if (leaveText(r.value("leave_type", RotaJson())) != QLatin1String("annual"))
+        if (textOf(r.value("leave_type", RotaJson())) != QLatin1String("annual"))
             continue;
-        const QDate from = QDate::fromString(leaveText(r.value("start_date", RotaJson())), Qt::ISODate);
-        const QDate to = QDate::fromString(leaveText(r.value("end_date", RotaJson())), Qt::ISODate);
+        const QDate from = QDate::fromString(textOf(r.value("start_date", RotaJson())), Qt::ISODate);
+        const QDate to = QDate::fromString(textOf(r.value("end_date", RotaJson())), Qt::ISODate);
         if (!from.isValid() || !to.isValid() || to < from)
             continue;
         const RotaJson paid = r.value("paid_days", RotaJson());

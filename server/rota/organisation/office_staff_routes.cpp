@@ -135,8 +135,8 @@ void officeStaffRefuseLastAdmin(RotaStore &store, const OfficeStaffRow &account)
 void OfficeStaffRoutes::addRoutes(RouteTable &routes)
 {
     const QString base = QStringLiteral("/admin/office-staff");
-    routes.add("GET", base, Access::Admin, [this](const RotaCall &call) { return list(call); });
-    routes.add("POST", base, Access::Admin, [this](const RotaCall &call) { return create(call); });
+    routes.add("GET", base, Access::Admin, this, &OfficeStaffRoutes::list);
+    routes.add("POST", base, Access::Admin, this, &OfficeStaffRoutes::create);
     routes.add("PATCH", base + QStringLiteral("/{accountId}"), Access::Admin,
                [this](const RotaCall &call) { return update(call, call.param("accountId")); });
     routes.add("DELETE", base + QStringLiteral("/{accountId}"), Access::Admin,

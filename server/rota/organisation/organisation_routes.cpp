@@ -3,6 +3,7 @@
 #include "app/models/wire_json.h"
 #include "app/services/core/organisation_sector.h"
 #include "server/rota/care/note_routes.h"
+#include "server/rota/organisation/care_regulators.h"
 #include "server/rota/organisation/organisation_store.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
@@ -205,6 +206,19 @@ RotaJson orgProfileValue(const std::string &key, const RotaJson &value, const Pr
     return value;
 }
 
+RotaJson orgCareRegulators()
+{
+    RotaJson out = RotaJson::array();
+    for (const CareRegulator &r : careRegulators())
+        out.push_back(RotaJson{{"key", r.key},
+                               {"name", r.name},
+                               {"nation", r.nation},
+                               {"schedule_3_applies", r.schedule3Applies},
+                               {"worker_registration_body", nullptr},
+                               {"notes", nullptr}});
+    return out;
+}
+
 RotaJson orgProfileAnswer(RotaServer &server, const QString &orgUid, const RotaJson &profile)
 {
     RotaJson out = RotaJson::object();
@@ -214,9 +228,10 @@ RotaJson orgProfileAnswer(RotaServer &server, const QString &orgUid, const RotaJ
     for (auto it = profile.begin(); it != profile.end(); ++it)
         if (it.key() != "name")
             out[it.key()] = it.value();
-    // The pack carries the note types this organisation is offered: the note type list itself, so the
-    // two never disagree.
-    out["profile_pack"] = RotaJson{{"note_type_catalogue", noteTypeCatalogue(server, orgUid, false)}};
+    // The pack carries the note types this organisation is offered (the note type list itself, so the
+    // two never disagree) and the care regulators it may name.
+    out["profile_pack"] = RotaJson{{"note_type_catalogue", noteTypeCatalogue(server, orgUid, false)},
+                                   {"available_care_regulators", orgCareRegulators()}};
     return out;
 }
 
@@ -318,34 +333,31 @@ RotaJson organisationFeatures(RotaServer &server, const QString &orgUid)
 
 void OrganisationRoutes::addRoutes(RouteTable &routes)
 {
-    routes.add("GET", QStringLiteral("/admin/organisation"), Access::Session,
-               [this](const RotaCall &c) { return getProfile(c); });
-    routes.add("PATCH", QStringLiteral("/admin/organisation"), Access::Session,
-               [this](const RotaCall &c) { return patchProfile(c); });
-    routes.add("GET", QStringLiteral("/admin/organisation/features"), Access::Session,
-               [this](const RotaCall &c) { return getFeatures(c); });
-    routes.add("PATCH", QStringLiteral("/admin/organisation/features"), Access::Session,
-               [this](const RotaCall &c) { return patchFeatures(c); });
-    routes.add("GET", QStringLiteral("/admin/compliance/settings"), Access::Admin,
-               [this](const RotaCall &c) { return getCompliance(c); });
-    routes.add("PATCH", QStringLiteral("/admin/compliance/settings"), Access::Admin,
-               [this](const RotaCall &c) { return patchCompliance(c); });
-    routes.add("GET", QStringLiteral("/admin/travel-times/settings"), Access::Admin,
-               [this](const RotaCall &c) { return getTravelSettings(c); });
-    routes.add("PATCH", QStringLiteral("/admin/travel-times/settings"), Access::Admin,
-               [this](const RotaCall &c) { return patchTravelSettings(c); });
-    routes.add("GET", QStringLiteral("/admin/travel-times"), Access::Admin,
-               [this](const RotaCall &c) { return listTravelTimes(c); });
-    routes.add("PUT", QStringLiteral("/admin/travel-times"), Access::Admin,
-               [this](const RotaCall &c) { return putTravelTime(c); });
+    routes.add("GET", QStringLiteral("/admin/organisation"), Access::Session, this, &OrganisationRoutes::getProfile);
+    routes.add("PATCH", QStringLiteral("/admin/organisation"), Access::Session, this,
+               &OrganisationRoutes::patchProfile);
+    routes.add("GET", QStringLiteral("/admin/organisation/features"), Access::Session, this,
+               &OrganisationRoutes::getFeatures);
+    routes.add("PATCH", QStringLiteral("/admin/organisation/features"), Access::Session, this,
+               &OrganisationRoutes::patchFeatures);
+    routes.add("GET", QStringLiteral("/admin/compliance/settings"), Access::Admin, this,
+               &OrganisationRoutes::getCompliance);
+    routes.add("PATCH", QStringLiteral("/admin/compliance/settings"), Access::Admin, this,
+               &OrganisationRoutes::patchCompliance);
+    routes.add("GET", QStringLiteral("/admin/travel-times/settings"), Access::Admin, this,
+               &OrganisationRoutes::getTravelSettings);
+    routes.add("PATCH", QStringLiteral("/admin/travel-times/settings"), Access::Admin, this,
+               &OrganisationRoutes::patchTravelSettings);
+    routes.add("GET", QStringLiteral("/admin/travel-times"), Access::Admin, this, &OrganisationRoutes::listTravelTimes);
+    routes.add("PUT", QStringLiteral("/admin/travel-times"), Access::Admin, this, &OrganisationRoutes::putTravelTime);
     routes.add("DELETE", QStringLiteral("/admin/travel-times/{travelTimeId}"), Access::Admin,
                [this](const RotaCall &c) { return deleteTravelTime(c, c.param("travelTimeId")); });
-    routes.add("GET", QStringLiteral("/admin/compliance/travel-time-nmw"), Access::Session,
-               [this](const RotaCall &c) { return travelTimeNmwReport(c); });
-    routes.add("GET", QStringLiteral("/admin/cqc/registration"), Access::Admin,
-               [this](const RotaCall &c) { return cqcRegistration(c); });
-    routes.add("POST", QStringLiteral("/admin/compliance/cqc-report/narrative"), Access::Session,
-               [this](const RotaCall &c) { return cqcNarrative(c); });
+    routes.add("GET", QStringLiteral("/admin/compliance/travel-time-nmw"), Access::Session, this,
+               &OrganisationRoutes::travelTimeNmwReport);
+    routes.add("GET", QStringLiteral("/admin/cqc/registration"), Access::Admin, this,
+               &OrganisationRoutes::cqcRegistration);
+    routes.add("POST", QStringLiteral("/admin/compliance/cqc-report/narrative"), Access::Session, this,
+               &OrganisationRoutes::cqcNarrative);
     routes.add("DELETE", QStringLiteral("/admin/organisations/{organisationId}"), Access::Admin,
                [this](const RotaCall &c) { return deleteOrganisation(c, c.param("organisationId")); });
 }

@@ -185,8 +185,7 @@ void PeopleRoutes::addRoutes(RouteTable &routes)
     using Member = HttpResponse (PeopleRoutes::*)(const RotaCall &);
     using OfStaff = HttpResponse (PeopleRoutes::*)(const RotaCall &, const QString &);
     const auto plain = [&](const char *verb, const char *path, Member member) {
-        routes.add(verb, QLatin1String(path), Access::Session,
-                   [this, member](const RotaCall &call) { return (this->*member)(call); });
+        routes.add(verb, QLatin1String(path), Access::Session, this, member);
     };
     const auto ofOne = [&](const char *verb, const char *path, const char *param, OfStaff member) {
         routes.add(verb, QLatin1String(path), Access::Session,

@@ -180,9 +180,8 @@ void addProfileChangeRoutes(RouteTable &routes, RotaServer &server)
     const QString base = QStringLiteral("/admin/profile-edit-requests");
     addRecordRoutes(routes, server, ProfileChangeStore::requestKind(), base, "requestId", Access::Session, List);
     RotaServer *s = &server;
-    routes.add(
-        "POST", base + QStringLiteral("/{requestId}/decide"), Access::Session,
-        [s](const RotaCall &call) { return decideProfileChange(*s, call); }, &ProfileChangeStore::requestKind());
+    routes.add("POST", base + QStringLiteral("/{requestId}/decide"), Access::Session, s, &decideProfileChange,
+               &ProfileChangeStore::requestKind());
 }
 
 } // namespace backend::rota

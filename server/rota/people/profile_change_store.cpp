@@ -57,7 +57,7 @@ const RecordKind &ProfileChangeStore::requestKind()
              {.key = "admin_note", .type = FieldType::Text, .write = FieldWrite::Server},
              {.key = "decided_by", .type = FieldType::Text, .write = FieldWrite::Server},
              {.key = "decided_at", .type = FieldType::Instant, .write = FieldWrite::Server},
-             {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+             RecordField::stamp("created_at")},
         .filters = {{"status", "status"}, {"staff_id", "staff_id"}},
         .order = {{"created_at", false}},
         .listKey = "requests",

@@ -75,11 +75,6 @@ QString rotaClientOf(RotaServer &server, const RotaCall &call)
     return clientId;
 }
 
-std::string rotaStd(const QString &text)
-{
-    return text.toStdString();
-}
-
 double rotaRound2(double value)
 {
     return std::round(value * 100.0) / 100.0;
@@ -212,22 +207,22 @@ QString rotaBand(double noticeHours, const RotaThresholds &t)
 RotaJson rotaRow(const RotaShift &s)
 {
     RotaJson row = RotaJson::object();
-    row["id"] = rotaStd(s.id);
-    row["site_id"] = rotaStd(s.clientId);
-    row["date"] = rotaStd(s.date);
-    row["shift_pattern_id"] = rotaStd(s.shiftPatternId);
-    row["staff_id"] = s.staffId.isEmpty() ? RotaJson() : RotaJson(rotaStd(s.staffId)); // none: released, needing cover
+    row["id"] = stdText(s.id);
+    row["site_id"] = stdText(s.clientId);
+    row["date"] = stdText(s.date);
+    row["shift_pattern_id"] = stdText(s.shiftPatternId);
+    row["staff_id"] = s.staffId.isEmpty() ? RotaJson() : RotaJson(stdText(s.staffId)); // none: released, needing cover
     row["role"] = jsonText(s.role);
     row["notes"] = jsonText(s.notes);
     row["break_minutes"] = s.breakMinutes;
-    row["shift_type"] = rotaStd(s.shiftType);
-    row["state"] = rotaStd(s.state);
+    row["shift_type"] = stdText(s.shiftType);
+    row["state"] = stdText(s.state);
     row["is_draft"] = s.draft;
     row["published_at"] = jsonText(s.publishedAt);
-    row["start_time"] = rotaStd(s.startTime);
-    row["end_time"] = rotaStd(s.endTime);
-    row["starts_at"] = rotaStd(s.startsAt);
-    row["ends_at"] = rotaStd(s.endsAt);
+    row["start_time"] = stdText(s.startTime);
+    row["end_time"] = stdText(s.endTime);
+    row["starts_at"] = stdText(s.startsAt);
+    row["ends_at"] = stdText(s.endsAt);
     return row;
 }
 
@@ -305,16 +300,12 @@ RotaShift rotaPlannedShift(const RotaJson &item, qsizetype index, const QHash<QS
 void RotaRoutes::addRoutes(RouteTable &routes)
 {
     const QString base = QStringLiteral("/admin/rota/{clientSiteId}");
-    routes.add("GET", base, Access::Session, [this](const RotaCall &c) { return getRota(c); });
-    routes.add("PUT", base, Access::Session, [this](const RotaCall &c) { return saveRota(c); });
-    routes.add("POST", base + QStringLiteral("/publish"), Access::Session,
-               [this](const RotaCall &c) { return publish(c); });
-    routes.add("GET", base + QStringLiteral("/notice-check"), Access::Session,
-               [this](const RotaCall &c) { return noticeCheck(c); });
-    routes.add("POST", base + QStringLiteral("/notice-preview"), Access::Session,
-               [this](const RotaCall &c) { return noticePreview(c); });
-    routes.add("GET", base + QStringLiteral("/wtr-check"), Access::Session,
-               [this](const RotaCall &c) { return wtrCheck(c); });
+    routes.add("GET", base, Access::Session, this, &RotaRoutes::getRota);
+    routes.add("PUT", base, Access::Session, this, &RotaRoutes::saveRota);
+    routes.add("POST", base + QStringLiteral("/publish"), Access::Session, this, &RotaRoutes::publish);
+    routes.add("GET", base + QStringLiteral("/notice-check"), Access::Session, this, &RotaRoutes::noticeCheck);
+    routes.add("POST", base + QStringLiteral("/notice-preview"), Access::Session, this, &RotaRoutes::noticePreview);
+    routes.add("GET", base + QStringLiteral("/wtr-check"), Access::Session, this, &RotaRoutes::wtrCheck);
 }
 
 HttpResponse RotaRoutes::getRota(const RotaCall &call)
@@ -405,9 +396,9 @@ HttpResponse RotaRoutes::saveRota(const RotaCall &call)
                     .replaceCopy(call.caller.orgUid, clientId, range.from, range.to, shifts, rotaNowText())
                     .size();
     });
-    return HttpResponse::json(200, RotaJson{{"site_id", rotaStd(clientId)},
-                                            {"from_date", rotaStd(range.from)},
-                                            {"to_date", rotaStd(range.to)},
+    return HttpResponse::json(200, RotaJson{{"site_id", stdText(clientId)},
+                                            {"from_date", stdText(range.from)},
+                                            {"to_date", stdText(range.to)},
                                             {"saved_count", saved}});
 }
 
@@ -454,10 +445,10 @@ HttpResponse RotaRoutes::publish(const RotaCall &call)
             }
             const RotaShift p = store.publishCopy(call.caller.orgUid, copy, nowText);
             const double notice = rotaNoticeHours(p.startsAt, now);
-            const RotaJson payload = {{"shift_id", rotaStd(p.id)},          {"staff_id", rotaStd(p.staffId)},
-                                      {"site_id", rotaStd(p.clientId)},     {"date", rotaStd(p.date)},
-                                      {"starts_at", rotaStd(p.startsAt)},   {"ends_at", rotaStd(p.endsAt)},
-                                      {"shift_type", rotaStd(p.shiftType)}, {"published_at", rotaStd(nowText)}};
+            const RotaJson payload = {{"shift_id", stdText(p.id)},          {"staff_id", stdText(p.staffId)},
+                                      {"site_id", stdText(p.clientId)},     {"date", stdText(p.date)},
+                                      {"starts_at", stdText(p.startsAt)},   {"ends_at", stdText(p.endsAt)},
+                                      {"shift_type", stdText(p.shiftType)}, {"published_at", stdText(nowText)}};
             OfferLedgerRow offer;
             offer.shiftId = p.id;
             offer.staffId = p.staffId;
@@ -497,9 +488,9 @@ HttpResponse RotaRoutes::publish(const RotaCall &call)
         }
     });
     return HttpResponse::json(
-        200, RotaJson{{"site_id", rotaStd(clientId)},
-                      {"from_date", rotaStd(range.from)},
-                      {"to_date", rotaStd(range.to)},
+        200, RotaJson{{"site_id", stdText(clientId)},
+                      {"from_date", stdText(range.from)},
+                      {"to_date", stdText(range.to)},
                       {"published_count", live},
                       {"new_count", added},
                       {"kept_count", kept},
@@ -536,17 +527,17 @@ HttpResponse RotaRoutes::noticeCheck(const RotaCall &call)
         if (band == QLatin1String("ok"))
             continue;
         (band == QLatin1String("red") ? red : amber) += 1;
-        shifts.push_back(RotaJson{{"shift_id", rotaStd(copy.id)},
-                                  {"staff_id", rotaStd(copy.staffId)},
-                                  {"starts_at", rotaStd(copy.startsAt)},
+        shifts.push_back(RotaJson{{"shift_id", stdText(copy.id)},
+                                  {"staff_id", stdText(copy.staffId)},
+                                  {"starts_at", stdText(copy.startsAt)},
                                   {"notice_hours", notice},
-                                  {"band", rotaStd(band)}});
+                                  {"band", stdText(band)}});
     }
     return HttpResponse::json(
-        200, RotaJson{{"site_id", rotaStd(clientId)},
-                      {"from_date", rotaStd(range.from)},
-                      {"to_date", rotaStd(range.to)},
-                      {"checked_at", rotaStd(nowText)},
+        200, RotaJson{{"site_id", stdText(clientId)},
+                      {"from_date", stdText(range.from)},
+                      {"to_date", stdText(range.to)},
+                      {"checked_at", stdText(nowText)},
                       {"notice_threshold_hours", thresholds.noticeHours},
                       {"notice_amber_threshold_hours", thresholds.settings["notice_amber_threshold_hours"]},
                       {"breach_count", red},
@@ -581,14 +572,14 @@ HttpResponse RotaRoutes::noticePreview(const RotaCall &call)
             ++red;
         else if (band == QLatin1String("amber"))
             ++amber;
-        shifts.push_back(RotaJson{{"ref", rotaStd(ref)},
-                                  {"staff_id", rotaStd(s.staffId)},
-                                  {"starts_at", rotaStd(s.startsAt)},
+        shifts.push_back(RotaJson{{"ref", stdText(ref)},
+                                  {"staff_id", stdText(s.staffId)},
+                                  {"starts_at", stdText(s.startsAt)},
                                   {"notice_hours", notice},
-                                  {"band", rotaStd(band)}});
+                                  {"band", stdText(band)}});
     }
     return HttpResponse::json(
-        200, RotaJson{{"checked_at", rotaStd(nowText)},
+        200, RotaJson{{"checked_at", stdText(nowText)},
                       {"notice_threshold_hours", thresholds.noticeHours},
                       {"notice_amber_threshold_hours", thresholds.settings["notice_amber_threshold_hours"]},
                       {"breach_count", red},
@@ -638,15 +629,15 @@ HttpResponse RotaRoutes::wtrCheck(const RotaCall &call)
         const bool breach = !optedOut && RotaRulesEngine::exceedsMaxWeeklyHours(projectedHours, kWeeklyLimitHours);
         breaches += breach ? 1 : 0;
         rows.push_back(RotaJson{
-            {"staff_id", rotaStd(worker)},
-            {"full_name", rotaStd(staff.value(worker).fullName)},
+            {"staff_id", stdText(worker)},
+            {"full_name", stdText(staff.value(worker).fullName)},
             {"current_average_weekly_hours", currentHours},
             {"projected_average_weekly_hours", projectedHours},
             {"limit_hours", kWeeklyLimitHours},
             {"projected_breach", breach},
             {"opted_out", optedOut},
             {"rationale",
-             rotaStd(QStringLiteral("%1 hours a week on average over the %2 weeks from %3 to %4 with this rota "
+             stdText(QStringLiteral("%1 hours a week on average over the %2 weeks from %3 to %4 with this rota "
                                     "(%5 as published), against the %6-hour limit.")
                          .arg(projectedHours, 0, 'f', 2)
                          .arg(weeks)
@@ -655,9 +646,9 @@ HttpResponse RotaRoutes::wtrCheck(const RotaCall &call)
                          .arg(kWeeklyLimitHours, 0, 'f', 0))}});
     }
     return HttpResponse::json(
-        200, RotaJson{{"site_id", rotaStd(clientId)},
-                      {"from_date", rotaStd(range.from)},
-                      {"to_date", rotaStd(range.to)},
+        200, RotaJson{{"site_id", stdText(clientId)},
+                      {"from_date", stdText(range.from)},
+                      {"to_date", stdText(range.to)},
                       {"reference_period_weeks", weeks},
                       {"breach_count", breaches},
                       {"staff", rows},

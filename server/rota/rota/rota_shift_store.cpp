@@ -104,11 +104,6 @@ QString shiftStoreKey(const RotaShift &s)
     return s.date + QLatin1Char('|') + s.shiftPatternId + QLatin1Char('|') + s.staffId;
 }
 
-RecordField serverField(const char *key, FieldType type)
-{
-    return RecordField{.key = key, .type = type, .write = FieldWrite::Server};
-}
-
 } // namespace
 
 QPair<QString, QString> ukDayBounds(const QString &fromDate, const QString &toDate)
@@ -126,15 +121,19 @@ const RecordKind &RotaShiftStore::shiftKind()
     static const RecordKind kind{
         .table = "rota_shifts",
         .notFound = "Shift not found.",
-        .fields = {serverField("client_id", FieldType::Text), serverField("date", FieldType::Date),
-                   serverField("shift_pattern_id", FieldType::Text), serverField("staff_id", FieldType::Text),
-                   serverField("role", FieldType::Text), serverField("notes", FieldType::Text),
-                   serverField("break_minutes", FieldType::Integer), serverField("shift_type", FieldType::Text),
-                   serverField("start_time", FieldType::Text), serverField("end_time", FieldType::Text),
-                   serverField("starts_at", FieldType::Instant), serverField("ends_at", FieldType::Instant),
-                   serverField("net_minutes", FieldType::Integer), serverField("draft", FieldType::Flag),
-                   serverField("state", FieldType::Text), serverField("published_at", FieldType::Instant),
-                   serverField("published_id", FieldType::Text), serverField("updated_at", FieldType::Instant)},
+        .fields = {RecordField::server("client_id", FieldType::Text), RecordField::server("date", FieldType::Date),
+                   RecordField::server("shift_pattern_id", FieldType::Text),
+                   RecordField::server("staff_id", FieldType::Text), RecordField::server("role", FieldType::Text),
+                   RecordField::server("notes", FieldType::Text),
+                   RecordField::server("break_minutes", FieldType::Integer),
+                   RecordField::server("shift_type", FieldType::Text),
+                   RecordField::server("start_time", FieldType::Text), RecordField::server("end_time", FieldType::Text),
+                   RecordField::server("starts_at", FieldType::Instant),
+                   RecordField::server("ends_at", FieldType::Instant),
+                   RecordField::server("net_minutes", FieldType::Integer),
+                   RecordField::server("draft", FieldType::Flag), RecordField::server("state", FieldType::Text),
+                   RecordField::server("published_at", FieldType::Instant),
+                   RecordField::server("published_id", FieldType::Text), RecordField::stamp("updated_at")},
         .migrations =
             {{1,
               {QStringLiteral("CREATE INDEX rota_shifts_by_client ON rota_shifts (org_uid, client_id, draft, date)"),
@@ -151,11 +150,13 @@ const RecordKind &RotaShiftStore::offerLedgerKind()
     static const RecordKind kind{
         .table = "shift_offer_ledger",
         .notFound = "Offer not found.",
-        .fields = {serverField("shift_id", FieldType::Text), serverField("staff_id", FieldType::Text),
-                   serverField("client_id", FieldType::Text), serverField("outcome", FieldType::Text),
-                   serverField("notice_hours", FieldType::Number), serverField("met_threshold", FieldType::Flag),
-                   serverField("channel", FieldType::Text), serverField("delivered", FieldType::Flag),
-                   serverField("payload_hash", FieldType::Text), serverField("recorded_at", FieldType::Instant)},
+        .fields = {RecordField::server("shift_id", FieldType::Text), RecordField::server("staff_id", FieldType::Text),
+                   RecordField::server("client_id", FieldType::Text), RecordField::server("outcome", FieldType::Text),
+                   RecordField::server("notice_hours", FieldType::Number),
+                   RecordField::server("met_threshold", FieldType::Flag),
+                   RecordField::server("channel", FieldType::Text), RecordField::server("delivered", FieldType::Flag),
+                   RecordField::server("payload_hash", FieldType::Text),
+                   RecordField::server("recorded_at", FieldType::Instant)},
         .migrations =
             {{1,
               {QStringLiteral("CREATE INDEX shift_offer_ledger_by_time ON shift_offer_ledger (org_uid, recorded_at)"),
@@ -169,12 +170,15 @@ const RecordKind &RotaShiftStore::cancellationKind()
     static const RecordKind kind{
         .table = "shift_cancellations",
         .notFound = "Cancellation not found.",
-        .fields = {serverField("shift_id", FieldType::Text), serverField("staff_id", FieldType::Text),
-                   serverField("client_id", FieldType::Text), serverField("kind", FieldType::Text),
-                   serverField("notice_hours", FieldType::Number), serverField("original_minutes", FieldType::Integer),
-                   serverField("revised_minutes", FieldType::Integer), serverField("reason", FieldType::Text),
-                   serverField("recorded_at", FieldType::Instant), serverField("recorded_by", FieldType::Text),
-                   serverField("recorded_by_office_staff_id", FieldType::Text)},
+        .fields = {RecordField::server("shift_id", FieldType::Text), RecordField::server("staff_id", FieldType::Text),
+                   RecordField::server("client_id", FieldType::Text), RecordField::server("kind", FieldType::Text),
+                   RecordField::server("notice_hours", FieldType::Number),
+                   RecordField::server("original_minutes", FieldType::Integer),
+                   RecordField::server("revised_minutes", FieldType::Integer),
+                   RecordField::server("reason", FieldType::Text),
+                   RecordField::server("recorded_at", FieldType::Instant),
+                   RecordField::server("recorded_by", FieldType::Text),
+                   RecordField::server("recorded_by_office_staff_id", FieldType::Text)},
         .migrations = {{1,
                         {QStringLiteral(
                              "CREATE INDEX shift_cancellations_by_time ON shift_cancellations (org_uid, recorded_at)"),

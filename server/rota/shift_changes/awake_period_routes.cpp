@@ -19,12 +19,6 @@ namespace backend::rota {
 
 namespace {
 
-QString awakeText(const RotaJson &record, const char *key)
-{
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 [[noreturn]] void awakeRefuse(int status, const QString &message)
 {
     throw RotaRefusal(status, message);
@@ -60,12 +54,12 @@ void awakeRead(const RotaJson &body, RotaJson &period, const RotaShift &shift, b
             period["ended_at"] = nullptr;
         if (!period.contains("reason"))
             period["reason"] = nullptr;
-        if (awakeText(period, "staff_id") != shift.staffId)
+        if (textOf(period, "staff_id") != shift.staffId)
             awakeRefuse(422, QStringLiteral("\"staff_id\" must be the shift's worker."));
     }
-    const QDateTime start = shiftChangeInstant(awakeText(period, "started_at"));
+    const QDateTime start = shiftChangeInstant(textOf(period, "started_at"));
     const QDateTime shiftStart = shiftChangeInstant(shift.startsAt), shiftEnd = shiftChangeInstant(shift.endsAt);
-    const QString endText = awakeText(period, "ended_at");
+    const QString endText = textOf(period, "ended_at");
     const std::optional<QDateTime> end =
         endText.isEmpty() ? std::nullopt : std::optional<QDateTime>(shiftChangeInstant(endText));
     if (start < shiftStart || start >= shiftEnd || (end && *end > shiftEnd))
@@ -82,14 +76,14 @@ RotaJson awakeSummary(const QString &shiftId, const QString &staffId, const Rota
     qint64 open = 0, excluded = 0;
     std::vector<std::pair<QDateTime, QDateTime>> working;
     for (const RotaJson &p : periods) {
-        const QString end = awakeText(p, "ended_at");
+        const QString end = textOf(p, "ended_at");
         const bool isWorking = p.value("is_working", true);
         if (!isWorking)
             ++excluded;
         if (end.isEmpty())
             ++open;
         else if (isWorking)
-            working.emplace_back(shiftChangeInstant(awakeText(p, "started_at")), shiftChangeInstant(end));
+            working.emplace_back(shiftChangeInstant(textOf(p, "started_at")), shiftChangeInstant(end));
     }
     // Overlapping periods count once: merge the intervals in start order.
     std::sort(working.begin(), working.end());
@@ -121,14 +115,14 @@ RotaJson awakeSummary(const QString &shiftId, const QString &staffId, const Rota
 
 void AwakePeriodRoutes::addRoutes(RouteTable &routes)
 {
-    routes.add("GET", QStringLiteral("/admin/shifts/{shiftId}/awake-periods"), Access::Session,
-               [this](const RotaCall &c) { return list(c); });
-    routes.add("POST", QStringLiteral("/admin/shifts/{shiftId}/awake-periods"), Access::Session,
-               [this](const RotaCall &c) { return create(c); });
-    routes.add("PATCH", QStringLiteral("/admin/shifts/{shiftId}/awake-periods/{periodId}"), Access::Session,
-               [this](const RotaCall &c) { return amend(c); });
-    routes.add("DELETE", QStringLiteral("/admin/shifts/{shiftId}/awake-periods/{periodId}"), Access::Session,
-               [this](const RotaCall &c) { return remove(c); });
+    routes.add("GET", QStringLiteral("/admin/shifts/{shiftId}/awake-periods"), Access::Session, this,
+               &AwakePeriodRoutes::list);
+    routes.add("POST", QStringLiteral("/admin/shifts/{shiftId}/awake-periods"), Access::Session, this,
+               &AwakePeriodRoutes::create);
+    routes.add("PATCH", QStringLiteral("/admin/shifts/{shiftId}/awake-periods/{periodId}"), Access::Session, this,
+               &AwakePeriodRoutes::amend);
+    routes.add("DELETE", QStringLiteral("/admin/shifts/{shiftId}/awake-periods/{periodId}"), Access::Session, this,
+               &AwakePeriodRoutes::remove);
 }
 
 HttpResponse AwakePeriodRoutes::list(const RotaCall &call)

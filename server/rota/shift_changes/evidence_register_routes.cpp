@@ -28,11 +28,6 @@ double registerRound2(double value)
     return std::round(value * 100.0) / 100.0;
 }
 
-std::string registerStd(const QString &text)
-{
-    return text.toStdString();
-}
-
 struct RegisterRange
 {
     QString from;
@@ -74,8 +69,8 @@ RotaJson registerPeriod(const RegisterRange &range, RotaJson rows, const RotaJso
 {
     RotaJson out = RotaJson::object();
     out["rows"] = std::move(rows);
-    out["from_date"] = registerStd(range.from);
-    out["to_date"] = registerStd(range.to);
+    out["from_date"] = stdText(range.from);
+    out["to_date"] = stdText(range.to);
     out["disclaimer"] = registerDisclaimer(settings);
     return out;
 }
@@ -85,27 +80,21 @@ RotaJson registerPeriod(const RegisterRange &range, RotaJson rows, const RotaJso
     throw RotaRefusal(422, message);
 }
 
-QString registerRecordText(const RotaJson &record, const char *key)
-{
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 } // namespace
 
 RotaJson cancellationRowJson(const CancellationRow &r)
 {
     RotaJson row = RotaJson::object();
-    row["id"] = registerStd(r.id);
-    row["shift_id"] = registerStd(r.shiftId);
-    row["staff_id"] = registerStd(r.staffId);
-    row["site_id"] = registerStd(r.clientId);
-    row["kind"] = registerStd(r.kind);
+    row["id"] = stdText(r.id);
+    row["shift_id"] = stdText(r.shiftId);
+    row["staff_id"] = stdText(r.staffId);
+    row["site_id"] = stdText(r.clientId);
+    row["kind"] = stdText(r.kind);
     row["notice_hours"] = r.noticeHours;
     row["original_minutes"] = r.originalMinutes;
     row["revised_minutes"] = r.revisedMinutes ? RotaJson(*r.revisedMinutes) : RotaJson();
     row["reason"] = jsonText(r.reason);
-    row["recorded_at"] = registerStd(r.recordedAt);
+    row["recorded_at"] = stdText(r.recordedAt);
     row["recorded_by"] = jsonText(r.recordedBy);
     row["recorded_by_office_staff_id"] = jsonText(r.recordedByOfficeStaffId);
     return row;
@@ -114,17 +103,17 @@ RotaJson cancellationRowJson(const CancellationRow &r)
 RotaJson offerLedgerRowJson(const OfferLedgerRow &r)
 {
     RotaJson row = RotaJson::object();
-    row["id"] = registerStd(r.id);
-    row["shift_id"] = registerStd(r.shiftId);
-    row["staff_id"] = registerStd(r.staffId);
-    row["site_id"] = registerStd(r.clientId);
-    row["outcome"] = registerStd(r.outcome);
+    row["id"] = stdText(r.id);
+    row["shift_id"] = stdText(r.shiftId);
+    row["staff_id"] = stdText(r.staffId);
+    row["site_id"] = stdText(r.clientId);
+    row["outcome"] = stdText(r.outcome);
     row["notice_hours"] = r.noticeHours;
     row["met_threshold"] = r.metThreshold;
-    row["channel"] = registerStd(r.channel);
+    row["channel"] = stdText(r.channel);
     row["delivered"] = r.delivered;
-    row["payload_hash"] = registerStd(r.payloadHash);
-    row["recorded_at"] = registerStd(r.recordedAt);
+    row["payload_hash"] = stdText(r.payloadHash);
+    row["recorded_at"] = stdText(r.recordedAt);
     return row;
 }
 
@@ -170,20 +159,20 @@ GuaranteedHoursFigures assessGuaranteedHours(const QDate &yesterday, int weeks, 
 
 void EvidenceRegisterRoutes::addRoutes(RouteTable &routes)
 {
-    routes.add("GET", QStringLiteral("/admin/compliance/cancellation-register"), Access::Session,
-               [this](const RotaCall &c) { return cancellationRegister(c); });
-    routes.add("GET", QStringLiteral("/admin/compliance/offer-ledger"), Access::Session,
-               [this](const RotaCall &c) { return offerLedger(c); });
-    routes.add("GET", QStringLiteral("/admin/compliance/notice-summary"), Access::Session,
-               [this](const RotaCall &c) { return noticeSummary(c); });
-    routes.add("GET", QStringLiteral("/admin/compliance/guaranteed-hours"), Access::Session,
-               [this](const RotaCall &c) { return guaranteedHours(c); });
-    routes.add("GET", QStringLiteral("/admin/compliance/guaranteed-hours/offers"), Access::Session,
-               [this](const RotaCall &c) { return guaranteedHoursOffers(c); });
-    routes.add("POST", QStringLiteral("/admin/staff/{staffId}/guaranteed-hours/assess"), Access::Session,
-               [this](const RotaCall &c) { return assess(c); });
-    routes.add("POST", QStringLiteral("/admin/staff/{staffId}/guaranteed-hours/offers"), Access::Session,
-               [this](const RotaCall &c) { return recordOffer(c); });
+    routes.add("GET", QStringLiteral("/admin/compliance/cancellation-register"), Access::Session, this,
+               &EvidenceRegisterRoutes::cancellationRegister);
+    routes.add("GET", QStringLiteral("/admin/compliance/offer-ledger"), Access::Session, this,
+               &EvidenceRegisterRoutes::offerLedger);
+    routes.add("GET", QStringLiteral("/admin/compliance/notice-summary"), Access::Session, this,
+               &EvidenceRegisterRoutes::noticeSummary);
+    routes.add("GET", QStringLiteral("/admin/compliance/guaranteed-hours"), Access::Session, this,
+               &EvidenceRegisterRoutes::guaranteedHours);
+    routes.add("GET", QStringLiteral("/admin/compliance/guaranteed-hours/offers"), Access::Session, this,
+               &EvidenceRegisterRoutes::guaranteedHoursOffers);
+    routes.add("POST", QStringLiteral("/admin/staff/{staffId}/guaranteed-hours/assess"), Access::Session, this,
+               &EvidenceRegisterRoutes::assess);
+    routes.add("POST", QStringLiteral("/admin/staff/{staffId}/guaranteed-hours/offers"), Access::Session, this,
+               &EvidenceRegisterRoutes::recordOffer);
 }
 
 HttpResponse EvidenceRegisterRoutes::cancellationRegister(const RotaCall &call)
@@ -229,8 +218,8 @@ HttpResponse EvidenceRegisterRoutes::noticeSummary(const RotaCall &call)
                   : RotaJson();
     out["delivered_count"] = delivered;
     out["not_delivered_count"] = total - delivered;
-    out["from_date"] = registerStd(range.from);
-    out["to_date"] = registerStd(range.to);
+    out["from_date"] = stdText(range.from);
+    out["to_date"] = stdText(range.to);
     out["disclaimer"] = registerDisclaimer(registerSettings(m_server, call.caller.orgUid));
     return HttpResponse::json(200, out);
 }
@@ -274,22 +263,22 @@ HttpResponse EvidenceRegisterRoutes::assess(const RotaCall &call)
         const GuaranteedHoursFigures f = assessGuaranteedHours(yesterday, weeks, low, contracted, minutes);
         ShiftChangeStore store(db);
         for (const RotaJson &earlier : store.assessments(orgUid, staffId))
-            if (registerRecordText(earlier, "period_start") == f.periodStart.toString(Qt::ISODate)
-                && registerRecordText(earlier, "period_end") == f.periodEnd.toString(Qt::ISODate))
+            if (textOf(earlier, "period_start") == f.periodStart.toString(Qt::ISODate)
+                && textOf(earlier, "period_end") == f.periodEnd.toString(Qt::ISODate))
                 throw RotaRefusal(409,
                                   QStringLiteral("An assessment for this reference period has already been recorded."));
         RotaJson body = RotaJson::object();
-        body["staff_id"] = registerStd(staffId);
-        body["period_start"] = registerStd(f.periodStart.toString(Qt::ISODate));
-        body["period_end"] = registerStd(f.periodEnd.toString(Qt::ISODate));
+        body["staff_id"] = stdText(staffId);
+        body["period_start"] = stdText(f.periodStart.toString(Qt::ISODate));
+        body["period_end"] = stdText(f.periodEnd.toString(Qt::ISODate));
         body["reference_weeks"] = weeks;
         body["avg_weekly_hours"] = f.avgWeeklyHours;
         body["contracted_hours"] = contracted ? RotaJson(*contracted) : RotaJson();
         body["low_hours_threshold"] = low;
         body["qualifies"] = f.qualifies;
-        body["rationale"] = registerStd(f.rationale);
+        body["rationale"] = stdText(f.rationale);
         body["suggested_weekly_hours"] = f.suggestedWeeklyHours ? RotaJson(*f.suggestedWeeklyHours) : RotaJson();
-        body["recorded_by_office_staff_id"] = registerStd(call.caller.staffId);
+        body["recorded_by_office_staff_id"] = stdText(call.caller.staffId);
         record = store.addAssessment(call.caller, body);
     });
     return HttpResponse::json(201, record);
@@ -319,7 +308,7 @@ HttpResponse EvidenceRegisterRoutes::recordOffer(const RotaCall &call)
     ShiftChangeStore store(db);
     if (assessmentId) {
         const auto assessment = assessmentId->size() <= 200 ? store.assessment(orgUid, *assessmentId) : std::nullopt;
-        if (!assessment || registerRecordText(*assessment, "staff_id") != staffId)
+        if (!assessment || textOf(*assessment, "staff_id") != staffId)
             registerRefuse(QStringLiteral("\"assessment_id\" is not an assessment of this staff member."));
     }
     const auto hours = nullableNumber(body, "offered_weekly_hours");
@@ -330,17 +319,16 @@ HttpResponse EvidenceRegisterRoutes::recordOffer(const RotaCall &call)
     if ((name && name->size() > 200) || (note && note->size() > 2000))
         registerRefuse(QStringLiteral("The name can hold at most 200 characters and the note 2000."));
     RotaJson record = RotaJson::object();
-    record["staff_id"] = registerStd(staffId);
+    record["staff_id"] = stdText(staffId);
     record["staff_name"] = staff->value("full_name", RotaJson());
     record["assessment_id"] = jsonText(assessmentId);
-    record["event"] = registerStd(event);
+    record["event"] = stdText(event);
     record["offered_weekly_hours"] = hours && *hours ? RotaJson(**hours) : RotaJson();
     if (body.contains("effective_on"))
         record["effective_on"] = readRecordField(RecordField{.key = "effective_on", .type = FieldType::Instant}, body);
-    record["recorded_by_office_staff_id"] = registerStd(call.caller.staffId);
-    record["recorded_by_name"] =
-        name && !name->trimmed().isEmpty() ? RotaJson(registerStd(name->trimmed())) : RotaJson();
-    record["note"] = note && !note->trimmed().isEmpty() ? RotaJson(registerStd(note->trimmed())) : RotaJson();
+    record["recorded_by_office_staff_id"] = stdText(call.caller.staffId);
+    record["recorded_by_name"] = name && !name->trimmed().isEmpty() ? RotaJson(stdText(name->trimmed())) : RotaJson();
+    record["note"] = note && !note->trimmed().isEmpty() ? RotaJson(stdText(note->trimmed())) : RotaJson();
     return HttpResponse::json(201, store.addHoursOffer(call.caller, record));
 }
 

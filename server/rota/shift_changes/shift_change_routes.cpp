@@ -26,17 +26,6 @@ namespace {
 
 constexpr qsizetype changeMaxStaff = 500;
 
-std::string changeStd(const QString &text)
-{
-    return text.toStdString();
-}
-
-QString changeText(const RotaJson &record, const char *key)
-{
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 std::optional<QString> changeOptText(const RotaJson &record, const char *key)
 {
     const auto it = record.find(key);
@@ -102,7 +91,7 @@ std::optional<QString> changeSlotId(RotaServer &server, RotaShiftStore &store, c
     });
     const auto at = std::find_if(same.cbegin(), same.cend(), [&](const RotaShift &s) { return s.id == shift.id; });
     const qsizetype position = at == same.cend() ? 0 : at - same.cbegin();
-    QString slot = changeText(*client, "firestore_client_id") + QLatin1Char('_') + shift.date + QLatin1Char('_')
+    QString slot = textOf(*client, "firestore_client_id") + QLatin1Char('_') + shift.date + QLatin1Char('_')
                    + shift.shiftPatternId;
     if (position > 0)
         slot += QLatin1Char('_') + QString::number(position);
@@ -121,13 +110,13 @@ RotaJson changeShiftRef(RotaServer &server, RotaShiftStore &store, const QString
     const auto client = PeopleStore(db).client(orgUid, shift->clientId);
     const auto pattern = RecordStore(db, shiftPatternKind()).get(orgUid, shift->shiftPatternId);
     RotaJson ref = RotaJson::object();
-    ref["shift_id"] = changeStd(shift->id);
-    ref["date"] = changeStd(shift->date);
+    ref["shift_id"] = stdText(shift->id);
+    ref["date"] = stdText(shift->date);
     ref["slot_id"] = shift->draft ? RotaJson() : jsonText(changeSlotId(server, store, orgUid, *shift));
     ref["site_name"] = client ? jsonText(changeOptText(*client, "name")) : RotaJson();
     ref["shift_pattern_name"] = pattern ? jsonText(changeOptText(*pattern, "name")) : RotaJson();
-    ref["start_time"] = changeStd(shift->startTime);
-    ref["end_time"] = changeStd(shift->endTime);
+    ref["start_time"] = stdText(shift->startTime);
+    ref["end_time"] = stdText(shift->endTime);
     return ref;
 }
 
@@ -203,20 +192,15 @@ void ShiftChangeRoutes::addRoutes(RouteTable &routes)
     ShiftChangeStore::registerKinds(m_server);
     m_registers->addRoutes(routes);
     m_awake->addRoutes(routes);
-    routes.add("GET", QStringLiteral("/admin/open-shifts"), Access::Session,
-               [this](const RotaCall &c) { return listOffers(c); });
-    routes.add("POST", QStringLiteral("/admin/open-shifts"), Access::Session,
-               [this](const RotaCall &c) { return createOffer(c); });
-    routes.add(
-        "POST", QStringLiteral("/admin/open-shifts/{offerId}/withdraw"), Access::Session,
-        [this](const RotaCall &c) { return withdrawOffer(c); }, &ShiftChangeStore::openShiftOfferKind());
-    routes.add("GET", QStringLiteral("/admin/swaps"), Access::Session,
-               [this](const RotaCall &c) { return listSwaps(c); });
-    routes.add(
-        "POST", QStringLiteral("/admin/swaps/{swapId}/decide"), Access::Session,
-        [this](const RotaCall &c) { return decideSwap(c); }, &ShiftChangeStore::swapKind());
-    routes.add("POST", QStringLiteral("/admin/shifts/{shiftId}/cancel"), Access::Session,
-               [this](const RotaCall &c) { return cancelShift(c); });
+    routes.add("GET", QStringLiteral("/admin/open-shifts"), Access::Session, this, &ShiftChangeRoutes::listOffers);
+    routes.add("POST", QStringLiteral("/admin/open-shifts"), Access::Session, this, &ShiftChangeRoutes::createOffer);
+    routes.add("POST", QStringLiteral("/admin/open-shifts/{offerId}/withdraw"), Access::Session, this,
+               &ShiftChangeRoutes::withdrawOffer, &ShiftChangeStore::openShiftOfferKind());
+    routes.add("GET", QStringLiteral("/admin/swaps"), Access::Session, this, &ShiftChangeRoutes::listSwaps);
+    routes.add("POST", QStringLiteral("/admin/swaps/{swapId}/decide"), Access::Session, this,
+               &ShiftChangeRoutes::decideSwap, &ShiftChangeStore::swapKind());
+    routes.add("POST", QStringLiteral("/admin/shifts/{shiftId}/cancel"), Access::Session, this,
+               &ShiftChangeRoutes::cancelShift);
 }
 
 // ---- open-shift offers ----
@@ -271,12 +255,12 @@ HttpResponse ShiftChangeRoutes::createOffer(const RotaCall &call)
                              QStringLiteral("\"offered_to_staff_ids\" names someone who is not one of your staff."));
 
         RotaJson record = RotaJson::object();
-        record["shift_id"] = changeStd(shift.id);
+        record["shift_id"] = stdText(shift.id);
         record["status"] = "open";
-        record["note"] = changeStd(note);
+        record["note"] = stdText(note);
         record["offered_to_staff_ids"] = wire::stringArray(staffIds);
         record["recorded_by"] = jsonText(shiftChangeRecordedBy(m_server, call.caller));
-        record["recorded_by_office_staff_id"] = changeStd(call.caller.staffId);
+        record["recorded_by_office_staff_id"] = stdText(call.caller.staffId);
         made = ShiftChangeStore(db).addOffer(call.caller, record);
     });
     return HttpResponse::json(201, made);
@@ -293,12 +277,12 @@ HttpResponse ShiftChangeRoutes::withdrawOffer(const RotaCall &call)
         const auto offer = store.offer(call.caller.orgUid, offerId);
         if (!offer)
             changeRefuse(404, QStringLiteral("Open shift offer not found."));
-        if (changeText(*offer, "status") != QLatin1String("open"))
+        if (textOf(*offer, "status") != QLatin1String("open"))
             changeRefuse(409, QStringLiteral("Only an open offer can be withdrawn."));
         store.setOffer(call.caller.orgUid, offerId,
                        RotaJson{{"status", "withdrawn"},
-                                {"withdrawn_at", changeStd(rotaNowText())},
-                                {"withdrawn_by_office_staff_id", changeStd(call.caller.staffId)}});
+                                {"withdrawn_at", stdText(rotaNowText())},
+                                {"withdrawn_by_office_staff_id", stdText(call.caller.staffId)}});
         withdrawn = *store.offer(call.caller.orgUid, offerId);
     });
     return HttpResponse::json(200, withdrawn);
@@ -341,29 +325,29 @@ HttpResponse ShiftChangeRoutes::decideSwap(const RotaCall &call)
             changeRefuse(404, QStringLiteral("Swap request not found."));
         if (coverer && !changeIsStaff(m_server, orgUid, *coverer))
             changeRefuse(422, QStringLiteral("\"coverer_staff_id\" is not one of your staff."));
-        const QString status = changeText(*swap, "status");
+        const QString status = textOf(*swap, "status");
         if (!changeOpenSwapStatuses().contains(status))
             changeRefuse(409, QStringLiteral("This request has already been decided."));
         const QString now = rotaNowText();
         RotaJson values{{"response_note", jsonText(note)},
-                        {"decided_at", changeStd(now)},
+                        {"decided_at", stdText(now)},
                         {"recorded_by", jsonText(shiftChangeRecordedBy(m_server, call.caller))},
-                        {"recorded_by_office_staff_id", changeStd(call.caller.staffId)}};
+                        {"recorded_by_office_staff_id", stdText(call.caller.staffId)}};
         if (decision == QLatin1String("reject")) {
             values["status"] = "rejected";
         } else {
             const auto target = changeOptText(*swap, "target_staff_id");
-            const bool direct = changeText(*swap, "type") == QLatin1String("direct");
+            const bool direct = textOf(*swap, "type") == QLatin1String("direct");
             // Approvable once a colleague has accepted, or with nobody asked when the office names a coverer.
             if (status != QLatin1String("peer_accepted") && (target || !coverer))
                 changeRefuse(409,
                              QStringLiteral("Nobody has taken this shift on yet: it can be approved once a colleague "
                                             "accepts it, or name a colleague to cover it."));
-            const QString requester = changeText(*swap, "requester_staff_id");
+            const QString requester = textOf(*swap, "requester_staff_id");
             const QString taker = direct ? target.value_or(QString()) : coverer.value_or(target.value_or(QString()));
             if (taker.isEmpty() || taker == requester)
                 changeRefuse(422, QStringLiteral("The shift must go to someone other than the requester."));
-            const RotaShift mine = shiftChangePublished(shifts, orgUid, changeText(*swap, "shift_id"), true);
+            const RotaShift mine = shiftChangePublished(shifts, orgUid, textOf(*swap, "shift_id"), true);
             if (mine.staffId != requester)
                 changeRefuse(409, QStringLiteral("The shift is no longer the requester's."));
             std::optional<RotaShift> theirs;
@@ -379,16 +363,16 @@ HttpResponse ShiftChangeRoutes::decideSwap(const RotaCall &call)
             if (theirs)
                 shifts.reassignPublished(orgUid, theirs->id, requester, now);
             values["status"] = "approved";
-            values["target_staff_id"] = changeStd(taker);
+            values["target_staff_id"] = stdText(taker);
             values["coverer_staff_id"] = jsonText(coverer);
             // The group's other requests are settled by this one.
             if (const auto group = changeOptText(*swap, "swap_group_id"))
                 for (const RotaJson &other : store.swaps(orgUid, changeOpenSwapStatuses(), group))
-                    if (changeText(other, "id") != swapId)
-                        store.setSwap(orgUid, changeText(other, "id"),
+                    if (textOf(other, "id") != swapId)
+                        store.setSwap(orgUid, textOf(other, "id"),
                                       RotaJson{{"status", "cancelled"},
                                                {"cancel_reason", "Another request of the same group was approved."},
-                                               {"decided_at", changeStd(now)}});
+                                               {"decided_at", stdText(now)}});
         }
         store.setSwap(orgUid, swapId, values);
         result = changeSwapJson(m_server, shifts, orgUid, *store.swap(orgUid, swapId));
@@ -451,16 +435,16 @@ HttpResponse ShiftChangeRoutes::cancelShift(const RotaCall &call)
             shifts.cancelPublished(orgUid, shift.id, nowText);
             // Offers and requests about a shift that is gone are over.
             for (const RotaJson &offer : changes.offers(orgUid, {QStringLiteral("open")}, shift.id))
-                changes.setOffer(orgUid, changeText(offer, "id"),
+                changes.setOffer(orgUid, textOf(offer, "id"),
                                  RotaJson{{"status", "withdrawn"},
-                                          {"withdrawn_at", changeStd(nowText)},
-                                          {"withdrawn_by_office_staff_id", changeStd(call.caller.staffId)}});
+                                          {"withdrawn_at", stdText(nowText)},
+                                          {"withdrawn_by_office_staff_id", stdText(call.caller.staffId)}});
             for (const RotaJson &swap : changes.swaps(orgUid, changeOpenSwapStatuses()))
-                if (changeText(swap, "shift_id") == shift.id || changeText(swap, "offered_shift_id") == shift.id)
-                    changes.setSwap(orgUid, changeText(swap, "id"),
+                if (textOf(swap, "shift_id") == shift.id || textOf(swap, "offered_shift_id") == shift.id)
+                    changes.setSwap(orgUid, textOf(swap, "id"),
                                     RotaJson{{"status", "cancelled"},
                                              {"cancel_reason", "The shift was cancelled."},
-                                             {"decided_at", changeStd(nowText)}});
+                                             {"decided_at", stdText(nowText)}});
         } else {
             // New times on the UK wall clock; the shift's day is the day it now starts on.
             const UkWallClock wallStart = ukWallClockOf(*newStart);
@@ -493,15 +477,15 @@ HttpResponse ShiftChangeRoutes::cancelShift(const RotaCall &call)
         entry = shifts.addCancellation(orgUid, entry);
     });
     RotaJson out = RotaJson::object();
-    out["id"] = changeStd(entry.id);
-    out["shift_id"] = changeStd(entry.shiftId);
-    out["staff_id"] = changeStd(entry.staffId);
-    out["kind"] = changeStd(entry.kind);
+    out["id"] = stdText(entry.id);
+    out["shift_id"] = stdText(entry.shiftId);
+    out["staff_id"] = stdText(entry.staffId);
+    out["kind"] = stdText(entry.kind);
     out["notice_hours"] = entry.noticeHours;
     out["original_minutes"] = entry.originalMinutes;
     out["revised_minutes"] = entry.revisedMinutes ? RotaJson(*entry.revisedMinutes) : RotaJson();
     out["reason"] = jsonText(entry.reason);
-    out["recorded_at"] = changeStd(entry.recordedAt);
+    out["recorded_at"] = stdText(entry.recordedAt);
     out["recorded_by"] = jsonText(entry.recordedBy);
     out["recorded_by_office_staff_id"] = jsonText(entry.recordedByOfficeStaffId);
     out["notified"] = false; // recorded only: nothing is sent to the worker from here

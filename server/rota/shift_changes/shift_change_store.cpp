@@ -19,11 +19,6 @@ RecordField changeField(const char *key, FieldType type)
     return RecordField{.key = key, .type = type};
 }
 
-RecordField changeStamp(const char *key)
-{
-    return RecordField{.key = key, .type = FieldType::Instant, .write = FieldWrite::Server};
-}
-
 RecordQuery changeQuery(const RecordKind &kind, std::initializer_list<std::pair<const char *, QStringList>> equal)
 {
     RecordQuery query;
@@ -53,7 +48,7 @@ const RecordKind &ShiftChangeStore::openShiftOfferKind()
         .fields = {changeText("shift_id"), changeText("status"), changeText("note", 2000),
                    changeField("offered_to_staff_ids", FieldType::List), changeText("recorded_by"),
                    changeText("recorded_by_office_staff_id"), changeField("withdrawn_at", FieldType::Instant),
-                   changeText("withdrawn_by_office_staff_id"), changeStamp("created_at")},
+                   changeText("withdrawn_by_office_staff_id"), RecordField::stamp("created_at")},
         .filters = {{"shift_id", "shift_id"}, {"status", "status"}},
         .order = {{"created_at", true}},
     };
@@ -70,7 +65,8 @@ const RecordKind &ShiftChangeStore::swapKind()
                    changeText("note", 2000), changeText("response_note", 2000), changeText("swap_group_id"),
                    changeText("cancel_reason", 2000), changeField("expires_at", FieldType::Instant),
                    changeText("coverer_staff_id"), changeField("decided_at", FieldType::Instant),
-                   changeText("recorded_by"), changeText("recorded_by_office_staff_id"), changeStamp("created_at")},
+                   changeText("recorded_by"), changeText("recorded_by_office_staff_id"),
+                   RecordField::stamp("created_at")},
         .filters = {{"status", "status"}, {"swap_group_id", "swap_group_id"}},
     };
     return kind;
@@ -119,7 +115,7 @@ const RecordKind &ShiftChangeStore::awakePeriodKind()
                    changeText("staff_id"), changeField("started_at", FieldType::Instant),
                    changeField("ended_at", FieldType::Instant), changeField("is_working", FieldType::Flag),
                    changeText("reason", 2000), changeText("source"), changeText("recorded_by_office_staff_id"),
-                   changeStamp("created_at"), changeStamp("updated_at")},
+                   RecordField::stamp("created_at"), RecordField::stamp("updated_at")},
         .filters = {{"shift_id", "shift_id"}},
         .order = {{"started_at", false}},
     };

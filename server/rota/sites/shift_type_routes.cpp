@@ -183,10 +183,9 @@ HttpResponse ShiftTypeRoutes::taxonomy(const RotaCall &)
 
 void ShiftTypeRoutes::addRoutes(RouteTable &routes)
 {
-    routes.add("GET", QStringLiteral("/taxonomy"), Access::Session,
-               [this](const RotaCall &call) { return taxonomy(call); });
+    routes.add("GET", QStringLiteral("/taxonomy"), Access::Session, this, &ShiftTypeRoutes::taxonomy);
     const QString base = QStringLiteral("/admin/shift-type-allowances");
-    routes.add("GET", base, Access::Session, [this](const RotaCall &call) { return list(call); });
+    routes.add("GET", base, Access::Session, this, &ShiftTypeRoutes::list);
     routes.add("PUT", base + QStringLiteral("/{shiftType}"), Access::Session,
                [this](const RotaCall &call) { return set(call, call.param("shiftType")); });
     routes.add("DELETE", base + QStringLiteral("/{shiftType}"), Access::Session,

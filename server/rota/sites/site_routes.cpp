@@ -26,26 +26,20 @@ namespace {
     throw RotaRefusal(422, message);
 }
 
-QString siteText(const RotaJson &record, const char *key)
-{
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 void patternCheck(const RotaJson &, RotaJson &record, const RotaJson *)
 {
-    const QString name = siteText(record, "name").trimmed();
+    const QString name = textOf(record, "name").trimmed();
     if (name.isEmpty())
         siteRefuse(QStringLiteral("\"name\" must be a text that is not empty."));
     record["name"] = name.toStdString();
     static const QRegularExpression time(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]$"));
     for (const char *key : {"start_time", "end_time"})
-        if (!time.match(siteText(record, key)).hasMatch())
+        if (!time.match(textOf(record, key)).hasMatch())
             siteRefuse(QStringLiteral("\"%1\" must be a time of day as HH:mm.").arg(QString::fromLatin1(key)));
     const qint64 colour = record["color_value"].get<qint64>();
     if (colour < 0 || colour > 0xFFFFFFFFLL)
         siteRefuse(QStringLiteral("\"color_value\" must be a 32-bit colour value."));
-    const QString type = siteText(record, "shift_type");
+    const QString type = textOf(record, "shift_type");
     if (!isKnownShiftType(type))
         siteRefuse(QStringLiteral("\"shift_type\" must be a known shift type."));
     record["shift_type"] = resolveShiftType(type).toStdString();
@@ -53,12 +47,12 @@ void patternCheck(const RotaJson &, RotaJson &record, const RotaJson *)
 
 void siteCheck(const RotaJson &body, RotaJson &record, const RotaJson *before)
 {
-    const QString name = siteText(record, "name").trimmed();
+    const QString name = textOf(record, "name").trimmed();
     if (name.isEmpty())
         siteRefuse(QStringLiteral("Enter the site's name."));
     record["name"] = name.toStdString();
-    record["address"] = siteText(record, "address").trimmed().toStdString();
-    const QString zone = siteText(record, "timezone").trimmed();
+    record["address"] = textOf(record, "address").trimmed().toStdString();
+    const QString zone = textOf(record, "timezone").trimmed();
     if (zone.isEmpty() || !QTimeZone::isTimeZoneIdAvailable(zone.toLatin1()) || !zone.contains(QLatin1Char('/')))
         siteRefuse(QStringLiteral("\"timezone\" must be a time zone name such as Europe/London."));
     record["timezone"] = zone.toStdString();
@@ -81,7 +75,7 @@ void siteCheck(const RotaJson &body, RotaJson &record, const RotaJson *before)
             siteRefuse(QStringLiteral("\"geofence_radius_meters\" must be from 10 to 2000 metres."));
     }
     // An empty sector clears it: the organisation's sector applies.
-    const QString sector = siteText(record, "sector").trimmed();
+    const QString sector = textOf(record, "sector").trimmed();
     if (sector.isEmpty()) {
         record["sector"] = nullptr;
     } else {
@@ -106,7 +100,7 @@ RotaJson siteAnswer(const RotaJson &stored)
     out["geofence_radius_meters"] = stored["geofence_radius_meters"];
     out["sector"] = stored["sector"];
     out["is_default"] = stored.contains("is_default") && stored["is_default"] == true;
-    const QString address = siteText(stored, "address").trimmed();
+    const QString address = textOf(stored, "address").trimmed();
     const bool addressSet = !address.isEmpty() && address != placeholderSiteAddress();
     out["address_set"] = addressSet;
     out["coordinates_set"] = coordinatesSet;
@@ -167,21 +161,20 @@ void SiteRoutes::addRoutes(RouteTable &routes)
     m_server.registerKind(shiftPatternKind());
     m_server.registerKind(siteKind());
     const QString patterns = QStringLiteral("/admin/shift-patterns");
-    routes.add("GET", patterns, Access::Session, [this](const RotaCall &c) { return listPatterns(c); });
-    routes.add("POST", patterns, Access::Session, [this](const RotaCall &c) { return createPattern(c); });
+    routes.add("GET", patterns, Access::Session, this, &SiteRoutes::listPatterns);
+    routes.add("POST", patterns, Access::Session, this, &SiteRoutes::createPattern);
     routes.add("PATCH", patterns + QStringLiteral("/{patternId}"), Access::Session,
                [this](const RotaCall &c) { return patchPattern(c, c.param("patternId")); });
     routes.add("DELETE", patterns + QStringLiteral("/{patternId}"), Access::Session,
                [this](const RotaCall &c) { return deletePattern(c, c.param("patternId")); });
     const QString sites = QStringLiteral("/admin/sites");
-    routes.add("GET", sites, Access::Session, [this](const RotaCall &c) { return listSites(c); });
-    routes.add("POST", sites, Access::Admin, [this](const RotaCall &c) { return createSite(c); });
+    routes.add("GET", sites, Access::Session, this, &SiteRoutes::listSites);
+    routes.add("POST", sites, Access::Admin, this, &SiteRoutes::createSite);
     routes.add("PATCH", sites + QStringLiteral("/{siteId}"), Access::Admin,
                [this](const RotaCall &c) { return patchSite(c, c.param("siteId")); });
     routes.add("DELETE", sites + QStringLiteral("/{siteId}"), Access::Admin,
                [this](const RotaCall &c) { return deleteSite(c, c.param("siteId")); });
-    routes.add("GET", QStringLiteral("/admin/locations"), Access::Session,
-               [this](const RotaCall &c) { return listLocations(c); });
+    routes.add("GET", QStringLiteral("/admin/locations"), Access::Session, this, &SiteRoutes::listLocations);
 }
 
 HttpResponse SiteRoutes::listPatterns(const RotaCall &call)

@@ -82,12 +82,7 @@ const RecordKind &workplaceAdjustmentKind()
     static const RecordKind kind{
         .table = "workplace_adjustments",
         .notFound = "Workplace adjustment not found.",
-        .fields = {{.key = "staff_id",
-                    .type = FieldType::Text,
-                    .required = true,
-                    .nullable = false,
-                    .write = FieldWrite::CreateOnly,
-                    .maxLength = 100},
+        .fields = {RecordField::staffId(),
                    {.key = "staff_name", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "requested_on",
                     .type = FieldType::Date,
@@ -118,8 +113,8 @@ const RecordKind &workplaceAdjustmentKind()
                     .most = 100'000'000}, // a million pounds: far beyond any award
 
                    {.key = "decided_by_office_staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server},
-                   {.key = "updated_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+                   RecordField::stamp("created_at"),
+                   RecordField::stamp("updated_at")},
         .order = {{"requested_on", true}},
     };
     return kind;
@@ -130,7 +125,7 @@ const RecordKind &adjustmentConstraintKind()
     static const RecordKind kind{
         .table = "adjustment_constraints",
         .notFound = "Adjustment constraint not found.",
-        .fields = {{.key = "staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
+        .fields = {RecordField::server("staff_id"),
                    {.key = "staff_name", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "adjustment_id",
                     .type = FieldType::Text,
@@ -166,7 +161,7 @@ const RecordKind &adjustmentConstraintKind()
                     .fallback = "true"},
                    {.key = "created_by_office_staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "ended_by_office_staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+                   RecordField::stamp("created_at")},
     };
     return kind;
 }
@@ -177,7 +172,7 @@ const RecordKind &adjustmentBreachKind()
         .table = "adjustment_breaches",
         .notFound = "Breach not found.",
         .fields =
-            {{.key = "staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
+            {RecordField::server("staff_id"),
              {.key = "staff_name", .type = FieldType::Text, .write = FieldWrite::Server},
              {.key = "constraint_type", .type = FieldType::Text, .write = FieldWrite::Server},
              {.key = "detected_at", .type = FieldType::Instant, .write = FieldWrite::Server},
@@ -231,9 +226,7 @@ void AdjustmentRoutes::addRoutes(RouteTable &routes)
                            HttpResponse (AdjustmentRoutes::*handler)(const RotaCall &),
                            const RecordKind *kind = nullptr) {
         // Any office-staff member keeps adjustments, their constraints and the overrides recorded against them.
-        routes.add(
-            verb, QString::fromLatin1(path), Access::Session,
-            [this, handler](const RotaCall &call) { return (this->*handler)(call); }, kind);
+        routes.add(verb, QString::fromLatin1(path), Access::Session, this, handler, kind);
     };
     route("GET", "/admin/workplace-adjustments", &AdjustmentRoutes::list);
     route("GET", "/admin/workplace-adjustments/{adjustmentId}", &AdjustmentRoutes::get, &workplaceAdjustmentKind());

@@ -139,9 +139,7 @@ void AscWdsRoutes::addRoutes(RouteTable &routes)
     const auto route = [&](const char *verb, const char *path, HttpResponse (AscWdsRoutes::*handler)(const RotaCall &),
                            const RecordKind *kind = nullptr) {
         // Any office-staff member prepares and downloads the export (the screen is not reserved for admins).
-        routes.add(
-            verb, QString::fromLatin1(path), Access::Session,
-            [this, handler](const RotaCall &call) { return (this->*handler)(call); }, kind);
+        routes.add(verb, QString::fromLatin1(path), Access::Session, this, handler, kind);
     };
     route("GET", "/admin/asc-wds/completeness", &AscWdsRoutes::completeness);
     route("GET", "/admin/asc-wds/reference", &AscWdsRoutes::reference);

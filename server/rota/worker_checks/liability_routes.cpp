@@ -166,7 +166,7 @@ const RecordKind &liabilityArrangementKind()
                     .fallback = "\"\""},
                    {.key = "started_on", .type = FieldType::Date, .write = FieldWrite::CreateOnly},
                    {.key = "ended_on", .type = FieldType::Date, .write = FieldWrite::CreateOnly},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+                   RecordField::stamp("created_at")},
     };
     return kind;
 }
@@ -217,7 +217,7 @@ const RecordKind &liabilityRequirementKind()
                    {.key = "document_id", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 200},
                    {.key = "withdrawn_at", .type = FieldType::Instant, .write = FieldWrite::Server},
                    {.key = "withdrawn_reason", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+                   RecordField::stamp("created_at")},
     };
     return kind;
 }
@@ -265,7 +265,7 @@ const RecordKind &liabilityScopeAnswerKind()
                    {.key = "answered_by_office_staff_id", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "withdrawn_at", .type = FieldType::Instant, .write = FieldWrite::Server},
                    {.key = "withdrawn_reason", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+                   RecordField::stamp("created_at")},
     };
     return kind;
 }
@@ -279,9 +279,7 @@ void LiabilityRoutes::addRoutes(RouteTable &routes)
                            HttpResponse (LiabilityRoutes::*handler)(const RotaCall &),
                            const RecordKind *kind = nullptr) {
         // Any office-staff member keeps the arrangements (the register is not reserved for admins).
-        routes.add(
-            verb, QString::fromLatin1(path), Access::Session,
-            [this, handler](const RotaCall &call) { return (this->*handler)(call); }, kind);
+        routes.add(verb, QString::fromLatin1(path), Access::Session, this, handler, kind);
     };
     route("GET", "/admin/extended-liability/summary", &LiabilityRoutes::summary);
     route("GET", "/admin/extended-liability", &LiabilityRoutes::list);

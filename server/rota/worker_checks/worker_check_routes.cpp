@@ -153,6 +153,8 @@ RotaJson licenceRequestOut(const RotaJson &record, const QDate &today)
     RotaJson out = record;
     const std::optional<QDate> expires = workerCheckDate(record, "code_expires_on");
     out["code_expired"] = expires ? RotaJson(*expires < today) : RotaJson();
+    // No staff app reaches the driver from this server: the message waits unsent in the outbox.
+    out["notification_sent"] = false;
     return out;
 }
 
@@ -170,12 +172,7 @@ const RecordKind &rightToWorkCheckKind()
         .table = "right_to_work_checks",
         .notFound = "Right-to-work check not found.",
         .fields =
-            {{.key = "staff_id",
-              .type = FieldType::Text,
-              .required = true,
-              .nullable = false,
-              .write = FieldWrite::CreateOnly,
-              .maxLength = 100},
+            {RecordField::staffId(),
              {.key = "check_type",
               .type = FieldType::Text,
               .required = true,
@@ -219,7 +216,7 @@ const RecordKind &rightToWorkCheckKind()
              {.key = "notes", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 4000},
              {.key = "retain_until", .type = FieldType::Date, .write = FieldWrite::Server},
              {.key = "share_code_expires_on", .type = FieldType::Date, .write = FieldWrite::Server},
-             {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+             RecordField::stamp("created_at")},
         .filters = {{"staff_id", "staff_id"}, {"include_withdrawn", "withdrawn_at", FilterOp::HiddenUnlessTrue}},
         .order = {{"checked_on", false}},
     };
@@ -231,12 +228,7 @@ const RecordKind &rightToWorkOverrideKind()
     static const RecordKind kind{
         .table = "right_to_work_overrides",
         .notFound = "Override not found.",
-        .fields = {{.key = "staff_id",
-                    .type = FieldType::Text,
-                    .required = true,
-                    .nullable = false,
-                    .write = FieldWrite::CreateOnly,
-                    .maxLength = 100},
+        .fields = {RecordField::staffId(),
                    {.key = "reason",
                     .type = FieldType::Text,
                     .required = true,
@@ -257,7 +249,7 @@ const RecordKind &rightToWorkOverrideKind()
                    {.key = "effective_to", .type = FieldType::Date, .write = FieldWrite::CreateOnly},
                    {.key = "revoked_at", .type = FieldType::Instant, .write = FieldWrite::Server},
                    {.key = "revoked_reason", .type = FieldType::Text, .write = FieldWrite::Server},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server}},
+                   RecordField::stamp("created_at")},
         .filters = {{"staff_id", "staff_id"}},
         .order = {{"effective_from", false}},
     };
@@ -269,12 +261,7 @@ const RecordKind &drivingLicenceCheckKind()
     static const RecordKind kind{
         .table = "driving_licence_checks",
         .notFound = "Driving licence check not found.",
-        .fields = {{.key = "staff_id",
-                    .type = FieldType::Text,
-                    .required = true,
-                    .nullable = false,
-                    .write = FieldWrite::CreateOnly,
-                    .maxLength = 100},
+        .fields = {RecordField::staffId(),
                    {.key = "staff_name", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "check_type",
                     .type = FieldType::Text,
@@ -304,7 +291,7 @@ const RecordKind &drivingLicenceCheckKind()
                    {.key = "penalty_points", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 50},
                    {.key = "endorsements", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 500},
                    {.key = "notes", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 4000},
-                   {.key = "created_at", .type = FieldType::Instant, .write = FieldWrite::Server},
+                   RecordField::stamp("created_at"),
                    {.key = "withdrawn_at", .type = FieldType::Instant, .write = FieldWrite::Server},
                    {.key = "withdrawn_reason", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "supersedes_id", .type = FieldType::Text, .write = FieldWrite::Server},
@@ -323,12 +310,7 @@ const RecordKind &drivingLicenceRequestKind()
     static const RecordKind kind{
         .table = "driving_licence_requests",
         .notFound = "Check code request not found.",
-        .fields = {{.key = "staff_id",
-                    .type = FieldType::Text,
-                    .required = true,
-                    .nullable = false,
-                    .write = FieldWrite::CreateOnly,
-                    .maxLength = 100},
+        .fields = {RecordField::staffId(),
                    {.key = "staff_name", .type = FieldType::Text, .write = FieldWrite::Server},
                    {.key = "requested_at", .type = FieldType::Instant, .write = FieldWrite::Server},
                    {.key = "note", .type = FieldType::Text, .write = FieldWrite::CreateOnly, .maxLength = 1000},
@@ -385,9 +367,7 @@ void WorkerCheckRoutes::addRoutes(RouteTable &routes)
                            const RecordKind *kind = nullptr) {
         // Any office-staff member keeps a worker's checks and overrides (the registers and cards are not
         // reserved for admins).
-        routes.add(
-            verb, QString::fromLatin1(path), Access::Session,
-            [this, handler](const RotaCall &call) { return (this->*handler)(call); }, kind);
+        routes.add(verb, QString::fromLatin1(path), Access::Session, this, handler, kind);
     };
     for (const RecordKind *kind : {&rightToWorkCheckKind(), &rightToWorkOverrideKind(), &drivingLicenceCheckKind(),
                                    &drivingLicenceRequestKind()})
@@ -725,9 +705,7 @@ HttpResponse WorkerCheckRoutes::requestLicenceCode(const RotaCall &call)
                                            QStringLiteral("Not sent: this server has no staff app to notify."),
                                            call.caller.staffId});
     });
-    RotaJson out = licenceRequestOut(record, workerCheckTodayUk());
-    out["driver_notified"] = false;
-    return HttpResponse::json(201, out);
+    return HttpResponse::json(201, licenceRequestOut(record, workerCheckTodayUk()));
 }
 
 HttpResponse WorkerCheckRoutes::cancelLicenceRequest(const RotaCall &call)

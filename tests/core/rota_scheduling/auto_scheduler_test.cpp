@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <random>
 
@@ -427,6 +429,67 @@ TEST(AutoScheduler, MatchesTheLiteralReadingWhenSwapsCompete)
             swaps += reason.contains(u"Swapped in"_s) ? 1 : 0;
     }
     EXPECT_GE(swaps, 8) << "the cases should make the swap pass move somebody, several times in one run";
+}
+
+/// Everything a run answers, in a fixed order: each proposal with its staff id and reason, then the warnings in
+/// list order.
+QByteArray schedAnswerText(const ScheduleResult &result)
+{
+    QString text;
+    for (auto it = result.proposals.cbegin(); it != result.proposals.cend(); ++it)
+        text += it.key() + u'\t' + it.value().id() + u'\t' + result.reasons.value(it.key()) + u'\n';
+    for (auto it = result.reasons.cbegin(); it != result.reasons.cend(); ++it)
+        if (!result.proposals.contains(it.key()))
+            text += u"reason only\t"_s + it.key() + u'\t' + it.value() + u'\n';
+    for (const SchedulerWarning &w : result.warnings)
+        text += u"warning\t"_s + w.slotId + u'\t' + w.staffName + u'\t' + w.message + u'\t'
+                + QString::number(int(w.severity)) + u'\n';
+    return text.toUtf8();
+}
+
+// The answers of the engine as it stood before its candidate data became flat arrays and per-day indexes, on
+// seeded rotas the size of a large provider's: every proposal, reason and warning must stay byte for byte.
+// The literal reading is too slow to run at this size, so the earlier engine's answers are kept as digests.
+TEST(AutoScheduler, SameAnswersAsBeforeOnLargeSeededRotas)
+{
+    struct Case
+    {
+        const char *name;
+        SchedulerInstanceSize size;
+        bool rulesOff;
+        bool liveIn; ///< the night is a live-in shift, counted as ten hours for every seventh staff member
+        qsizetype proposals;
+        qsizetype warnings;
+        const char *digest;
+    };
+    const Case cases[] = {
+        {"large", schedulerLarge(3), false, false, 2938, 1337,
+         "0b4d9676dff8cb55f749991ba83e6431de887a710cd0abee0c11ac2d2cdcf378"},
+        {"medium x2", schedulerMediumScaled(2, 5), false, false, 1561, 251,
+         "d0ab18eb8d2721ea312cd7b21cae8f178ed96ddd6f2af4f04c23175814171a07"},
+        {"understaffed medium, live-in staff", schedulerUnderstaffedMedium(7), false, true, 436, 463,
+         "8114853179af68b33c9112bd8c769532fa01f4a806f54c1389913c51ebbd1651"},
+        {"medium x2, site and hours off", schedulerMediumScaled(2, 9), true, false, 1690, 118,
+         "bb896d5887d079eb66462483c38b7b95c5b017d301e26c216c256e8980ae5a42"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoScheduler::Inputs in = makeSchedulerInstance(c.size);
+        if (c.rulesOff)
+            in.priorityConfigs = {validationSwitch(u"site_match"_s, false), validationSwitch(u"max_hours"_s, false)};
+        if (c.liveIn) {
+            for (ShiftPattern &p : in.shiftPatterns)
+                if (p.id() == u"Night")
+                    p = ShiftPattern({p.id(), p.name(), p.startTime(), p.endTime(), p.colorValue(), u"live_in"_s});
+            for (qsizetype i = 0; i < in.staff.size(); i += 7)
+                in.liveInDailyMinutes.insert(in.staff[i].id(), 600);
+        }
+        const ScheduleResult result = AutoScheduler::generateSchedule(in);
+        EXPECT_EQ(result.proposals.size(), c.proposals);
+        EXPECT_EQ(result.warnings.size(), c.warnings);
+        EXPECT_EQ(QCryptographicHash::hash(schedAnswerText(result), QCryptographicHash::Sha256).toHex(),
+                  QByteArray(c.digest));
+    }
 }
 
 } // namespace TAVRIN_UNIT

@@ -181,6 +181,54 @@ TEST(ProfilePackRecord, ShiftTypesAreTrimmedLowerCaseKeys)
     EXPECT_TRUE(ProfilePack::fromJson(QJsonObject{{u"shift_types"_s, u"early"_s}})->shiftTypes.isEmpty());
 }
 
+TEST(ProfilePackRecord, SectorsAndRegulatorsKeepTheItemsWithAKey)
+{
+    const auto pack = ProfilePack::fromJson(QJsonObject{
+        {u"available_sectors"_s,
+         QJsonArray{QJsonObject{{u"key"_s, u"care"_s}, {u"label"_s, u"Adult social care"_s}},
+                    QJsonObject{{u"key"_s, u"retail"_s}, {u"label"_s, u""_s}}, QJsonObject{{u"key"_s, u""_s}},
+                    QJsonObject{{u"label"_s, u"No key"_s}}, u"care"_s}},
+        {u"available_care_regulators"_s,
+         QJsonArray{QJsonObject{{u"key"_s, u"cqc"_s},
+                                {u"name"_s, u"Care Quality Commission"_s},
+                                {u"nation"_s, u"England"_s},
+                                {u"schedule_3_applies"_s, u"no"_s}},
+                    QJsonObject{{u"key"_s, u"ciw"_s},
+                                {u"schedule_3_applies"_s, false},
+                                {u"notes"_s, QJsonValue()},
+                                {u"worker_registration_body"_s, u"Social Care Wales"_s}},
+                    // A note of the wrong type drops this regulator only, never the profile it came in.
+                    QJsonObject{{u"key"_s, u"rqia"_s}, {u"notes"_s, 12}}, QJsonObject{{u"name"_s, u"No key"_s}}}}});
+    ASSERT_TRUE(pack.has_value());
+    EXPECT_EQ(pack->availableSectors,
+              (QList<SectorOption>{{u"care"_s, u"Adult social care"_s}, {u"retail"_s, u"retail"_s}}));
+    ASSERT_EQ(pack->availableCareRegulators.size(), 2);
+    const CareRegulatorOption &cqc = pack->availableCareRegulators[0];
+    EXPECT_EQ(cqc.name, u"Care Quality Commission"_s);
+    EXPECT_EQ(cqc.nation, u"England"_s);
+    EXPECT_TRUE(cqc.schedule3Applies); // only a JSON false turns it off
+    const CareRegulatorOption &ciw = pack->availableCareRegulators[1];
+    EXPECT_EQ(ciw.name, u"ciw"_s);
+    EXPECT_EQ(ciw.nation, QString());
+    EXPECT_FALSE(ciw.schedule3Applies);
+    EXPECT_EQ(ciw.workerRegistrationBody, u"Social Care Wales"_s);
+    EXPECT_EQ(ciw.notes, std::nullopt);
+}
+
+TEST_F(VocabularyTest, TheSectorAndRegulatorGettersFallBackWhenThePackHasNone)
+{
+    auto &service = ProfilePackService::instance();
+    EXPECT_EQ(service.availableSectors(), std::nullopt);
+    EXPECT_EQ(service.availableCareRegulators(), std::nullopt);
+    service.adopt(QJsonObject{{u"available_sectors"_s, QJsonArray{}}});
+    EXPECT_EQ(service.availableSectors(), std::nullopt);
+    service.adopt(QJsonObject{
+        {u"available_care_regulators"_s, QJsonArray{QJsonObject{{u"key"_s, u"cqc"_s}, {u"name"_s, u"CQC"_s}}}}});
+    ASSERT_TRUE(service.availableCareRegulators().has_value());
+    EXPECT_EQ(service.availableCareRegulators()->first().key, u"cqc"_s);
+    EXPECT_EQ(service.availableSectors(), std::nullopt);
+}
+
 TEST_F(VocabularyTest, StaffRolesComeFromThePackOrTheSector)
 {
     EXPECT_EQ(StaffRoleOptions::forSector(OrganisationSector::healthcare),

@@ -2,6 +2,7 @@
 // characters in texts, ids longer than any id, numbers no field can hold, id lists that name strangers,
 // one person twice in one slot, the same leave twice, unknown keys, loosely written numbers and look-alike
 // user names. Each refusal names the key, and nothing is stored behind it.
+#include "server/rota/rota_http.h"
 #include "tests/server/rota/rota_routes_fixture.h"
 
 namespace {

@@ -128,6 +128,9 @@ TEST_F(RotaApiWorkerChecksTest, OverrideBodiesAndRevocation)
     const RightToWorkOverrideRecord revoked = runTask(m_api->revokeRightToWorkOverride(u"v1"_s, u"Done"_s));
     EXPECT_EQ(revoked.staffId, u"e1"_s);
     EXPECT_EQ(checksBody(last()).dump(), R"({"reason":"Done"})");
+    // A blank reason goes as null: the server stores "no reason", not an empty one.
+    runTask(m_api->revokeRightToWorkOverride(u"v1"_s, QString()));
+    EXPECT_EQ(checksBody(last()).dump(), R"({"reason":null})");
 }
 
 TEST_F(RotaApiWorkerChecksTest, AnswersAreGuarded)
@@ -265,6 +268,7 @@ TEST(DrivingLicenceRecordsTest, ReadersAndDerivedFacts)
         const char *extra;
         bool open;
         bool usable;
+        std::optional<bool> notified = std::nullopt;
     };
     const RequestCase requests[] = {
         {R"("status":"cancelled","provided_code":"C","code_expired":false)", false, true},
@@ -273,12 +277,17 @@ TEST(DrivingLicenceRecordsTest, ReadersAndDerivedFacts)
         {R"("status":"requested","provided_code":"C")", true, false},
         {R"("status":"requested","provided_code":"C","code_expired":true)", true, false},
         {R"("status":"requested","provided_code":"","code_expired":false)", true, false},
+        // "notification_sent" is read leniently: a value of another type reads as absent, never fails the row.
+        {R"("status":"requested","notification_sent":false)", true, false, false},
+        {R"("status":"requested","notification_sent":true)", true, false, true},
+        {R"("status":"requested","notification_sent":"no")", true, false},
     };
     for (const RequestCase &c : requests) {
         const DrivingLicenceCodeRequest r = DrivingLicenceCodeRequest::fromJson(Json::parse(
             std::string(R"({"id":"q","staff_id":"s","requested_at":"2026-01-05T10:00:00Z",)") + c.extra + "}"));
         EXPECT_EQ(r.isOpen(), c.open) << c.extra;
         EXPECT_EQ(r.hasUsableCode(), c.usable) << c.extra;
+        EXPECT_EQ(r.notificationSent, c.notified) << c.extra;
     }
     const DrivingLicenceCheck known = DrivingLicenceCheck::fromJson(Json::parse(
         R"({"id":"l","staff_id":"s","check_type":"manual_photocard","checked_on":"2026-01-05","outcome":"not_verified","created_at":"2026-01-05T10:00:00Z"})"));

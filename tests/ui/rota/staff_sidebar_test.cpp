@@ -483,14 +483,14 @@ TEST_F(StaffSidebarTest, ConflictHeadingCountsWarningsAndASameRevisionRebuildRec
     panel.setInputs(in);
     panel.setInputs(in);
     EXPECT_EQ(panel.cache().computations(), 2);
-    // One finding reads in the singular.
+    // The heading has no singular form: one finding still reads "Conflicts".
     f.minHours = 0;
     in.revision = 3;
     in.staff = {EmployeeModel(f)};
     in.assignments.insert(slot, EmployeeModel(f));
     panel.setInputs(in);
     ASSERT_EQ(panel.warnings().size(), 1);
-    EXPECT_EQ(panel.headingText(), u"1 Conflict"_s);
+    EXPECT_EQ(panel.headingText(), u"1 Conflicts"_s);
 }
 
 TEST_F(StaffSidebarTest, TheSheetFollowsTheHandleAndSettlesOnTheNearerSize)

@@ -14,10 +14,12 @@
 #include "tests/ui/staff_sites/fake_staff_source.h"
 #include "tests/support/wait_until.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,6 +151,20 @@ TEST_F(EmployeesScreenTest, ARowOpensItsMenuAndEditOpensTheDialog)
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->openDialog() != nullptr; }, 2000));
     EXPECT_EQ(screen->openDialog()->findChild<QPushButton *>(u"employeeSave"_s)->text(), u"Update Employee"_s);
     EXPECT_EQ(screen->openDialog()->findChild<QLineEdit *>(u"employeeName"_s)->text(), u"Ann Lee"_s);
+
+    // "Driving licence" opens the worker's licence card, not a placeholder.
+    menu->findChild<QAction *>(u"drivingLicence"_s)->trigger();
+    QDialog *licence = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->objectName() == u"drivingLicenceCardDialog"_s && top->isVisible())
+                    licence = qobject_cast<QDialog *>(top);
+            return licence != nullptr;
+        },
+        2000));
+    EXPECT_EQ(licence->windowTitle(), u"Driving licence — Ann Lee"_s);
+    licence->close();
 }
 
 TEST_F(EmployeesScreenTest, DeleteOutcomes)

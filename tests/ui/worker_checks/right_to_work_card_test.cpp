@@ -6,11 +6,13 @@
 #include "app/services/core/worker_checks/right_to_work_labels.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/widgets/date_choice_button.h"
+#include "app/ui/widgets/document_attachments_panel.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/worker_checks/employee_right_to_work_card.h"
 #include "app/ui/widgets/worker_checks/right_to_work_check_wizard.h"
 #include "app/ui/widgets/worker_checks/right_to_work_source.h"
+#include "platform/delivery/file_picker.h"
 #include "tests/support/wait_until.h"
 
 #include <QApplication>
@@ -570,16 +572,37 @@ TEST(RightToWorkCardRules, FailuresAreWordedFromTheServersMessage)
 
 // --- the card ---------------------------------------------------------------------------------------------
 
+/// The evidence panel's vault: every check's list is empty, and the owners asked for are noted.
+class EvidenceVault final : public DocumentAttachmentsSource
+{
+public:
+    QStringList owners;
+    QCoro::Task<QList<DocumentModel>> documentsOf(QString ownerType, QString ownerId) override
+    {
+        owners << ownerType + u" "_s + ownerId;
+        co_return QList<DocumentModel>();
+    }
+    QCoro::Task<void> upload(QString, QByteArray, QString, QString, QString, QString, QString) override { co_return; }
+    QCoro::Task<void> setLegalHold(QString, bool, std::optional<QString>) override { co_return; }
+    QCoro::Task<void> dispose(QString) override { co_return; }
+    QCoro::Task<void> erase(QString, QString) override { co_return; }
+    QCoro::Task<std::optional<PickedFile>> pickFile(QStringList) override { co_return std::nullopt; }
+};
+
 class RightToWorkCardTest : public ::testing::Test
 {
 protected:
     ScriptedRightToWork *server = nullptr;
+    EvidenceVault *vault = nullptr;
 
     void SetUp() override
     {
         auto made = std::make_unique<ScriptedRightToWork>();
         server = made.get();
         RightToWorkSource::holder().install(std::move(made));
+        auto documents = std::make_unique<EvidenceVault>();
+        vault = documents.get();
+        DocumentAttachmentsSource::holder().install(std::move(documents));
     }
     void TearDown() override
     {
@@ -588,6 +611,7 @@ protected:
                 top->deleteLater();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         RightToWorkSource::holder().reset();
+        DocumentAttachmentsSource::holder().reset();
     }
 
     std::unique_ptr<EmployeeRightToWorkCard> open(std::optional<QString> type = u"permanent"_s)
@@ -649,6 +673,12 @@ TEST_F(RightToWorkCardTest, AFirstCheckThroughTheWizardTurnsTheLineGreenAndARepe
     EXPECT_EQ(button(card.get(), u"rtw-record-check"_s)->text(), u"Record a repeat check"_s);
     EXPECT_EQ(subtitles(card->currentView()),
               u"Online check (share code) | Checked 10 Feb 2026 · Passed · Code ******678"_s);
+    // The evidence under it belongs to this check.
+    ASSERT_NE(card->evidencePanel(), nullptr);
+    EXPECT_EQ(card->evidencePanel()->ownerType(), u"right_to_work_check"_s);
+    EXPECT_EQ(card->evidencePanel()->ownerId(), u"chk-1"_s);
+    EXPECT_EQ(card->evidencePanel()->docTypes(), (QStringList{u"rtw_evidence"_s, u"proof_of_identity"_s}));
+    EXPECT_EQ(card->evidencePanel()->findChild<QLabel *>(u"documents-title"_s)->text(), u"Evidence for this check"_s);
 
     // The repeat check goes to the supersede operation of the current check.
     QTest::mouseClick(button(card.get(), u"rtw-record-check"_s), Qt::LeftButton);
@@ -666,6 +696,11 @@ TEST_F(RightToWorkCardTest, AFirstCheckThroughTheWizardTurnsTheLineGreenAndARepe
     EXPECT_EQ(subtitles(card->historyView()),
               u"Online check (share code) | Checked 10 Feb 2026 · Passed · Code ******678\nSuperseded by a later "
               u"check"_s);
+    // The new current check has its own evidence; the old panel has gone.
+    ASSERT_NE(card->evidencePanel(), nullptr);
+    EXPECT_EQ(card->evidencePanel()->ownerId(), u"chk-2"_s);
+    EXPECT_EQ(card->findChildren<DocumentAttachmentsPanel *>().size(), 1);
+    EXPECT_EQ(vault->owners, (QStringList{u"right_to_work_check chk-1"_s, u"right_to_work_check chk-2"_s}));
 }
 
 TEST_F(RightToWorkCardTest, WithdrawingNeedsAReasonAndLeavesTheRowStanding)
@@ -693,6 +728,7 @@ TEST_F(RightToWorkCardTest, WithdrawingNeedsAReasonAndLeavesTheRowStanding)
     EXPECT_EQ(server->reasons, QStringList{u"Wrong person"_s});
 
     EXPECT_EQ(button(card.get(), u"rtw-record-check"_s)->text(), u"Record a check"_s);
+    EXPECT_EQ(card->evidencePanel(), nullptr); // no current check, no evidence panel
     EXPECT_EQ(subtitles(card->historyView()),
               u"Online check (share code) | Checked 02 Jun 2025 · Passed · Code ******678\nWithdrawn — entered in "
               u"error: Wrong person"_s);

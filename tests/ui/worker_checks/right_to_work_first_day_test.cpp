@@ -1,5 +1,7 @@
 // A new organisation's first day over the program's own back end: a new starter has no check, so the rota
 // blocks them; a right-to-work check recorded through the card's wizard lifts the block for every later day.
+// A driver's licence card over the same server: asked, recorded and read back, with nothing of the code,
+// the licence number or the note in the run's log.
 #include "app/models/employee_model.h"
 #include "app/models/worker_checks/right_to_work_records.h"
 #include "app/services/core/right_to_work_statuses.h"
@@ -8,15 +10,20 @@
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_worker_checks.h"
 #include "app/ui/widgets/worker_checks/employee_right_to_work_card.h"
+#include "app/ui/widgets/worker_checks/driving_licence_source.h"
+#include "app/ui/widgets/worker_checks/employee_driving_licence_card.h"
+#include "app/ui/widgets/worker_checks/record_licence_check_dialog.h"
 #include "app/ui/widgets/worker_checks/right_to_work_source.h"
 #include "platform/cloud/document_store.h"
 #include "tests/support/local_services_fixture.h"
 #include "tests/support/wait_until.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -53,6 +60,7 @@ protected:
     void TearDown() override
     {
         RightToWorkSource::holder().reset();
+        DrivingLicenceSource::holder().reset();
         LocalServicesFixture::TearDown();
         qInstallMessageHandler(m_previousHandler);
     }
@@ -123,6 +131,53 @@ TEST_F(RightToWorkFirstDayTest, ACheckRecordedThroughTheWizardLetsTheNewStarterW
     for (const QString &line : loggedLines()) {
         EXPECT_FALSE(line.contains(u"12345678"_s)) << line.toStdString();
         EXPECT_FALSE(line.contains(u"345 678"_s)) << line.toStdString();
+    }
+}
+
+TEST_F(RightToWorkFirstDayTest, ALicenceRunOverTheLocalServerLogsNoCodeNumberOrNote)
+{
+    const EmployeeModel driver = addStarter(u"emp-2"_s, u"Tom Reed"_s);
+    testsupport::runTask(RotaApiService::instance().resolveStaffIds(QList<EmployeeModel>{driver}));
+    EmployeeDrivingLicenceCard card(driver.id(), driver.name(), QDate(2026, 2, 10));
+    card.resize(640, 900);
+    card.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !card.isLoading(); }, 10000));
+    ASSERT_EQ(card.errorText(), QString());
+
+    // Ask the driver, with a note; the answer says it could not be sent.
+    QTest::mouseClick(card.findChild<QPushButton *>(u"licence-ask-code"_s), Qt::LeftButton);
+    QDialog *ask = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        ask = card.findChild<QDialog *>(u"licenceAskDialog"_s);
+        return ask && ask->isVisible();
+    }));
+    QTest::keyClicks(ask->findChild<QPlainTextEdit *>(u"licence-ask-note"_s), u"Minibus to the coast"_s);
+    QTest::mouseClick(ask->findChild<QPushButton *>(u"licence-ask-confirm"_s), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return card.requests().size() == 1 && !card.isBusy(); }, 10000));
+    EXPECT_EQ(card.requests().first().notificationSent, false);
+
+    // A check with a typed code and a licence number, then withdrawn.
+    QTest::mouseClick(card.findChild<QPushButton *>(u"licence-record-check"_s), Qt::LeftButton);
+    QDialog *record = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        record = card.findChild<QDialog *>(u"recordLicenceCheckDialog"_s);
+        return record && record->isVisible();
+    }));
+    auto *type = record->findChild<QComboBox *>(u"licenceCheckType"_s);
+    type->setCurrentIndex(type->findData(u"online_check_code"_s));
+    QTest::keyClicks(record->findChild<QLineEdit *>(u"licenceCheckCode"_s), u"QZ48TK71"_s);
+    QTest::keyClicks(record->findChild<QLineEdit *>(u"licenceNumber"_s), u"REEDT801234T99AB"_s);
+    QTest::mouseClick(record->findChild<QPushButton *>(u"licenceRecordSubmit"_s), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return card.checks().size() == 1 && !card.isBusy(); }, 10000));
+    EXPECT_EQ(card.errorText(), QString());
+    EXPECT_EQ(card.checks().first().checkCode, u"QZ48TK71"_s);
+    EXPECT_EQ(card.checks().first().licenceNumber, u"REEDT801234T99AB"_s);
+
+    EXPECT_FALSE(loggedLines().isEmpty());
+    for (const QString &line : loggedLines()) {
+        EXPECT_FALSE(line.contains(u"QZ48TK71"_s)) << line.toStdString();
+        EXPECT_FALSE(line.contains(u"REEDT801234"_s)) << line.toStdString();
+        EXPECT_FALSE(line.contains(u"Minibus to the coast"_s)) << line.toStdString();
     }
 }
 

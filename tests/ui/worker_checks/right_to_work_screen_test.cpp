@@ -117,7 +117,7 @@ protected:
         QStringList out;
         for (int r = 0; r < screen.rows()->model()->rowCount(); ++r)
             out << screen.rows()->model()->index(r, 0).data().toString() + u": "_s
-                       + screen.rows()->model()->index(r, 0).data(TileRoles::subtitle).toString().section(u'\n', 1);
+                       + screen.rows()->model()->index(r, 0).data(TileRoles::accent).toString();
         return out;
     }
     static QStringList tiles(RightToWorkScreen &screen)
@@ -140,6 +140,17 @@ TEST_F(RightToWorkScreenTest, RowsTilesAndTheFilter)
     EXPECT_EQ(names(screen), (QStringList{u"Adam Hill: No check recorded yet"_s,
                                           u"Cara Bank: In scope from 1 October 2026 — no check recorded yet"_s,
                                           u"zoe Ward: A valid check is on record."_s}));
+    // Each verdict line and its glyph are drawn in the verdict's tone of the theme, the type above it muted.
+    QStringList looks;
+    for (int r = 0; r < screen.rows()->model()->rowCount(); ++r) {
+        const QModelIndex row = screen.rows()->model()->index(r, 0);
+        looks << row.data(TileRoles::subtitle).toString() + u" | "_s + row.data(TileRoles::icon).toString() + u" "_s
+                     + row.data(TileRoles::iconTone).toString() + u" | "_s
+                     + row.data(TileRoles::accentTones).toStringList().join(u',');
+    }
+    EXPECT_EQ(looks,
+              (QStringList{u"Permanent | error_outline error | error"_s, u"Casual | error_outline error | error"_s,
+                           u"Permanent | check_circle success | success"_s}));
     EXPECT_EQ(tiles(screen), (QStringList{u"3"_s, u"1"_s, u"0"_s, u"2"_s, u"0"_s}));
     EXPECT_TRUE(screen.printAction()->isEnabled());
 

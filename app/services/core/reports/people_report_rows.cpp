@@ -9,6 +9,7 @@
 #include "app/models/site_model.h"
 #include "app/models/compliance/training_model.h"
 #include "app/services/core/reports/report_format.h"
+#include "app/services/core/money.h"
 #include "app/services/core/rota/scheduling_rules.h"
 #include "app/services/core/rota/shift_length.h"
 #include "app/services/core/shift_type_vocabulary.h"
@@ -75,12 +76,7 @@ QString docValueText(const DocValue &value)
 
 QString poundsText(double pounds)
 {
-    const bool negative = pounds < 0;
-    const qint64 pence = qint64(std::llround(std::abs(pounds) * 100.0));
-    QString whole = QString::number(pence / 100);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, u',');
-    return (negative ? u"-"_s : QString()) + u"\u00A3"_s + whole + u'.' + u"%1"_s.arg(pence % 100, 2, 10, QChar(u'0'));
+    return Money::format(qint64(std::llround(pounds * 100.0)), u"GBP"_s, {.thousands = true});
 }
 
 QList<ReportRow> buildStaffReportRows(const QList<EmployeeModel> &employees, const QHash<QString, QString> &siteNames)

@@ -13,6 +13,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +56,7 @@ struct SchedulerStaff
     const EmployeeModel *member = nullptr;
     std::optional<QString> branchId;
     std::optional<int> liveInMinutes;
+    int liveInRow = -1;      ///< their row of kept live-in slot hours; -1 without live-in minutes
     int hoursRow = 0;        ///< shared by entries with the same id
     bool mayBeYoung = false; ///< under 18 on some day of the run: the under-18 check may change its answer
     int branch = -1;         ///< the site as a number, shared with the slots; -1 for none
@@ -123,11 +126,14 @@ public:
 
 private:
     double slotHoursFor(const SchedulerSlot &slot, const SchedulerStaff &staff);
-    double &hoursOf(const SchedulerStaff &staff, int bucket) { return m_hours[size_t(staff.hoursRow)][bucket]; }
-    double hoursIn(const SchedulerStaff &staff, int bucket) const
+    /// Hours are kept for the weeks of the run's slots only, which are all that is ever asked for.
+    size_t hoursCell(const SchedulerStaff &staff, int bucket) const
     {
-        return m_hours[size_t(staff.hoursRow)].value(bucket, 0.0);
+        Q_ASSERT(bucket >= m_firstBucket && bucket < m_firstBucket + m_bucketCount);
+        return size_t(staff.hoursRow) * size_t(m_bucketCount) + size_t(bucket - m_firstBucket);
     }
+    double &hoursOf(const SchedulerStaff &staff, int bucket) { return m_hours[hoursCell(staff, bucket)]; }
+    double hoursIn(const SchedulerStaff &staff, int bucket) const { return m_hours[hoursCell(staff, bucket)]; }
     enum class Precheck {
         refused,       ///< by their hours, site or a fixed block
         rotaRulesLeft, ///< only the rules that read the rota are left; the points are known
@@ -158,6 +164,13 @@ private:
     /// candidate when none is found.
     std::optional<Found> bestCandidate(const SchedulerSlot &slot, size_t skip, SchedulerRefusals *refusals,
                                        bool *anyScored);
+    /// The same among `staff` (positions in staff order) only.
+    std::optional<Found> bestAmong(const SchedulerSlot &slot, const std::vector<int> &staff, size_t skip,
+                                   SchedulerRefusals *refusals, bool *anyScored);
+    /// The staff who may take `slot` at all, in staff order: everybody but those whose site, contract,
+    /// records, training, leave or availability refuse them on the slot's day and pattern whatever the rota
+    /// holds. None when the slot's day is not read the same way by validation, which then checks everybody.
+    const std::vector<int> *candidatesFor(const SchedulerSlot &slot);
     /// The points of a candidate, or none when a rule refuses them (counted in `refusals` when given).
     std::optional<SchedulerPoints> evaluate(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
                                             double projectedHours, SchedulerRefusals *refusals) const;
@@ -216,10 +229,20 @@ private:
     const bool m_siteMatchOn;
 
     std::vector<SchedulerStaff> m_staff;
-    std::vector<QHash<int, double>> m_hours;
+    std::vector<int> m_everybody; ///< every staff position, in order
+    /// Hours worked by hours row and week of the run (m_bucketCount weeks from m_firstBucket), row after row.
+    std::vector<double> m_hours;
+    int m_firstBucket = 0;
+    int m_bucketCount = 0;
+    /// The candidates of each day and pattern by the slot's site (its number + 1, or 0 for none or when sites
+    /// are not matched); built on first use.
+    std::vector<std::vector<int>> m_candidates;
+    std::vector<char> m_candidatesBuilt;
+    int m_siteKeys = 1;                                       ///< site numbers + 1
     QHash<QString, RotaRulesEngine::ScoreWorkerShifts> m_own; ///< staff id -> filled slots of all assignments
     QHash<QString, SchedulerSlot> m_slots;
-    QHash<QString, double> m_liveInHours; ///< slot id + staff id -> hours, for staff with live-in minutes
+    /// By live-in row and slot index: the slot's hours for staff with live-in minutes, NaN until worked out.
+    std::vector<std::vector<double>> m_liveInHours;
     /// Blocks that no assignment or hours can lift (contract, records, right to work, sponsorship, training,
     /// leave, availability, role), by shift and staff position: an index into m_fixedTexts, -1 when not known.
     /// Validation reports them before anything that depends on the rota, except the under-18 check, so they
@@ -266,14 +289,15 @@ private:
 
 double SchedulerRun::slotHoursFor(const SchedulerSlot &slot, const SchedulerStaff &staff)
 {
-    if (!staff.liveInMinutes)
+    if (staff.liveInRow < 0)
         return slot.hours;
-    const QString key = slot.id + QChar(0) + staff.member->id();
-    auto it = m_liveInHours.constFind(key);
-    if (it == m_liveInHours.constEnd())
-        it = m_liveInHours.insert(
-            key, calculateSlotHours(slot.id, m_in.shiftPatterns, m_in.breakMinutesByPattern, staff.liveInMinutes));
-    return it.value();
+    std::vector<double> &row = m_liveInHours[size_t(staff.liveInRow)];
+    if (row.empty())
+        row.assign(m_slots.size(), std::numeric_limits<double>::quiet_NaN());
+    double &hours = row[size_t(slot.index)];
+    if (std::isnan(hours))
+        hours = calculateSlotHours(slot.id, m_in.shiftPatterns, m_in.breakMinutesByPattern, staff.liveInMinutes);
+    return hours;
 }
 
 const RotaRulesEngine::CandidateScorer::Slot &scorerSlot(const SchedulerSlot &slot)
@@ -416,16 +440,78 @@ bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSl
     return false;
 }
 
+const std::vector<int> *SchedulerRun::candidatesFor(const SchedulerSlot &slot)
+{
+    if (!slot.sameDayForValidation || !slot.checked)
+        return nullptr;
+    const size_t key = size_t(slot.dayPattern) * size_t(m_siteKeys) + (m_siteMatchOn ? size_t(slot.branch + 1) : 0);
+    std::vector<int> &list = m_candidates[key];
+    if (m_candidatesBuilt[key])
+        return &list;
+    // Exactly those that precheck refuses before anything of the rota or the hours is read, whichever shift of
+    // the day and pattern it is asked about.
+    const auto blockText = [this](const std::optional<QString> &block) {
+        return block ? fixedTextIndex(plainBlockReason(*block)) : -1;
+    };
+    for (size_t i = 0; i < m_staff.size(); ++i) {
+        const SchedulerStaff &staff = m_staff[i];
+        if (m_siteMatchOn && staff.branch >= 0 && slot.branch >= 0 && staff.branch != slot.branch)
+            continue;
+        int &records = m_recordBlocks[size_t(slot.dayPattern)][i];
+        if (records == -2)
+            records = blockText(m_validation.recordsBlock(*staff.member, *slot.checked));
+        if (records >= 0)
+            continue;
+        int &day = m_dayBlocks[size_t(slot.dayPattern)][i];
+        if (day == -2)
+            day = blockText(m_validation.dayBlock(*staff.member, *slot.checked));
+        if (day >= 0)
+            continue;
+        list.push_back(int(i));
+    }
+    m_candidatesBuilt[key] = 1;
+    return &list;
+}
+
 std::optional<SchedulerRun::Found> SchedulerRun::bestCandidate(const SchedulerSlot &slot, size_t skip,
                                                                SchedulerRefusals *refusals, bool *anyScored)
+{
+    const std::vector<int> *candidates = candidatesFor(slot);
+    if (!candidates)
+        return bestAmong(slot, m_everybody, skip, refusals, anyScored);
+    // Those left out would all be refused before anything is scored: the best among the rest is the best of
+    // everybody, and nobody left out ever scores. Only a slot that stays empty shows everybody's refusals, so
+    // theirs are counted then, as the scan of everybody would have counted them.
+    std::optional<Found> best = bestAmong(slot, *candidates, skip, refusals, anyScored);
+    if (!refusals || (best && acceptsPoints(best->points)))
+        return best;
+    auto next = candidates->cbegin();
+    for (size_t i = 0; i < m_staff.size(); ++i) {
+        if (next != candidates->cend() && size_t(*next) == i) {
+            ++next;
+            continue;
+        }
+        if (i == skip)
+            continue;
+        const SchedulerStaff &staff = m_staff[i];
+        SchedulerPoints points;
+        [[maybe_unused]] const Precheck pre =
+            precheck(staff, int(i), slot, hoursIn(staff, slot.bucket) + slotHoursFor(slot, staff), refusals, &points);
+        Q_ASSERT(pre == Precheck::refused);
+    }
+    return best;
+}
+
+std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &slot, const std::vector<int> &staffList,
+                                                           size_t skip, SchedulerRefusals *refusals, bool *anyScored)
 {
     // The best is the highest total, then the fewest hours before the slot, then the earliest in staff order.
     // A candidate's total is known before the rules that read the rota are checked, so those are checked in
     // that order and only until somebody passes them: that is the one a scan of everybody would pick.
     std::vector<Pending> &pending = m_pending;
     pending.clear();
-    const size_t staffCount = m_staff.size();
-    for (size_t i = 0; i < staffCount; ++i) {
+    for (const int position : staffList) {
+        const size_t i = size_t(position);
         if (i == skip)
             continue;
         const SchedulerStaff &staff = m_staff[i];
@@ -601,15 +687,19 @@ std::optional<ScheduleResult> SchedulerRun::run()
         s.validationKey = m_validation.workerKey(e->id());
         if (s.branchId)
             s.branch = branchNumber(*s.branchId);
-        if (const auto live = in.liveInDailyMinutes.constFind(e->id()); live != in.liveInDailyMinutes.constEnd())
+        if (const auto live = in.liveInDailyMinutes.constFind(e->id()); live != in.liveInDailyMinutes.constEnd()) {
             s.liveInMinutes = live.value();
+            s.liveInRow = int(m_liveInHours.size());
+            m_liveInHours.emplace_back();
+        }
         const auto row = hoursRowById.constFind(e->id());
         s.hoursRow = row != hoursRowById.constEnd() ? row.value() : int(hoursRowById.size());
         if (row == hoursRowById.constEnd())
             hoursRowById.insert(e->id(), s.hoursRow);
+        m_everybody.push_back(int(m_staff.size()));
         m_staff.push_back(s);
     }
-    m_hours.resize(size_t(hoursRowById.size()));
+    std::vector<QHash<int, double>> worked(size_t(hoursRowById.size()));
     m_uniqueStaffIds = size_t(hoursRowById.size()) == m_staff.size();
 
     // Hours already worked, by staff member and week, from the rota and its context.
@@ -623,7 +713,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
             const auto live = in.liveInDailyMinutes.constFind(staffId);
             const std::optional<int> minutes =
                 live == in.liveInDailyMinutes.constEnd() ? std::nullopt : std::optional(live.value());
-            m_hours[size_t(row.value())][weekBucketFor(slotDate(it.key(), in.weekStart), in.weekStart)] +=
+            worked[size_t(row.value())][weekBucketFor(slotDate(it.key(), in.weekStart), in.weekStart)] +=
                 calculateSlotHours(it.key(), in.shiftPatterns, in.breakMinutesByPattern, minutes);
         }
         if (std::optional<RotaRulesEngine::SlotKeyParts> key = RotaRulesEngine::SlotKeyParts::split(it.key())) {
@@ -695,6 +785,23 @@ std::optional<ScheduleResult> SchedulerRun::run()
         if (!firstDay.isValid() || s.date < firstDay)
             firstDay = s.date;
     }
+    // The hours of the weeks the slots fall in, as one flat table.
+    int lastBucket = 0;
+    for (auto it = m_slots.cbegin(); it != m_slots.cend(); ++it) {
+        if (it == m_slots.cbegin() || it->bucket < m_firstBucket)
+            m_firstBucket = it->bucket;
+        if (it == m_slots.cbegin() || it->bucket > lastBucket)
+            lastBucket = it->bucket;
+    }
+    m_bucketCount = m_slots.isEmpty() ? 0 : lastBucket - m_firstBucket + 1;
+    m_hours.assign(worked.size() * size_t(m_bucketCount), 0.0);
+    for (size_t row = 0; row < worked.size(); ++row)
+        for (auto it = worked[row].cbegin(); it != worked[row].cend(); ++it)
+            if (it.key() >= m_firstBucket && it.key() <= lastBucket)
+                m_hours[row * size_t(m_bucketCount) + size_t(it.key() - m_firstBucket)] = it.value();
+    m_siteKeys = int(branchNumbers.size()) + 1;
+    m_candidates.assign(size_t(dayPatternIndex.size()) * size_t(m_siteKeys), {});
+    m_candidatesBuilt.assign(m_candidates.size(), 0);
     m_fixedBlocks.assign(size_t(shiftIndex.size()), std::vector<int>(m_staff.size(), -1));
     m_fixedPasses.assign(size_t(shiftIndex.size()), std::vector<char>(m_staff.size(), 0));
     m_fixedPoints.assign(size_t(shiftIndex.size()), std::vector<SchedulerPoints>(m_staff.size()));

@@ -108,10 +108,24 @@ QList<RightToWorkRegisterRow> filtered(const QList<RightToWorkRegisterRow> &rows
     return kept;
 }
 
-RightToWorkTiles tiles(const QList<RightToWorkRegisterRow> &rows, const QDate &today)
+namespace {
+
+const RightToWorkRegisterRow &registerRowOf(const RightToWorkRegisterRow &row)
+{
+    return row;
+}
+
+const RightToWorkRegisterRow &registerRowOf(const RightToWorkRegisterRow *row)
+{
+    return *row;
+}
+
+template<typename Rows>
+RightToWorkTiles tilesOver(const Rows &rows, const QDate &today)
 {
     RightToWorkTiles t;
-    for (const RightToWorkRegisterRow &row : rows) {
+    for (const auto &held : rows) {
+        const RightToWorkRegisterRow &row = registerRowOf(held);
         if (row.inScopeToday)
             ++t.inScope;
         if (row.inScopeToday && !row.gapToday && row.status.hasCurrentCheck)
@@ -125,7 +139,8 @@ RightToWorkTiles tiles(const QList<RightToWorkRegisterRow> &rows, const QDate &t
     return t;
 }
 
-void sortRows(QList<RightToWorkRegisterRow> &rows, const QDate &today)
+template<typename Rows>
+void sortOver(Rows &rows, const QDate &today)
 {
     const auto rank = [&today](const RightToWorkRegisterRow &row) {
         if (row.gapToday)
@@ -134,12 +149,51 @@ void sortRows(QList<RightToWorkRegisterRow> &rows, const QDate &today)
             return 1;
         return row.inScopeToday ? 2 : 3;
     };
-    std::stable_sort(rows.begin(), rows.end(), [&](const RightToWorkRegisterRow &a, const RightToWorkRegisterRow &b) {
-        const int ra = rank(a), rb = rank(b);
-        if (ra != rb)
-            return ra < rb;
-        return a.employee.name().toLower() < b.employee.name().toLower();
+    // Each row's rank and lower-cased name are worked out once, not at every comparison.
+    struct Key
+    {
+        int rank;
+        QString name;
+        qsizetype at;
+    };
+    QList<Key> keys;
+    keys.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const RightToWorkRegisterRow &row = registerRowOf(rows.at(i));
+        keys << Key{rank(row), row.employee.name().toLower(), i};
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        return a.name < b.name;
     });
+    Rows sorted;
+    sorted.reserve(rows.size());
+    for (const Key &key : std::as_const(keys))
+        sorted << std::move(rows[key.at]);
+    rows = std::move(sorted);
+}
+
+} // namespace
+
+RightToWorkTiles tiles(const QList<RightToWorkRegisterRow> &rows, const QDate &today)
+{
+    return tilesOver(rows, today);
+}
+
+RightToWorkTiles tiles(const QList<const RightToWorkRegisterRow *> &rows, const QDate &today)
+{
+    return tilesOver(rows, today);
+}
+
+void sortRows(QList<RightToWorkRegisterRow> &rows, const QDate &today)
+{
+    sortOver(rows, today);
+}
+
+void sortRows(QList<const RightToWorkRegisterRow *> &rows, const QDate &today)
+{
+    sortOver(rows, today);
 }
 
 QString printSubtitle(qsizetype checkCount, const std::optional<RightToWorkGapsSummary> &summary)

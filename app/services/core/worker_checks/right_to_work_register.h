@@ -55,8 +55,12 @@ RightToWorkCard::StatusLine verdict(const RightToWorkRegisterRow &row, const QDa
 /// "all" keeps every row; a type key keeps the rows of that status employment type.
 QList<RightToWorkRegisterRow> filtered(const QList<RightToWorkRegisterRow> &rows, const QString &employmentType);
 RightToWorkTiles tiles(const QList<RightToWorkRegisterRow> &rows, const QDate &today);
+/// The same over rows held elsewhere (none may be null).
+RightToWorkTiles tiles(const QList<const RightToWorkRegisterRow *> &rows, const QDate &today);
 /// Gaps first, then expiring soon, then the rest in scope, then everyone else; by lower-cased name within.
 void sortRows(QList<RightToWorkRegisterRow> &rows, const QDate &today);
+/// The same order over rows held elsewhere, moving only the pointers (none may be null).
+void sortRows(QList<const RightToWorkRegisterRow *> &rows, const QDate &today);
 
 /// "1 check", "3 checks", with " · 2 of 5 workers in scope without a valid check" when a summary loaded.
 QString printSubtitle(qsizetype checkCount, const std::optional<RightToWorkGapsSummary> &summary);

@@ -37,7 +37,7 @@ QVBoxLayout *AuthForm::buildCard(QWidget *screen, const QString &icon, const QSt
     auto *shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(36);
     shadow->setOffset(0, 8);
-    shadow->setColor(QColor(0, 0, 0, 40));
+    shadow->setColor(ShellTheme::current().shadowSoft);
     card->setGraphicsEffect(shadow);
     // Centred by stretches rather than an alignment flag: an aligned item gets its plain size hint,
     // which leaves word-wrapped text inside the card (the first-login note) a line short.

@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/annual_leave_records_screen.h"
 
 #include "app/models/organization_model.h"
+#include "app/services/core/money.h"
 #include "app/services/core/reports/leave_report_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -16,6 +17,7 @@
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/team_screen_support.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -56,10 +58,7 @@ QString messageFor(const std::exception_ptr &error)
 
 QString money(qint64 pence)
 {
-    const qint64 whole = std::abs(pence);
-    return (pence < 0 ? u"-"_s : QString()) + u"£"_s
-           + QLocale(QLocale::English, QLocale::UnitedKingdom).toString(whole / 100) + u"."_s
-           + QString::number(whole % 100).rightJustified(2, u'0');
+    return Money::format(pence, u"GBP"_s, {.thousands = true});
 }
 
 QString printSubtitle(const QList<AnnualLeaveRecordModel> &visible)
@@ -607,8 +606,8 @@ QFrame *AnnualLeaveRecordsScreen::recordCard(const AnnualLeaveRecordModel &r, bo
         h->setContentsMargins(0, 0, 0, 0);
         const bool required = item.evidenced && item.reason.has_value();
         const QString glyph = !item.evidenced ? u"close"_s : (required ? u"remove"_s : u"check"_s);
-        const QColor tint = !item.evidenced ? QColor(0xD3, 0x2F, 0x2F)
-                                            : (required ? QColor(0x88, 0x88, 0x88) : QColor(0x2E, 0x7D, 0x32));
+        const ShellColors theme = ShellTheme::current();
+        const QColor tint = !item.evidenced ? theme.error : (required ? theme.neutral : theme.success);
         auto *icon = new QLabel(row);
         icon->setPixmap(ShellIcons::icon(glyph, tint).pixmap(16, 16));
         h->addWidget(icon);

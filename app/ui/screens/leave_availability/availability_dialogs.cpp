@@ -253,7 +253,8 @@ AvailabilityOverviewDialog::AvailabilityOverviewDialog(AvailabilitySource &sourc
     m_model->setRoleData(Qt::DecorationRole, [](const Row &r) {
         const bool submitted = r.month && !r.month->isEmpty();
         return QVariant(ShellIcons::icon(submitted ? u"check_circle"_s : u"close"_s,
-                                         submitted ? QColor(0x2E, 0x7D, 0x32) : ShellTheme::current().subdued, 20));
+                                         submitted ? ShellTheme::current().success : ShellTheme::current().subdued,
+                                         20));
     });
     m_rows = new QListView(content);
     m_rows->setObjectName(u"availabilityOverviewRows"_s);

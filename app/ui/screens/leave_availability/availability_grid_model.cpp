@@ -22,7 +22,8 @@ const QString kCellIdPrefix = QStringLiteral("availability_cell_");
 
 QColor availabilityLeaveColour(bool sick)
 {
-    return sick ? QColor(0x8E, 0x24, 0xAA) : QColor(0xF5, 0x9E, 0x0B);
+    const ShellColors theme = ShellTheme::current();
+    return sick ? theme.availabilitySick : theme.availabilityLeave;
 }
 
 AvailabilityGridModel::AvailabilityGridModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -186,13 +187,15 @@ void AvailabilityGridDelegate::paint(QPainter *painter, const QStyleOptionViewIt
             icon = sick ? QStringLiteral("add") : QStringLiteral("beach_access");
             iconColour = leaveColour;
         } else if (index.data(AvailabilityGridModel::AvailableRole).toBool()) {
-            fill = QColor(0x2E, 0x7D, 0x32, 40);
+            iconColour = ShellTheme::current().success;
+            fill = iconColour;
+            fill.setAlpha(40);
             icon = QStringLiteral("check");
-            iconColour = QColor(0x2E, 0x7D, 0x32);
         } else {
-            fill = QColor(0xC6, 0x28, 0x28, 32);
+            iconColour = ShellTheme::current().error;
+            fill = iconColour;
+            fill.setAlpha(32);
             icon = QStringLiteral("close");
-            iconColour = QColor(0xC6, 0x28, 0x28);
         }
         painter->setPen(Qt::NoPen);
         painter->setBrush(fill);
@@ -257,9 +260,9 @@ void AvailabilityGridHeader::paintSection(QPainter *painter, const QRect &rect, 
         const int shift = rect.x() - sectionViewportPosition(logicalIndex);
         const QRect tick = tickRect(logicalIndex).translated(shift, 0);
         const QRect minus = minusRect(logicalIndex).translated(shift, 0);
-        ShellIcons::icon(QStringLiteral("check"), QColor(0x2E, 0x7D, 0x32), kButtonSize).paint(painter, tick);
+        ShellIcons::icon(QStringLiteral("check"), ShellTheme::current().success, kButtonSize).paint(painter, tick);
         painter->setRenderHint(QPainter::Antialiasing);
-        QPen pen(QColor(0xC6, 0x28, 0x28), 3);
+        QPen pen(ShellTheme::current().error, 3);
         pen.setCapStyle(Qt::RoundCap);
         painter->setPen(pen);
         const int y = minus.center().y();

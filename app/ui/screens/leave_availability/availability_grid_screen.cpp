@@ -205,8 +205,8 @@ void AvailabilityGridScreen::buildGrid(QWidget *page)
         legend->addWidget(plainLabel(text, page, u"note"_s));
         legend->addSpacing(12);
     };
-    entry(u"check"_s, QColor(0x2E, 0x7D, 0x32), u"Available"_s);
-    entry(u"close"_s, QColor(0xC6, 0x28, 0x28), u"Unavailable"_s);
+    entry(u"check"_s, ShellTheme::current().success, u"Available"_s);
+    entry(u"close"_s, ShellTheme::current().error, u"Unavailable"_s);
     entry(u"beach_access"_s, availabilityLeaveColour(false), u"Holiday"_s);
     entry(u"add"_s, availabilityLeaveColour(true), u"Sick"_s);
     legend->addStretch();

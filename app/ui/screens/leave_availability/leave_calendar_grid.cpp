@@ -2,6 +2,7 @@
 
 #include "app/models/employee_model.h"
 #include "app/services/core/rota/assignment_validation.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <QLocale>
 #include <QSet>
@@ -50,13 +51,13 @@ int activeStaffCount(const QList<EmployeeModel> &staff)
 QColor badgeColor(int off, int active)
 {
     if (active <= 0)
-        return QColor(0x607D8B);
+        return ShellTheme::current().slate;
     const double share = double(off) / double(active);
     if (share >= 0.3)
-        return QColor(0xE53935);
+        return ShellTheme::current().leaveRefused;
     if (share >= 0.15)
-        return QColor(0xFB8C00);
-    return QColor(0x78909C);
+        return ShellTheme::current().leavePending;
+    return ShellTheme::current().slateLight;
 }
 
 bool isSick(const TimeOffRequestModel &request)
@@ -66,7 +67,7 @@ bool isSick(const TimeOffRequestModel &request)
 
 QColor leaveColor(const TimeOffRequestModel &request)
 {
-    return isSick(request) ? QColor(0x9C27B0) : QColor(0xFF8F00);
+    return isSick(request) ? ShellTheme::current().leaveSick : ShellTheme::current().leaveAnnual;
 }
 
 QString leaveLabel(const QString &leaveType)

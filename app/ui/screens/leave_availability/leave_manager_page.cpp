@@ -21,6 +21,7 @@
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <QAction>
 #include <QColor>
@@ -185,7 +186,7 @@ void LeaveManagerPage::build()
     auto *bannerLayout = new QVBoxLayout(m_banner);
     auto *bannerHead = new QHBoxLayout();
     auto *warn = new QLabel(m_banner);
-    warn->setPixmap(ShellIcons::icon(u"warning"_s, QColor(0xB2, 0x6A, 0x00)).pixmap(20, 20));
+    warn->setPixmap(ShellIcons::icon(u"warning"_s, ShellTheme::current().warning).pixmap(20, 20));
     bannerHead->addWidget(warn);
     bannerHead->addWidget(plainLabel(u"Leave year ended with no statutory leave record"_s, u"bold"_s, m_banner), 1);
     bannerLayout->addLayout(bannerHead);

@@ -412,7 +412,7 @@ LeaveConflictDialog::LeaveConflictDialog(const LeaveConflictPreview &preview, QW
     auto *outer = new QVBoxLayout(this);
     auto *head = new QHBoxLayout();
     auto *icon = new QLabel(this);
-    icon->setPixmap(ShellIcons::icon(u"warning"_s, QColor(0xE6, 0x7E, 0x22)).pixmap(22, 22));
+    icon->setPixmap(ShellIcons::icon(u"warning"_s, ShellTheme::current().warning).pixmap(22, 22));
     head->addWidget(icon);
     head->addWidget(leaveui::dialogTitle(u"Before you approve"_s, this), 1);
     outer->addLayout(head);

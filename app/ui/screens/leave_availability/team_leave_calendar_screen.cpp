@@ -191,7 +191,7 @@ void LeaveMonthGrid::paintEvent(QPaintEvent *)
         QPainterPath box;
         box.addRoundedRect(QRectF(cell), 6, 6);
         if (!inMonth)
-            p.fillPath(box, calendarAlpha(QColor(0x9E9E9E), 0.06));
+            p.fillPath(box, calendarAlpha(c.neutral, 0.06));
         else if (isToday)
             p.fillPath(box, calendarAlpha(c.primaryContainer, 0.3));
         p.setPen(QPen(c.outline, 1));
@@ -216,7 +216,7 @@ void LeaveMonthGrid::paintEvent(QPaintEvent *)
             p.setPen(Qt::NoPen);
             p.setBrush(badgeColor(distinctStaff(on), m_active));
             p.drawRoundedRect(badge, badge.height() / 2.0, badge.height() / 2.0);
-            p.setPen(Qt::white);
+            p.setPen(c.inkOnStrong);
             p.drawText(badge, Qt::AlignCenter, count);
         }
 
@@ -447,7 +447,8 @@ void TeamLeaveCalendarScreen::showDaySheet(const QDate &day)
                 p.drawEllipse(QRectF(0, 0, 28, 28));
                 p.drawPixmap(6, 6,
                              ShellIcons::pixmap(isSick(r) ? u"add"_s : u"beach_access"_s,
-                                                approved ? QColor(Qt::white) : colour, 16, devicePixelRatioF()));
+                                                approved ? ShellTheme::current().inkOnStrong : colour, 16,
+                                                devicePixelRatioF()));
             }
             auto *item = new QListWidgetItem(QIcon(avatar),
                                              nameOf(r.staffId) + u"\n"_s + leaveLabel(r.leaveType) + u" · "_s

@@ -2,6 +2,7 @@
 
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/ui/theme/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,7 +40,7 @@ AutoFillLegalRulesBanner::AutoFillLegalRulesBanner(QWidget *parent) : QFrame(par
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(10);
     auto *icon = new QLabel(this);
-    icon->setPixmap(ShellIcons::pixmap(u"shield"_s, Qt::white, 20, devicePixelRatioF()));
+    icon->setPixmap(ShellIcons::pixmap(u"shield"_s, ShellTheme::current().inkOnStrong, 20, devicePixelRatioF()));
     row->addWidget(icon);
     m_label = new LegalRulesElidedLabel(this);
     m_label->setObjectName(u"legalRulesBannerText"_s);

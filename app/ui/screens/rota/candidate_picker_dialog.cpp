@@ -26,8 +26,14 @@ constexpr int pickerOverridableRole = RecordTableRoles::firstCustomRole + 1;
 constexpr int pickerSubtitleRole = RecordTableRoles::firstCustomRole + 2;
 constexpr int pickerColorRole = RecordTableRoles::firstCustomRole + 3;
 constexpr int pickerTotalRole = RecordTableRoles::firstCustomRole + 4;
-const QColor pickerRed = QColor::fromRgba(0xFFF44336);
-const QColor pickerGrey = QColor::fromRgba(0xFF9E9E9E);
+QColor pickerRed()
+{
+    return ShellTheme::current().rotaBlock;
+}
+QColor pickerGrey()
+{
+    return ShellTheme::current().neutral;
+}
 
 /// A dense candidate row: a round initial, the name over the score summary (or the block in pickerRed), and
 /// the total at the end (or a pickerRed edit-note or no-entry mark for a blocked entry).
@@ -53,13 +59,13 @@ public:
         const QRect r = option.rect.adjusted(12, 0, -12, 0);
         const QRectF avatar(r.left(), r.center().y() - 14, 28, 28);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(blocked ? pickerGrey : QColor::fromRgba(QRgb(index.data(pickerColorRole).toLongLong())));
+        painter->setBrush(blocked ? pickerGrey() : QColor::fromRgba(QRgb(index.data(pickerColorRole).toLongLong())));
         painter->drawEllipse(avatar);
         const QString name = index.data(Qt::DisplayRole).toString();
         QFont small = option.font;
         small.setPointSizeF(9);
         painter->setFont(small);
-        painter->setPen(QColor(Qt::white));
+        painter->setPen(ShellTheme::current().inkOnStrong);
         painter->drawText(avatar, Qt::AlignCenter, name.isEmpty() ? u"?"_s : name.left(1));
 
         const int trailingWidth = 48;
@@ -71,7 +77,7 @@ public:
         QFont tiny = option.font;
         tiny.setPointSizeF(8);
         painter->setFont(tiny);
-        painter->setPen(blocked ? pickerRed : c.subdued);
+        painter->setPen(blocked ? pickerRed() : c.subdued);
         const QString subtitle = index.data(pickerSubtitleRole).toString();
         painter->drawText(texts.adjusted(0, texts.height() / 2 - 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                           QFontMetrics(tiny).elidedText(subtitle, Qt::ElideRight, texts.width() * 2 - 40));
@@ -79,7 +85,7 @@ public:
         const QRect trailing(r.right() - trailingWidth, r.top(), trailingWidth, r.height());
         if (blocked) {
             const QString glyph = index.data(pickerOverridableRole).toBool() ? u"edit"_s : u"timer_off"_s;
-            const QPixmap icon = ShellIcons::pixmap(glyph, pickerRed, 16, painter->device()->devicePixelRatioF());
+            const QPixmap icon = ShellIcons::pixmap(glyph, pickerRed(), 16, painter->device()->devicePixelRatioF());
             painter->drawPixmap(trailing.right() - 16, trailing.center().y() - 8, icon);
         } else {
             QFont bold = option.font;
@@ -260,7 +266,7 @@ QPushButton *CandidatePickerDialog::addAction(const QString &key, const QString 
     const ShellColors c = ShellTheme::current();
     auto *glyph = new QLabel(button);
     glyph->setPixmap(
-        ShellIcons::pixmap(icon, danger ? pickerRed : (action ? c.text : c.subdued), 20, devicePixelRatioF()));
+        ShellIcons::pixmap(icon, danger ? pickerRed() : (action ? c.text : c.subdued), 20, devicePixelRatioF()));
     row->addWidget(glyph, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout();
     texts->setSpacing(0);

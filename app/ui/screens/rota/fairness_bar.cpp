@@ -4,6 +4,7 @@
 #include "app/models/shift_pattern.h"
 #include "app/services/core/reports/report_format.h"
 #include "app/services/core/rota/weekly_hours.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <algorithm>
 
@@ -33,15 +34,15 @@ QColor fairnessColor(FairnessLevel level)
 {
     switch (level) {
     case FairnessLevel::overMaximum:
-        return QColor::fromRgba(0xFFF44336);
+        return ShellTheme::current().rotaBlock;
     case FairnessLevel::overContract:
-        return QColor::fromRgba(0xFFFF9800);
+        return ShellTheme::current().rotaDraft;
     case FairnessLevel::withinRange:
-        return QColor::fromRgba(0xFF4CAF50);
+        return ShellTheme::current().rotaPublish;
     case FairnessLevel::belowMinimum:
         break;
     }
-    return QColor::fromRgba(0xFF607D8B);
+    return ShellTheme::current().slate;
 }
 
 QHash<QString, double> fairnessHours(const RotaAssignments &assignments, const QList<ShiftPattern> &shiftPatterns,

@@ -13,6 +13,7 @@
 #include "app/ui/screens/rota/rota_screen_state.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -96,7 +97,7 @@ QPixmap avatarOf(const EmployeeModel &e)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(QRgb(e.colorValue())));
     p.drawEllipse(pix.rect());
-    p.setPen(Qt::white);
+    p.setPen(ShellTheme::current().inkOnStrong);
     const QString letter = e.name().isEmpty() ? u"?"_s : e.name().left(1).toUpper();
     p.drawText(pix.rect(), Qt::AlignCenter, letter);
     return pix;

@@ -4,6 +4,7 @@
 #include "app/ui/screens/rota/rota_grid_model.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/shift_type_presentation.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -12,13 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr QRgb rotaAmber700 = 0xFFFFA000;
-constexpr QRgb rotaBlue = 0xFF2196F3;
-constexpr QRgb rotaGreen300 = 0xFF81C784;
-constexpr QRgb rotaRed = 0xFFF44336;
-constexpr QRgb rotaOrange = 0xFFFF9800;
-constexpr QRgb rotaBlue50 = 0xFFE3F2FD;
-constexpr QRgb rotaAmber50 = 0xFFFFF8E1;
 
 QFont rotaCellFont(const QFont &base, qreal points, bool bold, bool italic = false)
 {
@@ -101,6 +95,7 @@ void RotaGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
     const QColor outline = pal.color(QPalette::Dark);
     const QColor surface = pal.color(QPalette::AlternateBase);
+    const ShellColors theme = ShellTheme::current();
     for (int i = 0; i < cell->positions.size(); ++i) {
         const RotaGridModel::Position &p = cell->positions[i];
         const QRect box = positionRect(option.rect, i);
@@ -108,24 +103,24 @@ void RotaGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         const bool filled = p.assigned != nullptr;
         const bool broken = filled && !p.validation.isValid;
         const bool block = broken && p.validation.severity == ValidationSeverity::block;
-        const QColor state = QColor::fromRgba(block ? rotaRed : rotaOrange);
+        const QColor state = (block ? theme.rotaBlock : theme.rotaDraft);
         QColor border = outline;
         if (p.highlighted)
-            border = QColor::fromRgba(rotaAmber700);
+            border = theme.rotaAmber;
         else if (hovering)
-            border = QColor::fromRgba(rotaBlue);
+            border = theme.rotaLive;
         else if (filled && p.validation.isValid)
-            border = QColor::fromRgba(rotaGreen300);
+            border = theme.rotaOk;
         else if (broken)
             border = state;
         const int width = (p.highlighted || hovering || broken) ? 2 : 1;
         QColor fill = surface;
         if (hovering)
-            fill = QColor::fromRgba(rotaBlue50);
+            fill = theme.rotaLiveTint;
         else if (filled)
             fill = QColor::fromRgba(QRgb(quint32(p.assigned->colorValue())));
         else if (p.highlighted)
-            fill = QColor::fromRgba(rotaAmber50);
+            fill = theme.rotaAmberTint;
         QPen pen(border, width);
         // An open slot is a dashed outline: a place to fill, not a faint box.
         if (!filled && !hovering && !p.highlighted)
@@ -151,9 +146,9 @@ void RotaGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
         if (!filled) {
             if (hovering) {
-                painter->drawPixmap(box.center() - QPoint(8, 8),
-                                    ShellIcons::pixmap(u"add"_s, QColor::fromRgba(rotaBlue), 16,
-                                                       painter->device()->devicePixelRatioF()));
+                painter->drawPixmap(
+                    box.center() - QPoint(8, 8),
+                    ShellIcons::pixmap(u"add"_s, theme.rotaLive, 16, painter->device()->devicePixelRatioF()));
             } else if (!p.highlighted) {
                 painter->setFont(rotaCellFont(option.font, 10, false, true));
                 painter->setPen(pal.color(QPalette::PlaceholderText));
@@ -175,7 +170,7 @@ void RotaGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             if (chip.visible)
                 total += 1 + chipSize.height();
             int y = box.top() + (box.height() - total) / 2;
-            const QColor ink = qGray(fill.rgb()) < 110 ? QColor(Qt::white) : QColor(0x21, 0x21, 0x21);
+            const QColor ink = qGray(fill.rgb()) < 110 ? theme.inkOnStrong : theme.inkOnLight;
             painter->setFont(nameFont);
             painter->setPen(ink);
             const QRect inner = box.adjusted(broken ? 7 : 4, 0, -4, 0);
@@ -184,7 +179,7 @@ void RotaGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             y += nameMetrics.height();
             if (p.savedTimesLabel) {
                 painter->setFont(timesFont);
-                painter->setPen(ink == Qt::white ? ink : QColor(0x1F, 0x1F, 0x1F));
+                painter->setPen(ink);
                 painter->drawText(QRect(inner.left(), y, inner.width(), timesMetrics.height()), Qt::AlignCenter,
                                   timesMetrics.elidedText(*p.savedTimesLabel, Qt::ElideRight, inner.width()));
                 y += timesMetrics.height();
@@ -196,14 +191,14 @@ void RotaGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
                 // The icon on a white disc, so it reads on any staff colour.
                 const QRect icon = iconRect(box);
                 painter->setPen(Qt::NoPen);
-                painter->setBrush(Qt::white);
+                painter->setBrush(theme.inkOnStrong);
                 painter->drawEllipse(QRectF(icon).adjusted(-1.5, -1.5, 1.5, 1.5));
                 painter->drawPixmap(icon.topLeft(), ShellIcons::pixmap(block ? u"report"_s : u"warning"_s, state, 12,
                                                                        painter->device()->devicePixelRatioF()));
             }
         }
         if (i == 0 && cell->importantDateText)
-            painter->drawPixmap(starRect(box).topLeft(), ShellIcons::pixmap(u"star"_s, QColor::fromRgba(rotaOrange), 12,
+            painter->drawPixmap(starRect(box).topLeft(), ShellIcons::pixmap(u"star"_s, theme.rotaDraft, 12,
                                                                             painter->device()->devicePixelRatioF()));
     }
     painter->restore();

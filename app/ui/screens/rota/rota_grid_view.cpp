@@ -4,6 +4,7 @@
 #include "app/ui/screens/rota/rota_grid_model.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/shift_type_presentation.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <QDate>
 #include <QDragEnterEvent>
@@ -36,7 +37,8 @@ QFont rotaHeadingNameFont(const QFont &base)
 /// The width a day column's heading needs for its pattern name and chip to show whole.
 int rotaHeadingWidth(const QFont &base, const QString &name, const QString &type)
 {
-    const ShiftTypeChipLook chip = shiftTypeChipWanted(type) ? shiftTypeChipLook(type, Qt::black) : ShiftTypeChipLook{};
+    const ShiftTypeChipLook chip =
+        shiftTypeChipWanted(type) ? shiftTypeChipLook(type, ShellTheme::current().text) : ShiftTypeChipLook{};
     const int chipWidth = chip.visible ? shiftTypeChipSize(chip, true, base).width() + 3 : 0;
     // The box inset (4 each side), the text inset (6 each side) and a pixel of slack for rounding.
     return QFontMetrics(rotaHeadingNameFont(base)).horizontalAdvance(name) + chipWidth + 2 * (4 + 6) + 2;
@@ -97,11 +99,12 @@ protected:
         const QString type = m->headerData(logicalIndex, Qt::Horizontal, RotaGridModel::shiftTypeRole).toString();
         const QRectF box = QRectF(rect).adjusted(4, 4, -4, -4);
         const bool today = m->headerData(logicalIndex, Qt::Horizontal, RotaGridModel::todayRole).toBool();
-        painter->setPen(today ? QPen(QColor(0xFF6A89A7), 2) : Qt::NoPen);
+        painter->setPen(today ? QPen(ShellTheme::current().rotaToday, 2) : Qt::NoPen);
         painter->setBrush(colour);
         painter->drawRoundedRect(box, 4, 4);
         const QStringList lines = text.split(u'\n');
-        const QColor ink = qGray(colour.rgb()) < 140 ? QColor(Qt::white) : QColor(0x21, 0x21, 0x21);
+        const QColor ink =
+            qGray(colour.rgb()) < 140 ? ShellTheme::current().inkOnStrong : ShellTheme::current().inkOnLight;
         QFont dayFont = font();
         dayFont.setPixelSize(10);
         dayFont.setWeight(QFont::DemiBold);

@@ -2,6 +2,7 @@
 
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/shift_type_presentation.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,15 +14,15 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QPixmap rotaLegendSwatch(QRgb colour, qreal ratio)
+QPixmap rotaLegendSwatch(const QColor &colour, qreal ratio)
 {
     QPixmap pm(QSize(12, 12) * ratio);
     pm.setDevicePixelRatio(ratio);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 0, 0, 31), 1));
-    p.setBrush(QColor::fromRgba(colour));
+    p.setPen(QPen(ShellTheme::current().hairline, 1));
+    p.setBrush(colour);
     p.drawRoundedRect(QRectF(0.5, 0.5, 11, 11), 2, 2);
     return pm;
 }
@@ -54,14 +55,15 @@ RotaLegend::RotaLegend(QWidget *parent) : QFrame(parent)
     row->setContentsMargins(20, 8, 20, 8);
     row->setSpacing(4);
     row->addWidget(rotaLegendText(m_row, u"Legend: "_s, true));
+    const ShellColors theme = ShellTheme::current();
     const struct
     {
-        QRgb colour;
+        QColor colour;
         const char16_t *label;
-    } items[] = {{0xFF81C784, u"All OK"},
-                 {0xFFFF9800, u"P3-P6 Warning (Group/Hours)"},
-                 {0xFFF44336, u"P1-P2 Block (Exp/Unavail/Manual)"},
-                 {0xFF2196F3, u"Manual Lock"}};
+    } items[] = {{theme.rotaOk, u"All OK"},
+                 {theme.rotaDraft, u"P3-P6 Warning (Group/Hours)"},
+                 {theme.rotaBlock, u"P1-P2 Block (Exp/Unavail/Manual)"},
+                 {theme.rotaLive, u"Manual Lock"}};
     for (const auto &item : items) {
         auto *swatch = new QLabel(m_row);
         swatch->setPixmap(rotaLegendSwatch(item.colour, devicePixelRatioF()));

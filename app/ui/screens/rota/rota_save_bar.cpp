@@ -30,8 +30,8 @@ RotaSaveBar::RotaSaveBar(QAction *save, QAction *publishDraft, QWidget *parent)
     }
     m_live->setObjectName(u"rotaSaveBarLive"_s);
     m_draft->setObjectName(u"rotaSaveBarDraft"_s);
-    m_live->setIcon(ShellIcons::icon(u"check_circle"_s, QColor(0xFF2196F3), 18));
-    m_draft->setIcon(ShellIcons::icon(u"edit"_s, QColor(0xFFFF9800), 18));
+    m_live->setIcon(ShellIcons::icon(u"check_circle"_s, ShellTheme::current().rotaLive, 18));
+    m_draft->setIcon(ShellIcons::icon(u"edit"_s, ShellTheme::current().rotaDraft, 18));
     row->addStretch();
     m_refresh->setObjectName(u"rotaSaveBarRefresh"_s);
     m_refresh->setToolTip(u"Refresh the published rota"_s);
@@ -39,7 +39,7 @@ RotaSaveBar::RotaSaveBar(QAction *save, QAction *publishDraft, QWidget *parent)
     m_publish->setObjectName(u"rotaSaveBarPublish"_s);
     m_publish->setDefaultAction(publishDraft);
     m_publish->setToolTip(u"Publish Draft to Live"_s);
-    m_publish->setIcon(ShellIcons::icon(u"cloud_upload"_s, QColor(0xFF4CAF50), 22));
+    m_publish->setIcon(ShellIcons::icon(u"cloud_upload"_s, ShellTheme::current().rotaPublish, 22));
     m_save->setObjectName(u"rotaSaveBarSave"_s);
     m_save->setDefaultAction(save);
     for (QToolButton *b : {m_refresh, m_publish, m_save})
@@ -58,6 +58,6 @@ void RotaSaveBar::update(bool draft, bool busy)
     m_refresh->setVisible(!draft);
     m_refresh->setEnabled(!busy);
     m_publish->setVisible(draft);
-    m_publish->setIcon(ShellIcons::icon(u"cloud_upload"_s, QColor(0xFF4CAF50), 22));
+    m_publish->setIcon(ShellIcons::icon(u"cloud_upload"_s, ShellTheme::current().rotaPublish, 22));
     ShellTheme::setStyleProperty(this, "draft", draft);
 }

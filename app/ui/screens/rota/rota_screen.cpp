@@ -487,7 +487,7 @@ void RotaScreen::buildActions()
     m_print = make(u"rotaPrint"_s, u"Print Rota"_s, u"print"_s);
     ui.refresh = make(u"rotaRefresh"_s, u"Refresh the published rota"_s, u"refresh"_s);
     m_publishDraft = make(u"rotaPublishDraft"_s, u"Publish Draft to Live"_s, u"publish"_s);
-    m_publishDraft->setIcon(ShellIcons::icon(u"publish"_s, QColor(0xFF4CAF50), 22));
+    m_publishDraft->setIcon(ShellIcons::icon(u"publish"_s, ShellTheme::current().rotaPublish, 22));
     m_save = make(u"rotaSave"_s, u"Save to Cloud"_s, u"cloud_upload"_s);
     m_autoFill = make(u"rotaAutoFill"_s, u"Auto-Fill"_s, u"auto_awesome"_s);
     ui.previousDay = make(u"rotaPreviousDay"_s, u"Previous day"_s, u"chevron_left"_s);
@@ -628,12 +628,12 @@ void RotaScreen::buildUi()
     bodyLayout()->insertWidget(0, ui.appBar);
 
     // Banners above the working area.
-    ui.placeholderBanner = rotaBanner(ui.bodyPage, u"rotaAmberBanner"_s, u"info"_s, Qt::white,
+    ui.placeholderBanner = rotaBanner(ui.bodyPage, u"rotaAmberBanner"_s, u"info"_s, ShellTheme::current().inkOnStrong,
                                       u"rotaPlaceholderBanner"_s, &ui.placeholderText);
     ui.placeholderText->setText(u"AM/PM below is a placeholder — add real shifts in Settings > Configure Shifts."_s);
     column->addWidget(ui.placeholderBanner);
-    ui.branchBanner =
-        rotaBanner(ui.bodyPage, u"rotaAmberBanner"_s, u"cloud_off"_s, Qt::white, u"rotaBranchBanner"_s, &ui.branchText);
+    ui.branchBanner = rotaBanner(ui.bodyPage, u"rotaAmberBanner"_s, u"cloud_off"_s, ShellTheme::current().inkOnStrong,
+                                 u"rotaBranchBanner"_s, &ui.branchText);
     ui.branchText->setWordWrap(false);
     ui.branchText->setText(u"Site information could not be loaded — Auto-Fill may roster staff across sites."_s);
     ui.branchRetry = new QPushButton(u"Retry"_s, ui.branchBanner);
@@ -690,7 +690,7 @@ void RotaScreen::buildUi()
     auto *main = new QVBoxLayout(ui.mainColumn);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
-    ui.loadFailureBanner = rotaBanner(ui.mainColumn, u"rotaErrorBanner"_s, u"error"_s, QColor(0xFFF44336),
+    ui.loadFailureBanner = rotaBanner(ui.mainColumn, u"rotaErrorBanner"_s, u"error"_s, ShellTheme::current().rotaBlock,
                                       u"rotaLoadFailureBanner"_s, &ui.loadFailureText);
     ui.loadFailureText->setText(u"This rota didn't load — what's shown is not your real rota. Saving and Auto-Fill "
                                 u"are disabled."_s);
@@ -699,7 +699,7 @@ void RotaScreen::buildUi()
     ui.loadFailureBanner->layout()->addWidget(retry);
     connect(retry, &QPushButton::clicked, this, [this] { reload(); });
     main->addWidget(ui.loadFailureBanner);
-    ui.orphanBanner = rotaBanner(ui.mainColumn, u"rotaOrphanBanner"_s, u"warning"_s, QColor(0xFFFF9800),
+    ui.orphanBanner = rotaBanner(ui.mainColumn, u"rotaOrphanBanner"_s, u"warning"_s, ShellTheme::current().rotaDraft,
                                  u"rotaOrphanBanner"_s, &ui.orphanText);
     main->addWidget(ui.orphanBanner);
     ui.legend = new RotaLegend(ui.mainColumn);
@@ -758,7 +758,8 @@ void RotaScreen::buildUi()
     column->addLayout(m_conflictArea);
 
     // The floating Auto-Fill button.
-    ui.autoFill = new QPushButton(ShellIcons::icon(u"auto_awesome"_s, Qt::white, 20), u"Auto-Fill"_s, this);
+    ui.autoFill =
+        new QPushButton(ShellIcons::icon(u"auto_awesome"_s, ShellTheme::current().onPrimary, 20), u"Auto-Fill"_s, this);
     ui.autoFill->setObjectName(u"rotaAutoFillButton"_s);
     ui.autoFill->setProperty("role", u"rotaFab"_s);
     connect(ui.autoFill, &QPushButton::clicked, m_autoFill, &QAction::trigger);
@@ -789,7 +790,8 @@ void RotaScreen::refresh()
         ShellIcons::icon(s.anyFilter() ? u"filter_alt"_s : u"filter_list"_s, ShellTheme::current().text, 22));
     m_save->setText(s.isDraftMode ? u"Save to Drafts"_s : u"Save to Cloud"_s);
     m_save->setToolTip(m_save->text());
-    m_save->setIcon(ShellIcons::icon(u"cloud_upload"_s, QColor(s.isDraftMode ? 0xFFFF9800 : 0xFF2196F3), 22));
+    m_save->setIcon(ShellIcons::icon(
+        u"cloud_upload"_s, s.isDraftMode ? ShellTheme::current().rotaDraft : ShellTheme::current().rotaLive, 22));
     m_publishDraft->setVisible(s.isDraftMode);
     ui.refresh->setVisible(!s.isDraftMode);
     ui.printButton->setVisible(!s.isPrinting);

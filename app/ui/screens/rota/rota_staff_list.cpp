@@ -3,6 +3,7 @@
 #include "app/models/employee_model.h"
 #include "app/ui/screens/rota/rota_grid_view.h"
 #include "app/ui/theme/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <QAbstractListModel>
 #include <QDrag>
@@ -56,23 +57,24 @@ void rotaPaintStaffCard(QPainter *painter, const QRect &rect, const EmployeeMode
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QColor fill = inactive ? QColor(0xFFEEEEEE) : QColor::fromRgba(QRgb(quint32(e.colorValue())));
-    painter->setPen(QPen(QColor(0, 0, 0, 31), 1));
+    const ShellColors theme = ShellTheme::current();
+    const QColor fill = inactive ? theme.inactiveFill : QColor::fromRgba(QRgb(quint32(e.colorValue())));
+    painter->setPen(QPen(theme.hairline, 1));
     painter->setBrush(fill);
     painter->drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     const QRect inner = rect.adjusted(10, 8, -10, -8);
     const QPoint centre(inner.left() + 12, inner.center().y());
     painter->setPen(Qt::NoPen);
-    painter->setBrush(Qt::white);
+    painter->setBrush(theme.inkOnStrong);
     painter->drawEllipse(centre, 12, 12);
     QFont initialFont = base;
     initialFont.setPixelSize(10);
     painter->setFont(initialFont);
-    painter->setPen(QColor(0x21, 0x21, 0x21));
+    painter->setPen(theme.inkOnLight);
     painter->drawText(QRect(centre.x() - 12, centre.y() - 12, 24, 24), Qt::AlignCenter,
                       RotaStaffList::initialOf(e.name()));
     const bool dark = qGray(fill.rgb()) < 110;
-    const QColor ink = dark ? QColor(Qt::white) : QColor(0x21, 0x21, 0x21);
+    const QColor ink = dark ? theme.inkOnStrong : theme.inkOnLight;
     QColor muted = ink;
     muted.setAlphaF(0.7f);
     const int textLeft = inner.left() + 24 + 8;

@@ -124,14 +124,14 @@ QString RotaConflictPanel::headingText() const
 {
     if (m_warnings.isEmpty())
         return u"No Conflicts"_s;
-    return QString::number(m_warnings.size()) + (m_warnings.size() == 1 ? u" Conflict"_s : u" Conflicts"_s);
+    return QString::number(m_warnings.size()) + u" Conflicts"_s;
 }
 
 void RotaConflictPanel::refreshHeading()
 {
     const bool any = !m_warnings.isEmpty();
     m_heading->setText(headingText());
-    m_heading->setIcon(
-        ShellIcons::icon(any ? u"warning"_s : u"check_circle"_s, QColor::fromRgba(any ? 0xFFEF6C00 : 0xFF4CAF50), 20));
+    m_heading->setIcon(ShellIcons::icon(any ? u"warning"_s : u"check_circle"_s,
+                                        any ? ShellTheme::current().warning : ShellTheme::current().rotaPublish, 20));
     ShellTheme::setStyleProperty(m_heading, "alert", any);
 }

@@ -101,7 +101,8 @@ void StaffSidebar::setTab(int tab)
         button->setChecked(selected);
         // The selected tab in blue, the others in grey.
         button->setIcon(ShellIcons::icon(button->property("tabIcon").toString(),
-                                         QColor::fromRgba(selected ? 0xFF2196F3 : 0xFF9E9E9E), 18));
+                                         selected ? ShellTheme::current().rotaLive : ShellTheme::current().neutral,
+                                         18));
         ShellTheme::setStyleProperty(button, "selected", selected);
     }
     if (tab >= 0 && tab < m_stack->count()) {

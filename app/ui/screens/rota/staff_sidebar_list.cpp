@@ -110,7 +110,7 @@ void StaffSidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     QFont bold = option.font;
     bold.setBold(true);
     painter->setFont(bold);
-    painter->setPen(QColor(Qt::white));
+    painter->setPen(ShellTheme::current().inkOnStrong);
     painter->drawText(avatar, Qt::AlignCenter, name.isEmpty() ? u"?"_s : name.left(1).toUpper());
 
     const QRectF texts(avatar.right() + 10, card.top() + 8, card.right() - avatar.right() - 20, card.height() - 16);

@@ -1,6 +1,7 @@
 #include "app/ui/screens/rota/staff_sidebar_sheet.h"
 
 #include "app/ui/screens/rota/rota_staff_list.h"
+#include "app/ui/theme/shell_theme.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -26,7 +27,7 @@ StaffSidebarSheet::StaffSidebarSheet(QWidget *host, ShiftPatternWrites writes)
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(16);
     shadow->setOffset(0, -2);
-    shadow->setColor(QColor(0, 0, 0, 60));
+    shadow->setColor(ShellTheme::current().shadow);
     setGraphicsEffect(shadow);
 
     auto *column = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 #include "app/ui/screens/sections/screen_sections.h"
 
 #include "app/ui/screens/admin/app_lock_settings_host_screen.h"
+#include "app/ui/screens/admin/profile/organization_profile_screen.h"
 #include "app/ui/screens/rota/priority_settings_screen.h"
 #include "app/ui/screens/staff_sites/sites_screen.h"
 #include "app/ui/screens/staff_sites/shift_settings_screen.h"
@@ -10,6 +11,7 @@
 void registerSystemScreens()
 {
     AppLockSettingsHostScreen::registerForAdminSettings();
+    OrganizationProfileScreen::registerForOrgProfile();
     SitesScreen::registerForSites();
     ShiftSettingsScreen::registerForShiftPatterns();
     ShiftTypeAllowancesScreen::registerForShiftAllowances();

@@ -1,6 +1,7 @@
 #include "app/ui/screens/staff_sites/allowance_edit_dialog.h"
 
 #include "app/services/core/allowance_amount.h"
+#include "app/services/core/money.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/uk_date_edit.h"
 
@@ -93,7 +94,7 @@ AllowanceEditDialog::AllowanceEditDialog(const ShiftTypeAllowance &allowance, QW
         layout->addWidget(historyHeading);
         QStringList lines;
         for (auto it = allowance.history.crbegin(); it != allowance.history.crend(); ++it)
-            lines << u"\u00A3"_s + allowancePoundsText(it->allowancePence) + u" from "_s
+            lines << Money::format(it->allowancePence, u"GBP"_s, {.signAfterSymbol = true}) + u" from "_s
                          + allowanceDialogDate(it->effectiveFrom.date())
                          + (it->isCurrent ? u"  (current)"_s : QString());
         auto *history = new QLabel(lines.join(u'\n'), this);

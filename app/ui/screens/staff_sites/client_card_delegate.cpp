@@ -84,7 +84,7 @@ void ClientCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setPen(Qt::NoPen);
     painter->setBrush(tint >= 0 ? QColor::fromRgba(clientrules::locationTintArgb(tint)) : c.surfaceVariant);
     painter->drawEllipse(avatar);
-    painter->setPen(tint >= 0 ? QColor(0x1c, 0x23, 0x30) : c.text);
+    painter->setPen(tint >= 0 ? c.inkOnLight : c.text);
     painter->setFont(clientCardFont(option.font, 1.0, QFont::Bold));
     painter->drawText(avatar, Qt::AlignCenter, index.data(ClientCardRoles::avatar).toString());
 

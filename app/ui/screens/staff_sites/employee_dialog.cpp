@@ -1189,7 +1189,8 @@ QDialog *EmployeeDialogs::showLinkCode(QWidget *over, const LinkCode &code)
     auto *close = new QPushButton(u"Close"_s, dialog);
     close->setObjectName(u"linkCodeClose"_s);
     close->setProperty("variant", u"text"_s);
-    auto *copy = new QPushButton(ShellIcons::icon(u"content_copy"_s, Qt::white, 18), u"Copy code"_s, dialog);
+    auto *copy = new QPushButton(ShellIcons::icon(u"content_copy"_s, ShellTheme::current().onPrimary, 18),
+                                 u"Copy code"_s, dialog);
     copy->setObjectName(u"linkCodeCopy"_s);
     copy->setProperty("variant", u"filled"_s);
     buttons->addWidget(close);

@@ -17,6 +17,7 @@
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/worker_checks/employee_driving_licence_card.h"
 #include "app/ui/widgets/worker_checks/employee_right_to_work_card.h"
 
 #include <QAction>
@@ -343,7 +344,7 @@ EmployeesScreen::EmployeesScreen(const std::optional<QString> &search, QWidget *
 
     m_add->setObjectName(u"addEmployee"_s);
     m_add->setProperty("variant", u"filled"_s);
-    m_add->setIcon(ShellIcons::icon(u"add"_s, Qt::white, 20));
+    m_add->setIcon(ShellIcons::icon(u"add"_s, ShellTheme::current().onPrimary, 20));
     m_add->setMinimumHeight(44);
     m_add->raise();
     connect(m_add, &QPushButton::clicked, this, [this] { showEmployeeDialog(); });
@@ -475,8 +476,7 @@ void EmployeesScreen::openMenu(const EmployeeModel &employee, const QPoint &at)
     add(u"rightToWork"_s, u"Right to work"_s, [this, employee] { openRightToWork(employee); });
     add(u"liveInAgreements"_s, u"Live-in agreements"_s,
         [this, employee] { openLaterRecord(employee, u"Live-in agreements"_s); });
-    add(u"drivingLicence"_s, u"Driving licence"_s,
-        [this, employee] { openLaterRecord(employee, u"Driving licence"_s); });
+    add(u"drivingLicence"_s, u"Driving licence"_s, [this, employee] { openDrivingLicence(employee); });
     add(u"ascWds"_s, u"Skills for Care record"_s,
         [this, employee] { openLaterRecord(employee, u"Skills for Care record"_s); });
     menu->addSeparator();
@@ -516,6 +516,23 @@ QCoro::Task<void> EmployeesScreen::openRightToWork(EmployeeModel employee)
     }
     if (self)
         openEmployeeRightToWorkCard(this, employee.id(), employee.name(), employee.employmentType());
+}
+
+QCoro::Task<void> EmployeesScreen::openDrivingLicence(EmployeeModel employee)
+{
+    // The card reads the driver's records by the server's id, so the person is resolved first.
+    QPointer<EmployeesScreen> self(this);
+    try {
+        QList<EmployeeModel> one;
+        one << employee;
+        co_await m_source.resolveStaffIds(one, false);
+    } catch (...) {
+        if (self)
+            SnackBar::show(this, LoggerService::describeForUser(std::current_exception()));
+        co_return;
+    }
+    if (self)
+        openEmployeeDrivingLicenceCard(this, employee.id(), employee.name());
 }
 
 void EmployeesScreen::openPlaceholder(const QString &title, const QString &icon)

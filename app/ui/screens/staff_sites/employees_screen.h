@@ -83,6 +83,7 @@ private:
     QCoro::Task<void> confirmDelete(EmployeeModel employee);
     QCoro::Task<void> openLaterRecord(EmployeeModel employee, QString title);
     QCoro::Task<void> openRightToWork(EmployeeModel employee);
+    QCoro::Task<void> openDrivingLicence(EmployeeModel employee);
     void openPlaceholder(const QString &title, const QString &icon);
     QCoro::Task<void> loadOrganization();
     QCoro::Task<void> loadDeliveryOutcomes();

@@ -2,6 +2,7 @@
 
 #include "app/models/organization_model.h"
 #include "app/services/core/allowance_amount.h"
+#include "app/services/core/money.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -45,7 +46,7 @@ QString allowanceDate(const QDateTime &when)
 
 QString allowancePounds(qint64 pence)
 {
-    return u"\u00A3"_s + allowancePoundsText(pence);
+    return Money::format(pence, u"GBP"_s, {.signAfterSymbol = true});
 }
 
 bool allowanceUnconfigured(const ShiftTypeAllowance &a)

@@ -9,6 +9,7 @@
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/record_filter_proxy.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/worker_checks/employee_right_to_work_card.h"
 #include "app/ui/screens/worker_checks/right_to_work_register_source.h"
@@ -30,6 +31,22 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+/// The row delegate's name for a verdict's tone.
+QString verdictTone(RightToWorkCard::Tone tone)
+{
+    switch (tone) {
+    case RightToWorkCard::Tone::success:
+        return u"success"_s;
+    case RightToWorkCard::Tone::warning:
+        return u"warning"_s;
+    case RightToWorkCard::Tone::error:
+        return u"error"_s;
+    case RightToWorkCard::Tone::muted:
+        break;
+    }
+    return u"subdued"_s;
+}
 
 const QList<std::pair<QString, QString>> &tileCaptions()
 {
@@ -115,17 +132,24 @@ RightToWorkScreen::RightToWorkScreen(std::optional<QDate> fixedToday, QWidget *p
     m_noMatch = registerText(u"No staff match this filter."_s, u"subdued"_s, content);
     m_noMatch->setObjectName(u"rtw-no-match"_s);
     column->addWidget(m_noMatch);
-    m_model = new RecordTableModel<RightToWorkRegisterRow>(
-        [](const RightToWorkRegisterRow &r) { return r.employee.id(); },
-        {{u"Staff"_s, [](const RightToWorkRegisterRow &r) { return QVariant(r.employee.name()); }}}, this);
-    m_model->setRoleData(TileRoles::subtitle, [this](const RightToWorkRegisterRow &r) {
-        return QVariant(employmentTypeLabel(r.status.employmentType) + u'\n'
-                        + RightToWorkRegister::verdict(r, today()).text);
+    m_model = new RecordTableModel<RightToWorkRegisterEntry>(
+        [](const RightToWorkRegisterEntry &e) { return e.row->employee.id(); },
+        {{u"Staff"_s, [](const RightToWorkRegisterEntry &e) { return QVariant(e.row->employee.name()); }}}, this);
+    // The verdict line and its glyph take the verdict's tone of the theme in force.
+    m_model->setRoleData(TileRoles::subtitle, [](const RightToWorkRegisterEntry &e) { return QVariant(e.typeLabel); });
+    m_model->setRoleData(TileRoles::accent, [](const RightToWorkRegisterEntry &e) { return QVariant(e.verdict.text); });
+    m_model->setRoleData(TileRoles::accentTones, [](const RightToWorkRegisterEntry &e) {
+        return QVariant(QStringList{verdictTone(e.verdict.tone)});
     });
-    m_model->setRoleData(TileRoles::chevron, [](const RightToWorkRegisterRow &) { return QVariant(true); });
+    m_model->setRoleData(TileRoles::icon, [](const RightToWorkRegisterEntry &e) { return QVariant(e.verdict.icon); });
+    m_model->setRoleData(TileRoles::iconTone,
+                         [](const RightToWorkRegisterEntry &e) { return QVariant(verdictTone(e.verdict.tone)); });
+    m_model->setRoleData(TileRoles::chevron, [](const RightToWorkRegisterEntry &) { return QVariant(true); });
     m_list = new QListView(content);
     m_list->setObjectName(u"rtw-rows"_s);
-    m_list->setModel(m_model);
+    m_proxy = new RecordFilterProxy(this);
+    m_proxy->setSourceModel(m_model);
+    m_list->setModel(m_proxy);
     auto *delegate = new TileRowDelegate(m_list);
     m_list->setItemDelegate(delegate);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -179,16 +203,21 @@ void RightToWorkScreen::refresh()
 {
     m_print->setEnabled(!m_loading && !m_printing);
     const QDate day = today();
-    QList<RightToWorkRegisterRow> shown = RightToWorkRegister::filtered(m_rows, m_filter);
-    RightToWorkRegister::sortRows(shown, day);
-    const RightToWorkTiles t = RightToWorkRegister::tiles(shown, day);
+    // The model holds every row in the register's order; the proxy keeps the filter's, in that order.
+    m_proxy->setPredicate<RightToWorkRegisterEntry>([filter = m_filter](const RightToWorkRegisterEntry &e) {
+        return filter == u"all"_s || e.row->status.employmentType == filter;
+    });
+    m_shownRows.clear();
+    m_shownRows.reserve(m_proxy->rowCount());
+    for (int row = 0; row < m_proxy->rowCount(); ++row)
+        m_shownRows << m_model->at(m_proxy->mapToSource(m_proxy->index(row, 0)).row()).row.get();
+    const RightToWorkTiles t = RightToWorkRegister::tiles(m_shownRows, day);
     const QList<int> counts{t.inScope, t.validCheck, t.expiringSoon, t.noValidCheck, t.outOfScope};
     for (qsizetype i = 0; i < tileCaptions().size(); ++i)
         m_tiles.value(tileCaptions().at(i).first)
             ->setText(m_loadedOnce ? QString::number(counts.at(i)) : u"—"_s); // nothing is counted until a load
-    m_model->setRecords(shown);
-    m_noMatch->setVisible(shown.isEmpty());
-    m_list->setVisible(!shown.isEmpty());
+    m_noMatch->setVisible(m_shownRows.isEmpty());
+    m_list->setVisible(!m_shownRows.isEmpty());
 }
 
 QCoro::Task<void> RightToWorkScreen::reload()
@@ -233,7 +262,26 @@ QCoro::Task<void> RightToWorkScreen::reload()
         }
         if (!ticket.current())
             co_return;
-        m_rows = rows;
+        // Ordered once per load; the verdicts are those of the load's day.
+        QList<std::shared_ptr<const RightToWorkRegisterRow>> held;
+        held.reserve(rows.size());
+        QList<const RightToWorkRegisterRow *> order;
+        order.reserve(rows.size());
+        for (RightToWorkRegisterRow &row : rows) {
+            held << std::make_shared<const RightToWorkRegisterRow>(std::move(row));
+            order << held.last().get();
+        }
+        RightToWorkRegister::sortRows(order, day);
+        QHash<const RightToWorkRegisterRow *, qsizetype> at;
+        for (qsizetype i = 0; i < held.size(); ++i)
+            at.insert(held.at(i).get(), i);
+        QList<RightToWorkRegisterEntry> entries;
+        entries.reserve(order.size());
+        for (const RightToWorkRegisterRow *row : std::as_const(order))
+            entries << RightToWorkRegisterEntry{held.at(at.value(row)), RightToWorkRegister::verdict(*row, day),
+                                                employmentTypeLabel(row->status.employmentType)};
+        m_entries = std::move(entries);
+        m_model->setRecords(m_entries);
         m_checks = checks;
         m_summary = summary;
         m_loadedOnce = true;
@@ -260,8 +308,8 @@ QCoro::Task<void> RightToWorkScreen::print()
     RightToWorkRegisterSource &source = m_source;
     const QList<RightToWorkCheckModel> checks = m_checks;
     QHash<QString, QString> names;
-    for (const RightToWorkRegisterRow &row : m_rows)
-        names.insert(row.employee.id(), row.employee.name());
+    for (const RightToWorkRegisterEntry &entry : std::as_const(m_entries))
+        names.insert(entry.row->employee.id(), entry.row->employee.name());
     const QString subtitle = RightToWorkRegister::printSubtitle(checks.size(), m_summary);
     const QString fileName = u"right-to-work-checks-"_s + today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s;
     std::exception_ptr failure;
@@ -293,7 +341,8 @@ QCoro::Task<void> RightToWorkScreen::print()
 
 void RightToWorkScreen::openWorker(const QString &employeeId)
 {
-    for (const RightToWorkRegisterRow &row : m_rows) {
+    for (const RightToWorkRegisterEntry &entry : std::as_const(m_entries)) {
+        const RightToWorkRegisterRow &row = *entry.row;
         if (row.employee.id() != employeeId)
             continue;
         auto *dialog = new QDialog(this);

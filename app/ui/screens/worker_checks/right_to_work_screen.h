@@ -12,12 +12,14 @@
 #include <QDate>
 #include <QHash>
 
+#include <memory>
 #include <optional>
 
 class QAction;
 class QComboBox;
 class QLabel;
 class QListView;
+class RecordFilterProxy;
 class RightToWorkRegisterSource;
 class ScreenLoad;
 template<typename T>
@@ -26,6 +28,15 @@ namespace QCoro {
 template<typename T>
 class Task;
 }
+
+/// A row as the register's list holds it: the row itself, shared so that filtering moves pointers rather
+/// than records, and its verdict and type label, worked out once per load.
+struct RightToWorkRegisterEntry
+{
+    std::shared_ptr<const RightToWorkRegisterRow> row{};
+    RightToWorkCard::StatusLine verdict{};
+    QString typeLabel{};
+};
 
 class RightToWorkScreen final : public ShellScreen
 {
@@ -61,7 +72,8 @@ private:
     bool m_printing = false;
     bool m_loadedOnce = false;
     QString m_filter = QStringLiteral("all");
-    QList<RightToWorkRegisterRow> m_rows;
+    QList<RightToWorkRegisterEntry> m_entries;         ///< every row, in the register's order
+    QList<const RightToWorkRegisterRow *> m_shownRows; ///< the rows the filter keeps, in that order
     QList<RightToWorkCheckModel> m_checks;
     std::optional<RightToWorkGapsSummary> m_summary;
 
@@ -72,5 +84,6 @@ private:
     QComboBox *m_filterBox;
     QListView *m_list;
     QLabel *m_noMatch;
-    RecordTableModel<RightToWorkRegisterRow> *m_model;
+    RecordTableModel<RightToWorkRegisterEntry> *m_model; ///< every row of the last good load
+    RecordFilterProxy *m_proxy;                          ///< the employment-type filter in front of it
 };

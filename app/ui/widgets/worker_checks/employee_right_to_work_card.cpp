@@ -9,6 +9,7 @@
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/document_attachments_panel.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/worker_checks/right_to_work_check_wizard.h"
@@ -205,6 +206,7 @@ EmployeeRightToWorkCard::EmployeeRightToWorkCard(QString employeeId, QString emp
 
     auto *content = new QWidget(m_pages);
     auto *list = new QVBoxLayout(content);
+    m_content = list;
     list->setContentsMargins(0, 0, 0, 0);
     auto *statusRow = new QHBoxLayout();
     m_statusRow = statusRow;
@@ -382,6 +384,19 @@ void EmployeeRightToWorkCard::refresh()
     m_noCheck->setVisible(!current);
     m_currentModel->setRecords(current ? QList<RightToWorkCheckModel>{*current} : QList<RightToWorkCheckModel>{});
     m_currentView->setVisible(current.has_value());
+    // The evidence panel belongs to one check: a new current check gets a panel of its own.
+    const QString evidenceOwner = current ? current->id : QString();
+    if (m_evidence && m_evidence->ownerId() != evidenceOwner) {
+        delete m_evidence;
+        m_evidence = nullptr;
+    }
+    if (!m_evidence && current) {
+        m_evidence = new DocumentAttachmentsPanel(u"right_to_work_check"_s, current->id, u"Evidence for this check"_s,
+                                                  QStringList{u"rtw_evidence"_s, u"proof_of_identity"_s},
+                                                  m_currentView->parentWidget());
+        m_evidence->setObjectName(u"rtw-evidence"_s);
+        m_content->insertWidget(m_content->indexOf(m_currentView) + 1, m_evidence);
+    }
     m_overridesNote->setText(
         m_overrides.isEmpty()
             ? u"Nothing recorded. Use an override when you hold a statutory excuse this system cannot see — a paper "

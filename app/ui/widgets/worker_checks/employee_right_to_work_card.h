@@ -4,7 +4,8 @@
 // withdrawn. Every change goes to the server and is followed by a full reload; nothing is edited in place.
 //
 // Object names: "rtw-record-check", "rtw-status-line", "rtw-error", "rtw-no-check", "rtw-current-check",
-// "rtw-history", "rtw-overrides", "rtw-record-override" and, in its dialogs, "rtw-withdraw-reason",
+// "rtw-history", "rtw-evidence" (the current check's documents), "rtw-overrides", "rtw-record-override"
+// and, in its dialogs, "rtw-withdraw-reason",
 // "rtw-withdraw-confirm", "rtw-override-reason", "rtw-override-recorded-by", "rtw-override-from",
 // "rtw-override-to", "rtw-override-submit", "rtw-override-revoke-reason", "rtw-override-revoke-confirm".
 #pragma once
@@ -18,12 +19,14 @@
 #include <exception>
 #include <optional>
 
+class DocumentAttachmentsPanel;
 class QDialog;
 class QHBoxLayout;
 class QLabel;
 class QListView;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 class RightToWorkSource;
 class ShellIconLabel;
 class TileRowDelegate;
@@ -53,6 +56,8 @@ public:
     QListView *currentView() const { return m_currentView; }
     QListView *historyView() const { return m_historyView; }
     QListView *overridesView() const { return m_overridesView; }
+    /// The evidence of the current check; none without one.
+    DocumentAttachmentsPanel *evidencePanel() const { return m_evidence; }
     TileRowDelegate *checkDelegate(QListView *view) const;
 
     /// The card's own actions, also behind its buttons.
@@ -98,6 +103,8 @@ private:
     QLabel *m_status;
     QLabel *m_noCheck;
     QListView *m_currentView;
+    QVBoxLayout *m_content;
+    DocumentAttachmentsPanel *m_evidence = nullptr;
     QLabel *m_overridesNote;
     QListView *m_overridesView;
     QWidget *m_historyBlock;

@@ -5,6 +5,9 @@
 
 #include <QDate>
 
+#include <tuple>
+#include <vector>
+
 namespace {
 namespace TAVRIN_UNIT {
 
@@ -40,6 +43,31 @@ protected:
         return r.json.value("id", std::string());
     }
 };
+
+TEST_F(OrganisationRoutesTest, TheProfilePackOffersTheFourUkCareRegulators)
+{
+    const Json regulators = get("/admin/organisation").json["profile_pack"]["available_care_regulators"];
+    ASSERT_EQ(regulators.size(), 4u) << regulators.dump();
+    const std::vector<std::tuple<std::string, std::string, bool>> expected = {
+        {"cqc", "England", true},
+        {"care_inspectorate", "Scotland", false},
+        {"ciw", "Wales", false},
+        {"rqia", "Northern Ireland", false},
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(regulators[i]["key"], std::get<0>(expected[i]));
+        EXPECT_EQ(regulators[i]["nation"], std::get<1>(expected[i]));
+        EXPECT_EQ(regulators[i]["schedule_3_applies"], std::get<2>(expected[i]));
+    }
+    EXPECT_EQ(regulators[0]["name"], "Care Quality Commission");
+    EXPECT_EQ(regulators[1]["name"], "Care Inspectorate");
+    EXPECT_EQ(regulators[2]["name"], "Care Inspectorate Wales");
+
+    // The registration lookup is not set up here: it says so and fetches nothing.
+    const Json registration = get("/admin/cqc/registration").json;
+    EXPECT_EQ(registration["status"], "not_configured");
+    EXPECT_TRUE(registration["locations"].empty());
+}
 
 TEST_F(OrganisationRoutesTest, ANewOrganisationReadsEveryDefault)
 {

@@ -338,7 +338,7 @@ TEST_F(WorkerCheckRoutesTest, ALicenceCodeRoundFulfilsItsRequestOnce)
     const std::string staff = staffMember(m_org, "d1", "permanent", "2020-01-01");
     const Reply asked = post("/admin/driving-licence/requests", Json{{"staff_id", staff}, {"note", "For the minibus"}});
     ASSERT_EQ(asked.status, 201) << asked.body.toStdString();
-    EXPECT_FALSE(asked.json["driver_notified"].get<bool>());
+    EXPECT_FALSE(asked.json["notification_sent"].get<bool>());
     const DrivingLicenceCodeRequest request = DrivingLicenceCodeRequest::fromJson(asked.json);
     EXPECT_TRUE(request.isOpen());
     EXPECT_EQ(request.staffName, QStringLiteral("Worker d1"));
@@ -353,6 +353,7 @@ TEST_F(WorkerCheckRoutesTest, ALicenceCodeRoundFulfilsItsRequestOnce)
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]["code_expires_on"], generated.addDays(21).toString(Qt::ISODate).toStdString());
     EXPECT_TRUE(listed[0]["code_expired"].get<bool>());
+    EXPECT_EQ(DrivingLicenceCodeRequest::fromJson(listed[0]).notificationSent, false); // listed answers say so too
 
     const Json check{{"staff_id", staff},
                      {"check_type", "online_check_code"},
