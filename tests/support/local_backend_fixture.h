@@ -5,6 +5,14 @@
 //
 //   class MyLocalTest : public testsupport::LocalBackendFixture {};
 //   TEST_F(MyLocalTest, ...) { signIn(); const auto x = run(api().someOperation(...)); }
+//
+// A fixture whose every test starts signed in says so once, in its constructor:
+//
+//   class MyLocalTest : public testsupport::LocalBackendFixture
+//   {
+//   protected:
+//       MyLocalTest() { signedIn(); }
+//   };
 #pragma once
 
 #include "app/models/office_staff_model.h"
@@ -77,6 +85,8 @@ protected:
         m_orgCode = *m_rota->store().orgCodeFor(m_orgUid);
         m_managerId = addAccount(managerName(), managerPassword(), true, false, m_managerSeesSensitiveHr);
         m_service = makeService();
+        if (m_signInOnSetUp)
+            signIn();
     }
 
     void TearDown() override
@@ -135,8 +145,13 @@ protected:
         return run(m_service->loginOfficeStaff(m_orgCode, username, password));
     }
 
+    /// Called from a derived fixture's constructor: every test starts with the organisation and its
+    /// manager signed in (as signIn() does; LocalServicesFixture signs in its process-wide services).
+    void signedIn() { m_signInOnSetUp = true; }
+
     /// Set in a derived constructor: the manager account may see sensitive HR records.
     bool m_managerSeesSensitiveHr = false;
+    bool m_signInOnSetUp = false;
 
     QTemporaryDir m_dir;
     std::unique_ptr<backend::LocalBackend> m_backend;

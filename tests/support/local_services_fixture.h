@@ -12,6 +12,8 @@
 #include "server/core/sql_database.h"
 #include "tests/support/local_backend_fixture.h"
 
+#include <utility>
+
 namespace testsupport {
 
 class LocalServicesFixture : public LocalBackendFixture
@@ -19,7 +21,10 @@ class LocalServicesFixture : public LocalBackendFixture
 protected:
     void SetUp() override
     {
+        // signedIn() here signs in the process-wide services, once they are pointed at the back end.
+        const bool signInAfter = std::exchange(m_signInOnSetUp, false);
         LocalBackendFixture::SetUp();
+        m_signInOnSetUp = signInAfter;
         if (HasFatalFailure())
             return;
         PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
@@ -29,6 +34,8 @@ protected:
         CallableFunctions::install(nullptr);
         FirestoreService::holder().install(std::make_unique<FirestoreService>());
         RotaApiService::holder().install(makeService());
+        if (m_signInOnSetUp)
+            signInServices();
     }
 
     void TearDown() override

@@ -19,7 +19,7 @@
 #include <QScreen>
 #include <QApplication>
 #include <QDialog>
-#include <QListWidget>
+#include <QListView>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -77,7 +77,7 @@ TEST(AvailabilityScreenshots, WritesPicturesWhenAsked)
         screen->openOverview();
         auto *overview = availabilityShotsDialog<AvailabilityOverviewDialog>();
         ASSERT_NE(overview, nullptr);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return overview->rows()->count() > 0; }, 8000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return overview->rows()->model()->rowCount() > 0; }, 8000));
         screenshots::settle(600);
         screenshots::saveWithDialogs(layout, u"availability_overview"_s, suffix);
         overview->reject();

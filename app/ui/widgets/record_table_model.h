@@ -12,6 +12,8 @@
 //         this);
 //     model->setRoleData(RecordTableRoles::firstCustomRole, [](const StaffModel &s) { return QVariant(s.active); });
 //     model->setRecords(rows);                      // on each new value
+//     model->setCheckable([this](const StaffModel &s) { return m_chosen.contains(s.id); },   // tick boxes
+//                         [this](const StaffModel &s, bool on) { choose(s.id, on); });
 //
 // Whether a row changed is judged on what the model shows (every column's value and sort value and
 // every role added with setRoleData), so a record changing in a field nobody shows sends nothing.
@@ -68,6 +70,43 @@ public:
 
     /// A role served on every column of a row (a delegate's extra values).
     void setRoleData(int role, Value value) { m_roles.insert(role, std::move(value)); }
+
+    /// Rows with a tick box in the first column: `ticked` says whether a record is ticked (the screen
+    /// keeps the choice, so a new list or a search never loses it); a tick by the user calls `toggled`.
+    /// After the screen changes the choice itself (select all), `refreshTicks()` repaints the boxes.
+    void setCheckable(std::function<bool(const T &)> ticked, std::function<void(const T &, bool)> toggled)
+    {
+        m_ticked = std::move(ticked);
+        m_toggled = std::move(toggled);
+    }
+    void refreshTicks()
+    {
+        if (m_ticked && !m_rows.isEmpty())
+            Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 0), {Qt::CheckStateRole});
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = QAbstractTableModel::flags(index);
+        if (m_ticked && index.isValid() && index.column() == 0)
+            f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override
+    {
+        if (role != Qt::CheckStateRole || !m_ticked || !index.isValid() || index.column() != 0
+            || index.row() >= int(m_rows.size()))
+            return false;
+        const T record = m_rows.at(index.row());
+        const bool on = value.toInt() == Qt::Checked;
+        if (on == m_ticked(record))
+            return true;
+        if (m_toggled)
+            m_toggled(record, on);
+        Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
+        return true;
+    }
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     int columnCount(const QModelIndex &parent = {}) const override
@@ -196,6 +235,10 @@ private:
             return c.sortValue ? c.sortValue(record) : (c.value ? c.value(record) : QVariant());
         case RecordTableRoles::idRole:
             return m_id(record);
+        case Qt::CheckStateRole:
+            if (m_ticked && column == 0)
+                return int(m_ticked(record) ? Qt::Checked : Qt::Unchecked);
+            [[fallthrough]];
         default: {
             const auto found = m_roles.constFind(role);
             return found == m_roles.cend() ? QVariant() : (*found)(record);
@@ -226,5 +269,7 @@ private:
     std::function<QString(const T &)> m_id;
     std::vector<Column> m_columns;
     QHash<int, Value> m_roles;
+    std::function<bool(const T &)> m_ticked;
+    std::function<void(const T &, bool)> m_toggled;
     QList<T> m_rows;
 };

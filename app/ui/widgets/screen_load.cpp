@@ -60,6 +60,11 @@ ScreenLoad::Ticket ScreenLoad::begin()
     return Ticket(this, ++m_generation);
 }
 
+ScreenLoad::Ticket ScreenLoad::beginQuiet()
+{
+    return Ticket(this, ++m_generation);
+}
+
 bool ScreenLoad::finish(const Ticket &ticket, bool hasContent)
 {
     if (!ticket.current())

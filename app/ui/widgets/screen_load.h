@@ -84,6 +84,8 @@ public:
 
     /// Starts a new load: every older ticket stops being current, the loading page shows.
     Ticket begin();
+    /// The same, leaving the page as it is: a refresh of what is already shown keeps it in view.
+    Ticket beginQuiet();
     /// Shows the content (`hasContent`) or the empty page, if `ticket` is current. Answers whether it was.
     bool finish(const Ticket &ticket, bool hasContent);
     /// Shows the failed page with `error` (or the fixed error text), if `ticket` is current.

@@ -23,12 +23,7 @@ namespace TAVRIN_UNIT {
 class OrgDirectoryLocalTest : public testsupport::LocalServicesFixture
 {
 protected:
-    void SetUp() override
-    {
-        LocalServicesFixture::SetUp();
-        if (!HasFatalFailure())
-            signInServices();
-    }
+    OrgDirectoryLocalTest() { signedIn(); }
 };
 
 TEST_F(OrgDirectoryLocalTest, StaffSitesAndTheIdBridgeComeFromBothStores)

@@ -15,6 +15,7 @@
 #include "server/rota/rota_store.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/local_backend_fixture.h"
+#include "tests/support/record_builders.h"
 #include "tests/support/run_task.h"
 
 #include <QTemporaryDir>
@@ -35,23 +36,9 @@ T availabilityRun(QCoro::Task<T> task)
 class AvailabilityLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
-    void SetUp() override
-    {
-        LocalBackendFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        signIn();
-    }
+    AvailabilityLocalTest() { signedIn(); }
 
-    static EmployeeModel employee(int n)
-    {
-        EmployeeModel::Fields f;
-        f.id = QStringLiteral("emp-%1").arg(n);
-        f.name = QStringLiteral("Worker %1").arg(n);
-        f.role = QStringLiteral("Carer");
-        f.hourlyRate = 12.5;
-        return EmployeeModel(f);
-    }
+    static EmployeeModel employee(int n) { return testsupport::numberedEmployee(n); }
 };
 
 TEST_F(AvailabilityLocalTest, MonthsAndLocksLiveThroughTheClient)

@@ -18,6 +18,7 @@
 #include "server/rota/rota_store.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/local_backend_fixture.h"
+#include "tests/support/record_builders.h"
 #include "tests/support/run_task.h"
 
 #include <QDateTime>
@@ -40,22 +41,9 @@ T leaveRun(QCoro::Task<T> task)
 class LeaveLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
-    void SetUp() override
-    {
-        LocalBackendFixture::SetUp();
-        if (!HasFatalFailure())
-            signIn();
-    }
+    LeaveLocalTest() { signedIn(); }
 
-    static EmployeeModel employee(int n)
-    {
-        EmployeeModel::Fields f;
-        f.id = QStringLiteral("emp-%1").arg(n);
-        f.name = QStringLiteral("Worker %1").arg(n);
-        f.role = QStringLiteral("Carer");
-        f.hourlyRate = 12.5;
-        return EmployeeModel(f);
-    }
+    static EmployeeModel employee(int n) { return testsupport::numberedEmployee(n); }
 
     /// A published shift (and its copy) of the staff member starting `hoursFromNow` hours from now.
     QString publish(const QString &staffId, const QString &clientId, int hoursFromNow)

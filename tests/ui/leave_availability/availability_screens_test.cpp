@@ -10,6 +10,7 @@
 #include "app/ui/screens/leave_availability/shift_availability_list_screen.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/error_retry_view.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/staff_list_widget.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/leave_availability/fake_availability_source.h"
@@ -18,7 +19,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -391,11 +391,11 @@ TEST_F(AvailabilityScreensTest, RequestDialogSendsToAllChosenOrOnePerson)
     // Specific: nothing ticked disables sending; ticks keep their order.
     QTest::mouseClick(all->findChild<QRadioButton *>(u"requestAvailabilitySpecific"_s), Qt::LeftButton);
     EXPECT_FALSE(send->isEnabled());
-    auto *list = all->findChild<QListWidget *>(u"requestAvailabilityStaff"_s);
-    ASSERT_EQ(list->count(), 3);
+    QAbstractItemModel *list = all->findChild<QListView *>(u"requestAvailabilityStaff"_s)->model();
+    ASSERT_EQ(list->rowCount(), 3);
     for (int row : {0, 1, 2})
-        list->item(row)->setCheckState(Qt::Checked);
-    list->item(1)->setCheckState(Qt::Unchecked);
+        list->setData(list->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+    list->setData(list->index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
     EXPECT_EQ(all->selectedIds(), (QStringList{u"e1"_s, u"e3"_s}));
     all->findChild<QPlainTextEdit *>(u"requestAvailabilityNote"_s)->setPlainText(u"   "_s);
 
@@ -540,7 +540,8 @@ TEST_F(AvailabilityScreensTest, ARefusedCompanyLockPutsBackItsOwnMonthAlone)
     auto *failed = new AvailabilityLockDialog(source, host.get(), QDate(2025, 11, 15));
     failed->show();
     settle();
-    EXPECT_EQ(failed->findChild<QLabel *>(u"availabilityLockError"_s)->text(), u"Could not load: no locks"_s);
+    EXPECT_EQ(failed->screenLoad()->state(), ScreenLoad::State::failed);
+    EXPECT_EQ(failed->screenLoad()->errorPage()->message(), u"Could not load: no locks"_s);
     failed->close();
 }
 
@@ -558,13 +559,14 @@ TEST_F(AvailabilityScreensTest, TheOverviewCountsSubmissionsAndUnavailableSlots)
     EXPECT_EQ(source.orgReads.last(), u"2025-11"_s);
     EXPECT_EQ(dialog->line()->text(), u"2 of 3 staff submitted for November 2025"_s);
     QStringList rows;
-    for (int i = 0; i < dialog->rows()->count(); ++i)
-        rows << dialog->rows()->item(i)->text();
+    QAbstractItemModel *shown = dialog->rows()->model();
+    for (int i = 0; i < shown->rowCount(); ++i)
+        rows << shown->index(i, 0).data().toString();
     EXPECT_EQ(rows, (QStringList{u"Ann Lee\n3 slots unavailable"_s, u"Ben Roy\n1 slot unavailable"_s,
                                  u"Cara Day\nNot submitted"_s}));
     dialog->selectMonth(1);
     settle();
-    EXPECT_EQ(dialog->rows()->item(2)->text(), u"Cara Day\nFully available"_s);
+    EXPECT_EQ(shown->index(2, 0).data().toString(), u"Cara Day\nFully available"_s);
 
     dialog->print();
     settle();

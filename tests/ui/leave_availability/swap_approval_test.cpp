@@ -18,7 +18,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListView>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -253,11 +252,13 @@ TEST_F(SwapApprovalTest, AnOpenGiveAwayIsApprovedWithACovererChosenFromTheOtherS
     screen->approve(open_);
     QDialog *dialog = dialogNamed(u"swapCovererDialog"_s);
     ASSERT_TRUE(dialog);
-    auto *list = dialog->findChild<QListWidget *>(u"swapCovererList"_s);
-    ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->item(0)->text(), u"bob Hart"_s) << "sorted without regard to case, the requester left out";
-    EXPECT_EQ(list->item(1)->text(), u"Cara Diaz"_s);
-    Q_EMIT list->itemClicked(list->item(1));
+    auto *list = dialog->findChild<QListView *>(u"swapCovererList"_s);
+    QAbstractItemModel *rows = list->model();
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->index(0, 0).data().toString(), u"bob Hart"_s)
+        << "sorted without regard to case, the requester left out";
+    EXPECT_EQ(rows->index(1, 0).data().toString(), u"Cara Diaz"_s);
+    Q_EMIT list->clicked(rows->index(1, 0));
     ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == u"Swap approved."_s; }));
     ASSERT_EQ(source.sent.size(), 1);
     EXPECT_EQ(source.sent[0].decision, u"approve"_s);

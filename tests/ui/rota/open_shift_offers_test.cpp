@@ -10,7 +10,7 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -162,7 +162,11 @@ protected:
         auto *box = child<QComboBox>(combo);
         box->setCurrentIndex(box->findData(value));
     }
-    void tick(int row) const { child<QListWidget>(u"offerCandidates"_s)->item(row)->setCheckState(Qt::Checked); }
+    void tick(int row) const
+    {
+        QAbstractItemModel *rows = child<QListView>(u"offerCandidates"_s)->model();
+        rows->setData(rows->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+    }
     std::unique_ptr<OfferShiftSheet> sheet;
 };
 

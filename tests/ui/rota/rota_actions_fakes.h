@@ -2,10 +2,14 @@
 // the custom rota view's reads and hand-offs, and a rota planner's sources with a small staff and client list.
 #pragma once
 
+#include "app/models/compliance/compliance_record_model.h"
+#include "app/models/compliance/training_model.h"
 #include "app/models/organisation/organisation_settings.h"
 #include "app/models/organization_model.h"
 #include "app/models/priority_config.h"
 #include "app/models/site_model.h"
+#include "app/models/team_leader_assignment.h"
+#include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/worker_checks/right_to_work_records.h"
 #include "app/models/worker_checks/sponsorship_records.h"
 #include "app/services/reports/pdf_report_service.h"

@@ -7,6 +7,7 @@
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
 #include "app/ui/screens/rota/shift_cancellation.h"
+#include "app/ui/widgets/record_table_model.h"
 #include "tests/support/record_builders.h"
 #include "tests/support/wait_until.h"
 #include "tests/ui/rota/rota_actions_fakes.h"
@@ -15,7 +16,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeEdit>
@@ -286,9 +287,9 @@ TEST_F(SlotFlowsTest, AnOfferEndsInABarThatStaysWithWithdraw)
     OpenShiftOffers::showOfferShiftSheet(screen, slot, u"c1"_s);
     auto *sheet = openDialog<OfferShiftSheet>();
     ASSERT_NE(sheet, nullptr);
-    auto *list = sheet->findChild<QListWidget *>(u"offerCandidates"_s);
-    ASSERT_EQ(list->count(), 1); // Ann works the slot itself
-    list->item(0)->setCheckState(Qt::Checked);
+    QAbstractItemModel *list = sheet->findChild<QListView *>(u"offerCandidates"_s)->model();
+    ASSERT_EQ(list->rowCount(), 1); // Ann works the slot itself
+    list->setData(list->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     QTest::mouseClick(sheet->findChild<QPushButton *>(u"offerSend"_s), Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == u"Shift offered to 1 staff."_s; }));
     EXPECT_EQ(fake.shiftId, u"shift-7"_s);
@@ -331,10 +332,10 @@ TEST_F(SlotFlowsTest, TheOfferSheetLeavesOutStaffTheAssignmentCheckBlocksOutrigh
     OpenShiftOffers::showOfferShiftSheet(checked, slot, u"c1"_s);
     auto *sheet = openDialog<OfferShiftSheet>();
     ASSERT_NE(sheet, nullptr);
-    auto *list = sheet->findChild<QListWidget *>(u"offerCandidates"_s);
+    QAbstractItemModel *list = sheet->findChild<QListView *>(u"offerCandidates"_s)->model();
     QStringList offered;
-    for (int i = 0; i < list->count(); ++i)
-        offered << list->item(i)->data(Qt::UserRole).toString();
+    for (int i = 0; i < list->rowCount(); ++i)
+        offered << list->index(i, 0).data(RecordTableRoles::idRole).toString();
     offered.sort();
     // Lee has left, Kit may not work a 12-hour day at 17 and Dan has no right to work on file; Eve's leave
     // could still change, so she is offered the shift.

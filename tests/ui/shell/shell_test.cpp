@@ -795,42 +795,6 @@ TEST_F(ShellFixture, DestinationsWithoutTheirScreenSayPlainlyTheyAreNotAvailable
     EXPECT_GT(checked, 0);
 }
 
-// Writes the documentation screenshots when TAVRIN_SCREENSHOT_DIR names a folder; otherwise skipped.
-TEST_F(ShellFixture, WritesScreenshotsWhenAsked)
-{
-    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
-    QCoro::waitFor(SessionService::instance().loginStaff(shellStaff(), true, false));
-    for (const bool dark : {false, true}) {
-        if (ThemeService::instance().isDark() != dark)
-            QCoro::waitFor(ThemeService::instance().toggle());
-        ShellTheme::apply(*qobject_cast<QApplication *>(QCoreApplication::instance()), dark);
-        const QString suffix = dark ? u"_dark.png"_s : u"_light.png"_s;
-        const auto save = [&](QWidget &w, const QString &name) {
-            w.resize(1280, 720);
-            w.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-            QCoreApplication::processEvents(); // the frame's queued app-bar content
-            w.grab().save(dir + u"/"_s + name + suffix);
-        };
-        MainLayout layout;
-        save(layout, u"main_layout"_s);
-        SnackBar::show(&layout, u"Could not save the rota. Please try again."_s, SnackBar::Kind::error);
-        QCoreApplication::processEvents();
-        layout.grab().save(dir + u"/main_layout_error_bar"_s + suffix);
-        delete SnackBar::current(&layout);
-        layout.resize(720, 720);
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return layout.frame() == ScreenSize::medium && layout.appBar()->isVisible(); }));
-        layout.grab().save(dir + u"/main_layout_rail"_s + suffix);
-        StaffLoginScreen staff;
-        save(staff, u"staff_login"_s);
-        ChangePasswordScreen change;
-        save(change, u"change_password"_s);
-    }
-}
-
 /// A destination holding work it would lose, answering the leave question as told.
 class ShellLeavingScreen final : public QWidget, public LeaveQuestion
 {

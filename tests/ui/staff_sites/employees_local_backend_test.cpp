@@ -29,12 +29,7 @@ namespace TAVRIN_UNIT {
 class EmployeesLocalBackendTest : public testsupport::LocalServicesFixture
 {
 protected:
-    void SetUp() override
-    {
-        LocalServicesFixture::SetUp();
-        if (!HasFatalFailure())
-            signInServices();
-    }
+    EmployeesLocalBackendTest() { signedIn(); }
 
     /// The server's staff row of that name: email, phone, address, site id and terms.
     QStringList serverRow(const QString &name)

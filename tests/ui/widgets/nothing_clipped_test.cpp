@@ -44,7 +44,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -307,7 +307,8 @@ std::vector<DialogCase> dialogCases()
                   clippedCandidate(u"s2"_s, u"Chloe Patel"_s, 37.5, 40),
                   clippedCandidate(u"s3"_s, u"Dan Hughes"_s, 30, 18)},
                  [](QStringList, std::optional<QString>) -> QCoro::Task<QString> { co_return QString(); }, p);
-             d->findChild<QListWidget *>(u"offerCandidates"_s)->item(0)->setCheckState(Qt::Checked);
+             QAbstractItemModel *rows = d->findChild<QListView *>(u"offerCandidates"_s)->model();
+             rows->setData(rows->index(0, 0), Qt::Checked, Qt::CheckStateRole);
              return d;
          }},
         {"offers on a shift",

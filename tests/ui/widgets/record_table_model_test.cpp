@@ -227,5 +227,43 @@ TEST_F(RecordTableTest, APredicateNarrowsTheRowsTogetherWithTheSearchWords)
     EXPECT_EQ(shownIds(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
 }
 
+TEST_F(RecordTableTest, TickBoxesFollowTheScreensChoiceAcrossNewLists)
+{
+    QStringList chosen{u"b"_s};
+    model.setCheckable([&chosen](const RecordTableRow &r) { return chosen.contains(r.id); },
+                       [&chosen](const RecordTableRow &r, bool on) {
+                           if (on)
+                               chosen << r.id;
+                           else
+                               chosen.removeAll(r.id);
+                       });
+    model.setRecords({recordRow(u"a"_s), recordRow(u"b"_s)});
+    EXPECT_TRUE(model.flags(model.index(0, 0)).testFlag(Qt::ItemIsUserCheckable));
+    EXPECT_FALSE(model.flags(model.index(0, 1)).testFlag(Qt::ItemIsUserCheckable));
+    EXPECT_EQ(model.index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(model.index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_FALSE(model.index(1, 1).data(Qt::CheckStateRole).isValid());
+
+    // The user's tick reaches the screen and repaints that one box.
+    clearSpies();
+    EXPECT_TRUE(model.setData(model.index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(chosen, (QStringList{u"b"_s, u"a"_s}));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), model.index(0, 0));
+
+    // A new list keeps the ticks (the choice is the screen's), and never resets.
+    model.setRecords({recordRow(u"c"_s), recordRow(u"a"_s), recordRow(u"b"_s)});
+    EXPECT_EQ(model.index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(model.index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+    // The screen clears the choice itself: one repaint of the boxes.
+    chosen.clear();
+    clearSpies();
+    model.refreshTicks();
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(model.index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(reset.size(), 0);
+}
+
 } // namespace TAVRIN_UNIT
 } // namespace

@@ -6,7 +6,9 @@
 #include "app/ui/screens/leave_availability/availability_logic.h"
 #include "app/ui/screens/leave_availability/availability_source.h"
 #include "app/ui/widgets/team_screen_support.h"
-#include "app/ui/widgets/busy_spinner.h"
+#include "app/ui/widgets/error_retry_view.h"
+#include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 
@@ -14,10 +16,9 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -41,14 +42,6 @@ QLabel *dialogLabel(const QString &text, QWidget *parent, const QString &role = 
 int dialogWidth(QWidget *parent)
 {
     return parent && parent->window() ? std::max(300, std::min(420, parent->window()->width() - 128)) : 420;
-}
-
-QWidget *spinnerPage(QWidget *parent)
-{
-    auto *page = new QWidget(parent);
-    auto *layout = new QVBoxLayout(page);
-    layout->addWidget(new BusySpinner(page, 28), 0, Qt::AlignCenter);
-    return page;
 }
 
 } // namespace
@@ -95,12 +88,7 @@ AvailabilityLockDialog::AvailabilityLockDialog(AvailabilitySource &source, QWidg
     setMinimumWidth(dialogWidth(parent));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(dialogLabel(u"Lock availability"_s, this, u"dialogTitle"_s));
-    m_pages = new QStackedWidget(this);
-    m_pages->addWidget(spinnerPage(m_pages));
-    m_errorLabel = dialogLabel(QString(), m_pages, u"error"_s);
-    m_errorLabel->setObjectName(u"availabilityLockError"_s);
-    m_pages->addWidget(m_errorLabel);
-    auto *content = new QWidget(m_pages);
+    auto *content = new QWidget(this);
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->addWidget(dialogLabel(
@@ -114,8 +102,9 @@ AvailabilityLockDialog::AvailabilityLockDialog(AvailabilitySource &source, QWidg
         contentLayout->addWidget(box);
         m_switches << box;
     }
-    m_pages->addWidget(content);
-    layout->addWidget(m_pages, 1);
+    m_load = new ScreenLoad(content, {}, this);
+    m_load->setRetry([this] { load(); });
+    layout->addWidget(m_load, 1);
     auto *close = new QPushButton(u"Close"_s, this);
     close->setObjectName(u"availabilityLockClose"_s);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -134,8 +123,6 @@ QCheckBox *AvailabilityLockDialog::switchFor(const QDate &month) const
 
 void AvailabilityLockDialog::refresh()
 {
-    m_pages->setCurrentIndex(m_loading ? 0 : (!m_error.isEmpty() ? 1 : 2));
-    m_errorLabel->setText(u"Could not load: "_s + m_error);
     const ShellColors colours = ShellTheme::current();
     for (qsizetype i = 0; i < m_months.size(); ++i) {
         const QString key = monthKey(m_months[i]);
@@ -150,22 +137,24 @@ void AvailabilityLockDialog::refresh()
 
 QCoro::Task<void> AvailabilityLockDialog::load()
 {
-    QPointer<AvailabilityLockDialog> self(this);
-    m_loading = true;
-    refresh();
+    const ScreenLoad::Ticket ticket = m_load->begin();
+    std::optional<QString> failure;
     try {
         const QStringList locked = co_await m_source.getAvailabilityLocks();
-        if (!self)
+        if (!ticket.current())
             co_return;
         m_locked = QSet<QString>(locked.cbegin(), locked.cend());
-        m_error.clear();
     } catch (...) {
-        if (!self)
-            co_return;
-        m_error = LoggerService::describeForUser(std::current_exception());
+        failure = LoggerService::describeForUser(std::current_exception());
     }
-    m_loading = false;
+    if (!ticket.current())
+        co_return;
+    if (failure) {
+        m_load->fail(ticket, u"Could not load: "_s + *failure);
+        co_return;
+    }
     refresh();
+    m_load->finish(ticket, true);
 }
 
 QCoro::Task<void> AvailabilityLockDialog::toggle(const QDate &month, bool locked)
@@ -240,12 +229,7 @@ AvailabilityOverviewDialog::AvailabilityOverviewDialog(AvailabilitySource &sourc
     titleRow->addWidget(m_sync);
     layout->addLayout(titleRow);
 
-    m_pages = new QStackedWidget(this);
-    m_pages->addWidget(spinnerPage(m_pages));
-    m_errorLabel = dialogLabel(QString(), m_pages, u"error"_s);
-    m_errorLabel->setObjectName(u"availabilityOverviewError"_s);
-    m_pages->addWidget(m_errorLabel);
-    auto *content = new QWidget(m_pages);
+    auto *content = new QWidget(this);
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     m_month = new QComboBox(content);
@@ -257,14 +241,35 @@ AvailabilityOverviewDialog::AvailabilityOverviewDialog(AvailabilitySource &sourc
     m_line = dialogLabel(QString(), content, u"semibold"_s);
     m_line->setObjectName(u"availabilityOverviewLine"_s);
     contentLayout->addWidget(m_line);
-    m_rows = new QListWidget(content);
+    using availabilityoverview::Row;
+    m_model = new RecordTableModel<Row>([](const Row &r) { return r.employee.id(); },
+                                        {{u"Name"_s,
+                                          [](const Row &r) {
+                                              return QVariant(r.employee.name() + u"\n"_s
+                                                              + availabilityoverview::rowLine(r.month)
+                                                              + (r.locked ? u"  · locked"_s : QString()));
+                                          }}},
+                                        this);
+    m_model->setRoleData(Qt::DecorationRole, [](const Row &r) {
+        const bool submitted = r.month && !r.month->isEmpty();
+        return QVariant(ShellIcons::icon(submitted ? u"check_circle"_s : u"close"_s,
+                                         submitted ? ShellTheme::current().success : ShellTheme::current().subdued,
+                                         20));
+    });
+    m_rows = new QListView(content);
     m_rows->setObjectName(u"availabilityOverviewRows"_s);
     m_rows->setUniformItemSizes(true);
     m_rows->setSpacing(2);
-    connect(m_rows, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { openRow(m_rows->row(item)); });
+    m_rows->setModel(m_model);
+    connect(m_rows, &QListView::clicked, this, [this](const QModelIndex &index) { openRow(index.row()); });
     contentLayout->addWidget(m_rows, 1);
-    m_pages->addWidget(content);
-    layout->addWidget(m_pages, 1);
+    m_noStaff = dialogLabel(u"No staff."_s, content, u"subdued"_s);
+    m_noStaff->setObjectName(u"availabilityOverviewNoStaff"_s);
+    m_noStaff->hide();
+    contentLayout->addWidget(m_noStaff, 1, Qt::AlignTop);
+    m_load = new ScreenLoad(content, {}, this);
+    m_load->setRetry([this] { load(); });
+    layout->addWidget(m_load, 1);
     auto *close = new QPushButton(u"Close"_s, this);
     close->setObjectName(u"availabilityOverviewClose"_s);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -288,10 +293,9 @@ int AvailabilityOverviewDialog::submittedCount() const
 
 void AvailabilityOverviewDialog::refresh()
 {
-    m_pages->setCurrentIndex(m_loading ? 0 : (!m_error.isEmpty() ? 1 : 2));
-    m_errorLabel->setText(u"Could not load: "_s + m_error);
+    const bool shown = m_load->state() == ScreenLoad::State::content;
     m_sync->setEnabled(!m_loading);
-    m_print->setEnabled(!m_loading && m_error.isEmpty() && !m_printing);
+    m_print->setEnabled(!m_loading && shown && !m_printing);
     const QSignalBlocker blocker(m_month);
     m_month->setCurrentIndex(m_selected);
     if (m_loading || !m_staff)
@@ -299,24 +303,16 @@ void AvailabilityOverviewDialog::refresh()
     const int total = int(m_staff->size());
     m_line->setText(QString::number(submittedCount()) + u" of "_s + QString::number(total) + u" staff submitted for "_s
                     + monthLabel(selectedMonth()));
-    m_rows->clear();
-    if (m_staff->isEmpty()) {
-        m_rows->addItem(u"No staff."_s);
-        m_rows->item(0)->setFlags(Qt::NoItemFlags);
-        return;
-    }
-    const ShellColors colours = ShellTheme::current();
+    QList<availabilityoverview::Row> rows;
+    rows.reserve(m_staff->size());
     for (const EmployeeModel &e : std::as_const(*m_staff)) {
         const auto it = m_summaries.constFind(e.id());
-        const std::optional<AvailabilityMonth> month = it != m_summaries.cend() ? it->month : std::nullopt;
-        const bool submitted = month && !month->isEmpty();
-        const bool locked = it != m_summaries.cend() && it->monthLocked.value_or(false);
-        auto *item = new QListWidgetItem(
-            e.name() + u"\n"_s + availabilityoverview::rowLine(month) + (locked ? u"  · locked"_s : QString()), m_rows);
-        item->setIcon(ShellIcons::icon(submitted ? u"check_circle"_s : u"close"_s,
-                                       submitted ? colours.success : colours.subdued, 20));
-        item->setData(Qt::UserRole, e.id());
+        rows << availabilityoverview::Row{e, it != m_summaries.cend() ? it->month : std::nullopt,
+                                          it != m_summaries.cend() && it->monthLocked.value_or(false)};
     }
+    m_model->setRecords(rows);
+    m_rows->setVisible(!rows.isEmpty());
+    m_noStaff->setVisible(rows.isEmpty());
 }
 
 void AvailabilityOverviewDialog::selectMonth(int index)
@@ -329,21 +325,20 @@ void AvailabilityOverviewDialog::selectMonth(int index)
 
 QCoro::Task<void> AvailabilityOverviewDialog::load()
 {
-    QPointer<AvailabilityOverviewDialog> self(this);
-    const quint64 generation = ++m_generation;
+    const ScreenLoad::Ticket ticket = m_load->begin();
     m_loading = true;
-    m_error.clear();
     refresh();
+    std::optional<QString> failure;
     try {
         QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
-        if (!self || generation != m_generation)
+        if (!ticket.current())
             co_return;
         co_await m_source.resolveStaffIds(staff);
-        if (!self || generation != m_generation)
+        if (!ticket.current())
             co_return;
         const QString key = monthKey(selectedMonth());
         const OrgAvailability answer = co_await m_source.getOrgAvailability(key);
-        if (!self || generation != m_generation)
+        if (!ticket.current())
             co_return;
         QHash<QString, AvailabilityStaffSummary> summaries;
         for (const AvailabilityStaffSummary &s : answer.staff)
@@ -354,17 +349,21 @@ QCoro::Task<void> AvailabilityOverviewDialog::load()
         } catch (...) {
             organisation.reset(); // printing then has no organisation header
         }
-        if (!self || generation != m_generation)
+        if (!ticket.current())
             co_return;
         m_staff = std::move(staff);
         m_summaries = std::move(summaries);
         m_organisation = std::move(organisation);
     } catch (...) {
-        if (!self || generation != m_generation)
-            co_return;
-        m_error = LoggerService::describeForUser(std::current_exception());
+        failure = LoggerService::describeForUser(std::current_exception());
     }
+    if (!ticket.current())
+        co_return;
     m_loading = false;
+    if (failure)
+        m_load->fail(ticket, u"Could not load: "_s + *failure);
+    else
+        m_load->finish(ticket, true);
     refresh();
 }
 

@@ -2,9 +2,11 @@
 // switch each, sent one by one as they move; a refused change puts back its own month alone) and the
 // month overview of all staff (who submitted, how many slots they cannot work, printable).
 //
-// Object names: "availabilityLockSwitch_<yyyy-MM>", "availabilityLockError"; "availabilityOverviewMonth",
-// "availabilityOverviewLine", "availabilityOverviewRows", "availabilityOverviewError",
-// "availabilityOverviewSync", "availabilityOverviewPrint".
+// Both load inside a ScreenLoad (loading, then the content or the failed page with Retry).
+//
+// Object names: "availabilityLockSwitch_<yyyy-MM>"; "availabilityOverviewMonth", "availabilityOverviewLine",
+// "availabilityOverviewRows", "availabilityOverviewNoStaff", "availabilityOverviewSync",
+// "availabilityOverviewPrint".
 #pragma once
 
 #include "app/models/availability/availability_records.h"
@@ -29,9 +31,21 @@ class AvailabilitySource;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QListWidget;
+class QListView;
 class QPushButton;
-class QStackedWidget;
+class ScreenLoad;
+template<typename T>
+class RecordTableModel;
+
+namespace availabilityoverview {
+/// One staff member's row of the overview: the person and their month as the server answered.
+struct Row
+{
+    EmployeeModel employee;
+    std::optional<AvailabilityMonth> month;
+    bool locked = false;
+};
+} // namespace availabilityoverview
 
 class AvailabilityLockDialog final : public QDialog
 {
@@ -50,6 +64,7 @@ public:
     const QSet<QString> &lockedMonths() const { return m_locked; }
     bool isBusy(const QString &monthKey) const { return m_busy.contains(monthKey); }
     QCheckBox *switchFor(const QDate &month) const;
+    ScreenLoad *screenLoad() const { return m_load; }
 
 private:
     void refresh();
@@ -58,10 +73,7 @@ private:
     QList<QDate> m_months;
     QSet<QString> m_locked;
     QSet<QString> m_busy;
-    bool m_loading = true;
-    QString m_error;
-    QStackedWidget *m_pages;
-    QLabel *m_errorLabel;
+    ScreenLoad *m_load;
     QList<QCheckBox *> m_switches;
 };
 
@@ -83,7 +95,8 @@ public:
 
     const QList<QDate> &months() const { return m_months; }
     QDate selectedMonth() const { return m_months.value(m_selected); }
-    QListWidget *rows() const { return m_rows; }
+    QListView *rows() const { return m_rows; }
+    ScreenLoad *screenLoad() const { return m_load; }
     QLabel *line() const { return m_line; }
     int submittedCount() const;
 
@@ -99,13 +112,12 @@ private:
     std::optional<OrganizationModel> m_organisation;
     bool m_loading = true;
     bool m_printing = false;
-    QString m_error;
-    quint64 m_generation = 0;
-    QStackedWidget *m_pages;
-    QLabel *m_errorLabel;
+    ScreenLoad *m_load;
     QComboBox *m_month;
     QLabel *m_line;
-    QListWidget *m_rows;
+    QListView *m_rows;
+    RecordTableModel<availabilityoverview::Row> *m_model;
+    QLabel *m_noStaff;
     QPushButton *m_sync;
     QPushButton *m_print;
 };

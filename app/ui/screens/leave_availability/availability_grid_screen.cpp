@@ -12,7 +12,7 @@
 #include "app/ui/widgets/help_topic.h"
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/busy_action.h"
-#include "app/ui/widgets/busy_spinner.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/theme/shell_icons.h"
@@ -28,7 +28,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -134,21 +133,12 @@ AvailabilityGridScreen::AvailabilityGridScreen(Options options, QWidget *parent)
     m_save->setText(u"Save"_s);
     connect(m_save, &QAction::triggered, this, [this] { save(); });
 
-    m_faces = new QStackedWidget(this);
-    auto *loading = new QWidget(m_faces);
-    auto *loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addStretch();
-    loadingLayout->addWidget(new BusySpinner(loading, 32), 0, Qt::AlignCenter);
-    loadingLayout->addStretch();
-    m_faces->addWidget(loading);
-    m_error = new ErrorRetryView(
-        QString(), [this] { reload(); }, m_faces);
-    m_error->setObjectName(u"availabilityLoadError"_s);
-    m_faces->addWidget(m_error);
-    auto *grid = new QWidget(m_faces);
+    auto *grid = new QWidget(this);
     buildGrid(grid);
-    m_faces->addWidget(grid);
-    bodyLayout()->addWidget(m_faces, 1);
+    m_load = new ScreenLoad(grid, {}, this);
+    m_load->setRetry([this] { reload(); });
+    m_load->errorPage()->setObjectName(u"availabilityLoadError"_s);
+    bodyLayout()->addWidget(m_load, 1);
 
     refreshChrome();
     reload();
@@ -254,7 +244,21 @@ QString AvailabilityGridScreen::staffId() const
 
 int AvailabilityGridScreen::face() const
 {
-    return m_faces->currentIndex();
+    switch (m_load->state()) {
+    case ScreenLoad::State::loading:
+        return 0;
+    case ScreenLoad::State::failed:
+        return 1;
+    case ScreenLoad::State::content:
+    case ScreenLoad::State::empty:
+        break;
+    }
+    return 2;
+}
+
+ErrorRetryView *AvailabilityGridScreen::errorView() const
+{
+    return m_load->errorPage();
 }
 
 bool AvailabilityGridScreen::currentMonthLocked() const
@@ -330,27 +334,26 @@ void AvailabilityGridScreen::applyLayout()
 
 QCoro::Task<void> AvailabilityGridScreen::reload()
 {
-    QPointer<AvailabilityGridScreen> self(this);
-    const quint64 generation = ++m_loadGeneration;
+    // A refresh of a month already shown keeps the grid in view while it runs.
+    const ScreenLoad::Ticket ticket = m_everLoaded ? m_load->beginQuiet() : m_load->begin();
     setLoading(true);
-    if (!m_everLoaded)
-        m_faces->setCurrentIndex(0);
+    std::optional<QString> failure;
     try {
         QList<ShiftPattern> patterns = co_await m_source.getShiftPatterns();
-        if (!self || generation != m_loadGeneration)
+        if (!ticket.current())
             co_return;
         if (patterns.isEmpty())
             patterns = builtInPatterns();
         const QList<EmployeeModel> person{m_employee};
         co_await m_source.resolveStaffIds(person);
-        if (!self || generation != m_loadGeneration)
+        if (!ticket.current())
             co_return;
         QList<TimeOffRequestModel> leave = co_await m_source.getApprovedLeave(m_employee.id());
-        if (!self || generation != m_loadGeneration)
+        if (!ticket.current())
             co_return;
         leave.removeIf([](const TimeOffRequestModel &r) { return r.status != TimeOffRequestStatus::approved; });
         const StaffAvailability stored = co_await m_source.getStaffAvailability(staffId());
-        if (!self || generation != m_loadGeneration)
+        if (!ticket.current())
             co_return;
         m_patterns = patterns;
         m_leave = leave;
@@ -360,25 +363,26 @@ QCoro::Task<void> AvailabilityGridScreen::reload()
         m_selectedMonth = selectMostRelevantMonth(m_selectedMonth, m_stored);
         m_everLoaded = true;
         showCurrentMonth();
-        m_faces->setCurrentIndex(2);
+        m_load->finish(ticket, true);
     } catch (...) {
-        if (!self || generation != m_loadGeneration)
-            co_return;
-        m_error->setMessage(u"Couldn't load this availability — "_s
-                            + LoggerService::describeForUser(std::current_exception()));
-        m_faces->setCurrentIndex(1);
+        failure = LoggerService::describeForUser(std::current_exception());
+    }
+    if (!ticket.current())
+        co_return;
+    if (failure) {
+        m_load->fail(ticket, u"Couldn't load this availability — "_s + *failure);
         setLoading(false);
         co_return;
     }
     try {
         OrganizationModel organisation = co_await m_source.fetchOrganization();
-        if (self)
+        if (ticket.current())
             m_organisation = std::move(organisation);
     } catch (...) {
-        if (self)
+        if (ticket.current())
             m_organisation.reset(); // printing then has no organisation header
     }
-    if (self && generation == m_loadGeneration)
+    if (ticket.current())
         setLoading(false);
 }
 

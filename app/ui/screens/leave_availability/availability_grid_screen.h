@@ -34,7 +34,7 @@ class ErrorRetryView;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QStackedWidget;
+class ScreenLoad;
 class QTableView;
 
 class AvailabilityGridScreen final : public ShellScreen
@@ -88,7 +88,7 @@ public:
     QList<QAction *> lockEntries() const;
     BusyAction *printAction() const { return m_print; }
     QLabel *lockBanner() const { return m_banner; }
-    ErrorRetryView *errorView() const { return m_error; }
+    ErrorRetryView *errorView() const;
     /// 0 first load, 1 failed load, 2 the grid.
     int face() const;
 
@@ -121,10 +121,8 @@ private:
     bool m_loading = true;
     bool m_printing = false;
     bool m_everLoaded = false;
-    quint64 m_loadGeneration = 0;
 
-    QStackedWidget *m_faces;
-    ErrorRetryView *m_error;
+    ScreenLoad *m_load;
     QLabel *m_banner;
     QLabel *m_monthLabel;
     QTableView *m_view;

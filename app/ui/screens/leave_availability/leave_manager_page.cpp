@@ -16,7 +16,7 @@
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/busy_action.h"
-#include "app/ui/widgets/busy_spinner.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/theme/shell_icons.h"
@@ -33,7 +33,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -172,15 +171,7 @@ void LeaveManagerPage::build()
     }
     layout->addWidget(bar);
 
-    m_pages = new QStackedWidget(this);
-    auto *spinnerPage = new QWidget(m_pages);
-    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    spinnerLayout->addStretch();
-    spinnerLayout->addWidget(new BusySpinner(spinnerPage, 32), 0, Qt::AlignHCenter);
-    spinnerLayout->addStretch();
-    m_pages->addWidget(spinnerPage);
-
-    auto *scroll = new QScrollArea(m_pages);
+    auto *scroll = new QScrollArea(this);
     scroll->setObjectName(u"leaveManagerScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -264,8 +255,8 @@ void LeaveManagerPage::build()
     column->addSpacing(80); // the floating button never covers the last tile
     column->addStretch();
     scroll->setWidget(content);
-    m_pages->addWidget(scroll);
-    layout->addWidget(m_pages, 1);
+    m_load = new ScreenLoad(scroll, {}, this);
+    layout->addWidget(m_load, 1);
 
     auto *bottom = new QHBoxLayout();
     bottom->setContentsMargins(16, 8, 16, 16);
@@ -343,7 +334,7 @@ void LeaveManagerPage::setLoading(bool loading)
 QCoro::Task<void> LeaveManagerPage::load()
 {
     QPointer<LeaveManagerPage> self(this);
-    const quint64 generation = ++m_generation;
+    const ScreenLoad::Ticket ticket = m_load->begin();
     setLoading(true);
     try {
         OrganizationModel organization = co_await m_source.fetchOrganization();
@@ -361,7 +352,7 @@ QCoro::Task<void> LeaveManagerPage::load()
         if (!self)
             co_return;
         std::optional<QList<AnnualLeaveRecordModel>> records = co_await loadStatutoryRecordsQuietly();
-        if (!self || generation != m_generation)
+        if (!ticket.current())
             co_return;
         m_organization = std::move(organization);
         m_records = std::move(records);
@@ -373,12 +364,14 @@ QCoro::Task<void> LeaveManagerPage::load()
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         LoggerService::error(u"Error loading leave data"_s, error);
-        if (self && generation == m_generation)
+        if (ticket.current())
             SnackBar::show(this, u"Failed to load leave data: "_s + LoggerService::describeForUser(error),
                            SnackBar::Kind::error);
     }
-    if (self && generation == m_generation)
-        setLoading(false);
+    if (!ticket.current())
+        co_return;
+    setLoading(false);
+    m_load->finish(ticket, true);
 }
 
 QCoro::Task<std::optional<OrgFeatureToggles>> LeaveManagerPage::loadFeatureTogglesQuietly()
@@ -528,7 +521,6 @@ void LeaveManagerPage::refreshBanner()
 void LeaveManagerPage::refresh()
 {
     m_title->setText(m_employee.name() + u" - Leave"_s);
-    m_pages->setCurrentIndex(m_loading ? 0 : 1);
     m_statutory->setEnabled(!m_loading);
     m_booking->setVisible(m_employee.ostrailLinkedAt().has_value());
     m_booking->setEnabled(!m_loading);

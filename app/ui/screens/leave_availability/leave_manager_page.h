@@ -34,7 +34,7 @@ class QFrame;
 class QLabel;
 class QListView;
 class QPushButton;
-class QStackedWidget;
+class ScreenLoad;
 class QVBoxLayout;
 namespace leavereview {
 struct ReviewContext;
@@ -123,11 +123,10 @@ private:
     std::optional<OrgFeatureToggles> m_toggles;
     QHash<QString, RequestHolidayPay> m_savedPay;
     std::optional<QList<AnnualLeaveRecordModel>> m_records;
-    quint64 m_generation = 0;
     std::function<QDate()> m_today;
 
     QLabel *m_title = nullptr;
-    QStackedWidget *m_pages = nullptr;
+    ScreenLoad *m_load = nullptr;
     QFrame *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;
     QFrame *m_balance = nullptr;

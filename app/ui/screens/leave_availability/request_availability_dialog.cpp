@@ -5,13 +5,14 @@
 #include "app/ui/screens/leave_availability/availability_source.h"
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/busy_spinner.h"
+#include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -107,19 +108,21 @@ RequestAvailabilityDialog::RequestAvailabilityDialog(AvailabilitySource &source,
         choices->addWidget(m_specificChoice);
         choices->addStretch();
         formLayout->addLayout(choices);
-        m_list = new QListWidget(form);
+        m_model = new RecordTableModel<EmployeeModel>(
+            [](const EmployeeModel &e) { return e.id(); },
+            {{u"Name"_s, [](const EmployeeModel &e) { return QVariant(e.name()); }}}, this);
+        m_model->setCheckable([this](const EmployeeModel &e) { return m_selected.contains(e.id()); },
+                              [this](const EmployeeModel &e, bool on) {
+                                  if (!on)
+                                      m_selected.removeAll(e.id());
+                                  else if (!m_selected.contains(e.id()))
+                                      m_selected.append(e.id());
+                                  refresh();
+                              });
+        m_list = new QListView(form);
         m_list->setObjectName(u"requestAvailabilityStaff"_s);
         m_list->setMaximumHeight(220);
-        connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
-            const QString id = item->data(Qt::UserRole).toString();
-            if (item->checkState() == Qt::Checked) {
-                if (!m_selected.contains(id))
-                    m_selected.append(id);
-            } else {
-                m_selected.removeAll(id);
-            }
-            refresh();
-        });
+        m_list->setModel(m_model);
         formLayout->addWidget(m_list);
         m_noStaff = requestLabel(u"No staff to select."_s, form, u"subdued"_s);
         formLayout->addWidget(m_noStaff);
@@ -212,14 +215,7 @@ void RequestAvailabilityDialog::setStaff(QList<EmployeeModel> staff)
 {
     m_staff = std::move(staff);
     if (m_list) {
-        const QSignalBlocker blocker(m_list);
-        m_list->clear();
-        for (const EmployeeModel &e : std::as_const(*m_staff)) {
-            auto *item = new QListWidgetItem(e.name(), m_list);
-            item->setData(Qt::UserRole, e.id());
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            item->setCheckState(m_selected.contains(e.id()) ? Qt::Checked : Qt::Unchecked);
-        }
+        m_model->setRecords(*m_staff);
         m_allChoice->setText(u"All staff ("_s + QString::number(m_staff->size()) + u")"_s);
     }
     m_pages->setCurrentIndex(2);

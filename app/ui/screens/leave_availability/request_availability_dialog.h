@@ -25,7 +25,9 @@ class Task;
 class AvailabilitySource;
 class QComboBox;
 class QLabel;
-class QListWidget;
+class QListView;
+template<typename T>
+class RecordTableModel;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -75,7 +77,8 @@ private:
     QComboBox *m_month;
     QRadioButton *m_allChoice = nullptr;
     QRadioButton *m_specificChoice = nullptr;
-    QListWidget *m_list = nullptr;
+    QListView *m_list = nullptr;
+    RecordTableModel<EmployeeModel> *m_model = nullptr;
     QLabel *m_noStaff = nullptr;
     QPlainTextEdit *m_note;
     QPushButton *m_send;

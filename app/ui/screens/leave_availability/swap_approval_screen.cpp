@@ -9,6 +9,7 @@
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/widgets/reason_dialog.h"
+#include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/screens/leave_availability/swap_approval_source.h"
 #include "app/ui/widgets/busy_action.h"
@@ -22,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -50,9 +50,14 @@ QString swapQuoted(const QString &note)
 class SwapCovererDialog final : public QDialog
 {
 public:
-    SwapCovererDialog(const QList<QPair<QString, QString>> &candidates, QWidget *parent)
+    using Candidate = QPair<QString, QString>; ///< id, name
+
+    SwapCovererDialog(const QList<Candidate> &candidates, QWidget *parent)
         : QDialog(parent)
-        , m_list(new QListWidget(this))
+        , m_model(new RecordTableModel<Candidate>([](const Candidate &c) { return c.first; },
+                                                  {{u"Name"_s, [](const Candidate &c) { return QVariant(c.second); }}},
+                                                  this))
+        , m_list(new QListView(this))
     {
         setObjectName(u"swapCovererDialog"_s);
         setWindowTitle(u"Who should cover this shift?"_s);
@@ -62,18 +67,18 @@ public:
         title->setProperty("role", u"dialogTitle"_s);
         layout->addWidget(title);
         m_list->setObjectName(u"swapCovererList"_s);
-        for (const auto &[id, name] : candidates) {
-            auto *item = new QListWidgetItem(name, m_list);
-            item->setData(Qt::UserRole, id);
-        }
+        m_model->setRecords(candidates);
+        m_list->setModel(m_model);
         layout->addWidget(m_list, 1);
         auto *cancel = new QPushButton(u"Cancel"_s, this);
         cancel->setObjectName(u"swapCovererCancel"_s);
         cancel->setProperty("variant", u"text"_s);
         layout->addWidget(cancel, 0, Qt::AlignRight);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-            m_chosen = item->data(Qt::UserRole).toString();
+        connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+            if (!index.isValid())
+                return;
+            m_chosen = m_model->at(index.row()).first;
             accept();
         });
         resize(360, 420);
@@ -81,7 +86,8 @@ public:
     QString chosen() const { return m_chosen; }
 
 private:
-    QListWidget *m_list;
+    RecordTableModel<Candidate> *m_model;
+    QListView *m_list;
     QString m_chosen;
 };
 

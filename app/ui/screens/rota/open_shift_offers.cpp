@@ -1,5 +1,6 @@
 #include "app/ui/screens/rota/open_shift_offers.h"
 
+#include "app/ui/widgets/record_table_model.h"
 #include "app/models/rota/pre_publish_checks.h"
 #include "app/models/shift_pattern.h"
 #include "app/services/core/rota/weekly_hours.h"
@@ -10,6 +11,7 @@
 #include "app/ui/screens/rota/candidate_picker_wiring.h"
 #include "app/ui/screens/rota/rota_screen.h"
 #include "app/ui/screens/rota/rota_screen_state.h"
+#include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/theme/shell_theme.h"
 
@@ -18,7 +20,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -482,9 +484,29 @@ OfferShiftSheet::OfferShiftSheet(const QString &slotLabel, QList<OfferCandidate>
     selectRow->addWidget(m_selectedCount);
     col->addLayout(selectRow);
 
-    m_list = new QListWidget(this);
+    m_model = new RecordTableModel<OfferCandidate>([](const OfferCandidate &c) { return c.employee.id(); },
+                                                   {{u"Name"_s,
+                                                     [](const OfferCandidate &c) {
+                                                         return QVariant(c.employee.name() + u"\n"_s
+                                                                         + OpenShiftOffers::candidateLine(c));
+                                                     }}},
+                                                   this);
+    m_model->setRoleData(Qt::DecorationRole, [](const OfferCandidate &c) {
+        return QVariant(QIcon(OpenShiftOffers::avatarOf(c.employee)));
+    });
+    m_model->setCheckable([this](const OfferCandidate &c) { return m_selected.contains(c.employee.id()); },
+                          [this](const OfferCandidate &c, bool on) {
+                              const QString id = c.employee.id();
+                              if (!on)
+                                  m_selected.removeAll(id);
+                              else if (!m_selected.contains(id))
+                                  m_selected.append(id);
+                              refreshButtons();
+                          });
+    m_list = new QListView(this);
     m_list->setObjectName(u"offerCandidates"_s);
     m_list->setIconSize(QSize(28, 28));
+    m_list->setModel(m_model);
     col->addWidget(m_list, 1);
     m_empty = new QLabel(u"No free staff match these filters."_s, this);
     m_empty->setObjectName(u"offerEmpty"_s);
@@ -531,18 +553,6 @@ OfferShiftSheet::OfferShiftSheet(const QString &slotLabel, QList<OfferCandidate>
         }
         refreshList();
     });
-    connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
-        if (m_filling)
-            return;
-        const QString id = item->data(Qt::UserRole).toString();
-        if (item->checkState() == Qt::Checked) {
-            if (!m_selected.contains(id))
-                m_selected.append(id);
-        } else {
-            m_selected.removeAll(id);
-        }
-        refreshButtons();
-    });
     connect(m_send, &QPushButton::clicked, this, [this] { confirm(); });
 
     rebuildFilters();
@@ -570,16 +580,8 @@ void OfferShiftSheet::rebuildFilters()
 void OfferShiftSheet::refreshList()
 {
     m_shown = OpenShiftOffers::shownCandidates(m_candidates, m_filters);
-    m_filling = true;
-    m_list->clear();
-    for (const OfferCandidate &c : m_shown) {
-        auto *item = new QListWidgetItem(QIcon(OpenShiftOffers::avatarOf(c.employee)),
-                                         c.employee.name() + u"\n"_s + OpenShiftOffers::candidateLine(c), m_list);
-        item->setData(Qt::UserRole, c.employee.id());
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(m_selected.contains(c.employee.id()) ? Qt::Checked : Qt::Unchecked);
-    }
-    m_filling = false;
+    m_model->setRecords(m_shown);
+    m_model->refreshTicks();
     m_list->setVisible(!m_shown.isEmpty());
     m_empty->setVisible(m_shown.isEmpty());
     refreshButtons();

@@ -23,13 +23,15 @@
 struct CancelShiftResult;
 class QComboBox;
 class QLabel;
-class QListWidget;
+class QListView;
 class QPixmap;
 class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 class RotaScreen;
 class ShiftPattern;
+template<typename T>
+class RecordTableModel;
 
 namespace QCoro {
 template<typename T>
@@ -162,7 +164,8 @@ private:
     QComboBox *m_sort = nullptr;
     QPushButton *m_selectAll = nullptr;
     QLabel *m_selectedCount = nullptr;
-    QListWidget *m_list = nullptr;
+    QListView *m_list = nullptr;
+    RecordTableModel<OfferCandidate> *m_model = nullptr;
     QLabel *m_empty = nullptr;
     QPlainTextEdit *m_note = nullptr;
     QPushButton *m_send = nullptr;

@@ -41,32 +41,6 @@ QString optionalCoordinate(const std::optional<double> &value)
     return value ? clientrules::sixDecimals(*value) : QString();
 }
 
-/// The keys the dialog edits: an existing client is written with only these, so what others changed
-/// meanwhile (its team leader, its group members, its location) stays as stored.
-const QStringList &clientDialogKeys()
-{
-    static const QStringList keys = {u"name"_s,
-                                     u"initials"_s,
-                                     u"address"_s,
-                                     u"staff_required_am"_s,
-                                     u"staff_required_pm"_s,
-                                     u"shift_staffing_requirements"_s,
-                                     u"group"_s,
-                                     u"key_worker_staff_id"_s,
-                                     u"latitude"_s,
-                                     u"longitude"_s,
-                                     u"geofence_radius_meters"_s};
-    return keys;
-}
-
-QString clientBranchName(const QList<SiteModel> &sites, const QString &id)
-{
-    for (const SiteModel &site : sites)
-        if (site.id() == id)
-            return site.name();
-    return u"the site you chose"_s;
-}
-
 } // namespace
 
 ClientRecordDialog::ClientRecordDialog(ClientDialogInputs inputs, ClientsSource &source, QWidget *barAnchor,
@@ -451,83 +425,32 @@ QCoro::Task<void> ClientRecordDialog::save()
     m_saving = true;
     m_save->setEnabled(false);
 
-    // Everything the later steps need is copied now: the dialog may be dismissed while they run.
+    // The dialog may be dismissed while the save runs: the request carries everything it needs.
     QPointer<ClientRecordDialog> self(this);
-    ClientsSource &source = m_source;
     const QPointer<QWidget> anchor = m_barAnchor;
-    const bool editing = m_editing;
-    const QList<SiteModel> sites = m_in.sites;
-    ServiceUserModel record = recordToSave();
-    const std::optional<QString> target =
-        m_chosenBranch && m_chosenBranch != m_in.openingBranch ? m_chosenBranch : std::nullopt;
-    const auto &before = m_in.client;
-    const bool positionToSend =
-        record.latitude() || record.longitude() || record.geofenceRadiusMeters()
-        || (before && (before->latitude() || before->longitude() || before->geofenceRadiusMeters()));
-
-    try {
-        if (editing) {
-            const DocMap all = record.toMap();
-            DocMap fields;
-            for (const QString &key : clientDialogKeys())
-                fields.set(key, all.value(key));
-            co_await source.updateServiceUserFields(record.id(), fields);
-        } else {
-            const QString id = co_await source.addServiceUser(record);
-            ServiceUserModel::Fields withId = record.fields();
-            withId.id = id;
-            record = ServiceUserModel(std::move(withId));
-        }
-    } catch (...) {
-        const QString error = LoggerService::describeForUser(std::current_exception());
-        LoggerService::error(u"Could not save the client"_s, error);
+    ClientSaveRequest request{.record = recordToSave(),
+                              .opened = m_in.client,
+                              .moveTo = m_chosenBranch && m_chosenBranch != m_in.openingBranch ? m_chosenBranch
+                                                                                               : std::nullopt,
+                              .sites = m_in.sites,
+                              .clientWord = clientWord()};
+    const ClientSaveOutcome done = co_await m_source.saveClient(std::move(request));
+    if (!done.saved) {
         if (self) {
             self->m_saving = false;
             self->m_save->setEnabled(true);
-            SnackBar::show(self, u"Error: "_s + error, SnackBar::Kind::error);
+            SnackBar::show(self, u"Error: "_s + done.error, SnackBar::Kind::error);
         }
         co_return;
     }
-
-    clientrules::SaveOutcome outcome;
-    outcome.name = record.name();
-    outcome.editing = editing;
-    outcome.sentWithMirrorOnly = positionToSend || target.has_value();
-    try {
-        QList<ServiceUserModel> one;
-        one << record;
-        QSet<QString> withGeofence;
-        withGeofence.insert(record.id());
-        const QList<ClientResolveWarning> warnings = co_await source.resolveClientIds(one, withGeofence);
-        for (const ClientResolveWarning &w : warnings)
-            outcome.warnings << w.warnings;
-        outcome.mirrored = true;
-    } catch (...) {
-        LoggerService::error(u"Could not mirror the client to the rota server"_s, std::current_exception());
-        outcome.mirrored = false;
-        outcome.warnings.clear();
-    }
-    if (target) {
-        outcome.branchName = clientBranchName(sites, *target);
-        outcome.moveDone = false;
-        if (outcome.mirrored) {
-            try {
-                co_await source.updateClientBranch(source.brokerClientId(record.id()), *target);
-                outcome.moveDone = true;
-            } catch (...) {
-                LoggerService::error(u"Could not move the client to another site"_s, std::current_exception());
-            }
-        }
-    }
-
     if (!self || !self->isVisible())
         co_return; // dismissed meanwhile: every step is done, no bar
+    self->m_saved = done.saved;
     self->accept();
-    const clientrules::SaveBar bar = clientrules::saveBar(outcome, clientWord());
     if (anchor)
-        SnackBar::show(anchor, bar.text,
-                       bar.kind == clientrules::SaveBarKind::success ? SnackBar::Kind::success
-                                                                     : SnackBar::Kind::warning);
+        SnackBar::show(anchor, done.bar.text,
+                       done.bar.kind == clientrules::SaveBarKind::success ? SnackBar::Kind::success
+                                                                          : SnackBar::Kind::warning);
 }
 
 QCoro::Task<std::optional<QString>> ClientRecordDialog::currentBranchIdFor(ClientsSource &source,

@@ -1,8 +1,8 @@
 // The client record dialog: adds a client or edits one (name, initials, address, the check-in position
 // and radius, the site on the rota server, the staff per shift pattern, the key worker and the group).
-// Its save writes the document store first (only the keys it edits, for an existing client), mirrors
-// the client to the rota server with its position, moves it to the chosen site, then says in one bar
-// how far it got.
+// Its save goes to StaffRecordsService (the document store first, only the keys it edits for an existing
+// client, then the mirror to the rota server with its position and the move to the chosen site); the
+// dialog says in one bar how far it got.
 #pragma once
 
 #include "app/models/employee_model.h"
@@ -67,6 +67,8 @@ public:
     bool validate();
     /// The save button's work (ignored while one runs).
     QCoro::Task<void> save();
+    /// The client the last save wrote (with its id); none before one has.
+    const std::optional<ServiceUserModel> &savedRecord() const { return m_saved; }
 
     FormField *nameField() const { return m_name; }
     FormField *initialsField() const { return m_initials; }
@@ -112,6 +114,7 @@ private:
     QPointer<QWidget> m_barAnchor;
     bool m_editing;
     bool m_saving = false;
+    std::optional<ServiceUserModel> m_saved;
     QStringList m_selected;
     std::optional<QString> m_chosenBranch;
     QString m_groupValue;

@@ -21,6 +21,7 @@
 #include "app/ui/widgets/empty_state.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/record_filter_proxy.h"
+#include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -185,10 +186,18 @@ ClientsScreen::ClientsScreen(std::optional<QString> initialSearch, Navigate onNa
     , m_onNavigate(std::move(onNavigate))
     , m_source(source ? *source : ClientsSource::instance())
     , m_search(new QLineEdit())
-    , m_list(new QListView())
-    , m_model(new ClientTableModel([](const ServiceUserModel &c) { return c.id(); },
-                                   {{u"Name"_s, [](const ServiceUserModel &c) { return QVariant(c.name()); }}}, this))
-    , m_proxy(new RecordFilterProxy(this))
+    , m_pane(new RecordListPane<ServiceUserModel>(
+          [](const ServiceUserModel &c) { return c.id(); },
+          {{u"Name"_s, [](const ServiceUserModel &c) { return QVariant(c.name()); }}},
+          {.objectName = u"clientsList"_s,
+           .texts = {.emptyIcon = u"location_history"_s},
+           .accessibleName = clientsPlural(),
+           .cards = true},
+          this))
+    , m_list(m_pane->list())
+    , m_model(m_pane->model())
+    , m_proxy(m_pane->proxy())
+    , m_load(m_pane->load())
     , m_follow(std::make_unique<Follow>())
 {
     setObjectName(u"clientsScreen"_s);
@@ -227,7 +236,6 @@ ClientsScreen::ClientsScreen(std::optional<QString> initialSearch, Navigate onNa
     m_search->setClearButtonEnabled(true);
     m_search->setText(initialSearch.value_or(QString()));
     m_searchText = m_search->text();
-    m_proxy->setSourceModel(m_model);
     m_proxy->setPredicate<ServiceUserModel>(
         [this](const ServiceUserModel &c) { return clientrules::matchesFilters(c, m_searchText, m_group); });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -242,25 +250,13 @@ ClientsScreen::ClientsScreen(std::optional<QString> initialSearch, Navigate onNa
     searchRow->addWidget(m_search);
     bodyLayout()->addLayout(searchRow);
 
-    m_list->setObjectName(u"clientsList"_s);
-    m_list->setProperty("role", u"cards"_s);
-    m_list->setModel(m_proxy);
-    m_list->setItemDelegate(new ClientCardDelegate(m_list));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setUniformItemSizes(true);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setMouseTracking(true);
-    m_list->setAccessibleName(plural);
-    m_list->viewport()->setAttribute(Qt::WA_Hover);
+    m_pane->setDelegate(new ClientCardDelegate(m_list));
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         onCardClicked(index, m_list->viewport()->mapFromGlobal(QCursor::pos()));
     });
 
-    m_load = new ScreenLoad(m_list, {.emptyIcon = u"location_history"_s}, this);
     m_load->setRetry([this] { subscribe(); });
-    bodyLayout()->addWidget(m_load, 1);
+    bodyLayout()->addWidget(m_pane, 1);
 
     m_add = new QPushButton(ShellIcons::icon(u"add"_s, ShellTheme::current().onPrimary, 20),
                             buttonText(u"Add "_s + clientSingular()), this);

@@ -25,6 +25,8 @@ class LiveValue;
 class ClientsSource;
 class QDialog;
 class RecordFilterProxy;
+template<typename T>
+class RecordListPane;
 class QLineEdit;
 class QListView;
 class QPushButton;
@@ -101,12 +103,13 @@ private:
     Navigate m_onNavigate;
     ClientsSource &m_source;
     QLineEdit *m_search;
+    RecordListPane<ServiceUserModel> *m_pane;
     QListView *m_list;
     ClientTableModel *m_model;
     RecordFilterProxy *m_proxy;
+    ScreenLoad *m_load;
     QString m_searchText;           ///< as typed: a name containing it, ignoring case
     std::optional<QString> m_group; ///< the group filter
-    ScreenLoad *m_load;
     QPushButton *m_add;
     QAction *m_help;
     QAction *m_print;

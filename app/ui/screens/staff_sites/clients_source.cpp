@@ -27,16 +27,7 @@ public:
     }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { return RotaApiSites::instance().getShiftPatterns(); }
     QCoro::Task<QList<SiteModel>> getSites() override { return OrgDirectory::instance().fetchSites(); }
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return OrgDirectory::instance().fetchEmployees(); }
     QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
-    QCoro::Task<QString> addServiceUser(ServiceUserModel client) override
-    {
-        return FirestoreService::instance().addServiceUser(std::move(client));
-    }
-    QCoro::Task<void> updateServiceUserFields(QString id, DocMap fields) override
-    {
-        return FirestoreService::instance().updateServiceUserFields(std::move(id), std::move(fields));
-    }
     QCoro::Task<void> deleteServiceUser(QString id) override
     {
         return FirestoreService::instance().deleteServiceUser(std::move(id));
@@ -45,22 +36,9 @@ public:
     {
         return RotaApiStaffClients::instance().deleteBrokerClients(std::move(clients));
     }
-    QCoro::Task<QList<ClientResolveWarning>> resolveClientIds(QList<ServiceUserModel> clients,
-                                                              QSet<QString> withGeofenceForClientIds) override
-    {
-        return OrgDirectory::instance().resolveClientIds(std::move(clients), std::move(withGeofenceForClientIds));
-    }
-    QString brokerClientId(const QString &clientId) override
-    {
-        return OrgDirectory::instance().brokerClientId(clientId);
-    }
     QCoro::Task<QHash<QString, QString>> getClientBranchIds() override
     {
         return RotaApiService::instance().getClientBranchIds();
-    }
-    QCoro::Task<void> updateClientBranch(QString brokerClientId, QString siteId) override
-    {
-        return RotaApiStaffClients::instance().updateClientBranch(std::move(brokerClientId), std::move(siteId));
     }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {

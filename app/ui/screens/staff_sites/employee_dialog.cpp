@@ -11,8 +11,6 @@
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/theme/shell_theme.h"
-#include "app/ui/screens/staff_sites/employee_form_state.h"
-#include "app/ui/screens/staff_sites/employees_screen.h"
 #include "app/ui/screens/staff_sites/staff_records_source.h"
 #include "app/ui/widgets/address_autocomplete_field.h"
 #include "app/ui/theme/button_text.h"
@@ -121,12 +119,17 @@ QString employeeErrorText(const std::exception_ptr &error)
 
 } // namespace
 
-EmployeeDialog::EmployeeDialog(EmployeesScreen *screen) : QDialog(screen), m_screen(screen)
+EmployeeDialog::EmployeeDialog(EmployeeFormState &form, EmployeeDialogContext context, StaffRecordsSource &source,
+                               QWidget *parent)
+    : QDialog(parent)
+    , m_form(form)
+    , m_context(std::move(context))
+    , m_source(source)
 {
     setObjectName(u"employeeDialog"_s);
     setModal(true);
     build();
-    if (!m_screen->formState().isNew())
+    if (!m_form.isNew())
         loadPhoto();
 }
 
@@ -139,13 +142,13 @@ FormField *EmployeeDialog::field(const QString &name) const
 
 void EmployeeDialog::build()
 {
-    EmployeeFormState &s = m_screen->formState();
-    const EmployeeDialogContext &ctx = m_screen->dialogContext();
-    const bool wide = ScreenSizeOf::of(m_screen) == ScreenSize::expanded;
-    const int windowWidth = m_screen->window() ? m_screen->window()->width() : 800;
+    EmployeeFormState &s = m_form;
+    const EmployeeDialogContext &ctx = m_context;
+    const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
+    const bool wide = ScreenSizeOf::of(parentWidget() ? parentWidget() : this) == ScreenSize::expanded;
+    const int windowWidth = over ? over->width() : 800;
     setWindowTitle(s.isNew() ? u"New Employee"_s : u"Edit Employee"_s);
-    resize(qMin(600, qMax(360, windowWidth - 128)),
-           qMin(820, m_screen->window() ? m_screen->window()->height() - 80 : 760));
+    resize(qMin(600, qMax(360, windowWidth - 128)), qMin(820, over ? over->height() - 80 : 760));
 
     auto *outer = new QVBoxLayout(this);
     auto *title = new QLabel(windowTitle(), this);
@@ -210,7 +213,7 @@ void EmployeeDialog::build()
     auto *phonePair = employeeRow({countryField, mobileField}, true, 8, content);
     form->addWidget(employeeRow({emailField, phonePair}, wide, 10, content));
     connect(m_country, &QComboBox::currentIndexChanged, this, [this] {
-        EmployeeFormState &st = m_screen->formState();
+        EmployeeFormState &st = m_form;
         for (const DialCode &code : dialCodes())
             if (code.isoCode == m_country->currentData().toString()) {
                 st.dialCode = code;
@@ -219,7 +222,7 @@ void EmployeeDialog::build()
         refreshPhone();
     });
     connect(m_mobile, &QLineEdit::textEdited, this, [this](const QString &text) {
-        EmployeeFormState &st = m_screen->formState();
+        EmployeeFormState &st = m_form;
         st.nationalNumber = text.trimmed();
         st.phone = composeE164(st.dialCode, st.nationalNumber);
         refreshPhone();
@@ -228,7 +231,7 @@ void EmployeeDialog::build()
     m_whatsapp = new QCheckBox(u"WhatsApp notifications"_s, content);
     m_whatsapp->setObjectName(u"employeeWhatsApp"_s);
     m_whatsapp->setChecked(s.whatsapp);
-    connect(m_whatsapp, &QCheckBox::toggled, this, [this](bool on) { m_screen->formState().whatsapp = on; });
+    connect(m_whatsapp, &QCheckBox::toggled, this, [this](bool on) { m_form.whatsapp = on; });
     form->addWidget(m_whatsapp);
     m_whatsappCaption = employeeNote(QString(), content);
     m_whatsappCaption->setObjectName(u"employeeWhatsAppCaption"_s);
@@ -266,7 +269,7 @@ void EmployeeDialog::build()
     m_otherRole = other;
     form->addWidget(otherField);
     connect(m_roleChoice, &QComboBox::currentIndexChanged, this, [this] {
-        EmployeeFormState &st = m_screen->formState();
+        EmployeeFormState &st = m_form;
         st.roleChoice = m_roleChoice->currentData().toString();
         if (st.roleChoice != QString::fromUtf16(otherRole))
             st.role = st.roleChoice;
@@ -291,7 +294,7 @@ void EmployeeDialog::build()
                     u"The branch this staff member is based at. Not the same as Place of Service above."_s));
         connect(m_site, &QComboBox::currentIndexChanged, this, [this] {
             const QString v = m_site->currentData().toString();
-            m_screen->formState().chosenBranch = v == u"__none__"_s ? std::nullopt : std::optional<QString>(v);
+            m_form.chosenBranch = v == u"__none__"_s ? std::nullopt : std::optional<QString>(v);
         });
     }
 
@@ -311,7 +314,7 @@ void EmployeeDialog::build()
     m_accrualNote->setObjectName(u"employeeAccrualNote"_s);
     form->addWidget(m_accrualNote);
     connect(m_accrual, &QComboBox::currentIndexChanged, this, [this] {
-        m_screen->formState().leaveAccrual = m_accrual->currentData().toString();
+        m_form.leaveAccrual = m_accrual->currentData().toString();
         refreshAccrual();
     });
 
@@ -387,7 +390,7 @@ void EmployeeDialog::build()
     form->addWidget(employeeRow({statusField, endField}, wide, 10, content));
     connect(m_status, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_status->currentData().toString().isEmpty())
-            m_screen->formState().contractStatus = m_status->currentData().toString();
+            m_form.contractStatus = m_status->currentData().toString();
         refreshStatusCaption();
     });
 
@@ -508,7 +511,7 @@ void EmployeeDialog::showPhoto(const QByteArray &bytes, bool broken)
 
 void EmployeeDialog::buildAppAccess(QVBoxLayout *form)
 {
-    const EmployeeFormState &s = m_screen->formState();
+    const EmployeeFormState &s = m_form;
     const EmployeeModel &e = *s.opened;
     QWidget *parent = form->parentWidget();
     const QColor tint = ShellTheme::current().primary;
@@ -525,9 +528,9 @@ void EmployeeDialog::buildAppAccess(QVBoxLayout *form)
     std::optional<QString> outcome;
     std::optional<QDateTime> at;
     try {
-        const QString staffId = m_screen->source().brokerStaffId(e.id());
-        const auto found = m_screen->dialogContext().latestDelivery.constFind(staffId);
-        if (found != m_screen->dialogContext().latestDelivery.cend()) {
+        const QString staffId = m_source.brokerStaffId(e.id());
+        const auto found = m_context.latestDelivery.constFind(staffId);
+        if (found != m_context.latestDelivery.cend()) {
             outcome = found->outcome;
             at = found->createdAt;
         }
@@ -583,7 +586,7 @@ void EmployeeDialog::buildAppAccess(QVBoxLayout *form)
 
 void EmployeeDialog::refreshPhone()
 {
-    const EmployeeFormState &s = m_screen->formState();
+    const EmployeeFormState &s = m_form;
     m_mobile->setPlaceholderText(u"e.g. "_s + s.dialCode.example);
     if (m_mobileCaption)
         m_mobileCaption->setText(u"Needed for WhatsApp. Saved as "_s + s.dialCode.prefix
@@ -599,19 +602,19 @@ void EmployeeDialog::refreshPhone()
 
 void EmployeeDialog::refreshRole()
 {
-    const bool other = m_screen->formState().roleChoice == QString::fromUtf16(otherRole);
+    const bool other = m_form.roleChoice == QString::fromUtf16(otherRole);
     if (FormField *f = field(u"employeeOtherRole"_s))
         f->setVisible(other);
 }
 
 void EmployeeDialog::refreshAccrual()
 {
-    m_accrualNote->setText(accrualNote(m_screen->formState().leaveAccrual));
+    m_accrualNote->setText(accrualNote(m_form.leaveAccrual));
 }
 
 void EmployeeDialog::refreshStatusCaption()
 {
-    const QString status = m_screen->formState().contractStatus;
+    const QString status = m_form.contractStatus;
     QLabel *help = findChild<QLabel *>(u"employeeStatusHelp"_s);
     if (!help)
         return;
@@ -623,7 +626,7 @@ void EmployeeDialog::refreshStatusCaption()
 
 void EmployeeDialog::refreshDates()
 {
-    const EmployeeFormState &s = m_screen->formState();
+    const EmployeeFormState &s = m_form;
     m_dob->setText(employeeDateText(s.dateOfBirth));
     m_start->setText(employeeDateText(s.startDate));
     m_endDate->setText(employeeDateText(s.serviceEndDate));
@@ -634,7 +637,7 @@ void EmployeeDialog::refreshDates()
 
 void EmployeeDialog::refreshHolidays()
 {
-    const QList<QDate> &holidays = m_screen->formState().holidays;
+    const QList<QDate> &holidays = m_form.holidays;
     m_holidayList->clear();
     for (int i = 0; i < holidays.size(); ++i) {
         auto *item = new QListWidgetItem(m_holidayList);
@@ -663,13 +666,13 @@ void EmployeeDialog::refreshGroups()
         delete item->widget();
         delete item;
     }
-    QStringList &groups = m_screen->formState().groups;
+    QStringList &groups = m_form.groups;
     for (const QString &group : std::as_const(groups)) {
         auto *chip = new QPushButton(buttonText(group) + u"  ×"_s, m_groupsRow);
         chip->setObjectName(u"groupChip"_s);
         chip->setToolTip(u"Remove "_s + group);
         connect(chip, &QPushButton::clicked, this, [this, group] {
-            m_screen->formState().groups.removeAll(group);
+            m_form.groups.removeAll(group);
             refreshGroups();
         });
         layout->addWidget(chip);
@@ -683,8 +686,8 @@ void EmployeeDialog::refreshGroups()
     for (const QString &group : fixedGroups())
         if (!groups.contains(group))
             connect(menu->addAction(buttonText(group)), &QAction::triggered, this, [this, group] {
-                if (!m_screen->formState().groups.contains(group))
-                    m_screen->formState().groups.append(group);
+                if (!m_form.groups.contains(group))
+                    m_form.groups.append(group);
                 refreshGroups();
             });
     add->setMenu(menu);
@@ -694,7 +697,7 @@ void EmployeeDialog::refreshGroups()
 
 void EmployeeDialog::addHolidays(const QDate &first, const std::optional<QDate> &last)
 {
-    QList<QDate> &holidays = m_screen->formState().holidays;
+    QList<QDate> &holidays = m_form.holidays;
     if (last)
         addHolidayRange(holidays, first, *last);
     else
@@ -704,7 +707,7 @@ void EmployeeDialog::addHolidays(const QDate &first, const std::optional<QDate> 
 
 void EmployeeDialog::removeHoliday(int row)
 {
-    QList<QDate> &holidays = m_screen->formState().holidays;
+    QList<QDate> &holidays = m_form.holidays;
     if (row >= 0 && row < holidays.size())
         holidays.removeAt(row);
     refreshHolidays();
@@ -712,8 +715,8 @@ void EmployeeDialog::removeHoliday(int row)
 
 QCoro::Task<void> EmployeeDialog::pickDate(QString which)
 {
-    EmployeeFormState &s = m_screen->formState();
-    const QDate today = m_screen->source().today();
+    EmployeeFormState &s = m_form;
+    const QDate today = m_source.today();
     std::optional<QDate> *target = nullptr;
     QDate initial, min, max;
     if (which == u"dob"_s) {
@@ -757,7 +760,7 @@ QCoro::Task<void> EmployeeDialog::pickDate(QString which)
 
 QCoro::Task<void> EmployeeDialog::pickRange()
 {
-    const QDate today = m_screen->source().today();
+    const QDate today = m_source.today();
     auto *dialog = new QDialog(this);
     dialog->setObjectName(u"employeeRangePicker"_s);
     auto *layout = new QVBoxLayout(dialog);
@@ -811,7 +814,7 @@ bool EmployeeDialog::eventFilter(QObject *watched, QEvent *event)
 
 bool EmployeeDialog::validate()
 {
-    EmployeeFormState &s = m_screen->formState();
+    EmployeeFormState &s = m_form;
     bool ok = true;
     const auto check = [&](const QString &name, const std::optional<QString> &error) {
         if (FormField *f = field(name))
@@ -847,7 +850,7 @@ bool EmployeeDialog::validate()
 
 void EmployeeDialog::collect()
 {
-    EmployeeFormState &s = m_screen->formState();
+    EmployeeFormState &s = m_form;
     s.name = m_name->text().trimmed();
     s.email = m_email->text().trimmed();
     s.nationalNumber = m_mobile->text().trimmed();
@@ -867,10 +870,23 @@ void EmployeeDialog::collect()
     s.annualLeaveEntitlement = readNumber(m_entitlement->text()).value_or(0);
 }
 
+namespace {
+
+/// The duplicate question over the dialog, while it is there (gone, it answers "go back").
+QCoro::Task<bool> askDuplicate(QPointer<EmployeeDialog> dialog, DuplicateStaffMatch match)
+{
+    if (!dialog)
+        co_return false;
+    const std::optional<bool> answer = co_await dialog->confirmDuplicate(std::move(match));
+    co_return answer.value_or(false);
+}
+
+} // namespace
+
 QCoro::Task<void> EmployeeDialog::save()
 {
     // A second press while a save runs is ignored: one save, one "createEmployee".
-    if (m_saving || !m_screen)
+    if (m_saving)
         co_return;
     if (!validate()) {
         FormField::refuseSave(this, [this] { validate(); });
@@ -880,100 +896,42 @@ QCoro::Task<void> EmployeeDialog::save()
     m_saving = true;
     m_saveButton->setEnabled(false);
     QPointer<EmployeeDialog> self(this);
-    QPointer<EmployeesScreen> screen = m_screen;
-    StaffRecordsSource &source = m_screen->source();
-    const EmployeeFormState s = m_screen->formState();
-    const QString username = s.username.trimmed();
-    const QString editingId = s.opened ? s.opened->id() : QString();
-
-    if (!username.isEmpty() || !s.email.trimmed().isEmpty() || !s.phone.trimmed().isEmpty()) {
-        QList<EmployeeModel> staff;
-        try {
-            staff = co_await source.fetchEmployees();
-        } catch (...) {
-            LoggerService::error(u"Staff duplicate pre-check could not read the roster"_s, std::current_exception());
-            if (self)
-                SnackBar::show(
-                    this,
-                    u"Could not check this against the rest of your staff just now, so nothing was saved. Please try again."_s,
-                    SnackBar::Kind::warning, 6000);
-            endSave(self);
-            co_return;
-        }
-        if (!self)
-            co_return;
-        if (!username.isEmpty()) {
-            for (const EmployeeModel &e : std::as_const(staff))
-                if (e.id() != editingId && e.username().trimmed().toLower() == username.toLower()) {
-                    SnackBar::show(this,
-                                   u"The username \""_s + username + u"\" is already used by another staff member."_s);
-                    endSave(self);
-                    co_return;
-                }
-        }
-        if (const auto match = findDuplicateStaffByIdentifier(s.email, s.phone, editingId, staff)) {
-            const std::optional<bool> answer = co_await confirmDuplicate(*match);
-            if (!self)
-                co_return;
-            if (!answer.value_or(false)) {
-                endSave(self);
-                co_return;
-            }
-        }
-    }
-
-    std::optional<EmployeeModel> base;
-    QList<QDate> holidays = s.holidays;
-    if (s.opened) {
-        const std::optional<EmployeeModel> fresh = co_await source.fetchEmployeeById(editingId);
-        if (!self)
-            co_return;
-        if (fresh) {
-            QList<QDate> opened, freshDays;
-            for (const QDateTime &d : s.opened->holidays())
-                opened << storedDate(d);
-            for (const QDateTime &d : fresh->holidays())
-                freshDays << storedDate(d);
-            holidays = mergeHolidays(s.holidays, opened, freshDays);
-            base = fresh;
-        } else {
-            base = s.opened;
-        }
-    }
-    const EmployeeModel record = s.buildRecord(base, holidays);
-
-    bool pushed = false;
-    std::optional<QString> moveFailure;
-    try {
-        if (s.opened) {
-            co_await source.updateEmployee(editingId, record);
-            pushed = co_await pushEmploymentDetails(record);
-            moveFailure = co_await moveToBranch(editingId, s.openingBranch, s.chosenBranch);
-        } else {
-            const QString id = co_await source.createEmployee(record);
-            if (!id.isEmpty()) {
-                EmployeeModel::Changes withId;
-                withId.id = id;
-                const EmployeeModel created = record.copyWith(withId);
-                pushed = co_await pushEmploymentDetails(created);
-                moveFailure = co_await moveToBranch(id, std::nullopt, s.chosenBranch);
-            }
-        }
-    } catch (...) {
-        if (self)
-            SnackBar::show(this, u"Error: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
+    QPointer<QWidget> anchor = parentWidget();
+    EmployeeSaveHooks hooks;
+    hooks.confirmDuplicate = [self](DuplicateStaffMatch match) { return askDuplicate(self, std::move(match)); };
+    hooks.formOpen = [self] { return !self.isNull(); };
+    const EmployeeFormState form = m_form;
+    const QList<SiteModel> sites = m_context.sites;
+    const EmployeeSaveOutcome done = co_await m_source.saveEmployee(form, sites, hooks);
+    if (!self)
+        co_return;
+    using Status = EmployeeSaveOutcome::Status;
+    switch (done.status) {
+    case Status::saved:
+        break;
+    case Status::declined:
+        endSave(self);
+        co_return;
+    case Status::refused:
+        SnackBar::show(this, done.message);
+        endSave(self);
+        co_return;
+    case Status::unchecked:
+        SnackBar::show(this, done.message, SnackBar::Kind::warning, 6000);
+        endSave(self);
+        co_return;
+    case Status::failed:
+        SnackBar::show(this, u"Error: "_s + done.message, SnackBar::Kind::error);
         endSave(self);
         co_return;
     }
-    if (!self)
-        co_return;
-    const SaveReport report = saveReport(s.name, !s.opened, pushed, s.serviceEndDate.has_value(), moveFailure);
-    QWidget *anchor = screen ? static_cast<QWidget *>(screen.data()) : parentWidget();
+    if (done.saved)
+        m_saved = done.saved;
     accept();
     if (anchor)
-        SnackBar::show(anchor, report.text, report.warning ? SnackBar::Kind::warning : SnackBar::Kind::success,
-                       report.warning ? 8000 : 4000);
+        SnackBar::show(anchor, done.report.text,
+                       done.report.warning ? SnackBar::Kind::warning : SnackBar::Kind::success,
+                       done.report.warning ? 8000 : 4000);
 }
 
 void EmployeeDialog::endSave(const QPointer<EmployeeDialog> &self)
@@ -982,62 +940,6 @@ void EmployeeDialog::endSave(const QPointer<EmployeeDialog> &self)
         return;
     self->m_saving = false;
     self->m_saveButton->setEnabled(true);
-}
-
-namespace {
-
-void employeePushFailed(const QString &id, const std::exception_ptr &error)
-{
-    qDebug().noquote()
-        << (u"Failed to push pay/contract/leaver fields for employee "_s + id
-            + u" to the broker — the Firestore copy saved, but the broker's timesheet/holiday-pay/entitlement "
-              u"calculations will keep using the previous values until the next successful save: "_s
-            + LoggerService::describeForUser(error));
-}
-
-void employeeMoveFailed(const QString &id, const std::optional<QString> &to, const std::exception_ptr &error)
-{
-    qDebug().noquote() << (u"Failed to move employee "_s + id + u" to branch "_s + to.value_or(u"(none)"_s) + u": "_s
-                           + LoggerService::describeForUser(error));
-}
-
-} // namespace
-
-QCoro::Task<bool> EmployeeDialog::pushEmploymentDetails(EmployeeModel record)
-{
-    StaffRecordsSource &source = m_screen->source();
-    std::exception_ptr failure;
-    try {
-        QList<EmployeeModel> one;
-        one << record;
-        co_await source.resolveStaffIds(one, true);
-        co_await source.updateStaffEmploymentDetails(record);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return true;
-    employeePushFailed(record.id(), failure);
-    co_return false;
-}
-
-QCoro::Task<std::optional<QString>> EmployeeDialog::moveToBranch(QString employeeId, std::optional<QString> from,
-                                                                 std::optional<QString> to)
-{
-    if (from == to)
-        co_return std::nullopt;
-    const QList<SiteModel> sites = m_screen->dialogContext().sites;
-    StaffRecordsSource &source = m_screen->source();
-    std::exception_ptr failure;
-    try {
-        co_await source.updateStaffBranch(source.brokerStaffId(employeeId), to);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return std::nullopt;
-    employeeMoveFailed(employeeId, to, failure);
-    co_return branchNameFor(to, sites);
 }
 
 QCoro::Task<std::optional<bool>> EmployeeDialog::confirmDuplicate(DuplicateStaffMatch match)
@@ -1053,7 +955,7 @@ QCoro::Task<std::optional<bool>> EmployeeDialog::confirmDuplicate(DuplicateStaff
     titleRow->addWidget(icon);
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
-    auto *text = employeeNote(duplicateText(match, m_screen->source().today()), dialog, "subdued");
+    auto *text = employeeNote(duplicateText(match, m_source.today()), dialog, "subdued");
     text->setObjectName(u"duplicateText"_s);
     text->setMinimumWidth(380);
     layout->addWidget(text);
@@ -1080,7 +982,7 @@ QCoro::Task<std::optional<bool>> EmployeeDialog::confirmDuplicate(DuplicateStaff
 
 QCoro::Task<QString> EmployeeDialog::serverIdOf(EmployeeModel employee)
 {
-    StaffRecordsSource &source = m_screen->source();
+    StaffRecordsSource &source = m_source;
     QList<EmployeeModel> one;
     one << employee;
     co_await source.resolveStaffIds(one, false);
@@ -1089,16 +991,16 @@ QCoro::Task<QString> EmployeeDialog::serverIdOf(EmployeeModel employee)
 
 QCoro::Task<void> EmployeeDialog::loadPhoto()
 {
-    if (m_photoRequested || !m_screen->formState().opened)
+    if (m_photoRequested || !m_form.opened)
         co_return;
     m_photoRequested = true;
     QPointer<EmployeeDialog> self(this);
-    const EmployeeModel e = *m_screen->formState().opened;
+    const EmployeeModel e = *m_form.opened;
     try {
         const QString staffId = co_await serverIdOf(e);
         if (!self)
             co_return;
-        const QByteArray bytes = co_await m_screen->source().photo(staffId);
+        const QByteArray bytes = co_await m_source.photo(staffId);
         if (!self || m_uploadedPhoto)
             co_return;
         showPhoto(bytes);
@@ -1117,12 +1019,12 @@ QCoro::Task<void> EmployeeDialog::loadPhoto()
 
 QCoro::Task<void> EmployeeDialog::uploadPhoto()
 {
-    if (m_uploading || !m_screen->formState().opened)
+    if (m_uploading || !m_form.opened)
         co_return;
     QPointer<EmployeeDialog> self(this);
     std::optional<PickedFile> picked;
     try {
-        picked = co_await m_screen->source().pickPhoto();
+        picked = co_await m_source.pickPhoto();
     } catch (...) {
         if (self)
             SnackBar::show(this,
@@ -1143,14 +1045,14 @@ QCoro::Task<void> EmployeeDialog::uploadPhoto()
     m_uploading = true;
     m_uploadButton->setEnabled(false);
     m_uploadButton->setText(u"Uploading…"_s);
-    const EmployeeModel e = *m_screen->formState().opened;
+    const EmployeeModel e = *m_form.opened;
     std::optional<QString> failure;
     try {
         const QString staffId = co_await serverIdOf(e);
         if (!self)
             co_return;
         // The picture goes re-encoded under a fixed name: nothing of the user's file name or format travels.
-        co_await m_screen->source().uploadPhoto(staffId, *jpeg, u"photo.jpg"_s);
+        co_await m_source.uploadPhoto(staffId, *jpeg, u"photo.jpg"_s);
     } catch (...) {
         failure = employeeErrorText(std::current_exception());
     }
@@ -1170,15 +1072,16 @@ QCoro::Task<void> EmployeeDialog::uploadPhoto()
 
 QCoro::Task<void> EmployeeDialog::generateLinkCode()
 {
-    const EmployeeModel e = *m_screen->formState().opened;
+    const EmployeeModel e = *m_form.opened;
     QPointer<EmployeeDialog> self(this);
-    QPointer<EmployeesScreen> screen = m_screen;
+    QPointer<QWidget> screen = parentWidget();
+    StaffRecordsSource &source = m_source;
     LinkCode code;
     try {
         const QString staffId = co_await serverIdOf(e);
         if (!screen)
             co_return;
-        code = co_await screen->source().issueLinkCode(staffId);
+        code = co_await source.issueLinkCode(staffId);
     } catch (...) {
         if (screen)
             SnackBar::show(self ? static_cast<QWidget *>(self.data()) : screen.data(),
@@ -1193,16 +1096,17 @@ QCoro::Task<void> EmployeeDialog::generateLinkCode()
 
 QCoro::Task<void> EmployeeDialog::sendLinkCodeOnWhatsApp()
 {
-    const EmployeeModel e = *m_screen->formState().opened;
+    const EmployeeModel e = *m_form.opened;
     QPointer<EmployeeDialog> self(this);
-    QPointer<EmployeesScreen> screen = m_screen;
+    QPointer<QWidget> screen = parentWidget();
+    StaffRecordsSource &source = m_source;
     QString answer;
     std::optional<QString> failure;
     try {
         const QString staffId = co_await serverIdOf(e);
         if (!screen)
             co_return;
-        answer = co_await screen->source().sendLinkCodeOverWhatsApp(staffId);
+        answer = co_await source.sendLinkCodeOverWhatsApp(staffId);
     } catch (const RotaApiException &refusal) {
         failure = refusal.displayDetail();
     } catch (...) {
@@ -1222,15 +1126,16 @@ QCoro::Task<void> EmployeeDialog::sendLinkCodeOnWhatsApp()
 
 QCoro::Task<void> EmployeeDialog::sendConnectInstructions()
 {
-    const EmployeeModel e = *m_screen->formState().opened;
+    const EmployeeModel e = *m_form.opened;
     QPointer<EmployeeDialog> self(this);
-    QPointer<EmployeesScreen> screen = m_screen;
+    QPointer<QWidget> screen = parentWidget();
+    StaffRecordsSource &source = m_source;
     ConnectInstructionsResult result;
     try {
         const QString staffId = co_await serverIdOf(e);
         if (!screen)
             co_return;
-        result = co_await screen->source().sendConnectInstructions(staffId);
+        result = co_await source.sendConnectInstructions(staffId);
     } catch (...) {
         if (screen)
             SnackBar::show(self ? static_cast<QWidget *>(self.data()) : screen.data(),

@@ -1,12 +1,17 @@
-// The employee dialog: the form of one staff member over the staff screen's working values, its save
-// (document store first, then the server's pay terms and branch), the photo and, for a saved person,
-// the app-access block (link code, WhatsApp invitation, e-mailed connect instructions).
+// The employee dialog: the form of one staff member over the working values it is given, its save (handed
+// to StaffRecordsService, which writes the document store first, then the server's pay terms and branch),
+// the photo and, for a saved person, the app-access block (link code, WhatsApp invitation, e-mailed
+// connect instructions).
 #pragma once
 
 #include "app/models/employee_model.h"
+#include "app/models/organization_model.h"
+#include "app/models/site_model.h"
 #include "app/models/staff_client_results.h"
+#include "app/services/staff_records/employee_form_state.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 
 #include <optional>
@@ -15,7 +20,6 @@ namespace QCoro {
 template<typename T>
 class Task;
 }
-class EmployeesScreen;
 class FormField;
 class QCheckBox;
 class QComboBox;
@@ -25,7 +29,22 @@ class QListWidget;
 class QPushButton;
 class QVBoxLayout;
 class AddressAutocompleteField;
+class StaffRecordsSource;
 struct DuplicateStaffMatch;
+
+/// What the employee dialog reads besides its form: the organisation's terms, the sites and the last
+/// WhatsApp messages, as the staff screen has them.
+struct EmployeeDialogContext
+{
+    std::optional<OrganizationModel> organization;
+    QString holidayUnit = QStringLiteral("days");
+    QString currencyCode = QStringLiteral("GBP");
+    QString currencySymbol = QStringLiteral("£");
+    bool organizationFailed = false;
+    QList<SiteModel> sites;
+    bool sitesFailed = false;
+    QHash<QString, WhatsAppDeliveryEntry> latestDelivery; ///< by server staff id
+};
 
 class EmployeeDialog final : public QDialog
 {
@@ -33,7 +52,8 @@ class EmployeeDialog final : public QDialog
     Q_DISABLE_COPY_MOVE(EmployeeDialog)
 
 public:
-    explicit EmployeeDialog(EmployeesScreen *screen);
+    /// Edits `form` (which outlives the dialog, as its opener holds it); saves through `source`.
+    EmployeeDialog(EmployeeFormState &form, EmployeeDialogContext context, StaffRecordsSource &source, QWidget *parent);
     ~EmployeeDialog() override;
 
     /// Checks every field and shows the messages; true when all pass.
@@ -41,6 +61,8 @@ public:
     /// The save of the button (ignored while one runs).
     QCoro::Task<void> save();
     bool isSaving() const { return m_saving; }
+    /// The record the last save wrote (with its id); none before one has.
+    const std::optional<EmployeeModel> &savedRecord() const { return m_saved; }
 
     QCoro::Task<void> generateLinkCode();
     QCoro::Task<void> sendLinkCodeOnWhatsApp();
@@ -74,13 +96,13 @@ private:
     QCoro::Task<void> pickDate(QString which);
     QCoro::Task<void> pickRange();
     static void endSave(const QPointer<EmployeeDialog> &self);
-    QCoro::Task<bool> pushEmploymentDetails(EmployeeModel record);
-    QCoro::Task<std::optional<QString>> moveToBranch(QString employeeId, std::optional<QString> from,
-                                                     std::optional<QString> to);
     QCoro::Task<QString> serverIdOf(EmployeeModel employee);
     void showPhoto(const QByteArray &bytes, bool broken = false);
 
-    QPointer<EmployeesScreen> m_screen;
+    EmployeeFormState &m_form;
+    const EmployeeDialogContext m_context;
+    StaffRecordsSource &m_source;
+    std::optional<EmployeeModel> m_saved;
     bool m_saving = false;
     bool m_uploading = false;
     bool m_photoRequested = false;

@@ -775,7 +775,7 @@ QCoro::Task<void> EmployeesScreen::showEmployeeDialog(std::optional<EmployeeMode
         m_context.organization ? std::optional<QString>(m_context.organization->field()) : std::nullopt);
     const QStringList roles = StaffRoleOptions::forSector(sector);
     m_form = employee ? EmployeeFormState::forExisting(*employee, roles, branch) : EmployeeFormState::forNew(roles);
-    m_dialog = new EmployeeDialog(this);
+    m_dialog = new EmployeeDialog(m_form, m_context, m_source, this);
     m_dialog->open();
 }
 

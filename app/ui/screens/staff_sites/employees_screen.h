@@ -8,7 +8,8 @@
 #include "app/models/site_model.h"
 #include "app/models/staff_client_results.h"
 #include "app/ui/layout/shell_screen.h"
-#include "app/ui/screens/staff_sites/employee_form_state.h"
+#include "app/services/staff_records/employee_form_state.h"
+#include "app/ui/screens/staff_sites/employee_dialog.h"
 
 #include <QHash>
 #include <QDialog>
@@ -35,19 +36,6 @@ template<typename T>
 class LiveValue;
 template<typename T>
 class RecordTableModel;
-
-/// What the employee dialog reads from the screen.
-struct EmployeeDialogContext
-{
-    std::optional<OrganizationModel> organization;
-    QString holidayUnit = QStringLiteral("days");
-    QString currencyCode = QStringLiteral("GBP");
-    QString currencySymbol = QStringLiteral("£");
-    bool organizationFailed = false;
-    QList<SiteModel> sites;
-    bool sitesFailed = false;
-    QHash<QString, WhatsAppDeliveryEntry> latestDelivery; ///< by server staff id
-};
 
 class EmployeesScreen final : public ShellScreen
 {

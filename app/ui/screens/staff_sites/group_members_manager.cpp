@@ -5,12 +5,11 @@
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/screens/staff_sites/teams_source.h"
 #include "app/ui/widgets/tile_row_delegate.h"
-#include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/staff_list_widget.h"
-#include "app/ui/theme/shell_theme.h"
 
 #include <QColor>
 #include <QDialog>
@@ -19,7 +18,6 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSet>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -93,8 +91,6 @@ ServiceUserModel groupWithMembers(const ServiceUserModel &client, const QStringL
     return client.copyWith(changes);
 }
 
-enum GroupPage { groupSpinner = 0, groupMessage = 1, groupList = 2 };
-
 } // namespace
 
 GroupMembersManager::GroupMembersManager(ServiceUserModel client, TeamsSource &source, Updated onUpdated,
@@ -105,7 +101,6 @@ GroupMembersManager::GroupMembersManager(ServiceUserModel client, TeamsSource &s
     , m_onUpdated(std::move(onUpdated))
     , m_heading(new QLabel(this))
     , m_manage(new QPushButton(u"Manage Members"_s, this))
-    , m_pages(new QStackedWidget(this))
     , m_message(new QLabel())
     , m_model(new RecordTableModel<EmployeeModel>(
           [](const EmployeeModel &e) { return e.id(); },
@@ -128,21 +123,17 @@ GroupMembersManager::GroupMembersManager(ServiceUserModel client, TeamsSource &s
     header->addWidget(m_manage);
     layout->addLayout(header);
 
-    auto *spinnerPage = new QWidget();
-    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    auto *spinner = new BusySpinner(spinnerPage, 32);
-    spinner->setColor(ShellTheme::current().primary);
-    spinnerLayout->addStretch();
-    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    spinnerLayout->addStretch();
+    auto *content = new QWidget(this);
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
     m_message->setObjectName(u"groupMembersMessage"_s);
     m_message->setProperty("role", u"subdued"_s);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
-    m_pages->addWidget(spinnerPage);
-    m_pages->addWidget(m_message);
-    m_pages->addWidget(m_list);
-    layout->addWidget(m_pages, 1);
+    contentLayout->addWidget(m_message, 1);
+    contentLayout->addWidget(m_list, 1);
+    m_load = new ScreenLoad(content, {}, this);
+    layout->addWidget(m_load, 1);
 
     m_model->setRoleData(TileRoles::subtitle, [](const EmployeeModel &e) { return QVariant(e.role()); });
     m_model->setRoleData(TileRoles::avatar,
@@ -194,25 +185,30 @@ void GroupMembersManager::subscribe()
 void GroupMembersManager::showMembers()
 {
     m_manage->setEnabled(!m_updating);
+    // The members, or the line that says why there are none.
+    const auto show = [this](const QString &why) {
+        m_message->setText(why);
+        m_message->setVisible(!why.isEmpty());
+        m_list->setVisible(why.isEmpty());
+        m_load->finish(m_load->beginQuiet(), true);
+    };
     if (m_updating) {
-        m_pages->setCurrentIndex(groupSpinner);
+        m_load->begin();
         return;
     }
     const QStringList &ids = m_client.assignedStaffIds();
     if (ids.isEmpty()) {
         m_model->setRecords({});
-        m_message->setText(u"No staff assigned to this group yet."_s);
-        m_pages->setCurrentIndex(groupMessage);
+        show(u"No staff assigned to this group yet."_s);
         return;
     }
     if (m_staffFailed) {
         m_model->setRecords({});
-        m_message->setText(u"Group members could not be loaded. Reopen this screen to try again."_s);
-        m_pages->setCurrentIndex(groupMessage);
+        show(u"Group members could not be loaded. Reopen this screen to try again."_s);
         return;
     }
     if (!m_live || !m_live->hasValue()) {
-        m_pages->setCurrentIndex(groupSpinner);
+        m_load->begin();
         return;
     }
     const QSet<QString> wanted(ids.cbegin(), ids.cend());
@@ -224,12 +220,7 @@ void GroupMembersManager::showMembers()
             members.append(e);
         }
     m_model->setRecords(members);
-    if (members.isEmpty()) {
-        m_message->setText(u"No members found (IDs might be invalid)"_s);
-        m_pages->setCurrentIndex(groupMessage);
-        return;
-    }
-    m_pages->setCurrentIndex(groupList);
+    show(members.isEmpty() ? u"No members found (IDs might be invalid)"_s : QString());
 }
 
 QCoro::Task<void> GroupMembersManager::updateGroupMembers(QStringList newIds)

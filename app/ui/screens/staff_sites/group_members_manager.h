@@ -1,6 +1,8 @@
 // The members of one client's group: the staff whose ids are in the client's "assigned_staff_ids",
 // with a remove button each and "Manage Members", which picks the staff in the staff list picker. A
-// change writes the client's member list and the touched staff's group lists in one batch.
+// change writes the client's member list and the touched staff's group lists in one batch. The list sits
+// in a ScreenLoad: its loading page while the staff arrive or a change is written, then the members or
+// the line that says why there are none.
 #pragma once
 
 #include "app/models/employee_model.h"
@@ -25,7 +27,7 @@ class QDialog;
 class QLabel;
 class QListView;
 class QPushButton;
-class QStackedWidget;
+class ScreenLoad;
 class TeamsSource;
 struct GroupMemberGroups;
 
@@ -61,7 +63,7 @@ public:
     QListView *list() const { return m_list; }
     RecordTableModel<EmployeeModel> *model() const { return m_model; }
     QLabel *message() const { return m_message; }
-    QStackedWidget *pages() const { return m_pages; }
+    ScreenLoad *load() const { return m_load; }
     QPushButton *manageButton() const { return m_manage; }
     /// The member dialog while it is open (tests).
     QDialog *memberDialog() const { return m_memberDialog; }
@@ -78,7 +80,7 @@ private:
     QPointer<LiveValue<QList<EmployeeModel>>> m_live;
     QLabel *m_heading;
     QPushButton *m_manage;
-    QStackedWidget *m_pages;
+    ScreenLoad *m_load = nullptr;
     QLabel *m_message;
     RecordTableModel<EmployeeModel> *m_model;
     QListView *m_list;

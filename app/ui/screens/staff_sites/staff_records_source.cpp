@@ -5,8 +5,9 @@
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/file_delivery_service.h"
 #include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_sites.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
-#include "app/ui/screens/staff_sites/employee_form_state.h"
+#include "app/services/staff_records/employee_form_state.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -47,54 +48,14 @@ QCoro::Task<QList<SiteModel>> StaffRecordsSource::sites()
     co_return co_await RotaApiSites().getSites();
 }
 
-QCoro::Task<QList<EmployeeModel>> StaffRecordsSource::fetchEmployees()
-{
-    co_return co_await OrgDirectory::instance().fetchEmployees();
-}
-
-QCoro::Task<std::optional<EmployeeModel>> StaffRecordsSource::fetchEmployeeById(QString id)
-{
-    co_return co_await FirestoreService::instance().fetchEmployeeById(id);
-}
-
-QCoro::Task<void> StaffRecordsSource::updateEmployee(QString id, EmployeeModel employee)
-{
-    co_await FirestoreService::instance().updateEmployee(id, employee);
-}
-
-QCoro::Task<QString> StaffRecordsSource::createEmployee(EmployeeModel employee)
-{
-    co_return co_await FirestoreService::instance().createEmployee(std::move(employee));
-}
-
 QCoro::Task<void> StaffRecordsSource::deleteEmployee(QString id)
 {
     co_await FirestoreService::instance().deleteEmployee(id);
 }
 
-QCoro::Task<void> StaffRecordsSource::resolveStaffIds(QList<EmployeeModel> employees, bool carryContactDetails)
-{
-    co_await OrgDirectory::instance().resolveStaffIds(employees, carryContactDetails);
-}
-
-QString StaffRecordsSource::brokerStaffId(const QString &employeeId)
-{
-    return OrgDirectory::instance().brokerStaffId(employeeId);
-}
-
 QHash<QString, QString> StaffRecordsSource::staffBranchIds()
 {
     return OrgDirectory::instance().staffBranchIds();
-}
-
-QCoro::Task<void> StaffRecordsSource::updateStaffEmploymentDetails(EmployeeModel employee)
-{
-    co_await RotaApiStaffClients().updateStaffEmploymentDetails(employee);
-}
-
-QCoro::Task<void> StaffRecordsSource::updateStaffBranch(QString staffId, std::optional<QString> siteId)
-{
-    co_await RotaApiStaffClients().updateStaffBranch(staffId, siteId);
 }
 
 QCoro::Task<BulkDeleteResult> StaffRecordsSource::deleteStaff(QList<EmployeeModel> employees)

@@ -1,6 +1,6 @@
-// Everything the staff records screen and its dialog ask of the two back ends, in one place, so tests
-// can script every answer. The default forwards to the document store, the callable functions and the
-// rota server.
+// What the staff records screen and its dialog ask of the back ends besides the saves' steps (which come
+// from StaffRecordsService): the live list, the organisation, the delivery log, deletions, link codes,
+// photos and printing. Tests script every answer; the default forwards to the back ends.
 #pragma once
 
 #include "app/models/employee_model.h"
@@ -8,6 +8,7 @@
 #include "app/models/site_model.h"
 #include "app/models/staff_client_results.h"
 #include "app/services/live/live_value.h"
+#include "app/services/staff_records/staff_records_service.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -24,29 +25,18 @@ class Task;
 struct PdfReportRequest;
 struct PickedFile;
 
-class StaffRecordsSource
+class StaffRecordsSource : public StaffRecordsService
 {
 public:
-    virtual ~StaffRecordsSource() = default;
+    ~StaffRecordsSource() override = default;
 
     virtual LiveValue<QList<EmployeeModel>> *employees(QObject *owner);
     virtual QCoro::Task<OrganizationModel> fetchOrganization();
     virtual QCoro::Task<WhatsAppDeliveryLog> deliveryLog();
     virtual QCoro::Task<QList<SiteModel>> sites();
 
-    virtual QCoro::Task<QList<EmployeeModel>> fetchEmployees();
-    virtual QCoro::Task<std::optional<EmployeeModel>> fetchEmployeeById(QString id);
-    virtual QCoro::Task<void> updateEmployee(QString id, EmployeeModel employee);
-    /// Creates the document through "createEmployee"; the id it answered, or empty when none.
-    virtual QCoro::Task<QString> createEmployee(EmployeeModel employee);
     virtual QCoro::Task<void> deleteEmployee(QString id);
-
-    virtual QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> employees, bool carryContactDetails);
-    /// The server id of a document-store id; throws RotaApiStateError while it is not resolved.
-    virtual QString brokerStaffId(const QString &employeeId);
     virtual QHash<QString, QString> staffBranchIds();
-    virtual QCoro::Task<void> updateStaffEmploymentDetails(EmployeeModel employee);
-    virtual QCoro::Task<void> updateStaffBranch(QString staffId, std::optional<QString> siteId);
     virtual QCoro::Task<BulkDeleteResult> deleteStaff(QList<EmployeeModel> employees);
     virtual QCoro::Task<LinkCode> issueLinkCode(QString staffId);
     virtual QCoro::Task<QString> sendLinkCodeOverWhatsApp(QString staffId);

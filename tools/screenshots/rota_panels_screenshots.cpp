@@ -1,6 +1,7 @@
 // Writes pictures of the priority settings, the custom rota view, the rota's staff sidebar with its
-// fairness bars and conflict panel, and the candidate picker, light and dark, when TAVRIN_SCREENSHOT_DIR
-// names a folder; otherwise skipped. Used to look at them, not to check them.
+// fairness bars and conflict panel, and the candidate picker, light and dark, over scripted sources
+// (screenshot_support.h says how to run it; rota_actions_screenshots.cpp takes the same on the demo
+// organisation).
 #include "app/services/theme_service.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/rota/candidate_picker_wiring.h"
@@ -15,6 +16,7 @@
 #include "tests/support/run_task.h"
 #include "tests/ui/rota/rota_actions_fakes.h"
 #include "tests/support/wait_until.h"
+#include "tools/screenshots/screenshot_support.h"
 
 #include <QScrollArea>
 
@@ -75,20 +77,15 @@ RotaAssignments shotRota(const QList<EmployeeModel> &staff, const QDate &from, i
     return rota;
 }
 
-TEST(RotaActionsScreenshots, WritesPicturesWhenAsked)
+TEST(RotaPanelsScreenshots, WritesPicturesWhenAsked)
 {
-    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    const QString dir = screenshots::outputDir();
     if (dir.isEmpty())
         GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
     ThemeService::holder().install(std::make_unique<ThemeService>());
 
-    for (const bool dark : {false, true}) {
-        if (ThemeService::instance().isDark() != dark)
-            testsupport::runTask(ThemeService::instance().toggle());
-        ShellTheme::apply(*app, dark);
-        const QString suffix = dark ? u"_dark.png"_s : u"_light.png"_s;
+    screenshots::forEachTheme([&dir](bool, const QString &suffix) {
         const auto host = [](int width, int height) {
             auto window = std::make_unique<QWidget>();
             window->setObjectName(u"shellContent"_s);
@@ -173,8 +170,9 @@ TEST(RotaActionsScreenshots, WritesPicturesWhenAsked)
             QTest::qWait(50);
             area.grab().save(dir + u"/rota_staff_sheet"_s + suffix);
         }
-    }
-    ShellTheme::apply(*app, false);
+    });
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        ShellTheme::apply(*app, false);
     ThemeService::holder().reset();
     PreferenceStore::install(nullptr);
 }

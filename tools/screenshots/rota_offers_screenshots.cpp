@@ -1,13 +1,13 @@
-// Pictures of the offer sheet and the cancellation dialog, light and dark, when TAVRIN_SCREENSHOT_DIR is set.
+// Writes pictures of the offer sheet and the cancellation dialog, light and dark, over scripted candidates
+// (screenshot_support.h says how to run it).
 #include "app/services/theme_service.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/screens/rota/open_shift_offers.h"
 #include "app/ui/screens/rota/shift_cancellation.h"
-#include "tests/support/run_task.h"
-#include "tests/support/wait_until.h"
 #include "tests/ui/rota/rota_actions_fakes.h"
+#include "tools/screenshots/screenshot_support.h"
 
-#include <QListWidget>
+#include <QListView>
 
 using namespace Qt::StringLiterals;
 
@@ -31,17 +31,11 @@ OfferCandidate shotCandidate(const QString &id, const QString &name, const QStri
 
 TEST(RotaOffersScreenshots, WritesPicturesWhenAsked)
 {
-    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
-    if (dir.isEmpty())
+    if (screenshots::outputDir().isEmpty())
         GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
     ThemeService::holder().install(std::make_unique<ThemeService>());
-    for (const bool dark : {false, true}) {
-        if (ThemeService::instance().isDark() != dark)
-            testsupport::runTask(ThemeService::instance().toggle());
-        ShellTheme::apply(*app, dark);
-        const QString suffix = dark ? u"_dark.png"_s : u"_light.png"_s;
+    screenshots::forEachTheme([](bool, const QString &suffix) {
         {
             OfferShiftSheet sheet(
                 u"Elm House · Mon 08 Jun · Early"_s,
@@ -52,21 +46,21 @@ TEST(RotaOffersScreenshots, WritesPicturesWhenAsked)
                 [](QStringList, std::optional<QString>) -> QCoro::Task<QString> { co_return QString(); });
             sheet.resize(720, 640);
             sheet.show();
-            auto *list = sheet.findChild<QListWidget *>(u"offerCandidates"_s);
-            list->item(0)->setCheckState(Qt::Checked);
-            list->item(1)->setCheckState(Qt::Checked);
-            QTest::qWait(50);
-            sheet.grab().save(dir + u"/offer_sheet"_s + suffix);
+            QAbstractItemModel *rows = sheet.findChild<QListView *>(u"offerCandidates"_s)->model();
+            rows->setData(rows->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+            rows->setData(rows->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+            screenshots::save(sheet, u"offer_sheet"_s, suffix);
         }
         {
             CancelShiftDialog dialog(u"Elm House · Mon 08 Jun · Waking night"_s, u"Dan Hughes"_s, monday,
                                      shiftPattern(u"night"_s, u"Waking night"_s, u"22:00"_s, u"07:00"_s));
             dialog.setKind(u"curtailed"_s);
             dialog.show();
-            QTest::qWait(50);
-            dialog.grab().save(dir + u"/shift_cancellation"_s + suffix);
+            screenshots::save(dialog, u"shift_cancellation"_s, suffix);
         }
-    }
+    });
+    ThemeService::holder().reset();
+    PreferenceStore::install(nullptr);
 }
 
 } // namespace TAVRIN_UNIT

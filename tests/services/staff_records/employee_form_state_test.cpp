@@ -2,9 +2,9 @@
 // checks, holidays (a range across a clock change, the three-way merge), leaver badges and the past
 // leaver on the UK calendar, the save's closing texts, the link-code and WhatsApp texts, role "Other",
 // dial codes, and the register's filters and print subtitle.
-#include "app/ui/screens/staff_sites/employee_form_state.h"
+#include "app/services/staff_records/employee_form_state.h"
 
-#include "tests/ui/staff_sites/fake_staff_source.h"
+#include "tests/support/record_builders.h"
 
 #include <QTimeZone>
 
@@ -17,6 +17,17 @@ using namespace Qt::StringLiterals;
 namespace {
 namespace TAVRIN_UNIT {
 using namespace EmployeeForm;
+
+/// A permanent staff member in the General group, as the register lists one.
+EmployeeModel person(const QString &id, const QString &name, const QString &role = u"Care Worker"_s)
+{
+    return testsupport::employee(id, name, role, [](EmployeeModel::Fields &f) {
+        f.minHours = 20;
+        f.maxHours = 48;
+        f.employmentType = u"permanent"_s;
+        f.assignedGroups = {u"General"_s};
+    });
+}
 
 TEST(EmployeeFormNumbers, TypedNumbersAreReadInTheCLocaleAndMustBeFinite)
 {
@@ -121,7 +132,7 @@ TEST(EmployeeFormLeavers, BadgesAndPastLeaversFollowTheUkCalendar)
             EXPECT_EQ(leaverBadge(e, today), c.badge) << c.end.toString(Qt::ISODate).toStdString();
             EXPECT_EQ(isPastLeaver(e, today), c.past) << c.end.toString(Qt::ISODate).toStdString();
         }
-        EXPECT_FALSE(leaverBadge(stafftest::person(u"x"_s, u"Ben"_s), today).has_value());
+        EXPECT_FALSE(leaverBadge(person(u"x"_s, u"Ben"_s), today).has_value());
     }
     qputenv("TZ", zoneBefore);
     tzset();
@@ -140,7 +151,7 @@ TEST(EmployeeFormTexts, DuplicateConfirmationNamesAPastLeaver)
         u"go "
         u"back and edit their existing record instead of adding a second one. If they really are two different people, "
         u"you can save this anyway."_s);
-    const DuplicateStaffMatch current{stafftest::person(u"b"_s, u"Ben Ray"_s), DuplicateStaffField::phone, QString()};
+    const DuplicateStaffMatch current{person(u"b"_s, u"Ben Ray"_s), DuplicateStaffField::phone, QString()};
     EXPECT_TRUE(
         duplicateText(current, QDate(2026, 3, 10)).startsWith(u"Ben Ray already has the same mobile number.\n\n"_s));
 }
@@ -209,7 +220,7 @@ TEST(EmployeeFormState, OpeningFillsRoleChoiceDialCodesAndDefaults)
     EXPECT_EQ(fresh.groups, QStringList{u"General"_s});
     EXPECT_FALSE(fresh.employmentType.has_value());
 
-    EmployeeModel::Fields f = stafftest::person(u"a"_s, u"Ann"_s, u"Night Concierge"_s).fields();
+    EmployeeModel::Fields f = person(u"a"_s, u"Ann"_s, u"Night Concierge"_s).fields();
     f.phone = u"+447700900456"_s;
     f.employmentType.reset();
     const EmployeeFormState opened = EmployeeFormState::forExisting(EmployeeModel(f), roles, u"s1"_s);
@@ -230,7 +241,7 @@ TEST(EmployeeFormState, OpeningFillsRoleChoiceDialCodesAndDefaults)
 
 TEST(EmployeeFormState, AnEditWritesNoneOverStoredPayAndKeepsWhatTheDialogDoesNotShow)
 {
-    EmployeeModel::Fields f = stafftest::person(u"a"_s, u"Ann"_s).fields();
+    EmployeeModel::Fields f = person(u"a"_s, u"Ann"_s).fields();
     f.hourlyRate = 12.5;
     f.colorValue = 0xFF112233;
     f.isGeneralTeamLeader = true;
@@ -249,11 +260,11 @@ TEST(EmployeeFormState, AnEditWritesNoneOverStoredPayAndKeepsWhatTheDialogDoesNo
 
 TEST(EmployeeFormFilters, SearchStatusAndGroupAndThePrintSubtitle)
 {
-    EmployeeModel::Fields jo = stafftest::person(u"1"_s, u"Joanne Hill"_s).fields();
-    EmployeeModel::Fields anna = stafftest::person(u"2"_s, u"ANNA Shah"_s).fields();
+    EmployeeModel::Fields jo = person(u"1"_s, u"Joanne Hill"_s).fields();
+    EmployeeModel::Fields anna = person(u"2"_s, u"ANNA Shah"_s).fields();
     anna.contractStatus = u"active"_s;
     anna.assignedGroups = {u"Night Shift"_s};
-    const QList<EmployeeModel> staff{EmployeeModel(jo), EmployeeModel(anna), stafftest::person(u"3"_s, u"Ben Ray"_s)};
+    const QList<EmployeeModel> staff{EmployeeModel(jo), EmployeeModel(anna), person(u"3"_s, u"Ben Ray"_s)};
     const auto ids = [](const QList<EmployeeModel> &list) {
         QStringList out;
         for (const auto &e : list)

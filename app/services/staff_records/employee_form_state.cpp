@@ -1,4 +1,4 @@
-#include "app/ui/screens/staff_sites/employee_form_state.h"
+#include "app/services/staff_records/employee_form_state.h"
 
 #include "app/services/core/organisation_field_conversions.h"
 #include "app/services/core/sector_vocabulary.h"

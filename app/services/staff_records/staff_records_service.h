@@ -1,0 +1,123 @@
+// The saves of the staff and client records, which span the two stores: the document first, then the id
+// bridge, the rota server's copy and the move to a site, and one report of how far each got. A dialog hands
+// over its form and shows what comes back; it never sequences the stores itself.
+//
+// Each step is one virtual call that forwards to the back ends, so a screen's source (which derives from
+// the service) and a test can script any of them.
+//
+//     StaffRecordsService &service = ...;
+//     const EmployeeSaveOutcome done = co_await service.saveEmployee(form, sites, hooks);
+//     if (done.saved) { ...done.report.text... }
+#pragma once
+
+#include "app/models/doc_value.h"
+#include "app/models/employee_model.h"
+#include "app/models/service_user_model.h"
+#include "app/models/site_model.h"
+#include "app/services/core/client_rules.h"
+#include "app/services/staff_records/employee_form_state.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace QCoro {
+template<typename T>
+class Task;
+}
+struct ClientResolveWarning;
+
+/// How an employee save ended.
+struct EmployeeSaveOutcome
+{
+    enum class Status {
+        saved,     ///< the document was written; `report` says how far the rest got
+        declined,  ///< the user went back from the duplicate question, or the form went away: nothing written
+        refused,   ///< a rule refused it before anything was written (`message`)
+        unchecked, ///< the staff list for the duplicate checks could not be read: nothing written (`message`)
+        failed,    ///< the document write failed (`message`)
+    };
+    Status status = Status::declined;
+    std::optional<EmployeeModel> saved; ///< the record as written, with its id (none when none came back)
+    QString message;
+    EmployeeForm::SaveReport report;
+};
+
+/// What the employee save asks of the form while it runs.
+struct EmployeeSaveHooks
+{
+    /// The duplicate question: true to save anyway. None asks nothing (and saves).
+    std::function<QCoro::Task<bool>(DuplicateStaffMatch)> confirmDuplicate;
+    /// False once the form has gone: nothing more is written. None means it stays.
+    std::function<bool()> formOpen;
+};
+
+/// The client form as saved: the record the form made and where it was opened from.
+struct ClientSaveRequest
+{
+    ServiceUserModel record;                ///< no id for a new client
+    std::optional<ServiceUserModel> opened; ///< as the form was opened; none for a new client
+    std::optional<QString> moveTo;          ///< the site to move to, when the form changed it
+    QList<SiteModel> sites;                 ///< for the name of that site in the report
+    QString clientWord;                     ///< the organisation's singular word for a client
+};
+
+/// How a client save ended.
+struct ClientSaveOutcome
+{
+    std::optional<ServiceUserModel> saved; ///< none when the document write failed (`error`)
+    QString error;
+    clientrules::SaveBar bar;
+};
+
+class StaffRecordsService
+{
+public:
+    virtual ~StaffRecordsService() = default;
+
+    // --- steps: staff ---------------------------------------------------------------------------
+    virtual QCoro::Task<QList<EmployeeModel>> fetchEmployees();
+    virtual QCoro::Task<std::optional<EmployeeModel>> fetchEmployeeById(QString id);
+    virtual QCoro::Task<void> updateEmployee(QString id, EmployeeModel employee);
+    /// Creates the document through "createEmployee"; the id it answered, or empty when none.
+    virtual QCoro::Task<QString> createEmployee(EmployeeModel employee);
+    virtual QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> employees, bool carryContactDetails);
+    /// The server id of a document-store id; throws RotaApiStateError while it is not resolved.
+    virtual QString brokerStaffId(const QString &employeeId);
+    virtual QCoro::Task<void> updateStaffEmploymentDetails(EmployeeModel employee);
+    virtual QCoro::Task<void> updateStaffBranch(QString staffId, std::optional<QString> siteId);
+
+    // --- steps: clients -------------------------------------------------------------------------
+    /// The new client's document id.
+    virtual QCoro::Task<QString> addServiceUser(ServiceUserModel client);
+    /// Writes only the given keys of one client.
+    virtual QCoro::Task<void> updateServiceUserFields(QString id, DocMap fields);
+    virtual QCoro::Task<QList<ClientResolveWarning>> resolveClientIds(QList<ServiceUserModel> clients,
+                                                                      QSet<QString> withGeofenceForClientIds);
+    /// The server id of a resolved client; throws when it was never resolved.
+    virtual QString brokerClientId(const QString &clientId);
+    virtual QCoro::Task<void> updateClientBranch(QString brokerClientId, QString siteId);
+
+    // --- the saves ------------------------------------------------------------------------------
+    /// The employee save: the username and duplicate checks against the staff list, the document
+    /// (merged with a fresh copy for an edit), then the pay and contract terms and the branch on the rota
+    /// server. Only the document write fails the save; the later steps end up in the report.
+    QCoro::Task<EmployeeSaveOutcome> saveEmployee(EmployeeFormState form, QList<SiteModel> sites,
+                                                  EmployeeSaveHooks hooks = {});
+
+    /// The client save: the document (only the form's keys for an existing client), the mirror to the
+    /// rota server with the position, then the move to the chosen site.
+    QCoro::Task<ClientSaveOutcome> saveClient(ClientSaveRequest request);
+
+    /// The keys the client form edits: an existing client is written with only these, so what others
+    /// changed meanwhile (its team leader, its group members, its location) stays as stored.
+    static const QStringList &clientFormKeys();
+
+private:
+    QCoro::Task<bool> pushEmploymentDetails(EmployeeModel record);
+    QCoro::Task<std::optional<QString>> moveToBranch(QString employeeId, std::optional<QString> from,
+                                                     std::optional<QString> to, QList<SiteModel> sites);
+};

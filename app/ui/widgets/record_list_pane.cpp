@@ -1,0 +1,86 @@
+#include "app/ui/widgets/record_list_pane.h"
+
+#include "app/ui/widgets/tile_row_delegate.h"
+
+#include <QHBoxLayout>
+#include <QListView>
+
+using namespace Qt::StringLiterals;
+
+RecordListPaneBase::RecordListPaneBase(QAbstractItemModel *model, const Options &options, QWidget *parent)
+    : QWidget(parent)
+    , m_proxy(new RecordFilterProxy(this))
+    , m_list(new QListView())
+    , m_layout(new QHBoxLayout(this))
+{
+    m_proxy->setSourceModel(model);
+    m_list->setObjectName(options.objectName);
+    if (options.cards)
+        m_list->setProperty("role", u"cards"_s);
+    m_list->setModel(m_proxy);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setUniformItemSizes(true);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setMouseTracking(true);
+    m_list->viewport()->setAttribute(Qt::WA_Hover);
+    if (!options.accessibleName.isEmpty())
+        m_list->setAccessibleName(options.accessibleName);
+    setDelegate(new TileRowDelegate(m_list));
+
+    m_load = new ScreenLoad(m_list, options.texts, this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addWidget(m_load, 1);
+}
+
+RecordListPaneBase::~RecordListPaneBase() = default;
+
+void RecordListPaneBase::setDelegate(QAbstractItemDelegate *delegate)
+{
+    QAbstractItemDelegate *before = m_list->itemDelegate();
+    disconnect(m_list, &QListView::clicked, this, nullptr);
+    m_list->setItemDelegate(delegate);
+    if (before && before != delegate && before->parent() == m_list)
+        before->deleteLater();
+    // A tile row reports its own clicks (its buttons apart); any other delegate's rows report the view's.
+    if (auto *tiles = qobject_cast<TileRowDelegate *>(delegate)) {
+        connect(tiles, &TileRowDelegate::rowClicked, this,
+                [this](const QModelIndex &index) { Q_EMIT rowClicked(sourceRow(index)); });
+    } else {
+        connect(m_list, &QListView::clicked, this,
+                [this](const QModelIndex &index) { Q_EMIT rowClicked(sourceRow(index)); });
+    }
+}
+
+int RecordListPaneBase::sourceRow(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return -1;
+    const QModelIndex source = index.model() == m_proxy ? m_proxy->mapToSource(index) : index;
+    return source.isValid() ? source.row() : -1;
+}
+
+void RecordListPaneBase::showDetail(QWidget *detail)
+{
+    if (m_detail == detail)
+        return;
+    closeDetail();
+    if (!detail)
+        return;
+    m_detail = detail;
+    detail->setParent(this);
+    m_layout->addWidget(detail, 1);
+    detail->show();
+}
+
+void RecordListPaneBase::closeDetail()
+{
+    if (!m_detail)
+        return;
+    m_layout->removeWidget(m_detail);
+    m_detail->hide();
+    m_detail->deleteLater();
+    m_detail = nullptr;
+}

@@ -1,0 +1,100 @@
+// The register list pane: a followed live list fills the rows (the empty page for none, the failed page on a
+// failure), the proxy's predicate decides what shows, a tapped tile names its model row whatever the view's
+// order, and the detail beside the list is replaced and closed without leaking the one before.
+#include "app/ui/widgets/record_list_pane.h"
+#include "app/ui/widgets/tile_row_delegate.h"
+#include "tests/support/record_builders.h"
+
+#include <QListView>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+namespace TAVRIN_UNIT {
+
+class RecordListPaneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pane = std::make_unique<RecordListPane<ServiceUserModel>>(
+            [](const ServiceUserModel &c) { return c.id(); },
+            std::vector<RecordTableModel<ServiceUserModel>::Column>{
+                {u"Name"_s, [](const ServiceUserModel &c) { return QVariant(c.name()); }}},
+            RecordListPaneBase::Options{.objectName = u"clientsList"_s, .texts = {.emptyTitle = u"No clients"_s}});
+        m_pane->proxy()->sort(0);
+        m_pane->resize(480, 400);
+        m_pane->show();
+        m_live = new LiveValue<QList<ServiceUserModel>>(m_pane.get());
+        m_pane->follow(m_live);
+    }
+
+    std::unique_ptr<RecordListPane<ServiceUserModel>> m_pane;
+    LiveValue<QList<ServiceUserModel>> *m_live = nullptr;
+};
+
+QStringList namesOf(const QList<ServiceUserModel> &clients)
+{
+    QStringList names;
+    for (const ServiceUserModel &c : clients)
+        names << c.name();
+    return names;
+}
+
+TEST_F(RecordListPaneTest, TheLiveListDecidesThePage)
+{
+    EXPECT_EQ(m_pane->load()->state(), ScreenLoad::State::loading);
+    m_live->set({});
+    EXPECT_EQ(m_pane->load()->state(), ScreenLoad::State::empty);
+    m_live->set({testsupport::client(u"c2"_s, u"Zoe Hall"_s), testsupport::client(u"c1"_s, u"Amy Bell"_s)});
+    EXPECT_EQ(m_pane->load()->state(), ScreenLoad::State::content);
+    EXPECT_EQ(namesOf(m_pane->shown()), (QStringList{u"Amy Bell"_s, u"Zoe Hall"_s}));
+    EXPECT_EQ(m_pane->model()->rowCount(), 2);
+    m_live->fail(u"permission denied"_s);
+    EXPECT_EQ(m_pane->load()->state(), ScreenLoad::State::failed);
+}
+
+TEST_F(RecordListPaneTest, APredicateFiltersAndATapNamesTheModelRow)
+{
+    m_live->set({testsupport::client(u"c2"_s, u"Zoe Hall"_s), testsupport::client(u"c1"_s, u"Amy Bell"_s),
+                 testsupport::client(u"c3"_s, u"Bea Cole"_s)});
+    m_pane->proxy()->setPredicate<ServiceUserModel>([](const ServiceUserModel &c) { return c.id() != u"c3"_s; });
+    EXPECT_EQ(namesOf(m_pane->shown()), (QStringList{u"Amy Bell"_s, u"Zoe Hall"_s}));
+
+    QSignalSpy clicked(m_pane.get(), &RecordListPaneBase::rowClicked);
+    QListView *list = m_pane->list();
+    // The first row in view is Amy Bell, the second of the model's rows.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    ASSERT_EQ(clicked.size(), 1);
+    const int row = clicked.first().first().toInt();
+    ASSERT_TRUE(m_pane->recordAt(row).has_value());
+    EXPECT_EQ(m_pane->recordAt(row)->id(), u"c1"_s);
+    EXPECT_FALSE(m_pane->recordAt(7).has_value());
+}
+
+TEST_F(RecordListPaneTest, TheDetailIsReplacedAndClosed)
+{
+    QPointer<QWidget> first = new QWidget();
+    m_pane->showDetail(first);
+    EXPECT_EQ(m_pane->detail(), first.data());
+    EXPECT_EQ(first->parentWidget(), m_pane.get());
+
+    QPointer<QWidget> second = new QWidget();
+    m_pane->showDetail(second);
+    EXPECT_EQ(m_pane->detail(), second.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+
+    m_pane->closeDetail();
+    EXPECT_EQ(m_pane->detail(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+}
+
+} // namespace TAVRIN_UNIT
+} // namespace
