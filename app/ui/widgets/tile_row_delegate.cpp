@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QColor>
 #include <QHelpEvent>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -377,4 +378,19 @@ bool TileRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, cons
         }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+QListView *tileListView(const QString &name, QAbstractItemModel *model, QWidget *parent)
+{
+    auto *view = new QListView(parent);
+    view->setObjectName(name);
+    view->setModel(model);
+    view->setItemDelegate(new TileRowDelegate(view));
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setProperty("role", u"tileList"_s);
+    return view;
 }

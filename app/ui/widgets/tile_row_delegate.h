@@ -9,7 +9,10 @@
 
 #include <QStyledItemDelegate>
 
+class QAbstractItemModel;
 class QAbstractItemView;
+class QListView;
+class QWidget;
 
 namespace TileRoles {
 inline constexpr int subtitle = RecordTableRoles::firstCustomRole + 40; ///< QString, lines split by '\n'
@@ -73,3 +76,7 @@ Q_SIGNALS:
 private:
     QAbstractItemView *m_view;
 };
+
+/// A frameless list of tiles over `model`, painted by a `TileRowDelegate`, as tall as its rows (it sits in
+/// the card's own scroll area) and with nothing to select.
+QListView *tileListView(const QString &name, QAbstractItemModel *model, QWidget *parent);

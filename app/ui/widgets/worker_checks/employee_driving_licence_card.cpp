@@ -6,6 +6,7 @@
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/role_label.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/worker_checks/driving_licence_source.h"
 #include "app/ui/widgets/worker_checks/record_licence_check_dialog.h"
@@ -32,31 +33,6 @@ namespace {
 const QString kRecordGlyph = u"check_circle"_s;
 const QString kCancelGlyph = u"close"_s;
 
-QLabel *licenceText(const QString &text, const QString &role, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!role.isEmpty())
-        label->setProperty("role", role);
-    return label;
-}
-
-QListView *licenceList(const QString &name, QAbstractItemModel *model, QWidget *parent)
-{
-    auto *view = new QListView(parent);
-    view->setObjectName(name);
-    view->setModel(model);
-    view->setItemDelegate(new TileRowDelegate(view));
-    view->setSelectionMode(QAbstractItemView::NoSelection);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setProperty("role", u"tileList"_s);
-    return view;
-}
-
 /// A small dialog: paragraphs, one field under its caption, "Cancel" and the confirming button.
 QDialog *licenceDialog(QWidget *parent, const QString &name, const QString &title, const QString &text, QWidget *field,
                        const FormField::Options &caption, QPushButton *confirm)
@@ -65,8 +41,8 @@ QDialog *licenceDialog(QWidget *parent, const QString &name, const QString &titl
     dialog->setObjectName(name);
     dialog->setWindowTitle(title);
     auto *column = new QVBoxLayout(dialog);
-    column->addWidget(licenceText(title, u"dialogTitle"_s, dialog));
-    column->addWidget(licenceText(text, QString(), dialog));
+    column->addWidget(roleLabel(title, u"dialogTitle"_s, dialog));
+    column->addWidget(roleLabel(text, QString(), dialog));
     column->addWidget(new FormField(field, caption, dialog));
     auto *buttons = new QHBoxLayout();
     buttons->addStretch();
@@ -118,26 +94,26 @@ EmployeeDrivingLicenceCard::EmployeeDrivingLicenceCard(QString employeeId, QStri
 
     auto *content = new QWidget(m_pages);
     auto *column = new QVBoxLayout(content);
-    column->addWidget(licenceText(u"Driving licence"_s, u"heading"_s, content));
-    column->addWidget(licenceText(m_employeeName, u"subdued"_s, content));
-    m_error = licenceText(QString(), u"errorBox"_s, content);
+    column->addWidget(roleLabel(u"Driving licence"_s, u"heading"_s, content));
+    column->addWidget(roleLabel(m_employeeName, u"subdued"_s, content));
+    m_error = roleLabel(QString(), u"errorBox"_s, content);
     m_error->setObjectName(u"licence-error"_s);
     m_error->hide();
     column->addWidget(m_error);
 
     auto *requestsHeader = new QHBoxLayout();
-    requestsHeader->addWidget(licenceText(u"Check codes"_s, u"strong"_s, content), 1);
+    requestsHeader->addWidget(roleLabel(u"Check codes"_s, u"strong"_s, content), 1);
     m_askButton = new QPushButton(u"Ask for a code"_s, content);
     m_askButton->setObjectName(u"licence-ask-code"_s);
     m_askButton->setProperty("variant", u"outlined"_s);
     m_askButton->setAutoDefault(false);
     requestsHeader->addWidget(m_askButton);
     column->addLayout(requestsHeader);
-    column->addWidget(licenceText(u"You cannot generate a DVLA check code yourself — only the driver can, from their "
-                                  u"own DVLA account. Asking sends them a notification in Ostrail. A code lasts 21 "
-                                  u"days and can only be used once."_s,
-                                  u"subdued"_s, content));
-    m_noRequests = licenceText(u"No outstanding requests."_s, u"subdued"_s, content);
+    column->addWidget(roleLabel(u"You cannot generate a DVLA check code yourself — only the driver can, from their "
+                                u"own DVLA account. Asking sends them a notification in Ostrail. A code lasts 21 "
+                                u"days and can only be used once."_s,
+                                u"subdued"_s, content));
+    m_noRequests = roleLabel(u"No outstanding requests."_s, u"subdued"_s, content);
     m_noRequests->setObjectName(u"licence-no-requests"_s);
     column->addWidget(m_noRequests);
     m_requestsModel = new RecordTableModel<LicenceRequestRow>(
@@ -158,7 +134,7 @@ EmployeeDrivingLicenceCard::EmployeeDrivingLicenceCard(QString employeeId, QStri
         return QVariant(r.tile.canRecord ? QStringList{u"primary"_s, u"text"_s} : QStringList{u"text"_s});
     });
     m_requestsModel->setRoleData(TileRoles::disabled, [](const LicenceRequestRow &r) { return QVariant(r.busy); });
-    m_requestsView = licenceList(u"licence-requests"_s, m_requestsModel, content);
+    m_requestsView = tileListView(u"licence-requests"_s, m_requestsModel, content);
     column->addWidget(m_requestsView);
 
     auto *divider = new QFrame(content);
@@ -167,16 +143,16 @@ EmployeeDrivingLicenceCard::EmployeeDrivingLicenceCard(QString employeeId, QStri
     column->addWidget(divider);
 
     auto *checksHeader = new QHBoxLayout();
-    checksHeader->addWidget(licenceText(u"Checks carried out"_s, u"strong"_s, content), 1);
+    checksHeader->addWidget(roleLabel(u"Checks carried out"_s, u"strong"_s, content), 1);
     m_recordButton = new QPushButton(u"Record a check"_s, content);
     m_recordButton->setObjectName(u"licence-record-check"_s);
     m_recordButton->setProperty("variant", u"filled"_s);
     m_recordButton->setAutoDefault(false);
     checksHeader->addWidget(m_recordButton);
     column->addLayout(checksHeader);
-    m_noChecks = licenceText(u"No checks recorded. A licence expiry date on its own is not evidence that anybody "
-                             u"verified it."_s,
-                             u"subdued"_s, content);
+    m_noChecks = roleLabel(u"No checks recorded. A licence expiry date on its own is not evidence that anybody "
+                           u"verified it."_s,
+                           u"subdued"_s, content);
     m_noChecks->setObjectName(u"licence-no-checks"_s);
     column->addWidget(m_noChecks);
     m_checksModel = new RecordTableModel<LicenceCheckRow>(
@@ -208,7 +184,7 @@ EmployeeDrivingLicenceCard::EmployeeDrivingLicenceCard(QString employeeId, QStri
     m_checksModel->setRoleData(TileRoles::buttonColors,
                                [](const LicenceCheckRow &) { return QVariant(QStringList{u"error"_s}); });
     m_checksModel->setRoleData(TileRoles::disabled, [](const LicenceCheckRow &r) { return QVariant(r.busy); });
-    m_checksView = licenceList(u"licence-checks"_s, m_checksModel, content);
+    m_checksView = tileListView(u"licence-checks"_s, m_checksModel, content);
     column->addWidget(m_checksView);
     column->addStretch(1);
     m_pages->addWidget(content);

@@ -11,6 +11,7 @@
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/document_attachments_panel.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/role_label.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/worker_checks/right_to_work_check_wizard.h"
 #include "app/ui/widgets/worker_checks/right_to_work_source.h"
@@ -33,31 +34,6 @@ using namespace Qt::StringLiterals;
 using RightToWorkCard::cardDate;
 
 namespace {
-
-QLabel *cardText(const QString &text, const QString &role, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!role.isEmpty())
-        label->setProperty("role", role);
-    return label;
-}
-
-QListView *tileList(const QString &name, QAbstractItemModel *model, QWidget *parent)
-{
-    auto *view = new QListView(parent);
-    view->setObjectName(name);
-    view->setModel(model);
-    view->setItemDelegate(new TileRowDelegate(view));
-    view->setSelectionMode(QAbstractItemView::NoSelection);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setProperty("role", u"tileList"_s);
-    return view;
-}
 
 /// The first subtitle line of a check; a share code only ever by its last three characters.
 QString checkSummary(const RightToWorkCheckModel &check)
@@ -125,9 +101,9 @@ QDialog *cardDialog(QWidget *parent, const QString &name, const QString &title, 
     dialog->setObjectName(name);
     dialog->setWindowTitle(title);
     auto *column = new QVBoxLayout(dialog);
-    column->addWidget(cardText(title, u"dialogTitle"_s, dialog));
+    column->addWidget(roleLabel(title, u"dialogTitle"_s, dialog));
     for (const QString &paragraph : paragraphs)
-        column->addWidget(cardText(paragraph, QString(), dialog));
+        column->addWidget(roleLabel(paragraph, QString(), dialog));
     for (QWidget *field : fields) {
         field->setParent(dialog);
         column->addWidget(field);
@@ -181,17 +157,17 @@ EmployeeRightToWorkCard::EmployeeRightToWorkCard(QString employeeId, QString emp
     outer->addWidget(scroll);
 
     auto *header = new QHBoxLayout();
-    header->addWidget(cardText(u"Right to work"_s, u"heading"_s, body), 1);
+    header->addWidget(roleLabel(u"Right to work"_s, u"heading"_s, body), 1);
     m_recordButton = new QPushButton(u"Record a check"_s, body);
     m_recordButton->setObjectName(u"rtw-record-check"_s);
     m_recordButton->setProperty("variant", u"filled"_s);
     m_recordButton->hide();
     header->addWidget(m_recordButton);
     column->addLayout(header);
-    column->addWidget(cardText(u"The evidence you would need in order to demonstrate a statutory excuse for "_s
-                                   + m_employeeName + u"."_s,
-                               u"subdued"_s, body));
-    m_error = cardText(QString(), u"error"_s, body);
+    column->addWidget(roleLabel(u"The evidence you would need in order to demonstrate a statutory excuse for "_s
+                                    + m_employeeName + u"."_s,
+                                u"subdued"_s, body));
+    m_error = roleLabel(QString(), u"error"_s, body);
     m_error->setObjectName(u"rtw-error"_s);
     m_error->hide();
     column->addWidget(m_error);
@@ -211,12 +187,12 @@ EmployeeRightToWorkCard::EmployeeRightToWorkCard(QString employeeId, QString emp
     auto *statusRow = new QHBoxLayout();
     m_statusRow = statusRow;
     m_statusIcon = new ShellIconLabel(u"help_outline"_s, &ShellColors::subdued, 20, content);
-    m_status = cardText(QString(), u"statusLine"_s, content);
+    m_status = roleLabel(QString(), u"statusLine"_s, content);
     m_status->setObjectName(u"rtw-status-line"_s);
     statusRow->addWidget(m_statusIcon, 0, Qt::AlignTop);
     statusRow->addWidget(m_status, 1);
     list->addLayout(statusRow);
-    m_noCheck = cardText(u"No check has been recorded here yet."_s, u"subdued"_s, content);
+    m_noCheck = roleLabel(u"No check has been recorded here yet."_s, u"subdued"_s, content);
     m_noCheck->setObjectName(u"rtw-no-check"_s);
     list->addWidget(m_noCheck);
 
@@ -252,17 +228,17 @@ EmployeeRightToWorkCard::EmployeeRightToWorkCard(QString employeeId, QString emp
         model->setRoleData(TileRoles::buttonColors,
                            [](const RightToWorkCheckModel &) { return QVariant(QStringList{u"error"_s}); });
     }
-    m_currentView = tileList(u"rtw-current-check"_s, m_currentModel, content);
+    m_currentView = tileListView(u"rtw-current-check"_s, m_currentModel, content);
     list->addWidget(m_currentView);
 
     auto *overridesHeader = new QHBoxLayout();
-    overridesHeader->addWidget(cardText(u"Overrides"_s, u"strong"_s, content), 1);
+    overridesHeader->addWidget(roleLabel(u"Overrides"_s, u"strong"_s, content), 1);
     m_overrideButton = new QPushButton(u"Record an override"_s, content);
     m_overrideButton->setObjectName(u"rtw-record-override"_s);
     m_overrideButton->setProperty("variant", u"outlined"_s);
     overridesHeader->addWidget(m_overrideButton);
     list->addLayout(overridesHeader);
-    m_overridesNote = cardText(QString(), u"subdued"_s, content);
+    m_overridesNote = roleLabel(QString(), u"subdued"_s, content);
     m_overridesNote->setObjectName(u"rtw-overrides-note"_s);
     list->addWidget(m_overridesNote);
     m_overridesModel = new RecordTableModel<RightToWorkOverrideRecord>(
@@ -276,17 +252,17 @@ EmployeeRightToWorkCard::EmployeeRightToWorkCard(QString employeeId, QString emp
     m_overridesModel->setRoleData(TileRoles::buttonTips, [](const RightToWorkOverrideRecord &) {
         return QVariant(QStringList{u"Withdraw this override"_s});
     });
-    m_overridesView = tileList(u"rtw-overrides"_s, m_overridesModel, content);
+    m_overridesView = tileListView(u"rtw-overrides"_s, m_overridesModel, content);
     list->addWidget(m_overridesView);
 
     m_historyBlock = new QWidget(content);
     auto *history = new QVBoxLayout(m_historyBlock);
     history->setContentsMargins(0, 0, 0, 0);
-    history->addWidget(cardText(u"Earlier checks"_s, u"strong"_s, m_historyBlock));
-    history->addWidget(cardText(u"Kept exactly as they were recorded. A superseded check is still a true record of a "
-                                u"check carried out on that date."_s,
-                                u"subdued"_s, m_historyBlock));
-    m_historyView = tileList(u"rtw-history"_s, m_historyModel, m_historyBlock);
+    history->addWidget(roleLabel(u"Earlier checks"_s, u"strong"_s, m_historyBlock));
+    history->addWidget(roleLabel(u"Kept exactly as they were recorded. A superseded check is still a true record of a "
+                                 u"check carried out on that date."_s,
+                                 u"subdued"_s, m_historyBlock));
+    m_historyView = tileListView(u"rtw-history"_s, m_historyModel, m_historyBlock);
     history->addWidget(m_historyView);
     list->addWidget(m_historyBlock);
     list->addStretch(1);
