@@ -69,6 +69,7 @@ QCoro::Task<void> seedOrganisation(DemoContext &)
 {
     DocMap fields;
     fields.set(u"name"_s, DocValue(u"Lantern Lane Care Ltd"_s));
+    fields.set(u"field"_s, DocValue(u"care"_s));
     fields.set(u"address"_s, DocValue(u"Unit 4, Brockholes Business Park, Preston PR5 0AG"_s));
     fields.set(u"phone"_s, DocValue(u"01772 555 0142"_s));
     fields.set(u"email"_s, DocValue(u"office@lanternlanecare.example"_s));
