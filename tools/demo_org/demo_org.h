@@ -21,6 +21,7 @@
 #include "app/models/service_user_model.h"
 
 #include <QList>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +48,9 @@ struct DemoContext
     QStringList shiftPatternIds;
     QList<EmployeeModel> staff;
     QList<ServiceUserModel> clients;
+    /// The demo's day, read once at the start: every seeder counts its relative dates from it, so one run
+    /// never straddles two days.
+    QDate today;
 };
 
 QCoro::Task<void> seedOrganisation(DemoContext &ctx);

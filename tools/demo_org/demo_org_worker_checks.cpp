@@ -29,7 +29,7 @@ bool checksDemoEmployedOn(const EmployeeModel &e, const QDate &day)
 
 QCoro::Task<void> seedWorkerChecks(DemoContext &ctx)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = ctx.today;
     QStringList everyone;
     for (const EmployeeModel &e : std::as_const(ctx.staff))
         if (checksDemoEmployedOn(e, today))

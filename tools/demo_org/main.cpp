@@ -48,6 +48,7 @@ QCoro::Task<void> demoFillSteps(backend::rota::RotaServer *rotaServer, QString e
     demoorg::DemoContext ctx;
     ctx.rotaServer = rotaServer;
     ctx.orgUid = FirestoreService::instance().orgId();
+    ctx.today = QDate::currentDate();
     co_await demoorg::seedOrganisation(ctx);
     co_await demoorg::seedSites(ctx);
     co_await demoorg::seedShiftPatterns(ctx);
