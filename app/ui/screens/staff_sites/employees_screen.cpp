@@ -501,26 +501,8 @@ QCoro::Task<void> EmployeesScreen::openLaterRecord(EmployeeModel employee, QStri
         openPlaceholder(title, u"event_note"_s);
 }
 
-QCoro::Task<void> EmployeesScreen::openRightToWork(EmployeeModel employee)
+QCoro::Task<bool> EmployeesScreen::resolveForCard(EmployeeModel employee)
 {
-    // The server must know the person before their checks can be read or recorded.
-    QPointer<EmployeesScreen> self(this);
-    try {
-        QList<EmployeeModel> one;
-        one << employee;
-        co_await m_source.resolveStaffIds(one, false);
-    } catch (...) {
-        if (self)
-            SnackBar::show(this, LoggerService::describe(std::current_exception()));
-        co_return;
-    }
-    if (self)
-        openEmployeeRightToWorkCard(this, employee.id(), employee.name(), employee.employmentType());
-}
-
-QCoro::Task<void> EmployeesScreen::openDrivingLicence(EmployeeModel employee)
-{
-    // The card reads the driver's records by the server's id, so the person is resolved first.
     QPointer<EmployeesScreen> self(this);
     try {
         QList<EmployeeModel> one;
@@ -529,9 +511,22 @@ QCoro::Task<void> EmployeesScreen::openDrivingLicence(EmployeeModel employee)
     } catch (...) {
         if (self)
             SnackBar::show(this, LoggerService::describeForUser(std::current_exception()));
-        co_return;
+        co_return false;
     }
-    if (self)
+    co_return !self.isNull();
+}
+
+QCoro::Task<void> EmployeesScreen::openRightToWork(EmployeeModel employee)
+{
+    const bool known = co_await resolveForCard(employee);
+    if (known)
+        openEmployeeRightToWorkCard(this, employee.id(), employee.name(), employee.employmentType());
+}
+
+QCoro::Task<void> EmployeesScreen::openDrivingLicence(EmployeeModel employee)
+{
+    const bool known = co_await resolveForCard(employee);
+    if (known)
         openEmployeeDrivingLicenceCard(this, employee.id(), employee.name());
 }
 

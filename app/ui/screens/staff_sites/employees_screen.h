@@ -82,6 +82,9 @@ private:
     void openMenu(const EmployeeModel &employee, const QPoint &at);
     QCoro::Task<void> confirmDelete(EmployeeModel employee);
     QCoro::Task<void> openLaterRecord(EmployeeModel employee, QString title);
+    /// Makes sure the rota server knows the person before a worker-check card reads their records by its
+    /// id; false (the failure shown) when that fails or the screen went meanwhile.
+    QCoro::Task<bool> resolveForCard(EmployeeModel employee);
     QCoro::Task<void> openRightToWork(EmployeeModel employee);
     QCoro::Task<void> openDrivingLicence(EmployeeModel employee);
     void openPlaceholder(const QString &title, const QString &icon);
