@@ -8,6 +8,7 @@
 #include "app/ui/screens/leave_availability/leave_calendar_grid.h"
 #include "app/ui/screens/leave_availability/leave_calendar_source.h"
 #include "app/ui/screens/leave_availability/team_leave_calendar_screen.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/fake_org_directory.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/leave_availability/requests_test_support.h"
@@ -71,6 +72,8 @@ public:
 class TeamLeaveCalendarTest : public requeststest::RequestsScreenTest
 {
 protected:
+    const ScopedAppClock m_clock{testsupport::fixedNow()};
+
     TeamLeaveCalendarScreen *open()
     {
         auto *screen = show(new TeamLeaveCalendarScreen(host.get(), &source));
@@ -159,7 +162,7 @@ TEST_F(TeamLeaveCalendarTest, DaysShowTheirChipsAndTheSheetListsWhoIsOff)
 {
     directory->employees = {worker(u"e1"_s, u"Ann Lee"_s), worker(u"e2"_s, u"Bob Hart"_s),
                             worker(u"e3"_s, u"Cara Diaz"_s)};
-    const QDate month(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    const QDate month(testsupport::fixedToday().year(), testsupport::fixedToday().month(), 1);
     const QByteArray day = month.addDays(9).toString(Qt::ISODate).toLatin1();
     const QByteArray next = month.addDays(10).toString(Qt::ISODate).toLatin1();
     source.requests = {leaveOf(u"r1"_s, u"e2"_s, day, next, "pending", "sick"), leaveOf(u"r2"_s, u"e1"_s, day, day),
@@ -201,7 +204,7 @@ TEST_F(TeamLeaveCalendarTest, DaysShowTheirChipsAndTheSheetListsWhoIsOff)
 TEST_F(TeamLeaveCalendarTest, AFailedLoadKeepsWhatWasShownAndSaysSo)
 {
     directory->employees = {worker(u"e1"_s, u"Ann Lee"_s)};
-    const QDate month(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    const QDate month(testsupport::fixedToday().year(), testsupport::fixedToday().month(), 1);
     const QByteArray day = month.addDays(2).toString(Qt::ISODate).toLatin1();
     source.requests = {leaveOf(u"r1"_s, u"e1"_s, day, day)};
     TeamLeaveCalendarScreen *screen = open();
@@ -219,7 +222,7 @@ TEST_F(TeamLeaveCalendarTest, PrintingTakesEachAbsenceOfTheMonthOnce)
     source.requests = {leaveOf(u"r1"_s, u"e1"_s, "2026-03-30", "2026-04-02"),
                        leaveOf(u"r2"_s, u"ghost"_s, "2026-04-20", "2026-04-21", "pending", "sick")};
     TeamLeaveCalendarScreen *screen = open();
-    const QDate month(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    const QDate month(testsupport::fixedToday().year(), testsupport::fixedToday().month(), 1);
     screen->changeMonth(int((2026 - month.year()) * 12 + (3 - month.month())));
     ASSERT_EQ(screen->selectedMonth(), QDate(2026, 3, 1));
     struct Case

@@ -1,5 +1,6 @@
 #include "app/ui/screens/leave_availability/leave_manager_page.h"
 
+#include "app/base/app_clock.h"
 #include "app/services/core/reports/leave_report_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -115,7 +116,7 @@ LeaveManagerPage::LeaveManagerPage(EmployeeModel employee, QWidget *parent, Leav
     , m_source(source ? *source : LeaveSource::instance())
     , m_opened(employee)
     , m_employee(std::move(employee))
-    , m_today([] { return QDate::currentDate(); })
+    , m_today([] { return AppClock::today(); })
 {
     setObjectName(u"leaveManagerPage"_s);
     setWindowTitle(m_opened.name() + u" - Leave"_s);
@@ -766,7 +767,7 @@ QCoro::Task<void> LeaveManagerPage::printLeaveReport()
     try {
         PdfReportRequest request = leaveReportRequest(m_employee, m_requests, unit(), m_organization);
         co_await m_source.printReport(std::move(request),
-                                      leaveui::leaveReportFileName(m_employee.name(), QDate::currentDate()));
+                                      leaveui::leaveReportFileName(m_employee.name(), AppClock::today()));
     } catch (...) {
         if (self)
             SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()),

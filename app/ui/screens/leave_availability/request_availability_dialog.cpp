@@ -1,5 +1,6 @@
 #include "app/ui/screens/leave_availability/request_availability_dialog.h"
 
+#include "app/base/app_clock.h"
 #include "app/services/logger_service.h"
 #include "app/ui/screens/leave_availability/availability_logic.h"
 #include "app/ui/screens/leave_availability/availability_source.h"
@@ -43,7 +44,7 @@ RequestAvailabilityDialog::RequestAvailabilityDialog(AvailabilitySource &source,
     , m_source(source)
     , m_single(std::move(single))
     , m_messageAnchor(parent)
-    , m_months(availabilitylogic::monthsFrom(today.isValid() ? today : QDate::currentDate(), 1, 6))
+    , m_months(availabilitylogic::monthsFrom(today.isValid() ? today : AppClock::today(), 1, 6))
     , m_all(!m_single)
 {
     setObjectName(u"requestAvailabilityDialog"_s);

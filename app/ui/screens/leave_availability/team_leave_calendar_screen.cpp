@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/team_leave_calendar_screen.h"
 
 #include "app/models/organization_model.h"
+#include "app/base/app_clock.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -181,7 +182,7 @@ void LeaveMonthGrid::paintEvent(QPaintEvent *)
         p.drawText(r, Qt::AlignCenter, calendarWeekdays().at(col));
     }
 
-    const QDate today = QDate::currentDate();
+    const QDate today = AppClock::today();
     const bool todayShown = today.year() == m_month.year() && today.month() == m_month.month();
     for (int i = 0; i < int(m_dates.size()); ++i) {
         const QDate day = m_dates.at(i);
@@ -272,7 +273,7 @@ void LeaveMonthGrid::mouseReleaseEvent(QMouseEvent *event)
 TeamLeaveCalendarScreen::TeamLeaveCalendarScreen(QWidget *parent, LeaveCalendarSource *source)
     : ShellScreen(parent)
     , m_source(source ? *source : LeaveCalendarSource::instance())
-    , m_month(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1))
+    , m_month(QDate(AppClock::today().year(), AppClock::today().month(), 1))
     , m_print(new BusyAction(u"print"_s, u"Print this month"_s, this))
     , m_monthLabel(new QLabel())
     , m_grid(new LeaveMonthGrid())

@@ -2,6 +2,7 @@
 
 #include "app/models/employee_model.h"
 #include "app/models/organization_model.h"
+#include "app/base/app_clock.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/theme/shell_icons.h"
@@ -179,7 +180,7 @@ void RightToWorkScreen::registerForRightToWork()
 
 QDate RightToWorkScreen::today() const
 {
-    return m_today.value_or(QDate::currentDate());
+    return m_today.value_or(AppClock::today());
 }
 
 QString RightToWorkScreen::errorText() const

@@ -1,5 +1,6 @@
 #include "app/ui/widgets/worker_checks/employee_driving_licence_card.h"
 
+#include "app/base/app_clock.h"
 #include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_worker_checks.h"
 #include "app/ui/widgets/busy_spinner.h"
@@ -223,7 +224,7 @@ QString EmployeeDrivingLicenceCard::errorText() const
 
 QDate EmployeeDrivingLicenceCard::today() const
 {
-    return m_today.value_or(QDate::currentDate());
+    return m_today.value_or(AppClock::today());
 }
 
 void EmployeeDrivingLicenceCard::setError(const QString &text)

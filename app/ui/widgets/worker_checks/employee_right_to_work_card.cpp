@@ -1,5 +1,6 @@
 #include "app/ui/widgets/worker_checks/employee_right_to_work_card.h"
 
+#include "app/base/app_clock.h"
 #include "app/services/core/worker_checks/right_to_work_card_rules.h"
 #include "app/services/core/worker_checks/right_to_work_labels.h"
 #include "app/services/logger_service.h"
@@ -302,7 +303,7 @@ QString EmployeeRightToWorkCard::errorText() const
 
 QDate EmployeeRightToWorkCard::today() const
 {
-    return m_today.value_or(QDate::currentDate());
+    return m_today.value_or(AppClock::today());
 }
 
 void EmployeeRightToWorkCard::setError(const QString &text)
