@@ -38,8 +38,6 @@ set(pending
   # The sign-in screens word the cloud sign-in's own failures until the sign-in gateway words them.
   "app/ui/screens/auth/login_screen.cpp platform/cloud/cloud_error.h"
   "app/ui/screens/auth/change_password_screen.cpp platform/cloud/cloud_error.h"
-  # The staff list picker is a screen of its own kind, shared by two subsystems.
-  "app/ui/widgets/staff_list_widget.h app/ui/layout/shell_screen.h"
 )
 
 if(NOT ROOT)

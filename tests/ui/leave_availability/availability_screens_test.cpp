@@ -15,6 +15,7 @@
 #include "tests/support/qt_printers.h"
 #include "tests/ui/leave_availability/fake_availability_source.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -453,6 +455,17 @@ TEST_F(AvailabilityScreensTest, TheListShowsSubmittedMonthsAndNewSubmissions)
     EXPECT_EQ(screen->subtitleFor(source.staff[0]), u"Loading availability…"_s);
     EXPECT_EQ(screen->errorAction()->toolTip(), u"Couldn't load availability — Service unavailable"_s);
     EXPECT_TRUE(screen->errorAction()->isVisible());
+    // The screen's own title bar (the window is wide) carries the title and the actions, the error first.
+    const auto barActions = [screen] {
+        QList<QAction *> out;
+        for (QToolButton *button : screen->ownTitleBar()->findChildren<QToolButton *>())
+            out << button->defaultAction();
+        return out;
+    };
+    EXPECT_TRUE(screen->ownTitleBar()->isVisible());
+    EXPECT_EQ(screen->ownTitleBar()->findChild<QLabel *>(u"screenTitle"_s)->text(), u"Availability"_s);
+    EXPECT_EQ(barActions(), (QList<QAction *>{screen->errorAction(), screen->refreshAction(), screen->lockAction(),
+                                              screen->overviewAction(), screen->requestAction()}));
 
     source.orgError = nullptr;
     source.stored[u"e1"_s] = {
@@ -461,6 +474,8 @@ TEST_F(AvailabilityScreensTest, TheListShowsSubmittedMonthsAndNewSubmissions)
     settle();
     EXPECT_TRUE(screen->isLoaded());
     EXPECT_FALSE(screen->errorAction()->isVisible());
+    EXPECT_EQ(barActions(), (QList<QAction *>{screen->refreshAction(), screen->lockAction(), screen->overviewAction(),
+                                              screen->requestAction()}));
     const auto notice = [](const QString &employee, NotificationType type) {
         NotificationModel n;
         n.id = employee + QString::number(int(type));
