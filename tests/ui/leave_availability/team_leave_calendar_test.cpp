@@ -14,7 +14,7 @@
 #include "tests/support/wait_until.h"
 
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -176,11 +176,12 @@ TEST_F(TeamLeaveCalendarTest, DaysShowTheirChipsAndTheSheetListsWhoIsOff)
     EXPECT_EQ(sheet->findChild<QLabel *>(u"leaveDaySheetDate"_s)->text(),
               QLocale::c().toString(tenth, u"dddd dd MMMM yyyy"_s));
     EXPECT_EQ(sheet->findChild<QLabel *>(u"leaveDaySheetCount"_s)->text(), u"4 staff off"_s);
-    auto *rows = sheet->findChild<QListWidget *>(u"leaveDaySheetRows"_s);
-    ASSERT_EQ(rows->count(), 4);
+    auto *rows = sheet->findChild<QListView *>(u"leaveDaySheetRows"_s);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->model()->rowCount(), 4);
     QStringList texts;
-    for (int i = 0; i < rows->count(); ++i)
-        texts << rows->item(i)->text();
+    for (int i = 0; i < rows->model()->rowCount(); ++i)
+        texts << rows->model()->index(i, 0).data().toString();
     EXPECT_EQ(texts, (QStringList{u"Ann Lee\nHoliday · Approved"_s, u"Ann Lee\nHoliday · Pending"_s,
                                   u"Bob Hart\nSick · Pending"_s, u"Unknown\nHoliday · Approved"_s}));
     sheet->close();
