@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QToolTip>
@@ -158,7 +159,8 @@ public:
         const QString text = plain.text;
         plain.text.clear();
         // The row's own background, hover and focus as the view draws them, then the day and the glyph.
-        QStyledItemDelegate::paint(painter, plain, index);
+        QStyle *style = m_view->style();
+        style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, m_view);
         painter->save();
         const QRect textRect = option.rect.adjusted(8, 0, -(8 + kHolidayRemoveSize), 0);
         painter->setPen(option.palette.color(QPalette::Text));
