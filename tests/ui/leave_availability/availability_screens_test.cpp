@@ -446,6 +446,27 @@ TEST_F(AvailabilityScreensTest, RequestDialogSendsToAllChosenOrOnePerson)
     EXPECT_EQ(bar(), u"Availability request sent to 3 staff."_s);
 }
 
+TEST_F(AvailabilityScreensTest, RequestDialogThatCannotReadTheStaffSaysWhyAndRetries)
+{
+    source.employeesError = std::make_exception_ptr(std::runtime_error("the network is down"));
+    host->show();
+    auto *all = new RequestAvailabilityDialog(source, std::nullopt, host.get(), QDate(2025, 12, 15));
+    all->show();
+    settle();
+    ASSERT_EQ(all->load()->state(), ScreenLoad::State::failed);
+    EXPECT_EQ(all->load()->errorPage()->message(), u"Could not load staff: the network is down"_s);
+    auto *send = all->findChild<QPushButton *>(u"requestAvailabilitySend"_s);
+    EXPECT_FALSE(send->isEnabled()) << "nothing to send to before the staff are read";
+
+    source.employeesError = nullptr;
+    QTest::mouseClick(all->load()->errorPage()->findChild<QPushButton *>(u"errorRetryButton"_s), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(all->load()->state(), ScreenLoad::State::content);
+    EXPECT_EQ(all->findChild<QRadioButton *>(u"requestAvailabilityAll"_s)->text(), u"All staff (3)"_s);
+    EXPECT_TRUE(send->isEnabled());
+    all->reject();
+}
+
 TEST_F(AvailabilityScreensTest, TheListShowsSubmittedMonthsAndNewSubmissions)
 {
     source.orgError = std::make_exception_ptr(RotaApiException(503, u"Service unavailable"_s));
