@@ -195,6 +195,7 @@ endforeach()
 # app/ui would stay the same when the theme changes. Qt::transparent and QColor() are not colours of a theme.
 set(colour_patterns
   "QColor\\([ \t]*(0x|[0-9])"
+  "QColor[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*\\([ \t]*(0x|[0-9])"
   "QColor::fromRgba?\\([ \t]*(0x|[0-9])"
   "QColorConstants::"
   "Qt::(white|black|red|green|blue|cyan|magenta|yellow|gray|darkGray|lightGray|darkRed|darkGreen|darkBlue|darkCyan|darkMagenta|darkYellow)([^A-Za-z0-9_]|$)"

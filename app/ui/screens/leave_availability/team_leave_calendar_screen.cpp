@@ -364,7 +364,8 @@ TeamLeaveCalendarScreen::TeamLeaveCalendarScreen(QWidget *parent, LeaveCalendarS
     connect(next, &QToolButton::clicked, this, [this] { changeMonth(1); });
 
     auto *legend = new QHBoxLayout();
-    const QColor amber(0xFF8F00), purple(0x9C27B0);
+    // The chips' own colours, in the theme in force when the screen is built.
+    const QColor amber = ShellTheme::current().leaveAnnual, purple = ShellTheme::current().leaveSick;
     const std::tuple<QString, QColor, bool> entries[] = {{u"Holiday"_s, amber, true},
                                                          {u"Holiday (pending)"_s, amber, false},
                                                          {u"Sick"_s, purple, true},
