@@ -68,12 +68,15 @@ public:
     int loads = 0;
 };
 
+/// The calendar's today in these tests, whatever the machine's date.
+const QDate kToday(2026, 3, 18);
+
 class TeamLeaveCalendarTest : public requeststest::RequestsScreenTest
 {
 protected:
     TeamLeaveCalendarScreen *open()
     {
-        auto *screen = show(new TeamLeaveCalendarScreen(host.get(), &source));
+        auto *screen = show(new TeamLeaveCalendarScreen(host.get(), &source, kToday));
         EXPECT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
         return screen;
     }
@@ -159,7 +162,7 @@ TEST_F(TeamLeaveCalendarTest, DaysShowTheirChipsAndTheSheetListsWhoIsOff)
 {
     directory->employees = {worker(u"e1"_s, u"Ann Lee"_s), worker(u"e2"_s, u"Bob Hart"_s),
                             worker(u"e3"_s, u"Cara Diaz"_s)};
-    const QDate month(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    const QDate month(kToday.year(), kToday.month(), 1);
     const QByteArray day = month.addDays(9).toString(Qt::ISODate).toLatin1();
     const QByteArray next = month.addDays(10).toString(Qt::ISODate).toLatin1();
     source.requests = {leaveOf(u"r1"_s, u"e2"_s, day, next, "pending", "sick"), leaveOf(u"r2"_s, u"e1"_s, day, day),
@@ -202,7 +205,7 @@ TEST_F(TeamLeaveCalendarTest, DaysShowTheirChipsAndTheSheetListsWhoIsOff)
 TEST_F(TeamLeaveCalendarTest, AFailedLoadKeepsWhatWasShownAndSaysSo)
 {
     directory->employees = {worker(u"e1"_s, u"Ann Lee"_s)};
-    const QDate month(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    const QDate month(kToday.year(), kToday.month(), 1);
     const QByteArray day = month.addDays(2).toString(Qt::ISODate).toLatin1();
     source.requests = {leaveOf(u"r1"_s, u"e1"_s, day, day)};
     TeamLeaveCalendarScreen *screen = open();
@@ -220,7 +223,7 @@ TEST_F(TeamLeaveCalendarTest, PrintingTakesEachAbsenceOfTheMonthOnce)
     source.requests = {leaveOf(u"r1"_s, u"e1"_s, "2026-03-30", "2026-04-02"),
                        leaveOf(u"r2"_s, u"ghost"_s, "2026-04-20", "2026-04-21", "pending", "sick")};
     TeamLeaveCalendarScreen *screen = open();
-    const QDate month(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    const QDate month(kToday.year(), kToday.month(), 1);
     screen->changeMonth(int((2026 - month.year()) * 12 + (3 - month.month())));
     ASSERT_EQ(screen->selectedMonth(), QDate(2026, 3, 1));
     struct Case

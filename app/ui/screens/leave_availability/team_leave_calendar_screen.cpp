@@ -232,7 +232,7 @@ void LeaveMonthGrid::paintEvent(QPaintEvent *)
         p.drawText(r, Qt::AlignCenter, calendarWeekdays().at(col));
     }
 
-    const QDate today = QDate::currentDate();
+    const QDate today = m_today.isValid() ? m_today : QDate::currentDate();
     const bool todayShown = today.year() == m_month.year() && today.month() == m_month.month();
     for (int i = 0; i < int(m_dates.size()); ++i) {
         const QDate day = m_dates.at(i);
@@ -320,16 +320,18 @@ void LeaveMonthGrid::mouseReleaseEvent(QMouseEvent *event)
 
 // --- the screen ---------------------------------------------------------------------------------
 
-TeamLeaveCalendarScreen::TeamLeaveCalendarScreen(QWidget *parent, LeaveCalendarSource *source)
+TeamLeaveCalendarScreen::TeamLeaveCalendarScreen(QWidget *parent, LeaveCalendarSource *source, QDate today)
     : ShellScreen(parent)
     , m_source(source ? *source : LeaveCalendarSource::instance())
-    , m_month(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1))
+    , m_month(today.isValid() ? QDate(today.year(), today.month(), 1)
+                              : QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1))
     , m_print(new BusyAction(u"print"_s, u"Print this month"_s, this))
     , m_monthLabel(new QLabel())
     , m_grid(new LeaveMonthGrid())
 {
     setObjectName(u"teamLeaveCalendarScreen"_s);
     setScreenTitle(u"Leave Calendar"_s);
+    m_grid->setToday(today);
     m_print->setObjectName(u"print-leave-calendar-shell"_s);
     m_print->setEnabled(false);
     connect(m_print, &QAction::triggered, this, [this] { printMonth(); });
