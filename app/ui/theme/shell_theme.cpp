@@ -99,6 +99,14 @@ ShellColors ShellTheme::colors(bool dark)
     c.leaveRefused = pick(0xFFE53935, 0xFFEF9A9A);
     c.availabilitySick = pick(0xFF8E24AA, 0xFFCE93D8);
     c.availabilityLeave = pick(0xFFF59E0B, 0xFFFCD34D);
+    c.sickRecord = pick(0xFFD32F2F, 0xFFEF9A9A);
+    c.noticeSick = pick(0xFFEF6C00, 0xFFFFB74D);
+    c.noticeAvailability = pick(0xFF00796B, 0xFF4DB6AC);
+    c.noticeSwap = pick(0xFF7E57C2, 0xFFB39DDB);
+    c.noticeProfile = pick(0xFF546E7A, 0xFF90A4AE);
+    c.noticeCare = pick(0xFF6D4C41, 0xFFA1887F);
+    c.noticeTask = pick(0xFF3949AB, 0xFF7986CB);
+    c.noticeCompliance = pick(0xFFD32F2F, 0xFFEF9A9A);
     return c;
 }
 

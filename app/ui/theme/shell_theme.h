@@ -39,6 +39,11 @@ struct ShellColors
     QColor neutral, slate, slateLight;
     // Leave and availability: sickness and annual leave, pending and refused requests.
     QColor leaveSick, leaveAnnual, leavePending, leaveRefused, availabilitySick, availabilityLeave;
+    // A sickness on a person's leave record (tracked, never paid from the balance).
+    QColor sickRecord;
+    // The glyph of each kind of notice: sickness, availability, swaps, profile changes, care notes,
+    // overdue tasks, compliance and right to work.
+    QColor noticeSick, noticeAvailability, noticeSwap, noticeProfile, noticeCare, noticeTask, noticeCompliance;
 };
 
 namespace ShellTheme {

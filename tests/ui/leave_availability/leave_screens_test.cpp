@@ -81,7 +81,7 @@ TEST_F(LeaveScreensTest, RowsCountUnreadRequestsAndDaysBooked)
     EXPECT_EQ(screen->subtitleFor(adam), u"1 new · 0 days booked"_s);
     source.unreadLive->fail(u"denied"_s);
     EXPECT_EQ(screen->subtitleFor(adam), u"requests unknown · 0 days booked"_s) << "never shown as none";
-    EXPECT_EQ(screen->list()->screenTitle(), u"Staff Leave"_s);
+    EXPECT_EQ(screen->screenTitle(), u"Staff Leave"_s);
     EXPECT_EQ(screen->calendarAction()->text(), u"Team Leave Calendar"_s);
 
     std::unique_ptr<LeaveManagerPage> page(screen->openManager(adam));

@@ -59,14 +59,12 @@ StaffListWidget *importantDatePicker(ImportantDatesSource &source, const QString
                                      std::function<void(const QStringList &)> changed, QWidget *parent)
 {
     StaffListWidget::Options options;
-    options.title = u"Staff List"_s;
     options.selectionMode = true;
     options.initialSelectedIds = selected;
     options.onSelectionChanged = std::move(changed);
     ImportantDatesSource *s = &source;
     options.feed = [s](QObject *owner) { return s->liveEmployees(owner); };
     auto *picker = new StaffListWidget(options, parent);
-    picker->setMayLiveOutsideShell(true);
     return picker;
 }
 

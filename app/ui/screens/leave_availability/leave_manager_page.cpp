@@ -45,10 +45,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kAmber(0xF5, 0x9E, 0x0B);
-const QColor kGreen(0x2E, 0x7D, 0x32);
-const QColor kRed(0xD3, 0x2F, 0x2F);
-
 QString tileTitle(const TimeOffRequestModel &r)
 {
     const QLocale english(QLocale::English, QLocale::UnitedKingdom);
@@ -553,8 +549,10 @@ void LeaveManagerPage::refresh()
         model->setRoleData(TileRoles::avatar, [](const TimeOffRequestModel &r) {
             return QVariant(leaveui::leaveTypeLabel(r.leaveType).left(1));
         });
+        // Read when the row is painted, so the avatar takes the theme in force.
         model->setRoleData(TileRoles::avatarColor, [isPending](const TimeOffRequestModel &r) {
-            return QVariant(isPending ? kAmber : (r.leaveType == u"sick" ? kRed : kGreen));
+            const ShellColors c = ShellTheme::current();
+            return QVariant(isPending ? c.leavePending : (r.leaveType == u"sick" ? c.sickRecord : c.success));
         });
         model->setRoleData(TileRoles::subtitle, [this, isPending, unitWord](const TimeOffRequestModel &r) {
             QString line = leaveui::leaveTypeLabel(r.leaveType);

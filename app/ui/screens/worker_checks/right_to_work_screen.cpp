@@ -156,6 +156,10 @@ RightToWorkScreen::RightToWorkScreen(std::optional<QDate> fixedToday, QWidget *p
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
+    // A tile is as wide as the viewport when it is measured: the rows are laid out again when the viewport
+    // narrows (its own scroll bar coming in), so they never stand wider than the list and need no sideways bar.
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_list, 1);
     connect(delegate, &TileRowDelegate::rowClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
