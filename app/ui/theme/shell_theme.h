@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -39,6 +40,9 @@ struct ShellColors
     QColor neutral, slate, slateLight;
     // Leave and availability: sickness and annual leave, pending and refused requests.
     QColor leaveSick, leaveAnnual, leavePending, leaveRefused, availabilitySick, availabilityLeave;
+    // Care notes: the badge fills of the note kinds, then the eight of catalogue types (white ink on each),
+    // in the order of NoteColour.
+    QList<QColor> notePalette;
 };
 
 namespace ShellTheme {

@@ -102,26 +102,22 @@ TEST_F(HandoverNoteDisplayTest, TitlesIconsAndColoursByKind)
               u"Shift Report Summary"_s);
 }
 
-// h = (h * 31 + c) mod 2^31 over the UTF-16 units, then mod 8: the same key has the same colour everywhere.
+// h = (h * 31 + c) mod 2^31 over the UTF-16 units, then mod 8: the same key has the same colour on every
+// machine (vectors worked out by hand, the long key past 31 bits).
 TEST_F(HandoverNoteDisplayTest, CatalogueColourHashVectors)
 {
     const std::pair<QString, int> cases[] = {
         {u""_s, 0},
-        {u"a"_s, 97 % 8},
-        {u"ab"_s, (97 * 31 + 98) % 8},
-        {u"near_miss"_s, -1},
-        {u"vehicle_check_long_key_that_overflows_31_bits"_s, -1},
+        {u"a"_s, 1},
+        {u"near_miss"_s, 3},
+        {u"accident_record"_s, 1},
+        {u"night_check"_s, 1},
+        {u"wound_care_plan"_s, 3},
+        {u"vehicle_check_long_key_that_overflows_31_bits"_s, 2},
     };
-    for (const auto &[key, expected] : cases) {
-        quint64 h = 0;
-        for (const QChar c : key)
-            h = (h * 31 + c.unicode()) % (quint64(1) << 31);
-        const int reference = int(h % 8);
-        if (expected >= 0) {
-            EXPECT_EQ(reference, expected) << key.toStdString();
-        }
-        EXPECT_EQ(D::catalogueColourIndex(key), reference) << key.toStdString();
-    }
+    for (const auto &[key, expected] : cases)
+        EXPECT_EQ(D::catalogueColourIndex(key), expected) << key.toStdString();
+    EXPECT_EQ(D::typeColor(T::unknown, u"near_miss"_s), NoteColour::deepOrange);
 }
 
 TEST_F(HandoverNoteDisplayTest, SummaryLines)

@@ -104,7 +104,7 @@ TEST(HandoverNotesLog, CapsAreCountedOnTheWholeDelivery)
 
 TEST(HandoverNotesLog, FiltersNarrowNotesAndCompletions)
 {
-    const log::ClientIdOf clientIdOf = [](const QString &site) { return u"fs-"_s + site; };
+    const log::ClientIdOf clientIdOf = [](const QString &site) -> QString { return u"fs-"_s + site; };
     HandoverNoteModel deleted = note(u"d"_s, utc(3, 14), u"s1"_s);
     deleted.isDeleted = true;
     HandoverNoteModel incident = note(u"i"_s, utc(3, 14), u"s2"_s);

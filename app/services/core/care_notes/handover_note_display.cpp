@@ -3,6 +3,7 @@
 #include "app/models/wire_json.h"
 #include "app/services/core/care_notes/note_type_catalogue.h"
 #include "app/services/core/sector_vocabulary.h"
+#include "app/services/core/text_notifier.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -62,8 +62,8 @@ using ClientIdOf = std::function<QString(const QString &serverSiteId)>;
 
 struct Filters
 {
-    std::optional<QString> type;   ///< a raw type key
-    std::optional<QString> client; ///< a document-store client id
+    std::optional<QString> type = std::nullopt;   ///< a raw type key
+    std::optional<QString> client = std::nullopt; ///< a document-store client id
     bool showDeleted = false;
     bool operator==(const Filters &) const = default;
 };
