@@ -1,7 +1,9 @@
 // The notes log over a scripted source on a fixed day (14 March 2026): what it asks for when it opens,
 // the pinned follow-ups and their chips, the caveats and banners when a source failed or was cut short,
 // the filters and the by-client view, polling and Refresh, late answers, the range and the interval.
+#include "app/models/organization_model.h"
 #include "app/services/core/child_entity_label.h"
+#include "app/services/reports/pdf_report_service.h"
 #include "app/services/core/profile_pack_service.h"
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
@@ -22,6 +24,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -41,6 +44,7 @@ namespace {
 namespace TAVRIN_UNIT {
 
 using Row = HandoverLogRow;
+using testsupport::waitUntil;
 
 /// Polls only when the test says so.
 class NotesManualTimer final : public PollTimer
@@ -70,6 +74,8 @@ public:
     int followUpCalls = 0;
     QList<qint64> saved;
     std::function<void()> tick;
+    QList<std::pair<PdfReportRequest, QString>> printed;
+    std::exception_ptr printError;
 
     QCoro::Task<QList<HandoverNoteModel>> rangeNotes(QDate start, QDate end) override
     {
@@ -121,6 +127,17 @@ public:
         if (saveError)
             std::rethrow_exception(saveError);
         co_return value;
+    }
+    QCoro::Task<OrganizationModel> fetchOrganization() override
+    {
+        co_return OrganizationModel(OrganizationModel::Fields{});
+    }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        printed.append({std::move(request), std::move(fileName)});
+        if (printError)
+            std::rethrow_exception(printError);
+        co_return;
     }
     PollTimerFactory pollTimers() const override
     {
@@ -516,7 +533,7 @@ TEST_F(HandoverNotesScreenTest, CompletionAndTaskCardsOpenToShowTheirItems)
     ASSERT_TRUE(waitUntil([&] { return screen->model()->rowOf(u"t:t1"_s) >= 0; }));
     EXPECT_EQ(rowOf(screen, u"c:c1"_s).title, u"Ann Lee \u00b7 Evening checks \u00b7 1/2 \u00b7 19:05"_s);
     EXPECT_EQ(rowOf(screen, u"c:c2"_s).title, u"Unknown staff member \u00b7 Evening checks \u00b7 1/2"_s);
-    EXPECT_EQ(rowOf(screen, u"c:c2"_s).lines, (QStringList{u"Auto-submitted \u2014 not signed off"_s}));
+    EXPECT_EQ(rowOf(screen, u"c:c2"_s).lines, (QStringList{u"Auto-submitted 14 Mar, 00:00 \u2014 not signed off"_s}));
     EXPECT_EQ(rowOf(screen, u"t:t1"_s).title, u"Task \u00b7 Fridge temperatures \u00b7 1/1 \u00b7 09:30"_s);
     EXPECT_EQ(rowOf(screen, u"t:t1"_s).lines, (QStringList{u"Due 12 Mar 2026"_s}));
     EXPECT_TRUE(rowOf(screen, u"c:c1"_s).items.isEmpty());
@@ -610,6 +627,54 @@ TEST_F(HandoverNotesScreenTest, TheIntervalDialogTakesWholeMinutesFrom5To1440)
     screen->intervalAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return !bar().isEmpty(); }));
     EXPECT_TRUE(bar().startsWith(u"Could not load the interval setting: "_s)) << bar().toStdString();
+}
+
+TEST_F(HandoverNotesScreenTest, PrintsWhatTheViewShows)
+{
+    QObject sectorGate;
+    source.sectorGate = &sectorGate;
+    HandoverNoteModel rose = note(u"rose"_s, local(3, 14, 9));
+    rose.siteId = u"srv-c1"_s;
+    source.range = {rose};
+    source.completionList = {completion(u"c1"_s)};
+    auto *screen = show(new HandoverNotesScreen(host.get(), &source));
+    settle();
+    screen->printNotes();
+    EXPECT_EQ(bar(), u"Cannot print - the notes have not loaded yet."_s);
+    EXPECT_TRUE(source.printed.isEmpty());
+    source.sectorGate = nullptr;
+    sectorGate.setObjectName(u"open"_s);
+    ASSERT_TRUE(waitUntil([&] { return screen->model()->rowOf(u"c:c1"_s) >= 0; }));
+
+    EXPECT_EQ(screen->printAction()->toolTip(), u"Print Notes"_s);
+    screen->printNotes();
+    ASSERT_TRUE(waitUntil([&] { return source.printed.size() == 1; }));
+    const auto &[pack, packFile] = source.printed.first();
+    EXPECT_EQ(packFile, u"notes-20260314.pdf"_s);
+    EXPECT_EQ(pack.title, u"Notes"_s);
+    EXPECT_EQ(pack.headers, (QStringList{u"Field"_s, u"Detail"_s}));
+    EXPECT_TRUE(pack.landscape);
+    EXPECT_TRUE(
+        pack.subtitle.startsWith(u"11 Mar 2026 - 14 Mar 2026 \u00b7 1 note \u00b7 1 checklist completion \u00b7 "_s))
+        << pack.subtitle.toStdString();
+    ASSERT_EQ(pack.sections.size(), 2);
+    EXPECT_TRUE(pack.sections.first().title.startsWith(u"Handover \u2014 Rose House \u00b7 Ann Lee"_s));
+
+    screen->byClientView()->click();
+    EXPECT_EQ(screen->printAction()->toolTip(), u"Print Notes by Client"_s);
+    choose(screen->clientFilter(), u"Rose House"_s);
+    screen->printNotes();
+    ASSERT_TRUE(waitUntil([&] { return source.printed.size() == 2; }));
+    const auto &[byClient, byClientFile] = source.printed.last();
+    EXPECT_EQ(byClientFile, u"notes-by-client-20260314.pdf"_s);
+    EXPECT_EQ(byClient.title, u"Notes by Client"_s);
+    EXPECT_EQ(byClient.subtitle, u"1 note \u00b7 filtered by client Rose House"_s);
+    EXPECT_EQ(byClient.headers, (QStringList{u"Type"_s, u"When"_s, u"Logged by"_s}));
+
+    source.printError = std::make_exception_ptr(std::runtime_error("printer offline"));
+    screen->printNotes();
+    ASSERT_TRUE(waitUntil([&] { return bar().startsWith(u"Error generating PDF: "_s); }));
+    EXPECT_TRUE(screen->printAction()->isEnabled());
 }
 
 } // namespace TAVRIN_UNIT

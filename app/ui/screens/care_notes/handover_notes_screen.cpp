@@ -1,11 +1,14 @@
 #include "app/ui/screens/care_notes/handover_notes_screen.h"
 
+#include "app/models/organization_model.h"
 #include "app/services/core/care_notes/handover_note_display.h"
+#include "app/services/core/care_notes/handover_print_pack.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/ui/widgets/busy_action.h"
 #include "app/services/core/care_notes/note_type_catalogue.h"
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/core/text_notifier.h"
-#include "app/services/live/live_sources.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/poll_stream.h"
@@ -13,11 +16,13 @@
 #include "app/ui/screens/care_notes/handover_log_delegate.h"
 #include "app/ui/screens/care_notes/handover_notes_dialogs.h"
 #include "app/ui/screens/care_notes/handover_notes_source.h"
+#include "app/ui/layout/screen_registry.h"
 #include "app/ui/theme/button_text.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/submission_state_label.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -38,7 +43,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace log = handover_log;
+namespace hlog = handover_log;
 
 namespace {
 
@@ -52,10 +57,10 @@ HandoverNotesSource &defaultHandoverNotesSource()
 
 // One poll: the range's notes (a failure fails the poll), then every open follow-up (a failure is said
 // above the list, never silent).
-QCoro::Task<log::NotesDelivery> fetchHandoverNotes(HandoverNotesSource *source, log::DateRange range)
+QCoro::Task<hlog::NotesDelivery> fetchHandoverNotes(HandoverNotesSource *source, hlog::DateRange range)
 {
     const QList<HandoverNoteModel> notes = co_await source->rangeNotes(range.start, range.end);
-    log::NotesDelivery delivery;
+    hlog::NotesDelivery delivery;
     QList<HandoverNoteModel> followUps;
     try {
         followUps = co_await source->openFollowUps();
@@ -63,7 +68,7 @@ QCoro::Task<log::NotesDelivery> fetchHandoverNotes(HandoverNotesSource *source, 
         LoggerService::error(u"Could not load the notes with an open follow-up"_s, std::current_exception());
         delivery.followUpsFailed = true;
     }
-    delivery.notes = log::mergeFollowUps(notes, followUps);
+    delivery.notes = hlog::mergeFollowUps(notes, followUps);
     co_return delivery;
 }
 
@@ -74,11 +79,7 @@ QString ukTime(const QDateTime &time, const QString &pattern)
 
 QString submissionLine(bool autoSubmitted, const std::optional<QDateTime> &submittedAt)
 {
-    if (!submittedAt)
-        return {};
-    if (autoSubmitted)
-        return u"Auto-submitted \u2014 not signed off"_s;
-    return u"Signed off "_s + ukTime(*submittedAt, u"dd MMM yyyy HH:mm"_s);
+    return submissionStateLabel(autoSubmitted, submittedAt).value_or(QString());
 }
 
 // Icon names of the common set drawn with the glyphs this program has.
@@ -171,8 +172,9 @@ HelpTopic notesHelp()
 HandoverNotesScreen::HandoverNotesScreen(QWidget *parent, HandoverNotesSource *source)
     : ShellScreen(parent)
     , m_source(source ? *source : defaultHandoverNotesSource())
-    , m_range(log::openingRange(m_source.today()))
+    , m_range(hlog::openingRange(m_source.today()))
     , m_refreshAction(new QAction(u"Refresh"_s, this))
+    , m_print(new BusyAction(u"print"_s, u"Print Notes"_s, this))
     , m_intervalAction(new QAction(u"Periodic check-in interval\u2026"_s, this))
     , m_allButton(new QPushButton(u"All"_s))
     , m_byClientButton(new QPushButton())
@@ -210,7 +212,9 @@ HandoverNotesScreen::HandoverNotesScreen(QWidget *parent, HandoverNotesSource *s
     menu->addAction(m_intervalAction);
     settings->setMenu(menu);
     connect(settings, &QAction::triggered, this, [this] { openIntervalDialog(); });
-    setScreenActions({m_refreshAction, new HelpButton(notesHelp(), this), settings});
+    m_print->setObjectName(u"notesPrint"_s);
+    connect(m_print, &QAction::triggered, this, [this] { printNotes(); });
+    setScreenActions({m_refreshAction, new HelpButton(notesHelp(), this), m_print, settings});
 
     // The view selector, then the filters: they narrow what is loaded and fetch nothing.
     auto *views = new QButtonGroup(this);
@@ -224,11 +228,13 @@ HandoverNotesScreen::HandoverNotesScreen(QWidget *parent, HandoverNotesSource *s
     m_allButton->setChecked(true);
     connect(m_byClientButton, &QPushButton::toggled, this, [this](bool on) {
         m_byClient = on;
+        updatePrintTip();
         rebuild();
     });
     const auto clientWords = [this] {
         m_byClientButton->setText(buttonText(u"By "_s + ChildEntityLabel::instance().singular().value()));
         m_clientBox->setToolTip(ChildEntityLabel::instance().singular().value());
+        updatePrintTip();
         rebuildClientOptions();
     };
     connect(&ChildEntityLabel::instance().singular(), &TextNotifier::changed, this, clientWords);
@@ -305,7 +311,7 @@ HandoverNotesScreen::HandoverNotesScreen(QWidget *parent, HandoverNotesSource *s
     m_load->begin();
     bodyLayout()->addWidget(m_load, 1);
 
-    m_rangeButton->setText(log::rangeLabel(m_range));
+    m_rangeButton->setText(hlog::rangeLabel(m_range));
     clientWords();
     rebuildTypeOptions();
     bootstrap();
@@ -378,31 +384,33 @@ QCoro::Task<void> HandoverNotesScreen::bootstrap()
 
 void HandoverNotesScreen::startStream()
 {
-    delete m_live.data();
+    m_subscription.reset();
     HandoverNotesSource *source = &m_source;
-    const log::DateRange range = m_range;
-    m_stream = std::make_unique<PollStream<log::NotesDelivery>>(
+    const hlog::DateRange range = m_range;
+    m_stream = std::make_unique<PollStream<hlog::NotesDelivery>>(
         [source, range]() { return fetchHandoverNotes(source, range); },
-        [](const log::NotesDelivery &a, const log::NotesDelivery &b) { return a == b; }, m_source.pollInterval(),
+        [](const hlog::NotesDelivery &a, const hlog::NotesDelivery &b) { return a == b; }, m_source.pollInterval(),
         m_source.pollTimers());
-    // What is shown stays until the new stream delivers; only the first load shows the spinner.
+    // What is shown stays until the new stream delivers; only the first load shows the spinner. A failed
+    // poll stands in place of the list until a later poll succeeds (the stream then delivers again).
     const ScreenLoad::Ticket ticket = m_delivered ? m_load->beginQuiet() : m_load->begin();
-    LiveValue<log::NotesDelivery> *live = liveFromPoll(*m_stream, this);
-    m_live = live;
-    connect(live, &LiveValueSignals::changed, this, [this, ticket, live] {
-        if (!ticket.current() || live != m_live)
-            return;
-        takeDelivery(live->value());
-        m_load->finish(ticket, true);
-    });
-    connect(live, &LiveValueSignals::failed, this, [this, ticket, live](const QString &error) {
-        if (!ticket.current() || live != m_live)
-            return;
-        m_load->fail(ticket, u"Error: "_s + error);
-    });
+    auto subscription = std::make_shared<PollStream<hlog::NotesDelivery>::Subscription>(m_stream->listen(
+        this,
+        [this, ticket](const hlog::NotesDelivery &delivery) {
+            if (!ticket.current())
+                return;
+            takeDelivery(delivery);
+            m_load->finish(ticket, true);
+        },
+        [this, ticket](std::exception_ptr error) {
+            if (!ticket.current())
+                return;
+            m_load->fail(ticket, u"Error: "_s + LoggerService::describeForUser(error));
+        }));
+    m_subscription = std::move(subscription);
 }
 
-void HandoverNotesScreen::takeDelivery(const log::NotesDelivery &delivery)
+void HandoverNotesScreen::takeDelivery(const hlog::NotesDelivery &delivery)
 {
     m_delivered = delivery;
     for (const HandoverNoteModel &note : delivery.notes)
@@ -416,19 +424,18 @@ QCoro::Task<void> HandoverNotesScreen::loadSecondary()
     QPointer<HandoverNotesScreen> self(this);
     HandoverNotesSource *source = &m_source;
     const quint64 generation = ++m_secondaryGeneration;
-    const log::DateRange range = m_range;
+    const hlog::DateRange range = m_range;
     // Only the newest load applies: an older answer arriving late is dropped.
-    const auto current = [&] { return self && self->m_secondaryGeneration == generation; };
     try {
         QList<ChecklistCompletionModel> completions = co_await source->completions(range.start, range.end);
-        if (!current())
+        if (!self || self->m_secondaryGeneration != generation)
             co_return;
-        m_completionsTruncated = completions.size() >= log::kCompletionsCap;
+        m_completionsTruncated = completions.size() >= hlog::kCompletionsCap;
         m_completions = std::move(completions);
         m_completionsFailed = false;
     } catch (...) {
         LoggerService::error(u"Could not load the checklist completions"_s, std::current_exception());
-        if (!current())
+        if (!self || self->m_secondaryGeneration != generation)
             co_return;
         m_completions.clear();
         m_completionsTruncated = false;
@@ -437,14 +444,14 @@ QCoro::Task<void> HandoverNotesScreen::loadSecondary()
     rebuild();
     try {
         QList<TaskOccurrenceModel> tasks = co_await source->completedTasks(range.start, range.end);
-        if (!current())
+        if (!self || self->m_secondaryGeneration != generation)
             co_return;
-        m_tasksTruncated = tasks.size() >= log::kTasksCap;
+        m_tasksTruncated = tasks.size() >= hlog::kTasksCap;
         m_tasks = std::move(tasks);
         m_tasksFailed = false;
     } catch (...) {
         LoggerService::error(u"Could not load the completed tasks"_s, std::current_exception());
-        if (!current())
+        if (!self || self->m_secondaryGeneration != generation)
             co_return;
         m_tasks.clear();
         m_tasksTruncated = false;
@@ -461,14 +468,14 @@ void HandoverNotesScreen::refresh()
     loadSecondary();
 }
 
-void HandoverNotesScreen::setRange(const log::DateRange &range)
+void HandoverNotesScreen::setRange(const hlog::DateRange &range)
 {
-    if (const auto refusal = log::rangeRefusal(range)) {
+    if (const auto refusal = hlog::rangeRefusal(range)) {
         SnackBar::show(this, *refusal, SnackBar::Kind::error);
         return;
     }
     m_range = range;
-    m_rangeButton->setText(log::rangeLabel(m_range));
+    m_rangeButton->setText(hlog::rangeLabel(m_range));
     if (m_stream)
         startStream();
     loadSecondary();
@@ -477,7 +484,7 @@ void HandoverNotesScreen::setRange(const log::DateRange &range)
 void HandoverNotesScreen::pickRange()
 {
     auto *dialog = new NotesRangeDialog(m_range, QDate(2020, 1, 1), m_source.today(), this);
-    connect(dialog, &NotesRangeDialog::picked, this, [this](const log::DateRange &range) { setRange(range); });
+    connect(dialog, &NotesRangeDialog::picked, this, [this](const hlog::DateRange &range) { setRange(range); });
     dialog->open();
 }
 
@@ -552,14 +559,14 @@ void HandoverNotesScreen::rebuildClientOptions()
 QString HandoverNotesScreen::staffName(const HandoverNoteModel &note) const
 {
     OrgDirectory &directory = OrgDirectory::instance();
-    return log::authorName(
+    return hlog::authorName(
         note, [&](const QString &staffId) { return m_staffNames.value(directory.firestoreEmployeeId(staffId)); });
 }
 
 std::optional<QString> HandoverNotesScreen::clientName(const HandoverNoteModel &note) const
 {
     OrgDirectory &directory = OrgDirectory::instance();
-    return log::clientName(
+    return hlog::clientName(
         note,
         [&](const QString &siteId) {
             const QString id = directory.firestoreClientId(siteId);
@@ -582,14 +589,14 @@ HandoverLogRow HandoverNotesScreen::noteRow(const HandoverNoteModel &note, Row::
     row.colour = int(HandoverNoteDisplay::typeColor(note.noteType, note.noteTypeText));
     const QString deleted = note.isDeleted ? u" \u2022 Deleted"_s : QString();
     if (kind == Row::Kind::groupNote) {
-        row.lines << log::noteWhen(note) + u" \u2022 "_s + staffName(note) + deleted;
+        row.lines << hlog::noteWhen(note) + u" \u2022 "_s + staffName(note) + deleted;
         return row;
     }
     row.lines << HandoverNoteDisplay::summaryLine(note);
     QString who;
     if (const auto client = clientName(note))
         who = *client + u" \u2022 "_s;
-    row.lines << who + staffName(note) + u" \u2022 "_s + log::noteWhen(note) + deleted;
+    row.lines << who + staffName(note) + u" \u2022 "_s + hlog::noteWhen(note) + deleted;
     if (note.noteType == HandoverNoteType::handover && m_signatures.contains(note.id))
         if (const auto line = HandoverNoteDisplay::countersignatureSummary(m_signatures.value(note.id)))
             row.lines << *line;
@@ -660,7 +667,7 @@ QList<HandoverLogRow> HandoverNotesScreen::allEntryRows()
         r.kind = Row::Kind::caveat;
         r.key = u"caveat"_s;
         r.title =
-            log::secondaryCaveat(m_completionsFailed, m_tasksFailed, SectorVocabulary::instance().workerPluralLower());
+            hlog::secondaryCaveat(m_completionsFailed, m_tasksFailed, SectorVocabulary::instance().workerPluralLower());
         return r;
     };
     if (m_visibleNotes.isEmpty() && m_visibleCompletions.isEmpty() && m_visibleTasks.isEmpty()) {
@@ -679,7 +686,7 @@ QList<HandoverLogRow> HandoverNotesScreen::allEntryRows()
         if (note.hasActiveFollowUp())
             pinned << note;
     if (!pinned.isEmpty()) {
-        std::stable_sort(pinned.begin(), pinned.end(), log::followUpDueBefore);
+        std::stable_sort(pinned.begin(), pinned.end(), hlog::followUpDueBefore);
         Row heading;
         heading.kind = Row::Kind::heading;
         heading.key = u"heading:followUp"_s;
@@ -691,7 +698,7 @@ QList<HandoverLogRow> HandoverNotesScreen::allEntryRows()
     if (!typeFilter)
         rows << caveat();
     int index = 0;
-    for (const log::Entry &entry : log::timeline(m_visibleNotes, m_visibleCompletions, m_visibleTasks)) {
+    for (const hlog::Entry &entry : hlog::timeline(m_visibleNotes, m_visibleCompletions, m_visibleTasks)) {
         if (const auto *note = std::get_if<HandoverNoteModel>(&entry))
             rows << noteRow(*note, Row::Kind::note);
         else if (const auto *completion = std::get_if<ChecklistCompletionModel>(&entry))
@@ -758,14 +765,14 @@ void HandoverNotesScreen::rebuild()
     if (!m_delivered)
         return;
     OrgDirectory &directory = OrgDirectory::instance();
-    const log::ClientIdOf clientIdOf = [&](const QString &siteId) { return directory.firestoreClientId(siteId); };
+    const hlog::ClientIdOf clientIdOf = [&](const QString &siteId) { return directory.firestoreClientId(siteId); };
     m_visibleNotes.clear();
     for (const HandoverNoteModel &note : m_delivered->notes)
-        if (log::noteShown(note, m_filters, clientIdOf))
+        if (hlog::noteShown(note, m_filters, clientIdOf))
             m_visibleNotes << note;
     m_visibleCompletions.clear();
     for (const ChecklistCompletionModel &c : m_completions)
-        if (log::completionShown(c, m_filters, clientIdOf))
+        if (hlog::completionShown(c, m_filters, clientIdOf))
             m_visibleCompletions << c;
     if (!m_byClient)
         m_visibleTasks = m_filters.type ? QList<TaskOccurrenceModel>() : m_tasks;
@@ -775,17 +782,102 @@ void HandoverNotesScreen::rebuild()
         Row caveat;
         caveat.kind = Row::Kind::caveat;
         caveat.key = u"caveat:followUps"_s;
-        caveat.title = log::followUpsCaveat();
+        caveat.title = hlog::followUpsCaveat();
         rows << caveat;
     }
     rows << (m_byClient ? byClientRows() : allEntryRows());
     m_model->setRecords(rows);
 
-    const bool notesCut = log::notesTruncated(m_delivered->notes);
-    const auto banner = m_byClient ? log::truncationBanner(notesCut, false, false)
-                                   : log::truncationBanner(notesCut, m_completionsTruncated, m_tasksTruncated);
+    const bool notesCut = hlog::notesTruncated(m_delivered->notes);
+    const auto banner = m_byClient ? hlog::truncationBanner(notesCut, false, false)
+                                   : hlog::truncationBanner(notesCut, m_completionsTruncated, m_tasksTruncated);
     m_banner->setText(banner.value_or(QString()));
     m_banner->setVisible(banner.has_value());
+}
+
+QAction *HandoverNotesScreen::printAction() const
+{
+    return m_print;
+}
+
+void HandoverNotesScreen::updatePrintTip()
+{
+    m_print->setToolTip(m_byClient ? u"Print Notes by "_s + ChildEntityLabel::instance().singular().value()
+                                   : u"Print Notes"_s);
+}
+
+QCoro::Task<void> HandoverNotesScreen::printNotes()
+{
+    if (!m_delivered) {
+        SnackBar::show(this, u"Cannot print - the notes have not loaded yet."_s, SnackBar::Kind::neutral, 4000);
+        co_return;
+    }
+    if (m_print->isBusy())
+        co_return;
+    QPointer<HandoverNotesScreen> self(this);
+    HandoverNotesSource *source = &m_source;
+    m_print->setBusy(true);
+    // What the view shows now is what prints, whatever arrives meanwhile.
+    const bool byClient = m_byClient;
+    const QList<HandoverNoteModel> notes = m_visibleNotes;
+    const QList<ChecklistCompletionModel> completions = m_visibleCompletions;
+    const QList<TaskOccurrenceModel> tasks = m_visibleTasks;
+    const QHash<QString, HandoverSignaturesModel> signatures = m_signatures;
+    handover_pack::PackState state;
+    state.range = m_range;
+    state.notes = notes.size();
+    state.completions = completions.size();
+    state.tasks = tasks.size();
+    std::optional<QString> clientPart;
+    if (m_filters.client) {
+        QString name = *m_filters.client;
+        for (const ServiceUserModel &c : m_clients)
+            if (c.id() == *m_filters.client)
+                name = c.name();
+        clientPart = ChildEntityLabel::instance().singularLower() + u' ' + name;
+    }
+    state.filters = handover_pack::filterDescription(
+        m_filters.type ? std::optional<QString>(NoteTypeCatalogue::labelForKey(*m_filters.type)) : std::nullopt,
+        clientPart, m_filters.showDeleted);
+    state.notesTruncated = hlog::notesTruncated(m_delivered->notes);
+    state.completionsTruncated = m_completionsTruncated;
+    state.completionsFailed = m_completionsFailed;
+    state.tasksFailed = m_tasksFailed;
+    state.followUpsFailed = m_delivered->followUpsFailed;
+    state.workersLower = SectorVocabulary::instance().workerPluralLower();
+    const handover_pack::NoteName staff = [this](const HandoverNoteModel &n) { return staffName(n); };
+    const handover_pack::NoteClientName client = [this](const HandoverNoteModel &n) { return clientName(n); };
+    PdfReportRequest request;
+    if (byClient) {
+        request.title = u"Notes by "_s + ChildEntityLabel::instance().singular().value();
+        request.subtitle = handover_pack::byClientSubtitle(state);
+        request.headers = {u"Type"_s, u"When"_s, u"Logged by"_s};
+        request.sections = handover_pack::byClientSections(notes, client, staff);
+        request.emptyMessage = u"No notes match the current filter."_s;
+    } else {
+        request.title = u"Notes"_s;
+        request.subtitle = handover_pack::packSubtitle(state);
+        request.headers = {u"Field"_s, u"Detail"_s};
+        request.sections =
+            handover_pack::packSections(notes, completions, tasks, signatures, client, staff, &submissionStateLabel);
+        request.emptyMessage = u"No handover notes or checklist completions in this date range."_s;
+        request.landscape = true;
+    }
+    const QString fileName =
+        (byClient ? u"notes-by-client-"_s : u"notes-"_s) + m_source.now().date().toString(u"yyyyMMdd"_s) + u".pdf"_s;
+    try {
+        request.organization = co_await source->fetchOrganization();
+        if (!self) {
+            co_return;
+        }
+        co_await source->printReport(std::move(request), fileName);
+    } catch (...) {
+        const QString error = LoggerService::describeForUser(std::current_exception());
+        if (self)
+            SnackBar::show(self, u"Error generating PDF: "_s + error, SnackBar::Kind::error);
+    }
+    if (self)
+        m_print->setBusy(false);
 }
 
 void HandoverNotesScreen::activateRow(int row)

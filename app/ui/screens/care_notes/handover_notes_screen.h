@@ -24,11 +24,10 @@ template<typename T>
 class Task;
 }
 template<typename T>
-class LiveValue;
-template<typename T>
 class PollStream;
 template<typename T>
 class RecordTableModel;
+class BusyAction;
 class HandoverNotesSource;
 class IntervalDialog;
 class QAction;
@@ -76,6 +75,10 @@ public:
     /// Takes a new range unless it is refused (the refusal is shown and the range stays).
     void setRange(const handover_log::DateRange &range);
     void openIntervalDialog();
+    /// Prints the pack (all entries) or the notes by client, as the view shows them; refused until the
+    /// notes have arrived.
+    QCoro::Task<void> printNotes();
+    QAction *printAction() const;
 
     handover_log::DateRange range() const { return m_range; }
     const QList<HandoverNoteModel> &visibleNotes() const { return m_visibleNotes; }
@@ -103,6 +106,7 @@ private:
     QCoro::Task<void> saveInterval(QPointer<IntervalDialog> dialog, int minutes);
     QCoro::Task<void> runIntervalDialog();
     void pickRange();
+    void updatePrintTip();
     void startStream();
     void takeDelivery(const handover_log::NotesDelivery &delivery);
     void rebuild();
@@ -127,7 +131,7 @@ private:
     bool m_summariesEnabled = false;
 
     std::unique_ptr<PollStream<handover_log::NotesDelivery>> m_stream;
-    QPointer<LiveValue<handover_log::NotesDelivery>> m_live;
+    std::shared_ptr<void> m_subscription; ///< the screen's listening to m_stream
     std::optional<handover_log::NotesDelivery> m_delivered;
     QHash<QString, HandoverSignaturesModel> m_signatures;
 
@@ -145,6 +149,7 @@ private:
     QSet<QString> m_open; ///< row keys of opened cards and groups
 
     QAction *m_refreshAction;
+    BusyAction *m_print;
     QAction *m_intervalAction;
     QPushButton *m_allButton;
     QPushButton *m_byClientButton;

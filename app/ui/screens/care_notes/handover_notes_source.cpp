@@ -4,6 +4,9 @@
 #include "app/models/care_notes/task_checklist_models.h"
 #include "app/models/organisation/organisation_model.h"
 #include "app/models/organisation/organisation_settings.h"
+#include "app/models/organization_model.h"
+#include "app/services/org_directory/org_directory.h"
+#include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_handover_notes.h"
 #include "app/services/rota_api/rota_api_organisation.h"
 #include "app/services/rota_api/rota_api_tasks.h"
@@ -63,6 +66,16 @@ QCoro::Task<qint64> HandoverNotesSource::intervalMinutes()
 QCoro::Task<qint64> HandoverNotesSource::setIntervalMinutes(qint64 minutes)
 {
     return RotaApiHandoverNotes::instance().updateHandoverNoteSettings(minutes);
+}
+
+QCoro::Task<OrganizationModel> HandoverNotesSource::fetchOrganization()
+{
+    return OrgDirectory::instance().fetchOrganization();
+}
+
+QCoro::Task<void> HandoverNotesSource::printReport(PdfReportRequest request, QString fileName)
+{
+    return PdfReportService::printReport(std::move(request), std::move(fileName));
 }
 
 QDateTime HandoverNotesSource::now() const
