@@ -54,8 +54,8 @@ struct HandoverNoteModel
     HandoverNoteType noteType = HandoverNoteType::unknown;
     QString noteTypeText; ///< as sent, so a type this program does not know can still be named
     std::optional<QList<HandoverSignatureModel>> handoverSignatures; ///< none when not sent
-    QJsonObject details;    ///< looked up by key; QJsonObject keeps its keys sorted
-    QStringList detailKeys; ///< the keys of "details" in the order the server stored them
+    QJsonObject details;         ///< looked up by key; QJsonObject keeps its keys sorted
+    QStringList detailKeys;      ///< the keys of "details" in the order the server stored them
     QStringList detailValueKeys; ///< the keys of a catalogue note's details "values", in stored order
     QString authorType;
     QString authorId;
