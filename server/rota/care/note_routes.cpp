@@ -501,6 +501,7 @@ HttpResponse NoteRoutes::patchNote(const RotaCall &call)
     if (memberOr(before, "is_deleted").is_boolean() && memberOr(before, "is_deleted").get<bool>())
         throw RotaRefusal(409, QStringLiteral("A deleted note cannot be edited."));
     const RotaJson body = jsonObjectBody(call.request);
+    refuseUnknownKeys(body, {"details", "site_id", "follow_up_required", "follow_up_frequency"});
     RotaJson values = RotaJson::object();
     if (body.contains("details")) {
         RotaJson details = noteDetails(body);

@@ -22,6 +22,7 @@ NotesRangeDialog::NotesRangeDialog(const handover_log::DateRange &current, const
     setObjectName(u"notesRangeDialog"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(u"Date range"_s);
+    setMinimumWidth(320);
     auto *layout = new QVBoxLayout(this);
     auto *heading = new QLabel(u"Date range"_s);
     heading->setProperty("role", u"dialogTitle"_s);

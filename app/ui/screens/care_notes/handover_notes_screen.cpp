@@ -18,6 +18,7 @@
 #include "app/ui/screens/care_notes/handover_notes_source.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/theme/button_text.h"
+#include "app/ui/widgets/flow_layout.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
@@ -28,6 +29,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -181,6 +183,8 @@ HandoverNotesScreen::HandoverNotesScreen(QWidget *parent, HandoverNotesSource *s
     , m_rangeButton(new QPushButton())
     , m_typeBox(new QComboBox())
     , m_clientBox(new QComboBox())
+    , m_typeCaption(new QLabel())
+    , m_clientCaption(new QLabel())
     , m_showDeleted(new QCheckBox(u"Show deleted"_s))
     , m_banner(new QLabel())
     , m_list(new QListView())
@@ -209,9 +213,9 @@ HandoverNotesScreen::HandoverNotesScreen(QWidget *parent, HandoverNotesSource *s
     settings->setObjectName(u"notesSettings"_s);
     settings->setToolTip(u"Note settings"_s);
     auto *menu = new QMenu(this);
+    menu->setObjectName(u"notesSettingsMenu"_s);
     menu->addAction(m_intervalAction);
-    settings->setMenu(menu);
-    connect(settings, &QAction::triggered, this, [this] { openIntervalDialog(); });
+    connect(settings, &QAction::triggered, this, [menu] { menu->popup(QCursor::pos()); });
     m_print->setObjectName(u"notesPrint"_s);
     connect(m_print, &QAction::triggered, this, [this] { printNotes(); });
     setScreenActions({m_refreshAction, new HelpButton(notesHelp(), this), m_print, settings});
@@ -234,6 +238,7 @@ HandoverNotesScreen::HandoverNotesScreen(QWidget *parent, HandoverNotesSource *s
     const auto clientWords = [this] {
         m_byClientButton->setText(buttonText(u"By "_s + ChildEntityLabel::instance().singular().value()));
         m_clientBox->setToolTip(ChildEntityLabel::instance().singular().value());
+        m_clientCaption->setText(ChildEntityLabel::instance().singular().value());
         updatePrintTip();
         rebuildClientOptions();
     };
@@ -264,18 +269,30 @@ HandoverNotesScreen::HandoverNotesScreen(QWidget *parent, HandoverNotesSource *s
         rebuild();
     });
 
-    auto *filterRow = new QHBoxLayout();
+    // One wrapping row: a narrow window puts the filters on a second line rather than widening itself.
+    const auto group = [](std::initializer_list<QWidget *> widgets) {
+        auto *box = new QWidget();
+        auto *layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        for (QWidget *w : widgets)
+            layout->addWidget(w);
+        return box;
+    };
+    m_typeCaption->setText(u"Note type"_s);
+    m_typeCaption->setProperty("role", u"subdued"_s);
+    m_typeCaption->setBuddy(m_typeBox);
+    m_clientCaption->setProperty("role", u"subdued"_s);
+    m_clientCaption->setBuddy(m_clientBox);
+    auto *filters = new QWidget();
+    auto *filterRow = new FlowLayout(12, 8, filters);
     filterRow->setContentsMargins(16, 8, 16, 8);
-    filterRow->setSpacing(8);
-    filterRow->addWidget(m_allButton);
-    filterRow->addWidget(m_byClientButton);
-    filterRow->addSpacing(12);
+    filterRow->addWidget(group({m_allButton, m_byClientButton}));
     filterRow->addWidget(m_rangeButton);
-    filterRow->addWidget(m_typeBox);
-    filterRow->addWidget(m_clientBox);
+    filterRow->addWidget(group({m_typeCaption, m_typeBox}));
+    filterRow->addWidget(group({m_clientCaption, m_clientBox}));
     filterRow->addWidget(m_showDeleted);
-    filterRow->addStretch(1);
-    bodyLayout()->addLayout(filterRow);
+    bodyLayout()->addWidget(filters);
     auto *divider = new QFrame();
     divider->setProperty("role", u"divider"_s);
     divider->setFrameShape(QFrame::HLine);

@@ -156,6 +156,8 @@ private:
     QPushButton *m_rangeButton;
     QComboBox *m_typeBox;
     QComboBox *m_clientBox;
+    QLabel *m_typeCaption;
+    QLabel *m_clientCaption;
     QCheckBox *m_showDeleted;
     QLabel *m_banner;
     QListView *m_list;

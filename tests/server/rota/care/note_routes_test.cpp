@@ -49,6 +49,13 @@ TEST_F(NoteRoutesTest, ANotesLifeAndHistory)
     ASSERT_EQ(listed.json.size(), 1u);
     EXPECT_TRUE(listed.json[0]["is_deleted"].get<bool>());
     EXPECT_EQ(api("PATCH", one, m_org.token, Json{{"details", edited}}).status, 409);
+    // Only the keys an edit may change are read; a stamp or an author in the body is refused.
+    for (const char *key : {"author_id", "created_at", "is_deleted"}) {
+        const Reply made2 = api("POST", QStringLiteral("/admin/handover-notes"), m_org.token,
+                                Json{{"note_type", "handover"}, {"details", Json::object()}});
+        const QString other = QStringLiteral("/admin/handover-notes/") + seg(made2.json["id"]);
+        EXPECT_EQ(api("PATCH", other, m_org.token, Json{{key, "x"}}).status, 400) << key;
+    }
     const Reply audit = api("GET", one + QStringLiteral("/audit-log"), m_org.token);
     ASSERT_EQ(audit.json.size(), 2u);
     for (const Json &row : audit.json)
