@@ -353,7 +353,8 @@ QCoro::Task<void> HandoverNotesScreen::bootstrap()
     QList<ServiceUserModel> clients;
     try {
         clients = co_await directory.fetchClients();
-        co_await directory.resolveClientIds(clients);
+        const QSet<QString> noGeofences;
+        co_await directory.resolveClientIds(clients, noGeofences);
     } catch (...) {
         LoggerService::error(u"Could not load the clients for the notes"_s, std::current_exception());
         clients.clear();
@@ -361,7 +362,8 @@ QCoro::Task<void> HandoverNotesScreen::bootstrap()
     QList<EmployeeModel> staff;
     try {
         staff = co_await directory.fetchEmployees();
-        co_await directory.resolveStaffIds(staff);
+        const bool withContactDetails = false;
+        co_await directory.resolveStaffIds(staff, withContactDetails);
     } catch (...) {
         LoggerService::error(u"Could not load the staff for the notes"_s, std::current_exception());
         staff.clear();
