@@ -157,6 +157,23 @@ void BM_NotesPoll(benchmark::State &state)
 }
 BENCHMARK(BM_NotesPoll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+/// The server's part of a poll: both answers computed and written out.
+void BM_NotesServerAnswers(benchmark::State &state)
+{
+    NotesBench &b = notesBench();
+    const QString range = QStringLiteral("/v1/ostrail/admin/handover-notes?start_date=%1&end_date=%2")
+                              .arg(kToday.addDays(-91).toString(Qt::ISODate), kToday.toString(Qt::ISODate));
+    for (auto _ : state) {
+        const backend::HttpResponse a = b.send("GET", range);
+        const backend::HttpResponse f =
+            b.send("GET", QStringLiteral("/v1/ostrail/admin/handover-notes?follow_up_status=active"));
+        if (a.status != 200 || f.status != 200)
+            state.SkipWithError("the request was refused");
+        benchmark::DoNotOptimize(a.body.size() + f.body.size());
+    }
+}
+BENCHMARK(BM_NotesServerAnswers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 /// What an unchanged poll adds on the window's side: the merge and the comparison with the held list.
 void BM_NotesMergeAndCompare(benchmark::State &state)
 {
