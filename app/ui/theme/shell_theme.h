@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -44,6 +45,9 @@ struct ShellColors
     // The glyph of each kind of notice: sickness, availability, swaps, profile changes, care notes,
     // overdue tasks, compliance and right to work.
     QColor noticeSick, noticeAvailability, noticeSwap, noticeProfile, noticeCare, noticeTask, noticeCompliance;
+    // Care notes: the badge fills of the note kinds, then the eight of catalogue types (white ink on each),
+    // in the order of NoteColour.
+    QList<QColor> notePalette;
 };
 
 namespace ShellTheme {
