@@ -1,6 +1,7 @@
 // The screens of the sidebar's MANAGEMENT section.
 #include "app/ui/screens/sections/screen_sections.h"
 
+#include "app/ui/screens/care_tasks/tasks_and_checklists_screen.h"
 #include "app/ui/screens/leave_availability/team_leave_calendar_screen.h"
 #include "app/ui/screens/leave_availability/annual_leave_records_screen.h"
 #include "app/ui/screens/leave_availability/holidays_list_screen.h"
@@ -18,4 +19,5 @@ void registerManagementScreens()
     HolidaysListScreen::registerForHolidays();
     AnnualLeaveRecordsScreen::registerForAnnualLeaveRecords();
     RightToWorkScreen::registerForRightToWork();
+    TasksAndChecklistsScreen::registerForChecklists();
 }
