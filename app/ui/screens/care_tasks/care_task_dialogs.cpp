@@ -108,6 +108,17 @@ QVBoxLayout *dialogFrame(QDialog *dialog, const QString &title, int width, QHBox
     return column;
 }
 
+// After the content is in: as tall as the content needs, up to the window's height (it scrolls beyond).
+void fitToContent(QDialog *dialog)
+{
+    auto *scroll = dialog->findChild<QScrollArea *>();
+    if (!scroll || !scroll->widget())
+        return;
+    const int wanted = scroll->widget()->sizeHint().height() + 150;
+    const int room = dialog->parentWidget() ? dialog->parentWidget()->window()->height() - 40 : 900;
+    dialog->resize(dialog->width(), std::max(200, std::min(wanted, room)));
+}
+
 QPushButton *button(const QString &text, const QString &name, const QString &variant, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
@@ -182,6 +193,7 @@ TaskTemplateDialog::TaskTemplateDialog(std::optional<TaskTemplateModel> task, Ta
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_frequency, &QComboBox::currentIndexChanged, this, [this] { refreshInterval(); });
     refreshInterval();
+    fitToContent(this);
 }
 
 void TaskTemplateDialog::setAnchorDate(const QDate &date)
@@ -271,6 +283,7 @@ ChecklistTemplateDialog::ChecklistTemplateDialog(std::optional<ChecklistTemplate
     buttons->addWidget(m_save);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    fitToContent(this);
 }
 
 void ChecklistTemplateDialog::setSaving(bool saving)
@@ -333,6 +346,7 @@ TargetAssignDialog::TargetAssignDialog(const Options &options, QList<ShiftPatter
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_assign, &QPushButton::clicked, this, [this] { submit(); });
     refresh();
+    fitToContent(this);
 }
 
 void TargetAssignDialog::refresh()
@@ -395,6 +409,7 @@ RecordReopenDialog::RecordReopenDialog(const QString &title, const QString &cont
             accept();
     });
     m_reason->setFocus();
+    fitToContent(this);
 }
 
 QString RecordReopenDialog::reason() const
@@ -435,6 +450,7 @@ RecordReopenHistorySheet::RecordReopenHistorySheet(TasksChecklistsSource &source
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     if (parentWidget())
         setMaximumHeight(parentWidget()->window()->height());
+    fitToContent(this);
     fetch(source, std::move(recordType), std::move(recordId));
 }
 
@@ -478,6 +494,7 @@ QCoro::Task<void> RecordReopenHistorySheet::fetch(TasksChecklistsSource &source,
         layout->addWidget(plainLabel(lines.reason, m_body));
         layout->addWidget(plainLabel(lines.signOff, m_body, u"subdued"_s));
     }
+    fitToContent(this);
 }
 
 QStringList RecordReopenHistorySheet::shownTexts() const
@@ -512,6 +529,7 @@ DateRangeDialog::DateRangeDialog(std::pair<QDate, QDate> range, QDate earliest, 
     buttons->addWidget(ok);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    fitToContent(this);
 }
 
 std::pair<QDate, QDate> DateRangeDialog::range() const

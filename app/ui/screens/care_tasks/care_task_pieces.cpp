@@ -43,6 +43,7 @@ QWidget *detailFrame(QWidget *parent, QVBoxLayout *&column, const QString &objec
     column->setSpacing(6);
     scroll->setWidget(card);
     scroll->setMinimumWidth(320);
+    scroll->setMaximumWidth(440); // the list beside it keeps room for its two-line rows
     return scroll;
 }
 
