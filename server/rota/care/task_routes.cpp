@@ -707,7 +707,7 @@ RotaJson taskRetickedCompletion(const RotaJson &completion, const RotaJson &oldI
 
 void TaskRoutes::keepNextDue(const QString &org, const QString &id, const RotaJson &before, RotaJson &after)
 {
-    const RotaJson values = taskRescheduled(before, ukWallClockOf(QDateTime::currentDateTimeUtc()).date());
+    const RotaJson values = taskRescheduled(before, ukWallClockOf(rotaNow()).date());
     if (values.empty())
         return;
     RecordStore(m_server.store().database(), taskTemplateKind()).set(org, id, values);
@@ -721,7 +721,7 @@ void TaskRoutes::clearChangedTicks(const QString &org, const QString &id, bool t
     if (oldItems == items)
         return;
     SqlDatabase &db = m_server.store().database();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = rotaNow();
     const RecordKind &kind = tasks ? taskOccurrenceStateKind() : checklistCompletionKind();
     RecordStore store(db, kind);
     for (const RotaJson &row :

@@ -10,6 +10,7 @@
 #include "app/ui/screens/care_tasks/tasks_screen.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/item_list_editor.h"
+#include "app/ui/widgets/empty_state.h"
 #include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "tests/support/qt_printers.h"
@@ -450,6 +451,9 @@ TEST_F(TasksChecklistsTest, PrintsWaitForTheirListsAndNameTheirFilter)
     ASSERT_FALSE(source.completionQueries.isEmpty());
     EXPECT_TRUE(source.completionQueries.last().incompleteOnly);
     EXPECT_FALSE(source.completionQueries.first().incompleteOnly);
+    auto *empty = checklists->completionsPane()->load()->emptyPage()->findChild<QLabel *>(u"emptyStateTitle"_s);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), u"No unfinished checklists in these dates."_s);
     checklists->printReport();
     settle();
     ASSERT_EQ(source.printed.size(), 2);

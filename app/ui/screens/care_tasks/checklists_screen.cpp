@@ -16,6 +16,7 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/empty_state.h"
 #include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -556,6 +557,12 @@ QCoro::Task<void> ChecklistsScreen::loadCompletions()
     m_shownNotFinished = notFinished;
     m_completions->model()->setRecords(*list);
     m_truncated->setVisible(list->size() >= 500);
+    // The empty page says what the filter left out.
+    if (auto *title = m_completions->load()->emptyPage()->findChild<QLabel *>(u"emptyStateTitle"_s))
+        title->setText(notFinished ? u"No unfinished checklists in these dates."_s
+                                   : u"No checklists were opened in these dates."_s);
+    if (auto *message = m_completions->load()->emptyPage()->findChild<QLabel *>(u"emptyStateMessage"_s))
+        message->setVisible(!notFinished);
     refreshCompletionDetail();
     m_completions->load()->finish(ticket, !list->isEmpty());
 }
