@@ -5,6 +5,7 @@
 #include "app/ui/layout/main_layout.h"
 #include "app/ui/screens/care_tasks/care_task_dialogs.h"
 #include "app/ui/screens/care_tasks/checklists_screen.h"
+#include "app/ui/screens/care_tasks/shift_pattern_client_target_picker.h"
 #include "app/ui/screens/care_tasks/tasks_and_checklists_screen.h"
 #include "app/ui/screens/care_tasks/tasks_checklists_source.h"
 #include "app/ui/screens/care_tasks/tasks_screen.h"
