@@ -97,6 +97,7 @@ QVBoxLayout *dialogFrame(QDialog *dialog, const QString &title, int width, QHBox
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false); // the dialog's own surface shows through
     outer->addWidget(scroll, 1);
     buttons = new QHBoxLayout();
     buttons->addStretch(1);
@@ -397,6 +398,7 @@ RecordReopenDialog::RecordReopenDialog(const QString &title, const QString &cont
     m_reason->setTabChangesFocus(true);
     m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 3 + 16);
     form->addWidget(new FormField(m_reason, {.label = u"Why (required)"_s, .name = u"reopenReasonField"_s}, this));
+    form->addStretch(1);
     auto *cancel = button(u"Leave it locked"_s, u"reopen-cancel"_s, u"text"_s, this);
     m_confirm = button(u"Reopen and record why"_s, u"reopen-confirm"_s, u"filled"_s, this);
     buttons->addWidget(cancel);
@@ -523,6 +525,7 @@ DateRangeDialog::DateRangeDialog(std::pair<QDate, QDate> range, QDate earliest, 
     }
     form->addWidget(new FormField(m_start, {.label = u"First date"_s, .name = u"rangeStartField"_s}, this));
     form->addWidget(new FormField(m_end, {.label = u"Last date"_s, .name = u"rangeEndField"_s}, this));
+    form->addStretch(1);
     auto *cancel = button(u"Cancel"_s, u"rangeCancel"_s, u"text"_s, this);
     auto *ok = button(u"Show"_s, u"rangeOk"_s, u"filled"_s, this);
     buttons->addWidget(cancel);

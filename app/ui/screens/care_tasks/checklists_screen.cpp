@@ -123,6 +123,7 @@ public:
         }
         rows->addStretch(1);
         scroll->setWidget(list);
+        list->setAutoFillBackground(false);
         outer->addWidget(scroll, 1);
         auto *buttons = new QHBoxLayout();
         buttons->addStretch(1);
