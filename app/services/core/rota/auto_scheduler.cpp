@@ -216,13 +216,13 @@ private:
     {
         int &holder = m_holderRow[size_t(slot.index)];
         if (holder >= 0) {
-            ++m_shiftVersion[size_t(holder)];
+            m_shiftVersion[size_t(holder)] = ++m_versionClock;
             if (slot.ruleKey >= 0)
                 --m_busy[size_t(slot.ruleKey) * m_hoursRows + size_t(holder)];
         }
         holder = row;
         if (holder >= 0) {
-            ++m_shiftVersion[size_t(holder)];
+            m_shiftVersion[size_t(holder)] = ++m_versionClock;
             if (slot.ruleKey >= 0)
                 ++m_busy[size_t(slot.ruleKey) * m_hoursRows + size_t(holder)];
         }
@@ -317,7 +317,10 @@ private:
         int reason = -1;  ///< the refusal as an index into m_fixedTexts; -1 when they pass
     };
     mutable std::vector<RotaVerdict> m_rotaVerdicts; ///< by day-and-pattern number and hours row
-    std::vector<int> m_shiftVersion;                 ///< by hours row: bumped whenever their shifts change
+    /// By hours row: a number never used before whenever their shifts change, so that a swap tried and taken
+    /// back can give the staff member their earlier number and the answers kept under it again.
+    std::vector<int> m_shiftVersion;
+    int m_versionClock = 0;
 
     QMap<QString, EmployeeModel> m_proposals;
     QHash<QString, int> m_fillOrder;
@@ -1011,10 +1014,14 @@ std::optional<ScheduleResult> SchedulerRun::run()
                     if (!keptReplacement(s, xi))
                         continue;
                 }
+                // Taking a tried move back leaves X's shifts exactly as they were.
+                const int versionX = m_shiftVersion[size_t(staffX.hoursRow)];
+                const auto takeBack = [&] { m_shiftVersion[size_t(staffX.hoursRow)] = versionX; };
                 unassign(s.id, x);
                 const std::optional<SchedulerPoints> pointsX = evaluate(staffX, x, u, projectedX, nullptr);
                 if (!pointsX || !acceptsPoints(*pointsX)) {
                     assign(s.id, x);
+                    takeBack();
                     continue;
                 }
                 const CandidateScore scoreX = fullScore(staffX, u, projectedX);
@@ -1032,6 +1039,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 if (!best) {
                     unassign(u.id, x);
                     assign(s.id, x);
+                    takeBack();
                     continue;
                 }
                 const int r = best->staff;
