@@ -10,14 +10,10 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString dayMonthYear(const QDate &date)
+QString taskDayText(const QDate &date)
 {
     return QLocale::c().toString(date, u"d MMM yyyy"_s);
 }
-
-} // namespace
 
 const QList<TaskFrequencyChoice> &taskFrequencyChoices()
 {
@@ -95,7 +91,7 @@ QString checklistCardSubtitle(qint64 items, qint64 assignments)
 
 QString taskOccurrenceSubtitle(const TaskOccurrenceModel &occurrence)
 {
-    QStringList parts = {dayMonthYear(taskDueDay(occurrence.dueAt)), occurrence.status};
+    QStringList parts = {taskDayText(taskDueDay(occurrence.dueAt)), occurrence.status};
     if (occurrence.siteName)
         parts << *occurrence.siteName;
     else if (!occurrence.siteId)
@@ -150,7 +146,7 @@ ReopenEntryLines reopenEntryLines(const RecordReopenEntry &entry)
 
 QString dateRangeButtonText(const QDate &start, const QDate &end)
 {
-    return dayMonthYear(start) + u" – "_s + dayMonthYear(end);
+    return taskDayText(start) + u" – "_s + taskDayText(end);
 }
 
 std::pair<QDate, QDate> defaultFortnight(const QDate &today)

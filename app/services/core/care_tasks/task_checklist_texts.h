@@ -24,6 +24,9 @@ struct TaskFrequencyChoice
     const char *label;
 };
 
+/// A day as the task and checklist screens write it: "1 Jul 2026".
+QString taskDayText(const QDate &date);
+
 /// The six frequencies in the order the dialog offers them.
 const QList<TaskFrequencyChoice> &taskFrequencyChoices();
 

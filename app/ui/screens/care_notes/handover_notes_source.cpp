@@ -1,5 +1,6 @@
 #include "app/ui/screens/care_notes/handover_notes_source.h"
 
+#include "app/base/app_clock.h"
 #include "app/models/care_notes/handover_note_models.h"
 #include "app/models/care_notes/task_checklist_models.h"
 #include "app/models/organisation/organisation_model.h"
@@ -80,5 +81,5 @@ QCoro::Task<void> HandoverNotesSource::printReport(PdfReportRequest request, QSt
 
 QDateTime HandoverNotesSource::now() const
 {
-    return QDateTime::currentDateTime();
+    return AppClock::now();
 }

@@ -42,11 +42,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString dayMonthYear(const QDate &date)
-{
-    return QLocale::c().toString(date, u"d MMM yyyy"_s);
-}
-
 QLabel *catalogueLabel(const QString &text, QWidget *parent, const QString &role = {})
 {
     auto *label = new QLabel(text, parent);
@@ -682,7 +677,7 @@ QCoro::Task<void> ChecklistsScreen::printReport()
         const QList<ChecklistCompletionModel> list = m_completions->model()->records();
         const qsizetype n = list.size();
         request.title = u"Checklist Completions"_s;
-        request.subtitle = dayMonthYear(m_shownRange.first) + u" - "_s + dayMonthYear(m_shownRange.second) + u" · "_s
+        request.subtitle = taskDayText(m_shownRange.first) + u" - "_s + taskDayText(m_shownRange.second) + u" · "_s
                            + QString::number(n)
                            + (m_shownNotFinished ? u" not finished"_s
                               : n == 1           ? u" completion"_s

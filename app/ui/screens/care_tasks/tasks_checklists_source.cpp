@@ -1,5 +1,6 @@
 #include "app/ui/screens/care_tasks/tasks_checklists_source.h"
 
+#include "app/base/app_clock.h"
 #include "app/base/app_services.h"
 #include "app/models/care_notes/care_note_records.h"
 #include "app/models/care_notes/sample_checklist_model.h"
@@ -132,7 +133,7 @@ public:
     }
     QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     bool isAdmin() override { return SessionService::instance().isAdmin(); }
-    QDate today() override { return QDate::currentDate(); }
+    QDate today() override { return AppClock::today(); }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         return PdfReportService::printReport(std::move(request), std::move(fileName));

@@ -49,11 +49,6 @@ const QList<std::pair<QString, QString>> &occurrenceStatuses()
     return statuses;
 }
 
-QString dayMonthYear(const QDate &date)
-{
-    return QLocale::c().toString(date, u"d MMM yyyy"_s);
-}
-
 } // namespace
 
 TasksScreen::TasksScreen(TasksChecklistsSource &source, QWidget *parent)
@@ -123,7 +118,7 @@ QWidget *TasksScreen::buildTemplatesPage()
     auto *model = m_templates->model();
     model->setRoleData(TileRoles::subtitle, [this](const TaskTemplateModel &t) {
         return QVariant(taskCardSubtitle(t, assignmentCount(t.id)) + u"\nNext due: "_s
-                        + dayMonthYear(taskDueDay(t.nextDueAt)));
+                        + taskDayText(taskDueDay(t.nextDueAt)));
     });
     model->setRoleData(TileRoles::icon, [](const TaskTemplateModel &) { return QVariant(u"refresh"_s); });
     model->setRoleData(TileRoles::buttons, [](const TaskTemplateModel &) {
@@ -549,7 +544,7 @@ QCoro::Task<void> TasksScreen::printReport()
     } else {
         const QList<TaskOccurrenceModel> list = m_occurrences->model()->records();
         request.title = u"Task Occurrences"_s;
-        request.subtitle = dayMonthYear(m_shownRange.first) + u" - "_s + dayMonthYear(m_shownRange.second) + u" · "_s
+        request.subtitle = taskDayText(m_shownRange.first) + u" - "_s + taskDayText(m_shownRange.second) + u" · "_s
                            + QString::number(list.size()) + (list.size() == 1 ? u" occurrence"_s : u" occurrences"_s);
         if (m_shownStatus)
             request.subtitle += u" · "_s + *m_shownStatus + u" only"_s;
