@@ -7,6 +7,7 @@
 #include "app/ui/screens/leave_availability/important_dates_screen.h"
 #include "app/ui/screens/leave_availability/profile_requests_screen.h"
 #include "app/ui/screens/leave_availability/swap_approval_screen.h"
+#include "app/ui/screens/timesheets/timesheets_screen.h"
 #include "app/ui/screens/worker_checks/right_to_work_screen.h"
 
 void registerManagementScreens()
@@ -18,4 +19,5 @@ void registerManagementScreens()
     HolidaysListScreen::registerForHolidays();
     AnnualLeaveRecordsScreen::registerForAnnualLeaveRecords();
     RightToWorkScreen::registerForRightToWork();
+    TimesheetsScreen::registerForTimesheets();
 }
