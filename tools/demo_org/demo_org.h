@@ -72,6 +72,8 @@ QCoro::Task<void> seedRota(DemoContext &ctx);           ///< demo_org_rota.cpp
 QCoro::Task<void> seedProfileRequests(DemoContext &ctx);
 QCoro::Task<void> seedAvailability(DemoContext &ctx); ///< demo_org_availability.cpp
 QCoro::Task<void> seedLeave(DemoContext &ctx);        ///< demo_org_leave.cpp
+/// demo_org_timesheets.cpp: check-ins for last week, pay rates, timesheets generated and priced.
+QCoro::Task<void> seedTimesheets(DemoContext &ctx);
 
 /// Prints one line of progress.
 void say(const QString &line);

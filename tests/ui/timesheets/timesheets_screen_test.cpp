@@ -218,6 +218,7 @@ TEST_F(TimesheetsScreenTest, RowsSayWhatTheServerComputedAndGenerationSaysWhatHa
     EXPECT_EQ(rowText(model, 0, TileRoles::subtitle),
               u"4 Mar – 10 Mar\nScheduled 8h · Payable 7h 30m · Variance -30m"_s);
     EXPECT_EQ(rowText(model, 0, TileRoles::accent), u"2 shift(s) need hours"_s);
+    EXPECT_EQ(rowText(model, 1, TileRoles::accent).trimmed(), QString());
     EXPECT_EQ(rowText(model, 1, Qt::DisplayRole), u"Unknown staff member"_s);
     EXPECT_EQ(rowText(model, 1, TileRoles::trailing), u"Approved"_s);
     EXPECT_TRUE(screen->timesheetsBanner()->isVisible());

@@ -6,7 +6,6 @@
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/form_field.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +23,7 @@ AdjustHoursDialog::AdjustHoursDialog(const TimesheetEntry &entry, const QString 
 {
     setObjectName(u"adjustHoursDialog"_s);
     setWindowTitle(u"Adjust hours"_s);
+    setMinimumWidth(440);
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(u"Adjust hours"_s, this);
     title->setProperty("role", u"dialogTitle"_s);
@@ -66,25 +66,30 @@ AdjustHoursDialog::AdjustHoursDialog(const TimesheetEntry &entry, const QString 
     m_error->hide();
     layout->addWidget(m_error);
 
-    auto *buttons = new QDialogButtonBox(this);
-    auto *cancel = buttons->addButton(u"Cancel"_s, QDialogButtonBox::RejectRole);
+    // Cancel, then the removal when there is something to remove, then Save: the order people read them.
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(u"Cancel"_s, this);
     cancel->setObjectName(u"adjust-cancel"_s);
+    buttons->addWidget(cancel);
     if (entry.adjustedMinutes) {
-        m_remove = buttons->addButton(u"Remove adjustment"_s, QDialogButtonBox::ResetRole);
+        m_remove = new QPushButton(u"Remove adjustment"_s, this);
         m_remove->setObjectName(u"adjust-remove"_s);
         m_remove->setProperty("variant", u"dangerText"_s);
+        buttons->addWidget(m_remove);
         connect(m_remove, &QPushButton::clicked, this, [this] {
             m_result = AdjustmentResult{};
             accept();
         });
     }
-    m_save = buttons->addButton(u"Save"_s, QDialogButtonBox::ActionRole);
+    m_save = new QPushButton(u"Save"_s, this);
     m_save->setObjectName(u"adjust-save"_s);
     m_save->setProperty("variant", u"filled"_s);
     m_save->setDefault(true);
+    buttons->addWidget(m_save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { submit(); });
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
 }
 
 QCoro::Task<std::optional<AdjustmentResult>> AdjustHoursDialog::ask(QWidget *parent, TimesheetEntry entry,

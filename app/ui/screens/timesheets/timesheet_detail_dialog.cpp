@@ -14,7 +14,6 @@
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -66,6 +65,11 @@ TimesheetDetailDialog::TimesheetDetailDialog(QString timesheetId, TimesheetsSour
     m_progress->setProperty("role", u"thinProgress"_s);
     m_progress->hide();
     layout->addWidget(m_progress);
+    m_name = new QLabel(u"Timesheet"_s, content);
+    m_name->setObjectName(u"timesheet-name"_s);
+    m_name->setProperty("role", u"dialogTitle"_s);
+    m_name->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_name);
     m_header = new QLabel(content);
     m_header->setObjectName(u"timesheet-header"_s);
     m_header->setProperty("role", u"heading"_s);
@@ -208,6 +212,7 @@ void TimesheetDetailDialog::present(const TimesheetPeriod &period)
 {
     m_timesheet = period;
     setWindowTitle(period.staffName && !period.staffName->isEmpty() ? *period.staffName : u"Timesheet"_s);
+    m_name->setText(windowTitle());
     m_header->setText(detailFullDay(period.periodStart) + u" – "_s + detailFullDay(period.periodEnd) + u" · "_s
                       + timesheet_status::label(period.status));
     m_figures->setText(u"Scheduled "_s + TimesheetFormat::duration(period.scheduledMinutes) + u"    Clocked "_s

@@ -63,6 +63,7 @@ private:
     bool m_changed = false;
     bool m_busy = false;
     ScreenLoad *m_load;
+    QLabel *m_name;
     QLabel *m_header;
     QLabel *m_figures;
     QLabel *m_note;

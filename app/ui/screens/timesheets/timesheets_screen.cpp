@@ -127,8 +127,11 @@ TimesheetsScreen::TimesheetsScreen(QDateTime now, QWidget *parent, TimesheetsSou
     sheets->setRoleData(TileRoles::subtitle, [](const TimesheetPeriod &p) {
         return QVariant(timesheet_texts::periodRowLines(p).join(u'\n'));
     });
-    sheets->setRoleData(TileRoles::accent,
-                        [](const TimesheetPeriod &p) { return QVariant(timesheet_texts::needsHoursLine(p)); });
+    // Every row keeps the line for the hours still needed, blank when none are, so all rows are one height.
+    sheets->setRoleData(TileRoles::accent, [](const TimesheetPeriod &p) {
+        const QString line = timesheet_texts::needsHoursLine(p);
+        return QVariant(line.isEmpty() ? u" "_s : line);
+    });
     sheets->setRoleData(TileRoles::accentTones,
                         [](const TimesheetPeriod &) { return QVariant(QStringList{u"error"_s}); });
     sheets->setRoleData(TileRoles::trailing,
@@ -185,6 +188,7 @@ TimesheetsScreen::TimesheetsScreen(QDateTime now, QWidget *parent, TimesheetsSou
     pay->setRoleData(TileRoles::buttonColors, [](const PayRecord &) { return QVariant(QStringList{u"error"_s}); });
     pay->setRoleData(TileRoles::disabled, [this](const PayRecord &) { return QVariant(m_busy); });
     m_pay->load()->setRetry([this] { load(); });
+    m_pay->list()->setUniformItemSizes(false); // a provisional overtime note takes more lines than a plain row
     if (auto *delegate = qobject_cast<TileRowDelegate *>(m_pay->list()->itemDelegate()))
         connect(delegate, &TileRowDelegate::buttonClicked, this, [this](const QModelIndex &index, int) {
             const auto record = m_pay->recordAt(m_pay->proxy()->mapToSource(index).row());
@@ -300,6 +304,7 @@ QCoro::Task<void> TimesheetsScreen::bootstrap()
     m_payOn = toggles->payRecordsEnabled;
     m_timesheets->load()->setRetry([this] { load(); });
     m_pay->load()->setRetry([this] { load(); });
+    m_pay->list()->setUniformItemSizes(false); // a provisional overtime note takes more lines than a plain row
     showSwitches();
     co_await load();
 }
