@@ -387,11 +387,11 @@ HttpResponse TimesheetRoutes::listTimesheets(const RotaCall &call)
 
 HttpResponse TimesheetRoutes::getTimesheet(const RotaCall &call)
 {
-    requireFeature(call.caller.orgUid, "timesheets_enabled");
     const auto period =
         TimesheetStore(m_server.store().database()).period(call.caller.orgUid, call.param("timesheetId"));
     if (!period)
         timesheetRefuse(404, QStringLiteral("Timesheet not found."));
+    requireFeature(call.caller.orgUid, "timesheets_enabled");
     return HttpResponse::json(200, *period);
 }
 
@@ -497,6 +497,9 @@ HttpResponse TimesheetRoutes::generateTimesheets(const RotaCall &call)
 
 HttpResponse TimesheetRoutes::approveTimesheet(const RotaCall &call)
 {
+    // Another organisation's id is not found, whatever the body or the switches say.
+    if (!TimesheetStore(m_server.store().database()).period(call.caller.orgUid, call.param("timesheetId")))
+        timesheetRefuse(404, QStringLiteral("Timesheet not found."));
     requireFeature(call.caller.orgUid, "timesheets_enabled");
     const RotaJson body = jsonObjectBody(call.request);
     refuseUnknownKeys(body, {"note"});
@@ -528,6 +531,9 @@ HttpResponse TimesheetRoutes::approveTimesheet(const RotaCall &call)
 
 HttpResponse TimesheetRoutes::rejectTimesheet(const RotaCall &call)
 {
+    // Another organisation's id is not found, whatever the body or the switches say.
+    if (!TimesheetStore(m_server.store().database()).period(call.caller.orgUid, call.param("timesheetId")))
+        timesheetRefuse(404, QStringLiteral("Timesheet not found."));
     requireFeature(call.caller.orgUid, "timesheets_enabled");
     const RotaJson body = jsonObjectBody(call.request);
     refuseUnknownKeys(body, {"note"});
@@ -558,6 +564,9 @@ HttpResponse TimesheetRoutes::rejectTimesheet(const RotaCall &call)
 
 HttpResponse TimesheetRoutes::adjustEntry(const RotaCall &call)
 {
+    // Another organisation's id is not found, whatever the body or the switches say.
+    if (!TimesheetStore(m_server.store().database()).period(call.caller.orgUid, call.param("timesheetId")))
+        timesheetRefuse(404, QStringLiteral("Timesheet not found."));
     requireFeature(call.caller.orgUid, "timesheets_enabled");
     const RotaJson body = jsonObjectBody(call.request);
     refuseUnknownKeys(body, {"adjusted_minutes", "reason"});
@@ -710,8 +719,11 @@ HttpResponse TimesheetRoutes::generatePayRecords(const RotaCall &call)
 
 HttpResponse TimesheetRoutes::deletePayRecord(const RotaCall &call)
 {
+    TimesheetStore store(m_server.store().database());
+    if (!store.payRecord(call.caller.orgUid, call.param("payRecordId")))
+        timesheetRefuse(404, QStringLiteral("Pay record not found."));
     requireFeature(call.caller.orgUid, "pay_records_enabled");
-    if (!TimesheetStore(m_server.store().database()).removePayRecord(call.caller.orgUid, call.param("payRecordId")))
+    if (!store.removePayRecord(call.caller.orgUid, call.param("payRecordId")))
         timesheetRefuse(404, QStringLiteral("Pay record not found."));
     return HttpResponse::empty(204);
 }

@@ -519,13 +519,16 @@ TEST_F(TimesheetRoutesTest, RangesFeaturesAndTheListCap)
     shift(ann, "2025-03-03", "2025-03-03T08:00:00.000Z", "2025-03-03T16:00:00.000Z");
     const Json sheet = generate("2025-03-03", "2025-03-09").json["periods"][0];
     const rotatest::OrgSession other = makeRotaOrg(QStringLiteral("other@example.org"));
-    EXPECT_EQ(api("GET", path(sheet), other.token).status, 409); // its timesheets are switched off
+    const QString otherList = QStringLiteral("/admin/timesheets?from=2025-03-03&to=2025-03-09");
+    EXPECT_EQ(api("GET", otherList, other.token).status, 409);   // its timesheets are switched off
+    EXPECT_EQ(api("GET", path(sheet), other.token).status, 404); // our id is not found, switched off or not
     ASSERT_EQ(
         api("PATCH", QStringLiteral("/admin/organisation/features"), other.token, Json{{"timesheets_enabled", true}})
             .status,
         200);
+    EXPECT_EQ(api("GET", otherList, other.token).json, Json::array());
     EXPECT_EQ(api("GET", path(sheet), other.token).status, 404);
-    EXPECT_EQ(api("POST", path(sheet, "/approve"), other.token, Json::object()).status, 404);
+    EXPECT_EQ(api("POST", path(sheet, "/approve"), other.token, Json{{"status", "approved"}}).status, 404);
 
     features(false, false);
     EXPECT_EQ(list("2025-03-03", "2025-03-09").status, 409);
