@@ -115,16 +115,17 @@ struct TimesheetBench
                                          {"username", nullptr},
                                          {"employment_type", nullptr},
                                          {"date_of_birth", nullptr}});
-            for (const Json &r : call("POST", QStringLiteral("/admin/staff/resolve"),
-                                      Json{{"authoritative_profile", false}, {"employees", employees}})["resolved"])
+            const Json answer = call("POST", QStringLiteral("/admin/staff/resolve"),
+                                     Json{{"authoritative_profile", false}, {"employees", employees}});
+            for (const Json &r : answer["resolved"])
                 staff.push_back(r["staff_id"]);
         }
         Json list = Json::array();
         for (int c = 0; c < kClients; ++c)
             list.push_back(
                 Json{{"firestore_client_id", "client-" + std::to_string(c)}, {"name", "Client " + std::to_string(c)}});
-        for (const Json &r :
-             call("POST", QStringLiteral("/admin/clients/resolve"), Json{{"clients", list}})["resolved"])
+        const Json resolved = call("POST", QStringLiteral("/admin/clients/resolve"), Json{{"clients", list}});
+        for (const Json &r : resolved["resolved"])
             clients.push_back(r["site_id"]);
 
         backend::SqlDatabase &db = rota->store().database();
@@ -134,7 +135,7 @@ struct TimesheetBench
             for (int i = 0; i < kShifts; ++i) {
                 const int worker = i % kStaff;
                 const QDate day = kMonthStart.addDays(((i / kStaff) * 4 + worker % 4) % 31);
-                const QDateTime start(day, QTime(8, 0), QTimeZone::UTC);
+                const QDateTime start(day, QTime(8, 0), Qt::UTC);
                 backend::rota::RotaShift s;
                 s.clientId = QString::fromStdString(clients[static_cast<size_t>(i % kClients)]);
                 s.date = day.toString(Qt::ISODate);
