@@ -9,10 +9,9 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 
+#include "tests/support/fixed_rota_clock.h"
 #include "tests/support/wait_until.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -29,25 +28,9 @@ using backendtest::Reply;
 
 constexpr int kRoutesIterations = 1000;
 
-/// The instant the rota server's clock starts from in these tests: a Wednesday at noon on the UK wall clock, so
-/// shifts a few hours either side stay on one day and nothing turns on when the tests run. The clock runs on from
-/// there, so a test reads "now" as this plus the few seconds it has taken.
-inline QDateTime fixedNow()
-{
-    return QDateTime(QDate(2026, 7, 1), QTime(11, 0), Qt::UTC);
-}
-
-/// The UK date of `fixedNow()`, shifted by `days`.
-inline QDate fixedToday(int days = 0)
-{
-    return QDate(2026, 7, 1).addDays(days);
-}
-
-/// `fixedToday(days)` as "yyyy-MM-dd".
-inline QString fixedDay(int days = 0)
-{
-    return fixedToday(days).toString(Qt::ISODate);
-}
+using testsupport::fixedDay;
+using testsupport::fixedNow;
+using testsupport::fixedToday;
 
 /// One organisation with its code and the seeded admin's session token.
 struct OrgSession
