@@ -30,6 +30,7 @@
 #include "server/rota/compliance/compliance_routes.h"
 #include "server/rota/compliance/data_protection_routes.h"
 #include "server/rota/people/profile_change_routes.h"
+#include "server/rota/timesheets/timesheet_routes.h"
 
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
@@ -193,6 +194,7 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
     , m_shiftChanges(std::make_unique<ShiftChangeRoutes>(*this))
     , m_workerChecks(std::make_unique<WorkerCheckRoutes>(*this))
     , m_notifications(std::make_unique<NotificationRoutes>(*this))
+    , m_timesheets(std::make_unique<TimesheetRoutes>(*this))
     , m_throttle(
           std::make_unique<SignInThrottle>(SignInThrottle::Limits{}, [&backend] { return backend.nowMicros() / 1000; }))
 {
@@ -271,6 +273,7 @@ void RotaServer::addRoutes()
     m_shiftChanges->addRoutes(m_routes);
     m_workerChecks->addRoutes(m_routes);
     m_notifications->addRoutes(m_routes);
+    m_timesheets->addRoutes(m_routes);
     addImportantDateRoutes(m_routes, *this);
     addAvailabilityRoutes(m_routes, *this);
     addProfileChangeRoutes(m_routes, *this);

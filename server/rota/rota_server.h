@@ -41,6 +41,7 @@ class LiveInRoutes;
 class RotaRoutes;
 class WorkerCheckRoutes;
 class NotificationRoutes;
+class TimesheetRoutes;
 struct RotaCall;
 
 /// The office-staff member behind a verified session token.
@@ -135,6 +136,7 @@ private:
     std::unique_ptr<ShiftChangeRoutes> m_shiftChanges;
     std::unique_ptr<WorkerCheckRoutes> m_workerChecks;
     std::unique_ptr<NotificationRoutes> m_notifications;
+    std::unique_ptr<TimesheetRoutes> m_timesheets;
     std::unique_ptr<SignInThrottle> m_throttle; ///< failed staff sign-ins per account (429 while one must wait)
     RouteTable m_routes;
     std::vector<const RecordKind *> m_kinds;

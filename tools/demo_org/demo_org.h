@@ -76,6 +76,8 @@ QCoro::Task<void> seedLeave(DemoContext &ctx);        ///< demo_org_leave.cpp
 QCoro::Task<void> seedHandoverNotes(DemoContext &ctx);
 /// demo_org_tasks.cpp: recurring tasks, checklists, their assignments and a month of what staff did.
 QCoro::Task<void> seedTasksAndChecklists(DemoContext &ctx);
+/// demo_org_timesheets.cpp: check-ins for last week, pay rates, timesheets generated and priced.
+QCoro::Task<void> seedTimesheets(DemoContext &ctx);
 
 /// Prints one line of progress.
 void say(const QString &line);

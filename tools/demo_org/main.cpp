@@ -68,6 +68,7 @@ QCoro::Task<void> demoFillSteps(backend::rota::RotaServer *rotaServer, QString e
     co_await demoorg::seedLeave(ctx);
     co_await demoorg::seedHandoverNotes(ctx);
     co_await demoorg::seedTasksAndChecklists(ctx);
+    co_await demoorg::seedTimesheets(ctx);
     co_await auth.signOut();
 }
 

@@ -1,6 +1,7 @@
 // Writes pictures of the notes log on the demo organisation, light and dark, when asked: the log with
 // its pinned follow-ups, a completion opened, the by-client view, deleted notes shown, and the range and
 // interval dialogs.
+#include "app/base/app_clock.h"
 #include "app/ui/layout/main_layout.h"
 #include "app/ui/screens/care_notes/handover_notes_dialogs.h"
 #include "app/ui/screens/care_notes/handover_notes_screen.h"
@@ -42,7 +43,7 @@ TEST(HandoverNotesScreenshots, WritesPicturesWhenAsked)
         layout.grab().save(dir + u"/handover_notes"_s + suffix);
 
         // A wider range, so the month's notes and the deleted one are in the list.
-        screen->setRange({QDate::currentDate().addDays(-30), QDate::currentDate()});
+        screen->setRange({AppClock::today().addDays(-30), AppClock::today()});
         screen->showDeleted()->setChecked(true);
         ASSERT_TRUE(testsupport::waitUntil([&] { return screen->model()->rowCount() > 15; }, 8000));
         screenshots::settle(600);

@@ -21,6 +21,7 @@
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
 #include "app/services/rota_api/rota_api_tasks.h"
+#include "app/services/rota_api/rota_api_timesheets.h"
 #include "app/services/rota_api/rota_api_training.h"
 #include "app/services/rota_api/rota_api_worker_checks.h"
 #include "app/services/rota_api/rota_api_workforce.h"
@@ -50,6 +51,7 @@ struct RotaApi
         , profileChanges(core)
         , leave(core)
         , compliance(core)
+        , timesheets(core)
     {
     }
 
@@ -74,4 +76,5 @@ struct RotaApi
     RotaApiProfileChanges profileChanges;
     RotaApiLeave leave;
     RotaApiCompliance compliance;
+    RotaApiTimesheets timesheets;
 };

@@ -25,6 +25,7 @@
 //   rota_api_profile_changes.h RotaApiProfileChanges staff-app profile change requests and their decisions
 //   rota_api_leave.h          RotaApiLeave          leave requests, shift conflicts, approved leave days
 //   rota_api_compliance.h     RotaApiCompliance     compliance dashboard, reports, packs, opt-outs, data protection
+//   rota_api_timesheets.h     RotaApiTimesheets     timesheets and their decisions, pay records, accounting status
 //   rota_api.h                RotaApi               all of them, for callers that want everything
 //
 // Adding a subsystem (say leave requests):

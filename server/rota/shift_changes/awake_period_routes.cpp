@@ -7,6 +7,7 @@
 #include "server/rota/route_table.h"
 #include "server/rota/shift_changes/shift_change_routes.h"
 #include "server/rota/shift_changes/shift_change_store.h"
+#include "server/rota/timesheets/timesheet_store.h"
 
 #include <nlohmann/json.hpp>
 
@@ -67,6 +68,21 @@ void awakeRead(const RotaJson &body, RotaJson &period, const RotaShift &shift, b
                              .arg(shift.startsAt, shift.endsAt));
     if (end && *end <= start)
         awakeRefuse(422, QStringLiteral("\"ended_at\" must be after \"started_at\"."));
+}
+
+// The summary with its "pay" from the pay record that paid the shift, when one did: settled, with the
+// minutes paid and whether they differ from the minutes the periods now add up to.
+RotaJson awakeWithPay(SqlDatabase &db, const QString &orgUid, RotaJson summary)
+{
+    const auto paid = TimesheetStore(db).paidMinutesForShift(orgUid, textOf(summary, "shift_id"));
+    if (!paid)
+        return summary;
+    const qint64 awake = summary.value("awake_minutes", qint64(0));
+    summary["pay"] = RotaJson{{"is_settled", true},
+                              {"differs_from_record", !*paid || **paid != awake},
+                              {"paid_minutes", *paid ? RotaJson(**paid) : RotaJson()},
+                              {"has_pay_record", true}};
+    return summary;
 }
 
 } // namespace
@@ -131,7 +147,9 @@ HttpResponse AwakePeriodRoutes::list(const RotaCall &call)
     RotaShiftStore shifts(db);
     const RotaShift shift = shiftChangePublished(shifts, call.caller.orgUid, call.param("shiftId"), false);
     return HttpResponse::json(
-        200, awakeSummary(shift.id, shift.staffId, ShiftChangeStore(db).awakePeriods(call.caller.orgUid, shift.id)));
+        200, awakeWithPay(db, call.caller.orgUid,
+                          awakeSummary(shift.id, shift.staffId,
+                                       ShiftChangeStore(db).awakePeriods(call.caller.orgUid, shift.id))));
 }
 
 HttpResponse AwakePeriodRoutes::create(const RotaCall &call)
@@ -172,8 +190,9 @@ HttpResponse AwakePeriodRoutes::amend(const RotaCall &call)
         values[key] = period[key];
     values["recorded_by_office_staff_id"] = call.caller.staffId.toStdString();
     store.setAwakePeriod(call.caller.orgUid, periodId, values);
-    return HttpResponse::json(200,
-                              awakeSummary(shift.id, shift.staffId, store.awakePeriods(call.caller.orgUid, shift.id)));
+    return HttpResponse::json(
+        200, awakeWithPay(db, call.caller.orgUid,
+                          awakeSummary(shift.id, shift.staffId, store.awakePeriods(call.caller.orgUid, shift.id))));
 }
 
 HttpResponse AwakePeriodRoutes::remove(const RotaCall &call)
@@ -184,8 +203,9 @@ HttpResponse AwakePeriodRoutes::remove(const RotaCall &call)
     const RotaShift shift = shiftChangePublished(shifts, call.caller.orgUid, call.param("shiftId"), false);
     if (!store.removeAwakePeriod(call.caller.orgUid, shift.id, call.param("periodId")))
         awakeRefuse(404, QStringLiteral("Awake period not found."));
-    return HttpResponse::json(200,
-                              awakeSummary(shift.id, shift.staffId, store.awakePeriods(call.caller.orgUid, shift.id)));
+    return HttpResponse::json(
+        200, awakeWithPay(db, call.caller.orgUid,
+                          awakeSummary(shift.id, shift.staffId, store.awakePeriods(call.caller.orgUid, shift.id))));
 }
 
 } // namespace backend::rota

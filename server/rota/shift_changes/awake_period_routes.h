@@ -1,8 +1,8 @@
 // The awake periods of a published shift below "/v1/ostrail/admin/shifts/{shiftId}/awake-periods": the
 // periods (the staff app's and the office's own) with the night's totals, and the office adding,
 // changing and removing one. A period belongs to the shift's worker and lies within the shift; the
-// countable minutes add up the working periods that have ended, overlaps counted once. No pay record is
-// kept here, so the night is never settled.
+// countable minutes add up the working periods that have ended, overlaps counted once. A night is settled
+// once a pay record paid its shift; the summary then says whether the minutes paid still match.
 #pragma once
 
 #include "server/core/http_frame.h"

@@ -159,6 +159,12 @@ const ShiftTypeBehaviour &shiftTypeRequireKnown(const QString &key)
 
 } // namespace
 
+QString shiftTypeNmwModel(const QString &shiftType)
+{
+    const ShiftTypeBehaviour *type = shiftTypeBehaviourOf(shiftType);
+    return QString::fromLatin1(type ? type->nmwModel : "hourly");
+}
+
 HttpResponse ShiftTypeRoutes::taxonomy(const RotaCall &)
 {
     RotaJson rows = RotaJson::array();

@@ -5,11 +5,17 @@
 
 #include "server/core/http_frame.h"
 
+#include <QString>
+
 namespace backend::rota {
 
 class RotaServer;
 class RouteTable;
 struct RotaCall;
+
+/// How a shift type is paid for minimum wage: "hourly", "awake_time_only", "call_out_time" or
+/// "daily_average_agreement"; a type the catalogue does not know is paid by the hour.
+QString shiftTypeNmwModel(const QString &shiftType);
 
 class ShiftTypeRoutes
 {

@@ -73,6 +73,7 @@ Reply BackendFixture::send(const QByteArray &method, const QString &path, const 
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.body = reply->readAll();
     out.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    out.headers = reply->rawHeaderPairs();
     out.json = Json::parse(out.body.constData(), out.body.constData() + out.body.size(), nullptr, false);
     if (out.json.is_discarded())
         out.json = Json();

@@ -27,6 +27,16 @@ struct Reply
     QByteArray body;
     QByteArray contentType;
     Json json; ///< the parsed body, or null when it is not JSON
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    /// The first header of that name (any case), or empty.
+    QByteArray header(const QByteArray &name) const
+    {
+        for (const auto &h : headers)
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                return h.second;
+        return {};
+    }
 
     /// "error.message" (identity) or "error.status" (others), for short assertions.
     std::string errorMessage() const;

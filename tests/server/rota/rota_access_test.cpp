@@ -6,6 +6,7 @@
 #include "server/rota/record_store.h"
 #include "server/rota/rota/rota_shift_store.h"
 #include "server/rota/shift_changes/shift_change_store.h"
+#include "server/rota/timesheets/timesheet_store.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -109,6 +110,20 @@ protected:
                 .addAwakePeriod(
                     staffApp, QString::fromStdString(m_ids[QStringLiteral("shiftId")]),
                     Json{{"staff_id", m_ids[QStringLiteral("staffId")]}, {"started_at", "2026-01-01T00:00:00Z"}})["id"];
+        backend::rota::TimesheetStore timesheets(m_rota->store().database());
+        const backend::rota::StaffCaller office{org.owner.uid, QStringLiteral("office"), true, QString()};
+        const Json timesheet = timesheets.addPeriod(
+            office,
+            Json{{"staff_id", m_ids[QStringLiteral("staffId")]},
+                 {"period_start", "2026-01-05"},
+                 {"period_end", "2026-01-11"},
+                 {"status", "draft"},
+                 {"entries", Json::array({Json{{"id", "entry-1"}, {"shift_id", m_ids[QStringLiteral("shiftId")]}}})}});
+        m_ids[QStringLiteral("timesheetId")] = timesheet["id"];
+        m_ids[QStringLiteral("entryId")] = "entry-1";
+        m_ids[QStringLiteral("payRecordId")] =
+            timesheets.addPayRecord(office, Json{{"staff_id", m_ids[QStringLiteral("staffId")]},
+                                                 {"timesheet_period_id", timesheet["id"]}})["id"];
     }
 
     /// A published shift (with its working copy) of the staff member at the client, tomorrow 08:00-16:00 UTC.

@@ -9,6 +9,7 @@
 #include "app/ui/screens/leave_availability/important_dates_screen.h"
 #include "app/ui/screens/leave_availability/profile_requests_screen.h"
 #include "app/ui/screens/leave_availability/swap_approval_screen.h"
+#include "app/ui/screens/timesheets/timesheets_screen.h"
 #include "app/ui/screens/worker_checks/right_to_work_screen.h"
 
 void registerManagementScreens()
@@ -22,4 +23,5 @@ void registerManagementScreens()
     RightToWorkScreen::registerForRightToWork();
     HandoverNotesScreen::registerForHandoverNotes();
     TasksAndChecklistsScreen::registerForChecklists();
+    TimesheetsScreen::registerForTimesheets();
 }

@@ -1,0 +1,60 @@
+// Timesheets and pay records: list, generate, approve, reject and adjust timesheets; list, generate and
+// discard pay records; and the accounting connection's status for a pay period. Dates go out as
+// "yyyy-MM-dd". The two truncation flags copy the transport's "x-result-truncated" of the last list of
+// each kind, taken as soon as its answer arrives (before its shape is checked).
+#pragma once
+
+#include "app/services/rota_api/rota_api_subsystem.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace QCoro {
+template<typename T>
+class Task;
+}
+
+enum class TimesheetStatus;
+struct AccountingStatus;
+struct PayRecord;
+struct PayRecordGenerateResult;
+struct TimesheetGenerateResult;
+struct TimesheetPeriod;
+
+class RotaApiTimesheets final : public RotaApiSubsystem
+{
+public:
+    using RotaApiSubsystem::RotaApiSubsystem;
+    static RotaApiTimesheets &instance();
+
+    /// The timesheets sharing a day with from..to, only of `status` when given. Sets timesheetsTruncated().
+    QCoro::Task<QList<TimesheetPeriod>> getTimesheets(QDate from, QDate to,
+                                                      std::optional<TimesheetStatus> status = std::nullopt);
+    QCoro::Task<TimesheetPeriod> getTimesheet(QString timesheetId);
+    QCoro::Task<TimesheetGenerateResult> generateTimesheets(QDate periodStart, QDate periodEnd);
+    /// Sends {} without a note.
+    QCoro::Task<TimesheetPeriod> approveTimesheet(QString timesheetId, std::optional<QString> note);
+    QCoro::Task<TimesheetPeriod> rejectTimesheet(QString timesheetId, QString note);
+    /// None minutes sends an explicit null "adjusted_minutes" (the adjustment removed); "reason" only when given.
+    QCoro::Task<TimesheetPeriod> adjustTimesheetEntry(std::optional<qint64> adjustedMinutes, QString entryId,
+                                                      QString timesheetId, std::optional<QString> reason);
+
+    /// Sets payRecordsTruncated().
+    QCoro::Task<QList<PayRecord>> getPayRecords(QDate from, QDate to);
+    QCoro::Task<PayRecordGenerateResult> generatePayRecords(QDate from, QDate to);
+    QCoro::Task<void> deletePayRecord(QString payRecordId);
+
+    /// With a period (both dates, or neither) the answer carries its export state.
+    QCoro::Task<AccountingStatus> getAccountingStatus(std::optional<QDate> periodStart = std::nullopt,
+                                                      std::optional<QDate> periodEnd = std::nullopt);
+
+    bool timesheetsTruncated() const { return m_timesheetsTruncated; }
+    bool payRecordsTruncated() const { return m_payRecordsTruncated; }
+
+private:
+    bool m_timesheetsTruncated = false;
+    bool m_payRecordsTruncated = false;
+};

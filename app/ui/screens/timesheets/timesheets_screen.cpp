@@ -1,0 +1,479 @@
+#include "app/ui/screens/timesheets/timesheets_screen.h"
+
+#include "app/base/app_clock.h"
+#include "app/models/attendance/accounting_status.h"
+#include "app/models/organisation/organisation_settings.h"
+#include "app/services/core/timesheet_format.h"
+#include "app/ui/dialogs/typed_confirmation_dialog.h"
+#include "app/ui/layout/screen_registry.h"
+#include "app/ui/screens/timesheets/timesheet_detail_dialog.h"
+#include "app/ui/screens/timesheets/timesheets_source.h"
+#include "app/ui/theme/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/confirm_dialog.h"
+#include "app/ui/widgets/date_choice_button.h"
+#include "app/ui/widgets/record_list_pane.h"
+#include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/tile_row_delegate.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSwitchedOffHint = u"An admin can turn them on in Admin Settings → Optional features."_s;
+
+QString screenBanner(const QString &what)
+{
+    return u"Showing the first 1000 "_s + what
+           + u" only. There are more in this date range — narrow the dates to see them. Anything printed or "
+             u"totalled from this screen covers these 1000."_s;
+}
+
+QString screenFullDay(const std::optional<QDate> &date)
+{
+    return date ? QLocale(QLocale::English, QLocale::UnitedKingdom).toString(*date, u"d MMM yyyy"_s) : QString();
+}
+
+QLabel *screenNote(const QString &text, const char *name, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
+TimesheetsScreen::TimesheetsScreen(QDateTime now, QWidget *parent, TimesheetsSource *source)
+    : ShellScreen(parent)
+    , m_source(source ? *source : TimesheetsSource::shared())
+    , m_range(timesheet_texts::lastCompleteWeekFor(now))
+    , m_tabs(new QTabBar(this))
+    , m_pages(new QStackedWidget(this))
+    , m_start(new DateChoiceButton(u"timesheetsFrom"_s, this))
+    , m_end(new DateChoiceButton(u"timesheetsTo"_s, this))
+{
+    setObjectName(u"timesheetsScreen"_s);
+    setScreenTitle(u"Timesheets & Pay"_s);
+    m_refresh = new QAction(ShellIcons::icon(u"schedule"_s, palette().color(QPalette::WindowText)), u"Refresh"_s, this);
+    m_refresh->setObjectName(u"timesheetsRefresh"_s);
+    m_refresh->setToolTip(u"Refresh"_s);
+    connect(m_refresh, &QAction::triggered, this, [this] { load(); });
+    setScreenActions({m_refresh});
+
+    const QDate earliest(2020, 1, 1), latest = now.date().addDays(365);
+    const auto wording = [](const std::optional<QDate> &d) { return screenFullDay(d); };
+    for (DateChoiceButton *button : {m_start, m_end}) {
+        button->setBounds(earliest, latest);
+        button->setWording(wording);
+    }
+    m_start->setDate(m_range.start);
+    m_end->setDate(m_range.end);
+    connect(m_start, &DateChoiceButton::dateChanged, this, [this] {
+        if (m_start->date())
+            setRange(*m_start->date(), std::max(*m_start->date(), m_range.end));
+    });
+    connect(m_end, &DateChoiceButton::dateChanged, this, [this] {
+        if (m_end->date())
+            setRange(std::min(m_range.start, *m_end->date()), *m_end->date());
+    });
+
+    m_tabs->setObjectName(u"timesheetsTabs"_s);
+    m_tabs->setExpanding(false);
+    m_tabs->setDrawBase(true);
+    m_tabs->addTab(u"Timesheets"_s);
+    m_tabs->addTab(u"Pay records"_s);
+    connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+
+    auto *rangeRow = new QHBoxLayout;
+    rangeRow->setContentsMargins(16, 4, 16, 4);
+    auto *dash = new QLabel(u"–"_s, this);
+    rangeRow->addWidget(m_tabs);
+    rangeRow->addStretch(1);
+    rangeRow->addWidget(m_start);
+    rangeRow->addWidget(dash);
+    rangeRow->addWidget(m_end);
+    bodyLayout()->addLayout(rangeRow);
+    m_progress = new QLabel(this);
+    m_progress->setProperty("role", u"thinProgress"_s);
+    m_progress->hide();
+    bodyLayout()->addWidget(m_progress);
+
+    // Timesheets.
+    m_timesheets = new RecordListPane<TimesheetPeriod>(
+        [](const TimesheetPeriod &p) { return p.id; },
+        {{u"Staff"_s, [](const TimesheetPeriod &p) { return QVariant(timesheet_texts::staffNameOr(p.staffName)); }}},
+        {.objectName = u"timesheetList"_s,
+         .texts = {.emptyIcon = u"receipt_long"_s, .emptyTitle = u"No timesheets for these dates yet."_s}},
+        this);
+    auto *sheets = m_timesheets->model();
+    sheets->setRoleData(TileRoles::subtitle, [](const TimesheetPeriod &p) {
+        return QVariant(timesheet_texts::periodRowLines(p).join(u'\n'));
+    });
+    // Every row keeps the line for the hours still needed, blank when none are, so all rows are one height.
+    sheets->setRoleData(TileRoles::accent, [](const TimesheetPeriod &p) {
+        const QString line = timesheet_texts::needsHoursLine(p);
+        return QVariant(line.isEmpty() ? u" "_s : line);
+    });
+    sheets->setRoleData(TileRoles::accentTones,
+                        [](const TimesheetPeriod &) { return QVariant(QStringList{u"error"_s}); });
+    sheets->setRoleData(TileRoles::trailing,
+                        [](const TimesheetPeriod &p) { return QVariant(timesheet_status::label(p.status)); });
+    sheets->setRoleData(TileRoles::chevron, [](const TimesheetPeriod &) { return QVariant(true); });
+    sheets->setRoleData(TileRoles::disabled, [this](const TimesheetPeriod &) { return QVariant(m_busy); });
+    m_timesheets->load()->setRetry([this] { load(); });
+    connect(m_timesheets, &RecordListPaneBase::rowClicked, this, [this](int row) {
+        if (const auto period = m_timesheets->recordAt(row); period && !m_busy)
+            openTimesheet(*period);
+    });
+
+    // Pay records, grouped by period (the list is ordered by period, the server's order within one).
+    m_pay = new RecordListPane<PayRecord>(
+        [](const PayRecord &r) { return r.id; },
+        {{u"Staff"_s, [](const PayRecord &r) { return QVariant(timesheet_texts::staffNameOr(r.staffName)); }}},
+        {.objectName = u"payRecordList"_s,
+         .texts = {.emptyIcon = u"payments"_s,
+                   .emptyTitle = u"No pay records for these dates yet."_s,
+                   .emptyMessage = u"Pay is computed from APPROVED timesheets only."_s}},
+        this);
+    auto *pay = m_pay->model();
+    pay->setRoleData(TileRoles::subtitle, [](const PayRecord &r) {
+        QString minutes = u"Standard "_s + TimesheetFormat::duration(r.standardMinutes);
+        if (r.overtimeMinutes > 0)
+            minutes += u" · Overtime "_s + TimesheetFormat::duration(r.overtimeMinutes);
+        const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
+        return QVariant(uk.toString(r.periodStart, u"d MMM"_s) + u" – "_s + uk.toString(r.periodEnd, u"d MMM"_s) + u'\n'
+                        + minutes);
+    });
+    pay->setRoleData(TileRoles::accent, [](const PayRecord &r) {
+        QStringList lines;
+        if (r.grossPayPence && r.allowancePence > 0)
+            lines << u"+ "_s + TimesheetFormat::money(r.allowancePence, r.currency) + u" allowance"_s;
+        if (r.overtimeProvisional)
+            lines << u"Overtime provisional — this period shares a week with a timesheet that is not approved yet. "
+                     u"Regenerate after it is approved."_s;
+        return QVariant(lines.join(u'\n'));
+    });
+    pay->setRoleData(TileRoles::accentTones, [](const PayRecord &r) {
+        QStringList tones;
+        if (r.grossPayPence && r.allowancePence > 0)
+            tones << u"subdued"_s;
+        if (r.overtimeProvisional)
+            tones << u"warning"_s;
+        return QVariant(tones);
+    });
+    pay->setRoleData(TileRoles::trailing, [](const PayRecord &r) {
+        return QVariant(r.grossPayPence ? TimesheetFormat::money(r.grossPayPence, r.currency) : u"No pay rate set"_s);
+    });
+    pay->setRoleData(TileRoles::buttons, [](const PayRecord &) { return QVariant(QStringList{u"delete"_s}); });
+    pay->setRoleData(TileRoles::buttonTips,
+                     [](const PayRecord &) { return QVariant(QStringList{u"Discard pay record"_s}); });
+    pay->setRoleData(TileRoles::buttonColors, [](const PayRecord &) { return QVariant(QStringList{u"error"_s}); });
+    pay->setRoleData(TileRoles::disabled, [this](const PayRecord &) { return QVariant(m_busy); });
+    m_pay->load()->setRetry([this] { load(); });
+    m_pay->list()->setUniformItemSizes(false); // a provisional overtime note takes more lines than a plain row
+    if (auto *delegate = qobject_cast<TileRowDelegate *>(m_pay->list()->itemDelegate()))
+        connect(delegate, &TileRowDelegate::buttonClicked, this, [this](const QModelIndex &index, int) {
+            const auto record = m_pay->recordAt(m_pay->proxy()->mapToSource(index).row());
+            if (record && !m_busy)
+                discardPayRecord(*record);
+        });
+
+    m_timesheetsOff =
+        screenNote(u"Timesheets are switched off for this organisation.\n"_s + kSwitchedOffHint, "timesheetsOff", this);
+    m_payOff =
+        screenNote(u"Pay records are switched off for this organisation.\n"_s + kSwitchedOffHint, "payOff", this);
+    m_timesheetsBanner = screenNote(screenBanner(u"timesheets"_s), "timesheetsBanner", this);
+    m_payBanner = screenNote(screenBanner(u"pay records"_s), "payBanner", this);
+    for (QLabel *banner : {m_timesheetsBanner, m_payBanner}) {
+        banner->setProperty("role", u"warningBanner"_s);
+        banner->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    m_generate = new QPushButton(u"Generate timesheets"_s, this);
+    m_generate->setObjectName(u"generateTimesheets"_s);
+    m_generate->setProperty("variant", u"filled"_s);
+    connect(m_generate, &QPushButton::clicked, this, [this] { generateTimesheets(); });
+    m_generatePay = new QPushButton(u"Generate pay records"_s, this);
+    m_generatePay->setObjectName(u"generatePayRecords"_s);
+    m_generatePay->setProperty("variant", u"filled"_s);
+    connect(m_generatePay, &QPushButton::clicked, this, [this] { generatePayRecords(); });
+
+    m_pages->addWidget(tabPage(m_timesheetsOff, m_timesheetsBanner, m_generate, m_timesheets));
+    m_pages->addWidget(tabPage(m_payOff, m_payBanner, m_generatePay, m_pay));
+    bodyLayout()->addWidget(m_pages, 1);
+    showSwitches();
+    bootstrap();
+}
+
+TimesheetsScreen::~TimesheetsScreen() = default;
+
+void TimesheetsScreen::registerForTimesheets()
+{
+    ScreenRegistry::registerScreen(AppScreen::timesheets, [](const ScreenContext &, QWidget *parent) -> QWidget * {
+        return new TimesheetsScreen(AppClock::now(), parent);
+    });
+}
+
+QWidget *TimesheetsScreen::tabPage(QLabel *off, QLabel *banner, QPushButton *action, QWidget *pane)
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->addWidget(off, 1);
+    layout->addWidget(banner);
+    banner->hide();
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(action);
+    layout->addLayout(row);
+    layout->addWidget(pane, 1);
+    return page;
+}
+
+void TimesheetsScreen::showSwitches()
+{
+    m_timesheetsOff->setVisible(!m_timesheetsOn);
+    m_timesheets->setVisible(m_timesheetsOn);
+    m_generate->setVisible(m_timesheetsOn);
+    m_payOff->setVisible(!m_payOn);
+    m_pay->setVisible(m_payOn);
+    m_generatePay->setVisible(m_payOn);
+    if (!m_timesheetsOn)
+        m_timesheetsBanner->hide();
+    if (!m_payOn)
+        m_payBanner->hide();
+}
+
+void TimesheetsScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_progress->setVisible(busy);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_generate, m_generatePay, m_start, m_end})
+        w->setEnabled(!busy);
+    m_refresh->setEnabled(!busy);
+    m_timesheets->list()->viewport()->update();
+    m_pay->list()->viewport()->update();
+}
+
+QCoro::Task<void> TimesheetsScreen::bootstrap()
+{
+    QPointer<TimesheetsScreen> self(this);
+    const ScreenLoad::Ticket sheetsTicket = m_timesheets->load()->begin();
+    std::optional<OrgFeatureToggles> toggles;
+    std::exception_ptr failure;
+    try {
+        toggles = co_await m_source.features();
+    } catch (...) {
+        failure = std::current_exception(); // shown below, with Retry, in place of the lists
+    }
+    if (!self || !sheetsTicket.current())
+        co_return;
+    if (failure) {
+        // The switches could not be read: that is a failure to load, not a switched-off feature.
+        m_timesheetsOn = m_payOn = true;
+        showSwitches();
+        const QString text =
+            timesheetsFailureText(failure, u"Could not load the optional features. Please try again."_s);
+        m_timesheets->load()->setRetry([this] { bootstrap(); });
+        m_pay->load()->setRetry([this] { bootstrap(); });
+        m_timesheets->load()->fail(sheetsTicket, text);
+        m_pay->load()->fail(m_pay->load()->begin(), text);
+        m_generate->hide();
+        m_generatePay->hide();
+        co_return;
+    }
+    m_switchesRead = true;
+    m_timesheetsOn = toggles->timesheetsEnabled;
+    m_payOn = toggles->payRecordsEnabled;
+    m_timesheets->load()->setRetry([this] { load(); });
+    m_pay->load()->setRetry([this] { load(); });
+    m_pay->list()->setUniformItemSizes(false); // a provisional overtime note takes more lines than a plain row
+    showSwitches();
+    co_await load();
+}
+
+QCoro::Task<void> TimesheetsScreen::load()
+{
+    if (!m_switchesRead)
+        co_return;
+    QPointer<TimesheetsScreen> self(this);
+    const timesheet_texts::DateRange range = m_range;
+    const ScreenLoad::Ticket sheetsTicket = m_timesheets->load()->begin();
+    const ScreenLoad::Ticket payTicket = m_pay->load()->begin();
+    if (m_timesheetsOn) {
+        std::optional<QList<TimesheetPeriod>> rows;
+        std::exception_ptr failure;
+        try {
+            rows = co_await m_source.timesheets(range.start, range.end);
+        } catch (...) {
+            failure = std::current_exception(); // the tab's failed page says why
+        }
+        if (!self)
+            co_return;
+        if (sheetsTicket.current()) {
+            if (failure) {
+                m_timesheets->load()->fail(
+                    sheetsTicket, timesheetsFailureText(failure, u"Could not load timesheets. Please try again."_s));
+                m_timesheetsBanner->hide();
+            } else {
+                m_timesheets->model()->setRecords(*rows);
+                m_timesheetsBanner->setVisible(m_source.timesheetsTruncated());
+                m_generate->setText(rows->isEmpty() ? u"Generate timesheets"_s : u"Regenerate"_s);
+                m_timesheets->load()->finish(sheetsTicket, !rows->isEmpty());
+            }
+        }
+    }
+    if (m_payOn) {
+        std::optional<QList<PayRecord>> rows;
+        std::exception_ptr failure;
+        try {
+            rows = co_await m_source.payRecords(range.start, range.end);
+        } catch (...) {
+            failure = std::current_exception(); // the tab's failed page says why
+        }
+        if (!self || !payTicket.current())
+            co_return;
+        if (failure) {
+            m_pay->load()->fail(payTicket,
+                                timesheetsFailureText(failure, u"Could not load pay records. Please try again."_s));
+            m_payBanner->hide();
+            co_return;
+        }
+        std::stable_sort(rows->begin(), rows->end(), [](const PayRecord &a, const PayRecord &b) {
+            return timesheet_texts::periodKey(a.periodStart, a.periodEnd)
+                   < timesheet_texts::periodKey(b.periodStart, b.periodEnd);
+        });
+        m_pay->model()->setRecords(*rows);
+        m_payBanner->setVisible(m_source.payRecordsTruncated());
+        m_generatePay->setText(rows->isEmpty() ? u"Generate pay records"_s : u"Generate"_s);
+        m_pay->load()->finish(payTicket, !rows->isEmpty());
+    }
+}
+
+void TimesheetsScreen::setRange(const QDate &start, const QDate &end)
+{
+    if (start == m_range.start && end == m_range.end)
+        return;
+    m_range = {start, end};
+    m_start->setDate(start);
+    m_end->setDate(end);
+    load();
+}
+
+QCoro::Task<void> TimesheetsScreen::runGeneration()
+{
+    const auto result = co_await m_source.generateTimesheets(m_range.start, m_range.end);
+    SnackBar::show(this, timesheet_texts::generatedText(result), SnackBar::Kind::success);
+}
+
+QCoro::Task<void> TimesheetsScreen::runPayGeneration()
+{
+    const auto result = co_await m_source.generatePayRecords(m_range.start, m_range.end);
+    SnackBar::show(this, timesheet_texts::payGeneratedText(result), SnackBar::Kind::success);
+}
+
+QCoro::Task<void> TimesheetsScreen::generateTimesheets()
+{
+    if (m_busy)
+        co_return;
+    QPointer<TimesheetsScreen> self(this);
+    setBusy(true);
+    const std::function<QCoro::Task<void>()> task = [this] { return runGeneration(); };
+    co_await ScreenAction::run(this, task, u"Could not generate timesheets"_s);
+    if (!self)
+        co_return;
+    setBusy(false);
+    co_await load();
+}
+
+QCoro::Task<void> TimesheetsScreen::generatePayRecords()
+{
+    if (m_busy)
+        co_return;
+    QPointer<TimesheetsScreen> self(this);
+    ConfirmDialogOptions question;
+    question.title = u"Generate pay records?"_s;
+    question.text = u"For approved timesheets between "_s + screenFullDay(m_range.start) + u" and "_s
+                    + screenFullDay(m_range.end)
+                    + u".\n\nPay is worked out at each person's CURRENT hourly rate, not the rate that applied during "
+                      u"those dates. If you have already entered a pay rise that starts later, generate this payroll "
+                      u"before entering it — or these records will use the new rate."_s;
+    question.confirmLabel = u"Generate"_s;
+    const bool yes = co_await ConfirmDialog::ask(this, question);
+    if (!self || !yes)
+        co_return;
+    setBusy(true);
+    const std::function<QCoro::Task<void>()> task = [this] { return runPayGeneration(); };
+    co_await ScreenAction::run(this, task, u"Could not generate pay records"_s);
+    if (!self)
+        co_return;
+    setBusy(false);
+    co_await load();
+}
+
+QCoro::Task<void> TimesheetsScreen::discardPayRecord(PayRecord record)
+{
+    if (m_busy)
+        co_return;
+    QPointer<TimesheetsScreen> self(this);
+    // Whether the period went to the accounting system: asked now, so the warning is never stale.
+    timesheet_texts::ExportCheck check = timesheet_texts::ExportCheck::unverified;
+    try {
+        const AccountingStatus status = co_await m_source.accountingStatus(record.periodStart, record.periodEnd);
+        check = status.exported == true ? timesheet_texts::ExportCheck::exported
+                                        : timesheet_texts::ExportCheck::notExported;
+    } catch (...) {
+        check = timesheet_texts::ExportCheck::unverified; // the dialog says it could not be checked
+    }
+    if (!self)
+        co_return;
+    const QString name = record.staffName ? record.staffName->trimmed() : QString();
+    TypedConfirmationOptions options;
+    options.title = u"Discard this pay record?"_s;
+    options.paragraphs = timesheet_texts::discardParagraphs(record, check);
+    options.confirmLabel = u"Discard record"_s;
+    options.requiredText = name.isEmpty() ? u"DISCARD"_s : name;
+    options.prompt = name.isEmpty() ? u"This record carries no staff name, so type the word below instead."_s
+                                    : u"To confirm, type the staff member's name below exactly as shown."_s;
+    const bool confirmed = co_await showTypedConfirmationDialog(this, options);
+    if (!self || !confirmed)
+        co_return;
+    setBusy(true);
+    const QString id = record.id;
+    const std::function<QCoro::Task<void>()> task = [this, id]() -> QCoro::Task<void> {
+        co_await m_source.deletePayRecord(id);
+        SnackBar::show(this, u"Pay record discarded — generate again to recompute this period."_s,
+                       SnackBar::Kind::success);
+    };
+    co_await ScreenAction::run(this, task, u"Could not discard the pay record"_s);
+    if (!self)
+        co_return;
+    setBusy(false);
+    co_await load();
+}
+
+QCoro::Task<void> TimesheetsScreen::openTimesheet(TimesheetPeriod period)
+{
+    QPointer<TimesheetsScreen> self(this);
+    const bool changed = co_await TimesheetDetailDialog::openFor(this, period.id, m_source);
+    if (self && changed)
+        co_await load();
+}

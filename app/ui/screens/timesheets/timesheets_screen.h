@@ -1,0 +1,96 @@
+// "Timesheets & Pay": the timesheets of one date range (generated from the published rota and the
+// check-ins, each opened in its detail) and, on the second tab, the pay records the server computed from
+// the approved ones, generated with a confirmation of the rate basis and discarded with the staff member's
+// name typed. Either feature may be switched off for the organisation; the tab then says so. Every figure
+// is the server's; the screen loads, shows and triggers.
+#pragma once
+
+#include "app/models/attendance/timesheet_records.h"
+#include "app/services/core/timesheet_texts.h"
+#include "app/ui/layout/shell_screen.h"
+
+#include <QDateTime>
+#include <QList>
+
+#include <optional>
+
+class DateChoiceButton;
+class QAction;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class TimesheetsSource;
+template<typename T>
+class RecordListPane;
+namespace QCoro {
+template<typename T>
+class Task;
+}
+
+class TimesheetsScreen final : public ShellScreen
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TimesheetsScreen)
+
+public:
+    /// Opens on the last complete week before `now`. A null source is the shared one.
+    explicit TimesheetsScreen(QDateTime now, QWidget *parent = nullptr, TimesheetsSource *source = nullptr);
+    ~TimesheetsScreen() override;
+
+    static void registerForTimesheets();
+
+    /// Reads the feature switches once, then loads.
+    QCoro::Task<void> bootstrap();
+    /// Loads both lists for the range, one after the other; a newer load wins over an older one.
+    QCoro::Task<void> load();
+    void setRange(const QDate &start, const QDate &end);
+    QCoro::Task<void> generateTimesheets();
+    QCoro::Task<void> generatePayRecords();
+    QCoro::Task<void> discardPayRecord(PayRecord record);
+    QCoro::Task<void> openTimesheet(TimesheetPeriod period);
+
+    const timesheet_texts::DateRange &range() const { return m_range; }
+    bool timesheetsEnabled() const { return m_timesheetsOn; }
+    bool payRecordsEnabled() const { return m_payOn; }
+    bool isBusy() const { return m_busy; }
+    RecordListPane<TimesheetPeriod> *timesheetPane() const { return m_timesheets; }
+    RecordListPane<PayRecord> *payPane() const { return m_pay; }
+    QTabBar *tabs() const { return m_tabs; }
+    QLabel *timesheetsOffLabel() const { return m_timesheetsOff; }
+    QLabel *payOffLabel() const { return m_payOff; }
+    QLabel *timesheetsBanner() const { return m_timesheetsBanner; }
+    QLabel *payBanner() const { return m_payBanner; }
+    QPushButton *generateTimesheetsButton() const { return m_generate; }
+    QPushButton *generatePayButton() const { return m_generatePay; }
+    DateChoiceButton *startButton() const { return m_start; }
+    DateChoiceButton *endButton() const { return m_end; }
+
+private:
+    QWidget *tabPage(QLabel *off, QLabel *banner, QPushButton *action, QWidget *pane);
+    void setBusy(bool busy);
+    void showSwitches();
+    QCoro::Task<void> runGeneration();
+    QCoro::Task<void> runPayGeneration();
+
+    TimesheetsSource &m_source;
+    timesheet_texts::DateRange m_range;
+    bool m_switchesRead = false;
+    bool m_timesheetsOn = false;
+    bool m_payOn = false;
+    bool m_busy = false;
+    QTabBar *m_tabs;
+    QStackedWidget *m_pages;
+    DateChoiceButton *m_start;
+    DateChoiceButton *m_end;
+    QLabel *m_progress;
+    QLabel *m_timesheetsOff;
+    QLabel *m_payOff;
+    QLabel *m_timesheetsBanner;
+    QLabel *m_payBanner;
+    QPushButton *m_generate;
+    QPushButton *m_generatePay;
+    RecordListPane<TimesheetPeriod> *m_timesheets;
+    RecordListPane<PayRecord> *m_pay;
+    QAction *m_refresh;
+};

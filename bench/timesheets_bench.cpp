@@ -1,0 +1,232 @@
+// Timesheets and pay on the local back end, routed in-process over a month for 700 staff (about 5,000
+// published shifts over 40 clients, each with its check-in and check-out): the month's timesheets
+// generated the first time, generated again (every one rebuilt), every timesheet approved, and the pay
+// records priced.
+//
+//   timesheets_bench [Google Benchmark flags]
+#include "server/core/crypto.h"
+#include "server/local_backend.h"
+#include "server/rota/rota/rota_shift_store.h"
+#include "server/rota/rota_server.h"
+#include "server/rota/rota_store.h"
+#include "server/rota/timesheets/timesheet_store.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QUrlQuery>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int kStaff = 700;
+constexpr int kClients = 40;
+constexpr int kShifts = 5000;
+const QDate kMonthStart(2025, 3, 1);
+const QDate kMonthEnd(2025, 3, 31);
+
+struct TimesheetBench
+{
+    TimesheetBench()
+    {
+        backend::BackendOptions options;
+        options.dataDir = dir.filePath(QStringLiteral("data"));
+        options.passwordIterations = 1000;
+        server = std::make_unique<backend::LocalBackend>(options);
+        rota = std::make_unique<backend::rota::RotaServer>(*server, 1000);
+        if (!server->start())
+            throw std::runtime_error("the back end did not start");
+        uid = server->createOrganisationAccount(QStringLiteral("bench@example.org"), QStringLiteral("bench-password"));
+        backend::rota::OfficeStaffRow row;
+        row.orgUid = uid;
+        row.username = QStringLiteral("office");
+        row.passwordHash = backend::crypto::PasswordHash::make(QStringLiteral("office-pass"), 1000);
+        row.isAdmin = true;
+        row.role = QStringLiteral("Manager");
+        rota->store().addStaff(row);
+        signIn(*rota->store().orgCodeFor(uid));
+        seed();
+    }
+
+    backend::HttpResponse send(const QByteArray &method, const QString &path, const Json &body = Json(),
+                               bool rotaPath = true)
+    {
+        backend::HttpRequest request;
+        request.method = method;
+        const QString full = (rotaPath ? QStringLiteral("/v1/ostrail") : QString()) + path;
+        const qsizetype q = full.indexOf(QLatin1Char('?'));
+        for (const QString &s : full.left(q < 0 ? full.size() : q).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+            request.segments.append(s);
+        if (q >= 0)
+            request.query = QUrlQuery(full.mid(q + 1));
+        request.headers = {{"Content-Type", "application/json"}, {"X-Goog-Api-Key", "bench"}};
+        if (!token.isEmpty())
+            request.headers.append({"Authorization", "Bearer " + token});
+        if (!body.is_null())
+            request.body = QByteArray::fromStdString(body.dump());
+        return server->dispatch(request);
+    }
+
+    Json call(const QByteArray &method, const QString &path, const Json &body = Json())
+    {
+        const backend::HttpResponse r = send(method, path, body);
+        if (r.status >= 300)
+            throw std::runtime_error(method.toStdString() + " " + path.toStdString() + ": " + r.body.toStdString());
+        return r.body.isEmpty() ? Json() : Json::parse(r.body.toStdString());
+    }
+
+    void signIn(const QString &code)
+    {
+        const Json login = Json::parse(
+            send("POST", QStringLiteral("/admin/auth/staff-login"),
+                 Json{{"org_code", code.toStdString()}, {"username", "office"}, {"password", "office-pass"}})
+                .body.toStdString());
+        const Json id = Json::parse(
+            send("POST", QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
+                 Json{{"token", login["firebase_custom_token"]}, {"returnSecureToken", true}}, false)
+                .body.toStdString());
+        const Json session = Json::parse(
+            send("POST", QStringLiteral("/auth/firebase"), Json{{"id_token", id["idToken"]}}).body.toStdString());
+        token = QByteArray::fromStdString(session["token"].get<std::string>());
+    }
+
+    void seed()
+    {
+        call("PATCH", QStringLiteral("/admin/organisation/features"),
+             Json{{"timesheets_enabled", true}, {"pay_records_enabled", true}});
+        call("PATCH", QStringLiteral("/admin/organisation"), Json{{"default_hourly_rate_pence", 1221}});
+        std::vector<std::string> staff, clients;
+        for (int start = 0; start < kStaff; start += 100) {
+            Json employees = Json::array();
+            for (int i = start; i < start + 100; ++i)
+                employees.push_back(Json{{"firestore_employee_id", "emp-" + std::to_string(i)},
+                                         {"full_name", "Worker " + std::to_string(i)},
+                                         {"username", nullptr},
+                                         {"employment_type", nullptr},
+                                         {"date_of_birth", nullptr}});
+            const Json answer = call("POST", QStringLiteral("/admin/staff/resolve"),
+                                     Json{{"authoritative_profile", false}, {"employees", employees}});
+            for (const Json &r : answer["resolved"])
+                staff.push_back(r["staff_id"]);
+        }
+        Json list = Json::array();
+        for (int c = 0; c < kClients; ++c)
+            list.push_back(
+                Json{{"firestore_client_id", "client-" + std::to_string(c)}, {"name", "Client " + std::to_string(c)}});
+        const Json resolved = call("POST", QStringLiteral("/admin/clients/resolve"), Json{{"clients", list}});
+        for (const Json &r : resolved["resolved"])
+            clients.push_back(r["site_id"]);
+
+        backend::SqlDatabase &db = rota->store().database();
+        backend::rota::RotaShiftStore shifts(db);
+        backend::rota::TimesheetStore checkins(db);
+        db.transaction([&] {
+            for (int i = 0; i < kShifts; ++i) {
+                const int worker = i % kStaff;
+                const QDate day = kMonthStart.addDays(((i / kStaff) * 4 + worker % 4) % 31);
+                const QDateTime start(day, QTime(8, 0), Qt::UTC);
+                backend::rota::RotaShift s;
+                s.clientId = QString::fromStdString(clients[static_cast<size_t>(i % kClients)]);
+                s.date = day.toString(Qt::ISODate);
+                s.shiftPatternId = QStringLiteral("early");
+                s.staffId = QString::fromStdString(staff[static_cast<size_t>(worker)]);
+                s.shiftType = QStringLiteral("standard");
+                s.breakMinutes = 30;
+                s.startTime = QStringLiteral("08:00");
+                s.endTime = QStringLiteral("16:00");
+                s.startsAt = start.toString(Qt::ISODateWithMs);
+                s.endsAt = start.addSecs(8 * 3600).toString(Qt::ISODateWithMs);
+                s.publishedAt = QStringLiteral("2025-02-20T09:00:00.000Z");
+                const QString id = shifts.insertPublished(uid, s).id;
+                checkins.recordCheckin(uid, id, true, start.addSecs(-120), std::nullopt);
+                checkins.recordCheckin(uid, id, false, start.addSecs(8 * 3600 + 300), std::nullopt);
+            }
+        });
+    }
+
+    Json generate()
+    {
+        return call("POST", QStringLiteral("/admin/timesheets/generate"),
+                    Json{{"period_start", kMonthStart.toString(Qt::ISODate).toStdString()},
+                         {"period_end", kMonthEnd.toString(Qt::ISODate).toStdString()}});
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<backend::LocalBackend> server;
+    std::unique_ptr<backend::rota::RotaServer> rota;
+    QString uid;
+    QByteArray token;
+};
+
+TimesheetBench &bench()
+{
+    static TimesheetBench instance;
+    return instance;
+}
+
+void BM_GenerateTheMonthTheFirstTime(benchmark::State &state)
+{
+    TimesheetBench &b = bench();
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A fresh organisation's worth of timesheets: the month's are removed from the table.
+        b.rota->store().database().exec(QStringLiteral("DELETE FROM timesheet_periods"));
+        state.ResumeTiming();
+        const Json answer = b.generate();
+        if (answer["created"] != kStaff)
+            state.SkipWithError("not every staff member got a timesheet");
+    }
+}
+BENCHMARK(BM_GenerateTheMonthTheFirstTime)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GenerateTheMonthAgain(benchmark::State &state)
+{
+    TimesheetBench &b = bench();
+    b.generate();
+    for (auto _ : state) {
+        const Json answer = b.generate();
+        if (answer["regenerated"] != kStaff)
+            state.SkipWithError("not every timesheet was rebuilt");
+    }
+}
+BENCHMARK(BM_GenerateTheMonthAgain)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PriceTheMonth(benchmark::State &state)
+{
+    TimesheetBench &b = bench();
+    b.rota->store().database().exec(QStringLiteral("DELETE FROM timesheet_periods"));
+    b.generate();
+    b.rota->store().database().exec(QStringLiteral("UPDATE timesheet_periods SET status = 'approved'"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.rota->store().database().exec(QStringLiteral("DELETE FROM pay_records"));
+        state.ResumeTiming();
+        const Json answer = b.call("POST", QStringLiteral("/admin/pay-records/generate"),
+                                   Json{{"from_date", "2025-03-01"}, {"to_date", "2025-03-31"}});
+        if (answer["created"] != kStaff)
+            state.SkipWithError("not every timesheet was priced");
+    }
+}
+BENCHMARK(BM_PriceTheMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,270 @@
+#include "server/rota/timesheets/timesheet_store.h"
+
+#include "app/models/wire_json.h"
+#include "server/rota/record_store.h"
+#include "server/rota/rota/rota_shift_store.h"
+#include "server/rota/rota_server.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QSqlQuery>
+
+namespace backend::rota {
+
+namespace {
+
+// A period holds its shift lines whole; a month of shifts for one person stays far below this.
+constexpr qsizetype kTimesheetMaxEntriesBytes = 4 * 1024 * 1024;
+
+RecordField timesheetServer(const char *key, FieldType type)
+{
+    return RecordField::server(key, type);
+}
+
+RecordQuery timesheetOverlapQuery(const RecordKind &kind, const QString &fromDate, const QString &toDate)
+{
+    RecordQuery query;
+    query.conditions.push_back({kind.field(QStringLiteral("period_start")), FilterOp::AtMost, {toDate}});
+    query.conditions.push_back({kind.field(QStringLiteral("period_end")), FilterOp::AtLeast, {fromDate}});
+    return query;
+}
+
+} // namespace
+
+const RecordKind &TimesheetStore::periodKind()
+{
+    static const RecordKind kind{
+        .table = "timesheet_periods",
+        .notFound = "Timesheet not found.",
+        .fields = {timesheetServer("staff_id", FieldType::Text),
+                   timesheetServer("staff_name", FieldType::Text),
+                   timesheetServer("period_start", FieldType::Date),
+                   timesheetServer("period_end", FieldType::Date),
+                   timesheetServer("status", FieldType::Text),
+                   timesheetServer("scheduled_minutes", FieldType::Integer),
+                   timesheetServer("actual_minutes", FieldType::Integer),
+                   timesheetServer("payable_minutes", FieldType::Integer),
+                   timesheetServer("variance_minutes", FieldType::Integer),
+                   timesheetServer("entries_needing_attention", FieldType::Integer),
+                   timesheetServer("generated_at", FieldType::Instant),
+                   timesheetServer("decided_at", FieldType::Instant),
+                   timesheetServer("decided_by_office_staff_id", FieldType::Text),
+                   timesheetServer("decision_note", FieldType::Text),
+                   {.key = "entries",
+                    .type = FieldType::List,
+                    .write = FieldWrite::Server,
+                    .maxDocumentBytes = kTimesheetMaxEntriesBytes},
+                   timesheetServer("currency", FieldType::Text)},
+        .filters = {{"staff_id", "staff_id"},
+                    {"status", "status"},
+                    {"to", "period_start", FilterOp::AtMost},
+                    {"from", "period_end", FilterOp::AtLeast}},
+        .order = {{"period_start", false}, {"staff_name", false}},
+    };
+    return kind;
+}
+
+const RecordKind &TimesheetStore::payRecordKind()
+{
+    static const RecordKind kind{
+        .table = "pay_records",
+        .notFound = "Pay record not found.",
+        .fields = {timesheetServer("staff_id", FieldType::Text),
+                   timesheetServer("staff_name", FieldType::Text),
+                   timesheetServer("timesheet_period_id", FieldType::Text),
+                   timesheetServer("period_start", FieldType::Date),
+                   timesheetServer("period_end", FieldType::Date),
+                   timesheetServer("currency", FieldType::Text),
+                   timesheetServer("payable_minutes", FieldType::Integer),
+                   timesheetServer("standard_minutes", FieldType::Integer),
+                   timesheetServer("overtime_minutes", FieldType::Integer),
+                   timesheetServer("hourly_rate_pence", FieldType::Integer),
+                   timesheetServer("overtime_hourly_rate_pence", FieldType::Integer),
+                   timesheetServer("rate_source", FieldType::Text),
+                   timesheetServer("gross_pay_pence", FieldType::Integer),
+                   timesheetServer("allowance_pence", FieldType::Integer),
+                   timesheetServer("overtime_provisional", FieldType::Flag),
+                   timesheetServer("generated_at", FieldType::Instant),
+                   timesheetServer("generated_by_office_staff_id", FieldType::Text),
+                   // The minutes paid per shift: [{"shift_id", "paid_minutes"}].
+                   {.key = "shift_minutes",
+                    .type = FieldType::List,
+                    .write = FieldWrite::Server,
+                    .maxDocumentBytes = kTimesheetMaxEntriesBytes}},
+        .filters = {{"timesheet_period_id", "timesheet_period_id"},
+                    {"to", "period_start", FilterOp::AtMost},
+                    {"from", "period_end", FilterOp::AtLeast}},
+        .order = {{"period_start", false}, {"staff_name", false}},
+    };
+    return kind;
+}
+
+const RecordKind &TimesheetStore::checkinKind()
+{
+    static const RecordKind kind{
+        .table = "shift_checkins",
+        .notFound = "Check-in not found.",
+        .fields = {timesheetServer("shift_id", FieldType::Text), timesheetServer("staff_id", FieldType::Text),
+                   timesheetServer("shift_date", FieldType::Date), timesheetServer("checked_in_at", FieldType::Instant),
+                   timesheetServer("check_in_latitude", FieldType::Number),
+                   timesheetServer("check_in_longitude", FieldType::Number),
+                   timesheetServer("checked_out_at", FieldType::Instant),
+                   timesheetServer("check_out_latitude", FieldType::Number),
+                   timesheetServer("check_out_longitude", FieldType::Number)},
+        .filters = {{"shift_id", "shift_id"},
+                    {"from", "shift_date", FilterOp::AtLeast},
+                    {"to", "shift_date", FilterOp::AtMost}},
+        .order = {{"shift_date", false}},
+    };
+    return kind;
+}
+
+void TimesheetStore::registerKinds(RotaServer &server)
+{
+    server.registerKind(periodKind());
+    server.registerKind(payRecordKind());
+    server.registerKind(checkinKind());
+}
+
+RotaJson TimesheetStore::periodsOverlapping(const QString &orgUid, const QString &fromDate, const QString &toDate,
+                                            const std::optional<QString> &staffId, const std::optional<QString> &status)
+{
+    const RecordKind &kind = periodKind();
+    RecordQuery query = timesheetOverlapQuery(kind, fromDate, toDate);
+    if (staffId)
+        query.conditions.push_back({kind.field(QStringLiteral("staff_id")), FilterOp::Equal, {*staffId}});
+    if (status)
+        query.conditions.push_back({kind.field(QStringLiteral("status")), FilterOp::Equal, {*status}});
+    return RecordStore(m_db, kind).list(orgUid, query);
+}
+
+std::optional<RotaJson> TimesheetStore::period(const QString &orgUid, const QString &periodId)
+{
+    return RecordStore(m_db, periodKind()).get(orgUid, periodId);
+}
+
+RotaJson TimesheetStore::addPeriod(const StaffCaller &caller, const RotaJson &period)
+{
+    RecordStore store(m_db, periodKind());
+    RotaJson made;
+    m_db.transaction([&] {
+        made = store.create(caller, RotaJson::object());
+        const QString id = textOf(made, "id");
+        store.set(caller.orgUid, id, period);
+        made = *store.get(caller.orgUid, id);
+    });
+    return made;
+}
+
+void TimesheetStore::setPeriod(const QString &orgUid, const QString &periodId, const RotaJson &period)
+{
+    RecordStore(m_db, periodKind()).set(orgUid, periodId, period);
+}
+
+RotaJson TimesheetStore::payRecordsOverlapping(const QString &orgUid, const QString &fromDate, const QString &toDate)
+{
+    const RecordKind &kind = payRecordKind();
+    return RecordStore(m_db, kind).list(orgUid, timesheetOverlapQuery(kind, fromDate, toDate));
+}
+
+std::optional<RotaJson> TimesheetStore::payRecord(const QString &orgUid, const QString &payRecordId)
+{
+    return RecordStore(m_db, payRecordKind()).get(orgUid, payRecordId);
+}
+
+std::optional<RotaJson> TimesheetStore::payRecordForPeriod(const QString &orgUid, const QString &periodId)
+{
+    const RecordKind &kind = payRecordKind();
+    RecordQuery query;
+    query.conditions.push_back({kind.field(QStringLiteral("timesheet_period_id")), FilterOp::Equal, {periodId}});
+    query.limit = 1;
+    const RotaJson rows = RecordStore(m_db, kind).list(orgUid, query);
+    if (rows.empty())
+        return std::nullopt;
+    return rows.front();
+}
+
+RotaJson TimesheetStore::addPayRecord(const StaffCaller &caller, const RotaJson &record)
+{
+    RecordStore store(m_db, payRecordKind());
+    RotaJson made;
+    m_db.transaction([&] {
+        made = store.create(caller, RotaJson::object());
+        const QString id = textOf(made, "id");
+        store.set(caller.orgUid, id, record);
+        made = *store.get(caller.orgUid, id);
+    });
+    return made;
+}
+
+bool TimesheetStore::removePayRecord(const QString &orgUid, const QString &payRecordId)
+{
+    return RecordStore(m_db, payRecordKind()).remove(orgUid, payRecordId);
+}
+
+std::optional<std::optional<qint64>> TimesheetStore::paidMinutesForShift(const QString &orgUid, const QString &shiftId)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT json_extract(line.value, '$.paid_minutes') "
+                                           "FROM pay_records, json_each(pay_records.shift_minutes) AS line "
+                                           "WHERE pay_records.org_uid = ? "
+                                           "AND json_extract(line.value, '$.shift_id') = ? "
+                                           "ORDER BY pay_records.rowid DESC LIMIT 1"),
+                            {orgUid, shiftId});
+    if (!q.next())
+        return std::nullopt;
+    if (q.value(0).isNull())
+        return std::optional<qint64>();
+    return std::optional<qint64>(q.value(0).toLongLong());
+}
+
+std::optional<RotaJson> TimesheetStore::recordCheckin(const QString &orgUid, const QString &shiftId, bool checkIn,
+                                                      const QDateTime &at,
+                                                      const std::optional<CheckinPosition> &position)
+{
+    const auto shift = RotaShiftStore(m_db).publishedShift(orgUid, shiftId);
+    if (!shift)
+        return std::nullopt;
+    const RecordKind &kind = checkinKind();
+    RecordStore store(m_db, kind);
+    RotaJson row;
+    m_db.transaction([&] {
+        RecordQuery query;
+        query.conditions.push_back({kind.field(QStringLiteral("shift_id")), FilterOp::Equal, {shiftId}});
+        query.limit = 1;
+        const RotaJson found = store.list(orgUid, query);
+        QString id;
+        if (found.empty()) {
+            const StaffCaller app{orgUid, QString(), false, QString()};
+            id = textOf(store.create(app, RotaJson::object()), "id");
+        } else {
+            id = textOf(found.front(), "id");
+        }
+        RotaJson values = RotaJson::object();
+        values["shift_id"] = stdText(shiftId);
+        values["staff_id"] = stdText(shift->staffId);
+        values["shift_date"] = stdText(shift->date);
+        const char *prefix = checkIn ? "check_in" : "check_out";
+        values[checkIn ? "checked_in_at" : "checked_out_at"] = stdText(wire::formatInstant(at));
+        values[std::string(prefix) + "_latitude"] = position ? RotaJson(position->latitude) : RotaJson();
+        values[std::string(prefix) + "_longitude"] = position ? RotaJson(position->longitude) : RotaJson();
+        store.set(orgUid, id, values);
+        row = *store.get(orgUid, id);
+    });
+    return row;
+}
+
+QHash<QString, ShiftCheckin> TimesheetStore::checkinsByShift(const QString &orgUid, const QString &fromDate,
+                                                             const QString &toDate)
+{
+    const RecordKind &kind = checkinKind();
+    RecordQuery query;
+    query.conditions.push_back({kind.field(QStringLiteral("shift_date")), FilterOp::AtLeast, {fromDate}});
+    query.conditions.push_back({kind.field(QStringLiteral("shift_date")), FilterOp::AtMost, {toDate}});
+    QHash<QString, ShiftCheckin> out;
+    for (const RotaJson &row : RecordStore(m_db, kind).list(orgUid, query))
+        out.insert(textOf(row, "shift_id"),
+                   ShiftCheckin{textOf(row, "id"), textOf(row, "checked_in_at"), textOf(row, "checked_out_at")});
+    return out;
+}
+
+} // namespace backend::rota
