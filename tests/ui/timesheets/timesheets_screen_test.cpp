@@ -20,6 +20,7 @@
 #include <QFuture>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPromise>
 #include <QPushButton>
 #include <QTest>
