@@ -186,11 +186,12 @@ struct OrgAdminBench
         for (int start = 0; start < count; start += 500) {
             Json writes = Json::array();
             for (int i = start; i < std::min(count, start + 500); ++i) {
-                const auto [relative, fields] = doc(i);
-                writes.push_back(
-                    Json{{"update",
-                          {{"name", (documentsRoot() + u"/organizations/"_s + org.uid + u'/' + relative).toStdString()},
-                           {"fields", fields}}}});
+                const std::pair<QString, Json> named = doc(i);
+                const QString name = documentsRoot() + u"/organizations/"_s + org.uid + u'/' + named.first;
+                Json update = Json::object();
+                update["name"] = name.toStdString();
+                update["fields"] = named.second;
+                writes.push_back(Json{{"update", update}});
             }
             call("POST", path, Json{{"writes", writes}}, org.cloudToken);
         }
@@ -230,8 +231,9 @@ struct OrgAdminBench
         for (int c = 0; c < kClients; ++c)
             list.push_back(
                 Json{{"firestore_client_id", "c" + std::to_string(c)}, {"name", "Client " + std::to_string(c)}});
-        for (const Json &r :
-             call("POST", u"/v1/ostrail/admin/clients/resolve"_s, Json{{"clients", list}}, org.rotaToken)["resolved"])
+        const Json resolvedClients =
+            call("POST", u"/v1/ostrail/admin/clients/resolve"_s, Json{{"clients", list}}, org.rotaToken);
+        for (const Json &r : resolvedClients["resolved"])
             clients.push_back(r["site_id"]);
         const Json pattern = call("POST", u"/v1/ostrail/admin/shift-patterns"_s,
                                   Json{{"name", "Day"},

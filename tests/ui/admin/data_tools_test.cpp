@@ -6,6 +6,7 @@
 #include "app/main/home_route.h"
 #include "app/models/doc_value.h"
 #include "app/models/staff_user_model.h"
+#include "app/services/app_settings.h"
 #include "app/services/session_service.h"
 #include "app/ui/dialogs/typed_confirmation_dialog.h"
 #include "app/ui/screens/admin/data_tools_cards.h"
@@ -251,6 +252,30 @@ TEST_F(DataToolsTest, TheHealthReportGivesOneLinePerSectionAndOneLinePerProblem)
     for (const QLabel *line : report->findChildren<QLabel *>(u"dataVerificationLine"_s))
         shown << line->text();
     EXPECT_EQ(shown, texts(clean));
+}
+
+TEST_F(DataToolsTest, ThePrivacyPolicyOpensOnTheSiteSetOnlyWhenItIsAWebAddress)
+{
+    const std::vector<std::pair<std::optional<QString>, QString>> cases = {
+        {std::nullopt, u"https://tavrin.co.uk/privacy-policy"_s},
+        {u"https://care.example.org/"_s, u"https://care.example.org/privacy-policy"_s},
+        {u"http://intranet.example.org"_s, u"http://intranet.example.org/privacy-policy"_s},
+        {u"file:///etc/passwd"_s, u"https://tavrin.co.uk/privacy-policy"_s},
+        {u"javascript:alert(1)"_s, u"https://tavrin.co.uk/privacy-policy"_s},
+        {u"not a web address"_s, u"https://tavrin.co.uk/privacy-policy"_s},
+    };
+    for (const auto &[site, address] : cases) {
+        SCOPED_TRACE(site.value_or(u"(none)"_s).toStdString());
+        if (site)
+            AppSettings::publisherSite.set(*site);
+        else
+            PreferenceStore::instance().remove(AppSettings::publisherSite.key());
+        EXPECT_EQ(privacyPolicyAddress(), address);
+    }
+
+    AdminSettingsScreen *screen = showPage();
+    click(screen, u"adminPrivacyPolicy"_s);
+    EXPECT_EQ(source.privacyPolicyOpened, 1);
 }
 
 TEST_F(DataToolsTest, CleanupAsksForTheNameAndPasswordAndReportsEachCollection)
