@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -25,6 +26,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -165,7 +167,7 @@ QDialog *dataToolsReportDialog(QWidget *parent, const QString &name, const QStri
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     buttons->addWidget(ok);
     layout->addLayout(buttons);
-    dialog->resize(520, 420);
+    dialog->resize(520, 360);
     return dialog;
 }
 
@@ -340,10 +342,13 @@ MaintenanceCard::MaintenanceCard(AdminSettingsSource &source, QWidget *parent) :
 QCoro::Task<void> MaintenanceCard::verifyHealth()
 {
     QPointer<MaintenanceCard> self(this);
-    SnackBar::show(this, u"Verifying data... please wait."_s);
+    QPointer<SnackBar> waiting = SnackBar::show(this, u"Verifying data... please wait."_s);
     const IntegrityReport report = co_await m_source.verifyDataIntegrity();
     if (!self || !self->isVisible())
         co_return;
+    // The report answers the message; it does not stay over it.
+    if (waiting)
+        waiting->close();
     const QList<datatools::ReportLine> lines = datatools::healthReportLines(report);
     QDialog *dialog = dataToolsReportDialog(window(), u"dataVerificationReport"_s, u"Data Verification Report"_s,
                                             [&lines](QVBoxLayout *column, QWidget *content) {
@@ -493,7 +498,9 @@ OrganisationDeletionDialog::OrganisationDeletionDialog(std::shared_ptr<Organisat
 {
     setObjectName(u"organisationDeletionDialog"_s);
     setWindowTitle(u"Permanently Delete Account?"_s);
-    setMinimumWidth(480);
+    setMinimumWidth(560);
+    // Room from the start for the step lines that arrive as it runs, wrapped at this width.
+    resize(620, 560);
     QVBoxLayout *layout = dataToolsDialogColumn(this, u"Permanently Delete Account?"_s, u"dialogTitle"_s);
     findChild<QLabel *>(u"organisationDeletionDialogTitle"_s)->setProperty("tone", u"error"_s);
     layout->addWidget(dataToolsText(u"This action is irreversible."_s, this, u"bold"_s));
@@ -517,6 +524,7 @@ OrganisationDeletionDialog::OrganisationDeletionDialog(std::shared_ptr<Organisat
     m_logoFiles->setObjectName(u"organisationDeletionLogoFilesLeft"_s);
     m_logoFiles->hide();
     layout->addWidget(m_logoFiles);
+    layout->addStretch(1);
 
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);
@@ -615,6 +623,14 @@ void OrganisationDeletionDialog::showSteps()
     m_logoFiles->setVisible(!left.isEmpty());
     m_logoFiles->setText(left.isEmpty() ? QString() : u"Logo files left behind: "_s + left.join(u", "_s));
     m_confirm->setText(m_deletion->anythingDeleted() ? u"RETRY"_s : u"DELETE ACCOUNT"_s);
+    // The step lines wrap: the dialog grows to the height they need at its width.
+    QLayout *column = layout();
+    column->invalidate();
+    column->activate();
+    const int needed = std::max(column->hasHeightForWidth() ? column->totalHeightForWidth(width()) : 0,
+                                column->minimumSize().height());
+    if (needed > height())
+        resize(width(), needed);
 }
 
 QCoro::Task<void> OrganisationDeletionDialog::submit()
