@@ -4,6 +4,7 @@
 #include "app/models/wire_json.h"
 #include "server/core/json_input.h"
 #include "server/core/token_signer.h"
+#include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 
@@ -467,7 +468,7 @@ std::optional<RotaJson> RecordStore::get(const QString &orgUid, const QString &i
 RotaJson RecordStore::create(const StaffCaller &caller, const RotaJson &body)
 {
     recordRefuseUnknownKeys(m_kind, body);
-    const QString now = wire::formatInstant(QDateTime::currentDateTimeUtc());
+    const QString now = wire::formatInstant(rotaNow());
     RotaJson record = RotaJson::object();
     record["id"] = mintId().toStdString();
     for (const RecordField &field : m_kind.fields) {
@@ -521,7 +522,7 @@ std::optional<RotaJson> RecordStore::patch(const StaffCaller &caller, const QStr
     if (!before)
         return std::nullopt;
     recordRefuseUnknownKeys(m_kind, body);
-    const QString now = wire::formatInstant(QDateTime::currentDateTimeUtc());
+    const QString now = wire::formatInstant(rotaNow());
     RotaJson record = *before;
     for (const RecordField &field : m_kind.fields) {
         if (recordStamp(field, "updated_at"))

@@ -290,7 +290,7 @@ void noteFollowUp(const RotaJson &body, RotaJson &values, const RotaJson *before
     const bool on = required.value_or(before && memberOr(*before, "follow_up_required").is_boolean()
                                       && memberOr(*before, "follow_up_required").get<bool>());
     const QString repeat = frequency.value_or(before ? textOf(*before, "follow_up_frequency") : QString());
-    if (on && !repeat.isEmpty() && !noteFollowUpDue(repeat, QDate::currentDate()))
+    if (on && !repeat.isEmpty() && !noteFollowUpDue(repeat, ukWallClockOf(rotaNow()).date()))
         careRefuseField("follow_up_frequency",
                         QStringLiteral("\"follow_up_frequency\" must be daily, every_2_days, weekly or monthly."));
     values["follow_up_required"] = on;

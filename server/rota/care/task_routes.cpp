@@ -537,7 +537,7 @@ void TaskRoutes::addRoutes(RouteTable &routes)
 RotaJson TaskRoutes::withNextDue(const RotaJson &t) const
 {
     RotaJson out = t;
-    const auto next = taskNextDue(t, ukWallClockOf(QDateTime::currentDateTimeUtc()).date());
+    const auto next = taskNextDue(t, ukWallClockOf(rotaNow()).date());
     out["next_due_at"] =
         next ? RotaJson(taskInstant(ukWallClockToUtc(UkWallClock::at(*next, QTime(0, 0))))) : RotaJson();
     return out;
@@ -678,7 +678,7 @@ HttpResponse TaskRoutes::completions(const RotaCall &call)
 {
     const auto [from, to] = taskRange(call);
     const bool incompleteOnly = call.request.queryValue(QStringLiteral("incomplete_only")) == QLatin1String("true");
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = rotaNow();
     RotaJson out = RotaJson::array();
     for (RotaJson row : RecordStore(m_server.store().database(), checklistCompletionKind()).list(call.caller.orgUid)) {
         const auto starts = wire::parseIsoDateTime(textOf(row, "shift_starts_at"));
@@ -736,9 +736,9 @@ HttpResponse TaskRoutes::occurrences(const RotaCall &call)
     for (const RotaJson &c : PeopleStore(db).listClients(org))
         sites.insert(QString::fromStdString(c.value("id", std::string())),
                      QString::fromStdString(c.value("name", std::string())));
-    RotaJson all = taskOccurrences(
-        RecordStore(db, taskTemplateKind()).list(org), RecordStore(db, taskAssignmentKind()).list(org),
-        RecordStore(db, taskOccurrenceStateKind()).list(org), sites, from, to, QDateTime::currentDateTimeUtc());
+    RotaJson all =
+        taskOccurrences(RecordStore(db, taskTemplateKind()).list(org), RecordStore(db, taskAssignmentKind()).list(org),
+                        RecordStore(db, taskOccurrenceStateKind()).list(org), sites, from, to, rotaNow());
     if (status.isEmpty())
         return HttpResponse::json(200, all);
     RotaJson out = RotaJson::array();
@@ -794,7 +794,7 @@ HttpResponse TaskRoutes::reopenCompletion(const RotaCall &call)
     const auto ends = wire::parseIsoDateTime(textOf(*row, "shift_ends_at"));
     if (previousAt.is_null() && ends) {
         const QDateTime closeAt = taskCloseAt(ends->addSecs(2 * 3600), *row);
-        if (QDateTime::currentDateTimeUtc() >= closeAt)
+        if (rotaNow() >= closeAt)
             previousAt = taskInstant(closeAt), previousBy = nullptr;
     }
     if (previousAt.is_null())
@@ -830,8 +830,8 @@ HttpResponse TaskRoutes::reopenOccurrence(const RotaCall &call)
     const RecordKind &stateKind = taskOccurrenceStateKind();
     RecordStore states(db, stateKind);
     const RotaJson stateRows = states.list(org, taskWhere(stateKind, "occurrence_id", id));
-    const RotaJson one = taskOccurrences(RotaJson::array({*t}), assignments, stateRows, {}, key->due, key->due,
-                                         QDateTime::currentDateTimeUtc());
+    const RotaJson one =
+        taskOccurrences(RotaJson::array({*t}), assignments, stateRows, {}, key->due, key->due, rotaNow());
     const auto it =
         std::find_if(one.begin(), one.end(), [&](const RotaJson &o) { return o["id"] == id.toStdString(); });
     if (it == one.end())

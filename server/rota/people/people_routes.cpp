@@ -356,8 +356,7 @@ HttpResponse PeopleRoutes::issueLinkCode(const RotaCall &call, const QString &st
     if (!store.contact(call.caller.orgUid, staffId))
         throw RotaRefusal(404, peopleNotFoundStaff());
     const QString code = peopleMintLinkCode();
-    const QString expires =
-        QDateTime::currentDateTimeUtc().addSecs(linkCodeLifetimeSeconds).toString(Qt::ISODateWithMs);
+    const QString expires = rotaNow().addSecs(linkCodeLifetimeSeconds).toString(Qt::ISODateWithMs);
     // Only the code's hash is kept: whoever reads the file cannot link a phone with it.
     store.setLinkCode(call.caller.orgUid, staffId, QString::fromLatin1(crypto::sha256(code.toUtf8()).toHex()), expires);
     RotaJson out = RotaJson::object();
@@ -494,7 +493,7 @@ HttpResponse PeopleRoutes::photoFile(const RotaCall &call, const QString &staffI
 HttpResponse PeopleRoutes::deliveryLog(const RotaCall &call)
 {
     const qint64 windowDays = queryWhole(call.request, "window_days", 1, 3650, 60);
-    const QString since = QDateTime::currentDateTimeUtc().addDays(-windowDays).toString(Qt::ISODateWithMs);
+    const QString since = rotaNow().addDays(-windowDays).toString(Qt::ISODateWithMs);
     RotaJson entries = people().whatsAppLog(call.caller.orgUid, since);
     RotaJson totals = RotaJson::object();
     for (const RotaJson &e : entries) {

@@ -115,7 +115,7 @@ protected:
     std::string publishedShiftOf(const rotatest::OrgSession &org, const std::string &staffId,
                                  const std::string &clientId)
     {
-        const QDate day = QDate::currentDate().addDays(1);
+        const QDate day = rotatest::fixedToday(1);
         backend::rota::RotaShift shift;
         shift.clientId = QString::fromStdString(clientId);
         shift.date = day.toString(Qt::ISODate);

@@ -5,9 +5,11 @@
 #include "tests/server/cloud/backend_fixture.h"
 
 #include "server/core/crypto.h"
+#include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 
+#include "tests/support/fixed_rota_clock.h"
 #include "tests/support/wait_until.h"
 
 #include <QNetworkAccessManager>
@@ -25,6 +27,10 @@ using backendtest::Json;
 using backendtest::Reply;
 
 constexpr int kRoutesIterations = 1000;
+
+using testsupport::fixedDay;
+using testsupport::fixedNow;
+using testsupport::fixedToday;
 
 /// One organisation with its code and the seeded admin's session token.
 struct OrgSession
@@ -47,6 +53,8 @@ struct ConcurrentCall
 class RotaRoutesFixture : public backendtest::BackendFixture
 {
 protected:
+    backend::rota::ScopedRotaClock m_clock{fixedNow()};
+
     void SetUp() override
     {
         BackendFixture::SetUp();

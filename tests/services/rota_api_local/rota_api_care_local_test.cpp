@@ -32,6 +32,8 @@
 #include "server/local_backend.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
+#include "server/rota/rota_http.h"
+#include "tests/support/fixed_rota_clock.h"
 #include "tests/support/record_builders.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/local_backend_fixture.h"
@@ -63,6 +65,8 @@ std::pair<int, std::string> careRefusal(Fn &&fn)
 class CareLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
+    backend::rota::ScopedRotaClock m_clock{testsupport::fixedNow()};
+
     void SetUp() override
     {
         LocalBackendFixture::SetUp();
@@ -159,7 +163,7 @@ TEST_F(CareLocalTest, ASampleCopiedAssignedAndAnOccurrenceReopened)
     careRun(api.createChecklistAssignment(std::nullopt, copy.id, pattern.id()));
     EXPECT_EQ(careRun(api.getChecklistAssignments()).size(), 1);
 
-    const QDate today = QDate::currentDate();
+    const QDate today = testsupport::fixedToday();
     const TaskTemplateModel task = careRun(api.createTaskTemplate(QStringLiteral("Fridge"), {QStringLiteral("Read")},
                                                                   QStringLiteral("daily"), today.addDays(-2)));
     const QDateTime from(today.addDays(-2), QTime(0, 0)), to(today.addDays(1), QTime(0, 0));

@@ -16,6 +16,7 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
+#include "tests/support/fixed_rota_clock.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/local_backend_fixture.h"
 #include "tests/support/record_builders.h"
@@ -41,6 +42,8 @@ T leaveRun(QCoro::Task<T> task)
 class LeaveLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
+    backend::rota::ScopedRotaClock m_clock{testsupport::fixedNow()};
+
     LeaveLocalTest() { signedIn(); }
 
     static EmployeeModel employee(int n) { return testsupport::numberedEmployee(n); }
@@ -48,7 +51,7 @@ protected:
     /// A published shift (and its copy) of the staff member starting `hoursFromNow` hours from now.
     QString publish(const QString &staffId, const QString &clientId, int hoursFromNow)
     {
-        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(qint64(hoursFromNow) * 3600);
+        const QDateTime start = testsupport::fixedNow().addSecs(qint64(hoursFromNow) * 3600);
         backend::rota::RotaShift s;
         s.clientId = clientId;
         s.date = start.date().toString(Qt::ISODate);
@@ -75,7 +78,7 @@ TEST_F(LeaveLocalTest, LeaveIsAddedApprovedOverAPublishedShiftAndBecomesThePlann
     const QString shift = publish(ann, m_service->brokerClientId(QStringLiteral("client-1")), 26);
     RotaApiLeave api(m_service.get());
 
-    const QDate first = QDate::currentDate();
+    const QDate first = testsupport::fixedToday();
     const QDate last = first.addDays(3);
     leaveRun(
         api.createLeave(QStringLiteral("emp-1"), first, last, QStringLiteral("annual"), 4.0, QStringLiteral("Away")));

@@ -20,6 +20,8 @@
 #include "server/local_backend.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
+#include "server/rota/rota_http.h"
+#include "tests/support/fixed_rota_clock.h"
 #include "tests/support/record_builders.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/local_backend_fixture.h"
@@ -53,6 +55,8 @@ std::pair<int, std::string> localRefusal(Fn &&fn)
 class RotaApiLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
+    backend::rota::ScopedRotaClock m_clock{testsupport::fixedNow()};
+
     static EmployeeModel employee(int n, std::optional<QString> email = std::nullopt)
     {
         return testsupport::numberedEmployee(n, [&](EmployeeModel::Fields &f) {
@@ -293,7 +297,7 @@ TEST_F(RotaApiLocalTest, ANewOrganisationReadsItsDefaultsAndKeepsItsPatternsAndS
     EXPECT_EQ(profile.orgCode, m_orgCode);
     EXPECT_EQ(profile.currency, QStringLiteral("GBP"));
     EXPECT_EQ(profile.holidayUnit, QStringLiteral("days"));
-    EXPECT_EQ(profile.leaveYearStart, QDate(QDate::currentDate().year(), 1, 1));
+    EXPECT_EQ(profile.leaveYearStart, QDate(testsupport::fixedToday().year(), 1, 1));
     EXPECT_EQ(profile.minBookableLeaveHours, 4.0);
     EXPECT_TRUE(profile.swapsRequireAdminApproval);
     EXPECT_EQ(localRun(organisation.getOrgFeatureToggles()), OrgFeatureToggles());

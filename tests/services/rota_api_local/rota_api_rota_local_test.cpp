@@ -20,6 +20,8 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
+#include "server/rota/rota_http.h"
+#include "tests/support/fixed_rota_clock.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/local_backend_fixture.h"
 #include "tests/support/run_task.h"
@@ -44,6 +46,8 @@ T rotaRun(QCoro::Task<T> task)
 class RotaLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
+    backend::rota::ScopedRotaClock m_clock{testsupport::fixedNow()};
+
     void SetUp() override
     {
         LocalBackendFixture::SetUp();
@@ -102,7 +106,7 @@ protected:
 
 TEST_F(RotaLocalTest, TwoClientsAreSavedAndReadBackNewestPublishedFirst)
 {
-    const QDate day = QDate::currentDate().addDays(20);
+    const QDate day = testsupport::fixedToday().addDays(20);
     const QString slot = QStringLiteral("c1_") + day.toString(Qt::ISODate) + QLatin1Char('_') + m_early;
     save(QStringLiteral("c1"), day, day, {{slot, 0}, {slot + QStringLiteral("_1"), 1}}, {{m_early, 30}});
     save(QStringLiteral("c2"), day, day,
@@ -137,7 +141,7 @@ TEST_F(RotaLocalTest, TwoClientsAreSavedAndReadBackNewestPublishedFirst)
 TEST_F(RotaLocalTest, TheChecksBeforeAPublishFindShortNoticeAndTooManyHours)
 {
     // 17 weeks to last Sunday: worker 1 on five 12-hour days a week at c1, worker 2 on five 8-hour days.
-    const QDate today = QDate::currentDate();
+    const QDate today = testsupport::fixedToday();
     const QDate end = today.addDays(-today.dayOfWeek());
     const QDate start = end.addDays(1 - 7 * 17);
     RotaApiRota::Assignments history;
@@ -160,7 +164,7 @@ TEST_F(RotaLocalTest, TheChecksBeforeAPublishFindShortNoticeAndTooManyHours)
     }
 
     // A shift about ten hours off is red against the week's threshold; the preview echoes the refs.
-    const UkWallClock soon = ukWallClockOf(QDateTime::currentDateTimeUtc().addSecs(10 * 3600 + 120));
+    const UkWallClock soon = ukWallClockOf(testsupport::fixedNow().addSecs(10 * 3600 + 120));
     const QString at =
         QStringLiteral("%1:%2").arg(soon.hour, 2, 10, QLatin1Char('0')).arg(soon.minute, 2, 10, QLatin1Char('0'));
     const QString until = QStringLiteral("%1:%2")
@@ -218,7 +222,7 @@ TEST_F(RotaLocalTest, TheChecksBeforeAPublishFindShortNoticeAndTooManyHours)
 
 TEST_F(RotaLocalTest, ACancelledShiftLeavesTheLiveRotaAndStaysOutAfterARepublish)
 {
-    const QDate day = QDate::currentDate().addDays(10);
+    const QDate day = testsupport::fixedToday().addDays(10);
     const QString slot = RotaSlotId::build(QStringLiteral("c1"), day, m_early);
     save(QStringLiteral("c1"), day, day, {{slot, 0}, {slot + QStringLiteral("_1"), 1}});
     rotaRun(m_api->publishRota(site(QStringLiteral("c1")), day, day));
@@ -244,8 +248,8 @@ TEST_F(RotaLocalTest, ACancelledShiftLeavesTheLiveRotaAndStaysOutAfterARepublish
     rotaRun(m_api->publishRota(site(QStringLiteral("c1")), day, day));
     EXPECT_TRUE(
         rotaRun(m_api->getRota(QStringLiteral("c1"), site(QStringLiteral("c1")), day, day, m_staff, false)).isEmpty());
-    const auto entries = store.cancellations(m_orgUid, QDate::currentDate().addDays(-1).toString(Qt::ISODate),
-                                             QDate::currentDate().addDays(1).toString(Qt::ISODate));
+    const auto entries = store.cancellations(m_orgUid, testsupport::fixedToday().addDays(-1).toString(Qt::ISODate),
+                                             testsupport::fixedToday().addDays(1).toString(Qt::ISODate));
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].shiftId, *ids.find(slot + QStringLiteral("_1")));
     EXPECT_NEAR(entries[0].noticeHours, 10 * 24.0, 40.0);
@@ -257,7 +261,7 @@ TEST_F(RotaLocalTest, FanOutsOverManyClientsFinishWithinTheTimeLimit)
     for (int i = 0; i < 120; ++i)
         many << ServiceUserModel({.id = QStringLiteral("m%1").arg(i), .name = QStringLiteral("Home %1").arg(i)});
     rotaRun(m_service->resolveClientIds(many));
-    const QDate day = QDate::currentDate().addDays(30);
+    const QDate day = testsupport::fixedToday().addDays(30);
     for (int i = 0; i < many.size(); ++i) {
         RotaApiRota::Assignments one;
         one.insert(RotaSlotId::build(many[i].id(), day, m_early), m_staff[i % 3]);

@@ -24,6 +24,8 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/shift_changes/shift_change_store.h"
+#include "server/rota/rota_http.h"
+#include "tests/support/fixed_rota_clock.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/local_backend_fixture.h"
 #include "tests/support/run_task.h"
@@ -61,6 +63,8 @@ int changesRefusal(Fn &&fn)
 class ShiftChangesLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
+    backend::rota::ScopedRotaClock m_clock{testsupport::fixedNow()};
+
     void SetUp() override
     {
         LocalBackendFixture::SetUp();
@@ -122,7 +126,7 @@ protected:
 
 TEST_F(ShiftChangesLocalTest, AnOfferIsMadeAndWithdrawnAndACancelledShiftStaysOut)
 {
-    const QDate day = QDate::currentDate().addDays(20);
+    const QDate day = testsupport::fixedToday().addDays(20);
     const QString slot = RotaSlotId::build(QStringLiteral("c1"), day, m_early);
     const QString shiftId = *publish({day}, m_early, 0).find(slot);
 
@@ -143,7 +147,7 @@ TEST_F(ShiftChangesLocalTest, AnOfferIsMadeAndWithdrawnAndACancelledShiftStaysOu
     EXPECT_FALSE(changesRun(m_planner->getRota(QStringLiteral("c1"), site(), day, day, m_staff, false)).contains(slot));
     EXPECT_FALSE(changesRun(m_planner->getRota(QStringLiteral("c1"), site(), day, day, m_staff, true)).contains(slot));
 
-    const QDate today = QDate::currentDate();
+    const QDate today = testsupport::fixedToday();
     const CancellationRegisterReport register_ =
         changesRun(m_changes->getCancellationRegister(today.addDays(-1), today.addDays(1)));
     ASSERT_EQ(register_.rows.size(), 1);
@@ -166,7 +170,7 @@ TEST_F(ShiftChangesLocalTest, AnOfferIsMadeAndWithdrawnAndACancelledShiftStaysOu
 
 TEST_F(ShiftChangesLocalTest, ASwapIsApprovedOntoACoverer)
 {
-    const QDate day = QDate::currentDate().addDays(15);
+    const QDate day = testsupport::fixedToday().addDays(15);
     const QString slot = RotaSlotId::build(QStringLiteral("c1"), day, m_early);
     const QString shiftId = *publish({day}, m_early, 0).find(slot);
     backend::rota::SwapSeed seed;
@@ -194,7 +198,7 @@ TEST_F(ShiftChangesLocalTest, GuaranteedHoursAreAssessedOncePerPeriod)
         .updateStaff(m_orgUid, m_service->brokerStaffId(QStringLiteral("emp-1")), std::nullopt, std::nullopt,
                      nlohmann::ordered_json{{"contracted_hours", 6}});
     // Two 8-hour shifts a week over the twelve weeks to yesterday: 16 hours a week.
-    const QDate yesterday = QDate::currentDate().addDays(-1);
+    const QDate yesterday = testsupport::fixedToday().addDays(-1);
     QList<QDate> days;
     for (int week = 11; week >= 0; --week)
         days << yesterday.addDays(-7 * week - 1) << yesterday.addDays(-7 * week);
@@ -218,7 +222,7 @@ TEST_F(ShiftChangesLocalTest, GuaranteedHoursAreAssessedOncePerPeriod)
 
 TEST_F(ShiftChangesLocalTest, AwakePeriodsOfANightAddUp)
 {
-    const QDate day = QDate::currentDate().addDays(3);
+    const QDate day = testsupport::fixedToday().addDays(3);
     const QString shiftId = *publish({day}, m_night, 0).find(RotaSlotId::build(QStringLiteral("c1"), day, m_night));
     RotaApiAwakePeriods awake(m_service.get());
     const QTimeZone uk("Europe/London");

@@ -202,16 +202,11 @@ TEST(TaskOccurrences, StatusesAndAutoSubmissionOnTheUkClock)
 
 TEST_F(TaskRoutesTest, ReopenOnlyASubmittedOccurrenceAndLogIt)
 {
-    const QDate today = backend::rota::taskAutoSubmitAt(QDate::currentDate()).date(); // any recent day works
-    (void)today;
-    const Json task =
-        makeTask(Json{{"name", "Fridge temperatures"},
-                      {"items", Json::array({"Read", "Record"})},
-                      {"frequency", "daily"},
-                      {"anchor_date", QDate::currentDate().addDays(-3).toString(Qt::ISODate).toStdString()}});
-    const QString range = QStringLiteral("?from_date=%1&to_date=%2")
-                              .arg(QDate::currentDate().addDays(-3).toString(Qt::ISODate),
-                                   QDate::currentDate().addDays(3).toString(Qt::ISODate));
+    const Json task = makeTask(Json{{"name", "Fridge temperatures"},
+                                    {"items", Json::array({"Read", "Record"})},
+                                    {"frequency", "daily"},
+                                    {"anchor_date", rotatest::fixedDay(-3).toStdString()}});
+    const QString range = QStringLiteral("?from_date=%1&to_date=%2").arg(rotatest::fixedDay(-3), rotatest::fixedDay(3));
     const Reply list = api("GET", QStringLiteral("/admin/tasks/occurrences") + range, m_org.token);
     ASSERT_EQ(list.status, 200);
     ASSERT_GE(list.json.size(), 5u);
@@ -247,7 +242,7 @@ TEST_F(TaskRoutesTest, ReopenAChecklistCompletionClearsItsSignOff)
                           Json{{"sample_key", "security_patrol"}})
                           .json;
     backend::rota::StaffCaller caller{m_org.owner.uid, QStringLiteral("x"), true, QStringLiteral("Manager")};
-    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QDateTime start = rotatest::fixedNow().addDays(-1);
     const QString id = backend::rota::taskRecordCompletion(
         *m_rota, caller,
         Json{{"shift_id", "sh1"},

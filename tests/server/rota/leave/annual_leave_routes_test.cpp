@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         RotaRoutesFixture::SetUp();
-        m_year = previousCompletedLeaveYear(QDate::currentDate(), 1); // the organisation's default: January
+        m_year = previousCompletedLeaveYear(rotatest::fixedToday(), 1); // the organisation's default: January
     }
 
     /// A staff member starting on `start` (none: unknown), with the terms given.

@@ -41,7 +41,7 @@ protected:
     void seedRota(QRandomGenerator &random)
     {
         RotaShiftStore store(m_rota->store().database());
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime now = rotatest::fixedNow();
         for (int n = 0; n < 30; ++n) {
             const QDateTime start = now.addSecs(qint64(random.bounded(-6, 14 * 24)) * 3600);
             RotaShift s;
@@ -68,8 +68,8 @@ protected:
     {
         RotaShiftStore store(m_rota->store().database());
         const QString now = backend::rota::rotaNowText();
-        const QString from = QDate::currentDate().addDays(-2).toString(Qt::ISODate);
-        const QString to = QDate::currentDate().addDays(16).toString(Qt::ISODate);
+        const QString from = rotatest::fixedDay(-2);
+        const QString to = rotatest::fixedDay(16);
         const Json approved = requests();
         for (const ShiftSet set : {ShiftSet::Published, ShiftSet::Draft})
             for (const RotaShift &s : store.shiftsInRange(m_org.owner.uid, from, to, set)) {
@@ -105,7 +105,7 @@ TEST_F(LeaveInvariantTest, NoUnstartedShiftStaysWithSomeoneOnApprovedLeave)
     std::vector<std::string> ids;
     for (int step = 0; step < 40; ++step) {
         const int op = ids.empty() ? 0 : random.bounded(4);
-        const QDate first = QDate::currentDate().addDays(random.bounded(-1, 12));
+        const QDate first = rotatest::fixedToday(random.bounded(-1, 12));
         const QDate last = first.addDays(random.bounded(0, 4));
         const std::string id = ids.empty() ? std::string() : ids[size_t(random.bounded(int(ids.size())))];
         const QString path = QStringLiteral("/admin/leave/") + seg(id);
@@ -154,8 +154,8 @@ TEST_F(LeaveInvariantTest, AnApprovalWhoseReleaseFailsIsRolledBack)
     const std::string worker = m_original.cbegin()->staffId.toStdString();
     const Reply added = api("POST", QStringLiteral("/admin/leave"), m_org.token,
                             Json{{"staff_id", worker},
-                                 {"start_date", QDate::currentDate().toString(Qt::ISODate).toStdString()},
-                                 {"end_date", QDate::currentDate().addDays(14).toString(Qt::ISODate).toStdString()},
+                                 {"start_date", rotatest::fixedDay().toStdString()},
+                                 {"end_date", rotatest::fixedDay(14).toStdString()},
                                  {"leave_type", "annual"},
                                  {"paid_days", 10},
                                  {"note", ""}});

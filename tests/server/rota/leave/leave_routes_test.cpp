@@ -55,13 +55,13 @@ protected:
         return r.json.value("id", std::string());
     }
 
-    static QString day(int fromToday) { return QDate::currentDate().addDays(fromToday).toString(Qt::ISODate); }
+    static QString day(int fromToday) { return rotatest::fixedDay(fromToday); }
 
     /// A published shift (and its copy) of `staff` at the house starting `hoursFromNow` hours from now, 8 hours
     /// long, dated on its UK day.
     std::string publish(const std::string &staff, int hoursFromNow)
     {
-        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(qint64(hoursFromNow) * 3600);
+        const QDateTime start = rotatest::fixedNow().addSecs(qint64(hoursFromNow) * 3600);
         RotaShift s;
         s.clientId = QString::fromStdString(m_house);
         s.date = start.toTimeZone(QTimeZone("Europe/London")).date().toString(Qt::ISODate);

@@ -76,7 +76,7 @@ TEST_F(OrganisationRoutesTest, ANewOrganisationReadsEveryDefault)
     EXPECT_EQ(profile["org_code"], m_org.orgCode);
     EXPECT_EQ(profile["currency"], "GBP");
     EXPECT_EQ(profile["holiday_unit"], "days");
-    EXPECT_EQ(profile["leave_year_start"], QString::number(QDate::currentDate().year()).toStdString() + "-01-01");
+    EXPECT_EQ(profile["leave_year_start"], QString::number(rotatest::fixedToday().year()).toStdString() + "-01-01");
     EXPECT_EQ(profile["min_bookable_leave_hours"], 4);
     EXPECT_EQ(profile["swaps_require_admin_approval"], true);
     EXPECT_EQ(profile["holiday_carry_over"], false);

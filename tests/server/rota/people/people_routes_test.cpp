@@ -396,7 +396,7 @@ TEST_F(PeopleRoutesTest, LinkCodesAreIssuedAndKeptOnlyAsHashes)
     const QDateTime expires =
         QDateTime::fromString(QString::fromStdString(first.json["expires_at"]), Qt::ISODateWithMs);
     ASSERT_TRUE(expires.isValid());
-    EXPECT_GT(expires, QDateTime::currentDateTimeUtc());
+    EXPECT_GT(expires, rotatest::fixedNow());
     EXPECT_NE(api("POST", staffPath(id, QStringLiteral("/link-code")), m_org.token).json["link_code"], code);
     QFile file(backend::rota::RotaStore::databasePath(m_backend->dataDir()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -71,10 +71,7 @@ protected:
         return r.json;
     }
 
-    static std::string dayAfterToday(int days)
-    {
-        return QDate::currentDate().addDays(days).toString(Qt::ISODate).toStdString();
-    }
+    static std::string dayAfterToday(int days) { return rotatest::fixedDay(days).toStdString(); }
 
     std::string client, otherClient, ann, bo, early;
 };
@@ -187,8 +184,7 @@ TEST_F(RotaRoutesTest, PublishingKeepsShiftsStillThereOffersNewOnesAndRegistersD
     EXPECT_EQ(droppedRow["shift_pattern_id"], early);
 
     RotaShiftStore store(m_rota->store().database());
-    const auto offers = store.offers(m_org.owner.uid, QDate::currentDate().addDays(-1).toString(Qt::ISODate),
-                                     QDate::currentDate().addDays(1).toString(Qt::ISODate));
+    const auto offers = store.offers(m_org.owner.uid, rotatest::fixedDay(-1), rotatest::fixedDay(1));
     ASSERT_EQ(offers.size(), 3);
     for (const auto &offer : offers) {
         EXPECT_FALSE(offer.delivered);
@@ -196,8 +192,7 @@ TEST_F(RotaRoutesTest, PublishingKeepsShiftsStillThereOffersNewOnesAndRegistersD
         EXPECT_TRUE(offer.metThreshold) << "20 days is more than a week's notice";
         EXPECT_GT(offer.noticeHours, 19 * 24.0);
     }
-    const auto register_ = store.cancellations(m_org.owner.uid, QDate::currentDate().addDays(-1).toString(Qt::ISODate),
-                                               QDate::currentDate().addDays(1).toString(Qt::ISODate));
+    const auto register_ = store.cancellations(m_org.owner.uid, rotatest::fixedDay(-1), rotatest::fixedDay(1));
     ASSERT_EQ(register_.size(), 1);
     EXPECT_EQ(register_[0].shiftId.toStdString(), droppedRow["id"]);
     EXPECT_EQ(register_[0].originalMinutes, 480);
@@ -217,7 +212,7 @@ TEST_F(RotaRoutesTest, PublishingKeepsShiftsStillThereOffersNewOnesAndRegistersD
 TEST_F(RotaRoutesTest, TheNoticeCheckAndPreviewBandShiftsByTheThresholds)
 {
     // A shift ten hours from now, on the UK clock.
-    const UkWallClock soon = ukWallClockOf(QDateTime::currentDateTimeUtc().addSecs(10 * 3600 + 120));
+    const UkWallClock soon = ukWallClockOf(rotatest::fixedNow().addSecs(10 * 3600 + 120));
     const QString start =
         QStringLiteral("%1:%2").arg(soon.hour, 2, 10, QLatin1Char('0')).arg(soon.minute, 2, 10, QLatin1Char('0'));
     const QString end = QStringLiteral("%1:%2")
@@ -226,7 +221,7 @@ TEST_F(RotaRoutesTest, TheNoticeCheckAndPreviewBandShiftsByTheThresholds)
     const std::string now10 = pattern("Soon", start.toLatin1().constData(), end.toLatin1().constData());
     const std::string soonDay = soon.date().toString(Qt::ISODate).toStdString();
     const std::string later = dayAfterToday(6), far = dayAfterToday(30);
-    const std::string from = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    const std::string from = rotatest::fixedDay().toStdString();
     ASSERT_EQ(
         save(client, from, far, Json::array({item(soonDay, now10, ann), item(later, early, bo), item(far, early, ann)}))
             .status,

@@ -35,7 +35,7 @@ protected:
     /// reads a slot id gives the other shifts of that day a pattern of their own.
     RotaShift publish(const std::string &staff, double hoursAhead, const char *pattern = "pattern-1")
     {
-        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(qint64(hoursAhead * 3600));
+        const QDateTime start = rotatest::fixedNow().addSecs(qint64(hoursAhead * 3600));
         RotaShift s;
         s.clientId = QString::fromStdString(m_client);
         s.date = start.date().toString(Qt::ISODate);
@@ -47,7 +47,7 @@ protected:
         s.startsAt = wire::formatInstant(start);
         s.endsAt = wire::formatInstant(start.addSecs(8 * 3600));
         s.netMinutes = 480;
-        s.publishedAt = wire::formatInstant(QDateTime::currentDateTimeUtc());
+        s.publishedAt = wire::formatInstant(rotatest::fixedNow());
         return shifts().insertPublished(m_org.owner.uid, s);
     }
 
@@ -194,9 +194,7 @@ TEST_F(ShiftChangeRoutesTest, CancellingLeavesTheRotaAndItsCopyAndEntersTheRegis
                     .clientShifts(m_org.owner.uid, QString::fromStdString(m_client), shift.date, shift.date,
                                   ShiftSet::Published)
                     .isEmpty());
-    const auto register_ =
-        shifts().cancellations(m_org.owner.uid, QDate::currentDate().addDays(-1).toString(Qt::ISODate),
-                               QDate::currentDate().addDays(1).toString(Qt::ISODate));
+    const auto register_ = shifts().cancellations(m_org.owner.uid, rotatest::fixedDay(-1), rotatest::fixedDay(1));
     ASSERT_EQ(register_.size(), 1);
     EXPECT_EQ(register_[0].kind, QStringLiteral("cancelled"));
     ASSERT_TRUE(register_[0].recordedByOfficeStaffId);
