@@ -57,6 +57,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+/// `prefix` followed by `n` ("e12", "Worker 12").
+std::string numbered(const char *prefix, int n)
+{
+    return QString(QString::fromLatin1(prefix) + QString::number(n)).toStdString();
+}
+
 constexpr int kIterations = 1000; // password hashing rounds of the bench's accounts
 constexpr int kStaff = 700;
 constexpr int kClients = 300;
@@ -204,21 +210,21 @@ struct OrgAdminBench
     void seedForDeletion(const Organisation &org)
     {
         fillDocuments(org, kStaff, [](int i) {
-            return std::pair{u"employees/e%1"_s.arg(i), named("Worker " + std::to_string(i))};
+            return std::pair{u"employees/e%1"_s.arg(i), named(numbered("Worker ", i))};
         });
         fillDocuments(org, kClients, [](int i) {
-            return std::pair{u"service_users/c%1"_s.arg(i), named("Client " + std::to_string(i))};
+            return std::pair{u"service_users/c%1"_s.arg(i), named(numbered("Client ", i))};
         });
         fillDocuments(org, kDocuments - kStaff - kClients, [](int i) {
-            return std::pair{u"care_notes/n%1"_s.arg(i), named("Note " + std::to_string(i))};
+            return std::pair{u"care_notes/n%1"_s.arg(i), named(numbered("Note ", i))};
         });
 
         std::vector<std::string> staff, clients;
         for (int start = 0; start < kStaff; start += 100) {
             Json employees = Json::array();
             for (int i = start; i < start + 100; ++i)
-                employees.push_back(Json{{"firestore_employee_id", "e" + std::to_string(i)},
-                                         {"full_name", "Worker " + std::to_string(i)},
+                employees.push_back(Json{{"firestore_employee_id", numbered("e", i)},
+                                         {"full_name", numbered("Worker ", i)},
                                          {"username", nullptr},
                                          {"employment_type", nullptr},
                                          {"date_of_birth", nullptr}});
@@ -229,8 +235,7 @@ struct OrgAdminBench
         }
         Json list = Json::array();
         for (int c = 0; c < kClients; ++c)
-            list.push_back(
-                Json{{"firestore_client_id", "c" + std::to_string(c)}, {"name", "Client " + std::to_string(c)}});
+            list.push_back(Json{{"firestore_client_id", numbered("c", c)}, {"name", numbered("Client ", c)}});
         const Json resolvedClients =
             call("POST", u"/v1/ostrail/admin/clients/resolve"_s, Json{{"clients", list}}, org.rotaToken);
         for (const Json &r : resolvedClients["resolved"])
@@ -331,7 +336,7 @@ struct TravelTimeOrganisation
         OrgAdminBench &b = bench();
         const OrgAdminBench::Organisation org = b.makeOrganisation();
         b.fillDocuments(org, kClients, [](int i) {
-            return std::pair{u"service_users/c%1"_s.arg(i), OrgAdminBench::named("Client " + std::to_string(i))};
+            return std::pair{u"service_users/c%1"_s.arg(i), OrgAdminBench::named(numbered("Client ", i))};
         });
         const QList<ServiceUserModel> clients = testsupport::runTask(OrgDirectory::instance().fetchClients());
         testsupport::runTask(OrgDirectory::instance().resolveClientIds(clients));
