@@ -1,7 +1,8 @@
 // The right-to-work register with 2,000 staff and 2,500 checks (500 of them superseded or withdrawn
-// earlier ones, so the current check must be found per worker): one load from the moment the answers are
-// in to the rows shown, and one change of the employment-type filter (rows filtered, counted and laid
-// out again by the model and the row delegate; no widget per row).
+// earlier ones, so the current check must be found per worker): the first load of a new screen and a
+// reload of an open one, each from the moment the answers are in to the rows shown, and one change of the
+// employment-type filter (rows filtered, counted and laid out again by the model and the row delegate; no
+// widget per row).
 //
 //   right_to_work_register_screen_bench [Google Benchmark flags]
 #include "app/models/employee_model.h"
@@ -80,6 +81,12 @@ struct BenchRegister
             source->checks << c;
         }
         RightToWorkRegisterSource::holder().install(std::move(made));
+        open();
+    }
+    /// A new screen, its first load done and its rows painted.
+    void open()
+    {
+        screen.reset();
         screen = std::make_unique<RightToWorkScreen>(QDate(2026, 12, 1));
         screen->resize(1200, 900);
         screen->show();
@@ -102,6 +109,15 @@ struct BenchRegister
     BenchRegisterSource *source = nullptr;
     std::unique_ptr<RightToWorkScreen> screen;
 };
+
+void firstLoadAfterTheAnswers(benchmark::State &state)
+{
+    BenchRegister bench;
+    for (auto _ : state)
+        bench.open(); // the scripted answers are ready at once: the screen, its rows built, ordered and shown
+    state.counters["rows"] = double(bench.screen->rows()->model()->rowCount());
+}
+BENCHMARK(firstLoadAfterTheAnswers)->Unit(benchmark::kMillisecond);
 
 void loadAfterTheAnswers(benchmark::State &state)
 {

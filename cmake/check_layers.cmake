@@ -38,8 +38,6 @@ set(pending
   # The sign-in screens word the cloud sign-in's own failures until the sign-in gateway words them.
   "app/ui/screens/auth/login_screen.cpp platform/cloud/cloud_error.h"
   "app/ui/screens/auth/change_password_screen.cpp platform/cloud/cloud_error.h"
-  # The staff list picker is a screen of its own kind, shared by two subsystems.
-  "app/ui/widgets/staff_list_widget.h app/ui/layout/shell_screen.h"
 )
 
 if(NOT ROOT)
@@ -197,6 +195,7 @@ endforeach()
 # app/ui would stay the same when the theme changes. Qt::transparent and QColor() are not colours of a theme.
 set(colour_patterns
   "QColor\\([ \t]*(0x|[0-9])"
+  "QColor[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*\\([ \t]*(0x|[0-9])"
   "QColor::fromRgba?\\([ \t]*(0x|[0-9])"
   "QColorConstants::"
   "Qt::(white|black|red|green|blue|cyan|magenta|yellow|gray|darkGray|lightGray|darkRed|darkGreen|darkBlue|darkCyan|darkMagenta|darkYellow)([^A-Za-z0-9_]|$)"

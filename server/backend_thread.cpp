@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QThread>
 
 #include <atomic>
@@ -44,6 +45,13 @@ bool BackendThread::start(QString *error)
         done = true;
         QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
     });
+    // The HTTP server's TLS settings load the TLS backend and its libraries once per process. This thread
+    // would only wait meanwhile, so it loads them while the back end opens its database, and the back end
+    // finds them loaded.
+    if (!done) {
+        const QSslConfiguration warm;
+        Q_UNUSED(warm);
+    }
     while (!done)
         waiting.exec();
     if (m_port == 0) {

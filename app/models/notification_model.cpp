@@ -1,5 +1,6 @@
 #include "app/models/notification_model.h"
 
+#include "app/base/app_clock.h"
 #include "app/models/doc_value.h"
 
 #include <array>
@@ -55,7 +56,7 @@ NotificationModel NotificationModel::fromMap(const DocMap &data, const QString &
     n.title = r.string(u"title"_s);
     n.body = r.string(u"body"_s);
     n.read = r.boolean(u"read"_s, false);
-    n.createdAt = r.optTimestamp(u"createdAt"_s).value_or(QDateTime::currentDateTime());
+    n.createdAt = r.optTimestamp(u"createdAt"_s).value_or(AppClock::now());
     n.employeeId = r.optString(u"employeeId"_s);
     n.relatedRequestId = r.optString(u"relatedRequestId"_s);
     return n;

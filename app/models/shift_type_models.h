@@ -2,6 +2,8 @@
 // each shift type counts for working time and night work.
 #pragma once
 
+#include "app/base/app_clock.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -37,8 +39,7 @@ struct ShiftTypeAllowance
 
     /// The first history entry, in the server's order, that is not flagged current and takes effect after
     /// `now`; none when there is no such entry.
-    std::optional<ShiftTypeAllowanceHistoryEntry>
-    scheduledChange(const QDateTime &now = QDateTime::currentDateTimeUtc()) const;
+    std::optional<ShiftTypeAllowanceHistoryEntry> scheduledChange(const QDateTime &now = AppClock::nowUtc()) const;
 };
 
 /// How one shift type of the server's taxonomy counts for working time, rest and night work.

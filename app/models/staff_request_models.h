@@ -2,6 +2,8 @@
 // leave requests, shift swaps and give-aways, profile change requests and open-shift offers.
 #pragma once
 
+#include "app/base/app_clock.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -90,7 +92,7 @@ struct SwapRequestModel
                                      const FirestoreEmployeeIdMap &firestoreEmployeeId);
 
     /// True when there is an expiry and `now` is after it.
-    bool isExpired(const QDateTime &now = QDateTime::currentDateTimeUtc()) const;
+    bool isExpired(const QDateTime &now = AppClock::nowUtc()) const;
 };
 
 /// A staff member's request to change their profile details, and the decision on it. Ids as sent.

@@ -1,14 +1,12 @@
 #include "server/rota/rota_http.h"
 
 #include "app/models/wire_json.h"
+#include "app/base/app_clock.h"
 #include "app/services/core/uk_wall_clock.h"
 #include "server/core/json_input.h"
 #include "server/rota/rota_server.h"
 
 #include <QDateTime>
-
-#include <atomic>
-#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -209,34 +207,9 @@ RotaJson jsonSite(const QString &siteId)
     return siteId.isEmpty() ? RotaJson() : RotaJson{{"id", siteId.toStdString()}};
 }
 
-namespace {
-// How far a test has set the clock from the system's, in milliseconds; the lowest value stands for "the system
-// clock". The clock keeps running from where it was set, so stamps written one after another still come in
-// order. The server answers on its own thread, so the reading is atomic.
-constexpr qint64 systemClock = std::numeric_limits<qint64>::min();
-std::atomic<qint64> clockOffsetMs{systemClock};
-} // namespace
-
 QDateTime rotaNow()
 {
-    const qint64 offset = clockOffsetMs.load(std::memory_order_acquire);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    return offset == systemClock ? now : now.addMSecs(offset);
-}
-
-ScopedRotaClock::ScopedRotaClock(const QDateTime &instant)
-{
-    set(instant);
-}
-
-ScopedRotaClock::~ScopedRotaClock()
-{
-    clockOffsetMs.store(systemClock, std::memory_order_release);
-}
-
-void ScopedRotaClock::set(const QDateTime &instant)
-{
-    clockOffsetMs.store(instant.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch(), std::memory_order_release);
+    return AppClock::nowUtc();
 }
 
 QString rotaNowText()

@@ -119,22 +119,9 @@ RotaJson jsonText(const std::optional<QString> &text);
 /// {"id": siteId}, or null without a site.
 RotaJson jsonSite(const QString &siteId);
 
-/// The rota server's reading of the time: the system clock, unless a test has fixed it with `ScopedRotaClock`.
-/// Every business rule that asks "now" or "today" reads it here; sign-in tokens keep the real clock.
+/// The rota server's reading of the time: the application's one clock (tests set it with `ScopedAppClock`). Every
+/// business rule that asks "now" or "today" reads it here; sign-in tokens keep the real clock.
 QDateTime rotaNow();
-
-/// Sets the rota server's clock to an instant for as long as it lives (tests only); it runs on from there, so
-/// stamps keep their order. `set` moves it again. Not nestable: the system clock is back when the scope ends.
-class ScopedRotaClock
-{
-public:
-    explicit ScopedRotaClock(const QDateTime &instant);
-    ~ScopedRotaClock();
-    ScopedRotaClock(const ScopedRotaClock &) = delete;
-    ScopedRotaClock &operator=(const ScopedRotaClock &) = delete;
-
-    void set(const QDateTime &instant);
-};
 
 /// Now as UTC ISO 8601 with milliseconds and "Z".
 QString rotaNowText();

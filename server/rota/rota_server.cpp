@@ -173,10 +173,15 @@ void seedOrganisation(const QString &dataDir, const QString &orgUid, int passwor
     rotaCommitDocuments(dataDir, writes);
 }
 
+const QString &RotaServer::dummyHash() const
+{
+    std::call_once(m_dummyOnce, [this] { m_dummyHash = crypto::PasswordHash::unmatchable(m_passwordIterations); });
+    return m_dummyHash;
+}
+
 RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
     : m_backend(backend)
     , m_passwordIterations(passwordIterations)
-    , m_dummyHash(crypto::PasswordHash::unmatchable(passwordIterations))
     , m_officeStaff(std::make_unique<OfficeStaffRoutes>(*this))
     , m_people(std::make_unique<PeopleRoutes>(*this))
     , m_shiftTypes(std::make_unique<ShiftTypeRoutes>(*this))
@@ -349,7 +354,7 @@ HttpResponse RotaServer::staffLogin(const HttpRequest &request)
     // The hash is checked even when nothing matched, so an unknown code or user costs as much as a wrong
     // password. A code that names no organisation says so (it is printed on the organisation's own sign-in
     // screen, and the attempts are throttled like any other); a user name is never confirmed.
-    const bool passwordOk = crypto::PasswordHash::verify(*password, staff ? staff->passwordHash : m_dummyHash);
+    const bool passwordOk = crypto::PasswordHash::verify(*password, staff ? staff->passwordHash : dummyHash());
     if (!staff || !passwordOk) {
         if (!orgUid)
             return rotaRefusal(401, "No organisation has this code. Check the organisation code shown on your "

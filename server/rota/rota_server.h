@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -116,7 +117,11 @@ private:
 
     LocalBackend &m_backend;
     int m_passwordIterations;
-    QString m_dummyHash; ///< verified against when no account matches, so every refusal costs the same
+    /// Verified against when no account matches, so every refusal costs the same; made at the first sign-in
+    /// rather than at the start, which is on the way to the window's first frame.
+    const QString &dummyHash() const;
+    mutable std::once_flag m_dummyOnce;
+    mutable QString m_dummyHash;
     std::unique_ptr<RotaStore> m_store;
     std::unique_ptr<TokenSigner> m_signer;
     std::unique_ptr<OfficeStaffRoutes> m_officeStaff;

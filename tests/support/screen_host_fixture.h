@@ -7,6 +7,8 @@
 //         auto *screen = show(new GroupsScreen(host.get(), &source));
 //         EXPECT_EQ(bar(), u"Saved"_s);
 //     }
+//
+// A fixture with a base of its own (the program's back end) takes the window alone, `ScreenHost`.
 #pragma once
 
 #include "app/ui/layout/shell_appbar_controller.h"
@@ -27,12 +29,13 @@
 
 namespace testsupport {
 
-class ScreenHostFixture : public ::testing::Test
+/// The window and its helpers, for a fixture that already has a base of its own (a back-end fixture):
+/// call setUpHost() from SetUp and tearDownHost() from TearDown.
+class ScreenHost
 {
 protected:
-    void SetUp() override
+    void setUpHost()
     {
-        PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
         host = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(0, 0, 0, 0);
@@ -41,7 +44,8 @@ protected:
         layout->addWidget(scope);
         host->resize(hostSize);
     }
-    void TearDown() override
+    /// Closes the window and every dialog left open.
+    void tearDownHost()
     {
         QList<QPointer<QWidget>> dialogs;
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -50,7 +54,6 @@ protected:
         host.reset();
         for (const QPointer<QWidget> &w : std::as_const(dialogs))
             delete w.data();
-        PreferenceStore::install(nullptr);
     }
 
     /// Puts `screen` in the app-bar scope and shows the window.
@@ -100,6 +103,21 @@ protected:
     std::unique_ptr<QWidget> host;
     ShellAppBarController *controller = nullptr;
     ShellAppBarScope *scope = nullptr;
+};
+
+class ScreenHostFixture : public ::testing::Test, public ScreenHost
+{
+protected:
+    void SetUp() override
+    {
+        PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
+        setUpHost();
+    }
+    void TearDown() override
+    {
+        tearDownHost();
+        PreferenceStore::install(nullptr);
+    }
 };
 
 } // namespace testsupport

@@ -72,6 +72,10 @@ QCoro::Task<void> seedRota(DemoContext &ctx);           ///< demo_org_rota.cpp
 QCoro::Task<void> seedProfileRequests(DemoContext &ctx);
 QCoro::Task<void> seedAvailability(DemoContext &ctx); ///< demo_org_availability.cpp
 QCoro::Task<void> seedLeave(DemoContext &ctx);        ///< demo_org_leave.cpp
+/// demo_org_handover_notes.cpp: a month of care notes of every kind, edited, deleted and followed up.
+QCoro::Task<void> seedHandoverNotes(DemoContext &ctx);
+/// demo_org_tasks.cpp: recurring tasks, checklists, their assignments and a month of what staff did.
+QCoro::Task<void> seedTasksAndChecklists(DemoContext &ctx);
 
 /// Prints one line of progress.
 void say(const QString &line);

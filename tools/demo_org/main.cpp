@@ -66,6 +66,8 @@ QCoro::Task<void> demoFillSteps(backend::rota::RotaServer *rotaServer, QString e
     co_await demoorg::seedProfileRequests(ctx);
     co_await demoorg::seedAvailability(ctx);
     co_await demoorg::seedLeave(ctx);
+    co_await demoorg::seedHandoverNotes(ctx);
+    co_await demoorg::seedTasksAndChecklists(ctx);
     co_await auth.signOut();
 }
 

@@ -16,6 +16,7 @@
 #include "tests/support/run_task.h"
 #include "tests/support/wait_until.h"
 
+#include <QDate>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -96,6 +97,12 @@ TEST(EmployeesScreenshots, RealRunOnTheDemoOrganisation)
         if (auto *scroll = fresh->findChild<QScrollArea *>())
             scroll->ensureWidgetVisible(list, 20, 40);
         shotSave(fresh, out + u"/employee_dialog_address_suggestions"_s + suffix);
+        // A few holiday dates, each with its remove glyph.
+        fresh->addHolidays(QDate(2027, 1, 4), QDate(2027, 1, 6));
+        fresh->addHolidays(QDate(2027, 2, 15));
+        if (auto *scroll = fresh->findChild<QScrollArea *>())
+            scroll->ensureWidgetVisible(fresh->holidayList(), 20, 120);
+        shotSave(fresh, out + u"/employee_dialog_holidays"_s + suffix);
         fresh->reject();
 
         // An existing person with a photo, then their link code.

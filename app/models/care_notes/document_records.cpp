@@ -1,5 +1,6 @@
 #include "app/models/care_notes/document_records.h"
 
+#include "app/base/app_clock.h"
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
 
@@ -35,7 +36,7 @@ DocumentModel DocumentModel::fromJson(const nlohmann::ordered_json &json)
 
 bool DocumentModel::isDisposable() const
 {
-    return isDisposableAt(QDateTime::currentDateTime());
+    return isDisposableAt(AppClock::now());
 }
 
 bool DocumentModel::isDisposableAt(const QDateTime &now) const

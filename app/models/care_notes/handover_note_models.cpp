@@ -50,7 +50,30 @@ size_t handoverHashList(const QList<T> &list, size_t seed)
     return qHash(list.size(), seed);
 }
 
+QStringList handoverObjectKeys(const nlohmann::ordered_json &object)
+{
+    QStringList keys;
+    keys.reserve(qsizetype(object.size()));
+    for (const auto &[key, value] : object.items())
+        keys.append(QString::fromStdString(key));
+    return keys;
+}
+
 } // namespace
+
+QList<std::pair<QString, QJsonValue>> orderedDetails(const QJsonObject &details, const QStringList &keys)
+{
+    QList<std::pair<QString, QJsonValue>> out;
+    out.reserve(details.size());
+    for (const QString &key : keys)
+        if (details.contains(key))
+            out.append({key, details.value(key)});
+    // Keys set after reading (an edit adding one) follow the stored ones.
+    for (auto it = details.constBegin(); it != details.constEnd(); ++it)
+        if (!keys.contains(it.key()))
+            out.append({it.key(), it.value()});
+    return out;
+}
 
 HandoverNoteType handoverNoteTypeFromWire(const QString &text)
 {
@@ -92,7 +115,11 @@ HandoverNoteModel HandoverNoteModel::fromJson(const nlohmann::ordered_json &json
             list.append(HandoverSignatureModel::fromJson(element)); // a non-object fails with a type error
         m.handoverSignatures = list;
     }
-    m.details = wire::toQJsonObject(r.requireObject("details"));
+    const nlohmann::ordered_json &details = r.requireObject("details");
+    m.details = wire::toQJsonObject(details);
+    m.detailKeys = handoverObjectKeys(details);
+    if (const auto values = details.find("values"); values != details.end() && values->is_object())
+        m.detailValueKeys = handoverObjectKeys(*values);
     m.authorType = r.requireString("author_type");
     m.authorId = r.requireString("author_id");
     m.authorName = r.optString("author_name");
@@ -108,6 +135,18 @@ HandoverNoteModel HandoverNoteModel::fromJson(const nlohmann::ordered_json &json
     m.createdAt = r.requireDateTime("created_at");
     m.updatedAt = r.requireDateTime("updated_at");
     return m;
+}
+
+bool HandoverNoteModel::operator==(const HandoverNoteModel &other) const
+{
+    return id == other.id && organisationId == other.organisationId && siteId == other.siteId
+           && shiftEntryId == other.shiftEntryId && noteType == other.noteType && noteTypeText == other.noteTypeText
+           && handoverSignatures == other.handoverSignatures && details == other.details
+           && authorType == other.authorType && authorId == other.authorId && authorName == other.authorName
+           && clientName == other.clientName && parentNoteId == other.parentNoteId && isDeleted == other.isDeleted
+           && followUpRequired == other.followUpRequired && followUpFrequency == other.followUpFrequency
+           && followUpFrequencyText == other.followUpFrequencyText && followUpNextDueAt == other.followUpNextDueAt
+           && followUpStatus == other.followUpStatus && createdAt == other.createdAt && updatedAt == other.updatedAt;
 }
 
 HandoverSignaturesModel::HandoverSignaturesModel(QString id, QList<HandoverSignatureModel> list)
@@ -158,8 +197,10 @@ HandoverNoteAuditEntryModel HandoverNoteAuditEntryModel::fromJson(const nlohmann
     m.actorName = r.optString("actor_name");
     m.actorId = r.requireString("actor_id");
     m.occurredAt = r.requireDateTime("occurred_at");
-    if (const auto *previous = r.optObject("previous_details"))
+    if (const auto *previous = r.optObject("previous_details")) {
         m.previousDetails = wire::toQJsonObject(*previous);
+        m.previousDetailKeys = handoverObjectKeys(*previous);
+    }
     return m;
 }
 

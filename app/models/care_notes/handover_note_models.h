@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -53,7 +54,9 @@ struct HandoverNoteModel
     HandoverNoteType noteType = HandoverNoteType::unknown;
     QString noteTypeText; ///< as sent, so a type this program does not know can still be named
     std::optional<QList<HandoverSignatureModel>> handoverSignatures; ///< none when not sent
-    QJsonObject details;
+    QJsonObject details;         ///< looked up by key; QJsonObject keeps its keys sorted
+    QStringList detailKeys;      ///< the keys of "details" in the order the server stored them
+    QStringList detailValueKeys; ///< the keys of a catalogue note's details "values", in stored order
     QString authorType;
     QString authorId;
     std::optional<QString> authorName;
@@ -72,7 +75,8 @@ struct HandoverNoteModel
 
     bool hasActiveFollowUp() const { return followUpStatus == QStringLiteral("active"); }
 
-    bool operator==(const HandoverNoteModel &other) const = default;
+    /// Every field but the key order of the details (two notes with the same details are the same note).
+    bool operator==(const HandoverNoteModel &other) const;
 };
 
 /// The countersignature state of one handover note as the notes list shows it.
@@ -111,7 +115,7 @@ struct HandoverNotePhotoModel
     bool operator==(const HandoverNotePhotoModel &other) const = default;
 };
 
-/// One row of a note's edit history. Equality and the hash leave out the actor's name.
+/// One row of a note's edit history. Equality and the hash leave out the actor's name and the key order.
 struct HandoverNoteAuditEntryModel
 {
     QString id;
@@ -121,12 +125,16 @@ struct HandoverNoteAuditEntryModel
     std::optional<QString> actorName;
     QString actorId;
     QDateTime occurredAt;
-    QJsonObject previousDetails; ///< empty when not sent
+    QJsonObject previousDetails;    ///< empty when not sent
+    QStringList previousDetailKeys; ///< its keys in the order the server stored them
 
     static HandoverNoteAuditEntryModel fromJson(const nlohmann::ordered_json &json);
 
     bool operator==(const HandoverNoteAuditEntryModel &other) const;
 };
+
+/// The keys of a details map in stored order, each with its value (the order a reader expects to see them).
+QList<std::pair<QString, QJsonValue>> orderedDetails(const QJsonObject &details, const QStringList &keys);
 
 size_t qHash(const HandoverSignatureModel &signature, size_t seed = 0);
 size_t qHash(const HandoverNoteModel &note, size_t seed = 0);

@@ -1,5 +1,6 @@
 #include "app/models/compliance/compliance_centre_records.h"
 
+#include "app/base/app_clock.h"
 #include "app/models/organisation/organisation_settings.h"
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
@@ -215,7 +216,7 @@ Schedule3Status Schedule3Status::fromJson(const nlohmann::ordered_json &json)
     s.reason = centreOptText(json, "reason");
     const std::optional<QString> asAt = centreOptText(json, "as_at");
     const std::optional<QDateTime> parsed = asAt ? wire::parseIsoDateTime(*asAt) : std::nullopt;
-    s.asAt = parsed ? *parsed : QDateTime::currentDateTime();
+    s.asAt = parsed ? *parsed : AppClock::now();
     s.staffCount = r.count("staff_count", 0);
     s.completeCount = r.count("complete_count", 0);
     if (const CentreJson *gaps = r.find("gaps_by_item")) {

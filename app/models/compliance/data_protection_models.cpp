@@ -1,5 +1,6 @@
 #include "app/models/compliance/data_protection_models.h"
 
+#include "app/base/app_clock.h"
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
 
@@ -27,7 +28,7 @@ CareRecordDisposal CareRecordDisposal::fromJson(const nlohmann::ordered_json &js
         d.recordDated = wire::parseIsoDate(*dated);
     const auto at = disposalDateText(r, "disposed_at");
     const auto parsed = at ? wire::parseIsoDateTime(*at) : std::nullopt;
-    d.disposedAt = parsed ? parsed->toLocalTime() : QDateTime::currentDateTime();
+    d.disposedAt = parsed ? parsed->toLocalTime() : AppClock::now();
     d.disposalReason = r.requireString("disposal_reason");
     d.note = r.optString("note");
     return d;

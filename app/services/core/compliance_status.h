@@ -1,6 +1,8 @@
 // Expiry status of a compliance record on a given day, and the records that need attention.
 #pragma once
 
+#include "app/base/app_clock.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -33,5 +35,5 @@ public:
 
     /// The UK calendar date at an instant, whatever the machine's zone: the instant in UTC, one hour on while UK
     /// summer time is in force.
-    static QDate ukToday(const QDateTime &now = QDateTime::currentDateTimeUtc());
+    static QDate ukToday(const QDateTime &now = AppClock::nowUtc());
 };

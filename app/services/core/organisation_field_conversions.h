@@ -3,6 +3,8 @@
 // Nothing here holds state or throws: bad input gives none or a message.
 #pragma once
 
+#include "app/base/app_clock.h"
+
 #include <QDate>
 #include <QString>
 
@@ -29,7 +31,7 @@ std::optional<QString> validateOptionalHoursField(const QString &text);
 /// `today` and day 1 when there is none), the day clamped to the month's length. An out-of-range month
 /// gives an invalid date.
 QDate monthToLeaveYearStart(const std::optional<QDate> &currentStart, int month,
-                            const QDate &today = QDate::currentDate());
+                            const QDate &today = AppClock::today());
 
 /// The symbol of an ISO 4217 currency code ("GBP" gives "£"); a code without one gives the code itself.
 QString symbolFor(const QString &code);

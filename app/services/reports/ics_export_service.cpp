@@ -1,5 +1,6 @@
 #include "app/services/reports/ics_export_service.h"
 
+#include "app/base/app_clock.h"
 #include "app/services/core/reports/ics_text.h"
 #include "app/services/reports/file_delivery_service.h"
 
@@ -11,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 QString IcsExportService::buildIcs(const QList<MyShift> &shifts, const QString &staffId, const QString &staffName)
 {
-    return icstext::buildIcs(shifts, staffId, staffName, QDateTime::currentDateTimeUtc());
+    return icstext::buildIcs(shifts, staffId, staffName, AppClock::nowUtc());
 }
 
 QCoro::Task<bool> IcsExportService::exportAndShare(QList<MyShift> shifts, QString staffId, QString staffName,

@@ -1,5 +1,6 @@
 #include "app/services/reports/pdf_report_service.h"
 
+#include "app/base/app_clock.h"
 #include "app/services/reports/pdf_report_renderer.h"
 #include "platform/delivery/report_printer.h"
 
@@ -179,7 +180,7 @@ QCoro::Task<QByteArray> PdfReportService::buildBytes(PdfReportRequest request)
     data.landscape = request.landscape;
     data.firstColumnWidth = request.firstColumnWidth;
     data.emptyMessage = request.emptyMessage;
-    data.generatedAt = request.generatedAt.value_or(QDateTime::currentDateTime());
+    data.generatedAt = request.generatedAt.value_or(AppClock::now());
     reportFontFamily(); // registered here so the worker finds the fonts already in place
     RenderOutcome outcome = co_await renderOnWorker(std::move(data));
     if (!outcome.error.isEmpty())

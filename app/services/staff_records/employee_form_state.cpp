@@ -1,5 +1,6 @@
 #include "app/services/staff_records/employee_form_state.h"
 
+#include "app/base/app_clock.h"
 #include "app/services/core/organisation_field_conversions.h"
 #include "app/services/core/sector_vocabulary.h"
 #include "app/services/core/uk_wall_clock.h"
@@ -125,7 +126,7 @@ QDateTime toStored(const QDate &date)
 
 QDate ukToday()
 {
-    return ukWallClockOf(QDateTime::currentDateTimeUtc()).date();
+    return ukWallClockOf(AppClock::nowUtc()).date();
 }
 
 bool isPastLeaver(const EmployeeModel &employee, const QDate &today)

@@ -99,6 +99,24 @@ ShellColors ShellTheme::colors(bool dark)
     c.leaveRefused = pick(0xFFE53935, 0xFFEF9A9A);
     c.availabilitySick = pick(0xFF8E24AA, 0xFFCE93D8);
     c.availabilityLeave = pick(0xFFF59E0B, 0xFFFCD34D);
+    c.sickRecord = pick(0xFFD32F2F, 0xFFEF9A9A);
+    c.noticeSick = pick(0xFFEF6C00, 0xFFFFB74D);
+    c.noticeAvailability = pick(0xFF00796B, 0xFF4DB6AC);
+    c.noticeSwap = pick(0xFF7E57C2, 0xFFB39DDB);
+    c.noticeProfile = pick(0xFF546E7A, 0xFF90A4AE);
+    c.noticeCare = pick(0xFF6D4C41, 0xFFA1887F);
+    c.noticeTask = pick(0xFF3949AB, 0xFF7986CB);
+    c.noticeCompliance = pick(0xFFD32F2F, 0xFFEF9A9A);
+    // Red, purple, green, orange, blue grey, teal, indigo, grey; brown, deep purple, cyan, deep orange,
+    // light green, pink, amber, blue. Dark mode takes a lighter shade that still carries white ink.
+    const std::pair<QRgb, QRgb> notes[] = {
+        {0xFFD32F2F, 0xFFE53935}, {0xFF7B1FA2, 0xFF8E24AA}, {0xFF388E3C, 0xFF43A047}, {0xFFE65100, 0xFFEF6C00},
+        {0xFF546E7A, 0xFF607D8B}, {0xFF00796B, 0xFF00897B}, {0xFF303F9F, 0xFF5C6BC0}, {0xFF616161, 0xFF757575},
+        {0xFF5D4037, 0xFF795548}, {0xFF512DA8, 0xFF7E57C2}, {0xFF0097A7, 0xFF00838F}, {0xFFE64A19, 0xFFF4511E},
+        {0xFF558B2F, 0xFF689F38}, {0xFFC2185B, 0xFFD81B60}, {0xFFFF8F00, 0xFFFFA000}, {0xFF1976D2, 0xFF1E88E5},
+    };
+    for (const auto &[light, darkValue] : notes)
+        c.notePalette.append(pick(light, darkValue));
     return c;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -39,6 +40,14 @@ struct ShellColors
     QColor neutral, slate, slateLight;
     // Leave and availability: sickness and annual leave, pending and refused requests.
     QColor leaveSick, leaveAnnual, leavePending, leaveRefused, availabilitySick, availabilityLeave;
+    // A sickness on a person's leave record (tracked, never paid from the balance).
+    QColor sickRecord;
+    // The glyph of each kind of notice: sickness, availability, swaps, profile changes, care notes,
+    // overdue tasks, compliance and right to work.
+    QColor noticeSick, noticeAvailability, noticeSwap, noticeProfile, noticeCare, noticeTask, noticeCompliance;
+    // Care notes: the badge fills of the note kinds, then the eight of catalogue types (white ink on each),
+    // in the order of NoteColour.
+    QList<QColor> notePalette;
 };
 
 namespace ShellTheme {

@@ -1,5 +1,6 @@
 #include "app/ui/widgets/date_choice_button.h"
 
+#include "app/base/app_clock.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/date_picker_dialog.h"
 
@@ -50,8 +51,7 @@ void DateChoiceButton::refresh()
 void DateChoiceButton::pick()
 {
     DatePickerDialog::Options options{.objectName = objectName() + u"Picker"_s,
-                                      .initial =
-                                          m_date.value_or(m_fallback.isValid() ? m_fallback : QDate::currentDate()),
+                                      .initial = m_date.value_or(m_fallback.isValid() ? m_fallback : AppClock::today()),
                                       .minimum = m_earliest,
                                       .maximum = m_latest};
     auto *picker = new DatePickerDialog(options, this);

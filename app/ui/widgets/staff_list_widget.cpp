@@ -120,7 +120,7 @@ EmployeesFeed storeEmployeesFeed()
 }
 
 StaffListWidget::StaffListWidget(Options options, QWidget *parent)
-    : ShellScreen(parent)
+    : QWidget(parent)
     , m_options(std::move(options))
     , m_selected(m_options.initialSelectedIds)
     , m_search(new QLineEdit(this))
@@ -137,11 +137,6 @@ StaffListWidget::StaffListWidget(Options options, QWidget *parent)
         m_options.feed = storeEmployeesFeed();
     m_model->setRoleData(RecordTableRoles::firstCustomRole,
                          [](const EmployeeModel &e) { return QVariant(QString::number(e.colorValue())); });
-    if (!m_options.selectionMode) {
-        setScreenTitle(m_options.title);
-        setScreenActions(m_options.actions);
-    }
-    setMayLiveOutsideShell(true);
 
     m_search->setObjectName(u"staffListSearch"_s);
     m_search->setPlaceholderText(u"Search staff..."_s);
@@ -182,7 +177,7 @@ StaffListWidget::StaffListWidget(Options options, QWidget *parent)
     column->setSpacing(8);
     column->addWidget(m_search);
     column->addWidget(m_load, 1);
-    bodyLayout()->addLayout(column, 1);
+    setLayout(column);
     subscribe();
 }
 
@@ -201,13 +196,6 @@ void StaffListWidget::subscribe()
             [this](const QString &error) { m_load->errorPage()->setMessage(u"Error: "_s + error); });
     if (m_live->hasFailed())
         m_load->errorPage()->setMessage(u"Error: "_s + m_live->error());
-}
-
-void StaffListWidget::setActions(const QList<QAction *> &actions)
-{
-    m_options.actions = actions;
-    if (!m_options.selectionMode)
-        setScreenActions(actions);
 }
 
 void StaffListWidget::setSubtitleBuilder(std::function<QString(const EmployeeModel &)> builder)
@@ -258,7 +246,7 @@ bool StaffListWidget::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return ShellScreen::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void StaffListWidget::toggle(const QString &id)

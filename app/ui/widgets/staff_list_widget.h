@@ -1,6 +1,7 @@
 // The one reusable list of the organisation's staff, live from the document store, with a search box
 // that matches names and roles as typed. Two modes:
-//  - browse: a screen with a title and actions; a row opens the owner's page for that person;
+//  - browse: the body of a screen (which holds the title and actions); a row opens the owner's page for
+//    that person;
 //  - selection: inside a dialog or form, a tick box per row; the owner hears the chosen ids after
 //    every tap (ids added later are appended; a search never changes the selection).
 //
@@ -13,9 +14,9 @@
 
 #include "app/models/employee_model.h"
 #include "app/services/live/live_value.h"
-#include "app/ui/layout/shell_screen.h"
 
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 
@@ -32,7 +33,7 @@ using EmployeesFeed = std::function<LiveValue<QList<EmployeeModel>> *(QObject *o
 /// The document store's live staff list of the signed-in organisation.
 EmployeesFeed storeEmployeesFeed();
 
-class StaffListWidget final : public ShellScreen
+class StaffListWidget final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StaffListWidget)
@@ -40,12 +41,10 @@ class StaffListWidget final : public ShellScreen
 public:
     struct Options
     {
-        QString title = QStringLiteral("Staff List"); ///< shown in browse mode only
         /// Browse mode: the page a row opens (a new top-level page owned by the caller's window).
         std::function<QWidget *(const EmployeeModel &)> detailBuilder = {};
         /// The row's second line; the role when none.
         std::function<QString(const EmployeeModel &)> subtitleBuilder = {};
-        QList<QAction *> actions = {}; ///< browse mode only
         bool selectionMode = false;
         QStringList initialSelectedIds = {};
         /// After every tap that changed the selection, with the picker's selected ids in their order.
@@ -56,8 +55,6 @@ public:
     explicit StaffListWidget(Options options, QWidget *parent = nullptr);
     ~StaffListWidget() override;
 
-    /// The owner redraws with new actions: the shell shows them.
-    void setActions(const QList<QAction *> &actions);
     void setSubtitleBuilder(std::function<QString(const EmployeeModel &)> builder);
 
     const QStringList &selectedIds() const { return m_selected; }

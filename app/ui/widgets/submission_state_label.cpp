@@ -1,5 +1,7 @@
 #include "app/ui/widgets/submission_state_label.h"
 
+#include "app/services/core/care_tasks/task_checklist_texts.h"
+
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/theme/shell_icons.h"
 
@@ -11,12 +13,7 @@ using namespace Qt::StringLiterals;
 
 std::optional<QString> submissionStateLabel(bool autoSubmitted, const std::optional<QDateTime> &submittedAt)
 {
-    if (!submittedAt || !submittedAt->isValid())
-        return std::nullopt;
-    const QString time = QLocale::c().toString(submittedAt->toLocalTime(), u"d MMM, HH:mm"_s);
-    if (autoSubmitted)
-        return u"Auto-submitted "_s + time + u" — not signed off"_s;
-    return u"Signed off "_s + time;
+    return submissionStateText(autoSubmitted, submittedAt); // the prints use the same words
 }
 
 SubmissionStateLabel::SubmissionStateLabel(std::optional<QDateTime> submittedAt, bool autoSubmitted, QWidget *parent)

@@ -1,5 +1,6 @@
 #include "app/ui/widgets/team_screen_support.h"
 
+#include "app/base/app_clock.h"
 #include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 
@@ -38,7 +39,7 @@ std::optional<QString> serverDetail(const std::exception_ptr &error)
 
 QString todayText(const QString &format)
 {
-    return QLocale::c().toString(QDate::currentDate(), format);
+    return QLocale::c().toString(AppClock::today(), format);
 }
 
 QListView *makeTileList(const QString &objectName, QWidget *parent)

@@ -256,6 +256,9 @@ QStringList noteIncidentTypes(const std::optional<QString> &sector)
         .split(QLatin1Char(','));
 }
 
+// The most notes one list answers, the most recent first; a caller takes an answer this long as cut short.
+constexpr qint64 kMaxNotesListed = 1000;
+
 [[noreturn]] void noteRefuseCode(const char *code, const QString &message)
 {
     throw RotaRefusal(422, RotaJson{{"detail", message.toStdString()}, {"code", code}});
@@ -347,6 +350,12 @@ const RecordKind &handoverNoteKind()
                    RecordField::stamp("created_at"),
                    RecordField::stamp("updated_at")},
         .order = {{"created_at", true}},
+        // A range or the open follow-ups cost what they hold, however many notes the organisation keeps.
+        .migrations = {{2,
+                        {QStringLiteral("CREATE INDEX IF NOT EXISTS handover_notes_by_created "
+                                        "ON handover_notes (org_uid, created_at)"),
+                         QStringLiteral("CREATE INDEX IF NOT EXISTS handover_notes_by_follow_up "
+                                        "ON handover_notes (org_uid, follow_up_status)")}}},
     };
     return kind;
 }
@@ -413,31 +422,37 @@ RotaJson NoteRoutes::requireNote(const RotaCall &call)
 HttpResponse NoteRoutes::listNotes(const RotaCall &call)
 {
     const HttpRequest &r = call.request;
-    const auto date = [&](const char *key) -> std::optional<QString> {
+    const auto date = [&](const char *key) -> std::optional<QDate> {
         if (!r.hasQuery(QLatin1String(key)))
             return std::nullopt;
         const QString text = r.queryValue(QLatin1String(key));
-        if (text.size() != 10 || !QDate::fromString(text, Qt::ISODate).isValid())
+        const QDate day = QDate::fromString(text, Qt::ISODate);
+        if (text.size() != 10 || !day.isValid())
             throw RotaRefusal(400, QStringLiteral("\"%1\" must be a date (yyyy-MM-dd).").arg(QLatin1String(key)));
-        return text;
+        return day;
     };
     const auto from = date("start_date");
     const auto to = date("end_date");
-    const int limit = int(queryWhole(r, "limit", 1, 500, 500));
+    const RecordKind &kind = handoverNoteKind();
+    RecordQuery query;
+    query.limit = queryWhole(r, "limit", 1, kMaxNotesListed, kMaxNotesListed);
+    // The days are UK days of "created_at": from the first day's midnight up to the last one's end.
+    const RecordField *created = kind.field(QStringLiteral("created_at"));
+    if (from)
+        query.conditions.push_back(
+            {created, FilterOp::AtLeast, {wire::formatInstant(ukWallClockToUtc(UkWallClock::at(*from, QTime(0, 0))))}});
+    if (to)
+        query.conditions.push_back(
+            {created,
+             FilterOp::AtMost,
+             {wire::formatInstant(ukWallClockToUtc(UkWallClock::at(to->addDays(1), QTime(0, 0))).addMSecs(-1))}});
     const QString status = r.queryValue(QStringLiteral("follow_up_status"));
-    RotaJson out = RotaJson::array();
-    for (RotaJson &note : RecordStore(m_server.store().database(), handoverNoteKind()).list(call.caller.orgUid)) {
-        const auto created = wire::parseIsoDateTime(textOf(note, "created_at"));
-        const QString day = created ? ukWallClockOf(*created).date().toString(Qt::ISODate) : QString();
-        if ((from && day < *from) || (to && day > *to))
-            continue;
-        if (!status.isEmpty() && textOf(note, "follow_up_status") != status)
-            continue;
-        out.push_back(std::move(note));
-        if (out.size() >= size_t(limit))
-            break;
+    if (!status.isEmpty()) {
+        if (status.size() > 40)
+            throw RotaRefusal(400, QStringLiteral("\"follow_up_status\" is too long."));
+        query.conditions.push_back({kind.field(QStringLiteral("follow_up_status")), FilterOp::Equal, {status}});
     }
-    return HttpResponse::json(200, out);
+    return HttpResponse::json(200, RecordStore(m_server.store().database(), kind).list(call.caller.orgUid, query));
 }
 
 HttpResponse NoteRoutes::getNote(const RotaCall &call)
@@ -486,6 +501,7 @@ HttpResponse NoteRoutes::patchNote(const RotaCall &call)
     if (memberOr(before, "is_deleted").is_boolean() && memberOr(before, "is_deleted").get<bool>())
         throw RotaRefusal(409, QStringLiteral("A deleted note cannot be edited."));
     const RotaJson body = jsonObjectBody(call.request);
+    refuseUnknownKeys(body, {"details", "site_id", "follow_up_required", "follow_up_frequency"});
     RotaJson values = RotaJson::object();
     if (body.contains("details")) {
         RotaJson details = noteDetails(body);

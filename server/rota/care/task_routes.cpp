@@ -176,7 +176,11 @@ const RecordKind &taskTemplateKind()
                    {.key = "frequency", .type = FieldType::Text, .required = true, .nullable = false, .maxLength = 20},
                    {.key = "custom_interval_days", .type = FieldType::Integer, .least = 1, .most = 3660},
                    {.key = "anchor_date", .type = FieldType::Date, .required = true, .nullable = false},
-                   RecordField::stamp("created_at")},
+                   RecordField::stamp("created_at"),
+                   // After an edit of the schedule: the due date it restarts from, and the schedules before
+                   // it ({"anchor_date", "frequency", "custom_interval_days", "until"}), oldest first.
+                   {.key = "schedule_from", .type = FieldType::Date, .write = FieldWrite::Server, .since = 2},
+                   {.key = "past_schedules", .type = FieldType::List, .write = FieldWrite::Server, .since = 2}},
         .check = taskCheckTaskTemplate,
     };
     return kind;
@@ -257,7 +261,9 @@ const RecordKind &taskOccurrenceStateKind()
                    {.key = "submitted_at", .type = FieldType::Instant},
                    {.key = "submitted_by_name", .type = FieldType::Text},
                    {.key = "auto_submitted", .type = FieldType::Flag, .nullable = false, .fallback = "false"},
-                   {.key = "reopened_at", .type = FieldType::Instant}},
+                   {.key = "reopened_at", .type = FieldType::Instant},
+                   // The item texts a closed occurrence was worked against, kept when the task's items change.
+                   {.key = "item_texts", .type = FieldType::List, .write = FieldWrite::Server, .since = 2}},
         .filters = {{"occurrence_id", "occurrence_id"}, {"task_template_id", "task_template_id"}},
     };
     return kind;
@@ -332,15 +338,23 @@ qint64 taskFirstStep(const RotaJson &t, const QDate &anchor, const QDate &day)
     return std::max<qint64>(0, span / stepDays - 1);
 }
 
-std::vector<QDate> taskDueDates(const RotaJson &t, const QDate &from, const QDate &to)
+namespace {
+
+constexpr size_t taskMaxPastSchedules = 100;
+
+// One run of a schedule: from its anchor stepped by its frequency, up to (not including) `until`.
+std::vector<QDate> taskRunDates(const RotaJson &schedule, const QDate &from, const QDate &to)
 {
     std::vector<QDate> out;
-    const QDate anchor = taskDate(t, "anchor_date");
-    if (!anchor.isValid() || !from.isValid() || !to.isValid() || to < from)
+    const QDate anchor = taskDate(schedule, "anchor_date");
+    QDate last = to;
+    if (const QDate until = taskDate(schedule, "until"); until.isValid())
+        last = std::min(last, until.addDays(-1));
+    if (!anchor.isValid() || !from.isValid() || !last.isValid() || last < from)
         return out;
-    for (qint64 k = taskFirstStep(t, anchor, from);; ++k) {
-        const auto d = taskStep(t, anchor, k);
-        if (!d || *d > to)
+    for (qint64 k = taskFirstStep(schedule, anchor, from);; ++k) {
+        const auto d = taskStep(schedule, anchor, k);
+        if (!d || *d > last)
             break;
         if (*d >= from)
             out.push_back(*d);
@@ -348,13 +362,42 @@ std::vector<QDate> taskDueDates(const RotaJson &t, const QDate &from, const QDat
     return out;
 }
 
+// The schedule in force now: the template's own frequency, restarted from "schedule_from" after an edit.
+RotaJson taskCurrentRun(const RotaJson &t)
+{
+    RotaJson run{{"anchor_date", memberOr(t, "anchor_date")},
+                 {"frequency", memberOr(t, "frequency")},
+                 {"custom_interval_days", memberOr(t, "custom_interval_days")}};
+    if (memberOr(t, "schedule_from").is_string())
+        run["anchor_date"] = t["schedule_from"];
+    return run;
+}
+
+} // namespace
+
+std::vector<QDate> taskDueDates(const RotaJson &t, const QDate &from, const QDate &to)
+{
+    std::vector<QDate> out;
+    if (const RotaJson &past = memberOr(t, "past_schedules"); past.is_array())
+        for (const RotaJson &run : past)
+            if (run.is_object())
+                for (const QDate &d : taskRunDates(run, from, to))
+                    out.push_back(d);
+    for (const QDate &d : taskRunDates(taskCurrentRun(t), from, to))
+        out.push_back(d);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 std::optional<QDate> taskNextDue(const RotaJson &t, const QDate &day)
 {
-    const QDate anchor = taskDate(t, "anchor_date");
+    const RotaJson run = taskCurrentRun(t);
+    const QDate anchor = taskDate(run, "anchor_date");
     if (!anchor.isValid())
         return std::nullopt;
-    for (qint64 k = taskFirstStep(t, anchor, day);; ++k) {
-        const auto d = taskStep(t, anchor, k);
+    for (qint64 k = taskFirstStep(run, anchor, day);; ++k) {
+        const auto d = taskStep(run, anchor, k);
         if (!d)
             return std::nullopt;
         if (*d >= day)
@@ -405,11 +448,12 @@ RotaJson taskOccurrences(const RotaJson &templates, const RotaJson &assignments,
                 siteIds << textOf(a, "site_id");
         if (siteIds.isEmpty())
             siteIds << QString();
-        const RotaJson &items = memberOr(t, "items");
         for (const QDate &due : taskDueDates(t, from, to)) {
             for (const QString &siteId : siteIds) {
                 const TaskOccurrenceKey key{templateId, due, siteId};
                 const RotaJson *state = stateById.value(key.id(), nullptr);
+                const RotaJson &items =
+                    state && memberOr(*state, "item_texts").is_array() ? (*state)["item_texts"] : memberOr(t, "items");
                 RotaJson itemRows = RotaJson::array();
                 qint64 ticked = 0;
                 for (size_t i = 0; i < items.size(); ++i) {
@@ -540,6 +584,8 @@ RotaJson TaskRoutes::withNextDue(const RotaJson &t) const
     const auto next = taskNextDue(t, ukWallClockOf(rotaNow()).date());
     out["next_due_at"] =
         next ? RotaJson(taskInstant(ukWallClockToUtc(UkWallClock::at(*next, QTime(0, 0))))) : RotaJson();
+    out.erase("schedule_from"); // the schedule's own bookkeeping stays on the server
+    out.erase("past_schedules");
     return out;
 }
 
@@ -563,14 +609,128 @@ HttpResponse TaskRoutes::createTemplate(const RotaCall &call, bool tasks)
     return HttpResponse::json(201, tasks ? withNextDue(record) : record);
 }
 
+namespace {
+
+bool taskSameSchedule(const RotaJson &a, const RotaJson &b)
+{
+    static const char *const keys[] = {"anchor_date", "frequency", "custom_interval_days"};
+    return std::all_of(std::begin(keys), std::end(keys),
+                       [&](const char *key) { return memberOr(a, key) == memberOr(b, key); });
+}
+
+// Which positions of `was` still hold the same text in `now`.
+std::vector<bool> taskKeptPositions(const RotaJson &was, const RotaJson &now)
+{
+    std::vector<bool> kept;
+    for (size_t i = 0; was.is_array() && i < was.size(); ++i)
+        kept.push_back(now.is_array() && i < now.size() && now[i] == was[i]);
+    return kept;
+}
+
+} // namespace
+
 HttpResponse TaskRoutes::patchTemplate(const RotaCall &call, bool tasks)
 {
     const RecordKind &kind = tasks ? taskTemplateKind() : checklistTemplateKind();
-    const auto record = RecordStore(m_server.store().database(), kind)
-                            .patch(call.caller, call.param("templateId"), jsonObjectBody(call.request));
+    const QString id = call.param("templateId");
+    const QString &org = call.caller.orgUid;
+    SqlDatabase &db = m_server.store().database();
+    RecordStore store(db, kind);
+    const RotaJson body = jsonObjectBody(call.request);
+    std::optional<RotaJson> record;
+    db.transaction([&] {
+        const auto before = store.get(org, id);
+        if (!before)
+            return;
+        record = store.patch(call.caller, id, body);
+        if (!record)
+            return;
+        if (tasks && !taskSameSchedule(*before, *record))
+            keepNextDue(org, id, *before, *record);
+        clearChangedTicks(org, id, tasks, memberOr(*before, "items"), memberOr(*record, "items"));
+    });
     if (!record)
         throw RotaRefusal(404, QString::fromUtf8(kind.notFound));
     return HttpResponse::json(200, tasks ? withNextDue(*record) : *record);
+}
+
+RotaJson taskRescheduled(const RotaJson &before, const QDate &today)
+{
+    // The occurrence already due stays where it is: the new schedule starts from it, and the dates before
+    // it keep the old schedule so the occurrences already listed do not move either.
+    const auto next = taskNextDue(before, today);
+    if (!next)
+        return RotaJson::object();
+    RotaJson past = memberOr(before, "past_schedules").is_array() ? before["past_schedules"] : RotaJson::array();
+    RotaJson run = taskCurrentRun(before);
+    run["until"] = next->toString(Qt::ISODate).toStdString();
+    past.push_back(std::move(run));
+    if (past.size() > taskMaxPastSchedules)
+        past.erase(past.begin(), past.begin() + std::ptrdiff_t(past.size() - taskMaxPastSchedules));
+    return RotaJson{{"schedule_from", next->toString(Qt::ISODate).toStdString()}, {"past_schedules", past}};
+}
+
+RotaJson taskRetickedState(const RotaJson &state, const RotaJson &oldItems, const RotaJson &items, const QDateTime &now)
+{
+    const auto key = TaskOccurrenceKey::parse(textOf(state, "occurrence_id"));
+    if (!key || memberOr(state, "item_texts").is_array() || oldItems == items)
+        return RotaJson(); // already held to the texts it was closed with, or nothing moved
+    if (memberOr(state, "submitted_at").is_string() || now >= taskCloseAt(taskAutoSubmitAt(key->due), state))
+        return RotaJson{{"item_texts", oldItems}}; // closed: what was ticked stays, against its own texts
+    const std::vector<bool> kept = taskKeptPositions(oldItems, items);
+    const RotaJson &was = memberOr(state, "ticks");
+    RotaJson ticks = RotaJson::array();
+    for (size_t i = 0; items.is_array() && i < items.size(); ++i)
+        ticks.push_back(i < kept.size() && kept[i] && was.is_array() && i < was.size() && was[i] == true);
+    RotaJson values{{"ticks", ticks}};
+    if (ticks.empty() || !std::all_of(ticks.begin(), ticks.end(), [](const RotaJson &v) { return v == true; }))
+        values["completed_at"] = nullptr;
+    return values;
+}
+
+RotaJson taskRetickedCompletion(const RotaJson &completion, const RotaJson &oldItems, const RotaJson &items,
+                                const QDateTime &now)
+{
+    const auto ends = wire::parseIsoDateTime(textOf(completion, "shift_ends_at"));
+    if (oldItems == items || memberOr(completion, "submitted_at").is_string() || !ends
+        || now >= taskCloseAt(ends->addSecs(2 * 3600), completion))
+        return RotaJson(); // a closed checklist keeps its own copy of what was worked through
+    const std::vector<bool> kept = taskKeptPositions(oldItems, items);
+    const RotaJson &was = memberOr(completion, "items");
+    RotaJson out = RotaJson::array();
+    for (size_t i = 0; items.is_array() && i < items.size(); ++i) {
+        const bool keep = i < kept.size() && kept[i] && was.is_array() && i < was.size() && was[i].is_object();
+        out.push_back(keep ? was[i] : RotaJson{{"text", items[i]}, {"ticked", false}, {"ticked_at", nullptr}});
+    }
+    return RotaJson{{"items", out}};
+}
+
+void TaskRoutes::keepNextDue(const QString &org, const QString &id, const RotaJson &before, RotaJson &after)
+{
+    const RotaJson values = taskRescheduled(before, ukWallClockOf(rotaNow()).date());
+    if (values.empty())
+        return;
+    RecordStore(m_server.store().database(), taskTemplateKind()).set(org, id, values);
+    after["schedule_from"] = values["schedule_from"];
+    after["past_schedules"] = values["past_schedules"];
+}
+
+void TaskRoutes::clearChangedTicks(const QString &org, const QString &id, bool tasks, const RotaJson &oldItems,
+                                   const RotaJson &items)
+{
+    if (oldItems == items)
+        return;
+    SqlDatabase &db = m_server.store().database();
+    const QDateTime now = rotaNow();
+    const RecordKind &kind = tasks ? taskOccurrenceStateKind() : checklistCompletionKind();
+    RecordStore store(db, kind);
+    for (const RotaJson &row :
+         store.list(org, taskWhere(kind, tasks ? "task_template_id" : "checklist_template_id", id))) {
+        const RotaJson values =
+            tasks ? taskRetickedState(row, oldItems, items, now) : taskRetickedCompletion(row, oldItems, items, now);
+        if (values.is_object())
+            store.set(org, textOf(row, "id"), values);
+    }
 }
 
 HttpResponse TaskRoutes::deleteTemplate(const RotaCall &call, bool tasks)

@@ -46,6 +46,17 @@ RotaJson taskOccurrences(const RotaJson &templates, const RotaJson &assignments,
                          const QHash<QString, QString> &sites, const QDate &from, const QDate &to, const QDateTime &now,
                          bool *truncated = nullptr);
 
+/// After an edit of a template's schedule on `today`: the server fields that keep its next due date
+/// where it was ({"schedule_from", "past_schedules"}), or an empty object when it has none.
+RotaJson taskRescheduled(const RotaJson &before, const QDate &today);
+/// Items match by position. The values to store on an occurrence state after a template's items went
+/// from `oldItems` to `items` (open: the changed positions unticked; closed: its texts kept), or null.
+RotaJson taskRetickedState(const RotaJson &state, const RotaJson &oldItems, const RotaJson &items,
+                           const QDateTime &now);
+/// The same for a checklist completion, which holds its own item texts: open ones take the new list.
+RotaJson taskRetickedCompletion(const RotaJson &completion, const RotaJson &oldItems, const RotaJson &items,
+                                const QDateTime &now);
+
 /// Staff-app side (the phone app's routes are not served here): ticks items of an occurrence or a
 /// completion and submits it as the staff app does. For tests and seeding.
 void taskTickOccurrence(RotaServer &server, const StaffCaller &caller, const QString &occurrenceId,
@@ -75,6 +86,12 @@ private:
     HttpResponse reopens(const RotaCall &call);
 
     RotaJson withNextDue(const RotaJson &taskTemplate) const;
+    /// After a schedule edit: the next due date stays, and the new schedule steps on from it.
+    void keepNextDue(const QString &org, const QString &id, const RotaJson &before, RotaJson &after);
+    /// Items match by position: open records lose the ticks of each position whose text changed;
+    /// closed ones keep the texts they were worked against.
+    void clearChangedTicks(const QString &org, const QString &id, bool tasks, const RotaJson &oldItems,
+                           const RotaJson &items);
     RotaJson reopenEntry(const StaffCaller &caller, const char *recordType, const QString &recordId,
                          const QString &reason, const RotaJson &previousAt, const RotaJson &previousBy);
 

@@ -352,6 +352,29 @@ TEST(AutoScheduler, MatchesTheLiteralReadingOnSeededRotas)
     }
 }
 
+// The answers of the rules that read the rota are kept per staff member and day and pattern until their shifts
+// change, and somebody busy elsewhere that day and pattern is refused unread: each rule those shortcuts lean on,
+// switched off in turn, must leave the answers as the literal reading gives them.
+TEST(AutoScheduler, MatchesTheLiteralReadingWithRotaRulesSwitchedOff)
+{
+    const std::vector<std::vector<const char *>> switchedOff = {{"double_booking"},
+                                                                {"young_worker"},
+                                                                {"rest_period"},
+                                                                {"double_booking", "rest_period"},
+                                                                {"reasonable_adjustments"}};
+    for (const std::vector<const char *> &rules : switchedOff) {
+        for (const unsigned seed : {4u, 7u}) {
+            SCOPED_TRACE(std::string(rules.front()) + (rules.size() > 1 ? " and more" : "") + ", seed "
+                         + std::to_string(seed));
+            SchedulerInstanceSize size{2, 8, {{u"Early"_s, 2}, {u"Late"_s, 1}, {u"Night"_s, 1}}, 7, 0.1, seed};
+            AutoScheduler::Inputs in = makeSchedulerInstance(size);
+            for (const char *rule : rules)
+                in.priorityConfigs << validationSwitch(QString::fromLatin1(rule), false);
+            schedExpectSame(AutoScheduler::generateSchedule(in), literalGenerateSchedule(in));
+        }
+    }
+}
+
 TEST(AutoScheduler, PropertiesOnSeededRotas)
 {
     for (unsigned seed = 21; seed <= 26; ++seed) {

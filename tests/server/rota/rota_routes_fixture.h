@@ -9,7 +9,7 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 
-#include "tests/support/fixed_rota_clock.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/wait_until.h"
 
 #include <QNetworkAccessManager>
@@ -53,7 +53,7 @@ struct ConcurrentCall
 class RotaRoutesFixture : public backendtest::BackendFixture
 {
 protected:
-    backend::rota::ScopedRotaClock m_clock{fixedNow()};
+    ScopedAppClock m_clock{fixedNow()};
 
     void SetUp() override
     {

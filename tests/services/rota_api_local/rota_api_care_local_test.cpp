@@ -32,8 +32,7 @@
 #include "server/local_backend.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
-#include "server/rota/rota_http.h"
-#include "tests/support/fixed_rota_clock.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/record_builders.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/local_backend_fixture.h"
@@ -65,7 +64,7 @@ std::pair<int, std::string> careRefusal(Fn &&fn)
 class CareLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
-    backend::rota::ScopedRotaClock m_clock{testsupport::fixedNow()};
+    ScopedAppClock m_clock{testsupport::fixedNow()};
 
     void SetUp() override
     {

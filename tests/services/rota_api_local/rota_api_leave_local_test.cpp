@@ -16,7 +16,7 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
-#include "tests/support/fixed_rota_clock.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/local_backend_fixture.h"
 #include "tests/support/record_builders.h"
@@ -42,7 +42,7 @@ T leaveRun(QCoro::Task<T> task)
 class LeaveLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
-    backend::rota::ScopedRotaClock m_clock{testsupport::fixedNow()};
+    ScopedAppClock m_clock{testsupport::fixedNow()};
 
     LeaveLocalTest() { signedIn(); }
 

@@ -20,8 +20,7 @@
 #include "server/local_backend.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
-#include "server/rota/rota_http.h"
-#include "tests/support/fixed_rota_clock.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/record_builders.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/local_backend_fixture.h"
@@ -55,7 +54,7 @@ std::pair<int, std::string> localRefusal(Fn &&fn)
 class RotaApiLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
-    backend::rota::ScopedRotaClock m_clock{testsupport::fixedNow()};
+    ScopedAppClock m_clock{testsupport::fixedNow()};
 
     static EmployeeModel employee(int n, std::optional<QString> email = std::nullopt)
     {

@@ -24,8 +24,7 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/shift_changes/shift_change_store.h"
-#include "server/rota/rota_http.h"
-#include "tests/support/fixed_rota_clock.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/local_backend_fixture.h"
 #include "tests/support/run_task.h"
@@ -63,7 +62,7 @@ int changesRefusal(Fn &&fn)
 class ShiftChangesLocalTest : public testsupport::LocalBackendFixture
 {
 protected:
-    backend::rota::ScopedRotaClock m_clock{testsupport::fixedNow()};
+    ScopedAppClock m_clock{testsupport::fixedNow()};
 
     void SetUp() override
     {

@@ -14,6 +14,7 @@
 #include "platform/stores/memory_protected_store.h"
 #include "tests/services/rota_api/rota_api_test_support.h"
 #include "tests/services/rota_publish/rota_publish_test_server.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/local_backend_fixture.h"
 #include "tests/support/record_builders.h"
 
@@ -237,7 +238,8 @@ TEST_F(RotaPublishLocalTest, ADaySetPublishLeavesEveryOtherLiveDayAsItWas)
         run(sites.createShiftPattern(
                 ShiftPattern({{}, u"Early"_s, u"08:00"_s, u"16:00"_s, ShiftPattern::defaultColorValue, u"standard"_s})))
             .id();
-    const QDate first = QDate::currentDate().addDays(30);
+    const ScopedAppClock clock(testsupport::fixedNow());
+    const QDate first = testsupport::fixedToday(30);
     const QDate second = first.addDays(1);
     const auto slot = [&](const QString &client, const QDate &day) -> QString {
         return client + u'_' + day.toString(Qt::ISODate) + u'_' + early;

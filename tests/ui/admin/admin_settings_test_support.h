@@ -18,6 +18,7 @@
 #include "app/ui/screens/admin/admin_settings_source.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "tests/support/local_services_fixture.h"
+#include "tests/support/screen_host_fixture.h"
 #include "tests/support/wait_until.h"
 
 #include <QApplication>
@@ -149,9 +150,11 @@ private:
     std::unique_ptr<AdminSettingsSource> m_inner;
 };
 
-class AdminSettingsFixture : public testsupport::LocalServicesFixture
+class AdminSettingsFixture : public testsupport::LocalServicesFixture, public testsupport::ScreenHost
 {
 protected:
+    AdminSettingsFixture() { hostSize = QSize(1300, 900); }
+
     void SetUp() override
     {
         LocalServicesFixture::SetUp();
@@ -159,32 +162,18 @@ protected:
             return;
         signInServices();
         RotaApiService::instance().setStreamTimers([] { return std::make_unique<QuickPollTimer>(); });
-        host = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(host.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        controller = new ShellAppBarController(host.get());
-        scope = new ShellAppBarScope(controller, host.get());
-        layout->addWidget(scope);
-        host->resize(1300, 900);
+        setUpHost();
     }
     void TearDown() override
     {
-        QList<QPointer<QWidget>> dialogs;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w))
-                dialogs.append(w);
-        host.reset();
-        for (const QPointer<QWidget> &w : std::as_const(dialogs))
-            delete w.data();
+        tearDownHost();
         LocalServicesFixture::TearDown();
     }
 
     /// The page in the window, once its first poll has been answered.
     AdminSettingsScreen *showPage()
     {
-        auto *screen = new AdminSettingsScreen(nullptr, &source);
-        scope->setScreen(screen);
-        host->show();
+        auto *screen = show(new AdminSettingsScreen(nullptr, &source));
         EXPECT_TRUE(testsupport::waitUntil([&] { return screen->showsSections(); }, 10000));
         return screen;
     }
@@ -195,23 +184,7 @@ protected:
         return b ? b->text() : QString();
     }
 
-    template<typename D = QDialog>
-    static D *dialogNamed(const QString &name)
-    {
-        D *found = nullptr;
-        (void)testsupport::waitUntil([&] {
-            for (QWidget *w : QApplication::allWidgets())
-                if (auto *d = qobject_cast<D *>(w); d && d->objectName() == name && d->isVisible())
-                    found = d;
-            return found != nullptr;
-        });
-        return found;
-    }
-
     RecordingAdminSource source;
-    std::unique_ptr<QWidget> host;
-    ShellAppBarController *controller = nullptr;
-    ShellAppBarScope *scope = nullptr;
 };
 
 } // namespace admintest

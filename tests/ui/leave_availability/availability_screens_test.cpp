@@ -15,6 +15,7 @@
 #include "tests/support/qt_printers.h"
 #include "tests/ui/leave_availability/fake_availability_source.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -444,6 +446,27 @@ TEST_F(AvailabilityScreensTest, RequestDialogSendsToAllChosenOrOnePerson)
     EXPECT_EQ(bar(), u"Availability request sent to 3 staff."_s);
 }
 
+TEST_F(AvailabilityScreensTest, RequestDialogThatCannotReadTheStaffSaysWhyAndRetries)
+{
+    source.employeesError = std::make_exception_ptr(std::runtime_error("the network is down"));
+    host->show();
+    auto *all = new RequestAvailabilityDialog(source, std::nullopt, host.get(), QDate(2025, 12, 15));
+    all->show();
+    settle();
+    ASSERT_EQ(all->load()->state(), ScreenLoad::State::failed);
+    EXPECT_EQ(all->load()->errorPage()->message(), u"Could not load staff: the network is down"_s);
+    auto *send = all->findChild<QPushButton *>(u"requestAvailabilitySend"_s);
+    EXPECT_FALSE(send->isEnabled()) << "nothing to send to before the staff are read";
+
+    source.employeesError = nullptr;
+    QTest::mouseClick(all->load()->errorPage()->findChild<QPushButton *>(u"errorRetryButton"_s), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(all->load()->state(), ScreenLoad::State::content);
+    EXPECT_EQ(all->findChild<QRadioButton *>(u"requestAvailabilityAll"_s)->text(), u"All staff (3)"_s);
+    EXPECT_TRUE(send->isEnabled());
+    all->reject();
+}
+
 TEST_F(AvailabilityScreensTest, TheListShowsSubmittedMonthsAndNewSubmissions)
 {
     source.orgError = std::make_exception_ptr(RotaApiException(503, u"Service unavailable"_s));
@@ -453,6 +476,17 @@ TEST_F(AvailabilityScreensTest, TheListShowsSubmittedMonthsAndNewSubmissions)
     EXPECT_EQ(screen->subtitleFor(source.staff[0]), u"Loading availability…"_s);
     EXPECT_EQ(screen->errorAction()->toolTip(), u"Couldn't load availability — Service unavailable"_s);
     EXPECT_TRUE(screen->errorAction()->isVisible());
+    // The screen's own title bar (the window is wide) carries the title and the actions, the error first.
+    const auto barActions = [screen] {
+        QList<QAction *> out;
+        for (QToolButton *button : screen->ownTitleBar()->findChildren<QToolButton *>())
+            out << button->defaultAction();
+        return out;
+    };
+    EXPECT_TRUE(screen->ownTitleBar()->isVisible());
+    EXPECT_EQ(screen->ownTitleBar()->findChild<QLabel *>(u"screenTitle"_s)->text(), u"Availability"_s);
+    EXPECT_EQ(barActions(), (QList<QAction *>{screen->errorAction(), screen->refreshAction(), screen->lockAction(),
+                                              screen->overviewAction(), screen->requestAction()}));
 
     source.orgError = nullptr;
     source.stored[u"e1"_s] = {
@@ -461,6 +495,8 @@ TEST_F(AvailabilityScreensTest, TheListShowsSubmittedMonthsAndNewSubmissions)
     settle();
     EXPECT_TRUE(screen->isLoaded());
     EXPECT_FALSE(screen->errorAction()->isVisible());
+    EXPECT_EQ(barActions(), (QList<QAction *>{screen->refreshAction(), screen->lockAction(), screen->overviewAction(),
+                                              screen->requestAction()}));
     const auto notice = [](const QString &employee, NotificationType type) {
         NotificationModel n;
         n.id = employee + QString::number(int(type));

@@ -14,6 +14,7 @@
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/staff_list_widget.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/staff_sites/fake_teams_source.h"
 #include "tests/support/wait_until.h"
@@ -137,6 +138,8 @@ private:
 class ImportantDatesTest : public TeamsScreenTest
 {
 protected:
+    const ScopedAppClock m_clock{testsupport::fixedNow()};
+
     ImportantDatesScreen *open(std::optional<QString> clientId = std::nullopt)
     {
         return show(new ImportantDatesScreen(std::move(clientId), host.get(), &source));
@@ -259,7 +262,7 @@ TEST_F(ImportantDatesTest, TheEmbeddedManagerEditsEveryFieldAndAChangeRecountsTh
     ASSERT_TRUE(openDialog(manager));
     EXPECT_EQ(add->windowTitle(), u"Add Important Date"_s);
     EXPECT_EQ(add->type(), u"Appointment"_s);
-    EXPECT_EQ(add->date(), QDate::currentDate());
+    EXPECT_EQ(add->date(), testsupport::fixedToday());
     add->descriptionField()->edit()->setText(u"   "_s);
     QTest::mouseClick(add->saveButton(), Qt::LeftButton);
     EXPECT_EQ(add->descriptionField()->errorText(), u"Required"_s);
@@ -339,7 +342,7 @@ TEST_F(ImportantDatesTest, OnANarrowWindowTheManagerPageListsByStartDayAndAddsRa
         [&] { return (dialog = page->findChild<ImportantDateRangeDialog *>()) && dialog->isVisible(); }));
     QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
     EXPECT_EQ(dialog->rangeFormField()->errorText(), u"Please select a date"_s);
-    const QDate day = QDate::currentDate().addDays(3);
+    const QDate day = testsupport::fixedToday().addDays(3);
     // Tapping the field picks the first day, then the last.
     QTest::mouseClick(dialog->rangeField(), Qt::LeftButton);
     ASSERT_TRUE(pickOnCalendar(dialog, day));

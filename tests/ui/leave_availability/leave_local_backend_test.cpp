@@ -26,6 +26,7 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota/rota_shift_store.h"
 #include "server/rota/rota_store.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/wait_until.h"
@@ -49,6 +50,8 @@ namespace TAVRIN_UNIT {
 class LeaveLocalBackendTest : public ::testing::Test
 {
 protected:
+    const ScopedAppClock m_clock{testsupport::fixedNow()};
+
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
@@ -114,7 +117,7 @@ protected:
     /// A published shift of the staff member starting `hoursFromNow` hours from now.
     QString publish(const QString &serverStaffId, const QString &serverClientId, int hoursFromNow)
     {
-        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(qint64(hoursFromNow) * 3600);
+        const QDateTime start = testsupport::fixedNow().addSecs(qint64(hoursFromNow) * 3600);
         backend::rota::RotaShift s;
         s.clientId = serverClientId;
         s.date = start.date().toString(Qt::ISODate);
@@ -166,7 +169,7 @@ TEST_F(LeaveLocalBackendTest, ApprovalOverAPublishedShiftReleasesItWithTheChosen
         {ServiceUserModel({.id = u"client-1"_s, .name = u"Rose House"_s})}));
     const QString shift = publish(RotaApiService::instance().brokerStaffId(u"emp-1"_s),
                                   RotaApiService::instance().brokerClientId(u"client-1"_s), 50);
-    const QDate today = QDate::currentDate();
+    const QDate today = testsupport::fixedToday();
     // Submitted for two days; the office widens it to cover the shift's day.
     testsupport::runTask(RotaApiLeave::instance().createLeave(u"emp-1"_s, today.addDays(5), today.addDays(6),
                                                               u"annual"_s, std::nullopt, u"Away"_s));

@@ -16,6 +16,7 @@
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "platform/stores/memory_preference_store.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/record_builders.h"
 #include "tests/ui/leave_availability/fake_leave_source.h"
@@ -47,6 +48,8 @@ using namespace leavetest;
 class LeaveManagerTest : public ::testing::Test
 {
 protected:
+    const ScopedAppClock m_clock{testsupport::fixedNow()};
+
     void SetUp() override
     {
         PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
@@ -717,7 +720,8 @@ TEST_F(LeaveManagerTest, PrintsTheLeaveReportAndAsksThePhoneToBook)
     ASSERT_EQ(source.printed[0].sections.size(), 4);
     EXPECT_EQ(source.printed[0].sections[1].title, u"Booked Holiday"_s);
     EXPECT_EQ(source.printed[0].sections[1].rows.value(0).value(0), u"Ann  Brown"_s);
-    EXPECT_EQ(source.printedNames[0], u"Leave_Ann_Brown_"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".pdf"_s);
+    EXPECT_EQ(source.printedNames[0],
+              u"Leave_Ann_Brown_"_s + testsupport::fixedToday().toString(u"yyyyMMdd"_s) + u".pdf"_s);
 
     EXPECT_TRUE(page->bookingAction()->isVisible());
     EXPECT_TRUE(page->bookingAction()->isEnabled());

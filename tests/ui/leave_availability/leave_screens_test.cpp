@@ -9,6 +9,7 @@
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/staff_list_widget.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/record_builders.h"
 #include "tests/ui/leave_availability/fake_leave_source.h"
@@ -38,6 +39,8 @@ NotificationModel notice(NotificationType type, std::optional<QString> employee)
 class LeaveScreensTest : public teamstest::TeamsScreenTest
 {
 protected:
+    const ScopedAppClock m_clock{testsupport::fixedNow()};
+
     void SetUp() override
     {
         TeamsScreenTest::SetUp();
@@ -78,7 +81,7 @@ TEST_F(LeaveScreensTest, RowsCountUnreadRequestsAndDaysBooked)
     EXPECT_EQ(screen->subtitleFor(adam), u"1 new · 0 days booked"_s);
     source.unreadLive->fail(u"denied"_s);
     EXPECT_EQ(screen->subtitleFor(adam), u"requests unknown · 0 days booked"_s) << "never shown as none";
-    EXPECT_EQ(screen->list()->screenTitle(), u"Staff Leave"_s);
+    EXPECT_EQ(screen->screenTitle(), u"Staff Leave"_s);
     EXPECT_EQ(screen->calendarAction()->text(), u"Team Leave Calendar"_s);
 
     std::unique_ptr<LeaveManagerPage> page(screen->openManager(adam));
@@ -403,7 +406,7 @@ TEST_F(LeaveScreensTest, PrintingWaitsForTheRecordsAndStatesTheCounts)
     EXPECT_EQ(report.sections[0].rows[0].value(10), u"£1,234.50"_s);
     EXPECT_TRUE(report.sections[0].rows[2].value(15).startsWith(u"WITHDRAWN "_s));
     EXPECT_EQ(source.printedNames[0],
-              u"annual-leave-records-"_s + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
+              u"annual-leave-records-"_s + testsupport::fixedToday().toString(Qt::ISODate) + u".pdf"_s);
 }
 
 } // namespace TAVRIN_UNIT

@@ -11,6 +11,7 @@
 #include "app/ui/screens/leave_availability/profile_requests_source.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/screen_load.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/leave_availability/requests_test_support.h"
 #include "tests/support/wait_until.h"
@@ -114,6 +115,8 @@ QByteArray pngOf(int w, int h)
 class ProfileRequestsTest : public requeststest::RequestsScreenTest
 {
 protected:
+    const ScopedAppClock m_clock{testsupport::fixedNow()};
+
     ProfileRequestsScreen *open()
     {
         ProfileRequestsScreen *screen = show(new ProfileRequestsScreen(host.get(), &source));
@@ -196,7 +199,7 @@ TEST_F(ProfileRequestsTest, PrintingSaysWhenMorePagesWereNotLoaded)
                            u"address: 1 Mill Lane, PR1"_s, u"Amended"_s, u"5 Mar 2026"_s, u"postcode"_s}));
     EXPECT_TRUE(first.landscape);
     EXPECT_EQ(source.printed[0].second,
-              u"profile-requests-"_s + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
+              u"profile-requests-"_s + testsupport::fixedToday().toString(Qt::ISODate) + u".pdf"_s);
     screen->selectStatus(u"amended"_s);
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->requests().size() == 1; }));
     screen->printRequests();

@@ -11,6 +11,7 @@
 #include "app/ui/screens/leave_availability/swap_approval_rules.h"
 #include "app/ui/screens/leave_availability/swap_approval_screen.h"
 #include "app/ui/screens/leave_availability/swap_approval_source.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/leave_availability/requests_test_support.h"
 #include "tests/support/wait_until.h"
@@ -131,6 +132,8 @@ public:
 class SwapApprovalTest : public requeststest::RequestsScreenTest
 {
 protected:
+    const ScopedAppClock m_clock{testsupport::fixedNow()};
+
     SwapApprovalScreen *open()
     {
         SwapApprovalScreen *screen = show(new SwapApprovalScreen(host.get(), &source));
@@ -236,7 +239,7 @@ TEST_F(SwapApprovalTest, OffersOfOneShiftShareACardWithTheAcceptedFirst)
         swapOf(u"x2"_s, u"e2"_s, SwapType::giveAway, SwapStatus::peerAccepted, u"e3"_s, u"c1_2026-02-01_p1"_s);
     a.swapGroupId = b.swapGroupId = u"grp"_s;
     SwapRequestModel old = swapOf(u"x3"_s, u"e3"_s, SwapType::giveAway, SwapStatus::peerAccepted, u"e1"_s);
-    old.expiresAt = QDateTime::currentDateTimeUtc().addDays(-1);
+    old.expiresAt = testsupport::fixedNow().addDays(-1);
     source.swaps = {a, b, old};
     screen->load();
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->model()->rowCount() == 4; }));
@@ -344,7 +347,8 @@ TEST_F(SwapApprovalTest, PrintingCountsTheRequestsAndThoseStillWaiting)
     EXPECT_EQ(source.printed[0].first.sections[0].rows[0],
               (QStringList{u"5 Jan 2026"_s, u"Early · Rose House"_s, u"Ann Lee"_s, u"Give-away"_s, QString(),
                            u"Approved"_s, u"bob Hart"_s, u"Wedding"_s, QString()}));
-    EXPECT_EQ(source.printed[0].second, u"shift-swaps-"_s + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
+    EXPECT_EQ(source.printed[0].second,
+              u"shift-swaps-"_s + testsupport::fixedToday().toString(Qt::ISODate) + u".pdf"_s);
 
     source.swaps = {approved, swapOf(u"s2"_s, u"e3"_s, SwapType::giveAway, SwapStatus::pending)};
     screen->load();

@@ -14,7 +14,7 @@
 #include "tests/support/wait_until.h"
 
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -68,12 +68,15 @@ public:
     int loads = 0;
 };
 
+/// The calendar's today in these tests, whatever the machine's date.
+const QDate kToday(2026, 3, 18);
+
 class TeamLeaveCalendarTest : public requeststest::RequestsScreenTest
 {
 protected:
     TeamLeaveCalendarScreen *open()
     {
-        auto *screen = show(new TeamLeaveCalendarScreen(host.get(), &source));
+        auto *screen = show(new TeamLeaveCalendarScreen(host.get(), &source, kToday));
         EXPECT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
         return screen;
     }
@@ -159,7 +162,7 @@ TEST_F(TeamLeaveCalendarTest, DaysShowTheirChipsAndTheSheetListsWhoIsOff)
 {
     directory->employees = {worker(u"e1"_s, u"Ann Lee"_s), worker(u"e2"_s, u"Bob Hart"_s),
                             worker(u"e3"_s, u"Cara Diaz"_s)};
-    const QDate month(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    const QDate month(kToday.year(), kToday.month(), 1);
     const QByteArray day = month.addDays(9).toString(Qt::ISODate).toLatin1();
     const QByteArray next = month.addDays(10).toString(Qt::ISODate).toLatin1();
     source.requests = {leaveOf(u"r1"_s, u"e2"_s, day, next, "pending", "sick"), leaveOf(u"r2"_s, u"e1"_s, day, day),
@@ -176,11 +179,12 @@ TEST_F(TeamLeaveCalendarTest, DaysShowTheirChipsAndTheSheetListsWhoIsOff)
     EXPECT_EQ(sheet->findChild<QLabel *>(u"leaveDaySheetDate"_s)->text(),
               QLocale::c().toString(tenth, u"dddd dd MMMM yyyy"_s));
     EXPECT_EQ(sheet->findChild<QLabel *>(u"leaveDaySheetCount"_s)->text(), u"4 staff off"_s);
-    auto *rows = sheet->findChild<QListWidget *>(u"leaveDaySheetRows"_s);
-    ASSERT_EQ(rows->count(), 4);
+    auto *rows = sheet->findChild<QListView *>(u"leaveDaySheetRows"_s);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->model()->rowCount(), 4);
     QStringList texts;
-    for (int i = 0; i < rows->count(); ++i)
-        texts << rows->item(i)->text();
+    for (int i = 0; i < rows->model()->rowCount(); ++i)
+        texts << rows->model()->index(i, 0).data().toString();
     EXPECT_EQ(texts, (QStringList{u"Ann Lee\nHoliday · Approved"_s, u"Ann Lee\nHoliday · Pending"_s,
                                   u"Bob Hart\nSick · Pending"_s, u"Unknown\nHoliday · Approved"_s}));
     sheet->close();
@@ -201,7 +205,7 @@ TEST_F(TeamLeaveCalendarTest, DaysShowTheirChipsAndTheSheetListsWhoIsOff)
 TEST_F(TeamLeaveCalendarTest, AFailedLoadKeepsWhatWasShownAndSaysSo)
 {
     directory->employees = {worker(u"e1"_s, u"Ann Lee"_s)};
-    const QDate month(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    const QDate month(kToday.year(), kToday.month(), 1);
     const QByteArray day = month.addDays(2).toString(Qt::ISODate).toLatin1();
     source.requests = {leaveOf(u"r1"_s, u"e1"_s, day, day)};
     TeamLeaveCalendarScreen *screen = open();
@@ -219,7 +223,7 @@ TEST_F(TeamLeaveCalendarTest, PrintingTakesEachAbsenceOfTheMonthOnce)
     source.requests = {leaveOf(u"r1"_s, u"e1"_s, "2026-03-30", "2026-04-02"),
                        leaveOf(u"r2"_s, u"ghost"_s, "2026-04-20", "2026-04-21", "pending", "sick")};
     TeamLeaveCalendarScreen *screen = open();
-    const QDate month(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    const QDate month(kToday.year(), kToday.month(), 1);
     screen->changeMonth(int((2026 - month.year()) * 12 + (3 - month.month())));
     ASSERT_EQ(screen->selectedMonth(), QDate(2026, 3, 1));
     struct Case

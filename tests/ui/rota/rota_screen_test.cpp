@@ -16,6 +16,7 @@
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/stores/memory_preference_store.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/screen_host_fixture.h"
 #include "tests/ui/rota/rota_test_sources.h"
 #include "tests/support/wait_until.h"
 
@@ -86,12 +87,14 @@ QMap<QString, QString> rotaUiHolders(const RotaAssignments &a)
     return out;
 }
 
-class RotaScreenTest : public ::testing::Test
+class RotaScreenTest : public testsupport::ScreenHostFixture
 {
 protected:
+    RotaScreenTest() { hostSize = QSize(1400, 900); }
+
     void SetUp() override
     {
-        PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
+        ScreenHostFixture::SetUp();
         world = std::make_shared<RotaTestWorld>();
         world->patterns = {rotaUiPattern(u"early"_s, u"Early"_s, u"08:00"_s, u"14:00"_s),
                            rotaUiPattern(u"late"_s, u"Late"_s, u"14:00"_s, u"22:00"_s)};
@@ -100,25 +103,11 @@ protected:
         world->staff = {rotaUiStaff(u"w1"_s, u"Ann"_s), rotaUiStaff(u"w2"_s, u"Ben"_s, {u"Emergency"_s}),
                         rotaUiStaff(u"w3"_s, u"Cat"_s)};
         world->published.insert(u"c1_2025-03-03_early"_s, u"w1"_s);
-        host = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(host.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        controller = new ShellAppBarController(host.get());
-        scope = new ShellAppBarScope(controller, host.get());
-        layout->addWidget(scope);
-        host->resize(1400, 900);
-    }
-    void TearDown() override
-    {
-        host.reset();
-        PreferenceStore::install(nullptr);
     }
 
     RotaScreen *open(bool wait = true)
     {
-        screen = new RotaScreen(rotaTestSources(world));
-        scope->setScreen(screen);
-        host->show();
+        screen = show(new RotaScreen(rotaTestSources(world)));
         if (wait)
             waitLoaded();
         return screen;
@@ -167,9 +156,6 @@ protected:
     QAction *action(const QString &name) { return screen->findChild<QAction *>(name); }
 
     std::shared_ptr<RotaTestWorld> world;
-    std::unique_ptr<QWidget> host;
-    ShellAppBarController *controller = nullptr;
-    ShellAppBarScope *scope = nullptr;
     RotaScreen *screen = nullptr;
 };
 

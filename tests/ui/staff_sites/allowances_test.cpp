@@ -7,6 +7,7 @@
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/staff_sites/fake_teams_source.h"
 #include "tests/support/wait_until.h"
@@ -50,6 +51,8 @@ ShiftTypeAllowanceHistoryEntry entry(const QDate &from, qint64 pence, bool curre
 class AllowancesTest : public TeamsScreenTest
 {
 protected:
+    const ScopedAppClock m_clock{testsupport::fixedNow()};
+
     ShiftTypeAllowancesScreen *open() { return show(new ShiftTypeAllowancesScreen(host.get(), &source)); }
     /// Taps the row, fills the dialog's amount and presses `button`.
     void edit(ShiftTypeAllowancesScreen *screen, int row, const QString &amount,
@@ -128,7 +131,7 @@ TEST_F(AllowancesTest, AnEditSendsPenceFromTheDateAndABlankClearsOnlyAConfigured
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isSaving() && source.allowanceSets.size() == 1; }));
     EXPECT_EQ(source.allowanceSets[0].type, u"sleep_in"_s);
     EXPECT_EQ(source.allowanceSets[0].pence, 13);
-    EXPECT_EQ(source.allowanceSets[0].from, QDate::currentDate());
+    EXPECT_EQ(source.allowanceSets[0].from, testsupport::fixedToday());
     EXPECT_EQ(source.allowanceLoads, 2); // reloaded after the change
 
     edit(screen, 1, u"10000.01"_s); // refused in the dialog, which stays open
@@ -158,7 +161,7 @@ TEST_F(AllowancesTest, AnEditSendsPenceFromTheDateAndABlankClearsOnlyAConfigured
 
 TEST_F(AllowancesTest, RowsShowRatesChangesAndTheUnconfigured)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = testsupport::fixedToday();
     const QDate nextMonth = QDate(today.year(), today.month(), 1).addMonths(1);
     source.allowances = {
         allowance(u"sleep_in"_s, u"Sleep-in"_s, 6500, true,

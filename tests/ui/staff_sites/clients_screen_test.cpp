@@ -23,6 +23,7 @@
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "platform/stores/memory_preference_store.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screen_host_fixture.h"
@@ -71,6 +72,8 @@ void useResidentWords()
 class ClientsScreenTest : public testsupport::ScreenHostFixture
 {
 protected:
+    const ScopedAppClock m_clock{testsupport::fixedNow()};
+
     ClientsScreenTest() { hostSize = QSize(1000, 700); }
     void SetUp() override
     {
@@ -258,7 +261,7 @@ TEST_F(ClientsScreenTest, PrintSubtitleFileNameAndNotBeforeTheListArrived)
               (QStringList{u"Name"_s, u"Address"_s, u"Group"_s, u"Location"_s, u"Shifts"_s, u"Group Members"_s}));
     EXPECT_EQ(r.emptyMessage, u"No clients match the current filters."_s);
     EXPECT_TRUE(r.landscape);
-    EXPECT_EQ(source.prints[0].second, u"Clients_"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".pdf"_s);
+    EXPECT_EQ(source.prints[0].second, u"Clients_"_s + testsupport::fixedToday().toString(u"yyyyMMdd"_s) + u".pdf"_s);
     EXPECT_FALSE(screen->printing());
 
     // While the report is laid out the print button gives way to the progress indicator.

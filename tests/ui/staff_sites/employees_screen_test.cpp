@@ -413,6 +413,52 @@ TEST_F(EmployeesScreenTest, DatePickersAndLeaverBadgesCountFromTheRegistersClock
     d->reject();
 }
 
+TEST_F(EmployeesScreenTest, HolidayDatesAreAddedInOrderAndRemovedOneRowAtATime)
+{
+    auto screen = make();
+    EmployeeDialog *d = open(*screen);
+    QListView *list = d->holidayList();
+    ASSERT_TRUE(list);
+    const auto shown = [list] {
+        QStringList out;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            out << list->model()->index(r, 0).data().toString();
+        return out;
+    };
+    EXPECT_TRUE(list->isHidden());
+    EXPECT_TRUE(d->findChild<QLabel *>(u"noHolidays"_s)->isVisibleTo(d));
+
+    // A range, then a day inside it (already held) and one before it: sorted, each day once.
+    d->addHolidays(QDate(2026, 3, 2), QDate(2026, 3, 4));
+    d->addHolidays(QDate(2026, 3, 3));
+    d->addHolidays(QDate(2026, 2, 27));
+    EXPECT_EQ(shown(), (QStringList{u"Fri, 27 Feb 2026"_s, u"Mon, 02 Mar 2026"_s, u"Tue, 03 Mar 2026"_s,
+                                    u"Wed, 04 Mar 2026"_s}));
+    EXPECT_FALSE(list->isHidden());
+    EXPECT_FALSE(d->findChild<QLabel *>(u"noHolidays"_s)->isVisibleTo(d));
+
+    // A click on a row's remove glyph takes that day alone, as a removal (the other rows stay as they are).
+    QSignalSpy resets(list->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy removed(list->model(), &QAbstractItemModel::rowsRemoved);
+    d->show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list->isVisible(); }));
+    list->scrollTo(list->model()->index(1, 0));
+    const QRect row = list->visualRect(list->model()->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 16, row.center().y()));
+    EXPECT_EQ(screen->formState().holidays, (QList<QDate>{QDate(2026, 2, 27), QDate(2026, 3, 3), QDate(2026, 3, 4)}));
+    EXPECT_EQ(shown(), (QStringList{u"Fri, 27 Feb 2026"_s, u"Tue, 03 Mar 2026"_s, u"Wed, 04 Mar 2026"_s}));
+    // A click on the day's text removes nothing; Delete on the current row does.
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(first.left() + 12, first.center().y()));
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    list->setCurrentIndex(list->model()->index(2, 0));
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(screen->formState().holidays, (QList<QDate>{QDate(2026, 2, 27), QDate(2026, 3, 3)}));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 2);
+    d->reject();
+}
+
 TEST_F(EmployeesScreenTest, SaveStopsAndWarnsAsTheBackEndsAnswer)
 {
     struct Case

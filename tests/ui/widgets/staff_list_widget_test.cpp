@@ -103,17 +103,17 @@ TEST_F(StaffListWidgetTest, TapsKeepTheSelectionInOrderAcrossSearchesAndReportOn
 
 TEST_F(StaffListWidgetTest, BrowseModeWithoutAPageDoesNothingAndWithOneOpensIt)
 {
-    auto plain = make({.title = u"Leave"_s});
+    auto plain = make({});
     tap(*plain, u"a"_s);
     EXPECT_TRUE(plain->selectedIds().isEmpty());
 
     QString opened;
-    auto w = make({.title = u"Leave"_s, .detailBuilder = [&](const EmployeeModel &e) -> QWidget * {
-                       opened = e.id();
-                       auto *page = new QLabel(e.name());
-                       page->setObjectName(u"detailPage"_s);
-                       return page;
-                   }});
+    auto w = make({.detailBuilder = [&](const EmployeeModel &e) -> QWidget * {
+        opened = e.id();
+        auto *page = new QLabel(e.name());
+        page->setObjectName(u"detailPage"_s);
+        return page;
+    }});
     tap(*w, u"b"_s);
     EXPECT_EQ(opened, u"b"_s);
     QWidget *page = w->window()->findChild<QLabel *>(u"detailPage"_s);

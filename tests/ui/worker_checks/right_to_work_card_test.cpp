@@ -647,7 +647,7 @@ protected:
     }
     static void clickTileButton(EmployeeRightToWorkCard &card, QListView *view, int row)
     {
-        Q_EMIT card.checkDelegate(view)->buttonClicked(view->model()->index(row, 0), 0);
+        Q_EMIT card.delegateOf(view)->buttonClicked(view->model()->index(row, 0), 0);
     }
 };
 

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QListView>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
@@ -208,6 +209,27 @@ TEST_F(RightToWorkScreenTest, PrintingCarriesTheCountsAndMaskedCodes)
                                    u"Unlimited"_s, QString(), QString(), QString(), u"Passed"_s, u"Yes"_s}));
         }
     }
+}
+
+TEST_F(RightToWorkScreenTest, RowsStayWithinTheListWhenItsScrollBarComesIn)
+{
+    // Enough workers for the list to scroll at 1280x720: the vertical bar narrows the viewport after the rows
+    // were first measured, and every row must follow it rather than stand wider than the list.
+    server->staff.clear();
+    for (int i = 0; i < 40; ++i)
+        server->staff << person(u"w"_s + QString::number(i), u"Worker "_s + QString::number(i), u"permanent"_s);
+    RightToWorkScreen screen(kToday);
+    screen.resize(1280, 720);
+    screen.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen.isLoading(); }));
+    QListView *list = screen.rows();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list->verticalScrollBar()->isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    const int width = list->viewport()->width();
+    for (int r : {0, 1, 39})
+        EXPECT_LE(list->visualRect(list->model()->index(r, 0)).right(), width) << "row " << r;
 }
 
 TEST_F(RightToWorkScreenTest, AnAnswerAfterTheScreenClosedChangesNothing)

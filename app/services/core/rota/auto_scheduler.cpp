@@ -48,6 +48,9 @@ struct SchedulerSlot
     RotaRulesEngine::CandidateScorer::SlotFacts facts;
     int branch = -1; ///< the client's site as a number; -1 for none
     int index = -1;  ///< unique among the run's slots
+    /// The day and pattern as validation's rules that read the rota take it from the slot id, as a number;
+    /// -1 when validation reads no slot from the id.
+    int ruleKey = -1;
 };
 
 /// One staff member of the run, in id order.
@@ -61,6 +64,9 @@ struct SchedulerStaff
     bool mayBeYoung = false; ///< under 18 on some day of the run: the under-18 check may change its answer
     int branch = -1;         ///< the site as a number, shared with the slots; -1 for none
     qint64 maxMinutes = 0;   ///< their weekly maximum in whole minutes, as the max-hours check compares it
+    /// No agreed adjustment and never under 18 in the run: the rules that read the rota then read only their
+    /// shifts and the slot's day and pattern, so their answer is kept until their shifts change.
+    bool rotaVerdictKept = false;
     RotaRulesEngine::RotaValidationIndex::WorkerKey validationKey = nullptr; ///< their shifts in validation
 };
 
@@ -189,6 +195,38 @@ private:
     {
         return m_fixedBlocks[size_t(slot.shift)][size_t(staffIndex)] >= 0;
     }
+    /// The staff member holds another slot of the same day and pattern, so the double-booking rule refuses
+    /// them for `slot` whatever else the rules that read the rota say.
+    bool busyElsewhere(const SchedulerStaff &staff, const SchedulerSlot &slot) const
+    {
+        if (!m_holdersKnown || !m_doubleBookingOn || slot.ruleKey < 0)
+            return false;
+        int held = m_busy[ruleCell(staff, slot)];
+        if (m_holderRow[size_t(slot.index)] == staff.hoursRow)
+            --held; // the slot itself is no other shift
+        return held > 0;
+    }
+    size_t ruleCell(const SchedulerStaff &staff, const SchedulerSlot &slot) const
+    {
+        return size_t(slot.ruleKey) * m_hoursRows + size_t(staff.hoursRow);
+    }
+    /// Keeps the holders and busyElsewhere's counts as the run moves `slot` to the staff of hours row `row`
+    /// (-1: nobody); the rota rules' kept answers for the staff whose shifts change are dropped.
+    void setHolder(const SchedulerSlot &slot, int row)
+    {
+        int &holder = m_holderRow[size_t(slot.index)];
+        if (holder >= 0) {
+            m_shiftVersion[size_t(holder)] = ++m_versionClock;
+            if (slot.ruleKey >= 0)
+                --m_busy[size_t(slot.ruleKey) * m_hoursRows + size_t(holder)];
+        }
+        holder = row;
+        if (holder >= 0) {
+            m_shiftVersion[size_t(holder)] = ++m_versionClock;
+            if (slot.ruleKey >= 0)
+                ++m_busy[size_t(slot.ruleKey) * m_hoursRows + size_t(holder)];
+        }
+    }
     void assign(const QString &slotId, int staff);
     void unassign(const QString &slotId, int staff);
     const QList<const SchedulerSlot *> &runSlotsInFillOrder(int staff);
@@ -265,6 +303,24 @@ private:
     int m_maxHoursText = 0; ///< the refusal texts of the hours and the site, in m_fixedTexts
     int m_siteText = 0;
     bool m_assignmentsEmpty = true;
+    /// By day-and-pattern number and hours row: how many slots of the rota that staff member holds then.
+    std::vector<int> m_busy;
+    std::vector<int> m_holderRow; ///< by slot index: the hours row of the slot's holder, -1 for nobody
+    size_t m_hoursRows = 0;
+    bool m_holdersKnown = false; ///< holders and counts follow the rota validation reads
+    bool m_doubleBookingOn = false;
+    /// The answer of the rules that read the rota for a staff member and a day and pattern, while their shifts
+    /// stay as they were (see SchedulerStaff::rotaVerdictKept).
+    struct RotaVerdict
+    {
+        int version = -1; ///< of the staff member's shifts when worked out; -1 for never
+        int reason = -1;  ///< the refusal as an index into m_fixedTexts; -1 when they pass
+    };
+    mutable std::vector<RotaVerdict> m_rotaVerdicts; ///< by day-and-pattern number and hours row
+    /// By hours row: a number never used before whenever their shifts change, so that a swap tried and taken
+    /// back can give the staff member their earlier number and the answers kept under it again.
+    std::vector<int> m_shiftVersion;
+    int m_versionClock = 0;
 
     QMap<QString, EmployeeModel> m_proposals;
     QHash<QString, int> m_fillOrder;
@@ -430,6 +486,23 @@ bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSl
 {
     if (!slot.checked)
         return true; // validation lets an id that is no slot id through
+    if (m_holdersKnown && staff.rotaVerdictKept && slot.ruleKey >= 0
+        && m_holderRow[size_t(slot.index)] != staff.hoursRow) {
+        // Every slot of the day and pattern that they do not hold gets the same answer.
+        RotaVerdict &kept = m_rotaVerdicts[ruleCell(staff, slot)];
+        const int version = m_shiftVersion[size_t(staff.hoursRow)];
+        if (kept.version != version) {
+            const std::optional<QString> block = m_validation.rotaRulesBlock(
+                *staff.member, slot.client, *slot.checked, projectedHours, slot.clientBranchId, staff.validationKey);
+            kept.reason = block ? fixedTextIndex(plainBlockReason(*block)) : -1;
+            kept.version = version;
+        }
+        if (kept.reason < 0)
+            return true;
+        if (refusals)
+            refusals->addKept(kept.reason);
+        return false;
+    }
     const std::optional<QString> block = m_validation.rotaRulesBlock(
         *staff.member, slot.client, *slot.checked, projectedHours, slot.clientBranchId, staff.validationKey);
     if (!block)
@@ -543,7 +616,10 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &
         std::pop_heap(pending.begin(), end, ranksLower);
         const Pending &p = *(end - 1);
         const SchedulerStaff &staff = m_staff[size_t(p.staff)];
-        if (!p.validated && !checkRotaRules(staff, slot, p.before + slotHoursFor(slot, staff), refusals))
+        // Without refusals to count, somebody busy elsewhere that day and pattern is refused unread.
+        if (!p.validated
+            && ((!refusals && busyElsewhere(staff, slot))
+                || !checkRotaRules(staff, slot, p.before + slotHoursFor(slot, staff), refusals)))
             continue;
         if (anyScored)
             *anyScored = true;
@@ -578,8 +654,10 @@ void SchedulerRun::assign(const QString &slotId, int staff)
     // worker's lists, in the order ScoreWorkerShifts::add keeps (booked by slot id, shifts by time).
     const auto slot = m_slots.constFind(slotId);
     if (slot == m_slots.constEnd()) {
+        m_holdersKnown = false; // not a slot of the run: nothing kept by slot follows it
         own->add(slotId, m_in.shiftPatterns);
     } else {
+        setHolder(*slot, m_staff[size_t(staff)].hoursRow);
         const RotaRulesEngine::BookedSlot &booked = slot->booked;
         own->booked.insert(std::upper_bound(own->booked.begin(), own->booked.end(), booked,
                                             [](const RotaRulesEngine::BookedSlot &a,
@@ -594,6 +672,10 @@ void SchedulerRun::assign(const QString &slotId, int staff)
 void SchedulerRun::unassign(const QString &slotId, int staff)
 {
     m_validation.setAssignment(slotId, std::nullopt);
+    if (const auto slot = m_slots.constFind(slotId); slot != m_slots.constEnd())
+        setHolder(*slot, -1);
+    else
+        m_holdersKnown = false;
     m_own[m_staff[size_t(staff)].member->id()].remove(slotId, m_in.shiftPatterns);
 }
 
@@ -807,6 +889,41 @@ std::optional<ScheduleResult> SchedulerRun::run()
     m_fixedPoints.assign(size_t(shiftIndex.size()), std::vector<SchedulerPoints>(m_staff.size()));
     m_dayBlocks.assign(size_t(dayPatternIndex.size()), std::vector<int>(m_staff.size(), -2));
     m_recordBlocks.assign(size_t(dayPatternIndex.size()), std::vector<int>(m_staff.size(), -2));
+    // Who holds each slot of the run and how many slots of each day and pattern every staff member holds,
+    // read as validation's rules that read the rota take day and pattern from a slot id.
+    {
+        QHash<QString, int> ruleKeys;
+        for (auto it = m_slots.begin(); it != m_slots.end(); ++it) {
+            if (!it->checked)
+                continue;
+            const auto known = ruleKeys.constFind(it->checked->dayAndPattern);
+            it->ruleKey = known != ruleKeys.constEnd()
+                              ? known.value()
+                              : ruleKeys.insert(it->checked->dayAndPattern, int(ruleKeys.size())).value();
+        }
+        m_hoursRows = size_t(hoursRowById.size());
+        m_busy.assign(size_t(ruleKeys.size()) * m_hoursRows, 0);
+        m_rotaVerdicts.assign(m_busy.size(), {});
+        m_shiftVersion.assign(m_hoursRows, 0);
+        m_holderRow.assign(size_t(m_slots.size()), -1);
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            if (!it.value())
+                continue;
+            const int row = hoursRowById.value(it.value()->id(), -1);
+            if (row < 0)
+                continue;
+            if (const auto slot = m_slots.constFind(it.key()); slot != m_slots.constEnd())
+                m_holderRow[size_t(slot->index)] = row;
+            const std::optional<RotaRulesEngine::SlotKeyParts> parts = RotaRulesEngine::SlotKeyParts::split(it.key());
+            if (!parts)
+                continue;
+            const int key = ruleKeys.value(parts->dayText + u'_' + parts->shiftPatternId, -1);
+            if (key >= 0)
+                ++m_busy[size_t(key) * m_hoursRows + size_t(row)];
+        }
+        m_holdersKnown = true;
+        m_doubleBookingOn = m_validation.priorities().isEnabled(u"double_booking"_s);
+    }
     for (SchedulerStaff &staff : m_staff) {
         staff.maxMinutes = RotaRulesEngine::wholeMinutes(staff.member->maxHours());
         const std::optional<QDateTime> &born = staff.member->dateOfBirth();
@@ -814,6 +931,14 @@ std::optional<ScheduleResult> SchedulerRun::run()
             const std::optional<int> age = RotaRulesEngine::ageOn(born->date(), firstDay);
             staff.mayBeYoung = !age || *age < 18;
         }
+    }
+    {
+        QSet<QString> adjusted;
+        for (const AdjustmentConstraint &c : in.adjustmentConstraints)
+            adjusted.insert(c.staffId());
+        const bool youngChecked = m_validation.priorities().isEnabled(u"young_worker"_s);
+        for (SchedulerStaff &staff : m_staff)
+            staff.rotaVerdictKept = !(youngChecked && staff.mayBeYoung) && !adjusted.contains(staff.member->id());
     }
     std::vector<const SchedulerSlot *> order;
     for (const QString &id : std::as_const(kept))
@@ -889,10 +1014,14 @@ std::optional<ScheduleResult> SchedulerRun::run()
                     if (!keptReplacement(s, xi))
                         continue;
                 }
+                // Taking a tried move back leaves X's shifts exactly as they were.
+                const int versionX = m_shiftVersion[size_t(staffX.hoursRow)];
+                const auto takeBack = [&] { m_shiftVersion[size_t(staffX.hoursRow)] = versionX; };
                 unassign(s.id, x);
                 const std::optional<SchedulerPoints> pointsX = evaluate(staffX, x, u, projectedX, nullptr);
                 if (!pointsX || !acceptsPoints(*pointsX)) {
                     assign(s.id, x);
+                    takeBack();
                     continue;
                 }
                 const CandidateScore scoreX = fullScore(staffX, u, projectedX);
@@ -910,6 +1039,7 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 if (!best) {
                     unassign(u.id, x);
                     assign(s.id, x);
+                    takeBack();
                     continue;
                 }
                 const int r = best->staff;

@@ -33,6 +33,8 @@ struct ValidationKeyEntry
 {
     QString slotId;
     QString dayAndPattern; ///< part 1 + "_" + part 2
+    size_t slotIdHash = 0; ///< qHash of each, so that most comparisons end at a number
+    size_t dayAndPatternHash = 0;
     QString clientId;
     QString shiftPatternId;
     QDate date; ///< invalid when part 1 is not a date
@@ -145,6 +147,8 @@ struct RotaValidationIndex::Data
         ValidationKeyEntry e;
         e.slotId = slotId;
         e.dayAndPattern = parts->dayText + u'_' + parts->shiftPatternId;
+        e.slotIdHash = qHash(e.slotId);
+        e.dayAndPatternHash = qHash(e.dayAndPattern);
         e.clientId = parts->clientId;
         e.shiftPatternId = parts->shiftPatternId;
         e.date = validationIndexDay(parts->dayText);
@@ -468,6 +472,8 @@ std::optional<RotaValidationIndex::Slot> RotaValidationIndex::readSlot(const QSt
     if (slot.pattern)
         slot.window = d->windowById.value(parts->shiftPatternId);
     slot.dayAndPattern = parts->dayText + u'_' + parts->shiftPatternId;
+    slot.slotIdHash = qHash(slot.slotId);
+    slot.dayAndPatternHash = qHash(slot.dayAndPattern);
     slot.clientId = std::move(parts->clientId);
     slot.dayText = std::move(parts->dayText);
     slot.shiftPatternId = std::move(parts->shiftPatternId);
@@ -543,9 +549,9 @@ ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker
     if (on.doubleBooking) {
         const QString &baseKey = slot.dayAndPattern;
         for (const ValidationKeyEntry &e : own.keys) {
-            if (e.slotId == slotId)
+            if (e.slotIdHash == slot.slotIdHash && e.slotId == slotId)
                 continue;
-            if (e.dayAndPattern == baseKey)
+            if (e.dayAndPatternHash == slot.dayAndPatternHash && e.dayAndPattern == baseKey)
                 return ValidationResult::blocked(u"Conflict: Busy on another shift"_s);
             if (!window || !e.date.isValid() || !e.pattern)
                 continue;

@@ -51,6 +51,8 @@ public:
         QString dayText;
         QString shiftPatternId;
         QString dayAndPattern; ///< dayText + "_" + shiftPatternId
+        size_t slotIdHash = 0; ///< qHash of slotId and of dayAndPattern, as readSlot sets them
+        size_t dayAndPatternHash = 0;
         QDate day;
         const ShiftPattern *pattern = nullptr;    ///< the first pattern with the id, if any
         std::optional<ShiftWindow> window;        ///< its window from the slot day's midnight

@@ -13,16 +13,17 @@ QList<RightToWorkRegisterRow> buildRows(const QList<EmployeeModel> &employees,
                                         const QList<RightToWorkOverrideRecord> &overrides,
                                         const QHash<QString, RightToWorkScopeFacts> &facts, const QDate &today)
 {
-    const QList<RightToWorkStatus> statuses = rightToWorkStatusesFor(checks, employees, overrides, facts);
-    QHash<QString, RightToWorkCheckModel> current;
+    QList<RightToWorkStatus> statuses = rightToWorkStatusesFor(checks, employees, overrides, facts);
+    QHash<QString, const RightToWorkCheckModel *> current;
+    current.reserve(checks.size());
     for (const RightToWorkCheckModel &c : checks)
         if (!c.isWithdrawn() && !current.contains(c.staffId))
-            current.insert(c.staffId, c);
+            current.insert(c.staffId, &c);
 
     QList<RightToWorkRegisterRow> rows;
     rows.reserve(employees.size());
     for (qsizetype i = 0; i < employees.size(); ++i) {
-        RightToWorkRegisterRow row{.employee = employees.at(i), .status = statuses.at(i)};
+        RightToWorkRegisterRow row{.employee = employees.at(i), .status = std::move(statuses[i])};
         const RightToWorkStatus &s = row.status;
         row.contractBasis = s.contractBasis;
         row.engagementStart = s.engagementStart;
@@ -41,8 +42,8 @@ QList<RightToWorkRegisterRow> buildRows(const QList<EmployeeModel> &employees,
         row.inScopeToday = row.hasScopeRule && RightToWorkScope::workerInScope(type, today, basis, row.engagementStart);
         row.gapToday = s.gapReasonOn(today);
         if (const auto it = current.constFind(row.employee.id()); it != current.cend())
-            row.followUpDue = it->followUpDueOn;
-        rows << row;
+            row.followUpDue = it.value()->followUpDueOn;
+        rows << std::move(row);
     }
     return rows;
 }

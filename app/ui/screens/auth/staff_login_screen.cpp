@@ -1,5 +1,6 @@
 #include "app/ui/screens/auth/staff_login_screen.h"
 
+#include "app/base/app_clock.h"
 #include "app/models/staff_user_model.h"
 #include "app/services/auth_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
@@ -235,7 +236,7 @@ QCoro::Task<void> StaffLoginScreen::handleStaffLogin()
     try {
         const OfficeStaffLoginResult result =
             co_await AuthGateway::instance().loginOfficeStaff(code, username, password);
-        StaffUserModel user(result.staffId, username, result.isAdmin, result.role, QDateTime::currentDateTime());
+        StaffUserModel user(result.staffId, username, result.isAdmin, result.role, AppClock::now());
         co_await SessionService::instance().loginStaff(user, result.isAdmin, result.mustChangePassword);
     } catch (...) {
         failure = std::current_exception();

@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/annual_leave_records_screen.h"
 
 #include "app/models/organization_model.h"
+#include "app/base/app_clock.h"
 #include "app/services/core/money.h"
 #include "app/services/core/reports/leave_report_rows.h"
 #include "app/services/logger_service.h"
@@ -448,8 +449,8 @@ QCoro::Task<void> AnnualLeaveRecordsScreen::printRegister()
         if (!self)
             co_return;
         PdfReportRequest request = registerRequest(visible(), organization);
-        co_await m_source.printReport(std::move(request), u"annual-leave-records-"_s
-                                                              + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
+        co_await m_source.printReport(std::move(request),
+                                      u"annual-leave-records-"_s + AppClock::today().toString(Qt::ISODate) + u".pdf"_s);
     } catch (...) {
         if (self)
             SnackBar::show(

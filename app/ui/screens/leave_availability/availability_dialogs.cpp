@@ -1,5 +1,6 @@
 #include "app/ui/screens/leave_availability/availability_dialogs.h"
 
+#include "app/base/app_clock.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/theme/shell_theme.h"
@@ -81,7 +82,7 @@ QList<QStringList> printRows(const QList<EmployeeModel> &staff,
 AvailabilityLockDialog::AvailabilityLockDialog(AvailabilitySource &source, QWidget *parent, QDate today)
     : QDialog(parent)
     , m_source(source)
-    , m_months(monthsFrom(today.isValid() ? today : QDate::currentDate(), 0, 6))
+    , m_months(monthsFrom(today.isValid() ? today : AppClock::today(), 0, 6))
 {
     setObjectName(u"availabilityLockDialog"_s);
     setWindowTitle(u"Lock availability"_s);
@@ -207,7 +208,7 @@ AvailabilityOverviewDialog::AvailabilityOverviewDialog(AvailabilitySource &sourc
     : QDialog(parent)
     , m_source(source)
     , m_openGrid(std::move(openGrid))
-    , m_months(monthsFrom(today.isValid() ? today : QDate::currentDate(), 0, 6))
+    , m_months(monthsFrom(today.isValid() ? today : AppClock::today(), 0, 6))
 {
     setObjectName(u"availabilityOverviewDialog"_s);
     setWindowTitle(u"Availability overview"_s);

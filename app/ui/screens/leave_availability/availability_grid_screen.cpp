@@ -1,5 +1,6 @@
 #include "app/ui/screens/leave_availability/availability_grid_screen.h"
 
+#include "app/base/app_clock.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/widgets/screen_size.h"
@@ -94,7 +95,7 @@ AvailabilityGridScreen::AvailabilityGridScreen(Options options, QWidget *parent)
     , m_employee(std::move(options.employee))
     , m_onChanged(std::move(options.onChanged))
     , m_source(options.source ? *options.source : AvailabilitySource::instance())
-    , m_today(options.today.isValid() ? options.today : QDate::currentDate())
+    , m_today(options.today.isValid() ? options.today : AppClock::today())
     , m_selectedMonth(firstOfMonth(m_today))
 {
     setObjectName(u"availabilityGridScreen"_s);

@@ -22,10 +22,12 @@
 using namespace Qt::StringLiterals;
 
 HolidaysListScreen::HolidaysListScreen(std::function<void()> openCalendar, QWidget *parent, LeaveSource *source)
-    : QWidget(parent)
+    : ShellScreen(parent)
     , m_source(source ? *source : LeaveSource::instance())
 {
     setObjectName(u"holidaysListScreen"_s);
+    setScreenTitle(u"Staff Leave"_s);
+    setMayLiveOutsideShell(true);
     m_calendar = new QAction(ShellIcons::icon(u"calendar_month"_s, palette().color(QPalette::WindowText)),
                              u"Team Leave Calendar"_s, this);
     m_calendar->setObjectName(u"openTeamLeaveCalendar"_s);
@@ -35,17 +37,14 @@ HolidaysListScreen::HolidaysListScreen(std::function<void()> openCalendar, QWidg
     });
     LeaveSource *seam = &m_source;
     m_list =
-        new StaffListWidget({.title = u"Staff Leave"_s,
-                             .detailBuilder = [this](const EmployeeModel &e) -> QWidget * { return openManager(e); },
+        new StaffListWidget({.detailBuilder = [this](const EmployeeModel &e) -> QWidget * { return openManager(e); },
                              .subtitleBuilder = [this](const EmployeeModel &e) { return subtitleFor(e); },
-                             .actions = {m_calendar},
                              .selectionMode = false,
                              .initialSelectedIds = {},
                              .feed = [seam](QObject *owner) { return seam->liveEmployees(owner); }},
                             this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_list);
+    setScreenActions({m_calendar});
+    bodyLayout()->addWidget(m_list);
 
     try {
         m_unread = m_source.liveUnreadNotifications(this);

@@ -4,12 +4,13 @@
 // staff member opens their leave manager as a page; "Team Leave Calendar" opens the team leave calendar.
 #pragma once
 
+#include "app/ui/layout/shell_screen.h"
+
 #include <QDate>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -28,7 +29,7 @@ class StaffListWidget;
 template<typename T>
 class LiveValue;
 
-class HolidaysListScreen final : public QWidget
+class HolidaysListScreen final : public ShellScreen
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HolidaysListScreen)

@@ -1,5 +1,6 @@
 #include "app/ui/screens/leave_availability/important_date_dialogs.h"
 
+#include "app/base/app_clock.h"
 #include "app/ui/widgets/date_picker_dialog.h"
 
 #include "app/services/live/live_value.h"
@@ -58,14 +59,12 @@ StaffListWidget *importantDatePicker(ImportantDatesSource &source, const QString
                                      std::function<void(const QStringList &)> changed, QWidget *parent)
 {
     StaffListWidget::Options options;
-    options.title = u"Staff List"_s;
     options.selectionMode = true;
     options.initialSelectedIds = selected;
     options.onSelectionChanged = std::move(changed);
     ImportantDatesSource *s = &source;
     options.feed = [s](QObject *owner) { return s->liveEmployees(owner); };
     auto *picker = new StaffListWidget(options, parent);
-    picker->setMayLiveOutsideShell(true);
     return picker;
 }
 
@@ -173,7 +172,7 @@ void ImportantDateRangeDialog::setRange(const QDate &start, const QDate &end)
 void ImportantDateRangeDialog::pickRange()
 {
     // The first day, then the last (the same day again for a single day).
-    const QDate today = QDate::currentDate();
+    const QDate today = AppClock::today();
     QPointer<ImportantDateRangeDialog> self(this);
     pickOneDate(
         this, u"First day"_s, m_start.value_or(today), today, today.addDays(365), [self, today](const QDate &start) {
@@ -238,7 +237,7 @@ ImportantDateDialog::ImportantDateDialog(ImportantDatesSource &source, std::opti
     , m_saveCallback(std::move(save))
     , m_id(date ? date->id() : QString())
     , m_type(date ? date->type() : u"Appointment"_s)
-    , m_date(date ? date->date().date() : QDate::currentDate())
+    , m_date(date ? date->date().date() : AppClock::today())
     , m_end(date && date->endDate() ? std::optional(date->endDate()->date()) : std::nullopt)
     , m_selection(date ? date->assignedStaffIds() : QStringList())
 {

@@ -2,6 +2,7 @@
 
 #include "app/models/employee_model.h"
 #include "app/models/organization_model.h"
+#include "app/base/app_clock.h"
 #include "app/services/core/reports/important_date_report_rows.h"
 #include "app/services/live/live_value.h"
 #include "app/services/logger_service.h"
@@ -108,7 +109,7 @@ QCoro::Task<void> printImportantDatesReport(ServiceUserModel client, QList<Impor
 {
     const OrganizationModel organization = co_await source.fetchOrganization();
     PdfReportRequest request = importantDatesReportRequest(client, dates, organization);
-    co_await source.printReport(std::move(request), reportFileName(client.name(), QDate::currentDate()));
+    co_await source.printReport(std::move(request), reportFileName(client.name(), AppClock::today()));
 }
 
 QCoro::Task<QList<ImportantDateModel>> loadClientDates(ServiceUserModel client, ImportantDatesSource &source)

@@ -1,5 +1,6 @@
 #include "app/ui/screens/leave_availability/leave_dialogs.h"
 
+#include "app/base/app_clock.h"
 #include "app/ui/screens/leave_availability/leave_texts.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -104,7 +105,7 @@ LeaveRangePickerDialog::LeaveRangePickerDialog(std::optional<std::pair<QDate, QD
 {
     setObjectName(u"leaveRangePicker"_s);
     setWindowTitle(u"Choose dates"_s);
-    const auto span = leaveui::pickerSpan(QDate::currentDate(), current);
+    const auto span = leaveui::pickerSpan(AppClock::today(), current);
     const QDate first = span.first;
     const QDate last = span.second;
     auto *layout = new QVBoxLayout(this);
@@ -123,7 +124,7 @@ LeaveRangePickerDialog::LeaveRangePickerDialog(std::optional<std::pair<QDate, QD
         row->addLayout(box);
         return calendar;
     };
-    const QDate today = QDate::currentDate();
+    const QDate today = AppClock::today();
     m_first = column(u"First day"_s, u"leaveRangeFirst"_s, current ? current->first : today);
     m_last = column(u"Last day"_s, u"leaveRangeLast"_s, current ? current->second : today);
     layout->addLayout(row);

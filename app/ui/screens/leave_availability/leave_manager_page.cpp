@@ -1,5 +1,6 @@
 #include "app/ui/screens/leave_availability/leave_manager_page.h"
 
+#include "app/base/app_clock.h"
 #include "app/services/core/reports/leave_report_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -43,10 +44,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QColor kAmber(0xF5, 0x9E, 0x0B);
-const QColor kGreen(0x2E, 0x7D, 0x32);
-const QColor kRed(0xD3, 0x2F, 0x2F);
 
 QString tileTitle(const TimeOffRequestModel &r)
 {
@@ -115,7 +112,7 @@ LeaveManagerPage::LeaveManagerPage(EmployeeModel employee, QWidget *parent, Leav
     , m_source(source ? *source : LeaveSource::instance())
     , m_opened(employee)
     , m_employee(std::move(employee))
-    , m_today([] { return QDate::currentDate(); })
+    , m_today([] { return AppClock::today(); })
 {
     setObjectName(u"leaveManagerPage"_s);
     setWindowTitle(m_opened.name() + u" - Leave"_s);
@@ -552,8 +549,10 @@ void LeaveManagerPage::refresh()
         model->setRoleData(TileRoles::avatar, [](const TimeOffRequestModel &r) {
             return QVariant(leaveui::leaveTypeLabel(r.leaveType).left(1));
         });
+        // Read when the row is painted, so the avatar takes the theme in force.
         model->setRoleData(TileRoles::avatarColor, [isPending](const TimeOffRequestModel &r) {
-            return QVariant(isPending ? kAmber : (r.leaveType == u"sick" ? kRed : kGreen));
+            const ShellColors c = ShellTheme::current();
+            return QVariant(isPending ? c.leavePending : (r.leaveType == u"sick" ? c.sickRecord : c.success));
         });
         model->setRoleData(TileRoles::subtitle, [this, isPending, unitWord](const TimeOffRequestModel &r) {
             QString line = leaveui::leaveTypeLabel(r.leaveType);
@@ -766,7 +765,7 @@ QCoro::Task<void> LeaveManagerPage::printLeaveReport()
     try {
         PdfReportRequest request = leaveReportRequest(m_employee, m_requests, unit(), m_organization);
         co_await m_source.printReport(std::move(request),
-                                      leaveui::leaveReportFileName(m_employee.name(), QDate::currentDate()));
+                                      leaveui::leaveReportFileName(m_employee.name(), AppClock::today()));
     } catch (...) {
         if (self)
             SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()),

@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/profile_requests_screen.h"
 
 #include "app/models/organization_model.h"
+#include "app/base/app_clock.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
@@ -374,7 +375,7 @@ QCoro::Task<void> ProfileRequestsScreen::printRequests()
         if (!self)
             co_return;
         co_await m_source.printReport(profileReport(listed, status, more, organization),
-                                      u"profile-requests-"_s + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
+                                      u"profile-requests-"_s + AppClock::today().toString(Qt::ISODate) + u".pdf"_s);
     } catch (...) {
         error = LoggerService::describeForUser(std::current_exception());
     }

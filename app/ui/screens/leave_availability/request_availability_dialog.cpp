@@ -1,11 +1,13 @@
 #include "app/ui/screens/leave_availability/request_availability_dialog.h"
 
+#include "app/base/app_clock.h"
 #include "app/services/logger_service.h"
 #include "app/ui/screens/leave_availability/availability_logic.h"
 #include "app/ui/screens/leave_availability/availability_source.h"
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QButtonGroup>
@@ -16,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -43,7 +44,7 @@ RequestAvailabilityDialog::RequestAvailabilityDialog(AvailabilitySource &source,
     , m_source(source)
     , m_single(std::move(single))
     , m_messageAnchor(parent)
-    , m_months(availabilitylogic::monthsFrom(today.isValid() ? today : QDate::currentDate(), 1, 6))
+    , m_months(availabilitylogic::monthsFrom(today.isValid() ? today : AppClock::today(), 1, 6))
     , m_all(!m_single)
 {
     setObjectName(u"requestAvailabilityDialog"_s);
@@ -55,26 +56,11 @@ RequestAvailabilityDialog::RequestAvailabilityDialog(AvailabilitySource &source,
     auto *title = requestLabel(windowTitle(), this, u"dialogTitle"_s);
     layout->addWidget(title);
 
-    m_pages = new QStackedWidget(this);
-    // 0: loading, 1: failed, 2: the form
-    auto *loading = new QWidget(m_pages);
-    auto *loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new BusySpinner(loading, 28), 0, Qt::AlignCenter);
-    m_pages->addWidget(loading);
-    auto *failed = new QWidget(m_pages);
-    auto *failedLayout = new QVBoxLayout(failed);
-    m_loadError = requestLabel(QString(), failed, u"error"_s);
-    m_loadError->setObjectName(u"requestAvailabilityLoadError"_s);
-    m_loadError->setAlignment(Qt::AlignCenter);
-    failedLayout->addWidget(m_loadError);
-    auto *retry = new QPushButton(u"Retry"_s, failed);
-    retry->setObjectName(u"requestAvailabilityRetry"_s);
-    connect(retry, &QPushButton::clicked, this, [this] { loadEmployees(); });
-    failedLayout->addWidget(retry, 0, Qt::AlignCenter);
-    m_pages->addWidget(failed);
-    auto *form = new QWidget(m_pages);
-    m_pages->addWidget(form);
-    layout->addWidget(m_pages, 1);
+    auto *form = new QWidget();
+    m_load = new ScreenLoad(form, {}, this);
+    m_load->setObjectName(u"requestAvailabilityLoad"_s);
+    m_load->setRetry([this] { loadEmployees(); });
+    layout->addWidget(m_load, 1);
 
     auto *formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(0, 0, 0, 0);
@@ -156,6 +142,7 @@ RequestAvailabilityDialog::RequestAvailabilityDialog(AvailabilitySource &source,
 
     if (m_single) {
         m_selected = {m_single->id()};
+        m_load->finish(m_load->beginQuiet(), true); // nothing to read: the one person is the list
         setStaff({*m_single});
     } else {
         loadEmployees();
@@ -196,17 +183,22 @@ bool RequestAvailabilityDialog::canSubmit() const
 
 QCoro::Task<void> RequestAvailabilityDialog::loadEmployees()
 {
-    QPointer<RequestAvailabilityDialog> self(this);
-    m_pages->setCurrentIndex(0);
+    const ScreenLoad::Ticket ticket = m_load->begin();
+    refresh();
+    std::optional<QList<EmployeeModel>> staff;
+    QString error;
     try {
-        QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
-        if (self)
-            setStaff(std::move(staff));
+        staff = co_await m_source.fetchEmployees();
     } catch (...) {
-        if (!self)
-            co_return;
-        m_loadError->setText(u"Could not load staff: "_s + LoggerService::describeForUser(std::current_exception()));
-        m_pages->setCurrentIndex(1);
+        error = u"Could not load staff: "_s + LoggerService::describeForUser(std::current_exception());
+    }
+    if (!ticket.current())
+        co_return; // the dialog went, or a newer read began: that one decides
+    if (staff) {
+        m_load->finish(ticket, true);
+        setStaff(std::move(*staff));
+    } else {
+        m_load->fail(ticket, error);
         refresh();
     }
 }
@@ -218,13 +210,12 @@ void RequestAvailabilityDialog::setStaff(QList<EmployeeModel> staff)
         m_model->setRecords(*m_staff);
         m_allChoice->setText(u"All staff ("_s + QString::number(m_staff->size()) + u")"_s);
     }
-    m_pages->setCurrentIndex(2);
     refresh();
 }
 
 void RequestAvailabilityDialog::refresh()
 {
-    const bool formShown = m_pages->currentIndex() == 2;
+    const bool formShown = m_load->state() == ScreenLoad::State::content;
     m_send->setEnabled(formShown && canSubmit());
     m_send->setVisible(!m_sending);
     m_spinner->setVisible(m_sending);

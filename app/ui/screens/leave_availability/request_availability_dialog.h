@@ -31,7 +31,7 @@ class RecordTableModel;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QStackedWidget;
+class ScreenLoad;
 class BusySpinner;
 
 class RequestAvailabilityDialog final : public QDialog
@@ -48,7 +48,10 @@ public:
     /// Opens the dialog over `context`'s window for all or chosen staff (no `single`) or one person.
     static void showFor(QWidget *context, AvailabilitySource *source, std::optional<EmployeeModel> single);
 
+    /// Reads the staff to choose from (the loading page meanwhile, the failed page with Retry when it
+    /// fails); a newer read wins over an older one.
     QCoro::Task<void> loadEmployees();
+    ScreenLoad *load() const { return m_load; }
     QCoro::Task<void> submit();
 
     const QList<QDate> &months() const { return m_months; }
@@ -72,8 +75,7 @@ private:
     std::optional<QList<EmployeeModel>> m_staff;
     bool m_sending = false;
 
-    QStackedWidget *m_pages;
-    QLabel *m_loadError;
+    ScreenLoad *m_load;
     QComboBox *m_month;
     QRadioButton *m_allChoice = nullptr;
     QRadioButton *m_specificChoice = nullptr;

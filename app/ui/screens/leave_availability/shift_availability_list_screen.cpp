@@ -35,11 +35,13 @@ void ShiftAvailabilityListScreen::registerForShiftAvailability()
 }
 
 ShiftAvailabilityListScreen::ShiftAvailabilityListScreen(QWidget *parent, AvailabilitySource *source, QDate today)
-    : QWidget(parent)
+    : ShellScreen(parent)
     , m_source(source ? *source : AvailabilitySource::instance())
     , m_today(today)
 {
     setObjectName(u"shiftAvailabilityListScreen"_s);
+    setScreenTitle(u"Availability"_s);
+    setMayLiveOutsideShell(true);
     const QColor iconColour = palette().color(QPalette::WindowText);
     m_errorAction = new QAction(ShellIcons::icon(u"error"_s, ShellTheme::current().error), u"Error"_s, this);
     m_errorAction->setObjectName(u"availabilityListError"_s);
@@ -63,14 +65,11 @@ ShiftAvailabilityListScreen::ShiftAvailabilityListScreen(QWidget *parent, Availa
             [this] { RequestAvailabilityDialog::showFor(this, &m_source, std::nullopt); });
 
     AvailabilitySource *feedSource = &m_source;
-    m_picker = new StaffListWidget({.title = u"Availability"_s,
-                                    .detailBuilder = [this](const EmployeeModel &e) { return openGrid(e); },
+    m_picker = new StaffListWidget({.detailBuilder = [this](const EmployeeModel &e) { return openGrid(e); },
                                     .subtitleBuilder = [this](const EmployeeModel &e) { return subtitleFor(e); },
                                     .feed = [feedSource](QObject *owner) { return feedSource->liveEmployees(owner); }},
                                    this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_picker);
+    bodyLayout()->addWidget(m_picker);
 
     // New submissions: unread "availability submitted" notifications per staff member.
     auto *unread = m_source.liveUnreadNotifications(this);
@@ -107,7 +106,7 @@ void ShiftAvailabilityListScreen::refreshActions()
     if (m_error)
         actions << m_errorAction;
     actions << m_refresh << m_lockAll << m_overview << m_request;
-    m_picker->setActions(actions);
+    setScreenActions(actions);
 }
 
 void ShiftAvailabilityListScreen::redraw()

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "app/models/employee_model.h"
+#include "app/ui/layout/shell_screen.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <optional>
 
@@ -20,7 +20,7 @@ class AvailabilitySource;
 class QAction;
 class StaffListWidget;
 
-class ShiftAvailabilityListScreen final : public QWidget
+class ShiftAvailabilityListScreen final : public ShellScreen
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ShiftAvailabilityListScreen)

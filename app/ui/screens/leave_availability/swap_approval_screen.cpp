@@ -4,6 +4,7 @@
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/models/organization_model.h"
+#include "app/base/app_clock.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
@@ -516,7 +517,7 @@ QCoro::Task<void> SwapApprovalScreen::printRegister()
         if (!self)
             co_return;
         co_await m_source.printReport(swapReport(requests, names, staffNames, organization),
-                                      u"shift-swaps-"_s + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s);
+                                      u"shift-swaps-"_s + AppClock::today().toString(Qt::ISODate) + u".pdf"_s);
     } catch (...) {
         error = LoggerService::describeForUser(std::current_exception());
     }

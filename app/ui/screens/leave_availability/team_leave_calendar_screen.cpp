@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/team_leave_calendar_screen.h"
 
 #include "app/models/organization_model.h"
+#include "app/base/app_clock.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -11,6 +12,7 @@
 #include "app/ui/screens/leave_availability/leave_calendar_grid.h"
 #include "app/ui/screens/leave_availability/leave_calendar_source.h"
 #include "app/ui/widgets/busy_action.h"
+#include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -19,12 +21,14 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QIcon>
+#include <QListView>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,6 +57,54 @@ QColor calendarAlpha(QColor c, double alpha)
     c.setAlphaF(float(alpha));
     return c;
 }
+
+/// A row of the day sheet: one request of the day and the name of whose it is.
+struct DaySheetRow
+{
+    TimeOffRequestModel request;
+    QString name;
+};
+
+constexpr int kDaySheetApprovedRole = RecordTableRoles::firstCustomRole;
+constexpr int kDaySheetSickRole = RecordTableRoles::firstCustomRole + 1;
+constexpr int kDaySheetColourRole = RecordTableRoles::firstCustomRole + 2;
+constexpr int kDaySheetAvatar = 28;
+
+/// The round avatar of a day-sheet row: the leave's colour (faint while pending) behind its glyph.
+QPixmap daySheetAvatar(const QColor &colour, bool approved, bool sick, qreal dpr)
+{
+    QPixmap avatar(QSize(kDaySheetAvatar, kDaySheetAvatar) * dpr);
+    avatar.setDevicePixelRatio(dpr);
+    avatar.fill(Qt::transparent);
+    QPainter p(&avatar);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(approved ? colour : calendarAlpha(colour, 0.15));
+    p.drawEllipse(QRectF(0, 0, kDaySheetAvatar, kDaySheetAvatar));
+    p.drawPixmap(6, 6,
+                 ShellIcons::pixmap(sick ? u"add"_s : u"beach_access"_s,
+                                    approved ? ShellTheme::current().inkOnStrong : colour, 16, dpr));
+    return avatar;
+}
+
+/// Draws the day sheet's rows as a plain list does (avatar, then the two lines), the avatar made when the
+/// row is painted so that it takes the theme in force.
+class DaySheetDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const qreal dpr = option->widget ? option->widget->devicePixelRatioF() : 1.0;
+        option->icon = QIcon(daySheetAvatar(index.data(kDaySheetColourRole).value<QColor>(),
+                                            index.data(kDaySheetApprovedRole).toBool(),
+                                            index.data(kDaySheetSickRole).toBool(), dpr));
+        option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+};
 
 /// A legend swatch: the colour at 30 % with a thin border (approved), or an outline only (pending).
 QPixmap calendarSwatch(const QColor &colour, bool filled, qreal dpr)
@@ -181,7 +233,7 @@ void LeaveMonthGrid::paintEvent(QPaintEvent *)
         p.drawText(r, Qt::AlignCenter, calendarWeekdays().at(col));
     }
 
-    const QDate today = QDate::currentDate();
+    const QDate today = m_today.isValid() ? m_today : AppClock::today();
     const bool todayShown = today.year() == m_month.year() && today.month() == m_month.month();
     for (int i = 0; i < int(m_dates.size()); ++i) {
         const QDate day = m_dates.at(i);
@@ -269,16 +321,18 @@ void LeaveMonthGrid::mouseReleaseEvent(QMouseEvent *event)
 
 // --- the screen ---------------------------------------------------------------------------------
 
-TeamLeaveCalendarScreen::TeamLeaveCalendarScreen(QWidget *parent, LeaveCalendarSource *source)
+TeamLeaveCalendarScreen::TeamLeaveCalendarScreen(QWidget *parent, LeaveCalendarSource *source, QDate today)
     : ShellScreen(parent)
     , m_source(source ? *source : LeaveCalendarSource::instance())
-    , m_month(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1))
+    , m_month(today.isValid() ? QDate(today.year(), today.month(), 1)
+                              : QDate(AppClock::today().year(), AppClock::today().month(), 1))
     , m_print(new BusyAction(u"print"_s, u"Print this month"_s, this))
     , m_monthLabel(new QLabel())
     , m_grid(new LeaveMonthGrid())
 {
     setObjectName(u"teamLeaveCalendarScreen"_s);
     setScreenTitle(u"Leave Calendar"_s);
+    m_grid->setToday(today);
     m_print->setObjectName(u"print-leave-calendar-shell"_s);
     m_print->setEnabled(false);
     connect(m_print, &QAction::triggered, this, [this] { printMonth(); });
@@ -313,7 +367,8 @@ TeamLeaveCalendarScreen::TeamLeaveCalendarScreen(QWidget *parent, LeaveCalendarS
     connect(next, &QToolButton::clicked, this, [this] { changeMonth(1); });
 
     auto *legend = new QHBoxLayout();
-    const QColor amber(0xFF8F00), purple(0x9C27B0);
+    // The chips' own colours, in the theme in force when the screen is built.
+    const QColor amber = ShellTheme::current().leaveAnnual, purple = ShellTheme::current().leaveSick;
     const std::tuple<QString, QColor, bool> entries[] = {{u"Holiday"_s, amber, true},
                                                          {u"Holiday (pending)"_s, amber, false},
                                                          {u"Sick"_s, purple, true},
@@ -428,34 +483,33 @@ void TeamLeaveCalendarScreen::showDaySheet(const QDate &day)
     divider->setFixedHeight(1);
     layout->addWidget(divider);
     if (!on.isEmpty()) {
-        auto *rows = new QListWidget(sheet);
+        auto *model = new RecordTableModel<DaySheetRow>(
+            [](const DaySheetRow &row) { return row.request.id; },
+            {{u"Staff"_s,
+              [](const DaySheetRow &row) {
+                  const bool approved = row.request.status == TimeOffRequestStatus::approved;
+                  return QVariant(row.name + u"\n"_s + leaveLabel(row.request.leaveType) + u" · "_s
+                                  + (approved ? u"Approved"_s : u"Pending"_s));
+              }}},
+            sheet);
+        model->setRoleData(kDaySheetApprovedRole, [](const DaySheetRow &row) {
+            return QVariant(row.request.status == TimeOffRequestStatus::approved);
+        });
+        model->setRoleData(kDaySheetSickRole, [](const DaySheetRow &row) { return QVariant(isSick(row.request)); });
+        model->setRoleData(kDaySheetColourRole,
+                           [](const DaySheetRow &row) { return QVariant(leaveColor(row.request)); });
+        QList<DaySheetRow> shown;
+        shown.reserve(on.size());
+        for (const TimeOffRequestModel &r : std::as_const(on))
+            shown.append({r, nameOf(r.staffId)});
+        model->setRecords(shown);
+        auto *rows = new QListView(sheet);
         rows->setObjectName(u"leaveDaySheetRows"_s);
-        rows->setIconSize(QSize(28, 28));
+        rows->setIconSize(QSize(kDaySheetAvatar, kDaySheetAvatar));
         rows->setFrameShape(QFrame::NoFrame);
         rows->setSelectionMode(QAbstractItemView::NoSelection);
-        for (const TimeOffRequestModel &r : on) {
-            const bool approved = r.status == TimeOffRequestStatus::approved;
-            const QColor colour = leaveColor(r);
-            QPixmap avatar(QSize(28, 28) * devicePixelRatioF());
-            avatar.setDevicePixelRatio(devicePixelRatioF());
-            avatar.fill(Qt::transparent);
-            {
-                QPainter p(&avatar);
-                p.setRenderHint(QPainter::Antialiasing);
-                p.setPen(Qt::NoPen);
-                p.setBrush(approved ? colour : calendarAlpha(colour, 0.15));
-                p.drawEllipse(QRectF(0, 0, 28, 28));
-                p.drawPixmap(6, 6,
-                             ShellIcons::pixmap(isSick(r) ? u"add"_s : u"beach_access"_s,
-                                                approved ? ShellTheme::current().inkOnStrong : colour, 16,
-                                                devicePixelRatioF()));
-            }
-            auto *item = new QListWidgetItem(QIcon(avatar),
-                                             nameOf(r.staffId) + u"\n"_s + leaveLabel(r.leaveType) + u" · "_s
-                                                 + (approved ? u"Approved"_s : u"Pending"_s),
-                                             rows);
-            item->setFlags(Qt::ItemIsEnabled);
-        }
+        rows->setModel(model);
+        rows->setItemDelegate(new DaySheetDelegate(rows));
         layout->addWidget(rows, 1);
     }
     sheet->resize(420, on.isEmpty() ? sheet->sizeHint().height() : 360);

@@ -31,6 +31,9 @@ class LeaveMonthGrid final : public QWidget
 public:
     explicit LeaveMonthGrid(QWidget *parent = nullptr);
 
+    /// The day marked as today; none (the default): the machine's date when painting.
+    void setToday(const QDate &today) { m_today = today; }
+
     /// What a day shows: the requests of the grid's days, the chip label of a staff id, the active staff.
     void setMonth(const QDate &month, const QList<TimeOffRequestModel> &requests, QHash<QString, QString> firstNames,
                   int activeStaff);
@@ -54,6 +57,7 @@ protected:
 private:
     int headerHeight() const;
 
+    QDate m_today;
     QDate m_month;
     QList<QDate> m_dates;
     QList<QList<TimeOffRequestModel>> m_byDay; ///< the requests of each grid day, in load order
@@ -67,8 +71,9 @@ class TeamLeaveCalendarScreen final : public ShellScreen
     Q_DISABLE_COPY_MOVE(TeamLeaveCalendarScreen)
 
 public:
-    /// Opens on the current month. A null source is the shared one.
-    explicit TeamLeaveCalendarScreen(QWidget *parent = nullptr, LeaveCalendarSource *source = nullptr);
+    /// Opens on the month of `today` (none: the machine's date). A null source is the shared one.
+    explicit TeamLeaveCalendarScreen(QWidget *parent = nullptr, LeaveCalendarSource *source = nullptr,
+                                     QDate today = {});
     ~TeamLeaveCalendarScreen() override;
 
     static void registerForTeamLeaveCalendar();

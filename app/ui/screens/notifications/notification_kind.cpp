@@ -45,41 +45,39 @@ const QHash<QString, QString> &notificationExtraGlyphs()
 
 NotificationKind notificationKind(NotificationType type)
 {
-    static const QColor orange(0xEF, 0x6C, 0x00), teal(0x00, 0x79, 0x6B), deepPurple(0x7E, 0x57, 0xC2),
-        blueGrey(0x54, 0x6E, 0x7A), brown(0x6D, 0x4C, 0x41), indigo(0x39, 0x49, 0xAB), red(0xD3, 0x2F, 0x2F);
     switch (type) {
     case NotificationType::holidayRequest:
-        return {u"beach_access"_s, QColor(), AppScreen::holidays};
+        return {u"beach_access"_s, nullptr, AppScreen::holidays};
     case NotificationType::sickRequest:
-        return {u"sick"_s, orange, AppScreen::holidays};
+        return {u"sick"_s, &ShellColors::noticeSick, AppScreen::holidays};
     case NotificationType::availabilitySubmitted:
-        return {u"event_available"_s, teal, AppScreen::shiftAvailability};
+        return {u"event_available"_s, &ShellColors::noticeAvailability, AppScreen::shiftAvailability};
     case NotificationType::swapRequest:
-        return {u"swap_horiz"_s, deepPurple, AppScreen::swaps};
+        return {u"swap_horiz"_s, &ShellColors::noticeSwap, AppScreen::swaps};
     case NotificationType::profileEditRequest:
-        return {u"badge"_s, blueGrey, AppScreen::profileRequests};
+        return {u"badge"_s, &ShellColors::noticeProfile, AppScreen::profileRequests};
     case NotificationType::handoverNoteFollowUpDue:
-        return {u"assignment_late"_s, brown, AppScreen::handoverNotes};
+        return {u"assignment_late"_s, &ShellColors::noticeCare, AppScreen::handoverNotes};
     case NotificationType::periodicEntryOverdue:
-        return {u"assignment_late"_s, brown, AppScreen::handoverNotes};
+        return {u"assignment_late"_s, &ShellColors::noticeCare, AppScreen::handoverNotes};
     case NotificationType::taskOverdue:
-        return {u"event_repeat"_s, indigo, AppScreen::checklists};
+        return {u"event_repeat"_s, &ShellColors::noticeTask, AppScreen::checklists};
     case NotificationType::credentialExpiryDue:
-        return {u"verified_user"_s, red, AppScreen::compliance};
+        return {u"verified_user"_s, &ShellColors::noticeCompliance, AppScreen::compliance};
     case NotificationType::rightToWorkFollowUpDue:
-        return {u"how_to_reg"_s, red, AppScreen::rightToWork};
+        return {u"how_to_reg"_s, &ShellColors::noticeCompliance, AppScreen::rightToWork};
     case NotificationType::shiftNoShow:
-        return {u"person_off"_s, red, AppScreen::attendance};
+        return {u"person_off"_s, &ShellColors::noticeCompliance, AppScreen::attendance};
     case NotificationType::other:
         break;
     }
-    return {u"notifications"_s, QColor(), AppScreen::dashboard};
+    return {u"notifications"_s, nullptr, AppScreen::dashboard};
 }
 
 QColor notificationKindColour(NotificationType type, const ShellColors &colors)
 {
-    const QColor own = notificationKind(type).colour;
-    return own.isValid() ? own : colors.primary;
+    QColor ShellColors::*own = notificationKind(type).colour;
+    return own ? colors.*own : colors.primary;
 }
 
 QPixmap notificationGlyph(const QString &name, const QColor &color, int size, qreal devicePixelRatio)

@@ -14,8 +14,8 @@ struct ShellColors;
 
 struct NotificationKind
 {
-    QString icon;  ///< glyph name (notificationGlyph)
-    QColor colour; ///< invalid: the theme's primary colour
+    QString icon;                          ///< glyph name (notificationGlyph)
+    QColor ShellColors::*colour = nullptr; ///< the glyph's colour role; none: the theme's primary colour
     AppScreen destination = AppScreen::dashboard;
 };
 

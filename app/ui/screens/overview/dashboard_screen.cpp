@@ -1,5 +1,6 @@
 #include "app/ui/screens/overview/dashboard_screen.h"
 
+#include "app/base/app_clock.h"
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/compliance_status.h"
 #include "app/services/core/text_notifier.h"
@@ -83,7 +84,7 @@ DashboardScreen::DashboardScreen(Navigate onNavigate, QWidget *parent, Dashboard
     setObjectName(u"dashboardScreen"_s);
     setScreenTitle(u"Dashboard"_s);
     if (!m_sources.now)
-        m_sources.now = [] { return QDateTime::currentDateTime(); };
+        m_sources.now = [] { return AppClock::now(); };
 
     m_staffTile->setObjectName(u"activeStaffTile"_s);
     m_clientsTile->setObjectName(u"clientsTile"_s);

@@ -1,5 +1,6 @@
 #include "app/ui/screens/overview/dashboard_sources.h"
 
+#include "app/base/app_clock.h"
 #include "app/models/compliance/compliance_record_model.h"
 #include "app/models/employee_model.h"
 #include "app/models/service_user_model.h"
@@ -81,6 +82,6 @@ DashboardSources DashboardSources::live()
         return RotaApiLeave::instance().getTimeOffRequests(
             {.staffId = std::nullopt, .statuses = {QStringLiteral("pending")}});
     };
-    s.now = [] { return QDateTime::currentDateTime(); };
+    s.now = [] { return AppClock::now(); };
     return s;
 }

@@ -8,6 +8,7 @@
 #include "app/models/organization_model.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
+#include "app/base/app_clock.h"
 #include "app/services/core/rota/worker_shift_index.h"
 #include "app/ui/layout/shell_screen.h"
 #include "app/ui/screens/rota/custom_rota_view_rows.h"
@@ -42,7 +43,7 @@ class CustomRotaViewScreen final : public ShellScreen
 public:
     /// A null source is the shared one. The range starts 7 days before `today` and ends 7 days after.
     explicit CustomRotaViewScreen(QWidget *parent = nullptr, CustomRotaViewSource *source = nullptr,
-                                  QDate today = QDate::currentDate());
+                                  QDate today = AppClock::today());
     ~CustomRotaViewScreen() override;
 
     static void registerForCustomRotaView();

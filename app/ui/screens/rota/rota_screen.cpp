@@ -1,5 +1,6 @@
 #include "app/ui/screens/rota/rota_screen.h"
 
+#include "app/base/app_clock.h"
 #include "app/services/core/rota/conflict_report.h"
 #include "app/services/core/rota/rest_periods.h"
 #include "app/services/core/rota/rota_grid_logic.h"
@@ -414,7 +415,7 @@ RotaScreen::RotaScreen(RotaSources sources, ScreenContext context, QWidget *pare
 {
     setObjectName(u"rotaScreen"_s);
     setFocusPolicy(Qt::StrongFocus);
-    const QDate today = (m_sources.now ? m_sources.now() : QDateTime::currentDateTime()).date();
+    const QDate today = (m_sources.now ? m_sources.now() : AppClock::now()).date();
     m_state->weekStart = RotaScreenWindowLogic::mondayOf(today);
     buildActions();
     buildUi();
@@ -455,7 +456,7 @@ void RotaScreen::clearExtensions()
 
 QDate RotaScreen::today() const
 {
-    return (m_sources.now ? m_sources.now() : QDateTime::currentDateTime()).date();
+    return (m_sources.now ? m_sources.now() : AppClock::now()).date();
 }
 
 RotaScreenWindowLogic::Width RotaScreen::width() const
@@ -1502,7 +1503,7 @@ QCoro::Task<void> RotaScreen::initialDataLoad()
         st.hasUnsavedChanges = false;
         st.savedAssignments = st.assignments;
         st.savedShiftTypeOverrides = st.shiftTypeOverrides;
-        const QDate today = (sources.now ? sources.now() : QDateTime::currentDateTime()).date();
+        const QDate today = (sources.now ? sources.now() : AppClock::now()).date();
         self->m_staffList->setStaff(st.staff, today);
         self->m_staffStrip->setStaff(st.staff, today);
         self->rebuildIndex();
@@ -1764,7 +1765,7 @@ void RotaScreen::jumpToToday()
 {
     if (m_state->isLoading)
         return;
-    const QDate today = (m_sources.now ? m_sources.now() : QDateTime::currentDateTime()).date();
+    const QDate today = (m_sources.now ? m_sources.now() : AppClock::now()).date();
     moveWindow(RotaScreenWindowLogic::jumpToToday(today), true);
 }
 
@@ -1827,7 +1828,7 @@ QCoro::Task<std::optional<std::pair<QDate, QDate>>> rotaPickDates(QWidget *paren
 QCoro::Task<void> RotaScreen::jumpToDayPicked()
 {
     QPointer<RotaScreen> self(this);
-    const QDate today = (m_sources.now ? m_sources.now() : QDateTime::currentDateTime()).date();
+    const QDate today = (m_sources.now ? m_sources.now() : AppClock::now()).date();
     const auto picked = co_await rotaPickDates(this, u"Jump to day"_s, today, std::nullopt);
     if (!self || !picked)
         co_return;

@@ -1,5 +1,6 @@
 #include "app/ui/screens/rota/rota_sources.h"
 
+#include "app/base/app_clock.h"
 #include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/compliance/compliance_record_model.h"
 #include "app/models/employee_model.h"
@@ -212,6 +213,6 @@ RotaSources RotaSources::live()
             return false;
         }
     };
-    s.now = [] { return QDateTime::currentDateTime(); };
+    s.now = [] { return AppClock::now(); };
     return s;
 }

@@ -1,6 +1,8 @@
 // The screens of the sidebar's MANAGEMENT section.
 #include "app/ui/screens/sections/screen_sections.h"
 
+#include "app/ui/screens/care_notes/handover_notes_screen.h"
+#include "app/ui/screens/care_tasks/tasks_and_checklists_screen.h"
 #include "app/ui/screens/leave_availability/team_leave_calendar_screen.h"
 #include "app/ui/screens/leave_availability/annual_leave_records_screen.h"
 #include "app/ui/screens/leave_availability/holidays_list_screen.h"
@@ -18,4 +20,6 @@ void registerManagementScreens()
     HolidaysListScreen::registerForHolidays();
     AnnualLeaveRecordsScreen::registerForAnnualLeaveRecords();
     RightToWorkScreen::registerForRightToWork();
+    HandoverNotesScreen::registerForHandoverNotes();
+    TasksAndChecklistsScreen::registerForChecklists();
 }

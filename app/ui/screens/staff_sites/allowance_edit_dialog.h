@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/models/shift_type_models.h"
+#include "app/base/app_clock.h"
 
 #include <QDate>
 #include <QDialog>
@@ -27,7 +28,7 @@ class AllowanceEditDialog final : public QDialog
     Q_DISABLE_COPY_MOVE(AllowanceEditDialog)
 
 public:
-    AllowanceEditDialog(const ShiftTypeAllowance &allowance, QWidget *parent, QDate today = QDate::currentDate());
+    AllowanceEditDialog(const ShiftTypeAllowance &allowance, QWidget *parent, QDate today = AppClock::today());
     ~AllowanceEditDialog() override;
 
     const std::optional<AllowanceEdit> &result() const { return m_result; }

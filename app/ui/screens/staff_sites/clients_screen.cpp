@@ -1,6 +1,7 @@
 #include "app/ui/screens/staff_sites/clients_screen.h"
 
 #include "app/models/organization_model.h"
+#include "app/base/app_clock.h"
 #include "app/ui/layout/page_over.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/models/service_user_model.h"
@@ -472,7 +473,7 @@ QCoro::Task<void> ClientsScreen::printClientsReport()
         request.sections = {PdfReportSection{QString(), reportrows::buildClientsReportRows(shown, patterns)}};
         request.emptyMessage = u"No "_s + plural.toLower() + u" match the current filters."_s;
         request.landscape = true;
-        co_await source.printReport(request, clientrules::printFileName(plural, QDate::currentDate()));
+        co_await source.printReport(request, clientrules::printFileName(plural, AppClock::today()));
     } catch (...) {
         const QString error = LoggerService::describeForUser(std::current_exception());
         LoggerService::error(u"Could not print the clients"_s, error);

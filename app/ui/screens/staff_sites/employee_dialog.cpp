@@ -16,6 +16,7 @@
 #include "app/ui/theme/button_text.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/form_field.h"
+#include "app/ui/widgets/record_table_model.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/services/reports/file_delivery_service.h"
@@ -31,14 +32,20 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -116,6 +123,97 @@ QString employeeErrorText(const std::exception_ptr &error)
         return LoggerService::describeForUser(std::current_exception());
     }
 }
+
+constexpr int kHolidayRowHeight = 28;
+constexpr int kHolidayRemoveSize = 24;
+
+/// A holiday row: the day, and at its end the remove glyph (in the theme's error colour when painted). A
+/// click on the glyph, or Delete on the current row, calls `remove` with the row.
+class HolidayRowDelegate final : public QStyledItemDelegate
+{
+public:
+    HolidayRowDelegate(QListView *view, std::function<void(int)> remove)
+        : QStyledItemDelegate(view)
+        , m_view(view)
+        , m_remove(std::move(remove))
+    {
+        view->installEventFilter(this);
+    }
+
+    /// Where the remove glyph of a row in `rect` lies.
+    static QRect removeRect(const QRect &rect)
+    {
+        return QRect(rect.right() - 4 - kHolidayRemoveSize, rect.top() + (rect.height() - kHolidayRemoveSize) / 2,
+                     kHolidayRemoveSize, kHolidayRemoveSize);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kHolidayRowHeight);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem plain = option;
+        initStyleOption(&plain, index);
+        const QString text = plain.text;
+        plain.text.clear();
+        // The row's own background, hover and focus as the view draws them, then the day and the glyph.
+        QStyle *style = m_view->style();
+        style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, m_view);
+        painter->save();
+        const QRect textRect = option.rect.adjusted(8, 0, -(8 + kHolidayRemoveSize), 0);
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->drawText(textRect, int(Qt::AlignLeft | Qt::AlignVCenter), text);
+        const QRect glyph = removeRect(option.rect);
+        const qreal dpr = m_view->devicePixelRatioF();
+        const QPixmap icon = ShellIcons::pixmap(u"close"_s, ShellTheme::current().error, 18, dpr);
+        painter->drawPixmap(glyph.center() - QPoint(9, 9) + QPoint(1, 1), icon);
+        painter->restore();
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && index.isValid()) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton && removeRect(option.rect).contains(mouse->position().toPoint())) {
+                m_remove(index.row());
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::ToolTip && removeRect(option.rect).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), u"Remove"_s, view);
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_view)
+            return QStyledItemDelegate::eventFilter(watched, event);
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && m_view->currentIndex().isValid()) {
+                m_remove(m_view->currentIndex().row());
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QListView *m_view;
+    std::function<void(int)> m_remove;
+};
 
 } // namespace
 
@@ -413,8 +511,16 @@ void EmployeeDialog::build()
     form->addWidget(holidayHeader);
     connect(addDate, &QPushButton::clicked, this, [this] { pickDate(u"holiday"_s); });
     connect(addRange, &QPushButton::clicked, this, [this] { pickRange(); });
-    m_holidayList = new QListWidget(content);
+    m_holidayModel = new RecordTableModel<QDate>(
+        [](const QDate &day) { return day.toString(Qt::ISODate); },
+        {{u"Holiday"_s, [](const QDate &day) { return QVariant(QLocale::c().toString(day, u"ddd, dd MMM yyyy"_s)); }}},
+        this);
+    m_holidayList = new QListView(content);
     m_holidayList->setObjectName(u"holidayList"_s);
+    m_holidayList->setModel(m_holidayModel);
+    m_holidayList->setItemDelegate(new HolidayRowDelegate(m_holidayList, [this](int row) { removeHoliday(row); }));
+    m_holidayList->setMouseTracking(true);
+    m_holidayList->setAccessibleName(u"Holidays"_s);
     m_holidayList->setFixedHeight(100);
     form->addWidget(m_holidayList);
     m_noHolidays = employeeNote(u"No holidays added."_s, content);
@@ -638,23 +744,9 @@ void EmployeeDialog::refreshDates()
 void EmployeeDialog::refreshHolidays()
 {
     const QList<QDate> &holidays = m_form.holidays;
-    m_holidayList->clear();
-    for (int i = 0; i < holidays.size(); ++i) {
-        auto *item = new QListWidgetItem(m_holidayList);
-        auto *row = new QWidget();
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(8, 0, 4, 0);
-        auto *text = new QLabel(QLocale::c().toString(holidays[i], u"ddd, dd MMM yyyy"_s), row);
-        auto *remove = new QToolButton(row);
-        remove->setObjectName(u"removeHoliday"_s);
-        remove->setIcon(ShellIcons::icon(u"close"_s, ShellTheme::current().error, 18));
-        remove->setToolTip(u"Remove"_s);
-        layout->addWidget(text, 1);
-        layout->addWidget(remove);
-        item->setSizeHint(QSize(100, 28));
-        m_holidayList->setItemWidget(item, row);
-        connect(remove, &QToolButton::clicked, this, [this, i] { removeHoliday(i); });
-    }
+    // The list is sorted and holds each day once, so a day is its row's id: an added or removed day moves
+    // only its own row.
+    m_holidayModel->setRecords(holidays);
     m_holidayList->setVisible(!holidays.isEmpty());
     m_noHolidays->setVisible(holidays.isEmpty());
 }

@@ -25,7 +25,10 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QDate;
+class QListView;
+template<typename T>
+class RecordTableModel;
 class QPushButton;
 class QVBoxLayout;
 class AddressAutocompleteField;
@@ -76,6 +79,8 @@ public:
     void removeHoliday(int row);
 
     FormField *field(const QString &name) const;
+    /// The holiday dates, one row each with its remove glyph.
+    QListView *holidayList() const { return m_holidayList; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -127,7 +132,8 @@ private:
     QLineEdit *m_hourly = nullptr, *m_otThreshold = nullptr, *m_otMultiplier = nullptr, *m_otRate = nullptr;
     QLineEdit *m_entitlement = nullptr;
     QLineEdit *m_endDate = nullptr;
-    QListWidget *m_holidayList = nullptr;
+    QListView *m_holidayList = nullptr;
+    RecordTableModel<QDate> *m_holidayModel = nullptr;
     QLabel *m_noHolidays = nullptr;
     QWidget *m_groupsRow = nullptr;
 };

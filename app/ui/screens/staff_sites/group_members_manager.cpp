@@ -274,13 +274,11 @@ QCoro::Task<void> GroupMembersManager::showAddMembersDialog()
     layout->addWidget(prompt);
     TeamsSource *source = &m_source;
     StaffListWidget::Options options;
-    options.title = u"Staff List"_s;
     options.selectionMode = true;
     options.initialSelectedIds = *selection;
     options.onSelectionChanged = [selection](const QStringList &ids) { *selection = ids; };
     options.feed = [source](QObject *owner) { return source->liveEmployees(owner); };
     auto *picker = new StaffListWidget(options, dialog);
-    picker->setMayLiveOutsideShell(true);
     const int windowWidth = window() ? window()->width() : 800;
     picker->setFixedSize(qMin(500, qMax(260, windowWidth - 128)), 400);
     layout->addWidget(picker);

@@ -1,5 +1,6 @@
 #include "app/ui/screens/staff_sites/shift_type_allowances_screen.h"
 
+#include "app/base/app_clock.h"
 #include "app/models/organization_model.h"
 #include "app/services/core/allowance_amount.h"
 #include "app/services/core/money.h"
@@ -410,8 +411,8 @@ QCoro::Task<void> ShiftTypeAllowancesScreen::printRates()
         request.title = u"Shift Allowances"_s;
         request.subtitle = printSubtitle(allowances);
         request.headers = QStringList{u"Shift type"_s, u"From"_s, u"Allowance"_s, u"In force"_s};
-        request.sections.append(teamscreens::untitledSection(
-            reportrows::buildShiftTypeAllowanceRows(allowances, QDateTime::currentDateTime())));
+        request.sections.append(
+            teamscreens::untitledSection(reportrows::buildShiftTypeAllowanceRows(allowances, AppClock::now())));
         request.organization = organization;
         request.emptyMessage = u"No allowances configured."_s;
         request.landscape = false;

@@ -2,6 +2,7 @@
 
 #include "app/models/employee_model.h"
 #include "app/models/organization_model.h"
+#include "app/base/app_clock.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/theme/shell_icons.h"
@@ -155,6 +156,10 @@ RightToWorkScreen::RightToWorkScreen(std::optional<QDate> fixedToday, QWidget *p
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
+    // A tile is as wide as the viewport when it is measured: the rows are laid out again when the viewport
+    // narrows (its own scroll bar coming in), so they never stand wider than the list and need no sideways bar.
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_list, 1);
     connect(delegate, &TileRowDelegate::rowClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
@@ -179,7 +184,7 @@ void RightToWorkScreen::registerForRightToWork()
 
 QDate RightToWorkScreen::today() const
 {
-    return m_today.value_or(QDate::currentDate());
+    return m_today.value_or(AppClock::today());
 }
 
 QString RightToWorkScreen::errorText() const

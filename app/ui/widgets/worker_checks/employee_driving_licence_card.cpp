@@ -1,12 +1,10 @@
 #include "app/ui/widgets/worker_checks/employee_driving_licence_card.h"
 
-#include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_worker_checks.h"
-#include "app/ui/widgets/busy_spinner.h"
-#include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/role_label.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/worker_checks/driving_licence_source.h"
 #include "app/ui/widgets/worker_checks/record_licence_check_dialog.h"
@@ -21,10 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
 
@@ -33,47 +28,24 @@ namespace {
 const QString kRecordGlyph = u"check_circle"_s;
 const QString kCancelGlyph = u"close"_s;
 
-/// A small dialog: paragraphs, one field under its caption, "Cancel" and the confirming button.
+/// A small dialog: a paragraph, one field under its caption, "Cancel" and the confirming button.
 QDialog *licenceDialog(QWidget *parent, const QString &name, const QString &title, const QString &text, QWidget *field,
                        const FormField::Options &caption, QPushButton *confirm)
 {
-    auto *dialog = new QDialog(parent);
-    dialog->setObjectName(name);
-    dialog->setWindowTitle(title);
-    auto *column = new QVBoxLayout(dialog);
-    column->addWidget(roleLabel(title, u"dialogTitle"_s, dialog));
-    column->addWidget(roleLabel(text, QString(), dialog));
-    column->addWidget(new FormField(field, caption, dialog));
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch();
-    auto *cancel = new QPushButton(u"Cancel"_s, dialog);
-    cancel->setProperty("variant", u"text"_s);
-    cancel->setAutoDefault(false);
-    confirm->setParent(dialog);
-    confirm->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    column->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->resize(460, dialog->sizeHint().height());
-    return dialog;
-}
-
-template<typename T>
-QCoro::Task<void> awaitAndDrop(QCoro::Task<T> task)
-{
-    co_await std::move(task);
+    return workerCheckDialog(parent,
+                             {.objectName = name,
+                              .title = title,
+                              .paragraphs = {text},
+                              .fields = {new FormField(field, caption)},
+                              .width = 460},
+                             confirm);
 }
 
 } // namespace
 
 EmployeeDrivingLicenceCard::EmployeeDrivingLicenceCard(QString employeeId, QString employeeName,
                                                        std::optional<QDate> today, QWidget *parent)
-    : QWidget(parent)
-    , m_employeeId(std::move(employeeId))
-    , m_employeeName(std::move(employeeName))
-    , m_today(today)
+    : WorkerCheckCard(std::move(employeeId), std::move(employeeName), today, parent)
     , m_source(DrivingLicenceSource::instance())
 {
     setObjectName(u"employeeDrivingLicenceCard"_s);
@@ -81,25 +53,13 @@ EmployeeDrivingLicenceCard::EmployeeDrivingLicenceCard(QString employeeId, QStri
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    m_pages = new QStackedWidget(scroll);
-    scroll->setWidget(m_pages);
     outer->addWidget(scroll);
 
-    auto *loading = new QWidget(m_pages);
-    auto *loadingLayout = new QHBoxLayout(loading);
-    loadingLayout->addStretch();
-    loadingLayout->addWidget(new BusySpinner(loading, 28), 0, Qt::AlignTop);
-    loadingLayout->addStretch();
-    m_pages->addWidget(loading);
-
-    auto *content = new QWidget(m_pages);
+    auto *content = new QWidget();
     auto *column = new QVBoxLayout(content);
     column->addWidget(roleLabel(u"Driving licence"_s, u"heading"_s, content));
     column->addWidget(roleLabel(m_employeeName, u"subdued"_s, content));
-    m_error = roleLabel(QString(), u"errorBox"_s, content);
-    m_error->setObjectName(u"licence-error"_s);
-    m_error->hide();
-    column->addWidget(m_error);
+    column->addWidget(makeErrorLine(u"licence-error"_s, u"errorBox"_s, content));
 
     auto *requestsHeader = new QHBoxLayout();
     requestsHeader->addWidget(roleLabel(u"Check codes"_s, u"strong"_s, content), 1);
@@ -187,7 +147,7 @@ EmployeeDrivingLicenceCard::EmployeeDrivingLicenceCard(QString employeeId, QStri
     m_checksView = tileListView(u"licence-checks"_s, m_checksModel, content);
     column->addWidget(m_checksView);
     column->addStretch(1);
-    m_pages->addWidget(content);
+    scroll->setWidget(makeLoad(content, scroll));
 
     connect(m_askButton, &QPushButton::clicked, this, [this] { askForCode(); });
     connect(m_recordButton, &QPushButton::clicked, this, [this] { recordCheck(); });
@@ -211,36 +171,8 @@ EmployeeDrivingLicenceCard::EmployeeDrivingLicenceCard(QString employeeId, QStri
 
 EmployeeDrivingLicenceCard::~EmployeeDrivingLicenceCard() = default;
 
-TileRowDelegate *EmployeeDrivingLicenceCard::delegateOf(QListView *view) const
-{
-    return qobject_cast<TileRowDelegate *>(view->itemDelegate());
-}
-
-QString EmployeeDrivingLicenceCard::errorText() const
-{
-    return m_error->isVisibleTo(m_error->parentWidget()) ? m_error->text() : QString();
-}
-
-QDate EmployeeDrivingLicenceCard::today() const
-{
-    return m_today.value_or(QDate::currentDate());
-}
-
-void EmployeeDrivingLicenceCard::setError(const QString &text)
-{
-    m_error->setText(text);
-    m_error->setVisible(!text.isEmpty());
-}
-
-void EmployeeDrivingLicenceCard::setBusy(bool busy)
-{
-    m_busy = busy;
-    refresh();
-}
-
 void EmployeeDrivingLicenceCard::refresh()
 {
-    m_pages->setCurrentIndex(m_loading ? 0 : 1);
     m_askButton->setEnabled(!m_busy);
     m_recordButton->setEnabled(!m_busy);
 
@@ -259,62 +191,20 @@ void EmployeeDrivingLicenceCard::refresh()
     m_noChecks->setVisible(checks.isEmpty());
 }
 
-QCoro::Task<void> EmployeeDrivingLicenceCard::reload()
+QCoro::Task<std::function<void()>> EmployeeDrivingLicenceCard::fetch(std::function<bool()>)
 {
-    QPointer<EmployeeDrivingLicenceCard> self(this);
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    setError(QString());
-    refresh();
     DrivingLicenceSource &source = m_source;
-    QList<DrivingLicenceCheck> checks;
-    QList<DrivingLicenceCodeRequest> requests;
-    std::exception_ptr failure;
-    try {
-        const QString staffId = source.staffIdOf(m_employeeId);
-        // Both lists are asked for at once; the load waits for the two answers.
-        QCoro::Task<QList<DrivingLicenceCheck>> checksCall = source.checksOf(staffId);
-        QCoro::Task<QList<DrivingLicenceCodeRequest>> requestsCall = source.requestsOf(staffId);
-        checks = co_await std::move(checksCall);
-        requests = co_await std::move(requestsCall);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    if (failure) {
-        // The lists keep what they held.
-        setError(LoggerService::describeForUser(failure));
-    } else {
+    const QString staffId = source.staffIdOf(m_employeeId);
+    // Both lists are asked for at once; the load waits for the two answers.
+    QCoro::Task<QList<DrivingLicenceCheck>> checksCall = source.checksOf(staffId);
+    QCoro::Task<QList<DrivingLicenceCodeRequest>> requestsCall = source.requestsOf(staffId);
+    const QList<DrivingLicenceCheck> checks = co_await std::move(checksCall);
+    const QList<DrivingLicenceCodeRequest> requests = co_await std::move(requestsCall);
+    std::function<void()> take = [this, checks, requests] {
         m_checks = checks;
         m_requests = requests;
-    }
-    m_loading = false;
-    refresh();
-}
-
-QCoro::Task<void> EmployeeDrivingLicenceCard::run(std::function<QCoro::Task<void>()> action)
-{
-    if (m_busy)
-        co_return;
-    QPointer<EmployeeDrivingLicenceCard> self(this);
-    setBusy(true);
-    setError(QString());
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> call = action();
-        co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        setError(LoggerService::describeForUser(failure));
-    else
-        co_await reload();
-    if (self)
-        setBusy(false);
+    };
+    co_return take;
 }
 
 QCoro::Task<void> EmployeeDrivingLicenceCard::askForCode()
@@ -328,30 +218,27 @@ QCoro::Task<void> EmployeeDrivingLicenceCard::askForCode()
     note->setAccessibleName(u"Why (optional)"_s);
     note->setTabChangesFocus(true);
     note->setFixedHeight(note->fontMetrics().lineSpacing() * 2 + 18);
-    auto *confirm = new QPushButton(u"Ask"_s);
-    confirm->setObjectName(u"licence-ask-confirm"_s);
-    confirm->setProperty("variant", u"filled"_s);
+    auto *confirm = workerCheckButton(u"Ask"_s, u"licence-ask-confirm"_s, u"filled"_s);
     QDialog *dialog =
         licenceDialog(this, u"licenceAskDialog"_s, u"Ask for a check code"_s,
                       m_employeeName + u" will be asked in Ostrail to generate a DVLA check code and send it to you."_s,
                       note, {.label = u"Why (optional)"_s, .name = u"licence-ask-note"_s}, confirm);
-    QString typed;
-    connect(dialog, &QDialog::accepted, this, [&typed, note] { typed = note->toPlainText().trimmed(); });
-    const int answer = co_await DialogAwait::openAndAwait(dialog);
-    if (!self || answer != QDialog::Accepted)
+    std::function<QString()> read = [note] { return note->toPlainText().trimmed(); };
+    const std::optional<QString> answer = co_await awaitDialogText(dialog, std::move(read));
+    if (!self || !answer)
         co_return;
-    std::function<QCoro::Task<void>()> action = [this, typed] {
-        return awaitAndDrop(m_source.askForCode(m_source.staffIdOf(m_employeeId), typed));
+    std::function<QCoro::Task<void>()> action = [this, typed = *answer] {
+        return discardAnswer(m_source.askForCode(m_source.staffIdOf(m_employeeId), typed));
     };
-    co_await run(std::move(action));
+    co_await runWrite(std::move(action));
 }
 
 QCoro::Task<void> EmployeeDrivingLicenceCard::cancelRequest(QString requestId)
 {
     std::function<QCoro::Task<void>()> action = [this, requestId] {
-        return awaitAndDrop(m_source.cancelRequest(requestId));
+        return discardAnswer(m_source.cancelRequest(requestId));
     };
-    co_await run(std::move(action));
+    co_await runWrite(std::move(action));
 }
 
 QCoro::Task<void> EmployeeDrivingLicenceCard::recordCheck(std::optional<QString> requestId)
@@ -375,10 +262,10 @@ QCoro::Task<void> EmployeeDrivingLicenceCard::recordCheck(std::optional<QString>
     const LicenceCheckDraft entered = *draft;
     // The server id is looked up now, inside the action, so an unknown worker fails like any call.
     std::function<QCoro::Task<void>()> action = [this, entered, requestId] {
-        return awaitAndDrop(
+        return discardAnswer(
             m_source.recordCheck(licenceCheckInput(entered, m_source.staffIdOf(m_employeeId), requestId)));
     };
-    co_await run(std::move(action));
+    co_await runWrite(std::move(action));
 }
 
 QCoro::Task<void> EmployeeDrivingLicenceCard::withdrawCheck(QString checkId)
@@ -390,38 +277,26 @@ QCoro::Task<void> EmployeeDrivingLicenceCard::withdrawCheck(QString checkId)
     reason->setObjectName(u"licence-withdraw-reason"_s);
     reason->setAccessibleName(u"Reason"_s);
     reason->setMinimumHeight(40);
-    auto *confirm = new QPushButton(u"Withdraw"_s);
-    confirm->setObjectName(u"licence-withdraw-confirm"_s);
-    confirm->setProperty("variant", u"danger"_s);
+    auto *confirm = workerCheckButton(u"Withdraw"_s, u"licence-withdraw-confirm"_s, u"danger"_s);
     QDialog *dialog = licenceDialog(this, u"licenceWithdrawDialog"_s, u"Withdraw this check"_s,
                                     u"Withdrawing says this row was entered in error and is not evidence of anything. "
                                     u"It is kept, not deleted."_s,
                                     reason, {.label = u"Reason"_s, .name = u"licence-withdraw-reason"_s}, confirm);
-    QString typed;
-    connect(dialog, &QDialog::accepted, this, [&typed, reason] { typed = reason->text().trimmed(); });
-    const int answer = co_await DialogAwait::openAndAwait(dialog);
-    if (!self || answer != QDialog::Accepted || typed.isEmpty())
+    std::function<QString()> read = [reason] { return reason->text().trimmed(); };
+    const std::optional<QString> answer = co_await awaitDialogText(dialog, std::move(read));
+    if (!self || !answer || answer->isEmpty())
         co_return;
-    std::function<QCoro::Task<void>()> action = [this, checkId, typed] {
-        return awaitAndDrop(m_source.withdrawCheck(checkId, typed));
+    std::function<QCoro::Task<void>()> action = [this, checkId, typed = *answer] {
+        return discardAnswer(m_source.withdrawCheck(checkId, typed));
     };
-    co_await run(std::move(action));
+    co_await runWrite(std::move(action));
 }
 
 QDialog *openEmployeeDrivingLicenceCard(QWidget *parent, const QString &employeeId, const QString &employeeName)
 {
-    auto *dialog = new QDialog(parent);
-    dialog->setObjectName(u"drivingLicenceCardDialog"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(u"Driving licence — "_s + employeeName);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(new EmployeeDrivingLicenceCard(employeeId, employeeName, std::nullopt, dialog));
-    auto *close = new QPushButton(u"Close"_s, dialog);
-    close->setProperty("variant", u"text"_s);
-    close->setAutoDefault(false);
-    layout->addWidget(close, 0, Qt::AlignRight);
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::close);
-    dialog->resize(640, 640);
-    dialog->open();
-    return dialog;
+    return openWorkerCheckWindow(parent, u"drivingLicenceCardDialog"_s, u"Driving licence — "_s + employeeName,
+                                 QSize(640, 640), [&](QWidget *window) {
+                                     return new EmployeeDrivingLicenceCard(employeeId, employeeName, std::nullopt,
+                                                                           window);
+                                 });
 }

@@ -10,12 +10,10 @@
 
 #include "app/models/worker_checks/driving_licence_records.h"
 #include "app/services/core/worker_checks/driving_licence_card_rules.h"
+#include "app/ui/widgets/worker_checks/worker_check_card.h"
 
 #include <QDate>
-#include <QWidget>
 
-#include <exception>
-#include <functional>
 #include <optional>
 
 class DrivingLicenceSource;
@@ -23,14 +21,8 @@ class QDialog;
 class QLabel;
 class QListView;
 class QPushButton;
-class QStackedWidget;
-class TileRowDelegate;
 template<typename T>
 class RecordTableModel;
-namespace QCoro {
-template<typename T>
-class Task;
-}
 
 /// A row of the card's lists: the record, its tile, and whether the card is busy (its buttons then rest).
 struct LicenceRequestRow
@@ -46,7 +38,7 @@ struct LicenceCheckRow
     bool busy = false;
 };
 
-class EmployeeDrivingLicenceCard final : public QWidget
+class EmployeeDrivingLicenceCard final : public WorkerCheckCard
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(EmployeeDrivingLicenceCard)
@@ -57,17 +49,12 @@ public:
                                QWidget *parent = nullptr);
     ~EmployeeDrivingLicenceCard() override;
 
-    bool isLoading() const { return m_loading; }
-    bool isBusy() const { return m_busy; }
-    QString errorText() const;
     const QList<DrivingLicenceCheck> &checks() const { return m_checks; }
     const QList<DrivingLicenceCodeRequest> &requests() const { return m_requests; }
     QListView *requestsView() const { return m_requestsView; }
     QListView *checksView() const { return m_checksView; }
-    TileRowDelegate *delegateOf(QListView *view) const;
 
     /// The card's own actions, also behind its buttons.
-    QCoro::Task<void> reload();
     QCoro::Task<void> askForCode();
     QCoro::Task<void> cancelRequest(QString requestId);
     /// From a request (its code and the day it was generated come with it), or without one.
@@ -75,27 +62,14 @@ public:
     QCoro::Task<void> withdrawCheck(QString checkId);
 
 private:
-    QDate today() const;
-    void setBusy(bool busy);
-    void setError(const QString &text);
-    void refresh();
-    /// Runs one write while busy, then reloads; a failure is shown on the card and skips the reload. `action`
-    /// gives the call's task; a lookup that raises before any call counts as its failure.
-    QCoro::Task<void> run(std::function<QCoro::Task<void>()> action);
+    void refresh() override;
+    QCoro::Task<std::function<void()>> fetch(std::function<bool()> current) override;
 
-    QString m_employeeId;
-    QString m_employeeName;
-    std::optional<QDate> m_today;
     DrivingLicenceSource &m_source;
 
-    bool m_loading = true;
-    bool m_busy = false;
-    quint64 m_generation = 0;
     QList<DrivingLicenceCheck> m_checks;
     QList<DrivingLicenceCodeRequest> m_requests;
 
-    QLabel *m_error;
-    QStackedWidget *m_pages;
     QPushButton *m_askButton;
     QPushButton *m_recordButton;
     QLabel *m_noRequests;

@@ -1,17 +1,18 @@
 #include "app/ui/widgets/worker_checks/employee_right_to_work_card.h"
 
+#include "app/base/app_clock.h"
 #include "app/services/core/worker_checks/right_to_work_card_rules.h"
 #include "app/services/core/worker_checks/right_to_work_labels.h"
 #include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/theme/shell_theme.h"
-#include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/document_attachments_panel.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/role_label.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/worker_checks/right_to_work_check_wizard.h"
 #include "app/ui/widgets/worker_checks/right_to_work_source.h"
@@ -25,10 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
 using RightToWorkCard::cardDate;
@@ -93,37 +91,6 @@ ShellIconLabel::ColorRole toneColour(RightToWorkCard::Tone tone)
     return &ShellColors::subdued;
 }
 
-/// A small dialog of paragraphs, fields and two buttons; `fields` are placed in the order given.
-QDialog *cardDialog(QWidget *parent, const QString &name, const QString &title, const QStringList &paragraphs,
-                    const QList<QWidget *> &fields, const QString &cancelText, QPushButton *confirm)
-{
-    auto *dialog = new QDialog(parent);
-    dialog->setObjectName(name);
-    dialog->setWindowTitle(title);
-    auto *column = new QVBoxLayout(dialog);
-    column->addWidget(roleLabel(title, u"dialogTitle"_s, dialog));
-    for (const QString &paragraph : paragraphs)
-        column->addWidget(roleLabel(paragraph, QString(), dialog));
-    for (QWidget *field : fields) {
-        field->setParent(dialog);
-        column->addWidget(field);
-    }
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch();
-    auto *cancel = new QPushButton(cancelText, dialog);
-    cancel->setProperty("variant", u"text"_s);
-    cancel->setAutoDefault(false);
-    confirm->setParent(dialog);
-    confirm->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    column->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->resize(480, dialog->sizeHint().height());
-    return dialog;
-}
-
 QLineEdit *cardLine(const QString &name, const QString &placeholder)
 {
     auto *edit = new QLineEdit();
@@ -139,11 +106,8 @@ QLineEdit *cardLine(const QString &name, const QString &placeholder)
 EmployeeRightToWorkCard::EmployeeRightToWorkCard(QString employeeId, QString employeeName,
                                                  std::optional<QString> employmentType, std::optional<QDate> today,
                                                  QWidget *parent)
-    : QWidget(parent)
-    , m_employeeId(std::move(employeeId))
-    , m_employeeName(std::move(employeeName))
+    : WorkerCheckCard(std::move(employeeId), std::move(employeeName), today, parent)
     , m_employmentType(std::move(employmentType))
-    , m_today(today)
     , m_source(RightToWorkSource::instance())
 {
     setObjectName(u"employeeRightToWorkCard"_s);
@@ -167,20 +131,9 @@ EmployeeRightToWorkCard::EmployeeRightToWorkCard(QString employeeId, QString emp
     column->addWidget(roleLabel(u"The evidence you would need in order to demonstrate a statutory excuse for "_s
                                     + m_employeeName + u"."_s,
                                 u"subdued"_s, body));
-    m_error = roleLabel(QString(), u"error"_s, body);
-    m_error->setObjectName(u"rtw-error"_s);
-    m_error->hide();
-    column->addWidget(m_error);
+    column->addWidget(makeErrorLine(u"rtw-error"_s, u"error"_s, body));
 
-    m_pages = new QStackedWidget(body);
-    auto *loading = new QWidget(m_pages);
-    auto *loadingLayout = new QHBoxLayout(loading);
-    loadingLayout->addStretch();
-    loadingLayout->addWidget(new BusySpinner(loading, 28));
-    loadingLayout->addStretch();
-    m_pages->addWidget(loading);
-
-    auto *content = new QWidget(m_pages);
+    auto *content = new QWidget();
     auto *list = new QVBoxLayout(content);
     m_content = list;
     list->setContentsMargins(0, 0, 0, 0);
@@ -266,55 +219,30 @@ EmployeeRightToWorkCard::EmployeeRightToWorkCard(QString employeeId, QString emp
     history->addWidget(m_historyView);
     list->addWidget(m_historyBlock);
     list->addStretch(1);
-    m_pages->addWidget(content);
-    column->addWidget(m_pages, 1);
+    column->addWidget(makeLoad(content, body), 1);
 
     connect(m_recordButton, &QPushButton::clicked, this, [this] { recordCheck(); });
     connect(m_overrideButton, &QPushButton::clicked, this, [this] { recordOverride(); });
     for (QListView *view : {m_currentView, m_historyView}) {
         auto *model = view == m_currentView ? m_currentModel : m_historyModel;
-        connect(checkDelegate(view), &TileRowDelegate::buttonClicked, this,
-                [this, model](const QModelIndex &index, int) {
-                    if (!m_busy && index.isValid())
-                        withdrawCheck(model->data(index, RecordTableRoles::idRole).toString());
-                });
+        connect(delegateOf(view), &TileRowDelegate::buttonClicked, this, [this, model](const QModelIndex &index, int) {
+            if (!m_busy && index.isValid())
+                withdrawCheck(model->data(index, RecordTableRoles::idRole).toString());
+        });
     }
-    connect(checkDelegate(m_overridesView), &TileRowDelegate::buttonClicked, this,
-            [this](const QModelIndex &index, int) {
-                if (!m_busy && index.isValid())
-                    revokeOverride(m_overridesModel->data(index, RecordTableRoles::idRole).toString());
-            });
+    connect(delegateOf(m_overridesView), &TileRowDelegate::buttonClicked, this, [this](const QModelIndex &index, int) {
+        if (!m_busy && index.isValid())
+            revokeOverride(m_overridesModel->data(index, RecordTableRoles::idRole).toString());
+    });
     refresh();
     reload();
 }
 
 EmployeeRightToWorkCard::~EmployeeRightToWorkCard() = default;
 
-TileRowDelegate *EmployeeRightToWorkCard::checkDelegate(QListView *view) const
+QString EmployeeRightToWorkCard::failureText(const std::exception_ptr &failure) const
 {
-    return qobject_cast<TileRowDelegate *>(view->itemDelegate());
-}
-
-QString EmployeeRightToWorkCard::errorText() const
-{
-    return m_error->isVisibleTo(this) ? m_error->text() : QString();
-}
-
-QDate EmployeeRightToWorkCard::today() const
-{
-    return m_today.value_or(QDate::currentDate());
-}
-
-void EmployeeRightToWorkCard::setError(const QString &text)
-{
-    m_error->setText(text);
-    m_error->setVisible(!text.isEmpty());
-}
-
-void EmployeeRightToWorkCard::setBusy(bool busy)
-{
-    m_busy = busy;
-    refresh();
+    return messageFor(failure);
 }
 
 QString EmployeeRightToWorkCard::messageFor(const std::exception_ptr &failure)
@@ -334,7 +262,6 @@ QString EmployeeRightToWorkCard::messageFor(const std::exception_ptr &failure)
 void EmployeeRightToWorkCard::refresh()
 {
     const std::optional<RightToWorkCheckModel> current = RightToWorkCard::currentCheck(m_checks);
-    m_pages->setCurrentIndex(m_loading ? 0 : 1);
     m_recordButton->setVisible(!m_loading);
     m_recordButton->setText(current ? u"Record a repeat check"_s : u"Record a check"_s);
     m_recordButton->setEnabled(!m_busy);
@@ -408,58 +335,23 @@ QCoro::Task<std::optional<RightToWorkScopeFacts>> scopeFactsOf(RightToWorkSource
 
 } // namespace
 
-QCoro::Task<void> EmployeeRightToWorkCard::reload()
+QCoro::Task<std::function<void()>> EmployeeRightToWorkCard::fetch(std::function<bool()> current)
 {
-    QPointer<EmployeeRightToWorkCard> self(this);
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    setError(QString());
-    refresh();
     RightToWorkSource &source = m_source;
     const QString employeeId = m_employeeId;
-    QList<RightToWorkCheckModel> checks;
-    QList<RightToWorkOverrideRecord> overrides;
-    std::exception_ptr failure;
-    try {
-        checks = co_await source.checksOf(employeeId);
-        if (self && generation == m_generation)
-            overrides = co_await source.overridesOf(employeeId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    if (failure) {
-        // The lists keep what the last good load gave.
-        setError(messageFor(failure));
-    } else {
-        std::optional<RightToWorkScopeFacts> facts = co_await scopeFactsOf(source, employeeId);
-        if (!self || generation != m_generation)
-            co_return;
+    const QList<RightToWorkCheckModel> checks = co_await source.checksOf(employeeId);
+    if (!current())
+        co_return std::function<void()>();
+    const QList<RightToWorkOverrideRecord> overrides = co_await source.overridesOf(employeeId);
+    if (!current())
+        co_return std::function<void()>();
+    const std::optional<RightToWorkScopeFacts> facts = co_await scopeFactsOf(source, employeeId);
+    std::function<void()> take = [this, checks, overrides, facts] {
         m_checks = checks;
         m_overrides = overrides;
         m_facts = facts;
-    }
-    m_loading = false;
-    refresh();
-}
-
-template<typename T>
-QCoro::Task<void> EmployeeRightToWorkCard::finishWrite(QCoro::Task<T> write)
-{
-    QPointer<EmployeeRightToWorkCard> self(this);
-    try {
-        co_await std::move(write);
-        if (!self)
-            co_return;
-        co_await reload();
-    } catch (...) {
-        if (!self)
-            co_return;
-        setError(messageFor(std::current_exception()));
-    }
-    if (self)
-        setBusy(false);
+    };
+    co_return take;
 }
 
 QCoro::Task<void> EmployeeRightToWorkCard::recordCheck()
@@ -471,13 +363,15 @@ QCoro::Task<void> EmployeeRightToWorkCard::recordCheck()
     const std::optional<RightToWorkCheckDraft> draft = co_await showRightToWorkCheckWizard(
         this, m_employeeName, current ? u"Record repeat check"_s : u"Record check"_s,
         current ? u"Record a repeat check"_s : u"Record a right to work check"_s, today().startOfDay());
-    if (!self || !draft || m_busy)
+    if (!self || !draft)
         co_return;
-    setBusy(true);
-    if (current)
-        co_await finishWrite(m_source.supersedeCheck(current->id, *draft));
-    else
-        co_await finishWrite(m_source.recordCheck(*draft, m_employeeId));
+    const std::optional<QString> supersedes = current ? std::optional<QString>(current->id) : std::nullopt;
+    std::function<QCoro::Task<void>()> write = [this, entered = *draft, supersedes] {
+        if (supersedes)
+            return discardAnswer(m_source.supersedeCheck(*supersedes, entered));
+        return discardAnswer(m_source.recordCheck(entered, m_employeeId));
+    };
+    co_await runWrite(std::move(write));
 }
 
 QCoro::Task<void> EmployeeRightToWorkCard::withdrawCheck(QString checkId)
@@ -486,24 +380,26 @@ QCoro::Task<void> EmployeeRightToWorkCard::withdrawCheck(QString checkId)
         co_return;
     QPointer<EmployeeRightToWorkCard> self(this);
     auto *reason = cardLine(u"rtw-withdraw-reason"_s, u"Why was it entered in error?"_s);
-    auto *confirm = new QPushButton(u"Withdraw"_s);
-    confirm->setObjectName(u"rtw-withdraw-confirm"_s);
-    confirm->setProperty("variant", u"danger"_s);
-    QDialog *dialog = cardDialog(
-        this, u"rtwWithdrawCheckDialog"_s, u"Withdraw this check?"_s,
-        {u"Withdraw a check that was entered in error — a mis-keyed share code, a check recorded against the wrong "
-         u"person, a duplicate."_s,
-         u"This is not the same as recording a repeat check. A repeat check replaces this one and leaves it standing "
-         u"as a true record of what happened on that date."_s,
-         u"The row is never deleted."_s},
-        {reason}, u"Cancel"_s, confirm);
-    QString typed;
-    connect(dialog, &QDialog::accepted, this, [&typed, reason] { typed = reason->text(); });
-    const int code = co_await DialogAwait::openAndAwait(dialog);
-    if (!self || code != QDialog::Accepted || typed.trimmed().isEmpty() || m_busy)
+    auto *confirm = workerCheckButton(u"Withdraw"_s, u"rtw-withdraw-confirm"_s, u"danger"_s);
+    QDialog *dialog = workerCheckDialog(
+        this,
+        {.objectName = u"rtwWithdrawCheckDialog"_s,
+         .title = u"Withdraw this check?"_s,
+         .paragraphs = {u"Withdraw a check that was entered in error — a mis-keyed share code, a check recorded "
+                        u"against the wrong person, a duplicate."_s,
+                        u"This is not the same as recording a repeat check. A repeat check replaces this one and "
+                        u"leaves it standing as a true record of what happened on that date."_s,
+                        u"The row is never deleted."_s},
+         .fields = {reason}},
+        confirm);
+    std::function<QString()> read = [reason] { return reason->text(); };
+    const std::optional<QString> answer = co_await awaitDialogText(dialog, std::move(read));
+    if (!self || !answer || answer->trimmed().isEmpty())
         co_return;
-    setBusy(true);
-    co_await finishWrite(m_source.withdrawCheck(checkId, typed));
+    std::function<QCoro::Task<void>()> write = [this, checkId, typed = *answer] {
+        return discardAnswer(m_source.withdrawCheck(checkId, typed));
+    };
+    co_await runWrite(std::move(write));
 }
 
 QCoro::Task<void> EmployeeRightToWorkCard::recordOverride()
@@ -538,17 +434,19 @@ QCoro::Task<void> EmployeeRightToWorkCard::recordOverride()
         to->setBounds(start, lastDay);
         to->setFallback(start);
     });
-    auto *confirm = new QPushButton(u"Record override"_s);
-    confirm->setObjectName(u"rtw-override-submit"_s);
-    confirm->setProperty("variant", u"filled"_s);
-    QDialog *dialog = cardDialog(
-        this, u"rtwOverrideDialog"_s, u"Record an override"_s,
-        {u"Use this when you hold a statutory excuse for "_s + m_employeeName
-             + u" that this system cannot see — a check carried out on paper before you moved onto Tavrin, a check "
-               u"done "
-               u"by a previous employer under TUPE, or an application with the Home Office."_s,
-         u"This records what you hold. It does not assert that you are compliant, and it is not a breach."_s},
-        {reason, recordedBy, from, to}, u"Cancel"_s, confirm);
+    auto *confirm = workerCheckButton(u"Record override"_s, u"rtw-override-submit"_s, u"filled"_s);
+    QDialog *dialog = workerCheckDialog(
+        this,
+        {.objectName = u"rtwOverrideDialog"_s,
+         .title = u"Record an override"_s,
+         .paragraphs = {u"Use this when you hold a statutory excuse for "_s + m_employeeName
+                            + u" that this system cannot see — a check carried out on paper before you moved onto "
+                              u"Tavrin, a check done by a previous employer under TUPE, or an application with the "
+                              u"Home Office."_s,
+                        u"This records what you hold. It does not assert that you are compliant, and it is not a "
+                        u"breach."_s},
+         .fields = {reason, recordedBy, from, to}},
+        confirm);
     QString why, name;
     QDate start = day;
     std::optional<QDate> end;
@@ -566,9 +464,11 @@ QCoro::Task<void> EmployeeRightToWorkCard::recordOverride()
                  u"from switching the check off."_s);
         co_return;
     }
-    setBusy(true);
     const QString byName = name.isEmpty() ? u"Recorded by an administrator"_s : name;
-    co_await finishWrite(m_source.createOverride(m_employeeId, why, byName, start, end));
+    std::function<QCoro::Task<void>()> write = [this, why, byName, start, end] {
+        return discardAnswer(m_source.createOverride(m_employeeId, why, byName, start, end));
+    };
+    co_await runWrite(std::move(write));
 }
 
 QCoro::Task<void> EmployeeRightToWorkCard::revokeOverride(QString overrideId)
@@ -577,38 +477,32 @@ QCoro::Task<void> EmployeeRightToWorkCard::revokeOverride(QString overrideId)
         co_return;
     QPointer<EmployeeRightToWorkCard> self(this);
     auto *reason = cardLine(u"rtw-override-revoke-reason"_s, u"Why is it being withdrawn? (optional)"_s);
-    auto *confirm = new QPushButton(u"Withdraw override"_s);
-    confirm->setObjectName(u"rtw-override-revoke-confirm"_s);
-    confirm->setProperty("variant", u"danger"_s);
-    QDialog *dialog =
-        cardDialog(this, u"rtwRevokeOverrideDialog"_s, u"Withdraw this override?"_s,
-                   {u"The block this lifted comes back. The override itself is kept, marked withdrawn — somebody will "
-                    u"later ask why this worker was scheduled, and the answer has to include the withdrawal."_s},
-                   {reason}, u"Cancel"_s, confirm);
-    QString typed;
-    connect(dialog, &QDialog::accepted, this, [&typed, reason] { typed = reason->text().trimmed(); });
-    const int code = co_await DialogAwait::openAndAwait(dialog);
-    if (!self || code != QDialog::Accepted || m_busy)
+    auto *confirm = workerCheckButton(u"Withdraw override"_s, u"rtw-override-revoke-confirm"_s, u"danger"_s);
+    QDialog *dialog = workerCheckDialog(
+        this,
+        {.objectName = u"rtwRevokeOverrideDialog"_s,
+         .title = u"Withdraw this override?"_s,
+         .paragraphs = {u"The block this lifted comes back. The override itself is kept, marked withdrawn — somebody "
+                        u"will later ask why this worker was scheduled, and the answer has to include the "
+                        u"withdrawal."_s},
+         .fields = {reason}},
+        confirm);
+    std::function<QString()> read = [reason] { return reason->text().trimmed(); };
+    const std::optional<QString> answer = co_await awaitDialogText(dialog, std::move(read));
+    if (!self || !answer)
         co_return;
-    setBusy(true);
-    co_await finishWrite(m_source.revokeOverride(overrideId, typed));
+    std::function<QCoro::Task<void>()> write = [this, overrideId, typed = *answer] {
+        return discardAnswer(m_source.revokeOverride(overrideId, typed));
+    };
+    co_await runWrite(std::move(write));
 }
 
 QDialog *openEmployeeRightToWorkCard(QWidget *parent, const QString &employeeId, const QString &employeeName,
                                      const std::optional<QString> &employmentType)
 {
-    auto *dialog = new QDialog(parent);
-    dialog->setObjectName(u"rightToWorkCardDialog"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(u"Right to work — "_s + employeeName);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(new EmployeeRightToWorkCard(employeeId, employeeName, employmentType, std::nullopt, dialog));
-    auto *close = new QPushButton(u"Close"_s, dialog);
-    close->setProperty("variant", u"text"_s);
-    close->setAutoDefault(false);
-    layout->addWidget(close, 0, Qt::AlignRight);
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::close);
-    dialog->resize(720, 680);
-    dialog->open();
-    return dialog;
+    return openWorkerCheckWindow(parent, u"rightToWorkCardDialog"_s, u"Right to work — "_s + employeeName,
+                                 QSize(720, 680), [&](QWidget *window) {
+                                     return new EmployeeRightToWorkCard(employeeId, employeeName, employmentType,
+                                                                        std::nullopt, window);
+                                 });
 }

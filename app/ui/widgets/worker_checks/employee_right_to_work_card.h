@@ -12,9 +12,9 @@
 
 #include "app/models/worker_checks/right_to_work_records.h"
 #include "app/services/core/worker_checks/right_to_work_card_rules.h"
+#include "app/ui/widgets/worker_checks/worker_check_card.h"
 
 #include <QDate>
-#include <QWidget>
 
 #include <exception>
 #include <optional>
@@ -25,19 +25,14 @@ class QHBoxLayout;
 class QLabel;
 class QListView;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 class RightToWorkSource;
 class ShellIconLabel;
 class TileRowDelegate;
 template<typename T>
 class RecordTableModel;
-namespace QCoro {
-template<typename T>
-class Task;
-}
 
-class EmployeeRightToWorkCard final : public QWidget
+class EmployeeRightToWorkCard final : public WorkerCheckCard
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(EmployeeRightToWorkCard)
@@ -48,9 +43,6 @@ public:
                             std::optional<QDate> today = std::nullopt, QWidget *parent = nullptr);
     ~EmployeeRightToWorkCard() override;
 
-    bool isLoading() const { return m_loading; }
-    bool isBusy() const { return m_busy; }
-    QString errorText() const;
     const QList<RightToWorkCheckModel> &checks() const { return m_checks; }
 
     QListView *currentView() const { return m_currentView; }
@@ -58,10 +50,8 @@ public:
     QListView *overridesView() const { return m_overridesView; }
     /// The evidence of the current check; none without one.
     DocumentAttachmentsPanel *evidencePanel() const { return m_evidence; }
-    TileRowDelegate *checkDelegate(QListView *view) const;
 
     /// The card's own actions, also behind its buttons.
-    QCoro::Task<void> reload();
     QCoro::Task<void> recordCheck();
     QCoro::Task<void> withdrawCheck(QString checkId);
     QCoro::Task<void> recordOverride();
@@ -71,31 +61,19 @@ public:
     static QString messageFor(const std::exception_ptr &failure);
 
 private:
-    QDate today() const;
-    void setBusy(bool busy);
-    void setError(const QString &text);
-    void refresh();
-    /// Awaits a write the card started while busy, then reloads; a failure is shown on the card.
-    template<typename T>
-    QCoro::Task<void> finishWrite(QCoro::Task<T> write);
+    void refresh() override;
+    QCoro::Task<std::function<void()>> fetch(std::function<bool()> current) override;
+    QString failureText(const std::exception_ptr &failure) const override;
 
-    QString m_employeeId;
-    QString m_employeeName;
     std::optional<QString> m_employmentType;
-    std::optional<QDate> m_today;
     RightToWorkSource &m_source;
 
-    bool m_loading = true;
-    bool m_busy = false;
-    quint64 m_generation = 0;
     QList<RightToWorkCheckModel> m_checks;
     QList<RightToWorkOverrideRecord> m_overrides;
     std::optional<RightToWorkScopeFacts> m_facts;
 
     QPushButton *m_recordButton;
     QPushButton *m_overrideButton;
-    QLabel *m_error;
-    QStackedWidget *m_pages;
     QHBoxLayout *m_statusRow;
     ShellIconLabel *m_statusIcon;
     RightToWorkCard::Tone m_statusTone = RightToWorkCard::Tone::muted;

@@ -140,6 +140,37 @@ TEST(HandoverNoteModel, EqualityComparesDetailsDeeplyWhateverTheKeyOrder)
     EXPECT_NE(HandoverNoteModel::fromJson(signedList), a); // an empty list is not the same as none
 }
 
+// A reader sees the details as the writer stored them ("first three values", the print of a note),
+// not in the sorted order a Qt JSON object keeps; the same holds for an edit's earlier details.
+TEST(HandoverNoteModel, DetailsKeepTheStoredKeyOrder)
+{
+    HandoverJson j = handoverNote();
+    j["details"] = HandoverJson::parse(R"({"zone":"Lounge","action":"Sat with her","body":"Fell","added":1})");
+    const HandoverNoteModel note = HandoverNoteModel::fromJson(j);
+    EXPECT_EQ(note.detailKeys, (QStringList{u"zone"_s, u"action"_s, u"body"_s, u"added"_s}));
+    QStringList shown;
+    for (const auto &[key, value] : orderedDetails(note.details, note.detailKeys))
+        shown << key;
+    EXPECT_EQ(shown, note.detailKeys);
+
+    // A key set after reading follows the stored ones; a key gone from the map is not shown.
+    QJsonObject edited = note.details;
+    edited.remove(u"body"_s);
+    edited.insert(u"a_new_one"_s, true);
+    shown.clear();
+    for (const auto &[key, value] : orderedDetails(edited, note.detailKeys))
+        shown << key;
+    EXPECT_EQ(shown, (QStringList{u"zone"_s, u"action"_s, u"added"_s, u"a_new_one"_s}));
+
+    j["details"] = HandoverJson::parse(R"({"values":{"temp":"36.9","checked_by":"Ann","bed":4}})");
+    EXPECT_EQ(HandoverNoteModel::fromJson(j).detailValueKeys, (QStringList{u"temp"_s, u"checked_by"_s, u"bed"_s}));
+
+    HandoverJson audit = handoverAudit();
+    audit["previous_details"] = HandoverJson::parse(R"({"summary":"Busy night","actions":"Called GP"})");
+    EXPECT_EQ(HandoverNoteAuditEntryModel::fromJson(audit).previousDetailKeys,
+              (QStringList{u"summary"_s, u"actions"_s}));
+}
+
 TEST(HandoverSignaturesModel, CountsAcknowledgedSignatures)
 {
     HandoverJson j = handoverNote();

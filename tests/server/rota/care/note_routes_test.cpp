@@ -49,6 +49,13 @@ TEST_F(NoteRoutesTest, ANotesLifeAndHistory)
     ASSERT_EQ(listed.json.size(), 1u);
     EXPECT_TRUE(listed.json[0]["is_deleted"].get<bool>());
     EXPECT_EQ(api("PATCH", one, m_org.token, Json{{"details", edited}}).status, 409);
+    // Only the keys an edit may change are read; a stamp or an author in the body is refused.
+    for (const char *key : {"author_id", "created_at", "is_deleted"}) {
+        const Reply made2 = api("POST", QStringLiteral("/admin/handover-notes"), m_org.token,
+                                Json{{"note_type", "handover"}, {"details", Json::object()}});
+        const QString other = QStringLiteral("/admin/handover-notes/") + seg(made2.json["id"]);
+        EXPECT_EQ(api("PATCH", other, m_org.token, Json{{key, "x"}}).status, 400) << key;
+    }
     const Reply audit = api("GET", one + QStringLiteral("/audit-log"), m_org.token);
     ASSERT_EQ(audit.json.size(), 2u);
     for (const Json &row : audit.json)
@@ -165,6 +172,65 @@ TEST_F(NoteRoutesTest, TheOrganisationsSectorAndFeaturesReachTheNotes)
     EXPECT_NE(refused.json.value("detail", std::string()).find("no note left the machine"), std::string::npos)
         << refused.body.toStdString();
     EXPECT_FALSE(refused.json.contains("summary"));
+}
+
+// The range is UK days of "created_at" (midnight to midnight, GMT or BST), newest first; the open
+// follow-ups come from any date; one answer holds at most 1000 notes.
+TEST_F(NoteRoutesTest, ListedByUkDaysNewestFirstAndCapped)
+{
+    backend::SqlDatabase &db = m_rota->store().database();
+    const auto noteAt = [&](const char *createdAt, bool followUp = false) {
+        Json body{{"note_type", "handover"}, {"details", Json::object()}};
+        if (followUp)
+            body["follow_up_required"] = true;
+        const Reply made = api("POST", QStringLiteral("/admin/handover-notes"), m_org.token, body);
+        EXPECT_EQ(made.status, 201) << made.body.toStdString();
+        const std::string id = made.json["id"];
+        db.exec(QStringLiteral("UPDATE handover_notes SET created_at = ? WHERE id = ?"),
+                {QString::fromLatin1(createdAt), QString::fromStdString(id)});
+        return id;
+    };
+    const std::string lateOn10th = noteAt("2026-03-10T23:59:59.999Z");
+    const std::string first11th = noteAt("2026-03-11T00:00:00.000Z");
+    const std::string last14th = noteAt("2026-03-14T23:59:59.999Z");
+    noteAt("2026-03-15T00:00:00.000Z");
+    const std::string summerNight = noteAt("2026-06-30T23:30:00.000Z"); // 00:30 on 1 July in the UK
+    const std::string oldFollowUp = noteAt("2025-09-01T10:00:00.000Z", true);
+
+    const auto ids = [&](const QString &query) {
+        std::vector<std::string> out;
+        const Reply r = api("GET", QStringLiteral("/admin/handover-notes") + query, m_org.token);
+        EXPECT_EQ(r.status, 200) << r.body.toStdString();
+        for (const Json &note : r.json)
+            out.push_back(note["id"]);
+        return out;
+    };
+    struct Case
+    {
+        const char *query;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"?start_date=2026-03-11&end_date=2026-03-14", {last14th, first11th}},
+        {"?start_date=2026-03-10&end_date=2026-03-10", {lateOn10th}},
+        {"?start_date=2026-07-01&end_date=2026-07-01", {summerNight}},
+        {"?start_date=2026-06-30&end_date=2026-06-30", {}},
+        {"?follow_up_status=active", {oldFollowUp}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ids(QString::fromLatin1(c.query)), c.expected) << c.query;
+    EXPECT_EQ(api("GET", QStringLiteral("/admin/handover-notes?start_date=11-03-2026"), m_org.token).status, 400);
+
+    // 1001 notes on one day: the answer stops at the 1000 most recent.
+    db.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1001) "
+        "INSERT INTO handover_notes (id, org_uid, note_type, details, is_deleted, created_at, updated_at) "
+        "SELECT 'bulk-' || i, org_uid, 'handover', '{}', 0, printf('2026-04-02T10:%02d:%02d.000Z', i / 60, i % 60), "
+        "created_at FROM n, (SELECT org_uid, created_at FROM handover_notes LIMIT 1)"));
+    const std::vector<std::string> day = ids(QStringLiteral("?start_date=2026-04-02&end_date=2026-04-02"));
+    ASSERT_EQ(day.size(), 1000u);
+    EXPECT_EQ(day.front(), "bulk-1001");
+    EXPECT_EQ(day.back(), "bulk-2");
 }
 
 } // namespace TAVRIN_UNIT

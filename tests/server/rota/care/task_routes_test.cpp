@@ -276,6 +276,119 @@ TEST_F(TaskRoutesTest, ReopenAChecklistCompletionClearsItsSignOff)
     EXPECT_EQ(log.json[0]["previous_submitted_by_name"], "Ann Lee");
 }
 
+TEST(TaskOccurrences, AScheduleEditKeepsTheNextDueDateAndThePastDates)
+{
+    // Weekly from Monday 6 January 2025, edited on Wednesday 15 January to every 3 days: the occurrence
+    // due Monday 20 January stays, the dates before it keep the weekly step, the new step runs from it.
+    const Json before{
+        {"id", "t1"}, {"frequency", "weekly"}, {"anchor_date", "2025-01-06"}, {"custom_interval_days", nullptr}};
+    const Json moved = backend::rota::taskRescheduled(before, QDate(2025, 1, 15));
+    ASSERT_EQ(moved["schedule_from"], "2025-01-20");
+    Json after = before;
+    after["frequency"] = "custom";
+    after["custom_interval_days"] = 3;
+    after["anchor_date"] = "2025-01-16"; // a new first date does not move the occurrence already due
+    after["schedule_from"] = moved["schedule_from"];
+    after["past_schedules"] = moved["past_schedules"];
+    std::vector<std::string> dates;
+    for (const QDate &d : backend::rota::taskDueDates(after, QDate(2025, 1, 1), QDate(2025, 1, 27)))
+        dates.push_back(d.toString(Qt::ISODate).toStdString());
+    EXPECT_EQ(dates, std::vector<std::string>({"2025-01-06", "2025-01-13", "2025-01-20", "2025-01-23", "2025-01-26"}));
+    EXPECT_EQ(backend::rota::taskNextDue(after, QDate(2025, 1, 15)), QDate(2025, 1, 20));
+
+    // A second edit stacks another run; a template with no next date gets nothing to store.
+    const Json twice = backend::rota::taskRescheduled(after, QDate(2025, 1, 21));
+    EXPECT_EQ(twice["schedule_from"], "2025-01-23");
+    EXPECT_EQ(twice["past_schedules"].size(), 2u);
+    Json ended = before;
+    ended["anchor_date"] = "9999-12-30";
+    EXPECT_TRUE(backend::rota::taskRescheduled(ended, QDate(9999, 12, 31)).empty());
+}
+
+TEST(TaskOccurrences, ChangedItemsClearTheirTicksOnOpenRecordsOnly)
+{
+    const Json oldItems = Json::array({"Read the fridge", "Record it", "Sign"});
+    const Json newItems = Json::array({"Read the fridge", "Record the reading", "Sign", "Report"});
+    const QDateTime now = QDateTime::fromString(QStringLiteral("2025-03-10T12:00:00Z"), Qt::ISODate);
+    const Json ticks = Json::array({true, true, true});
+
+    // Due today: open, so only the unchanged positions keep their ticks and it is no longer complete.
+    const Json open{{"occurrence_id", "t1~2025-03-10~"}, {"ticks", ticks}, {"completed_at", "2025-03-10T09:00:00Z"}};
+    const Json reticked = backend::rota::taskRetickedState(open, oldItems, newItems, now);
+    EXPECT_EQ(reticked["ticks"], Json::array({true, false, true, false}));
+    EXPECT_TRUE(reticked["completed_at"].is_null());
+    // Signed off, or past its closing time: it keeps the texts it was ticked against.
+    struct Closed
+    {
+        const char *name;
+        Json state;
+    };
+    const Closed closed[] = {
+        {"signed off",
+         Json{{"occurrence_id", "t1~2025-03-10~"}, {"ticks", ticks}, {"submitted_at", "2025-03-10T10:00:00Z"}}},
+        {"auto-submitted", Json{{"occurrence_id", "t1~2025-03-08~"}, {"ticks", ticks}}},
+    };
+    for (const Closed &c : closed)
+        EXPECT_EQ(backend::rota::taskRetickedState(c.state, oldItems, newItems, now), Json({{"item_texts", oldItems}}))
+            << c.name;
+    EXPECT_TRUE(backend::rota::taskRetickedState(open, oldItems, oldItems, now).is_null());
+
+    Json completion{{"shift_ends_at", "2025-03-10T20:00:00Z"},
+                    {"items", Json::array({Json{{"text", "Read the fridge"}, {"ticked", true}, {"ticked_at", "x"}},
+                                           Json{{"text", "Record it"}, {"ticked", true}, {"ticked_at", "y"}}})}};
+    const Json items = backend::rota::taskRetickedCompletion(completion, oldItems, newItems, now)["items"];
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0]["ticked_at"], "x");
+    EXPECT_EQ(items[1], Json({{"text", "Record the reading"}, {"ticked", false}, {"ticked_at", nullptr}}));
+    completion["submitted_at"] = "2025-03-10T20:00:00Z";
+    EXPECT_TRUE(backend::rota::taskRetickedCompletion(completion, oldItems, newItems, now).is_null());
+}
+
+TEST_F(TaskRoutesTest, APatchKeepsTheNextDueDateAndResetsChangedItems)
+{
+    // Far enough ahead that its first date is the next one, whatever day the test runs.
+    const Json task = makeTask(Json{{"name", "Fire drill"},
+                                    {"items", Json::array({"Sound the alarm", "Count everyone"})},
+                                    {"frequency", "quarterly"},
+                                    {"anchor_date", "2090-01-01"}});
+    ASSERT_EQ(task["next_due_at"], "2090-01-01T00:00:00.000Z");
+    const Reply patched = api("PATCH", QStringLiteral("/admin/tasks/templates/") + seg(task["id"]), m_org.token,
+                              Json{{"frequency", "monthly"}, {"anchor_date", "2090-02-15"}});
+    ASSERT_EQ(patched.status, 200) << patched.body.toStdString();
+    EXPECT_EQ(patched.json["next_due_at"], "2090-01-01T00:00:00.000Z");
+    EXPECT_EQ(patched.json["anchor_date"], "2090-02-15");
+    EXPECT_FALSE(patched.json.contains("past_schedules"));
+    const Reply listed = api("GET", QStringLiteral("/admin/tasks/templates"), m_org.token);
+    EXPECT_EQ(listed.json[0]["next_due_at"], "2090-01-01T00:00:00.000Z");
+
+    const Json checklist = api("POST", QStringLiteral("/admin/checklists/templates"), m_org.token,
+                               Json{{"name", "Night round"}, {"items", Json::array({"Doors", "Windows"})}})
+                               .json;
+    backend::rota::StaffCaller caller{m_org.owner.uid, QStringLiteral("x"), true, QStringLiteral("Manager")};
+    const QString id = backend::rota::taskRecordCompletion(
+        *m_rota, caller,
+        Json{{"shift_id", "sh1"},
+             {"staff_id", "st1"},
+             {"checklist_template_id", checklist["id"]},
+             {"checklist_name", "Night round"},
+             {"shift_starts_at", "2090-01-01T20:00:00Z"},
+             {"shift_ends_at", "2090-01-02T08:00:00Z"},
+             {"items", Json::array({Json{{"text", "Doors"}, {"ticked", true}, {"ticked_at", "2090-01-01T21:00:00Z"}},
+                                    Json{{"text", "Windows"}, {"ticked", true}, {"ticked_at", nullptr}}})}});
+    ASSERT_EQ(api("PATCH", QStringLiteral("/admin/checklists/templates/") + seg(checklist["id"]), m_org.token,
+                  Json{{"items", Json::array({"Doors", "Windows and blinds"})}})
+                  .status,
+              200);
+    const Reply list = api(
+        "GET", QStringLiteral("/admin/checklists/completions?from_date=2090-01-01&to_date=2090-01-01"), m_org.token);
+    ASSERT_EQ(list.json.size(), 1u);
+    const ChecklistCompletionModel completion = ChecklistCompletionModel::fromJson(list.json[0]);
+    EXPECT_EQ(completion.tickedItems, 1);
+    EXPECT_EQ(completion.items[1].text, QStringLiteral("Windows and blinds"));
+    EXPECT_FALSE(completion.complete);
+    (void)id;
+}
+
 TEST_F(TaskRoutesTest, NoteTypeSwitchKeepsFieldsAndNewTypesNeedALabel)
 {
     const Reply all = api("GET", QStringLiteral("/admin/note-types?all=true"), m_org.token);

@@ -1,5 +1,6 @@
 #include "app/ui/screens/admin/profile/organization_profile_source.h"
 
+#include "app/base/app_clock.h"
 #include "app/models/compliance/compliance_evidence.h"
 #include "app/models/organization_model.h"
 #include "app/services/core/uk_wall_clock.h"
@@ -42,7 +43,7 @@ QCoro::Task<std::optional<PickedFile>> OrganizationProfileSource::pickLogo()
 
 QDate OrganizationProfileSource::today()
 {
-    return ukWallClockOf(QDateTime::currentDateTimeUtc()).date();
+    return ukWallClockOf(AppClock::nowUtc()).date();
 }
 
 ServiceHolder<OrganizationProfileSource> &OrganizationProfileSource::holder()

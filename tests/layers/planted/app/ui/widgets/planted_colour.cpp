@@ -1,5 +1,5 @@
-// A widget that paints with literal colours: the check must name the first four, and neither the
-// transparent fill nor the unset colour, which no theme changes.
+// A widget that paints with literal colours: the check must name the first four and the named one, and
+// neither the transparent fill nor the unset colour, which no theme changes.
 #include <QColor>
 #include <QPainter>
 
@@ -11,4 +11,6 @@ void plantedPaint(QPainter &p)
     p.setPen(QColor(QStringLiteral("#1c2330")));
     p.setBrush(Qt::transparent);
     p.setPen(QColor());
+    const QColor amber(0xFF8F00);
+    p.setBrush(amber);
 }

@@ -1,5 +1,7 @@
-// The instant the rota server's clock starts from in tests that fix it, and the days around it.
+// The instant the clock starts from in tests that set it (ScopedAppClock), and the days around it.
 #pragma once
+
+#include "app/base/app_clock.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -9,7 +11,7 @@
 namespace testsupport {
 
 /// A Wednesday at noon on the UK wall clock, so shifts a few hours either side stay on one day and nothing turns
-/// on when the tests run. The server's clock runs on from there (ScopedRotaClock), so a test reads "now" as this
+/// on when the tests run. The clock runs on from there (ScopedAppClock), so a test reads "now" as this
 /// plus the few seconds it has taken.
 inline QDateTime fixedNow()
 {

@@ -1,0 +1,120 @@
+// The tasks and checklists screen at its largest: an unchanged poll of 200 checklist templates of 20
+// items compared with the last (what the stream does every 12 seconds; equal lists emit nothing, so
+// nothing repaints), 500 checklist completions of 30 items shown in the completions list (items are laid
+// out only when a card is opened), and the 500-section "Checklist Completions" print laid out to bytes
+// (the work the layout worker does off the window's thread). Aims: 5 ms, 150 ms and 4 s.
+#include "app/models/care_notes/task_checklist_models.h"
+#include "app/services/core/reports/task_checklist_report_rows.h"
+#include "app/services/reports/pdf_report_renderer.h"
+#include "app/ui/screens/care_tasks/checklists_screen.h"
+#include "app/ui/widgets/record_list_pane.h"
+#include "tests/support/run_task.h"
+#include "tests/ui/care_tasks/fake_tasks_source.h"
+
+#include <QApplication>
+#include <QTabBar>
+
+#include <benchmark/benchmark.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QList<ChecklistTemplateModel> templates(int count, int items)
+{
+    QList<ChecklistTemplateModel> out;
+    for (int t = 0; t < count; ++t) {
+        ChecklistTemplateModel m{u"tpl-%1"_s.arg(t), u"Checklist %1"_s.arg(t), {}, std::nullopt};
+        for (int i = 0; i < items; ++i)
+            m.items << u"Item %1 of checklist %2, checked and initialled"_s.arg(i).arg(t);
+        out << m;
+    }
+    return out;
+}
+
+QList<ChecklistCompletionModel> completions(int count, int items)
+{
+    QList<ChecklistCompletionModel> out;
+    const QDateTime start(QDate(2026, 3, 2), QTime(7, 0));
+    for (int c = 0; c < count; ++c) {
+        ChecklistCompletionModel m;
+        m.id = u"cmp-%1"_s.arg(c);
+        m.checklistName = u"Medication round"_s;
+        m.staffName = u"Carer %1"_s.arg(c % 40);
+        m.siteName = u"Client %1"_s.arg(c % 25);
+        m.shiftStartsAt = start.addSecs(-3600 * (c / 4));
+        m.shiftEndsAt = m.shiftStartsAt.addSecs(8 * 3600);
+        m.totalItems = items;
+        for (int i = 0; i < items; ++i) {
+            const bool ticked = (c + i) % 3 != 0;
+            m.items.append({u"Step %1 of the round"_s.arg(i), ticked,
+                            ticked ? std::optional<QDateTime>(m.shiftStartsAt.addSecs(600 * i)) : std::nullopt});
+            m.tickedItems += ticked ? 1 : 0;
+        }
+        m.complete = m.tickedItems == m.totalItems;
+        m.submittedAt = m.shiftEndsAt;
+        m.autoSubmitted = c % 5 == 0;
+        out << m;
+    }
+    return out;
+}
+
+void unchangedPollCompared(benchmark::State &state)
+{
+    const QList<ChecklistTemplateModel> last = templates(200, 20);
+    const QList<ChecklistTemplateModel> next = templates(200, 20); // equal by value, separate copies
+    bool same = false;
+    for (auto _ : state) {
+        same = last == next;
+        benchmark::DoNotOptimize(same);
+    }
+    state.counters["equal"] = same ? 1 : 0;
+}
+BENCHMARK(unchangedPollCompared)->Unit(benchmark::kMillisecond);
+
+void completionsListShown(benchmark::State &state)
+{
+    caretaskstest::FakeTasksSource source;
+    source.completions = completions(500, 30);
+    QWidget window;
+    window.resize(1280, 720);
+    auto *screen = new ChecklistsScreen(source, &window);
+    screen->resize(1280, 720);
+    window.show();
+    screen->tabs()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        testsupport::runTask(screen->loadCompletions());
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = double(screen->completionsPane()->model()->rowCount());
+}
+BENCHMARK(completionsListShown)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void completionsPrintToBytes(benchmark::State &state)
+{
+    PdfReportData data;
+    data.title = u"Checklist Completions"_s;
+    data.subtitle = u"2 Mar 2026 - 15 Mar 2026 · 500 completions"_s;
+    data.headers = {u"Ticked"_s, u"Item"_s, u"Ticked at"_s};
+    data.sections = buildChecklistCompletionSections(completions(500, 30));
+    data.generatedAt = QDateTime(QDate(2026, 3, 16), QTime(9, 0));
+    qint64 bytes = 0;
+    for (auto _ : state)
+        bytes = generateReportPdfFromRaw(data).size();
+    state.counters["pdf_MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(completionsPrintToBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
