@@ -42,7 +42,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString dayMonthYear(const QDate &date)
+QString checklistsDayMonthYear(const QDate &date)
 {
     return QLocale::c().toString(date, u"d MMM yyyy"_s);
 }
@@ -682,8 +682,8 @@ QCoro::Task<void> ChecklistsScreen::printReport()
         const QList<ChecklistCompletionModel> list = m_completions->model()->records();
         const qsizetype n = list.size();
         request.title = u"Checklist Completions"_s;
-        request.subtitle = dayMonthYear(m_shownRange.first) + u" - "_s + dayMonthYear(m_shownRange.second) + u" · "_s
-                           + QString::number(n)
+        request.subtitle = checklistsDayMonthYear(m_shownRange.first) + u" - "_s
+                           + checklistsDayMonthYear(m_shownRange.second) + u" · "_s + QString::number(n)
                            + (m_shownNotFinished ? u" not finished"_s
                               : n == 1           ? u" completion"_s
                                                  : u" completions"_s);
