@@ -17,4 +17,6 @@ inline constexpr Setting<bool> sessionBlobPresent{u"tv_session_blob_present", fa
 inline constexpr Setting<QString> placesBaseUrl{u"places/baseUrl", u"https://places.googleapis.com"};
 /// An address lookup key put into the settings file by hand; moved to the protected store at start.
 inline constexpr Setting<QString> placesApiKeyToMove{u"places/apiKey", u""};
+/// Scheme and host of the publisher's web site (its privacy policy is "/privacy-policy" there).
+inline constexpr Setting<QString> publisherSite{u"publisher/site", u"https://tavrin.co.uk"};
 } // namespace AppSettings

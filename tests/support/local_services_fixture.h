@@ -1,12 +1,14 @@
 // The local back-end fixture with the process-wide services pointed at it, for screens that reach the
 // services through their instances: the preference store in memory, the active cloud options, the
-// document store, callables, FirestoreService and RotaApiService rebuilt over the fixture's back end,
-// and `signInServices()` signing the organisation and its manager in on them. All put back afterwards.
+// document store, callables, file storage, FirestoreService and RotaApiService rebuilt over the fixture's
+// back end, and `signInServices()` signing the organisation and its manager in on them. All put back
+// afterwards.
 #pragma once
 
 #include "app/services/firestore_service/firestore_service.h"
 #include "platform/cloud/callable_functions.h"
 #include "platform/cloud/document_store.h"
+#include "platform/cloud/file_storage.h"
 #include "platform/stores/memory_preference_store.h"
 #include "platform/stores/preference_store.h"
 #include "server/core/sql_database.h"
@@ -32,6 +34,7 @@ protected:
         CloudOptions::setActive(cloudOptions());
         DocumentStore::install(nullptr);
         CallableFunctions::install(nullptr);
+        FileStorage::install(nullptr);
         FirestoreService::holder().install(std::make_unique<FirestoreService>());
         RotaApiService::holder().install(makeService());
         if (m_signInOnSetUp)
@@ -44,6 +47,7 @@ protected:
         FirestoreService::holder().reset();
         DocumentStore::install(nullptr);
         CallableFunctions::install(nullptr);
+        FileStorage::install(nullptr);
         PreferenceStore::install(nullptr);
         CloudOptions::setActive(m_cloudBefore);
         LocalBackendFixture::TearDown();

@@ -95,6 +95,22 @@ bool IntegrityReport::isClean() const
     return std::all_of(m_sections.cbegin(), m_sections.cend(), [](const auto &s) { return s.second.isEmpty(); });
 }
 
+int LegacyCleanupReport::deletedTotal() const
+{
+    int n = 0;
+    for (const Collection &c : collections)
+        n += c.deleted;
+    return n;
+}
+
+int LegacyCleanupReport::failedTotal() const
+{
+    int n = 0;
+    for (const Collection &c : collections)
+        n += c.failed;
+    return n;
+}
+
 const QStringList &AdminMixin::legacyRootCollections()
 {
     static const QStringList names = {u"employees"_s, u"locations"_s,     u"priority_configs"_s, u"rota_days"_s,
@@ -170,35 +186,45 @@ QCoro::Task<IntegrityReport> AdminMixin::verifyDataIntegrity()
     co_return report;
 }
 
-QCoro::Task<void> AdminMixin::cleanupLegacyRootData()
+QCoro::Task<LegacyCleanupReport> AdminMixin::cleanupLegacyRootData()
 {
+    LegacyCleanupReport report;
     for (const QString &name : legacyRootCollections()) {
+        LegacyCleanupReport::Collection row;
+        row.name = name;
+        std::size_t found = 0;
         try {
             // Root documents are shared by every organisation of the project: only those that name the
             // signed-in organisation as their owner are ever deleted from here.
             DocumentQuery query(StorePath::parse(name));
             query.where(legacyOwnerKey(), DocumentQuery::Op::Equal, DocValue(orgId())).limit(legacyCleanupSlice);
             const auto docs = co_await store().runQuery(query);
-            if (docs.empty())
-                continue;
-            WriteBatch batch;
-            for (const DocumentSnapshot &d : docs)
-                batch.remove(d.path);
-            co_await store().commit(batch);
-            qDebug().noquote() << u"Cleaned up legacy items from root collection: "_s + name;
+            found = docs.size();
+            if (!docs.empty()) {
+                WriteBatch batch;
+                for (const DocumentSnapshot &d : docs)
+                    batch.remove(d.path);
+                co_await store().commit(batch);
+                row.deleted = int(found);
+                qDebug().noquote() << u"Cleaned up legacy items from root collection: "_s + name;
+            }
         } catch (...) {
+            // A batch is all or nothing: every document it held is still there.
+            row.failed = int(found);
+            row.error = errorText(std::current_exception());
             qDebug().noquote() << u"Could not clean collection "_s + name
-                                      + u" (might not exist or permission denied): "_s
-                                      + errorText(std::current_exception());
+                                      + u" (might not exist or permission denied): "_s + row.error;
         }
+        report.collections.push_back(row);
     }
+    co_return report;
 }
 
-QCoro::Task<void> AdminMixin::deleteOrganizationData()
+QCoro::Task<QStringList> AdminMixin::deleteOrganizationData()
 {
     const auto user = auth().currentUser();
     if (!user || user->uid.isEmpty())
-        co_return;
+        co_return QStringList();
     const QString uid = user->uid;
     try {
         co_await AppFunctions::call(u"deleteOrganizationFirestoreData"_s, nlohmann::ordered_json(),
@@ -208,12 +234,14 @@ QCoro::Task<void> AdminMixin::deleteOrganizationData()
         throw;
     }
 
+    QStringList left;
+    const QString folder = FileStorage::objectName(QStringList{u"organization_logos"_s, uid});
     std::optional<FolderListing> listing;
     try {
-        const QString folder = FileStorage::objectName(QStringList{u"organization_logos"_s, uid});
         listing = co_await storage().list(folder);
     } catch (...) {
         LoggerService::error(u"Error deleting organization Storage files"_s, std::current_exception());
+        left.append(folder + u'/');
     }
     if (listing) {
         for (const QString &file : listing->files) {
@@ -221,8 +249,10 @@ QCoro::Task<void> AdminMixin::deleteOrganizationData()
                 co_await storage().remove(file);
             } catch (...) {
                 LoggerService::error(u"Error deleting organization Storage files"_s, std::current_exception());
+                left.append(file);
             }
         }
     }
     qDebug().noquote() << u"Organization data deleted for "_s + uid;
+    co_return left;
 }

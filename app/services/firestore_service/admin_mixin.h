@@ -41,6 +41,22 @@ private:
     std::vector<std::pair<QString, QStringList>> m_sections;
 };
 
+/// What one clean-up run did to each root collection, in the order they are cleaned.
+struct LegacyCleanupReport
+{
+    struct Collection
+    {
+        QString name;
+        int deleted = 0;
+        int failed = 0; ///< documents found whose deletion failed
+        QString error;  ///< why the collection could not be read or cleaned; empty when it could
+    };
+    std::vector<Collection> collections;
+
+    int deletedTotal() const;
+    int failedTotal() const;
+};
+
 class AdminMixin : public virtual FirestoreServiceBase
 {
 public:
@@ -57,12 +73,14 @@ public:
     /// failure ends the check with a "Critical Error during verification: " message.
     QCoro::Task<IntegrityReport> verifyDataIntegrity();
     /// Deletes, per root collection, at most 50 documents that belong to the signed-in organisation,
-    /// in one batch. Never fails: a collection that cannot be read or cleaned is a debug line.
-    QCoro::Task<void> cleanupLegacyRootData();
+    /// in one batch. Never fails: a collection that cannot be read or cleaned is a debug line and its
+    /// row of the report carries the error (a failed batch counts all its documents as failed).
+    QCoro::Task<LegacyCleanupReport> cleanupLegacyRootData();
     /// Signed out: nothing. Otherwise the cloud function deletes the organisation's documents (its
     /// failure is logged and raised again, and no file is touched), then the logo files go one by one
-    /// (failures logged and passed over).
-    QCoro::Task<void> deleteOrganizationData();
+    /// (failures logged and passed over). Answers the logo files left behind (the folder itself when it
+    /// could not be listed).
+    QCoro::Task<QStringList> deleteOrganizationData();
 
     /// The current time of the integrity check (tests replace it).
     std::function<QDateTime()> integrityClock;

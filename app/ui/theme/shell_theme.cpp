@@ -319,6 +319,11 @@ QWidget[role="stateChip"][alert="true"] QLabel { color: $onErrorContainer; }
 /* Scheduling rule cards: locked and informational cards, weight chips and the ladder's place badge. */
 QFrame[role="card"][tone="locked"] { background: $surfaceVariant; }
 QFrame[role="card"][tone="info"] { background: $primaryContainer; }
+QFrame[role="card"][tone="danger"] { background: $errorContainer; }
+QLabel[role="dialogTitle"][tone="error"] { color: $error; }
+QFrame[role="card"][tone="danger"] QLabel { background: transparent; }
+QFrame[role="toolTile"] { background: transparent; border: none; border-radius: 12px; }
+QFrame[role="toolTile"]:hover, QFrame[role="toolTile"]:focus { background: $surfaceVariant; }
 QFrame[role="card"][tone="locked"] QLabel, QFrame[role="card"][tone="info"] QLabel { background: transparent; }
 QLabel[role="tag"][tone="success"] { background: #1f4caf50; color: $success; border: 1px solid #664caf50; }
 QLabel[role="tag"][tone="danger"] { background: $errorContainer; color: $onErrorContainer; }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -63,6 +64,8 @@ public:
             co_await m_inner.commit(b, timeoutMs);
             co_return;
         }
+        if (refusedCommits.contains(b.writes().front().path.parent().id()))
+            throw DocumentStoreError(u"UNAVAILABLE"_s, u"The service is unavailable."_s);
         for (const WriteBatch::Write &w : b.writes())
             if (w.kind == WriteBatch::Kind::Delete)
                 root[w.path.parent().id()].erase(w.path.id());
@@ -72,6 +75,7 @@ public:
 
     std::map<QString, std::map<QString, DocMap>> root;
     QStringList refused;
+    QStringList refusedCommits; ///< collections whose deletion batch fails
     std::vector<std::pair<QString, int>> commits;
 };
 
@@ -270,12 +274,39 @@ TEST_F(AdminTest, RootCleanupDeletesOnlyThisOrganisationsDocumentsFiftyAtATime)
         {{u"employees"_s, 20}},
         {},
     };
+    std::vector<LegacyCleanupReport> reports;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(i);
         legacy.commits.clear();
-        EXPECT_NO_THROW(run(tools.cleanupLegacyRootData()));
+        EXPECT_NO_THROW(reports.push_back(run(tools.cleanupLegacyRootData())));
         EXPECT_EQ(legacy.commits, runs[i]);
     }
+    // Each run says what it did to each collection, in the order they are cleaned.
+    ASSERT_EQ(reports.size(), runs.size());
+    const auto rows = [](const LegacyCleanupReport &r) {
+        std::vector<std::tuple<QString, int, int, bool>> out;
+        for (const auto &c : r.collections)
+            out.emplace_back(c.name, c.deleted, c.failed, !c.error.isEmpty());
+        return out;
+    };
+    using Row = std::tuple<QString, int, int, bool>;
+    EXPECT_THAT(rows(reports[0]), ElementsAre(Row{u"employees"_s, 50, 0, false}, Row{u"locations"_s, 0, 0, true},
+                                              Row{u"priority_configs"_s, 0, 0, false}, Row{u"rota_days"_s, 0, 0, false},
+                                              Row{u"rotas"_s, 0, 0, false}, Row{u"service_users"_s, 0, 0, false},
+                                              Row{u"settings"_s, 2, 0, false}));
+    EXPECT_EQ(reports[0].deletedTotal(), 52);
+    EXPECT_EQ(reports[2].deletedTotal(), 20);
+    EXPECT_EQ(reports[3].deletedTotal(), 0);
+    EXPECT_TRUE(reports[3].collections[1].error.contains(u"insufficient permissions"_s));
+
+    // A batch that fails leaves all its documents and counts them as failed.
+    legacy.refused.clear();
+    legacy.refusedCommits = {u"locations"_s};
+    const LegacyCleanupReport failing = run(tools.cleanupLegacyRootData());
+    EXPECT_EQ(rows(failing)[1], (Row{u"locations"_s, 0, 1, true}));
+    EXPECT_EQ(failing.failedTotal(), 1);
+    EXPECT_EQ(legacy.root[u"locations"_s].size(), 1u);
+    legacy.refusedCommits.clear();
     EXPECT_EQ(legacy.root[u"employees"_s].size(), 6u); // the other organisation's and the ownerless stay
     EXPECT_EQ(legacy.root[u"locations"_s].size(), 1u);
 
@@ -328,9 +359,12 @@ TEST_F(AdminTest, DeleteOrganisationDataRemovesDocumentsThenLogoFiles)
     refusing.refused = {folder + u"/logo_2.jpg"_s};
     FirestoreService tools(*m_store, *m_auth, refusing);
     m_logged.clear();
-    EXPECT_NO_THROW(run(tools.deleteOrganizationData()));
+    QStringList left;
+    EXPECT_NO_THROW(left = run(tools.deleteOrganizationData()));
     EXPECT_THAT(m_logged, ElementsAre(u"Error deleting organization Storage files"_s));
     EXPECT_THAT(files(), ElementsAre(folder + u"/logo_2.jpg"_s));
+    // The file left behind is named to the caller, so it can be shown.
+    EXPECT_THAT(left, ElementsAre(folder + u"/logo_2.jpg"_s));
     EXPECT_TRUE(sent.is_null()); // the function is called without data
 }
 

@@ -7,6 +7,8 @@
 #include "app/models/office_staff_model.h"
 #include "app/models/organisation/organisation_settings.h"
 #include "app/models/organization_model.h"
+#include "app/services/firestore_service/admin_mixin.h"
+#include "app/services/org_admin/organisation_deletion.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/poll_timer.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
@@ -121,6 +123,14 @@ public:
         co_return;
     }
 
+    QCoro::Task<IntegrityReport> verifyDataIntegrity() override { return m_inner->verifyDataIntegrity(); }
+    QCoro::Task<LegacyCleanupReport> cleanupLegacyRootData() override { return m_inner->cleanupLegacyRootData(); }
+    OrganisationDeletionCalls &deletionCalls() override
+    {
+        return deletionCallsOverride ? *deletionCallsOverride : m_inner->deletionCalls();
+    }
+    void openPrivacyPolicy() override { ++privacyPolicyOpened; }
+
     template<typename T>
     static QCoro::Task<T> answer(T value)
     {
@@ -132,6 +142,9 @@ public:
     std::optional<ComplianceSettings> complianceAnswer;
     std::vector<PdfReportRequest> printed;
     QStringList printedNames;
+    /// The deletion's calls instead of the services' (a test that fails one step).
+    OrganisationDeletionCalls *deletionCallsOverride = nullptr;
+    int privacyPolicyOpened = 0;
 
 private:
     std::unique_ptr<AdminSettingsSource> m_inner;

@@ -12,6 +12,7 @@
 #include "app/ui/screens/admin/admin_settings_source.h"
 #include "app/ui/screens/admin/admin_settings_support.h"
 #include "app/ui/screens/admin/compliance_thresholds_panel.h"
+#include "app/ui/screens/admin/data_tools_cards.h"
 #include "app/ui/screens/admin/office_staff_account_list.h"
 #include "app/ui/screens/admin/office_staff_dialog.h"
 #include "app/ui/screens/admin/optional_features_panel.h"
@@ -277,7 +278,9 @@ void AdminSettingsScreen::buildPage()
     column->addWidget(new AppLockSettingsTile(nullptr));
 
     addSectionHeader(column, u"System Maintenance"_s, u"adminSectionMaintenance"_s);
+    column->addWidget(new MaintenanceCard(m_source));
     addSectionHeader(column, u"Legal & Account Compliance"_s, u"adminSectionLegal"_s);
+    column->addWidget(new LegalCard(m_source));
     column->addStretch(1);
 
     for (OfficeStaffAccountList *list : {m_adminAccounts, m_staffAccounts}) {

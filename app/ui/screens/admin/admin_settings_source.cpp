@@ -3,14 +3,21 @@
 #include "app/models/office_staff_model.h"
 #include "app/models/organisation/organisation_settings.h"
 #include "app/models/organization_model.h"
+#include "app/services/app_settings.h"
 #include "app/services/firestore_service/firestore_service.h"
+#include "app/services/org_admin/organisation_deletion.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
 #include "app/services/rota_api/rota_api_organisation.h"
 #include "app/services/session_service.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 #include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -80,9 +87,35 @@ public:
     {
         return PdfReportService::printReport(std::move(request), std::move(fileName));
     }
+    QCoro::Task<IntegrityReport> verifyDataIntegrity() override
+    {
+        return FirestoreService::instance().verifyDataIntegrity();
+    }
+    QCoro::Task<LegacyCleanupReport> cleanupLegacyRootData() override
+    {
+        return FirestoreService::instance().cleanupLegacyRootData();
+    }
+    OrganisationDeletionCalls &deletionCalls() override { return m_deletionCalls; }
+    void openPrivacyPolicy() override { QDesktopServices::openUrl(QUrl(privacyPolicyAddress())); }
+
+private:
+    OrganisationDeletionCalls m_deletionCalls;
 };
 
 } // namespace
+
+QString privacyPolicyAddress()
+{
+    // Only a web address is ever handed to the browser: a settings file that names anything else (a
+    // local file, another program's scheme) gets the publisher's own site.
+    QString site = AppSettings::publisherSite.valueOrDefault().trimmed();
+    const QUrl url(site, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != u"https"_s && url.scheme() != u"http"_s) || url.host().isEmpty())
+        site = AppSettings::publisherSite.defaultValue();
+    while (site.endsWith(u'/'))
+        site.chop(1);
+    return site + u"/privacy-policy"_s;
+}
 
 std::unique_ptr<AdminSettingsSource> makeServicesAdminSettingsSource()
 {

@@ -12,6 +12,9 @@
 #include <memory>
 #include <optional>
 
+class IntegrityReport;
+struct LegacyCleanupReport;
+class OrganisationDeletionCalls;
 class OrganizationModel;
 struct OfficeStaffFields;
 struct OrgFeatureToggles;
@@ -56,10 +59,22 @@ public:
     virtual QCoro::Task<void> deleteSiteTravelTime(QString travelTimeId) = 0;
     /// Lays the report out off the window's thread and opens the print preview.
     virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) = 0;
+    /// The read-only health check of the organisation's documents; never fails.
+    virtual QCoro::Task<IntegrityReport> verifyDataIntegrity() = 0;
+    /// One run of the clean-up of the old root collections; never fails.
+    virtual QCoro::Task<LegacyCleanupReport> cleanupLegacyRootData() = 0;
+    /// The calls the deletion of the organisation makes (and the password check the clean-up asks for);
+    /// they live as long as the source.
+    virtual OrganisationDeletionCalls &deletionCalls() = 0;
+    /// Opens the publisher's privacy-policy page in the default browser; a failure is not reported.
+    virtual void openPrivacyPolicy() = 0;
 
     static AdminSettingsSource &instance();
     static ServiceHolder<AdminSettingsSource> &holder();
 };
+
+/// The address of the publisher's privacy-policy page: the site address setting with "/privacy-policy".
+QString privacyPolicyAddress();
 
 /// The source over the process-wide services (tests derive from it to replace one call).
 std::unique_ptr<AdminSettingsSource> makeServicesAdminSettingsSource();

@@ -27,6 +27,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 struct TravelTimePanel::Loaded
@@ -37,6 +39,18 @@ struct TravelTimePanel::Loaded
 };
 
 namespace {
+
+/// Pairs shown without scrolling the list.
+constexpr int shownPairRows = 10;
+
+/// The organisation's clients, with the server id of each resolved (the pairs name clients by those ids).
+QCoro::Task<QList<ServiceUserModel>> travelTimeClients()
+{
+    QList<ServiceUserModel> clients = co_await OrgDirectory::instance().fetchClients();
+    if (!clients.isEmpty())
+        co_await OrgDirectory::instance().resolveClientIds(clients);
+    co_return clients;
+}
 
 std::optional<qint64> travelWholeNumber(const QString &text)
 {
@@ -229,7 +243,9 @@ TravelTimePanel::TravelTimePanel(AdminSettingsSource &source, QWidget *parent)
     m_model->setRoleData(TileRoles::disabled, [this](const SiteTravelTime &) { return QVariant(m_busy); });
     m_pairList = teamscreens::makeTileList(u"travel-time-pairs"_s, card);
     m_pairList->setModel(m_model);
-    m_pairList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Up to ten pairs show in full on the page; a longer list scrolls inside its own frame, so only
+    // the rows in view are ever laid out.
+    m_pairList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *delegate = new TileRowDelegate(m_pairList);
     m_pairList->setItemDelegate(delegate);
     connect(delegate, &TileRowDelegate::buttonClicked, this, [this](const QModelIndex &index, int button) {
@@ -288,12 +304,33 @@ QCoro::Task<void> TravelTimePanel::load()
     const ScreenLoad::Ticket ticket = m_load->begin();
     AdminSettingsSource *source = &m_source;
     try {
+        // The three reads do not depend on each other: they run at once, and each is awaited to its end
+        // (none is left running when another fails) before the first failure is raised.
         Loaded loaded;
-        loaded.settings = co_await source->getTravelTimeSettings();
-        loaded.pairs = co_await source->getSiteTravelTimes();
-        const QList<ServiceUserModel> clients = co_await OrgDirectory::instance().fetchClients();
-        if (!clients.isEmpty())
-            co_await OrgDirectory::instance().resolveClientIds(clients);
+        QCoro::Task<TravelTimeSettings> settingsRead = source->getTravelTimeSettings();
+        QCoro::Task<QList<SiteTravelTime>> pairsRead = source->getSiteTravelTimes();
+        QCoro::Task<QList<ServiceUserModel>> clientsRead = travelTimeClients();
+        std::exception_ptr failure;
+        try {
+            loaded.settings = co_await std::move(settingsRead);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        try {
+            loaded.pairs = co_await std::move(pairsRead);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        QList<ServiceUserModel> clients;
+        try {
+            clients = co_await std::move(clientsRead);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        if (failure)
+            std::rethrow_exception(failure);
         if (!ticket.current())
             co_return;
         for (const ServiceUserModel &client : clients)
@@ -328,7 +365,7 @@ void TravelTimePanel::render()
     m_noPairs->setVisible(m_pairs.isEmpty());
     m_pairList->setVisible(!m_pairs.isEmpty());
     int height = 0;
-    for (int row = 0; row < m_model->rowCount(); ++row)
+    for (int row = 0; row < std::min(m_model->rowCount(), shownPairRows); ++row)
         height += m_pairList->sizeHintForRow(row);
     m_pairList->setFixedHeight(height + 2);
 }
