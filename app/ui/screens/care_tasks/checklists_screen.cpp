@@ -12,6 +12,7 @@
 #include "app/ui/screens/care_tasks/care_task_dialogs.h"
 #include "app/ui/screens/care_tasks/care_task_pieces.h"
 #include "app/ui/screens/care_tasks/tasks_checklists_source.h"
+#include "app/ui/screens/care_tasks/template_assignments.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/confirm_dialog.h"
@@ -273,12 +274,9 @@ void ChecklistsScreen::refreshTemplateDetail()
     const ChecklistTemplateModel checklist = *it;
     QList<caretasks::AssignmentRow> assignments;
     for (const ChecklistAssignmentModel &a : m_assignmentList)
-        if (a.checklistTemplateId == checklist.id) {
-            const std::optional<QString> client =
-                a.siteId ? std::optional<QString>(m_source.firestoreClientId(*a.siteId)) : std::nullopt;
-            assignments.append(
-                {describeTarget(client, m_clients, a.shiftPatternId, m_patterns), [this, a] { deleteAssignment(a); }});
-        }
+        if (a.checklistTemplateId == checklist.id)
+            assignments.append({caretasks::describeAssignment(m_source, m_targets, a.siteId, a.shiftPatternId),
+                                [this, a] { deleteAssignment(a); }});
     m_templates->showDetail(caretasks::templateDetail(
         checklist.name, checklist.items, assignments,
         u"Nobody sees this checklist yet — assign it to a shift type or a client."_s,
@@ -328,62 +326,26 @@ QCoro::Task<void> ChecklistsScreen::reloadAssignments()
     refreshTemplateDetail();
 }
 
-QCoro::Task<bool> ChecklistsScreen::ensureAssignmentTargets()
-{
-    if (m_targetsLoaded)
-        co_return true;
-    QPointer<ChecklistsScreen> self(this);
-    QList<ShiftPattern> patterns;
-    QList<ServiceUserModel> clients;
-    TasksChecklistsSource &source = m_source;
-    const std::function<QCoro::Task<void>()> load = [&source, &patterns, &clients]() -> QCoro::Task<void> {
-        patterns = co_await source.getShiftPatterns();
-        clients = co_await source.fetchClients();
-        co_await source.resolveClientIds(clients);
-    };
-    const bool loaded = co_await caretasks::attempt(this, load);
-    if (!loaded || !self)
-        co_return false;
-    m_patterns = patterns;
-    m_clients = clients;
-    m_targetsLoaded = true;
-    co_return true;
-}
-
 QCoro::Task<void> ChecklistsScreen::showAssignDialog(ChecklistTemplateModel checklist)
 {
     QPointer<ChecklistsScreen> self(this);
-    const bool ready = co_await ensureAssignmentTargets();
-    if (!ready || !self)
-        co_return;
-    TasksChecklistsSource &source = m_source;
-    const QString templateId = checklist.id;
-    const TargetAssignDialog::Assign assign =
-        [&source, templateId](std::optional<QString> pattern, std::optional<QString> client) -> QCoro::Task<void> {
-        std::optional<QString> site;
-        if (client)
-            site = source.brokerClientId(*client);
-        co_await source.createChecklistAssignment(templateId, pattern, site);
-    };
-    auto *dialog = new TargetAssignDialog(
-        {.name = checklist.name,
-         .intro = u"Staff only see this checklist on shifts matching BOTH filters below. Leave one as \"Any\"/\"All\" "
-                  u"to match every value for it."_s,
-         .prefix = u"This checklist will apply to: "_s,
-         .hint = u"Choose a shift type, a client, or both — a checklist cannot apply to every shift at once."_s},
-        m_patterns, m_clients, assign, this);
-    const int result = co_await DialogAwait::openAndAwait(dialog);
-    if (result == QDialog::Accepted && self)
+    const TargetAssignDialog::Options texts{
+        .name = checklist.name,
+        .intro = u"Staff only see this checklist on shifts matching BOTH filters below. Leave one as \"Any\"/\"All\" "
+                 u"to match every value for it."_s,
+        .prefix = u"This checklist will apply to: "_s,
+        .hint = u"Choose a shift type, a client, or both — a checklist cannot apply to every shift at once."_s};
+    const bool assigned = co_await caretasks::assignTemplate(this, m_source, m_targets, checklist.id, texts,
+                                                             &TasksChecklistsSource::createChecklistAssignment);
+    if (assigned && self)
         co_await reloadAssignments();
 }
 
 QCoro::Task<void> ChecklistsScreen::deleteAssignment(ChecklistAssignmentModel assignment)
 {
     QPointer<ChecklistsScreen> self(this);
-    TasksChecklistsSource &source = m_source;
-    const QString id = assignment.id;
-    const std::function<QCoro::Task<void>()> remove = [&source, id]() { return source.deleteChecklistAssignment(id); };
-    const bool done = co_await caretasks::attempt(this, remove);
+    const bool done = co_await caretasks::removeById(this, m_source, &TasksChecklistsSource::deleteChecklistAssignment,
+                                                     assignment.id);
     if (done && self)
         co_await reloadAssignments();
 }
@@ -407,10 +369,8 @@ QCoro::Task<void> ChecklistsScreen::confirmDeleteTemplate(ChecklistTemplateModel
     const bool yes = co_await ConfirmDialog::ask(this, question);
     if (!yes || !self)
         co_return;
-    TasksChecklistsSource &source = m_source;
-    const QString id = checklist.id;
-    const std::function<QCoro::Task<void>()> remove = [&source, id]() { return source.deleteChecklistTemplate(id); };
-    const bool done = co_await caretasks::attempt(this, remove);
+    const bool done =
+        co_await caretasks::removeById(this, m_source, &TasksChecklistsSource::deleteChecklistTemplate, checklist.id);
     if (done && self)
         co_await reloadAssignments();
 }
@@ -653,15 +613,9 @@ QCoro::Task<void> ChecklistsScreen::reopenCompletion(ChecklistCompletionModel co
 QCoro::Task<void> ChecklistsScreen::printReport()
 {
     const bool checklistsTab = m_tabs->currentIndex() == 0;
-    if (checklistsTab && !m_templatesReceived) {
-        SnackBar::show(this, u"Cannot print - the checklist list has not loaded yet."_s, SnackBar::Kind::neutral, 4000);
+    if (caretasks::refusePrint(this, checklistsTab, m_templatesReceived, m_loading, m_loaded,
+                               u"Cannot print - the checklist list has not loaded yet."_s))
         co_return;
-    }
-    if (!checklistsTab && (m_loading || !m_loaded)) {
-        SnackBar::show(this, u"Cannot print - these dates could not be loaded. Retry first."_s, SnackBar::Kind::neutral,
-                       4000);
-        co_return;
-    }
     PdfReportRequest request;
     QString fileName;
     if (checklistsTab) {
@@ -687,10 +641,5 @@ QCoro::Task<void> ChecklistsScreen::printReport()
         request.emptyMessage = u"No checklist completions in these dates."_s;
         fileName = u"checklist-completions-"_s + m_shownRange.first.toString(Qt::ISODate) + u".pdf"_s;
     }
-    TasksChecklistsSource &source = m_source;
-    const std::function<QCoro::Task<void>()> print = [&source, request, fileName]() mutable -> QCoro::Task<void> {
-        request.organization = co_await source.fetchOrganization();
-        co_await source.printReport(request, fileName);
-    };
-    co_await ScreenAction::run(this, print, u"Error generating PDF"_s, m_print);
+    co_await caretasks::printWithOrganisation(this, m_source, std::move(request), std::move(fileName), m_print);
 }

@@ -10,6 +10,7 @@
 #include "app/ui/screens/care_tasks/care_task_dialogs.h"
 #include "app/ui/screens/care_tasks/care_task_pieces.h"
 #include "app/ui/screens/care_tasks/tasks_checklists_source.h"
+#include "app/ui/screens/care_tasks/template_assignments.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/confirm_dialog.h"
@@ -164,9 +165,7 @@ qint64 TasksScreen::assignmentCount(const QString &templateId) const
 
 QString TasksScreen::describeAssignment(const TaskAssignmentModel &assignment) const
 {
-    const std::optional<QString> client =
-        assignment.siteId ? std::optional<QString>(m_source.firestoreClientId(*assignment.siteId)) : std::nullopt;
-    return describeTarget(client, m_clients, assignment.shiftPatternId, m_patterns);
+    return caretasks::describeAssignment(m_source, m_targets, assignment.siteId, assignment.shiftPatternId);
 }
 
 void TasksScreen::openTemplate(const QString &id)
@@ -238,62 +237,26 @@ QCoro::Task<void> TasksScreen::reloadAssignments()
     refreshTemplateDetail();
 }
 
-QCoro::Task<bool> TasksScreen::ensureAssignmentTargets()
-{
-    if (m_targetsLoaded)
-        co_return true;
-    QPointer<TasksScreen> self(this);
-    QList<ShiftPattern> patterns;
-    QList<ServiceUserModel> clients;
-    TasksChecklistsSource &source = m_source;
-    const std::function<QCoro::Task<void>()> load = [&source, &patterns, &clients]() -> QCoro::Task<void> {
-        patterns = co_await source.getShiftPatterns();
-        clients = co_await source.fetchClients();
-        co_await source.resolveClientIds(clients);
-    };
-    const bool loaded = co_await caretasks::attempt(this, load);
-    if (!loaded || !self)
-        co_return false;
-    m_patterns = patterns;
-    m_clients = clients;
-    m_targetsLoaded = true;
-    co_return true;
-}
-
 QCoro::Task<void> TasksScreen::showAssignDialog(TaskTemplateModel task)
 {
     QPointer<TasksScreen> self(this);
-    const bool ready = co_await ensureAssignmentTargets();
-    if (!ready || !self)
-        co_return;
-    TasksChecklistsSource &source = m_source;
-    const QString templateId = task.id;
-    const TargetAssignDialog::Assign assign =
-        [&source, templateId](std::optional<QString> pattern, std::optional<QString> client) -> QCoro::Task<void> {
-        std::optional<QString> site;
-        if (client)
-            site = source.brokerClientId(*client);
-        co_await source.createTaskAssignment(templateId, pattern, site);
-    };
-    auto *dialog = new TargetAssignDialog(
-        {.name = task.name,
-         .intro = u"Staff only see this task on shifts matching BOTH filters below. Leave one as \"Any\"/\"All\" to "
-                  u"match every value for it."_s,
-         .prefix = u"This will apply to: "_s,
-         .hint = u"Choose a shift type, a client, or both — this cannot apply to every shift at once."_s},
-        m_patterns, m_clients, assign, this);
-    const int result = co_await DialogAwait::openAndAwait(dialog);
-    if (result == QDialog::Accepted && self)
+    const TargetAssignDialog::Options texts{
+        .name = task.name,
+        .intro = u"Staff only see this task on shifts matching BOTH filters below. Leave one as \"Any\"/\"All\" to "
+                 u"match every value for it."_s,
+        .prefix = u"This will apply to: "_s,
+        .hint = u"Choose a shift type, a client, or both — this cannot apply to every shift at once."_s};
+    const bool assigned = co_await caretasks::assignTemplate(this, m_source, m_targets, task.id, texts,
+                                                             &TasksChecklistsSource::createTaskAssignment);
+    if (assigned && self)
         co_await reloadAssignments();
 }
 
 QCoro::Task<void> TasksScreen::deleteAssignment(TaskAssignmentModel assignment)
 {
     QPointer<TasksScreen> self(this);
-    TasksChecklistsSource &source = m_source;
-    const QString id = assignment.id;
-    const std::function<QCoro::Task<void>()> remove = [&source, id]() { return source.deleteTaskAssignment(id); };
-    const bool done = co_await caretasks::attempt(this, remove);
+    const bool done =
+        co_await caretasks::removeById(this, m_source, &TasksChecklistsSource::deleteTaskAssignment, assignment.id);
     if (done && self)
         co_await reloadAssignments();
 }
@@ -318,10 +281,8 @@ QCoro::Task<void> TasksScreen::confirmDeleteTemplate(TaskTemplateModel task)
     const bool yes = co_await ConfirmDialog::ask(this, question);
     if (!yes || !self)
         co_return;
-    TasksChecklistsSource &source = m_source;
-    const QString id = task.id;
-    const std::function<QCoro::Task<void>()> remove = [&source, id]() { return source.deleteTaskTemplate(id); };
-    const bool done = co_await caretasks::attempt(this, remove);
+    const bool done =
+        co_await caretasks::removeById(this, m_source, &TasksChecklistsSource::deleteTaskTemplate, task.id);
     if (done && self)
         co_await reloadAssignments();
 }
@@ -520,15 +481,9 @@ QCoro::Task<void> TasksScreen::reopenOccurrence(TaskOccurrenceModel occurrence)
 QCoro::Task<void> TasksScreen::printReport()
 {
     const bool tasksTab = m_tabs->currentIndex() == 0;
-    if (tasksTab && !m_templatesReceived) {
-        SnackBar::show(this, u"Cannot print - the task list has not loaded yet."_s, SnackBar::Kind::neutral, 4000);
+    if (caretasks::refusePrint(this, tasksTab, m_templatesReceived, m_occLoading, m_occLoaded,
+                               u"Cannot print - the task list has not loaded yet."_s))
         co_return;
-    }
-    if (!tasksTab && (m_occLoading || !m_occLoaded)) {
-        SnackBar::show(this, u"Cannot print - these dates could not be loaded. Retry first."_s, SnackBar::Kind::neutral,
-                       4000);
-        co_return;
-    }
     PdfReportRequest request;
     QString fileName;
     if (tasksTab) {
@@ -553,10 +508,5 @@ QCoro::Task<void> TasksScreen::printReport()
         request.emptyMessage = u"No tasks were due in these dates."_s;
         fileName = u"task-occurrences-"_s + m_shownRange.first.toString(Qt::ISODate) + u".pdf"_s;
     }
-    TasksChecklistsSource &source = m_source;
-    const std::function<QCoro::Task<void>()> print = [&source, request, fileName]() mutable -> QCoro::Task<void> {
-        request.organization = co_await source.fetchOrganization();
-        co_await source.printReport(request, fileName);
-    };
-    co_await ScreenAction::run(this, print, u"Error generating PDF"_s, m_print);
+    co_await caretasks::printWithOrganisation(this, m_source, std::move(request), std::move(fileName), m_print);
 }

@@ -4,8 +4,7 @@
 #pragma once
 
 #include "app/models/care_notes/task_checklist_models.h"
-#include "app/models/service_user_model.h"
-#include "app/models/shift_pattern.h"
+#include "app/ui/screens/care_tasks/template_assignments.h"
 
 #include <QDate>
 #include <QList>
@@ -76,7 +75,6 @@ private:
     void onTabChanged(int index);
     void refreshTemplateDetail();
     void refreshOccurrenceDetail();
-    QCoro::Task<bool> ensureAssignmentTargets();
     QCoro::Task<void> pickRange();
     QString describeAssignment(const TaskAssignmentModel &assignment) const;
     qint64 assignmentCount(const QString &templateId) const;
@@ -94,9 +92,7 @@ private:
     QList<TaskAssignmentModel> m_assignmentList;
     bool m_assignmentsFailed = false;
     quint64 m_assignmentGeneration = 0;
-    QList<ShiftPattern> m_patterns;
-    QList<ServiceUserModel> m_clients;
-    bool m_targetsLoaded = false;
+    caretasks::AssignmentTargets m_targets;
     std::optional<QString> m_openTemplate;
     QPointer<QObject> m_templatesLive;
 

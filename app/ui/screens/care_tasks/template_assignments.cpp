@@ -1,0 +1,105 @@
+#include "app/ui/screens/care_tasks/template_assignments.h"
+
+#include "app/models/organization_model.h"
+#include "app/services/core/care_tasks/task_checklist_texts.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/ui/screens/care_tasks/tasks_checklists_source.h"
+#include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/screen_action.h"
+#include "app/ui/widgets/snack_bar.h"
+
+#include <QPointer>
+#include <QToolButton>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace caretasks {
+
+QCoro::Task<bool> ensureAssignmentTargets(QWidget *owner, TasksChecklistsSource &source, AssignmentTargets &targets)
+{
+    if (targets.loaded)
+        co_return true;
+    QPointer<QWidget> self(owner);
+    QList<ShiftPattern> patterns;
+    QList<ServiceUserModel> clients;
+    const std::function<QCoro::Task<void>()> load = [&source, &patterns, &clients]() -> QCoro::Task<void> {
+        patterns = co_await source.getShiftPatterns();
+        clients = co_await source.fetchClients();
+        co_await source.resolveClientIds(clients);
+    };
+    const bool loaded = co_await attempt(owner, load);
+    if (!loaded || !self)
+        co_return false;
+    targets.patterns = patterns;
+    targets.clients = clients;
+    targets.loaded = true;
+    co_return true;
+}
+
+QString describeAssignment(TasksChecklistsSource &source, const AssignmentTargets &targets,
+                           const std::optional<QString> &siteId, const std::optional<QString> &shiftPatternId)
+{
+    const std::optional<QString> client =
+        siteId ? std::optional<QString>(source.firestoreClientId(*siteId)) : std::nullopt;
+    return describeTarget(client, targets.clients, shiftPatternId, targets.patterns);
+}
+
+QCoro::Task<bool> assignTemplate(QWidget *owner, TasksChecklistsSource &source, AssignmentTargets &targets,
+                                 QString templateId, TargetAssignDialog::Options texts, CreateAssignment create)
+{
+    QPointer<QWidget> self(owner);
+    const bool ready = co_await ensureAssignmentTargets(owner, source, targets);
+    if (!ready || !self)
+        co_return false;
+    const TargetAssignDialog::Assign assign = [&source, templateId,
+                                               create](std::optional<QString> pattern,
+                                                       std::optional<QString> client) -> QCoro::Task<void> {
+        std::optional<QString> site;
+        if (client)
+            site = source.brokerClientId(*client);
+        co_await (source.*create)(templateId, pattern, site);
+    };
+    auto *dialog = new TargetAssignDialog(texts, targets.patterns, targets.clients, assign, owner);
+    const int result = co_await DialogAwait::openAndAwait(dialog);
+    co_return result == QDialog::Accepted &&self;
+}
+
+QCoro::Task<bool> removeById(QWidget *owner, TasksChecklistsSource &source, RemoveById remove, QString id)
+{
+    QPointer<QWidget> self(owner);
+    const std::function<QCoro::Task<void>()> work = [&source, remove, id]() { return (source.*remove)(id); };
+    const bool done = co_await attempt(owner, work);
+    co_return done &&self;
+}
+
+bool refusePrint(QWidget *owner, bool templatesTab, bool templatesReceived, bool datedLoading, bool datedLoaded,
+                 const QString &templatesNotLoaded)
+{
+    if (templatesTab && !templatesReceived) {
+        SnackBar::show(owner, templatesNotLoaded, SnackBar::Kind::neutral, 4000);
+        return true;
+    }
+    if (!templatesTab && (datedLoading || !datedLoaded)) {
+        SnackBar::show(owner, u"Cannot print - these dates could not be loaded. Retry first."_s,
+                       SnackBar::Kind::neutral, 4000);
+        return true;
+    }
+    return false;
+}
+
+QCoro::Task<void> printWithOrganisation(QWidget *owner, TasksChecklistsSource &source, PdfReportRequest request,
+                                        QString fileName, QToolButton *button)
+{
+    const std::function<QCoro::Task<void>()> print = [&source, request, fileName]() mutable -> QCoro::Task<void> {
+        request.organization = co_await source.fetchOrganization();
+        co_await source.printReport(request, fileName);
+    };
+    co_await ScreenAction::run(owner, print, u"Error generating PDF"_s, button);
+}
+
+} // namespace caretasks
