@@ -11,7 +11,7 @@
 #include "server/rota/rota_store.h"
 #include "server/rota/care/task_routes.h"
 #include "server/rota/compliance/training_routes.h"
-#include "server/core/crypto.h"
+#include "bench/bench_organisation.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -32,45 +32,10 @@ using Json = nlohmann::ordered_json;
 constexpr int kStaff = 3000;
 constexpr int kRecordsPerStaff = 10;
 constexpr int kTemplates = 200;
-constexpr int kIterations = 1000;
 
-struct CareBench
+struct CareBench : benchkit::BenchOrganisation
 {
-    CareBench()
-    {
-        backend::BackendOptions options;
-        options.dataDir = dir.filePath(QStringLiteral("data"));
-        options.passwordIterations = kIterations;
-        server = std::make_unique<backend::LocalBackend>(options);
-        rota = std::make_unique<backend::rota::RotaServer>(*server, kIterations);
-        if (!server->start())
-            throw std::runtime_error("the back end did not start");
-        org = server->createOrganisationAccount(QStringLiteral("bench@example.org"), QStringLiteral("bench-password"));
-        backend::rota::OfficeStaffRow row;
-        row.orgUid = org;
-        row.username = QStringLiteral("bench");
-        row.passwordHash = backend::crypto::PasswordHash::make(QStringLiteral("bench-pass-1"), kIterations);
-        row.isAdmin = true;
-        row.role = QStringLiteral("Manager");
-        rota->store().addStaff(row);
-        signIn(*rota->store().orgCodeFor(org));
-        seed();
-    }
-
-    void signIn(const QString &orgCode)
-    {
-        const Json login =
-            post(QStringLiteral("/v1/ostrail/admin/auth/staff-login"),
-                 Json{{"org_code", orgCode.toStdString()}, {"username", "bench"}, {"password", "bench-pass-1"}});
-        const Json id =
-            post(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
-                 Json{{"token", login.value("firebase_custom_token", std::string())}, {"returnSecureToken", true}});
-        const Json session =
-            post(QStringLiteral("/v1/ostrail/auth/firebase"), Json{{"id_token", id.value("idToken", std::string())}});
-        token = QByteArray::fromStdString(session.value("token", std::string()));
-        if (token.isEmpty())
-            throw std::runtime_error("the bench could not sign in");
-    }
+    CareBench() : BenchOrganisation(QStringLiteral("bench"), QStringLiteral("bench-pass-1")) { seed(); }
 
     void seed()
     {
@@ -148,12 +113,6 @@ struct CareBench
             throw std::runtime_error("request refused: " + r.body.toStdString());
         return Json::parse(r.body.toStdString());
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<backend::LocalBackend> server;
-    std::unique_ptr<backend::rota::RotaServer> rota;
-    QString org;
-    QByteArray token;
 };
 
 CareBench &careBench()

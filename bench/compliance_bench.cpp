@@ -3,7 +3,7 @@
 // the last 12 months. Measures the 48-hour report and the 12-month inspection pack.
 //
 //   compliance_bench [Google Benchmark flags]
-#include "server/core/crypto.h"
+#include "bench/bench_organisation.h"
 #include "server/local_backend.h"
 #include "server/rota/people/people_store.h"
 #include "server/rota/rota_http.h"
@@ -32,62 +32,9 @@ constexpr int kWeeks = 17;
 constexpr int kShiftsPerWeek = 5;
 constexpr int kOffers = 40000;
 
-struct ComplianceBench
+struct ComplianceBench : benchkit::BenchOrganisation
 {
-    ComplianceBench()
-    {
-        backend::BackendOptions options;
-        options.dataDir = dir.filePath(QStringLiteral("data"));
-        options.passwordIterations = 1000;
-        server = std::make_unique<backend::LocalBackend>(options);
-        rota = std::make_unique<backend::rota::RotaServer>(*server, 1000);
-        if (!server->start())
-            throw std::runtime_error("the back end did not start");
-        uid = server->createOrganisationAccount(QStringLiteral("bench@example.org"), QStringLiteral("bench-password"));
-        backend::rota::OfficeStaffRow row;
-        row.orgUid = uid;
-        row.username = QStringLiteral("planner");
-        row.passwordHash = backend::crypto::PasswordHash::make(QStringLiteral("planner-pass"), 1000);
-        row.isAdmin = true;
-        row.role = QStringLiteral("Manager");
-        rota->store().addStaff(row);
-        signIn(*rota->store().orgCodeFor(uid));
-        seed();
-    }
-
-    backend::HttpResponse send(const QByteArray &method, const QString &path, const Json &body = Json(),
-                               bool rotaPath = true)
-    {
-        backend::HttpRequest request;
-        request.method = method;
-        const QString full = (rotaPath ? QStringLiteral("/v1/ostrail") : QString()) + path;
-        const qsizetype q = full.indexOf(QLatin1Char('?'));
-        for (const QString &s : full.left(q < 0 ? full.size() : q).split(QLatin1Char('/'), Qt::SkipEmptyParts))
-            request.segments.append(s);
-        if (q >= 0)
-            request.query = QUrlQuery(full.mid(q + 1));
-        request.headers = {{"Content-Type", "application/json"}, {"X-Goog-Api-Key", "bench"}};
-        if (!token.isEmpty())
-            request.headers.append({"Authorization", "Bearer " + token});
-        if (!body.is_null())
-            request.body = QByteArray::fromStdString(body.dump());
-        return server->dispatch(request);
-    }
-
-    void signIn(const QString &code)
-    {
-        const Json login = Json::parse(
-            send("POST", QStringLiteral("/admin/auth/staff-login"),
-                 Json{{"org_code", code.toStdString()}, {"username", "planner"}, {"password", "planner-pass"}})
-                .body.toStdString());
-        const Json id = Json::parse(
-            send("POST", QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
-                 Json{{"token", login["firebase_custom_token"]}, {"returnSecureToken", true}}, false)
-                .body.toStdString());
-        const Json session = Json::parse(
-            send("POST", QStringLiteral("/auth/firebase"), Json{{"id_token", id["idToken"]}}).body.toStdString());
-        token = QByteArray::fromStdString(session["token"].get<std::string>());
-    }
+    ComplianceBench() : BenchOrganisation(QStringLiteral("planner"), QStringLiteral("planner-pass")) { seed(); }
 
     void seed()
     {
@@ -101,12 +48,12 @@ struct ComplianceBench
             rows.append(r);
         }
         QStringList staff;
-        for (const auto &[staffId, site] : people.resolveStaff(uid, rows))
+        for (const auto &[staffId, site] : people.resolveStaff(org, rows))
             staff << staffId;
         backend::rota::ClientResolveRow home;
         home.firestoreId = QStringLiteral("client");
         home.name = QStringLiteral("Home");
-        const QString client = people.resolveClients(uid, {home}).first();
+        const QString client = people.resolveClients(org, {home}).first();
         const QDate today = QDate::fromString(backend::rota::rotaTodayUk(), Qt::ISODate);
         backend::rota::RotaShiftStore shifts(db);
         db.transaction([&] {
@@ -127,7 +74,7 @@ struct ComplianceBench
                     s.endsAt = date + QStringLiteral("T18:00:00.000Z");
                     s.netMinutes = 540 + (w % 5) * 60;
                     s.publishedAt = backend::rota::rotaNowText();
-                    shifts.insertPublished(uid, s);
+                    shifts.insertPublished(org, s);
                 }
             for (int i = 0; i < kOffers; ++i) {
                 backend::rota::OfferLedgerRow offer;
@@ -138,18 +85,13 @@ struct ComplianceBench
                 offer.metThreshold = (i % 3) != 0;
                 offer.payloadHash = QStringLiteral("ab");
                 offer.recordedAt = today.addDays(-(i % 365)).toString(Qt::ISODate) + QStringLiteral("T09:00:00.000Z");
-                shifts.addOffer(uid, offer);
+                shifts.addOffer(org, offer);
             }
         });
         from = today.addYears(-1).addDays(1);
         to = today;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<backend::LocalBackend> server;
-    std::unique_ptr<backend::rota::RotaServer> rota;
-    QString uid;
-    QByteArray token;
     QDate from;
     QDate to;
 };

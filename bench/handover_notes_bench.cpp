@@ -5,7 +5,7 @@
 // end's HTTP frame in-process (no socket). Aims: a poll under 300 ms, the merge and compare under 30 ms.
 #include "app/models/care_notes/handover_note_models.h"
 #include "app/services/core/care_notes/handover_notes_log.h"
-#include "server/core/crypto.h"
+#include "bench/bench_organisation.h"
 #include "server/local_backend.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
@@ -27,47 +27,12 @@ using Json = nlohmann::ordered_json;
 
 constexpr int kNotes = 50000;
 constexpr int kOldFollowUps = 200;
-constexpr int kIterations = 1000;
 // A fixed day, so every run measures the same range.
 const QDate kToday(2026, 3, 14);
 
-struct NotesBench
+struct NotesBench : benchkit::BenchOrganisation
 {
-    NotesBench()
-    {
-        backend::BackendOptions options;
-        options.dataDir = dir.filePath(QStringLiteral("data"));
-        options.passwordIterations = kIterations;
-        server = std::make_unique<backend::LocalBackend>(options);
-        rota = std::make_unique<backend::rota::RotaServer>(*server, kIterations);
-        if (!server->start())
-            throw std::runtime_error("the back end did not start");
-        org = server->createOrganisationAccount(QStringLiteral("bench@example.org"), QStringLiteral("bench-password"));
-        backend::rota::OfficeStaffRow row;
-        row.orgUid = org;
-        row.username = QStringLiteral("bench");
-        row.passwordHash = backend::crypto::PasswordHash::make(QStringLiteral("bench-pass-1"), kIterations);
-        row.isAdmin = true;
-        row.role = QStringLiteral("Manager");
-        rota->store().addStaff(row);
-        signIn(*rota->store().orgCodeFor(org));
-        seed();
-    }
-
-    void signIn(const QString &orgCode)
-    {
-        const Json login =
-            post(QStringLiteral("/v1/ostrail/admin/auth/staff-login"),
-                 Json{{"org_code", orgCode.toStdString()}, {"username", "bench"}, {"password", "bench-pass-1"}});
-        const Json id =
-            post(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
-                 Json{{"token", login.value("firebase_custom_token", std::string())}, {"returnSecureToken", true}});
-        const Json session =
-            post(QStringLiteral("/v1/ostrail/auth/firebase"), Json{{"id_token", id.value("idToken", std::string())}});
-        token = QByteArray::fromStdString(session.value("token", std::string()));
-        if (token.isEmpty())
-            throw std::runtime_error("the bench could not sign in");
-    }
+    NotesBench() : BenchOrganisation(QStringLiteral("bench"), QStringLiteral("bench-pass-1")) { seed(); }
 
     // One note through the route (so the table and its indexes exist), then the rest copied from it in
     // one statement: a note every ~21 minutes back from today, the oldest 200 with an open follow-up.
@@ -129,12 +94,6 @@ struct NotesBench
                                   .arg(kToday.addDays(-91).toString(Qt::ISODate), kToday.toString(Qt::ISODate));
         return handover_log::mergeFollowUps(notes(range), notes(QStringLiteral("?follow_up_status=active")));
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<backend::LocalBackend> server;
-    std::unique_ptr<backend::rota::RotaServer> rota;
-    QString org;
-    QByteArray token;
 };
 
 NotesBench &notesBench()

@@ -4,7 +4,7 @@
 // getRotaForAllSites does (120 reads).
 //
 //   rota_routes_bench [Google Benchmark flags]
-#include "server/core/crypto.h"
+#include "bench/bench_organisation.h"
 #include "server/local_backend.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
@@ -31,71 +31,9 @@ constexpr int kStaff = 700;
 constexpr int kPatterns = 4;
 constexpr int kWeeks = 17;
 
-struct RotaBench
+struct RotaBench : benchkit::BenchOrganisation
 {
-    RotaBench()
-    {
-        backend::BackendOptions options;
-        options.dataDir = dir.filePath(QStringLiteral("data"));
-        options.passwordIterations = 1000;
-        server = std::make_unique<backend::LocalBackend>(options);
-        rota = std::make_unique<backend::rota::RotaServer>(*server, 1000);
-        if (!server->start())
-            throw std::runtime_error("the back end did not start");
-        const QString uid =
-            server->createOrganisationAccount(QStringLiteral("bench@example.org"), QStringLiteral("bench-password"));
-        backend::rota::OfficeStaffRow row;
-        row.orgUid = uid;
-        row.username = QStringLiteral("planner");
-        row.passwordHash = backend::crypto::PasswordHash::make(QStringLiteral("planner-pass"), 1000);
-        row.isAdmin = true;
-        row.role = QStringLiteral("Manager");
-        rota->store().addStaff(row);
-        signIn(*rota->store().orgCodeFor(uid));
-        seed();
-    }
-
-    backend::HttpResponse send(const QByteArray &method, const QString &path, const Json &body = Json(),
-                               bool rotaPath = true)
-    {
-        backend::HttpRequest request;
-        request.method = method;
-        const QString full = (rotaPath ? QStringLiteral("/v1/ostrail") : QString()) + path;
-        const qsizetype q = full.indexOf(QLatin1Char('?'));
-        for (const QString &s : full.left(q < 0 ? full.size() : q).split(QLatin1Char('/'), Qt::SkipEmptyParts))
-            request.segments.append(s);
-        if (q >= 0)
-            request.query = QUrlQuery(full.mid(q + 1));
-        request.headers = {{"Content-Type", "application/json"}, {"X-Goog-Api-Key", "bench"}};
-        if (!token.isEmpty())
-            request.headers.append({"Authorization", "Bearer " + token});
-        if (!body.is_null())
-            request.body = QByteArray::fromStdString(body.dump());
-        return server->dispatch(request);
-    }
-
-    Json call(const QByteArray &method, const QString &path, const Json &body = Json())
-    {
-        const backend::HttpResponse r = send(method, path, body);
-        if (r.status >= 300)
-            throw std::runtime_error(method.toStdString() + " " + path.toStdString() + ": " + r.body.toStdString());
-        return r.body.isEmpty() ? Json() : Json::parse(r.body.toStdString());
-    }
-
-    void signIn(const QString &code)
-    {
-        const Json login = Json::parse(
-            send("POST", QStringLiteral("/admin/auth/staff-login"),
-                 Json{{"org_code", code.toStdString()}, {"username", "planner"}, {"password", "planner-pass"}})
-                .body.toStdString());
-        const Json id = Json::parse(
-            send("POST", QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
-                 Json{{"token", login["firebase_custom_token"]}, {"returnSecureToken", true}}, false)
-                .body.toStdString());
-        const Json session = Json::parse(
-            send("POST", QStringLiteral("/auth/firebase"), Json{{"id_token", id["idToken"]}}).body.toStdString());
-        token = QByteArray::fromStdString(session["token"].get<std::string>());
-    }
+    RotaBench() : BenchOrganisation(QStringLiteral("planner"), QStringLiteral("planner-pass")) { seed(); }
 
     QString rotaPath(int client, const QDate &from, const QDate &to, const char *suffix = "") const
     {
@@ -167,10 +105,6 @@ struct RotaBench
         nextMonday = lastSunday.addDays(8);
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<backend::LocalBackend> server;
-    std::unique_ptr<backend::rota::RotaServer> rota;
-    QByteArray token;
     std::vector<std::string> staff, clients, patterns;
     QDate lastSunday, nextMonday;
 };

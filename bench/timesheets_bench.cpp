@@ -4,7 +4,7 @@
 // records priced.
 //
 //   timesheets_bench [Google Benchmark flags]
-#include "server/core/crypto.h"
+#include "bench/bench_organisation.h"
 #include "server/local_backend.h"
 #include "server/rota/rota/rota_shift_store.h"
 #include "server/rota/rota_server.h"
@@ -36,70 +36,9 @@ constexpr int kShifts = 5000;
 const QDate kMonthStart(2025, 3, 1);
 const QDate kMonthEnd(2025, 3, 31);
 
-struct TimesheetBench
+struct TimesheetBench : benchkit::BenchOrganisation
 {
-    TimesheetBench()
-    {
-        backend::BackendOptions options;
-        options.dataDir = dir.filePath(QStringLiteral("data"));
-        options.passwordIterations = 1000;
-        server = std::make_unique<backend::LocalBackend>(options);
-        rota = std::make_unique<backend::rota::RotaServer>(*server, 1000);
-        if (!server->start())
-            throw std::runtime_error("the back end did not start");
-        uid = server->createOrganisationAccount(QStringLiteral("bench@example.org"), QStringLiteral("bench-password"));
-        backend::rota::OfficeStaffRow row;
-        row.orgUid = uid;
-        row.username = QStringLiteral("office");
-        row.passwordHash = backend::crypto::PasswordHash::make(QStringLiteral("office-pass"), 1000);
-        row.isAdmin = true;
-        row.role = QStringLiteral("Manager");
-        rota->store().addStaff(row);
-        signIn(*rota->store().orgCodeFor(uid));
-        seed();
-    }
-
-    backend::HttpResponse send(const QByteArray &method, const QString &path, const Json &body = Json(),
-                               bool rotaPath = true)
-    {
-        backend::HttpRequest request;
-        request.method = method;
-        const QString full = (rotaPath ? QStringLiteral("/v1/ostrail") : QString()) + path;
-        const qsizetype q = full.indexOf(QLatin1Char('?'));
-        for (const QString &s : full.left(q < 0 ? full.size() : q).split(QLatin1Char('/'), Qt::SkipEmptyParts))
-            request.segments.append(s);
-        if (q >= 0)
-            request.query = QUrlQuery(full.mid(q + 1));
-        request.headers = {{"Content-Type", "application/json"}, {"X-Goog-Api-Key", "bench"}};
-        if (!token.isEmpty())
-            request.headers.append({"Authorization", "Bearer " + token});
-        if (!body.is_null())
-            request.body = QByteArray::fromStdString(body.dump());
-        return server->dispatch(request);
-    }
-
-    Json call(const QByteArray &method, const QString &path, const Json &body = Json())
-    {
-        const backend::HttpResponse r = send(method, path, body);
-        if (r.status >= 300)
-            throw std::runtime_error(method.toStdString() + " " + path.toStdString() + ": " + r.body.toStdString());
-        return r.body.isEmpty() ? Json() : Json::parse(r.body.toStdString());
-    }
-
-    void signIn(const QString &code)
-    {
-        const Json login = Json::parse(
-            send("POST", QStringLiteral("/admin/auth/staff-login"),
-                 Json{{"org_code", code.toStdString()}, {"username", "office"}, {"password", "office-pass"}})
-                .body.toStdString());
-        const Json id = Json::parse(
-            send("POST", QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=local"),
-                 Json{{"token", login["firebase_custom_token"]}, {"returnSecureToken", true}}, false)
-                .body.toStdString());
-        const Json session = Json::parse(
-            send("POST", QStringLiteral("/auth/firebase"), Json{{"id_token", id["idToken"]}}).body.toStdString());
-        token = QByteArray::fromStdString(session["token"].get<std::string>());
-    }
+    TimesheetBench() : BenchOrganisation(QStringLiteral("office"), QStringLiteral("office-pass")) { seed(); }
 
     void seed()
     {
@@ -148,9 +87,9 @@ struct TimesheetBench
                 s.startsAt = start.toString(Qt::ISODateWithMs);
                 s.endsAt = start.addSecs(8 * 3600).toString(Qt::ISODateWithMs);
                 s.publishedAt = QStringLiteral("2025-02-20T09:00:00.000Z");
-                const QString id = shifts.insertPublished(uid, s).id;
-                checkins.recordCheckin(uid, id, true, start.addSecs(-120), std::nullopt);
-                checkins.recordCheckin(uid, id, false, start.addSecs(8 * 3600 + 300), std::nullopt);
+                const QString id = shifts.insertPublished(org, s).id;
+                checkins.recordCheckin(org, id, true, start.addSecs(-120), std::nullopt);
+                checkins.recordCheckin(org, id, false, start.addSecs(8 * 3600 + 300), std::nullopt);
             }
         });
     }
@@ -161,12 +100,6 @@ struct TimesheetBench
                     Json{{"period_start", kMonthStart.toString(Qt::ISODate).toStdString()},
                          {"period_end", kMonthEnd.toString(Qt::ISODate).toStdString()}});
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<backend::LocalBackend> server;
-    std::unique_ptr<backend::rota::RotaServer> rota;
-    QString uid;
-    QByteArray token;
 };
 
 TimesheetBench &bench()
