@@ -41,6 +41,15 @@ constexpr qsizetype kTimesheetMaxNoteLength = 2000;
     throw RotaRefusal(status, detail);
 }
 
+/// The organisation's timesheet `periodId`; another organisation's, like a missing one, is not found.
+RotaJson timesheetOf(TimesheetStore &store, const QString &orgUid, const QString &periodId)
+{
+    std::optional<RotaJson> period = store.period(orgUid, periodId);
+    if (!period)
+        timesheetRefuse(404, QStringLiteral("Timesheet not found."));
+    return std::move(*period);
+}
+
 QDate timesheetDate(const std::optional<QString> &text, const char *key)
 {
     if (!text)
@@ -387,12 +396,10 @@ HttpResponse TimesheetRoutes::listTimesheets(const RotaCall &call)
 
 HttpResponse TimesheetRoutes::getTimesheet(const RotaCall &call)
 {
-    const auto period =
-        TimesheetStore(m_server.store().database()).period(call.caller.orgUid, call.param("timesheetId"));
-    if (!period)
-        timesheetRefuse(404, QStringLiteral("Timesheet not found."));
+    TimesheetStore store(m_server.store().database());
+    const RotaJson period = timesheetOf(store, call.caller.orgUid, call.param("timesheetId"));
     requireFeature(call.caller.orgUid, "timesheets_enabled");
-    return HttpResponse::json(200, *period);
+    return HttpResponse::json(200, period);
 }
 
 HttpResponse TimesheetRoutes::generateTimesheets(const RotaCall &call)
@@ -497,23 +504,20 @@ HttpResponse TimesheetRoutes::generateTimesheets(const RotaCall &call)
 
 HttpResponse TimesheetRoutes::approveTimesheet(const RotaCall &call)
 {
+    SqlDatabase &db = m_server.store().database();
+    TimesheetStore store(db);
     // Another organisation's id is not found, whatever the body or the switches say.
-    if (!TimesheetStore(m_server.store().database()).period(call.caller.orgUid, call.param("timesheetId")))
-        timesheetRefuse(404, QStringLiteral("Timesheet not found."));
+    timesheetOf(store, call.caller.orgUid, call.param("timesheetId"));
     requireFeature(call.caller.orgUid, "timesheets_enabled");
     const RotaJson body = jsonObjectBody(call.request);
     refuseUnknownKeys(body, {"note"});
     const auto note = timesheetNote(body, "note");
-    SqlDatabase &db = m_server.store().database();
-    TimesheetStore store(db);
     RotaJson answer;
     db.transaction([&] {
-        auto period = store.period(call.caller.orgUid, call.param("timesheetId"));
-        if (!period)
-            timesheetRefuse(404, QStringLiteral("Timesheet not found."));
-        if (textOf(*period, "status") == QLatin1String("approved"))
+        RotaJson period = timesheetOf(store, call.caller.orgUid, call.param("timesheetId"));
+        if (textOf(period, "status") == QLatin1String("approved"))
             timesheetRefuse(409, QStringLiteral("This timesheet is already approved."));
-        const qint64 needing = timesheetInt(*period, "entries_needing_attention");
+        const qint64 needing = timesheetInt(period, "entries_needing_attention");
         if (needing > 0)
             timesheetRefuse(
                 409,
@@ -523,31 +527,28 @@ HttpResponse TimesheetRoutes::approveTimesheet(const RotaCall &call)
         values["decided_at"] = stdText(rotaNowText());
         values["decided_by_office_staff_id"] = stdText(call.caller.staffId);
         values["decision_note"] = note && !note->isEmpty() ? RotaJson(stdText(*note)) : RotaJson();
-        store.setPeriod(call.caller.orgUid, textOf(*period, "id"), values);
-        answer = *store.period(call.caller.orgUid, textOf(*period, "id"));
+        store.setPeriod(call.caller.orgUid, textOf(period, "id"), values);
+        answer = *store.period(call.caller.orgUid, textOf(period, "id"));
     });
     return HttpResponse::json(200, answer);
 }
 
 HttpResponse TimesheetRoutes::rejectTimesheet(const RotaCall &call)
 {
+    SqlDatabase &db = m_server.store().database();
+    TimesheetStore store(db);
     // Another organisation's id is not found, whatever the body or the switches say.
-    if (!TimesheetStore(m_server.store().database()).period(call.caller.orgUid, call.param("timesheetId")))
-        timesheetRefuse(404, QStringLiteral("Timesheet not found."));
+    timesheetOf(store, call.caller.orgUid, call.param("timesheetId"));
     requireFeature(call.caller.orgUid, "timesheets_enabled");
     const RotaJson body = jsonObjectBody(call.request);
     refuseUnknownKeys(body, {"note"});
     const auto note = timesheetNote(body, "note");
     if (!note || note->isEmpty())
         timesheetRefuse(400, QStringLiteral("\"note\" is required: say why these hours are not being signed off."));
-    SqlDatabase &db = m_server.store().database();
-    TimesheetStore store(db);
     RotaJson answer;
     db.transaction([&] {
-        auto period = store.period(call.caller.orgUid, call.param("timesheetId"));
-        if (!period)
-            timesheetRefuse(404, QStringLiteral("Timesheet not found."));
-        const QString id = textOf(*period, "id");
+        RotaJson period = timesheetOf(store, call.caller.orgUid, call.param("timesheetId"));
+        const QString id = textOf(period, "id");
         if (store.payRecordForPeriod(call.caller.orgUid, id))
             timesheetRefuse(
                 409, QStringLiteral("This timesheet has a pay record. Discard the pay record before rejecting it."));
@@ -564,9 +565,10 @@ HttpResponse TimesheetRoutes::rejectTimesheet(const RotaCall &call)
 
 HttpResponse TimesheetRoutes::adjustEntry(const RotaCall &call)
 {
+    SqlDatabase &db = m_server.store().database();
+    TimesheetStore store(db);
     // Another organisation's id is not found, whatever the body or the switches say.
-    if (!TimesheetStore(m_server.store().database()).period(call.caller.orgUid, call.param("timesheetId")))
-        timesheetRefuse(404, QStringLiteral("Timesheet not found."));
+    timesheetOf(store, call.caller.orgUid, call.param("timesheetId"));
     requireFeature(call.caller.orgUid, "timesheets_enabled");
     const RotaJson body = jsonObjectBody(call.request);
     refuseUnknownKeys(body, {"adjusted_minutes", "reason"});
@@ -585,29 +587,25 @@ HttpResponse TimesheetRoutes::adjustEntry(const RotaCall &call)
     if (minutes && (!reason || reason->isEmpty()))
         timesheetRefuse(422, QStringLiteral("\"reason\" is required with adjusted minutes."));
 
-    SqlDatabase &db = m_server.store().database();
-    TimesheetStore store(db);
     RotaJson answer;
     db.transaction([&] {
-        auto period = store.period(call.caller.orgUid, call.param("timesheetId"));
-        if (!period)
-            timesheetRefuse(404, QStringLiteral("Timesheet not found."));
+        RotaJson period = timesheetOf(store, call.caller.orgUid, call.param("timesheetId"));
         const QString entryId = call.param("entryId");
         RotaJson *entry = nullptr;
-        for (RotaJson &e : (*period)["entries"])
+        for (RotaJson &e : period["entries"])
             if (textOf(e, "id") == entryId)
                 entry = &e;
         if (!entry)
             timesheetRefuse(404, QStringLiteral("Timesheet entry not found."));
-        if (textOf(*period, "status") != QLatin1String("draft"))
+        if (textOf(period, "status") != QLatin1String("draft"))
             timesheetRefuse(409, QStringLiteral("Only a draft timesheet can be adjusted."));
         (*entry)["adjusted_minutes"] = timesheetOptJson(minutes);
         (*entry)["adjustment_reason"] = minutes ? RotaJson(stdText(*reason)) : RotaJson();
         (*entry)["adjusted_at"] = stdText(rotaNowText());
         (*entry)["adjusted_by_office_staff_id"] = stdText(call.caller.staffId);
-        timesheetRecompute(*period);
-        const QString id = textOf(*period, "id");
-        store.setPeriod(call.caller.orgUid, id, *period);
+        timesheetRecompute(period);
+        const QString id = textOf(period, "id");
+        store.setPeriod(call.caller.orgUid, id, period);
         answer = *store.period(call.caller.orgUid, id);
     });
     return HttpResponse::json(200, answer);
