@@ -16,15 +16,46 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace testsupport {
 
-class FakeOrgDirectory final : public OrgDirectory
+/// What a test scripts the directory with and reads back from it.
+struct FakeOrgDirectoryScript
+{
+    QList<EmployeeModel> employees;
+    QList<ServiceUserModel> clients;
+    OrganizationModel organization{OrganizationModel::Fields{}};
+    QList<SiteModel> sites;
+    /// Document id -> server id, where the default "srv-<id>" does not fit.
+    QHash<QString, QString> serverIds;
+    QHash<QString, QString> branchIds;
+    /// Thrown by the fetches, and by the resolves.
+    std::exception_ptr fetchError;
+    std::exception_ptr resolveError;
+    /// Thrown by the organisation's fetch alone.
+    std::exception_ptr organizationError;
+    /// When set, the staff fetch waits for it to time out (a test holds a load there).
+    std::shared_ptr<QTimer> employeeGate;
+    /// When set, the live lists start without a value; the test sets one through liveStaff/liveClientList.
+    bool holdLiveLists = false;
+
+    QPointer<LiveValue<QList<EmployeeModel>>> liveStaff;
+    QPointer<LiveValue<QList<ServiceUserModel>>> liveClientList;
+    QList<EmployeeModel> resolvedStaff;
+    QList<ServiceUserModel> resolvedClients;
+    int employeeFetches = 0;
+    int organizationFetches = 0;
+};
+
+class FakeOrgDirectory final : public OrgDirectory, public FakeOrgDirectoryScript
 {
 public:
     LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
@@ -46,6 +77,8 @@ public:
     QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
     {
         ++employeeFetches;
+        if (std::shared_ptr<QTimer> gate = employeeGate)
+            co_await qCoro(gate.get(), &QTimer::timeout);
         if (fetchError)
             std::rethrow_exception(fetchError);
         co_return QList<EmployeeModel>(employees);
@@ -58,8 +91,11 @@ public:
     }
     QCoro::Task<OrganizationModel> fetchOrganization() override
     {
+        ++organizationFetches;
         if (fetchError)
             std::rethrow_exception(fetchError);
+        if (organizationError)
+            std::rethrow_exception(organizationError);
         co_return OrganizationModel(organization);
     }
     QCoro::Task<QList<SiteModel>> fetchSites() override
@@ -102,42 +138,43 @@ public:
         return serverId.startsWith(QStringLiteral("srv-")) ? serverId.mid(4) : serverId;
     }
 
-    QList<EmployeeModel> employees;
-    QList<ServiceUserModel> clients;
-    OrganizationModel organization{OrganizationModel::Fields{}};
-    QList<SiteModel> sites;
-    /// Document id -> server id, where the default "srv-<id>" does not fit.
-    QHash<QString, QString> serverIds;
-    QHash<QString, QString> branchIds;
-    /// Thrown by the fetches, and by the resolves.
-    std::exception_ptr fetchError;
-    std::exception_ptr resolveError;
-    /// When set, the live lists start without a value; the test sets one through liveStaff/liveClientList.
-    bool holdLiveLists = false;
-
-    QPointer<LiveValue<QList<EmployeeModel>>> liveStaff;
-    QPointer<LiveValue<QList<ServiceUserModel>>> liveClientList;
-    QList<EmployeeModel> resolvedStaff;
-    QList<ServiceUserModel> resolvedClients;
-    int employeeFetches = 0;
-
-    /// Installs a fresh fake for the scope and puts the shared directory back after it.
+    /// Installs a fresh fake for the scope and puts the shared directory back after it. Scopes nest: an
+    /// inner one (a fake source that installs the directory it reads, inside a fixture that did too)
+    /// shares the outer one's fake.
     class Installed
     {
     public:
         Installed()
         {
+            if (s_depth++ > 0) {
+                m_fake = s_current;
+                return;
+            }
             auto fake = std::make_unique<FakeOrgDirectory>();
-            m_fake = fake.get();
+            m_fake = s_current = fake.get();
             OrgDirectory::holder().install(std::move(fake));
         }
-        ~Installed() { OrgDirectory::holder().reset(); }
+        ~Installed()
+        {
+            if (--s_depth > 0)
+                return;
+            s_current = nullptr;
+            OrgDirectory::holder().reset();
+        }
         Installed(const Installed &) = delete;
-        Installed &operator=(const Installed &) = delete;
+        /// A fake source assigned afresh over an old one (`source = FakeSource()`) puts the directory it
+        /// shares back to its first script too.
+        Installed &operator=(const Installed &)
+        {
+            static_cast<FakeOrgDirectoryScript &>(*m_fake) = FakeOrgDirectoryScript();
+            return *this;
+        }
         FakeOrgDirectory *operator->() const { return m_fake; }
         FakeOrgDirectory &operator*() const { return *m_fake; }
 
     private:
+        static inline int s_depth = 0;
+        static inline FakeOrgDirectory *s_current = nullptr;
         FakeOrgDirectory *m_fake = nullptr;
     };
 };

@@ -85,7 +85,6 @@ public:
     {
         return m_inner->cleanupOrphanedStaffPushDocs(std::move(accountId), std::move(username));
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return m_inner->fetchOrganization(); }
     QCoro::Task<OrgFeatureToggles> getOrgFeatureToggles() override { return m_inner->getOrgFeatureToggles(); }
     QCoro::Task<OrgFeatureToggles> updateOrgFeatureToggles(OrgFeatureToggles toggles) override
     {

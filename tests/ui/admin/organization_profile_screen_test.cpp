@@ -16,6 +16,7 @@
 #include "platform/delivery/file_picker.h"
 #include "tests/support/screen_host_fixture.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -87,8 +88,6 @@ class ProfileFakeSource final : public OrganizationProfileSource
 public:
     OrganisationModel profile = profileFrom();
     std::exception_ptr profileError;
-    OrganizationModel document = OrganizationModel::empty();
-    std::exception_ptr documentError;
     QList<OrganisationProfileUpdate> updates;
     QList<DocMap> documentWrites;
     QList<std::exception_ptr> updateErrors; ///< thrown by the next updates, in order
@@ -111,12 +110,6 @@ public:
             [](const OrganisationModel &a, const OrganisationModel &b) { return a == b; },
             PollStream<OrganisationModel>::defaultInterval,
             [this] { return std::make_unique<ProfileTestTimer>(&tick); });
-    }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        if (documentError)
-            std::rethrow_exception(documentError);
-        co_return OrganizationModel(document);
     }
     QCoro::Task<void> updateOrganisation(OrganisationProfileUpdate update) override
     {
@@ -205,13 +198,15 @@ protected:
         settle();
     }
 
+    /// Where the screen reads the organisation document.
+    testsupport::FakeOrgDirectory::Installed directory;
     ProfileFakeSource source;
     OrganizationProfileScreen *screen = nullptr;
 };
 
 TEST_F(OrganizationProfileTest, JoinsTheTwoStoresAndCopiesTheOrganisationCode)
 {
-    source.document = OrganizationModel::fromMap(
+    directory->organization = OrganizationModel::fromMap(
         DocMap{{u"address"_s, DocValue(u"1 Mill Lane"_s)},
                {u"email"_s, DocValue(u"office@riverside.example"_s)},
                {u"directors"_s, DocValue(DocList{DocValue(DocMap{{u"name"_s, DocValue(u"Ada Lovelace"_s)},
@@ -239,14 +234,14 @@ TEST_F(OrganizationProfileTest, JoinsTheTwoStoresAndCopiesTheOrganisationCode)
 
 TEST_F(OrganizationProfileTest, AFailedDocumentReadShowsTheErrorPageAndRetryReadsAgain)
 {
-    source.documentError = std::make_exception_ptr(std::runtime_error("The read timed out."));
+    directory->organizationError = std::make_exception_ptr(std::runtime_error("The read timed out."));
     screen = show(new OrganizationProfileScreen(host.get(), &source));
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->screenLoad()->state() == ScreenLoad::State::failed; }));
     screen->saveAction()->trigger();
     EXPECT_EQ(bar(), u"Still loading — try again in a moment."_s);
     EXPECT_TRUE(source.updates.isEmpty());
 
-    source.documentError = nullptr;
+    directory->organizationError = nullptr;
     auto *retry = screen->screenLoad()->errorPage()->findChild<QPushButton *>();
     ASSERT_NE(retry, nullptr);
     QTest::mouseClick(retry, Qt::LeftButton);

@@ -128,10 +128,6 @@ public:
             std::rethrow_exception(saveError);
         co_return value;
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        co_return OrganizationModel(OrganizationModel::Fields{});
-    }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         printed.append({std::move(request), std::move(fileName)});

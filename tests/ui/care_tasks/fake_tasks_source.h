@@ -11,6 +11,7 @@
 #include "app/models/shift_pattern.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/screens/care_tasks/tasks_checklists_source.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QObject>
 #include <QPointer>
@@ -62,6 +63,8 @@ inline void openGate(Gate *gate)
 class FakeTasksSource final : public TasksChecklistsSource
 {
 public:
+    /// Where the screen reads staff, clients and the organisation document.
+    testsupport::FakeOrgDirectory::Installed directory;
     QList<TaskTemplateModel> tasks;
     QList<TaskAssignmentModel> taskAssignments;
     QList<TaskOccurrenceModel> occurrences;
@@ -71,12 +74,12 @@ public:
     QList<SampleChecklistModel> samples;
     QList<RecordReopenEntry> reopens;
     QList<ShiftPattern> patterns;
-    QList<ServiceUserModel> clients;
+    QList<ServiceUserModel> &clients = directory->clients;
     QHash<QString, QString> brokerIds; ///< client document id -> server id
     bool admin = true;
     QDate todayIs = QDate(2025, 10, 30);
 
-    std::exception_ptr saveError, occurrencesError, reopenError, reopensError, assignmentsError;
+    std::exception_ptr saveError, occurrencesError, reopenError, reopensError, assignmentsError, patternsError;
     /// While set, the next occurrence or completion load waits for it (then it is cleared).
     QPointer<Gate> loadGate;
 
@@ -206,9 +209,12 @@ public:
             std::rethrow_exception(reopensError);
         co_return QList<RecordReopenEntry>(reopens);
     }
-    QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { co_return QList<ShiftPattern>(patterns); }
-    QCoro::Task<QList<ServiceUserModel>> fetchClients() override { co_return QList<ServiceUserModel>(clients); }
-    QCoro::Task<void> resolveClientIds(QList<ServiceUserModel>) override { co_return; }
+    QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override
+    {
+        if (patternsError)
+            std::rethrow_exception(patternsError);
+        co_return QList<ShiftPattern>(patterns);
+    }
     QString brokerClientId(const QString &clientId) override
     {
         if (!brokerIds.contains(clientId))
@@ -221,10 +227,6 @@ public:
             if (it.value() == siteId)
                 return it.key();
         return siteId;
-    }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        co_return OrganizationModel(OrganizationModel::Fields{});
     }
     bool isAdmin() override { return admin; }
     QDate today() override { return todayIs; }

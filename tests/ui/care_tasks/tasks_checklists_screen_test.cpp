@@ -116,18 +116,33 @@ TEST_F(TasksChecklistsTest, TaskCardsCountItemsAndAssignments)
     bare.items.clear();
     source.tasks = {weeklyTask(), bare};
     source.taskAssignments = {{u"a1"_s, u"t1"_s, u"p1"_s, std::nullopt}};
+    source.patterns = {
+        ShiftPattern({.id = u"p1"_s, .name = u"Early"_s, .startTime = u"07:00"_s, .endTime = u"15:00"_s})};
     auto *screen = tasksScreen();
     auto *model = screen->templatesPane()->model();
     ASSERT_EQ(model->rowCount(), 2);
     EXPECT_EQ(subtitleOf(model, 0), u"1 item • Every week • 1 shift assignment\nNext due: 2 Nov 2025"_s);
     EXPECT_EQ(subtitleOf(model, 1), u"0 items • Every week • Not assigned to any shifts yet\nNext due: 2 Nov 2025"_s);
 
-    // Until the first assign dialog loads them, a pattern reads in its not-loaded form.
+    // The shift types were read when the assignments arrived: the row names its pattern at once.
     screen->openTemplate(u"t1"_s);
     auto *row = findNamed<QLabel>(screen->templatesPane()->detail(), u"assignmentText0"_s);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->text(), u"Shift type… — all clients"_s);
+    EXPECT_EQ(row->text(), u"Early — all clients"_s);
     EXPECT_EQ(row->textFormat(), Qt::PlainText);
+}
+
+TEST_F(TasksChecklistsTest, AssignmentRowsWaitForTheTargetsWithoutAnError)
+{
+    source.tasks = {weeklyTask()};
+    source.taskAssignments = {{u"a1"_s, u"t1"_s, u"p1"_s, std::nullopt}};
+    source.patternsError = std::make_exception_ptr(std::runtime_error("offline"));
+    auto *screen = tasksScreen();
+    screen->openTemplate(u"t1"_s);
+    auto *row = findNamed<QLabel>(screen->templatesPane()->detail(), u"assignmentText0"_s);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text(), u"Shift type… — all clients"_s); // not read yet: the not-loaded form, no message
+    EXPECT_TRUE(bar().isEmpty());
 }
 
 TEST_F(TasksChecklistsTest, TheTaskDialogRefusesABlankNameAndABadInterval)

@@ -11,6 +11,7 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/screens/leave_availability/availability_source.h"
 #include "tests/ui/staff_sites/fake_teams_source.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QPointer>
 
@@ -30,6 +31,8 @@ struct Request
 class FakeAvailabilitySource final : public AvailabilitySource
 {
 public:
+    /// Where the screen reads staff, clients and the organisation document.
+    testsupport::FakeOrgDirectory::Installed directory;
     QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
     {
         if (employeesError)
@@ -41,10 +44,6 @@ public:
         auto *live = new LiveValue<QList<EmployeeModel>>(owner);
         live->set(staff);
         return live;
-    }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        co_return OrganizationModel(OrganizationModel::Fields{});
     }
     LiveValue<QList<NotificationModel>> *liveUnreadNotifications(QObject *owner) override
     {

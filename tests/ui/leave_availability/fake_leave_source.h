@@ -13,6 +13,7 @@
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/leave_availability/leave_records.h"
 #include "app/ui/screens/leave_availability/leave_source.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QHash>
 #include <QPointer>
@@ -67,6 +68,10 @@ inline QString amountText(const std::optional<double> &a)
 class FakeLeaveSource final : public LeaveSource
 {
 public:
+    /// Where the screen reads staff, clients and the organisation document.
+    testsupport::FakeOrgDirectory::Installed directory;
+
+    FakeLeaveSource() { directory->organization = organization(); }
     LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
     {
         auto *live = new LiveValue<QList<EmployeeModel>>(owner);
@@ -97,11 +102,6 @@ public:
             if (e.id() == id)
                 co_return std::optional<EmployeeModel>(e);
         co_return std::optional<EmployeeModel>();
-    }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        maybeFail(QStringLiteral("fetchOrganization"));
-        co_return OrganizationModel(org);
     }
     QCoro::Task<bool> requestBookHolidays(QString employeeId) override
     {
@@ -301,7 +301,6 @@ public:
         return *m == HolidayPayMethod::contracted ? QStringLiteral("contracted") : QStringLiteral("averaged_52_week");
     }
 
-    OrganizationModel org = organization();
     QList<EmployeeModel> staff;
     QList<TimeOffRequestModel> requests;
     QMap<QString, QList<QDate>> approvedDays;

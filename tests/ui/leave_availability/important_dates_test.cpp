@@ -18,6 +18,7 @@
 #include "tests/support/qt_printers.h"
 #include "tests/ui/staff_sites/fake_teams_source.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -49,6 +50,13 @@ ImportantDateModel dateOf(const QString &id, QDate day, std::optional<QDate> end
 class FakeImportantDatesSource final : public ImportantDatesSource
 {
 public:
+    /// Where the screen reads staff, clients and the organisation document.
+    testsupport::FakeOrgDirectory::Installed directory;
+
+    FakeImportantDatesSource()
+    {
+        directory->employees = {staffMember(u"e1"_s, u"Amara Okafor"_s), staffMember(u"e2"_s, u"Ben Hughes"_s)};
+    }
     LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override
     {
         clientsLive = new LiveValue<QList<ServiceUserModel>>(owner);
@@ -60,13 +68,6 @@ public:
         live->set(staff);
         return live;
     }
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { co_return copyOf(staff); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        co_return OrganizationModel(OrganizationModel::Fields{});
-    }
-    QCoro::Task<void> resolveClientIds(QList<ServiceUserModel>) override { co_return; }
-    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel>) override { co_return; }
     QString brokerClientId(const QString &clientId) override { return u"site-"_s + clientId; }
     QString firestoreClientId(const QString &siteId) override
     {
@@ -118,7 +119,7 @@ public:
     }
 
     QPointer<LiveValue<QList<ServiceUserModel>>> clientsLive;
-    QList<EmployeeModel> staff = {staffMember(u"e1"_s, u"Amara Okafor"_s), staffMember(u"e2"_s, u"Ben Hughes"_s)};
+    QList<EmployeeModel> &staff = directory->employees;
     QHash<QString, QList<ImportantDateModel>> dates;
     QList<ImportantDateModel> created, updated;
     QStringList deleted;

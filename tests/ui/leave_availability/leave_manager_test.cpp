@@ -127,7 +127,7 @@ protected:
 
 TEST_F(LeaveManagerTest, ShowsTheBalanceAndSortsRequestsIntoTheirLists)
 {
-    source.org = organization(u"hours"_s);
+    source.directory->organization = organization(u"hours"_s);
     source.requests = {
         request(u"p1"_s, mar3, mar5, TimeOffRequestStatus::pending, u"annual"_s, std::nullopt, u"Wedding"_s),
         request(u"ps"_s, mar3, mar3, TimeOffRequestStatus::pending, u"sick"_s),
@@ -205,7 +205,7 @@ TEST_F(LeaveManagerTest, BannerAsksForTheRecordOfAFinishedLeaveYear)
     };
     open();
     for (const Case &c : cases) {
-        source.org = organization(u"days"_s, 4, c.startMonth);
+        source.directory->organization = organization(u"days"_s, 4, c.startMonth);
         source.records = c.records;
         source.failures[u"getAnnualLeaveRecords"_s] =
             c.recordsFail ? std::make_exception_ptr(std::runtime_error("offline")) : std::exception_ptr();
@@ -215,7 +215,7 @@ TEST_F(LeaveManagerTest, BannerAsksForTheRecordOfAFinishedLeaveYear)
         EXPECT_EQ(page->leaveYearMissingARecord(c.today), c.window) << c.today.toString(Qt::ISODate).toStdString();
     }
     // Shown with its dates on the day the page judges it.
-    source.org = organization(u"days"_s, 4, 1);
+    source.directory->organization = organization(u"days"_s, 4, 1);
     source.records = {};
     source.failures.clear();
     page->setToday([] { return QDate(2027, 2, 1); });
@@ -233,7 +233,7 @@ TEST_F(LeaveManagerTest, BannerAsksForTheRecordOfAFinishedLeaveYear)
 
 TEST_F(LeaveManagerTest, AFailedLoadKeepsThePageAndWaitsForTheOrganisation)
 {
-    source.failures[u"fetchOrganization"_s] = serverError(503, u"maintenance"_s);
+    source.directory->organizationError = serverError(503, u"maintenance"_s);
     source.requests = {request(u"p1"_s, mar3, mar5)};
     open();
     EXPECT_TRUE(bar().startsWith(u"Failed to load leave data: "_s)) << bar().toStdString();
@@ -249,7 +249,7 @@ TEST_F(LeaveManagerTest, AFailedLoadKeepsThePageAndWaitsForTheOrganisation)
 
 TEST_F(LeaveManagerTest, AddLeaveChecksTheAmountAndSendsWhatWasChosen)
 {
-    source.org = organization(u"hours"_s, 4);
+    source.directory->organization = organization(u"hours"_s, 4);
     open();
     page->addLeave();
     auto *add = dialog<AddLeaveDialog>();
@@ -488,7 +488,7 @@ TEST_F(LeaveManagerTest, AmendingNamesTheShiftsAnAddedDayReleased)
 
 TEST_F(LeaveManagerTest, ReviewWarnsOfThinCoverAndChecksTheAmount)
 {
-    source.org = organization(u"hours"_s, 4);
+    source.directory->organization = organization(u"hours"_s, 4);
     source.approvedDays = {{u"e2"_s, {mar3}}};
     source.requests = {request(u"p1"_s, mar3, mar5)};
     open();

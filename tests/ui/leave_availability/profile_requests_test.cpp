@@ -15,6 +15,7 @@
 #include "tests/support/qt_printers.h"
 #include "tests/ui/leave_availability/requests_test_support.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -51,6 +52,8 @@ ProfileEditRequestModel profileRequest(const QString &id, const QString &status 
 class FakeProfileRequestsSource final : public ProfileRequestsSource
 {
 public:
+    /// Where the screen reads staff, clients and the organisation document.
+    testsupport::FakeOrgDirectory::Installed directory;
     QCoro::Task<QList<ProfileEditRequestModel>> getProfileEditRequests(QString status, int offset) override
     {
         asked.append({status, offset});
@@ -74,10 +77,6 @@ public:
         co_return photo;
     }
     QString workerLower() override { return u"carer"_s; }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        co_return OrganizationModel(OrganizationModel::Fields{});
-    }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         printed.append({std::move(request), std::move(fileName)});

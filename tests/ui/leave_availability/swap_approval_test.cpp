@@ -15,6 +15,7 @@
 #include "tests/support/qt_printers.h"
 #include "tests/ui/leave_availability/requests_test_support.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -64,13 +65,17 @@ EmployeeModel person(const QString &id, const QString &name)
 class FakeSwapApprovalSource final : public SwapApprovalSource
 {
 public:
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { co_return QList<EmployeeModel>(staff); }
-    QCoro::Task<QList<ServiceUserModel>> fetchClients() override
+    /// Where the screen reads staff, clients and the organisation document.
+    testsupport::FakeOrgDirectory::Installed directory;
+
+    FakeSwapApprovalSource()
     {
+        directory->employees = {person(u"e1"_s, u"Ann Lee"_s), person(u"e2"_s, u"bob Hart"_s),
+                                person(u"e3"_s, u"Cara Diaz"_s)};
         ServiceUserModel::Fields f;
         f.id = u"c1"_s;
         f.name = u"Rose House"_s;
-        co_return QList<ServiceUserModel>{ServiceUserModel(f)};
+        directory->clients = {ServiceUserModel(f)};
     }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override
     {
@@ -85,7 +90,6 @@ public:
         o.swapsRequireAdminApproval = policy;
         co_return o;
     }
-    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel>) override { co_return; }
     QCoro::Task<QList<SwapRequestModel>> getOpenSwapRequests() override
     {
         ++loads;
@@ -107,10 +111,6 @@ public:
         co_return;
     }
 
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        co_return OrganizationModel(OrganizationModel::Fields{});
-    }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         printed.append({std::move(request), std::move(fileName)});
@@ -118,8 +118,7 @@ public:
     }
     QList<QPair<PdfReportRequest, QString>> printed;
 
-    QList<EmployeeModel> staff = {person(u"e1"_s, u"Ann Lee"_s), person(u"e2"_s, u"bob Hart"_s),
-                                  person(u"e3"_s, u"Cara Diaz"_s)};
+    QList<EmployeeModel> &staff = directory->employees;
     QList<SwapRequestModel> swaps;
     QStringList failing;
     QList<SentDecision> sent;

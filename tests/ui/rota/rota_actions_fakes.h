@@ -19,6 +19,7 @@
 #include "app/ui/screens/rota/priority_settings_source.h"
 #include "app/ui/screens/rota/rota_sources.h"
 #include "tests/ui/rota/rota_actions_fixture.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <exception>
 #include <memory>
@@ -30,6 +31,8 @@ using namespace Qt::StringLiterals;
 class FakePrioritySource final : public PrioritySettingsSource
 {
 public:
+    /// Where the screen reads staff, clients and the organisation document.
+    testsupport::FakeOrgDirectory::Installed directory;
     QList<PriorityConfig> configs = prioritysettings::buildDefaultPriorityConfigs();
     std::exception_ptr fetchError;
     int fetches = 0;
@@ -58,7 +61,6 @@ public:
             std::rethrow_exception(saveError);
         configs = relevelled(list);
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { co_return OrganizationModel::empty(); }
     QCoro::Task<OrgFeatureToggles> getOrgFeatureToggles() override { co_return copyOf(toggles); }
     QCoro::Task<OrgFeatureToggles> updateOrgFeatureToggles(OrgFeatureToggles next) override
     {
@@ -97,8 +99,10 @@ private:
 class FakeCustomRotaSource final : public CustomRotaViewSource
 {
 public:
-    QList<EmployeeModel> staff;
-    QList<ServiceUserModel> clients;
+    /// Where the screen reads staff, clients and the organisation document.
+    testsupport::FakeOrgDirectory::Installed directory;
+    QList<EmployeeModel> &staff = directory->employees;
+    QList<ServiceUserModel> &clients = directory->clients;
     QList<ShiftPattern> patterns;
     RotaAssignments rota;
     std::exception_ptr rotaError;
@@ -122,9 +126,6 @@ public:
     };
     QList<Export> exports;
 
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { co_return copyOf(staff); }
-    QCoro::Task<QList<ServiceUserModel>> fetchClients() override { co_return copyOf(clients); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { co_return OrganizationModel::empty(); }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { co_return copyOf(patterns); }
     QCoro::Task<RotaAssignments> getRotaForAllSites(QList<ServiceUserModel>, QDate from, QList<EmployeeModel>,
                                                     QDate to) override

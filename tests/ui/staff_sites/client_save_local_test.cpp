@@ -57,7 +57,6 @@ public:
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { return m_sites.getShiftPatterns(); }
     QCoro::Task<QList<SiteModel>> getSites() override { return m_sites.getSites(); }
     QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return m_store.fetchEmployees(); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return m_store.fetchOrganization(); }
     QCoro::Task<QString> addServiceUser(ServiceUserModel c) override { return m_store.addServiceUser(std::move(c)); }
     QCoro::Task<void> updateServiceUserFields(QString id, DocMap f) override
     {

@@ -10,6 +10,7 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/screens/staff_sites/clients_source.h"
 #include "platform/cloud/document_watch.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QPointer>
 
@@ -23,6 +24,8 @@
 class FakeClientsSource final : public ClientsSource
 {
 public:
+    /// Where the screen reads staff, clients and the organisation document.
+    testsupport::FakeOrgDirectory::Installed directory;
     QList<ServiceUserModel> list;
     QPointer<DocumentWatch> watch;
     QList<ShiftPattern> patterns;
@@ -85,10 +88,6 @@ public:
         if (!staffFailure.isEmpty())
             throw std::runtime_error(staffFailure.toStdString());
         co_return QList<EmployeeModel>(staff);
-    }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        co_return OrganizationModel(OrganizationModel::Fields{});
     }
     QCoro::Task<QString> addServiceUser(ServiceUserModel client) override
     {

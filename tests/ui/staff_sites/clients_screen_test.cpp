@@ -29,6 +29,7 @@
 #include "tests/support/screen_host_fixture.h"
 #include "tests/ui/staff_sites/clients_fake_source.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -364,6 +365,8 @@ TEST_F(ClientsScreenTest, OneChangedClientIsOneRowChangeNotAReset)
 class QuietImportantDatesSource final : public ImportantDatesSource
 {
 public:
+    /// Where the screen reads staff, clients and the organisation document.
+    testsupport::FakeOrgDirectory::Installed directory;
     LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override
     {
         auto *live = new LiveValue<QList<ServiceUserModel>>(owner);
@@ -376,13 +379,6 @@ public:
         live->set({});
         return live;
     }
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { co_return QList<EmployeeModel>(); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        co_return OrganizationModel(OrganizationModel::Fields{});
-    }
-    QCoro::Task<void> resolveClientIds(QList<ServiceUserModel>) override { co_return; }
-    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel>) override { co_return; }
     QString brokerClientId(const QString &clientId) override { return clientId; }
     QString firestoreClientId(const QString &siteId) override { return siteId; }
     QCoro::Task<QList<ImportantDateModel>> getImportantDates(QString siteId) override

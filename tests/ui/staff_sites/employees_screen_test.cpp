@@ -97,14 +97,14 @@ TEST_F(EmployeesScreenTest, FiltersAndEmptyTexts)
 
 TEST_F(EmployeesScreenTest, AnUnreadOrganisationWarnsUntilARetryReadsIt)
 {
-    m_source.organisationFails = true;
+    m_source.directory->organizationError = std::make_exception_ptr(std::runtime_error("permission denied"));
     auto screen = make();
     EXPECT_TRUE(screen->organizationNotice()->isVisible());
     EXPECT_TRUE(screen->dialogContext().organizationFailed);
     EmployeeDialog *d = open(*screen);
     EXPECT_NE(d->findChild<QLabel *>(u"employeeOrgWarning"_s), nullptr);
     d->reject();
-    m_source.organisationFails = false;
+    m_source.directory->organizationError = nullptr;
     QTest::mouseClick(screen->findChild<QPushButton *>(u"employeesOrgRetry"_s), Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->organizationNotice()->isVisible(); }, 2000));
     EXPECT_FALSE(screen->dialogContext().organizationFailed);

@@ -6,6 +6,7 @@
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/staff_sites/staff_records_source.h"
 #include "platform/delivery/file_picker.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -19,11 +20,12 @@ namespace stafftest {
 class FakeStaffSource final : public StaffRecordsSource
 {
 public:
+    /// Where the screen reads staff, clients and the organisation document.
+    testsupport::FakeOrgDirectory::Installed directory;
     QList<EmployeeModel> staff;
     QPointer<LiveValue<QList<EmployeeModel>>> live;
     QList<SiteModel> siteList;
     bool sitesFail = false;
-    bool organisationFails = false;
     WhatsAppDeliveryLog log;
     BulkDeleteResult deleteResult;
     bool deleteThrows = false;
@@ -55,12 +57,6 @@ public:
         if (!listPending)
             live->set(staff);
         return live;
-    }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        if (organisationFails)
-            throw std::runtime_error("permission denied");
-        co_return OrganizationModel(OrganizationModel::Fields{});
     }
     QCoro::Task<WhatsAppDeliveryLog> deliveryLog() override { co_return log; }
     QCoro::Task<QList<SiteModel>> sites() override

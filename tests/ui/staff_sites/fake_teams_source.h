@@ -11,6 +11,7 @@
 #include "app/services/live/live_value.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/screens/staff_sites/teams_source.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QObject>
 #include <QPointer>
@@ -64,6 +65,8 @@ struct PrintedReport
 class FakeTeamsSource final : public TeamsSource
 {
 public:
+    /// Where the screen reads staff, clients and the organisation document.
+    testsupport::FakeOrgDirectory::Installed directory;
     // Live lists: the latest one handed out, delivered with deliver...().
     QPointer<LiveValue<QList<EmployeeModel>>> staffLive;
     QPointer<LiveValue<QList<ServiceUserModel>>> clientsLive;
@@ -99,8 +102,6 @@ public:
 
     QList<EmployeeModel> staff;
     QList<ServiceUserModel> clients;
-    OrganizationModel organization = OrganizationModel::empty();
-    std::exception_ptr organizationError;
     std::exception_ptr fetchClientsError;
     std::exception_ptr fetchStaffError;
 
@@ -182,12 +183,6 @@ public:
         if (fetchClientsError)
             std::rethrow_exception(fetchClientsError);
         co_return copyOf(clients);
-    }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        if (organizationError)
-            std::rethrow_exception(organizationError);
-        co_return copyOf(organization);
     }
     QCoro::Task<void> updateClientFields(QString clientId, DocMap fields) override
     {

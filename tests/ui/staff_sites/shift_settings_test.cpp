@@ -184,7 +184,7 @@ TEST_F(ShiftSettingsTest, BreaksAreCheckedAndOnlyTheSavedPatternsEntryIsWritten)
 TEST_F(ShiftSettingsTest, AnUnreadBreakMapIsLeftAloneUnlessTheBreakWasEdited)
 {
     source.patterns = {pattern(u"PatAm01"_s, u"AM"_s, u"08:00"_s, u"14:00"_s)};
-    source.organizationError = std::make_exception_ptr(std::runtime_error("UNAVAILABLE"));
+    source.directory->organizationError = std::make_exception_ptr(std::runtime_error("UNAVAILABLE"));
     ShiftSettingsScreen *screen = open();
     EXPECT_TRUE(screen->breakMinutes().isEmpty());
 
@@ -286,7 +286,7 @@ TEST_F(ShiftSettingsTest, FailuresOfLoadSaveAndDeleteAreNamed)
 TEST_F(ShiftSettingsTest, PrintsThePatternsWithTheirBreaks)
 {
     source.patterns = {pattern(u"PatAm01"_s, u"AM"_s, u"08:00"_s, u"14:00"_s)};
-    source.organization = OrganizationModel::fromMap(
+    source.directory->organization = OrganizationModel::fromMap(
         DocMap{{u"name"_s, DocValue(u"Lantern Lane"_s)},
                {u"shiftPatternBreakMinutes"_s, DocValue(DocMap{{u"PatAm01"_s, DocValue(30)}})}},
         u"org"_s);

@@ -19,6 +19,7 @@
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -65,6 +66,8 @@ SiteModel sitesTestSite(const QString &id, const QString &name, bool isDefault =
 class FakeSitesSource final : public SitesSource
 {
 public:
+    /// Where the screen reads staff, clients and the organisation document.
+    testsupport::FakeOrgDirectory::Installed directory;
     QList<SiteModel> sites;
     QString loadFailure;
     std::exception_ptr saveFailure;
@@ -101,10 +104,6 @@ public:
             std::rethrow_exception(deleteFailure);
         deletes << siteId;
         co_return;
-    }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        co_return OrganizationModel(OrganizationModel::Fields{});
     }
     QCoro::Task<void> printReport(PdfReportRequest request, QString) override
     {

@@ -134,10 +134,6 @@ public:
         co_return SiteModel(SiteModel::Fields{});
     }
     QCoro::Task<void> deleteSite(QString) override { co_return; }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        co_return OrganizationModel(OrganizationModel::Fields{});
-    }
     QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
 
 private:

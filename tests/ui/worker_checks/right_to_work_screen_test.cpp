@@ -9,6 +9,7 @@
 #include "app/ui/screens/worker_checks/right_to_work_screen.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QAction>
 #include <QLabel>
@@ -33,25 +34,14 @@ const QDate kToday(2026, 12, 1);
 class ScriptedRegister final : public RightToWorkRegisterSource
 {
 public:
-    QList<EmployeeModel> staff;
+    /// Where the screen reads staff, clients and the organisation document.
+    testsupport::FakeOrgDirectory::Installed directory;
     QList<RightToWorkCheckModel> checks;
     std::optional<RightToWorkGapsSummary> summary; ///< none: the summary call fails
     std::exception_ptr failChecks;
-    std::shared_ptr<QTimer> hold;
     std::optional<PdfReportRequest> printed;
     QString printedFile;
-    int staffReads = 0;
 
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
-    {
-        ++staffReads;
-        if (hold) {
-            auto gate = hold;
-            co_await qCoro(gate.get(), &QTimer::timeout);
-        }
-        co_return QList<EmployeeModel>(staff);
-    }
-    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel>) override { co_return; }
     QCoro::Task<QList<RightToWorkCheckModel>> currentChecks() override
     {
         if (failChecks)
@@ -66,7 +56,6 @@ public:
             throw std::runtime_error("no summary");
         co_return RightToWorkGapsSummary(*summary);
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { co_return OrganizationModel::empty(); }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         printed = request;
@@ -106,8 +95,9 @@ protected:
     {
         auto made = std::make_unique<ScriptedRegister>();
         server = made.get();
-        server->staff = {person(u"e1"_s, u"zoe Ward"_s, u"permanent"_s),
-                         person(u"e2"_s, u"Adam Hill"_s, u"permanent"_s), person(u"e3"_s, u"Cara Bank"_s, u"casual"_s)};
+        server->directory->employees = {person(u"e1"_s, u"zoe Ward"_s, u"permanent"_s),
+                                        person(u"e2"_s, u"Adam Hill"_s, u"permanent"_s),
+                                        person(u"e3"_s, u"Cara Bank"_s, u"casual"_s)};
         server->checks = {passed(u"e1"_s)};
         RightToWorkRegisterSource::holder().install(std::move(made));
     }
@@ -215,9 +205,10 @@ TEST_F(RightToWorkScreenTest, RowsStayWithinTheListWhenItsScrollBarComesIn)
 {
     // Enough workers for the list to scroll at 1280x720: the vertical bar narrows the viewport after the rows
     // were first measured, and every row must follow it rather than stand wider than the list.
-    server->staff.clear();
+    server->directory->employees.clear();
     for (int i = 0; i < 40; ++i)
-        server->staff << person(u"w"_s + QString::number(i), u"Worker "_s + QString::number(i), u"permanent"_s);
+        server->directory->employees << person(u"w"_s + QString::number(i), u"Worker "_s + QString::number(i),
+                                               u"permanent"_s);
     RightToWorkScreen screen(kToday);
     screen.resize(1280, 720);
     screen.show();
@@ -234,19 +225,19 @@ TEST_F(RightToWorkScreenTest, RowsStayWithinTheListWhenItsScrollBarComesIn)
 
 TEST_F(RightToWorkScreenTest, AnAnswerAfterTheScreenClosedChangesNothing)
 {
-    server->hold = std::make_shared<QTimer>();
-    server->hold->setSingleShot(true);
-    server->hold->setInterval(0);
+    server->directory->employeeGate = std::make_shared<QTimer>();
+    server->directory->employeeGate->setSingleShot(true);
+    server->directory->employeeGate->setInterval(0);
     auto screen = std::make_unique<RightToWorkScreen>(kToday);
     screen->show();
     ASSERT_TRUE(screen->isLoading());
     screen.reset();
     bool released = false;
-    QObject::connect(server->hold.get(), &QTimer::timeout, [&released] { released = true; });
-    server->hold->start();
+    QObject::connect(server->directory->employeeGate.get(), &QTimer::timeout, [&released] { released = true; });
+    server->directory->employeeGate->start();
     ASSERT_TRUE(testsupport::waitUntil([&] { return released; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(server->staffReads, 1);
+    EXPECT_EQ(server->directory->employeeFetches, 1);
 }
 
 } // namespace TAVRIN_UNIT

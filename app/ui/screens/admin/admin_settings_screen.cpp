@@ -28,6 +28,7 @@
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/team_screen_support.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -389,7 +390,7 @@ QCoro::Task<void> AdminSettingsScreen::printAccounts()
     AdminSettingsSource *source = &m_source;
     setPrinting(true);
     try {
-        const OrganizationModel organization = co_await source->fetchOrganization();
+        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         if (!self)
             co_return;
         PdfReportRequest request;

@@ -6,7 +6,6 @@
 #include "app/services/app_settings.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/org_admin/organisation_deletion.h"
-#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_office_staff.h"
 #include "app/services/rota_api/rota_api_organisation.h"
@@ -45,7 +44,6 @@ public:
     {
         return FirestoreService::instance().cleanupOrphanedStaffPushDocs(std::move(accountId), std::move(username));
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     QCoro::Task<OrgFeatureToggles> getOrgFeatureToggles() override
     {
         return RotaApiOrganisation::instance().getOrgFeatureToggles();

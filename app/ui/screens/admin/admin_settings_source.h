@@ -43,7 +43,6 @@ public:
     virtual QCoro::Task<void> deleteOfficeStaff(QString accountId) = 0;
     /// Removes the push-token documents of a deleted account; never fails.
     virtual QCoro::Task<void> cleanupOrphanedStaffPushDocs(QString accountId, QString username) = 0;
-    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
     virtual QCoro::Task<OrgFeatureToggles> getOrgFeatureToggles() = 0;
     /// Writes the whole record; answers it as the server stored it.
     virtual QCoro::Task<OrgFeatureToggles> updateOrgFeatureToggles(OrgFeatureToggles toggles) = 0;

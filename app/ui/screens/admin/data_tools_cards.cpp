@@ -12,6 +12,7 @@
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -386,7 +387,7 @@ QCoro::Task<void> MaintenanceCard::runCleanup()
     QWidget *tile = findChild<QWidget *>(u"adminCleanupLegacyData"_s);
     QString phrase;
     try {
-        const OrganizationModel organization = co_await source.fetchOrganization();
+        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         phrase = datatools::confirmationPhrase(organization);
     } catch (...) {
         if (self)
@@ -466,7 +467,7 @@ QCoro::Task<void> LegalCard::requestDeletion()
     AdminSettingsSource &source = m_source;
     QString phrase;
     try {
-        const OrganizationModel organization = co_await source.fetchOrganization();
+        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         phrase = datatools::confirmationPhrase(organization);
     } catch (...) {
         if (self)

@@ -885,7 +885,7 @@ QCoro::Task<void> HandoverNotesScreen::printNotes()
     const QString fileName =
         (byClient ? u"notes-by-client-"_s : u"notes-"_s) + m_source.now().date().toString(u"yyyyMMdd"_s) + u".pdf"_s;
     try {
-        request.organization = co_await source->fetchOrganization();
+        request.organization = co_await OrgDirectory::instance().fetchOrganization();
         if (!self) {
             co_return;
         }

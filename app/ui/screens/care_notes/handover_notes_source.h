@@ -17,7 +17,6 @@ namespace QCoro {
 template<typename T>
 class Task;
 }
-class OrganizationModel;
 struct ChecklistCompletionModel;
 struct PdfReportRequest;
 struct HandoverNoteModel;
@@ -38,8 +37,6 @@ public:
     virtual QCoro::Task<bool> summariesEnabled();
     virtual QCoro::Task<qint64> intervalMinutes();
     virtual QCoro::Task<qint64> setIntervalMinutes(qint64 minutes);
-    /// The organisation document for a printed report's header.
-    virtual QCoro::Task<OrganizationModel> fetchOrganization();
     virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName);
 
     /// How often the notes are asked for again, and the timers that count it.

@@ -324,6 +324,8 @@ QCoro::Task<void> ChecklistsScreen::reloadAssignments()
     m_assignmentsWarning->setVisible(m_assignmentsFailed && !m_lastTemplates.isEmpty());
     caretasks::repaintRows(m_templates->model());
     refreshTemplateDetail();
+    if (!m_assignmentList.isEmpty() && co_await caretasks::prefetchAssignmentTargets(this, m_source, m_targets) && self)
+        refreshTemplateDetail();
 }
 
 QCoro::Task<void> ChecklistsScreen::showAssignDialog(ChecklistTemplateModel checklist)

@@ -118,11 +118,6 @@ public:
         return RotaApiTasks::instance().fetchRecordReopens(std::move(recordId), std::move(recordType));
     }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { return RotaApiSites::instance().getShiftPatterns(); }
-    QCoro::Task<QList<ServiceUserModel>> fetchClients() override { return OrgDirectory::instance().fetchClients(); }
-    QCoro::Task<void> resolveClientIds(QList<ServiceUserModel> clients) override
-    {
-        co_await OrgDirectory::instance().resolveClientIds(std::move(clients));
-    }
     QString brokerClientId(const QString &clientId) override
     {
         return OrgDirectory::instance().brokerClientId(clientId);
@@ -131,7 +126,6 @@ public:
     {
         return OrgDirectory::instance().firestoreClientId(siteId);
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     bool isAdmin() override { return SessionService::instance().isAdmin(); }
     QDate today() override { return AppClock::today(); }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override

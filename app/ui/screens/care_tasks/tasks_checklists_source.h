@@ -67,13 +67,10 @@ public:
     // --- shared ---
     virtual QCoro::Task<QList<RecordReopenEntry>> fetchRecordReopens(QString recordId, QString recordType) = 0;
     virtual QCoro::Task<QList<ShiftPattern>> getShiftPatterns() = 0;
-    virtual QCoro::Task<QList<ServiceUserModel>> fetchClients() = 0;
-    virtual QCoro::Task<void> resolveClientIds(QList<ServiceUserModel> clients) = 0;
     /// The server id of a resolved client; throws when it was never resolved.
     virtual QString brokerClientId(const QString &clientId) = 0;
     /// The document-store id of a server site id; the site id itself when unknown.
     virtual QString firestoreClientId(const QString &siteId) = 0;
-    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
     virtual bool isAdmin() = 0;
     /// Today on the machine's calendar (the default ranges end on it; the print names carry it).
     virtual QDate today() = 0;

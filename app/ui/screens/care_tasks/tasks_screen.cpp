@@ -235,6 +235,8 @@ QCoro::Task<void> TasksScreen::reloadAssignments()
     m_assignmentsWarning->setVisible(m_assignmentsFailed && !m_lastTemplates.isEmpty());
     caretasks::repaintRows(m_templates->model());
     refreshTemplateDetail();
+    if (!m_assignmentList.isEmpty() && co_await caretasks::prefetchAssignmentTargets(this, m_source, m_targets) && self)
+        refreshTemplateDetail();
 }
 
 QCoro::Task<void> TasksScreen::showAssignDialog(TaskTemplateModel task)

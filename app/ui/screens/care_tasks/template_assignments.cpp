@@ -7,6 +7,7 @@
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QPointer>
 #include <QToolButton>
@@ -29,11 +30,38 @@ QCoro::Task<bool> ensureAssignmentTargets(QWidget *owner, TasksChecklistsSource 
     QList<ServiceUserModel> clients;
     const std::function<QCoro::Task<void>()> load = [&source, &patterns, &clients]() -> QCoro::Task<void> {
         patterns = co_await source.getShiftPatterns();
-        clients = co_await source.fetchClients();
-        co_await source.resolveClientIds(clients);
+        clients = co_await OrgDirectory::instance().fetchClients();
+        co_await OrgDirectory::instance().resolveClientIds(clients);
     };
     const bool loaded = co_await attempt(owner, load);
     if (!loaded || !self)
+        co_return false;
+    targets.patterns = patterns;
+    targets.clients = clients;
+    targets.loaded = true;
+    co_return true;
+}
+
+QCoro::Task<bool> prefetchAssignmentTargets(QWidget *owner, TasksChecklistsSource &source, AssignmentTargets &targets)
+{
+    if (targets.loaded || targets.prefetching)
+        co_return false;
+    QPointer<QWidget> self(owner);
+    targets.prefetching = true;
+    QList<ShiftPattern> patterns;
+    QList<ServiceUserModel> clients;
+    bool read = false;
+    try {
+        patterns = co_await source.getShiftPatterns();
+        clients = co_await OrgDirectory::instance().fetchClients();
+        co_await OrgDirectory::instance().resolveClientIds(clients);
+        read = true;
+    } catch (...) {
+    }
+    if (!self)
+        co_return false;
+    targets.prefetching = false;
+    if (!read || targets.loaded)
         co_return false;
     targets.patterns = patterns;
     targets.clients = clients;
@@ -96,7 +124,7 @@ QCoro::Task<void> printWithOrganisation(QWidget *owner, TasksChecklistsSource &s
                                         QString fileName, QToolButton *button)
 {
     const std::function<QCoro::Task<void>()> print = [&source, request, fileName]() mutable -> QCoro::Task<void> {
-        request.organization = co_await source.fetchOrganization();
+        request.organization = co_await OrgDirectory::instance().fetchOrganization();
         co_await source.printReport(request, fileName);
     };
     co_await ScreenAction::run(owner, print, u"Error generating PDF"_s, button);

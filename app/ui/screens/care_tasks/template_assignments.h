@@ -22,17 +22,25 @@ class TasksChecklistsSource;
 
 namespace caretasks {
 
-/// The shift types and clients an assignment can point at, read the first time the assign dialog opens.
+/// The shift types and clients an assignment can point at, read once: when the first assignments arrive or
+/// the assign dialog first opens, whichever comes first.
 struct AssignmentTargets
 {
     QList<ShiftPattern> patterns;
     QList<ServiceUserModel> clients;
     bool loaded = false;
+    bool prefetching = false;
 };
 
 /// Reads the targets unless they are already read; a failure is shown over `owner` and answers false.
 /// `targets` belongs to `owner` and is written only while `owner` exists.
 QCoro::Task<bool> ensureAssignmentTargets(QWidget *owner, TasksChecklistsSource &source, AssignmentTargets &targets);
+
+/// Reads the targets without showing a failure, so that assignment rows name their client and shift type
+/// without waiting for the assign dialog (which reads again, and says why, if this failed). Answers true
+/// when they were read here and `owner` still exists; false when they were already there, another read
+/// runs, or it failed.
+QCoro::Task<bool> prefetchAssignmentTargets(QWidget *owner, TasksChecklistsSource &source, AssignmentTargets &targets);
 
 /// Where an assignment applies, in words: its client (by the site it names) and shift type.
 QString describeAssignment(TasksChecklistsSource &source, const AssignmentTargets &targets,

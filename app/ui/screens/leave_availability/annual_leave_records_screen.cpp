@@ -19,6 +19,7 @@
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -445,7 +446,7 @@ QCoro::Task<void> AnnualLeaveRecordsScreen::printRegister()
     setBusy(true);
     m_print->setBusy(true);
     try {
-        const OrganizationModel organization = co_await m_source.fetchOrganization();
+        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         if (!self)
             co_return;
         PdfReportRequest request = registerRequest(visible(), organization);

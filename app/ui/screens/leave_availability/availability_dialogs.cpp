@@ -12,6 +12,7 @@
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -346,7 +347,7 @@ QCoro::Task<void> AvailabilityOverviewDialog::load()
             summaries.insert(m_source.firestoreEmployeeId(s.staffId), s);
         std::optional<OrganizationModel> organisation;
         try {
-            organisation = co_await m_source.fetchOrganization();
+            organisation = co_await OrgDirectory::instance().fetchOrganization();
         } catch (...) {
             organisation.reset(); // printing then has no organisation header
         }

@@ -18,6 +18,7 @@
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QAction>
 #include <QCursor>
@@ -376,7 +377,7 @@ QCoro::Task<void> AvailabilityGridScreen::reload()
         co_return;
     }
     try {
-        OrganizationModel organisation = co_await m_source.fetchOrganization();
+        OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
         if (ticket.current())
             m_organisation = std::move(organisation);
     } catch (...) {

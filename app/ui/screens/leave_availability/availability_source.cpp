@@ -51,7 +51,6 @@ class ServicesAvailabilitySource final : public AvailabilitySource
 public:
     QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return OrgDirectory::instance().fetchEmployees(); }
     LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override { return storeEmployeesFeed()(owner); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     LiveValue<QList<NotificationModel>> *liveUnreadNotifications(QObject *owner) override
     {
         return liveFromStore(FirestoreService::instance().streamUnreadNotifications(owner), owner);

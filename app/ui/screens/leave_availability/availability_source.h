@@ -44,7 +44,6 @@ public:
     virtual QCoro::Task<QList<EmployeeModel>> fetchEmployees() = 0;
     /// Every staff member, live (the list's rows); a child of `owner`.
     virtual LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) = 0;
-    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
     /// The unread notifications, live; a child of `owner`.
     virtual LiveValue<QList<NotificationModel>> *liveUnreadNotifications(QObject *owner) = 0;
     /// Marks the staff member's unread "availability submitted" notifications read.

@@ -20,6 +20,7 @@
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -107,7 +108,7 @@ PdfReportRequest importantDatesReportRequest(const ServiceUserModel &client, con
 QCoro::Task<void> printImportantDatesReport(ServiceUserModel client, QList<ImportantDateModel> dates,
                                             ImportantDatesSource &source)
 {
-    const OrganizationModel organization = co_await source.fetchOrganization();
+    const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
     PdfReportRequest request = importantDatesReportRequest(client, dates, organization);
     co_await source.printReport(std::move(request), reportFileName(client.name(), AppClock::today()));
 }
@@ -116,9 +117,9 @@ QCoro::Task<QList<ImportantDateModel>> loadClientDates(ServiceUserModel client, 
 {
     QList<ServiceUserModel> one;
     one.append(client);
-    co_await source.resolveClientIds(one);
-    QList<EmployeeModel> staff = co_await source.fetchEmployees();
-    co_await source.resolveStaffIds(std::move(staff));
+    co_await OrgDirectory::instance().resolveClientIds(one);
+    QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
+    co_await OrgDirectory::instance().resolveStaffIds(std::move(staff));
     co_return co_await source.getImportantDates(source.brokerClientId(client.id()));
 }
 

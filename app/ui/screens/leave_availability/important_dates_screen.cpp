@@ -22,6 +22,7 @@
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -356,9 +357,9 @@ QCoro::Task<void> ImportantDatesScreen::loadCounts(QList<ServiceUserModel> clien
         co_return;
     }
     try {
-        co_await m_source.resolveClientIds(clients);
-        QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
-        co_await m_source.resolveStaffIds(std::move(staff));
+        co_await OrgDirectory::instance().resolveClientIds(clients);
+        QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
+        co_await OrgDirectory::instance().resolveStaffIds(std::move(staff));
         const QList<OrgImportantDate> dates = co_await m_source.getOrgImportantDates(countsFrom(), countsTo());
         if (!self || generation != m_countsGeneration)
             co_return;

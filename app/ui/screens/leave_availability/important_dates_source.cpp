@@ -26,16 +26,6 @@ public:
     {
         return OrgDirectory::instance().liveEmployees(owner);
     }
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return OrgDirectory::instance().fetchEmployees(); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
-    QCoro::Task<void> resolveClientIds(QList<ServiceUserModel> clients) override
-    {
-        co_await OrgDirectory::instance().resolveClientIds(std::move(clients));
-    }
-    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> staff) override
-    {
-        return OrgDirectory::instance().resolveStaffIds(std::move(staff));
-    }
     QString brokerClientId(const QString &clientId) override
     {
         return OrgDirectory::instance().brokerClientId(clientId);

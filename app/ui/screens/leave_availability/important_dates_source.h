@@ -31,11 +31,7 @@ public:
     virtual LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) = 0;
     /// Every staff member, live (the staff picker's list); a child of `owner`.
     virtual LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) = 0;
-    virtual QCoro::Task<QList<EmployeeModel>> fetchEmployees() = 0;
-    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
 
-    virtual QCoro::Task<void> resolveClientIds(QList<ServiceUserModel> clients) = 0;
-    virtual QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> staff) = 0;
     /// The server id of a resolved client; throws when it was never resolved.
     virtual QString brokerClientId(const QString &clientId) = 0;
     /// The document-store id of a server site id; the site id itself when unknown.

@@ -23,6 +23,7 @@
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QAction>
 #include <QColor>
@@ -334,7 +335,7 @@ QCoro::Task<void> LeaveManagerPage::load()
     const ScreenLoad::Ticket ticket = m_load->begin();
     setLoading(true);
     try {
-        OrganizationModel organization = co_await m_source.fetchOrganization();
+        OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         std::optional<EmployeeModel> fresh = co_await m_source.fetchEmployeeById(m_opened.id());
         QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
         co_await m_source.resolveStaffIds(staff);

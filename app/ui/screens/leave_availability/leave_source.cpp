@@ -40,7 +40,6 @@ public:
     {
         return FirestoreService::instance().fetchEmployeeById(std::move(id));
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     QCoro::Task<bool> requestBookHolidays(QString employeeId) override
     {
         return FirestoreService::instance().requestBookHolidays(std::move(employeeId));

@@ -41,7 +41,6 @@ public:
     virtual QCoro::Task<void> markNotificationsReadForEmployee(QString employeeId, NotificationType type) = 0;
     virtual QCoro::Task<QList<EmployeeModel>> fetchEmployees() = 0;
     virtual QCoro::Task<std::optional<EmployeeModel>> fetchEmployeeById(QString id) = 0;
-    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
     /// True when the staff phone app was reached; false when the request stays queued.
     virtual QCoro::Task<bool> requestBookHolidays(QString employeeId) = 0;
 

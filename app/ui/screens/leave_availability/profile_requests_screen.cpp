@@ -21,6 +21,7 @@
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -371,7 +372,7 @@ QCoro::Task<void> ProfileRequestsScreen::printRequests()
     const bool more = m_more;
     std::optional<QString> error;
     try {
-        const OrganizationModel organization = co_await m_source.fetchOrganization();
+        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         if (!self)
             co_return;
         co_await m_source.printReport(profileReport(listed, status, more, organization),

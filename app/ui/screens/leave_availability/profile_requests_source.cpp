@@ -2,7 +2,6 @@
 
 #include "app/models/staff_request_models.h"
 #include "app/services/core/sector_vocabulary.h"
-#include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
 
 #include "app/models/organization_model.h"
@@ -31,7 +30,6 @@ public:
         return RotaApiStaffClients::instance().getStaffPhotoBytes(std::move(staffId));
     }
     QString workerLower() override { return SectorVocabulary::instance().workerLower(); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         return PdfReportService::printReport(std::move(request), std::move(fileName));

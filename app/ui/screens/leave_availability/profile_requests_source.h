@@ -31,8 +31,6 @@ public:
     /// The organisation's word for a worker, in lower case ("staff member", "carer").
     virtual QString workerLower() = 0;
 
-    /// The organisation document, for a printed report's header.
-    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
     /// Lays the report out off the window's thread and opens the print preview.
     virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) = 0;
 

@@ -17,6 +17,7 @@
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -337,11 +338,11 @@ QCoro::Task<void> SwapApprovalScreen::load()
     QList<SwapRequestModel> requests;
     std::optional<QString> error;
     try {
-        staff = co_await m_source.fetchEmployees();
-        clients = co_await m_source.fetchClients();
+        staff = co_await OrgDirectory::instance().fetchEmployees();
+        clients = co_await OrgDirectory::instance().fetchClients();
         patterns = co_await m_source.getShiftPatterns();
         profile = co_await m_source.getOrganisation();
-        co_await m_source.resolveStaffIds(staff);
+        co_await OrgDirectory::instance().resolveStaffIds(staff);
         requests = co_await m_source.getOpenSwapRequests();
     } catch (...) {
         LoggerService::error(u"Error loading swap approval queue"_s, std::current_exception());
@@ -513,7 +514,7 @@ QCoro::Task<void> SwapApprovalScreen::printRegister()
     const QHash<QString, QString> staffNames = m_staffNames;
     std::optional<QString> error;
     try {
-        const OrganizationModel organization = co_await m_source.fetchOrganization();
+        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         if (!self)
             co_return;
         co_await m_source.printReport(swapReport(requests, names, staffNames, organization),

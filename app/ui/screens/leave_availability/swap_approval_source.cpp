@@ -21,8 +21,6 @@ namespace {
 class ServicesSwapApprovalSource final : public SwapApprovalSource
 {
 public:
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return OrgDirectory::instance().fetchEmployees(); }
-    QCoro::Task<QList<ServiceUserModel>> fetchClients() override { return OrgDirectory::instance().fetchClients(); }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override
     {
         return RotaApiSites::instance().getShiftPatternsWithFallback();
@@ -30,10 +28,6 @@ public:
     QCoro::Task<OrganisationModel> getOrganisation() override
     {
         return RotaApiOrganisation::instance().getOrganisation();
-    }
-    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> staff) override
-    {
-        return OrgDirectory::instance().resolveStaffIds(std::move(staff));
     }
     QCoro::Task<QList<SwapRequestModel>> getOpenSwapRequests() override
     {
@@ -49,7 +43,6 @@ public:
     {
         return RotaApiOrganisation::instance().setSwapsRequireAdminApproval(on);
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         return PdfReportService::printReport(std::move(request), std::move(fileName));

@@ -27,11 +27,8 @@ class SwapApprovalSource
 public:
     virtual ~SwapApprovalSource() = default;
 
-    virtual QCoro::Task<QList<EmployeeModel>> fetchEmployees() = 0;
-    virtual QCoro::Task<QList<ServiceUserModel>> fetchClients() = 0;
     virtual QCoro::Task<QList<ShiftPattern>> getShiftPatterns() = 0;
     virtual QCoro::Task<OrganisationModel> getOrganisation() = 0;
-    virtual QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> staff) = 0;
     /// Staff ids already mapped to document-store ids.
     virtual QCoro::Task<QList<SwapRequestModel>> getOpenSwapRequests() = 0;
     virtual QCoro::Task<void> decideSwap(QString swapId, QString decision, std::optional<QString> covererEmployeeId,
@@ -39,8 +36,6 @@ public:
     /// Changes the policy alone on the server's organisation profile.
     virtual QCoro::Task<void> setSwapsRequireAdminApproval(bool on) = 0;
 
-    /// The organisation document, for a printed report's header.
-    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
     /// Lays the report out off the window's thread and opens the print preview.
     virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) = 0;
 

@@ -16,6 +16,7 @@
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -321,17 +322,17 @@ QCoro::Task<void> CustomRotaViewScreen::loadData()
     const ScreenLoad::Ticket ticket = m_load->begin();
     m_loading = true;
     try {
-        const QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
+        const QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
         if (!ticket.current())
             co_return;
         m_staff = staff;
-        const QList<ServiceUserModel> clients = co_await m_source.fetchClients();
+        const QList<ServiceUserModel> clients = co_await OrgDirectory::instance().fetchClients();
         if (!ticket.current())
             co_return;
         m_clients = clients;
         std::optional<OrganizationModel> organization;
         try {
-            organization = co_await m_source.fetchOrganization();
+            organization = co_await OrgDirectory::instance().fetchOrganization();
         } catch (...) {
             qDebug() << "CustomRotaViewScreen: the organisation could not be read";
         }

@@ -19,9 +19,6 @@ namespace {
 class SharedCustomRotaViewSource final : public CustomRotaViewSource
 {
 public:
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return OrgDirectory::instance().fetchEmployees(); }
-    QCoro::Task<QList<ServiceUserModel>> fetchClients() override { return OrgDirectory::instance().fetchClients(); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override
     {
         return RotaApiSites::instance().getShiftPatternsWithFallback();

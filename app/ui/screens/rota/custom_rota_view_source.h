@@ -25,9 +25,6 @@ class CustomRotaViewSource
 public:
     virtual ~CustomRotaViewSource() = default;
 
-    virtual QCoro::Task<QList<EmployeeModel>> fetchEmployees() = 0;
-    virtual QCoro::Task<QList<ServiceUserModel>> fetchClients() = 0;
-    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
     /// The server's patterns, or the two built-in ones when it has none.
     virtual QCoro::Task<QList<ShiftPattern>> getShiftPatterns() = 0;
     /// The published rota of every client over the days from..to, in one map by slot id.

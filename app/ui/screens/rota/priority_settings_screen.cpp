@@ -21,6 +21,7 @@
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/team_screen_support.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -782,7 +783,7 @@ QCoro::Task<void> PrioritySettingsScreen::printPriorities()
     }
     m_print->setBusy(true);
     try {
-        const OrganizationModel organization = co_await m_source.fetchOrganization();
+        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         if (!self)
             co_return;
         co_await m_source.printReport(prioritiesReport(m_blockConfigs, m_scoreConfigs, organization),

@@ -4,7 +4,6 @@
 #include "app/models/organization_model.h"
 #include "app/models/priority_config.h"
 #include "app/services/firestore_service/firestore_service.h"
-#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_organisation.h"
 
@@ -24,7 +23,6 @@ public:
     {
         return FirestoreService::instance().saveRuleOrder(std::move(configs));
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     QCoro::Task<OrgFeatureToggles> getOrgFeatureToggles() override
     {
         return RotaApiOrganisation::instance().getOrgFeatureToggles();

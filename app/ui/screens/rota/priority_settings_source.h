@@ -25,7 +25,6 @@ public:
     virtual QCoro::Task<QList<PriorityConfig>> fetchPriorityConfigs() = 0;
     /// Stores each config with its place in the list as "level".
     virtual QCoro::Task<void> saveRuleOrder(QList<PriorityConfig> configs) = 0;
-    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
     virtual QCoro::Task<OrgFeatureToggles> getOrgFeatureToggles() = 0;
     virtual QCoro::Task<OrgFeatureToggles> updateOrgFeatureToggles(OrgFeatureToggles toggles) = 0;
     /// Lays the report out off the window's thread and opens the print preview.

@@ -26,6 +26,7 @@
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -462,7 +463,7 @@ QCoro::Task<void> ClientsScreen::printClientsReport()
     const QString description = clientrules::filterDescription(m_searchText, groupFilter());
     ClientsSource &source = m_source;
     try {
-        const OrganizationModel organization = co_await source.fetchOrganization();
+        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         if (!self)
             co_return;
         PdfReportRequest request;

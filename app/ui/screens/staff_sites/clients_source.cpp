@@ -27,7 +27,6 @@ public:
     }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { return RotaApiSites::instance().getShiftPatterns(); }
     QCoro::Task<QList<SiteModel>> getSites() override { return OrgDirectory::instance().fetchSites(); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     QCoro::Task<void> deleteServiceUser(QString id) override
     {
         return FirestoreService::instance().deleteServiceUser(std::move(id));

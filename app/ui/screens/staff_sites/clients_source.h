@@ -34,7 +34,6 @@ public:
     virtual StoreValueStream<QList<ServiceUserModel>> *streamServiceUsers(QObject *owner) = 0;
     virtual QCoro::Task<QList<ShiftPattern>> getShiftPatterns() = 0;
     virtual QCoro::Task<QList<SiteModel>> getSites() = 0;
-    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
 
     virtual QCoro::Task<void> deleteServiceUser(QString id) = 0;
 

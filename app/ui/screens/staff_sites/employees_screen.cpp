@@ -19,6 +19,7 @@
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/worker_checks/employee_driving_licence_card.h"
 #include "app/ui/widgets/worker_checks/employee_right_to_work_card.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -778,7 +779,7 @@ QCoro::Task<void> EmployeesScreen::loadOrganization()
 {
     QPointer<EmployeesScreen> self(this);
     try {
-        const OrganizationModel org = co_await m_source.fetchOrganization();
+        const OrganizationModel org = co_await OrgDirectory::instance().fetchOrganization();
         if (!self)
             co_return;
         m_context.organization = org;

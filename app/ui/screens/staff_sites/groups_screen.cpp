@@ -22,6 +22,7 @@
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -252,7 +253,7 @@ std::function<QCoro::Task<void>()> GroupsScreen::printTask(QList<ServiceUserMode
         const QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
         if (!self)
             co_return;
-        const OrganizationModel organization = co_await m_source.fetchOrganization();
+        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         if (!self)
             co_return;
         ChildEntityLabel &words = ChildEntityLabel::instance();

@@ -27,6 +27,7 @@
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QListView>
 #include <QPushButton>
@@ -204,7 +205,7 @@ QCoro::Task<void> ShiftSettingsScreen::reload()
     QMap<QString, int> breaks;
     bool breaksRead = true;
     try {
-        const OrganizationModel organization = co_await m_source.fetchOrganization();
+        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         breaks = organization.shiftPatternBreakMinutes();
     } catch (...) {
         breaksRead = false;
@@ -490,7 +491,7 @@ QCoro::Task<void> ShiftSettingsScreen::printPatterns()
     }
     m_print->setBusy(true);
     try {
-        const OrganizationModel organization = co_await m_source.fetchOrganization();
+        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         if (!self)
             co_return;
         const qsizetype n = m_patterns.size();

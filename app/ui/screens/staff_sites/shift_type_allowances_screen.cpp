@@ -19,6 +19,7 @@
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -404,7 +405,7 @@ QCoro::Task<void> ShiftTypeAllowancesScreen::printRates()
     m_print->setBusy(true);
     const QList<ShiftTypeAllowance> allowances = *m_allowances;
     try {
-        const OrganizationModel organization = co_await m_source.fetchOrganization();
+        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         if (!self)
             co_return;
         PdfReportRequest request;

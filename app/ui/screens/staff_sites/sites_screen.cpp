@@ -16,6 +16,7 @@
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QAction>
 #include <QCursor>
@@ -266,7 +267,7 @@ QCoro::Task<void> SitesScreen::printSites()
     const QList<SiteModel> sites = m_model->records();
     SitesSource &source = m_source;
     try {
-        const OrganizationModel organization = co_await source.fetchOrganization();
+        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         if (!self)
             co_return;
         PdfReportRequest request;

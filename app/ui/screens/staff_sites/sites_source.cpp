@@ -29,7 +29,6 @@ public:
     {
         return RotaApiSites::instance().deleteSite(std::move(siteId));
     }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         return PdfReportService::printReport(std::move(request), std::move(fileName));

@@ -29,7 +29,6 @@ public:
                                               std::optional<QString> sector) = 0;
     virtual QCoro::Task<SiteModel> updateSite(QString siteId, SiteChange change) = 0;
     virtual QCoro::Task<void> deleteSite(QString siteId) = 0;
-    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
     /// Lays the report out off the window's thread and opens the print preview.
     virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) = 0;
 

@@ -33,11 +33,6 @@ LiveValue<QList<EmployeeModel>> *StaffRecordsSource::employees(QObject *owner)
     return liveFromStore(FirestoreService::instance().streamEmployees(owner), owner);
 }
 
-QCoro::Task<OrganizationModel> StaffRecordsSource::fetchOrganization()
-{
-    co_return co_await OrgDirectory::instance().fetchOrganization();
-}
-
 QCoro::Task<WhatsAppDeliveryLog> StaffRecordsSource::deliveryLog()
 {
     co_return co_await RotaApiStaffClients().getWhatsAppDeliveryLog();

@@ -31,7 +31,6 @@ public:
     ~StaffRecordsSource() override = default;
 
     virtual LiveValue<QList<EmployeeModel>> *employees(QObject *owner);
-    virtual QCoro::Task<OrganizationModel> fetchOrganization();
     virtual QCoro::Task<WhatsAppDeliveryLog> deliveryLog();
     virtual QCoro::Task<QList<SiteModel>> sites();
 

@@ -15,6 +15,7 @@
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QStackedWidget>
 #include <QTabBar>
@@ -147,7 +148,7 @@ QCoro::Task<void> TeamLeadersScreen::printReport()
     const QList<ServiceUserModel> clients = m_clients;
     const QList<EmployeeModel> staff = m_staff;
     try {
-        const OrganizationModel organization = co_await m_source.fetchOrganization();
+        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         if (!self)
             co_return;
         const QString date = teamscreens::todayText(u"yyyyMMdd"_s);

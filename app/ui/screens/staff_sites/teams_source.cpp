@@ -33,7 +33,6 @@ public:
     }
     QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return OrgDirectory::instance().fetchEmployees(); }
     QCoro::Task<QList<ServiceUserModel>> fetchClients() override { return OrgDirectory::instance().fetchClients(); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { return OrgDirectory::instance().fetchOrganization(); }
     QCoro::Task<void> updateClientFields(QString clientId, DocMap fields) override
     {
         return FirestoreService::instance().updateServiceUserFields(std::move(clientId), std::move(fields));

@@ -46,7 +46,6 @@ public:
     virtual LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) = 0;
     virtual QCoro::Task<QList<EmployeeModel>> fetchEmployees() = 0;
     virtual QCoro::Task<QList<ServiceUserModel>> fetchClients() = 0;
-    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
     /// Writes only these keys of the client (dotted paths allowed); other keys stay as stored.
     virtual QCoro::Task<void> updateClientFields(QString clientId, DocMap fields) = 0;
     virtual QCoro::Task<void> updateEmployee(EmployeeModel employee) = 0;

@@ -3,9 +3,7 @@
 #include "app/models/employee_model.h"
 #include "app/models/organization_model.h"
 #include "app/models/worker_checks/right_to_work_records.h"
-#include "app/services/firestore_service/firestore_service.h"
 #include "app/services/reports/pdf_report_service.h"
-#include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_worker_checks.h"
 
 #include <qcoro/qcorotask.h>
@@ -15,14 +13,6 @@ namespace {
 class ServerRegisterSource final : public RightToWorkRegisterSource
 {
 public:
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
-    {
-        return FirestoreService::instance().fetchEmployees();
-    }
-    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> employees) override
-    {
-        return RotaApiService::instance().resolveStaffIds(std::move(employees));
-    }
     QCoro::Task<QList<RightToWorkCheckModel>> currentChecks() override
     {
         return RotaApiWorkerChecks::instance().getRightToWorkChecks(std::nullopt, true);
@@ -36,10 +26,6 @@ public:
         return RotaApiWorkerChecks::instance().getStaffRightToWorkScopeFacts();
     }
     QCoro::Task<RightToWorkGapsSummary> gaps() override { return RotaApiWorkerChecks::instance().getRightToWorkGaps(); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override
-    {
-        return FirestoreService::instance().fetchOrganization();
-    }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
         return PdfReportService::printReport(std::move(request), std::move(fileName));

@@ -1,5 +1,5 @@
-// Where the right-to-work register reads: the staff list, the identity bridge and the server's current
-// checks, overrides, scope facts and gap summary; and where it prints. Replaceable by tests.
+// Where the right-to-work register reads the server's current checks, overrides, scope facts and gap
+// summary, and where it prints (staff and the id bridge come from the organisation directory). Replaceable by tests.
 #pragma once
 
 #include "app/base/service_holder.h"
@@ -25,13 +25,10 @@ class RightToWorkRegisterSource
 public:
     virtual ~RightToWorkRegisterSource() = default;
 
-    virtual QCoro::Task<QList<EmployeeModel>> fetchEmployees() = 0;
-    virtual QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> employees) = 0;
     virtual QCoro::Task<QList<RightToWorkCheckModel>> currentChecks() = 0;
     virtual QCoro::Task<QList<RightToWorkOverrideRecord>> overrides() = 0;
     virtual QCoro::Task<QHash<QString, RightToWorkScopeFacts>> scopeFacts() = 0;
     virtual QCoro::Task<RightToWorkGapsSummary> gaps() = 0;
-    virtual QCoro::Task<OrganizationModel> fetchOrganization() = 0;
     virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) = 0;
 
     static RightToWorkRegisterSource &instance();

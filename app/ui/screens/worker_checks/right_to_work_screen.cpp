@@ -14,6 +14,7 @@
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/worker_checks/employee_right_to_work_card.h"
 #include "app/ui/screens/worker_checks/right_to_work_register_source.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -238,10 +239,10 @@ QCoro::Task<void> RightToWorkScreen::reload()
     std::optional<RightToWorkGapsSummary> summary;
     std::exception_ptr failure;
     try {
-        const QList<EmployeeModel> staff = co_await source.fetchEmployees();
+        const QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
         if (!ticket.current())
             co_return;
-        co_await source.resolveStaffIds(staff);
+        co_await OrgDirectory::instance().resolveStaffIds(staff);
         if (!ticket.current())
             co_return;
         checks = co_await source.currentChecks();
@@ -319,7 +320,7 @@ QCoro::Task<void> RightToWorkScreen::print()
     const QString fileName = u"right-to-work-checks-"_s + today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s;
     std::exception_ptr failure;
     try {
-        const OrganizationModel organisation = co_await source.fetchOrganization();
+        const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
         if (!self)
             co_return;
         PdfReportRequest request;

@@ -29,6 +29,7 @@
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/tile_row_delegate.h"
+#include "app/services/org_directory/org_directory.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -626,7 +627,7 @@ QWidget *OrganizationProfileScreen::buildForm()
 
 void OrganizationProfileScreen::loadDocument()
 {
-    m_load->load<OrganizationModel>([this] { return m_source.fetchOrganization(); },
+    m_load->load<OrganizationModel>([this] { return OrgDirectory::instance().fetchOrganization(); },
                                     [this](OrganizationModel organization) {
                                         takeDocument(organization);
                                         return true;

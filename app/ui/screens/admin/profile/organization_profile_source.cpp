@@ -5,7 +5,6 @@
 #include "app/models/organization_model.h"
 #include "app/services/core/uk_wall_clock.h"
 #include "app/services/firestore_service/firestore_service.h"
-#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/file_delivery_service.h"
 #include "app/services/rota_api/rota_api_organisation.h"
 
@@ -18,11 +17,6 @@ using namespace Qt::StringLiterals;
 std::unique_ptr<PollStream<OrganisationModel>> OrganizationProfileSource::streamOrganisation()
 {
     return RotaApiOrganisation::instance().streamOrganisation();
-}
-
-QCoro::Task<OrganizationModel> OrganizationProfileSource::fetchOrganization()
-{
-    return OrgDirectory::instance().fetchOrganization();
 }
 
 QCoro::Task<QString> OrganizationProfileSource::uploadOrganizationLogo(QByteArray jpeg)

@@ -25,8 +25,6 @@ class OrganizationProfileSource : public OrganisationProfileStores
 public:
     /// A new stream of the server profile (a first fetch on the first listener, then every 12 s).
     virtual std::unique_ptr<PollStream<OrganisationModel>> streamOrganisation();
-    /// The organisation document (waits at most 10 s); the empty organisation when there is none.
-    virtual QCoro::Task<OrganizationModel> fetchOrganization();
     /// Stores the JPEG and gives its download address.
     virtual QCoro::Task<QString> uploadOrganizationLogo(QByteArray jpeg);
     virtual QCoro::Task<CqcRegistration> getCqcRegistration();
