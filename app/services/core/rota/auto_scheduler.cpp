@@ -65,7 +65,7 @@ struct SchedulerStaff
     bool mayBeYoung = false; ///< under 18 on some day of the run: the under-18 check may change its answer
     int branch = -1;         ///< the site as a number, shared with the slots; -1 for none
     qint64 maxMinutes = 0;   ///< their weekly maximum in whole minutes, as the max-hours check compares it
-    /// No agreed adjustment and never under 18 in the run: the rules that read the rota then read only their
+    /// No agreed adjustment: the rules that read the rota (the under-18 limits among them) then read only their
     /// shifts and the slot's day and pattern, so their answer is kept until their shifts change.
     bool rotaVerdictKept = false;
     RotaRulesEngine::RotaValidationIndex::WorkerKey validationKey = nullptr; ///< their shifts in validation
@@ -1188,9 +1188,8 @@ std::optional<ScheduleResult> SchedulerRun::run()
         QSet<QString> adjusted;
         for (const AdjustmentConstraint &c : in.adjustmentConstraints)
             adjusted.insert(c.staffId());
-        const bool youngChecked = m_validation.priorities().isEnabled(u"young_worker"_s);
         for (SchedulerStaff &staff : m_staff)
-            staff.rotaVerdictKept = !(youngChecked && staff.mayBeYoung) && !adjusted.contains(staff.member->id());
+            staff.rotaVerdictKept = !adjusted.contains(staff.member->id());
     }
     std::vector<const SchedulerSlot *> order;
     for (const QString &id : std::as_const(kept))
@@ -1266,31 +1265,28 @@ std::optional<ScheduleResult> SchedulerRun::run()
                     continue; // refused for their hours whatever S holds
                 if (busyElsewhereWithout(staffX, u, s))
                     continue; // still on another slot of U's day and pattern without S
-                // What reads neither the rota nor the hours refuses them, or scores them too low, whatever S
-                // holds: the rules that read the rota can only refuse them as well.
-                SchedulerPoints unreadX;
-                const Precheck preX = precheck(staffX, x, u, projectedX, nullptr, &unreadX);
-                if (preX == Precheck::refused || (preX == Precheck::rotaRulesLeft && !acceptsPoints(unreadX)))
-                    continue;
                 // Taking a tried move back leaves X's shifts exactly as they were, under their earlier version;
                 // the answer of the rules that read the rota for X without S on U's day and pattern is kept under
-                // that version, as it is for every unfilled slot of that day and pattern.
+                // that version, as it is for every unfilled slot of that day and pattern. Nothing else of
+                // evaluate can refuse X then: their hours, site and fixed blocks were checked above.
                 const int versionX = m_shiftVersion[size_t(staffX.hoursRow)];
                 const auto takeBack = [&] { m_shiftVersion[size_t(staffX.hoursRow)] = versionX; };
-                const bool verdictKept =
-                    preX == Precheck::rotaRulesLeft && staffX.rotaVerdictKept && u.ruleKey >= 0 && m_holdersKnown;
+                const bool verdictKept = u.sameDayForValidation && u.checked && staffX.rotaVerdictKept
+                                         && u.ruleKey >= 0 && m_holdersKnown;
                 const SchedulerTrial trial{versionX, s.index, u.ruleKey};
                 if (verdictKept)
                     if (const auto known = m_trialVerdicts.constFind(trial);
                         known != m_trialVerdicts.constEnd() && !known.value())
                         continue;
+                // Who would take S over reads only the other staff, not where X is: when nobody would, nothing
+                // moves whatever X scores for U.
+                if (m_uniqueStaffIds && !keptReplacement(s, xi))
+                    continue;
                 unassign(s.id, x);
                 const std::optional<SchedulerPoints> pointsX = evaluate(staffX, x, u, projectedX, nullptr);
                 if (verdictKept)
                     m_trialVerdicts.insert(trial, pointsX.has_value());
-                // Who would take S over reads only the other staff, not where X is: when nobody would, nothing
-                // moves whatever X scores for U.
-                if (!pointsX || !acceptsPoints(*pointsX) || (m_uniqueStaffIds && !keptReplacement(s, xi))) {
+                if (!pointsX || !acceptsPoints(*pointsX)) {
                     assign(s.id, x);
                     takeBack();
                     continue;
