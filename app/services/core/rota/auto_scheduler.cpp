@@ -191,8 +191,10 @@ private:
         unknown,       ///< evaluate must check everything
     };
     /// The checks of evaluate that do not read the rota, with the points should the rest pass.
+    /// `listed`: they are among candidatesFor(slot), whose contract, records, training, leave and availability
+    /// pass.
     Precheck precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot, double projectedHours,
-                      SchedulerRefusals *refusals, SchedulerPoints *points) const;
+                      SchedulerRefusals *refusals, SchedulerPoints *points, bool listed = false) const;
     /// The rules that read the rota, for a candidate whose other rules passed.
     bool checkRotaRules(const SchedulerStaff &staff, const SchedulerSlot &slot, double projectedHours,
                         SchedulerRefusals *refusals) const;
@@ -426,6 +428,8 @@ private:
     RotaRulesEngine::CandidateScorer::Weights m_weights;
     std::vector<SchedulerShift> m_shifts;
     std::vector<SchedulerSpecial> m_special;
+    mutable std::vector<quint8> m_specialFlags; ///< by staff position, for the shift m_flagsShift
+    mutable int m_flagsShift = -1;
     std::vector<int> m_staffGroups;
     QStringList m_roleTexts;
     QStringList m_placeTexts;
@@ -556,6 +560,7 @@ void SchedulerRun::readPreferences(qsizetype shiftCount)
         }
         shift.specialTo = int(m_special.size());
     }
+    m_specialFlags.assign(m_staff.size(), 0);
     m_roleBlocks.assign(m_shifts.size() * size_t(m_roleTexts.size()), -2);
     m_roleShortfalls.assign(m_roleBlocks.size(), -1);
     m_placeMatches.assign(size_t(m_placeTexts.size()) * size_t(m_locationTexts.size()), -1);
@@ -588,7 +593,7 @@ bool schedulerFixedBlock(const QString &message)
 
 SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
                                               double projectedHours, SchedulerRefusals *refusals,
-                                              SchedulerPoints *points) const
+                                              SchedulerPoints *points, bool listed) const
 {
     // exceedsMaxHours and blockedByBranch, with the switches and sites read once per run.
     const qint64 projectedMinutes = RotaRulesEngine::wholeMinutes(projectedHours);
@@ -606,12 +611,12 @@ SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int s
         // Validation's first block among the rules that read no rota is the first of these, most of them
         // shared by every client's slot of that day and pattern. Only the under-18 limits, which read the rota,
         // come between the records and the rest.
-        if (const int records = recordsBlock(staff, staffIndex, slot); records >= 0) {
+        if (const int records = listed ? -1 : recordsBlock(staff, staffIndex, slot); records >= 0) {
             if (refusals)
                 refusals->addKept(records);
             return Precheck::refused;
         }
-        int found = dayBlock(staff, staffIndex, slot);
+        int found = listed ? -1 : dayBlock(staff, staffIndex, slot);
         if (found < 0)
             found = roleBlock(staff, slot);
         if (found >= 0) {
@@ -647,13 +652,18 @@ SchedulerPoints SchedulerRun::fixedPointsOf(const SchedulerStaff &staff, int sta
 {
     const RotaRulesEngine::CandidateScorer::Weights &w = m_weights;
     const SchedulerShift &shift = m_shifts[size_t(slot.shift)];
-    quint8 flags = 0;
-    const auto specialFrom = m_special.cbegin() + shift.specialFrom;
-    const auto specialTo = m_special.cbegin() + shift.specialTo;
-    const auto special = std::lower_bound(specialFrom, specialTo, staffIndex,
-                                          [](const SchedulerSpecial &e, int position) { return e.staff < position; });
-    if (special != specialTo && special->staff == staffIndex)
-        flags = special->flags;
+    if (m_flagsShift != slot.shift) {
+        // The flags of one shift's staff at a time, by staff position: a scan asks about one shift.
+        if (m_flagsShift >= 0) {
+            const SchedulerShift &before = m_shifts[size_t(m_flagsShift)];
+            for (int e = before.specialFrom; e < before.specialTo; ++e)
+                m_specialFlags[size_t(m_special[size_t(e)].staff)] = 0;
+        }
+        for (int e = shift.specialFrom; e < shift.specialTo; ++e)
+            m_specialFlags[size_t(m_special[size_t(e)].staff)] = m_special[size_t(e)].flags;
+        m_flagsShift = slot.shift;
+    }
+    const quint8 flags = m_specialFlags[size_t(staffIndex)];
     int points = 0;
     if (shift.covering) {
         points += w.importantDate;
@@ -824,15 +834,16 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &
     // that order and only until somebody passes them: that is the one a scan of everybody would pick.
     std::vector<Pending> &pending = m_pending;
     pending.clear();
+    const bool listed = &staffList != &m_everybody; // candidatesFor's list
     for (const int position : staffList) {
         const size_t i = size_t(position);
         if (i == skip)
             continue;
         const SchedulerStaff &staff = m_staff[i];
         const double before = hoursIn(staff, slot.bucket);
-        const double projected = before + slotHoursFor(slot, staff);
+        const double projected = before + (staff.liveInRow < 0 ? slot.hours : slotHoursFor(slot, staff));
         SchedulerPoints points;
-        switch (precheck(staff, int(i), slot, projected, refusals, &points)) {
+        switch (precheck(staff, int(i), slot, projected, refusals, &points, listed)) {
         case Precheck::refused:
             break;
         case Precheck::rotaRulesLeft:
@@ -1271,8 +1282,8 @@ std::optional<ScheduleResult> SchedulerRun::run()
                 // evaluate can refuse X then: their hours, site and fixed blocks were checked above.
                 const int versionX = m_shiftVersion[size_t(staffX.hoursRow)];
                 const auto takeBack = [&] { m_shiftVersion[size_t(staffX.hoursRow)] = versionX; };
-                const bool verdictKept = u.sameDayForValidation && u.checked && staffX.rotaVerdictKept
-                                         && u.ruleKey >= 0 && m_holdersKnown;
+                const bool verdictKept =
+                    u.sameDayForValidation && u.checked && staffX.rotaVerdictKept && u.ruleKey >= 0 && m_holdersKnown;
                 const SchedulerTrial trial{versionX, s.index, u.ruleKey};
                 if (verdictKept)
                     if (const auto known = m_trialVerdicts.constFind(trial);
