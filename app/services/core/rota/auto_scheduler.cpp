@@ -1,5 +1,6 @@
 #include "app/services/core/rota/auto_scheduler.h"
 
+#include "app/models/important_date_model.h"
 #include "app/services/core/rota/candidate_score.h"
 #include "app/services/core/rota/rule_priorities.h"
 #include "app/services/core/rota/shift_length.h"
@@ -64,10 +65,38 @@ struct SchedulerStaff
     bool mayBeYoung = false; ///< under 18 on some day of the run: the under-18 check may change its answer
     int branch = -1;         ///< the site as a number, shared with the slots; -1 for none
     qint64 maxMinutes = 0;   ///< their weekly maximum in whole minutes, as the max-hours check compares it
-    /// No agreed adjustment and never under 18 in the run: the rules that read the rota then read only their
+    /// No agreed adjustment: the rules that read the rota (the under-18 limits among them) then read only their
     /// shifts and the slot's day and pattern, so their answer is kept until their shifts change.
     bool rotaVerdictKept = false;
     RotaRulesEngine::RotaValidationIndex::WorkerKey validationKey = nullptr; ///< their shifts in validation
+    // What the score reads of them, as numbers.
+    qint64 minMinutes = 0;    ///< their weekly minimum in whole minutes
+    qint64 targetMinutes = 0; ///< the weekly hours above which they are over contract, in whole minutes
+    int role = 0;             ///< their role, trimmed and in lower case, as a number
+    int place = -1;           ///< their place of service, trimmed, as a number; -1 when empty
+    int groupsFrom = 0;       ///< their groups, trimmed, as numbers in the run's m_staffGroups
+    int groupsTo = 0;
+    bool generalLeader = false;
+};
+
+/// What the score reads of one shift (a client, day and pattern), shared by its positions, as numbers.
+struct SchedulerShift
+{
+    const SchedulerSlot *slot = nullptr; ///< one of its slots
+    bool covering = false;               ///< some important date of the client covers the day
+    int group = -1;                      ///< the client's group when it is a category, as a number
+    int location = -1;                   ///< the client's location, trimmed, as a number; -1 when empty
+    int branch = -1;                     ///< the client's site as a number
+    int specialFrom = 0;                 ///< its staff with a preference of their own, in m_special
+    int specialTo = 0;
+};
+
+/// A staff member with a preference of their own on one shift.
+struct SchedulerSpecial
+{
+    enum : quint8 { nominated = 1, leader = 2, regular = 4, keyWorker = 8 };
+    int staff = -1;
+    quint8 flags = 0;
 };
 
 struct SchedulerCandidate
@@ -77,6 +106,22 @@ struct SchedulerCandidate
 };
 
 using SchedulerPoints = RotaRulesEngine::CandidateScorer::Points;
+
+/// A move the swap pass tries: a staff member's shifts (by version) less one of their run slots (by index),
+/// asked about a day and pattern (by validation's number for it).
+struct SchedulerTrial
+{
+    int version = 0;
+    int slot = 0;
+    int ruleKey = 0;
+
+    bool operator==(const SchedulerTrial &) const = default;
+};
+
+size_t qHash(const SchedulerTrial &trial, size_t seed = 0)
+{
+    return qHashMulti(seed, trial.version, trial.slot, trial.ruleKey);
+}
 
 /// Why the staff checked for one slot were refused, by reason text. The kept fixed texts are counted by their
 /// index, which saves reading each text into a hash.
@@ -146,8 +191,10 @@ private:
         unknown,       ///< evaluate must check everything
     };
     /// The checks of evaluate that do not read the rota, with the points should the rest pass.
+    /// `listed`: they are among candidatesFor(slot), whose contract, records, training, leave and availability
+    /// pass.
     Precheck precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot, double projectedHours,
-                      SchedulerRefusals *refusals, SchedulerPoints *points) const;
+                      SchedulerRefusals *refusals, SchedulerPoints *points, bool listed = false) const;
     /// The rules that read the rota, for a candidate whose other rules passed.
     bool checkRotaRules(const SchedulerStaff &staff, const SchedulerSlot &slot, double projectedHours,
                         SchedulerRefusals *refusals) const;
@@ -191,9 +238,86 @@ private:
         }
         return known.value();
     }
-    bool fixedBlock(const SchedulerSlot &slot, int staffIndex) const
+    /// Refused for `slot` by their site, contract, records, training, leave, availability or role whatever the
+    /// rota and the hours hold, as far as that is known.
+    bool refusedWhateverTheRota(const SchedulerSlot &slot, int staffIndex) const
     {
-        return m_fixedBlocks[size_t(slot.shift)][size_t(staffIndex)] >= 0;
+        const SchedulerStaff &staff = m_staff[size_t(staffIndex)];
+        if (m_siteMatchOn && staff.branch >= 0 && slot.branch >= 0 && staff.branch != slot.branch)
+            return true;
+        if (slot.sameDayForValidation && slot.checked)
+            return recordsBlock(staff, staffIndex, slot) >= 0 || dayBlock(staff, staffIndex, slot) >= 0
+                   || roleBlock(staff, slot) >= 0;
+        return m_otherFixedBlocks.contains(otherCell(slot, staffIndex));
+    }
+    /// The first block of the contract and records, of training, leave and availability, and of the role, each
+    /// worked out once (per day and pattern, or per shift and role) as an index into m_fixedTexts; -1 for none.
+    /// The slot must be one validation reads on the same day as the score.
+    int recordsBlock(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot) const
+    {
+        int &records = m_recordBlocks[size_t(slot.dayPattern) * m_staff.size() + size_t(staffIndex)];
+        if (records == -2)
+            records = blockText(m_validation.recordsBlock(*staff.member, *slot.checked));
+        return records;
+    }
+    int dayBlock(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot) const
+    {
+        int &day = m_dayBlocks[size_t(slot.dayPattern) * m_staff.size() + size_t(staffIndex)];
+        if (day == -2)
+            day = blockText(m_validation.dayBlock(*staff.member, *slot.checked));
+        return day;
+    }
+    int roleBlock(const SchedulerStaff &staff, const SchedulerSlot &slot) const
+    {
+        int &role = m_roleBlocks[size_t(slot.shift) * m_roleTexts.size() + size_t(staff.role)];
+        if (role == -2)
+            role = blockText(m_validation.roleBlock(*staff.member, slot.client, *slot.checked));
+        return role;
+    }
+    int blockText(const std::optional<QString> &block) const
+    {
+        return block ? fixedTextIndex(plainBlockReason(*block)) : -1;
+    }
+    /// The key of a staff position on a slot that validation reads otherwise than the score.
+    qint64 otherCell(const SchedulerSlot &slot, int staffIndex) const
+    {
+        return qint64(slot.shift) * qint64(m_staff.size()) + staffIndex;
+    }
+    /// Reads what the score's preferences and hours compare into numbers: the staff's, and each of the run's
+    /// `shiftCount` shifts'.
+    void readPreferences(qsizetype shiftCount);
+    /// The points of the score that read neither the rota nor the hours (the important dates and preferences),
+    /// for a staff member that validation lets into the slot: the scorer's fixedPoints, from numbers.
+    SchedulerPoints fixedPointsOf(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot) const;
+    /// The scorer's hoursPoints, from their projected weekly hours in whole minutes.
+    SchedulerPoints hoursPointsOf(const SchedulerStaff &staff, qint64 projectedMinutes) const
+    {
+        const RotaRulesEngine::CandidateScorer::Weights &w = m_weights;
+        SchedulerPoints points;
+        if (w.minHours > 0 && projectedMinutes < staff.minMinutes)
+            points.add(w.minHours, true);
+        if (w.maxHours > 0 && projectedMinutes > staff.maxMinutes)
+            points.add(-w.maxHours, true);
+        if (w.contract > 0) {
+            if (projectedMinutes > staff.targetMinutes)
+                points.add(-w.contract, false);
+            else
+                points.add(w.contract / 2, true);
+        }
+        return points;
+    }
+    /// The staff member holds a slot of `u`'s day and pattern other than `s`, so that the double-booking rule
+    /// refuses them for `u` once `s` is taken from them, whatever else the rules say.
+    bool busyElsewhereWithout(const SchedulerStaff &staff, const SchedulerSlot &u, const SchedulerSlot &s) const
+    {
+        if (!m_holdersKnown || !m_doubleBookingOn || u.ruleKey < 0)
+            return false;
+        int held = m_busy[ruleCell(staff, u)];
+        if (m_holderRow[size_t(u.index)] == staff.hoursRow)
+            --held;
+        if (s.ruleKey == u.ruleKey && m_holderRow[size_t(s.index)] == staff.hoursRow)
+            --held;
+        return held > 0;
     }
     /// The staff member holds another slot of the same day and pattern, so the double-booking rule refuses
     /// them for `slot` whatever else the rules that read the rota say.
@@ -281,23 +405,37 @@ private:
     QHash<QString, SchedulerSlot> m_slots;
     /// By live-in row and slot index: the slot's hours for staff with live-in minutes, NaN until worked out.
     std::vector<std::vector<double>> m_liveInHours;
-    /// Blocks that no assignment or hours can lift (contract, records, right to work, sponsorship, training,
-    /// leave, availability, role), by shift and staff position: an index into m_fixedTexts, -1 when not known.
-    /// Validation reports them before anything that depends on the rota, except the under-18 check, so they
-    /// are kept only for staff who cannot be under 18 in the run.
-    mutable std::vector<std::vector<int>> m_fixedBlocks;
-    /// By shift and staff position: 1 once validation showed that those same rules pass, so that later
-    /// validations check only the rules that read the rota.
-    mutable std::vector<std::vector<char>> m_fixedPasses;
-    /// By shift and staff position, once they passed those rules: the points of the score that read neither
-    /// the rota nor the hours (m_fixedPasses is 2 then).
-    mutable std::vector<std::vector<SchedulerPoints>> m_fixedPoints;
-    /// By day and pattern and staff position: the first block of training, leave and availability as an
+    /// For the few slots that validation reads on another day than the score (or not at all), by otherCell:
+    /// blocks that no assignment or hours can lift (contract, records, right to work, sponsorship, training,
+    /// leave, availability, role) as an index into m_fixedTexts, kept only for staff who cannot be under 18 in
+    /// the run as validation reports them before anything that depends on the rota except the under-18 check;
+    /// and the staff whom validation showed that those same rules pass, so that later validations check only
+    /// the rules that read the rota.
+    mutable QHash<qint64, int> m_otherFixedBlocks;
+    mutable QSet<qint64> m_otherFixedPasses;
+    /// By day and pattern, then staff position: the first block of training, leave and availability as an
     /// index into m_fixedTexts; -1 when they pass, -2 when not known yet.
-    mutable std::vector<std::vector<int>> m_dayBlocks;
+    mutable std::vector<int> m_dayBlocks;
     /// The same for the contract and records alone, which validation checks before the under-18 limits, so
     /// that they hold for every staff member.
-    mutable std::vector<std::vector<int>> m_recordBlocks;
+    mutable std::vector<int> m_recordBlocks;
+    /// By shift, then role number: the first role requirement of the client's important dates that the role
+    /// does not meet, the same way; and whether the score's role penalty applies (-1 when not known yet).
+    mutable std::vector<int> m_roleBlocks;
+    mutable std::vector<signed char> m_roleShortfalls;
+    // The score's preferences as numbers: the weights, the shifts, each shift's staff with a preference of their
+    // own (by staff position), the staff's groups, and the texts behind the numbers that are compared as text.
+    RotaRulesEngine::CandidateScorer::Weights m_weights;
+    std::vector<SchedulerShift> m_shifts;
+    std::vector<SchedulerSpecial> m_special;
+    mutable std::vector<quint8> m_specialFlags; ///< by staff position, for the shift m_flagsShift
+    mutable int m_flagsShift = -1;
+    std::vector<int> m_staffGroups;
+    QStringList m_roleTexts;
+    QStringList m_placeTexts;
+    QStringList m_locationTexts;
+    /// By place and location number: whether they match ignoring case; -1 when not known yet.
+    mutable std::vector<signed char> m_placeMatches;
     mutable QStringList m_fixedTexts;
     mutable QHash<QString, int> m_fixedTextIndex;
     int m_maxHoursText = 0; ///< the refusal texts of the hours and the site, in m_fixedTexts
@@ -337,11 +475,96 @@ private:
         std::vector<int> recheck; ///< staff whose shifts changed since
     };
     QHash<int, KeptReplacement> m_replacementCache; ///< by slot index
+    /// Whether the rules that read the rota let a staff member in on a day and pattern once one of their run
+    /// slots is taken from them, by the version of their shifts before, that slot and the day and pattern.
+    QHash<SchedulerTrial, bool> m_trialVerdicts;
     bool m_uniqueStaffIds = true; ///< replacements are kept only when no two staff entries share an id
     QMap<QString, QString> m_reasons;
     QList<SchedulerWarning> m_warnings;
     std::vector<Pending> m_pending; ///< bestCandidate's working list, kept to save allocations
+    std::vector<int> m_busyPending; ///< its staff refused unread as busy elsewhere
 };
+
+void SchedulerRun::readPreferences(qsizetype shiftCount)
+{
+    m_weights = m_scorer.weights();
+    const auto number = [](QHash<QString, int> &numbers, QStringList *texts, const QString &text) {
+        const auto known = numbers.constFind(text);
+        if (known != numbers.constEnd())
+            return known.value();
+        if (texts)
+            *texts << text;
+        return numbers.insert(text, int(numbers.size())).value();
+    };
+    QHash<QString, int> roles, places, locations, groups;
+    QHash<QString, std::vector<int>> positionsById;
+    for (size_t i = 0; i < m_staff.size(); ++i) {
+        SchedulerStaff &staff = m_staff[i];
+        const EmployeeModel &member = *staff.member;
+        positionsById[member.id()].push_back(int(i));
+        staff.minMinutes = RotaRulesEngine::wholeMinutes(member.minHours());
+        staff.targetMinutes = RotaRulesEngine::wholeMinutes(m_scorer.contractTarget(member));
+        staff.role = number(roles, &m_roleTexts, member.role().trimmed().toLower());
+        if (const QString place = member.placeOfService().trimmed(); !place.isEmpty())
+            staff.place = number(places, &m_placeTexts, place);
+        staff.generalLeader = member.isGeneralTeamLeader();
+        staff.groupsFrom = int(m_staffGroups.size());
+        for (const QString &group : member.assignedGroups())
+            m_staffGroups.push_back(number(groups, nullptr, group.trimmed()));
+        staff.groupsTo = int(m_staffGroups.size());
+    }
+    m_shifts.assign(size_t(shiftCount), {});
+    for (auto it = m_slots.cbegin(); it != m_slots.cend(); ++it) {
+        SchedulerShift &shift = m_shifts[size_t(it->shift)];
+        if (!shift.slot)
+            shift.slot = &it.value();
+    }
+    std::vector<SchedulerSpecial> found;
+    for (SchedulerShift &shift : m_shifts) {
+        const SchedulerSlot &slot = *shift.slot;
+        const RotaRulesEngine::CandidateScorer::SlotFacts &facts = slot.facts;
+        const ServiceUserModel &client = *slot.client;
+        shift.covering = !facts.covering.isEmpty();
+        if (!facts.group.isEmpty())
+            shift.group = number(groups, nullptr, facts.group);
+        if (!facts.location.isEmpty())
+            shift.location = number(locations, &m_locationTexts, facts.location);
+        shift.branch = slot.branch;
+        found.clear();
+        const auto mark = [&](const QString &id, quint8 flag) {
+            const auto positions = positionsById.constFind(id);
+            if (positions != positionsById.constEnd())
+                for (const int position : positions.value())
+                    found.push_back(SchedulerSpecial{position, flag});
+        };
+        for (const ImportantDateModel *date : facts.covering)
+            for (const QString &id : date->assignedStaffIds())
+                mark(id, SchedulerSpecial::nominated);
+        if (const std::optional<QString> &leader = client.teamLeaderId(); leader && !leader->isEmpty())
+            mark(*leader, SchedulerSpecial::leader);
+        for (const TeamLeaderAssignment &a : *facts.leaders)
+            if (RotaRulesEngine::tlMatchesSlot(a, client.id(), slot.date, slot.key.shiftPatternId))
+                mark(a.employeeId, SchedulerSpecial::leader);
+        for (const QString &id : client.assignedStaffIds())
+            mark(id, SchedulerSpecial::regular);
+        if (client.keyWorkerStaffId())
+            mark(*client.keyWorkerStaffId(), SchedulerSpecial::keyWorker);
+        std::sort(found.begin(), found.end(),
+                  [](const SchedulerSpecial &a, const SchedulerSpecial &b) { return a.staff < b.staff; });
+        shift.specialFrom = int(m_special.size());
+        for (const SchedulerSpecial &e : found) {
+            if (int(m_special.size()) > shift.specialFrom && m_special.back().staff == e.staff)
+                m_special.back().flags |= e.flags;
+            else
+                m_special.push_back(e);
+        }
+        shift.specialTo = int(m_special.size());
+    }
+    m_specialFlags.assign(m_staff.size(), 0);
+    m_roleBlocks.assign(m_shifts.size() * size_t(m_roleTexts.size()), -2);
+    m_roleShortfalls.assign(m_roleBlocks.size(), -1);
+    m_placeMatches.assign(size_t(m_placeTexts.size()) * size_t(m_locationTexts.size()), -1);
+}
 
 double SchedulerRun::slotHoursFor(const SchedulerSlot &slot, const SchedulerStaff &staff)
 {
@@ -370,11 +593,11 @@ bool schedulerFixedBlock(const QString &message)
 
 SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int staffIndex, const SchedulerSlot &slot,
                                               double projectedHours, SchedulerRefusals *refusals,
-                                              SchedulerPoints *points) const
+                                              SchedulerPoints *points, bool listed) const
 {
-    const EmployeeModel &member = *staff.member;
     // exceedsMaxHours and blockedByBranch, with the switches and sites read once per run.
-    if (m_maxHoursOn && RotaRulesEngine::wholeMinutes(projectedHours) > staff.maxMinutes) {
+    const qint64 projectedMinutes = RotaRulesEngine::wholeMinutes(projectedHours);
+    if (m_maxHoursOn && projectedMinutes > staff.maxMinutes) {
         if (refusals)
             refusals->addKept(m_maxHoursText);
         return Precheck::refused;
@@ -384,64 +607,106 @@ SchedulerRun::Precheck SchedulerRun::precheck(const SchedulerStaff &staff, int s
             refusals->addKept(m_siteText);
         return Precheck::refused;
     }
-    int &fixed = m_fixedBlocks[size_t(slot.shift)][size_t(staffIndex)];
-    if (fixed >= 0) {
-        if (refusals)
-            refusals->addKept(fixed);
-        return Precheck::refused;
-    }
-    char &passed = m_fixedPasses[size_t(slot.shift)][size_t(staffIndex)];
-    if (!passed && slot.sameDayForValidation && slot.checked) {
+    if (slot.sameDayForValidation && slot.checked) {
         // Validation's first block among the rules that read no rota is the first of these, most of them
         // shared by every client's slot of that day and pattern. Only the under-18 limits, which read the rota,
         // come between the records and the rest.
-        int &records = m_recordBlocks[size_t(slot.dayPattern)][size_t(staffIndex)];
-        if (records == -2) {
-            const std::optional<QString> block = m_validation.recordsBlock(member, *slot.checked);
-            records = block ? fixedTextIndex(plainBlockReason(*block)) : -1;
-        }
-        if (records >= 0) {
-            fixed = records;
+        if (const int records = listed ? -1 : recordsBlock(staff, staffIndex, slot); records >= 0) {
             if (refusals)
-                refusals->addKept(fixed);
+                refusals->addKept(records);
             return Precheck::refused;
         }
-        int &day = m_dayBlocks[size_t(slot.dayPattern)][size_t(staffIndex)];
-        if (day == -2) {
-            const std::optional<QString> block = m_validation.dayBlock(member, *slot.checked);
-            day = block ? fixedTextIndex(plainBlockReason(*block)) : -1;
-        }
-        int found = day;
+        int found = listed ? -1 : dayBlock(staff, staffIndex, slot);
         if (found < 0)
-            if (const std::optional<QString> block = m_validation.roleBlock(member, slot.client, *slot.checked))
-                found = fixedTextIndex(plainBlockReason(*block));
+            found = roleBlock(staff, slot);
         if (found >= 0) {
-            if (!staff.mayBeYoung) {
-                fixed = found;
-            } else if (!refusals) {
-                return Precheck::refused; // refused either way; only the counted reason would differ
-            } else if (const std::optional<QString> young = m_validation.youngWorkerBlock(member, *slot.checked)) {
-                // Checked before these, and read from the rota: not kept.
-                refusals->add(plainBlockReason(*young));
-                return Precheck::refused;
-            }
+            if (staff.mayBeYoung && refusals)
+                if (const std::optional<QString> young = m_validation.youngWorkerBlock(*staff.member, *slot.checked)) {
+                    // Checked before these, and read from the rota.
+                    refusals->add(plainBlockReason(*young));
+                    return Precheck::refused;
+                }
             if (refusals)
                 refusals->addKept(found);
             return Precheck::refused;
         }
-        passed = 1;
+        // Should validation let them in, the score's checks of the rota find nothing: what is left are the
+        // points fixed for this shift and worker, and those of the hours.
+        *points = fixedPointsOf(staff, staffIndex, slot) + hoursPointsOf(staff, projectedMinutes);
+        return Precheck::rotaRulesLeft;
     }
-    if (!passed || !slot.sameDayForValidation)
+    const qint64 cell = otherCell(slot, staffIndex);
+    if (const auto fixed = m_otherFixedBlocks.constFind(cell); fixed != m_otherFixedBlocks.constEnd()) {
+        if (refusals)
+            refusals->addKept(fixed.value());
+        return Precheck::refused;
+    }
+    if (!slot.sameDayForValidation || !m_otherFixedPasses.contains(cell))
         return Precheck::unknown;
-    // Should validation let them in, the score's checks of the rota find nothing: what is left are the points
-    // fixed for this shift and worker, and those of the hours.
-    if (passed != 2) {
-        m_fixedPoints[size_t(slot.shift)][size_t(staffIndex)] =
-            m_scorer.fixedPoints(member, staff.branchId, scorerSlot(slot), slot.facts);
-        passed = 2;
-    }
-    *points = m_fixedPoints[size_t(slot.shift)][size_t(staffIndex)] + m_scorer.hoursPoints(member, projectedHours);
+    *points = fixedPointsOf(staff, staffIndex, slot) + hoursPointsOf(staff, projectedMinutes);
     return Precheck::rotaRulesLeft;
+}
+
+SchedulerPoints SchedulerRun::fixedPointsOf(const SchedulerStaff &staff, int staffIndex,
+                                            const SchedulerSlot &slot) const
+{
+    const RotaRulesEngine::CandidateScorer::Weights &w = m_weights;
+    const SchedulerShift &shift = m_shifts[size_t(slot.shift)];
+    if (m_flagsShift != slot.shift) {
+        // The flags of one shift's staff at a time, by staff position: a scan asks about one shift.
+        if (m_flagsShift >= 0) {
+            const SchedulerShift &before = m_shifts[size_t(m_flagsShift)];
+            for (int e = before.specialFrom; e < before.specialTo; ++e)
+                m_specialFlags[size_t(m_special[size_t(e)].staff)] = 0;
+        }
+        for (int e = shift.specialFrom; e < shift.specialTo; ++e)
+            m_specialFlags[size_t(m_special[size_t(e)].staff)] = m_special[size_t(e)].flags;
+        m_flagsShift = slot.shift;
+    }
+    const quint8 flags = m_specialFlags[size_t(staffIndex)];
+    int points = 0;
+    if (shift.covering) {
+        points += w.importantDate;
+        if (w.preferred > 0 && (flags & SchedulerSpecial::nominated))
+            points += w.preferred;
+        if (w.rolePenalty != 0) {
+            signed char &short_ = m_roleShortfalls[size_t(slot.shift) * m_roleTexts.size() + size_t(staff.role)];
+            if (short_ < 0)
+                short_ = RotaRulesEngine::CandidateScorer::roleShortfall(slot.facts, m_roleTexts[staff.role]) ? 1 : 0;
+            if (short_)
+                points += w.rolePenalty;
+        }
+    }
+    if (w.leader > 0) {
+        if (flags & SchedulerSpecial::leader)
+            points += w.leader;
+        else if (staff.generalLeader)
+            points += w.leader / 2;
+    }
+    if (w.group > 0 && shift.group >= 0
+        && std::find(m_staffGroups.cbegin() + staff.groupsFrom, m_staffGroups.cbegin() + staff.groupsTo, shift.group)
+               != m_staffGroups.cbegin() + staff.groupsTo)
+        points += w.group;
+    if (w.continuity > 0 && (flags & SchedulerSpecial::regular))
+        points += w.continuity;
+    if (w.keyWorker > 0 && (flags & SchedulerSpecial::keyWorker))
+        points += w.keyWorker;
+    if (w.location > 0 && staff.place >= 0 && shift.location >= 0) {
+        signed char &match =
+            m_placeMatches[size_t(staff.place) * size_t(m_locationTexts.size()) + size_t(shift.location)];
+        if (match < 0)
+            match =
+                m_placeTexts[staff.place].compare(m_locationTexts[shift.location], Qt::CaseInsensitive) == 0 ? 1 : 0;
+        if (match)
+            points += w.location;
+    }
+    if (w.site > 0 && staff.branch >= 0 && shift.branch >= 0 && staff.branch == shift.branch)
+        points += w.site;
+    Q_ASSERT([&] {
+        const SchedulerPoints read = m_scorer.fixedPoints(*staff.member, staff.branchId, scorerSlot(slot), slot.facts);
+        return read.total == points && read.floorTotal == points;
+    }());
+    return SchedulerPoints{points, points};
 }
 
 std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staff, int staffIndex,
@@ -454,17 +719,19 @@ std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staf
         return std::nullopt;
     if (pre == Precheck::rotaRulesLeft)
         return checkRotaRules(staff, slot, projectedHours, refusals) ? std::optional(points) : std::nullopt;
+    // A slot that validation reads on another day than the score, or not at all.
     const EmployeeModel &member = *staff.member;
-    char &passed = m_fixedPasses[size_t(slot.shift)][size_t(staffIndex)];
+    const qint64 cell = otherCell(slot, staffIndex);
+    const bool passed = m_otherFixedPasses.contains(cell);
     const ValidationResult check =
         passed ? m_validation.validateRotaRules(member, slot.client, slot.id, projectedHours, slot.clientBranchId)
                : m_validation.validate(member, slot.client, slot.id, projectedHours, slot.clientBranchId);
     if (!passed && RotaRulesEngine::RotaValidationIndex::fixedRulesPassed(check))
-        passed = 1;
+        m_otherFixedPasses.insert(cell);
     if (check.severity == ValidationSeverity::block) {
         const QString reason = plainBlockReason(check.message);
         if (!staff.mayBeYoung && schedulerFixedBlock(check.message))
-            m_fixedBlocks[size_t(slot.shift)][size_t(staffIndex)] = fixedTextIndex(reason);
+            m_otherFixedBlocks.insert(cell, fixedTextIndex(reason));
         if (refusals)
             refusals->add(reason);
         return std::nullopt;
@@ -473,12 +740,7 @@ std::optional<SchedulerPoints> SchedulerRun::evaluate(const SchedulerStaff &staf
         const CandidateScore score = fullScore(staff, slot, projectedHours);
         return SchedulerPoints{score.total(), score.floorTotal()};
     }
-    if (passed != 2) {
-        m_fixedPoints[size_t(slot.shift)][size_t(staffIndex)] =
-            m_scorer.fixedPoints(member, staff.branchId, scorerSlot(slot), slot.facts);
-        passed = 2;
-    }
-    return m_fixedPoints[size_t(slot.shift)][size_t(staffIndex)] + m_scorer.hoursPoints(member, projectedHours);
+    return fixedPointsOf(staff, staffIndex, slot) + hoursPointsOf(staff, RotaRulesEngine::wholeMinutes(projectedHours));
 }
 
 bool SchedulerRun::checkRotaRules(const SchedulerStaff &staff, const SchedulerSlot &slot, double projectedHours,
@@ -523,22 +785,11 @@ const std::vector<int> *SchedulerRun::candidatesFor(const SchedulerSlot &slot)
         return &list;
     // Exactly those that precheck refuses before anything of the rota or the hours is read, whichever shift of
     // the day and pattern it is asked about.
-    const auto blockText = [this](const std::optional<QString> &block) {
-        return block ? fixedTextIndex(plainBlockReason(*block)) : -1;
-    };
     for (size_t i = 0; i < m_staff.size(); ++i) {
         const SchedulerStaff &staff = m_staff[i];
         if (m_siteMatchOn && staff.branch >= 0 && slot.branch >= 0 && staff.branch != slot.branch)
             continue;
-        int &records = m_recordBlocks[size_t(slot.dayPattern)][i];
-        if (records == -2)
-            records = blockText(m_validation.recordsBlock(*staff.member, *slot.checked));
-        if (records >= 0)
-            continue;
-        int &day = m_dayBlocks[size_t(slot.dayPattern)][i];
-        if (day == -2)
-            day = blockText(m_validation.dayBlock(*staff.member, *slot.checked));
-        if (day >= 0)
+        if (recordsBlock(staff, int(i), slot) >= 0 || dayBlock(staff, int(i), slot) >= 0)
             continue;
         list.push_back(int(i));
     }
@@ -583,15 +834,16 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &
     // that order and only until somebody passes them: that is the one a scan of everybody would pick.
     std::vector<Pending> &pending = m_pending;
     pending.clear();
+    const bool listed = &staffList != &m_everybody; // candidatesFor's list
     for (const int position : staffList) {
         const size_t i = size_t(position);
         if (i == skip)
             continue;
         const SchedulerStaff &staff = m_staff[i];
         const double before = hoursIn(staff, slot.bucket);
-        const double projected = before + slotHoursFor(slot, staff);
+        const double projected = before + (staff.liveInRow < 0 ? slot.hours : slotHoursFor(slot, staff));
         SchedulerPoints points;
-        switch (precheck(staff, int(i), slot, projected, refusals, &points)) {
+        switch (precheck(staff, int(i), slot, projected, refusals, &points, listed)) {
         case Precheck::refused:
             break;
         case Precheck::rotaRulesLeft:
@@ -612,14 +864,20 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &
     };
     std::make_heap(pending.begin(), pending.end(), ranksLower);
     std::optional<Found> best;
+    // Somebody busy elsewhere that day and pattern is refused unread; their reason is read only should the
+    // slot stay empty, when every refusal is counted.
+    std::vector<int> &busy = m_busyPending;
+    busy.clear();
     for (auto end = pending.end(); end != pending.begin(); --end) {
         std::pop_heap(pending.begin(), end, ranksLower);
         const Pending &p = *(end - 1);
         const SchedulerStaff &staff = m_staff[size_t(p.staff)];
-        // Without refusals to count, somebody busy elsewhere that day and pattern is refused unread.
-        if (!p.validated
-            && ((!refusals && busyElsewhere(staff, slot))
-                || !checkRotaRules(staff, slot, p.before + slotHoursFor(slot, staff), refusals)))
+        if (!p.validated && busyElsewhere(staff, slot)) {
+            if (refusals)
+                busy.push_back(p.staff);
+            continue;
+        }
+        if (!p.validated && !checkRotaRules(staff, slot, p.before + slotHoursFor(slot, staff), refusals))
             continue;
         if (anyScored)
             *anyScored = true;
@@ -628,6 +886,13 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &
         best = Found{p.staff, p.points, p.before};
         break;
     }
+    if (refusals && (!best || !acceptsPoints(best->points)))
+        for (const int position : busy) {
+            const SchedulerStaff &staff = m_staff[size_t(position)];
+            [[maybe_unused]] const bool passed =
+                checkRotaRules(staff, slot, hoursIn(staff, slot.bucket) + slotHoursFor(slot, staff), refusals);
+            Q_ASSERT(!passed);
+        }
     return best;
 }
 
@@ -884,11 +1149,9 @@ std::optional<ScheduleResult> SchedulerRun::run()
     m_siteKeys = int(branchNumbers.size()) + 1;
     m_candidates.assign(size_t(dayPatternIndex.size()) * size_t(m_siteKeys), {});
     m_candidatesBuilt.assign(m_candidates.size(), 0);
-    m_fixedBlocks.assign(size_t(shiftIndex.size()), std::vector<int>(m_staff.size(), -1));
-    m_fixedPasses.assign(size_t(shiftIndex.size()), std::vector<char>(m_staff.size(), 0));
-    m_fixedPoints.assign(size_t(shiftIndex.size()), std::vector<SchedulerPoints>(m_staff.size()));
-    m_dayBlocks.assign(size_t(dayPatternIndex.size()), std::vector<int>(m_staff.size(), -2));
-    m_recordBlocks.assign(size_t(dayPatternIndex.size()), std::vector<int>(m_staff.size(), -2));
+    m_dayBlocks.assign(size_t(dayPatternIndex.size()) * m_staff.size(), -2);
+    m_recordBlocks.assign(size_t(dayPatternIndex.size()) * m_staff.size(), -2);
+    readPreferences(qsizetype(shiftIndex.size()));
     // Who holds each slot of the run and how many slots of each day and pattern every staff member holds,
     // read as validation's rules that read the rota take day and pattern from a slot id.
     {
@@ -936,9 +1199,8 @@ std::optional<ScheduleResult> SchedulerRun::run()
         QSet<QString> adjusted;
         for (const AdjustmentConstraint &c : in.adjustmentConstraints)
             adjusted.insert(c.staffId());
-        const bool youngChecked = m_validation.priorities().isEnabled(u"young_worker"_s);
         for (SchedulerStaff &staff : m_staff)
-            staff.rotaVerdictKept = !(youngChecked && staff.mayBeYoung) && !adjusted.contains(staff.member->id());
+            staff.rotaVerdictKept = !adjusted.contains(staff.member->id());
     }
     std::vector<const SchedulerSlot *> order;
     for (const QString &id : std::as_const(kept))
@@ -995,11 +1257,15 @@ std::optional<ScheduleResult> SchedulerRun::run()
             continue;
         const SchedulerSlot &u = *m_slots.constFind(warning.slotId);
         bool swapped = false;
-        for (size_t xi = 0; xi < staffCount && !swapped; ++xi) {
+        // Only those who may take U at all, in staff order: no move of theirs can free them for U past a block
+        // that reads neither the rota nor the hours.
+        const std::vector<int> *mayTakeU = candidatesFor(u);
+        const size_t xCount = mayTakeU ? mayTakeU->size() : staffCount;
+        for (size_t n = 0; n < xCount && !swapped; ++n) {
+            const size_t xi = mayTakeU ? size_t((*mayTakeU)[n]) : n;
             const int x = int(xi);
             const SchedulerStaff &staffX = m_staff[xi];
-            // No move of theirs can free them for U past a fixed block or another site.
-            if (fixedBlock(u, x) || (m_siteMatchOn && staffX.branch >= 0 && u.branch >= 0 && staffX.branch != u.branch))
+            if (refusedWhateverTheRota(u, x))
                 continue;
             const QList<const SchedulerSlot *> given = runSlotsInFillOrder(x); // a copy: a swap drops the cache
             for (const SchedulerSlot *sp : given) {
@@ -1008,17 +1274,29 @@ std::optional<ScheduleResult> SchedulerRun::run()
                                           - (s.bucket == u.bucket ? slotHoursFor(s, staffX) : 0.0);
                 if (m_maxHoursOn && RotaRulesEngine::wholeMinutes(projectedX) > staffX.maxMinutes)
                     continue; // refused for their hours whatever S holds
-                if (m_uniqueStaffIds) {
-                    // Who would take S over reads only the other staff, not where X is: when nobody would,
-                    // nothing moves whatever X scores for U.
-                    if (!keptReplacement(s, xi))
-                        continue;
-                }
-                // Taking a tried move back leaves X's shifts exactly as they were.
+                if (busyElsewhereWithout(staffX, u, s))
+                    continue; // still on another slot of U's day and pattern without S
+                // Taking a tried move back leaves X's shifts exactly as they were, under their earlier version;
+                // the answer of the rules that read the rota for X without S on U's day and pattern is kept under
+                // that version, as it is for every unfilled slot of that day and pattern. Nothing else of
+                // evaluate can refuse X then: their hours, site and fixed blocks were checked above.
                 const int versionX = m_shiftVersion[size_t(staffX.hoursRow)];
                 const auto takeBack = [&] { m_shiftVersion[size_t(staffX.hoursRow)] = versionX; };
+                const bool verdictKept =
+                    u.sameDayForValidation && u.checked && staffX.rotaVerdictKept && u.ruleKey >= 0 && m_holdersKnown;
+                const SchedulerTrial trial{versionX, s.index, u.ruleKey};
+                if (verdictKept)
+                    if (const auto known = m_trialVerdicts.constFind(trial);
+                        known != m_trialVerdicts.constEnd() && !known.value())
+                        continue;
+                // Who would take S over reads only the other staff, not where X is: when nobody would, nothing
+                // moves whatever X scores for U.
+                if (m_uniqueStaffIds && !keptReplacement(s, xi))
+                    continue;
                 unassign(s.id, x);
                 const std::optional<SchedulerPoints> pointsX = evaluate(staffX, x, u, projectedX, nullptr);
+                if (verdictKept)
+                    m_trialVerdicts.insert(trial, pointsX.has_value());
                 if (!pointsX || !acceptsPoints(*pointsX)) {
                     assign(s.id, x);
                     takeBack();

@@ -320,18 +320,10 @@ void CandidateScorer::preferences(const Context &c, Found &&found) const
             && std::any_of(covering.cbegin(), covering.cend(),
                            [&](const ImportantDateModel *date) { return date->assignedStaffIds().contains(workerId); }))
             found([&] { return QString(u"Nominated for this date"_s); }, x.preferredWeight);
-        if (x.roleOn) {
-            const QString role = worker.role().trimmed().toLower();
-            for (const ImportantDateModel *date : std::as_const(covering)) {
-                const QStringList roles = requiredRolesIn(date->requirement());
-                if (roles.isEmpty()
-                    || std::any_of(roles.cbegin(), roles.cend(), [&](const QString &r) { return role.contains(r); }))
-                    continue;
+        if (x.roleOn)
+            if (const ImportantDateModel *date = roleShortfall(c.facts, worker.role().trimmed().toLower()))
                 found([&] { return QString(u"Role does not meet \""_s + date->requirement() + u'"'); },
                       scoreHardPenalty);
-                break;
-            }
-        }
     }
 
     // Preferences, by their ladder weights.
@@ -457,6 +449,43 @@ CandidateScorer::Points CandidateScorer::hoursPoints(const EmployeeModel &worker
             points.add(x.contractWeight / 2, true);
     }
     return points;
+}
+
+CandidateScorer::Weights CandidateScorer::weights() const
+{
+    const Data &x = *d;
+    Weights w;
+    w.importantDate = scoreImportantDateBonus;
+    w.preferred = x.preferredWeight;
+    w.leader = x.leaderWeight;
+    w.group = x.groupWeight;
+    w.continuity = x.continuityWeight;
+    w.keyWorker = x.keyWorkerWeight;
+    w.location = x.locationWeight;
+    w.site = x.siteWeight;
+    w.minHours = x.minWeight;
+    w.maxHours = x.maxWeight;
+    w.contract = x.contractWeight;
+    w.rolePenalty = x.roleOn ? scoreHardPenalty : 0;
+    return w;
+}
+
+double CandidateScorer::contractTarget(const EmployeeModel &worker) const
+{
+    return worker.overtimeThresholdHours().value_or(
+        d->in.defaultOvertimeThresholdHours.value_or(worker.contractHours()));
+}
+
+const ImportantDateModel *CandidateScorer::roleShortfall(const SlotFacts &facts, const QString &role)
+{
+    for (const ImportantDateModel *date : std::as_const(facts.covering)) {
+        const QStringList roles = requiredRolesIn(date->requirement());
+        if (roles.isEmpty()
+            || std::any_of(roles.cbegin(), roles.cend(), [&](const QString &r) { return role.contains(r); }))
+            continue;
+        return date;
+    }
+    return nullptr;
 }
 
 CandidateScore calculateCandidateScoreDetailed(

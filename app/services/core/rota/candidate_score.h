@@ -152,6 +152,22 @@ public:
     /// The points of score() that read the weekly hours (minimum, maximum and contracted hours).
     Points hoursPoints(const EmployeeModel &worker, double weeklyHours) const;
 
+    /// The weights of fixedPoints and hoursPoints, for a caller that ranks many workers on many slots from
+    /// numbers it keeps per worker and per slot; 0 is a preference that is off.
+    struct Weights
+    {
+        int importantDate = 0;
+        int preferred = 0, leader = 0, group = 0, continuity = 0, keyWorker = 0, location = 0, site = 0;
+        int minHours = 0, maxHours = 0, contract = 0;
+        int rolePenalty = 0; ///< when the worker's role falls short of a covering date; 0 when the rule is off
+    };
+    Weights weights() const;
+    /// The weekly hours above which the worker is over their contracted hours.
+    double contractTarget(const EmployeeModel &worker) const;
+    /// The first of the covering dates whose role requirement `role` (trimmed, lower case) does not meet; none
+    /// when it meets them all.
+    static const ImportantDateModel *roleShortfall(const SlotFacts &facts, const QString &role);
+
     const RulePriorities &priorities() const;
     const QList<ShiftPattern> &shiftPatterns() const;
 
