@@ -55,7 +55,6 @@ DateChoiceButton *formDateRow(QVBoxLayout *layout, const QString &title, const Q
         return day ? SponsorshipRegister::day(*day) : u"Not recorded"_s;
     });
     button->setIcon(ShellIcons::icon(u"calendar_month"_s, ShellTheme::current().text, 18));
-    button->setLayoutDirection(Qt::RightToLeft); // the calendar icon at the row's end
     layout->addWidget(button);
     layout->addSpacing(8);
     return button;
@@ -91,7 +90,7 @@ SponsorshipFormDialog::SponsorshipFormDialog(const QList<EmployeeModel> &staff, 
             m_employeeId = m_staff->itemData(index).toString();
             refresh();
         });
-        layout->addWidget(new FormField(m_staff, {.label = u"Worker"_s, .name = u"sponsorshipStaff"_s}, this));
+        layout->addWidget(new FormField(m_staff, {.label = u"Worker"_s, .name = u"sponsorshipStaffPicker"_s}, this));
     } else {
         auto *name = new QLabel(SponsorshipRegister::workerName(existing->staffName), this);
         name->setTextFormat(Qt::PlainText);
@@ -109,7 +108,7 @@ SponsorshipFormDialog::SponsorshipFormDialog(const QList<EmployeeModel> &staff, 
     // Only a choice the user makes changes the route: a record of another route keeps its own key.
     connect(m_routes, &QComboBox::activated, this,
             [this](int index) { m_route = m_routes->itemData(index).toString(); });
-    layout->addWidget(new FormField(m_routes, {.label = u"Route"_s, .name = u"sponsorshipRoute"_s}, this));
+    layout->addWidget(new FormField(m_routes, {.label = u"Route"_s, .name = u"sponsorshipRoutePicker"_s}, this));
 
     FormField *cos =
         FormField::add(layout, {.label = u"Certificate of Sponsorship number"_s, .name = u"cosNumberField"_s}, this);

@@ -416,6 +416,7 @@ void SponsorshipScreen::resizeEvent(QResizeEvent *event)
         m_wideActions = wide;
         setScreenActions(wide ? QList<QAction *>{m_print, m_refresh} : QList<QAction *>{m_shellPrint});
     }
+    fitDetail();
     ShellScreen::resizeEvent(event);
 }
 
@@ -509,6 +510,7 @@ void SponsorshipScreen::refreshDetail()
     m_workers->list()->viewport()->update();
     if (!open) {
         m_workers->closeDetail();
+        fitDetail();
         return;
     }
     auto *frame = new QFrame();
@@ -563,8 +565,18 @@ void SponsorshipScreen::refreshDetail()
     }
     lines->addStretch(1);
     outer->addWidget(sponsorScrollPage(body), 1);
-    frame->setMinimumWidth(320);
+    frame->setMinimumWidth(280);
     m_workers->showDetail(frame);
+    fitDetail();
+}
+
+void SponsorshipScreen::fitDetail()
+{
+    // A compact window has no room beside the cards: the open record takes the list's place until it closes.
+    if (!m_workers)
+        return;
+    const bool compact = ScreenSizeOf::of(this) == ScreenSize::compact;
+    m_workers->load()->setVisible(!(compact && m_workers->detail()));
 }
 
 void SponsorshipScreen::refreshEvents()

@@ -111,6 +111,7 @@ private:
     void refreshActions();
     void refreshWorkers();
     void refreshDetail();
+    void fitDetail();
     void refreshEvents();
     void refreshSelfCheck();
     QCoro::Task<void> createFrom(SponsorshipFormResult result);
@@ -146,7 +147,7 @@ private:
     QLabel *m_workersHeading;
     QPushButton *m_add;
     QLabel *m_noSponsorships;
-    RecordListPane<SponsorshipModel> *m_workers;
+    RecordListPane<SponsorshipModel> *m_workers = nullptr;
     RecordTableModel<SponsorEventModel> *m_openModel;
     RecordTableModel<SponsorEventModel> *m_closedModel;
     QListView *m_openEvents;
