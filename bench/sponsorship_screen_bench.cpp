@@ -109,8 +109,8 @@ void showTheEvents(benchmark::State &state)
         bench.screen->chooseSection(SponsorshipScreen::Section::workers);
         QCoreApplication::processEvents();
     }
-    state.counters["events"] = double(bench.screen->openEventList()->model()->rowCount() +
-                                      bench.screen->closedEventList()->model()->rowCount());
+    state.counters["events"] = double(bench.screen->openEventList()->model()->rowCount()
+                                      + bench.screen->closedEventList()->model()->rowCount());
 }
 BENCHMARK(showTheEvents)->Unit(benchmark::kMillisecond);
 

@@ -88,7 +88,8 @@ TEST(SponsorshipRegisterCards, EndAndExpiryFollowTheCalendarDay)
             {std::nullopt, today.addDays(-1), u"Sponsored since 03 Feb 2025"_s,
              u"Permission on file expired 30 Jun 2026"_s},
             // An ended sponsorship still warns about its permission.
-            {today.addDays(-10), today.addDays(-3), u"Ended 21 Jun 2026"_s, u"Permission on file expired 28 Jun 2026"_s},
+            {today.addDays(-10), today.addDays(-3), u"Ended 21 Jun 2026"_s,
+             u"Permission on file expired 28 Jun 2026"_s},
         };
         for (const Case &c : cases) {
             SponsorshipModel s = registerSponsorship();
@@ -104,11 +105,10 @@ TEST(SponsorshipRegisterCards, EndAndExpiryFollowTheCalendarDay)
 
 TEST(SponsorshipRegisterDetail, ABareRecordShowsOnlyWhatIsAlwaysSaid)
 {
-    const QList<Line> bare{
-        {u"Certificate of Sponsorship"_s, Tone::bold},
-        {u"CoS C2G7R41"_s},
-        {u"No hours restriction is recorded. That is not the same as there being none."_s},
-        {u"No disposal date yet — the Appendix D retention clock has not started."_s, Tone::muted}};
+    const QList<Line> bare{{u"Certificate of Sponsorship"_s, Tone::bold},
+                           {u"CoS C2G7R41"_s},
+                           {u"No hours restriction is recorded. That is not the same as there being none."_s},
+                           {u"No disposal date yet — the Appendix D retention clock has not started."_s, Tone::muted}};
     SponsorshipModel s = registerSponsorship();
     s.notes = u"   "_s;
     EXPECT_EQ(reg::detailLines(s), bare);
@@ -193,9 +193,9 @@ TEST(SponsorshipRegisterDetail, SalaryBlockByReconcilabilityAndPeriods)
     for (const Line &l : lines)
         texts << l.text;
     EXPECT_EQ(texts.at(1), u"2 pay period(s) checked · 1 below the stated salary."_s);
-    EXPECT_EQ(texts.mid(3), (QStringList{u"01 May 2026 — 31 May 2026"_s, u"Annualised £28,000.00"_s,
-                                         u"Below the stated salary"_s, u"Below the stated hours"_s,
-                                         u"01 Jun 2026 — 30 Jun 2026"_s}));
+    EXPECT_EQ(texts.mid(3),
+              (QStringList{u"01 May 2026 — 31 May 2026"_s, u"Annualised £28,000.00"_s, u"Below the stated salary"_s,
+                           u"Below the stated hours"_s, u"01 Jun 2026 — 30 Jun 2026"_s}));
     EXPECT_EQ(lines.at(3).name, u"salaryPeriod_pr1"_s);
     EXPECT_EQ(lines.at(5).tone, Tone::error);
 
@@ -253,24 +253,72 @@ TEST(SponsorshipRegisterEvents, CardLinesByStatusAndEvidence)
         QString summary;
         QStringList lines;
     } cases[] = {
-        {"open, roster evidence", u"detected"_s, uR"({"rests_on_roster_evidence": true})"_s, {}, {}, {}, u"Absent"_s,
+        {"open, roster evidence",
+         u"detected"_s,
+         uR"({"rests_on_roster_evidence": true})"_s,
+         {},
+         {},
+         {},
+         u"Absent"_s,
          {u"Unauthorised absence"_s, u"Absent"_s, u"Report due by 03 Jul 2026"_s, notAvailable,
           u"Rests on rostered shifts with no recorded attendance."_s, closing}},
-        {"open, no roster", u"detected"_s, uR"({"rests_on_roster_evidence": false})"_s, {}, {}, {}, QString(),
+        {"open, no roster",
+         u"detected"_s,
+         uR"({"rests_on_roster_evidence": false})"_s,
+         {},
+         {},
+         {},
+         QString(),
          {u"Unauthorised absence"_s, u"Report due by 03 Jul 2026"_s, notAvailable, weak, closing}},
-        {"evidence not a boolean", u"detected"_s, uR"({"rests_on_roster_evidence": "yes"})"_s, {}, {}, {}, QString(),
+        {"evidence not a boolean",
+         u"detected"_s,
+         uR"({"rests_on_roster_evidence": "yes"})"_s,
+         {},
+         {},
+         {},
+         QString(),
          {u"Unauthorised absence"_s, u"Report due by 03 Jul 2026"_s, notAvailable, closing}},
-        {"reported with date and reference", u"reported"_s, u"{}"_s, QDate(2026, 6, 25), u"SMS-1"_s, {}, QString(),
+        {"reported with date and reference",
+         u"reported"_s,
+         u"{}"_s,
+         QDate(2026, 6, 25),
+         u"SMS-1"_s,
+         {},
+         QString(),
          {u"Unauthorised absence"_s, u"Report due by 03 Jul 2026"_s, u"Recorded as reported on 25 Jun 2026."_s,
           u"SMS reference SMS-1"_s}},
-        {"reported bare", u"reported"_s, u"{}"_s, {}, {}, {}, QString(),
+        {"reported bare",
+         u"reported"_s,
+         u"{}"_s,
+         {},
+         {},
+         {},
+         QString(),
          {u"Unauthorised absence"_s, u"Report due by 03 Jul 2026"_s, u"Recorded as reported."_s}},
-        {"dismissed without reason", u"dismissed"_s, uR"({"rests_on_roster_evidence": true})"_s, {}, {}, {}, QString(),
+        {"dismissed without reason",
+         u"dismissed"_s,
+         uR"({"rests_on_roster_evidence": true})"_s,
+         {},
+         {},
+         {},
+         QString(),
          {u"Unauthorised absence"_s, u"Report due by 03 Jul 2026"_s,
           u"Rests on rostered shifts with no recorded attendance."_s, u"Set aside: "_s}},
-        {"dismissed with reason", u"dismissed"_s, u"{}"_s, {}, {}, u"On agreed leave"_s, QString(),
+        {"dismissed with reason",
+         u"dismissed"_s,
+         u"{}"_s,
+         {},
+         {},
+         u"On agreed leave"_s,
+         QString(),
          {u"Unauthorised absence"_s, u"Report due by 03 Jul 2026"_s, u"Set aside: On agreed leave"_s}},
-        {"unknown status", u"archived"_s, u"{}"_s, {}, {}, {}, QString(),
+        {"unknown status",
+         u"archived"_s,
+         u"{}"_s,
+         {},
+         {},
+         {},
+         QString(),
          {u"Unauthorised absence"_s, u"Report due by 03 Jul 2026"_s}},
     };
     for (const Case &c : cases) {
@@ -360,7 +408,8 @@ TEST(SponsorshipRegisterPrint, SubtitleCountsRunningPermissionsWithin90Days)
         };
         EXPECT_EQ(reg::printSubtitle({}, now), u"0 records"_s);
         EXPECT_EQ(reg::printSubtitle({registerSponsorship()}, now), u"1 record"_s);
-        EXPECT_EQ(reg::printSubtitle({with(89, false)}, now), u"1 record · 1 with permission expiring within 90 days"_s);
+        EXPECT_EQ(reg::printSubtitle({with(89, false)}, now),
+                  u"1 record · 1 with permission expiring within 90 days"_s);
         EXPECT_EQ(reg::printSubtitle({with(91, false)}, now), u"1 record"_s);
         EXPECT_EQ(reg::printSubtitle({with(10, true), with(-5, false), with(200, false)}, now),
                   u"3 records · 1 with permission expiring within 90 days"_s);
@@ -391,11 +440,10 @@ TEST(SponsorshipRegisterPrint, RowsHoldFifteenTextsWithDashesForGaps)
     EXPECT_EQ(reg::printHeaders().size(), 15);
     EXPECT_EQ(rows.at(0), (QStringList{u"-"_s, u"Graduate route"_s, u"C1"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s,
                                        u"-"_s, u"-"_s, u"03 Feb 2025"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s}));
-    EXPECT_EQ(rows.at(1),
-              (QStringList{u"Amara Okafor"_s, u"Health and care worker"_s, u"C2G7R41"_s, u"10 Jan 2025"_s,
-                           u"Care worker / 6135"_s, u"£38,700.00"_s, u"37.5h"_s, u"20 Jan 2025"_s, u"19 Jan 2028"_s,
-                           u"20.0h/week"_s, u"03 Feb 2025"_s, u"30 Jun 2026"_s, u"Jo Hill (-)"_s, u"30 Jun 2027"_s,
-                           u"Left for another sponsor"_s}));
+    EXPECT_EQ(rows.at(1), (QStringList{u"Amara Okafor"_s, u"Health and care worker"_s, u"C2G7R41"_s, u"10 Jan 2025"_s,
+                                       u"Care worker / 6135"_s, u"£38,700.00"_s, u"37.5h"_s, u"20 Jan 2025"_s,
+                                       u"19 Jan 2028"_s, u"20.0h/week"_s, u"03 Feb 2025"_s, u"30 Jun 2026"_s,
+                                       u"Jo Hill (-)"_s, u"30 Jun 2027"_s, u"Left for another sponsor"_s}));
 }
 
 } // namespace TAVRIN_UNIT

@@ -207,10 +207,7 @@ protected:
         return screen;
     }
 
-    static QString errorText(SponsorshipScreen *screen)
-    {
-        return screen->screenLoad()->errorPage()->message();
-    }
+    static QString errorText(SponsorshipScreen *screen) { return screen->screenLoad()->errorPage()->message(); }
 
     /// Clicks the painted button named `name` on a card of `view`.
     static void clickCardButton(QListView *view, const QString &name)
@@ -228,7 +225,8 @@ protected:
             const auto geometry =
                 qobject_cast<TileRowDelegate *>(view->itemDelegate())->layout(option, index, rect.width());
             ASSERT_GT(geometry.buttons.size(), button);
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.topLeft() + geometry.buttons.at(button).center());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              rect.topLeft() + geometry.buttons.at(button).center());
             return;
         }
         FAIL() << "no card button " << name.toStdString();
@@ -266,13 +264,20 @@ TEST_F(SponsorshipScreenTest, EveryLoadFailureReadsAsTheScreenWordsIt)
         QStringList calls;
     } cases[] = {
         {"the staff fetch stops the load before any server call",
-         std::make_exception_ptr(std::runtime_error("The document store is offline")), nullptr,
-         u"The document store is offline"_s, {}},
-        {"a refusal of sensitive HR records", nullptr,
+         std::make_exception_ptr(std::runtime_error("The document store is offline")),
+         nullptr,
+         u"The document store is offline"_s,
+         {}},
+        {"a refusal of sensitive HR records",
+         nullptr,
          std::make_exception_ptr(RotaApiException(403, uR"({"detail":"SENSITIVE_HR_NOT_PERMITTED"})"_s)),
-         kPermissionText, {u"sponsorships"_s}},
-        {"another refusal keeps the server's detail", nullptr,
-         std::make_exception_ptr(RotaApiException(403, u"Admins only."_s)), u"Admins only."_s, {u"sponsorships"_s}},
+         kPermissionText,
+         {u"sponsorships"_s}},
+        {"another refusal keeps the server's detail",
+         nullptr,
+         std::make_exception_ptr(RotaApiException(403, u"Admins only."_s)),
+         u"Admins only."_s,
+         {u"sponsorships"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -477,7 +482,8 @@ TEST_F(SponsorshipScreenTest, TheOpenRecordShowsOnlyItsLatestOpeningsReports)
     ASSERT_TRUE(waitUntil([&] { return source.calls.contains(u"appendixD spA"_s); }));
     EXPECT_NE(screen->findChild<QWidget *>(u"sponsorshipDetailProgress"_s), nullptr);
     clickCardButton(screen->workerList(), u"openSponsorship_spB"_s);
-    ASSERT_TRUE(waitUntil([&] { return screen->detailTexts().contains(u"Checked 01 Jul 2026. 2 held, 0 not found, 0 cannot tell."_s); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen->detailTexts().contains(u"Checked 01 Jul 2026. 2 held, 0 not found, 0 cannot tell."_s); }));
     gateA->finish();
     settle();
     settle();
@@ -494,7 +500,8 @@ TEST_F(SponsorshipScreenTest, TheOpenRecordShowsOnlyItsLatestOpeningsReports)
     screen->openRecord(u"spB"_s);
     source.gates.erase(u"appendixD spB"_s);
     screen->openRecord(u"spB"_s);
-    ASSERT_TRUE(waitUntil([&] { return screen->detailTexts().contains(u"Checked 01 Jul 2026. 7 held, 0 not found, 0 cannot tell."_s); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen->detailTexts().contains(u"Checked 01 Jul 2026. 7 held, 0 not found, 0 cannot tell."_s); }));
     source.appendix[u"spB"_s] = screenAppendix(9);
     slow->finish();
     settle();

@@ -161,7 +161,7 @@ QList<Line> salaryLines(const std::optional<SalaryEvidenceReport> &report)
     }
     const QString below = QString::number(report->periodsBelowCosSalary);
     lines << Line{report->periods ? QString(QString::number(report->periods->size()) + u" pay period(s) checked · "_s
-                                                + below + u" below the stated salary."_s)
+                                            + below + u" below the stated salary."_s)
                                   : QString(below + u" pay period(s) below the stated salary."_s)};
     lines << Line{u"A period below the stated salary is flagged for you to look at. It is not called a breach — a "
                   u"part-period start, unpaid leave or a salary change you have already reported all look the same "
@@ -218,9 +218,10 @@ QList<Line> eventLines(const SponsorEventModel &event)
         lines << Line{deadlineLine(event.workingDaysRemaining), past ? Tone::warning : Tone::muted};
     }
     if (const auto roster = restsOnRosterEvidence(event))
-        lines << Line{*roster ? u"Rests on rostered shifts with no recorded attendance."_s
-                              : u"Rests on the absence of a roster — no shifts were rostered and nothing was recorded. "
-                                u"That is weaker evidence than missed shifts, and worth checking before you act on it."_s,
+        lines << Line{*roster
+                          ? u"Rests on rostered shifts with no recorded attendance."_s
+                          : u"Rests on the absence of a roster — no shifts were rostered and nothing was recorded. "
+                            u"That is weaker evidence than missed shifts, and worth checking before you act on it."_s,
                       Tone::muted};
     if (event.status == u"reported"_s) {
         lines << Line{event.reportedOn ? QString(u"Recorded as reported on "_s + day(*event.reportedOn) + u'.')
@@ -245,11 +246,11 @@ QString selfCheckSummary(const SponsorSelfCheckReport &report)
 
 QList<Line> selfCheckLines(const SponsorSelfCheckWorker &worker, const QDate &today)
 {
-    QList<Line> lines{
-        {worker.appendixDMissing.isEmpty() ? u"No Appendix D row reported as missing."_s
-                                           : QString(u"Appendix D not found: "_s + worker.appendixDMissing.join(u", "_s))},
-        {QString::number(worker.openEvents) + u" open event(s), "_s + QString::number(worker.overdueEvents)
-         + u" past the deadline."_s}};
+    QList<Line> lines{{worker.appendixDMissing.isEmpty()
+                           ? u"No Appendix D row reported as missing."_s
+                           : QString(u"Appendix D not found: "_s + worker.appendixDMissing.join(u", "_s))},
+                      {QString::number(worker.openEvents) + u" open event(s), "_s
+                       + QString::number(worker.overdueEvents) + u" past the deadline."_s}};
     if (expiryWorthShowing(worker.visaExpiresOn, today))
         lines << Line{expiryLine(*worker.visaExpiresOn, today), Tone::warning};
     return lines;
@@ -288,10 +289,21 @@ QString printSubtitle(const QList<SponsorshipModel> &sponsorships, const QDateTi
 
 QStringList printHeaders()
 {
-    return {u"Staff"_s,          u"Route"_s,           u"CoS number"_s,         u"CoS assigned"_s,
-            u"Job title / SOC"_s, u"CoS salary"_s,      u"CoS hours/week"_s,     u"Visa start"_s,
-            u"Visa expires"_s,    u"Hours restriction"_s, u"Sponsorship started"_s, u"Sponsorship ended"_s,
-            u"Compliance officer"_s, u"Retain until"_s, u"Notes"_s};
+    return {u"Staff"_s,
+            u"Route"_s,
+            u"CoS number"_s,
+            u"CoS assigned"_s,
+            u"Job title / SOC"_s,
+            u"CoS salary"_s,
+            u"CoS hours/week"_s,
+            u"Visa start"_s,
+            u"Visa expires"_s,
+            u"Hours restriction"_s,
+            u"Sponsorship started"_s,
+            u"Sponsorship ended"_s,
+            u"Compliance officer"_s,
+            u"Retain until"_s,
+            u"Notes"_s};
 }
 
 QList<QStringList> buildSponsorshipRows(const QList<SponsorshipModel> &sponsorships)
@@ -305,8 +317,8 @@ QList<QStringList> buildSponsorshipRows(const QList<SponsorshipModel> &sponsorsh
                 job << part->trimmed();
         QString officer = u"-"_s;
         if (!registerBlank(s.complianceOfficerName))
-            officer = s.complianceOfficerName->trimmed() + u" ("_s + registerDayOrDash(s.complianceOfficerApprovedOn)
-                      + u')';
+            officer =
+                s.complianceOfficerName->trimmed() + u" ("_s + registerDayOrDash(s.complianceOfficerApprovedOn) + u')';
         rows << QStringList{reportfmt::orDash(s.staffName),
                             reportfmt::humaniseEnum(s.route),
                             reportfmt::orDash(s.cosNumber),

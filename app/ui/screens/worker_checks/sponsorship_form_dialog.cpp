@@ -51,9 +51,8 @@ DateChoiceButton *formDateRow(QVBoxLayout *layout, const QString &title, const Q
     button->setDate(initial);
     button->setBounds(QDate(today.year() - 20, 1, 1), QDate(today.year() + 20, 1, 1));
     button->setFallback(today);
-    button->setWording([](const std::optional<QDate> &day) {
-        return day ? SponsorshipRegister::day(*day) : u"Not recorded"_s;
-    });
+    button->setWording(
+        [](const std::optional<QDate> &day) { return day ? SponsorshipRegister::day(*day) : u"Not recorded"_s; });
     button->setIcon(ShellIcons::icon(u"calendar_month"_s, ShellTheme::current().text, 18));
     layout->addWidget(button);
     layout->addSpacing(8);
@@ -121,8 +120,8 @@ SponsorshipFormDialog::SponsorshipFormDialog(const QList<EmployeeModel> &staff, 
     m_expiry = formDateRow(layout, u"Permission expires"_s, u"visaExpiryField"_s, today,
                            existing ? existing->visaExpiresOn : std::nullopt, this);
 
-    m_salary = FormField::add(layout, {.label = u"Salary stated on the CoS (a year)"_s, .name = u"cosSalaryField"_s},
-                              this);
+    m_salary =
+        FormField::add(layout, {.label = u"Salary stated on the CoS (a year)"_s, .name = u"cosSalaryField"_s}, this);
     auto *pound = new QLabel(u"£ "_s, m_salary->edit());
     pound->setProperty("role", u"subdued"_s);
     m_salary->edit()->setTextMargins(QFontMetrics(m_salary->edit()->font()).horizontalAdvance(u"£ "_s) + 4, 0, 0, 0);

@@ -111,7 +111,8 @@ SponsorTileLines sponsorTileLines(const QList<reg::Line> &lines)
 template<typename T>
 void sponsorTileRoles(RecordTableModel<T> *model, std::function<QList<reg::Line>(const T &)> lines)
 {
-    model->setRoleData(TileRoles::subtitle, [lines](const T &r) { return QVariant(sponsorTileLines(lines(r)).subtitle); });
+    model->setRoleData(TileRoles::subtitle,
+                       [lines](const T &r) { return QVariant(sponsorTileLines(lines(r)).subtitle); });
     model->setRoleData(TileRoles::accent, [lines](const T &r) { return QVariant(sponsorTileLines(lines(r)).accent); });
     model->setRoleData(TileRoles::accentTones,
                        [lines](const T &r) { return QVariant(sponsorTileLines(lines(r)).tones); });
@@ -385,9 +386,8 @@ QWidget *SponsorshipScreen::buildSelfCheckPage()
     m_selfCheckModel = new RecordTableModel<SponsorSelfCheckWorker>(
         [](const SponsorSelfCheckWorker &w) { return w.sponsorshipId; },
         {{u"Worker"_s, [](const SponsorSelfCheckWorker &w) { return QVariant(reg::workerName(w.staffName)); }}}, this);
-    sponsorTileRoles<SponsorSelfCheckWorker>(m_selfCheckModel, [](const SponsorSelfCheckWorker &w) {
-        return reg::selfCheckLines(w, AppClock::today());
-    });
+    sponsorTileRoles<SponsorSelfCheckWorker>(
+        m_selfCheckModel, [](const SponsorSelfCheckWorker &w) { return reg::selfCheckLines(w, AppClock::today()); });
     m_selfCheckModel->setRoleData(SponsorshipRoles::cardName, [](const SponsorSelfCheckWorker &w) {
         return QVariant(u"selfCheckCard_"_s + w.sponsorshipId);
     });
@@ -834,8 +834,8 @@ QCoro::Task<void> SponsorshipScreen::printRegister()
         request.organization = organisation;
         request.landscape = true;
         request.emptyMessage = u"No sponsorship records."_s;
-        co_await source.printReport(std::move(request),
-                                    u"sponsorship-records-"_s + AppClock::today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s);
+        co_await source.printReport(std::move(request), u"sponsorship-records-"_s
+                                                            + AppClock::today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s);
     } catch (...) {
         failure = std::current_exception();
     }
