@@ -700,7 +700,31 @@ QCoro::Task<void> SponsorshipScreen::showCreateSponsorship()
         co_await SponsorshipFormDialog::ask(this, m_staff, AppClock::today(), std::nullopt);
     if (!self || !result)
         co_return;
-    co_await run([this, r = *result] { return createFrom(r); }, u"Sponsorship record saved."_s);
+    co_await run(creation(*result), u"Sponsorship record saved."_s);
+}
+
+// The writes as tasks for run(), made outside the coroutines that await them (GCC keeps no lambda temporary
+// in a coroutine frame).
+std::function<QCoro::Task<void>()> SponsorshipScreen::creation(SponsorshipFormResult result)
+{
+    return [this, result] { return createFrom(result); };
+}
+
+std::function<QCoro::Task<void>()> SponsorshipScreen::correction(QString sponsorshipId, SponsorshipFormResult result)
+{
+    return [this, sponsorshipId, result] { return correctFrom(sponsorshipId, result); };
+}
+
+std::function<QCoro::Task<void>()> SponsorshipScreen::reporting(QString eventId, std::optional<QString> reference)
+{
+    SponsorshipSource *source = &m_source;
+    return [source, eventId, reference] { return source->markReported(eventId, reference); };
+}
+
+std::function<QCoro::Task<void>()> SponsorshipScreen::dismissal(QString eventId, QString reason)
+{
+    SponsorshipSource *source = &m_source;
+    return [source, eventId, reason] { return source->dismiss(eventId, reason); };
 }
 
 QCoro::Task<void> SponsorshipScreen::createFrom(SponsorshipFormResult result)
@@ -733,8 +757,7 @@ QCoro::Task<void> SponsorshipScreen::showEditSponsorship(QString sponsorshipId)
         co_await SponsorshipFormDialog::ask(this, m_staff, AppClock::today(), record);
     if (!self || !result)
         co_return;
-    co_await run([this, sponsorshipId, r = *result] { return correctFrom(sponsorshipId, r); },
-                 u"Sponsorship record corrected."_s);
+    co_await run(correction(sponsorshipId, *result), u"Sponsorship record corrected."_s);
 }
 
 QCoro::Task<void> SponsorshipScreen::correctFrom(QString sponsorshipId, SponsorshipFormResult result)
@@ -760,8 +783,7 @@ QCoro::Task<void> SponsorshipScreen::showMarkReported(QString eventId)
     if (!self || !reference)
         co_return;
     const std::optional<QString> sent = reference->isEmpty() ? std::nullopt : reference;
-    SponsorshipSource *source = &m_source;
-    co_await run([source, eventId, sent] { return source->markReported(eventId, sent); }, u"Recorded as reported."_s);
+    co_await run(reporting(eventId, sent), u"Recorded as reported."_s);
 }
 
 QCoro::Task<void> SponsorshipScreen::showDismiss(QString eventId)
@@ -772,8 +794,7 @@ QCoro::Task<void> SponsorshipScreen::showDismiss(QString eventId)
     const std::optional<QString> reason = co_await SponsorEventDialogs::askDismissal(this);
     if (!self || !reason || reason->isEmpty())
         co_return;
-    SponsorshipSource *source = &m_source;
-    co_await run([source, eventId, r = *reason] { return source->dismiss(eventId, r); }, u"Event set aside."_s);
+    co_await run(dismissal(eventId, *reason), u"Event set aside."_s);
 }
 
 QCoro::Task<void> SponsorshipScreen::loadSelfCheck()

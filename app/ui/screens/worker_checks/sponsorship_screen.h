@@ -114,6 +114,10 @@ private:
     void fitDetail();
     void refreshEvents();
     void refreshSelfCheck();
+    std::function<QCoro::Task<void>()> creation(SponsorshipFormResult result);
+    std::function<QCoro::Task<void>()> correction(QString sponsorshipId, SponsorshipFormResult result);
+    std::function<QCoro::Task<void>()> reporting(QString eventId, std::optional<QString> reference);
+    std::function<QCoro::Task<void>()> dismissal(QString eventId, QString reason);
     QCoro::Task<void> createFrom(SponsorshipFormResult result);
     QCoro::Task<void> correctFrom(QString sponsorshipId, SponsorshipFormResult result);
 
