@@ -351,6 +351,7 @@ TEST_F(SponsorshipScreenTest, FormChecksSalaryAndHoursAsTyped)
         {u"   "_s, QString(), QString(), {}, {}, false, {}, {}},
     };
     SponsorshipFormDialog dialog(directory->employees, testsupport::fixedToday(), std::nullopt, host.get());
+    dialog.show();
     auto *save = dialog.findChild<QPushButton *>(u"saveSponsorship"_s);
     EXPECT_FALSE(save->isEnabled()); // the first worker is chosen, but there is no CoS number yet
     for (const Case &c : cases) {
@@ -376,6 +377,7 @@ TEST_F(SponsorshipScreenTest, FormChecksSalaryAndHoursAsTyped)
     EXPECT_EQ(dialog.currentResult().visaExpiresOn, std::nullopt);
 
     SponsorshipFormDialog empty({}, testsupport::fixedToday(), std::nullopt, host.get());
+    empty.show();
     type(&empty, u"cosNumberField"_s, u"C1"_s);
     EXPECT_FALSE(empty.findChild<QPushButton *>(u"saveSponsorship"_s)->isEnabled());
 }
