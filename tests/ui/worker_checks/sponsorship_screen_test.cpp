@@ -123,12 +123,12 @@ public:
         co_await pass(u"sponsorships"_s);
         if (listError)
             std::rethrow_exception(listError);
-        co_return list;
+        co_return QList<SponsorshipModel>(list); // a copy: co_return moves what it is given
     }
     QCoro::Task<QList<SponsorEventModel>> events() override
     {
         co_await pass(u"events"_s);
-        co_return eventList;
+        co_return QList<SponsorEventModel>(eventList);
     }
     QCoro::Task<void> createSponsorship(SponsorshipDraft draft, QString employeeId) override
     {
@@ -149,19 +149,19 @@ public:
         co_await pass(u"appendixD "_s + id);
         if (appendixError)
             std::rethrow_exception(appendixError);
-        co_return appendix.count(id) ? appendix.at(id) : screenAppendix(0);
+        co_return AppendixDReport(appendix.count(id) ? appendix.at(id) : screenAppendix(0));
     }
     QCoro::Task<SalaryEvidenceReport> salaryEvidence(QString id) override
     {
         co_await pass(u"salary "_s + id);
-        co_return salary;
+        co_return SalaryEvidenceReport(salary);
     }
     QCoro::Task<SponsorSelfCheckReport> selfCheck() override
     {
         co_await pass(u"selfCheck"_s);
         if (selfCheckError)
             std::rethrow_exception(selfCheckError);
-        co_return report;
+        co_return SponsorSelfCheckReport(report);
     }
     QCoro::Task<void> markReported(QString id, std::optional<QString> reference) override
     {
@@ -633,7 +633,7 @@ TEST_F(SponsorshipScreenTest, PrintingRefusesWithoutRecordsAndPrintsTheRegister)
     SponsorshipModel later = screenSponsorship(u"sp3"_s, u"Chidi Nwosu"_s);
     later.visaExpiresOn = testsupport::fixedToday(91);
     source.list = {soon, ended, later};
-    screen->findChild<QPushButton *>(u"errorRetryButton"_s)->click();
+    screen->screenLoad()->errorPage()->findChild<QPushButton *>()->click();
     ASSERT_TRUE(waitUntil([&] { return screen->printAction()->isEnabled(); }));
     screen->printAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return source.printed.has_value() && !screen->isPrinting(); }));

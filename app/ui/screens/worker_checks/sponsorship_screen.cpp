@@ -14,6 +14,7 @@
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_spinner.h"
+#include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/screen_size.h"
@@ -209,7 +210,7 @@ SponsorshipScreen::SponsorshipScreen(QWidget *parent, SponsorshipSource *source)
 
     m_load = new ScreenLoad(content, {}, this);
     m_load->setRetry([this] { load(); });
-    if (auto *retry = m_load->findChild<QPushButton *>(u"errorRetryButton"_s))
+    if (auto *retry = m_load->errorPage()->findChild<QPushButton *>(u"errorRetryButton"_s))
         retry->setText(u"Try again"_s);
     bodyLayout()->addWidget(m_load, 1);
     m_chips->button(0)->setChecked(true);
