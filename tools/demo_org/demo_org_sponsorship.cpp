@@ -105,12 +105,12 @@ QCoro::Task<void> seedSponsorship(DemoContext &ctx)
              {"report_due_by", sponsorshipDemoDay(due)},
              {"summary", "No check-in and no timesheet on 11 rostered working days in a row."},
              {"evidence", {{"rests_on_roster_evidence", true}, {"rostered_days_missed", 11}}}});
-        const nlohmann::ordered_json salary = backend::rota::recordSponsorEvent(
-            *ctx.rotaServer, ctx.orgUid, ids.at(0),
-            {{"event_type", "salary_change"},
-             {"detected_on", sponsorshipDemoDay(today.addDays(-30))},
-             {"report_due_by", sponsorshipDemoDay(sponsorshipDemoWorkingDaysBefore(today.addDays(-30), -10))},
-             {"summary", "Pay rose to £31,200 a year from the April pay award."}});
+        const nlohmann::ordered_json salary =
+            backend::rota::recordSponsorEvent(*ctx.rotaServer, ctx.orgUid, ids.at(0),
+                                              {{"event_type", "salary_change"},
+                                               {"detected_on", sponsorshipDemoDay(today.addDays(-30))},
+                                               {"report_due_by", sponsorshipDemoDay(today.addDays(-16))},
+                                               {"summary", "Pay rose to £31,200 a year from the April pay award."}});
         co_await workforce.markSponsorEventReported(QString::fromStdString(salary.value("id", std::string())),
                                                     u"SMS-2611-0042"_s);
     }
@@ -121,7 +121,17 @@ QCoro::Task<void> seedSponsorship(DemoContext &ctx)
     rota.password = qEnvironmentVariable("TAVRIN_ORG_PASSWORD");
     rota.role = u"Rota coordinator"_s;
     rota.canViewSensitiveHr = false;
-    co_await RotaApiOfficeStaff::instance().createOfficeStaff(rota);
+    bool made = true;
+    try {
+        co_await RotaApiOfficeStaff::instance().createOfficeStaff(rota);
+    } catch (const std::exception &e) {
+        // The register's pictures and the rest of the demo do not need the account: say so and go on.
+        say(u"sponsorship: the office account without sensitive HR access was not made: "_s
+            + QString::fromUtf8(e.what()));
+        made = false;
+    }
+    if (!made)
+        co_return;
     say(u"sponsorship: three sponsored workers (one permission ending within 90 days, one sponsorship ended), "
         u"an open absence event past its due date and a reported salary change; office account "
         u"\"rota.coordinator\" without sensitive HR access"_s);
