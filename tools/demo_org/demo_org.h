@@ -12,6 +12,7 @@
 //   seedAdjustments    one agreed workplace adjustment with a no-nights constraint (demo_org_rota.cpp)
 //   seedTraining       training and credentials with one expired record (demo_org_rota.cpp)
 //   seedWorkerChecks   online and digital right-to-work checks, an override, driving licences
+//   seedSponsorship    three sponsorships, two reportable events, an office account without sensitive HR
 //   seedStaffRecords   leavers, usernames, employment types and staff photos (demo_org_staff_records.cpp)
 //   seedClientsAndSites  the three sites (the default still needing setup), ten more clients (25 over four
 //                      locations), groups, staffing by pattern and each client's branch (rota server)
@@ -63,6 +64,8 @@ QCoro::Task<void> seedAdjustments(DemoContext &ctx);
 QCoro::Task<void> seedTraining(DemoContext &ctx);
 /// demo_org_worker_checks.cpp: right-to-work checks of the other two kinds, an override, driving licences.
 QCoro::Task<void> seedWorkerChecks(DemoContext &ctx);
+/// demo_org_sponsorship.cpp: three sponsorships, two reportable events, an account without sensitive HR access.
+QCoro::Task<void> seedSponsorship(DemoContext &ctx);
 QCoro::Task<void> seedStaffRecords(DemoContext &ctx);
 QCoro::Task<void> seedClientsAndSites(DemoContext &ctx);
 QCoro::Task<void> seedTeams(DemoContext &ctx);          ///< demo_org_teams.cpp

@@ -59,6 +59,7 @@ QCoro::Task<void> demoFillSteps(backend::rota::RotaServer *rotaServer, QString e
     co_await demoorg::seedAdjustments(ctx);
     co_await demoorg::seedTraining(ctx);
     co_await demoorg::seedWorkerChecks(ctx);
+    co_await demoorg::seedSponsorship(ctx);
     co_await demoorg::seedStaffRecords(ctx);
     co_await demoorg::seedTeams(ctx);
     co_await demoorg::seedImportantDates(ctx);

@@ -11,6 +11,7 @@
 #include "app/ui/screens/leave_availability/swap_approval_screen.h"
 #include "app/ui/screens/timesheets/timesheets_screen.h"
 #include "app/ui/screens/worker_checks/right_to_work_screen.h"
+#include "app/ui/screens/worker_checks/sponsorship_screen.h"
 
 void registerManagementScreens()
 {
@@ -21,6 +22,7 @@ void registerManagementScreens()
     HolidaysListScreen::registerForHolidays();
     AnnualLeaveRecordsScreen::registerForAnnualLeaveRecords();
     RightToWorkScreen::registerForRightToWork();
+    SponsorshipScreen::registerForSponsorship();
     HandoverNotesScreen::registerForHandoverNotes();
     TasksAndChecklistsScreen::registerForChecklists();
     TimesheetsScreen::registerForTimesheets();
