@@ -89,8 +89,8 @@ void panelOf500Shown(benchmark::State &state)
     for (auto _ : state) {
         QWidget window;
         window.resize(1280, 720);
-        auto *panel = new DocumentAttachmentsPanel(u"staff"_s, u"staff-1"_s, u"Staff file documents"_s, std::nullopt,
-                                                   &window);
+        auto *panel =
+            new DocumentAttachmentsPanel(u"staff"_s, u"staff-1"_s, u"Staff file documents"_s, std::nullopt, &window);
         panel->resize(1240, 700);
         window.show();
         while (panel->isLoading())
@@ -142,8 +142,8 @@ struct UploadBench
         row.role = u"Manager"_s;
         rota->store().addStaff(row);
         testsupport::runTask(CloudAuth::instance().signInWithEmailAndPassword(email, password));
-        testsupport::runTask(RotaApiService::instance().loginOfficeStaff(*rota->store().orgCodeFor(uid),
-                                                                         u"planner"_s, u"Planner-pass-1"_s));
+        testsupport::runTask(RotaApiService::instance().loginOfficeStaff(*rota->store().orgCodeFor(uid), u"planner"_s,
+                                                                         u"Planner-pass-1"_s));
         const EmployeeModel worker = testsupport::numberedEmployee(1);
         testsupport::runTask(RotaApiService::instance().resolveStaffIds({worker}));
         staffId = RotaApiService::instance().brokerStaffId(worker.id());

@@ -48,9 +48,9 @@ QCoro::Task<void> seedDocuments(DemoContext &ctx)
     co_await documents.uploadDocument(u"contract"_s, documentsDemoBytes(pdf, 184'000),
                                       u"Written statement of particulars.pdf"_s, u"application/pdf"_s, owner,
                                       u"staff"_s, u"general_hr"_s);
-    const DocumentModel dbs = co_await documents.uploadDocument(
-        u"dbs_certificate"_s, documentsDemoBytes(pdf, 96'500), u"Enhanced DBS certificate.pdf"_s,
-        u"application/pdf"_s, owner, u"staff"_s, u"general_hr"_s);
+    const DocumentModel dbs = co_await documents.uploadDocument(u"dbs_certificate"_s, documentsDemoBytes(pdf, 96'500),
+                                                                u"Enhanced DBS certificate.pdf"_s, u"application/pdf"_s,
+                                                                owner, u"staff"_s, u"general_hr"_s);
     co_await documents.setDocumentLegalHold(dbs.id, true, u"Employment tribunal ET/2041/26"_s);
     const DocumentModel payslip =
         co_await documents.uploadDocument(u"payslip"_s, documentsDemoBytes(pdf, 41'200), u"Payslip March.pdf"_s,

@@ -48,7 +48,8 @@ QCoro::Task<QString> documentShotsFirstStaffId()
     QList<EmployeeModel> staff = co_await directory.fetchEmployees();
     if (staff.isEmpty())
         co_return QString();
-    std::sort(staff.begin(), staff.end(), [](const EmployeeModel &a, const EmployeeModel &b) { return a.id() < b.id(); });
+    std::sort(staff.begin(), staff.end(),
+              [](const EmployeeModel &a, const EmployeeModel &b) { return a.id() < b.id(); });
     co_await directory.resolveStaffIds(staff, false);
     co_return directory.brokerStaffId(staff.first().id());
 }

@@ -118,12 +118,11 @@ QString formatFileSize(qint64 bytes)
 
 QStringList documentTypeKeys()
 {
-    return {QStringLiteral("rtw_evidence"),       QStringLiteral("contract"),
-            QStringLiteral("payslip"),            QStringLiteral("dbs_certificate"),
-            QStringLiteral("qualification"),      QStringLiteral("training_certificate"),
-            QStringLiteral("employment_history"), QStringLiteral("reference"),
-            QStringLiteral("proof_of_identity"),  QStringLiteral("health_declaration"),
-            QStringLiteral("other")};
+    return {
+        QStringLiteral("rtw_evidence"),       QStringLiteral("contract"),      QStringLiteral("payslip"),
+        QStringLiteral("dbs_certificate"),    QStringLiteral("qualification"), QStringLiteral("training_certificate"),
+        QStringLiteral("employment_history"), QStringLiteral("reference"),     QStringLiteral("proof_of_identity"),
+        QStringLiteral("health_declaration"), QStringLiteral("other")};
 }
 
 bool documentBytesMatchType(const QByteArray &bytes, const QString &contentType)

@@ -290,8 +290,8 @@ QCoro::Task<RotaApiClient::Answer> RotaApiClient::finish(QNetworkReply *reply, W
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     const QPointer<QNetworkReply> guard(reply);
     const bool headersSuffice = wait == Wait::Headers || wait == Wait::HeadersWhileMoving;
-    const bool inTime = co_await rotaapi::detail::ClientReplyStage(reply, m_timeout, headersSuffice,
-                                                                   wait == Wait::HeadersWhileMoving);
+    const bool inTime =
+        co_await rotaapi::detail::ClientReplyStage(reply, m_timeout, headersSuffice, wait == Wait::HeadersWhileMoving);
     if (!inTime)
         throw RotaApiTimeoutException();
     if (headersSuffice)

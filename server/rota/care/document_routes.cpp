@@ -215,8 +215,9 @@ HttpResponse DocumentRoutes::uploadDocument(const RotaCall &call)
         careRefuseField("owner_type",
                         QStringLiteral("A document is filed under \"staff\" or \"right_to_work_check\"."));
     if (!documentTypeKeys().contains(docType))
-        careRefuseField("doc_type", QStringLiteral("\"doc_type\" must be one of %1.")
-                                        .arg(documentTypeKeys().join(QStringLiteral(", "))));
+        careRefuseField(
+            "doc_type",
+            QStringLiteral("\"doc_type\" must be one of %1.").arg(documentTypeKeys().join(QStringLiteral(", "))));
     const RetentionRule *rule = documentRule(ruleKey);
     if (!rule)
         careRefuseField("retention_rule",

@@ -81,8 +81,8 @@ void noteCheckType(const RotaJson &, RotaJson &record, const RotaJson *)
         careRefuseField("key", QStringLiteral("A note type key is 1 to 64 lower-case letters, digits or \"_\"."));
     const RotaJson &fields = record["fields"];
     if (fields.size() > size_t(NoteRoutes::maxNoteTypeFields))
-        careRefuseField("fields", QStringLiteral("A note type asks for at most %1 fields.")
-                                      .arg(NoteRoutes::maxNoteTypeFields));
+        careRefuseField("fields",
+                        QStringLiteral("A note type asks for at most %1 fields.").arg(NoteRoutes::maxNoteTypeFields));
     std::vector<std::string> seen;
     for (const RotaJson &f : fields) {
         if (!f.is_object() || !f.contains("key") || !f["key"].is_string()
@@ -90,8 +90,8 @@ void noteCheckType(const RotaJson &, RotaJson &record, const RotaJson *)
             careRefuseField("fields", QStringLiteral("Every field needs a key."));
         const std::string key = f["key"].get<std::string>();
         if (std::find(seen.begin(), seen.end(), key) != seen.end())
-            careRefuseField("fields", QStringLiteral("Two fields share the key \"%1\".")
-                                          .arg(QString::fromStdString(key).left(64)));
+            careRefuseField(
+                "fields", QStringLiteral("Two fields share the key \"%1\".").arg(QString::fromStdString(key).left(64)));
         seen.push_back(key);
         if (f.contains("kind") && !(f["kind"].is_string() && noteFieldKindKnown(f["kind"].get<std::string>())))
             careRefuseField("fields", QStringLiteral("The field \"%1\" has a kind other than text, long_text, "
@@ -110,9 +110,9 @@ RotaJson noteTypeJson(const QString &key, const RotaJson *stored, bool inSector)
     RotaJson out = RotaJson::object();
     out["key"] = key.toStdString();
     // A built-in keeps its own label, whatever a stored row says.
-    out["label"] = builtIn                                            ? RotaJson(builtIn->label)
-                   : stored && (*stored)["label"].is_string()         ? (*stored)["label"]
-                                                                      : RotaJson(key.toStdString());
+    out["label"] = builtIn                                    ? RotaJson(builtIn->label)
+                   : stored && (*stored)["label"].is_string() ? (*stored)["label"]
+                                                              : RotaJson(key.toStdString());
     out["description"] = stored && (*stored)["description"].is_string() ? (*stored)["description"] : RotaJson("");
     out["basis"] = nullptr;
     out["is_builtin"] = builtIn != nullptr;

@@ -250,9 +250,8 @@ TEST_F(NoteTypesScreenTest, TheAddDialogChecksKeyAndNameAndSendsTheFilledFieldRo
     QTest::mouseClick(save, Qt::LeftButton);
     waitIdle(screen);
     EXPECT_EQ(source->calls.value(0), u"save night_walk on label Night walk fields 2"_s);
-    EXPECT_EQ(source->sentFields,
-              (QList<NoteTypeField>{{u"route"_s, u"Route taken"_s, u"long_text"_s, false},
-                                    {u"doors_locked"_s, u"Doors locked"_s, u"boolean"_s, true}}));
+    EXPECT_EQ(source->sentFields, (QList<NoteTypeField>{{u"route"_s, u"Route taken"_s, u"long_text"_s, false},
+                                                        {u"doors_locked"_s, u"Doors locked"_s, u"boolean"_s, true}}));
     EXPECT_EQ(source->sentDescription, QString()); // an empty description is still sent
     EXPECT_EQ(source->calls.mid(1), (QStringList{u"load"_s, u"organisation"_s}));
 
@@ -271,6 +270,12 @@ TEST_F(NoteTypesScreenTest, TheAddDialogChecksKeyAndNameAndSendsTheFilledFieldRo
     QTest::mouseClick(in<QPushButton>(dialog, u"saveNoteTypeButton"_s), Qt::LeftButton);
     waitIdle(screen);
     EXPECT_EQ(bar(), u"Could not add that note type: A note type with this key already exists."_s);
+
+    // Nothing typed is lost: the next dialog opens with it.
+    dialog = openAddDialog(screen);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(in<QLineEdit>(dialog, u"noteTypeKeyField"_s)->text(), u"incident"_s);
+    EXPECT_EQ(in<QLineEdit>(dialog, u"noteTypeLabelField"_s)->text(), u"Mine"_s);
 }
 
 TEST_F(NoteTypesScreenTest, ThePrintedCatalogueAndBothRefusalsToPrint)

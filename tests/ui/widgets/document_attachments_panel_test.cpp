@@ -240,7 +240,8 @@ TEST_F(DocumentAttachmentsPanelTest, AFileTooLargeOrNotWhatItsNameSaysIsRefusedB
         QString error; ///< empty: sent
     };
     const Case cases[] = {
-        {{QByteArray(), u"scan.pdf"_s, maxDocumentUploadBytes + 1}, u"This file is too large to upload (at most 10 MB)."_s},
+        {{QByteArray(), u"scan.pdf"_s, maxDocumentUploadBytes + 1},
+         u"This file is too large to upload (at most 10 MB)."_s},
         {{QByteArray("MZ this is a program"), u"scan.pdf"_s}, u"This file is not the PDF or picture its name says."_s},
         {{png, u"photo.jpg"_s}, u"This file is not the PDF or picture its name says."_s},
         {{QByteArray("\xFF\xD8\xFF\xE0 jfif"), u"photo.JPEG"_s}, QString()},

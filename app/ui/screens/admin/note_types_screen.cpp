@@ -6,6 +6,7 @@
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_organisation.h"
 #include "app/services/rota_api/rota_api_tasks.h"
@@ -37,6 +38,9 @@
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -103,14 +107,17 @@ QLabel *plainLabel(const QString &text, const QString &role, QWidget *parent)
     return label;
 }
 
-/// The server's detail for a refusal, or none for any other failure.
+/// The server's detail for a refusal (a refused field in words, a structured refusal's message), or none
+/// for any other failure.
 std::optional<QString> serverDetail(const std::exception_ptr &failure)
 {
     try {
         if (failure)
             std::rethrow_exception(failure);
     } catch (const RotaApiException &api) {
-        return api.detail();
+        if (const std::optional<QString> fields = rotaapi::validationErrorMessage(api))
+            return fields;
+        return api.displayDetail();
     } catch (...) {
     }
     return std::nullopt;
@@ -135,9 +142,10 @@ struct FieldRow
     QCheckBox *required;
 };
 
-/// "Add a note type": the key, name, description and up to twelve field rows; gives the new type, or
-/// none when cancelled. Nothing is checked beyond the blanks the server could not read.
-QCoro::Task<std::optional<NewNoteType>> askNewNoteType(QWidget *parent)
+/// "Add a note type": the key, name, description and up to twelve field rows, filled from `draft` when
+/// one is given; gives the new type, or none when cancelled. Nothing is checked beyond the blanks the
+/// server could not read.
+QCoro::Task<std::optional<NewNoteType>> askNewNoteType(QWidget *parent, std::optional<NewNoteType> draft)
 {
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(u"addNoteTypeDialog"_s);
@@ -155,13 +163,14 @@ QCoro::Task<std::optional<NewNoteType>> askNewNoteType(QWidget *parent)
          .help = u"Short and permanent — every note written under this type stores it. It cannot be changed later."_s},
         form);
     FormField *name = FormField::add(
-        column, {.label = u"Name"_s, .name = u"noteTypeLabelField"_s, .help = u"What your team will see in the picker."_s},
+        column,
+        {.label = u"Name"_s, .name = u"noteTypeLabelField"_s, .help = u"What your team will see in the picker."_s},
         form);
     auto *description = new QPlainTextEdit();
     description->setTabChangesFocus(true);
     description->setFixedHeight(description->fontMetrics().lineSpacing() * 2 + 18);
-    column->addWidget(
-        new FormField(description, {.label = u"Description (optional)"_s, .name = u"noteTypeDescriptionField"_s}, form));
+    column->addWidget(new FormField(
+        description, {.label = u"Description (optional)"_s, .name = u"noteTypeDescriptionField"_s}, form));
     column->addWidget(plainLabel(u"Fields this type asks for"_s, u"strong"_s, form));
 
     QList<FieldRow> rows;
@@ -169,8 +178,8 @@ QCoro::Task<std::optional<NewNoteType>> askNewNoteType(QWidget *parent)
         auto *box = new QFrame(form);
         box->setProperty("role", u"card"_s);
         auto *lines = new QVBoxLayout(box);
-        FormField *fieldKey = FormField::add(
-            lines, {.label = u"Field key"_s, .name = u"noteTypeFieldKey-"_s + QString::number(n)}, box);
+        FormField *fieldKey =
+            FormField::add(lines, {.label = u"Field key"_s, .name = u"noteTypeFieldKey-"_s + QString::number(n)}, box);
         FormField *fieldLabel = FormField::add(
             lines, {.label = u"Field name"_s, .name = u"noteTypeFieldLabel-"_s + QString::number(n)}, box);
         auto *line = new QHBoxLayout();
@@ -267,6 +276,21 @@ QCoro::Task<std::optional<NewNoteType>> askNewNoteType(QWidget *parent)
         *result = made;
         dialog->accept();
     });
+    if (draft) {
+        key->edit()->setText(draft->key);
+        name->edit()->setText(draft->label);
+        description->setPlainText(draft->description);
+        for (const NoteTypeField &field : std::as_const(draft->fields)) {
+            if (*shown >= kMaxFieldRows)
+                break;
+            addField->click();
+            const FieldRow &row = rows.at(*shown - 1);
+            row.key->setText(field.key);
+            row.label->setText(field.label);
+            row.kind->setCurrentIndex(qMax(0, row.kind->findData(field.kind)));
+            row.required->setChecked(field.required);
+        }
+    }
     dialog->resize(420, qMin(640, parent && parent->window() ? parent->window()->height() - 40 : 640));
     key->edit()->setFocus();
     const int answer = co_await DialogAwait::openAndAwait(dialog);
@@ -394,8 +418,8 @@ QWidget *NoteTypesScreen::buildList()
         column->addWidget(view);
         return model;
     };
-    m_offered = makeList(u"Offered now"_s, u"noteTypesOfferedHeading"_s, u"noteTypesOffered"_s, true,
-                         m_offeredHeading, m_offeredView);
+    m_offered = makeList(u"Offered now"_s, u"noteTypesOfferedHeading"_s, u"noteTypesOffered"_s, true, m_offeredHeading,
+                         m_offeredView);
     m_notOffered = makeList(u"Not currently offered"_s, u"noteTypesNotOfferedHeading"_s, u"noteTypesNotOffered"_s,
                             false, m_notOfferedHeading, m_notOfferedView);
     column->addStretch(1);
@@ -412,8 +436,8 @@ QString NoteTypesScreen::originOf(const NoteTypeOption &type)
 
 QString NoteTypesScreen::printSubtitle(const QList<NoteTypeOption> &types)
 {
-    const auto offered = std::count_if(types.begin(), types.end(),
-                                       [](const NoteTypeOption &t) { return t.isOfferedToThisSector; });
+    const auto offered =
+        std::count_if(types.begin(), types.end(), [](const NoteTypeOption &t) { return t.isOfferedToThisSector; });
     return QString::number(offered) + u" of "_s + QString::number(types.size())
            + u" offered to the team · A basis is stated only where one was checked against a primary source, so "
              u"\"None stated\" means exactly that"_s;
@@ -518,8 +542,11 @@ QCoro::Task<void> NoteTypesScreen::addNoteType()
     if (m_busy || !m_types)
         co_return;
     QPointer<NoteTypesScreen> self(this);
-    const std::optional<NewNoteType> made = co_await askNewNoteType(this);
-    if (!self || !made || m_busy)
+    const std::optional<NewNoteType> made = co_await askNewNoteType(this, m_draft);
+    if (!self)
+        co_return;
+    m_draft.reset();
+    if (!made || m_busy)
         co_return;
     setBusy(true);
     std::exception_ptr failure;
@@ -536,6 +563,8 @@ QCoro::Task<void> NoteTypesScreen::addNoteType()
         SnackBar::show(this,
                        detail ? u"Could not add that note type: "_s + *detail : u"Could not add that note type."_s,
                        SnackBar::Kind::error);
+        // What was typed comes back the next time the dialog opens.
+        m_draft = made;
     } else {
         co_await refreshEverything();
         if (!self)

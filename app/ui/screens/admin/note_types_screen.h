@@ -100,8 +100,9 @@ private:
     NoteTypesSource &m_source;
     std::optional<QList<NoteTypeOption>> m_types;
     std::optional<QString> m_error;
+    /// A new type the server refused, offered again in the next add dialog.
+    std::optional<NewNoteType> m_draft;
     bool m_busy = false;
-    quint64 m_generation = 0;
 
     QAction *m_print;
     QAction *m_add;

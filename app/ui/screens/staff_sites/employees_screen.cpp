@@ -481,8 +481,7 @@ void EmployeesScreen::openMenu(const EmployeeModel &employee, const QPoint &at)
     add(u"liveInAgreements"_s, u"Live-in agreements"_s,
         [this, employee] { openLaterRecord(employee, u"Live-in agreements"_s); });
     add(u"drivingLicence"_s, u"Driving licence"_s, [this, employee] { openDrivingLicence(employee); });
-    add(u"ascWds"_s, u"Skills for Care record"_s,
-        [this, employee] { openStaffFileDocuments(employee); });
+    add(u"ascWds"_s, u"Skills for Care record"_s, [this, employee] { openStaffFileDocuments(employee); });
     menu->addSeparator();
     add(u"delete"_s, u"Delete"_s, [this, employee] { confirmDelete(employee); });
     menu->popup(at);

@@ -189,8 +189,8 @@ TEST_F(NoteRoutesTest, TheFullTypeListCarriesEverySwitchAndRefusesASecondTypeUnd
     };
     const auto packKeys = [&] {
         std::vector<std::string> out;
-        for (const Json &t : api("GET", QStringLiteral("/admin/organisation"), m_org.token)
-                                 .json["profile_pack"]["note_type_catalogue"])
+        const Reply profile = api("GET", QStringLiteral("/admin/organisation"), m_org.token);
+        for (const Json &t : profile.json["profile_pack"]["note_type_catalogue"])
             out.push_back(t["key"]);
         return out;
     };
@@ -207,9 +207,9 @@ TEST_F(NoteRoutesTest, TheFullTypeListCarriesEverySwitchAndRefusesASecondTypeUnd
                   Json{{"key", "cleaning_inspection"}, {"fields", Json::array()}, {"is_active", true}})
                   .status,
               200);
-    ASSERT_EQ(api("POST", types, m_org.token, Json{{"key", "abc"}, {"fields", Json::array()}, {"is_active", false}})
-                  .status,
-              200);
+    ASSERT_EQ(
+        api("POST", types, m_org.token, Json{{"key", "abc"}, {"fields", Json::array()}, {"is_active", false}}).status,
+        200);
     list = all();
     EXPECT_EQ(find(list, "cleaning_inspection")["is_opted_in"], true);
     EXPECT_EQ(find(list, "cleaning_inspection")["is_offered_to_this_sector"], true);
@@ -238,10 +238,10 @@ TEST_F(NoteRoutesTest, TheFullTypeListCarriesEverySwitchAndRefusesASecondTypeUnd
                                 {"is_active", true}});
     ASSERT_EQ(made.status, 200) << made.body.toStdString();
     EXPECT_EQ(made.json["is_builtin"], false);
-    ASSERT_EQ(api("POST", types, m_org.token,
-                  Json{{"key", "wound_check"}, {"fields", Json::array()}, {"is_active", false}})
-                  .status,
-              200);
+    ASSERT_EQ(
+        api("POST", types, m_org.token, Json{{"key", "wound_check"}, {"fields", Json::array()}, {"is_active", false}})
+            .status,
+        200);
     list = all();
     EXPECT_EQ(list.back()["key"], "wound_check");
     EXPECT_EQ(list.back()["is_offered_to_this_sector"], false);
