@@ -261,10 +261,11 @@ TEST_F(DocumentAttachmentsPanelTest, AFileTooLargeOrNotWhatItsNameSaysIsRefusedB
         QCoreApplication::processEvents();
         const bool sent = vault->calls.size() > 1;
         EXPECT_EQ(sent, c.error.isEmpty() && !c.file.bytes.isEmpty()) << c.file.name.toStdString();
-        if (!c.error.isEmpty())
+        if (!c.error.isEmpty()) {
             EXPECT_EQ(panel->errorText(), c.error);
-        else if (sent)
+        } else if (sent) {
             EXPECT_TRUE(vault->calls.at(1).startsWith(u"upload other"_s)) << vault->calls.at(1).toStdString();
+        }
         panel->reload(); // a load clears the line
         ASSERT_TRUE(testsupport::waitUntil([&] { return settled(*panel) && panel->errorText().isEmpty(); }));
     }

@@ -595,7 +595,7 @@ QCoro::Task<void> NoteTypesScreen::printCatalogue()
         request.subtitle = printSubtitle(types);
         request.headers = {u"Note type"_s, u"Where it came from"_s, u"Offered to the team"_s, u"What it is for"_s,
                            u"Legal basis"_s};
-        request.sections = {PdfReportSection{QString(), buildNoteTypeReportRows(types)}};
+        request.sections = {PdfReportSection{QString(), reportrows::buildNoteTypeReportRows(types)}};
         request.landscape = true;
         request.emptyMessage = u"No note types configured."_s;
         co_await m_source.printReport(std::move(request),
