@@ -49,6 +49,18 @@ ServiceHolder<ShareStep> &ShareStep::holder()
     return h;
 }
 
+QCoro::Task<std::optional<PickedFile>> FilePicker::pickFileUpTo(QStringList extensions, qint64 maxBytes)
+{
+    std::optional<PickedFile> file = co_await pickFile(std::move(extensions));
+    if (file) {
+        if (file->size < 0)
+            file->size = file->bytes.size();
+        if (file->size > maxBytes)
+            file->bytes.clear();
+    }
+    co_return file;
+}
+
 ServiceHolder<FilePicker> &FilePicker::holder()
 {
     static ServiceHolder<FilePicker> h(AppServices::Tier::cloud, [] { return std::make_unique<NoPicker>(); });

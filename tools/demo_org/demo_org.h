@@ -81,6 +81,8 @@ QCoro::Task<void> seedHandoverNotes(DemoContext &ctx);
 QCoro::Task<void> seedTasksAndChecklists(DemoContext &ctx);
 /// demo_org_timesheets.cpp: check-ins for last week, pay rates, timesheets generated and priced.
 QCoro::Task<void> seedTimesheets(DemoContext &ctx);
+/// demo_org_documents.cpp: a staff file's documents (one on legal hold, one due) and a note type of its own.
+QCoro::Task<void> seedDocuments(DemoContext &ctx);
 
 /// Prints one line of progress.
 void say(const QString &line);

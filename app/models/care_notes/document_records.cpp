@@ -115,3 +115,37 @@ QString formatFileSize(qint64 bytes)
     const QString number = value < 10.0 ? QString::number(value, 'f', 1) : QString::number(std::round(value), 'f', 0);
     return number + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
+
+QStringList documentTypeKeys()
+{
+    return {
+        QStringLiteral("rtw_evidence"),       QStringLiteral("contract"),      QStringLiteral("payslip"),
+        QStringLiteral("dbs_certificate"),    QStringLiteral("qualification"), QStringLiteral("training_certificate"),
+        QStringLiteral("employment_history"), QStringLiteral("reference"),     QStringLiteral("proof_of_identity"),
+        QStringLiteral("health_declaration"), QStringLiteral("other")};
+}
+
+bool documentBytesMatchType(const QByteArray &bytes, const QString &contentType)
+{
+    const auto at = [&bytes](qsizetype from, const char *text) {
+        const QByteArray want(text);
+        return bytes.size() >= from + want.size() && bytes.mid(from, want.size()) == want;
+    };
+    if (contentType == QLatin1String("application/pdf"))
+        return at(0, "%PDF-");
+    if (contentType == QLatin1String("image/jpeg"))
+        return at(0, "\xFF\xD8\xFF");
+    if (contentType == QLatin1String("image/png"))
+        return at(0, "\x89PNG\r\n\x1A\n");
+    if (contentType == QLatin1String("image/webp"))
+        return at(0, "RIFF") && at(8, "WEBP");
+    if (contentType == QLatin1String("image/heic")) {
+        // An ISO media file: a box of type "ftyp" whose major brand is one of the HEIF image brands.
+        if (!at(4, "ftyp"))
+            return false;
+        for (const char *brand : {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"})
+            if (at(8, brand))
+                return true;
+    }
+    return false;
+}

@@ -3,9 +3,11 @@
 // shows documents uses (a document type's label, a file's size).
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -77,3 +79,12 @@ struct RetentionSchedule
 QString docTypeLabel(const QString &key);
 /// "999 B", "1.5 kB", "10 kB", "2.5 GB": steps of 1000, one decimal below 10.
 QString formatFileSize(qint64 bytes);
+
+/// The largest file one document may hold, in decimal bytes as sizes are shown ("10 MB"); the upload
+/// route refuses more and the documents panel sends no more.
+inline constexpr qint64 maxDocumentUploadBytes = 10 * 1000 * 1000;
+/// The eleven document type keys, in the order the documents panel offers them.
+QStringList documentTypeKeys();
+/// Whether `bytes` begin as a file of `contentType` does: "application/pdf", "image/jpeg", "image/png",
+/// "image/webp" or "image/heic"; false for any other content type.
+bool documentBytesMatchType(const QByteArray &bytes, const QString &contentType);

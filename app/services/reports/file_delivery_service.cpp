@@ -65,3 +65,8 @@ QCoro::Task<std::optional<PickedFile>> FileDeliveryService::pickFile(QStringList
 {
     co_return co_await FilePicker::instance().pickFile(std::move(extensions));
 }
+
+QCoro::Task<std::optional<PickedFile>> FileDeliveryService::pickFileUpTo(QStringList extensions, qint64 maxBytes)
+{
+    co_return co_await FilePicker::instance().pickFileUpTo(std::move(extensions), maxBytes);
+}

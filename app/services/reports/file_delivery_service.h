@@ -26,6 +26,8 @@ public:
                                         std::optional<QString> subject = std::nullopt);
     /// One file of the given extensions (without dots), or none when the user cancels.
     static QCoro::Task<std::optional<PickedFile>> pickFile(QStringList extensions);
+    /// As pickFile, reading only a file of at most `maxBytes` (a larger one: its size and no bytes).
+    static QCoro::Task<std::optional<PickedFile>> pickFileUpTo(QStringList extensions, qint64 maxBytes);
 
     /// The private per-user folder exports are written to (made 0700 when missing).
     static QString exportFolder();

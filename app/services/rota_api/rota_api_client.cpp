@@ -33,13 +33,17 @@ namespace rotaapi::detail {
 /// Resumes the awaiting coroutine when the reply finished (or, for `headersSuffice`, when its status
 /// arrived) or when `timeout` elapsed, whichever comes first; yields false on the time-out. A negative
 /// timeout waits without limit. The reply is never aborted: a late answer simply finds nobody waiting.
+/// With `progressRestarts` the time-out counts from the last bytes that went out or came in, so a long
+/// upload on a slow link lasts as long as it keeps moving.
 class ClientReplyStage
 {
 public:
-    ClientReplyStage(QNetworkReply *reply, std::chrono::milliseconds timeout, bool headersSuffice)
+    ClientReplyStage(QNetworkReply *reply, std::chrono::milliseconds timeout, bool headersSuffice,
+                     bool progressRestarts = false)
         : m_reply(reply)
         , m_timeout(timeout)
         , m_headersSuffice(headersSuffice)
+        , m_progressRestarts(progressRestarts)
     {
     }
 
@@ -61,6 +65,14 @@ public:
             m_timer->setSingleShot(true);
             m_connections << QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { wake(false); });
             m_timer->start(m_timeout);
+            if (m_progressRestarts) {
+                const auto moved = [this] {
+                    if (m_timer)
+                        m_timer->start(m_timeout);
+                };
+                m_connections << QObject::connect(m_reply, &QNetworkReply::uploadProgress, m_timer, moved);
+                m_connections << QObject::connect(m_reply, &QNetworkReply::downloadProgress, m_timer, moved);
+            }
         }
     }
 
@@ -84,6 +96,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     std::chrono::milliseconds m_timeout;
     bool m_headersSuffice;
+    bool m_progressRestarts;
     QTimer *m_timer = nullptr;
     QList<QMetaObject::Connection> m_connections;
     std::coroutine_handle<> m_awaiting;
@@ -276,10 +289,12 @@ QCoro::Task<RotaApiClient::Answer> RotaApiClient::finish(QNetworkReply *reply, W
     // The reply frees itself once it finishes, also after a time-out when nobody is waiting any more.
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     const QPointer<QNetworkReply> guard(reply);
-    const bool inTime = co_await rotaapi::detail::ClientReplyStage(reply, m_timeout, wait == Wait::Headers);
+    const bool headersSuffice = wait == Wait::Headers || wait == Wait::HeadersWhileMoving;
+    const bool inTime =
+        co_await rotaapi::detail::ClientReplyStage(reply, m_timeout, headersSuffice, wait == Wait::HeadersWhileMoving);
     if (!inTime)
         throw RotaApiTimeoutException();
-    if (wait == Wait::Headers)
+    if (headersSuffice)
         co_await rotaapi::detail::ClientReplyStage(reply, std::chrono::milliseconds(-1), false);
     if (!guard)
         throw RotaApiUnknownException(nullptr, u"the answer was lost"_s);
@@ -346,7 +361,7 @@ QCoro::Task<RotaApiClient::Json> RotaApiClient::postMultipart(QByteArray bytes, 
 
     QNetworkReply *reply = m_http->post(request, multipart);
     multipart->setParent(reply);
-    const Answer answer = co_await finish(reply, Wait::Headers);
+    const Answer answer = co_await finish(reply, Wait::HeadersWhileMoving);
     co_return clientConvertUnknown([&] {
         if (answer.body.isEmpty())
             return Json();

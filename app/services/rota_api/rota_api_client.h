@@ -69,7 +69,8 @@ public:
     QCoro::Task<QByteArray> getBytes(QString path);
 
     /// One file as multipart form data (field "file") after the text `fields`. A malformed `contentType`
-    /// throws RecordFormatError before anything is sent. The time limit covers the answer's headers only.
+    /// throws RecordFormatError before anything is sent. The time limit counts from the last bytes sent or
+    /// received until the answer's headers arrive, so an upload that keeps moving is never cut short.
     QCoro::Task<Json> postMultipart(QByteArray bytes, QString fileName, QString contentType, QString path,
                                     FormFields fields = {});
 
@@ -79,7 +80,8 @@ public:
 
 private:
     struct Answer;
-    enum class Wait { WholeAnswer, Headers };
+    /// HeadersWhileMoving: as Headers, with the time limit counted from the last progress of the transfer.
+    enum class Wait { WholeAnswer, Headers, HeadersWhileMoving };
 
     QCoro::Task<Json> sendJson(QByteArray verb, QString path, std::optional<QByteArray> body);
     QCoro::Task<QNetworkRequest> prepare(QString path, bool jsonContentType);

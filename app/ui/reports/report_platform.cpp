@@ -93,6 +93,17 @@ class OpenDialogPicker final : public FilePicker
 public:
     QCoro::Task<std::optional<PickedFile>> pickFile(QStringList extensions) override
     {
+        return pick(std::move(extensions), maxPickedBytes, true);
+    }
+    QCoro::Task<std::optional<PickedFile>> pickFileUpTo(QStringList extensions, qint64 maxBytes) override
+    {
+        return pick(std::move(extensions), qMin(maxBytes, maxPickedBytes), false);
+    }
+
+private:
+    /// A file over `cap` is refused (`refuseLarge`) or given back with its size and no bytes, never read.
+    static QCoro::Task<std::optional<PickedFile>> pick(QStringList extensions, qint64 cap, bool refuseLarge)
+    {
         QFileDialog *dialog = fileDialog(dialogParent(), u"Open"_s);
         dialog->setObjectName(u"pickFileDialog"_s);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -110,9 +121,13 @@ public:
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error(
                 QString(u"Could not open "_s + chosen.front() + u": "_s + file.errorString()).toStdString());
-        if (file.size() > maxPickedBytes)
-            throw std::runtime_error("The file is too large to read");
-        co_return PickedFile{file.readAll(), QFileInfo(chosen.front()).fileName()};
+        const QString name = QFileInfo(chosen.front()).fileName();
+        if (file.size() > cap) {
+            if (refuseLarge)
+                throw std::runtime_error("The file is too large to read");
+            co_return PickedFile{QByteArray(), name, file.size()};
+        }
+        co_return PickedFile{file.readAll(), name, file.size()};
     }
 };
 

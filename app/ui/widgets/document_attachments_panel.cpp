@@ -2,6 +2,7 @@
 
 #include "app/services/reports/file_delivery_service.h"
 #include "app/services/rota_api/rota_api_documents.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/confirm_dialog.h"
@@ -59,9 +60,9 @@ public:
     {
         return RotaApiDocuments::instance().eraseDocument(std::move(documentId), std::move(reason));
     }
-    QCoro::Task<std::optional<PickedFile>> pickFile(QStringList extensions) override
+    QCoro::Task<std::optional<PickedFile>> pickFile(QStringList extensions, qint64 maxBytes) override
     {
-        return FileDeliveryService::pickFile(std::move(extensions));
+        return FileDeliveryService::pickFileUpTo(std::move(extensions), maxBytes);
     }
 };
 
@@ -379,11 +380,21 @@ QString DocumentAttachmentsPanel::messageFor(const std::exception_ptr &failure)
         if (failure)
             std::rethrow_exception(failure);
     } catch (const RotaApiException &api) {
-        const QString shown = api.displayDetail().trimmed();
-        return shown.isEmpty() ? fallback : shown;
+        if (const std::optional<QString> message = rotaapi::refusalMessage(api.detail()))
+            return *message;
+        return api.detail().isEmpty() ? fallback : api.detail();
     } catch (...) {
     }
     return fallback;
+}
+
+std::optional<QString> DocumentAttachmentsPanel::refusalFor(const PickedFile &file)
+{
+    if (file.size > maxDocumentUploadBytes || file.bytes.size() > maxDocumentUploadBytes)
+        return u"This file is too large to upload (at most 10 MB)."_s;
+    if (!documentBytesMatchType(file.bytes, mimeFor(file.name)))
+        return u"This file is not the PDF or picture its name says."_s;
+    return std::nullopt;
 }
 
 std::pair<QString, QString> DocumentAttachmentsPanel::retentionLine(const DocumentModel &document)
@@ -480,9 +491,27 @@ QCoro::Task<void> DocumentAttachmentsPanel::pickAndUpload()
     const std::optional<QString> type = co_await askDocType(this, docTypes());
     if (!self || !type)
         co_return;
-    const std::optional<PickedFile> file = co_await m_source.pickFile(kPickable);
-    if (!self || !file || file->bytes.isEmpty() || m_busy)
+    std::optional<PickedFile> file;
+    std::exception_ptr failure;
+    try {
+        file = co_await m_source.pickFile(kPickable, maxDocumentUploadBytes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_busy)
         co_return;
+    if (failure) {
+        setError(messageFor(failure));
+        co_return;
+    }
+    if (!file || (file->bytes.isEmpty() && file->size <= maxDocumentUploadBytes))
+        co_return;
+    // Only the name's last part travels, whatever folder the picker gave it in.
+    file->name = file->name.mid(qMax(file->name.lastIndexOf(u'/'), file->name.lastIndexOf(u'\\')) + 1);
+    if (const std::optional<QString> refusal = refusalFor(*file)) {
+        setError(*refusal);
+        co_return;
+    }
     setBusy(true);
     co_await change(m_source.upload(*type, file->bytes, file->name, mimeFor(file->name), m_ownerId, m_ownerType,
                                     retentionRuleFor(*type)));

@@ -48,8 +48,9 @@ public:
     virtual QCoro::Task<void> setLegalHold(QString documentId, bool on, std::optional<QString> reason) = 0;
     virtual QCoro::Task<void> dispose(QString documentId) = 0;
     virtual QCoro::Task<void> erase(QString documentId, QString reason) = 0;
-    /// One file of the given extensions, or none when the user cancels.
-    virtual QCoro::Task<std::optional<PickedFile>> pickFile(QStringList extensions) = 0;
+    /// One file of the given extensions, or none when the user cancels; a file over `maxBytes` comes
+    /// with its size and without its bytes (it is never read).
+    virtual QCoro::Task<std::optional<PickedFile>> pickFile(QStringList extensions, qint64 maxBytes) = 0;
 
     static DocumentAttachmentsSource &instance();
     static ServiceHolder<DocumentAttachmentsSource> &holder();
@@ -95,6 +96,8 @@ public:
     static QString retentionRuleFor(const QString &docType);
     /// A failure as the panel words it: the server's own message where its answer carries one.
     static QString messageFor(const std::exception_ptr &failure);
+    /// Why a picked file is not sent (too large, or not the PDF or picture its name says), or none.
+    static std::optional<QString> refusalFor(const PickedFile &file);
     /// The retention line of a document and its tone ("error" on hold, else "subdued").
     static std::pair<QString, QString> retentionLine(const DocumentModel &document);
 

@@ -12,7 +12,6 @@
 
 #include <QCryptographicHash>
 #include <QDate>
-#include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
 
@@ -215,9 +214,10 @@ HttpResponse DocumentRoutes::uploadDocument(const RotaCall &call)
     if (ownerType != QLatin1String("staff") && ownerType != QLatin1String("right_to_work_check"))
         careRefuseField("owner_type",
                         QStringLiteral("A document is filed under \"staff\" or \"right_to_work_check\"."));
-    static const QRegularExpression keyPattern(QStringLiteral("^[a-z0-9_]{1,64}$"));
-    if (!keyPattern.match(docType).hasMatch())
-        careRefuseField("doc_type", QStringLiteral("A document type is 1 to 64 lower-case letters, digits or \"_\"."));
+    if (!documentTypeKeys().contains(docType))
+        careRefuseField(
+            "doc_type",
+            QStringLiteral("\"doc_type\" must be one of %1.").arg(documentTypeKeys().join(QStringLiteral(", "))));
     const RetentionRule *rule = documentRule(ruleKey);
     if (!rule)
         careRefuseField("retention_rule",
@@ -226,18 +226,19 @@ HttpResponse DocumentRoutes::uploadDocument(const RotaCall &call)
     SqlDatabase &db = m_server.store().database();
     DocumentVaultStore vault(db);
     if (!vault.ownerExists(call.caller.orgUid, ownerType, ownerId))
-        careRefuseField("owner_id",
-                        QStringLiteral("No %1 \"%2\" in this organisation.")
-                            .arg(ownerType == QLatin1String("staff") ? QStringLiteral("staff member")
-                                                                     : QStringLiteral("right-to-work check"),
-                                 ownerId.left(200)));
+        throw RotaRefusal(404, ownerType == QLatin1String("staff") ? QStringLiteral("Staff member not found.")
+                                                                   : QStringLiteral("Right-to-work check not found."));
 
-    // Only the last path segment of the name the browser or client sent, never a path of ours.
+    // The file must be what its part says it is: a PDF or a picture, by its first bytes.
+    const QString mime = QString::fromLatin1(file->contentType).section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    if (!documentBytesMatchType(file->bytes, mime))
+        careRefuseField("file", QStringLiteral("The file must be a PDF, JPEG, PNG, WebP or HEIC file whose content "
+                                               "matches its declared type."));
+
+    // Only the last path segment of the name the browser or client sent, kept as text; never a path of ours.
     QString fileName = file->fileName.value_or(QString());
     fileName = fileName.mid(qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\'))) + 1)
                    .left(255);
-    const QString mime = file->contentType.isEmpty() ? QStringLiteral("application/octet-stream")
-                                                     : QString::fromLatin1(file->contentType).left(200);
 
     RotaJson record = RotaJson::object();
     record["owner_type"] = ownerType.toStdString();

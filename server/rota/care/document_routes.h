@@ -8,6 +8,7 @@
 // counts those documents as awaiting the start of their period.
 #pragma once
 
+#include "app/models/care_notes/document_records.h"
 #include "server/core/http_frame.h"
 
 #include <QtGlobal>
@@ -25,7 +26,7 @@ class DocumentRoutes
 {
 public:
     /// The largest file one document may hold (decimal megabytes, as file sizes are shown).
-    static constexpr qint64 maxDocumentBytes = 8 * 1000 * 1000;
+    static constexpr qint64 maxDocumentBytes = maxDocumentUploadBytes;
     /// The look-ahead of the schedule's due counts.
     static constexpr int scheduleHorizonDays = 90;
 

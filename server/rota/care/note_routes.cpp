@@ -13,6 +13,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <vector>
 
 namespace backend::rota {
@@ -66,34 +67,60 @@ const BuiltInNoteType *noteBuiltIn(const QString &key)
     return nullptr;
 }
 
+// The kinds a field of a note type may have, as the note editor draws them.
+bool noteFieldKindKnown(const std::string &kind)
+{
+    static const std::vector<std::string> kinds = {"text", "long_text", "number", "boolean", "date", "time"};
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
 void noteCheckType(const RotaJson &, RotaJson &record, const RotaJson *)
 {
     static const QRegularExpression keyPattern(QStringLiteral("^[a-z0-9_]{1,64}$"));
     if (!keyPattern.match(QString::fromStdString(record["key"].get<std::string>())).hasMatch())
         careRefuseField("key", QStringLiteral("A note type key is 1 to 64 lower-case letters, digits or \"_\"."));
     const RotaJson &fields = record["fields"];
-    if (fields.size() > 50)
-        careRefuseField("fields", QStringLiteral("At most 50 fields."));
-    for (const RotaJson &f : fields)
-        if (!f.is_object() || !f.contains("key") || !f["key"].is_string() || f["key"].get<std::string>().empty())
+    if (fields.size() > size_t(NoteRoutes::maxNoteTypeFields))
+        careRefuseField("fields",
+                        QStringLiteral("A note type asks for at most %1 fields.").arg(NoteRoutes::maxNoteTypeFields));
+    std::vector<std::string> seen;
+    for (const RotaJson &f : fields) {
+        if (!f.is_object() || !f.contains("key") || !f["key"].is_string()
+            || QString::fromStdString(f["key"].get<std::string>()).trimmed().isEmpty())
             careRefuseField("fields", QStringLiteral("Every field needs a key."));
+        const std::string key = f["key"].get<std::string>();
+        if (std::find(seen.begin(), seen.end(), key) != seen.end())
+            careRefuseField(
+                "fields", QStringLiteral("Two fields share the key \"%1\".").arg(QString::fromStdString(key).left(64)));
+        seen.push_back(key);
+        if (f.contains("kind") && !(f["kind"].is_string() && noteFieldKindKnown(f["kind"].get<std::string>())))
+            careRefuseField("fields", QStringLiteral("The field \"%1\" has a kind other than text, long_text, "
+                                                     "number, boolean, date or time.")
+                                          .arg(QString::fromStdString(key).left(64)));
+    }
 }
 
-RotaJson noteTypeJson(const QString &key, const RotaJson *stored)
+// One note type as the list answers it. `inSector`: a built-in the organisation's sector is offered. A
+// stored row is the organisation's switch (and, for its own types, the whole type); without one a built-in
+// stands as its sector has it.
+RotaJson noteTypeJson(const QString &key, const RotaJson *stored, bool inSector)
 {
     const BuiltInNoteType *builtIn = noteBuiltIn(key);
+    const bool active = stored ? (*stored)["is_active"].get<bool>() : inSector;
     RotaJson out = RotaJson::object();
     out["key"] = key.toStdString();
-    out["label"] = stored && (*stored)["label"].is_string() ? (*stored)["label"]
-                                                            : RotaJson(builtIn ? builtIn->label : key.toStdString());
+    // A built-in keeps its own label, whatever a stored row says.
+    out["label"] = builtIn                                    ? RotaJson(builtIn->label)
+                   : stored && (*stored)["label"].is_string() ? (*stored)["label"]
+                                                              : RotaJson(key.toStdString());
     out["description"] = stored && (*stored)["description"].is_string() ? (*stored)["description"] : RotaJson("");
     out["basis"] = nullptr;
     out["is_builtin"] = builtIn != nullptr;
-    out["is_opted_in"] = false;
+    out["is_opted_in"] = builtIn != nullptr && !inSector && active;
     out["has_bespoke_schema"] = false;
     out["fields"] = stored ? (*stored)["fields"] : RotaJson::array();
-    out["is_offered_to_this_sector"] = true;
-    out["is_active"] = stored ? (*stored)["is_active"].get<bool>() : true;
+    out["is_offered_to_this_sector"] = active;
+    out["is_active"] = active;
     return out;
 }
 
@@ -134,13 +161,17 @@ RotaJson noteTypeCatalogue(RotaServer &server, const QString &orgUid, bool inclu
         if (includeInactive || type["is_active"].get<bool>())
             out.push_back(std::move(type));
     };
+    // Every built-in in its fixed order, offered as the sector has it unless the organisation switched
+    // it; then the organisation's own types in the order they were made.
     const QStringList offered = noteTypesForSector(careOrganisationSector(server, orgUid));
-    for (const QString &key : offered)
-        add(noteTypeJson(key, storedFor(key)));
+    for (const BuiltInNoteType &t : noteBuiltInTypes()) {
+        const QString key = QLatin1String(t.key);
+        add(noteTypeJson(key, storedFor(key), offered.contains(key)));
+    }
     for (const RotaJson &row : stored) {
         const QString key = QString::fromStdString(row["key"].get<std::string>());
         if (!noteBuiltIn(key))
-            add(noteTypeJson(key, &row));
+            add(noteTypeJson(key, &row, false));
     }
     return out;
 }
@@ -195,37 +226,42 @@ HttpResponse NoteRoutes::listNoteTypes(const RotaCall &call)
 HttpResponse NoteRoutes::upsertNoteType(const RotaCall &call)
 {
     RotaJson body = jsonObjectBody(call.request);
-    const QString key = optText(body, "key").value_or(QString());
+    const QString key = optText(body, "key").value_or(QString()).trimmed();
+    if (key.isEmpty())
+        careRefuseField("key", QStringLiteral("\"key\" must not be blank."));
+    body["key"] = key.toStdString();
     const RecordKind &kind = noteTypeKind();
     RecordStore store(m_server.store().database(), kind);
     RecordQuery byKey;
     byKey.conditions.push_back({kind.field(QStringLiteral("key")), FilterOp::Equal, {key}});
     const RotaJson existing = store.list(call.caller.orgUid, byKey);
     const bool hasLabel = body.contains("label") && !body["label"].is_null();
-    if (!existing.empty()) {
-        // Without a label this is a switch: only "is_active" changes, the fields stay.
+    if (hasLabel) {
+        // A label makes this a new type: a key already listed (a built-in, or a type of the organisation's
+        // own) is refused rather than overwritten.
+        careRequireText(body, "label");
+        if (noteBuiltIn(key) || !existing.empty())
+            throw RotaRefusal(409, QStringLiteral("A note type with this key already exists."));
+        store.create(call.caller, body);
+    } else if (!existing.empty()) {
+        // A switch: only "is_active" changes; the label, description and fields stay as they are.
         RotaJson patch = RotaJson::object();
         if (body.contains("is_active"))
             patch["is_active"] = body["is_active"];
-        if (hasLabel) {
-            careRequireText(body, "label");
-            for (const char *k : {"label", "description", "fields"})
-                if (body.contains(k))
-                    patch[k] = body[k];
-        }
         store.patch(call.caller, QString::fromStdString(existing[0]["id"].get<std::string>()), patch);
     } else {
-        if (!noteBuiltIn(key) && !hasLabel)
+        if (!noteBuiltIn(key))
             careRefuseField("label", QStringLiteral("A new note type needs a label."));
-        if (hasLabel)
-            careRequireText(body, "label");
-        store.create(call.caller, body);
+        // The first switch of a built-in: its state is stored, with nothing else of it.
+        RotaJson row = RotaJson{{"key", key.toStdString()}, {"fields", RotaJson::array()}};
+        if (body.contains("is_active"))
+            row["is_active"] = body["is_active"];
+        store.create(call.caller, row);
     }
     for (const RotaJson &type : noteTypeCatalogue(m_server, call.caller.orgUid, true))
         if (type["key"] == key.toStdString())
             return HttpResponse::json(200, type);
-    // A built-in type the sector is not offered: stored, but not in the catalogue.
-    throw RotaRefusal(422, QStringLiteral("NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR"));
+    throw RotaRefusal(404, QStringLiteral("Note type not found."));
 }
 
 } // namespace backend::rota

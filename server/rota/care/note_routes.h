@@ -27,6 +27,9 @@ RotaJson noteTypeCatalogue(RotaServer &server, const QString &orgUid, bool inclu
 class NoteRoutes
 {
 public:
+    /// The most fields one note type may ask for (the note types screen offers as many rows).
+    static constexpr int maxNoteTypeFields = 12;
+
     explicit NoteRoutes(RotaServer &server) : m_server(server) {}
 
     void addRoutes(RouteTable &routes);

@@ -259,6 +259,7 @@ TEST_F(HandoverNoteDisplayTest, OfferedTypesFollowTheSectorUntilACatalogueIsServ
     EXPECT_FALSE(NoteTypeCatalogue::optionForKey(u"handover"_s));
     EXPECT_EQ(NoteTypeCatalogue::labelForKey(u"incident"_s), u"Incident Report"_s);
     EXPECT_EQ(NoteTypeCatalogue::labelForKey(u"Incident"_s), u"Incident"_s);
+    EXPECT_EQ(NoteTypeCatalogue::labelForKey(u"wound_care_plan"_s), u"Wound Care Plan"_s);
 
     // A served catalogue is offered whole, whatever the sector; entries that do not read are dropped.
     serveCatalogue(R"([{"key":"incident","label":"Accident or incident"},{"label":"no key"},

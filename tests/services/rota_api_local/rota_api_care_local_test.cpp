@@ -193,10 +193,10 @@ TEST_F(CareLocalTest, ADocumentHeldRefusedReleasedAndErased)
     careRun(m_service->resolveStaffIds({employee(1)}));
     const QString staffId = m_service->brokerStaffId(QStringLiteral("emp-1"));
     RotaApiDocuments api(m_service.get());
-    const DocumentModel stored = careRun(
-        api.uploadDocument(QStringLiteral("rtw_evidence"), QByteArray("passport scan"), QStringLiteral("passport.png"),
-                           QStringLiteral("image/png"), staffId, QStringLiteral("staff"), QStringLiteral("rtw_check")));
-    EXPECT_EQ(stored.sizeBytes, 13);
+    const DocumentModel stored = careRun(api.uploadDocument(
+        QStringLiteral("rtw_evidence"), QByteArray("\x89PNG\r\n\x1A\nscan"), QStringLiteral("passport.png"),
+        QStringLiteral("image/png"), staffId, QStringLiteral("staff"), QStringLiteral("rtw_check")));
+    EXPECT_EQ(stored.sizeBytes, 12);
     EXPECT_EQ(stored.mimeType, QStringLiteral("image/png"));
     EXPECT_EQ(careRun(api.getDocuments(QStringLiteral("staff"), staffId)).size(), 1);
     EXPECT_TRUE(careRun(api.getDocuments(QStringLiteral("staff"), QStringLiteral("someone"))).isEmpty());

@@ -7,6 +7,7 @@
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "platform/delivery/file_picker.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/wait_until.h"
 
 #include <QApplication>
@@ -77,9 +78,9 @@ public:
         calls << u"erase "_s + documentId + u" "_s + reason;
         co_return;
     }
-    QCoro::Task<std::optional<PickedFile>> pickFile(QStringList extensions) override
+    QCoro::Task<std::optional<PickedFile>> pickFile(QStringList extensions, qint64 maxBytes) override
     {
-        calls << u"pick "_s + extensions.join(u',');
+        calls << u"pick "_s + extensions.join(u',') + u" "_s + QString::number(maxBytes);
         co_return picked;
     }
 };
@@ -105,6 +106,7 @@ DocumentModel document(const QString &id, bool hold, std::optional<QDate> retain
 class DocumentAttachmentsPanelTest : public ::testing::Test
 {
 protected:
+    const ScopedAppClock clock{testsupport::fixedNow()};
     ScriptedVault *vault = nullptr;
 
     void SetUp() override
@@ -183,7 +185,7 @@ TEST_F(DocumentAttachmentsPanelTest, AnUploadAsksTheTypeThenSendsTheFileWithItsR
 {
     auto panel = open(QStringList{u"rtw_evidence"_s, u"proof_of_identity"_s});
     EXPECT_TRUE(panel->findChild<QLabel *>(u"documents-empty"_s)->isVisible());
-    vault->picked = PickedFile{QByteArray("%PDF-1.4 ..."), u"Passport.PDF"_s};
+    vault->picked = PickedFile{QByteArray("%PDF-1.4 ..."), u"C:\\Users\\office\\Passport.PDF"_s};
     QTest::mouseClick(panel->findChild<QPushButton *>(u"documents-add"_s), Qt::LeftButton);
     QDialog *ask = dialog(u"documentTypeDialog"_s);
     ASSERT_NE(ask, nullptr);
@@ -194,7 +196,7 @@ TEST_F(DocumentAttachmentsPanelTest, AnUploadAsksTheTypeThenSendsTheFileWithItsR
     EXPECT_EQ(offered, (QStringList{u"Right to work evidence"_s, u"Proof of identity"_s}));
     QTest::mouseClick(ask->findChild<QPushButton *>(u"documentType-rtw_evidence"_s), Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return vault->calls.size() >= 4 && settled(*panel); }));
-    EXPECT_EQ(vault->calls.mid(1), (QStringList{u"pick pdf,jpg,jpeg,png,webp,heic"_s,
+    EXPECT_EQ(vault->calls.mid(1), (QStringList{u"pick pdf,jpg,jpeg,png,webp,heic 10000000"_s,
                                                 u"upload rtw_evidence 12 Passport.PDF application/pdf chk-1 "
                                                 u"right_to_work_check rtw_check"_s,
                                                 u"list right_to_work_check chk-1"_s}));
@@ -212,7 +214,7 @@ TEST_F(DocumentAttachmentsPanelTest, AnUploadAsksTheTypeThenSendsTheFileWithItsR
     QTest::mouseClick(ask->findChild<QPushButton *>(u"documentType-proof_of_identity"_s), Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return vault->calls.size() == 1; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(vault->calls, QStringList{u"pick pdf,jpg,jpeg,png,webp,heic"_s});
+    EXPECT_EQ(vault->calls, QStringList{u"pick pdf,jpg,jpeg,png,webp,heic 10000000"_s});
 }
 
 TEST_F(DocumentAttachmentsPanelTest, ContentTypesAndRetentionRulesFollowTheirTables)
@@ -222,10 +224,81 @@ TEST_F(DocumentAttachmentsPanelTest, ContentTypesAndRetentionRulesFollowTheirTab
         {u"d.heic", u"image/heic"},     {u"e.jpg", u"image/jpeg"}, {u"f", u"image/jpeg"}};
     for (const auto &[name, mime] : mimes)
         EXPECT_EQ(DocumentAttachmentsPanel::mimeFor(QString::fromUtf16(name)), QString::fromUtf16(mime));
+    EXPECT_EQ(DocumentAttachmentsPanel::mimeFor(u"Scan.PDF"_s), u"application/pdf"_s);
     EXPECT_EQ(DocumentAttachmentsPanel::retentionRuleFor(u"rtw_evidence"_s), u"rtw_check"_s);
     EXPECT_EQ(DocumentAttachmentsPanel::retentionRuleFor(u"payslip"_s), u"nmw_pay"_s);
     EXPECT_EQ(DocumentAttachmentsPanel::retentionRuleFor(u"proof_of_identity"_s), u"general_hr"_s);
     EXPECT_EQ(DocumentAttachmentsPanel::retentionRuleFor(u"unheard_of"_s), u"general_hr"_s);
+}
+
+TEST_F(DocumentAttachmentsPanelTest, AFileTooLargeOrNotWhatItsNameSaysIsRefusedBeforeSending)
+{
+    QByteArray png("\x89PNG\r\n\x1A\n....");
+    struct Case
+    {
+        PickedFile file;
+        QString error; ///< empty: sent
+    };
+    const Case cases[] = {
+        {{QByteArray(), u"scan.pdf"_s, maxDocumentUploadBytes + 1},
+         u"This file is too large to upload (at most 10 MB)."_s},
+        {{QByteArray("MZ this is a program"), u"scan.pdf"_s}, u"This file is not the PDF or picture its name says."_s},
+        {{png, u"photo.jpg"_s}, u"This file is not the PDF or picture its name says."_s},
+        {{QByteArray("\xFF\xD8\xFF\xE0 jfif"), u"photo.JPEG"_s}, QString()},
+        {{png, u"photo.png"_s}, QString()},
+        // Nothing picked, or an empty file: silent.
+        {{QByteArray(), u"empty.pdf"_s, 0}, QString()},
+    };
+    auto panel = open(QStringList{u"other"_s});
+    for (const Case &c : cases) {
+        vault->calls.clear();
+        vault->picked = c.file;
+        QTest::mouseClick(panel->findChild<QPushButton *>(u"documents-add"_s), Qt::LeftButton);
+        QDialog *ask = dialog(u"documentTypeDialog"_s);
+        ASSERT_NE(ask, nullptr);
+        QTest::mouseClick(ask->findChild<QPushButton *>(u"documentType-other"_s), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !vault->calls.isEmpty() && settled(*panel); }));
+        QCoreApplication::processEvents();
+        const bool sent = vault->calls.size() > 1;
+        EXPECT_EQ(sent, c.error.isEmpty() && !c.file.bytes.isEmpty()) << c.file.name.toStdString();
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(panel->errorText(), c.error);
+        } else if (sent) {
+            EXPECT_TRUE(vault->calls.at(1).startsWith(u"upload other"_s)) << vault->calls.at(1).toStdString();
+        }
+        panel->reload(); // a load clears the line
+        ASSERT_TRUE(testsupport::waitUntil([&] { return settled(*panel) && panel->errorText().isEmpty(); }));
+    }
+}
+
+TEST_F(DocumentAttachmentsPanelTest, DisposalIsOfferedFromTheRetentionDateOn)
+{
+    const std::pair<int, bool> cases[] = {{-1, true}, {0, true}, {1, false}};
+    for (const auto &[days, offered] : cases) {
+        vault->documents = {document(u"d1"_s, false, testsupport::fixedToday(days))};
+        auto panel = open();
+        EXPECT_EQ(role(*panel, 0, TileRoles::buttonTips).toStringList().contains(u"Dispose of this document"_s),
+                  offered)
+            << days;
+        EXPECT_EQ(role(*panel, 0, TileRoles::accent).toString(),
+                  u"Retain until "_s + testsupport::fixedToday(days).toString(u"dd/MM/yyyy"_s)
+                      + u" · Right to work: 2 years after leaving"_s);
+    }
+}
+
+TEST_F(DocumentAttachmentsPanelTest, FailuresAreWordedFromTheDetail)
+{
+    const std::pair<std::exception_ptr, QString> cases[] = {
+        {std::make_exception_ptr(RotaApiException(409, uR"({"detail":{"message":"Under hold"}})"_s)), u"Under hold"_s},
+        {std::make_exception_ptr(RotaApiException(409, uR"({"message":"Top level"})"_s)), u"Top level"_s},
+        {std::make_exception_ptr(RotaApiException(409, u"Document not found."_s)), u"Document not found."_s},
+        {std::make_exception_ptr(RotaApiException(409, uR"({"detail":{"message":""}})"_s)),
+         uR"({"detail":{"message":""}})"_s},
+        {std::make_exception_ptr(RotaApiException(500, QString())), u"Something went wrong. Please try again."_s},
+        {std::make_exception_ptr(std::runtime_error("socket")), u"Something went wrong. Please try again."_s},
+    };
+    for (const auto &[failure, text] : cases)
+        EXPECT_EQ(DocumentAttachmentsPanel::messageFor(failure), text);
 }
 
 TEST_F(DocumentAttachmentsPanelTest, AHoldAndAnErasureNeedAReason)

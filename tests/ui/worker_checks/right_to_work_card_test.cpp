@@ -586,7 +586,7 @@ public:
     QCoro::Task<void> setLegalHold(QString, bool, std::optional<QString>) override { co_return; }
     QCoro::Task<void> dispose(QString) override { co_return; }
     QCoro::Task<void> erase(QString, QString) override { co_return; }
-    QCoro::Task<std::optional<PickedFile>> pickFile(QStringList) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<PickedFile>> pickFile(QStringList, qint64) override { co_return std::nullopt; }
 };
 
 class RightToWorkCardTest : public ::testing::Test

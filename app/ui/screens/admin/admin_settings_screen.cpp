@@ -11,6 +11,7 @@
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/admin/admin_settings_source.h"
 #include "app/ui/screens/admin/admin_settings_support.h"
+#include "app/ui/screens/admin/note_types_screen.h"
 #include "app/ui/screens/admin/compliance_thresholds_panel.h"
 #include "app/ui/screens/admin/data_tools_cards.h"
 #include "app/ui/screens/admin/office_staff_account_list.h"
@@ -221,7 +222,9 @@ void AdminSettingsScreen::openLinkedPage(const QString &title, const QString &ic
     const auto open = [this, title, icon]() -> QCoro::Task<void> {
         return PageOver::open(this, new PlaceholderScreen(title, icon), title);
     };
-    if (title == u"Records & Retention"_s)
+    if (title == u"Note Types"_s)
+        NoteTypesScreen::openOver(this);
+    else if (title == u"Records & Retention"_s)
         runVisibleAsync(this, open, u"open Records & Retention"_s);
     else
         open();

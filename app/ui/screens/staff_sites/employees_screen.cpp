@@ -5,12 +5,15 @@
 #include "app/services/core/staff_role_options.h"
 #include "app/services/logger_service.h"
 #include "app/services/reports/pdf_report_service.h"
+#include "app/services/org_directory/org_directory.h"
+#include "app/ui/layout/page_over.h"
 #include "app/ui/layout/placeholder_screen.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/screens/staff_sites/employee_dialog.h"
 #include "app/ui/screens/staff_sites/staff_records_source.h"
+#include "app/ui/widgets/document_attachments_panel.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/record_filter_proxy.h"
 #include "app/ui/widgets/record_table_model.h"
@@ -38,6 +41,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -478,8 +482,7 @@ void EmployeesScreen::openMenu(const EmployeeModel &employee, const QPoint &at)
     add(u"liveInAgreements"_s, u"Live-in agreements"_s,
         [this, employee] { openLaterRecord(employee, u"Live-in agreements"_s); });
     add(u"drivingLicence"_s, u"Driving licence"_s, [this, employee] { openDrivingLicence(employee); });
-    add(u"ascWds"_s, u"Skills for Care record"_s,
-        [this, employee] { openLaterRecord(employee, u"Skills for Care record"_s); });
+    add(u"ascWds"_s, u"Skills for Care record"_s, [this, employee] { openStaffFileDocuments(employee); });
     menu->addSeparator();
     add(u"delete"_s, u"Delete"_s, [this, employee] { confirmDelete(employee); });
     menu->popup(at);
@@ -522,6 +525,25 @@ QCoro::Task<void> EmployeesScreen::openRightToWork(EmployeeModel employee)
     const bool known = co_await resolveForCard(employee);
     if (known)
         openEmployeeRightToWorkCard(this, employee.id(), employee.name(), employee.employmentType());
+}
+
+QCoro::Task<void> EmployeesScreen::openStaffFileDocuments(EmployeeModel employee)
+{
+    const bool known = co_await resolveForCard(employee);
+    if (!known)
+        co_return;
+    auto *page = new QScrollArea();
+    page->setObjectName(u"staffFileDocumentsPage"_s);
+    page->setWidgetResizable(true);
+    page->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget();
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 16, 24, 24);
+    column->addWidget(new DocumentAttachmentsPanel(u"staff"_s, OrgDirectory::instance().brokerStaffId(employee.id()),
+                                                   u"Staff file documents"_s, std::nullopt, content));
+    column->addStretch(1);
+    page->setWidget(content);
+    co_await PageOver::open(this, page, u"Skills for Care record — "_s + employee.name());
 }
 
 QCoro::Task<void> EmployeesScreen::openDrivingLicence(EmployeeModel employee)

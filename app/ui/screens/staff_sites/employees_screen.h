@@ -85,6 +85,8 @@ private:
     /// Makes sure the rota server knows the person before a worker-check card reads their records by its
     /// id; false (the failure shown) when that fails or the screen went meanwhile.
     QCoro::Task<bool> resolveForCard(EmployeeModel employee);
+    /// The person's staff file documents, on a page over the register.
+    QCoro::Task<void> openStaffFileDocuments(EmployeeModel employee);
     QCoro::Task<void> openRightToWork(EmployeeModel employee);
     QCoro::Task<void> openDrivingLicence(EmployeeModel employee);
     void openPlaceholder(const QString &title, const QString &icon);

@@ -50,6 +50,40 @@ TEST(DocumentRecords, TypeLabelsFromTheTableElseTheKeyWithBlanks)
     EXPECT_EQ(docTypeLabel(u"night_log"_s), u"night log"_s);
 }
 
+TEST(DocumentRecords, AFileMustBeginAsItsTypeDoes)
+{
+    struct Case
+    {
+        QByteArray bytes;
+        const char *type;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"%PDF-1.7\n...", "application/pdf", true},
+        {"%PD", "application/pdf", false},
+        {"\xFF\xD8\xFF\xE1 exif", "image/jpeg", true},
+        {"\x89PNG\r\n\x1A\n....", "image/png", true},
+        {"\x89PNG\r\n\x1A\n....", "image/jpeg", false},
+        {"RIFF\x10\x20\x30\x40WEBPVP8 ", "image/webp", true},
+        {"RIFF\x10\x20\x30\x40WAVEfmt ", "image/webp", false},
+        {QByteArray("\0\0\0\x18"
+                    "ftypheic....",
+                    16),
+         "image/heic", true},
+        {QByteArray("\0\0\0\x18"
+                    "ftypmp42....",
+                    16),
+         "image/heic", false},
+        {"%PDF-1.7", "text/plain", false},
+        {"", "application/pdf", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(documentBytesMatchType(c.bytes, QString::fromLatin1(c.type)), c.matches) << c.type;
+    EXPECT_EQ(documentTypeKeys().size(), 11);
+    EXPECT_EQ(documentTypeKeys().first(), u"rtw_evidence"_s);
+    EXPECT_EQ(documentTypeKeys().last(), u"other"_s);
+}
+
 TEST(DocumentRecords, DefaultsAndWhenADocumentMayBeDisposedOf)
 {
     DocumentModel d = DocumentModel::fromJson(documentJson());

@@ -144,11 +144,13 @@ TEST_F(DocumentRoutesTest, UploadsAreRefusedNamingWhatIsWrong)
         int status;
         const char *key; ///< the key a 422 names
     };
+    const QByteArray pdf = "%PDF-1.7 x";
     const Case cases[] = {
-        {staffFields(theirStaff), "x", true, 422, "owner_id"},
-        {staffFields("nobody"), "x", true, 422, "owner_id"},
+        // An owner outside the organisation is not found, as one that does not exist.
+        {staffFields(theirStaff), pdf, true, 404, nullptr},
+        {staffFields("nobody"), pdf, true, 404, nullptr},
         {{{"owner_type", "client"}, {"owner_id", staff}, {"doc_type", "contract"}, {"retention_rule", "general_hr"}},
-         "x",
+         pdf,
          true,
          422,
          "owner_type"},
@@ -156,16 +158,20 @@ TEST_F(DocumentRoutesTest, UploadsAreRefusedNamingWhatIsWrong)
           {"owner_id", "no-such-check"},
           {"doc_type", "rtw_evidence"},
           {"retention_rule", "rtw_check"}},
-         "x",
+         pdf,
          true,
-         422,
-         "owner_id"},
-        {staffFields(staff, "Contract!"), "x", true, 422, "doc_type"},
-        {staffFields(staff, "contract", "forever"), "x", true, 422, "retention_rule"},
-        {{{"owner_type", "staff"}, {"owner_id", staff}, {"doc_type", "contract"}}, "x", true, 422, "retention_rule"},
-        {staffFields(std::string(1001, 'x')), "x", true, 422, "form"},
+         404,
+         nullptr},
+        {staffFields(staff, "Contract!"), pdf, true, 422, "doc_type"},
+        {staffFields(staff, "unheard_of"), pdf, true, 422, "doc_type"},
+        {staffFields(staff, "contract", "forever"), pdf, true, 422, "retention_rule"},
+        {{{"owner_type", "staff"}, {"owner_id", staff}, {"doc_type", "contract"}}, pdf, true, 422, "retention_rule"},
+        {staffFields(std::string(1001, 'x')), pdf, true, 422, "form"},
         {staffFields(staff), "", true, 422, "file"},
-        {staffFields(staff), "x", false, 422, "file"},
+        {staffFields(staff), pdf, false, 422, "file"},
+        // Declared a PDF, but its bytes are not one.
+        {staffFields(staff), "MZ\x90 not a pdf", true, 422, "file"},
+        {staffFields(staff), "\x89PNG\r\n\x1A\n", true, 422, "file"},
         {staffFields(staff), QByteArray(backend::rota::DocumentRoutes::maxDocumentBytes + 1, 'a'), true, 413, nullptr},
     };
     for (const Case &c : cases) {
@@ -177,13 +183,13 @@ TEST_F(DocumentRoutesTest, UploadsAreRefusedNamingWhatIsWrong)
             ADD_FAILURE() << "no key named: " << r.body.toStdString();
         }
     }
-    const Reply large = upload(m_org.token, staffFields(staff), QByteArray(9'200'000, 'a'));
+    const Reply large = upload(m_org.token, staffFields(staff), "%PDF-" + QByteArray(10'200'000, 'a'));
     EXPECT_EQ(large.status, 413);
-    EXPECT_EQ(large.json["detail"], "A document can be at most 8 MB; this file is 9.2 MB.");
+    EXPECT_EQ(large.json["detail"], "A document can be at most 10 MB; this file is 10 MB.");
     // A body that is not multipart form data.
     EXPECT_EQ(api("POST", QStringLiteral("/admin/documents"), m_org.token, Json{{"owner_type", "staff"}}).status, 422);
     // A file name sent with a path keeps its last part only.
-    const Reply named = upload(m_org.token, staffFields(staff), "x", "..\\..\\etc/passwd");
+    const Reply named = upload(m_org.token, staffFields(staff), pdf, "..\\..\\etc/passwd");
     EXPECT_EQ(named.json["original_filename"], "passwd");
     // Nothing refused was kept.
     EXPECT_EQ(api("GET", QStringLiteral("/admin/documents"), m_org.token).json.size(), 1u);
@@ -192,9 +198,9 @@ TEST_F(DocumentRoutesTest, UploadsAreRefusedNamingWhatIsWrong)
 TEST_F(DocumentRoutesTest, DisposalWaitsForTheRetentionDateAndTheScheduleCountsWhatIsKept)
 {
     const std::string staff = resolveStaff(m_org, "emp-1");
-    const Reply payslip = upload(m_org.token, staffFields(staff, "payslip", "nmw_pay"), "12345");
-    const Reply contract = upload(m_org.token, staffFields(staff), "123");
-    const Reply reference = upload(m_org.token, staffFields(staff, "reference"), "1234567");
+    const Reply payslip = upload(m_org.token, staffFields(staff, "payslip", "nmw_pay"), "%PDF-");
+    const Reply contract = upload(m_org.token, staffFields(staff), "%PDF-");
+    const Reply reference = upload(m_org.token, staffFields(staff, "reference"), "%PDF-1.");
     ASSERT_EQ(reference.status, 201);
     ASSERT_EQ(api("POST", one(reference) + QStringLiteral("/legal-hold"), m_org.token,
                   Json{{"legal_hold", true}, {"reason", "Claim"}})
@@ -214,7 +220,7 @@ TEST_F(DocumentRoutesTest, DisposalWaitsForTheRetentionDateAndTheScheduleCountsW
     ASSERT_EQ(schedule.status, 200) << schedule.body.toStdString();
     RetentionSchedule s = RetentionSchedule::fromJson(schedule.json);
     EXPECT_EQ(s.totalDocuments, 3);
-    EXPECT_EQ(s.totalBytes, 15);
+    EXPECT_EQ(s.totalBytes, 17);
     EXPECT_EQ(s.onLegalHold, 1);
     EXPECT_EQ(s.awaitingAnchor, 1);
     EXPECT_EQ(s.dueNow, 1);

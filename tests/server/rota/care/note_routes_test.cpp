@@ -174,6 +174,120 @@ TEST_F(NoteRoutesTest, TheOrganisationsSectorAndFeaturesReachTheNotes)
     EXPECT_FALSE(refused.json.contains("summary"));
 }
 
+// The full list holds every built-in in its fixed order with the state the organisation gave it, then
+// the organisation's own types; the profile pack and the note routes follow the same state.
+TEST_F(NoteRoutesTest, TheFullTypeListCarriesEverySwitchAndRefusesASecondTypeUnderOneKey)
+{
+    ASSERT_EQ(api("PATCH", QStringLiteral("/admin/organisation"), m_org.token, Json{{"sector", "care"}}).status, 200);
+    const QString types = QStringLiteral("/admin/note-types");
+    const auto all = [&] { return api("GET", types + QStringLiteral("?all=true"), m_org.token).json; };
+    const auto find = [](const Json &list, const std::string &key) {
+        for (const Json &t : list)
+            if (t["key"] == key)
+                return t;
+        return Json();
+    };
+    const auto packKeys = [&] {
+        std::vector<std::string> out;
+        const Reply profile = api("GET", QStringLiteral("/admin/organisation"), m_org.token);
+        for (const Json &t : profile.json["profile_pack"]["note_type_catalogue"])
+            out.push_back(t["key"]);
+        return out;
+    };
+    Json list = all();
+    ASSERT_EQ(list.size(), 7u);
+    EXPECT_EQ(list[5]["key"], "cleaning_inspection");
+    EXPECT_EQ(list[5]["is_offered_to_this_sector"], false);
+    EXPECT_EQ(list[5]["is_opted_in"], false);
+    EXPECT_EQ(list[0]["is_offered_to_this_sector"], true);
+    EXPECT_EQ(list[0]["is_builtin"], true);
+
+    // Switched on beyond the sector: opted in, and offered in its place among the built-ins.
+    ASSERT_EQ(api("POST", types, m_org.token,
+                  Json{{"key", "cleaning_inspection"}, {"fields", Json::array()}, {"is_active", true}})
+                  .status,
+              200);
+    ASSERT_EQ(
+        api("POST", types, m_org.token, Json{{"key", "abc"}, {"fields", Json::array()}, {"is_active", false}}).status,
+        200);
+    list = all();
+    EXPECT_EQ(find(list, "cleaning_inspection")["is_opted_in"], true);
+    EXPECT_EQ(find(list, "cleaning_inspection")["is_offered_to_this_sector"], true);
+    EXPECT_EQ(find(list, "abc")["is_offered_to_this_sector"], false);
+    EXPECT_EQ(find(list, "abc")["is_opted_in"], false);
+    EXPECT_EQ(packKeys(), (std::vector<std::string>{"incident", "health_report", "body_map", "periodic_entry",
+                                                    "cleaning_inspection", "handover"}));
+    EXPECT_EQ(api("POST", QStringLiteral("/admin/handover-notes"), m_org.token,
+                  Json{{"note_type", "abc"}, {"details", Json::object()}})
+                  .json["code"],
+              "NOTE_TYPE_NOT_ALLOWED_FOR_SECTOR");
+    EXPECT_EQ(api("POST", QStringLiteral("/admin/handover-notes"), m_org.token,
+                  Json{{"note_type", "cleaning_inspection"}, {"details", Json::object()}})
+                  .status,
+              201);
+
+    // An own type with three fields; a switch sends no fields and keeps them.
+    const Json fields = Json::array({Json{{"key", "site"}, {"label", "Site"}, {"kind", "text"}, {"required", true}},
+                                     Json{{"key", "depth"}, {"label", "Depth"}, {"kind", "number"}},
+                                     Json{{"key", "seen_at"}, {"label", "Seen at"}, {"kind", "time"}}});
+    const Reply made = api("POST", types, m_org.token,
+                           Json{{"key", "wound_check"},
+                                {"label", "Wound check"},
+                                {"description", ""},
+                                {"fields", fields},
+                                {"is_active", true}});
+    ASSERT_EQ(made.status, 200) << made.body.toStdString();
+    EXPECT_EQ(made.json["is_builtin"], false);
+    ASSERT_EQ(
+        api("POST", types, m_org.token, Json{{"key", "wound_check"}, {"fields", Json::array()}, {"is_active", false}})
+            .status,
+        200);
+    list = all();
+    EXPECT_EQ(list.back()["key"], "wound_check");
+    EXPECT_EQ(list.back()["is_offered_to_this_sector"], false);
+    EXPECT_EQ(list.back()["fields"].size(), 3u);
+    EXPECT_EQ(list.back()["label"], "Wound check");
+
+    // A create under a listed key is refused, built-in or own; nothing is overwritten.
+    for (const char *key : {"incident", "wound_check"}) {
+        const Reply again =
+            api("POST", types, m_org.token, Json{{"key", key}, {"label", "Mine"}, {"fields", Json::array()}});
+        EXPECT_EQ(again.status, 409) << key;
+        EXPECT_EQ(again.json["detail"], "A note type with this key already exists.");
+    }
+    EXPECT_EQ(find(all(), "wound_check")["label"], "Wound check");
+
+    // Refusals name what is wrong.
+    Json thirteen = Json::array();
+    for (int n = 0; n < 13; ++n)
+        thirteen.push_back(Json{{"key", "f" + std::to_string(n)}, {"label", "F"}, {"kind", "text"}});
+    struct Case
+    {
+        Json body;
+        const char *key;
+    };
+    const Case cases[] = {
+        {Json{{"key", "  "}, {"label", "Blank"}, {"fields", Json::array()}}, "key"},
+        {Json{{"key", "night_walk"}, {"label", "  "}, {"fields", Json::array()}}, "label"},
+        {Json{{"key", "night_walk"}, {"label", "Night walk"}, {"fields", thirteen}}, "fields"},
+        {Json{{"key", "night_walk"},
+              {"label", "Night walk"},
+              {"fields", Json::array({Json{{"key", "a"}, {"label", "A"}}, Json{{"key", "a"}, {"label", "B"}}})}},
+         "fields"},
+        {Json{{"key", "night_walk"},
+              {"label", "Night walk"},
+              {"fields", Json::array({Json{{"key", "a"}, {"label", "A"}, {"kind", "photo"}}})}},
+         "fields"},
+    };
+    for (const Case &c : cases) {
+        const Reply r = api("POST", types, m_org.token, c.body);
+        EXPECT_EQ(r.status, 422) << c.body.dump();
+        ASSERT_TRUE(r.json["detail"].is_array()) << r.body.toStdString();
+        EXPECT_EQ(r.json["detail"][0]["loc"][1], c.key) << r.body.toStdString();
+    }
+    EXPECT_TRUE(find(all(), "night_walk").is_null());
+}
+
 // The range is UK days of "created_at" (midnight to midnight, GMT or BST), newest first; the open
 // follow-ups come from any date; one answer holds at most 1000 notes.
 TEST_F(NoteRoutesTest, ListedByUkDaysNewestFirstAndCapped)
