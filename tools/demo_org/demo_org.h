@@ -78,6 +78,8 @@ QCoro::Task<void> seedHandoverNotes(DemoContext &ctx);
 QCoro::Task<void> seedTasksAndChecklists(DemoContext &ctx);
 /// demo_org_timesheets.cpp: check-ins for last week, pay rates, timesheets generated and priced.
 QCoro::Task<void> seedTimesheets(DemoContext &ctx);
+/// demo_org_compliance.cpp: the regulator, staff documents in the vault and a labour-supply arrangement.
+QCoro::Task<void> seedComplianceFiles(DemoContext &ctx);
 
 /// Prints one line of progress.
 void say(const QString &line);

@@ -69,6 +69,7 @@ QCoro::Task<void> demoFillSteps(backend::rota::RotaServer *rotaServer, QString e
     co_await demoorg::seedHandoverNotes(ctx);
     co_await demoorg::seedTasksAndChecklists(ctx);
     co_await demoorg::seedTimesheets(ctx);
+    co_await demoorg::seedComplianceFiles(ctx);
     co_await auth.signOut();
 }
 
