@@ -4,7 +4,9 @@
 // with an agency. DBS records, right-to-work checks and the leavers come from the earlier seeders.
 #include "tools/demo_org/demo_org.h"
 
+#include "app/models/care_notes/document_records.h"
 #include "app/models/organisation/organisation_settings.h"
+#include "app/models/worker_checks/extended_liability_records.h"
 #include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_liability.h"
 #include "app/services/rota_api/rota_api_organisation.h"

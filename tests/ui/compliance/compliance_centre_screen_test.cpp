@@ -20,6 +20,9 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
+
+#include <algorithm>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>

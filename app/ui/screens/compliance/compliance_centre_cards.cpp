@@ -55,7 +55,7 @@ ShellIconLabel::ColorRole centreAccentColour(CardAccent accent)
 void centreCollectTexts(const QLayout *layout, const QWidget *top, QStringList &out)
 {
     for (int i = 0; i < layout->count(); ++i) {
-        const QLayoutItem *item = layout->itemAt(i);
+        QLayoutItem *item = layout->itemAt(i);
         if (const QLayout *inner = item->layout()) {
             centreCollectTexts(inner, top, out);
             continue;

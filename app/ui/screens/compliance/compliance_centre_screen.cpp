@@ -7,6 +7,7 @@
 #include "app/models/organisation/organisation_settings.h"
 #include "app/models/worker_checks/right_to_work_records.h"
 #include "app/services/core/compliance/compliance_centre_texts.h"
+#include "app/services/core/profile_pack_service.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
@@ -192,6 +193,16 @@ ComplianceCentreScreen::ComplianceCentreScreen(Navigate onNavigate, QWidget *par
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    m_asAt->setTextFormat(Qt::PlainText);
+    // A pack adopted elsewhere (the organisation profile's poll) shows in the cards that read it.
+    connect(&ProfilePackService::instance(), &ProfilePackService::packChanged, this, [this] {
+        if (!m_state.dashboard)
+            return;
+        m_regimes->update(m_state);
+        m_coverage->update(m_state);
+        m_nights->update(m_state);
+    });
 
     m_load = new ScreenLoad(m_scroll, {}, this);
     m_load->setRetry([this] { load(); });
