@@ -53,11 +53,12 @@ public:
     QCoro::Task<ComplianceDashboard> dashboard() override
     {
         ++dashboardCalls;
+        const ComplianceDashboard answer = dashboardAnswer; // as it stood when asked
         if (QPointer<QObject> held = std::exchange(gate, nullptr))
             co_await qCoro(held.data(), &QObject::objectNameChanged);
         if (dashboardError)
             std::rethrow_exception(dashboardError);
-        co_return dashboardAnswer;
+        co_return answer;
     }
     QCoro::Task<Wtr48hReport> wtr48hReport() override { co_return Wtr48hReport{}; }
     QCoro::Task<QList<WtrOptOutEntry>> optOutRegister() override { co_return QList<WtrOptOutEntry>{}; }
@@ -371,7 +372,23 @@ TEST_F(ComplianceCentreTest, ExtendedLiabilityShowsCountsAboveZeroAndOpensItsScr
     EXPECT_EQ(navigated, QList<AppScreen>{AppScreen::extendedLiability});
 }
 
-TEST(ComplianceCentreCards, CompletenessAccentsAndWordingFollowTheScore)
+/// The cards on their own, fed a state by hand.
+class ComplianceCentreCardsTest : public testsupport::ScreenHostFixture
+{
+protected:
+    void SetUp() override
+    {
+        ScreenHostFixture::SetUp();
+        ProfilePackService::holder().reset();
+    }
+    void TearDown() override
+    {
+        ProfilePackService::holder().reset();
+        ScreenHostFixture::TearDown();
+    }
+};
+
+TEST_F(ComplianceCentreCardsTest, CompletenessAccentsAndWordingFollowTheScore)
 {
     struct Case
     {
@@ -409,7 +426,7 @@ TEST(ComplianceCentreCards, CompletenessAccentsAndWordingFollowTheScore)
               (QStringList{u"No figure"_s, u"There is nobody currently employed to assess."_s}));
 }
 
-TEST(ComplianceCentreCards, CompletenessListsAtMostFiveGapsAndFiveLeastCompleteRecords)
+TEST_F(ComplianceCentreCardsTest, CompletenessListsAtMostFiveGapsAndFiveLeastCompleteRecords)
 {
     const QStringList six = {u"G1"_s, u"G2"_s, u"G3"_s, u"G4"_s, u"G5"_s, u"G6"_s};
     QList<StaffCompleteness> staff;
@@ -436,7 +453,7 @@ TEST(ComplianceCentreCards, CompletenessListsAtMostFiveGapsAndFiveLeastCompleteR
     EXPECT_TRUE(texts[least + 6].startsWith(u"A count of what is recorded"_s));
 }
 
-TEST(ComplianceCentreCards, RegimeCardFollowsTheSectorOrAServedList)
+TEST_F(ComplianceCentreCardsTest, RegimeCardFollowsTheSectorOrAServedList)
 {
     ProfilePackService::holder().reset();
     const auto titles = [](RegimePacksCard &card) {
@@ -479,7 +496,7 @@ TEST(ComplianceCentreCards, RegimeCardFollowsTheSectorOrAServedList)
     ProfilePackService::holder().reset();
 }
 
-TEST(ComplianceCentreCards, NightRowsByRelevanceWithWholeOrDecimalHours)
+TEST_F(ComplianceCentreCardsTest, NightRowsByRelevanceWithWholeOrDecimalHours)
 {
     ProfilePackService::holder().reset();
     ProfilePackService::instance().adopt(QJsonDocument::fromJson(R"({"night_definitions": [
@@ -512,7 +529,7 @@ TEST(ComplianceCentreCards, NightRowsByRelevanceWithWholeOrDecimalHours)
     EXPECT_TRUE(card.isHidden());
 }
 
-TEST(ComplianceCentreCards, Schedule3TakesOneOfThreeForms)
+TEST_F(ComplianceCentreCardsTest, Schedule3TakesOneOfThreeForms)
 {
     ComplianceCentreState state;
     Schedule3Card card;
@@ -571,7 +588,7 @@ TEST(ComplianceCentreCards, Schedule3TakesOneOfThreeForms)
     EXPECT_EQ(card.shownTexts(), (QStringList{u"No files"_s, u"There is nobody currently employed to assess."_s}));
 }
 
-TEST(ComplianceCentreCards, TravelTimeCardShowsBreachesIndeterminateRowsAndCleanWindows)
+TEST_F(ComplianceCentreCardsTest, TravelTimeCardShowsBreachesIndeterminateRowsAndCleanWindows)
 {
     TravelTimeNmwReport report;
     report.fromDate = QDate(2025, 1, 5);
@@ -645,7 +662,7 @@ TEST(ComplianceCentreCards, TravelTimeCardShowsBreachesIndeterminateRowsAndClean
     EXPECT_TRUE(card.isHidden());
 }
 
-TEST(ComplianceCentreCards, RetentionRowsNameTheirRegisters)
+TEST_F(ComplianceCentreCardsTest, RetentionRowsNameTheirRegisters)
 {
     ComplianceCentreState state;
     state.dashboard = ComplianceDashboard{};

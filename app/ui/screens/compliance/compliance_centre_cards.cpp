@@ -552,8 +552,10 @@ void ExtendedLiabilityCard::update(const ComplianceCentreState &state)
     for (qsizetype i = 0; i < m_arrangementCards.size(); ++i) {
         QFrame *frame = m_arrangementCards[i];
         frame->setVisible(i < arrangements.size());
-        if (i >= arrangements.size())
+        if (i >= arrangements.size()) {
+            frame->setObjectName(QString());
             continue;
+        }
         const ExtendedLiabilityArrangement &a = arrangements[i];
         frame->setObjectName(u"extended-liability-"_s + a.id);
         QList<CardLine> inner = {{a.counterpartyName, kBold}};
@@ -695,8 +697,10 @@ void RegimePacksCard::update(const ComplianceCentreState &state)
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         ExpandableRow *row = m_rows[i];
         row->setVisible(i < views.size());
-        if (i >= views.size())
+        if (i >= views.size()) {
+            row->setObjectName(QString());
             continue;
+        }
         const CentreRegimeView &view = views[i];
         row->setObjectName(u"regime-pack-"_s + view.id);
         row->set(view.label, view.statutoryBasis, view.body());
