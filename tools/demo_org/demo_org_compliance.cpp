@@ -7,6 +7,7 @@
 #include "app/models/care_notes/document_records.h"
 #include "app/models/organisation/organisation_settings.h"
 #include "app/models/worker_checks/extended_liability_records.h"
+#include "app/services/core/organisation_profile_form.h"
 #include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_liability.h"
 #include "app/services/rota_api/rota_api_organisation.h"
@@ -22,10 +23,17 @@ namespace demoorg {
 
 QCoro::Task<void> seedComplianceFiles(DemoContext &ctx)
 {
-    OrganisationProfileUpdate update;
-    update.sector = u"care"_s;
-    update.careRegulator = std::optional<QString>(u"cqc"_s);
-    co_await RotaApiOrganisation::instance().updateOrganisation(update);
+    // The profile as it stands, with the sector and regulator set (a save sends the whole profile).
+    RotaApiOrganisation &organisations = RotaApiOrganisation::instance();
+    OrganisationProfileForm form;
+    form.takeServer(co_await organisations.getOrganisation());
+    if (form.name.trimmed().isEmpty())
+        form.name = u"Lantern Lane Care"_s;
+    form.sector = u"care"_s;
+    form.careRegulator = u"cqc"_s;
+    OrganisationProfileUpdate update = form.toUpdate(true, ctx.today);
+    update.sectorChangeConfirmed = true;
+    co_await organisations.updateOrganisation(update);
 
     // Which files carry which documents: most staff have a full file; every fifth is missing references,
     // every seventh the employment history, and the last current worker has nothing in the vault.

@@ -2,6 +2,7 @@
 // services, on the demo organisation: an expanded window at its top and further down, and a compact one
 // with the title in the shell's bar (screenshot_support.h says how to run it).
 #include "app/ui/layout/main_layout.h"
+#include "app/ui/screens/compliance/compliance_centre_cards.h"
 #include "app/ui/screens/compliance/compliance_centre_screen.h"
 #include "app/ui/widgets/screen_load.h"
 #include "tests/support/wait_until.h"
@@ -40,12 +41,23 @@ TEST(ComplianceCentreScreenshots, WritesPicturesWhenAsked)
             screenshots::save(layout, name, suffix);
             if (width != 1280)
                 continue;
+            // Each block of the staff records at the top of the window, then the end of the page.
             QScrollBar *bar = screen->column()->verticalScrollBar();
-            for (const auto &[fraction, part] : {std::pair{0.35, u"_middle"_s}, std::pair{1.0, u"_end"_s}}) {
-                bar->setValue(static_cast<int>(bar->maximum() * fraction));
+            if (!screen->regimePacksCard()->rows().isEmpty())
+                screen->regimePacksCard()->rows().first()->setExpanded(true);
+            screenshots::settle(300);
+            const QList<std::pair<QWidget *, QString>> stops = {
+                {screen->schedule3Card(), u"_schedule3"_s},
+                {screen->regimePacksCard(), u"_regimes"_s},
+            };
+            for (const auto &[card, part] : stops) {
+                bar->setValue(card->mapTo(screen->column()->widget(), QPoint(0, 0)).y() - 16);
                 screenshots::settle(300);
                 screenshots::save(layout, name + part, suffix);
             }
+            bar->setValue(bar->maximum());
+            screenshots::settle(300);
+            screenshots::save(layout, name + u"_end"_s, suffix);
         }
     });
 }
