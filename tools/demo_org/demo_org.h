@@ -83,6 +83,8 @@ QCoro::Task<void> seedTasksAndChecklists(DemoContext &ctx);
 QCoro::Task<void> seedTimesheets(DemoContext &ctx);
 /// demo_org_documents.cpp: a staff file's documents (one on legal hold, one due) and a note type of its own.
 QCoro::Task<void> seedDocuments(DemoContext &ctx);
+/// demo_org_compliance.cpp: the regulator, staff documents in the vault and a labour-supply arrangement.
+QCoro::Task<void> seedComplianceFiles(DemoContext &ctx);
 
 /// Prints one line of progress.
 void say(const QString &line);

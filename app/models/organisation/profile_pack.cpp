@@ -64,6 +64,42 @@ std::optional<CareRegulatorOption> readRegulator(const QJsonValue &value)
     return option;
 }
 
+/// Optional text: the value when it is text (an empty text counts), else "".
+QString packOptionalText(const QJsonObject &item, const QString &name)
+{
+    const QJsonValue v = item.value(name);
+    return v.isString() ? v.toString() : QString();
+}
+
+/// The text items of a list, empty texts included; anything else gives an empty list.
+QStringList packTextList(const QJsonValue &value)
+{
+    QStringList out;
+    for (const QJsonValue item : value.toArray())
+        if (item.isString())
+            out.append(item.toString());
+    return out;
+}
+
+/// The required text of `name`: none unless it is a non-empty text.
+std::optional<QString> packRequired(const QJsonObject &item, const QString &name)
+{
+    const QJsonValue v = item.value(name);
+    if (!v.isString() || v.toString().isEmpty())
+        return std::nullopt;
+    return v.toString();
+}
+
+/// Default on: off only for the JSON false. Default off: on only for the JSON true.
+bool packFlagOn(const QJsonObject &item, const QString &name)
+{
+    return item.value(name) != QJsonValue(false);
+}
+bool packFlagOff(const QJsonObject &item, const QString &name)
+{
+    return item.value(name) == QJsonValue(true);
+}
+
 template<typename T, typename Read>
 QList<T> readOptions(const QJsonValue &list, Read read)
 {
@@ -75,6 +111,81 @@ QList<T> readOptions(const QJsonValue &list, Read read)
 }
 
 } // namespace
+
+std::optional<RegimeRecordItemOption> RegimeRecordItemOption::fromJson(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject item = value.toObject();
+    const std::optional<QString> id = packRequired(item, QStringLiteral("id"));
+    if (!id)
+        return std::nullopt;
+    return RegimeRecordItemOption{
+        *id, packTextOr(item, QStringLiteral("label"), *id), packOptionalText(item, QStringLiteral("basis")),
+        packOptionalText(item, QStringLiteral("evidence")), packFlagOn(item, QStringLiteral("recordable_in_this_app"))};
+}
+
+std::optional<RegimePackOption> RegimePackOption::fromJson(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject item = value.toObject();
+    const std::optional<QString> regime = packRequired(item, QStringLiteral("regime"));
+    if (!regime)
+        return std::nullopt;
+    RegimePackOption option;
+    option.regime = *regime;
+    option.label = packTextOr(item, QStringLiteral("label"), *regime);
+    option.statutoryBasis = packOptionalText(item, QStringLiteral("statutory_basis"));
+    option.assessableInThisApp = packFlagOn(item, QStringLiteral("assessable_in_this_app"));
+    option.notAssessableReason = packOptionalText(item, QStringLiteral("not_assessable_reason"));
+    option.documentTypes = packTextList(item.value(QStringLiteral("document_types")));
+    option.reportingObligations = packTextList(item.value(QStringLiteral("reporting_obligations")));
+    option.recordItems = readOptions<RegimeRecordItemOption>(item.value(QStringLiteral("record_items")),
+                                                             &RegimeRecordItemOption::fromJson);
+    return option;
+}
+
+std::optional<CoverageStandardOption> CoverageStandardOption::fromJson(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject item = value.toObject();
+    const std::optional<QString> label = packRequired(item, QStringLiteral("label"));
+    if (!label)
+        return std::nullopt;
+    CoverageStandardOption option;
+    option.label = *label;
+    const QJsonValue detail = item.value(QStringLiteral("detail"));
+    option.detail = detail.isString() && !detail.toString().isEmpty() ? detail.toString()
+                                                                      : packOptionalText(item, QStringLiteral("note"));
+    option.kind = packOptionalText(item, QStringLiteral("kind"));
+    option.basis = packOptionalText(item, QStringLiteral("basis"));
+    option.mayRefuse = packFlagOff(item, QStringLiteral("may_refuse"));
+    option.recordOnlyReason = packOptionalText(item, QStringLiteral("record_only_reason"));
+    return option;
+}
+
+std::optional<NightDefinitionOption> NightDefinitionOption::fromJson(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject item = value.toObject();
+    const std::optional<QString> regime = packRequired(item, QStringLiteral("regime"));
+    if (!regime)
+        return std::nullopt;
+    NightDefinitionOption option;
+    option.regime = *regime;
+    option.start = packOptionalText(item, QStringLiteral("start"));
+    option.end = packOptionalText(item, QStringLiteral("end"));
+    option.basis = packOptionalText(item, QStringLiteral("basis"));
+    const QJsonValue hours = item.value(QStringLiteral("max_night_hours_per_24"));
+    if (hours.isDouble())
+        option.maxNightHoursPer24 = hours.toDouble();
+    option.mayRefuse = packFlagOff(item, QStringLiteral("may_refuse"));
+    option.recordOnlyReason = packOptionalText(item, QStringLiteral("record_only_reason"));
+    return option;
+}
 
 size_t qHash(const SectorOption &option, size_t seed) noexcept
 {
@@ -102,5 +213,12 @@ std::optional<ProfilePack> ProfilePack::fromJson(const QJsonValue &value)
         if (!key.isEmpty())
             pack.shiftTypes.append(key);
     }
+    pack.credentialTypes = packTextList(pack.raw.value(QStringLiteral("credential_types")));
+    pack.regimes =
+        readOptions<RegimePackOption>(pack.raw.value(QStringLiteral("regimes")), &RegimePackOption::fromJson);
+    pack.coverageStandards = readOptions<CoverageStandardOption>(pack.raw.value(QStringLiteral("coverage_standards")),
+                                                                 &CoverageStandardOption::fromJson);
+    pack.nightDefinitions = readOptions<NightDefinitionOption>(pack.raw.value(QStringLiteral("night_definitions")),
+                                                               &NightDefinitionOption::fromJson);
     return pack;
 }

@@ -51,6 +51,30 @@ std::optional<QList<CareRegulatorOption>> ProfilePackService::availableCareRegul
     return m_pack->availableCareRegulators;
 }
 
+std::optional<QStringList> ProfilePackService::credentialTypes() const
+{
+    if (!m_pack || m_pack->credentialTypes.isEmpty())
+        return std::nullopt;
+    return m_pack->credentialTypes;
+}
+
+std::optional<QList<RegimePackOption>> ProfilePackService::regimes() const
+{
+    if (!m_pack || m_pack->regimes.isEmpty())
+        return std::nullopt;
+    return m_pack->regimes;
+}
+
+QList<CoverageStandardOption> ProfilePackService::coverageStandards() const
+{
+    return m_pack ? m_pack->coverageStandards : QList<CoverageStandardOption>();
+}
+
+QList<NightDefinitionOption> ProfilePackService::nightDefinitions() const
+{
+    return m_pack ? m_pack->nightDefinitions : QList<NightDefinitionOption>();
+}
+
 void ProfilePackService::clear()
 {
     if (!m_pack)

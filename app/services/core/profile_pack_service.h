@@ -38,6 +38,14 @@ public:
     std::optional<QList<SectorOption>> availableSectors() const;
     std::optional<QList<CareRegulatorOption>> availableCareRegulators() const;
 
+    /// The held pack's credential type keys and served regimes; none when no pack is held or the list is
+    /// empty (the reader then uses its built-in list).
+    std::optional<QStringList> credentialTypes() const;
+    std::optional<QList<RegimePackOption>> regimes() const;
+    /// The held pack's lists, possibly empty; empty when no pack is held.
+    QList<CoverageStandardOption> coverageStandards() const;
+    QList<NightDefinitionOption> nightDefinitions() const;
+
     /// Drops the held pack.
     void clear();
 

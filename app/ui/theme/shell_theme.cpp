@@ -348,6 +348,35 @@ QLabel#helpTitle { font-size: 14pt; font-weight: 600; }
 QScrollArea#helpScroll, QWidget#helpContent { background: transparent; border: none; }
 QWidget#helpDialog QScrollBar:vertical { margin: 0; }
 QPushButton#helpGotIt { font-weight: 600; padding: 8px 16px; }
+
+/* Compliance centre: cards with an accent edge, their texts, the callout and the caveats box. */
+QFrame[role="centreCard"] { background: $surface; border: 1px solid $outline; border-left: 4px solid $outlineStrong;
+                            border-radius: 12px; }
+QFrame[role="centreCard"][accent="red"] { border-left-color: $error; }
+QFrame[role="centreCard"][accent="orange"] { border-left-color: $warning; }
+QFrame[role="centreCard"][accent="green"] { border-left-color: $success; }
+QFrame[role="centreCard"][accent="grey"] { border-left-color: $subdued; }
+QFrame[role="centreCard"] QLabel, QFrame[role="centreCard"] QToolButton { background: transparent; border: none; }
+QFrame[role="centreInnerCard"] { background: $surfaceVariant; border: 1px solid $outline; border-radius: 8px; }
+QFrame[role="centreInnerCard"] QLabel { background: transparent; border: none; }
+QLabel[role="centreCardTitle"] { font-size: 12pt; font-weight: 700; }
+QLabel[role="centreHeadline"] { font-size: 24pt; font-weight: 700; }
+QLabel[role="centreLarge"] { font-size: 11pt; }
+QLabel[role="centreLargeStrong"] { font-size: 11pt; font-weight: 600; }
+QLabel[role="centreSubheading"] { color: $subdued; font-size: 9pt; font-weight: 700; }
+QLabel[role="centreSmall"] { font-size: 9pt; }
+QLabel[role="centreSmallMuted"] { color: $subdued; font-size: 9pt; }
+QLabel[role="centreSmallItalic"] { color: $subdued; font-size: 9pt; font-style: italic; }
+QLabel[role="centreItalic"] { font-style: italic; }
+QLabel[role="centreBold"] { font-weight: 700; }
+QLabel[role="centreError"] { color: $error; }
+QLabel[role="centreSectionTitle"] { font-size: 13pt; font-weight: 700; }
+QLabel[role="centreAsAt"] { font-size: 12pt; font-weight: 700; }
+QToolButton[role="centreExpander"] { text-align: left; font-weight: 700; padding: 4px 0; }
+QFrame[role="centreCallout"] { background: $warningContainer; border: 1px solid $warningOutline; border-radius: 8px; }
+QFrame[role="centreCallout"] QLabel { background: transparent; border: none; color: $text; }
+QFrame[role="centreCaveats"] { background: $surfaceVariant; border: 1px solid $outlineStrong; border-radius: 8px; }
+QFrame[role="centreCaveats"] QLabel { background: transparent; border: none; font-size: 9pt; }
 )"_s;
     for (const auto &[name, color] : tokens)
         sheet.replace(u'$' + name, color.name(QColor::HexArgb));

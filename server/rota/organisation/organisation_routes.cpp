@@ -219,6 +219,16 @@ RotaJson orgCareRegulators()
     return out;
 }
 
+/// The night windows the server enforces: only the young-worker night of the working-time rules.
+RotaJson orgNightDefinitions()
+{
+    return RotaJson::array({RotaJson{{"regime", "wtr_young_worker"},
+                                     {"start", "23:00"},
+                                     {"end", "06:00"},
+                                     {"basis", "Working Time Regulations 1998 reg. 6A (night work by young workers)"},
+                                     {"may_refuse", true}}});
+}
+
 RotaJson orgProfileAnswer(RotaServer &server, const QString &orgUid, const RotaJson &profile)
 {
     RotaJson out = RotaJson::object();
@@ -229,9 +239,11 @@ RotaJson orgProfileAnswer(RotaServer &server, const QString &orgUid, const RotaJ
         if (it.key() != "name")
             out[it.key()] = it.value();
     // The pack carries the note types this organisation is offered (the note type list itself, so the
-    // two never disagree) and the care regulators it may name.
+    // two never disagree), the care regulators it may name, and the night the rules engine enforces for
+    // young workers (23:00 to 06:00, a shift inside it refused).
     out["profile_pack"] = RotaJson{{"note_type_catalogue", noteTypeCatalogue(server, orgUid, false)},
-                                   {"available_care_regulators", orgCareRegulators()}};
+                                   {"available_care_regulators", orgCareRegulators()},
+                                   {"night_definitions", orgNightDefinitions()}};
     return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/ui/screens/care_notes/handover_notes_screen.h"
 #include "app/ui/screens/care_tasks/tasks_and_checklists_screen.h"
+#include "app/ui/screens/compliance/compliance_centre_screen.h"
 #include "app/ui/screens/leave_availability/team_leave_calendar_screen.h"
 #include "app/ui/screens/leave_availability/annual_leave_records_screen.h"
 #include "app/ui/screens/leave_availability/holidays_list_screen.h"
@@ -25,5 +26,6 @@ void registerManagementScreens()
     SponsorshipScreen::registerForSponsorship();
     HandoverNotesScreen::registerForHandoverNotes();
     TasksAndChecklistsScreen::registerForChecklists();
+    ComplianceCentreScreen::registerForComplianceCentre();
     TimesheetsScreen::registerForTimesheets();
 }

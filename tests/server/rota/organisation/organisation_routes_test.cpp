@@ -69,6 +69,20 @@ TEST_F(OrganisationRoutesTest, TheProfilePackOffersTheFourUkCareRegulators)
     EXPECT_TRUE(registration["locations"].empty());
 }
 
+TEST_F(OrganisationRoutesTest, TheProfilePackCarriesOnlyTheNightTheRulesEnforce)
+{
+    const Json pack = get("/admin/organisation").json["profile_pack"];
+    ASSERT_EQ(pack["night_definitions"].size(), 1u) << pack.dump();
+    const Json &night = pack["night_definitions"][0];
+    EXPECT_EQ(night["regime"], "wtr_young_worker");
+    EXPECT_EQ(night["start"], "23:00");
+    EXPECT_EQ(night["end"], "06:00");
+    EXPECT_EQ(night["may_refuse"], true);
+    // No content is given for these, so the pack leaves them out and the readers fall back.
+    EXPECT_FALSE(pack.contains("regimes"));
+    EXPECT_FALSE(pack.contains("coverage_standards"));
+}
+
 TEST_F(OrganisationRoutesTest, ANewOrganisationReadsEveryDefault)
 {
     const Json profile = get("/admin/organisation").json;

@@ -1,0 +1,36 @@
+// Small texts of the compliance centre that need no widgets: its dates (the skeletons "yMMMd" and
+// "yMMMMd", in US English whatever the machine's locale), the default period of its reports, plurals,
+// the labels of night-work instruments and retained registers, and whole-or-decimal hours.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QPair>
+#include <QString>
+
+enum class DateSkeleton {
+    yMMMd, ///< Jan 5, 2025
+    yMMMMd ///< January 5, 2025
+};
+
+namespace compliancetexts {
+
+QString skeletonDate(const QDate &date, DateSkeleton skeleton);
+
+/// "worker" for 1, else "workers" (and so on for any pair).
+QString plural(qint64 count, const QString &one, const QString &many);
+
+/// The label of a night-work instrument: the three known keys have their own; any other key is split at
+/// "_", empty parts dropped, each part's first letter upper-cased, joined with spaces.
+QString nightRegimeLabel(const QString &regime);
+
+/// 8.0 gives "8", 7.5 gives "7.5".
+QString trimTrailingZero(double value);
+
+/// The label of a retained evidence register; an unknown table name as given.
+QString retentionTableLabel(const QString &table);
+
+} // namespace compliancetexts
+
+/// From the calendar date 90 days before today to today (both local dates), today being the date of `now`.
+QPair<QDate, QDate> defaultComplianceExportRange(const QDateTime &now);

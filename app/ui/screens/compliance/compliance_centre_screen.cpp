@@ -1,0 +1,390 @@
+#include "app/ui/screens/compliance/compliance_centre_screen.h"
+
+#include "app/base/app_clock.h"
+#include "app/models/care_notes/document_records.h"
+#include "app/models/compliance/compliance_record_model.h"
+#include "app/models/organisation/organisation_model.h"
+#include "app/models/organisation/organisation_settings.h"
+#include "app/models/worker_checks/right_to_work_records.h"
+#include "app/services/core/compliance/compliance_centre_texts.h"
+#include "app/services/core/profile_pack_service.h"
+#include "app/services/logger_service.h"
+#include "app/services/org_directory/org_directory.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/ui/layout/placeholder_screen.h"
+#include "app/ui/layout/screen_registry.h"
+#include "app/ui/screens/compliance/compliance_centre_cards.h"
+#include "app/ui/screens/compliance/compliance_centre_source.h"
+#include "app/ui/theme/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/screen_load.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// The text form of a failure: for a server answer its status and detail.
+QString centreFailureText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return rotaApiFailureText(e);
+    } catch (...) {
+        return LoggerService::describeForUser(error);
+    }
+}
+
+/// What a refused request says: the server's detail text; any other failure's text form.
+QString centreDetailText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RotaApiException &e) {
+        const QString detail = e.displayDetail();
+        return detail.isEmpty() ? u"Unknown error"_s : detail;
+    } catch (...) {
+        return centreFailureText(error);
+    }
+}
+
+/// A section header: the title bold, the subtitle small and muted under it; 8 above, 12 below.
+QWidget *centreSectionHeader(const QString &title, const QString &subtitle)
+{
+    auto *header = new QWidget();
+    auto *layout = new QVBoxLayout(header);
+    layout->setContentsMargins(0, 8, 0, 12);
+    layout->setSpacing(2);
+    auto *titleLabel = new QLabel(title, header);
+    titleLabel->setProperty("role", u"centreSectionTitle"_s);
+    auto *subtitleLabel = new QLabel(subtitle, header);
+    subtitleLabel->setProperty("role", u"centreSmallMuted"_s);
+    subtitleLabel->setWordWrap(true);
+    layout->addWidget(titleLabel);
+    layout->addWidget(subtitleLabel);
+    return header;
+}
+
+/// The line a section shows while its cards are not part of this version.
+QLabel *centreNotAvailableLine(const QString &objectName)
+{
+    auto *label = new QLabel(PlaceholderScreen::message());
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setProperty("role", u"centreSmallMuted"_s);
+    return label;
+}
+
+/// Awaits one of the requests made together, keeping the first failure instead of throwing.
+template<typename T>
+QCoro::Task<T> centreAwaitKeepingFirstError(QCoro::Task<T> &task, std::exception_ptr &firstError)
+{
+    try {
+        co_return co_await task;
+    } catch (...) {
+        if (!firstError)
+            firstError = std::current_exception();
+    }
+    co_return T{};
+}
+
+} // namespace
+
+ComplianceCentreScreen::ComplianceCentreScreen(Navigate onNavigate, QWidget *parent, ComplianceCentreSource *source)
+    : ShellScreen(parent)
+    , m_onNavigate(std::move(onNavigate))
+    , m_source(source ? source : &ComplianceCentreSource::instance())
+    , m_refresh(new QAction(this))
+    , m_scroll(new QScrollArea())
+    , m_asAt(new QLabel())
+    , m_completeness(new CompletenessCard())
+    , m_extendedLiability(new ExtendedLiabilityCard([this] {
+        if (!m_onNavigate)
+            return;
+        // The callback may replace this screen; nothing of it is touched afterwards.
+        const Navigate navigate = m_onNavigate;
+        navigate(AppScreen::extendedLiability);
+    }))
+    , m_schedule3(new Schedule3Card())
+    , m_regimes(new RegimePacksCard())
+    , m_coverage(new CoverageStandardsCard())
+    , m_nights(new NightDefinitionsCard())
+    , m_travelTime(new TravelTimeCard())
+    , m_retention(new RetentionCard())
+    , m_caveats(new QFrame())
+    , m_caveatLines(new CardLines(m_caveats))
+{
+    setObjectName(u"complianceCentreScreen"_s);
+    setScreenTitle(u"Compliance Centre"_s);
+    m_refresh->setObjectName(u"complianceCentreRefresh"_s);
+    m_refresh->setIcon(ShellIcons::icon(u"refresh"_s, ShellTheme::current().primary, 22));
+    m_refresh->setText(u"Refresh"_s);
+    m_refresh->setToolTip(u"Refresh"_s);
+    m_refresh->setEnabled(false);
+    connect(m_refresh, &QAction::triggered, this, [this] { load(); });
+    setScreenActions({m_refresh});
+
+    auto *column = new QWidget();
+    column->setObjectName(u"complianceCentreColumn"_s);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(0);
+
+    m_asAt->setObjectName(u"complianceAsAt"_s);
+    m_asAt->setProperty("role", u"centreAsAt"_s);
+    layout->addWidget(m_asAt);
+    layout->addSpacing(20);
+
+    layout->addWidget(centreSectionHeader(
+        u"Staff records"_s, u"What each regime that reaches this organisation expects to find on a worker's file."_s));
+    // Hidden cards take no room: the gap between two cards belongs to the column, not to either card.
+    auto *staffCards = new QVBoxLayout();
+    staffCards->setSpacing(12);
+    for (QWidget *card : std::initializer_list<QWidget *>{m_completeness, m_extendedLiability, m_schedule3, m_regimes,
+                                                          m_coverage, m_nights})
+        staffCards->addWidget(card);
+    layout->addLayout(staffCards);
+    layout->addSpacing(12);
+
+    layout->addWidget(
+        centreSectionHeader(u"Working time and shift notice"_s,
+                            u"Employment Rights Act 2025 ss.2–3 · Working Time Regulations 1998 regs. 4 and 5."_s));
+    layout->addWidget(centreNotAvailableLine(u"workingTimeNotAvailable"_s));
+    layout->addSpacing(12);
+
+    layout->addWidget(centreSectionHeader(u"Pay"_s,
+                                          u"National Minimum Wage Regulations 2015 — whether time this app can "
+                                          u"see takes a worker below the rate for their age."_s));
+    layout->addWidget(m_travelTime);
+    layout->addSpacing(12);
+
+    layout->addWidget(centreSectionHeader(u"Records and retention"_s,
+                                          u"Working Time Regulations 1998 reg. 16B · UK GDPR storage limitation — what "
+                                          u"is held, under which rule, and for how long."_s));
+    layout->addWidget(m_retention);
+    layout->addSpacing(12);
+
+    layout->addWidget(centreSectionHeader(u"Producing evidence on request"_s,
+                                          u"What gets handed over when an inspector asks. Producing it is the duty; "
+                                          u"these are the bundles."_s));
+    layout->addWidget(centreNotAvailableLine(u"evidenceNotAvailable"_s));
+
+    layout->addSpacing(20);
+    m_caveats->setObjectName(u"complianceCaveats"_s);
+    m_caveats->setProperty("role", u"centreCaveats"_s);
+    auto *caveatsLayout = new QVBoxLayout(m_caveats);
+    caveatsLayout->setContentsMargins(12, 12, 12, 12);
+    caveatsLayout->addWidget(m_caveatLines);
+    layout->addWidget(m_caveats);
+    layout->addStretch(1);
+
+    m_scroll->setObjectName(u"complianceCentreScroll"_s);
+    m_scroll->setWidget(column);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    m_asAt->setTextFormat(Qt::PlainText);
+    // A pack adopted elsewhere (the organisation profile's poll) shows in the cards that read it.
+    connect(&ProfilePackService::instance(), &ProfilePackService::packChanged, this, [this] {
+        if (!m_state.dashboard)
+            return;
+        m_regimes->update(m_state);
+        m_coverage->update(m_state);
+        m_nights->update(m_state);
+    });
+
+    m_load = new ScreenLoad(m_scroll, {}, this);
+    m_load->setRetry([this] { load(); });
+    bodyLayout()->addWidget(m_load, 1);
+}
+
+ComplianceCentreScreen::~ComplianceCentreScreen() = default;
+
+void ComplianceCentreScreen::registerForComplianceCentre()
+{
+    ScreenRegistry::registerScreen(AppScreen::complianceCentre,
+                                   [](const ScreenContext &context, QWidget *parent) -> QWidget * {
+                                       return new ComplianceCentreScreen(context.navigate, parent);
+                                   });
+}
+
+void ComplianceCentreScreen::showEvent(QShowEvent *event)
+{
+    ShellScreen::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        load();
+    }
+}
+
+void ComplianceCentreScreen::setLoading(bool loading)
+{
+    m_loading = loading;
+    m_refresh->setEnabled(!loading);
+}
+
+QString ComplianceCentreScreen::asAtText() const
+{
+    return m_asAt->text();
+}
+
+QCoro::Task<void> ComplianceCentreScreen::load()
+{
+    const ScreenLoad::Ticket ticket = m_load->begin();
+    setLoading(true);
+    ComplianceCentreSource *source = m_source;
+    ComplianceCentreState next;
+    try {
+        // Main sources, one after another: any failure fails the page.
+        next.dashboard = co_await source->dashboard();
+        if (!ticket.current())
+            co_return;
+        next.wtrReport = co_await source->wtr48hReport();
+        if (!ticket.current())
+            co_return;
+        next.optOutRegister = co_await source->optOutRegister();
+        if (!ticket.current())
+            co_return;
+
+        // Staff: a failed fetch leaves no staff and becomes the completeness error; a failed resolution
+        // keeps the list that was fetched.
+        std::optional<QString> staffError;
+        try {
+            next.employees = co_await OrgDirectory::instance().fetchEmployees();
+        } catch (...) {
+            LoggerService::error(u"Could not read the staff for the compliance centre"_s, std::current_exception());
+            staffError = centreFailureText(std::current_exception());
+        }
+        if (!ticket.current())
+            co_return;
+        if (!staffError) {
+            try {
+                co_await OrgDirectory::instance().resolveStaffIds(next.employees);
+            } catch (...) {
+                LoggerService::error(u"Could not pair the staff with the server's"_s, std::current_exception());
+            }
+            if (!ticket.current())
+                co_return;
+        }
+
+        try {
+            next.aiNarrativeEnabled = (co_await source->featureToggles()).aiNotesSummaryEnabled;
+        } catch (...) {
+            next.aiNarrativeEnabled = false;
+        }
+        if (!ticket.current())
+            co_return;
+
+        // Travel time: a refusal (403) means the check is off here; any other failure fails the page.
+        const QPair<QDate, QDate> range = defaultComplianceExportRange(AppClock::now());
+        try {
+            next.travelTimeReport = co_await source->travelTimeReport(range.first, range.second);
+        } catch (const RotaApiException &e) {
+            if (e.statusCode() != 403)
+                throw;
+        }
+        if (!ticket.current())
+            co_return;
+
+        // Record completeness, over the organisation's profile and three sources asked for together.
+        try {
+            const OrganisationModel organisation = co_await source->organisation();
+            if (!ticket.current())
+                co_return;
+            const OrganisationSector sector = organisation_sector::fromValue(organisation.sector);
+            if (staffError) {
+                next.sector = sector;
+                next.completenessError = staffError;
+            } else {
+                QCoro::Task<QList<ComplianceRecordModel>> recordsTask = source->complianceRecords();
+                QCoro::Task<QList<RightToWorkCheckModel>> checksTask = source->currentRightToWorkChecks();
+                QCoro::Task<QList<DocumentModel>> documentsTask = source->documents();
+                std::exception_ptr firstError;
+                const QList<ComplianceRecordModel> records =
+                    co_await centreAwaitKeepingFirstError(recordsTask, firstError);
+                const QList<RightToWorkCheckModel> checks =
+                    co_await centreAwaitKeepingFirstError(checksTask, firstError);
+                const QList<DocumentModel> documents = co_await centreAwaitKeepingFirstError(documentsTask, firstError);
+                if (!ticket.current())
+                    co_return;
+                if (firstError)
+                    std::rethrow_exception(firstError);
+                const OrgDirectory &directory = OrgDirectory::instance();
+                next.completeness = RecordCompleteness::forOrganisation(
+                    next.dashboard->asOf, records, documents, next.employees, checks, sector,
+                    [&directory](const QString &ownerId) { return directory.firestoreEmployeeId(ownerId); });
+                next.sector = sector;
+            }
+        } catch (...) {
+            LoggerService::error(u"Could not work out record completeness"_s, std::current_exception());
+            next.sector.reset();
+            next.completeness.reset();
+            next.completenessError = centreFailureText(std::current_exception());
+        }
+        if (!ticket.current())
+            co_return;
+
+        try {
+            next.extendedLiabilitySummary = co_await source->extendedLiabilitySummary();
+        } catch (...) {
+            LoggerService::error(u"Could not read the extended-liability summary"_s, std::current_exception());
+        }
+        if (!ticket.current())
+            co_return;
+
+        try {
+            next.schedule3Status = co_await source->schedule3Status();
+        } catch (...) {
+            LoggerService::error(u"Could not read the Schedule 3 status"_s, std::current_exception());
+            next.schedule3Error = centreDetailText(std::current_exception());
+        }
+        if (!ticket.current())
+            co_return;
+
+        m_state = std::move(next);
+        showState();
+        setLoading(false);
+        m_load->finish(ticket, true);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        LoggerService::error(u"Could not load the compliance centre"_s, error);
+        if (!ticket.current())
+            co_return;
+        setLoading(false);
+        m_load->fail(ticket, u"Couldn't load the Compliance Centre — "_s + centreDetailText(error));
+    }
+}
+
+void ComplianceCentreScreen::showState()
+{
+    if (!m_state.dashboard)
+        return;
+    const ComplianceDashboard &dashboard = *m_state.dashboard;
+    m_asAt->setText(u"As at "_s + compliancetexts::skeletonDate(dashboard.asOf.date(), DateSkeleton::yMMMMd));
+    m_completeness->update(m_state);
+    m_extendedLiability->update(m_state);
+    m_schedule3->update(m_state);
+    m_regimes->update(m_state);
+    m_coverage->update(m_state);
+    m_nights->update(m_state);
+    m_travelTime->update(m_state);
+    m_retention->update(m_state);
+
+    QList<CardLine> caveats;
+    for (const QString &text : {dashboard.scheduledHoursCaveat, dashboard.singleEmployerCaveat, dashboard.disclaimer})
+        if (!text.isEmpty())
+            caveats.append({text, u"centreSmall"_s, caveats.isEmpty() ? 0 : 8});
+    m_caveatLines->setLines(caveats);
+    m_caveats->setVisible(!caveats.isEmpty());
+}

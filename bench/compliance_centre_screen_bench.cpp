@@ -1,0 +1,203 @@
+// The Compliance Centre's whole load for a large care organisation, from the first request to the page
+// shown: 2,000 current staff and 500 leavers from the directory, 60,000 documents, 20,000 compliance
+// records and 3,000 right-to-work checks, a Schedule 3 status of 2,000 files and a travel-time report of
+// 4,000 pay periods. The answers come from a scripted source that hands each one over on a later turn of
+// the event loop, as the network would; a zero-interval timer counts the turns the window's loop made
+// meanwhile ("ticks"), which shows the loop kept running between the answers.
+//
+//   compliance_centre_screen_bench [Google Benchmark flags]
+#include "app/models/care_notes/document_records.h"
+#include "app/models/compliance/compliance_record_model.h"
+#include "app/models/organisation/organisation_model.h"
+#include "app/models/organisation/organisation_settings.h"
+#include "app/models/worker_checks/right_to_work_records.h"
+#include "app/ui/screens/compliance/compliance_centre_screen.h"
+#include "app/ui/screens/compliance/compliance_centre_source.h"
+#include "app/ui/widgets/screen_load.h"
+#include "platform/stores/memory_preference_store.h"
+#include "tests/support/fake_org_directory.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotimer.h>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int kCurrent = 2000;
+constexpr int kLeavers = 500;
+
+/// One turn of the event loop, as a network answer would take.
+QCoro::Task<void> benchLaterTurn()
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(0);
+    co_await timer;
+}
+
+class BenchCentreSource final : public ComplianceCentreSource
+{
+public:
+    BenchCentreSource()
+    {
+        dashboard_.asOf = QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC);
+        organisation_.sector = QStringLiteral("care");
+        static const char *types[] = {"contract",      "proof_of_identity",  "employment_history", "reference",
+                                      "qualification", "health_declaration", "dbs_certificate",    "payslip"};
+        for (int i = 0; i < 60000; ++i) {
+            DocumentModel d;
+            d.id = QStringLiteral("doc%1").arg(i);
+            d.ownerType = QStringLiteral("staff");
+            d.ownerId = QStringLiteral("srv-emp%1").arg(i % (kCurrent + kLeavers));
+            d.docType = QString::fromLatin1(types[(i / 7) % 8]);
+            documents_.append(d);
+        }
+        for (int i = 0; i < 20000; ++i) {
+            ComplianceRecordModel::Fields f;
+            f.id = QStringLiteral("rec%1").arg(i);
+            f.staffId = QStringLiteral("emp%1").arg(i % (kCurrent + kLeavers));
+            f.type = i % 2 ? ComplianceRecordType::dbs() : ComplianceRecordType::training();
+            records_.append(ComplianceRecordModel(f));
+        }
+        for (int i = 0; i < 3000; ++i) {
+            RightToWorkCheckModel c;
+            c.id = QStringLiteral("rtw%1").arg(i);
+            c.staffId = QStringLiteral("emp%1").arg(i % kCurrent);
+            c.statutoryExcuseEstablished = i % 10 != 0;
+            checks_.append(c);
+        }
+        schedule3_.asAt = dashboard_.asOf;
+        schedule3_.staffCount = kCurrent;
+        for (int i = 0; i < kCurrent; ++i)
+            schedule3_.staff.append(StaffSchedule3{QStringLiteral("Worker %1").arg(i),
+                                                   {{QStringLiteral("dbs"), QStringLiteral("DBS certificate")}},
+                                                   {QStringLiteral("References")},
+                                                   false});
+        travel_.fromDate = QDate(2026, 9, 17);
+        travel_.toDate = QDate(2026, 12, 16);
+        for (int i = 0; i < 4000; ++i) {
+            TravelTimeNmwRow row;
+            row.staffName = QStringLiteral("Worker %1").arg(i % kCurrent);
+            row.periodStart = QDate(2026, 9, 17).addDays(i % 80);
+            row.periodEnd = row.periodStart.addDays(6);
+            row.underNmw = i % 50 == 0 ? std::optional<bool>(true) : std::optional<bool>(false);
+            travel_.rows.append(row);
+        }
+    }
+
+    QCoro::Task<ComplianceDashboard> dashboard() override
+    {
+        co_await benchLaterTurn();
+        co_return dashboard_;
+    }
+    QCoro::Task<Wtr48hReport> wtr48hReport() override
+    {
+        co_await benchLaterTurn();
+        co_return Wtr48hReport{};
+    }
+    QCoro::Task<QList<WtrOptOutEntry>> optOutRegister() override
+    {
+        co_await benchLaterTurn();
+        co_return QList<WtrOptOutEntry>{};
+    }
+    QCoro::Task<OrgFeatureToggles> featureToggles() override
+    {
+        co_await benchLaterTurn();
+        co_return OrgFeatureToggles{};
+    }
+    QCoro::Task<TravelTimeNmwReport> travelTimeReport(QDate, QDate) override
+    {
+        co_await benchLaterTurn();
+        co_return travel_;
+    }
+    QCoro::Task<OrganisationModel> organisation() override
+    {
+        co_await benchLaterTurn();
+        co_return organisation_;
+    }
+    QCoro::Task<QList<ComplianceRecordModel>> complianceRecords() override
+    {
+        co_await benchLaterTurn();
+        co_return records_;
+    }
+    QCoro::Task<QList<RightToWorkCheckModel>> currentRightToWorkChecks() override
+    {
+        co_await benchLaterTurn();
+        co_return checks_;
+    }
+    QCoro::Task<QList<DocumentModel>> documents() override
+    {
+        co_await benchLaterTurn();
+        co_return documents_;
+    }
+    QCoro::Task<ExtendedLiabilitySummary> extendedLiabilitySummary() override
+    {
+        co_await benchLaterTurn();
+        co_return ExtendedLiabilitySummary{};
+    }
+    QCoro::Task<Schedule3Status> schedule3Status() override
+    {
+        co_await benchLaterTurn();
+        co_return schedule3_;
+    }
+
+private:
+    ComplianceDashboard dashboard_;
+    OrganisationModel organisation_;
+    TravelTimeNmwReport travel_;
+    QList<ComplianceRecordModel> records_;
+    QList<RightToWorkCheckModel> checks_;
+    QList<DocumentModel> documents_;
+    Schedule3Status schedule3_;
+};
+
+void wholeLoad(benchmark::State &state)
+{
+    PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
+    testsupport::FakeOrgDirectory::Installed directory;
+    for (int i = 0; i < kCurrent + kLeavers; ++i) {
+        EmployeeModel::Fields f = EmployeeModel(QStringLiteral("emp%1").arg(i), QStringLiteral("Worker %1").arg(i),
+                                                QStringLiteral("Carer"), 37.5)
+                                      .fields();
+        f.dateOfBirth = QDateTime(QDate(1990, 1, 1), QTime(0, 0));
+        f.email = QStringLiteral("w%1@example.test").arg(i);
+        f.employmentType = QStringLiteral("permanent");
+        if (i >= kCurrent)
+            f.serviceEndDate = QDateTime(QDate(2026, 6, 30), QTime(0, 0));
+        directory->employees.append(EmployeeModel(f));
+    }
+    BenchCentreSource source;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(0);
+    for (auto _ : state) {
+        ComplianceCentreScreen screen({}, nullptr, &source);
+        screen.resize(1280, 900);
+        screen.show(); // the first show starts the load
+        while (screen.isLoading())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (screen.screenLoad()->state() != ScreenLoad::State::content)
+            throw std::runtime_error("the centre did not load");
+        screen.repaint();
+    }
+    state.counters["ticks"] = benchmark::Counter(ticks, benchmark::Counter::kAvgIterations);
+    PreferenceStore::install(nullptr);
+}
+BENCHMARK(wholeLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    AppServices::Scope services;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
