@@ -88,8 +88,8 @@ HttpResponse listCheckins(RotaServer &server, const RotaCall &call)
     const QString org = call.caller.orgUid;
     SqlDatabase &db = server.store().database();
     QHash<QString, RotaShift> shifts;
-    for (RotaShift &s : RotaShiftStore(db).shiftsInRange(org, from, to, ShiftSet::PublishedWithCancelled))
-        shifts.insert(s.id, std::move(s));
+    for (const RotaShift &s : RotaShiftStore(db).shiftsInRange(org, from, to, ShiftSet::PublishedWithCancelled))
+        shifts.insert(s.id, s);
     const CheckinNames names(db, org);
     static const char *const copied[] = {"checked_in_at",
                                          "check_in_latitude",
@@ -115,8 +115,9 @@ HttpResponse listCheckins(RotaServer &server, const RotaCall &call)
             continue; // a shift no longer on the published rota
         RotaJson out = RotaJson::object();
         out["id"] = memberOr(row, "id");
-        for (auto &&[key, value] : checkinShiftPart(*shift, names).items())
-            out[key] = value;
+        const RotaJson part = checkinShiftPart(*shift, names);
+        for (auto it = part.begin(); it != part.end(); ++it)
+            out[it.key()] = it.value();
         for (const char *key : copied)
             out[key] = memberOr(row, key);
         rows.emplace_back(shift->startsAt, std::move(out));

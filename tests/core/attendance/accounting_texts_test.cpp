@@ -41,7 +41,7 @@ TEST(AccountingTexts, OnlyTheProvidersOwnHttpsSignInIsOpened)
         {u"other"_s, u"https://login.xero.com/"_s, false},
     };
     for (const auto &[provider, address, allowed] : cases)
-        EXPECT_EQ(accounting_texts::isProviderSignInAddress(provider, QUrl(address)), allowed) << address;
+        EXPECT_EQ(accounting_texts::isProviderSignInAddress(provider, QUrl(address)), allowed) << address.toStdString();
 }
 
 TEST(AccountingTexts, TheStartIsWrittenAsTheServerSentIt)

@@ -32,7 +32,7 @@ TEST(AwakeTexts, TypedTimesAreReadOrRefused)
         {QString(), std::nullopt},
     };
     for (const auto &[text, expected] : cases)
-        EXPECT_EQ(awake_texts::parseTimeOnto(text, night, false), expected) << text;
+        EXPECT_EQ(awake_texts::parseTimeOnto(text, night, false), expected) << text.toStdString();
     // On an on-call shift the morning stays on the given date.
     EXPECT_EQ(awake_texts::parseTimeOnto(u"01:05"_s, night, true), ukAt(2026, 5, 4, 1, 5, 1));
 }
@@ -134,7 +134,7 @@ TEST(AwakeTexts, DurationsLinesAndBanners)
     EXPECT_TRUE(drift);
     EXPECT_TRUE(banner.startsWith(u"This night has already been paid at a different figure, and the record above now "
                                   u"says something else."_s))
-        << banner;
+        << banner.toStdString();
     paid.isComplete = true;
     paid.awakeMinutes = 95;
     paid.excludedNonWorking = 1;

@@ -62,7 +62,7 @@ public:
             const std::optional<AccountingStatus> next = polls.takeFirst();
             if (!next)
                 throw RotaApiException(502, u"Bad gateway"_s);
-            co_return *next;
+            co_return AccountingStatus(*next);
         }
         co_return current;
     }
@@ -185,6 +185,7 @@ TEST_F(AccountingScreenTest, TheConnectionSeenOnTheThirdLookEndsTheWait)
 
 TEST_F(AccountingScreenTest, NoConnectionAfterTenLooksSaysSoAndStops)
 {
+    source.address = u"https://appcenter.intuit.com/connect/oauth2?client_id=t"_s;
     auto *screen = open();
     QTest::mouseClick(screen->providerButtons()[1], Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !bar().isEmpty(); }));

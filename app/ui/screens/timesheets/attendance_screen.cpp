@@ -31,6 +31,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -174,7 +175,6 @@ AttendanceScreen::AttendanceScreen(QDateTime now, QWidget *parent, AttendanceSou
     m_tabs->setDrawBase(true);
     m_tabs->addTab(u"Checked in"_s);
     m_tabs->addTab(u"Missed"_s);
-    connect(m_tabs, &QTabBar::currentChanged, this, &AttendanceScreen::onTabChanged);
 
     const QDate latest = now.date().addDays(365);
     for (DateChoiceButton *button : {m_start, m_end}) {
@@ -274,6 +274,7 @@ AttendanceScreen::AttendanceScreen(QDateTime now, QWidget *parent, AttendanceSou
     m_pages->addWidget(m_checkinLoad);
     m_pages->addWidget(m_missedLoad);
     bodyLayout()->addWidget(m_pages, 1);
+    connect(m_tabs, &QTabBar::currentChanged, this, &AttendanceScreen::onTabChanged);
     showActions();
     load();
 }

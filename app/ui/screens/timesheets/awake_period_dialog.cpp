@@ -150,6 +150,6 @@ QCoro::Task<std::optional<AwakeEdit>> AwakePeriodDialog::ask(QWidget *parent, bo
     connect(dialog.data(), &QDialog::accepted, dialog.data(), [&edit, d = dialog.data()] { edit = d->edit(); });
     const int answer = co_await DialogAwait::openAndAwait(dialog.data());
     if (answer != QDialog::Accepted)
-        co_return std::nullopt;
+        co_return std::optional<AwakeEdit>();
     co_return edit;
 }

@@ -508,7 +508,7 @@ std::optional<std::optional<AccountingStatus>> TimesheetsScreen::periodStatus(co
     const auto it = m_periodStatus.constFind(key);
     if (it == m_periodStatus.cend() || m_periodFetching.contains(key))
         return std::nullopt;
-    return *it;
+    return std::optional<std::optional<AccountingStatus>>(std::in_place, *it);
 }
 
 void TimesheetsScreen::rebuildPeriodBar()
