@@ -6,6 +6,7 @@
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/timesheets/attendance_screen.h"
 #include "app/ui/screens/timesheets/attendance_source.h"
+#include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/screen_load.h"
 #include "tests/support/fake_org_directory.h"
