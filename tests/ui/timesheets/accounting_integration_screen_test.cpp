@@ -109,6 +109,15 @@ public:
 class AccountingScreenTest : public testsupport::ScreenHostFixture
 {
 protected:
+    /// The shown child named `name` (rows replaced by a reload linger hidden until they are deleted).
+    template<typename W>
+    static W *shown(QWidget *root, const QString &name)
+    {
+        for (W *w : root->findChildren<W *>(name))
+            if (w->isVisibleTo(root))
+                return w;
+        return nullptr;
+    }
     ScriptedAccounting source;
 
     AccountingIntegrationScreen *open()
@@ -152,18 +161,18 @@ TEST_F(AccountingScreenTest, ViewsFollowTheConnection)
     EXPECT_EQ(cardTitles(screen->connectedView()),
               (QStringList{u"Connected to Sage Accounting"_s, u"477"_s, u"Not set"_s}));
     EXPECT_EQ(cardSubtitles(screen->connectedView()).first(), u"Wages Expense account"_s); // no "Since" line
-    EXPECT_EQ(screen->findChild<QPushButton *>(u"accountingPickAccounts"_s)->text(), u"Change accounts"_s);
-    EXPECT_EQ(screen->findChild<QLabel *>(u"accountingExportHint"_s), nullptr);
+    EXPECT_EQ(shown<QPushButton>(screen, u"accountingPickAccounts"_s)->text(), u"Change accounts"_s);
+    EXPECT_EQ(shown<QLabel>(screen, u"accountingExportHint"_s), nullptr);
 
     source.current.connectedAt = QDateTime(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC);
     source.current.mappingComplete = false;
     source.current.unmappedStaff = {{u"s1"_s, u"Ann Lee"_s}};
     screen->refreshAction()->trigger();
-    ASSERT_TRUE(waitUntil([&] { return screen->findChild<QLabel *>(u"accountingExportHint"_s) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return shown<QLabel>(screen, u"accountingExportHint"_s) != nullptr; }));
     settle();
     EXPECT_TRUE(cardSubtitles(screen->connectedView()).contains(u"Since 2024-05-01 09:30:00.000Z"_s));
     EXPECT_TRUE(cardTitles(screen->connectedView()).contains(u"Ann Lee"_s));
-    EXPECT_EQ(screen->findChild<QPushButton *>(u"accountingPickAccounts"_s)->text(), u"Set accounts"_s);
+    EXPECT_EQ(shown<QPushButton>(screen, u"accountingPickAccounts"_s)->text(), u"Set accounts"_s);
 
     source.loadError = std::make_exception_ptr(std::runtime_error("offline"));
     screen->refreshAction()->trigger();
@@ -178,7 +187,8 @@ TEST_F(AccountingScreenTest, TheConnectionSeenOnTheThirdLookEndsTheWait)
     QTest::mouseClick(screen->providerButtons()[0], Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return screen->connectedView()->isVisibleTo(screen); }));
     EXPECT_EQ(source.waits, (QList<qint64>{2, 2, 3}));
-    EXPECT_EQ(source.opened, (QList<QUrl>{QUrl(source.address)}));
+    ASSERT_EQ(source.opened.size(), 1);
+    EXPECT_EQ(source.opened.first().toString(), source.address);
     EXPECT_FALSE(screen->isWaiting());
     EXPECT_EQ(bar(), QString());
 }
@@ -247,7 +257,7 @@ TEST_F(AccountingScreenTest, EmptyChoicesSendNothingAndActionsReload)
     source.calls.clear();
 
     // The accounts dialog saved with the payable picker empty.
-    screen->findChild<QPushButton *>(u"accountingPickAccounts"_s)->click();
+    shown<QPushButton>(screen, u"accountingPickAccounts"_s)->click();
     auto *dialog = dialogNamed(u"accountingAccountsDialog"_s);
     ASSERT_TRUE(dialog);
     auto *expense = dialog->findChild<QComboBox *>(u"accountingExpensePicker"_s);
@@ -260,7 +270,7 @@ TEST_F(AccountingScreenTest, EmptyChoicesSendNothingAndActionsReload)
     EXPECT_EQ(bar(), QString());
 
     // Both chosen: saved, said, reloaded.
-    screen->findChild<QPushButton *>(u"accountingPickAccounts"_s)->click();
+    shown<QPushButton>(screen, u"accountingPickAccounts"_s)->click();
     dialog = dialogNamed(u"accountingAccountsDialog"_s);
     ASSERT_TRUE(dialog);
     dialog->findChild<QComboBox *>(u"accountingExpensePicker"_s)->setCurrentIndex(0);
@@ -273,14 +283,14 @@ TEST_F(AccountingScreenTest, EmptyChoicesSendNothingAndActionsReload)
     // A mapping of blanks sends nothing; a typed id is sent trimmed.
     source.calls.clear();
     clearBar();
-    screen->findChild<QPushButton *>(u"accountingMap-s1"_s)->click();
+    shown<QPushButton>(screen, u"accountingMap-s1"_s)->click();
     dialog = dialogNamed(u"accountingMapDialog"_s);
     ASSERT_TRUE(dialog);
     QTest::keyClicks(dialog->findChild<QLineEdit *>(u"accountingContactId"_s), u"   "_s);
     dialog->findChild<QPushButton *>(u"accountingMapSave"_s)->click();
     settle();
     EXPECT_TRUE(source.calls.isEmpty());
-    screen->findChild<QPushButton *>(u"accountingMap-s1"_s)->click();
+    shown<QPushButton>(screen, u"accountingMap-s1"_s)->click();
     dialog = dialogNamed(u"accountingMapDialog"_s);
     ASSERT_TRUE(dialog);
     QTest::keyClicks(dialog->findChild<QLineEdit *>(u"accountingContactId"_s), u" C-42 "_s);
@@ -290,7 +300,7 @@ TEST_F(AccountingScreenTest, EmptyChoicesSendNothingAndActionsReload)
 
     // Disconnect: said, and the reload shows the providers again.
     clearBar();
-    screen->findChild<QPushButton *>(u"accountingDisconnect"_s)->click();
+    shown<QPushButton>(screen, u"accountingDisconnect"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return bar() == u"Disconnected."_s; }));
     ASSERT_TRUE(waitUntil([&] { return screen->notConnectedView()->isVisibleTo(screen); }));
 }

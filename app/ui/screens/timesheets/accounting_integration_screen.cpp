@@ -186,7 +186,11 @@ void AccountingIntegrationScreen::rebuildConnected()
     // The old rows go after the current event: one of their buttons may be the one being clicked.
     while (QLayoutItem *item = m_connectedColumn->takeAt(0)) {
         if (QWidget *w = item->widget()) {
+            // Nameless until it goes, so nothing looks it up by name meanwhile.
             w->hide();
+            w->setObjectName(QString());
+            for (QObject *child : w->findChildren<QObject *>())
+                child->setObjectName(QString());
             w->deleteLater();
         }
         delete item;
@@ -391,7 +395,7 @@ QCoro::Task<void> AccountingIntegrationScreen::pickAccounts()
             combo->addItem(a.name, a.externalId);
         // A current account the provider no longer lists leaves the picker empty.
         combo->setCurrentIndex(current[i] ? combo->findData(*current[i]) : -1);
-        column->addWidget(new FormField(combo, {.label = captions[i], .name = names[i] + u"Field"_s}, dialog));
+        column->addWidget(new FormField(combo, {.label = captions[i], .name = names[i]}, dialog));
         pickers[i] = combo;
     }
     auto *buttons = new QDialogButtonBox(dialog);

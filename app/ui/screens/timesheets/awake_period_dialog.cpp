@@ -71,7 +71,8 @@ AwakePeriodDialog::AwakePeriodDialog(bool callOuts, const QDate &shiftDate, cons
             m_night = *m_date->date();
     });
     form->addWidget(new FormField(
-        m_date, {.label = callOuts ? u"Date"_s : u"Night of"_s, .name = u"awakeDate"_s, .icon = u"calendar_month"_s},
+        m_date,
+        {.label = callOuts ? u"Date"_s : u"Night of"_s, .name = u"awakeDateField"_s, .icon = u"calendar_month"_s},
         page));
     m_start = FormField::add(form, {.label = u"Awake from (HH:mm)"_s, .name = u"awakeStartField"_s}, page);
     m_end = FormField::add(form,

@@ -516,7 +516,11 @@ void TimesheetsScreen::rebuildPeriodBar()
     // The old rows go after the current event: one of their buttons may be the one being clicked.
     while (QLayoutItem *item = m_periodRows->takeAt(0)) {
         if (QWidget *w = item->widget()) {
+            // Nameless until it goes, so nothing looks it up by name meanwhile.
             w->hide();
+            w->setObjectName(QString());
+            for (QObject *child : w->findChildren<QObject *>())
+                child->setObjectName(QString());
             w->deleteLater();
         }
         delete item;
