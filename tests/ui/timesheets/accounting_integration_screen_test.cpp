@@ -64,24 +64,24 @@ public:
                 throw RotaApiException(502, u"Bad gateway"_s);
             co_return AccountingStatus(*next);
         }
-        co_return current;
+        co_return AccountingStatus(current);
     }
     QCoro::Task<QString> authorizeUrl(QString provider) override
     {
         calls << u"authorize "_s + provider;
         if (authorizeError)
             std::rethrow_exception(authorizeError);
-        co_return address;
+        co_return QString(address);
     }
     QCoro::Task<QList<AccountingAccount>> accounts(QString provider) override
     {
         calls << u"accounts "_s + provider;
-        co_return accountList;
+        co_return QList<AccountingAccount>(accountList);
     }
     QCoro::Task<AccountingStatus> setAccounts(QString expense, QString payable) override
     {
         calls << u"set accounts "_s + expense + u" "_s + payable;
-        co_return current;
+        co_return AccountingStatus(current);
     }
     QCoro::Task<void> mapStaff(QString contact, QString staffId) override
     {
@@ -92,7 +92,7 @@ public:
     {
         calls << u"disconnect"_s;
         current = AccountingStatus{};
-        co_return current;
+        co_return AccountingStatus(current);
     }
     bool openInBrowser(const QUrl &url) override
     {

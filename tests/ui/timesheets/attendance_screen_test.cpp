@@ -97,7 +97,7 @@ public:
         calls << u"missed "_s + from.toString(Qt::ISODate) + u" "_s + to.toString(Qt::ISODate);
         if (missedError)
             std::rethrow_exception(missedError);
-        co_return missedList;
+        co_return QList<MissedCheckinRecord>(missedList);
     }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {

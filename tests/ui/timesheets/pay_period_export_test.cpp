@@ -69,7 +69,7 @@ public:
     QCoro::Task<QList<PayRecord>> payRecords(QDate, QDate) override
     {
         calls << u"pay"_s;
-        co_return pay;
+        co_return QList<PayRecord>(pay);
     }
     bool payRecordsTruncated() const override { return false; }
     QCoro::Task<AccountingStatus> accountingStatus(QDate start, QDate) override
@@ -84,7 +84,7 @@ public:
         calls << u"export "_s + start.toString(Qt::ISODate);
         if (exportError)
             std::rethrow_exception(exportError);
-        co_return journal;
+        co_return std::optional<QString>(journal);
     }
 };
 

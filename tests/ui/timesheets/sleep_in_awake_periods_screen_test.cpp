@@ -68,7 +68,7 @@ public:
         calls << u"load "_s + shiftId;
         if (loadError)
             std::rethrow_exception(loadError);
-        co_return night;
+        co_return AwakeSummary(night);
     }
     QCoro::Task<void> create(QString shiftId, QString staffId, QDateTime start, QDateTime end, bool working,
                              std::optional<QString> reason) override
@@ -242,6 +242,7 @@ TEST_F(SleepInScreenTest, PaidNightsCarryTheirBannerAndTheDeleteWarning)
     source.night.awakeMinutes = 95;
     screen->load();
     ASSERT_TRUE(waitUntil([&] { return screen->findChild<QWidget *>(u"awakePaySettled"_s) != nullptr; }));
+    settle(); // the new rows show after the current event
     EXPECT_EQ(labelText(screen, u"awakeCountable"_s), u"Countable awake time: 1h 35min"_s);
     screen->printAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return source.printed.has_value(); }));
