@@ -11,6 +11,7 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/shift_changes/shift_change_store.h"
+#include "server/rota/timesheets/checkin_routes.h"
 #include "server/rota/timesheets/timesheet_store.h"
 #include "tools/demo_org/demo_org.h"
 
@@ -35,6 +36,12 @@ QCoro::Task<void> seedTimesheets(DemoContext &ctx)
     OrgFeatureToggles toggles = co_await organisation.getOrgFeatureToggles();
     toggles.timesheetsEnabled = true;
     toggles.payRecordsEnabled = true;
+    // Checks measured against the clients' and sites' circles, with five minutes either way allowed.
+    toggles.checkinEnabled = true;
+    toggles.geofenceCheckinEnabled = true;
+    toggles.checkinToleranceEnabled = true;
+    toggles.checkinEarlyToleranceMinutes = 5;
+    toggles.checkinLateToleranceMinutes = 5;
     co_await organisation.updateOrgFeatureToggles(toggles);
 
     backend::SqlDatabase &db = ctx.rotaServer->store().database();
@@ -65,6 +72,7 @@ QCoro::Task<void> seedTimesheets(DemoContext &ctx)
     backend::rota::TimesheetStore store(db);
     backend::rota::ShiftChangeStore awake(db);
     const backend::rota::StaffCaller app{ctx.orgUid, QString(), false, QString()};
+    const backend::rota::CheckinRules rules = backend::rota::checkinRulesOf(*ctx.rotaServer, ctx.orgUid);
     bool missedOne = false;
     int n = 0;
     for (const backend::rota::RotaShift &s : shifts) {
@@ -73,14 +81,24 @@ QCoro::Task<void> seedTimesheets(DemoContext &ctx)
         const QDateTime start = QDateTime::fromString(s.startsAt, Qt::ISODateWithMs);
         const QDateTime end = QDateTime::fromString(s.endsAt, Qt::ISODateWithMs);
         ++n;
-        store.recordCheckin(ctx.orgUid, s.id, true, start.addSecs(-60 * (n % 7)),
-                            backend::rota::CheckinPosition{53.4808, -2.2426});
+        if (n == 9)
+            continue; // nobody checked into this shift: it shows as missed
+        // At the client's own position (or the site's), now and then a street or two away, or with no fix.
+        const auto where = [&](bool in) -> std::optional<backend::rota::CheckinPosition> {
+            const auto area = store.checkinArea(ctx.orgUid, s.clientId);
+            if (n % 11 == 5 && in)
+                return std::nullopt;
+            const double lat = area ? area->latitude : 53.4808, lon = area ? area->longitude : -2.2426;
+            const double away = (n % 6 == 2 && in) ? 0.0025 : 0.0001;
+            return backend::rota::CheckinPosition{lat + away, lon};
+        };
+        const int earlyLate = n % 5 == 1 ? 12 : n % 7 == 3 ? -9 : -(n % 4);
+        store.recordCheckin(ctx.orgUid, s.id, true, start.addSecs(60 * earlyLate), where(true), rules);
         const bool standard = s.shiftType.isEmpty() || s.shiftType == "standard"_L1;
         if (!missedOne && standard && n > 3) {
             missedOne = true; // this carer forgot to check out
         } else {
-            store.recordCheckin(ctx.orgUid, s.id, false, end.addSecs(60 * ((n * 3) % 11)),
-                                backend::rota::CheckinPosition{53.4809, -2.2427});
+            store.recordCheckin(ctx.orgUid, s.id, false, end.addSecs(60 * ((n * 3) % 11)), where(false), rules);
         }
         if (s.shiftType == "sleep_in"_L1)
             awake.addAwakePeriod(

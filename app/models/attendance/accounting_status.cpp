@@ -33,3 +33,14 @@ AccountingStatus AccountingStatus::fromJson(const nlohmann::ordered_json &value)
     }
     return s;
 }
+
+AccountingAccount AccountingAccount::fromJson(const nlohmann::ordered_json &value)
+{
+    const wire::JsonReader r(value, "accounting account");
+    AccountingAccount a;
+    a.externalId = r.requireString("external_id");
+    a.name = r.requireString("name");
+    (void)r.optString("code");
+    (void)r.optString("type");
+    return a;
+}

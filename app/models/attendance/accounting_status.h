@@ -18,6 +18,17 @@ struct AccountingUnmappedStaff
     bool operator==(const AccountingUnmappedStaff &) const = default;
 };
 
+/// One account of the accounting system's chart.
+struct AccountingAccount
+{
+    QString externalId;
+    QString name;
+
+    /// "code" and "type" must be texts or null; they are read and dropped.
+    static AccountingAccount fromJson(const nlohmann::ordered_json &value);
+    bool operator==(const AccountingAccount &) const = default;
+};
+
 struct AccountingStatus
 {
     bool connected = false;

@@ -1,6 +1,7 @@
 #include "app/services/rota_api/rota_api_timesheets.h"
 
 #include "app/models/attendance/accounting_status.h"
+#include "app/models/attendance/checkin_records.h"
 #include "app/models/attendance/timesheet_records.h"
 #include "app/models/wire_json.h"
 #include "app/services/rota_api/rota_api_argument_error.h"
@@ -133,4 +134,85 @@ QCoro::Task<AccountingStatus> RotaApiTimesheets::getAccountingStatus(std::option
             {{u"period_start"_s, timesheetApiDate(*periodStart)}, {u"period_end"_s, timesheetApiDate(*periodEnd)}});
     const Json answer = co_await client().get(path);
     co_return AccountingStatus::fromJson(rotaapi::asJsonObject(answer, u"accounting status"_s));
+}
+
+QCoro::Task<QList<ShiftCheckinRecord>> RotaApiTimesheets::getShiftCheckins(QDate from, QDate to)
+{
+    const rotaapi::QueryParams query = {{u"from"_s, timesheetApiDate(from)}, {u"to"_s, timesheetApiDate(to)}};
+    const Json answer = co_await client().get(u"/admin/shift-checkins"_s + rotaapi::queryString(query));
+    QList<ShiftCheckinRecord> out;
+    for (const Json &row : rotaapi::asJsonArray(answer, u"shift-checkins"_s))
+        out.append(ShiftCheckinRecord::fromJson(rotaapi::asJsonObject(row, u"shift-checkins"_s)));
+    co_return out;
+}
+
+QCoro::Task<QList<MissedCheckinRecord>> RotaApiTimesheets::getMissedCheckins(QDate from, QDate to)
+{
+    const rotaapi::QueryParams query = {{u"from"_s, timesheetApiDate(from)}, {u"to"_s, timesheetApiDate(to)}};
+    const Json answer = co_await client().get(u"/admin/shift-checkins/missed"_s + rotaapi::queryString(query));
+    QList<MissedCheckinRecord> out;
+    for (const Json &row : rotaapi::asJsonArray(answer, u"missed shift-checkins"_s))
+        out.append(MissedCheckinRecord::fromJson(rotaapi::asJsonObject(row, u"missed shift-checkins"_s)));
+    co_return out;
+}
+
+namespace {
+
+QString accountingApiPath(const QString &tail)
+{
+    return u"/admin/billing/accounting/"_s + tail;
+}
+
+} // namespace
+
+QCoro::Task<QString> RotaApiTimesheets::getAccountingAuthorizeUrl(QString provider)
+{
+    const Json answer = co_await client().get(accountingApiPath(rotaapi::pathSegment(provider) + u"/authorize"_s));
+    const wire::JsonReader r(rotaapi::asJsonObject(answer, u"accounting authorize url"_s), "accounting authorize url");
+    co_return r.requireString("authorize_url");
+}
+
+QCoro::Task<QList<AccountingAccount>> RotaApiTimesheets::getAccountingAccounts(QString provider)
+{
+    const Json answer = co_await client().get(accountingApiPath(rotaapi::pathSegment(provider) + u"/accounts"_s));
+    const Json &object = rotaapi::asJsonObject(answer, u"accounting accounts"_s);
+    const auto it = object.find("accounts");
+    const Json accounts = it == object.end() ? Json() : *it;
+    QList<AccountingAccount> out;
+    for (const Json &row : rotaapi::asJsonArray(accounts, u"accounting accounts"_s))
+        out.append(AccountingAccount::fromJson(rotaapi::asJsonObject(row, u"accounting accounts"_s)));
+    co_return out;
+}
+
+QCoro::Task<AccountingStatus> RotaApiTimesheets::setAccountingAccountMapping(QString expenseAccountId,
+                                                                             QString payableAccountId)
+{
+    Json body = Json::object();
+    body["wages_expense_account_id"] = expenseAccountId.toStdString();
+    body["wages_payable_account_id"] = payableAccountId.toStdString();
+    const Json answer = co_await client().post(accountingApiPath(u"accounts"_s), body);
+    co_return AccountingStatus::fromJson(rotaapi::asJsonObject(answer, u"accounting account mapping"_s));
+}
+
+QCoro::Task<void> RotaApiTimesheets::setStaffAccountingMapping(QString externalContactId, QString staffId)
+{
+    Json body = Json::object();
+    body["external_contact_id"] = externalContactId.toStdString();
+    co_await client().post(accountingApiPath(u"mappings/"_s + rotaapi::pathSegment(staffId)), body);
+}
+
+QCoro::Task<std::optional<QString>> RotaApiTimesheets::exportAccountingPeriod(QDate periodStart, QDate periodEnd)
+{
+    Json body = Json::object();
+    body["period_start"] = timesheetApiDate(periodStart).toStdString();
+    body["period_end"] = timesheetApiDate(periodEnd).toStdString();
+    const Json answer = co_await client().post(accountingApiPath(u"export"_s), body);
+    const wire::JsonReader r(rotaapi::asJsonObject(answer, u"accounting export"_s), "accounting export");
+    co_return r.optString("external_journal_id");
+}
+
+QCoro::Task<AccountingStatus> RotaApiTimesheets::disconnectAccounting()
+{
+    const Json answer = co_await client().post(accountingApiPath(u"disconnect"_s));
+    co_return AccountingStatus::fromJson(rotaapi::asJsonObject(answer, u"accounting disconnect"_s));
 }

@@ -14,6 +14,8 @@
 #include "server/rota/shift_changes/shift_change_store.h"
 #include "server/rota/sites/allowance_store.h"
 #include "server/rota/sites/shift_type_routes.h"
+#include "server/rota/timesheets/accounting_routes.h"
+#include "server/rota/timesheets/checkin_routes.h"
 #include "server/rota/timesheets/timesheet_pricing.h"
 #include "server/rota/timesheets/timesheet_store.h"
 
@@ -370,6 +372,8 @@ void TimesheetRoutes::addRoutes(RouteTable &routes)
                &TimesheetRoutes::deletePayRecord);
     routes.add("GET", QStringLiteral("/admin/billing/accounting/status"), Access::Session, this,
                &TimesheetRoutes::accountingStatus);
+    addCheckinRoutes(routes, m_server);
+    addAccountingRoutes(routes, m_server);
 }
 
 void TimesheetRoutes::requireFeature(const QString &orgUid, const char *feature)
@@ -733,21 +737,9 @@ HttpResponse TimesheetRoutes::accountingStatus(const RotaCall &call)
     std::optional<TimesheetRange> period;
     if (start || end)
         period = timesheetRange(start, "period_start", end, "period_end");
-    // No accounting system can be reached from this machine, so none is ever connected and nothing has
-    // been exported.
-    RotaJson out = RotaJson::object();
-    out["connected"] = false;
-    out["provider"] = nullptr;
-    out["status"] = "not_connected";
-    out["connected_at"] = nullptr;
-    out["last_export_at"] = nullptr;
-    out["wages_expense_account_id"] = nullptr;
-    out["wages_payable_account_id"] = nullptr;
-    out["mapping_complete"] = false;
-    out["unmapped_staff"] = RotaJson::array();
-    out["period_export"] =
-        period ? RotaJson{{"exported", false}, {"exported_at", nullptr}, {"external_journal_id", nullptr}} : RotaJson();
-    return HttpResponse::json(200, out);
+    return HttpResponse::json(
+        200, accountingStatusAnswer(m_server, call.caller.orgUid,
+                                    period ? std::optional(std::pair(period->from, period->to)) : std::nullopt));
 }
 
 } // namespace backend::rota

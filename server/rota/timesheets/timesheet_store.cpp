@@ -21,6 +21,29 @@ RecordField timesheetServer(const char *key, FieldType type)
     return RecordField::server(key, type);
 }
 
+// A key added with the verdicts (the table's second version).
+RecordField checkinVerdict(const char *key, FieldType type)
+{
+    RecordField field = RecordField::server(key, type);
+    field.since = 2;
+    return field;
+}
+
+RotaJson checkinOptJson(const std::optional<qint64> &value)
+{
+    return value ? RotaJson(*value) : RotaJson();
+}
+
+RotaJson checkinOptJson(const std::optional<double> &value)
+{
+    return value ? RotaJson(*value) : RotaJson();
+}
+
+RotaJson checkinOptJson(const std::optional<bool> &value)
+{
+    return value ? RotaJson(*value) : RotaJson();
+}
+
 RecordQuery timesheetOverlapQuery(const RecordKind &kind, const QString &fromDate, const QString &toDate)
 {
     RecordQuery query;
@@ -110,7 +133,19 @@ const RecordKind &TimesheetStore::checkinKind()
                    timesheetServer("check_in_longitude", FieldType::Number),
                    timesheetServer("checked_out_at", FieldType::Instant),
                    timesheetServer("check_out_latitude", FieldType::Number),
-                   timesheetServer("check_out_longitude", FieldType::Number)},
+                   timesheetServer("check_out_longitude", FieldType::Number),
+                   // The verdicts fixed when each check was recorded.
+                   checkinVerdict("check_in_within_geofence", FieldType::Flag),
+                   checkinVerdict("check_in_distance_meters", FieldType::Number),
+                   checkinVerdict("check_in_geofence_source", FieldType::Text),
+                   checkinVerdict("check_in_minutes_early", FieldType::Integer),
+                   checkinVerdict("check_in_minutes_late", FieldType::Integer),
+                   checkinVerdict("check_out_within_geofence", FieldType::Flag),
+                   checkinVerdict("check_out_distance_meters", FieldType::Number),
+                   checkinVerdict("check_out_geofence_source", FieldType::Text),
+                   checkinVerdict("check_out_minutes_early", FieldType::Integer),
+                   checkinVerdict("check_out_minutes_late", FieldType::Integer),
+                   checkinVerdict("worked_hours", FieldType::Number)},
         .filters = {{"shift_id", "shift_id"},
                     {"from", "shift_date", FilterOp::AtLeast},
                     {"to", "shift_date", FilterOp::AtMost}},
@@ -217,13 +252,43 @@ std::optional<std::optional<qint64>> TimesheetStore::paidMinutesForShift(const Q
     return std::optional<qint64>(q.value(0).toLongLong());
 }
 
+std::optional<CheckinArea> TimesheetStore::checkinArea(const QString &orgUid, const QString &clientId)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT c.latitude, c.longitude, c.geofence_radius_meters, s.latitude, "
+                                           "s.longitude, s.geofence_radius_meters FROM clients c "
+                                           "LEFT JOIN sites s ON s.id = c.site_id AND s.org_uid = c.org_uid "
+                                           "WHERE c.org_uid = ? AND c.id = ?"),
+                            {orgUid, clientId});
+    if (!q.next())
+        return std::nullopt;
+    const auto positive = [&](int column) { return !q.value(column).isNull() && q.value(column).toDouble() > 0; };
+    if (!q.value(0).isNull() && !q.value(1).isNull() && positive(2))
+        return CheckinArea{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(),
+                           QStringLiteral("client")};
+    if (!q.value(3).isNull() && !q.value(4).isNull())
+        return CheckinArea{q.value(3).toDouble(), q.value(4).toDouble(),
+                           positive(5) ? q.value(5).toDouble() : kDefaultBranchRadiusMeters, QStringLiteral("branch")};
+    return std::nullopt;
+}
+
 std::optional<RotaJson> TimesheetStore::recordCheckin(const QString &orgUid, const QString &shiftId, bool checkIn,
                                                       const QDateTime &at,
-                                                      const std::optional<CheckinPosition> &position)
+                                                      const std::optional<CheckinPosition> &position,
+                                                      const CheckinRules &rules)
 {
     const auto shift = RotaShiftStore(m_db).publishedShift(orgUid, shiftId);
     if (!shift)
         return std::nullopt;
+    const std::optional<CheckinArea> area =
+        rules.geofence ? checkinArea(orgUid, shift->clientId) : std::optional<CheckinArea>();
+    const GeofenceVerdict place =
+        geofenceVerdict(rules.geofence, area,
+                        position ? std::optional(std::pair(position->latitude, position->longitude)) : std::nullopt);
+    if (rules.geofence && rules.enforce && place.within == false)
+        throw RotaRefusal(422, QStringLiteral("This check is outside the shift's check-in area, so it was not "
+                                              "recorded."));
+    const auto scheduled = wire::parseIsoDateTime(checkIn ? shift->startsAt : shift->endsAt);
+    const TimingVerdict timing = timingVerdict(rules, at, scheduled.value_or(QDateTime()));
     const RecordKind &kind = checkinKind();
     RecordStore store(m_db, kind);
     RotaJson row;
@@ -233,24 +298,46 @@ std::optional<RotaJson> TimesheetStore::recordCheckin(const QString &orgUid, con
         query.limit = 1;
         const RotaJson found = store.list(orgUid, query);
         QString id;
+        RotaJson before = RotaJson::object();
         if (found.empty()) {
             const StaffCaller app{orgUid, QString(), false, QString()};
             id = textOf(store.create(app, RotaJson::object()), "id");
         } else {
-            id = textOf(found.front(), "id");
+            before = found.front();
+            id = textOf(before, "id");
         }
         RotaJson values = RotaJson::object();
         values["shift_id"] = stdText(shiftId);
         values["staff_id"] = stdText(shift->staffId);
         values["shift_date"] = stdText(shift->date);
-        const char *prefix = checkIn ? "check_in" : "check_out";
-        values[checkIn ? "checked_in_at" : "checked_out_at"] = stdText(wire::formatInstant(at));
-        values[std::string(prefix) + "_latitude"] = position ? RotaJson(position->latitude) : RotaJson();
-        values[std::string(prefix) + "_longitude"] = position ? RotaJson(position->longitude) : RotaJson();
+        const std::string prefix = checkIn ? "check_in" : "check_out";
+        const QString atText = wire::formatInstant(at);
+        values[checkIn ? "checked_in_at" : "checked_out_at"] = stdText(atText);
+        values[prefix + "_latitude"] = position ? RotaJson(position->latitude) : RotaJson();
+        values[prefix + "_longitude"] = position ? RotaJson(position->longitude) : RotaJson();
+        values[prefix + "_within_geofence"] = checkinOptJson(place.within);
+        values[prefix + "_distance_meters"] = checkinOptJson(place.distanceMeters);
+        values[prefix + "_geofence_source"] = stdText(place.source);
+        values[prefix + "_minutes_early"] = checkinOptJson(timing.minutesEarly);
+        values[prefix + "_minutes_late"] = checkinOptJson(timing.minutesLate);
+        const QString inText = checkIn ? atText : textOf(before, "checked_in_at");
+        const QString outText = checkIn ? textOf(before, "checked_out_at") : atText;
+        const auto in = wire::parseIsoDateTime(inText), out = wire::parseIsoDateTime(outText);
+        values["worked_hours"] =
+            in && out && *in <= *out ? RotaJson(static_cast<double>(in->msecsTo(*out)) / 3'600'000.0) : RotaJson();
         store.set(orgUid, id, values);
         row = *store.get(orgUid, id);
     });
     return row;
+}
+
+RotaJson TimesheetStore::checkinRows(const QString &orgUid, const QString &fromDate, const QString &toDate)
+{
+    const RecordKind &kind = checkinKind();
+    RecordQuery query;
+    query.conditions.push_back({kind.field(QStringLiteral("shift_date")), FilterOp::AtLeast, {fromDate}});
+    query.conditions.push_back({kind.field(QStringLiteral("shift_date")), FilterOp::AtMost, {toDate}});
+    return RecordStore(m_db, kind).list(orgUid, query);
 }
 
 QHash<QString, ShiftCheckin> TimesheetStore::checkinsByShift(const QString &orgUid, const QString &fromDate,

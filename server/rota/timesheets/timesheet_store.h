@@ -6,6 +6,7 @@
 
 #include "server/core/sql_database.h"
 #include "server/rota/rota_http.h"
+#include "server/rota/timesheets/checkin_verdicts.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -72,8 +73,17 @@ public:
     /// the phone's position when it gave one; a later check-in or check-out replaces the earlier one. A
     /// check-out without a check-in keeps the check-in empty. Gives the shift's row, or none when the shift
     /// is not a published one of the organisation.
+    /// The verdicts are fixed here under `rules`: inside the area or not, how far, how early or late, and
+    /// the hours worked once both checks are in. Throws RotaRefusal (422) for a check outside the area
+    /// while the area is enforced.
     std::optional<RotaJson> recordCheckin(const QString &orgUid, const QString &shiftId, bool checkIn,
-                                          const QDateTime &at, const std::optional<CheckinPosition> &position);
+                                          const QDateTime &at, const std::optional<CheckinPosition> &position,
+                                          const CheckinRules &rules = {});
+    /// The area checks of the client's shifts are measured against: the client's own position and radius,
+    /// else its site's position with its radius (or the default); none without either.
+    std::optional<CheckinArea> checkinArea(const QString &orgUid, const QString &clientId);
+    /// The whole check-in rows of the shifts on the UK days from..to.
+    RotaJson checkinRows(const QString &orgUid, const QString &fromDate, const QString &toDate);
     /// The check-in rows of the shifts on the UK days from..to, by shift id.
     QHash<QString, ShiftCheckin> checkinsByShift(const QString &orgUid, const QString &fromDate, const QString &toDate);
 

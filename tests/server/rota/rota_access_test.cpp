@@ -72,6 +72,7 @@ protected:
         m_ids[QStringLiteral("accountId")] = addAccount(org, "keeper", "keeper-pass-1", false);
         m_shared[QStringLiteral("shiftType")] = "sleep_in";
         m_shared[QStringLiteral("monthKey")] = "2026-03";
+        m_shared[QStringLiteral("provider")] = "xero";
         m_ids[QStringLiteral("patternId")] = api("POST", QStringLiteral("/admin/shift-patterns"), org.token,
                                                  Json{{"name", "Early"},
                                                       {"start_time", "07:00"},

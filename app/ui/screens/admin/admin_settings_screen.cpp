@@ -32,6 +32,7 @@
 #include "app/services/org_directory/org_directory.h"
 
 #include <QAction>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -215,8 +216,27 @@ void AdminSettingsScreen::addLinkCard(QVBoxLayout *column, const QString &title,
     m_sectionTitles << title;
 }
 
+namespace {
+
+QHash<QString, std::function<QWidget *()>> &adminLinkedPages()
+{
+    static QHash<QString, std::function<QWidget *()>> pages;
+    return pages;
+}
+
+} // namespace
+
+void AdminSettingsScreen::setLinkedPage(const QString &title, std::function<QWidget *()> factory)
+{
+    adminLinkedPages().insert(title, std::move(factory));
+}
+
 void AdminSettingsScreen::openLinkedPage(const QString &title, const QString &icon)
 {
+    if (const auto page = adminLinkedPages().constFind(title); page != adminLinkedPages().cend() && *page) {
+        PageOver::open(this, (*page)(), title);
+        return;
+    }
     // The linked screens belong to other parts of the program; until they are built each opens the page
     // that says so, over this one, with a back action that returns here.
     const auto open = [this, title, icon]() -> QCoro::Task<void> {

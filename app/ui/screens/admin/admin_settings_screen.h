@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class AdminSettingsSource;
@@ -35,6 +36,9 @@ public:
 
     /// Registers this screen for the admin settings destination.
     static void registerForAdminSettings();
+    /// The page a link card opens, by the card's title, registered by the section that owns the page; a
+    /// card without one opens the page that says it is not available yet.
+    static void setLinkedPage(const QString &title, std::function<QWidget *()> factory);
 
     static QString accessDeniedText();
     /// "3 accounts · 1 with admin access".

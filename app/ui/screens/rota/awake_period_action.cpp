@@ -52,9 +52,20 @@ QString errorText(const std::exception_ptr &error)
     }
 }
 
+AwakePeriodAction::PageFactory &awakePageFactory()
+{
+    static AwakePeriodAction::PageFactory factory;
+    return factory;
+}
+
 } // namespace
 
 namespace AwakePeriodAction {
+
+void setPageFactory(PageFactory factory)
+{
+    awakePageFactory() = std::move(factory);
+}
 
 Lookups serverLookups()
 {
@@ -72,7 +83,9 @@ Lookups serverLookups()
     l.openPage = [](RotaScreen *screen, Target target) -> QCoro::Task<void> {
         // The page where the office reviews what the carer recorded belongs to its own screen; until it is
         // registered, the page over the planner says it is not available yet.
-        auto *page = new PlaceholderScreen(target.title, target.callOuts ? u"phone"_s : u"dark_mode"_s);
+        QWidget *page = awakePageFactory()
+                            ? awakePageFactory()(target)
+                            : new PlaceholderScreen(target.title, target.callOuts ? u"phone"_s : u"dark_mode"_s);
         co_await PageOver::open(screen, page, target.title);
     };
     return l;

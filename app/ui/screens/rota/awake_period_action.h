@@ -41,6 +41,11 @@ struct Lookups
 
 Lookups serverLookups();
 
+/// Makes the page that opens over the planner (set once by the sidebar section that registers it); until one
+/// is set the page says it is not available yet.
+using PageFactory = std::function<QWidget *(const Target &target)>;
+void setPageFactory(PageFactory factory);
+
 /// Looks the slot's shift up and opens its page; problems show on the screen's message bar.
 QCoro::Task<void> open(RotaScreen *screen, QString slotId, QString clientId, Lookups lookups);
 /// The same with the server's lookups.

@@ -10,6 +10,9 @@
 #include "app/ui/screens/leave_availability/important_dates_screen.h"
 #include "app/ui/screens/leave_availability/profile_requests_screen.h"
 #include "app/ui/screens/leave_availability/swap_approval_screen.h"
+#include "app/ui/screens/rota/awake_period_action.h"
+#include "app/ui/screens/timesheets/attendance_screen.h"
+#include "app/ui/screens/timesheets/sleep_in_awake_periods_screen.h"
 #include "app/ui/screens/timesheets/timesheets_screen.h"
 #include "app/ui/screens/worker_checks/right_to_work_screen.h"
 #include "app/ui/screens/worker_checks/sponsorship_screen.h"
@@ -28,4 +31,8 @@ void registerManagementScreens()
     TasksAndChecklistsScreen::registerForChecklists();
     ComplianceCentreScreen::registerForComplianceCentre();
     TimesheetsScreen::registerForTimesheets();
+    AttendanceScreen::registerForAttendance();
+    AwakePeriodAction::setPageFactory([](const AwakePeriodAction::Target &t) -> QWidget * {
+        return new SleepInAwakePeriodsScreen({t.callOuts, t.shiftId, t.staffId, t.title, t.date});
+    });
 }

@@ -7,10 +7,13 @@
 #include "app/ui/screens/staff_sites/sites_screen.h"
 #include "app/ui/screens/staff_sites/shift_settings_screen.h"
 #include "app/ui/screens/staff_sites/shift_type_allowances_screen.h"
+#include "app/ui/screens/timesheets/accounting_integration_screen.h"
 
 void registerSystemScreens()
 {
     AdminSettingsScreen::registerForAdminSettings();
+    AdminSettingsScreen::setLinkedPage(QStringLiteral("Accounting Integration"),
+                                       [] { return new AccountingIntegrationScreen(); });
     OrganizationProfileScreen::registerForOrgProfile();
     SitesScreen::registerForSites();
     ShiftSettingsScreen::registerForShiftPatterns();

@@ -3,7 +3,10 @@
 #include "app/base/app_clock.h"
 #include "app/models/attendance/accounting_status.h"
 #include "app/models/organisation/organisation_settings.h"
+#include "app/services/core/accounting_texts.h"
 #include "app/services/core/timesheet_format.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/dialogs/typed_confirmation_dialog.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/timesheets/timesheet_detail_dialog.h"
@@ -217,7 +220,16 @@ TimesheetsScreen::TimesheetsScreen(QDateTime now, QWidget *parent, TimesheetsSou
     connect(m_generatePay, &QPushButton::clicked, this, [this] { generatePayRecords(); });
 
     m_pages->addWidget(tabPage(m_timesheetsOff, m_timesheetsBanner, m_generate, m_timesheets));
-    m_pages->addWidget(tabPage(m_payOff, m_payBanner, m_generatePay, m_pay));
+    QWidget *payPage = tabPage(m_payOff, m_payBanner, m_generatePay, m_pay);
+    m_periodBar = new QWidget(payPage);
+    m_periodBar->setObjectName(u"payPeriodBar"_s);
+    m_periodRows = new QVBoxLayout(m_periodBar);
+    m_periodRows->setContentsMargins(0, 0, 0, 4);
+    m_periodRows->setSpacing(2);
+    m_periodBar->hide();
+    if (auto *column = qobject_cast<QVBoxLayout *>(payPage->layout()))
+        column->insertWidget(column->indexOf(m_pay), m_periodBar);
+    m_pages->addWidget(payPage);
     bodyLayout()->addWidget(m_pages, 1);
     showSwitches();
     bootstrap();
@@ -271,6 +283,7 @@ void TimesheetsScreen::setBusy(bool busy)
     m_refresh->setEnabled(!busy);
     m_timesheets->list()->viewport()->update();
     m_pay->list()->viewport()->update();
+    rebuildPeriodBar();
 }
 
 QCoro::Task<void> TimesheetsScreen::bootstrap()
@@ -362,6 +375,7 @@ QCoro::Task<void> TimesheetsScreen::load()
                    < timesheet_texts::periodKey(b.periodStart, b.periodEnd);
         });
         m_pay->model()->setRecords(*rows);
+        rebuildPeriodBar();
         m_payBanner->setVisible(m_source.payRecordsTruncated());
         m_generatePay->setText(rows->isEmpty() ? u"Generate pay records"_s : u"Generate"_s);
         m_pay->load()->finish(payTicket, !rows->isEmpty());
@@ -476,4 +490,170 @@ QCoro::Task<void> TimesheetsScreen::openTimesheet(TimesheetPeriod period)
     const bool changed = co_await TimesheetDetailDialog::openFor(this, period.id, m_source);
     if (self && changed)
         co_await load();
+}
+
+namespace {
+
+QString screenPeriodKey(const QDate &start, const QDate &end)
+{
+    return timesheet_texts::periodKey(start, end);
+}
+
+} // namespace
+
+std::optional<std::optional<AccountingStatus>> TimesheetsScreen::periodStatus(const QDate &start,
+                                                                              const QDate &end) const
+{
+    const QString key = screenPeriodKey(start, end);
+    const auto it = m_periodStatus.constFind(key);
+    if (it == m_periodStatus.cend() || m_periodFetching.contains(key))
+        return std::nullopt;
+    return std::optional<std::optional<AccountingStatus>>(std::in_place, *it);
+}
+
+void TimesheetsScreen::rebuildPeriodBar()
+{
+    // The old rows go after the current event: one of their buttons may be the one being clicked.
+    while (QLayoutItem *item = m_periodRows->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            // Nameless until it goes, so nothing looks it up by name meanwhile.
+            w->hide();
+            w->setObjectName(QString());
+            for (QObject *child : w->findChildren<QObject *>())
+                child->setObjectName(QString());
+            w->deleteLater();
+        }
+        delete item;
+    }
+    // The periods in view, in the order of their keys (the list is ordered the same way).
+    QList<QPair<QDate, QDate>> periods;
+    QSet<QString> seen;
+    for (const PayRecord &r : m_pay->model()->records())
+        if (!seen.contains(screenPeriodKey(r.periodStart, r.periodEnd))) {
+            seen.insert(screenPeriodKey(r.periodStart, r.periodEnd));
+            periods.append({r.periodStart, r.periodEnd});
+        }
+    const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
+    for (const auto &[start, end] : periods) {
+        const QString key = screenPeriodKey(start, end);
+        auto *row = new QWidget(m_periodBar);
+        row->setObjectName(u"payPeriod-"_s + key);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto *label =
+            new QLabel(uk.toString(start, u"d MMM yyyy"_s) + u" – "_s + uk.toString(end, u"d MMM yyyy"_s), row);
+        label->setProperty("role", u"semibold"_s);
+        line->addWidget(label);
+        line->addStretch(1);
+        const auto status = periodStatus(start, end);
+        if (!status) {
+            auto *progress = new QLabel(u"…"_s, row);
+            progress->setObjectName(u"payPeriodProgress"_s);
+            progress->setProperty("role", u"subdued"_s);
+            line->addWidget(progress);
+            if (!m_periodStatus.contains(key) && !m_periodFetching.contains(key))
+                QMetaObject::invokeMethod(
+                    this, [this, start, end] { loadPeriodAccountingStatus(start, end); }, Qt::QueuedConnection);
+        } else if (*status && (*status)->connected) {
+            const AccountingStatus &s = **status;
+            if (s.exported == true) {
+                // The date as the server sent it, not moved to local time.
+                auto *done = new QLabel(
+                    u"Exported "_s + (s.exportedAt ? uk.toString(s.exportedAt->date(), u"d MMM"_s) : QString()), row);
+                done->setObjectName(u"payPeriodExported"_s);
+                done->setProperty("role", u"subdued"_s);
+                line->addWidget(done);
+            } else {
+                auto *button =
+                    new QPushButton(ShellIcons::icon(u"cloud_upload"_s, palette().color(QPalette::ButtonText)),
+                                    u"Export to "_s + accounting_texts::exportProviderName(s.provider), row);
+                button->setObjectName(u"payPeriodExport"_s);
+                button->setProperty("variant", u"text"_s);
+                button->setEnabled(!m_busy && s.canExport());
+                connect(button, &QPushButton::clicked, this, [this, start, end] { exportPeriod(start, end); });
+                line->addWidget(button);
+            }
+        }
+        m_periodRows->addWidget(row);
+    }
+    m_periodBar->setVisible(m_payOn && !periods.isEmpty());
+}
+
+QCoro::Task<void> TimesheetsScreen::loadPeriodAccountingStatus(QDate start, QDate end)
+{
+    const QString key = screenPeriodKey(start, end);
+    if (m_periodStatus.contains(key) || m_periodFetching.contains(key))
+        co_return;
+    QPointer<TimesheetsScreen> self(this);
+    m_periodFetching.insert(key);
+    std::optional<AccountingStatus> status;
+    std::exception_ptr failure;
+    try {
+        status = co_await m_source.accountingStatus(start, end);
+    } catch (...) {
+        failure = std::current_exception(); // the period then shows no action
+    }
+    if (!self)
+        co_return;
+    m_periodFetching.remove(key);
+    if (!failure) {
+        m_periodStatus.insert(key, status);
+        m_periodUnreadable.remove(key);
+    } else {
+        m_periodStatus.insert(key, std::nullopt);
+        bool refused = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const RotaApiException &e) {
+            refused = e.statusCode() == 403; // no accounting export to show: no action, no warning
+        } catch (...) {
+            refused = false; // could not be read
+        }
+        if (refused)
+            m_periodUnreadable.remove(key);
+        else
+            m_periodUnreadable.insert(key);
+    }
+    rebuildPeriodBar();
+}
+
+QCoro::Task<void> TimesheetsScreen::exportPeriod(QDate start, QDate end)
+{
+    if (m_busy)
+        co_return;
+    QPointer<TimesheetsScreen> self(this);
+    const QString key = screenPeriodKey(start, end);
+    setBusy(true);
+    std::optional<QString> journal;
+    std::exception_ptr failure;
+    try {
+        journal = co_await m_source.exportPeriod(start, end);
+    } catch (...) {
+        failure = std::current_exception(); // worded below
+    }
+    if (!self)
+        co_return;
+    QString text;
+    bool refused409 = false;
+    if (failure) {
+        text = u"Could not export this period. Please try again."_s;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const RotaApiException &e) {
+            text = rotaapi::accountingExportErrorMessage(e).value_or(e.detail());
+            refused409 = e.statusCode() == 409;
+        } catch (...) {
+            // Not a server answer: the fixed sentence above.
+        }
+    } else {
+        text = journal && !journal->isEmpty() ? u"Exported — journal "_s + *journal + u"."_s : u"Exported."_s;
+    }
+    // A success or a refusal (already exported, blocked) makes the period's state stale: it is asked again.
+    if (!failure || refused409) {
+        m_periodStatus.remove(key);
+        m_periodUnreadable.remove(key);
+    }
+    SnackBar::show(this, text, failure ? SnackBar::Kind::error : SnackBar::Kind::success);
+    setBusy(false);
+    co_await load();
 }

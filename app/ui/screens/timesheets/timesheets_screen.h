@@ -5,16 +5,20 @@
 // is the server's; the screen loads, shows and triggers.
 #pragma once
 
+#include "app/models/attendance/accounting_status.h"
 #include "app/models/attendance/timesheet_records.h"
 #include "app/services/core/timesheet_texts.h"
 #include "app/ui/layout/shell_screen.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <optional>
 
 class DateChoiceButton;
+class QVBoxLayout;
 class QAction;
 class QLabel;
 class QPushButton;
@@ -49,6 +53,13 @@ public:
     QCoro::Task<void> generatePayRecords();
     QCoro::Task<void> discardPayRecord(PayRecord record);
     QCoro::Task<void> openTimesheet(TimesheetPeriod period);
+    /// Fetches one period's export state unless it is known or being fetched.
+    QCoro::Task<void> loadPeriodAccountingStatus(QDate start, QDate end);
+    /// Exports one period to the connected accounting system, then reloads.
+    QCoro::Task<void> exportPeriod(QDate start, QDate end);
+    /// The period's export state: none while unasked or being fetched; an inner none when it could not be
+    /// read or there is nothing to show.
+    std::optional<std::optional<AccountingStatus>> periodStatus(const QDate &start, const QDate &end) const;
 
     const timesheet_texts::DateRange &range() const { return m_range; }
     bool timesheetsEnabled() const { return m_timesheetsOn; }
@@ -63,6 +74,8 @@ public:
     QLabel *payBanner() const { return m_payBanner; }
     QPushButton *generateTimesheetsButton() const { return m_generate; }
     QPushButton *generatePayButton() const { return m_generatePay; }
+    /// One row per pay period in view: the period and its export state or action.
+    QWidget *periodBar() const { return m_periodBar; }
     DateChoiceButton *startButton() const { return m_start; }
     DateChoiceButton *endButton() const { return m_end; }
 
@@ -72,6 +85,7 @@ private:
     void showSwitches();
     QCoro::Task<void> runGeneration();
     QCoro::Task<void> runPayGeneration();
+    void rebuildPeriodBar();
 
     TimesheetsSource &m_source;
     timesheet_texts::DateRange m_range;
@@ -93,4 +107,11 @@ private:
     RecordListPane<TimesheetPeriod> *m_timesheets;
     RecordListPane<PayRecord> *m_pay;
     QAction *m_refresh;
+    QWidget *m_periodBar;
+    QVBoxLayout *m_periodRows;
+    // Per period key: the export state read (an inner none when it could not be read or is refused), the
+    // keys being fetched, and those that could not be read. They live as long as the screen.
+    QHash<QString, std::optional<AccountingStatus>> m_periodStatus;
+    QSet<QString> m_periodFetching;
+    QSet<QString> m_periodUnreadable;
 };

@@ -68,6 +68,11 @@ QCoro::Task<void> TimesheetsSource::deletePayRecord(QString payRecordId)
     return RotaApiTimesheets::instance().deletePayRecord(payRecordId);
 }
 
+QCoro::Task<std::optional<QString>> TimesheetsSource::exportPeriod(QDate periodStart, QDate periodEnd)
+{
+    return RotaApiTimesheets::instance().exportAccountingPeriod(periodStart, periodEnd);
+}
+
 QCoro::Task<AccountingStatus> TimesheetsSource::accountingStatus(QDate periodStart, QDate periodEnd)
 {
     return RotaApiTimesheets::instance().getAccountingStatus(periodStart, periodEnd);

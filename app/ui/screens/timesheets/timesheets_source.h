@@ -42,6 +42,8 @@ public:
     virtual QCoro::Task<PayRecordGenerateResult> generatePayRecords(QDate from, QDate to);
     virtual QCoro::Task<void> deletePayRecord(QString payRecordId);
     virtual QCoro::Task<AccountingStatus> accountingStatus(QDate periodStart, QDate periodEnd);
+    /// Exports the period as a wages journal; gives the journal's id when the answer carried one.
+    virtual QCoro::Task<std::optional<QString>> exportPeriod(QDate periodStart, QDate periodEnd);
 
     virtual QCoro::Task<TimesheetPeriod> timesheet(QString timesheetId);
     virtual QCoro::Task<TimesheetPeriod> approve(QString timesheetId, std::optional<QString> note);

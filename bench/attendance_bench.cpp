@@ -1,0 +1,139 @@
+// The check-in lists on the local back end, routed in-process over a month for 700 staff and 40 clients:
+// about 5,000 shifts checked into and about 5,000 nobody checked into, each list read for the month.
+//
+//   attendance_bench [Google Benchmark flags]
+#include "bench/bench_organisation.h"
+#include "server/local_backend.h"
+#include "server/rota/rota/rota_shift_store.h"
+#include "server/rota/rota_server.h"
+#include "server/rota/rota_store.h"
+#include "server/rota/timesheets/timesheet_store.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int kStaff = 700;
+constexpr int kClients = 40;
+constexpr int kShifts = 10000; // every other one checked into
+const QDate kMonthStart(2025, 3, 1);
+const QDate kMonthEnd(2025, 3, 31);
+
+struct AttendanceBench : benchkit::BenchOrganisation
+{
+    AttendanceBench() : BenchOrganisation(QStringLiteral("office"), QStringLiteral("office-pass")) { seed(); }
+
+    void seed()
+    {
+        call("PATCH", QStringLiteral("/admin/organisation/features"),
+             Json{{"checkin_enabled", true}, {"geofence_checkin_enabled", true}, {"checkin_tolerance_enabled", true}});
+        std::vector<std::string> staff, clients;
+        for (int start = 0; start < kStaff; start += 100) {
+            Json employees = Json::array();
+            for (int i = start; i < start + 100; ++i)
+                employees.push_back(Json{{"firestore_employee_id", "emp-" + std::to_string(i)},
+                                         {"full_name", "Worker " + std::to_string(i)},
+                                         {"username", nullptr},
+                                         {"employment_type", nullptr},
+                                         {"date_of_birth", nullptr}});
+            const Json answer = call("POST", QStringLiteral("/admin/staff/resolve"),
+                                     Json{{"authoritative_profile", false}, {"employees", employees}});
+            for (const Json &r : answer["resolved"])
+                staff.push_back(r["staff_id"]);
+        }
+        Json list = Json::array();
+        for (int c = 0; c < kClients; ++c)
+            list.push_back(Json{{"firestore_client_id", "client-" + std::to_string(c)},
+                                {"name", "Client " + std::to_string(c)},
+                                {"latitude", 53.48 + c * 0.001},
+                                {"longitude", -2.24},
+                                {"geofence_radius_meters", 120}});
+        const Json resolved = call("POST", QStringLiteral("/admin/clients/resolve"), Json{{"clients", list}});
+        for (const Json &r : resolved["resolved"])
+            clients.push_back(r["site_id"]);
+
+        backend::SqlDatabase &db = rota->store().database();
+        backend::rota::RotaShiftStore shifts(db);
+        backend::rota::TimesheetStore checkins(db);
+        backend::rota::CheckinRules rules;
+        rules.geofence = rules.tolerance = true;
+        db.transaction([&] {
+            for (int i = 0; i < kShifts; ++i) {
+                const int worker = i % kStaff;
+                const QDate day = kMonthStart.addDays(((i / kStaff) * 2 + worker % 2) % 31);
+                const QDateTime start(day, QTime(i % 2 ? 8 : 20, 0), Qt::UTC);
+                backend::rota::RotaShift s;
+                s.clientId = QString::fromStdString(clients[static_cast<size_t>(i % kClients)]);
+                s.date = day.toString(Qt::ISODate);
+                s.shiftPatternId = QStringLiteral("early");
+                s.staffId = QString::fromStdString(staff[static_cast<size_t>(worker)]);
+                s.shiftType = QStringLiteral("standard");
+                s.startTime = QStringLiteral("08:00");
+                s.endTime = QStringLiteral("16:00");
+                s.startsAt = start.toString(Qt::ISODateWithMs);
+                s.endsAt = start.addSecs(8 * 3600).toString(Qt::ISODateWithMs);
+                s.publishedAt = QStringLiteral("2025-02-20T09:00:00.000Z");
+                const QString id = shifts.insertPublished(org, s).id;
+                if (i % 2)
+                    continue; // nobody checked in
+                const backend::rota::CheckinPosition at{53.48 + (i % kClients) * 0.001 + (i % 9 == 0 ? 0.01 : 0),
+                                                        -2.24};
+                checkins.recordCheckin(org, id, true, start.addSecs(60 * (i % 13 - 6)), at, rules);
+                checkins.recordCheckin(org, id, false, start.addSecs(8 * 3600 + 300), at, rules);
+            }
+        });
+    }
+
+    QString range(const char *path) const
+    {
+        return QString::fromLatin1(path) + QStringLiteral("?from=") + kMonthStart.toString(Qt::ISODate)
+               + QStringLiteral("&to=") + kMonthEnd.toString(Qt::ISODate);
+    }
+};
+
+AttendanceBench &bench()
+{
+    static AttendanceBench instance;
+    return instance;
+}
+
+void BM_TheMonthsCheckins(benchmark::State &state)
+{
+    AttendanceBench &b = bench();
+    size_t rows = 0;
+    for (auto _ : state)
+        rows = b.call("GET", b.range("/admin/shift-checkins")).size();
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_TheMonthsCheckins)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TheMonthsMissedShifts(benchmark::State &state)
+{
+    AttendanceBench &b = bench();
+    size_t rows = 0;
+    for (auto _ : state)
+        rows = b.call("GET", b.range("/admin/shift-checkins/missed")).size();
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_TheMonthsMissedShifts)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

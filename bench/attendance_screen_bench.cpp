@@ -1,0 +1,102 @@
+// The attendance screen with a month's 5,000 check-ins: the Checked-in tab painted, and the needs-attention
+// filter toggled (the list filtered and its visible rows painted again).
+#include "app/models/attendance/checkin_records.h"
+#include "app/models/organization_model.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/ui/screens/timesheets/attendance_screen.h"
+#include "app/ui/screens/timesheets/attendance_source.h"
+#include "platform/stores/memory_preference_store.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QPushButton>
+
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
+
+#include <stdexcept>
+
+namespace {
+
+class BenchAttendanceSource final : public AttendanceSource
+{
+public:
+    QList<ShiftCheckinRecord> checks;
+    QCoro::Task<QList<ShiftCheckinRecord>> checkins(QDate, QDate) override { co_return QList<ShiftCheckinRecord>(checks); }
+    QCoro::Task<QList<MissedCheckinRecord>> missed(QDate, QDate) override { co_return QList<MissedCheckinRecord>(); }
+    QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
+};
+
+ShiftCheckinRecord benchCheck(int n)
+{
+    ShiftCheckinRecord r;
+    r.id = QStringLiteral("c%1").arg(n);
+    r.staffName = QStringLiteral("Worker %1").arg(n % 700);
+    r.siteName = QStringLiteral("Client %1").arg(n % 40);
+    r.shiftStartsAt = QDateTime(QDate(2025, 3, 1 + n % 31), QTime(8, 0));
+    r.shiftEndsAt = r.shiftStartsAt.addSecs(8 * 3600);
+    r.checkedInAt = r.shiftStartsAt.addSecs(60 * (n % 13 - 6));
+    if (n % 17)
+        r.checkedOutAt = r.shiftEndsAt.addSecs(300);
+    r.checkInWithinGeofence = n % 9 != 0;
+    r.checkInDistanceMeters = n % 9 ? 12.0 : 1480.5;
+    if (n % 13 > 10)
+        r.checkInMinutesLate = n % 13 - 6;
+    r.workedHours = 8.08;
+    return r;
+}
+
+struct BenchScreen
+{
+    BenchScreen()
+    {
+        PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
+        for (int n = 0; n < 5000; ++n)
+            source.checks << benchCheck(n);
+        screen = std::make_unique<AttendanceScreen>(QDateTime(QDate(2025, 3, 31), QTime(12, 0)), nullptr, &source);
+        screen->resize(1280, 900);
+        screen->show();
+        for (int i = 0; i < 5 && screen->isLoading(); ++i)
+            QCoreApplication::processEvents();
+        if (screen->checkinList()->model()->rowCount() != 5000)
+            throw std::runtime_error("the list did not arrive");
+    }
+    ~BenchScreen() { screen.reset(); }
+    BenchAttendanceSource source;
+    std::unique_ptr<AttendanceScreen> screen;
+};
+
+void BM_PaintTheCheckedInTab(benchmark::State &state)
+{
+    BenchScreen bench;
+    for (auto _ : state) {
+        bench.screen->checkinList()->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_PaintTheCheckedInTab)->Unit(benchmark::kMillisecond);
+
+void BM_ToggleNeedsAttention(benchmark::State &state)
+{
+    BenchScreen bench;
+    for (auto _ : state) {
+        bench.screen->attentionChip()->toggle();
+        bench.screen->checkinList()->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+    state.counters["shown"] = double(bench.screen->checkinList()->model()->rowCount());
+}
+BENCHMARK(BM_ToggleNeedsAttention)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
