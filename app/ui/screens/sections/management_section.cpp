@@ -3,6 +3,9 @@
 
 #include "app/ui/screens/care_notes/handover_notes_screen.h"
 #include "app/ui/screens/care_tasks/tasks_and_checklists_screen.h"
+#include "app/ui/screens/compliance_registers/compliance_screen.h"
+#include "app/ui/screens/compliance_registers/regulatory_notifications_screen.h"
+#include "app/ui/screens/compliance_registers/training_management_screen.h"
 #include "app/ui/screens/leave_availability/team_leave_calendar_screen.h"
 #include "app/ui/screens/leave_availability/annual_leave_records_screen.h"
 #include "app/ui/screens/leave_availability/holidays_list_screen.h"
@@ -24,4 +27,7 @@ void registerManagementScreens()
     HandoverNotesScreen::registerForHandoverNotes();
     TasksAndChecklistsScreen::registerForChecklists();
     TimesheetsScreen::registerForTimesheets();
+    RegulatoryNotificationsScreen::registerForRegulatoryNotifications();
+    ComplianceScreen::registerForCompliance();
+    TrainingManagementScreen::registerForTraining();
 }
