@@ -163,7 +163,7 @@ void printLayoutOffTheWindowThread(benchmark::State &state)
                            QStringLiteral("Reference"), QStringLiteral("Issued"), QStringLiteral("Expires"),
                            QStringLiteral("Status"),    QStringLiteral("Notes")};
         request.sections = {PdfReportSection{
-            QString(), buildComplianceRecordRows(
+            QString(), reportrows::buildComplianceRecordRows(
                            bench.source.records, QStringLiteral("dd MMM yyyy"), names,
                            [today](const ComplianceRecordModel &r) {
                                return ComplianceDisplay::statusLabel(complianceregister::levelOf(r, today));

@@ -191,8 +191,8 @@ TEST(NotificationRows, DeadlinesAndFilingsSpellOutWhatWentWrong)
     RegulatoryNotification unrecorded = notification(u"e"_s);
     unrecorded.identifiedAt = UkWallClock::at(QDate(1970, 1, 1), QTime(0, 0));
     inEveryZone([&] {
-        const QList<ReportRow> rows = buildRegulatoryNotificationRows({unrecorded, immediate, missed, decided, late},
-                                                                      u"dd MMM yyyy HH:mm"_s, noon);
+        const QList<ReportRow> rows = reportrows::buildRegulatoryNotificationRows(
+            {unrecorded, immediate, missed, decided, late}, u"dd MMM yyyy HH:mm"_s, noon);
         ASSERT_EQ(rows.size(), 5);
         // Earliest identified first; the one without a reading last, printed "-".
         EXPECT_EQ(rows[0], (ReportRow{u"Reg18 serious injury"_s, u"Cqc"_s, u"-"_s, u"01 Jun 2026 12:00"_s,
@@ -220,7 +220,7 @@ TEST(NotificationRows, CandourRecordsPrintEveryStepOrADash)
     bare.id = u"r2"_s;
     bare.identifiedAt = wall(2026, 6, 1, 8, 0);
     bare.enquiriesOffered = true;
-    const QList<ReportRow> rows = buildDutyOfCandourRows({open, bare}, u"dd MMM yyyy HH:mm"_s);
+    const QList<ReportRow> rows = reportrows::buildDutyOfCandourRows({open, bare}, u"dd MMM yyyy HH:mm"_s);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0], (ReportRow{u"No"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s, u"Yes"_s,
                                   u"01 Jun 2026 08:00"_s, u"-"_s}));
@@ -234,7 +234,7 @@ TEST(ComplianceRows, ByStaffNameThenEarliestExpiryWithUndatedLast)
         record(u"1"_s, u"s2"_s, std::nullopt), record(u"2"_s, u"s2"_s, QDate(2027, 3, 1)),
         record(u"3"_s, u"s1"_s, QDate(2026, 9, 1)), record(u"4"_s, u"ghost"_s, QDate(2026, 8, 1))};
     const QHash<QString, QString> names{{u"s1"_s, u"Amy Hart"_s}, {u"s2"_s, u"Ben Cole"_s}};
-    const QList<ReportRow> rows = buildComplianceRecordRows(
+    const QList<ReportRow> rows = reportrows::buildComplianceRecordRows(
         records, u"dd MMM yyyy"_s, names, [](const ComplianceRecordModel &) { return u"Valid"_s; },
         [](const ComplianceRecordModel &) { return u"DBS Check"_s; });
     QStringList order;

@@ -49,6 +49,8 @@ bool complianceregisters::isUnrecordedReading(const UkWallClock &reading)
     return !reading.isValid() || reading == UkWallClock::at(QDate(1970, 1, 1), QTime(0, 0));
 }
 
+namespace reportrows {
+
 QList<ReportRow> buildRegulatoryNotificationRows(const QList<RegulatoryNotification> &notifications,
                                                  const QString &format, const QDateTime &nowUtc)
 {
@@ -155,3 +157,5 @@ QList<ReportRow> buildComplianceRecordRows(const QList<ComplianceRecordModel> &r
     }
     return rows;
 }
+
+} // namespace reportrows

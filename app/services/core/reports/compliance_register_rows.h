@@ -22,6 +22,8 @@ namespace complianceregisters {
 bool isUnrecordedReading(const UkWallClock &reading);
 } // namespace complianceregisters
 
+namespace reportrows {
+
 /// Headers "Type", "Authority", "Event", "Identified (aware)", "Deadline", "Status", "Submitted", "Channel",
 /// "Reference", "Decision / reason", "Retain until"; earliest identified first, those without a reading
 /// last. UK wall-clock readings are printed in `format`. A deadline is missed when its instant lies
@@ -40,3 +42,5 @@ QList<ReportRow> buildComplianceRecordRows(const QList<ComplianceRecordModel> &r
                                            const QHash<QString, QString> &staffNames,
                                            const std::function<QString(const ComplianceRecordModel &)> &statusOf,
                                            const std::function<QString(const ComplianceRecordModel &)> &typeLabelOf);
+
+} // namespace reportrows

@@ -324,7 +324,7 @@ QCoro::Task<void> ComplianceScreen::print()
         request.headers = {u"Staff"_s,  u"Type"_s,    u"Name"_s,   u"Reference"_s,
                            u"Issued"_s, u"Expires"_s, u"Status"_s, u"Notes"_s};
         request.sections = {PdfReportSection{
-            QString(), buildComplianceRecordRows(
+            QString(), reportrows::buildComplianceRecordRows(
                            records, u"dd MMM yyyy"_s, names,
                            [today](const ComplianceRecordModel &r) {
                                return ComplianceDisplay::statusLabel(complianceregister::levelOf(r, today));

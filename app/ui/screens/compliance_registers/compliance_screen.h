@@ -19,6 +19,7 @@
 
 class ComplianceRegistersSource;
 class QAction;
+class QFrame;
 class QLabel;
 class QPushButton;
 template<typename T>

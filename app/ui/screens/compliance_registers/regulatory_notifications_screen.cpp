@@ -623,7 +623,7 @@ QCoro::Task<void> RegulatoryNotificationsScreen::print()
             u"Type"_s,      u"Authority"_s, u"Event"_s,     u"Identified (aware)"_s, u"Deadline"_s,    u"Status"_s,
             u"Submitted"_s, u"Channel"_s,   u"Reference"_s, u"Decision / reason"_s,  u"Retain until"_s};
         request.sections = {PdfReportSection{
-            QString(), buildRegulatoryNotificationRows(notifications, u"dd MMM yyyy HH:mm"_s, nowUtc)}};
+            QString(), reportrows::buildRegulatoryNotificationRows(notifications, u"dd MMM yyyy HH:mm"_s, nowUtc)}};
         request.organization = organisation;
         request.landscape = true;
         request.emptyMessage = u"No statutory notifications recorded."_s;
@@ -647,7 +647,8 @@ QCoro::Task<void> RegulatoryNotificationsScreen::print()
                               u"Enquiries offered"_s,
                               u"Identified"_s,
                               u"Notes"_s};
-            second.sections = {PdfReportSection{QString(), buildDutyOfCandourRows(candour, u"dd MMM yyyy HH:mm"_s)}};
+            second.sections = {
+                PdfReportSection{QString(), reportrows::buildDutyOfCandourRows(candour, u"dd MMM yyyy HH:mm"_s)}};
             second.organization = organisation;
             second.landscape = true;
             second.emptyMessage = u"No duty-of-candour records."_s;

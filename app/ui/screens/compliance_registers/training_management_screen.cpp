@@ -187,7 +187,7 @@ QCoro::Task<void> TrainingManagementScreen::print()
         request.title = u"Training"_s;
         request.subtitle = complianceregister::trainingSubtitle(trainings.size());
         request.headers = {u"Training"_s, u"Dates"_s, u"Location"_s, u"Staff Assigned"_s};
-        request.sections = {PdfReportSection{QString(), buildTrainingReportRows(trainings)}};
+        request.sections = {PdfReportSection{QString(), reportrows::buildTrainingReportRows(trainings)}};
         request.organization = organisation;
         request.landscape = false;
         request.emptyMessage = u"No training sessions scheduled."_s;
