@@ -89,7 +89,9 @@ QWidget *factLine(const QString &label, const QString &value, QWidget *parent)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(pageText(label + u": "_s, u"note"_s, row));
+    QLabel *caption = pageText(label + u": "_s, u"note"_s, row);
+    caption->setWordWrap(false);
+    layout->addWidget(caption, 0, Qt::AlignTop);
     QLabel *shown = pageText(value, QString(), row);
     shown->setProperty("role", u"fact"_s);
     layout->addWidget(shown, 1);

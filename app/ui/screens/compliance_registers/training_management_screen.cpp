@@ -109,12 +109,21 @@ TrainingManagementScreen::TrainingManagementScreen(ComplianceRegistersSource &so
     bodyLayout()->addLayout(actions);
 
     // The stream runs while the screen exists; its last list stays for printing, also after an error.
-    const ScreenLoad::Ticket ticket = m_pane->load()->begin();
-    m_pane->load()->setRetry({});
     m_stream = std::make_unique<PollStream<QList<TrainingModel>>>(
         [&source] { return source.trainings(); },
         [](const QList<TrainingModel> &a, const QList<TrainingModel> &b) { return a == b; },
         PollStream<QList<TrainingModel>>::defaultInterval, std::move(timers));
+    m_pane->load()->setRetry([this] { listen(); });
+    listen();
+}
+
+TrainingManagementScreen::~TrainingManagementScreen() = default;
+
+void TrainingManagementScreen::listen()
+{
+    // Listening again (Retry) polls at once; the poll then keeps its schedule.
+    m_subscription.cancel();
+    const ScreenLoad::Ticket ticket = m_pane->load()->begin();
     m_subscription = m_stream->listen(
         this,
         [this, ticket](const QList<TrainingModel> &list) {
@@ -127,8 +136,6 @@ TrainingManagementScreen::TrainingManagementScreen(ComplianceRegistersSource &so
             m_pane->load()->fail(ticket, u"Error: "_s + LoggerService::describeForUser(error));
         });
 }
-
-TrainingManagementScreen::~TrainingManagementScreen() = default;
 
 void TrainingManagementScreen::registerForTraining()
 {

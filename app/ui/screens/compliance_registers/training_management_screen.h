@@ -46,6 +46,8 @@ public:
     bool isLoaded() const { return m_loaded; }
 
 private:
+    void listen();
+
     ComplianceRegistersSource &m_source;
     std::unique_ptr<PollStream<QList<TrainingModel>>> m_stream;
     PollStream<QList<TrainingModel>>::Subscription m_subscription;
