@@ -219,6 +219,8 @@ QCheckBox { spacing: 8px; }
 QLabel[role="fieldError"] { color: $error; font-size: 9pt; }
 QLabel[role="subdued"] { color: $subdued; }
 QLabel[role="note"] { color: $subdued; font-size: 9pt; }
+QLabel[role="italicNote"] { color: $subdued; font-size: 9pt; font-style: italic; }
+QLabel[role="errorNote"] { color: $error; font-size: 9pt; }
 QLabel[role="warningNote"] { color: $warning; font-size: 9pt; }
 QLabel[role="error"] { color: $error; }
 QLabel[role="errorBox"] { background: $errorContainer; color: $onErrorContainer; border-radius: 8px; padding: 10px 12px; }

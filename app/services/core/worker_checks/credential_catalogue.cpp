@@ -1,5 +1,6 @@
 #include "app/services/core/worker_checks/credential_catalogue.h"
 
+#include "app/services/core/org_signals.h"
 #include "app/services/core/profile_pack_service.h"
 
 #include <QJsonArray>
@@ -39,6 +40,16 @@ std::optional<QStringList> credentialPackTypes()
 }
 
 } // namespace
+
+CredentialCatalogue::CredentialCatalogue()
+{
+    connect(&OrgSignals::instance(), &OrgSignals::organisationSignedOut, this, [this] {
+        if (!m_served)
+            return;
+        m_served.reset();
+        Q_EMIT servedChanged();
+    });
+}
 
 ServiceHolder<CredentialCatalogue> &CredentialCatalogue::holder()
 {

@@ -13,7 +13,8 @@
 
 #include <optional>
 
-/// Holds nothing until a non-empty catalogue is adopted; never cleared afterwards (a sign-out keeps it).
+/// Holds nothing until a non-empty catalogue is adopted; an empty list never replaces it. It belongs to one
+/// organisation, so the organisation signing out clears it.
 /// UI thread only.
 class CredentialCatalogue final : public QObject
 {
@@ -21,7 +22,7 @@ class CredentialCatalogue final : public QObject
     Q_DISABLE_COPY_MOVE(CredentialCatalogue)
 
 public:
-    CredentialCatalogue() = default;
+    CredentialCatalogue();
 
     static ServiceHolder<CredentialCatalogue> &holder();
     static CredentialCatalogue &instance();

@@ -4,6 +4,9 @@
 #include "app/ui/screens/care_notes/handover_notes_screen.h"
 #include "app/ui/screens/care_tasks/tasks_and_checklists_screen.h"
 #include "app/ui/screens/compliance/compliance_centre_screen.h"
+#include "app/ui/screens/compliance_registers/compliance_screen.h"
+#include "app/ui/screens/compliance_registers/regulatory_notifications_screen.h"
+#include "app/ui/screens/compliance_registers/training_management_screen.h"
 #include "app/ui/screens/leave_availability/team_leave_calendar_screen.h"
 #include "app/ui/screens/leave_availability/annual_leave_records_screen.h"
 #include "app/ui/screens/leave_availability/holidays_list_screen.h"
@@ -35,4 +38,7 @@ void registerManagementScreens()
     AwakePeriodAction::setPageFactory([](const AwakePeriodAction::Target &t) -> QWidget * {
         return new SleepInAwakePeriodsScreen({t.callOuts, t.shiftId, t.staffId, t.title, t.date});
     });
+    RegulatoryNotificationsScreen::registerForRegulatoryNotifications();
+    ComplianceScreen::registerForCompliance();
+    TrainingManagementScreen::registerForTraining();
 }

@@ -1,0 +1,19 @@
+// How the compliance registers word a failure for people.
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace rotaapi {
+
+/// The statutory notifications register's text for a failure. Only a server refusal carries a message of
+/// its own: a scope refusal ("error" "REGULATOR_SCOPE") gives its non-empty "reason", else a non-empty
+/// "message", else a text "detail" (the body being the detail object when there is one); a detail that is
+/// not JSON gives itself. Anything else, and an empty detail, gives "Something went wrong. Please try again.".
+QString notificationFailureText(const std::exception_ptr &failure);
+
+/// The server's detail text of a refusal, else the failure's own text.
+QString registerFailureText(const std::exception_ptr &failure);
+
+} // namespace rotaapi

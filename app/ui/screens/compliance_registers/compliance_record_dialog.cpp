@@ -1,0 +1,231 @@
+#include "app/ui/screens/compliance_registers/compliance_record_dialog.h"
+
+#include "app/base/app_clock.h"
+#include "app/services/core/compliance_registers/compliance_register_display.h"
+#include "app/services/core/worker_checks/credential_catalogue.h"
+#include "app/services/logger_service.h"
+#include "app/services/rota_api/register_failure_text.h"
+#include "app/ui/screens/compliance_registers/compliance_registers_source.h"
+#include "app/ui/theme/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/date_choice_button.h"
+#include "app/ui/widgets/snack_bar.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLabel *fieldCaption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setProperty("role", u"semibold"_s);
+    return label;
+}
+
+} // namespace
+
+ComplianceRecordDialog::ComplianceRecordDialog(std::optional<ComplianceRecordModel> record, QList<EmployeeModel> staff,
+                                               ComplianceRegistersSource &source, QWidget *parent)
+    : QDialog(parent)
+    , m_record(std::move(record))
+    , m_staff(std::move(staff))
+    , m_source(source)
+{
+    setObjectName(u"complianceRecordDialog"_s);
+    const bool editing = m_record.has_value();
+    setWindowTitle(editing ? u"Edit Compliance Record"_s : u"New Compliance Record"_s);
+    if (m_record)
+        m_staffId = m_record->staffId();
+    auto *outer = new QVBoxLayout(this);
+    auto *title = new QLabel(windowTitle(), this);
+    title->setProperty("role", u"dialogTitle"_s);
+    outer->addWidget(title);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *form = new QVBoxLayout(content);
+    form->setContentsMargins(0, 0, 8, 0);
+
+    form->addWidget(fieldCaption(u"Employee"_s, content));
+    m_employee = new QComboBox(content);
+    m_employee->setObjectName(u"crEmployee"_s);
+    for (const EmployeeModel &e : std::as_const(m_staff))
+        m_employee->addItem(e.name(), e.id());
+    m_employee->setCurrentIndex(m_staffId ? m_employee->findData(*m_staffId) : -1);
+    connect(m_employee, &QComboBox::activated, this,
+            [this](int index) { m_staffId = m_employee->itemData(index).toString(); });
+    form->addWidget(m_employee);
+
+    form->addWidget(fieldCaption(u"Type"_s, content));
+    m_type = new QComboBox(content);
+    m_type->setObjectName(u"crType"_s);
+    const std::optional<ComplianceRecordType> current =
+        m_record ? std::optional<ComplianceRecordType>(m_record->type()) : std::nullopt;
+    for (const ComplianceRecordType &kind : complianceregister::offeredKinds(current))
+        m_type->addItem(ComplianceDisplay::typeLabel(kind), kind.wire());
+    m_type->setCurrentIndex(current ? std::max(0, m_type->findData(current->wire())) : 0);
+    connect(m_type, &QComboBox::currentIndexChanged, this, [this] { refreshExpiry(); });
+    form->addWidget(m_type);
+
+    form->addWidget(fieldCaption(u"Name / Label"_s, content));
+    m_name = new QLineEdit(m_record ? m_record->name() : QString(), content);
+    m_name->setObjectName(u"crName"_s);
+    form->addWidget(m_name);
+
+    form->addWidget(fieldCaption(u"Reference Number (optional)"_s, content));
+    m_reference = new QLineEdit(m_record ? m_record->referenceNumber() : QString(), content);
+    m_reference->setObjectName(u"crReference"_s);
+    form->addWidget(m_reference);
+
+    // The pickers reach far enough to hold the record's own dates.
+    const QDate today = AppClock::today();
+    const QDate issued = m_record && m_record->issueDate().isValid() ? m_record->issueDate().date() : today;
+    form->addWidget(fieldCaption(u"Issue Date"_s, content));
+    m_issue = new DateChoiceButton(u"crIssue"_s, content);
+    m_issue->setIcon(ShellIcons::icon(u"calendar_month"_s, ShellTheme::current().subdued, 18));
+    m_issue->setBounds(std::min(today.addDays(-3650), issued), std::max(today.addDays(365), issued));
+    m_issue->setWording([](const std::optional<QDate> &d) { return d ? d->toString(u"dd MMMM yyyy"_s) : QString(); });
+    m_issue->setDate(issued);
+    form->addWidget(m_issue);
+
+    form->addWidget(fieldCaption(u"Expiry Date"_s, content));
+    auto *expiryRow = new QHBoxLayout();
+    m_expiry = new DateChoiceButton(u"crExpiry"_s, content);
+    m_expiry->setIcon(ShellIcons::icon(u"timer_off"_s, ShellTheme::current().subdued, 18));
+    const std::optional<QDate> expires =
+        m_record && m_record->expiryDate() ? std::optional<QDate>(m_record->expiryDate()->date()) : std::nullopt;
+    QDate earliest = today.addDays(-3650);
+    QDate latest = today.addDays(3650);
+    if (expires) {
+        earliest = std::min(earliest, *expires);
+        latest = std::max(latest, *expires);
+    }
+    m_expiry->setBounds(earliest, latest);
+    m_expiry->setFallback(today);
+    m_expiry->setDate(expires);
+    connect(m_expiry, &DateChoiceButton::dateChanged, this, [this] { refreshExpiry(); });
+    expiryRow->addWidget(m_expiry, 1);
+    m_clearExpiry = new QPushButton(content);
+    m_clearExpiry->setObjectName(u"crExpiryClear"_s);
+    m_clearExpiry->setIcon(ShellIcons::icon(u"close"_s, ShellTheme::current().subdued, 18));
+    m_clearExpiry->setToolTip(u"Remove the expiry date"_s);
+    m_clearExpiry->setProperty("variant", u"text"_s);
+    m_clearExpiry->setAutoDefault(false);
+    connect(m_clearExpiry, &QPushButton::clicked, this, [this] { m_expiry->setDate(std::nullopt); });
+    expiryRow->addWidget(m_clearExpiry);
+    form->addLayout(expiryRow);
+
+    form->addWidget(fieldCaption(u"Notes (optional)"_s, content));
+    m_notes = new QPlainTextEdit(m_record ? m_record->notes() : QString(), content);
+    m_notes->setObjectName(u"crNotes"_s);
+    m_notes->setTabChangesFocus(true);
+    m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 2 + 18);
+    form->addWidget(m_notes);
+    form->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(u"Cancel"_s, this);
+    m_cancel->setObjectName(u"crCancel"_s);
+    m_cancel->setProperty("variant", u"text"_s);
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QPushButton::clicked, this, &ComplianceRecordDialog::reject);
+    m_save = new QPushButton(u"Save"_s, this);
+    m_save->setObjectName(u"crSave"_s);
+    m_save->setProperty("variant", u"filled"_s);
+    m_save->setAutoDefault(false);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
+    outer->addLayout(buttons);
+
+    if (parent)
+        setFixedWidth(std::clamp(parent->window()->width() - 128, 320, 500));
+    resize(width(), 620);
+    refreshExpiry();
+}
+
+void ComplianceRecordDialog::refreshExpiry()
+{
+    const bool neverExpires =
+        complianceregister::kindNeverExpires(ComplianceRecordType::fromWire(m_type->currentData().toString()));
+    m_expiry->setWording([neverExpires](const std::optional<QDate> &d) {
+        if (d)
+            return d->toString(u"dd MMMM yyyy"_s);
+        return neverExpires ? u"Does not expire"_s : u"No expiry date recorded — add one"_s;
+    });
+    m_clearExpiry->setVisible(m_expiry->date().has_value() && !m_saving);
+}
+
+void ComplianceRecordDialog::setSaving(bool saving)
+{
+    m_saving = saving;
+    for (QWidget *w : std::initializer_list<QWidget *>{m_employee, m_type, m_name, m_reference, m_issue, m_expiry,
+                                                       m_notes, m_cancel, m_save})
+        w->setEnabled(!saving);
+    m_save->setText(saving ? u"Saving…"_s : u"Save"_s);
+    refreshExpiry();
+}
+
+void ComplianceRecordDialog::reject()
+{
+    if (m_saving)
+        return; // a save in flight decides how the dialog ends
+    QDialog::reject();
+}
+
+QCoro::Task<void> ComplianceRecordDialog::save()
+{
+    if (m_saving || !m_staffId || m_staffId->isEmpty() || m_name->text().isEmpty())
+        co_return;
+    const std::optional<QDate> expiry = m_expiry->date();
+    ComplianceRecordModel record({.id = m_record ? m_record->id() : QString(),
+                                  .staffId = *m_staffId,
+                                  .type = ComplianceRecordType::fromWire(m_type->currentData().toString()),
+                                  .name = m_name->text(),
+                                  .referenceNumber = m_reference->text(),
+                                  .issueDate = m_issue->date()->startOfDay(),
+                                  .expiryDate = expiry ? std::optional<QDateTime>(expiry->startOfDay()) : std::nullopt,
+                                  .notes = m_notes->toPlainText(),
+                                  .typeLabel = std::nullopt});
+    QPointer<ComplianceRecordDialog> self(this);
+    ComplianceRegistersSource &source = m_source;
+    const bool editing = m_record.has_value();
+    setSaving(true);
+    std::exception_ptr failure;
+    try {
+        if (editing)
+            co_await source.updateComplianceRecord(record);
+        else
+            co_await source.createComplianceRecord(record);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    setSaving(false);
+    if (!failure) {
+        accept();
+        co_return;
+    }
+    LoggerService::error(u"Could not save a compliance record"_s, failure);
+    SnackBar::show(this, u"Failed to save compliance record: "_s + rotaapi::registerFailureText(failure),
+                   SnackBar::Kind::error);
+}

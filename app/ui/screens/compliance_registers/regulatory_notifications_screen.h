@@ -1,0 +1,106 @@
+// The register of statutory notifications: the server's deadline board of what is outstanding, what was
+// filed or decided, the duty-of-candour records with their regulation 20 steps, and the server's notices.
+// A person raises a notification, opens the authority's form pre-filled, marks it reportable and records
+// the filing, a decision not to report or the authority's acknowledgement; nothing is ever sent to an
+// authority from here. Every change reloads the page; a newer load wins over an older one.
+//
+// Object names: "regnotif-print", "regnotif-raise" (actions), "regnotif-error", "regnotif-filing-notice",
+// "regnotif-board", "regnotif-board-empty", "regnotif-bucket-" + immediate/overdue/today/week/later/none
+// (headings), "regnotif-card-" + id, "regnotif-chip-" + id + "-" + authority/status/immediate/days,
+// "regnotif-action-" + id + "-" + form/due/filing/notreportable/ack, "regnotif-settled",
+// "regnotif-settled-empty", "regnotif-notices"; the candour section's own keys (see the .cpp).
+#pragma once
+
+#include "app/models/care_notes/handover_note_models.h"
+#include "app/models/compliance/statutory_notification_records.h"
+#include "app/ui/layout/shell_screen.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class NotificationsRegisterSource;
+class QAction;
+class QScrollArea;
+class QVBoxLayout;
+class ScreenLoad;
+namespace QCoro {
+template<typename T>
+class Task;
+}
+
+class RegulatoryNotificationsScreen final : public ShellScreen
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RegulatoryNotificationsScreen)
+
+public:
+    explicit RegulatoryNotificationsScreen(NotificationsRegisterSource &source, QWidget *parent = nullptr);
+    ~RegulatoryNotificationsScreen() override;
+
+    static void registerForRegulatoryNotifications();
+
+    /// Reloads the board, the notifications, the outstanding candour records and the recent notes.
+    QCoro::Task<void> reload();
+    QCoro::Task<void> print();
+    QCoro::Task<void> openCreateDialog();
+    QCoro::Task<void> openForm(RegulatoryNotification notification);
+    QCoro::Task<void> markDue(RegulatoryNotification notification);
+    QCoro::Task<void> openSubmitDialog(RegulatoryNotification notification);
+    QCoro::Task<void> openNotReportableDialog(RegulatoryNotification notification);
+    QCoro::Task<void> openAcknowledgeDialog(RegulatoryNotification notification);
+
+    QCoro::Task<void> openCandourCreateDialog();
+    QCoro::Task<void> recordCandourStep(DutyOfCandourRecord record, CandourStep step);
+    QCoro::Task<void> recordCandourEnquiries(DutyOfCandourRecord record);
+    QCoro::Task<void> toggleAllCandour();
+
+    bool isLoading() const { return m_loading; }
+    QString errorText() const { return m_error.value_or(QString()); }
+    QAction *printAction() const { return m_print; }
+    QAction *raiseAction() const { return m_raise; }
+    /// The page now shown (rebuilt on every change).
+    QWidget *page() const { return m_page; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    /// Awaits `action`, then reloads; a failure sets the error text and shows it in the message bar.
+    QCoro::Task<void> run(std::function<QCoro::Task<void>()> action);
+    /// The instant a step happened, asked as a UK day; none when dismissed.
+    QCoro::Task<std::optional<QDateTime>> askWhenItHappened(CandourStep step);
+    QCoro::Task<void> fetchAllCandour();
+    void rebuild();
+    void refreshActions();
+    QWidget *notificationCard(const RegulatoryNotification &n, std::optional<qint64> daysRemaining, QWidget *parent);
+    QWidget *candourSection(QWidget *parent);
+    QWidget *candourCard(const DutyOfCandourRecord &record, QWidget *parent);
+
+    NotificationsRegisterSource &m_source;
+    bool m_loading = true;
+    bool m_loadedOnce = false;
+    bool m_printing = false;
+    quint64 m_loadGeneration = 0;
+    std::optional<QString> m_error;
+    std::optional<NotificationDueBoard> m_board;
+    QList<RegulatoryNotification> m_notifications;
+    std::optional<DutyOfCandourBoard> m_candour;
+    QList<HandoverNoteModel> m_notes;
+
+    std::optional<QList<DutyOfCandourRecord>> m_allCandour;
+    bool m_allCandourLoading = false;
+    bool m_allCandourFailed = false;
+    bool m_showAllCandour = false;
+
+    QAction *m_print;
+    QAction *m_raise;
+    ScreenLoad *m_load;
+    QScrollArea *m_scroll;
+    QWidget *m_page = nullptr;
+    int m_dragStartY = -1;
+    bool m_dragFired = false;
+};
