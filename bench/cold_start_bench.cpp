@@ -48,17 +48,26 @@ void announceFrame()
     std::fflush(stdout);
 }
 
+// The application library to start: TAVRIN_COLD_START_LIBRARY names another build's (to compare two builds
+// in one run), else this build's.
+std::string appLibraryFile()
+{
+    const char *other = std::getenv("TAVRIN_COLD_START_LIBRARY");
+    return other && *other ? std::string(other) : std::string(TAVRIN_APP_LIBRARY_FILE);
+}
+
 // Child: the application, started through its library.
 int childApplication()
 {
     std::string diagnostic;
-    const auto library = host::AppLibrary::Load(TAVRIN_APP_LIBRARY_FILE, diagnostic);
+    const std::string libraryFile = appLibraryFile();
+    const auto library = host::AppLibrary::Load(libraryFile, diagnostic);
     if (!library) {
         std::fprintf(stderr, "%s\n", diagnostic.c_str());
         return 1;
     }
     const TavrinAppInterface &app = library->app();
-    const std::string programData = fs::path(TAVRIN_APP_LIBRARY_FILE).parent_path().string();
+    const std::string programData = fs::path(libraryFile).parent_path().string();
     const TavrinAppViewOptions options{0, 1280, 720, programData.c_str(), 0, nullptr};
     TavrinAppView *view = app.create_view(&options);
     if (!view)

@@ -19,7 +19,7 @@ BackendThread::~BackendThread()
     stop();
 }
 
-bool BackendThread::start(QString *error)
+bool BackendThread::start(QString *error, const std::function<void()> &meanwhile)
 {
     if (m_thread)
         return isRunning();
@@ -45,6 +45,8 @@ bool BackendThread::start(QString *error)
         done = true;
         QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
     });
+    if (meanwhile)
+        meanwhile();
     // The HTTP server's TLS settings load the TLS backend and its libraries once per process. This thread
     // would only wait meanwhile, so it loads them while the back end opens its database, and the back end
     // finds them loaded.

@@ -76,7 +76,9 @@ std::unique_ptr<RunningApplication> RunningApplication::start(const QStringList 
                                 : qEnvironmentVariable("TAVRIN_DATA_DIR");
     QDir().mkpath(dataDir);
     try {
-        running->m_local = Startup::connectBackEnds(StartupOptions{dataDir});
+        // The address lookup's key is read while the local back end starts on its own thread; nothing
+        // waits for it (it is first used by an address field, long after the first frame).
+        running->m_local = Startup::connectBackEnds(StartupOptions{dataDir}, [] { Startup::loadAddressLookupKey(); });
         markStartupPhase("back-end");
     } catch (const std::exception &e) {
         if (error)

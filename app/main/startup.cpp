@@ -30,7 +30,8 @@
 
 using namespace Qt::StringLiterals;
 
-std::unique_ptr<backend::BackendThread> Startup::connectBackEnds(const StartupOptions &options)
+std::unique_ptr<backend::BackendThread> Startup::connectBackEnds(const StartupOptions &options,
+                                                                 const std::function<void()> &meanwhile)
 {
     QSettings settings;
     const QString projectId = settings.value(u"cloud/projectId"_s).toString();
@@ -43,6 +44,8 @@ std::unique_ptr<backend::BackendThread> Startup::connectBackEnds(const StartupOp
         CloudOptions::setActive(cloud);
         if (!rotaBase.isEmpty())
             RotaApiClient::setConfiguredBaseUrl(rotaBase);
+        if (meanwhile)
+            meanwhile();
         return nullptr;
     }
     backend::BackendOptions backendOptions;
@@ -50,7 +53,7 @@ std::unique_ptr<backend::BackendThread> Startup::connectBackEnds(const StartupOp
     // Its own thread, event loop and database connections; the window only reaches it over HTTP.
     auto local = std::make_unique<backend::BackendThread>(backendOptions);
     QString error;
-    if (!local->start(&error))
+    if (!local->start(&error, meanwhile))
         throw std::runtime_error("The local back end could not start: " + error.toStdString());
     const QUrl base = local->baseUrl();
     CloudOptions cloud = CloudOptions::loopback(base, u"local"_s, local->projectId(), local->defaultBucket());
@@ -109,6 +112,12 @@ QCoro::Task<void> Startup::checkRememberMe()
     co_await SessionVault::instance().clear();
 }
 
+QCoro::Task<void> Startup::loadAddressLookupKey()
+{
+    co_await PlacesAutocompleteService::instance().load();
+    markStartupPhase("places");
+}
+
 QCoro::Task<void> Startup::prepare()
 {
     try {
@@ -119,11 +128,10 @@ QCoro::Task<void> Startup::prepare()
     markStartupPhase("remember-me");
     co_await ThemeService::instance().load();
     markStartupPhase("theme");
-    co_await PlacesAutocompleteService::instance().load();
-    markStartupPhase("places");
     try {
         co_await AppLockService::instance().load();
     } catch (...) {
         LoggerService::error(u"Could not load the app lock"_s, std::current_exception());
     }
+    markStartupPhase("app-lock");
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QObject;
@@ -28,8 +29,10 @@ public:
     /// the local back end on a thread of its own on a loopback port over `dataDir` when none is
     /// configured. Waits for its port in an event loop, so the caller's loop keeps running. Returns
     /// the local back end it started (none when a cloud project is configured); destroying it stops
-    /// the back end. Throws std::runtime_error when the local back end cannot start.
-    static std::unique_ptr<backend::BackendThread> connectBackEnds(const StartupOptions &options);
+    /// the back end. Throws std::runtime_error when the local back end cannot start. `meanwhile`, when
+    /// given, runs once while the local back end starts (at once when there is none to start).
+    static std::unique_ptr<backend::BackendThread> connectBackEnds(const StartupOptions &options,
+                                                                   const std::function<void()> &meanwhile = {});
     /// Wires what ending a staff session must also clear (the server token and the session vault),
     /// and ends the staff session whenever the cloud account signs out or changes.
     static void wireSession();
@@ -38,6 +41,11 @@ public:
     /// "remember_me" false: signs the cloud account out, then clears the session vault. True or
     /// missing: nothing.
     static QCoro::Task<void> checkRememberMe();
+    /// Reads the address lookup's key from the protected store (which the sign-in screen does not need).
+    /// Needs no back end, so it runs while the local one starts; as the first read of the protected store
+    /// it also finds out whether the system has a secret service, which takes a while, so the app lock's
+    /// reads after it are quick.
+    static QCoro::Task<void> loadAddressLookupKey();
     /// The remaining awaited steps: remember-me, theme, app lock.
     static QCoro::Task<void> prepare();
 };

@@ -810,6 +810,7 @@ DocumentStore::DocumentStore(SqlDatabase &db, const QString &documentsRoot) : m_
 
 void DocumentStore::buildMissingIndex()
 {
+    std::vector<std::pair<QString, qint64>> learned;
     m_db.transaction([&] {
         QSqlQuery state = m_db.exec(QStringLiteral("SELECT built FROM document_index_state"));
         if (state.next() && state.value(0).toInt() != 0)
@@ -819,14 +820,41 @@ void DocumentStore::buildMissingIndex()
         while (all.next()) {
             const Json fields = Json::parse(all.value(2).toString().toUtf8().toStdString(), nullptr, false);
             if (fields.is_object())
-                indexDocument(all.value(0).toLongLong(), all.value(1).toString(), fields, false);
+                // All rows went above, so each document's rows are inserted afresh.
+                indexDocument(all.value(0).toLongLong(), all.value(1).toString(), fields, nullptr, &learned);
         }
         m_db.exec(QStringLiteral("UPDATE document_index_state SET built = 1"));
     });
+    rememberParentIds(learned);
 }
 
-qint64 DocumentStore::parentId(const QString &path)
+std::optional<qint64> DocumentStore::knownParentId(const QString &path) const
 {
+    const std::lock_guard<std::mutex> guard(m_parentsMutex);
+    const auto it = m_parentIds.constFind(path);
+    if (it == m_parentIds.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void DocumentStore::rememberParentIds(const std::vector<std::pair<QString, qint64>> &ids)
+{
+    // Only ids a finished transaction holds: one made inside a transaction that went on to roll back
+    // would name nothing (or, once the id is given again, another collection).
+    if (ids.empty() || m_db.inTransaction())
+        return;
+    const std::lock_guard<std::mutex> guard(m_parentsMutex);
+    if (m_parentIds.size() + qsizetype(ids.size()) > kDocParentIdsKept)
+        m_parentIds.clear();
+    for (const auto &[path, id] : ids)
+        m_parentIds.insert(path, id);
+}
+
+qint64 DocumentStore::parentId(const QString &path, std::vector<std::pair<QString, qint64>> *learned)
+{
+    // A collection keeps its id for good (rows of document_parents are never deleted or changed).
+    if (const std::optional<qint64> known = knownParentId(path))
+        return *known;
     std::optional<qint64> id;
     const auto read = [&id](QSqlQuery &q) {
         if (q.next())
@@ -841,90 +869,207 @@ qint64 DocumentStore::parentId(const QString &path)
     }
     if (!id)
         throw RpcError(QStringLiteral("INTERNAL"), QStringLiteral("The document index cannot be written."));
+    learned->emplace_back(path, *id);
     return *id;
 }
 
-void DocumentStore::indexDocument(qint64 docId, const QString &rel, const Json &fields, bool mayHaveRows)
+namespace {
+
+/// The statement texts of the index writes for 1 to kDocIndexBatch rows at once, each kept prepared. They
+/// say "OR FAIL": a statement that can write several rows and abort halfway otherwise keeps a journal of its
+/// own to undo its part (made and freed each time); here a failure rolls the whole commit back anyway.
+constexpr int kDocIndexBatch = 16;
+
+const QString &docKeysInsert(size_t rows)
+{
+    static const std::array<QString, kDocIndexBatch + 1> texts = [] {
+        std::array<QString, kDocIndexBatch + 1> out;
+        for (int n = 1; n <= kDocIndexBatch; ++n) {
+            QString text =
+                QStringLiteral("INSERT OR FAIL INTO document_keys(doc_id, parent_id, path, key, id_key) VALUES");
+            for (int row = 0; row < n; ++row)
+                text += row ? QStringLiteral(", (?, ?, ?, ?, ?)") : QStringLiteral(" (?, ?, ?, ?, ?)");
+            out[size_t(n)] = text;
+        }
+        return out;
+    }();
+    return texts[rows];
+}
+
+/// New keys of rows named by path: "CASE path WHEN ? THEN ? ... END" over "path IN (...)". The document's
+/// rows are found by its id and tested against the list ("+path": a list that drove the lookup would be
+/// put in a temporary table of its own, made and dropped on every write).
+const QString &docKeysUpdate(size_t rows)
+{
+    static const std::array<QString, kDocIndexBatch + 1> texts = [] {
+        std::array<QString, kDocIndexBatch + 1> out;
+        for (int n = 1; n <= kDocIndexBatch; ++n) {
+            QString text = QStringLiteral("UPDATE OR FAIL document_keys SET key = CASE path");
+            for (int row = 0; row < n; ++row)
+                text += QStringLiteral(" WHEN ? THEN ?");
+            text += QStringLiteral(" END WHERE doc_id = ? AND +path IN (?");
+            for (int row = 1; row < n; ++row)
+                text += QStringLiteral(", ?");
+            out[size_t(n)] = text + QLatin1Char(')');
+        }
+        return out;
+    }();
+    return texts[rows];
+}
+
+const QString &docKeysDelete(size_t rows)
+{
+    static const std::array<QString, kDocIndexBatch + 1> texts = [] {
+        std::array<QString, kDocIndexBatch + 1> out;
+        for (int n = 1; n <= kDocIndexBatch; ++n) {
+            QString text = QStringLiteral("DELETE FROM document_keys WHERE doc_id = ? AND +path IN (?");
+            for (int row = 1; row < n; ++row)
+                text += QStringLiteral(", ?");
+            out[size_t(n)] = text + QLatin1Char(')');
+        }
+        return out;
+    }();
+    return texts[rows];
+}
+
+using DocKeys = std::vector<std::pair<QByteArray, QByteArray>>;
+
+/// The index rows of `fields`: the name's row, then one per field path.
+DocKeys docIndexKeys(const Json &fields)
+{
+    DocKeys keys;
+    keys.emplace_back(kDocNamePath, kDocNameRowKey);
+    std::vector<std::string> path;
+    docCollectKeys(fields, path, 0, &keys);
+    return keys;
+}
+
+} // namespace
+
+void DocumentStore::indexDocument(qint64 docId, const QString &rel, const Json &fields, const Json *storedFields,
+                                  std::vector<std::pair<QString, qint64>> *learned)
 {
     const qsizetype slash = rel.lastIndexOf(QLatin1Char('/'));
-    const qint64 parent = parentId(rel.left(slash));
+    const qint64 parent = parentId(rel.left(slash), learned);
     // The id's key: its text and the end of a name, so a cursor naming the document itself is equal.
     QByteArray idKey = values::fieldPathKey(QStringList{rel.mid(slash + 1)});
     idKey.append(QByteArray(2, '\0'));
 
-    std::vector<std::pair<QByteArray, QByteArray>> keys;
-    keys.emplace_back(kDocNamePath, kDocNameRowKey);
-    std::vector<std::string> path;
-    docCollectKeys(fields, path, 0, &keys);
-
-    // The rows the document has now: those that stay as they are are left alone, a changed value's row gets
-    // its new key in place, and only new paths are inserted (a rewrite of every row zeroed and wrote them all).
-    std::vector<qint64> gone;
-    if (mayHaveRows) {
-        struct Held
-        {
-            qint64 rowId;
-            QByteArray key;
-        };
-        QHash<QByteArray, Held> held;
-        m_db.execCached(
-            QStringLiteral("SELECT rowid, path, key, parent_id, id_key FROM document_keys WHERE doc_id = ?"), {docId},
-            [&](QSqlQuery &q) {
-                while (q.next()) {
-                    const qint64 rowId = q.value(0).toLongLong();
-                    const QByteArray rowPath = q.value(1).toByteArray();
-                    // A row of another collection or id (never written so) or a second row of a
-                    // path is rewritten.
-                    if (q.value(3).toLongLong() != parent || q.value(4).toByteArray() != idKey
-                        || held.contains(rowPath))
-                        gone.push_back(rowId);
-                    else
-                        held.insert(rowPath, {rowId, q.value(2).toByteArray()});
-                }
-            });
-        std::vector<std::pair<QByteArray, QByteArray>> fresh;
+    DocKeys keys = docIndexKeys(fields);
+    if (storedFields) {
+        // The rows the document has are those of its stored fields (every write brings them in line in
+        // its own transaction): a changed value's row gets its new key, a path that went loses its row, a
+        // new one gets one; rows that stay as they are are not touched.
+        QHash<QByteArray, QByteArray> held;
+        for (auto &[path, key] : docIndexKeys(*storedFields))
+            held.insert(std::move(path), std::move(key));
+        DocKeys changed, fresh;
         for (auto &entry : keys) {
             const auto it = held.find(entry.first);
             if (it == held.end()) {
                 fresh.push_back(std::move(entry));
                 continue;
             }
-            if (it->key != entry.second)
-                m_db.execCached(QStringLiteral("UPDATE document_keys SET key = ? WHERE rowid = ?"),
-                                {entry.second, it->rowId});
+            if (*it != entry.second)
+                changed.push_back(std::move(entry));
             held.erase(it);
         }
-        for (const Held &h : std::as_const(held))
-            gone.push_back(h.rowId);
+        bool inLine = true;
+        QVariantList binds;
+        for (size_t done = 0; done < changed.size() && inLine;) {
+            const size_t rows = std::min(changed.size() - done, size_t(kDocIndexBatch));
+            binds.clear();
+            for (size_t i = done; i < done + rows; ++i)
+                binds << changed[i].first << changed[i].second;
+            binds << docId;
+            for (size_t i = done; i < done + rows; ++i)
+                binds << changed[i].first;
+            m_db.execCached(docKeysUpdate(rows), binds,
+                            [&](QSqlQuery &q) { inLine = q.numRowsAffected() == int(rows); });
+            done += rows;
+        }
+        std::vector<QByteArray> gone;
+        for (auto it = held.cbegin(); it != held.cend(); ++it)
+            gone.push_back(it.key());
+        for (size_t done = 0; done < gone.size() && inLine;) {
+            const size_t rows = std::min(gone.size() - done, size_t(kDocIndexBatch));
+            binds.clear();
+            binds << docId;
+            for (size_t i = done; i < done + rows; ++i)
+                binds << gone[i];
+            m_db.execCached(docKeysDelete(rows), binds,
+                            [&](QSqlQuery &q) { inLine = q.numRowsAffected() == int(rows); });
+            done += rows;
+        }
+        if (!inLine) {
+            // Rows that are not those of the stored fields (a fault, or a file an older version wrote):
+            // the document's rows are compared with what they should be, one by one.
+            resyncIndexRows(docId, parent, idKey, docIndexKeys(fields));
+            return;
+        }
         keys = std::move(fresh);
     }
-    for (const qint64 rowId : gone)
-        m_db.execCached(QStringLiteral("DELETE FROM document_keys WHERE rowid = ?"), {rowId});
+    insertIndexRows(docId, parent, idKey, keys);
+}
 
-    // New rows in statements of 16, 8, 4, 2 or 1 rows, each text kept prepared.
-    static const std::array<QString, 5> inserts = [] {
-        std::array<QString, 5> texts;
-        for (int i = 0; i < 5; ++i) {
-            QString text = QStringLiteral("INSERT INTO document_keys(doc_id, parent_id, path, key, id_key) VALUES");
-            for (int row = 0; row < (1 << i); ++row)
-                text += row ? QStringLiteral(", (?, ?, ?, ?, ?)") : QStringLiteral(" (?, ?, ?, ?, ?)");
-            texts[size_t(i)] = text;
-        }
-        return texts;
-    }();
+void DocumentStore::insertIndexRows(qint64 docId, qint64 parent, const QByteArray &idKey,
+                                    const std::vector<std::pair<QByteArray, QByteArray>> &keys)
+{
     QVariantList binds;
     for (size_t done = 0; done < keys.size();) {
-        int size = 4;
-        while ((size_t(1) << size) > keys.size() - done)
-            --size;
-        const size_t rows = size_t(1) << size;
+        const size_t rows = std::min(keys.size() - done, size_t(kDocIndexBatch));
         binds.clear();
         binds.reserve(qsizetype(rows) * 5);
         for (size_t i = done; i < done + rows; ++i)
             binds << docId << parent << keys[i].first << keys[i].second << idKey;
-        m_db.execCached(inserts[size_t(size)], binds);
+        m_db.execCached(docKeysInsert(rows), binds);
         done += rows;
     }
+}
+
+void DocumentStore::resyncIndexRows(qint64 docId, qint64 parent, const QByteArray &idKey,
+                                    std::vector<std::pair<QByteArray, QByteArray>> keys)
+{
+    // The rows the document has now: those that stay as they are are left alone, a changed value's row gets
+    // its new key in place, and only new paths are inserted.
+    std::vector<qint64> gone;
+    struct Held
+    {
+        qint64 rowId;
+        QByteArray key;
+    };
+    QHash<QByteArray, Held> held;
+    m_db.execCached(QStringLiteral("SELECT rowid, path, key, parent_id, id_key FROM document_keys WHERE doc_id = ?"),
+                    {docId}, [&](QSqlQuery &q) {
+                        while (q.next()) {
+                            const qint64 rowId = q.value(0).toLongLong();
+                            const QByteArray rowPath = q.value(1).toByteArray();
+                            // A row of another collection or id (never written so) or a second row of a
+                            // path is rewritten.
+                            if (q.value(3).toLongLong() != parent || q.value(4).toByteArray() != idKey
+                                || held.contains(rowPath))
+                                gone.push_back(rowId);
+                            else
+                                held.insert(rowPath, {rowId, q.value(2).toByteArray()});
+                        }
+                    });
+    std::vector<std::pair<QByteArray, QByteArray>> fresh;
+    for (auto &entry : keys) {
+        const auto it = held.find(entry.first);
+        if (it == held.end()) {
+            fresh.push_back(std::move(entry));
+            continue;
+        }
+        if (it->key != entry.second)
+            m_db.execCached(QStringLiteral("UPDATE document_keys SET key = ? WHERE rowid = ?"),
+                            {entry.second, it->rowId});
+        held.erase(it);
+    }
+    for (const Held &h : std::as_const(held))
+        gone.push_back(h.rowId);
+    for (const qint64 rowId : gone)
+        m_db.execCached(QStringLiteral("DELETE FROM document_keys WHERE rowid = ?"), {rowId});
+    insertIndexRows(docId, parent, idKey, fresh);
 }
 
 void DocumentStore::checkSegments(const QStringList &segments, bool document)
@@ -1048,6 +1193,7 @@ Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &p
 
     qint64 commitMicros = 0;
     Json results = Json::array();
+    std::vector<std::pair<QString, qint64>> learned; // collection ids looked up or made for the index
     m_db.transaction([&] {
         // Read under the write lock: commits of other threads move it on.
         commitMicros = std::max(nowMicros, m_lastCommitMicros + 1);
@@ -1128,19 +1274,21 @@ Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &p
                                     QLocale(QLocale::English).toString(kDocMaxBytes)));
             const std::string text = fields.dump();
             qint64 docId = currentRowId;
-            m_db.execCached(
-                QStringLiteral("INSERT INTO documents(name, parent, collection_id, fields, create_us, update_us) "
-                               "VALUES(?, ?, ?, ?, ?, ?) ON CONFLICT(name) DO UPDATE SET "
-                               "fields = excluded.fields, update_us = excluded.update_us RETURNING rowid"),
-                {rel, segments.mid(0, segments.size() - 1).join(QLatin1Char('/')), segments.at(segments.size() - 2),
-                 QString::fromStdString(text), current ? current->createMicros : commitMicros, commitMicros},
-                [&](QSqlQuery &q) {
-                    if (q.next())
-                        docId = q.value(0).toLongLong();
-                });
+            if (current) {
+                m_db.execCached(QStringLiteral("UPDATE documents SET fields = ?, update_us = ? WHERE rowid = ?"),
+                                {QString::fromStdString(text), commitMicros, currentRowId});
+            } else {
+                docId = 0;
+                m_db.execCached(
+                    QStringLiteral("INSERT INTO documents(name, parent, collection_id, fields, create_us, update_us) "
+                                   "VALUES(?, ?, ?, ?, ?, ?)"),
+                    {rel, segments.mid(0, segments.size() - 1).join(QLatin1Char('/')), segments.at(segments.size() - 2),
+                     QString::fromStdString(text), commitMicros, commitMicros},
+                    [&](QSqlQuery &q) { docId = q.lastInsertId().toLongLong(); });
+            }
             if (docId == 0)
                 throw RpcError(QStringLiteral("INTERNAL"), QStringLiteral("The document index cannot be written."));
-            indexDocument(docId, rel, fields, true); // a new document's rowid may be a deleted one's
+            indexDocument(docId, rel, fields, current ? &current->fields : nullptr, &learned);
             result["updateTime"] = formatRfc3339(commitMicros).toStdString();
             if (!transformResults.empty())
                 result["transformResults"] = transformResults;
@@ -1148,6 +1296,7 @@ Json DocumentStore::commit(const Json &writes, qint64 nowMicros, const Permit &p
         }
         m_lastCommitMicros = commitMicros;
     });
+    rememberParentIds(learned);
     Json response;
     response["writeResults"] = results;
     response["commitTime"] = formatRfc3339(commitMicros).toStdString();
@@ -1237,13 +1386,17 @@ Json DocumentStore::runQuery(const QString &parentFullName, const Json &structur
     if (empty || (query.limit && *query.limit == 0))
         return Json::array();
     const QString collection = docCollectionPath(parentRel, query.collectionId);
-    std::optional<qint64> collectionRow;
-    m_db.execCached(QStringLiteral("SELECT id FROM document_parents WHERE path = ?"), {collection}, [&](QSqlQuery &q) {
-        if (q.next())
-            collectionRow = q.value(0).toLongLong();
-    });
-    if (!collectionRow)
-        return Json::array(); // nothing was ever stored in this collection
+    std::optional<qint64> collectionRow = knownParentId(collection);
+    if (!collectionRow) {
+        m_db.execCached(QStringLiteral("SELECT id FROM document_parents WHERE path = ?"), {collection},
+                        [&](QSqlQuery &q) {
+                            if (q.next())
+                                collectionRow = q.value(0).toLongLong();
+                        });
+        if (!collectionRow)
+            return Json::array(); // nothing was ever stored in this collection
+        rememberParentIds({{collection, *collectionRow}});
+    }
     const qint64 parentId = *collectionRow;
 
     // The rows are driven by the index rows of one path: the first ordered field, else a field an

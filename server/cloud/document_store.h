@@ -7,9 +7,15 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <QByteArray>
+#include <QHash>
+
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace backend {
 
@@ -79,16 +85,30 @@ public:
 private:
     QString relativeName(const QString &fullName) const;
     /// Brings the index rows of the stored document `docId` (relative name `rel`) in line with `fields`;
-    /// `mayHaveRows` unless the index is known to hold none for it.
-    void indexDocument(qint64 docId, const QString &rel, const Json &fields, bool mayHaveRows);
-    /// The id of a collection path in the index, made when new.
-    qint64 parentId(const QString &path);
+    /// `storedFields` are the fields it had (its rows are theirs), none for a document just made (no rows).
+    /// Collection ids looked up or made go to `learned`.
+    void indexDocument(qint64 docId, const QString &rel, const Json &fields, const Json *storedFields,
+                       std::vector<std::pair<QString, qint64>> *learned);
+    void insertIndexRows(qint64 docId, qint64 parent, const QByteArray &idKey,
+                         const std::vector<std::pair<QByteArray, QByteArray>> &keys);
+    /// Compares the document's rows with `keys` row by row and puts right what differs.
+    void resyncIndexRows(qint64 docId, qint64 parent, const QByteArray &idKey,
+                         std::vector<std::pair<QByteArray, QByteArray>> keys);
+    /// The id of a collection path in the index, made when new (and then added to `learned`).
+    qint64 parentId(const QString &path, std::vector<std::pair<QString, qint64>> *learned);
+    /// A collection id this store has seen committed, if any.
+    std::optional<qint64> knownParentId(const QString &path) const;
+    /// Keeps collection ids for later writes and queries; nothing when called inside a transaction.
+    void rememberParentIds(const std::vector<std::pair<QString, qint64>> &ids);
     /// Builds the index of documents written before there was one (once per database).
     void buildMissingIndex();
 
     SqlDatabase &m_db;
     const QString m_root;
     std::atomic<qint64> m_lastCommitMicros{0};
+    mutable std::mutex m_parentsMutex;
+    QHash<QString, qint64> m_parentIds; ///< collection ids by path, at most kDocParentIdsKept
+    static constexpr qsizetype kDocParentIdsKept = 4096;
 };
 
 } // namespace backend

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace backend {
@@ -293,15 +294,27 @@ QString IdentityService::bearerToken(const HttpRequest &request)
     return QString::fromLatin1(header.mid(space + 1).trimmed());
 }
 
-TokenCheck IdentityService::verifyIdToken(const QString &token, VerifiedToken *out) const
+struct IdentityService::SignedToken
 {
-    if (token.isEmpty())
-        return TokenCheck::Missing;
+    Json claims;
+    QString uid;
+    qint64 issuedAt = 0;
+    qint64 expires = 0;
+    QString signInProvider;
+    QVariantMap variantClaims;
+};
+
+std::shared_ptr<const IdentityService::SignedToken> IdentityService::signedToken(const QString &token) const
+{
+    {
+        const std::lock_guard<std::mutex> guard(m_signedMutex);
+        if (const auto it = m_signedTokens.constFind(token); it != m_signedTokens.cend())
+            return *it;
+    }
     const auto claims = m_context.signer->verify(token);
     if (!claims)
-        return TokenCheck::Invalid;
+        return nullptr;
     const Json &c = *claims;
-    const qint64 now = m_context.nowSeconds();
     const auto text = [&](const char *key) {
         return c.contains(key) && c[key].is_string() ? c[key].get<std::string>() : std::string();
     };
@@ -313,20 +326,45 @@ TokenCheck IdentityService::verifyIdToken(const QString &token, VerifiedToken *o
     // A custom token is signed with the same key; its audience tells it apart and refuses it here.
     if (text("iss") != "https://securetoken.google.com/" + m_context.projectId.toStdString()
         || text("aud") != m_context.projectId.toStdString() || text("sub").empty() || !number("iat") || !number("exp"))
+        return nullptr;
+    auto read = std::make_shared<SignedToken>();
+    read->uid = QString::fromStdString(text("sub"));
+    read->issuedAt = *number("iat");
+    read->expires = *number("exp");
+    read->signInProvider = c.contains("firebase") && c["firebase"].is_object()
+                               ? QString::fromStdString(c["firebase"].value("sign_in_provider", std::string()))
+                               : QString();
+    read->variantClaims = identityVariantFromJson(c);
+    read->claims = std::move(*claims);
+    const std::lock_guard<std::mutex> guard(m_signedMutex);
+    if (m_signedTokens.size() >= signedTokensKept)
+        m_signedTokens.clear();
+    m_signedTokens.insert(token, read);
+    return read;
+}
+
+TokenCheck IdentityService::verifyIdToken(const QString &token, VerifiedToken *out) const
+{
+    if (token.isEmpty())
+        return TokenCheck::Missing;
+    const std::shared_ptr<const SignedToken> signedPart = signedToken(token);
+    if (!signedPart)
         return TokenCheck::Invalid;
-    if (*number("exp") <= now)
+    // What changes with time and with the account is checked on every use.
+    const qint64 now = m_context.nowSeconds();
+    if (signedPart->expires <= now)
         return TokenCheck::Expired;
-    if (*number("iat") > now + kIdentityClockSkewSeconds)
+    if (signedPart->issuedAt > now + kIdentityClockSkewSeconds)
         return TokenCheck::Invalid;
-    const QString uid = QString::fromStdString(text("sub"));
+    const QString &uid = signedPart->uid;
     const auto account = m_context.accounts->byUid(uid);
     if (!account)
         return TokenCheck::UserNotFound;
     if (account->disabled)
         return TokenCheck::UserDisabled;
-    if (*number("iat") < account->validSinceSeconds)
+    if (signedPart->issuedAt < account->validSinceSeconds)
         return TokenCheck::Revoked;
-    switch (identityStaffStanding(m_context, uid, c)) {
+    switch (identityStaffStanding(m_context, uid, signedPart->claims)) {
     case StaffStanding::Active:
         break;
     case StaffStanding::Gone:
@@ -338,10 +376,8 @@ TokenCheck IdentityService::verifyIdToken(const QString &token, VerifiedToken *o
     }
     if (out) {
         out->uid = uid;
-        out->signInProvider = c.contains("firebase") && c["firebase"].is_object()
-                                  ? QString::fromStdString(c["firebase"].value("sign_in_provider", std::string()))
-                                  : QString();
-        out->claims = identityVariantFromJson(c);
+        out->signInProvider = signedPart->signInProvider;
+        out->claims = signedPart->variantClaims;
     }
     return TokenCheck::Ok;
 }

@@ -4,6 +4,7 @@
 
 #include "server/core/http_frame.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 
@@ -64,7 +65,18 @@ private:
     /// matches so that every refused sign-in costs the same. Made on first use.
     const QString &dummyHash() const;
 
+    /// What the text of an ID token alone shows once its signature matched: its claims, read once.
+    struct SignedToken;
+    /// The signed part of `token`'s check, from the tokens seen lately when it is one of them (a token
+    /// is sent with every request of its hour, so its signature and claims are read once, not each time).
+    /// None when the signature, issuer or audience is not right.
+    std::shared_ptr<const SignedToken> signedToken(const QString &token) const;
+    /// At most this many tokens are kept; past it the kept ones go and are read afresh when next sent.
+    static constexpr int signedTokensKept = 256;
+
     BackendContext &m_context;
+    mutable std::mutex m_signedMutex;
+    mutable QHash<QString, std::shared_ptr<const SignedToken>> m_signedTokens;
     std::unique_ptr<SignInThrottle> m_throttle; ///< failed password sign-ins per address
     mutable std::once_flag m_dummyOnce;
     mutable QString m_dummyHash;

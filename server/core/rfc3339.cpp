@@ -45,21 +45,38 @@ QString formatRfc3339(qint64 micros)
     const qint64 fraction = micros - seconds * kRfcMicrosPerSecond;
     const qint64 days = rfcFloorDiv(seconds, 86400);
     const qint64 secondOfDay = seconds - days * 86400;
+    // Every document read and write writes two or three of these, so the digits are put down by hand.
     const QDate date = QDate::fromJulianDay(days + kRfcUnixEpochJulianDay);
-    QString text = QStringLiteral("%1-%2-%3T%4:%5:%6")
-                       .arg(date.year(), 4, 10, QLatin1Char('0'))
-                       .arg(date.month(), 2, 10, QLatin1Char('0'))
-                       .arg(date.day(), 2, 10, QLatin1Char('0'))
-                       .arg(secondOfDay / 3600, 2, 10, QLatin1Char('0'))
-                       .arg((secondOfDay / 60) % 60, 2, 10, QLatin1Char('0'))
-                       .arg(secondOfDay % 60, 2, 10, QLatin1Char('0'));
+    char text[32];
+    int at = 0;
+    const auto digits = [&](qint64 value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            text[at + i] = char('0' + value % 10);
+            value /= 10;
+        }
+        at += width;
+    };
+    const auto put = [&](char c) { text[at++] = c; };
+    digits(date.year(), 4);
+    put('-');
+    digits(date.month(), 2);
+    put('-');
+    digits(date.day(), 2);
+    put('T');
+    digits(secondOfDay / 3600, 2);
+    put(':');
+    digits((secondOfDay / 60) % 60, 2);
+    put(':');
+    digits(secondOfDay % 60, 2);
     if (fraction != 0) {
+        put('.');
         if (fraction % 1000 == 0)
-            text += QStringLiteral(".%1").arg(fraction / 1000, 3, 10, QLatin1Char('0'));
+            digits(fraction / 1000, 3);
         else
-            text += QStringLiteral(".%1").arg(fraction, 6, 10, QLatin1Char('0'));
+            digits(fraction, 6);
     }
-    return text + QLatin1Char('Z');
+    put('Z');
+    return QString::fromLatin1(text, at);
 }
 
 std::optional<qint64> parseRfc3339(const QString &text)

@@ -23,6 +23,7 @@ struct SqlDatabase::Connection
     struct Statement
     {
         std::unique_ptr<QSqlQuery> query;
+        bool onlyReads = false;
         bool reading = false; ///< handed to a reader right now
     };
 
@@ -170,10 +171,10 @@ QSqlDatabase &SqlDatabase::handle()
     return connection().db;
 }
 
-void SqlDatabase::run(Connection &c, QSqlQuery &query, const QString &sql)
+void SqlDatabase::run(Connection &c, QSqlQuery &query, bool onlyReads)
 {
     bool ok = false;
-    if (c.depth > 0 || sqlOnlyReads(sql)) {
+    if (c.depth > 0 || onlyReads) {
         ok = query.exec();
     } else {
         const SqlHeldLock lock(m_writeLock->mutex);
@@ -193,7 +194,7 @@ QSqlQuery SqlDatabase::exec(const QString &sql, const QVariantList &values)
         throw SqlError("cannot prepare a statement: " + query.lastError().text().toStdString());
     for (const QVariant &v : values)
         query.addBindValue(v);
-    run(c, query, sql);
+    run(c, query, sqlOnlyReads(sql));
     return query;
 }
 
@@ -217,7 +218,7 @@ void SqlDatabase::execCached(const QString &sql, const QVariantList &values,
         query->setForwardOnly(true);
         if (!query->prepare(sql))
             throw SqlError("cannot prepare a statement: " + query->lastError().text().toStdString());
-        found = c.statements.emplace(sql, Connection::Statement{std::move(query), false}).first;
+        found = c.statements.emplace(sql, Connection::Statement{std::move(query), sqlOnlyReads(sql), false}).first;
     }
     Connection::Statement &statement = found->second;
     QSqlQuery &query = *statement.query;
@@ -234,7 +235,7 @@ void SqlDatabase::execCached(const QString &sql, const QVariantList &values,
         }
     } reset{statement};
     statement.reading = true;
-    run(c, query, sql);
+    run(c, query, statement.onlyReads);
     if (read)
         read(query);
 }
@@ -294,6 +295,11 @@ void SqlDatabase::checkpoint()
     QSqlQuery query(connection().db);
     if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")))
         throw SqlError("a checkpoint failed: " + query.lastError().text().toStdString());
+}
+
+bool SqlDatabase::inTransaction()
+{
+    return connection().depth > 0;
 }
 
 int SqlDatabase::schemaVersion()

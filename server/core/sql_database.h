@@ -69,6 +69,10 @@ public:
 
     int schemaVersion();
 
+    /// Whether the calling thread's connection is inside a transaction (work it does now may still be
+    /// rolled back).
+    bool inTransaction();
+
     /// When on, commits no longer copy the write-ahead log back into the file now and then (which
     /// stalls the committing request for the copy and its sync); call checkpoint() off the request path
     /// instead. Set it before other threads use the database.
@@ -85,8 +89,9 @@ private:
     struct Connection;
     struct WriteLock;
     Connection &connection();
-    /// Executes a prepared `query` on `c`, under the write lock when it may write outside a transaction.
-    void run(Connection &c, QSqlQuery &query, const QString &sql);
+    /// Executes a prepared `query` on `c`, under the write lock when it may write (`onlyReads` false)
+    /// outside a transaction.
+    void run(Connection &c, QSqlQuery &query, bool onlyReads);
     void migrate(const std::vector<Migration> &migrations);
 
     QString m_filePath;

@@ -2,6 +2,7 @@
 // seeded collection of mixed types; the index built for documents stored before it existed; and the rows
 // of rewritten documents as a fresh build would make them; and a spent secret gone from the file's bytes.
 #include "server/cloud/document_store.h"
+#include "server/cloud/document_values.h"
 #include "server/core/backend_schema.h"
 #include "server/core/rpc_status.h"
 #include "server/core/sql_database.h"
@@ -393,6 +394,70 @@ TEST_F(DocumentQueryIndexTest, RewrittenDocumentsKeepTheRowsAFreshIndexWouldHave
     EXPECT_EQ(kept, indexRows(*m_db));
     for (const auto &row : kept)
         EXPECT_FALSE(std::get<0>(row).isEmpty()) << "a row of a document that is gone";
+}
+
+TEST_F(DocumentQueryIndexTest, RowsThatStrayFromTheStoredFieldsAreRightAgainAfterTheNextWrite)
+{
+    // A write changes only the rows of the fields it changes, taking the others to match the stored
+    // fields; when the rows it changes are not what the stored fields say (lost, doubled: a fault or an
+    // older writer), the document's rows are put right all the same.
+    struct Case
+    {
+        const char *name;
+        const char *field;  ///< ?2: the path of this field
+        const char *tamper; ///< run on the file between the two writes; ?1 is the document's rowid
+    };
+    const Case cases[] = {
+        {"a changed field's row lost", "changed", "DELETE FROM document_keys WHERE doc_id = ?1 AND path = ?2"},
+        {"every row lost", "changed", "DELETE FROM document_keys WHERE doc_id = ?1 AND length(?2) > 0"},
+        {"a changed field's row doubled", "changed",
+         "INSERT INTO document_keys SELECT * FROM document_keys WHERE doc_id = ?1 AND path = ?2"},
+        {"a dropped field's row doubled", "dropped",
+         "INSERT INTO document_keys SELECT * FROM document_keys WHERE doc_id = ?1 AND path = ?2"},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString doc = QStringLiteral("o/1/c/t%1").arg(round++);
+        put(doc, {{"kept", num(1)}, {"changed", str("before")}, {"dropped", str("zzzz")}});
+        QSqlQuery row = m_db->exec(QStringLiteral("SELECT rowid FROM documents WHERE name = ?"), {doc});
+        ASSERT_TRUE(row.next());
+        m_db->exec(QString::fromLatin1(c.tamper),
+                   {row.value(0), backend::values::fieldPathKey(QStringList{QString::fromLatin1(c.field)})});
+        put(doc, {{"kept", num(1)}, {"changed", str("after")}, {"added", num(5)}});
+        const auto written = indexRows(*m_db);
+        m_store.reset();
+        m_db->exec(QStringLiteral("UPDATE document_index_state SET built = 0"));
+        m_store = std::make_unique<DocumentStore>(*m_db, kRoot);
+        EXPECT_EQ(written, indexRows(*m_db));
+    }
+}
+
+TEST_F(DocumentQueryIndexTest, ACommitThatFailsLeavesNoCollectionBehindForLaterWrites)
+{
+    // The first commit makes a collection and then fails; its collection's id is given again to the next
+    // new collection. Writes and queries after it keep the two collections apart.
+    const auto byName = [](const char *field) {
+        return Json{{"from", Json::array({{{"collectionId", field}}})}, {"orderBy", Json::array({orderBy("n")})}};
+    };
+    const Json failing = Json::array(
+        {Json{{"update", {{"name", QString(kRoot + u"/o/1/gone/g1").toStdString()}, {"fields", {{"n", num(1)}}}}}},
+         Json{{"update", {{"name", QString(kRoot + u"/o/1/c/missing").toStdString()}, {"fields", Json::object()}}},
+              {"currentDocument", {{"exists", true}}}}});
+    EXPECT_THROW(m_store->commit(failing, ++m_clock), backend::RpcError);
+    put(QStringLiteral("o/1/other/x1"), {{"n", num(2)}});
+    put(QStringLiteral("o/1/gone/g2"), {{"n", num(3)}});
+    const auto names = [this](const Json &query) {
+        std::vector<std::string> out;
+        for (const Json &d : m_store->runQuery(kRoot + QStringLiteral("/o/1"), query))
+            out.push_back(d["name"]);
+        return out;
+    };
+    EXPECT_EQ(names(byName("other")), std::vector<std::string>{kRoot.toStdString() + "/o/1/other/x1"});
+    EXPECT_EQ(names(byName("gone")), std::vector<std::string>{kRoot.toStdString() + "/o/1/gone/g2"});
+    // A store opened afresh over the same file reads them the same.
+    m_store = std::make_unique<DocumentStore>(*m_db, kRoot);
+    EXPECT_EQ(names(byName("gone")), std::vector<std::string>{kRoot.toStdString() + "/o/1/gone/g2"});
 }
 
 TEST_F(DocumentQueryIndexTest, ASpentSecretLeavesNoTraceInTheFileOrItsIndex)

@@ -128,6 +128,30 @@ TEST_F(IdentityTest, MalformedForgedAndExpiredIdTokensAreRefused)
     EXPECT_EQ(getDoc(org.idToken, QStringLiteral("organizations/") + org.uid).status, 401);
 }
 
+TEST_F(IdentityTest, ATokenSentBeforeIsCheckedAgainstItsAccountAndTheClockEveryTime)
+{
+    const Session org = makeOrg(QStringLiteral("owner@example.org"));
+    // The document is not there: a caller the routes accept is told so (404), one they refuse gets 401.
+    const QString path = QStringLiteral("organizations/") + org.uid + QStringLiteral("/private/none");
+    ASSERT_EQ(getDoc(org.idToken, path).status, 404);
+    ASSERT_EQ(getDoc(org.idToken, path).status, 404);
+    m_backend->setAccountDisabled(org.uid, true);
+    EXPECT_EQ(getDoc(org.idToken, path).status, 401);
+    EXPECT_EQ(lookup(org.idToken).errorMessage(), "USER_DISABLED");
+    m_backend->setAccountDisabled(org.uid, false);
+    EXPECT_EQ(getDoc(org.idToken, path).status, 404);
+    EXPECT_EQ(lookup(org.idToken).status, 200);
+    m_clockMicros += 3601 * 1000000LL;
+    EXPECT_EQ(getDoc(org.idToken, path).status, 401);
+    EXPECT_EQ(lookup(org.idToken).errorMessage(), "INVALID_ID_TOKEN");
+    m_clockMicros -= 3601 * 1000000LL;
+    // A token changed by one character is not taken for the one seen before.
+    QString altered = org.idToken;
+    altered[altered.size() - 2] = altered[altered.size() - 2] == u'A' ? u'B' : u'A';
+    EXPECT_EQ(getDoc(org.idToken, path).status, 404);
+    EXPECT_EQ(getDoc(altered, path).status, 401);
+}
+
 TEST_F(IdentityTest, RefreshRefusesBadGrants)
 {
     const Session org = makeOrg(QStringLiteral("owner@example.org"));
