@@ -42,7 +42,7 @@ QCoro::Task<void> seedDocuments(DemoContext &ctx)
         co_return;
     RotaApiDocuments &documents = RotaApiDocuments::instance();
     const QString owner = RotaApiService::instance().brokerStaffId(ctx.staff.first().id());
-    const QByteArray pdf = "%PDF-1.7\n";
+    const QByteArray pdf(QByteArrayLiteral("%PDF-1.7\n"));
     const QByteArray jpeg("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10);
 
     co_await documents.uploadDocument(u"contract"_s, documentsDemoBytes(pdf, 184'000),
@@ -64,13 +64,15 @@ QCoro::Task<void> seedDocuments(DemoContext &ctx)
             .set(ctx.orgUid, payslip.id,
                  nlohmann::ordered_json{{"retain_until", ctx.today.toString(Qt::ISODate).toStdString()}});
 
-    co_await RotaApiTasks::instance().upsertNoteType(
-        u"night_check"_s, u"Night check"_s,
-        u"The hourly checks of a waking night: who was seen, and whether they were settled."_s,
-        {NoteTypeField{u"rooms_checked"_s, u"Rooms checked"_s, u"number"_s, true},
-         NoteTypeField{u"settled"_s, u"Everyone settled"_s, u"boolean"_s, true},
-         NoteTypeField{u"observations"_s, u"Observations"_s, u"long_text"_s, false}},
-        true);
+    // Built before the call: GCC 12 cannot keep a braced list alive across a co_await.
+    QList<NoteTypeField> nightCheckFields;
+    nightCheckFields.append(NoteTypeField{u"rooms_checked"_s, u"Rooms checked"_s, u"number"_s, true});
+    nightCheckFields.append(NoteTypeField{u"settled"_s, u"Everyone settled"_s, u"boolean"_s, true});
+    nightCheckFields.append(NoteTypeField{u"observations"_s, u"Observations"_s, u"long_text"_s, false});
+    const QString nightCheckDescription =
+        u"The hourly checks of a waking night: who was seen, and whether they were settled."_s;
+    co_await RotaApiTasks::instance().upsertNoteType(u"night_check"_s, u"Night check"_s, nightCheckDescription,
+                                                     nightCheckFields, true);
 
     say(u"documents: a staff file of four documents (one held, one due for disposal) and a night check note "
         u"type of the organisation's own"_s);
