@@ -22,7 +22,10 @@ class BenchAttendanceSource final : public AttendanceSource
 {
 public:
     QList<ShiftCheckinRecord> checks;
-    QCoro::Task<QList<ShiftCheckinRecord>> checkins(QDate, QDate) override { co_return QList<ShiftCheckinRecord>(checks); }
+    QCoro::Task<QList<ShiftCheckinRecord>> checkins(QDate, QDate) override
+    {
+        co_return QList<ShiftCheckinRecord>(checks);
+    }
     QCoro::Task<QList<MissedCheckinRecord>> missed(QDate, QDate) override { co_return QList<MissedCheckinRecord>(); }
     QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
 };

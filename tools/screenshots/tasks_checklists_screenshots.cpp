@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -58,6 +60,14 @@ TEST(TasksChecklistsScreenshots, WritesPicturesWhenAsked)
         tasks->openTemplate(tasks->templatesPane()->model()->at(1).id);
         screenshots::settle(800);
         layout.grab().save(dir + u"/tasks"_s + suffix);
+        // The same page on a medium and a compact window: the detail takes the list's place, nothing clipped.
+        for (const auto &[width, picture] : {std::pair{760, u"tasks_medium"_s}, std::pair{560, u"tasks_compact"_s}}) {
+            layout.setGeometry(0, 0, width, 720);
+            screenshots::settle(600);
+            layout.grab().save(dir + u"/"_s + picture + suffix);
+        }
+        layout.setGeometry(0, 0, 1280, 720);
+        screenshots::settle(600);
 
         tasks->showTemplateDialog(tasks->templatesPane()->model()->at(5));
         auto *dialog = screenshots::waitForChild<TaskTemplateDialog>(layout);
@@ -102,6 +112,15 @@ TEST(TasksChecklistsScreenshots, WritesPicturesWhenAsked)
         checklists->openTemplate(checklists->templatesPane()->model()->at(0).id);
         screenshots::settle(800);
         layout.grab().save(dir + u"/checklists"_s + suffix);
+        // The same page on a medium and a compact window: the detail takes the list's place, nothing clipped.
+        for (const auto &[width, picture] :
+             {std::pair{760, u"checklists_medium"_s}, std::pair{560, u"checklists_compact"_s}}) {
+            layout.setGeometry(0, 0, width, 720);
+            screenshots::settle(600);
+            layout.grab().save(dir + u"/"_s + picture + suffix);
+        }
+        layout.setGeometry(0, 0, 1280, 720);
+        screenshots::settle(600);
 
         checklists->showSampleCatalogue();
         QDialog *catalogue = nullptr;

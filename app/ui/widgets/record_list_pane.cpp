@@ -1,9 +1,12 @@
 #include "app/ui/widgets/record_list_pane.h"
 
+#include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 
 #include <QHBoxLayout>
 #include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -12,6 +15,9 @@ RecordListPaneBase::RecordListPaneBase(QAbstractItemModel *model, const Options 
     , m_proxy(new RecordFilterProxy(this))
     , m_list(new QListView())
     , m_layout(new QHBoxLayout(this))
+    , m_detailColumn(new QWidget(this))
+    , m_detailLayout(new QVBoxLayout(m_detailColumn))
+    , m_back(new QPushButton(u"Back to the list"_s, m_detailColumn))
 {
     m_proxy->setSourceModel(model);
     m_list->setObjectName(options.objectName);
@@ -33,6 +39,19 @@ RecordListPaneBase::RecordListPaneBase(QAbstractItemModel *model, const Options 
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_layout->addWidget(m_load, 1);
+
+    m_back->setObjectName(options.objectName + u"Back"_s);
+    m_back->setProperty("variant", u"text"_s);
+    m_back->hide();
+    connect(m_back, &QPushButton::clicked, this, [this] {
+        closeDetail();
+        Q_EMIT backToList();
+    });
+    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_detailLayout->setSpacing(4);
+    m_detailLayout->addWidget(m_back, 0, Qt::AlignLeft);
+    m_layout->addWidget(m_detailColumn, 1);
+    m_detailColumn->hide();
 }
 
 RecordListPaneBase::~RecordListPaneBase() = default;
@@ -70,17 +89,34 @@ void RecordListPaneBase::showDetail(QWidget *detail)
     if (!detail)
         return;
     m_detail = detail;
-    detail->setParent(this);
-    m_layout->addWidget(detail, 1);
+    detail->setParent(m_detailColumn);
+    m_detailLayout->addWidget(detail, 1);
     detail->show();
+    m_detailColumn->show();
+    fitDetail();
 }
 
 void RecordListPaneBase::closeDetail()
 {
     if (!m_detail)
         return;
-    m_layout->removeWidget(m_detail);
+    m_detailLayout->removeWidget(m_detail);
     m_detail->hide();
     m_detail->deleteLater();
     m_detail = nullptr;
+    m_detailColumn->hide();
+    fitDetail();
+}
+
+void RecordListPaneBase::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitDetail();
+}
+
+void RecordListPaneBase::fitDetail()
+{
+    const bool alone = m_detail && ScreenSizeOf::of(this) == ScreenSize::compact;
+    m_load->setVisible(!alone);
+    m_back->setVisible(alone);
 }

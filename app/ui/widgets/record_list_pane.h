@@ -33,6 +33,9 @@
 class QAbstractItemDelegate;
 class QHBoxLayout;
 class QListView;
+class QPushButton;
+class QResizeEvent;
+class QVBoxLayout;
 
 /// The untyped part of the pane: the widgets, the detail place and the row signal.
 class RecordListPaneBase : public QWidget
@@ -59,7 +62,8 @@ public:
     /// Paints the rows with `delegate` (owned by the list) in place of the TileRowDelegate.
     void setDelegate(QAbstractItemDelegate *delegate);
 
-    /// Shows `detail` beside the list (owned by the pane; the one shown before is deleted).
+    /// Shows `detail` beside the list (owned by the pane; the one shown before is deleted). A compact window
+    /// has no room for both: there the detail takes the list's place, under a "Back to the list" button.
     void showDetail(QWidget *detail);
     void closeDetail();
     QWidget *detail() const { return m_detail; }
@@ -67,6 +71,8 @@ public:
 Q_SIGNALS:
     /// A row was clicked (outside the delegate's own buttons); `row` is the model's row.
     void rowClicked(int row);
+    /// The user closed the detail with "Back to the list" (compact windows); the screen forgets what was open.
+    void backToList();
 
 protected:
     RecordListPaneBase(QAbstractItemModel *model, const Options &options, QWidget *parent);
@@ -75,10 +81,18 @@ protected:
 
     RecordFilterProxy *m_proxy;
 
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    /// The list, or the detail alone on a compact window.
+    void fitDetail();
+
     QListView *m_list;
     ScreenLoad *m_load;
     QHBoxLayout *m_layout;
+    QWidget *m_detailColumn;
+    QVBoxLayout *m_detailLayout;
+    QPushButton *m_back;
     QPointer<QWidget> m_detail;
 };
 

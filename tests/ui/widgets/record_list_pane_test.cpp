@@ -7,6 +7,7 @@
 
 #include <QListView>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -82,7 +83,7 @@ TEST_F(RecordListPaneTest, TheDetailIsReplacedAndClosed)
     QPointer<QWidget> first = new QWidget();
     m_pane->showDetail(first);
     EXPECT_EQ(m_pane->detail(), first.data());
-    EXPECT_EQ(first->parentWidget(), m_pane.get());
+    EXPECT_TRUE(m_pane->isAncestorOf(first));
 
     QPointer<QWidget> second = new QWidget();
     m_pane->showDetail(second);
@@ -94,6 +95,30 @@ TEST_F(RecordListPaneTest, TheDetailIsReplacedAndClosed)
     EXPECT_EQ(m_pane->detail(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(second.isNull());
+}
+
+TEST_F(RecordListPaneTest, ACompactWindowShowsTheDetailAloneWithAWayBack)
+{
+    auto *back = m_pane->findChild<QPushButton *>(u"clientsListBack"_s);
+    ASSERT_NE(back, nullptr);
+    QSignalSpy backs(m_pane.get(), &RecordListPaneBase::backToList);
+    QPointer<QWidget> detail = new QWidget();
+    m_pane->showDetail(detail); // 480 wide: compact
+    EXPECT_FALSE(m_pane->load()->isVisible());
+    EXPECT_TRUE(back->isVisible());
+
+    m_pane->resize(900, 400); // wide enough for both: the list comes back beside the detail
+    EXPECT_TRUE(m_pane->load()->isVisible());
+    EXPECT_FALSE(back->isVisible());
+    EXPECT_TRUE(detail->isVisible());
+
+    m_pane->resize(480, 400);
+    ASSERT_TRUE(back->isVisible());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(backs.count(), 1);
+    EXPECT_EQ(m_pane->detail(), nullptr);
+    EXPECT_TRUE(m_pane->load()->isVisible());
+    EXPECT_FALSE(back->isVisible());
 }
 
 } // namespace TAVRIN_UNIT

@@ -228,6 +228,10 @@ QWidget *ChecklistsScreen::buildTemplatesPage()
             else
                 confirmDeleteTemplate(*checklist);
         });
+    connect(m_templates, &RecordListPaneBase::backToList, this, [this] {
+        m_openTemplate.reset();
+        caretasks::repaintRows(m_templates->model());
+    });
     connect(m_templates, &RecordListPaneBase::rowClicked, this, [this](int row) {
         if (const auto checklist = m_templates->recordAt(row))
             openTemplate(checklist->id);

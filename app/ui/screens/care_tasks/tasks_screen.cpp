@@ -140,6 +140,10 @@ QWidget *TasksScreen::buildTemplatesPage()
             else
                 confirmDeleteTemplate(*task);
         });
+    connect(m_templates, &RecordListPaneBase::backToList, this, [this] {
+        m_openTemplate.reset();
+        caretasks::repaintRows(m_templates->model());
+    });
     connect(m_templates, &RecordListPaneBase::rowClicked, this, [this](int row) {
         if (const auto task = m_templates->recordAt(row))
             openTemplate(task->id);

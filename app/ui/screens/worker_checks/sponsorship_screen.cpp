@@ -278,6 +278,10 @@ QWidget *SponsorshipScreen::buildWorkersPage()
         if (const auto s = m_workers->recordAt(row); s && !m_busy)
             openRecord(s->id);
     });
+    connect(m_workers, &RecordListPaneBase::backToList, this, [this] {
+        m_openId.reset();
+        m_workers->list()->viewport()->update();
+    });
     if (auto *delegate = qobject_cast<TileRowDelegate *>(m_workers->list()->itemDelegate()))
         connect(delegate, &TileRowDelegate::buttonClicked, this, [this](const QModelIndex &index, int button) {
             const auto s = m_workers->recordAt(m_workers->proxy()->mapToSource(index).row());
@@ -417,7 +421,6 @@ void SponsorshipScreen::resizeEvent(QResizeEvent *event)
         m_wideActions = wide;
         setScreenActions(wide ? QList<QAction *>{m_print, m_refresh} : QList<QAction *>{m_shellPrint});
     }
-    fitDetail();
     ShellScreen::resizeEvent(event);
 }
 
@@ -511,7 +514,6 @@ void SponsorshipScreen::refreshDetail()
     m_workers->list()->viewport()->update();
     if (!open) {
         m_workers->closeDetail();
-        fitDetail();
         return;
     }
     auto *frame = new QFrame();
@@ -568,16 +570,6 @@ void SponsorshipScreen::refreshDetail()
     outer->addWidget(sponsorScrollPage(body), 1);
     frame->setMinimumWidth(280);
     m_workers->showDetail(frame);
-    fitDetail();
-}
-
-void SponsorshipScreen::fitDetail()
-{
-    // A compact window has no room beside the cards: the open record takes the list's place until it closes.
-    if (!m_workers)
-        return;
-    const bool compact = ScreenSizeOf::of(this) == ScreenSize::compact;
-    m_workers->load()->setVisible(!(compact && m_workers->detail()));
 }
 
 void SponsorshipScreen::refreshEvents()

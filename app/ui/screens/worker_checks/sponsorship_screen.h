@@ -111,7 +111,6 @@ private:
     void refreshActions();
     void refreshWorkers();
     void refreshDetail();
-    void fitDetail();
     void refreshEvents();
     void refreshSelfCheck();
     std::function<QCoro::Task<void>()> creation(SponsorshipFormResult result);
