@@ -1,6 +1,8 @@
 // Writes pictures of "Timesheets & Pay" (both tabs), a timesheet's detail and its hours dialog, light and
 // dark, inside the main layout and over the real services, on the demo organisation
 // (screenshot_support.h says how to run it).
+#include "app/base/app_clock.h"
+#include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/main_layout.h"
 #include "app/ui/screens/timesheets/adjust_hours_dialog.h"
 #include "app/ui/screens/timesheets/timesheet_detail_dialog.h"
@@ -11,7 +13,11 @@
 #include "tests/support/wait_until.h"
 #include "tools/screenshots/screenshot_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTabBar>
+
+#include <qcoro/qcorotask.h>
 
 #include <gmock/gmock.h>
 
@@ -19,6 +25,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 namespace TAVRIN_UNIT {
+
+// Writes each printed report into TAVRIN_REPORT_DIR instead of opening the print preview.
+class ReportFileSource final : public TimesheetsSource
+{
+public:
+    QStringList written;
+
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        const QByteArray bytes = co_await PdfReportService::buildBytes(std::move(request));
+        const QString dir = qEnvironmentVariable("TAVRIN_REPORT_DIR");
+        QDir().mkpath(dir);
+        QFile file(dir + u'/' + fileName);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        written << fileName;
+    }
+};
 
 TEST(TimesheetsScreenshots, WritesPicturesWhenAsked)
 {
@@ -72,6 +96,26 @@ TEST(TimesheetsScreenshots, WritesPicturesWhenAsked)
         detail->reject();
         screenshots::settle(100);
     });
+
+    // The printed reports, as files, when asked for.
+    if (qEnvironmentVariable("TAVRIN_REPORT_DIR").isEmpty())
+        return;
+    ReportFileSource files;
+    TimesheetsScreen screen(AppClock::now(), nullptr, &files);
+    screen.resize(1280, 720);
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return screen.payPane()->load()->state() != ScreenLoad::State::loading; }, 8000));
+    screen.printReport();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return files.written.size() == 1; }, 8000));
+    screen.tabs()->setCurrentIndex(1);
+    screen.printReport();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return files.written.size() == 2; }, 8000));
+    const auto sheets = screen.timesheetPane()->model()->records();
+    ASSERT_FALSE(sheets.isEmpty());
+    TimesheetDetailDialog detail(sheets.first().id, files, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return detail.timesheet().has_value(); }, 8000));
+    detail.printTimesheet();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return files.written.size() == 3; }, 8000));
 }
 
 } // namespace TAVRIN_UNIT

@@ -3,6 +3,7 @@
 // an older load runs, the decision buttons per status, the hours dialog and the discard confirmation.
 #include "app/models/attendance/accounting_status.h"
 #include "app/models/organisation/organisation_settings.h"
+#include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/dialogs/typed_confirmation_dialog.h"
 #include "app/ui/screens/timesheets/adjust_hours_dialog.h"
@@ -13,16 +14,19 @@
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/tile_row_delegate.h"
+#include "tests/support/fake_org_directory.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/screen_host_fixture.h"
 #include "tests/support/wait_until.h"
 
+#include <QAction>
 #include <QFuture>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPromise>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 
 #include <qcoro/qcorofuture.h>
@@ -103,6 +107,9 @@ public:
     QStringList calls;
     std::optional<qint64> adjustedMinutes = -1;
     std::optional<QString> adjustedReason;
+    std::exception_ptr printError;
+    std::optional<PdfReportRequest> printed;
+    QString printedName;
 
     QCoro::Task<OrgFeatureToggles> features() override
     {
@@ -156,11 +163,20 @@ public:
         adjustedReason = reason;
         co_return detail;
     }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        if (printError)
+            std::rethrow_exception(printError);
+        printed = std::move(request);
+        printedName = fileName;
+        co_return;
+    }
 };
 
 class TimesheetsScreenTest : public testsupport::ScreenHostFixture
 {
 protected:
+    testsupport::FakeOrgDirectory::Installed directory;
     ScriptedTimesheets source;
     // Wednesday 13 March 2024, mid-morning: the screen opens on 4 to 10 March.
     const QDateTime now{QDate(2024, 3, 13), QTime(10, 0)};
@@ -296,6 +312,73 @@ TEST_F(TimesheetsScreenTest, DiscardingAPayRecordAsksForTheTrimmedNameAndSaysWha
     }
 }
 
+TEST_F(TimesheetsScreenTest, EachTabPrintsItsOwnListAndRefusesWhatItCannotCover)
+{
+    source.list = {sheet(u"t1"_s, u"Ann Lee"_s, TimesheetStatus::draft, 2),
+                   sheet(u"t2"_s, QString(), TimesheetStatus::approved, 0)};
+    source.truncated = true;
+    PayRecord later = payRecord(u"p2"_s, u"Ben Cole"_s);
+    later.periodStart = QDate(2024, 3, 11);
+    later.periodEnd = QDate(2024, 3, 17);
+    source.pay = {later, payRecord(u"p1"_s, std::nullopt)};
+    auto *screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->printAction()->isEnabled(); }));
+    EXPECT_EQ(screen->printAction()->toolTip(), u"Print Timesheets"_s);
+    screen->printAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return source.printed.has_value(); }));
+    EXPECT_EQ(source.printed->title, u"Timesheets"_s);
+    EXPECT_EQ(source.printed->subtitle, u"4 Mar 2024 - 10 Mar 2024 · 2 timesheets, 1 still needing hours — FIRST 1000 "
+                                        u"ONLY; narrow the dates to see the rest"_s);
+    EXPECT_TRUE(source.printed->landscape);
+    EXPECT_EQ(source.printedName, u"timesheets-2024-03-04.pdf"_s);
+    ASSERT_EQ(source.printed->sections.size(), 1);
+    EXPECT_EQ(source.printed->sections[0].rows[0],
+              (QStringList{u"Ann Lee"_s, u"04 Mar - 10 Mar"_s, u"Draft"_s, u"8h"_s, u"7h 30m"_s, u"-30m"_s, u"2"_s}));
+    EXPECT_EQ(source.printed->sections[0].rows[1][6], u"-"_s);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isPrinting(); }));
+
+    screen->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(screen->printAction()->toolTip(), u"Print Pay Records"_s);
+    source.printed.reset();
+    screen->printAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return source.printed.has_value(); }));
+    EXPECT_EQ(source.printed->title, u"Pay Records"_s);
+    EXPECT_EQ(source.printed->subtitle, u"4 Mar 2024 - 10 Mar 2024 · 2 records"_s);
+    EXPECT_FALSE(source.printed->landscape);
+    EXPECT_EQ(source.printedName, u"pay-records-2024-03-04.pdf"_s);
+    ASSERT_EQ(source.printed->sections.size(), 2); // one per pay period, the earlier first
+    EXPECT_EQ(source.printed->sections[0].title, u"04 Mar 2024 - 10 Mar 2024"_s);
+    EXPECT_EQ(source.printed->sections[0].rows[0],
+              (QStringList{u"Unknown staff member"_s, u"7h 30m"_s, u"0m"_s, u"£54.00"_s, u"—"_s}));
+    EXPECT_EQ(source.printed->sections[1].title, u"11 Mar 2024 - 17 Mar 2024"_s);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isPrinting(); }));
+
+    // A failed print says why; a list that did not load is not printed as if empty.
+    source.printError = std::make_exception_ptr(std::runtime_error("no printer"));
+    screen->printAction()->trigger();
+    EXPECT_TRUE(waitUntil([&] { return bar() == u"Error generating PDF: no printer"_s; }));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isPrinting(); }));
+    source.printError = nullptr;
+    source.listError = std::make_exception_ptr(RotaApiException(503, u"Down."_s));
+    screen->load();
+    ASSERT_TRUE(waitUntil([&] { return screen->printAction()->isEnabled(); }));
+    screen->tabs()->setCurrentIndex(0);
+    source.printed.reset();
+    screen->printAction()->trigger();
+    EXPECT_TRUE(waitUntil([&] { return bar() == u"Cannot print - these dates could not be loaded. Retry first."_s; }));
+    EXPECT_FALSE(source.printed.has_value());
+}
+
+TEST_F(TimesheetsScreenTest, ASwitchedOffTabSaysSoInsteadOfPrinting)
+{
+    source.toggles.timesheetsEnabled = false;
+    auto *screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->printAction()->isEnabled(); }));
+    screen->printAction()->trigger();
+    EXPECT_TRUE(waitUntil([&] { return bar() == u"Cannot print - this is switched off for this organisation."_s; }));
+    EXPECT_FALSE(source.printed.has_value());
+}
+
 class TimesheetDetailTest : public TimesheetsScreenTest
 {
 protected:
@@ -375,6 +458,43 @@ TEST_F(TimesheetDetailTest, HoursAreEnteredTypedCheckedAndSent)
     QTest::mouseClick(adjust->removeButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !source.adjustedMinutes.has_value(); }));
     EXPECT_EQ(source.adjustedReason, std::nullopt);
+    delete dialog;
+}
+
+TEST_F(TimesheetDetailTest, PrintsTheSheetWithItsLinesUnderTheStaffMembersName)
+{
+    TimesheetPeriod period = sheet(u"t1"_s, u"Night team A/B"_s, TimesheetStatus::draft, 2);
+    period.periodStart = QDate(2025, 3, 3);
+    period.periodEnd = QDate(2025, 3, 9);
+    period.currency = u"EUR"_s;
+    period.decisionNote = u"  Check Sunday  "_s;
+    period.entries[0].allowancePence = 123456;
+    period.entries[0].unavailableReason = u"No check-out"_s;
+    auto *dialog = openDetail(period);
+    ASSERT_TRUE(dialog->printButton()->isEnabled());
+    QTest::mouseClick(dialog->printButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return source.printed.has_value(); }));
+    EXPECT_EQ(source.printed->title, u"Timesheet — Night team A/B"_s);
+    EXPECT_EQ(source.printed->subtitle,
+              u"3 Mar 2025 - 9 Mar 2025 · Draft · 2 entries STILL NEEDING HOURS · Note: Check Sunday"_s);
+    EXPECT_EQ(source.printedName, u"timesheet-Night-team-A-B-2025-03-03.pdf"_s);
+    EXPECT_TRUE(source.printed->landscape);
+    EXPECT_EQ(source.printed->emptyMessage, u"This timesheet has no entries."_s);
+    EXPECT_EQ(source.printed->headers.size(), 12);
+    ASSERT_EQ(source.printed->sections.size(), 1);
+    const QStringList row = source.printed->sections[0].rows.value(0);
+    ASSERT_EQ(row.size(), 12);
+    EXPECT_EQ(row[0], u"Mon 4 Mar 2024"_s);
+    EXPECT_EQ(row[10], u"EUR 1,234.56"_s); // never a bare figure for another currency
+    EXPECT_EQ(row[11], u"No check-out"_s);
+    ASSERT_TRUE(waitUntil([&] { return dialog->printButton()->isEnabled(); }));
+
+    source.printError = std::make_exception_ptr(std::runtime_error("no printer"));
+    QTest::mouseClick(dialog->printButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] {
+        const SnackBar *b = SnackBar::current(dialog);
+        return b && b->text() == u"Could not print this timesheet - no printer"_s;
+    }));
     delete dialog;
 }
 

@@ -1,11 +1,15 @@
 #include "app/ui/screens/timesheets/timesheet_detail_dialog.h"
 
+#include "app/services/core/reports/time_pay_report_rows.h"
 #include "app/services/core/sector_vocabulary.h"
+#include "app/services/org_directory/org_directory.h"
+#include "app/services/reports/pdf_report_service.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/core/timesheet_format.h"
 #include "app/services/core/timesheet_texts.h"
 #include "app/ui/screens/timesheets/adjust_hours_dialog.h"
 #include "app/ui/screens/timesheets/timesheets_source.h"
+#include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/reason_dialog.h"
 #include "app/ui/widgets/record_table_model.h"
@@ -157,6 +161,11 @@ TimesheetDetailDialog::TimesheetDetailDialog(QString timesheetId, TimesheetsSour
     m_attention->hide();
     outer->addWidget(m_attention);
     auto *bar = new QHBoxLayout;
+    m_print = new QPushButton(ShellIcons::icon(u"print"_s, palette().color(QPalette::ButtonText)), u"Print"_s, this);
+    m_print->setObjectName(u"print-timesheet"_s);
+    m_print->setToolTip(u"Print timesheet"_s);
+    m_print->setProperty("variant", u"text"_s);
+    bar->addWidget(m_print);
     bar->addStretch(1);
     m_reject = new QPushButton(u"Reject"_s, this);
     m_reject->setObjectName(u"timesheet-reject"_s);
@@ -173,6 +182,7 @@ TimesheetDetailDialog::TimesheetDetailDialog(QString timesheetId, TimesheetsSour
     connect(close, &QPushButton::clicked, this, [this] { done(m_changed ? QDialog::Accepted : QDialog::Rejected); });
     connect(m_reject, &QPushButton::clicked, this, [this] { rejectTimesheet(); });
     connect(m_approve, &QPushButton::clicked, this, [this] { approveTimesheet(); });
+    connect(m_print, &QPushButton::clicked, this, [this] { printTimesheet(); });
     refreshButtons();
     load();
 }
@@ -244,6 +254,7 @@ void TimesheetDetailDialog::refreshButtons()
     m_approve->setVisible(loaded);
     m_reject->setEnabled(loaded && !m_busy);
     m_approve->setEnabled(loaded && !m_busy && m_timesheet->status != TimesheetStatus::approved && needing == 0);
+    m_print->setEnabled(loaded && !m_busy && !m_printing);
 }
 
 QCoro::Task<void> TimesheetDetailDialog::runDecision(QCoro::Task<TimesheetPeriod> call)
@@ -316,4 +327,42 @@ QCoro::Task<void> TimesheetDetailDialog::adjust(TimesheetEntry entry)
         co_return;
     QCoro::Task<TimesheetPeriod> call = m_source.adjust(m_id, entry.id, answer->minutes, answer->reason);
     co_await runDecision(std::move(call));
+}
+
+QCoro::Task<void> TimesheetDetailDialog::printTimesheet()
+{
+    if (!m_timesheet || m_busy || m_printing)
+        co_return;
+    QPointer<TimesheetDetailDialog> self(this);
+    const TimesheetPeriod sheet = *m_timesheet;
+    m_printing = true;
+    refreshButtons();
+    try {
+        PdfReportRequest request;
+        request.organization = co_await OrgDirectory::instance().fetchOrganization();
+        if (self) {
+            request.title = u"Timesheet — "_s + sheet.staffName.value_or(u"Staff member"_s);
+            request.subtitle = timesheet_texts::timesheetPrintSubtitle(sheet);
+            request.headers = {u"Date"_s,    u"Site"_s,     u"Shift type"_s, u"Scheduled"_s,
+                               u"Break"_s,   u"Actual"_s,   u"Computed"_s,   u"Adjusted"_s,
+                               u"Payable"_s, u"Variance"_s, u"Allowance"_s,  u"Reason / note"_s};
+            request.sections = {{QString(), buildTimesheetEntryRows(sheet.entries, u"ddd d MMM yyyy"_s,
+                                                                    EntryMoneyFormat::forCurrency(sheet.currency))}};
+            request.landscape = true;
+            request.emptyMessage = u"This timesheet has no entries."_s;
+            co_await m_source.printReport(std::move(request),
+                                          timesheet_texts::timesheetFileName(sheet.staffName, sheet.periodStart));
+        }
+    } catch (const std::exception &e) {
+        if (self)
+            SnackBar::show(this, u"Could not print this timesheet - "_s + QString::fromUtf8(e.what()),
+                           SnackBar::Kind::error);
+    } catch (...) {
+        if (self) // a failure without a text of its own
+            SnackBar::show(this, u"Could not print this timesheet - unknown error"_s, SnackBar::Kind::error);
+    }
+    if (!self)
+        co_return;
+    m_printing = false;
+    refreshButtons();
 }

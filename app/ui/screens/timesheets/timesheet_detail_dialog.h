@@ -39,10 +39,14 @@ public:
     QCoro::Task<void> approveTimesheet();
     QCoro::Task<void> rejectTimesheet();
     QCoro::Task<void> adjust(TimesheetEntry entry);
+    /// Prints the loaded timesheet with its shift lines (landscape).
+    QCoro::Task<void> printTimesheet();
 
     const std::optional<TimesheetPeriod> &timesheet() const { return m_timesheet; }
     bool changed() const { return m_changed; }
     bool isBusy() const { return m_busy; }
+    bool isPrinting() const { return m_printing; }
+    QPushButton *printButton() const { return m_print; }
     ScreenLoad *screenLoad() const { return m_load; }
     QListView *entryList() const { return m_entries; }
     QLabel *headerLabel() const { return m_header; }
@@ -62,6 +66,7 @@ private:
     std::optional<TimesheetPeriod> m_timesheet;
     bool m_changed = false;
     bool m_busy = false;
+    bool m_printing = false;
     ScreenLoad *m_load;
     QLabel *m_name;
     QLabel *m_header;
@@ -73,4 +78,5 @@ private:
     RecordTableModel<TimesheetEntry> *m_model;
     QPushButton *m_approve;
     QPushButton *m_reject;
+    QPushButton *m_print;
 };

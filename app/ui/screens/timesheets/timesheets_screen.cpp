@@ -4,6 +4,9 @@
 #include "app/models/attendance/accounting_status.h"
 #include "app/models/organisation/organisation_settings.h"
 #include "app/services/core/accounting_texts.h"
+#include "app/services/core/reports/time_pay_report_rows.h"
+#include "app/services/org_directory/org_directory.h"
+#include "app/services/reports/pdf_report_service.h"
 #include "app/services/core/timesheet_format.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
@@ -80,7 +83,12 @@ TimesheetsScreen::TimesheetsScreen(QDateTime now, QWidget *parent, TimesheetsSou
     m_refresh->setObjectName(u"timesheetsRefresh"_s);
     m_refresh->setToolTip(u"Refresh"_s);
     connect(m_refresh, &QAction::triggered, this, [this] { load(); });
-    setScreenActions({m_refresh});
+    m_print =
+        new QAction(ShellIcons::icon(u"print"_s, palette().color(QPalette::WindowText)), u"Print Timesheets"_s, this);
+    m_print->setObjectName(u"timesheetsPrint"_s);
+    m_print->setToolTip(u"Print Timesheets"_s);
+    connect(m_print, &QAction::triggered, this, [this] { printReport(); });
+    setScreenActions({m_print, m_refresh});
 
     const QDate earliest(2020, 1, 1), latest = now.date().addDays(365);
     const auto wording = [](const std::optional<QDate> &d) { return screenFullDay(d); };
@@ -105,6 +113,7 @@ TimesheetsScreen::TimesheetsScreen(QDateTime now, QWidget *parent, TimesheetsSou
     m_tabs->addTab(u"Timesheets"_s);
     m_tabs->addTab(u"Pay records"_s);
     connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this] { showActions(); });
 
     auto *rangeRow = new QHBoxLayout;
     rangeRow->setContentsMargins(16, 4, 16, 4);
@@ -232,6 +241,7 @@ TimesheetsScreen::TimesheetsScreen(QDateTime now, QWidget *parent, TimesheetsSou
     m_pages->addWidget(payPage);
     bodyLayout()->addWidget(m_pages, 1);
     showSwitches();
+    showActions();
     bootstrap();
 }
 
@@ -277,13 +287,81 @@ void TimesheetsScreen::showSwitches()
 void TimesheetsScreen::setBusy(bool busy)
 {
     m_busy = busy;
-    m_progress->setVisible(busy);
     for (QWidget *w : std::initializer_list<QWidget *>{m_generate, m_generatePay, m_start, m_end})
         w->setEnabled(!busy);
-    m_refresh->setEnabled(!busy);
+    showActions();
     m_timesheets->list()->viewport()->update();
     m_pay->list()->viewport()->update();
     rebuildPeriodBar();
+}
+
+void TimesheetsScreen::showActions()
+{
+    const bool sheetsTab = m_tabs->currentIndex() == 0;
+    m_print->setText(sheetsTab ? u"Print Timesheets"_s : u"Print Pay Records"_s);
+    m_print->setToolTip(m_print->text());
+    m_print->setEnabled(!m_loading && !m_busy && !m_printing);
+    m_refresh->setEnabled(!m_loading && !m_busy);
+    m_progress->setVisible(m_busy || m_printing);
+}
+
+QCoro::Task<void> TimesheetsScreen::printReport()
+{
+    if (m_printing || m_loading || m_busy)
+        co_return;
+    const bool sheetsTab = m_tabs->currentIndex() == 0;
+    if (!(sheetsTab ? m_timesheetsOn : m_payOn)) {
+        SnackBar::show(this, u"Cannot print - this is switched off for this organisation."_s, SnackBar::Kind::error,
+                       4000);
+        co_return;
+    }
+    if (sheetsTab ? m_timesheetsFailed : m_payFailed) {
+        SnackBar::show(this, u"Cannot print - these dates could not be loaded. Retry first."_s, SnackBar::Kind::error,
+                       4000);
+        co_return;
+    }
+    QPointer<TimesheetsScreen> self(this);
+    m_printing = true;
+    showActions();
+    try {
+        PdfReportRequest request;
+        request.organization = co_await OrgDirectory::instance().fetchOrganization();
+        const QString fileDate = m_range.start.toString(u"yyyy-MM-dd"_s);
+        QString fileName;
+        if (sheetsTab) {
+            const QList<TimesheetPeriod> sheets = m_timesheets->model()->records();
+            request.title = u"Timesheets"_s;
+            request.subtitle =
+                timesheet_texts::timesheetsPrintSubtitle(m_range.start, m_range.end, sheets, m_timesheetsTruncated);
+            request.headers = {u"Staff"_s,   u"Period"_s,   u"Status"_s,     u"Scheduled"_s,
+                               u"Payable"_s, u"Variance"_s, u"Needs hours"_s};
+            request.sections = {{QString(), buildTimesheetReportRows(sheets)}};
+            request.landscape = true;
+            request.emptyMessage = u"No timesheets for these dates yet."_s;
+            fileName = u"timesheets-"_s + fileDate + u".pdf"_s;
+        } else {
+            const QList<PayRecord> records = m_pay->model()->records();
+            request.title = u"Pay Records"_s;
+            request.subtitle =
+                timesheet_texts::payRecordsPrintSubtitle(m_range.start, m_range.end, records.size(), m_payTruncated);
+            request.headers = {u"Staff"_s, u"Standard"_s, u"Overtime"_s, u"Gross pay"_s, u"Allowance"_s};
+            request.sections = buildPayRecordSections(records);
+            request.emptyMessage = u"No pay records for these dates yet."_s;
+            fileName = u"pay-records-"_s + fileDate + u".pdf"_s;
+        }
+        if (self)
+            co_await m_source.printReport(std::move(request), fileName);
+    } catch (const std::exception &e) {
+        if (self)
+            SnackBar::show(this, u"Error generating PDF: "_s + QString::fromUtf8(e.what()), SnackBar::Kind::error);
+    } catch (...) {
+        if (self) // a failure without a text of its own
+            SnackBar::show(this, u"Error generating PDF: unknown error"_s, SnackBar::Kind::error);
+    }
+    if (!self)
+        co_return;
+    m_printing = false;
+    showActions();
 }
 
 QCoro::Task<void> TimesheetsScreen::bootstrap()
@@ -331,6 +409,9 @@ QCoro::Task<void> TimesheetsScreen::load()
     const timesheet_texts::DateRange range = m_range;
     const ScreenLoad::Ticket sheetsTicket = m_timesheets->load()->begin();
     const ScreenLoad::Ticket payTicket = m_pay->load()->begin();
+    m_loading = true;
+    m_timesheetsFailed = m_payFailed = m_timesheetsTruncated = m_payTruncated = false;
+    showActions();
     if (m_timesheetsOn) {
         std::optional<QList<TimesheetPeriod>> rows;
         std::exception_ptr failure;
@@ -346,9 +427,11 @@ QCoro::Task<void> TimesheetsScreen::load()
                 m_timesheets->load()->fail(
                     sheetsTicket, timesheetsFailureText(failure, u"Could not load timesheets. Please try again."_s));
                 m_timesheetsBanner->hide();
+                m_timesheetsFailed = true;
             } else {
                 m_timesheets->model()->setRecords(*rows);
-                m_timesheetsBanner->setVisible(m_source.timesheetsTruncated());
+                m_timesheetsTruncated = m_source.timesheetsTruncated();
+                m_timesheetsBanner->setVisible(m_timesheetsTruncated);
                 m_generate->setText(rows->isEmpty() ? u"Generate timesheets"_s : u"Regenerate"_s);
                 m_timesheets->load()->finish(sheetsTicket, !rows->isEmpty());
             }
@@ -368,6 +451,9 @@ QCoro::Task<void> TimesheetsScreen::load()
             m_pay->load()->fail(payTicket,
                                 timesheetsFailureText(failure, u"Could not load pay records. Please try again."_s));
             m_payBanner->hide();
+            m_payFailed = true;
+            m_loading = false;
+            showActions();
             co_return;
         }
         std::stable_sort(rows->begin(), rows->end(), [](const PayRecord &a, const PayRecord &b) {
@@ -376,9 +462,14 @@ QCoro::Task<void> TimesheetsScreen::load()
         });
         m_pay->model()->setRecords(*rows);
         rebuildPeriodBar();
-        m_payBanner->setVisible(m_source.payRecordsTruncated());
+        m_payTruncated = m_source.payRecordsTruncated();
+        m_payBanner->setVisible(m_payTruncated);
         m_generatePay->setText(rows->isEmpty() ? u"Generate pay records"_s : u"Generate"_s);
         m_pay->load()->finish(payTicket, !rows->isEmpty());
+    }
+    if (self && payTicket.current()) { // the newest load ends here
+        m_loading = false;
+        showActions();
     }
 }
 

@@ -53,6 +53,8 @@ public:
     QCoro::Task<void> generatePayRecords();
     QCoro::Task<void> discardPayRecord(PayRecord record);
     QCoro::Task<void> openTimesheet(TimesheetPeriod period);
+    /// Prints the list of the tab in view ("Timesheets" or "Pay Records").
+    QCoro::Task<void> printReport();
     /// Fetches one period's export state unless it is known or being fetched.
     QCoro::Task<void> loadPeriodAccountingStatus(QDate start, QDate end);
     /// Exports one period to the connected accounting system, then reloads.
@@ -65,6 +67,8 @@ public:
     bool timesheetsEnabled() const { return m_timesheetsOn; }
     bool payRecordsEnabled() const { return m_payOn; }
     bool isBusy() const { return m_busy; }
+    bool isPrinting() const { return m_printing; }
+    QAction *printAction() const { return m_print; }
     RecordListPane<TimesheetPeriod> *timesheetPane() const { return m_timesheets; }
     RecordListPane<PayRecord> *payPane() const { return m_pay; }
     QTabBar *tabs() const { return m_tabs; }
@@ -86,6 +90,7 @@ private:
     QCoro::Task<void> runGeneration();
     QCoro::Task<void> runPayGeneration();
     void rebuildPeriodBar();
+    void showActions();
 
     TimesheetsSource &m_source;
     timesheet_texts::DateRange m_range;
@@ -93,6 +98,13 @@ private:
     bool m_timesheetsOn = false;
     bool m_payOn = false;
     bool m_busy = false;
+    bool m_printing = false;
+    // What a print of each tab would cover: whether the last load of its list failed or was cut short.
+    bool m_loading = true;
+    bool m_timesheetsFailed = false;
+    bool m_payFailed = false;
+    bool m_timesheetsTruncated = false;
+    bool m_payTruncated = false;
     QTabBar *m_tabs;
     QStackedWidget *m_pages;
     DateChoiceButton *m_start;
@@ -107,6 +119,7 @@ private:
     RecordListPane<TimesheetPeriod> *m_timesheets;
     RecordListPane<PayRecord> *m_pay;
     QAction *m_refresh;
+    QAction *m_print;
     QWidget *m_periodBar;
     QVBoxLayout *m_periodRows;
     // Per period key: the export state read (an inner none when it could not be read or is refused), the

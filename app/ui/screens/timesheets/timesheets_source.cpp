@@ -6,6 +6,7 @@
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_organisation.h"
 #include "app/services/rota_api/rota_api_timesheets.h"
+#include "app/services/reports/pdf_report_service.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -97,4 +98,9 @@ QCoro::Task<TimesheetPeriod> TimesheetsSource::adjust(QString timesheetId, QStri
                                                       std::optional<qint64> minutes, std::optional<QString> reason)
 {
     return RotaApiTimesheets::instance().adjustTimesheetEntry(minutes, entryId, timesheetId, reason);
+}
+
+QCoro::Task<void> TimesheetsSource::printReport(PdfReportRequest request, QString fileName)
+{
+    return PdfReportService::printReport(std::move(request), std::move(fileName));
 }

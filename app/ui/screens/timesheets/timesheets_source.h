@@ -20,6 +20,7 @@ struct PayRecord;
 struct PayRecordGenerateResult;
 struct TimesheetGenerateResult;
 struct TimesheetPeriod;
+struct PdfReportRequest;
 
 /// A server refusal's detail text as sent; for any other failure `fallback`.
 QString timesheetsFailureText(const std::exception_ptr &failure, const QString &fallback);
@@ -50,4 +51,7 @@ public:
     virtual QCoro::Task<TimesheetPeriod> reject(QString timesheetId, QString note);
     virtual QCoro::Task<TimesheetPeriod> adjust(QString timesheetId, QString entryId, std::optional<qint64> minutes,
                                                 std::optional<QString> reason);
+
+    /// Lays the report out off the window's thread and opens the print preview.
+    virtual QCoro::Task<void> printReport(PdfReportRequest request, QString fileName);
 };
