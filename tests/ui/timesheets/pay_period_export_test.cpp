@@ -7,12 +7,13 @@
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/timesheets/timesheets_screen.h"
 #include "app/ui/screens/timesheets/timesheets_source.h"
+#include "app/ui/widgets/record_list_pane.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/screen_host_fixture.h"
 #include "tests/support/wait_until.h"
 
-#include <QLabel>
-#include <QPushButton>
+#include <QListView>
 #include <QTabBar>
 
 #include <qcoro/qcorotask.h>
@@ -104,10 +105,39 @@ protected:
         settle();
         return screen;
     }
-    static QWidget *row(TimesheetsScreen *screen, const QDate &start)
+    // A period's header row as the list shows it: its state or action text, its button and whether it reacts.
+    struct Header
     {
-        return screen->periodBar()->findChild<QWidget *>(u"payPeriod-"_s + start.toString(Qt::ISODate) + u"|"_s
-                                                         + start.addDays(6).toString(Qt::ISODate));
+        int row = -1;
+        QString title;
+        QString trailing;
+        QStringList buttons;
+        QStringList tips;
+        bool disabled = false;
+    };
+    static Header header(TimesheetsScreen *screen, const QDate &start)
+    {
+        QAbstractItemModel *model = screen->payPane()->list()->model();
+        const QString id = u"period:"_s + start.toString(Qt::ISODate) + u"|"_s + start.addDays(6).toString(Qt::ISODate);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (index.data(RecordTableRoles::idRole).toString() != id)
+                continue;
+            return {row,
+                    index.data().toString(),
+                    index.data(TileRoles::trailing).toString(),
+                    index.data(TileRoles::buttons).toStringList(),
+                    index.data(TileRoles::buttonTips).toStringList(),
+                    index.data(TileRoles::disabled).toBool()};
+        }
+        return {};
+    }
+    static void clickExport(TimesheetsScreen *screen, const QDate &start)
+    {
+        QListView *list = screen->payPane()->list();
+        auto *delegate = qobject_cast<TileRowDelegate *>(list->itemDelegate());
+        ASSERT_NE(delegate, nullptr);
+        Q_EMIT delegate->buttonClicked(list->model()->index(header(screen, start).row, 0), 0);
     }
 };
 
@@ -118,10 +148,14 @@ TEST_F(PayPeriodExportTest, EachPeriodShowsItsOwnExportState)
     done.exportedAt = QDateTime(QDate(2024, 3, 5), QTime(23, 30), Qt::UTC);
     source.statusByStart = {{feb, exportStatus(false)}, {mar, done}};
     auto *screen = open();
-    ASSERT_TRUE(row(screen, feb) && row(screen, mar));
-    EXPECT_EQ(row(screen, feb)->findChild<QPushButton *>(), nullptr); // not connected: nothing at all
-    EXPECT_EQ(row(screen, feb)->findChild<QLabel *>(u"payPeriodExported"_s), nullptr);
-    EXPECT_EQ(row(screen, mar)->findChild<QLabel *>(u"payPeriodExported"_s)->text(), u"Exported 5 Mar"_s);
+    // Each period heads its own records, the earlier period first whatever order the server sent.
+    ASSERT_EQ(header(screen, feb).row, 0);
+    ASSERT_EQ(header(screen, mar).row, 2);
+    EXPECT_EQ(header(screen, feb).title, u"26 Feb 2024 – 3 Mar 2024"_s);
+    EXPECT_EQ(header(screen, feb).trailing, QString()); // not connected: nothing at all
+    EXPECT_TRUE(header(screen, feb).buttons.isEmpty());
+    EXPECT_EQ(header(screen, mar).trailing, u"Exported 5 Mar"_s);
+    EXPECT_TRUE(header(screen, mar).buttons.isEmpty());
 
     // Connected but not fully mapped: the button stands, disabled; a period that cannot be read shows nothing.
     source.pay = {exportRecord(u"p1"_s, feb), exportRecord(u"p3"_s, mar.addDays(7))};
@@ -130,16 +164,40 @@ TEST_F(PayPeriodExportTest, EachPeriodShowsItsOwnExportState)
     source.statusByStart = {{feb, unmapped}};
     source.statusErrors = {{mar.addDays(7), std::make_exception_ptr(std::runtime_error("offline"))}};
     auto *other = show(new TimesheetsScreen(QDateTime(QDate(2024, 3, 13), QTime(10, 0)), host.get(), &source));
+    other->tabs()->setCurrentIndex(1);
     ASSERT_TRUE(waitUntil([&] {
         return other->periodStatus(feb, feb.addDays(6)).has_value()
                && other->periodStatus(mar.addDays(7), mar.addDays(13)).has_value();
     }));
     settle();
-    auto *button = row(other, feb)->findChild<QPushButton *>(u"payPeriodExport"_s);
-    ASSERT_TRUE(button);
-    EXPECT_EQ(button->text(), u"Export to Sage"_s);
-    EXPECT_FALSE(button->isEnabled());
-    EXPECT_EQ(row(other, mar.addDays(7))->findChild<QPushButton *>(), nullptr);
+    EXPECT_EQ(header(other, feb).trailing, u"Export to Sage"_s);
+    EXPECT_EQ(header(other, feb).buttons, QStringList{u"cloud_upload"_s});
+    EXPECT_EQ(header(other, feb).tips, QStringList{u"Export to Sage"_s});
+    EXPECT_TRUE(header(other, feb).disabled);
+    source.calls.clear();
+    clickExport(other, feb); // a click that gets through anyway sends nothing
+    settle();
+    EXPECT_FALSE(source.calls.contains(u"export 2024-02-26"_s));
+    EXPECT_TRUE(header(other, mar.addDays(7)).buttons.isEmpty());
+    EXPECT_EQ(header(other, mar.addDays(7)).trailing, QString());
+}
+
+TEST_F(PayPeriodExportTest, APeriodIsAskedAboutOnlyOnceItsHeaderComesIntoView)
+{
+    // Twelve weekly periods of thirty records each: only the first fits the window at first.
+    for (int week = 0; week < 12; ++week)
+        for (int i = 0; i < 30; ++i)
+            source.pay << exportRecord(u"p"_s + QString::number(week * 100 + i), feb.addDays(7 * week));
+    auto *screen = show(new TimesheetsScreen(QDateTime(QDate(2024, 3, 13), QTime(10, 0)), host.get(), &source));
+    screen->tabs()->setCurrentIndex(1);
+    ASSERT_TRUE(waitUntil([&] { return source.calls.contains(u"status 2024-02-26"_s); }));
+    settle();
+    const QString last = u"status "_s + feb.addDays(77).toString(Qt::ISODate);
+    EXPECT_FALSE(source.calls.contains(last));
+    QListView *list = screen->payPane()->list();
+    list->scrollTo(list->model()->index(header(screen, feb.addDays(77)).row, 0));
+    EXPECT_TRUE(waitUntil([&] { return source.calls.contains(last); }));
+    EXPECT_EQ(source.calls.count(u"status 2024-02-26"_s), 1);
 }
 
 TEST_F(PayPeriodExportTest, AnExportSaysWhatCameBackAndAsksForTheStateAgain)
@@ -148,10 +206,10 @@ TEST_F(PayPeriodExportTest, AnExportSaysWhatCameBackAndAsksForTheStateAgain)
     source.statusByStart = {{feb, exportStatus(true)}, {mar, exportStatus(true)}};
     source.journal = u"J-77"_s;
     auto *screen = open();
-    auto *button = row(screen, feb)->findChild<QPushButton *>(u"payPeriodExport"_s);
-    ASSERT_TRUE(button && button->isEnabled());
+    ASSERT_EQ(header(screen, feb).buttons, QStringList{u"cloud_upload"_s});
+    ASSERT_FALSE(header(screen, feb).disabled);
     source.calls.clear();
-    button->click();
+    clickExport(screen, feb);
     ASSERT_TRUE(waitUntil([&] { return !bar().isEmpty(); }));
     EXPECT_EQ(bar(), u"Exported — journal J-77."_s);
     ASSERT_TRUE(waitUntil([&] { return source.calls.contains(u"status 2024-02-26"_s); }));
@@ -185,7 +243,7 @@ TEST_F(PayPeriodExportTest, AnExportSaysWhatCameBackAndAsksForTheStateAgain)
         source.journal = c.journal;
         source.exportError = c.error;
         source.calls.clear();
-        row(screen, feb)->findChild<QPushButton *>(u"payPeriodExport"_s)->click();
+        clickExport(screen, feb);
         ASSERT_TRUE(waitUntil([&] { return !bar().isEmpty(); })) << c.what;
         EXPECT_EQ(bar(), c.message) << c.what;
         ASSERT_TRUE(waitUntil([&] { return source.calls.contains(u"pay"_s); })) << c.what; // the lists reload

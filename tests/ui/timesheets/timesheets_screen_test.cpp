@@ -289,8 +289,8 @@ TEST_F(TimesheetsScreenTest, DiscardingAPayRecordAsksForTheTrimmedNameAndSaysWha
             c.accountingFails ? std::make_exception_ptr(std::runtime_error("offline")) : std::exception_ptr();
         source.calls.clear();
         auto *screen = open();
-        ASSERT_TRUE(waitUntil([&] { return screen->payPane()->model()->rowCount() == 1; }));
-        screen->discardPayRecord(screen->payPane()->model()->at(0));
+        ASSERT_TRUE(waitUntil([&] { return screen->payRecords().size() == 1; }));
+        screen->discardPayRecord(screen->payRecords().first());
         auto *dialog = dialogNamed<TypedConfirmationDialog>(u"typedConfirmationDialog"_s);
         ASSERT_NE(dialog, nullptr);
         QStringList texts;

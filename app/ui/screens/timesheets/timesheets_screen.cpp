@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QLocale>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -157,17 +158,31 @@ TimesheetsScreen::TimesheetsScreen(QDateTime now, QWidget *parent, TimesheetsSou
             openTimesheet(*period);
     });
 
-    // Pay records, grouped by period (the list is ordered by period, the server's order within one).
-    m_pay = new RecordListPane<PayRecord>(
-        [](const PayRecord &r) { return r.id; },
-        {{u"Staff"_s, [](const PayRecord &r) { return QVariant(timesheet_texts::staffNameOr(r.staffName)); }}},
+    // Pay records, one card per pay period: a header with the period's export state, then its records.
+    m_pay = new RecordListPane<PayListRow>(
+        [](const PayListRow &r) {
+            return r.record ? r.record->id : u"period:"_s + timesheet_texts::periodKey(r.start, r.end);
+        },
+        {{u"Staff"_s,
+          [](const PayListRow &r) {
+              if (!r.record) {
+                  const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
+                  return QVariant(uk.toString(r.start, u"d MMM yyyy"_s) + u" – "_s
+                                  + uk.toString(r.end, u"d MMM yyyy"_s));
+              }
+              return QVariant(timesheet_texts::staffNameOr(r.record->staffName));
+          }}},
         {.objectName = u"payRecordList"_s,
          .texts = {.emptyIcon = u"payments"_s,
                    .emptyTitle = u"No pay records for these dates yet."_s,
                    .emptyMessage = u"Pay is computed from APPROVED timesheets only."_s}},
         this);
     auto *pay = m_pay->model();
-    pay->setRoleData(TileRoles::subtitle, [](const PayRecord &r) {
+    pay->setRoleData(TileRoles::shaded, [](const PayListRow &r) { return QVariant(r.isHeader()); });
+    pay->setRoleData(TileRoles::subtitle, [](const PayListRow &row) {
+        if (!row.record)
+            return QVariant();
+        const PayRecord &r = *row.record;
         QString minutes = u"Standard "_s + TimesheetFormat::duration(r.standardMinutes);
         if (r.overtimeMinutes > 0)
             minutes += u" · Overtime "_s + TimesheetFormat::duration(r.overtimeMinutes);
@@ -175,38 +190,81 @@ TimesheetsScreen::TimesheetsScreen(QDateTime now, QWidget *parent, TimesheetsSou
         return QVariant(uk.toString(r.periodStart, u"d MMM"_s) + u" – "_s + uk.toString(r.periodEnd, u"d MMM"_s) + u'\n'
                         + minutes);
     });
-    pay->setRoleData(TileRoles::accent, [](const PayRecord &r) {
+    pay->setRoleData(TileRoles::accent, [](const PayListRow &row) {
         QStringList lines;
-        if (r.grossPayPence && r.allowancePence > 0)
-            lines << u"+ "_s + TimesheetFormat::money(r.allowancePence, r.currency) + u" allowance"_s;
-        if (r.overtimeProvisional)
-            lines << u"Overtime provisional — this period shares a week with a timesheet that is not approved yet. "
-                     u"Regenerate after it is approved."_s;
+        if (const auto &r = row.record) {
+            if (r->grossPayPence && r->allowancePence > 0)
+                lines << u"+ "_s + TimesheetFormat::money(r->allowancePence, r->currency) + u" allowance"_s;
+            if (r->overtimeProvisional)
+                lines << u"Overtime provisional — this period shares a week with a timesheet that is not approved "
+                         u"yet. Regenerate after it is approved."_s;
+        }
         return QVariant(lines.join(u'\n'));
     });
-    pay->setRoleData(TileRoles::accentTones, [](const PayRecord &r) {
+    pay->setRoleData(TileRoles::accentTones, [](const PayListRow &row) {
         QStringList tones;
-        if (r.grossPayPence && r.allowancePence > 0)
-            tones << u"subdued"_s;
-        if (r.overtimeProvisional)
-            tones << u"warning"_s;
+        if (const auto &r = row.record) {
+            if (r->grossPayPence && r->allowancePence > 0)
+                tones << u"subdued"_s;
+            if (r->overtimeProvisional)
+                tones << u"warning"_s;
+        }
         return QVariant(tones);
     });
-    pay->setRoleData(TileRoles::trailing, [](const PayRecord &r) {
-        return QVariant(r.grossPayPence ? TimesheetFormat::money(r.grossPayPence, r.currency) : u"No pay rate set"_s);
+    // A header shows its export state: "…" until it is known, "Exported 5 Mar", or the export action.
+    pay->setRoleData(TileRoles::trailing, [this](const PayListRow &row) {
+        if (const auto &r = row.record)
+            return QVariant(r->grossPayPence ? TimesheetFormat::money(r->grossPayPence, r->currency)
+                                             : u"No pay rate set"_s);
+        const auto status = periodStatus(row.start, row.end);
+        if (!status)
+            return QVariant(u"…"_s);
+        if (!*status || !(*status)->connected)
+            return QVariant();
+        const AccountingStatus &s = **status;
+        if (s.exported == true) // the date as the server sent it, not moved to local time
+            return QVariant(
+                u"Exported "_s
+                + (s.exportedAt
+                       ? QLocale(QLocale::English, QLocale::UnitedKingdom).toString(s.exportedAt->date(), u"d MMM"_s)
+                       : QString()));
+        return QVariant(u"Export to "_s + accounting_texts::exportProviderName(s.provider));
     });
-    pay->setRoleData(TileRoles::buttons, [](const PayRecord &) { return QVariant(QStringList{u"delete"_s}); });
-    pay->setRoleData(TileRoles::buttonTips,
-                     [](const PayRecord &) { return QVariant(QStringList{u"Discard pay record"_s}); });
-    pay->setRoleData(TileRoles::buttonColors, [](const PayRecord &) { return QVariant(QStringList{u"error"_s}); });
-    pay->setRoleData(TileRoles::disabled, [this](const PayRecord &) { return QVariant(m_busy); });
+    pay->setRoleData(TileRoles::buttons, [this](const PayListRow &row) {
+        if (row.record)
+            return QVariant(QStringList{u"delete"_s});
+        return QVariant(exportableStatus(row) ? QStringList{u"cloud_upload"_s} : QStringList{});
+    });
+    pay->setRoleData(TileRoles::buttonTips, [this](const PayListRow &row) {
+        if (row.record)
+            return QVariant(QStringList{u"Discard pay record"_s});
+        const auto status = exportableStatus(row);
+        return QVariant(status ? QStringList{u"Export to "_s + accounting_texts::exportProviderName(status->provider)}
+                               : QStringList{});
+    });
+    pay->setRoleData(TileRoles::buttonColors, [](const PayListRow &row) {
+        return QVariant(QStringList{row.record ? u"error"_s : u"primary"_s});
+    });
+    pay->setRoleData(TileRoles::disabled, [this](const PayListRow &row) {
+        if (row.record)
+            return QVariant(m_busy);
+        const auto status = exportableStatus(row);
+        return QVariant(m_busy || !status || !status->canExport());
+    });
     m_pay->load()->setRetry([this] { load(); });
-    m_pay->list()->setUniformItemSizes(false); // a provisional overtime note takes more lines than a plain row
+    m_pay->list()->setUniformItemSizes(false); // headers, and a provisional overtime note, differ in height
+    m_pay->list()->viewport()->installEventFilter(this);
     if (auto *delegate = qobject_cast<TileRowDelegate *>(m_pay->list()->itemDelegate()))
         connect(delegate, &TileRowDelegate::buttonClicked, this, [this](const QModelIndex &index, int) {
-            const auto record = m_pay->recordAt(m_pay->proxy()->mapToSource(index).row());
-            if (record && !m_busy)
-                discardPayRecord(*record);
+            const auto row = m_pay->recordAt(m_pay->proxy()->mapToSource(index).row());
+            if (!row || m_busy)
+                return;
+            if (row->record) {
+                discardPayRecord(*row->record);
+                return;
+            }
+            if (const auto status = exportableStatus(*row); status && status->canExport())
+                exportPeriod(row->start, row->end);
         });
 
     m_timesheetsOff =
@@ -230,14 +288,6 @@ TimesheetsScreen::TimesheetsScreen(QDateTime now, QWidget *parent, TimesheetsSou
 
     m_pages->addWidget(tabPage(m_timesheetsOff, m_timesheetsBanner, m_generate, m_timesheets));
     QWidget *payPage = tabPage(m_payOff, m_payBanner, m_generatePay, m_pay);
-    m_periodBar = new QWidget(payPage);
-    m_periodBar->setObjectName(u"payPeriodBar"_s);
-    m_periodRows = new QVBoxLayout(m_periodBar);
-    m_periodRows->setContentsMargins(0, 0, 0, 4);
-    m_periodRows->setSpacing(2);
-    m_periodBar->hide();
-    if (auto *column = qobject_cast<QVBoxLayout *>(payPage->layout()))
-        column->insertWidget(column->indexOf(m_pay), m_periodBar);
     m_pages->addWidget(payPage);
     bodyLayout()->addWidget(m_pages, 1);
     showSwitches();
@@ -292,7 +342,7 @@ void TimesheetsScreen::setBusy(bool busy)
     showActions();
     m_timesheets->list()->viewport()->update();
     m_pay->list()->viewport()->update();
-    rebuildPeriodBar();
+    refreshPeriodHeaders();
 }
 
 void TimesheetsScreen::showActions()
@@ -340,7 +390,7 @@ QCoro::Task<void> TimesheetsScreen::printReport()
             request.emptyMessage = u"No timesheets for these dates yet."_s;
             fileName = u"timesheets-"_s + fileDate + u".pdf"_s;
         } else {
-            const QList<PayRecord> records = m_pay->model()->records();
+            const QList<PayRecord> records = payRecords();
             request.title = u"Pay Records"_s;
             request.subtitle =
                 timesheet_texts::payRecordsPrintSubtitle(m_range.start, m_range.end, records.size(), m_payTruncated);
@@ -456,12 +506,20 @@ QCoro::Task<void> TimesheetsScreen::load()
             showActions();
             co_return;
         }
-        std::stable_sort(rows->begin(), rows->end(), [](const PayRecord &a, const PayRecord &b) {
-            return timesheet_texts::periodKey(a.periodStart, a.periodEnd)
-                   < timesheet_texts::periodKey(b.periodStart, b.periodEnd);
-        });
-        m_pay->model()->setRecords(*rows);
-        rebuildPeriodBar();
+        // One header per pay period, the periods in the order of their keys (start, then end), each
+        // followed by its records in the server's order.
+        QMap<QString, QList<PayRecord>> groups;
+        for (const PayRecord &r : std::as_const(*rows))
+            groups[timesheet_texts::periodKey(r.periodStart, r.periodEnd)].append(r);
+        QList<PayListRow> listRows;
+        listRows.reserve(rows->size() + groups.size());
+        for (const QList<PayRecord> &group : std::as_const(groups)) {
+            const PayRecord &first = group.front();
+            listRows.append({first.periodStart, first.periodEnd, std::nullopt});
+            for (const PayRecord &r : group)
+                listRows.append({first.periodStart, first.periodEnd, r});
+        }
+        m_pay->model()->setRecords(listRows);
         m_payTruncated = m_source.payRecordsTruncated();
         m_payBanner->setVisible(m_payTruncated);
         m_generatePay->setText(rows->isEmpty() ? u"Generate pay records"_s : u"Generate"_s);
@@ -602,72 +660,60 @@ std::optional<std::optional<AccountingStatus>> TimesheetsScreen::periodStatus(co
     return std::optional<std::optional<AccountingStatus>>(std::in_place, *it);
 }
 
-void TimesheetsScreen::rebuildPeriodBar()
+void TimesheetsScreen::fetchVisiblePeriods()
 {
-    // The old rows go after the current event: one of their buttons may be the one being clicked.
-    while (QLayoutItem *item = m_periodRows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Nameless until it goes, so nothing looks it up by name meanwhile.
-            w->hide();
-            w->setObjectName(QString());
-            for (QObject *child : w->findChildren<QObject *>())
-                child->setObjectName(QString());
-            w->deleteLater();
-        }
-        delete item;
+    // A period's export state is asked for once, when its header first comes into view, and kept for the
+    // life of the screen.
+    QListView *list = m_pay->list();
+    if (!list->isVisible() || m_pay->model()->rowCount() == 0)
+        return;
+    const QRect area = list->viewport()->rect();
+    QModelIndex index = list->indexAt(area.topLeft());
+    if (!index.isValid())
+        index = list->model()->index(0, 0);
+    for (; index.isValid(); index = index.siblingAtRow(index.row() + 1)) {
+        if (list->visualRect(index).top() > area.bottom())
+            break;
+        const auto row = m_pay->recordAt(m_pay->proxy()->mapToSource(index).row());
+        if (!row || !row->isHeader())
+            continue;
+        const QString key = screenPeriodKey(row->start, row->end);
+        if (!m_periodStatus.contains(key) && !m_periodFetching.contains(key))
+            loadPeriodAccountingStatus(row->start, row->end);
     }
-    // The periods in view, in the order of their keys (the list is ordered the same way).
-    QList<QPair<QDate, QDate>> periods;
-    QSet<QString> seen;
-    for (const PayRecord &r : m_pay->model()->records())
-        if (!seen.contains(screenPeriodKey(r.periodStart, r.periodEnd))) {
-            seen.insert(screenPeriodKey(r.periodStart, r.periodEnd));
-            periods.append({r.periodStart, r.periodEnd});
-        }
-    const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
-    for (const auto &[start, end] : periods) {
-        const QString key = screenPeriodKey(start, end);
-        auto *row = new QWidget(m_periodBar);
-        row->setObjectName(u"payPeriod-"_s + key);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        auto *label =
-            new QLabel(uk.toString(start, u"d MMM yyyy"_s) + u" – "_s + uk.toString(end, u"d MMM yyyy"_s), row);
-        label->setProperty("role", u"semibold"_s);
-        line->addWidget(label);
-        line->addStretch(1);
-        const auto status = periodStatus(start, end);
-        if (!status) {
-            auto *progress = new QLabel(u"…"_s, row);
-            progress->setObjectName(u"payPeriodProgress"_s);
-            progress->setProperty("role", u"subdued"_s);
-            line->addWidget(progress);
-            if (!m_periodStatus.contains(key) && !m_periodFetching.contains(key))
-                QMetaObject::invokeMethod(
-                    this, [this, start, end] { loadPeriodAccountingStatus(start, end); }, Qt::QueuedConnection);
-        } else if (*status && (*status)->connected) {
-            const AccountingStatus &s = **status;
-            if (s.exported == true) {
-                // The date as the server sent it, not moved to local time.
-                auto *done = new QLabel(
-                    u"Exported "_s + (s.exportedAt ? uk.toString(s.exportedAt->date(), u"d MMM"_s) : QString()), row);
-                done->setObjectName(u"payPeriodExported"_s);
-                done->setProperty("role", u"subdued"_s);
-                line->addWidget(done);
-            } else {
-                auto *button =
-                    new QPushButton(ShellIcons::icon(u"cloud_upload"_s, palette().color(QPalette::ButtonText)),
-                                    u"Export to "_s + accounting_texts::exportProviderName(s.provider), row);
-                button->setObjectName(u"payPeriodExport"_s);
-                button->setProperty("variant", u"text"_s);
-                button->setEnabled(!m_busy && s.canExport());
-                connect(button, &QPushButton::clicked, this, [this, start, end] { exportPeriod(start, end); });
-                line->addWidget(button);
-            }
-        }
-        m_periodRows->addWidget(row);
-    }
-    m_periodBar->setVisible(m_payOn && !periods.isEmpty());
+}
+
+bool TimesheetsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched == m_pay->list()->viewport())
+        QMetaObject::invokeMethod(this, &TimesheetsScreen::fetchVisiblePeriods, Qt::QueuedConnection);
+    return ShellScreen::eventFilter(watched, event);
+}
+
+std::optional<AccountingStatus> TimesheetsScreen::exportableStatus(const PayListRow &row) const
+{
+    const auto status = periodStatus(row.start, row.end);
+    if (!status || !*status || !(*status)->connected || (*status)->exported == true)
+        return std::nullopt;
+    return **status;
+}
+
+void TimesheetsScreen::refreshPeriodHeaders()
+{
+    auto *model = m_pay->model();
+    const QList<PayListRow> &rows = model->records();
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows.at(i).isHeader())
+            Q_EMIT model->dataChanged(model->index(i, 0), model->index(i, 0));
+}
+
+QList<PayRecord> TimesheetsScreen::payRecords() const
+{
+    QList<PayRecord> out;
+    for (const PayListRow &row : m_pay->model()->records())
+        if (row.record)
+            out.append(*row.record);
+    return out;
 }
 
 QCoro::Task<void> TimesheetsScreen::loadPeriodAccountingStatus(QDate start, QDate end)
@@ -705,7 +751,7 @@ QCoro::Task<void> TimesheetsScreen::loadPeriodAccountingStatus(QDate start, QDat
         else
             m_periodUnreadable.insert(key);
     }
-    rebuildPeriodBar();
+    refreshPeriodHeaders();
 }
 
 QCoro::Task<void> TimesheetsScreen::exportPeriod(QDate start, QDate end)

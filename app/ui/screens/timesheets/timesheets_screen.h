@@ -32,6 +32,17 @@ template<typename T>
 class Task;
 }
 
+/// A row of the Pay records list: a pay period's header (no record), or one of the period's records.
+struct PayListRow
+{
+    QDate start;
+    QDate end;
+    std::optional<PayRecord> record;
+
+    bool isHeader() const { return !record.has_value(); }
+    bool operator==(const PayListRow &) const = default;
+};
+
 class TimesheetsScreen final : public ShellScreen
 {
     Q_OBJECT
@@ -70,7 +81,9 @@ public:
     bool isPrinting() const { return m_printing; }
     QAction *printAction() const { return m_print; }
     RecordListPane<TimesheetPeriod> *timesheetPane() const { return m_timesheets; }
-    RecordListPane<PayRecord> *payPane() const { return m_pay; }
+    RecordListPane<PayListRow> *payPane() const { return m_pay; }
+    /// The pay records shown, in the list's order (by period, the server's order within one).
+    QList<PayRecord> payRecords() const;
     QTabBar *tabs() const { return m_tabs; }
     QLabel *timesheetsOffLabel() const { return m_timesheetsOff; }
     QLabel *payOffLabel() const { return m_payOff; }
@@ -78,8 +91,6 @@ public:
     QLabel *payBanner() const { return m_payBanner; }
     QPushButton *generateTimesheetsButton() const { return m_generate; }
     QPushButton *generatePayButton() const { return m_generatePay; }
-    /// One row per pay period in view: the period and its export state or action.
-    QWidget *periodBar() const { return m_periodBar; }
     DateChoiceButton *startButton() const { return m_start; }
     DateChoiceButton *endButton() const { return m_end; }
 
@@ -89,7 +100,13 @@ private:
     void showSwitches();
     QCoro::Task<void> runGeneration();
     QCoro::Task<void> runPayGeneration();
-    void rebuildPeriodBar();
+    /// Repaints the period headers after their export state changed.
+    void refreshPeriodHeaders();
+    /// Asks for the export state of each period whose header is in view and not known yet.
+    void fetchVisiblePeriods();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    /// The header's status when the period can show an export action (connected, not exported yet).
+    std::optional<AccountingStatus> exportableStatus(const PayListRow &row) const;
     void showActions();
 
     TimesheetsSource &m_source;
@@ -117,11 +134,9 @@ private:
     QPushButton *m_generate;
     QPushButton *m_generatePay;
     RecordListPane<TimesheetPeriod> *m_timesheets;
-    RecordListPane<PayRecord> *m_pay;
+    RecordListPane<PayListRow> *m_pay;
     QAction *m_refresh;
     QAction *m_print;
-    QWidget *m_periodBar;
-    QVBoxLayout *m_periodRows;
     // Per period key: the export state read (an inner none when it could not be read or is refused), the
     // keys being fetched, and those that could not be read. They live as long as the screen.
     QHash<QString, std::optional<AccountingStatus>> m_periodStatus;
