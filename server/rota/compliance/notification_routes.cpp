@@ -1,5 +1,7 @@
 #include "server/rota/compliance/notification_routes.h"
 
+#include "app/services/core/uk_wall_clock.h"
+
 #include "server/rota/care/care_support.h"
 #include "server/rota/care/note_routes.h"
 #include "server/rota/organisation/organisation_routes.h"
@@ -8,7 +10,12 @@
 #include "server/rota/rota_store.h"
 #include "server/rota/worker_checks/worker_check_support.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 #include <nlohmann/json.hpp>
+
+using namespace Qt::StringLiterals;
 
 namespace backend::rota {
 
@@ -212,7 +219,26 @@ RotaJson noticeNote(RotaServer &server, const QString &orgUid, const QString &no
 
 RotaJson noticeField(const char *label, const RotaJson &value, const char *source)
 {
-    return {{"label", label}, {"value", value.is_string() ? value : RotaJson(nullptr)}, {"source", source}};
+    // A blank text is nothing recorded: the form then says so rather than showing an empty line.
+    const bool text = value.is_string() && !QString::fromStdString(value.get<std::string>()).trimmed().isEmpty();
+    return {{"label", label}, {"value", text ? value : RotaJson(nullptr)}, {"source", source}};
+}
+
+// An instant as a person types it into an authority's form: the UK wall-clock reading, "16 December 2026,
+// 12:40". A value that is not an instant is passed on as it is.
+RotaJson noticeInstantField(const char *label, const RotaJson &value, const char *source)
+{
+    if (value.is_string()) {
+        const QDateTime at = QDateTime::fromString(QString::fromStdString(value.get<std::string>()), Qt::ISODateWithMs);
+        const UkWallClock wall = ukWallClockOf(at);
+        if (at.isValid() && wall.isValid()) {
+            const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+            const QString text =
+                english.toString(wall.date(), u"d MMMM yyyy"_s) + u", "_s + wall.time().toString(u"HH:mm"_s);
+            return noticeField(label, RotaJson(text.toStdString()), source);
+        }
+    }
+    return noticeField(label, value, source);
 }
 
 } // namespace
@@ -388,8 +414,8 @@ HttpResponse NotificationRoutes::form(const RotaCall &call)
     const RotaJson record = workerCheckFind(m_server, regulatoryNotificationKind(), org, call.param("notificationId"));
     RotaJson fields = RotaJson::array();
     fields.push_back(noticeField("Notification", record["label"], "Notification"));
-    fields.push_back(noticeField("When the provider became aware", record["identified_at"], "Notification"));
-    fields.push_back(noticeField("When it happened", record["event_at"], "Notification"));
+    fields.push_back(noticeInstantField("When the provider became aware", record["identified_at"], "Notification"));
+    fields.push_back(noticeInstantField("When it happened", record["event_at"], "Notification"));
     const RotaJson description = record["payload"].is_object() && record["payload"].contains("description")
                                      ? record["payload"]["description"]
                                      : RotaJson(nullptr);
@@ -402,7 +428,7 @@ HttpResponse NotificationRoutes::form(const RotaCall &call)
         fields.push_back(
             noticeField("Person using the service", note ? (*note)["client_name"] : none, "Handover note"));
         fields.push_back(noticeField("Recorded by", note ? (*note)["author_name"] : none, "Handover note"));
-        fields.push_back(noticeField("Note written", note ? (*note)["created_at"] : none, "Handover note"));
+        fields.push_back(noticeInstantField("Note written", note ? (*note)["created_at"] : none, "Handover note"));
     }
     const RotaJson profile = organisationProfile(m_server, org);
     fields.push_back(noticeField("Provider", profile.value("name", RotaJson(nullptr)), "Organisation profile"));

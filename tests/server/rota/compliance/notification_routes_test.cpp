@@ -95,10 +95,20 @@ TEST_F(NotificationRoutesTest, ANotificationsLifeFromANote)
     EXPECT_EQ(filled.formName, made.label);
     EXPECT_TRUE(filled.channelGuidance.startsWith(QStringLiteral("Nothing is sent from here")));
     bool sawClient = false;
-    for (const NotificationFormField &field : filled.fields)
+    QHash<QString, std::optional<QString>> byLabel;
+    for (const NotificationFormField &field : filled.fields) {
         if (field.source == QStringLiteral("Handover note") && field.value == QStringLiteral("Rose House"))
             sawClient = true;
+        byLabel.insert(field.label, field.value);
+    }
     EXPECT_TRUE(sawClient);
+    // Times read as a person types them into the authority's form (11:00 UTC in July is 12:00 in the UK);
+    // an organisation name never entered is "not recorded", not an empty line.
+    EXPECT_EQ(byLabel.value(QStringLiteral("When the provider became aware")), QStringLiteral("1 July 2026, 12:00"));
+    EXPECT_EQ(byLabel.value(QStringLiteral("Note written")), QStringLiteral("1 July 2026, 12:00"));
+    EXPECT_EQ(byLabel.value(QStringLiteral("When it happened")), std::nullopt);
+    EXPECT_TRUE(byLabel.contains(QStringLiteral("Provider")));
+    EXPECT_EQ(byLabel.value(QStringLiteral("Provider")), std::nullopt);
 
     // Acknowledged only once filed; due only from draft.
     EXPECT_EQ(call("POST", one(id, "/acknowledge")).status, 409);
