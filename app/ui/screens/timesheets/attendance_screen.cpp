@@ -57,8 +57,9 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
     {
+        // As wide as the view shows: a row never pushes out a sideways scroll bar.
         const int line = option.fontMetrics.height();
-        return {option.rect.width(), 20 + line * 5 + 8};
+        return {1, 20 + line * 5 + 8};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -233,6 +234,7 @@ AttendanceScreen::AttendanceScreen(QDateTime now, QWidget *parent, AttendanceSou
     m_checkinList->setUniformItemSizes(true);
     m_checkinList->setSelectionMode(QAbstractItemView::NoSelection);
     m_checkinList->setFrameShape(QFrame::NoFrame);
+    m_checkinList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_checkinEmpty = attendanceCentred(u"attendanceCheckinsEmpty"_s, this);
     m_checkinContent = new QStackedWidget(this);
     m_checkinContent->addWidget(m_checkinList);
@@ -264,6 +266,7 @@ AttendanceScreen::AttendanceScreen(QDateTime now, QWidget *parent, AttendanceSou
     m_missedList->setUniformItemSizes(true);
     m_missedList->setSelectionMode(QAbstractItemView::NoSelection);
     m_missedList->setFrameShape(QFrame::NoFrame);
+    m_missedList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_missedLoad = new ScreenLoad(m_missedList,
                                   {.emptyIcon = u"how_to_reg"_s,
                                    .emptyTitle = u"Every shift that has started in these dates was checked into."_s},
