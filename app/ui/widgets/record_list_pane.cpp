@@ -119,4 +119,11 @@ void RecordListPaneBase::fitDetail()
     const bool alone = m_detail && ScreenSizeOf::of(this) == ScreenSize::compact;
     m_load->setVisible(!alone);
     m_back->setVisible(alone);
+    if (m_detail) {
+        // A detail capped to sit beside the list fills the window when it stands alone.
+        static const char *const kOwnMaximum = "tavrinDetailMaximumWidth";
+        if (!m_detail->property(kOwnMaximum).isValid())
+            m_detail->setProperty(kOwnMaximum, m_detail->maximumWidth());
+        m_detail->setMaximumWidth(alone ? QWIDGETSIZE_MAX : m_detail->property(kOwnMaximum).toInt());
+    }
 }

@@ -103,14 +103,17 @@ TEST_F(RecordListPaneTest, ACompactWindowShowsTheDetailAloneWithAWayBack)
     ASSERT_NE(back, nullptr);
     QSignalSpy backs(m_pane.get(), &RecordListPaneBase::backToList);
     QPointer<QWidget> detail = new QWidget();
-    m_pane->showDetail(detail); // 480 wide: compact
+    detail->setMaximumWidth(440); // sized to sit beside the list
+    m_pane->showDetail(detail);   // 480 wide: compact
     EXPECT_FALSE(m_pane->load()->isVisible());
     EXPECT_TRUE(back->isVisible());
+    EXPECT_EQ(detail->maximumWidth(), QWIDGETSIZE_MAX); // alone, it fills the window
 
     m_pane->resize(900, 400); // wide enough for both: the list comes back beside the detail
     EXPECT_TRUE(m_pane->load()->isVisible());
     EXPECT_FALSE(back->isVisible());
     EXPECT_TRUE(detail->isVisible());
+    EXPECT_EQ(detail->maximumWidth(), 440);
 
     m_pane->resize(480, 400);
     ASSERT_TRUE(back->isVisible());
