@@ -5,12 +5,14 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/timesheets/attendance_source.h"
+#include "app/ui/screens/timesheets/print_job.h"
 #include "app/ui/screens/timesheets/timesheets_source.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/record_filter_proxy.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/tile_row_delegate.h"
@@ -411,40 +413,36 @@ QCoro::Task<void> AttendanceScreen::printReport()
     QPointer<AttendanceScreen> self(this);
     m_printing = true;
     showActions();
-    try {
-        PdfReportRequest request;
-        request.organization = co_await OrgDirectory::instance().fetchOrganization();
-        const QString fileDate = m_range.start.toString(u"yyyy-MM-dd"_s);
-        QString fileName;
-        if (first) {
-            const QList<ShiftCheckinRecord> visible = visibleRecords();
-            request.title = u"Attendance"_s;
-            request.subtitle = attendance_texts::attendanceSubtitle(m_range, m_attention->isChecked(), visible.size(),
-                                                                    m_checkins.size());
-            request.headers = {u"Staff"_s, u"Site"_s, u"Scheduled"_s, u"In"_s, u"Out"_s, u"Hours"_s};
-            request.sections = {{QString(), attendance_texts::buildAttendanceReportRows(visible)}};
-            request.landscape = true;
-            request.emptyMessage = u"No check-ins recorded for these dates."_s;
-            fileName = u"attendance-"_s + fileDate + u".pdf"_s;
-        } else {
-            request.title = u"Missed Check-ins"_s;
-            request.subtitle = attendance_texts::missedSubtitle(m_range, m_missed.size());
-            request.headers = {u"Staff"_s, u"Site"_s, u"Scheduled"_s, u"Overdue by"_s};
-            request.sections = {{QString(), attendance_texts::buildMissedCheckinReportRows(m_missed, AppClock::now())}};
-            request.emptyMessage = u"Every shift that has started in these dates was checked into."_s;
-            fileName = u"missed-check-ins-"_s + fileDate + u".pdf"_s;
-        }
-        if (self)
-            co_await m_source.printReport(std::move(request), fileName);
-    } catch (const std::exception &e) {
-        if (self)
-            SnackBar::show(this, u"Error generating PDF: "_s + QString::fromUtf8(e.what()), SnackBar::Kind::error);
-    } catch (...) {
-        if (self) // a failure without a text of its own
-            SnackBar::show(this, u"Error generating PDF: unknown error"_s, SnackBar::Kind::error);
-    }
+    const std::function<QCoro::Task<void>()> work = printJob(first);
+    co_await ScreenAction::run(this, work, u"Error generating PDF"_s);
     if (!self)
         co_return;
     m_printing = false;
     showActions();
+}
+
+std::function<QCoro::Task<void>()> AttendanceScreen::printJob(bool checkedInTab) const
+{
+    PdfReportRequest request;
+    const QString fileDate = m_range.start.toString(u"yyyy-MM-dd"_s);
+    QString fileName;
+    if (checkedInTab) {
+        const QList<ShiftCheckinRecord> visible = visibleRecords();
+        request.title = u"Attendance"_s;
+        request.subtitle =
+            attendance_texts::attendanceSubtitle(m_range, m_attention->isChecked(), visible.size(), m_checkins.size());
+        request.headers = {u"Staff"_s, u"Site"_s, u"Scheduled"_s, u"In"_s, u"Out"_s, u"Hours"_s};
+        request.sections = {{QString(), attendance_texts::buildAttendanceReportRows(visible)}};
+        request.landscape = true;
+        request.emptyMessage = u"No check-ins recorded for these dates."_s;
+        fileName = u"attendance-"_s + fileDate + u".pdf"_s;
+    } else {
+        request.title = u"Missed Check-ins"_s;
+        request.subtitle = attendance_texts::missedSubtitle(m_range, m_missed.size());
+        request.headers = {u"Staff"_s, u"Site"_s, u"Scheduled"_s, u"Overdue by"_s};
+        request.sections = {{QString(), attendance_texts::buildMissedCheckinReportRows(m_missed, AppClock::now())}};
+        request.emptyMessage = u"Every shift that has started in these dates was checked into."_s;
+        fileName = u"missed-check-ins-"_s + fileDate + u".pdf"_s;
+    }
+    return printJobWithHeader(&m_source, std::move(request), std::move(fileName));
 }

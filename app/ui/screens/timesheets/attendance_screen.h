@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class AttendanceSource;
 class DateChoiceButton;
 class QAction;
@@ -68,6 +70,8 @@ private:
     void showCheckins();
     void showActions();
     bool onCheckedInTab() const;
+    /// The print of the tab in view, its rows taken now.
+    std::function<QCoro::Task<void>()> printJob(bool checkedInTab) const;
 
     AttendanceSource &m_source;
     attendance_texts::DateRange m_range;

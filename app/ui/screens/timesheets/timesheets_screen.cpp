@@ -14,6 +14,7 @@
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/timesheets/timesheet_detail_dialog.h"
 #include "app/ui/screens/timesheets/timesheets_source.h"
+#include "app/ui/screens/timesheets/print_job.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/confirm_dialog.h"
@@ -373,45 +374,41 @@ QCoro::Task<void> TimesheetsScreen::printReport()
     QPointer<TimesheetsScreen> self(this);
     m_printing = true;
     showActions();
-    try {
-        PdfReportRequest request;
-        request.organization = co_await OrgDirectory::instance().fetchOrganization();
-        const QString fileDate = m_range.start.toString(u"yyyy-MM-dd"_s);
-        QString fileName;
-        if (sheetsTab) {
-            const QList<TimesheetPeriod> sheets = m_timesheets->model()->records();
-            request.title = u"Timesheets"_s;
-            request.subtitle =
-                timesheet_texts::timesheetsPrintSubtitle(m_range.start, m_range.end, sheets, m_timesheetsTruncated);
-            request.headers = {u"Staff"_s,   u"Period"_s,   u"Status"_s,     u"Scheduled"_s,
-                               u"Payable"_s, u"Variance"_s, u"Needs hours"_s};
-            request.sections = {{QString(), buildTimesheetReportRows(sheets)}};
-            request.landscape = true;
-            request.emptyMessage = u"No timesheets for these dates yet."_s;
-            fileName = u"timesheets-"_s + fileDate + u".pdf"_s;
-        } else {
-            const QList<PayRecord> records = payRecords();
-            request.title = u"Pay Records"_s;
-            request.subtitle =
-                timesheet_texts::payRecordsPrintSubtitle(m_range.start, m_range.end, records.size(), m_payTruncated);
-            request.headers = {u"Staff"_s, u"Standard"_s, u"Overtime"_s, u"Gross pay"_s, u"Allowance"_s};
-            request.sections = buildPayRecordSections(records);
-            request.emptyMessage = u"No pay records for these dates yet."_s;
-            fileName = u"pay-records-"_s + fileDate + u".pdf"_s;
-        }
-        if (self)
-            co_await m_source.printReport(std::move(request), fileName);
-    } catch (const std::exception &e) {
-        if (self)
-            SnackBar::show(this, u"Error generating PDF: "_s + QString::fromUtf8(e.what()), SnackBar::Kind::error);
-    } catch (...) {
-        if (self) // a failure without a text of its own
-            SnackBar::show(this, u"Error generating PDF: unknown error"_s, SnackBar::Kind::error);
-    }
+    const std::function<QCoro::Task<void>()> work = printJob(sheetsTab);
+    co_await ScreenAction::run(this, work, u"Error generating PDF"_s);
     if (!self)
         co_return;
     m_printing = false;
     showActions();
+}
+
+std::function<QCoro::Task<void>()> TimesheetsScreen::printJob(bool sheetsTab) const
+{
+    PdfReportRequest request;
+    const QString fileDate = m_range.start.toString(u"yyyy-MM-dd"_s);
+    QString fileName;
+    if (sheetsTab) {
+        const QList<TimesheetPeriod> sheets = m_timesheets->model()->records();
+        request.title = u"Timesheets"_s;
+        request.subtitle =
+            timesheet_texts::timesheetsPrintSubtitle(m_range.start, m_range.end, sheets, m_timesheetsTruncated);
+        request.headers = {u"Staff"_s,   u"Period"_s,   u"Status"_s,     u"Scheduled"_s,
+                           u"Payable"_s, u"Variance"_s, u"Needs hours"_s};
+        request.sections = {{QString(), buildTimesheetReportRows(sheets)}};
+        request.landscape = true;
+        request.emptyMessage = u"No timesheets for these dates yet."_s;
+        fileName = u"timesheets-"_s + fileDate + u".pdf"_s;
+    } else {
+        const QList<PayRecord> records = payRecords();
+        request.title = u"Pay Records"_s;
+        request.subtitle =
+            timesheet_texts::payRecordsPrintSubtitle(m_range.start, m_range.end, records.size(), m_payTruncated);
+        request.headers = {u"Staff"_s, u"Standard"_s, u"Overtime"_s, u"Gross pay"_s, u"Allowance"_s};
+        request.sections = buildPayRecordSections(records);
+        request.emptyMessage = u"No pay records for these dates yet."_s;
+        fileName = u"pay-records-"_s + fileDate + u".pdf"_s;
+    }
+    return printJobWithHeader(&m_source, std::move(request), std::move(fileName));
 }
 
 QCoro::Task<void> TimesheetsScreen::bootstrap()

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 class DateChoiceButton;
@@ -108,6 +109,8 @@ private:
     /// The header's status when the period can show an export action (connected, not exported yet).
     std::optional<AccountingStatus> exportableStatus(const PayListRow &row) const;
     void showActions();
+    /// The print of the tab in view, its rows taken now.
+    std::function<QCoro::Task<void>()> printJob(bool sheetsTab) const;
 
     TimesheetsSource &m_source;
     timesheet_texts::DateRange m_range;
