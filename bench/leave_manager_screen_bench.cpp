@@ -60,10 +60,10 @@ QList<TimeOffRequestModel> benchRequests()
 void BM_ManagerFirstPaint(benchmark::State &state)
 {
     leavetest::FakeLeaveSource source;
-    source.staff = benchStaff(false);
+    source.directory->employees = benchStaff(false);
     source.requests = benchRequests();
     for (auto _ : state) {
-        auto page = std::make_unique<LeaveManagerPage>(source.staff.first(), nullptr, &source);
+        auto page = std::make_unique<LeaveManagerPage>(source.directory->employees.first(), nullptr, &source);
         page->resize(1280, 900);
         page->show();
         while (page->isLoading())

@@ -14,6 +14,7 @@
 #include "app/ui/screens/staff_sites/teams_source.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "platform/stores/memory_preference_store.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QApplication>
 #include <QListView>
@@ -32,29 +33,17 @@ namespace {
 constexpr int kClients = 300;
 constexpr int kStaff = 2000;
 
-/// Hands out live lists the benchmark fills; every write is accepted at once.
+/// Every write is accepted at once; the live lists come from the directory, which the benchmark fills.
 class BenchTeamsSource final : public TeamsSource
 {
 public:
-    QPointer<LiveValue<QList<EmployeeModel>>> staff;
-    QPointer<LiveValue<QList<ServiceUserModel>>> clients;
+    testsupport::FakeOrgDirectory::Installed directory;
 
-    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
-    {
-        auto *live = new LiveValue<QList<EmployeeModel>>(owner);
-        if (!staff)
-            staff = live;
-        return live;
-    }
-    LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override
-    {
-        auto *live = new LiveValue<QList<ServiceUserModel>>(owner);
-        clients = live;
-        return live;
-    }
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { co_return QList<EmployeeModel>(); }
-    QCoro::Task<QList<ServiceUserModel>> fetchClients() override { co_return QList<ServiceUserModel>(); }
-    QCoro::Task<OrganizationModel> fetchOrganization() override { co_return OrganizationModel::empty(); }
+    BenchTeamsSource() { directory->holdLiveLists = true; }
+    /// The first staff list handed out, and the latest clients list.
+    LiveValue<QList<EmployeeModel>> *staff() const { return directory->staffLives.value(0); }
+    LiveValue<QList<ServiceUserModel>> *clients() const { return directory->liveClientList; }
+
     QCoro::Task<void> updateClientFields(QString, DocMap) override { co_return; }
     QCoro::Task<void> updateEmployee(EmployeeModel) override { co_return; }
     QCoro::Task<void> updateOrganizationFields(DocMap) override { co_return; }
@@ -143,8 +132,8 @@ void BM_ClientTabShows(benchmark::State &state)
         state.PauseTiming();
         BenchWindow window;
         state.ResumeTiming();
-        window.source.staff->set(staff);
-        window.source.clients->set(clients);
+        window.source.staff()->set(staff);
+        window.source.clients()->set(clients);
         window.paint();
         benchmark::DoNotOptimize(window.screen->assignmentsTab()->model()->rowCount());
         state.PauseTiming();
@@ -158,14 +147,14 @@ BENCHMARK(BM_ClientTabShows)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_OneCardUpdates(benchmark::State &state)
 {
     BenchWindow window;
-    window.source.staff->set(benchStaff());
+    window.source.staff()->set(benchStaff());
     const QList<ServiceUserModel> before = benchClients();
-    window.source.clients->set(before);
+    window.source.clients()->set(before);
     window.paint();
     int n = 0;
     for (auto _ : state) {
         // The live list brings one client with a new leader (alternately back and forth).
-        window.source.clients->set(n++ % 2 == 0 ? benchClients(3) : before);
+        window.source.clients()->set(n++ % 2 == 0 ? benchClients(3) : before);
         window.paint();
     }
 }

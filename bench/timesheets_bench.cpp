@@ -5,6 +5,7 @@
 //
 //   timesheets_bench [Google Benchmark flags]
 #include "bench/bench_organisation.h"
+#include "bench/support/resolve_seed.h"
 #include "server/local_backend.h"
 #include "server/rota/rota/rota_shift_store.h"
 #include "server/rota/rota_server.h"
@@ -45,27 +46,8 @@ struct TimesheetBench : benchkit::BenchOrganisation
         call("PATCH", QStringLiteral("/admin/organisation/features"),
              Json{{"timesheets_enabled", true}, {"pay_records_enabled", true}});
         call("PATCH", QStringLiteral("/admin/organisation"), Json{{"default_hourly_rate_pence", 1221}});
-        std::vector<std::string> staff, clients;
-        for (int start = 0; start < kStaff; start += 100) {
-            Json employees = Json::array();
-            for (int i = start; i < start + 100; ++i)
-                employees.push_back(Json{{"firestore_employee_id", "emp-" + std::to_string(i)},
-                                         {"full_name", "Worker " + std::to_string(i)},
-                                         {"username", nullptr},
-                                         {"employment_type", nullptr},
-                                         {"date_of_birth", nullptr}});
-            const Json answer = call("POST", QStringLiteral("/admin/staff/resolve"),
-                                     Json{{"authoritative_profile", false}, {"employees", employees}});
-            for (const Json &r : answer["resolved"])
-                staff.push_back(r["staff_id"]);
-        }
-        Json list = Json::array();
-        for (int c = 0; c < kClients; ++c)
-            list.push_back(
-                Json{{"firestore_client_id", "client-" + std::to_string(c)}, {"name", "Client " + std::to_string(c)}});
-        const Json resolved = call("POST", QStringLiteral("/admin/clients/resolve"), Json{{"clients", list}});
-        for (const Json &r : resolved["resolved"])
-            clients.push_back(r["site_id"]);
+        const std::vector<std::string> staff = benchkit::resolveStaff(*this, kStaff);
+        const std::vector<std::string> clients = benchkit::resolveClients(*this, kClients);
 
         backend::SqlDatabase &db = rota->store().database();
         backend::rota::RotaShiftStore shifts(db);

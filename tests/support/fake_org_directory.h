@@ -40,15 +40,22 @@ struct FakeOrgDirectoryScript
     /// Thrown by the fetches, and by the resolves.
     std::exception_ptr fetchError;
     std::exception_ptr resolveError;
-    /// Thrown by the organisation's fetch alone.
+    /// Thrown by the organisation's fetch alone, by the staff fetch alone, by the clients fetch alone.
     std::exception_ptr organizationError;
+    std::exception_ptr employeeFetchError;
+    std::exception_ptr clientFetchError;
     /// When set, the staff fetch waits for it to time out (a test holds a load there).
     std::shared_ptr<QTimer> employeeGate;
-    /// When set, the live lists start without a value; the test sets one through liveStaff/liveClientList.
+    /// When set, the live lists start without a value; the test delivers one with deliverStaff/deliverClients.
     bool holdLiveLists = false;
 
+    /// The latest live lists handed out, every one handed out, and how many were asked for.
     QPointer<LiveValue<QList<EmployeeModel>>> liveStaff;
     QPointer<LiveValue<QList<ServiceUserModel>>> liveClientList;
+    QList<QPointer<LiveValue<QList<EmployeeModel>>>> staffLives;
+    QList<QPointer<LiveValue<QList<ServiceUserModel>>>> clientLives;
+    int staffSubscriptions = 0;
+    int clientSubscriptions = 0;
     QList<EmployeeModel> resolvedStaff;
     QList<ServiceUserModel> resolvedClients;
     int employeeFetches = 0;
@@ -60,19 +67,51 @@ class FakeOrgDirectory final : public OrgDirectory, public FakeOrgDirectoryScrip
 public:
     LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
     {
+        ++staffSubscriptions;
         auto *live = new LiveValue<QList<EmployeeModel>>(owner);
         liveStaff = live;
+        staffLives.append(live);
         if (!holdLiveLists)
             live->set(employees);
         return live;
     }
     LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override
     {
+        ++clientSubscriptions;
         auto *live = new LiveValue<QList<ServiceUserModel>>(owner);
         liveClientList = live;
+        clientLives.append(live);
         if (!holdLiveLists)
             live->set(clients);
         return live;
+    }
+    /// Keeps the list for later fetches and live lists, and sets it on every live list still open.
+    void deliverStaff(const QList<EmployeeModel> &list)
+    {
+        employees = list;
+        for (const QPointer<LiveValue<QList<EmployeeModel>>> &live : std::as_const(staffLives))
+            if (live)
+                live->set(list);
+    }
+    void deliverClients(const QList<ServiceUserModel> &list)
+    {
+        clients = list;
+        for (const QPointer<LiveValue<QList<ServiceUserModel>>> &live : std::as_const(clientLives))
+            if (live)
+                live->set(list);
+    }
+    /// Fails every live list still open.
+    void failStaff(const QString &error)
+    {
+        for (const QPointer<LiveValue<QList<EmployeeModel>>> &live : std::as_const(staffLives))
+            if (live)
+                live->fail(error);
+    }
+    void failClients(const QString &error)
+    {
+        for (const QPointer<LiveValue<QList<ServiceUserModel>>> &live : std::as_const(clientLives))
+            if (live)
+                live->fail(error);
     }
     QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
     {
@@ -81,12 +120,16 @@ public:
             co_await qCoro(gate.get(), &QTimer::timeout);
         if (fetchError)
             std::rethrow_exception(fetchError);
+        if (employeeFetchError)
+            std::rethrow_exception(employeeFetchError);
         co_return QList<EmployeeModel>(employees);
     }
     QCoro::Task<QList<ServiceUserModel>> fetchClients() override
     {
         if (fetchError)
             std::rethrow_exception(fetchError);
+        if (clientFetchError)
+            std::rethrow_exception(clientFetchError);
         co_return QList<ServiceUserModel>(clients);
     }
     QCoro::Task<OrganizationModel> fetchOrganization() override

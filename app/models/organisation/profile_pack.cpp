@@ -5,13 +5,31 @@
 
 namespace {
 
-/// The text of a required key: none when it is not a non-empty text.
-std::optional<QString> packKey(const QJsonObject &item)
+/// The required text of `name`: none unless it is a non-empty text.
+std::optional<QString> packRequired(const QJsonObject &item, const QString &name)
 {
-    const QJsonValue key = item.value(QStringLiteral("key"));
-    if (!key.isString() || key.toString().isEmpty())
+    const QJsonValue v = item.value(name);
+    if (!v.isString() || v.toString().isEmpty())
         return std::nullopt;
-    return key.toString();
+    return v.toString();
+}
+
+/// What every option reader starts from: the item and its required text `name`; none unless `value` is
+/// an object whose `name` is a non-empty text.
+struct PackItem
+{
+    QJsonObject item;
+    QString required;
+};
+std::optional<PackItem> packItem(const QJsonValue &value, const QString &name)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    QJsonObject item = value.toObject();
+    std::optional<QString> required = packRequired(item, name);
+    if (!required)
+        return std::nullopt;
+    return PackItem{std::move(item), std::move(*required)};
 }
 
 QString packTextOr(const QJsonObject &item, const QString &name, const QString &fallback)
@@ -20,15 +38,29 @@ QString packTextOr(const QJsonObject &item, const QString &name, const QString &
     return v.isString() && !v.toString().isEmpty() ? v.toString() : fallback;
 }
 
+/// Optional text: the value when it is text (an empty text counts), else "".
+QString packOptionalText(const QJsonObject &item, const QString &name)
+{
+    const QJsonValue v = item.value(name);
+    return v.isString() ? v.toString() : QString();
+}
+
+/// Default on: off only for the JSON false. Default off: on only for the JSON true.
+bool packFlagOn(const QJsonObject &item, const QString &name)
+{
+    return item.value(name) != QJsonValue(false);
+}
+bool packFlagOff(const QJsonObject &item, const QString &name)
+{
+    return item.value(name) == QJsonValue(true);
+}
+
 std::optional<SectorOption> readSector(const QJsonValue &value)
 {
-    if (!value.isObject())
+    const std::optional<PackItem> read = packItem(value, QStringLiteral("key"));
+    if (!read)
         return std::nullopt;
-    const QJsonObject item = value.toObject();
-    const std::optional<QString> key = packKey(item);
-    if (!key)
-        return std::nullopt;
-    return SectorOption{*key, packTextOr(item, QStringLiteral("label"), *key)};
+    return SectorOption{read->required, packTextOr(read->item, QStringLiteral("label"), read->required)};
 }
 
 /// Text or null; `ok` goes false for any other value.
@@ -44,31 +76,21 @@ std::optional<QString> packTextOrNull(const QJsonObject &item, const QString &na
 
 std::optional<CareRegulatorOption> readRegulator(const QJsonValue &value)
 {
-    if (!value.isObject())
+    const std::optional<PackItem> read = packItem(value, QStringLiteral("key"));
+    if (!read)
         return std::nullopt;
-    const QJsonObject item = value.toObject();
-    const std::optional<QString> key = packKey(item);
-    if (!key)
-        return std::nullopt;
+    const QJsonObject &item = read->item;
     CareRegulatorOption option;
-    option.key = *key;
-    option.name = packTextOr(item, QStringLiteral("name"), *key);
-    const QJsonValue nation = item.value(QStringLiteral("nation"));
-    option.nation = nation.isString() ? nation.toString() : QString();
-    option.schedule3Applies = item.value(QStringLiteral("schedule_3_applies")) != QJsonValue(false);
+    option.key = read->required;
+    option.name = packTextOr(item, QStringLiteral("name"), read->required);
+    option.nation = packOptionalText(item, QStringLiteral("nation"));
+    option.schedule3Applies = packFlagOn(item, QStringLiteral("schedule_3_applies"));
     bool ok = true;
     option.workerRegistrationBody = packTextOrNull(item, QStringLiteral("worker_registration_body"), ok);
     option.notes = packTextOrNull(item, QStringLiteral("notes"), ok);
     if (!ok)
         return std::nullopt;
     return option;
-}
-
-/// Optional text: the value when it is text (an empty text counts), else "".
-QString packOptionalText(const QJsonObject &item, const QString &name)
-{
-    const QJsonValue v = item.value(name);
-    return v.isString() ? v.toString() : QString();
 }
 
 /// The text items of a list, empty texts included; anything else gives an empty list.
@@ -79,25 +101,6 @@ QStringList packTextList(const QJsonValue &value)
         if (item.isString())
             out.append(item.toString());
     return out;
-}
-
-/// The required text of `name`: none unless it is a non-empty text.
-std::optional<QString> packRequired(const QJsonObject &item, const QString &name)
-{
-    const QJsonValue v = item.value(name);
-    if (!v.isString() || v.toString().isEmpty())
-        return std::nullopt;
-    return v.toString();
-}
-
-/// Default on: off only for the JSON false. Default off: on only for the JSON true.
-bool packFlagOn(const QJsonObject &item, const QString &name)
-{
-    return item.value(name) != QJsonValue(false);
-}
-bool packFlagOff(const QJsonObject &item, const QString &name)
-{
-    return item.value(name) == QJsonValue(true);
 }
 
 template<typename T, typename Read>
@@ -114,28 +117,25 @@ QList<T> readOptions(const QJsonValue &list, Read read)
 
 std::optional<RegimeRecordItemOption> RegimeRecordItemOption::fromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
+    const std::optional<PackItem> read = packItem(value, QStringLiteral("id"));
+    if (!read)
         return std::nullopt;
-    const QJsonObject item = value.toObject();
-    const std::optional<QString> id = packRequired(item, QStringLiteral("id"));
-    if (!id)
-        return std::nullopt;
-    return RegimeRecordItemOption{
-        *id, packTextOr(item, QStringLiteral("label"), *id), packOptionalText(item, QStringLiteral("basis")),
-        packOptionalText(item, QStringLiteral("evidence")), packFlagOn(item, QStringLiteral("recordable_in_this_app"))};
+    const QJsonObject &item = read->item;
+    return RegimeRecordItemOption{read->required, packTextOr(item, QStringLiteral("label"), read->required),
+                                  packOptionalText(item, QStringLiteral("basis")),
+                                  packOptionalText(item, QStringLiteral("evidence")),
+                                  packFlagOn(item, QStringLiteral("recordable_in_this_app"))};
 }
 
 std::optional<RegimePackOption> RegimePackOption::fromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
+    const std::optional<PackItem> read = packItem(value, QStringLiteral("regime"));
+    if (!read)
         return std::nullopt;
-    const QJsonObject item = value.toObject();
-    const std::optional<QString> regime = packRequired(item, QStringLiteral("regime"));
-    if (!regime)
-        return std::nullopt;
+    const QJsonObject &item = read->item;
     RegimePackOption option;
-    option.regime = *regime;
-    option.label = packTextOr(item, QStringLiteral("label"), *regime);
+    option.regime = read->required;
+    option.label = packTextOr(item, QStringLiteral("label"), read->required);
     option.statutoryBasis = packOptionalText(item, QStringLiteral("statutory_basis"));
     option.assessableInThisApp = packFlagOn(item, QStringLiteral("assessable_in_this_app"));
     option.notAssessableReason = packOptionalText(item, QStringLiteral("not_assessable_reason"));
@@ -148,17 +148,13 @@ std::optional<RegimePackOption> RegimePackOption::fromJson(const QJsonValue &val
 
 std::optional<CoverageStandardOption> CoverageStandardOption::fromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
+    const std::optional<PackItem> read = packItem(value, QStringLiteral("label"));
+    if (!read)
         return std::nullopt;
-    const QJsonObject item = value.toObject();
-    const std::optional<QString> label = packRequired(item, QStringLiteral("label"));
-    if (!label)
-        return std::nullopt;
+    const QJsonObject &item = read->item;
     CoverageStandardOption option;
-    option.label = *label;
-    const QJsonValue detail = item.value(QStringLiteral("detail"));
-    option.detail = detail.isString() && !detail.toString().isEmpty() ? detail.toString()
-                                                                      : packOptionalText(item, QStringLiteral("note"));
+    option.label = read->required;
+    option.detail = packTextOr(item, QStringLiteral("detail"), packOptionalText(item, QStringLiteral("note")));
     option.kind = packOptionalText(item, QStringLiteral("kind"));
     option.basis = packOptionalText(item, QStringLiteral("basis"));
     option.mayRefuse = packFlagOff(item, QStringLiteral("may_refuse"));
@@ -168,14 +164,12 @@ std::optional<CoverageStandardOption> CoverageStandardOption::fromJson(const QJs
 
 std::optional<NightDefinitionOption> NightDefinitionOption::fromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
+    const std::optional<PackItem> read = packItem(value, QStringLiteral("regime"));
+    if (!read)
         return std::nullopt;
-    const QJsonObject item = value.toObject();
-    const std::optional<QString> regime = packRequired(item, QStringLiteral("regime"));
-    if (!regime)
-        return std::nullopt;
+    const QJsonObject &item = read->item;
     NightDefinitionOption option;
-    option.regime = *regime;
+    option.regime = read->required;
     option.start = packOptionalText(item, QStringLiteral("start"));
     option.end = packOptionalText(item, QStringLiteral("end"));
     option.basis = packOptionalText(item, QStringLiteral("basis"));
@@ -201,13 +195,7 @@ std::optional<ProfilePack> ProfilePack::fromJson(const QJsonValue &value)
     pack.availableSectors = readOptions<SectorOption>(pack.raw.value(QStringLiteral("available_sectors")), readSector);
     pack.availableCareRegulators =
         readOptions<CareRegulatorOption>(pack.raw.value(QStringLiteral("available_care_regulators")), readRegulator);
-    const QJsonValue suggestions = pack.raw.value(QStringLiteral("role_suggestions"));
-    if (suggestions.isArray()) {
-        for (const QJsonValue item : suggestions.toArray()) {
-            if (item.isString())
-                pack.roleSuggestions.append(item.toString());
-        }
-    }
+    pack.roleSuggestions = packTextList(pack.raw.value(QStringLiteral("role_suggestions")));
     for (const QJsonValue item : pack.raw.value(QStringLiteral("shift_types")).toArray()) {
         const QString key = item.toString().trimmed().toLower();
         if (!key.isEmpty())

@@ -4,7 +4,20 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/date_picker_dialog.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
+
+DateBounds pickerBounds(const QDate &today, int daysBack, int daysAhead, const std::optional<QDate> &first,
+                        const std::optional<QDate> &last)
+{
+    DateBounds bounds{today.addDays(-daysBack), today.addDays(daysAhead)};
+    if (first)
+        bounds.earliest = std::min(bounds.earliest, *first);
+    if (last)
+        bounds.latest = std::max(bounds.latest, *last);
+    return bounds;
+}
 
 DateChoiceButton::DateChoiceButton(const QString &objectName, QWidget *parent) : QPushButton(parent)
 {

@@ -5,6 +5,10 @@
 //     auto *ends = new DateChoiceButton(u"rtwPermissionEnds"_s, this);
 //     ends->setBounds(QDate(2016, 1, 1), QDate(2036, 1, 1));
 //     connect(ends, &DateChoiceButton::dateChanged, this, [this] { ... });
+//
+// A picker that reaches a set span around today, and far enough to hold the record's own dates:
+//
+//     ends->setBounds(pickerBounds(today, 3650, 365, record.issued(), record.issued()));
 #pragma once
 
 #include <QDate>
@@ -12,6 +16,20 @@
 
 #include <functional>
 #include <optional>
+
+/// The first and last days a date picker offers.
+struct DateBounds
+{
+    QDate earliest;
+    QDate latest;
+
+    bool operator==(const DateBounds &) const = default;
+};
+
+/// From `daysBack` days before `today` to `daysAhead` days after it, reaching back to `first` and on to
+/// `last` when they lie outside (a record's own dates stay pickable).
+DateBounds pickerBounds(const QDate &today, int daysBack, int daysAhead, const std::optional<QDate> &first = {},
+                        const std::optional<QDate> &last = {});
 
 class DateChoiceButton final : public QPushButton
 {
@@ -25,6 +43,7 @@ public:
     /// Sets or clears the date; a date outside the bounds is refused (returns false, nothing changes).
     bool setDate(const std::optional<QDate> &date);
     void setBounds(const QDate &earliest, const QDate &latest);
+    void setBounds(const DateBounds &bounds) { setBounds(bounds.earliest, bounds.latest); }
     QDate earliest() const { return m_earliest; }
     QDate latest() const { return m_latest; }
     /// The day the calendar opens on when there is no date.

@@ -1,6 +1,9 @@
 #include "app/ui/widgets/screen_action.h"
 
+#include "app/models/organization_model.h"
 #include "app/services/logger_service.h"
+#include "app/services/org_directory/org_directory.h"
+#include "app/services/reports/pdf_report_service.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/snack_bar.h"
 
@@ -54,6 +57,17 @@ void screenActionRelease(QObject *button, bool wasEnabled)
         action->setEnabled(wasEnabled);
 }
 
+/// The print itself: the organisation first, then the report, if the screen is still there.
+QCoro::Task<void> printWithLetterhead(QPointer<QWidget> mounted, PdfReportRequest request, QString fileName,
+                                      ScreenAction::Printer print)
+{
+    const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
+    if (!mounted)
+        co_return;
+    request.organization = organisation;
+    co_await print(std::move(request), std::move(fileName));
+}
+
 } // namespace
 
 bool ScreenAction::isRunning(const QObject *busyButton)
@@ -62,6 +76,13 @@ bool ScreenAction::isRunning(const QObject *busyButton)
 }
 
 QCoro::Task<bool> ScreenAction::run(QWidget *context, std::function<QCoro::Task<void>()> task, QString failureText,
+                                    QObject *busyButton)
+{
+    Report report{failureText, failureText + u": "_s};
+    co_return co_await run(context, std::move(task), std::move(report), busyButton);
+}
+
+QCoro::Task<bool> ScreenAction::run(QWidget *context, std::function<QCoro::Task<void>()> task, Report report,
                                     QObject *busyButton)
 {
     if (isRunning(busyButton))
@@ -80,8 +101,30 @@ QCoro::Task<bool> ScreenAction::run(QWidget *context, std::function<QCoro::Task<
     screenActionRelease(button.data(), wasEnabled);
     if (!failure)
         co_return true;
-    LoggerService::error(failureText, failure);
-    if (mounted)
-        SnackBar::show(mounted, failureText + u": "_s + LoggerService::describeForUser(failure), SnackBar::Kind::error);
+    LoggerService::error(report.logText, failure);
+    if (mounted) {
+        const QString why = report.describe ? report.describe(failure) : LoggerService::describeForUser(failure);
+        SnackBar::show(mounted, report.messagePrefix + why, SnackBar::Kind::error);
+    }
     co_return false;
+}
+
+QCoro::Task<bool> ScreenAction::confirmThenRun(QWidget *context, ConfirmDialogOptions question,
+                                               std::function<QCoro::Task<void>()> task, Report report)
+{
+    const QPointer<QWidget> mounted(context);
+    const bool yes = co_await ConfirmDialog::ask(context, std::move(question));
+    if (!mounted || !yes)
+        co_return false;
+    co_return co_await run(mounted.data(), std::move(task), std::move(report));
+}
+
+QCoro::Task<bool> ScreenAction::printReport(QWidget *context, PdfReportRequest request, QString fileName, Printer print,
+                                            Report report, QObject *busyButton)
+{
+    const QPointer<QWidget> mounted(context);
+    const std::function<QCoro::Task<void>()> task = [mounted, request, fileName, print] {
+        return printWithLetterhead(mounted, request, fileName, print);
+    };
+    co_return co_await run(context, task, std::move(report), busyButton);
 }

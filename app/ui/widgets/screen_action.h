@@ -12,14 +12,27 @@
 // A task that needs the screen after its own co_await checks a QPointer as every coroutine of a screen
 // does; ScreenAction only guards what it touches itself. Inside a coroutine, build the task in a plain
 // member function and pass its result: GCC refuses a lambda temporary kept in a coroutine frame.
+//
+// Where the log line and the message bar say different things, a `Report` says both; a delete that asks
+// first and a print with the organisation's letterhead have their own entry points:
+//
+//     ScreenAction::confirmThenRun(this, {.title = u"Delete Training?"_s, ...}, task,
+//                                  {.logText = u"Could not delete a training session"_s,
+//                                   .messagePrefix = u"Failed to delete training: "_s,
+//                                   .describe = rotaapi::registerFailureText});
+//     ScreenAction::printReport(this, request, fileName, print, {...}, m_print);
 #pragma once
+
+#include "app/ui/widgets/confirm_dialog.h"
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class QObject;
 class QWidget;
+struct PdfReportRequest;
 namespace QCoro {
 template<typename T>
 class Task;
@@ -35,6 +48,30 @@ public:
     /// shown in the message bar as "<failureText>: <the error>".
     static QCoro::Task<bool> run(QWidget *context, std::function<QCoro::Task<void>()> task, QString failureText,
                                  QObject *busyButton = nullptr);
+
+    /// How a failure is reported: `logText` is the log's reason; the message bar shows `messagePrefix`
+    /// followed by the error as `describe` words it (none: the user-facing description of the error).
+    struct Report
+    {
+        QString logText;
+        QString messagePrefix;
+        std::function<QString(const std::exception_ptr &)> describe = {};
+    };
+    /// As above, with a failure reported as `report` says.
+    static QCoro::Task<bool> run(QWidget *context, std::function<QCoro::Task<void>()> task, Report report,
+                                 QObject *busyButton = nullptr);
+
+    /// Asks `question` first and runs `task` only on a yes (and only while `context` still exists).
+    /// Answers whether it ran and finished without a failure.
+    static QCoro::Task<bool> confirmThenRun(QWidget *context, ConfirmDialogOptions question,
+                                            std::function<QCoro::Task<void>()> task, Report report);
+
+    /// Hands a report to a printer.
+    using Printer = std::function<QCoro::Task<void>(PdfReportRequest request, QString fileName)>;
+    /// Reads the organisation (the report's letterhead), sets it on `request` and prints it as `fileName`
+    /// with `print`, unless `context` went away meanwhile; `busyButton` and failures as for `run`.
+    static QCoro::Task<bool> printReport(QWidget *context, PdfReportRequest request, QString fileName, Printer print,
+                                         Report report, QObject *busyButton = nullptr);
 
     /// Whether a run holds `busyButton` now.
     static bool isRunning(const QObject *busyButton);

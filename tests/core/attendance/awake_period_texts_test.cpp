@@ -39,66 +39,39 @@ TEST(AwakeTexts, TypedTimesAreReadOrRefused)
 
 TEST(AwakeTexts, ANightRunsFromTheEveningIntoTheMorning)
 {
+    // The expected times are instants with their UK offset; none where the error says why.
     struct Case
     {
         const char *what;
         QString start, end;
         QDate night;
         bool callOuts;
-        std::optional<std::pair<QDateTime, QDateTime>> times;
+        const char *from, *to;
         QString error;
     };
     const QString startError = u"Enter the start as a 24-hour time, e.g. 01:05."_s;
     const QString endError = u"Enter the end as a 24-hour time, e.g. 01:40. An admin cannot leave a period open — only "
                              u"the person awake can say they still are."_s;
+    const QString equalError = u"The end must be after the start."_s;
+    const QDate may4(2026, 5, 4), oct25(2025, 10, 25), mar28(2026, 3, 28);
     const std::vector<Case> cases = {
-        {"22:40 to 01:10 on 4 May",
-         u"22:40"_s,
-         u"01:10"_s,
-         QDate(2026, 5, 4),
-         false,
-         std::pair(ukAt(2026, 5, 4, 22, 40, 1), ukAt(2026, 5, 5, 1, 10, 1)),
-         {}},
-        {"both in the morning",
-         u"01:05"_s,
-         u"01:40"_s,
-         QDate(2026, 5, 4),
-         false,
-         std::pair(ukAt(2026, 5, 5, 1, 5, 1), ukAt(2026, 5, 5, 1, 40, 1)),
-         {}},
-        {"an end before the start on a call-out",
-         u"23:00"_s,
-         u"00:30"_s,
-         QDate(2026, 5, 4),
-         true,
-         std::pair(ukAt(2026, 5, 4, 23, 0, 1), ukAt(2026, 5, 5, 0, 30, 1)),
-         {}},
-        {"the autumn change night",
-         u"23:00"_s,
-         u"22:00"_s,
-         QDate(2025, 10, 25),
-         false,
-         std::pair(ukAt(2025, 10, 25, 23, 0, 1), ukAt(2025, 10, 26, 22, 0, 0)),
-         {}},
-        {"the spring change night",
-         u"23:30"_s,
-         u"23:00"_s,
-         QDate(2026, 3, 28),
-         false,
-         std::pair(ukAt(2026, 3, 28, 23, 30, 0), ukAt(2026, 3, 29, 23, 0, 1)),
-         {}},
-        {"equal times", u"02:00"_s, u"02:00"_s, QDate(2026, 5, 4), false, std::nullopt,
-         u"The end must be after the start."_s},
-        {"no start", u"2"_s, u"02:00"_s, QDate(2026, 5, 4), false, std::nullopt, startError},
-        {"an empty end", u"02:00"_s, u""_s, QDate(2026, 5, 4), false, std::nullopt, endError},
+        {"evening", u"22:40"_s, u"01:10"_s, may4, false, "2026-05-04T22:40+01:00", "2026-05-05T01:10+01:00", {}},
+        {"all morning", u"01:05"_s, u"01:40"_s, may4, false, "2026-05-05T01:05+01:00", "2026-05-05T01:40+01:00", {}},
+        {"call-out", u"23:00"_s, u"00:30"_s, may4, true, "2026-05-04T23:00+01:00", "2026-05-05T00:30+01:00", {}},
+        {"autumn change", u"23:00"_s, u"22:00"_s, oct25, false, "2025-10-25T23:00+01:00", "2025-10-26T22:00Z", {}},
+        {"spring change", u"23:30"_s, u"23:00"_s, mar28, false, "2026-03-28T23:30Z", "2026-03-29T23:00+01:00", {}},
+        {"equal times", u"02:00"_s, u"02:00"_s, may4, false, nullptr, nullptr, equalError},
+        {"no start", u"2"_s, u"02:00"_s, may4, false, nullptr, nullptr, startError},
+        {"an empty end", u"02:00"_s, u""_s, may4, false, nullptr, nullptr, endError},
     };
+    const auto at = [](const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); };
     for (const Case &c : cases) {
         const auto result = awake_texts::readTimes(c.start, c.end, c.night, c.callOuts);
         EXPECT_EQ(result.error, c.error) << c.what;
-        ASSERT_EQ(result.times.has_value(), c.times.has_value()) << c.what;
-        if (c.times) {
-            EXPECT_EQ(result.times->start, c.times->first) << c.what;
-            EXPECT_EQ(result.times->end, c.times->second) << c.what;
+        ASSERT_EQ(result.times.has_value(), c.from != nullptr) << c.what;
+        if (c.from) {
+            EXPECT_EQ(result.times->start, at(c.from)) << c.what;
+            EXPECT_EQ(result.times->end, at(c.to)) << c.what;
         }
     }
 }

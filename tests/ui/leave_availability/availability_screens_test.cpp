@@ -49,7 +49,7 @@ class AvailabilityScreensTest : public teamstest::TeamsScreenTest
 protected:
     AvailabilityGridScreen *grid(QDate today = QDate(2026, 3, 10))
     {
-        auto *screen = new AvailabilityGridScreen({.employee = source.staff[0],
+        auto *screen = new AvailabilityGridScreen({.employee = source.directory->employees[0],
                                                    .onChanged = [this]() -> QCoro::Task<void> {
                                                        ++changes;
                                                        co_return;
@@ -355,7 +355,7 @@ TEST_F(AvailabilityScreensTest, AFailedLoadOffersRetryAndPrintingNamesTheFileSaf
     EXPECT_EQ(s->face(), 1);
     EXPECT_EQ(s->errorView()->message(), u"Couldn't load this availability — offline"_s);
     source.loadError = nullptr;
-    source.staff[0] = teamstest::staffMember(u"e1"_s, u"Ann Lee"_s);
+    source.directory->employees[0] = teamstest::staffMember(u"e1"_s, u"Ann Lee"_s);
     s->reload();
     settle();
     EXPECT_EQ(s->face(), 2);
@@ -423,7 +423,7 @@ TEST_F(AvailabilityScreensTest, RequestDialogSendsToAllChosenOrOnePerson)
     EXPECT_FALSE(all->isVisible());
     EXPECT_EQ(bar(), u"Nobody was asked — none of the selected staff have Ostrail connected yet."_s);
 
-    auto *one = new RequestAvailabilityDialog(source, source.staff[0], host.get(), QDate(2025, 12, 15));
+    auto *one = new RequestAvailabilityDialog(source, source.directory->employees[0], host.get(), QDate(2025, 12, 15));
     one->show();
     settle();
     EXPECT_EQ(one->windowTitle(), u"Request availability from Ann Lee"_s);
@@ -448,7 +448,7 @@ TEST_F(AvailabilityScreensTest, RequestDialogSendsToAllChosenOrOnePerson)
 
 TEST_F(AvailabilityScreensTest, RequestDialogThatCannotReadTheStaffSaysWhyAndRetries)
 {
-    source.employeesError = std::make_exception_ptr(std::runtime_error("the network is down"));
+    source.directory->employeeFetchError = std::make_exception_ptr(std::runtime_error("the network is down"));
     host->show();
     auto *all = new RequestAvailabilityDialog(source, std::nullopt, host.get(), QDate(2025, 12, 15));
     all->show();
@@ -458,7 +458,7 @@ TEST_F(AvailabilityScreensTest, RequestDialogThatCannotReadTheStaffSaysWhyAndRet
     auto *send = all->findChild<QPushButton *>(u"requestAvailabilitySend"_s);
     EXPECT_FALSE(send->isEnabled()) << "nothing to send to before the staff are read";
 
-    source.employeesError = nullptr;
+    source.directory->employeeFetchError = nullptr;
     QTest::mouseClick(all->load()->errorPage()->findChild<QPushButton *>(u"errorRetryButton"_s), Qt::LeftButton);
     settle();
     EXPECT_EQ(all->load()->state(), ScreenLoad::State::content);
@@ -473,7 +473,7 @@ TEST_F(AvailabilityScreensTest, TheListShowsSubmittedMonthsAndNewSubmissions)
     auto *screen = new ShiftAvailabilityListScreen(nullptr, &source, QDate(2025, 11, 15));
     show(screen);
     settle();
-    EXPECT_EQ(screen->subtitleFor(source.staff[0]), u"Loading availability…"_s);
+    EXPECT_EQ(screen->subtitleFor(source.directory->employees[0]), u"Loading availability…"_s);
     EXPECT_EQ(screen->errorAction()->toolTip(), u"Couldn't load availability — Service unavailable"_s);
     EXPECT_TRUE(screen->errorAction()->isVisible());
     // The screen's own title bar (the window is wide) carries the title and the actions, the error first.
@@ -518,12 +518,13 @@ TEST_F(AvailabilityScreensTest, TheListShowsSubmittedMonthsAndNewSubmissions)
     for (const Row &r : {Row{0, u"3 new · Availability: Jan, Feb, Mar"_s},
                          Row{1, u"1 new · No availability submitted yet — tap to manage"_s},
                          Row{2, u"No availability submitted yet — tap to manage"_s}})
-        EXPECT_EQ(screen->subtitleFor(source.staff[r.staff]), r.subtitle);
+        EXPECT_EQ(screen->subtitleFor(source.directory->employees[r.staff]), r.subtitle);
     source.notifications->fail(u"stream down"_s);
-    EXPECT_EQ(screen->subtitleFor(source.staff[2]), u"new unknown · No availability submitted yet — tap to manage"_s);
+    EXPECT_EQ(screen->subtitleFor(source.directory->employees[2]),
+              u"new unknown · No availability submitted yet — tap to manage"_s);
 
     // Opening a row marks the person's notices read and opens their grid, which reloads the list.
-    QWidget *page = screen->openGrid(source.staff[0]);
+    QWidget *page = screen->openGrid(source.directory->employees[0]);
     EXPECT_EQ(source.markedRead, QStringList{u"e1"_s});
     page->setAttribute(Qt::WA_DeleteOnClose);
     page->show();

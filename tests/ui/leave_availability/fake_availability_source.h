@@ -31,19 +31,14 @@ struct Request
 class FakeAvailabilitySource final : public AvailabilitySource
 {
 public:
-    /// Where the screen reads staff, clients and the organisation document.
+    /// Where the screen reads staff, clients and the organisation document, and maps staff ids.
     testsupport::FakeOrgDirectory::Installed directory;
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
+
+    FakeAvailabilitySource()
     {
-        if (employeesError)
-            std::rethrow_exception(employeesError);
-        co_return QList<EmployeeModel>(staff);
-    }
-    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
-    {
-        auto *live = new LiveValue<QList<EmployeeModel>>(owner);
-        live->set(staff);
-        return live;
+        directory->employees = {teamstest::staffMember(QStringLiteral("e1"), QStringLiteral("Ann Lee")),
+                                teamstest::staffMember(QStringLiteral("e2"), QStringLiteral("Ben Roy")),
+                                teamstest::staffMember(QStringLiteral("e3"), QStringLiteral("Cara Day"))};
     }
     LiveValue<QList<NotificationModel>> *liveUnreadNotifications(QObject *owner) override
     {
@@ -63,12 +58,6 @@ public:
             std::rethrow_exception(requestError);
         co_return AvailabilityRequestOutcome(outcome);
     }
-    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel>) override { co_return; }
-    QString brokerStaffId(const QString &employeeId) override { return QStringLiteral("s-") + employeeId; }
-    QString firestoreEmployeeId(const QString &staffId) override
-    {
-        return staffId.startsWith(QLatin1String("s-")) ? staffId.mid(2) : staffId;
-    }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { co_return QList<ShiftPattern>(patterns); }
     QCoro::Task<QList<TimeOffRequestModel>> getApprovedLeave(QString) override
     {
@@ -81,9 +70,9 @@ public:
             std::rethrow_exception(orgError);
         OrgAvailability out;
         out.monthKey = monthKey;
-        for (const EmployeeModel &e : staff) {
+        for (const EmployeeModel &e : std::as_const(directory->employees)) {
             AvailabilityStaffSummary s;
-            s.staffId = brokerStaffId(e.id());
+            s.staffId = directory->serverIdOf(e.id());
             const AvailabilityGrid months = stored.value(e.id());
             for (auto it = months.cbegin(); it != months.cend(); ++it)
                 if (!it->isEmpty())
@@ -98,17 +87,17 @@ public:
     {
         if (loadError)
             std::rethrow_exception(loadError);
-        co_return answerFor(firestoreEmployeeId(staffId));
+        co_return answerFor(directory->documentIdOf(staffId));
     }
     QCoro::Task<StaffAvailability> patchStaffAvailability(QString staffId, AvailabilityGrid months) override
     {
         patches << months;
         if (saveError)
             std::rethrow_exception(saveError);
-        AvailabilityGrid &mine = stored[firestoreEmployeeId(staffId)];
+        AvailabilityGrid &mine = stored[directory->documentIdOf(staffId)];
         for (auto it = months.cbegin(); it != months.cend(); ++it)
             mine.insert(it.key(), it.value());
-        co_return answerFor(firestoreEmployeeId(staffId));
+        co_return answerFor(directory->documentIdOf(staffId));
     }
     QCoro::Task<QList<HeldShift>> getPublishedShifts(EmployeeModel employee, QDate from, QDate to) override
     {
@@ -128,9 +117,9 @@ public:
         if (lockError)
             std::rethrow_exception(lockError);
         if (locked)
-            overrides[firestoreEmployeeId(staffId)].insert(monthKey, *locked);
+            overrides[directory->documentIdOf(staffId)].insert(monthKey, *locked);
         else
-            overrides[firestoreEmployeeId(staffId)].remove(monthKey);
+            overrides[directory->documentIdOf(staffId)].remove(monthKey);
         co_return locked.value_or(false);
     }
     QCoro::Task<QStringList> getAvailabilityLocks() override
@@ -166,9 +155,6 @@ public:
         return out;
     }
 
-    QList<EmployeeModel> staff = {teamstest::staffMember(QStringLiteral("e1"), QStringLiteral("Ann Lee")),
-                                  teamstest::staffMember(QStringLiteral("e2"), QStringLiteral("Ben Roy")),
-                                  teamstest::staffMember(QStringLiteral("e3"), QStringLiteral("Cara Day"))};
     QList<ShiftPattern> patterns;
     QList<TimeOffRequestModel> leave;
     QHash<QString, AvailabilityGrid> stored;
@@ -188,7 +174,7 @@ public:
     QList<Request> requests;
     QStringList orgReads, markedRead;
     QList<teamstest::PrintedReport> printed;
-    std::exception_ptr employeesError, loadError, saveError, lockError, locksError, orgError, requestError;
+    std::exception_ptr loadError, saveError, lockError, locksError, orgError, requestError;
 };
 
 } // namespace availabilitytest

@@ -72,12 +72,6 @@ public:
     testsupport::FakeOrgDirectory::Installed directory;
 
     FakeLeaveSource() { directory->organization = organization(); }
-    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
-    {
-        auto *live = new LiveValue<QList<EmployeeModel>>(owner);
-        live->set(staff);
-        return live;
-    }
     LiveValue<QList<NotificationModel>> *liveUnreadNotifications(QObject *owner) override
     {
         unreadLive = new LiveValue<QList<NotificationModel>>(owner);
@@ -90,15 +84,10 @@ public:
                                                                   : QStringLiteral("/sick"));
         co_return;
     }
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
-    {
-        maybeFail(QStringLiteral("fetchEmployees"));
-        co_return QList<EmployeeModel>(staff);
-    }
     QCoro::Task<std::optional<EmployeeModel>> fetchEmployeeById(QString id) override
     {
         maybeFail(QStringLiteral("fetchEmployeeById"));
-        for (const EmployeeModel &e : staff)
+        for (const EmployeeModel &e : std::as_const(directory->employees))
             if (e.id() == id)
                 co_return std::optional<EmployeeModel>(e);
         co_return std::optional<EmployeeModel>();
@@ -108,11 +97,6 @@ public:
         log(QStringLiteral("requestBookHolidays ") + employeeId);
         maybeFail(QStringLiteral("requestBookHolidays"));
         co_return bookingReached;
-    }
-    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel>) override
-    {
-        maybeFail(QStringLiteral("resolveStaffIds"));
-        co_return;
     }
     QCoro::Task<OrgFeatureToggles> getOrgFeatureToggles() override
     {
@@ -301,7 +285,6 @@ public:
         return *m == HolidayPayMethod::contracted ? QStringLiteral("contracted") : QStringLiteral("averaged_52_week");
     }
 
-    QList<EmployeeModel> staff;
     QList<TimeOffRequestModel> requests;
     QMap<QString, QList<QDate>> approvedDays;
     int pendingLoads = 0;

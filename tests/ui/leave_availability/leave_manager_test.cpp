@@ -53,7 +53,8 @@ protected:
     void SetUp() override
     {
         PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
-        source.staff = {ann, testsupport::employee(u"e2"_s, u"Ben"_s), testsupport::employee(u"e3"_s, u"Cal"_s)};
+        source.directory->employees = {ann, testsupport::employee(u"e2"_s, u"Ben"_s),
+                                       testsupport::employee(u"e3"_s, u"Cal"_s)};
     }
     void TearDown() override
     {
@@ -557,8 +558,8 @@ TEST_F(LeaveManagerTest, PayingMoreThanTheBalanceHoldsIsSaidAndStillAllowed)
     }
 
     // No entitlement at all: two days are over it.
-    source.staff[0] = testsupport::employee(u"e1"_s, u"Ann Brown"_s, u"Carer"_s,
-                                            [](EmployeeModel::Fields &f) { f.annualLeaveEntitlement = 0; });
+    source.directory->employees[0] = testsupport::employee(
+        u"e1"_s, u"Ann Brown"_s, u"Carer"_s, [](EmployeeModel::Fields &f) { f.annualLeaveEntitlement = 0; });
     page->load();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !page->isLoading(); }));
     LeaveReviewDialog *r = review(request(u"p2"_s, mar3, mar3.addDays(1)));
@@ -704,12 +705,13 @@ TEST_F(LeaveManagerTest, RecordedHolidayPayLabelsTheBookedTile)
 
 TEST_F(LeaveManagerTest, PrintsTheLeaveReportAndAsksThePhoneToBook)
 {
-    source.staff[0] = testsupport::employee(u"e1"_s, u"Ann  Brown"_s, u"Carer"_s, [](EmployeeModel::Fields &f) {
-        f.annualLeaveEntitlement = 28;
-        f.holidayCarriedOver = 2;
-        f.holidayTaken = 10.5;
-        f.ostrailLinkedAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0));
-    });
+    source.directory->employees[0] =
+        testsupport::employee(u"e1"_s, u"Ann  Brown"_s, u"Carer"_s, [](EmployeeModel::Fields &f) {
+            f.annualLeaveEntitlement = 28;
+            f.holidayCarriedOver = 2;
+            f.holidayTaken = 10.5;
+            f.ostrailLinkedAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0));
+        });
     source.requests = {request(u"b1"_s, mar3, mar5, TimeOffRequestStatus::approved, u"annual"_s, 3.0)};
     open();
     page->printLeaveReport();

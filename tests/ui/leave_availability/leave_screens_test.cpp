@@ -44,8 +44,9 @@ protected:
     void SetUp() override
     {
         TeamsScreenTest::SetUp();
-        source.staff = {testsupport::employee(u"e1"_s, u"Zoe"_s), testsupport::employee(u"e2"_s, u"adam"_s),
-                        testsupport::employee(u"e3"_s, u"Ben"_s)};
+        source.directory->employees = {testsupport::employee(u"e1"_s, u"Zoe"_s),
+                                       testsupport::employee(u"e2"_s, u"adam"_s),
+                                       testsupport::employee(u"e3"_s, u"Ben"_s)};
     }
     template<typename D>
     static D *visibleDialog(QWidget *within)
@@ -67,8 +68,8 @@ TEST_F(LeaveScreensTest, RowsCountUnreadRequestsAndDaysBooked)
 {
     source.approvedDays = {{u"e1"_s, {QDate(2026, 3, 3), QDate(2026, 3, 4)}}};
     auto *screen = show(new HolidaysListScreen({}, host.get(), &source));
-    const EmployeeModel zoe = source.staff[0];
-    const EmployeeModel adam = source.staff[1];
+    const EmployeeModel zoe = source.directory->employees[0];
+    const EmployeeModel adam = source.directory->employees[1];
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->approvedDays().has_value(); }));
     EXPECT_EQ(screen->subtitleFor(zoe), u"2 days booked"_s) << "no badge before the first notices";
     EXPECT_EQ(screen->subtitleFor(adam), u"0 days booked"_s);
@@ -98,8 +99,8 @@ TEST_F(LeaveScreensTest, EveryPendingRequestIsNewAndTheRowsFollowADecision)
                        request(u"r-old"_s, QDate(2026, 1, 5), QDate(2026, 1, 5), TimeOffRequestStatus::approved,
                                u"annual"_s, 1.0, {}, u"e3"_s)};
     auto *screen = show(new HolidaysListScreen({}, host.get(), &source));
-    const EmployeeModel zoe = source.staff[0];
-    const EmployeeModel ben = source.staff[2];
+    const EmployeeModel zoe = source.directory->employees[0];
+    const EmployeeModel ben = source.directory->employees[2];
     ASSERT_TRUE(testsupport::waitUntil([&] { return source.pendingLoads == 1 && screen->approvedDays(); }));
     settle();
     EXPECT_EQ(screen->subtitleFor(zoe), u"1 new · 0 days booked"_s) << "office-added leave waits too";
@@ -134,7 +135,7 @@ TEST_F(LeaveScreensTest, FailedCountsLeaveTheDaysTextEmpty)
     auto *screen = show(new HolidaysListScreen([&] { opened = true; }, host.get(), &source));
     QTest::qWait(20);
     EXPECT_FALSE(screen->approvedDays().has_value());
-    EXPECT_EQ(screen->subtitleFor(source.staff[0]), QString());
+    EXPECT_EQ(screen->subtitleFor(source.directory->employees[0]), QString());
     screen->calendarAction()->trigger();
     EXPECT_TRUE(opened);
 }
@@ -302,8 +303,8 @@ TEST_F(LeaveScreensTest, PreviewSaveCorrectAndWithdraw)
     source.recordPreview.coverage = {{u"16B(a)"_s, u"Leave taken"_s, true, std::nullopt},
                                      {u"16B(b)"_s, u"Pay for leave"_s, false, std::nullopt},
                                      {u"16B(c)"_s, u"Carry-over"_s, true, u"No carry-over this year"_s}};
-    source.staff[2] = testsupport::employee(u"e3"_s, u"Ben"_s, u"Carer"_s,
-                                            [](EmployeeModel::Fields &f) { f.workerLeaveType = u"irregular_hours"_s; });
+    source.directory->employees[2] = testsupport::employee(
+        u"e3"_s, u"Ben"_s, u"Carer"_s, [](EmployeeModel::Fields &f) { f.workerLeaveType = u"irregular_hours"_s; });
     auto *screen = show(new AnnualLeaveRecordsScreen(u"e3"_s, host.get(), &source));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
     EXPECT_EQ(screen->selection(), std::optional<QString>(u"e3"_s));

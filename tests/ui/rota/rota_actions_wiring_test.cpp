@@ -78,7 +78,7 @@ TEST_F(RotaActionsWiringTest, TheSidebarStandsInForTheCardListAndARefreshWorksNo
 TEST_F(RotaActionsWiringTest, EveryAvailabilityActionOpensThatPersonsGridOverTheRota)
 {
     auto fake = std::make_unique<availabilitytest::FakeAvailabilitySource>();
-    fake->staff = scripted.staff;
+    fake->directory->employees = scripted.staff;
     AvailabilitySource::holder().install(std::move(fake));
     ShiftAvailabilityListScreen::registerForShiftAvailability();
     RotaScreen *screen = open();

@@ -65,45 +65,11 @@ struct PrintedReport
 class FakeTeamsSource final : public TeamsSource
 {
 public:
-    /// Where the screen reads staff, clients and the organisation document.
+    /// Where the screen reads staff, clients and the organisation document. Its live lists stay empty until
+    /// the test delivers them (`directory->deliverStaff(...)`).
     testsupport::FakeOrgDirectory::Installed directory;
-    // Live lists: the latest one handed out, delivered with deliver...().
-    QPointer<LiveValue<QList<EmployeeModel>>> staffLive;
-    QPointer<LiveValue<QList<ServiceUserModel>>> clientsLive;
-    int staffSubscriptions = 0;
-    int clientSubscriptions = 0;
 
-    void deliverStaff(const QList<EmployeeModel> &list)
-    {
-        staff = list;
-        for (const QPointer<LiveValue<QList<EmployeeModel>>> &live : std::as_const(staffLives))
-            if (live)
-                live->set(list);
-    }
-    void deliverClients(const QList<ServiceUserModel> &list)
-    {
-        clients = list;
-        for (const QPointer<LiveValue<QList<ServiceUserModel>>> &live : std::as_const(clientLives))
-            if (live)
-                live->set(list);
-    }
-    void failStaff(const QString &error)
-    {
-        for (const QPointer<LiveValue<QList<EmployeeModel>>> &live : std::as_const(staffLives))
-            if (live)
-                live->fail(error);
-    }
-    void failClients(const QString &error)
-    {
-        for (const QPointer<LiveValue<QList<ServiceUserModel>>> &live : std::as_const(clientLives))
-            if (live)
-                live->fail(error);
-    }
-
-    QList<EmployeeModel> staff;
-    QList<ServiceUserModel> clients;
-    std::exception_ptr fetchClientsError;
-    std::exception_ptr fetchStaffError;
+    FakeTeamsSource() { directory->holdLiveLists = true; }
 
     QList<ClientWrite> clientWrites;
     int failClientWriteAt = -1; ///< the n-th client write (from 0) fails
@@ -156,34 +122,6 @@ public:
     bool holdPrint = false;
     Gate printGate;
 
-    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
-    {
-        ++staffSubscriptions;
-        auto *live = new LiveValue<QList<EmployeeModel>>(owner);
-        staffLive = live;
-        staffLives.append(live);
-        return live;
-    }
-    LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override
-    {
-        ++clientSubscriptions;
-        auto *live = new LiveValue<QList<ServiceUserModel>>(owner);
-        clientsLive = live;
-        clientLives.append(live);
-        return live;
-    }
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override
-    {
-        if (fetchStaffError)
-            std::rethrow_exception(fetchStaffError);
-        co_return copyOf(staff);
-    }
-    QCoro::Task<QList<ServiceUserModel>> fetchClients() override
-    {
-        if (fetchClientsError)
-            std::rethrow_exception(fetchClientsError);
-        co_return copyOf(clients);
-    }
     QCoro::Task<void> updateClientFields(QString clientId, DocMap fields) override
     {
         if (failClientWriteAt == int(clientWrites.size())) {
@@ -356,9 +294,6 @@ private:
         r.fileName = std::move(fileName);
         return r;
     }
-
-    QList<QPointer<LiveValue<QList<EmployeeModel>>>> staffLives;
-    QList<QPointer<LiveValue<QList<ServiceUserModel>>>> clientLives;
 };
 
 inline EmployeeModel staffMember(const QString &id, const QString &name, const QString &role = QStringLiteral("Carer"),

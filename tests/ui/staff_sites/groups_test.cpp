@@ -49,20 +49,21 @@ TEST_F(GroupsTest, ListCountsMembersAndTheManagerRemovesTheFirstOccurrence)
 {
     GroupsScreen *screen = open();
     EXPECT_EQ(screen->screenLoad()->state(), ScreenLoad::State::loading);
-    source.deliverClients({client(u"c1"_s, u"Margaret Ellis"_s, std::nullopt, {u"s1"_s, u"ghost"_s, u"s2"_s, u"s1"_s}),
-                           client(u"c2"_s, u"Tom Price"_s)});
+    source.directory->deliverClients(
+        {client(u"c1"_s, u"Margaret Ellis"_s, std::nullopt, {u"s1"_s, u"ghost"_s, u"s2"_s, u"s1"_s}),
+         client(u"c2"_s, u"Tom Price"_s)});
     QAbstractItemModel *model = screen->list()->model();
     EXPECT_EQ(model->index(0, 0).data(TileRoles::subtitle).toString(), u"4 Members"_s);
     EXPECT_EQ(model->index(1, 0).data(TileRoles::subtitle).toString(), u"0 Members"_s);
 
-    screen->openClient(source.clients[1]);
+    screen->openClient(source.directory->clients[1]);
     ASSERT_NE(screen->manager(), nullptr);
     EXPECT_EQ(screen->manager()->message()->text(), u"No staff assigned to this group yet."_s);
 
-    screen->openClient(source.clients[0]);
+    screen->openClient(source.directory->clients[0]);
     GroupMembersManager *manager = screen->manager();
     EXPECT_EQ(manager->findChild<QLabel *>(u"groupMembersHeading"_s)->text(), u"Margaret Ellis Group Members"_s);
-    source.deliverStaff({staffMember(u"s2"_s, u"Ben Hughes"_s), staffMember(u"s1"_s, u"Amara Okafor"_s)});
+    source.directory->deliverStaff({staffMember(u"s2"_s, u"Ben Hughes"_s), staffMember(u"s1"_s, u"Amara Okafor"_s)});
     ASSERT_EQ(manager->model()->rowCount(), 2); // in the staff list's order; the unknown id is not shown
     EXPECT_EQ(manager->model()->at(0).id(), u"s2"_s);
 
@@ -75,18 +76,18 @@ TEST_F(GroupsTest, ListCountsMembersAndTheManagerRemovesTheFirstOccurrence)
     EXPECT_EQ(screen->selectedClient()->assignedStaffIds(), (QStringList{u"ghost"_s, u"s2"_s, u"s1"_s}));
 
     // A member list whose ids match nobody.
-    source.deliverStaff({});
+    source.directory->deliverStaff({});
     EXPECT_EQ(manager->message()->text(), u"No members found (IDs might be invalid)"_s);
-    source.failStaff(u"UNAVAILABLE"_s);
+    source.directory->failStaff(u"UNAVAILABLE"_s);
     EXPECT_EQ(manager->message()->text(), u"Group members could not be loaded. Reopen this screen to try again."_s);
 }
 
 TEST_F(GroupsTest, AFailedBatchChangesNothingAndSaysSo)
 {
     GroupsScreen *screen = open();
-    source.deliverClients({client(u"c1"_s, u"Margaret Ellis"_s, std::nullopt, {u"s1"_s})});
-    screen->openClient(source.clients[0]);
-    source.deliverStaff({staffMember(u"s1"_s, u"Amara Okafor"_s)});
+    source.directory->deliverClients({client(u"c1"_s, u"Margaret Ellis"_s, std::nullopt, {u"s1"_s})});
+    screen->openClient(source.directory->clients[0]);
+    source.directory->deliverStaff({staffMember(u"s1"_s, u"Amara Okafor"_s)});
     source.groupWriteError = std::make_exception_ptr(std::runtime_error("ABORTED"));
     screen->manager()->updateGroupMembers({});
     ASSERT_TRUE(testsupport::waitUntil([&] { return !bar().isEmpty(); }));
@@ -98,9 +99,9 @@ TEST_F(GroupsTest, AFailedBatchChangesNothingAndSaysSo)
 TEST_F(GroupsTest, TheMemberDialogPicksStaffAndSaveChangesWritesEvenWithoutAChange)
 {
     GroupsScreen *screen = open();
-    source.deliverClients({client(u"c1"_s, u"Margaret Ellis"_s, std::nullopt, {u"s1"_s, u"ghost"_s})});
-    source.deliverStaff({staffMember(u"s1"_s, u"Amara Okafor"_s), staffMember(u"s2"_s, u"Ben Hughes"_s)});
-    screen->openClient(source.clients[0]);
+    source.directory->deliverClients({client(u"c1"_s, u"Margaret Ellis"_s, std::nullopt, {u"s1"_s, u"ghost"_s})});
+    source.directory->deliverStaff({staffMember(u"s1"_s, u"Amara Okafor"_s), staffMember(u"s2"_s, u"Ben Hughes"_s)});
+    screen->openClient(source.directory->clients[0]);
     GroupMembersManager *manager = screen->manager();
 
     QTest::mouseClick(manager->manageButton(), Qt::LeftButton);
@@ -111,7 +112,7 @@ TEST_F(GroupsTest, TheMemberDialogPicksStaffAndSaveChangesWritesEvenWithoutAChan
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(picker->selectionMode());
     EXPECT_EQ(picker->selectedIds(), (QStringList{u"s1"_s, u"ghost"_s}));
-    source.deliverStaff(source.staff); // the picker's own live list
+    source.directory->deliverStaff(source.directory->employees); // the picker's own live list
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"groupMemberSave"_s), Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return source.groupWrites.size() == 1; }));
     EXPECT_EQ(source.groupWrites[0].ids, (QStringList{u"s1"_s, u"ghost"_s}));
@@ -125,8 +126,8 @@ TEST_F(GroupsTest, PrintingWaitsForTheListAndNamesUnknownStaff)
     EXPECT_EQ(bar(), u"Cannot print - the group list has not loaded yet."_s);
     EXPECT_TRUE(source.printed.isEmpty());
 
-    source.staff = {staffMember(u"s1"_s, u"Amara Okafor"_s, u""_s)};
-    source.deliverClients({client(u"c1"_s, u"Margaret Ellis"_s, std::nullopt, {u"s1"_s, u"ghost"_s})});
+    source.directory->employees = {staffMember(u"s1"_s, u"Amara Okafor"_s, u""_s)};
+    source.directory->deliverClients({client(u"c1"_s, u"Margaret Ellis"_s, std::nullopt, {u"s1"_s, u"ghost"_s})});
     screen->printGroups();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !source.printed.isEmpty(); }));
     const PdfReportRequest &r = source.printed[0].request;

@@ -361,7 +361,7 @@ TEST(ClientAssignments, OnlyChangedClientsAreWrittenWithTheirRequirementsAndZero
 TEST_F(ShiftSettingsTest, AssignmentsStopAtTheFirstFailingWrite)
 {
     source.patterns = {pattern(u"PatN"_s, u"Night"_s, u"20:00"_s, u"08:00"_s)};
-    source.clients = {client(u"c1"_s, u"Ada"_s), client(u"c2"_s, u"Ben"_s), client(u"c3"_s, u"Cy"_s)};
+    source.directory->clients = {client(u"c1"_s, u"Ada"_s), client(u"c2"_s, u"Ben"_s), client(u"c3"_s, u"Cy"_s)};
     ShiftSettingsScreen *screen = open();
 
     // A bad count is named and nothing is written.

@@ -32,10 +32,10 @@ protected:
 
     void deliverBoth()
     {
-        source.deliverStaff({staffMember(u"s1"_s, u"Amara Okafor"_s, u"Senior Carer"_s),
-                             staffMember(u"s2"_s, u"Ben Hughes"_s, u"Carer"_s, {}, true)});
-        source.deliverClients({client(u"c1"_s, u"Margaret Ellis"_s, u"s1"_s),
-                               client(u"c2"_s, u"Tom Price"_s, u"gone"_s), client(u"c3"_s, u"Rita Shah"_s)});
+        source.directory->deliverStaff({staffMember(u"s1"_s, u"Amara Okafor"_s, u"Senior Carer"_s),
+                                        staffMember(u"s2"_s, u"Ben Hughes"_s, u"Carer"_s, {}, true)});
+        source.directory->deliverClients({client(u"c1"_s, u"Margaret Ellis"_s, u"s1"_s),
+                                          client(u"c2"_s, u"Tom Price"_s, u"gone"_s), client(u"c3"_s, u"Rita Shah"_s)});
     }
 
     static QString comboText(TeamLeadersScreen *screen, int row)
@@ -61,14 +61,14 @@ TEST_F(TeamLeadersTest, DropDownsShowTheLeaderOrTheHint)
     // The leader's staff record leaves: only that card changes.
     QSignalSpy changed(screen->assignmentsTab()->model(), &QAbstractItemModel::dataChanged);
     QSignalSpy choiceResets(choices, &QAbstractItemModel::modelReset);
-    source.deliverStaff({staffMember(u"s2"_s, u"Ben Hughes"_s)});
+    source.directory->deliverStaff({staffMember(u"s2"_s, u"Ben Hughes"_s)});
     EXPECT_EQ(comboText(screen, 0), u"Select Team Leader"_s);
     EXPECT_EQ(choices->rowCount(), 2);
     EXPECT_EQ(choiceResets.size(), 0);
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed[0][0].toModelIndex().row(), 0);
 
-    source.deliverClients({});
+    source.directory->deliverClients({});
     EXPECT_EQ(screen->assignmentsTab()->screenLoad()->state(), ScreenLoad::State::empty);
     EXPECT_EQ(screen->assignmentsTab()->findChild<QLabel *>(u"emptyStateTitle"_s)->text(), u"No Clients found."_s);
 }
@@ -78,14 +78,14 @@ TEST_F(TeamLeadersTest, AChoiceWritesOnlyTheLeaderKeyThenPushesAndNoneSendsNull)
     TeamLeadersScreen *screen = open();
     deliverBoth();
     ClientAssignmentsTab *tab = screen->assignmentsTab();
-    tab->chooseLeader(source.clients[2], u"s2"_s);
+    tab->chooseLeader(source.directory->clients[2], u"s2"_s);
     ASSERT_TRUE(testsupport::waitUntil([&] { return source.pushedLeaders.size() == 1; }));
     ASSERT_EQ(source.clientWrites.size(), 1);
     EXPECT_EQ(source.clientWrites[0].id, u"c3"_s);
     EXPECT_EQ(source.clientWrites[0].fields, (DocMap{{u"team_leader_id"_s, DocValue(u"s2"_s)}}));
     EXPECT_EQ(source.pushedLeaders[0], std::optional<QString>(u"s2"_s));
 
-    tab->chooseLeader(source.clients[0], std::nullopt); // "None"
+    tab->chooseLeader(source.directory->clients[0], std::nullopt); // "None"
     ASSERT_TRUE(testsupport::waitUntil([&] { return source.pushedLeaders.size() == 2; }));
     EXPECT_EQ(source.clientWrites[1].fields, (DocMap{{u"team_leader_id"_s, DocValue()}}));
     EXPECT_EQ(source.pushedLeaders[1], std::nullopt);
@@ -101,21 +101,21 @@ TEST_F(TeamLeadersTest, AFailedPushKeepsTheStoreChangeAndWarnsForSixSeconds)
     source.pushLeaderError = std::make_exception_ptr(std::runtime_error("Connection refused"));
     source.pushEmploymentError = source.pushLeaderError;
 
-    screen->assignmentsTab()->chooseLeader(source.clients[0], u"s2"_s);
+    screen->assignmentsTab()->chooseLeader(source.directory->clients[0], u"s2"_s);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !bar().isEmpty(); }));
     EXPECT_EQ(source.clientWrites.size(), 1);
     EXPECT_EQ(bar(), warning.arg(u"team leader"_s));
     EXPECT_EQ(SnackBar::current(host.get())->kind(), SnackBar::Kind::error);
 
     screen->tabBar()->setCurrentIndex(1);
-    screen->generalTab()->setGeneralTeamLeader(source.staff[0], true);
+    screen->generalTab()->setGeneralTeamLeader(source.directory->employees[0], true);
     ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == warning.arg(u"team leaders"_s); }));
     ASSERT_EQ(source.employeeWrites.size(), 1);
     EXPECT_TRUE(source.employeeWrites[0].isGeneralTeamLeader());
 
     // A failed store write touches nothing else and says so.
     source.employeeWriteError = std::make_exception_ptr(std::runtime_error("PERMISSION_DENIED"));
-    screen->generalTab()->setGeneralTeamLeader(source.staff[0], false);
+    screen->generalTab()->setGeneralTeamLeader(source.directory->employees[0], false);
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return bar() == u"Could not update this team leader. Please try again."_s; }));
     EXPECT_EQ(source.employeeWrites.size(), 1);
@@ -141,7 +141,7 @@ TEST_F(TeamLeadersTest, PrintingWaitsForTheTabAndTheToolTipFollowsTheTab)
     EXPECT_EQ(screen->rebuilds(), 1);
 
     // The general tab prints the staff the assignments tab handed over.
-    source.deliverStaff({staffMember(u"s1"_s, u"Amara Okafor"_s, u""_s, {}, true)});
+    source.directory->deliverStaff({staffMember(u"s1"_s, u"Amara Okafor"_s, u""_s, {}, true)});
     screen->printReport();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !source.printed.isEmpty(); }));
     const PdfReportRequest &general = source.printed[0].request;
@@ -151,7 +151,7 @@ TEST_F(TeamLeadersTest, PrintingWaitsForTheTabAndTheToolTipFollowsTheTab)
     EXPECT_TRUE(source.printed[0].fileName.startsWith(u"General_Team_Leaders_"_s));
 
     screen->tabBar()->setCurrentIndex(0);
-    source.deliverClients({});
+    source.directory->deliverClients({});
     screen->printReport();
     ASSERT_TRUE(testsupport::waitUntil([&] { return source.printed.size() == 2; }));
     EXPECT_EQ(source.printed[1].request.title, u"Client Assignments"_s);
@@ -184,14 +184,14 @@ TEST_F(TeamLeadersTest, TheDropDownSharesTheNamesLineOnlyInTheExpandedClass)
 TEST_F(TeamLeadersTest, ListFailuresShowTheirTextsAndRetrySubscribesAgain)
 {
     TeamLeadersScreen *screen = open();
-    source.failStaff(u"UNAVAILABLE"_s);
+    source.directory->failStaff(u"UNAVAILABLE"_s);
     EXPECT_EQ(screen->assignmentsTab()->findChild<QLabel *>(u"errorRetryMessage"_s)->text(),
               u"Could not load staff: UNAVAILABLE"_s);
-    const int before = source.staffSubscriptions;
+    const int before = source.directory->staffSubscriptions;
     QTest::mouseClick(screen->assignmentsTab()->findChild<QPushButton *>(u"errorRetryButton"_s), Qt::LeftButton);
-    EXPECT_EQ(source.staffSubscriptions, before + 1);
-    source.deliverStaff({});
-    source.failClients(u"DEADLINE_EXCEEDED"_s);
+    EXPECT_EQ(source.directory->staffSubscriptions, before + 1);
+    source.directory->deliverStaff({});
+    source.directory->failClients(u"DEADLINE_EXCEEDED"_s);
     EXPECT_EQ(screen->assignmentsTab()->findChild<QLabel *>(u"errorRetryMessage"_s)->text(),
               u"Could not load clients: DEADLINE_EXCEEDED"_s);
 }

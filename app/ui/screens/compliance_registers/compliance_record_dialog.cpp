@@ -98,7 +98,7 @@ ComplianceRecordDialog::ComplianceRecordDialog(std::optional<ComplianceRecordMod
     form->addWidget(fieldCaption(u"Issue Date"_s, content));
     m_issue = new DateChoiceButton(u"crIssue"_s, content);
     m_issue->setIcon(ShellIcons::icon(u"calendar_month"_s, ShellTheme::current().subdued, 18));
-    m_issue->setBounds(std::min(today.addDays(-3650), issued), std::max(today.addDays(365), issued));
+    m_issue->setBounds(pickerBounds(today, 3650, 365, issued, issued));
     m_issue->setWording([](const std::optional<QDate> &d) { return d ? d->toString(u"dd MMMM yyyy"_s) : QString(); });
     m_issue->setDate(issued);
     form->addWidget(m_issue);
@@ -109,13 +109,7 @@ ComplianceRecordDialog::ComplianceRecordDialog(std::optional<ComplianceRecordMod
     m_expiry->setIcon(ShellIcons::icon(u"timer_off"_s, ShellTheme::current().subdued, 18));
     const std::optional<QDate> expires =
         m_record && m_record->expiryDate() ? std::optional<QDate>(m_record->expiryDate()->date()) : std::nullopt;
-    QDate earliest = today.addDays(-3650);
-    QDate latest = today.addDays(3650);
-    if (expires) {
-        earliest = std::min(earliest, *expires);
-        latest = std::max(latest, *expires);
-    }
-    m_expiry->setBounds(earliest, latest);
+    m_expiry->setBounds(pickerBounds(today, 3650, 3650, expires, expires));
     m_expiry->setFallback(today);
     m_expiry->setDate(expires);
     connect(m_expiry, &DateChoiceButton::dateChanged, this, [this] { refreshExpiry(); });

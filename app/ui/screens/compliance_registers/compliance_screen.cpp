@@ -1,7 +1,6 @@
 #include "app/ui/screens/compliance_registers/compliance_screen.h"
 
 #include "app/base/app_clock.h"
-#include "app/models/organization_model.h"
 #include "app/models/worker_checks/credential_type_models.h"
 #include "app/services/core/compliance_registers/compliance_register_display.h"
 #include "app/services/core/reports/compliance_register_rows.h"
@@ -20,6 +19,7 @@
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/help_topic.h"
 #include "app/ui/widgets/record_list_pane.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/tile_row_delegate.h"
@@ -29,7 +29,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -276,75 +275,54 @@ QCoro::Task<void> ComplianceScreen::showRecordDialog(std::optional<ComplianceRec
 
 QCoro::Task<void> ComplianceScreen::confirmDelete(QString recordId)
 {
-    QPointer<ComplianceScreen> self(this);
-    const bool yes = co_await ConfirmDialog::ask(this, {.title = u"Delete Compliance Record?"_s,
-                                                        .text = u"This will permanently remove this record."_s,
-                                                        .confirmLabel = u"Delete"_s,
-                                                        .destructive = true});
-    if (!self || !yes)
-        co_return;
-    std::exception_ptr failure;
-    try {
-        co_await m_source.deleteComplianceRecord(recordId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !failure)
-        co_return;
-    LoggerService::error(u"Could not delete a compliance record"_s, failure);
-    SnackBar::show(this, u"Failed to delete compliance record: "_s + rotaapi::registerFailureText(failure),
-                   SnackBar::Kind::error);
+    ComplianceRegistersSource *source = &m_source;
+    const std::function<QCoro::Task<void>()> remove = [source, recordId] {
+        return source->deleteComplianceRecord(recordId);
+    };
+    co_await ScreenAction::confirmThenRun(this,
+                                          {.title = u"Delete Compliance Record?"_s,
+                                           .text = u"This will permanently remove this record."_s,
+                                           .confirmLabel = u"Delete"_s,
+                                           .destructive = true},
+                                          remove,
+                                          {.logText = u"Could not delete a compliance record"_s,
+                                           .messagePrefix = u"Failed to delete compliance record: "_s,
+                                           .describe = rotaapi::registerFailureText});
 }
 
 QCoro::Task<void> ComplianceScreen::print()
 {
-    if (m_printing)
+    if (ScreenAction::isRunning(m_print))
         co_return;
     if (m_records.isEmpty()) {
         SnackBar::show(this, u"Nothing to print - no compliance records are showing."_s);
         co_return;
     }
-    QPointer<ComplianceScreen> self(this);
-    m_printing = true;
-    m_print->setEnabled(false);
     const QList<ComplianceRecordModel> records = m_records;
     const QDate today = ukToday();
     QHash<QString, QString> names;
     for (const ComplianceRecordModel &r : records)
         names.insert(r.staffId(), employeeName(r.staffId()));
-    ComplianceRegistersSource &source = m_source;
-    std::exception_ptr failure;
-    try {
-        const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        PdfReportRequest request;
-        request.title = u"Compliance Records"_s;
-        request.subtitle = complianceregister::printSubtitle(records, today);
-        request.headers = {u"Staff"_s,  u"Type"_s,    u"Name"_s,   u"Reference"_s,
-                           u"Issued"_s, u"Expires"_s, u"Status"_s, u"Notes"_s};
-        request.sections = {PdfReportSection{
-            QString(), reportrows::buildComplianceRecordRows(
-                           records, u"dd MMM yyyy"_s, names,
-                           [today](const ComplianceRecordModel &r) {
-                               return ComplianceDisplay::statusLabel(complianceregister::levelOf(r, today));
-                           },
-                           [](const ComplianceRecordModel &r) { return complianceregister::kindLabelOf(r); })}};
-        request.organization = organisation;
-        request.landscape = true;
-        request.emptyMessage = u"No compliance records yet."_s;
-        co_await source.printReport(request,
-                                    u"compliance-records-"_s + AppClock::today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        LoggerService::error(u"Could not print the compliance records"_s, failure);
-        SnackBar::show(this, u"Could not print the records - "_s + LoggerService::describeForUser(failure),
-                       SnackBar::Kind::error);
-    }
-    m_printing = false;
-    m_print->setEnabled(true);
+    PdfReportRequest request;
+    request.title = u"Compliance Records"_s;
+    request.subtitle = complianceregister::printSubtitle(records, today);
+    request.headers = {u"Staff"_s,  u"Type"_s,    u"Name"_s,   u"Reference"_s,
+                       u"Issued"_s, u"Expires"_s, u"Status"_s, u"Notes"_s};
+    request.sections = {PdfReportSection{
+        QString(), reportrows::buildComplianceRecordRows(
+                       records, u"dd MMM yyyy"_s, names,
+                       [today](const ComplianceRecordModel &r) {
+                           return ComplianceDisplay::statusLabel(complianceregister::levelOf(r, today));
+                       },
+                       [](const ComplianceRecordModel &r) { return complianceregister::kindLabelOf(r); })}};
+    request.landscape = true;
+    request.emptyMessage = u"No compliance records yet."_s;
+    ComplianceRegistersSource *source = &m_source;
+    const ScreenAction::Printer printer = [source](PdfReportRequest r, QString fileName) {
+        return source->printReport(std::move(r), std::move(fileName));
+    };
+    co_await ScreenAction::printReport(
+        this, request, u"compliance-records-"_s + AppClock::today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s, printer,
+        {.logText = u"Could not print the compliance records"_s, .messagePrefix = u"Could not print the records - "_s},
+        m_print);
 }

@@ -65,7 +65,6 @@ private:
     QHash<QString, QString> m_names;
     QList<ComplianceRecordModel> m_records;
     bool m_bootstrapped = false;
-    bool m_printing = false;
 
     QAction *m_print;
     QFrame *m_banner;

@@ -9,6 +9,7 @@
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/address_autocomplete_field.h"
+#include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/flow_layout.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -51,20 +52,19 @@ public:
         setObjectName(u"trainingRangeDialog"_s);
         setWindowTitle(u"Training dates"_s);
         auto *layout = new QVBoxLayout(this);
-        layout->addWidget(trainingCaption(u"First day"_s, u"semibold"_s, this));
-        m_from = new UkDateEdit(start, this);
-        m_from->setObjectName(u"trainingRangeFrom"_s);
-        m_from->setDisplayFormat(u"dd MMM yyyy"_s);
-        m_from->setCalendarPopup(true);
-        m_from->setDateRange(earliest, latest);
-        layout->addWidget(m_from);
-        layout->addWidget(trainingCaption(u"Last day"_s, u"semibold"_s, this));
-        m_to = new UkDateEdit(end, this);
-        m_to->setObjectName(u"trainingRangeTo"_s);
-        m_to->setDisplayFormat(u"dd MMM yyyy"_s);
-        m_to->setCalendarPopup(true);
-        m_to->setDateRange(start, latest);
-        layout->addWidget(m_to);
+        const auto dayRow = [this, layout, &latest](const QString &caption, const QString &name, const QDate &day,
+                                                    const QDate &first) {
+            layout->addWidget(trainingCaption(caption, u"semibold"_s, this));
+            auto *edit = new UkDateEdit(day, this);
+            edit->setObjectName(name);
+            edit->setDisplayFormat(u"dd MMM yyyy"_s);
+            edit->setCalendarPopup(true);
+            edit->setDateRange(first, latest);
+            layout->addWidget(edit);
+            return edit;
+        };
+        m_from = dayRow(u"First day"_s, u"trainingRangeFrom"_s, start, earliest);
+        m_to = dayRow(u"Last day"_s, u"trainingRangeTo"_s, end, start);
         connect(m_from, &QDateEdit::dateChanged, this, [this](const QDate &day) { m_to->setMinimumDate(day); });
         auto *row = new QHBoxLayout();
         row->addStretch(1);
@@ -279,8 +279,8 @@ void TrainingDialog::pickRange()
     // The picker reaches far enough to hold the training's own dates.
     const QDate today = AppClock::today();
     const QDate last = m_end.value_or(m_start);
-    auto *picker = new TrainingRangeDialog(m_start, last, std::min(today.addDays(-365), m_start),
-                                           std::max(today.addDays(730), last), this);
+    const DateBounds bounds = pickerBounds(today, 365, 730, m_start, last);
+    auto *picker = new TrainingRangeDialog(m_start, last, bounds.earliest, bounds.latest, this);
     connect(picker, &QDialog::accepted, this, [this, picker] { setRange(picker->first(), picker->last()); });
     picker->setAttribute(Qt::WA_DeleteOnClose);
     picker->open();

@@ -1,11 +1,9 @@
 #include "app/ui/screens/compliance_registers/training_management_screen.h"
 
 #include "app/base/app_clock.h"
-#include "app/models/organization_model.h"
 #include "app/services/core/compliance_registers/compliance_register_display.h"
 #include "app/services/core/reports/people_report_rows.h"
 #include "app/services/logger_service.h"
-#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/register_failure_text.h"
 #include "app/ui/layout/screen_registry.h"
@@ -13,11 +11,11 @@
 #include "app/ui/screens/compliance_registers/training_dialog.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
-#include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/help_topic.h"
 #include "app/ui/widgets/record_list_pane.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/tile_row_delegate.h"
@@ -25,7 +23,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QListView>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -151,25 +148,19 @@ QCoro::Task<void> TrainingManagementScreen::showTrainingDialog(std::optional<Tra
 
 QCoro::Task<void> TrainingManagementScreen::confirmDelete(QString trainingId)
 {
-    QPointer<TrainingManagementScreen> self(this);
-    const bool yes =
-        co_await ConfirmDialog::ask(this, {.title = u"Delete Training?"_s,
+    ComplianceRegistersSource *source = &m_source;
+    const std::function<QCoro::Task<void>()> remove = [source, trainingId] {
+        return source->deleteTraining(trainingId);
+    };
+    co_await ScreenAction::confirmThenRun(this,
+                                          {.title = u"Delete Training?"_s,
                                            .text = u"This will remove the training record and assignments."_s,
                                            .confirmLabel = u"Delete"_s,
-                                           .destructive = true});
-    if (!self || !yes)
-        co_return;
-    std::exception_ptr failure;
-    try {
-        co_await m_source.deleteTraining(trainingId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !failure)
-        co_return;
-    LoggerService::error(u"Could not delete a training session"_s, failure);
-    SnackBar::show(this, u"Failed to delete training: "_s + rotaapi::registerFailureText(failure),
-                   SnackBar::Kind::error);
+                                           .destructive = true},
+                                          remove,
+                                          {.logText = u"Could not delete a training session"_s,
+                                           .messagePrefix = u"Failed to delete training: "_s,
+                                           .describe = rotaapi::registerFailureText});
 }
 
 QCoro::Task<void> TrainingManagementScreen::print()
@@ -178,37 +169,21 @@ QCoro::Task<void> TrainingManagementScreen::print()
         SnackBar::show(this, u"Cannot print - the training list has not loaded yet."_s, SnackBar::Kind::neutral, 4000);
         co_return;
     }
-    if (m_printing)
+    if (ScreenAction::isRunning(m_print))
         co_return;
-    QPointer<TrainingManagementScreen> self(this);
-    m_printing = true;
-    m_print->setEnabled(false);
     const QList<TrainingModel> trainings = m_trainings;
-    ComplianceRegistersSource &source = m_source;
-    std::exception_ptr failure;
-    try {
-        const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        PdfReportRequest request;
-        request.title = u"Training"_s;
-        request.subtitle = complianceregister::trainingSubtitle(trainings.size());
-        request.headers = {u"Training"_s, u"Dates"_s, u"Location"_s, u"Staff Assigned"_s};
-        request.sections = {PdfReportSection{QString(), reportrows::buildTrainingReportRows(trainings)}};
-        request.organization = organisation;
-        request.landscape = false;
-        request.emptyMessage = u"No training sessions scheduled."_s;
-        co_await source.printReport(request, u"Training_"_s + AppClock::today().toString(u"yyyyMMdd"_s) + u".pdf"_s);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        LoggerService::error(u"Could not print the training list"_s, failure);
-        SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describeForUser(failure),
-                       SnackBar::Kind::error);
-    }
-    m_printing = false;
-    m_print->setEnabled(true);
+    PdfReportRequest request;
+    request.title = u"Training"_s;
+    request.subtitle = complianceregister::trainingSubtitle(trainings.size());
+    request.headers = {u"Training"_s, u"Dates"_s, u"Location"_s, u"Staff Assigned"_s};
+    request.sections = {PdfReportSection{QString(), reportrows::buildTrainingReportRows(trainings)}};
+    request.landscape = false;
+    request.emptyMessage = u"No training sessions scheduled."_s;
+    ComplianceRegistersSource *source = &m_source;
+    const ScreenAction::Printer printer = [source](PdfReportRequest r, QString fileName) {
+        return source->printReport(std::move(r), std::move(fileName));
+    };
+    co_await ScreenAction::printReport(
+        this, request, u"Training_"_s + AppClock::today().toString(u"yyyyMMdd"_s) + u".pdf"_s, printer,
+        {.logText = u"Could not print the training list"_s, .messagePrefix = u"Error generating PDF: "_s}, m_print);
 }

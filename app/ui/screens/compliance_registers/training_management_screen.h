@@ -53,7 +53,6 @@ private:
     PollStream<QList<TrainingModel>>::Subscription m_subscription;
     QList<TrainingModel> m_trainings;
     bool m_loaded = false;
-    bool m_printing = false;
 
     QAction *m_print;
     RecordListPane<TrainingModel> *m_pane;

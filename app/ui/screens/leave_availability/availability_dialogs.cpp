@@ -11,6 +11,7 @@
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/services/org_directory/org_directory.h"
 
@@ -332,10 +333,10 @@ QCoro::Task<void> AvailabilityOverviewDialog::load()
     refresh();
     std::optional<QString> failure;
     try {
-        QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
+        QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
         if (!ticket.current())
             co_return;
-        co_await m_source.resolveStaffIds(staff);
+        co_await OrgDirectory::instance().resolveStaffIds(staff);
         if (!ticket.current())
             co_return;
         const QString key = monthKey(selectedMonth());
@@ -344,7 +345,7 @@ QCoro::Task<void> AvailabilityOverviewDialog::load()
             co_return;
         QHash<QString, AvailabilityStaffSummary> summaries;
         for (const AvailabilityStaffSummary &s : answer.staff)
-            summaries.insert(m_source.firestoreEmployeeId(s.staffId), s);
+            summaries.insert(OrgDirectory::instance().firestoreEmployeeId(s.staffId), s);
         std::optional<OrganizationModel> organisation;
         try {
             organisation = co_await OrgDirectory::instance().fetchOrganization();
@@ -394,14 +395,12 @@ QCoro::Task<void> AvailabilityOverviewDialog::print()
     request.sections = {PdfReportSection{QString(), availabilityoverview::printRows(*m_staff, m_summaries)}};
     request.organization = m_organisation;
     request.emptyMessage = u"No staff on record."_s;
-    try {
-        co_await m_source.printReport(std::move(request),
-                                      u"Availability_Overview_"_s + selectedMonth().toString(u"yyyyMM"_s) + u".pdf"_s);
-    } catch (...) {
-        if (self)
-            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
-    }
+    AvailabilitySource *source = &m_source;
+    const QString file = u"Availability_Overview_"_s + selectedMonth().toString(u"yyyyMM"_s) + u".pdf"_s;
+    const std::function<QCoro::Task<void>()> print = [source, request, file] {
+        return source->printReport(request, file);
+    };
+    co_await ScreenAction::run(this, print, u"Error generating PDF"_s);
     if (self) {
         m_printing = false;
         refresh();

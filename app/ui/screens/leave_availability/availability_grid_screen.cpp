@@ -17,6 +17,7 @@
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/services/org_directory/org_directory.h"
 
@@ -241,7 +242,7 @@ void AvailabilityGridScreen::buildGrid(QWidget *page)
 
 QString AvailabilityGridScreen::staffId() const
 {
-    return m_source.brokerStaffId(m_employee.id());
+    return OrgDirectory::instance().brokerStaffId(m_employee.id());
 }
 
 int AvailabilityGridScreen::face() const
@@ -347,7 +348,7 @@ QCoro::Task<void> AvailabilityGridScreen::reload()
         if (patterns.isEmpty())
             patterns = builtInPatterns();
         const QList<EmployeeModel> person{m_employee};
-        co_await m_source.resolveStaffIds(person);
+        co_await OrgDirectory::instance().resolveStaffIds(person);
         if (!ticket.current())
             co_return;
         QList<TimeOffRequestModel> leave = co_await m_source.getApprovedLeave(m_employee.id());
@@ -604,13 +605,11 @@ QCoro::Task<void> AvailabilityGridScreen::print()
     request.emptyMessage = u"No availability on record for "_s + monthLabel(m_selectedMonth) + u"."_s;
     const QString file =
         safeFileName(u"Availability_"_s, name(), u"_"_s + m_selectedMonth.toString(u"yyyyMM"_s) + u".pdf"_s);
-    try {
-        co_await m_source.printReport(std::move(request), file);
-    } catch (...) {
-        if (self)
-            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
-    }
+    AvailabilitySource *source = &m_source;
+    const std::function<QCoro::Task<void>()> print = [source, request, file] {
+        return source->printReport(request, file);
+    };
+    co_await ScreenAction::run(this, print, u"Error generating PDF"_s);
     if (self) {
         m_printing = false;
         refreshChrome();

@@ -3,7 +3,6 @@
 #include "app/models/employee_model.h"
 #include "app/models/service_user_model.h"
 #include "app/models/notification_model.h"
-#include "app/models/organization_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/models/staff_request_models.h"
 #include "app/services/firestore_service/firestore_service.h"
@@ -17,7 +16,6 @@
 #include "app/services/rota_api/rota_api_rota.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
-#include "app/ui/widgets/staff_list_widget.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -49,8 +47,6 @@ QList<HeldShift> heldShiftsOf(const RotaSlotMap<EmployeeModel> &rota, const QStr
 class ServicesAvailabilitySource final : public AvailabilitySource
 {
 public:
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return OrgDirectory::instance().fetchEmployees(); }
-    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override { return storeEmployeesFeed()(owner); }
     LiveValue<QList<NotificationModel>> *liveUnreadNotifications(QObject *owner) override
     {
         return liveFromStore(FirestoreService::instance().streamUnreadNotifications(owner), owner);
@@ -64,18 +60,6 @@ public:
                                                                 QString periodKey, std::optional<QString> note) override
     {
         return FirestoreService::instance().requestAvailability(std::move(ids), std::move(periodKey), std::move(note));
-    }
-    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> staff) override
-    {
-        return OrgDirectory::instance().resolveStaffIds(std::move(staff));
-    }
-    QString brokerStaffId(const QString &employeeId) override
-    {
-        return OrgDirectory::instance().brokerStaffId(employeeId);
-    }
-    QString firestoreEmployeeId(const QString &staffId) override
-    {
-        return OrgDirectory::instance().firestoreEmployeeId(staffId);
     }
     QCoro::Task<QList<ShiftPattern>> getShiftPatterns() override { return RotaApiSites::instance().getShiftPatterns(); }
     QCoro::Task<QList<TimeOffRequestModel>> getApprovedLeave(QString employeeId) override
@@ -97,7 +81,7 @@ public:
     }
     QCoro::Task<QList<HeldShift>> getPublishedShifts(EmployeeModel employee, QDate from, QDate to) override
     {
-        const QList<ServiceUserModel> clients = co_await FirestoreService::instance().fetchServiceUsers();
+        const QList<ServiceUserModel> clients = co_await OrgDirectory::instance().fetchClients();
         const QString who = employee.id();
         QList<EmployeeModel> staff;
         staff.append(std::move(employee));

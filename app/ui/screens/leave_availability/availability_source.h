@@ -1,6 +1,6 @@
-// Where the availability screens read and write: staff, the organisation and unread notifications of
-// the document store, the request callable, the identity bridge, shift patterns, approved leave and
-// availability of the rota server, and the print preview; replaceable by tests.
+// Where the availability screens read and write: unread notifications of the document store, the
+// request callable, shift patterns, approved leave and availability of the rota server, and the print
+// preview; replaceable by tests. Staff lists and the id bridge come from `OrgDirectory`.
 #pragma once
 
 #include "app/base/service_holder.h"
@@ -22,7 +22,6 @@ template<typename T>
 class LiveValue;
 class EmployeeModel;
 class NotificationModel;
-class OrganizationModel;
 class QObject;
 class ShiftPattern;
 struct PdfReportRequest;
@@ -41,21 +40,12 @@ class AvailabilitySource
 public:
     virtual ~AvailabilitySource() = default;
 
-    virtual QCoro::Task<QList<EmployeeModel>> fetchEmployees() = 0;
-    /// Every staff member, live (the list's rows); a child of `owner`.
-    virtual LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) = 0;
     /// The unread notifications, live; a child of `owner`.
     virtual LiveValue<QList<NotificationModel>> *liveUnreadNotifications(QObject *owner) = 0;
     /// Marks the staff member's unread "availability submitted" notifications read.
     virtual QCoro::Task<void> markAvailabilityNotificationsRead(QString employeeId) = 0;
     virtual QCoro::Task<AvailabilityRequestOutcome>
     requestAvailability(AvailabilityMixin::EmployeeSelection ids, QString periodKey, std::optional<QString> note) = 0;
-
-    virtual QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> staff) = 0;
-    /// The server id of a resolved staff member; throws when it was never resolved.
-    virtual QString brokerStaffId(const QString &employeeId) = 0;
-    /// The document-store id of a server staff id; the server id itself when unknown.
-    virtual QString firestoreEmployeeId(const QString &staffId) = 0;
 
     virtual QCoro::Task<QList<ShiftPattern>> getShiftPatterns() = 0;
     /// The staff member's approved leave, in the server's order.

@@ -5,6 +5,7 @@
 #include "app/models/staff_request_models.h"
 #include "app/services/live/live_value.h"
 #include "app/services/logger_service.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/leave_availability/leave_manager_page.h"
 #include "app/ui/screens/leave_availability/leave_source.h"
@@ -35,13 +36,12 @@ HolidaysListScreen::HolidaysListScreen(std::function<void()> openCalendar, QWidg
         if (openCalendar)
             openCalendar();
     });
-    LeaveSource *seam = &m_source;
     m_list =
         new StaffListWidget({.detailBuilder = [this](const EmployeeModel &e) -> QWidget * { return openManager(e); },
                              .subtitleBuilder = [this](const EmployeeModel &e) { return subtitleFor(e); },
                              .selectionMode = false,
                              .initialSelectedIds = {},
-                             .feed = [seam](QObject *owner) { return seam->liveEmployees(owner); }},
+                             .feed = [](QObject *owner) { return OrgDirectory::instance().liveEmployees(owner); }},
                             this);
     setScreenActions({m_calendar});
     bodyLayout()->addWidget(m_list);
@@ -143,8 +143,8 @@ QCoro::Task<void> HolidaysListScreen::loadApprovedLeave()
     QPointer<HolidaysListScreen> self(this);
     const quint64 generation = ++m_loadGeneration;
     try {
-        QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
-        co_await m_source.resolveStaffIds(std::move(staff));
+        QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
+        co_await OrgDirectory::instance().resolveStaffIds(std::move(staff));
         QMap<QString, QList<QDate>> days = co_await m_source.getApprovedLeaveDays();
         if (!self || generation != m_loadGeneration)
             co_return;

@@ -2,6 +2,7 @@
 
 #include "app/base/app_clock.h"
 #include "app/ui/screens/leave_availability/leave_texts.h"
+#include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/widgets/snack_bar.h"
 
@@ -40,13 +41,9 @@ QString rangeText(const QDate &start, const QDate &end)
 
 std::pair<QDate, QDate> pickerSpan(const QDate &today, const std::optional<std::pair<QDate, QDate>> &current)
 {
-    QDate first = today.addDays(-365);
-    QDate last = today.addDays(730);
-    if (current) {
-        first = std::min(first, current->first);
-        last = std::max(last, current->second);
-    }
-    return {first, last};
+    const DateBounds bounds =
+        current ? pickerBounds(today, 365, 730, current->first, current->second) : pickerBounds(today, 365, 730);
+    return {bounds.earliest, bounds.latest};
 }
 
 QString paidAmountHelp(const QString &unit, double minimumHours)

@@ -21,6 +21,7 @@
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/record_table_model.h"
 #include "app/ui/theme/shell_icons.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/services/org_directory/org_directory.h"
@@ -337,8 +338,8 @@ QCoro::Task<void> LeaveManagerPage::load()
     try {
         OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
         std::optional<EmployeeModel> fresh = co_await m_source.fetchEmployeeById(m_opened.id());
-        QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
-        co_await m_source.resolveStaffIds(staff);
+        QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
+        co_await OrgDirectory::instance().resolveStaffIds(staff);
         QList<TimeOffRequestModel> requests = co_await m_source.getTimeOffRequests(m_opened.id());
         QList<EmployeeModel> withLeave = co_await m_source.withBrokerApprovedLeave(staff);
         if (!self)
@@ -759,19 +760,11 @@ QWidget *LeaveManagerPage::openStatutoryRecord()
 
 QCoro::Task<void> LeaveManagerPage::printLeaveReport()
 {
-    QPointer<LeaveManagerPage> self(this);
-    if (m_print->isBusy())
+    if (ScreenAction::isRunning(m_print))
         co_return;
-    m_print->setBusy(true);
-    try {
-        PdfReportRequest request = leaveReportRequest(m_employee, m_requests, unit(), m_organization);
-        co_await m_source.printReport(std::move(request),
-                                      leaveui::leaveReportFileName(m_employee.name(), AppClock::today()));
-    } catch (...) {
-        if (self)
-            SnackBar::show(this, u"Error generating PDF: "_s + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
-    }
-    if (self)
-        m_print->setBusy(false);
+    const std::function<QCoro::Task<void>()> print = [this] {
+        return m_source.printReport(leaveReportRequest(m_employee, m_requests, unit(), m_organization),
+                                    leaveui::leaveReportFileName(m_employee.name(), AppClock::today()));
+    };
+    co_await ScreenAction::run(this, print, u"Error generating PDF"_s, m_print);
 }

@@ -3,11 +3,9 @@
 #include "app/models/employee_model.h"
 #include "app/models/notification_model.h"
 #include "app/models/organisation/organisation_settings.h"
-#include "app/models/organization_model.h"
 #include "app/models/staff_request_models.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/live/live_sources.h"
-#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_leave.h"
 #include "app/services/rota_api/rota_api_organisation.h"
@@ -23,10 +21,6 @@ namespace {
 class ServicesLeaveSource final : public LeaveSource
 {
 public:
-    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
-    {
-        return OrgDirectory::instance().liveEmployees(owner);
-    }
     LiveValue<QList<NotificationModel>> *liveUnreadNotifications(QObject *owner) override
     {
         return liveFromStore(FirestoreService::instance().streamUnreadNotifications(owner), owner);
@@ -35,7 +29,6 @@ public:
     {
         return FirestoreService::instance().markNotificationsReadForEmployee(std::move(employeeId), type);
     }
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return OrgDirectory::instance().fetchEmployees(); }
     QCoro::Task<std::optional<EmployeeModel>> fetchEmployeeById(QString id) override
     {
         return FirestoreService::instance().fetchEmployeeById(std::move(id));
@@ -43,10 +36,6 @@ public:
     QCoro::Task<bool> requestBookHolidays(QString employeeId) override
     {
         return FirestoreService::instance().requestBookHolidays(std::move(employeeId));
-    }
-    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> staff) override
-    {
-        return OrgDirectory::instance().resolveStaffIds(std::move(staff));
     }
     QCoro::Task<OrgFeatureToggles> getOrgFeatureToggles() override
     {

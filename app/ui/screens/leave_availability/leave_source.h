@@ -1,6 +1,7 @@
-// Where the leave screens read and write: staff, the organisation and notifications of the document store,
-// the identity bridge, the rota server's leave, holiday-pay and statutory-record operations, the feature
-// toggles, the staff app's booking request and the print preview. Replaceable by tests.
+// Where the leave screens read and write: notifications and single staff records of the document store,
+// the rota server's leave, holiday-pay and statutory-record operations, the feature toggles, the staff
+// app's booking request and the print preview. Replaceable by tests. Staff lists and the id bridge come
+// from `OrgDirectory`.
 #pragma once
 
 #include "app/base/service_holder.h"
@@ -21,7 +22,6 @@ template<typename T>
 class LiveValue;
 class EmployeeModel;
 class NotificationModel;
-class OrganizationModel;
 class QObject;
 enum class NotificationType;
 struct OrgFeatureToggles;
@@ -34,18 +34,14 @@ public:
     virtual ~LeaveSource() = default;
 
     // --- document store ---
-    /// Every staff member, live; a child of `owner`.
-    virtual LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) = 0;
     /// The unread notifications, live; a child of `owner`.
     virtual LiveValue<QList<NotificationModel>> *liveUnreadNotifications(QObject *owner) = 0;
     virtual QCoro::Task<void> markNotificationsReadForEmployee(QString employeeId, NotificationType type) = 0;
-    virtual QCoro::Task<QList<EmployeeModel>> fetchEmployees() = 0;
     virtual QCoro::Task<std::optional<EmployeeModel>> fetchEmployeeById(QString id) = 0;
     /// True when the staff phone app was reached; false when the request stays queued.
     virtual QCoro::Task<bool> requestBookHolidays(QString employeeId) = 0;
 
     // --- rota server ---
-    virtual QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> staff) = 0;
     virtual QCoro::Task<OrgFeatureToggles> getOrgFeatureToggles() = 0;
     /// Document-store staff id -> the sorted distinct days of their approved leave of every type.
     virtual QCoro::Task<QMap<QString, QList<QDate>>> getApprovedLeaveDays() = 0;

@@ -2,6 +2,7 @@
 
 #include "app/base/app_clock.h"
 #include "app/services/logger_service.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/ui/screens/leave_availability/availability_logic.h"
 #include "app/ui/screens/leave_availability/availability_source.h"
 #include "app/ui/widgets/team_screen_support.h"
@@ -188,7 +189,7 @@ QCoro::Task<void> RequestAvailabilityDialog::loadEmployees()
     std::optional<QList<EmployeeModel>> staff;
     QString error;
     try {
-        staff = co_await m_source.fetchEmployees();
+        staff = co_await OrgDirectory::instance().fetchEmployees();
     } catch (...) {
         error = u"Could not load staff: "_s + LoggerService::describeForUser(std::current_exception());
     }

@@ -3,6 +3,7 @@
 #include "app/models/notification_model.h"
 #include "app/services/live/live_value.h"
 #include "app/services/logger_service.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/theme/shell_theme.h"
@@ -64,11 +65,11 @@ ShiftAvailabilityListScreen::ShiftAvailabilityListScreen(QWidget *parent, Availa
     connect(m_request, &QAction::triggered, this,
             [this] { RequestAvailabilityDialog::showFor(this, &m_source, std::nullopt); });
 
-    AvailabilitySource *feedSource = &m_source;
-    m_picker = new StaffListWidget({.detailBuilder = [this](const EmployeeModel &e) { return openGrid(e); },
-                                    .subtitleBuilder = [this](const EmployeeModel &e) { return subtitleFor(e); },
-                                    .feed = [feedSource](QObject *owner) { return feedSource->liveEmployees(owner); }},
-                                   this);
+    m_picker =
+        new StaffListWidget({.detailBuilder = [this](const EmployeeModel &e) { return openGrid(e); },
+                             .subtitleBuilder = [this](const EmployeeModel &e) { return subtitleFor(e); },
+                             .feed = [](QObject *owner) { return OrgDirectory::instance().liveEmployees(owner); }},
+                            this);
     bodyLayout()->addWidget(m_picker);
 
     // New submissions: unread "availability submitted" notifications per staff member.
@@ -136,10 +137,10 @@ QCoro::Task<void> ShiftAvailabilityListScreen::load()
     m_error.reset();
     refreshActions();
     try {
-        const QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
+        const QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
         if (!self)
             co_return;
-        co_await m_source.resolveStaffIds(staff);
+        co_await OrgDirectory::instance().resolveStaffIds(staff);
         if (!self)
             co_return;
         const OrgAvailability answer = co_await m_source.getOrgAvailability(std::nullopt);
@@ -147,7 +148,7 @@ QCoro::Task<void> ShiftAvailabilityListScreen::load()
             co_return;
         QHash<QString, QStringList> submitted;
         for (const AvailabilityStaffSummary &s : answer.staff)
-            submitted.insert(m_source.firestoreEmployeeId(s.staffId), s.submittedMonths);
+            submitted.insert(OrgDirectory::instance().firestoreEmployeeId(s.staffId), s.submittedMonths);
         m_submitted = std::move(submitted);
         m_loaded = true;
     } catch (const RotaApiException &e) {

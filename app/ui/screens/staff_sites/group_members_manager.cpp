@@ -1,14 +1,14 @@
 #include "app/ui/screens/staff_sites/group_members_manager.h"
 
 #include "app/services/live/live_value.h"
-#include "app/services/logger_service.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/screens/staff_sites/teams_source.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/dialog_await.h"
-#include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/staff_list_widget.h"
 
 #include <QColor>
@@ -166,7 +166,7 @@ void GroupMembersManager::subscribe()
     delete m_live.data();
     m_staffFailed = false;
     try {
-        m_live = m_source.liveEmployees(this);
+        m_live = OrgDirectory::instance().liveEmployees(this);
     } catch (...) {
         m_staffFailed = true;
         showMembers();
@@ -228,28 +228,30 @@ QCoro::Task<void> GroupMembersManager::updateGroupMembers(QStringList newIds)
     QPointer<GroupMembersManager> self(this);
     m_updating = true;
     showMembers();
-    const ServiceUserModel updated = groupWithMembers(m_client, newIds);
-    try {
-        const QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
-        const QList<GroupMemberGroups> writes =
-            groupmembers::memberWrites(m_client.id(), m_client.assignedStaffIds(), newIds, staff);
-        co_await m_source.updateGroupMembership(m_client.id(), newIds, writes);
-        if (self) {
-            m_client = updated;
-            if (m_onUpdated)
-                m_onUpdated(updated);
-        }
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Error updating group"_s, error);
-        if (self)
-            SnackBar::show(self, u"Error updating group: "_s + LoggerService::describeForUser(error),
-                           SnackBar::Kind::error);
-    }
+    const std::function<QCoro::Task<void>()> write = [this, newIds] { return writeMembership(newIds); };
+    co_await ScreenAction::run(this, write, u"Error updating group"_s);
     if (self) {
         m_updating = false;
         showMembers();
     }
+}
+
+QCoro::Task<void> GroupMembersManager::writeMembership(QStringList newIds)
+{
+    QPointer<GroupMembersManager> self(this);
+    // Copies: the manager may go while the writes are under way.
+    const ServiceUserModel client = m_client;
+    TeamsSource *source = &m_source;
+    const ServiceUserModel updated = groupWithMembers(client, newIds);
+    const QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
+    const QList<GroupMemberGroups> writes =
+        groupmembers::memberWrites(client.id(), client.assignedStaffIds(), newIds, staff);
+    co_await source->updateGroupMembership(client.id(), newIds, writes);
+    if (!self)
+        co_return;
+    m_client = updated;
+    if (m_onUpdated)
+        m_onUpdated(updated);
 }
 
 QCoro::Task<void> GroupMembersManager::showAddMembersDialog()
@@ -272,12 +274,11 @@ QCoro::Task<void> GroupMembersManager::showAddMembersDialog()
     auto *prompt = new QLabel(u"Select staff to assign to this group:"_s, dialog);
     prompt->setObjectName(u"groupMemberDialogPrompt"_s);
     layout->addWidget(prompt);
-    TeamsSource *source = &m_source;
     StaffListWidget::Options options;
     options.selectionMode = true;
     options.initialSelectedIds = *selection;
     options.onSelectionChanged = [selection](const QStringList &ids) { *selection = ids; };
-    options.feed = [source](QObject *owner) { return source->liveEmployees(owner); };
+    options.feed = [](QObject *owner) { return OrgDirectory::instance().liveEmployees(owner); };
     auto *picker = new StaffListWidget(options, dialog);
     const int windowWidth = window() ? window()->width() : 800;
     picker->setFixedSize(qMin(500, qMax(260, windowWidth - 128)), 400);

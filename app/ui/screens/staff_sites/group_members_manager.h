@@ -71,6 +71,8 @@ public:
 private:
     void subscribe();
     void showMembers();
+    /// The batch write itself, for ScreenAction.
+    QCoro::Task<void> writeMembership(QStringList newIds);
 
     ServiceUserModel m_client;
     TeamsSource &m_source;

@@ -165,7 +165,7 @@ void GroupsScreen::subscribe()
     LiveValue<QList<ServiceUserModel>> *live = nullptr;
     const QString prefix = u"Could not load "_s + ChildEntityLabel::instance().pluralLower() + u": "_s;
     try {
-        live = m_source.liveClients(this);
+        live = OrgDirectory::instance().liveClients(this);
     } catch (...) {
         m_load->fail(m_load->begin(), prefix + LoggerService::describeForUser(std::current_exception()));
         return;
@@ -250,7 +250,7 @@ std::function<QCoro::Task<void>()> GroupsScreen::printTask(QList<ServiceUserMode
 {
     const QPointer<GroupsScreen> self(this);
     return [this, self, clients]() -> QCoro::Task<void> {
-        const QList<EmployeeModel> staff = co_await m_source.fetchEmployees();
+        const QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
         if (!self)
             co_return;
         const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();

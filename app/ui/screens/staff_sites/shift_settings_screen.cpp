@@ -23,6 +23,7 @@
 #include "app/ui/widgets/empty_state.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/record_table_model.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -383,22 +384,29 @@ QCoro::Task<void> ShiftSettingsScreen::persistBreakMinutes(QString patternId, st
     }
 }
 
+namespace {
+
+/// How a failed delete is reported: the server's own words where it sent any.
+ScreenAction::Report shiftPatternDeleteReport()
+{
+    return {.logText = u"Failed to delete shift"_s,
+            .messagePrefix = u"Failed to delete shift: "_s,
+            .describe = [](const std::exception_ptr &error) { return teamscreens::serverDetailOr(error); }};
+}
+
+} // namespace
+
 QCoro::Task<void> ShiftSettingsScreen::deletePattern(ShiftPattern pattern)
 {
     QPointer<ShiftSettingsScreen> self(this);
-    const bool confirmed = co_await ConfirmDialog::ask(this, shiftPatternDeleteQuestion(pattern));
-    if (!confirmed || !self)
-        co_return;
-    try {
-        co_await m_source.deleteShiftPattern(pattern.id());
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (self)
-            SnackBar::show(self, u"Failed to delete shift: "_s + teamscreens::serverDetailOr(error),
-                           SnackBar::Kind::error);
-        co_return;
-    }
-    if (!self)
+    TeamsSource *source = &m_source;
+    const QString patternId = pattern.id();
+    const std::function<QCoro::Task<void>()> remove = [source, patternId] {
+        return source->deleteShiftPattern(patternId);
+    };
+    const bool deleted = co_await ScreenAction::confirmThenRun(this, shiftPatternDeleteQuestion(pattern), remove,
+                                                               shiftPatternDeleteReport());
+    if (!deleted || !self)
         co_return;
     try {
         co_await persistBreakMinutes(pattern.id(), std::nullopt);
@@ -419,7 +427,7 @@ QCoro::Task<void> ShiftSettingsScreen::showClientAssignmentsDialog(ShiftPattern 
         co_return;
     QList<ServiceUserModel> clients;
     try {
-        clients = co_await m_source.fetchClients();
+        clients = co_await OrgDirectory::instance().fetchClients();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (self)
@@ -478,8 +486,7 @@ QCoro::Task<void> ShiftSettingsScreen::saveAssignments(QPointer<ClientAssignment
 
 QCoro::Task<void> ShiftSettingsScreen::printPatterns()
 {
-    QPointer<ShiftSettingsScreen> self(this);
-    if (m_print->isBusy())
+    if (ScreenAction::isRunning(m_print))
         co_return;
     if (m_loading) {
         SnackBar::show(this, u"Still loading the shift patterns."_s);
@@ -489,32 +496,24 @@ QCoro::Task<void> ShiftSettingsScreen::printPatterns()
         SnackBar::show(this, u"The shift patterns could not be read, so there is nothing to print. Try again first."_s);
         co_return;
     }
-    m_print->setBusy(true);
-    try {
-        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        const qsizetype n = m_patterns.size();
-        PdfReportRequest request;
-        request.title = u"Shift Patterns"_s;
-        request.subtitle = QString::number(n) + u" pattern"_s + (n == 1 ? QString() : u"s"_s)
-                           + u" \u00B7 Paid hours are the clock span less this organisation's own unpaid break"_s;
-        request.headers = QStringList{u"Pattern"_s,      u"Starts"_s,     u"Ends"_s, u"Clock hours"_s,
-                                      u"Unpaid break"_s, u"Paid hours"_s, u"Type"_s};
-        request.sections.append(
-            teamscreens::untitledSection(reportrows::buildShiftPatternReportRows(m_patterns, m_breaks)));
-        request.organization = organization;
-        request.emptyMessage = u"No shift patterns configured."_s;
-        request.landscape = false;
-        co_await m_source.printReport(std::move(request),
-                                      u"shift-patterns-"_s + teamscreens::todayText(u"yyyy-MM-dd"_s) + u".pdf"_s);
-    } catch (...) {
-        if (self)
-            SnackBar::show(self,
-                           u"Could not print the shift patterns - "_s
-                               + LoggerService::describeForUser(std::current_exception()),
-                           SnackBar::Kind::error);
-    }
-    if (self)
-        m_print->setBusy(false);
+    const qsizetype n = m_patterns.size();
+    PdfReportRequest request;
+    request.title = u"Shift Patterns"_s;
+    request.subtitle = QString::number(n) + u" pattern"_s + (n == 1 ? QString() : u"s"_s)
+                       + u" \u00B7 Paid hours are the clock span less this organisation's own unpaid break"_s;
+    request.headers = QStringList{u"Pattern"_s,      u"Starts"_s,     u"Ends"_s, u"Clock hours"_s,
+                                  u"Unpaid break"_s, u"Paid hours"_s, u"Type"_s};
+    request.sections.append(
+        teamscreens::untitledSection(reportrows::buildShiftPatternReportRows(m_patterns, m_breaks)));
+    request.emptyMessage = u"No shift patterns configured."_s;
+    request.landscape = false;
+    TeamsSource *source = &m_source;
+    const ScreenAction::Printer printer = [source](PdfReportRequest r, QString fileName) {
+        return source->printReport(std::move(r), std::move(fileName));
+    };
+    co_await ScreenAction::printReport(
+        this, request, u"shift-patterns-"_s + teamscreens::todayText(u"yyyy-MM-dd"_s) + u".pdf"_s, printer,
+        {.logText = u"Could not print the shift patterns"_s,
+         .messagePrefix = u"Could not print the shift patterns - "_s},
+        m_print);
 }

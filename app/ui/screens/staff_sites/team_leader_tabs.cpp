@@ -5,6 +5,7 @@
 #include "app/services/core/text_notifier.h"
 #include "app/services/live/live_value.h"
 #include "app/services/logger_service.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/screens/staff_sites/teams_source.h"
 #include "app/ui/widgets/tile_row_delegate.h"
@@ -242,7 +243,7 @@ void ClientAssignmentsTab::subscribe()
     const ScreenLoad::Ticket ticket = m_load->begin();
     LiveValue<QList<EmployeeModel>> *staff = nullptr;
     try {
-        staff = m_source.liveEmployees(this);
+        staff = OrgDirectory::instance().liveEmployees(this);
     } catch (...) {
         m_load->fail(ticket, u"Could not load staff: "_s + LoggerService::describeForUser(std::current_exception()));
         return;
@@ -260,7 +261,7 @@ void ClientAssignmentsTab::subscribe()
             // With the staff list, follow the clients.
             LiveValue<QList<ServiceUserModel>> *clients = nullptr;
             try {
-                clients = m_source.liveClients(this);
+                clients = OrgDirectory::instance().liveClients(this);
             } catch (...) {
                 m_load->fail(ticket, u"Could not load "_s + ChildEntityLabel::instance().pluralLower() + u": "_s
                                          + LoggerService::describeForUser(std::current_exception()));
@@ -393,7 +394,7 @@ void GeneralTeamLeadersTab::subscribe()
     delete m_live.data();
     LiveValue<QList<EmployeeModel>> *live = nullptr;
     try {
-        live = m_source.liveEmployees(this);
+        live = OrgDirectory::instance().liveEmployees(this);
     } catch (...) {
         m_load->fail(m_load->begin(),
                      u"Could not load staff: "_s + LoggerService::describeForUser(std::current_exception()));

@@ -2,7 +2,6 @@
 
 #include "app/models/doc_value.h"
 #include "app/models/employee_model.h"
-#include "app/models/organization_model.h"
 #include "app/models/organisation/profile_pack.h"
 #include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
@@ -23,16 +22,6 @@ namespace {
 class SharedTeamsSource final : public TeamsSource
 {
 public:
-    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
-    {
-        return OrgDirectory::instance().liveEmployees(owner);
-    }
-    LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override
-    {
-        return OrgDirectory::instance().liveClients(owner);
-    }
-    QCoro::Task<QList<EmployeeModel>> fetchEmployees() override { return OrgDirectory::instance().fetchEmployees(); }
-    QCoro::Task<QList<ServiceUserModel>> fetchClients() override { return OrgDirectory::instance().fetchClients(); }
     QCoro::Task<void> updateClientFields(QString clientId, DocMap fields) override
     {
         return FirestoreService::instance().updateServiceUserFields(std::move(clientId), std::move(fields));

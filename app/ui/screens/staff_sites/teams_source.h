@@ -1,5 +1,7 @@
-// Where the team leaders, groups, shift patterns and shift allowances screens read and write: the
-// shared document store and rota server, behind one seam that tests replace with a scripted source.
+// Where the team leaders, groups, shift patterns and shift allowances screens write, and read what is
+// their own (shift patterns, allowances, the offered shift types): the shared document store and rota
+// server, behind one seam that tests replace with a scripted source. Staff and clients come from
+// `OrgDirectory`.
 #pragma once
 
 #include "app/base/service_holder.h"
@@ -16,12 +18,8 @@ namespace QCoro {
 template<typename T>
 class Task;
 }
-template<typename T>
-class LiveValue;
 class DocMap;
 class EmployeeModel;
-class OrganizationModel;
-class QObject;
 class ServiceUserModel;
 class ShiftPattern;
 struct PdfReportRequest;
@@ -41,11 +39,6 @@ public:
     virtual ~TeamsSource() = default;
 
     // --- document store -------------------------------------------------------------------------
-    /// Live lists, children of `owner`. Throw when no organisation is signed in.
-    virtual LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) = 0;
-    virtual LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) = 0;
-    virtual QCoro::Task<QList<EmployeeModel>> fetchEmployees() = 0;
-    virtual QCoro::Task<QList<ServiceUserModel>> fetchClients() = 0;
     /// Writes only these keys of the client (dotted paths allowed); other keys stay as stored.
     virtual QCoro::Task<void> updateClientFields(QString clientId, DocMap fields) = 0;
     virtual QCoro::Task<void> updateEmployee(EmployeeModel employee) = 0;
