@@ -5,7 +5,6 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/timesheets/attendance_source.h"
-#include "app/ui/screens/timesheets/print_job.h"
 #include "app/ui/screens/timesheets/timesheets_source.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
@@ -413,15 +412,21 @@ QCoro::Task<void> AttendanceScreen::printReport()
     QPointer<AttendanceScreen> self(this);
     m_printing = true;
     showActions();
-    const std::function<QCoro::Task<void>()> work = printJob(first);
-    co_await ScreenAction::run(this, work, u"Error generating PDF"_s);
+    auto [request, fileName] = printRequest(first);
+    auto *source = &m_source;
+    const ScreenAction::Printer printer = [source](PdfReportRequest r, QString name) {
+        return source->printReport(std::move(r), std::move(name));
+    };
+    co_await ScreenAction::printReport(
+        this, std::move(request), std::move(fileName), printer,
+        {.logText = u"Error generating PDF"_s, .messagePrefix = u"Error generating PDF: "_s});
     if (!self)
         co_return;
     m_printing = false;
     showActions();
 }
 
-std::function<QCoro::Task<void>()> AttendanceScreen::printJob(bool checkedInTab) const
+std::pair<PdfReportRequest, QString> AttendanceScreen::printRequest(bool checkedInTab) const
 {
     PdfReportRequest request;
     const QString fileDate = m_range.start.toString(u"yyyy-MM-dd"_s);
@@ -444,5 +449,5 @@ std::function<QCoro::Task<void>()> AttendanceScreen::printJob(bool checkedInTab)
         request.emptyMessage = u"Every shift that has started in these dates was checked into."_s;
         fileName = u"missed-check-ins-"_s + fileDate + u".pdf"_s;
     }
-    return printJobWithHeader(&m_source, std::move(request), std::move(fileName));
+    return {std::move(request), std::move(fileName)};
 }

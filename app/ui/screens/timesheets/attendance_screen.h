@@ -5,13 +5,14 @@
 
 #include "app/models/attendance/checkin_records.h"
 #include "app/services/core/attendance_texts.h"
+#include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/shell_screen.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
-#include <functional>
+#include <utility>
 
 class AttendanceSource;
 class DateChoiceButton;
@@ -70,8 +71,8 @@ private:
     void showCheckins();
     void showActions();
     bool onCheckedInTab() const;
-    /// The print of the tab in view, its rows taken now.
-    std::function<QCoro::Task<void>()> printJob(bool checkedInTab) const;
+    /// The report of the tab in view, its rows taken now, and its file name.
+    std::pair<PdfReportRequest, QString> printRequest(bool checkedInTab) const;
 
     AttendanceSource &m_source;
     attendance_texts::DateRange m_range;

@@ -2,7 +2,6 @@
 
 #include "app/services/core/reports/time_pay_report_rows.h"
 #include "app/services/core/sector_vocabulary.h"
-#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/core/timesheet_format.h"
@@ -337,30 +336,23 @@ QCoro::Task<void> TimesheetDetailDialog::printTimesheet()
     const TimesheetPeriod sheet = *m_timesheet;
     m_printing = true;
     refreshButtons();
-    try {
-        PdfReportRequest request;
-        request.organization = co_await OrgDirectory::instance().fetchOrganization();
-        if (self) {
-            request.title = u"Timesheet — "_s + sheet.staffName.value_or(u"Staff member"_s);
-            request.subtitle = timesheet_texts::timesheetPrintSubtitle(sheet);
-            request.headers = {u"Date"_s,    u"Site"_s,     u"Shift type"_s, u"Scheduled"_s,
-                               u"Break"_s,   u"Actual"_s,   u"Computed"_s,   u"Adjusted"_s,
-                               u"Payable"_s, u"Variance"_s, u"Allowance"_s,  u"Reason / note"_s};
-            request.sections = {{QString(), buildTimesheetEntryRows(sheet.entries, u"ddd d MMM yyyy"_s,
-                                                                    EntryMoneyFormat::forCurrency(sheet.currency))}};
-            request.landscape = true;
-            request.emptyMessage = u"This timesheet has no entries."_s;
-            co_await m_source.printReport(std::move(request),
-                                          timesheet_texts::timesheetFileName(sheet.staffName, sheet.periodStart));
-        }
-    } catch (const std::exception &e) {
-        if (self)
-            SnackBar::show(this, u"Could not print this timesheet - "_s + QString::fromUtf8(e.what()),
-                           SnackBar::Kind::error);
-    } catch (...) {
-        if (self) // a failure without a text of its own
-            SnackBar::show(this, u"Could not print this timesheet - unknown error"_s, SnackBar::Kind::error);
-    }
+    PdfReportRequest request;
+    request.title = u"Timesheet — "_s + sheet.staffName.value_or(u"Staff member"_s);
+    request.subtitle = timesheet_texts::timesheetPrintSubtitle(sheet);
+    request.headers = {u"Date"_s,    u"Site"_s,     u"Shift type"_s, u"Scheduled"_s,
+                       u"Break"_s,   u"Actual"_s,   u"Computed"_s,   u"Adjusted"_s,
+                       u"Payable"_s, u"Variance"_s, u"Allowance"_s,  u"Reason / note"_s};
+    request.sections = {{QString(), buildTimesheetEntryRows(sheet.entries, u"ddd d MMM yyyy"_s,
+                                                            EntryMoneyFormat::forCurrency(sheet.currency))}};
+    request.landscape = true;
+    request.emptyMessage = u"This timesheet has no entries."_s;
+    TimesheetsSource *source = &m_source;
+    const ScreenAction::Printer printer = [source](PdfReportRequest r, QString name) {
+        return source->printReport(std::move(r), std::move(name));
+    };
+    co_await ScreenAction::printReport(
+        this, std::move(request), timesheet_texts::timesheetFileName(sheet.staffName, sheet.periodStart), printer,
+        {.logText = u"Could not print this timesheet"_s, .messagePrefix = u"Could not print this timesheet - "_s});
     if (!self)
         co_return;
     m_printing = false;

@@ -12,7 +12,6 @@
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/dialogs/typed_confirmation_dialog.h"
 #include "app/ui/layout/screen_registry.h"
-#include "app/ui/screens/timesheets/print_job.h"
 #include "app/ui/screens/timesheets/timesheet_detail_dialog.h"
 #include "app/ui/screens/timesheets/timesheets_source.h"
 #include "app/ui/theme/shell_icons.h"
@@ -374,15 +373,21 @@ QCoro::Task<void> TimesheetsScreen::printReport()
     QPointer<TimesheetsScreen> self(this);
     m_printing = true;
     showActions();
-    const std::function<QCoro::Task<void>()> work = printJob(sheetsTab);
-    co_await ScreenAction::run(this, work, u"Error generating PDF"_s);
+    auto [request, fileName] = printRequest(sheetsTab);
+    auto *source = &m_source;
+    const ScreenAction::Printer printer = [source](PdfReportRequest r, QString name) {
+        return source->printReport(std::move(r), std::move(name));
+    };
+    co_await ScreenAction::printReport(
+        this, std::move(request), std::move(fileName), printer,
+        {.logText = u"Error generating PDF"_s, .messagePrefix = u"Error generating PDF: "_s});
     if (!self)
         co_return;
     m_printing = false;
     showActions();
 }
 
-std::function<QCoro::Task<void>()> TimesheetsScreen::printJob(bool sheetsTab) const
+std::pair<PdfReportRequest, QString> TimesheetsScreen::printRequest(bool sheetsTab) const
 {
     PdfReportRequest request;
     const QString fileDate = m_range.start.toString(u"yyyy-MM-dd"_s);
@@ -408,7 +413,7 @@ std::function<QCoro::Task<void>()> TimesheetsScreen::printJob(bool sheetsTab) co
         request.emptyMessage = u"No pay records for these dates yet."_s;
         fileName = u"pay-records-"_s + fileDate + u".pdf"_s;
     }
-    return printJobWithHeader(&m_source, std::move(request), std::move(fileName));
+    return {std::move(request), std::move(fileName)};
 }
 
 QCoro::Task<void> TimesheetsScreen::bootstrap()

@@ -8,6 +8,7 @@
 #include "app/models/attendance/accounting_status.h"
 #include "app/models/attendance/timesheet_records.h"
 #include "app/services/core/timesheet_texts.h"
+#include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/shell_screen.h"
 
 #include <QDateTime>
@@ -15,7 +16,7 @@
 #include <QList>
 #include <QSet>
 
-#include <functional>
+#include <utility>
 #include <optional>
 
 class DateChoiceButton;
@@ -109,8 +110,8 @@ private:
     /// The header's status when the period can show an export action (connected, not exported yet).
     std::optional<AccountingStatus> exportableStatus(const PayListRow &row) const;
     void showActions();
-    /// The print of the tab in view, its rows taken now.
-    std::function<QCoro::Task<void>()> printJob(bool sheetsTab) const;
+    /// The report of the tab in view, its rows taken now, and its file name.
+    std::pair<PdfReportRequest, QString> printRequest(bool sheetsTab) const;
 
     TimesheetsSource &m_source;
     timesheet_texts::DateRange m_range;
