@@ -27,11 +27,21 @@ ChoiceTile::ChoiceTile(const QString &label, const QString &description, QWidget
     : QRadioButton(label, parent)
     , m_description(description)
 {
-    // The holding dialog keeps the choice single: rows in one parent may belong to different questions.
-    setAutoExclusive(false);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     setAccessibleDescription(description);
+}
+
+void ChoiceTile::setSelected(bool selected)
+{
+    if (selected || !isChecked() || !autoExclusive()) {
+        setChecked(selected);
+        return;
+    }
+    // The chosen row of an exclusive group refuses to clear itself: step out of the group for the change.
+    setAutoExclusive(false);
+    setChecked(false);
+    setAutoExclusive(true);
 }
 
 void ChoiceTile::setDense(bool dense)

@@ -1,7 +1,8 @@
 // One row of a single-choice list: a radio mark, a label and an optional description under it, the whole
-// row tappable. The dialog that holds the rows decides the choice: a tap always selects the tapped row
-// (it never clears itself), and the dialog clears the others. Being a radio button, it is announced to
-// assistive technology as a ticked or unticked member of a mutually exclusive group.
+// row tappable; a tap always selects the tapped row (it never clears itself). The rows of one question
+// share a parent of their own, which makes them one mutually exclusive group, and each is announced to
+// assistive technology as a ticked or unticked member of it. `setSelected(false)` clears a row even when
+// it is the group's chosen one (a holder that chooses a value no row shows).
 //
 //     auto *tile = new ChoiceTile(u"Labour supplier"_s, u"An agency that supplies workers."_s, this);
 //     tile->setObjectName(u"counterpartyRole_labour_supplier"_s);
@@ -25,7 +26,7 @@ public:
     void setDense(bool dense);
     bool isDense() const { return m_dense; }
     bool isSelected() const { return isChecked(); }
-    void setSelected(bool selected) { setChecked(selected); }
+    void setSelected(bool selected);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -272,9 +272,11 @@ protected:
         auto *button = root->findChild<QAbstractButton *>(name);
         return button && button->isEnabled();
     }
-    QWidget *detail(ExtendedLiabilityScreen *screen) const
+    static QWidget *detail(ExtendedLiabilityScreen *screen)
     {
-        return screen->findChild<QWidget *>(u"arrangementDetail"_s);
+        QWidget *pane = screen->detailPane();
+        EXPECT_NE(pane, nullptr);
+        return pane;
     }
     /// Opens the arrangement through its card and waits for its detail.
     void openCard(ExtendedLiabilityScreen *screen, const QString &id)
@@ -432,6 +434,7 @@ TEST_F(ExtendedLiabilityScreenTest, ArrangementFormChecksItsNamesAndSendsThemTri
 TEST_F(ExtendedLiabilityScreenTest, RequirementFormMethodIntervalAndWhatItHandsOn)
 {
     RequirementFormDialog form(u"identity_verification"_s, testsupport::fixedToday(), host.get());
+    form.show();
     type(&form, u"requirementDescriptionField"_s, u"  Re-verify at the door  "_s);
     type(&form, u"requirementRecordedByField"_s, u" Sam "_s);
     EXPECT_FALSE(form.canSave()); // no method yet
@@ -470,6 +473,7 @@ TEST_F(ExtendedLiabilityScreenTest, RequirementFormMethodIntervalAndWhatItHandsO
     EXPECT_TRUE(form.canSave());
 
     RequirementFormDialog plain(u"written_statement"_s, testsupport::fixedToday(), host.get());
+    plain.show();
     EXPECT_EQ(plain.findChild<ChoiceTile *>(u"idvMethod_id_pass"_s), nullptr);
     EXPECT_EQ(plain.findChild<QLineEdit *>(u"reverificationIntervalField"_s), nullptr);
     type(&plain, u"requirementDescriptionField"_s, u"Signed terms"_s);
@@ -578,8 +582,9 @@ TEST_F(ExtendedLiabilityScreenTest, ScopeBlockAndItsForm)
         oddTexts << l->text();
     EXPECT_EQ(oddTexts, (QStringList{u"Answer not recognised: (none)"_s, u"Substitution: sometimes"_s, u"Clause 4"_s,
                                      u"Answered by Sam Lee · 01 Feb 2026"_s}));
-    EXPECT_EQ(block->findChild<QWidget *>(u"scopeAnswer_s2"_s)->findChildren<QLabel *>().first()->property("role"),
-              u"error"_s);
+    EXPECT_EQ(
+        block->findChild<QWidget *>(u"scopeAnswer_s2"_s)->findChildren<QLabel *>().first()->property("role").toString(),
+        u"error"_s);
     EXPECT_EQ(block->findChild<QPushButton *>(u"recordScopeAnswerButton"_s)->text(), u"Record a new answer"_s);
 
     click(block, u"recordScopeAnswerButton"_s);
@@ -637,15 +642,18 @@ TEST_F(ExtendedLiabilityScreenTest, ContractBasisDialogStartsOnTheRecordedBasis)
     }
     // Each row is announced as a radio of a group, ticked or not.
     ContractBasisDialog dialog(u"Amara"_s, std::nullopt, host.get());
+    dialog.show();
     auto *tile = dialog.findChild<ChoiceTile *>(u"contractBasisOption_contract_of_employment"_s);
     QAccessibleInterface *access = QAccessible::queryAccessibleInterface(tile);
     ASSERT_NE(access, nullptr);
     EXPECT_EQ(access->role(), QAccessible::RadioButton);
     EXPECT_TRUE(access->state().checked);
-    EXPECT_FALSE(tile->autoExclusive());
-    // A tap on the chosen row keeps it chosen.
+    // A tap on the chosen row keeps it chosen; a tap on another moves the choice.
     QTest::mouseClick(tile, Qt::LeftButton);
     EXPECT_TRUE(tile->isSelected());
+    QTest::mouseClick(dialog.findChild<ChoiceTile *>(u"contractBasisOption_own_account"_s), Qt::LeftButton);
+    EXPECT_FALSE(tile->isSelected());
+    EXPECT_EQ(dialog.choice(), u"own_account"_s);
 }
 
 TEST_F(ExtendedLiabilityScreenTest, RecordingABasisReloadsTheCount)
@@ -704,9 +712,10 @@ TEST_F(ExtendedLiabilityScreenTest, AFailedWriteShowsTheDetailAndReloadsNothing)
 
     // Ticking the box asks for the ended ones too.
     source.calls.clear();
-    QTest::mouseClick(screen->includeEndedBox(), Qt::LeftButton);
+    QCheckBox *box = screen->includeEndedBox();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); // on the box itself
     ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
-    EXPECT_EQ(source.calls.first(), u"arrangements ended"_s);
+    EXPECT_EQ(source.calls, (QStringList{u"arrangements ended"_s, u"summary"_s, u"bases"_s}));
 }
 
 TEST_F(ExtendedLiabilityScreenTest, LateAnswersAfterTheScreenClosedChangeNothing)

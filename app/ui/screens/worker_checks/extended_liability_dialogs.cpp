@@ -109,13 +109,20 @@ ChoiceTileGroup *liabilityTiles(QVBoxLayout *column, const QString &prefix, cons
                                 bool dense, bool withDescriptions, QDialog *owner)
 {
     auto *group = new ChoiceTileGroup(owner);
+    // The rows of one question in a box of their own: one exclusive group, apart from the other questions.
+    auto *box = new QWidget(owner);
+    box->setObjectName(prefix + u"group"_s);
+    auto *rows = new QVBoxLayout(box);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
     for (const ldreg::Choice &c : choices) {
-        auto *tile = new ChoiceTile(c.label, withDescriptions ? c.description : QString(), owner);
+        auto *tile = new ChoiceTile(c.label, withDescriptions ? c.description : QString(), box);
         tile->setObjectName(prefix + c.value);
         tile->setDense(dense);
         group->add(c.value, tile);
-        column->addWidget(tile);
+        rows->addWidget(tile);
     }
+    column->addWidget(box);
     return group;
 }
 

@@ -652,6 +652,11 @@ QWidget *ExtendedLiabilityScreen::requirementsBlock(const ExtendedLiabilityArran
     return block;
 }
 
+QWidget *ExtendedLiabilityScreen::detailPane() const
+{
+    return m_list->detail();
+}
+
 QStringList ExtendedLiabilityScreen::detailTexts() const
 {
     QStringList texts;

@@ -106,6 +106,8 @@ public:
     std::optional<QString> detailError() const { return m_detailError; }
     std::optional<QString> staffError() const { return m_staffError; }
     QList<ExtendedLiabilityRegister::WorkerRow> workerRows() const;
+    /// The open arrangement's detail beside the list; nullptr when none is open.
+    QWidget *detailPane() const;
     /// The texts of the open detail, top to bottom (empty when none is open).
     QStringList detailTexts() const;
     /// The texts of the Agency workers section above its list that are shown now.
