@@ -202,7 +202,7 @@ QWidget *ExtendedLiabilityScreen::buildArrangementsPage()
                                      u"relationships you have told us about — it is not a list of every contract "
                                      u"you hold."_s,
                                      u"subdued"_s, page, u"noArrangements"_s);
-    layout->addWidget(m_noArrangements);
+    layout->addWidget(m_noArrangements, 0, Qt::AlignTop); // under the heading, not mid-page, when alone
 
     m_list = new RecordListPane<ExtendedLiabilityArrangement>(
         [](const ExtendedLiabilityArrangement &a) { return a.id; },
@@ -212,7 +212,8 @@ QWidget *ExtendedLiabilityScreen::buildArrangementsPage()
           }}},
         {.objectName = u"arrangementList"_s, .cards = true}, page);
     auto *model = m_list->model();
-    m_list->list()->setUniformItemSizes(false);
+    m_list->list()->setUniformItemSizes(false);       // a missing-requirements line makes a card taller
+    m_list->list()->setResizeMode(QListView::Adjust); // cards wrap again when the open detail narrows the list
     model->setRoleData(TileRoles::subtitle, [](const ExtendedLiabilityArrangement &a) {
         QStringList lines{extendedLiabilityCounterpartyRoleLabel(a.counterpartyRole)};
         if (!a.description.isEmpty())
@@ -289,7 +290,7 @@ QWidget *ExtendedLiabilityScreen::buildAgencyPage()
     connect(m_retryStaff, &QPushButton::clicked, this, [this] { load(); });
     layout->addWidget(m_retryStaff, 0, Qt::AlignLeft);
     m_noStaff = liabilityText(u"No staff to show yet."_s, u"subdued"_s, page, u"noResolvedStaff"_s);
-    layout->addWidget(m_noStaff);
+    layout->addWidget(m_noStaff, 0, Qt::AlignTop);
 
     using Row = lsreg::WorkerRow;
     m_workerModel = new RecordTableModel<Row>([](const Row &r) { return r.staffId; },
