@@ -66,6 +66,8 @@ QCoro::Task<void> seedTraining(DemoContext &ctx);
 QCoro::Task<void> seedWorkerChecks(DemoContext &ctx);
 /// demo_org_sponsorship.cpp: three sponsorships, two reportable events, an account without sensitive HR access.
 QCoro::Task<void> seedSponsorship(DemoContext &ctx);
+/// demo_org_liability.cpp: an answered labour-supply arrangement with two requirements, contract bases.
+QCoro::Task<void> seedExtendedLiability(DemoContext &ctx);
 QCoro::Task<void> seedStaffRecords(DemoContext &ctx);
 QCoro::Task<void> seedClientsAndSites(DemoContext &ctx);
 QCoro::Task<void> seedTeams(DemoContext &ctx);          ///< demo_org_teams.cpp

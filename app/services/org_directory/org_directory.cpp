@@ -7,6 +7,7 @@
 #include "app/models/staff_client_results.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/live/live_sources.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_sites.h"
 
@@ -81,4 +82,16 @@ ServiceHolder<OrgDirectory> &OrgDirectory::holder()
 OrgDirectory &OrgDirectory::instance()
 {
     return holder().instance();
+}
+
+std::optional<QString> OrgDirectory::brokerStaffIdOrNull(const QString &employeeId) const
+{
+    try {
+        QString id = brokerStaffId(employeeId);
+        if (id.isEmpty())
+            return std::nullopt;
+        return id;
+    } catch (const RotaApiStateError &) {
+        return std::nullopt; // never resolved
+    }
 }

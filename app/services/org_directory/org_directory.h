@@ -16,6 +16,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 namespace QCoro {
 template<typename T>
 class Task;
@@ -55,6 +57,8 @@ public:
                                                                       QSet<QString> withGeofenceForClientIds = {}) = 0;
     /// The server id of a resolved record; RotaApiStateError when it was never resolved.
     virtual QString brokerStaffId(const QString &employeeId) const = 0;
+    /// The server id of a resolved record; none when it was never resolved (or resolved to nothing).
+    std::optional<QString> brokerStaffIdOrNull(const QString &employeeId) const;
     virtual QString brokerClientId(const QString &clientId) const = 0;
     /// The document-store id of a server id, or the given id when it is not known.
     virtual QString firestoreEmployeeId(const QString &staffId) const = 0;

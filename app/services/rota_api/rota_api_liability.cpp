@@ -61,10 +61,12 @@ LiabilityJson liabilityRequirementBody(const ExtendedLiabilityRequirementInput &
     body["description"] = in.description.toStdString();
     body["in_place_since"] = rotaapi::formatDate(in.inPlaceSince).toStdString();
     body["recorded_by_name"] = in.recordedByName.toStdString();
-    body["identity_verification_method"] = in.identityVerificationMethod.toStdString();
-    body["reverification_interval_hours"] = in.reverificationIntervalHours;
+    body["identity_verification_method"] =
+        in.identityVerificationMethod ? LiabilityJson(in.identityVerificationMethod->toStdString()) : LiabilityJson();
+    body["reverification_interval_hours"] =
+        in.reverificationIntervalHours ? LiabilityJson(*in.reverificationIntervalHours) : LiabilityJson();
     body["document_id"] = nullptr;
-    body["reference"] = in.reference.toStdString();
+    body["reference"] = in.reference ? LiabilityJson(in.reference->toStdString()) : LiabilityJson();
     return body;
 }
 

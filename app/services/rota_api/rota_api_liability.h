@@ -23,7 +23,7 @@ struct ExtendedLiabilityScopeAnswerRecord;
 struct ExtendedLiabilitySummary;
 struct WorkplaceAdjustment;
 
-/// A requirement in place on an arrangement; texts are sent unchanged.
+/// A requirement in place on an arrangement; texts are sent unchanged, and what is not held goes as null.
 struct ExtendedLiabilityRequirementInput
 {
     QString arrangementId{};
@@ -31,9 +31,9 @@ struct ExtendedLiabilityRequirementInput
     QString description{};
     QDate inPlaceSince{};
     QString recordedByName{};
-    QString identityVerificationMethod{};
-    qint64 reverificationIntervalHours = 0;
-    QString reference{};
+    std::optional<QString> identityVerificationMethod{};
+    std::optional<qint64> reverificationIntervalHours{};
+    std::optional<QString> reference{};
 };
 
 /// An answer to an arrangement's scope question; texts are sent unchanged.

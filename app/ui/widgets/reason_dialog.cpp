@@ -38,22 +38,30 @@ ReasonDialog::ReasonDialog(const Texts &texts, QWidget *parent)
         line->setWordWrap(true);
         layout->addWidget(line);
     }
-    m_field->setObjectName(texts.names + u"Reason"_s);
+    const QString fieldName = texts.fieldName.isEmpty() ? texts.names + u"Reason"_s : texts.fieldName;
+    m_field->setObjectName(fieldName);
     m_field->setTabChangesFocus(true);
     m_field->setFixedHeight(m_field->fontMetrics().lineSpacing() * 2 + 16);
-    layout->addWidget(
-        new FormField(m_field, {.label = u"Reason (optional)"_s, .name = texts.names + u"Reason"_s}, this));
+    layout->addWidget(new FormField(
+        m_field, {.label = texts.fieldLabel.isEmpty() ? u"Reason (optional)"_s : texts.fieldLabel, .name = fieldName},
+        this));
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);
     m_cancel->setObjectName(texts.names + u"Cancel"_s);
     m_cancel->setProperty("variant", u"text"_s);
-    m_confirm->setObjectName(texts.names + u"Confirm"_s);
+    m_confirm->setObjectName(texts.confirmName.isEmpty() ? texts.names + u"Confirm"_s : texts.confirmName);
     m_confirm->setProperty("variant", u"danger"_s);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_confirm);
     layout->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
+    if (texts.required) {
+        m_confirm->setEnabled(false);
+        connect(m_field, &QPlainTextEdit::textChanged, this,
+                [this] { m_confirm->setEnabled(!m_field->toPlainText().trimmed().isEmpty()); });
+    }
+    m_field->setFocus();
     resize(420, sizeHint().height());
 }
 
@@ -86,6 +94,27 @@ QCoro::Task<std::optional<QString>> ReasonDialog::ask(QWidget *parent, QString t
     // The dialog is gone once the await ends: take the reason as it is confirmed.
     const auto reason = std::make_shared<std::optional<QString>>();
     connect(dialog, &QDialog::accepted, dialog, [dialog, reason] { *reason = dialog->reason(); });
+    const int result = co_await DialogAwait::openAndAwait(dialog);
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *reason;
+}
+
+QCoro::Task<std::optional<QString>> ReasonDialog::askForWithdrawalReason(QWidget *parent, QString title,
+                                                                         QString explanation)
+{
+    ReasonDialog::Texts texts;
+    texts.title = title;
+    texts.message = explanation;
+    texts.confirm = u"Withdraw"_s;
+    texts.names = u"withdraw"_s;
+    texts.fieldLabel = u"Why was it entered in error?"_s;
+    texts.fieldName = u"withdrawReasonField"_s;
+    texts.confirmName = u"confirmWithdraw"_s;
+    texts.required = true;
+    auto *dialog = new ReasonDialog(texts, parent);
+    const auto reason = std::make_shared<std::optional<QString>>();
+    connect(dialog, &QDialog::accepted, dialog, [dialog, reason] { *reason = dialog->reason().trimmed(); });
     const int result = co_await DialogAwait::openAndAwait(dialog);
     if (result != QDialog::Accepted)
         co_return std::nullopt;

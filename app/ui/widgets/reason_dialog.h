@@ -28,10 +28,14 @@ class ReasonDialog final : public QDialog
 public:
     struct Texts
     {
-        QString title;        ///< the window title and the dialog's heading
-        QString message = {}; ///< a line under the heading; none when empty
-        QString confirm;      ///< the red button's label
-        QString names = {};   ///< object-name stem: <names>Dialog, Title, Text, Reason, Cancel, Confirm
+        QString title;            ///< the window title and the dialog's heading
+        QString message = {};     ///< a line under the heading; none when empty
+        QString confirm;          ///< the red button's label
+        QString names = {};       ///< object-name stem: <names>Dialog, Title, Text, Reason, Cancel, Confirm
+        QString fieldLabel = {};  ///< the field's label; "Reason (optional)" when empty
+        QString fieldName = {};   ///< the field's object name in place of <names>Reason
+        QString confirmName = {}; ///< the confirm button's object name in place of <names>Confirm
+        bool required = false;    ///< the confirm button waits for a reason other than blanks
     };
 
     ReasonDialog(const Texts &texts, QWidget *parent);
@@ -49,6 +53,12 @@ public:
     /// is what the compiler mishandles in coroutine frames.
     static QCoro::Task<std::optional<QString>> ask(QWidget *parent, QString title, QString confirm, QString names,
                                                    QString message = {});
+
+    /// The withdrawal of a record entered in error: the explanation, "Why was it entered in error?" and
+    /// "Withdraw", enabled once a reason other than blanks is typed. Answers the reason trimmed; none when
+    /// cancelled.
+    static QCoro::Task<std::optional<QString>> askForWithdrawalReason(QWidget *parent, QString title,
+                                                                      QString explanation);
 
 private:
     QLabel *m_title;

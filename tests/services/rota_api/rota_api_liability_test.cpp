@@ -104,6 +104,20 @@ TEST_F(RotaApiLiabilityTest, ArrangementBodiesAndQueries)
     EXPECT_FALSE(summary.detail.has_value());
 }
 
+TEST_F(RotaApiLiabilityTest, ARequirementWithoutMethodIntervalOrReferenceSendsThemAsNull)
+{
+    answer({{"/admin/extended-liability/a1/requirements", jsonAnswer(201, kLiabilityRequirement)}});
+    runTask(m_api->recordExtendedLiabilityRequirement({.arrangementId = u"a1"_s,
+                                                       .requirement = u"written_statement"_s,
+                                                       .description = u"Signed terms"_s,
+                                                       .inPlaceSince = QDate(2026, 3, 5),
+                                                       .recordedByName = u"Sam"_s}));
+    EXPECT_EQ(liabilityBody(last()).dump(),
+              R"({"requirement":"written_statement","description":"Signed terms","in_place_since":"2026-03-05",)"
+              R"("recorded_by_name":"Sam","identity_verification_method":null,"reverification_interval_hours":null,)"
+              R"("document_id":null,"reference":null})");
+}
+
 TEST_F(RotaApiLiabilityTest, AdjustmentBodiesAndBridgedStaff)
 {
     answer({{"/admin/workplace-adjustments",

@@ -17,6 +17,7 @@
 #include "app/ui/screens/timesheets/attendance_screen.h"
 #include "app/ui/screens/timesheets/sleep_in_awake_periods_screen.h"
 #include "app/ui/screens/timesheets/timesheets_screen.h"
+#include "app/ui/screens/worker_checks/extended_liability_screen.h"
 #include "app/ui/screens/worker_checks/right_to_work_screen.h"
 #include "app/ui/screens/worker_checks/sponsorship_screen.h"
 
@@ -30,6 +31,7 @@ void registerManagementScreens()
     AnnualLeaveRecordsScreen::registerForAnnualLeaveRecords();
     RightToWorkScreen::registerForRightToWork();
     SponsorshipScreen::registerForSponsorship();
+    ExtendedLiabilityScreen::registerForExtendedLiability();
     HandoverNotesScreen::registerForHandoverNotes();
     TasksAndChecklistsScreen::registerForChecklists();
     ComplianceCentreScreen::registerForComplianceCentre();

@@ -1,0 +1,934 @@
+#include "app/ui/screens/worker_checks/extended_liability_screen.h"
+
+#include "app/base/app_clock.h"
+#include "app/models/organization_model.h"
+#include "app/services/core/reports/worker_check_liability_rows.h"
+#include "app/services/logger_service.h"
+#include "app/services/org_directory/org_directory.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_liability.h"
+#include "app/ui/layout/screen_registry.h"
+#include "app/ui/screens/worker_checks/extended_liability_dialogs.h"
+#include "app/ui/screens/worker_checks/extended_liability_source.h"
+#include "app/ui/theme/shell_icon_label.h"
+#include "app/ui/theme/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/busy_spinner.h"
+#include "app/ui/widgets/error_retry_view.h"
+#include "app/ui/widgets/reason_dialog.h"
+#include "app/ui/widgets/record_list_pane.h"
+#include "app/ui/widgets/screen_load.h"
+#include "app/ui/widgets/screen_size.h"
+#include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/tile_row_delegate.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+namespace lsreg = ExtendedLiabilityRegister;
+
+namespace {
+
+QLabel *liabilityText(const QString &text, const QString &role, QWidget *parent, const QString &name = {})
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (!role.isEmpty())
+        label->setProperty("role", role);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+QFrame *liabilityDivider(QWidget *parent)
+{
+    auto *divider = new QFrame(parent);
+    divider->setProperty("role", u"divider"_s);
+    divider->setFixedHeight(1);
+    return divider;
+}
+
+QFrame *liabilityCard(const QString &name, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setProperty("role", u"card"_s);
+    return card;
+}
+
+QScrollArea *liabilityScroll(QWidget *content)
+{
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+/// The painted button of a card row: one glyph, its tip, its object name.
+struct LiabilityRowButton
+{
+    QString glyph;
+    QString tip;
+    QString name;
+};
+
+} // namespace
+
+ExtendedLiabilityScreen::ExtendedLiabilityScreen(QWidget *parent, ExtendedLiabilitySource *source)
+    : ShellScreen(parent)
+    , m_source(source ? *source : ExtendedLiabilitySource::shared())
+{
+    setObjectName(u"extendedLiabilityScreen"_s);
+    setScreenTitle(u"Extended Liability"_s);
+    const QColor ink = ShellTheme::current().text;
+    m_print = new QAction(ShellIcons::icon(u"print"_s, ink, 20), u"Print arrangements"_s, this);
+    m_print->setObjectName(u"print-extended-liability"_s);
+    m_print->setToolTip(u"Print arrangements"_s);
+    m_shellPrint = new QAction(ShellIcons::icon(u"print"_s, ink, 20), u"Print arrangements"_s, this);
+    m_shellPrint->setObjectName(u"print-extended-liability-shell"_s);
+    m_shellPrint->setToolTip(u"Print arrangements"_s);
+    m_refresh = new QAction(ShellIcons::icon(u"refresh"_s, ink, 20), u"Refresh"_s, this);
+    m_refresh->setObjectName(u"refresh-extended-liability"_s);
+    m_refresh->setToolTip(u"Refresh"_s);
+    for (QAction *print : {m_print, m_shellPrint})
+        connect(print, &QAction::triggered, this, [this] { printArrangements(); });
+    connect(m_refresh, &QAction::triggered, this, [this] { load(); });
+    setScreenActions({m_print, m_refresh});
+
+    auto *content = new QWidget();
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 12, 16, 8);
+    column->setSpacing(10);
+
+    auto *explainer = new QFrame(content);
+    explainer->setObjectName(u"extendedLiabilityExplainer"_s);
+    explainer->setProperty("role", u"notice"_s);
+    auto *explainerRow = new QHBoxLayout(explainer);
+    explainerRow->setContentsMargins(12, 10, 12, 10);
+    explainerRow->addWidget(new ShellIconLabel(u"info_outline"_s, &ShellColors::primary, 22, explainer), 0,
+                            Qt::AlignTop);
+    auto *explainerText = new QVBoxLayout;
+    explainerText->addWidget(liabilityText(
+        u"This records what you tell us about your labour-supply arrangements. It is not legal advice and it does "
+        u"not determine whether the extended liability provisions apply to any of your contracts."_s,
+        u"bold"_s, explainer));
+    explainerText->addWidget(liabilityText(
+        u"Where a worker is supplied to you by an employment business, that business is their employer for the "
+        u"Right to Work Scheme and owes the check. Your own exposure for them runs through the arrangement you "
+        u"have with that business — a written statement of terms, substitution controls, and identity "
+        u"verification — rather than through a check on their employee."_s,
+        QString(), explainer));
+    explainerRow->addLayout(explainerText, 1);
+    column->addWidget(explainer);
+
+    auto *chipRow = new QHBoxLayout;
+    m_chips = new QButtonGroup(this);
+    m_chips->setExclusive(true);
+    const QList<std::pair<QString, QString>> chips{{u"arrangements"_s, u"Arrangements"_s},
+                                                   {u"agencyWorkers"_s, u"Agency workers"_s}};
+    for (int i = 0; i < chips.size(); ++i) {
+        auto *chip = new QPushButton(chips.at(i).second, content);
+        chip->setObjectName(u"extendedLiabilitySection_"_s + chips.at(i).first);
+        chip->setProperty("variant", u"chip"_s);
+        chip->setCheckable(true);
+        chip->setAutoDefault(false);
+        m_chips->addButton(chip, i);
+        chipRow->addWidget(chip);
+        connect(chip, &QPushButton::clicked, this, [this, i] { chooseSection(Section(i)); });
+    }
+    chipRow->addStretch(1);
+    column->addLayout(chipRow);
+
+    m_sections = new QStackedWidget(content);
+    m_sections->addWidget(buildArrangementsPage());
+    m_sections->addWidget(buildAgencyPage());
+    column->addWidget(m_sections, 1);
+
+    m_load = new ScreenLoad(content, {}, this);
+    m_load->setRetry([this] { load(); });
+    if (auto *retry = m_load->errorPage()->findChild<QPushButton *>(u"errorRetryButton"_s))
+        retry->setText(u"Try again"_s);
+    bodyLayout()->addWidget(m_load, 1);
+    m_chips->button(0)->setChecked(true);
+    refreshActions();
+    load();
+}
+
+ExtendedLiabilityScreen::~ExtendedLiabilityScreen() = default;
+
+void ExtendedLiabilityScreen::registerForExtendedLiability()
+{
+    ScreenRegistry::registerScreen(
+        AppScreen::extendedLiability,
+        [](const ScreenContext &, QWidget *parent) -> QWidget * { return new ExtendedLiabilityScreen(parent); });
+}
+
+QWidget *ExtendedLiabilityScreen::buildArrangementsPage()
+{
+    auto *page = new QWidget();
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *heading = new QHBoxLayout;
+    m_heading = liabilityText(lsreg::arrangementsHeading(0), u"strong"_s, page, u"arrangementsHeading"_s);
+    heading->addWidget(m_heading, 1);
+    m_add = new QPushButton(ShellIcons::icon(u"add"_s, ShellTheme::current().onPrimary, 18), u"Record"_s, page);
+    m_add->setObjectName(u"addArrangementButton"_s);
+    m_add->setProperty("variant", u"filled"_s);
+    m_add->setAutoDefault(false);
+    connect(m_add, &QPushButton::clicked, this, [this] { showRecordArrangement(); });
+    heading->addWidget(m_add);
+    layout->addLayout(heading);
+    m_includeEndedBox = new QCheckBox(u"Include arrangements that have ended"_s, page);
+    m_includeEndedBox->setObjectName(u"includeEndedArrangements"_s);
+    connect(m_includeEndedBox, &QCheckBox::clicked, this, [this](bool on) { setIncludeEnded(on); });
+    layout->addWidget(m_includeEndedBox);
+    m_noArrangements = liabilityText(u"No arrangements recorded yet. This is a list of the labour-supply "
+                                     u"relationships you have told us about — it is not a list of every contract "
+                                     u"you hold."_s,
+                                     u"subdued"_s, page, u"noArrangements"_s);
+    layout->addWidget(m_noArrangements, 0, Qt::AlignTop); // under the heading, not mid-page, when alone
+
+    m_list = new RecordListPane<ExtendedLiabilityArrangement>(
+        [](const ExtendedLiabilityArrangement &a) { return a.id; },
+        {{u"Counterparty"_s,
+          [](const ExtendedLiabilityArrangement &a) {
+              return QVariant(a.counterpartyName.isEmpty() ? u"(no name)"_s : a.counterpartyName);
+          }}},
+        {.objectName = u"arrangementList"_s, .cards = true}, page);
+    auto *model = m_list->model();
+    m_list->list()->setUniformItemSizes(false);       // a missing-requirements line makes a card taller
+    m_list->list()->setResizeMode(QListView::Adjust); // cards wrap again when the open detail narrows the list
+    model->setRoleData(TileRoles::subtitle, [](const ExtendedLiabilityArrangement &a) {
+        QStringList lines{extendedLiabilityCounterpartyRoleLabel(a.counterpartyRole)};
+        if (!a.description.isEmpty())
+            lines << a.description;
+        return QVariant(lines.join(u'\n'));
+    });
+    model->setRoleData(TileRoles::accent, [](const ExtendedLiabilityArrangement &a) {
+        QStringList lines{lsreg::cardDateLine(a)};
+        if (!a.statusNote.isEmpty())
+            lines << a.statusNote;
+        if (const auto missing = lsreg::missingLine(a))
+            lines << *missing;
+        return QVariant(lines.join(u'\n'));
+    });
+    model->setRoleData(TileRoles::accentTones, [](const ExtendedLiabilityArrangement &a) {
+        QStringList tones{u"subdued"_s};
+        if (!a.statusNote.isEmpty())
+            tones << u"text"_s;
+        if (lsreg::missingLine(a))
+            tones << u"warning"_s;
+        return QVariant(tones);
+    });
+    model->setRoleData(TileRoles::selected,
+                       [this](const ExtendedLiabilityArrangement &a) { return QVariant(m_openId == a.id); });
+    model->setRoleData(TileRoles::disabled, [this](const ExtendedLiabilityArrangement &) { return QVariant(m_busy); });
+    model->setRoleData(TileRoles::buttons, [this](const ExtendedLiabilityArrangement &a) {
+        return QVariant(QStringList{m_openId == a.id ? u"expand_less"_s : u"expand_more"_s});
+    });
+    model->setRoleData(TileRoles::buttonTips, [this](const ExtendedLiabilityArrangement &a) {
+        return QVariant(QStringList{m_openId == a.id ? u"Hide record"_s : u"Open record"_s});
+    });
+    model->setRoleData(ExtendedLiabilityRoles::cardName,
+                       [](const ExtendedLiabilityArrangement &a) { return QVariant(u"arrangementCard_"_s + a.id); });
+    model->setRoleData(ExtendedLiabilityRoles::buttonNames, [](const ExtendedLiabilityArrangement &a) {
+        return QVariant(QStringList{u"openArrangement_"_s + a.id});
+    });
+    connect(m_list, &RecordListPaneBase::rowClicked, this, [this](int row) {
+        if (const auto a = m_list->recordAt(row); a && !m_busy && m_openId != a->id)
+            loadDetail(a->id);
+    });
+    connect(m_list, &RecordListPaneBase::backToList, this, [this] {
+        if (m_openId && !m_busy)
+            loadDetail(*m_openId);
+    });
+    if (auto *delegate = qobject_cast<TileRowDelegate *>(m_list->list()->itemDelegate()))
+        connect(delegate, &TileRowDelegate::buttonClicked, this, [this](const QModelIndex &index, int) {
+            const auto a = m_list->recordAt(m_list->proxy()->mapToSource(index).row());
+            if (a && !m_busy)
+                loadDetail(a->id);
+        });
+    layout->addWidget(m_list, 1);
+    return page;
+}
+
+QWidget *ExtendedLiabilityScreen::buildAgencyPage()
+{
+    auto *page = new QWidget();
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(liabilityText(u"How each worker is engaged"_s, u"strong"_s, page));
+    layout->addWidget(liabilityText(
+        u"This is the Code's own contract category, and it decides who owes the right-to-work check. Recording it "
+        u"is what makes the count on the Compliance Centre real — leaving it unrecorded is not the same as saying "
+        u"somebody is out of scope."_s,
+        QString(), page));
+    m_countLine = liabilityText(QString(), u"bold"_s, page, u"suppliedByEmploymentBusinessCount"_s);
+    layout->addWidget(m_countLine);
+    m_staffErrorLabel = liabilityText(QString(), u"error"_s, page, u"agencyWorkersError"_s);
+    layout->addWidget(m_staffErrorLabel);
+    m_retryStaff = new QPushButton(u"Try again"_s, page);
+    m_retryStaff->setObjectName(u"retryAgencyWorkers"_s);
+    m_retryStaff->setProperty("variant", u"filled"_s);
+    m_retryStaff->setAutoDefault(false);
+    connect(m_retryStaff, &QPushButton::clicked, this, [this] { load(); });
+    layout->addWidget(m_retryStaff, 0, Qt::AlignLeft);
+    m_noStaff = liabilityText(u"No staff to show yet."_s, u"subdued"_s, page, u"noResolvedStaff"_s);
+    layout->addWidget(m_noStaff, 0, Qt::AlignTop);
+
+    using Row = lsreg::WorkerRow;
+    m_workerModel = new RecordTableModel<Row>([](const Row &r) { return r.staffId; },
+                                              {{u"Worker"_s, [](const Row &r) { return QVariant(r.name); }}}, this);
+    m_workerModel->setRoleData(TileRoles::subtitle, [](const Row &r) { return QVariant(lsreg::basisLabel(r.basis)); });
+    m_workerModel->setRoleData(TileRoles::disabled, [this](const Row &) { return QVariant(m_busy); });
+    m_workerModel->setRoleData(TileRoles::buttons, [](const Row &) { return QVariant(QStringList{u"edit"_s}); });
+    m_workerModel->setRoleData(TileRoles::buttonTips,
+                               [](const Row &r) { return QVariant(QStringList{r.basis ? u"Change"_s : u"Record"_s}); });
+    m_workerModel->setRoleData(ExtendedLiabilityRoles::cardName,
+                               [](const Row &r) { return QVariant(u"agencyWorkerRow_"_s + r.staffId); });
+    m_workerModel->setRoleData(ExtendedLiabilityRoles::buttonNames,
+                               [](const Row &r) { return QVariant(QStringList{u"setContractBasis_"_s + r.staffId}); });
+    m_workerList = tileListView(u"agencyWorkerList"_s, m_workerModel, page);
+    m_workerList->setProperty("role", u"cards"_s);
+    m_workerList->setResizeMode(QListView::Adjust);
+    m_workerList->setMouseTracking(true);
+    m_workerList->setUniformItemSizes(true);
+    if (auto *delegate = qobject_cast<TileRowDelegate *>(m_workerList->itemDelegate()))
+        connect(delegate, &TileRowDelegate::buttonClicked, this, [this](const QModelIndex &index, int) {
+            if (index.row() >= 0 && index.row() < m_workerModel->rowCount() && !m_busy)
+                showContractBasis(m_workerModel->at(index.row()).staffId);
+        });
+    layout->addWidget(m_workerList, 1);
+    return page;
+}
+
+QListView *ExtendedLiabilityScreen::arrangementList() const
+{
+    return m_list->list();
+}
+
+void ExtendedLiabilityScreen::resizeEvent(QResizeEvent *event)
+{
+    // Expanded windows show Print and Refresh on the screen's own bar; the shell's bar gets Print alone.
+    const bool wide = ScreenSizeOf::of(this) == ScreenSize::expanded;
+    if (wide != m_wideActions) {
+        m_wideActions = wide;
+        setScreenActions(wide ? QList<QAction *>{m_print, m_refresh} : QList<QAction *>{m_shellPrint});
+    }
+    ShellScreen::resizeEvent(event);
+}
+
+void ExtendedLiabilityScreen::refreshActions()
+{
+    for (QAction *print : {m_print, m_shellPrint})
+        print->setEnabled(!m_loading && !m_printing);
+    m_refresh->setEnabled(!m_loading);
+}
+
+void ExtendedLiabilityScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_add->setEnabled(!busy);
+    m_includeEndedBox->setEnabled(!busy);
+    m_retryStaff->setEnabled(!busy);
+    for (QListView *view : {m_list->list(), m_workerList})
+        view->viewport()->update();
+    refreshDetail();
+}
+
+void ExtendedLiabilityScreen::chooseSection(Section section)
+{
+    m_section = section;
+    m_chips->button(int(section))->setChecked(true);
+    m_sections->setCurrentIndex(int(section));
+}
+
+void ExtendedLiabilityScreen::setIncludeEnded(bool include)
+{
+    if (m_busy)
+        return;
+    m_includeEnded = include;
+    m_includeEndedBox->setChecked(include);
+    load();
+}
+
+QCoro::Task<void> ExtendedLiabilityScreen::load()
+{
+    const ScreenLoad::Ticket ticket = m_load->begin();
+    m_loading = true;
+    m_loadFailure.reset();
+    refreshActions();
+    ExtendedLiabilitySource &source = m_source;
+    QList<ExtendedLiabilityArrangement> arrangements;
+    std::optional<ExtendedLiabilitySummary> summary;
+    std::exception_ptr failure;
+    try {
+        arrangements = co_await source.arrangements(m_includeEnded);
+        if (!ticket.current())
+            co_return;
+        summary = co_await source.summary();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket.current())
+        co_return;
+    if (failure) {
+        m_loading = false;
+        refreshActions();
+        m_loadFailure = extendedLiabilityFailureText(failure);
+        LoggerService::error(u"ExtendedLiabilityScreen: could not load the arrangements"_s, failure);
+        m_load->fail(ticket, *m_loadFailure);
+        co_return;
+    }
+    // The staff step fails on its own: only the Agency workers section shows it.
+    QList<EmployeeModel> staff;
+    QMap<QString, std::optional<QString>> bases;
+    QHash<QString, QString> serverIds;
+    std::optional<QString> staffError;
+    try {
+        OrgDirectory &directory = OrgDirectory::instance();
+        staff = co_await directory.fetchEmployees();
+        if (!ticket.current())
+            co_return;
+        co_await directory.resolveStaffIds(staff);
+        if (!ticket.current())
+            co_return;
+        for (const EmployeeModel &e : std::as_const(staff))
+            if (const auto id = OrgDirectory::instance().brokerStaffIdOrNull(e.id()))
+                serverIds.insert(e.id(), *id);
+        bases = co_await source.contractBases();
+    } catch (...) {
+        if (!ticket.current())
+            co_return;
+        staffError = extendedLiabilityFailureText(std::current_exception());
+        LoggerService::error(u"ExtendedLiabilityScreen: could not load the workers' contract bases"_s,
+                             std::current_exception());
+        staff.clear();
+        bases.clear();
+        serverIds.clear();
+    }
+    if (!ticket.current())
+        co_return;
+    m_arrangements = std::move(arrangements);
+    m_summary = std::move(summary);
+    m_staff = std::move(staff);
+    m_bases = std::move(bases);
+    m_serverIds = std::move(serverIds);
+    m_staffError = std::move(staffError);
+    m_loading = false;
+    refreshActions();
+    refreshArrangements();
+    refreshAgency();
+    m_load->finish(ticket, true);
+}
+
+void ExtendedLiabilityScreen::refreshArrangements()
+{
+    m_heading->setText(lsreg::arrangementsHeading(m_arrangements.size()));
+    m_noArrangements->setVisible(m_arrangements.isEmpty());
+    m_list->model()->setRecords(m_arrangements);
+    m_list->load()->finish(m_list->load()->begin(), true);
+    m_list->setVisible(!m_arrangements.isEmpty() || m_openId);
+    refreshDetail();
+}
+
+QList<lsreg::WorkerRow> ExtendedLiabilityScreen::workerRows() const
+{
+    const QHash<QString, QString> ids = m_serverIds;
+    return lsreg::workerRows(
+        m_staff,
+        [&ids](const QString &employeeId) -> std::optional<QString> {
+            const auto it = ids.constFind(employeeId);
+            return it == ids.cend() ? std::nullopt : std::optional<QString>(*it);
+        },
+        m_bases);
+}
+
+void ExtendedLiabilityScreen::refreshAgency()
+{
+    m_countLine->setVisible(m_summary.has_value());
+    m_countLine->setText(m_summary ? lsreg::suppliedCountLine(m_summary->workersSuppliedByEmploymentBusiness)
+                                   : QString());
+    m_staffErrorLabel->setVisible(m_staffError.has_value());
+    m_staffErrorLabel->setText(m_staffError.value_or(QString()));
+    m_retryStaff->setVisible(m_staffError.has_value());
+    const QList<lsreg::WorkerRow> rows = m_staffError ? QList<lsreg::WorkerRow>{} : workerRows();
+    m_noStaff->setVisible(!m_staffError && rows.isEmpty());
+    m_workerModel->setRecords(rows);
+    m_workerList->setVisible(!rows.isEmpty());
+}
+
+QStringList ExtendedLiabilityScreen::agencyTexts() const
+{
+    QStringList texts;
+    for (const QLabel *label : {m_countLine, m_staffErrorLabel, m_noStaff})
+        if (!label->isHidden() && !label->text().isEmpty())
+            texts << label->text();
+    return texts;
+}
+
+std::optional<ExtendedLiabilityArrangement> ExtendedLiabilityScreen::heldArrangement(const QString &id) const
+{
+    for (const ExtendedLiabilityArrangement &a : m_arrangements)
+        if (a.id == id)
+            return a;
+    return std::nullopt;
+}
+
+QPushButton *ExtendedLiabilityScreen::blockButton(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setProperty("variant", u"text"_s);
+    button->setAutoDefault(false);
+    button->setEnabled(!m_busy);
+    return button;
+}
+
+void ExtendedLiabilityScreen::refreshDetail()
+{
+    m_list->list()->viewport()->update();
+    if (!m_openId) {
+        m_list->closeDetail();
+        return;
+    }
+    const QString id = *m_openId;
+    const std::optional<ExtendedLiabilityArrangement> listed = heldArrangement(id);
+    auto *frame = liabilityCard(u"arrangementDetail"_s, nullptr);
+    auto *outer = new QVBoxLayout(frame);
+    outer->setContentsMargins(16, 12, 16, 12);
+    auto *header = new QHBoxLayout;
+    QString title = listed ? listed->counterpartyName : QString();
+    if (title.isEmpty() && m_detail)
+        title = m_detail->arrangement.counterpartyName;
+    header->addWidget(liabilityText(title, u"strong"_s, frame), 1);
+    auto *hide = blockButton(u"Hide record"_s, u"openArrangement_"_s + id, frame);
+    hide->setIcon(ShellIcons::icon(u"expand_less"_s, ShellTheme::current().primary, 18));
+    connect(hide, &QPushButton::clicked, this, [this, id] { loadDetail(id); });
+    header->addWidget(hide);
+    outer->addLayout(header);
+    outer->addWidget(liabilityDivider(frame));
+
+    auto *body = new QWidget();
+    auto *lines = new QVBoxLayout(body);
+    lines->setContentsMargins(0, 4, 0, 4);
+    lines->setSpacing(6);
+    if (m_detailLoading && !m_detail) {
+        auto *spinner = new BusySpinner(body, 28);
+        spinner->setObjectName(u"arrangementDetailProgress"_s);
+        lines->addWidget(spinner, 0, Qt::AlignHCenter);
+    } else if (m_detailError) {
+        lines->addWidget(liabilityText(*m_detailError, u"error"_s, body, u"arrangementDetailError"_s));
+    } else if (m_detail) {
+        lines->addWidget(scopeBlock(*m_detail, body));
+        lines->addWidget(liabilityDivider(body));
+        lines->addWidget(requirementsBlock(*m_detail, body));
+        if (listed && !listed->endedOn) {
+            auto *close = blockButton(u"Record that this arrangement ended"_s, u"closeArrangement_"_s + id, body);
+            close->setIcon(ShellIcons::icon(u"event_busy"_s, ShellTheme::current().primary, 18));
+            connect(close, &QPushButton::clicked, this, [this, id] { showCloseArrangement(id); });
+            lines->addWidget(close, 0, Qt::AlignLeft);
+        }
+    }
+    lines->addStretch(1);
+    outer->addWidget(liabilityScroll(body), 1);
+    frame->setMinimumWidth(340);
+    m_list->showDetail(frame);
+}
+
+QWidget *ExtendedLiabilityScreen::scopeBlock(const ExtendedLiabilityArrangementDetail &detail, QWidget *parent)
+{
+    auto *block = new QWidget(parent);
+    block->setObjectName(u"scopeAnswerBlock"_s);
+    auto *layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(liabilityText(u"The scope question"_s, u"bold"_s, block));
+    layout->addWidget(liabilityText(u"Only you can answer this: it turns on what your contract says, which this "
+                                    u"system has never seen. An unanswered arrangement is neither a gap nor an "
+                                    u"excuse."_s,
+                                    QString(), block));
+    const QList<ExtendedLiabilityScopeAnswerRecord> answers = lsreg::currentAnswers(detail);
+    if (answers.isEmpty())
+        layout->addWidget(liabilityText(u"Nobody has answered this yet."_s, u"subdued"_s, block, u"noScopeAnswer"_s));
+    for (const ExtendedLiabilityScopeAnswerRecord &answer : answers) {
+        auto *card = liabilityCard(u"scopeAnswer_"_s + answer.id, block);
+        auto *lines = new QVBoxLayout(card);
+        lines->setContentsMargins(12, 8, 12, 8);
+        const lsreg::AnswerTitle heading = lsreg::answerTitle(answer.answer);
+        lines->addWidget(liabilityText(heading.text, heading.unrecognised ? u"error"_s : u"bold"_s, card));
+        lines->addWidget(liabilityText(u"Substitution: "_s + lsreg::substitutionLabel(answer.substitutionPermitted),
+                                       QString(), card));
+        if (!answer.basisNote.isEmpty())
+            lines->addWidget(liabilityText(answer.basisNote, QString(), card));
+        lines->addWidget(liabilityText(lsreg::answeredLine(answer), u"subdued"_s, card));
+        const QString answerId = answer.id;
+        auto *withdraw = blockButton(u"Entered in error"_s, u"withdrawScopeAnswer_"_s + answerId, card);
+        connect(withdraw, &QPushButton::clicked, this, [this, answerId] { showWithdrawScopeAnswer(answerId); });
+        lines->addWidget(withdraw, 0, Qt::AlignLeft);
+        layout->addWidget(card);
+    }
+    const QString arrangementId =
+        detail.arrangement.id.isEmpty() ? m_openId.value_or(QString()) : detail.arrangement.id;
+    auto *record = blockButton(answers.isEmpty() ? u"Answer the scope question"_s : u"Record a new answer"_s,
+                               u"recordScopeAnswerButton"_s, block);
+    connect(record, &QPushButton::clicked, this, [this, arrangementId] { showRecordScopeAnswer(arrangementId); });
+    layout->addWidget(record, 0, Qt::AlignLeft);
+    return block;
+}
+
+QWidget *ExtendedLiabilityScreen::requirementsBlock(const ExtendedLiabilityArrangementDetail &detail, QWidget *parent)
+{
+    auto *block = new QWidget(parent);
+    block->setObjectName(u"requirementsBlock"_s);
+    auto *layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(liabilityText(u"The three prescribed requirements"_s, u"bold"_s, block));
+    layout->addWidget(liabilityText(u"The Code asks for systems, not confirmations. Describe what you actually "
+                                    u"operate and the date you have operated it from."_s,
+                                    QString(), block));
+    const QString arrangementId =
+        detail.arrangement.id.isEmpty() ? m_openId.value_or(QString()) : detail.arrangement.id;
+    for (const lsreg::Choice &kind : lsreg::requirementKinds()) {
+        auto *card = liabilityCard(u"requirementKind_"_s + kind.value, block);
+        auto *lines = new QVBoxLayout(card);
+        lines->setContentsMargins(12, 8, 12, 8);
+        lines->setSpacing(4);
+        lines->addWidget(liabilityText(kind.label, u"bold"_s, card));
+        lines->addWidget(liabilityText(kind.description, u"subdued"_s, card));
+        const QList<ExtendedLiabilityRequirementRecord> records = lsreg::currentRecordsOf(detail, kind.value);
+        if (records.isEmpty())
+            lines->addWidget(
+                liabilityText(u"No current record."_s, QString(), card, u"requirementEmpty_"_s + kind.value));
+        for (const ExtendedLiabilityRequirementRecord &r : records) {
+            auto *entry = new QFrame(card);
+            entry->setObjectName(u"requirementRecord_"_s + r.id);
+            auto *entryLines = new QVBoxLayout(entry);
+            entryLines->setContentsMargins(0, 4, 0, 0);
+            entryLines->setSpacing(2);
+            entryLines->addWidget(liabilityText(r.description, QString(), entry));
+            entryLines->addWidget(liabilityText(lsreg::inPlaceLine(r), u"subdued"_s, entry));
+            if (r.identityVerificationMethod)
+                entryLines->addWidget(
+                    liabilityText(extendedLiabilityIdvMethodLabel(*r.identityVerificationMethod), QString(), entry));
+            if (r.reverificationIntervalHours)
+                entryLines->addWidget(
+                    liabilityText(lsreg::intervalLine(*r.reverificationIntervalHours), QString(), entry));
+            if (r.intervalWithinCodeStatedMaximum == false)
+                entryLines->addWidget(liabilityText(u"Longer than the interval the draft Code states."_s, u"error"_s,
+                                                    entry, u"intervalOutsideCode_"_s + r.id));
+            if (r.reference && !r.reference->isEmpty())
+                entryLines->addWidget(liabilityText(u"Reference: "_s + *r.reference, QString(), entry));
+            const QString recordId = r.id;
+            auto *withdraw = blockButton(u"Entered in error"_s, u"withdrawRequirement_"_s + recordId, entry);
+            connect(withdraw, &QPushButton::clicked, this, [this, recordId] { showWithdrawRequirement(recordId); });
+            entryLines->addWidget(withdraw, 0, Qt::AlignLeft);
+            lines->addWidget(entry);
+        }
+        const QString kindKey = kind.value;
+        auto *record = blockButton(records.isEmpty() ? u"Record what you have"_s : u"Record a change"_s,
+                                   u"recordRequirement_"_s + kindKey, card);
+        connect(record, &QPushButton::clicked, this,
+                [this, arrangementId, kindKey] { showRecordRequirement(arrangementId, kindKey); });
+        lines->addWidget(record, 0, Qt::AlignLeft);
+        layout->addWidget(card);
+    }
+    return block;
+}
+
+QWidget *ExtendedLiabilityScreen::detailPane() const
+{
+    return m_list->detail();
+}
+
+QStringList ExtendedLiabilityScreen::detailTexts() const
+{
+    QStringList texts;
+    if (QWidget *detail = m_list->detail())
+        for (const QLabel *label : detail->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                texts << label->text();
+    return texts;
+}
+
+QCoro::Task<void> ExtendedLiabilityScreen::loadDetail(QString arrangementId, bool force)
+{
+    QPointer<ExtendedLiabilityScreen> self(this);
+    const quint64 generation = ++m_detailGeneration;
+    if (!force && m_openId == arrangementId) {
+        m_openId.reset();
+        m_detail.reset();
+        m_detailError.reset();
+        m_detailLoading = false;
+        refreshArrangements();
+        co_return;
+    }
+    m_openId = arrangementId;
+    if (!force)
+        m_detail.reset();
+    m_detailError.reset();
+    m_detailLoading = true;
+    refreshDetail();
+    ExtendedLiabilitySource &source = m_source;
+    std::optional<ExtendedLiabilityArrangementDetail> detail;
+    std::exception_ptr failure;
+    try {
+        detail = co_await source.detail(arrangementId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // An answer for an opening that is no longer the latest (another card, or this one closed) is dropped.
+    if (!self || generation != m_detailGeneration)
+        co_return;
+    if (failure)
+        m_detailError = extendedLiabilityFailureText(failure);
+    else
+        m_detail = std::move(detail);
+    m_detailLoading = false;
+    refreshDetail();
+}
+
+QCoro::Task<void> ExtendedLiabilityScreen::run(std::function<QCoro::Task<void>()> action, QString successText)
+{
+    if (m_busy)
+        co_return;
+    QPointer<ExtendedLiabilityScreen> self(this);
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        LoggerService::error(u"ExtendedLiabilityScreen: a write failed"_s, failure);
+        SnackBar::show(this, extendedLiabilityFailureText(failure));
+    } else {
+        SnackBar::show(this, successText);
+        co_await load();
+        if (!self)
+            co_return;
+        if (m_openId) {
+            co_await loadDetail(*m_openId, true);
+            if (!self)
+                co_return;
+        }
+    }
+    setBusy(false);
+}
+
+namespace {
+
+// The writes as tasks for run(), made outside the coroutines that await them (GCC keeps no lambda
+// temporary in a coroutine frame).
+std::function<QCoro::Task<void>()> liabilityArrangementWrite(ExtendedLiabilitySource *source, ArrangementFormResult r)
+{
+    return [source, r] {
+        return source->createArrangement(r.counterpartyName, r.role, r.recordedBy, r.description, r.startedOn);
+    };
+}
+
+std::function<QCoro::Task<void>()> liabilityCloseWrite(ExtendedLiabilitySource *source, QString id, QDate endedOn)
+{
+    return [source, id, endedOn] { return source->closeArrangement(id, endedOn); };
+}
+
+std::function<QCoro::Task<void>()> liabilityRequirementWrite(ExtendedLiabilitySource *source, QString arrangementId,
+                                                             QString kind, RequirementFormResult r)
+{
+    ExtendedLiabilityRequirementInput input;
+    input.arrangementId = arrangementId;
+    input.requirement = kind;
+    input.description = r.description;
+    input.inPlaceSince = r.inPlaceSince;
+    input.recordedByName = r.recordedBy;
+    input.identityVerificationMethod = r.method;
+    input.reverificationIntervalHours = r.intervalHours;
+    input.reference = r.reference;
+    return [source, input] { return source->recordRequirement(input); };
+}
+
+std::function<QCoro::Task<void>()> liabilityScopeWrite(ExtendedLiabilitySource *source, QString arrangementId,
+                                                       ScopeAnswerFormResult r)
+{
+    ExtendedLiabilityScopeAnswerInput input;
+    input.arrangementId = arrangementId;
+    input.answer = r.answer;
+    input.substitutionPermitted = r.substitutionPermitted;
+    input.basisNote = r.basisNote;
+    input.answeredOn = r.answeredOn;
+    input.answeredByName = r.answeredBy;
+    return [source, input] { return source->recordScopeAnswer(input); };
+}
+
+std::function<QCoro::Task<void>()> liabilityWithdrawWrite(ExtendedLiabilitySource *source, bool requirement, QString id,
+                                                          QString reason)
+{
+    return [source, requirement, id, reason] {
+        return requirement ? source->withdrawRequirement(id, reason) : source->withdrawScopeAnswer(id, reason);
+    };
+}
+
+std::function<QCoro::Task<void>()> liabilityBasisWrite(ExtendedLiabilitySource *source, QString staffId, QString basis)
+{
+    return [source, staffId, basis] { return source->setContractBasis(staffId, basis); };
+}
+
+} // namespace
+
+QCoro::Task<void> ExtendedLiabilityScreen::showRecordArrangement()
+{
+    if (m_busy)
+        co_return;
+    QPointer<ExtendedLiabilityScreen> self(this);
+    const std::optional<ArrangementFormResult> result = co_await ArrangementFormDialog::ask(this, AppClock::today());
+    if (!self || !result)
+        co_return;
+    co_await run(liabilityArrangementWrite(&m_source, *result), u"Arrangement recorded."_s);
+}
+
+QCoro::Task<void> ExtendedLiabilityScreen::showCloseArrangement(QString arrangementId)
+{
+    if (m_busy)
+        co_return;
+    QPointer<ExtendedLiabilityScreen> self(this);
+    const std::optional<QDate> endedOn = co_await CloseArrangementDialog::ask(this, AppClock::today());
+    if (!self || !endedOn || !endedOn->isValid())
+        co_return;
+    co_await run(liabilityCloseWrite(&m_source, arrangementId, *endedOn), u"End date recorded."_s);
+}
+
+QCoro::Task<void> ExtendedLiabilityScreen::showRecordRequirement(QString arrangementId, QString kind)
+{
+    if (m_busy)
+        co_return;
+    QPointer<ExtendedLiabilityScreen> self(this);
+    const std::optional<RequirementFormResult> result =
+        co_await RequirementFormDialog::ask(this, kind, AppClock::today());
+    if (!self || !result)
+        co_return;
+    co_await run(liabilityRequirementWrite(&m_source, arrangementId, kind, *result), u"Record saved."_s);
+}
+
+QCoro::Task<void> ExtendedLiabilityScreen::showWithdrawRequirement(QString requirementId)
+{
+    if (m_busy)
+        co_return;
+    QPointer<ExtendedLiabilityScreen> self(this);
+    const std::optional<QString> reason = co_await ReasonDialog::askForWithdrawalReason(
+        this, u"Withdraw this record"_s,
+        u"This is for a record that was never a record of anything — a typo, the wrong arrangement, a duplicate. A "
+        u"system you have CHANGED is recorded by adding a new record, so that the old one stays true for the period "
+        u"it covers."_s);
+    if (!self || !reason || reason->isEmpty())
+        co_return;
+    co_await run(liabilityWithdrawWrite(&m_source, true, requirementId, *reason), u"Record withdrawn."_s);
+}
+
+QCoro::Task<void> ExtendedLiabilityScreen::showRecordScopeAnswer(QString arrangementId)
+{
+    if (m_busy)
+        co_return;
+    QPointer<ExtendedLiabilityScreen> self(this);
+    const std::optional<ScopeAnswerFormResult> result = co_await ScopeAnswerFormDialog::ask(this, AppClock::today());
+    if (!self || !result)
+        co_return;
+    co_await run(liabilityScopeWrite(&m_source, arrangementId, *result), u"Answer recorded."_s);
+}
+
+QCoro::Task<void> ExtendedLiabilityScreen::showWithdrawScopeAnswer(QString answerId)
+{
+    if (m_busy)
+        co_return;
+    QPointer<ExtendedLiabilityScreen> self(this);
+    const std::optional<QString> reason = co_await ReasonDialog::askForWithdrawalReason(
+        this, u"Withdraw this answer"_s,
+        u"This is for an answer that was never a record of anything — a typo, or the wrong arrangement. A CHANGED "
+        u"answer is recorded by adding a new one, so that the old one stays a true record of what was believed at "
+        u"the time."_s);
+    if (!self || !reason || reason->isEmpty())
+        co_return;
+    co_await run(liabilityWithdrawWrite(&m_source, false, answerId, *reason), u"Answer withdrawn."_s);
+}
+
+QCoro::Task<void> ExtendedLiabilityScreen::showContractBasis(QString staffId)
+{
+    if (m_busy)
+        co_return;
+    std::optional<lsreg::WorkerRow> row;
+    for (const lsreg::WorkerRow &r : workerRows())
+        if (r.staffId == staffId)
+            row = r;
+    if (!row)
+        co_return;
+    QPointer<ExtendedLiabilityScreen> self(this);
+    const std::optional<QString> chosen = co_await ContractBasisDialog::ask(this, row->name, row->basis);
+    if (!self || !chosen)
+        co_return;
+    co_await run(liabilityBasisWrite(&m_source, staffId, *chosen), u"Recorded how "_s + row->name + u" is engaged."_s);
+}
+
+QCoro::Task<void> ExtendedLiabilityScreen::printArrangements()
+{
+    if (m_loading || m_printing)
+        co_return;
+    QPointer<ExtendedLiabilityScreen> self(this);
+    m_printing = true;
+    refreshActions();
+    ExtendedLiabilitySource &source = m_source;
+    std::exception_ptr failure;
+    try {
+        const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
+        if (!self)
+            co_return;
+        // The rows are those held now: a reload meanwhile does not change what is being printed.
+        const QList<ExtendedLiabilityArrangement> held = m_arrangements;
+        PdfReportRequest request;
+        request.title = u"Extended Liability Arrangements"_s;
+        request.subtitle = lsreg::printSubtitle(held);
+        request.headers = reportrows::extendedLiabilityHeaders();
+        request.sections = {PdfReportSection{QString(), reportrows::buildExtendedLiabilityRows(held, u"d MMM yyyy"_s)}};
+        request.organization = organisation;
+        request.landscape = true;
+        request.emptyMessage = u"No extended-liability arrangements recorded."_s;
+        co_await source.printReport(std::move(request),
+                                    u"extended-liability-"_s + AppClock::today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        LoggerService::error(u"ExtendedLiabilityScreen: could not print the arrangements"_s, failure);
+        QString text;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            text = QString::fromUtf8(e.what());
+        } catch (...) {
+            text = u"Unknown error"_s;
+        }
+        SnackBar::show(this, u"Could not print the arrangements - "_s + text);
+    }
+    m_printing = false;
+    refreshActions();
+}
