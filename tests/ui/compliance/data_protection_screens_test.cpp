@@ -62,7 +62,7 @@ public:
     QStringList printedNames;
     QList<LiveInAgreement> agreements;
     std::exception_ptr liveInError, createError, endError;
-    QStringList liveInFor;
+    QStringList liveInFor, createdFor;
     QList<LiveInAgreement> created;
     QList<std::pair<QString, QDate>> ended;
 
@@ -75,8 +75,16 @@ public:
     QCoro::Task<LiveInAgreement> createLiveInAgreement(QString staffId, qint64 minutes, QDate agreedOn, QDate from,
                                                        std::optional<QDate> to, std::optional<QString> notes) override
     {
+        createdFor << staffId;
         failIf(createError);
-        created.append(LiveInAgreement{staffId, minutes, agreedOn, from, to, notes});
+        LiveInAgreement made;
+        made.id = staffId;
+        made.agreedDailyMinutes = minutes;
+        made.agreedOn = agreedOn;
+        made.effectiveFrom = from;
+        made.effectiveTo = to;
+        made.notes = notes;
+        created.append(made);
         co_return created.last();
     }
     QCoro::Task<LiveInAgreement> endLiveInAgreement(QString agreementId, QDate lastDay) override
@@ -291,8 +299,9 @@ TEST_F(DataProtectionPagesTest, TheCurrentVersionIsTheHighestInForceOnScreenAndI
     for (QLabel *l : all(screen, u"dpPolicyAdopted"_s))
         EXPECT_EQ(l->textFormat(), Qt::PlainText);
     EXPECT_EQ(texts(screen, u"dpPolicyReview"_s)[0], u"Next review due 31 March 2027"_s);
-    if (qEnvironmentVariable("TZ") == u"Europe/London")
+    if (qEnvironmentVariable("TZ") == u"Europe/London") {
         EXPECT_EQ(adopted[0], u"Adopted 1 April 2026 by Ann <b>Lee</b>"_s);
+    }
 
     screen->printAction()->trigger();
     ASSERT_TRUE(waitUntil([this] { return !source.printed.isEmpty(); }));
@@ -608,7 +617,13 @@ TEST_F(DataProtectionPagesTest, TheRecordDialogRefusesBadHoursAndDatesAndSendsMi
     source.createError = nullptr;
     dialog->saveButton()->click();
     ASSERT_TRUE(waitUntil([this] { return !source.created.isEmpty(); }));
-    EXPECT_EQ(source.created[0], (LiveInAgreement{u"emp-7"_s, 1440, today, today, today, std::nullopt}));
+    const LiveInAgreement &sent = source.created[0];
+    EXPECT_EQ(source.createdFor, (QStringList{u"emp-7"_s, u"emp-7"_s})); // the refused save, then this one
+    EXPECT_EQ(sent.agreedDailyMinutes, 1440);
+    EXPECT_EQ(sent.agreedOn, today);
+    EXPECT_EQ(sent.effectiveFrom, today);
+    EXPECT_EQ(sent.effectiveTo, std::optional<QDate>(today));
+    EXPECT_EQ(sent.notes, std::nullopt);
 }
 
 TEST(DataProtectionNames, FileNamesTurnRunsOfOtherCharactersIntoOneHyphen)

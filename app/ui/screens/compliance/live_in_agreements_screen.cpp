@@ -213,11 +213,12 @@ QCoro::Task<void> LiveInAgreementDialog::save()
     const QString trimmedNotes = m_notes->toPlainText().trimmed();
     const std::optional<QString> notes = trimmedNotes.isEmpty() ? std::nullopt : std::optional<QString>(trimmedNotes);
     QPointer<LiveInAgreementDialog> self(this);
+    const QString staffId = m_staffId;
     m_save->setEnabled(false);
     DataProtectionSource &source = m_source;
     std::exception_ptr failure;
     try {
-        co_await source.createLiveInAgreement(m_staffId, *minutes, agreedOn, from, to, notes);
+        co_await source.createLiveInAgreement(staffId, *minutes, agreedOn, from, to, notes);
     } catch (...) {
         failure = std::current_exception();
     }
