@@ -36,6 +36,7 @@ class AdminShotsScriptedCalls final : public OrganisationDeletionCalls
 public:
     QCoro::Task<void> reauthenticate(QString) override { co_return; }
     QCoro::Task<std::optional<QString>> findServerOrganisation() override { co_return u"demo"_s; }
+    QCoro::Task<bool> organisationOnLegalHold() override { co_return false; }
     QCoro::Task<QStringList> deleteDocuments() override
     {
         co_return QStringList{u"organization_logos/demo/logo_1718000000.jpg"_s};

@@ -1,6 +1,5 @@
 #include "app/models/compliance/data_protection_models.h"
 
-#include "app/base/app_clock.h"
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
 
@@ -28,7 +27,8 @@ CareRecordDisposal CareRecordDisposal::fromJson(const nlohmann::ordered_json &js
         d.recordDated = wire::parseIsoDate(*dated);
     const auto at = disposalDateText(r, "disposed_at");
     const auto parsed = at ? wire::parseIsoDateTime(*at) : std::nullopt;
-    d.disposedAt = parsed ? parsed->toLocalTime() : AppClock::now();
+    if (parsed && parsed->isValid())
+        d.disposedAt = parsed->toLocalTime();
     d.disposalReason = r.requireString("disposal_reason");
     d.note = r.optString("note");
     return d;
@@ -45,7 +45,7 @@ CareRecordDisposalReport CareRecordDisposalReport::fromJson(const nlohmann::orde
                                       QStringLiteral("CareRecordDisposalReport.rows: expected objects"));
             report.rows << CareRecordDisposal::fromJson(row);
         }
-    report.total = r.count("total", 0);
+    report.total = r.optCount("total").value_or(report.rows.size());
     if (const auto *counts = r.optObject("by_record_type"))
         for (auto it = counts->begin(); it != counts->end(); ++it) {
             if (!it->is_number())

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <algorithm>
 #include <optional>
 
 /// One destroyed care record. Throws RecordTypeError naming the key for a missing required text or a
@@ -21,7 +22,9 @@ struct CareRecordDisposal
     QString recordType; ///< "handover_note", "duty_of_candour_record", "regulatory_notification", or any other
     QString recordId;
     std::optional<QDate> recordDated; ///< as written
-    QDateTime disposedAt;             ///< local time; the moment of reading when the server sent none that reads
+    /// Local time; none when the server sent none that reads (shown and printed "-", sorted last: the
+    /// moment the answer was read is not when the record was destroyed).
+    std::optional<QDateTime> disposedAt;
     QString disposalReason;
     std::optional<QString> note;
 
@@ -30,7 +33,8 @@ struct CareRecordDisposal
 };
 
 /// The disposal log: its entries most recent first, how many records were destroyed in all (it may
-/// exceed the entries sent) and that count by record type, in the server's order.
+/// exceed the entries sent; without one it is the number of entries) and that count by record type, in
+/// the server's order.
 struct CareRecordDisposalReport
 {
     QList<CareRecordDisposal> rows;
@@ -38,6 +42,9 @@ struct CareRecordDisposalReport
     QList<QPair<QString, qint64>> byRecordType;
 
     static CareRecordDisposalReport fromJson(const nlohmann::ordered_json &json);
+    /// The count to announce: the larger of the total and the entries held, so real entries are never
+    /// announced as none.
+    qint64 destroyedCount() const { return std::max<qint64>(total, rows.size()); }
     bool operator==(const CareRecordDisposalReport &) const = default;
 };
 

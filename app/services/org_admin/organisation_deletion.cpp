@@ -5,14 +5,20 @@
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/logger_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/services/rota_api/rota_api_documents.h"
 #include "app/services/rota_api/rota_api_organisation.h"
 #include "app/services/session_service.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
+
+const QString OrganisationDeletion::kOrganisationOnHoldText =
+    u"The organisation is under an organisation-wide legal hold, so it cannot be deleted until the hold is "
+    u"lifted (Admin Settings, Records & Retention)."_s;
 
 QCoro::Task<void> OrganisationDeletionCalls::reauthenticate(QString password)
 {
@@ -31,6 +37,12 @@ QCoro::Task<std::optional<QString>> OrganisationDeletionCalls::findServerOrganis
             throw;
     }
     co_return id;
+}
+
+QCoro::Task<bool> OrganisationDeletionCalls::organisationOnLegalHold()
+{
+    const OrgLegalHold hold = co_await RotaApiDocuments::instance().getOrgLegalHold();
+    co_return hold.legalHold;
 }
 
 QCoro::Task<QStringList> OrganisationDeletionCalls::deleteDocuments()
@@ -120,6 +132,10 @@ QCoro::Task<bool> OrganisationDeletion::run(QString password)
         m_serverOrganisationId.reset();
         co_await m_calls->reauthenticate(password);
         m_serverOrganisationId = co_await m_calls->findServerOrganisation();
+        // Under the organisation-wide hold the server refuses the deletion: asked first, so the documents
+        // are not deleted ahead of a refusal that would leave the organisation half gone.
+        if (m_serverOrganisationId && co_await m_calls->organisationOnLegalHold())
+            throw std::runtime_error(kOrganisationOnHoldText.toStdString());
         QList<StepKind> plan{StepKind::documents};
         if (m_serverOrganisationId)
             plan << StepKind::serverOrganisation << StepKind::signOut;

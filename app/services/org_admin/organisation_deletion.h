@@ -29,6 +29,8 @@ public:
     virtual QCoro::Task<void> reauthenticate(QString password);
     /// The id of the organisation on the rota server; none when the server holds none (it answers 404).
     virtual QCoro::Task<std::optional<QString>> findServerOrganisation();
+    /// Whether the rota server's organisation-wide legal hold is on.
+    virtual QCoro::Task<bool> organisationOnLegalHold();
     /// Deletes the organisation's documents and logo files; answers the logo files left behind.
     virtual QCoro::Task<QStringList> deleteDocuments();
     virtual QCoro::Task<void> deleteServerOrganisation(QString organisationId);
@@ -59,6 +61,9 @@ public:
     OrganisationDeletion(const OrganisationDeletion &) = delete;
     OrganisationDeletion &operator=(const OrganisationDeletion &) = delete;
 
+    /// Why nothing is deleted while the organisation-wide legal hold is on.
+    static const QString kOrganisationOnHoldText;
+
     /// The text a step is shown with ("Delete the organisation's documents and logo files", ...).
     static QString stepLabel(StepKind kind);
 
@@ -73,8 +78,9 @@ public:
     /// Called after every change of a step's state.
     std::function<void()> changed;
 
-    /// Until something is deleted: checks the password, then looks the server organisation up; a failure
-    /// of either is raised and nothing is deleted. Then runs every step not yet done, in order, and stops
+    /// Until something is deleted: checks the password, then looks the server organisation up and, when
+    /// the server holds it, reads its legal hold; a failure of any, or a hold that is on, is raised and
+    /// nothing is deleted. Then runs every step not yet done, in order, and stops
     /// at the first that fails, which keeps its error (the rest stay not reached). Answers whether every
     /// step is done. `password` is trimmed by the caller.
     QCoro::Task<bool> run(QString password);

@@ -379,6 +379,30 @@ QFrame[role="centreCallout"] { background: $warningContainer; border: 1px solid 
 QFrame[role="centreCallout"] QLabel { background: transparent; border: none; color: $text; }
 QFrame[role="centreCaveats"] { background: $surfaceVariant; border: 1px solid $outlineStrong; border-radius: 8px; }
 QFrame[role="centreCaveats"] QLabel { background: transparent; border: none; font-size: 9pt; }
+/* Data protection, retention and regulatory updates: cards in the container tones, chips, headings. */
+QFrame[role="dpCard"] { background: $surface; border: 1px solid $outline; border-radius: 12px; }
+QFrame[role="dpCard"][tone="primary"] { background: $primaryContainer; border-color: $primaryContainer; }
+QFrame[role="dpCard"][tone="error"] { background: $errorContainer; border-color: $errorContainer; }
+QFrame[role="dpCard"] QLabel { background: transparent; border: none; }
+QFrame[role="dpCard"][tone="primary"] QLabel { color: $onPrimaryContainer; }
+QFrame[role="dpCard"][tone="error"] QLabel { color: $onErrorContainer; }
+QLabel[role="dpChip"], QFrame[role="dpCard"] QLabel[role="dpChip"] { background: $surfaceVariant; color: $text;
+  border: 1px solid $outline; border-radius: 8px; padding: 1px 8px; font-size: 9pt; }
+QLabel[role="dpChip"][tone="primary"], QFrame[role="dpCard"] QLabel[role="dpChip"][tone="primary"] {
+  background: $primaryContainer; color: $onPrimaryContainer; border-color: $primaryContainer; }
+QLabel[role="dpChip"][tone="error"], QFrame[role="dpCard"] QLabel[role="dpChip"][tone="error"] {
+  background: $errorContainer; color: $onErrorContainer; border-color: $errorContainer; }
+QLabel[role="dpHeading"] { font-size: 13pt; font-weight: 700; }
+QLabel[role="dpTitle"], QFrame[role="dpCard"] QLabel[role="dpTitle"] { font-size: 11pt; font-weight: 700; }
+QLabel[role="dpLarge"], QFrame[role="dpCard"] QLabel[role="dpLarge"] { font-size: 20pt; font-weight: 700; }
+QLabel[role="dpMuted"], QFrame[role="dpCard"] QLabel[role="dpMuted"] { color: $subdued; font-size: 9pt; }
+QLabel[role="dpError"], QFrame[role="dpCard"] QLabel[role="dpError"] { color: $error; }
+QLabel[role="dpPrimary"], QFrame[role="dpCard"] QLabel[role="dpPrimary"] { color: $primary; }
+QLabel[role="dpWarning"], QFrame[role="dpCard"] QLabel[role="dpWarning"] { color: $warning; font-weight: 600; }
+QLabel[role="dpItalic"], QFrame[role="dpCard"] QLabel[role="dpItalic"] { font-style: italic; }
+QLabel[role="dpBold"], QFrame[role="dpCard"] QLabel[role="dpBold"] { font-weight: 700; }
+QLabel[role="dpLabel"], QFrame[role="dpCard"] QLabel[role="dpLabel"] { color: $subdued; font-size: 9pt; font-weight: 700; }
+QPlainTextEdit[role="dpMono"], QLabel[role="dpMono"] { font-family: "DejaVu Sans Mono", "Liberation Mono", monospace; font-size: 12px; }
 )"_s;
     for (const auto &[name, color] : tokens)
         sheet.replace(u'$' + name, color.name(QColor::HexArgb));

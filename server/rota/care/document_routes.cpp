@@ -97,6 +97,12 @@ RotaJson readHold(const RotaJson &body)
 
 } // namespace
 
+bool organisationUnderLegalHold(RotaServer &server, const QString &orgUid)
+{
+    const RotaJson hold = OrganisationStore(server.store().database()).section(orgUid, holdSection, holdDefaults());
+    return documentFlag(hold, "legal_hold");
+}
+
 const RecordKind &documentKind()
 {
     // Every key is written by the upload handler (create-only) or by the hold, disposal and erasure
@@ -272,8 +278,7 @@ void documentRefuseUnderHold(RotaServer &server, const QString &orgUid, const Ro
     if (documentFlag(document, "legal_hold"))
         throw RotaRefusal(409,
                           QStringLiteral("This document is under legal hold, so it cannot be disposed of or erased."));
-    const RotaJson hold = OrganisationStore(server.store().database()).section(orgUid, holdSection, holdDefaults());
-    if (documentFlag(hold, "legal_hold"))
+    if (organisationUnderLegalHold(server, orgUid))
         throw RotaRefusal(
             409,
             QStringLiteral("The organisation's documents are under legal hold, so none can be disposed of or erased."));

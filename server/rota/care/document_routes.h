@@ -22,6 +22,10 @@ struct RotaCall;
 
 const RecordKind &documentKind();
 
+/// Whether the organisation-wide legal hold is on: nothing of the organisation may then be disposed of,
+/// erased or deleted, the organisation itself included.
+bool organisationUnderLegalHold(RotaServer &server, const QString &orgUid);
+
 class DocumentRoutes
 {
 public:

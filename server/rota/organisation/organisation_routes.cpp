@@ -2,6 +2,7 @@
 
 #include "app/models/wire_json.h"
 #include "app/services/core/organisation_sector.h"
+#include "server/rota/care/document_routes.h"
 #include "server/rota/care/note_routes.h"
 #include "server/rota/organisation/care_regulators.h"
 #include "server/rota/organisation/organisation_store.h"
@@ -436,6 +437,9 @@ HttpResponse OrganisationRoutes::deleteOrganisation(const RotaCall &call, const 
     // Only the session's own organisation: any other id names nothing this caller may reach.
     if (organisationId != call.caller.orgUid)
         throw RotaRefusal(404, QStringLiteral("Organisation not found."));
+    if (organisationUnderLegalHold(m_server, call.caller.orgUid))
+        throw RotaRefusal(409, QStringLiteral("The organisation is under an organisation-wide legal hold, so it "
+                                              "cannot be deleted until the hold is lifted."));
     m_server.store().removeOrganisation(call.caller.orgUid);
     OrganisationStore::removeAccount(m_server.dataDir(), call.caller.orgUid);
     return HttpResponse::empty(204);

@@ -41,6 +41,11 @@ public:
         note(u"findServerOrganisation"_s);
         co_return serverHolds ? std::optional<QString>(u"org-1"_s) : std::nullopt;
     }
+    QCoro::Task<bool> organisationOnLegalHold() override
+    {
+        note(u"organisationOnLegalHold"_s);
+        co_return onHold;
+    }
     QCoro::Task<QStringList> deleteDocuments() override
     {
         note(u"deleteDocuments"_s);
@@ -72,6 +77,7 @@ public:
     QStringList calls;
     QStringList failOnce;
     bool serverHolds = true;
+    bool onHold = false;
     QStringList logosLeft;
     QString deletedId;
     QString accountPassword;
@@ -124,13 +130,36 @@ TEST(OrganisationDeletionTest, AWrongPasswordOrAFailedLookupDeletesNothing)
     }
 }
 
+TEST(OrganisationDeletionTest, TheLegalHoldIsReadBeforeAnythingIsDeleted)
+{
+    ScriptedCalls calls;
+    calls.onHold = true;
+    OrganisationDeletion deletion(&calls);
+    try {
+        testsupport::runTask(deletion.run(u"right"_s));
+        ADD_FAILURE() << "the deletion ran under the hold";
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(QString::fromStdString(e.what()), OrganisationDeletion::kOrganisationOnHoldText);
+    }
+    EXPECT_EQ(calls.calls,
+              (QStringList{u"reauthenticate"_s, u"findServerOrganisation"_s, u"organisationOnLegalHold"_s}));
+    EXPECT_THAT(deletion.steps(), IsEmpty());
+
+    // Once lifted, the same deletion runs from the start.
+    calls.onHold = false;
+    calls.calls.clear();
+    EXPECT_TRUE(testsupport::runTask(deletion.run(u"right"_s)));
+    EXPECT_TRUE(calls.calls.contains(u"deleteServerOrganisation"_s));
+}
+
 TEST(OrganisationDeletionTest, TheServerAnswerDecidesWhetherTheAccountIsSignedOutOrDeleted)
 {
     ScriptedCalls onServer;
     OrganisationDeletion withServer(&onServer);
     EXPECT_TRUE(testsupport::runTask(withServer.run(u"right"_s)));
-    EXPECT_THAT(onServer.calls, ElementsAre(u"reauthenticate"_s, u"findServerOrganisation"_s, u"deleteDocuments"_s,
-                                            u"deleteServerOrganisation"_s, u"signOut"_s, u"endSession"_s));
+    EXPECT_THAT(onServer.calls,
+                ElementsAre(u"reauthenticate"_s, u"findServerOrganisation"_s, u"organisationOnLegalHold"_s,
+                            u"deleteDocuments"_s, u"deleteServerOrganisation"_s, u"signOut"_s, u"endSession"_s));
     EXPECT_EQ(onServer.deletedId, u"org-1"_s);
     EXPECT_TRUE(withServer.finished());
 
@@ -160,8 +189,8 @@ TEST(OrganisationDeletionTest, AFailureAtEachStepKeepsWhatIsDoneAndARetryRunsWha
           {Kind::signOut, State::notReached},
           {Kind::session, State::notReached}},
          // Nothing was gone yet: the password and the lookup are asked again.
-         {u"reauthenticate"_s, u"findServerOrganisation"_s, u"deleteDocuments"_s, u"deleteServerOrganisation"_s,
-          u"signOut"_s, u"endSession"_s}},
+         {u"reauthenticate"_s, u"findServerOrganisation"_s, u"organisationOnLegalHold"_s, u"deleteDocuments"_s,
+          u"deleteServerOrganisation"_s, u"signOut"_s, u"endSession"_s}},
         {true,
          u"deleteServerOrganisation"_s,
          {{Kind::documents, State::done},

@@ -386,7 +386,7 @@ TEST_F(RotaApiNotesDocumentsTest, ScheduleAndDisposalLogAnswers)
     EXPECT_EQ(last().target, "/v1/ostrail/admin/data-protection/care-record-disposals");
     ASSERT_EQ(report.rows.size(), 1);
     EXPECT_FALSE(report.rows[0].recordDated);
-    EXPECT_EQ(report.total, 0); // no "total": 0 even with rows
+    EXPECT_EQ(report.total, 1); // no "total": the rows received
     EXPECT_EQ(report.byRecordType, (QList<QPair<QString, qint64>>{{u"handover_note"_s, 1}}));
     answerAll(jsonAnswer(200, "[]"));
     try {

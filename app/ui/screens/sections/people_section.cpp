@@ -1,6 +1,7 @@
 // The screens of the sidebar's PEOPLE section.
 #include "app/ui/screens/sections/screen_sections.h"
 
+#include "app/ui/screens/compliance/live_in_agreements_screen.h"
 #include "app/ui/screens/staff_sites/clients_screen.h"
 #include "app/ui/screens/staff_sites/employees_screen.h"
 #include "app/ui/screens/staff_sites/groups_screen.h"
@@ -9,6 +10,9 @@
 void registerPeopleScreens()
 {
     EmployeesScreen::registerForEmployees();
+    EmployeesScreen::setLiveInPageFactory([](const EmployeeModel &employee) -> QWidget * {
+        return new LiveInAgreementsScreen(employee.id(), employee.name());
+    });
     ClientsScreen::registerForClients();
     TeamLeadersScreen::registerForTeamLeaders();
     GroupsScreen::registerForGroups();

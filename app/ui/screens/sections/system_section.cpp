@@ -3,6 +3,8 @@
 
 #include "app/ui/screens/admin/admin_settings_screen.h"
 #include "app/ui/screens/admin/profile/organization_profile_screen.h"
+#include "app/ui/screens/compliance/data_protection_screen.h"
+#include "app/ui/screens/compliance/retention_screen.h"
 #include "app/ui/screens/rota/priority_settings_screen.h"
 #include "app/ui/screens/staff_sites/sites_screen.h"
 #include "app/ui/screens/staff_sites/shift_settings_screen.h"
@@ -14,6 +16,8 @@ void registerSystemScreens()
     AdminSettingsScreen::registerForAdminSettings();
     AdminSettingsScreen::setLinkedPage(QStringLiteral("Accounting Integration"),
                                        [] { return new AccountingIntegrationScreen(); });
+    AdminSettingsScreen::setLinkedPage(QStringLiteral("Records & Retention"), [] { return new RetentionScreen(); });
+    AdminSettingsScreen::setLinkedPage(QStringLiteral("Data Protection"), [] { return new DataProtectionScreen(); });
     OrganizationProfileScreen::registerForOrgProfile();
     SitesScreen::registerForSites();
     ShiftSettingsScreen::registerForShiftPatterns();

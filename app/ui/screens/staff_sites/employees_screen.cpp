@@ -488,6 +488,16 @@ void EmployeesScreen::openMenu(const EmployeeModel &employee, const QPoint &at)
     menu->popup(at);
 }
 
+namespace {
+
+std::function<QWidget *(const EmployeeModel &)> &employeesLiveInPage()
+{
+    static std::function<QWidget *(const EmployeeModel &)> factory;
+    return factory;
+}
+
+} // namespace
+
 QCoro::Task<void> EmployeesScreen::openLaterRecord(EmployeeModel employee, QString title)
 {
     // The server must know the person before any of their records opens.
@@ -501,8 +511,18 @@ QCoro::Task<void> EmployeesScreen::openLaterRecord(EmployeeModel employee, QStri
             SnackBar::show(this, LoggerService::describeForUser(std::current_exception()));
         co_return;
     }
-    if (self)
-        openPlaceholder(title, u"event_note"_s);
+    if (!self)
+        co_return;
+    if (title == u"Live-in agreements"_s && employeesLiveInPage()) {
+        PageOver::open(this, employeesLiveInPage()(employee), title);
+        co_return;
+    }
+    openPlaceholder(title, u"event_note"_s);
+}
+
+void EmployeesScreen::setLiveInPageFactory(std::function<QWidget *(const EmployeeModel &)> factory)
+{
+    employeesLiveInPage() = std::move(factory);
 }
 
 QCoro::Task<bool> EmployeesScreen::resolveForCard(EmployeeModel employee)

@@ -16,6 +16,7 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 namespace QCoro {
@@ -48,6 +49,9 @@ public:
     ~EmployeesScreen() override;
 
     static void registerForEmployees();
+    /// The page the "Live-in agreements" action opens for a staff member the server knows (it lives in
+    /// another subsystem's folder, so a section registers it); none: the placeholder.
+    static void setLiveInPageFactory(std::function<QWidget *(const EmployeeModel &)> factory);
 
     StaffRecordsSource &source() const { return m_source; }
     /// The notice shown while the organisation's settings could not be read (with its Retry).

@@ -6,6 +6,9 @@
 #include "app/models/record_error.h"
 #include "tests/support/qt_printers.h"
 
+#include <tuple>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -128,10 +131,15 @@ TEST(DocumentRecords, DisposalEntriesReadTheirDatesLeniently)
 {
     const Json entry = Json::parse(R"({"id":"x1","record_type":"regulatory_notification","record_id":"r1",
         "record_dated":"2025-02-30","disposed_at":"never","disposal_reason":"organisation_deleted"})");
-    const QDateTime before = QDateTime::currentDateTime();
     const CareRecordDisposal d = CareRecordDisposal::fromJson(entry);
     EXPECT_FALSE(d.recordDated);
-    EXPECT_GE(d.disposedAt, before.addSecs(-1)); // the moment it was read
+    EXPECT_FALSE(d.disposedAt); // no date, never the moment the answer was read
+    Json absent = entry;
+    absent.erase("disposed_at");
+    EXPECT_FALSE(CareRecordDisposal::fromJson(absent).disposedAt);
+    Json when = entry;
+    when["disposed_at"] = "2025-03-01T09:00:00Z";
+    EXPECT_EQ(CareRecordDisposal::fromJson(when).disposedAt, QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC));
     Json dated = entry;
     dated["record_dated"] = "2025-02-28";
     EXPECT_EQ(CareRecordDisposal::fromJson(dated).recordDated, QDate(2025, 2, 28));
@@ -145,6 +153,19 @@ TEST(DocumentRecords, DisposalEntriesReadTheirDatesLeniently)
         const CareRecordDisposalReport r = CareRecordDisposalReport::fromJson(Json::parse(rows));
         EXPECT_TRUE(r.rows.isEmpty());
         EXPECT_EQ(r.total, 0);
+    }
+    // Without a total the entries received are the count; a total below them is announced as the entries.
+    const Json twoRows = Json::parse(R"({"rows":[
+        {"id":"a","record_type":"handover_note","record_id":"n1","disposal_reason":"organisation_deleted"},
+        {"id":"b","record_type":"handover_note","record_id":"n2","disposal_reason":"organisation_deleted"}]})");
+    for (const auto &[total, expectTotal, expectCount] :
+         std::vector<std::tuple<Json, qint64, qint64>>{{nullptr, 2, 2}, {0, 0, 2}, {5, 5, 5}}) {
+        Json answer = twoRows;
+        if (!total.is_null())
+            answer["total"] = total;
+        const CareRecordDisposalReport r = CareRecordDisposalReport::fromJson(answer);
+        EXPECT_EQ(r.total, expectTotal) << total.dump();
+        EXPECT_EQ(r.destroyedCount(), expectCount) << total.dump();
     }
     EXPECT_THROW(CareRecordDisposalReport::fromJson(Json::parse(R"({"rows":[1]})")), RecordTypeError);
     EXPECT_THROW(CareRecordDisposalReport::fromJson(Json::parse(R"({"by_record_type":{"a":"1"}})")), RecordTypeError);

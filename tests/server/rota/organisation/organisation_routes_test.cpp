@@ -350,5 +350,20 @@ TEST_F(OrganisationRoutesTest, DeletingTheOrganisationTakesOnlyTheCallersOwn)
     EXPECT_EQ(api("GET", QStringLiteral("/admin/organisation"), other.token).status, 200);
 }
 
+TEST_F(OrganisationRoutesTest, TheOrganisationWideHoldKeepsTheOrganisationFromDeletion)
+{
+    const QString hold = QStringLiteral("/admin/documents/legal-hold");
+    const QString self = QStringLiteral("/admin/organisations/") + seg(m_org.owner.uid.toStdString());
+    ASSERT_EQ(api("POST", hold, m_org.token, Json{{"legal_hold", true}, {"reason", "Claim received"}}).status, 200);
+    const Reply refused = api("DELETE", self, m_org.token);
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_NE(refused.json.dump().find("legal hold"), std::string::npos) << refused.json.dump();
+    EXPECT_EQ(get("/admin/organisation").status, 200); // nothing was deleted
+    EXPECT_NE(m_rota->store().listStaff(m_org.owner.uid).size(), 0);
+
+    ASSERT_EQ(api("POST", hold, m_org.token, Json{{"legal_hold", false}, {"reason", nullptr}}).status, 200);
+    EXPECT_EQ(api("DELETE", self, m_org.token).status, 204);
+}
+
 } // namespace TAVRIN_UNIT
 } // namespace

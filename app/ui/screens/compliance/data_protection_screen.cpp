@@ -1,0 +1,515 @@
+#include "app/ui/screens/compliance/data_protection_screen.h"
+
+#include "app/base/app_clock.h"
+#include "app/models/organization_model.h"
+#include "app/services/core/reports/data_protection_report_rows.h"
+#include "app/services/logger_service.h"
+#include "app/services/org_directory/org_directory.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/ui/layout/page_over.h"
+#include "app/ui/screens/compliance/data_protection_source.h"
+#include "app/ui/screens/compliance/data_protection_widgets.h"
+#include "app/ui/screens/compliance/policy_document_editor.h"
+#include "app/ui/theme/shell_icon_label.h"
+#include "app/ui/theme/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/screen_load.h"
+#include "app/ui/widgets/snack_bar.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kDpDisposalRowsShown = 50;
+
+QString dpLongDate(const QDate &day)
+{
+    return day.toString(u"d MMMM yyyy"_s);
+}
+
+QString dpLongDate(const QDateTime &at)
+{
+    return dpLongDate(at.toLocalTime().date());
+}
+
+void dpClear(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            // Out of the tree at once (so nothing finds it), deleted once the current event is done.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        } else if (QLayout *inner = item->layout())
+            dpClear(inner);
+        delete item;
+    }
+}
+
+QFrame *dpFactCard(const DpiaFact &fact, const QString &icon = {}, ShellIconLabel::ColorRole colour = nullptr,
+                   const QString &tone = {})
+{
+    QFrame *card = dpui::card(tone);
+    card->setObjectName(u"dpFact"_s);
+    auto *layout = new QHBoxLayout(card);
+    layout->setContentsMargins(16, 10, 16, 10);
+    if (!icon.isEmpty())
+        layout->addWidget(new ShellIconLabel(icon, colour, 22), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    texts->addWidget(dpui::text(fact.label, u"dpTitle"_s));
+    texts->addWidget(dpui::text(fact.value));
+    if (fact.note && !fact.note->isEmpty())
+        texts->addWidget(dpui::text(*fact.note, u"dpMuted"_s));
+    layout->addLayout(texts, 1);
+    return card;
+}
+
+} // namespace
+
+std::optional<PolicyDocument> dataprotection::currentVersion(const QList<PolicyDocument> &history)
+{
+    std::optional<PolicyDocument> current;
+    for (const PolicyDocument &v : history)
+        if (!v.supersededAt && (!current || v.version > current->version))
+            current = v;
+    return current;
+}
+
+QString dataprotection::recordTypeLabel(const QString &code)
+{
+    if (code == u"handover_note")
+        return u"Care note"_s;
+    if (code == u"duty_of_candour_record")
+        return u"Duty of candour record"_s;
+    if (code == u"regulatory_notification")
+        return u"Regulatory notification"_s;
+    return QString(code).replace(u'_', u' ');
+}
+
+QString dataprotection::reasonText(const QString &code)
+{
+    if (code == u"organisation_deleted")
+        return u"The organisation was deleted at its own request"_s;
+    return QString(code).replace(u'_', u' ');
+}
+
+QString dataprotection::policySubtitle(const QList<PolicyDocument> &history)
+{
+    QStringList parts{QString::number(history.size()) + (history.size() == 1 ? u" version"_s : u" versions"_s)};
+    if (const auto current = currentVersion(history))
+        parts << u"current version adopted "_s + current->adoptedAt.toLocalTime().toString(u"d MMM yyyy"_s);
+    return parts.join(u" · "_s);
+}
+
+DataProtectionScreen::DataProtectionScreen(QWidget *parent, DataProtectionSource *source)
+    : ShellScreen(parent)
+    , m_source(source ? *source : DataProtectionSource::instance())
+    , m_print(new QAction(this))
+    , m_refresh(new QAction(this))
+{
+    setObjectName(u"dataProtectionScreen"_s);
+    setScreenTitle(u"Data Protection"_s);
+    m_print->setObjectName(u"print-data-protection"_s);
+    m_print->setIcon(ShellIcons::icon(u"print"_s, ShellTheme::current().text, 20));
+    m_print->setText(u"Print records"_s);
+    m_print->setToolTip(u"Print records"_s);
+    connect(m_print, &QAction::triggered, this, [this] { print(); });
+    m_refresh->setObjectName(u"dataProtectionRefresh"_s);
+    m_refresh->setIcon(ShellIcons::icon(u"refresh"_s, ShellTheme::current().primary, 22));
+    m_refresh->setText(u"Refresh"_s);
+    m_refresh->setToolTip(u"Refresh"_s);
+    connect(m_refresh, &QAction::triggered, this, [this] { load(); });
+    setScreenActions({m_print, m_refresh});
+    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
+    connect(f5, &QShortcut::activated, this, [this] {
+        if (!m_loading)
+            load();
+    });
+
+    QScrollArea *scroll = dpui::scrollingColumn(&m_column, u"dataProtectionColumn"_s);
+    m_load = new ScreenLoad(scroll, {.errorMessage = u"Could not load your data protection record."_s}, this);
+    m_load->setRetry([this] { load(); });
+    bodyLayout()->addWidget(m_load, 1);
+    refreshActions();
+}
+
+DataProtectionScreen::~DataProtectionScreen() = default;
+
+void DataProtectionScreen::showEvent(QShowEvent *event)
+{
+    ShellScreen::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        load();
+    }
+}
+
+void DataProtectionScreen::refreshActions()
+{
+    m_refresh->setEnabled(!m_loading);
+    // Nothing is printed before a load has succeeded: a failed first load would print "0 versions".
+    m_print->setEnabled(!m_loading && !m_printing && m_loadedOnce);
+}
+
+QCoro::Task<void> DataProtectionScreen::load()
+{
+    QPointer<DataProtectionScreen> self(this);
+    const ScreenLoad::Ticket ticket = m_load->begin();
+    m_loading = true;
+    refreshActions();
+    DataProtectionSource &source = m_source;
+    std::optional<DpiaFacts> facts;
+    QList<PolicyDocument> history;
+    std::optional<CareRecordDisposalReport> disposals;
+    std::exception_ptr failure;
+    // The three run together and each is awaited to its end (none is left running when another fails);
+    // their answers are applied together, or the first failure is shown.
+    QCoro::Task<DpiaFacts> factsCall = source.dpiaFacts();
+    QCoro::Task<QList<PolicyDocument>> historyCall = source.policyHistory();
+    QCoro::Task<CareRecordDisposalReport> disposalsCall = source.careRecordDisposals();
+    try {
+        facts = co_await std::move(factsCall);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        history = co_await std::move(historyCall);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    try {
+        disposals = co_await std::move(disposalsCall);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (!self || !ticket.current())
+        co_return;
+    m_loading = false;
+    if (failure) {
+        LoggerService::error(u"Could not load the data protection record"_s, failure);
+        m_load->fail(ticket, u"Could not load your data protection record."_s);
+    } else {
+        m_facts = std::move(facts);
+        m_history = std::move(history);
+        m_disposals = std::move(disposals);
+        m_loadedOnce = true;
+        showRecords();
+        m_load->finish(ticket, true);
+    }
+    refreshActions();
+}
+
+void DataProtectionScreen::showRecords()
+{
+    dpClear(m_column);
+    if (!m_facts)
+        return;
+    const DpiaFacts &f = *m_facts;
+
+    QFrame *responsibility = dpui::card(u"primary"_s);
+    responsibility->setObjectName(u"dpResponsibility"_s);
+    auto *rLayout = new QHBoxLayout(responsibility);
+    rLayout->setContentsMargins(16, 12, 16, 12);
+    rLayout->addWidget(new ShellIconLabel(u"gavel"_s, &ShellColors::onPrimaryContainer, 24), 0, Qt::AlignTop);
+    auto *rTexts = new QVBoxLayout();
+    rTexts->addWidget(dpui::text(u"The impact assessment is yours to carry out"_s, u"dpTitle"_s));
+    rTexts->addWidget(dpui::text(f.whoIsResponsible));
+    rLayout->addLayout(rTexts, 1);
+    m_column->addWidget(responsibility);
+
+    const bool warned = f.policyDocumentWarning.has_value();
+    if (warned) {
+        QFrame *warning = dpui::card(u"error"_s);
+        warning->setObjectName(u"dpPolicyWarning"_s);
+        auto *wLayout = new QHBoxLayout(warning);
+        wLayout->setContentsMargins(16, 12, 16, 12);
+        wLayout->addWidget(new ShellIconLabel(u"shield"_s, &ShellColors::onErrorContainer, 24), 0, Qt::AlignTop);
+        auto *wTexts = new QVBoxLayout();
+        wTexts->addWidget(dpui::text(u"No Appropriate Policy Document has been adopted"_s, u"dpBold"_s));
+        wTexts->addWidget(dpui::text(*f.policyDocumentWarning));
+        wTexts->addWidget(dpui::text(u"You can prepare, review and adopt one below."_s, u"dpBold"_s));
+        wLayout->addLayout(wTexts, 1);
+        m_column->addWidget(warning);
+    }
+
+    m_column->addWidget(dpui::heading(u"Appropriate Policy Document"_s));
+    addPolicySection();
+
+    m_column->addWidget(dpui::heading(u"The lawful basis relied on"_s));
+    QFrame *basis = dpui::card();
+    basis->setObjectName(u"dpLawfulBasis"_s);
+    auto *bLayout = new QVBoxLayout(basis);
+    bLayout->setContentsMargins(16, 12, 16, 12);
+    bLayout->addWidget(dpui::text(u"Article 6 — the underlying processing"_s, u"dpLabel"_s));
+    bLayout->addWidget(dpui::text(f.lawfulBasisArticle6));
+    bLayout->addSpacing(6);
+    bLayout->addWidget(dpui::text(u"Article 9 — special category data"_s, u"dpLabel"_s));
+    bLayout->addWidget(dpui::text(f.lawfulBasisArticle9));
+    bLayout->addWidget(dpui::text(f.dpaCondition));
+    if (warned)
+        bLayout->addWidget(dpui::text(u"Read this alongside the warning above."_s, u"dpError"_s));
+    bLayout->addSpacing(6);
+    bLayout->addWidget(dpui::text(u"Special category data held"_s, u"dpLabel"_s));
+    if (f.specialCategoryDataHeld.isEmpty()) {
+        QLabel *none = dpui::text(u"None. Your organisation does not currently use any feature that records special "
+                                  u"category data."_s);
+        none->setObjectName(u"dpSpecialCategoryNone"_s);
+        bLayout->addWidget(none);
+    }
+    for (const QString &entry : f.specialCategoryDataHeld) {
+        QLabel *line = dpui::text(u"•  "_s + entry);
+        line->setObjectName(u"dpSpecialCategoryLine"_s);
+        bLayout->addWidget(line);
+    }
+    m_column->addWidget(basis);
+
+    m_column->addWidget(dpui::heading(u"The figures for your assessment"_s));
+    m_column->addWidget(
+        dpui::text(u"As at "_s + dpLongDate(f.asOf) + u" for "_s + f.organisationName + u'.', u"dpMuted"_s));
+    for (const DpiaFact &fact : f.figures)
+        m_column->addWidget(dpFactCard(fact));
+
+    addDisposals();
+
+    m_column->addWidget(dpui::heading(u"Safeguards in place"_s));
+    for (const DpiaFact &fact : f.safeguards)
+        m_column->addWidget(dpFactCard(fact, u"check_circle"_s, &ShellColors::primary));
+    m_column->addWidget(dpui::heading(u"Known gaps"_s));
+    m_column->addWidget(dpui::text(u"These are NOT safeguards. They are things this product does not do, listed so "
+                                   u"your own assessment can account for them."_s,
+                                   u"dpMuted"_s));
+    for (const DpiaFact &fact : f.knownGaps)
+        m_column->addWidget(dpFactCard(fact, u"error_outline"_s, &ShellColors::error, u"error"_s));
+    m_column->addStretch(1);
+}
+
+void DataProtectionScreen::addPolicySection()
+{
+    const auto reviewButton = [this](bool filled) {
+        auto *button = new QPushButton(u"Review and adopt"_s);
+        button->setObjectName(u"dpReviewAndAdopt"_s);
+        button->setProperty("variant", filled ? u"filled"_s : u"outlined"_s);
+        connect(button, &QPushButton::clicked, this, [this] { openEditor(); });
+        return button;
+    };
+    if (m_history.isEmpty()) {
+        QFrame *card = dpui::card();
+        card->setObjectName(u"dpNoPolicy"_s);
+        auto *layout = new QVBoxLayout(card);
+        layout->setContentsMargins(16, 12, 16, 12);
+        layout->addWidget(dpui::text(u"No policy document has been adopted yet."_s, u"dpTitle"_s));
+        layout->addWidget(dpui::text(u"We can prepare a draft carrying your organisation's name and the condition you "
+                                     u"rely on, for you to review, complete and adopt."_s,
+                                     u"dpMuted"_s));
+        layout->addWidget(reviewButton(true), 0, Qt::AlignLeft);
+        m_column->addWidget(card);
+        return;
+    }
+    const std::optional<PolicyDocument> current = dataprotection::currentVersion(m_history);
+    if (current && current->reviewOverdue) {
+        QLabel *overdue = dpui::text(u"Schedule 1 Part 4 paragraph 5(3) asks for this document to be kept under "
+                                     u"review. The review date recorded against your current version has passed."_s,
+                                     u"dpError"_s);
+        overdue->setObjectName(u"dpReviewOverdueLine"_s);
+        m_column->addWidget(overdue);
+    }
+    for (const PolicyDocument &v : std::as_const(m_history)) {
+        QFrame *card = dpui::card();
+        card->setObjectName(u"dpPolicyVersion"_s);
+        auto *layout = new QVBoxLayout(card);
+        layout->setContentsMargins(16, 10, 16, 10);
+        layout->setSpacing(2);
+        auto *top = new QHBoxLayout();
+        top->addWidget(dpui::text(u"Version "_s + QString::number(v.version), u"dpTitle"_s));
+        QLabel *chip = v.supersededAt    ? dpui::chip(u"Superseded"_s)
+                       : v.reviewOverdue ? dpui::chip(u"Review overdue"_s, u"error"_s)
+                                         : dpui::chip(u"In force"_s, u"primary"_s);
+        chip->setObjectName(u"dpPolicyChip"_s);
+        top->addWidget(chip);
+        top->addStretch(1);
+        layout->addLayout(top);
+        QString adopted = u"Adopted "_s + dpLongDate(v.adoptedAt) + u" by "_s + v.adoptedByName;
+        if (v.adoptedByRole && !v.adoptedByRole->isEmpty())
+            adopted += u" ("_s + *v.adoptedByRole + u')';
+        QLabel *adoptedLine = dpui::text(adopted);
+        adoptedLine->setObjectName(u"dpPolicyAdopted"_s);
+        layout->addWidget(adoptedLine);
+        QLabel *review = dpui::text(u"Next review due "_s + dpLongDate(v.reviewDueOn), u"dpMuted"_s);
+        review->setObjectName(u"dpPolicyReview"_s);
+        layout->addWidget(review);
+        auto *read = new QPushButton(u"Read this version"_s);
+        read->setObjectName(u"dpReadVersion"_s);
+        read->setProperty("variant", u"text"_s);
+        connect(read, &QPushButton::clicked, this, [this, v] { showAdoptedText(v); });
+        layout->addWidget(read, 0, Qt::AlignLeft);
+        m_column->addWidget(card);
+    }
+    m_column->addWidget(reviewButton(false), 0, Qt::AlignLeft);
+}
+
+void DataProtectionScreen::addDisposals()
+{
+    if (!m_disposals)
+        return;
+    const CareRecordDisposalReport &report = *m_disposals;
+    const qint64 count = report.destroyedCount();
+    if (count <= 0)
+        return;
+    m_column->addWidget(dpui::heading(u"Care records destroyed"_s));
+    QFrame *card = dpui::card();
+    card->setObjectName(u"dpDisposals"_s);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(3);
+    QLabel *total = dpui::text(count == 1 ? u"1 care record has been destroyed."_s
+                                          : QString::number(count) + u" care records have been destroyed."_s,
+                               u"dpTitle"_s);
+    total->setObjectName(u"dpDisposalsTotal"_s);
+    layout->addWidget(total);
+    layout->addWidget(dpui::text(u"What was destroyed and when, so the fact that it existed is not lost with it. The "
+                                 u"records themselves are gone; nothing here reproduces their content."_s,
+                                 u"dpMuted"_s));
+    QList<QPair<QString, qint64>> byType = report.byRecordType;
+    std::stable_sort(byType.begin(), byType.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    for (const auto &[type, n] : std::as_const(byType)) {
+        QLabel *line = dpui::text(QString::number(n) + u" × "_s + dataprotection::recordTypeLabel(type));
+        line->setObjectName(u"dpDisposalType"_s);
+        layout->addWidget(line);
+    }
+    auto *divider = new QFrame();
+    divider->setProperty("role", u"divider"_s);
+    divider->setFixedHeight(1);
+    layout->addWidget(divider);
+    for (qsizetype i = 0; i < std::min<qsizetype>(report.rows.size(), kDpDisposalRowsShown); ++i) {
+        const CareRecordDisposal &row = report.rows[i];
+        QString head = dataprotection::recordTypeLabel(row.recordType);
+        if (row.recordDated)
+            head += u" · "_s + dpLongDate(*row.recordDated);
+        QLabel *title = dpui::text(head, u"dpBold"_s);
+        title->setObjectName(u"dpDisposalRow"_s);
+        layout->addWidget(title);
+        layout->addWidget(dpui::text(u"Destroyed "_s + (row.disposedAt ? dpLongDate(*row.disposedAt) : u"-"_s)
+                                         + u" — "_s + dataprotection::reasonText(row.disposalReason) + u'.',
+                                     u"dpMuted"_s));
+    }
+    if (report.rows.size() > kDpDisposalRowsShown) {
+        QLabel *more =
+            dpui::text(u"Showing the 50 most recent of "_s + QString::number(report.rows.size()) + u'.', u"dpMuted"_s);
+        more->setObjectName(u"dpDisposalsMore"_s);
+        layout->addWidget(more);
+    }
+    m_column->addWidget(card);
+}
+
+void DataProtectionScreen::showAdoptedText(const PolicyDocument &version)
+{
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(u"dpVersionText"_s);
+    dialog->setWindowTitle(u"Version "_s + QString::number(version.version));
+    dialog->resize(std::min(900, std::max(480, window()->width() - 80)),
+                   std::min(700, std::max(360, window()->height() - 80)));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(dpui::text(u"Version "_s + QString::number(version.version), u"dialogTitle"_s));
+    auto *text = new QPlainTextEdit(dialog);
+    text->setObjectName(u"dpVersionContent"_s);
+    text->setProperty("role", u"dpMono"_s);
+    text->setReadOnly(true);
+    text->setPlainText(version.content);
+    layout->addWidget(text, 1);
+    auto *buttons = new QDialogButtonBox(dialog);
+    QPushButton *close = buttons->addButton(u"Close"_s, QDialogButtonBox::RejectRole);
+    connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    DialogAwait::openAndAwait(dialog);
+}
+
+QCoro::Task<void> DataProtectionScreen::openEditor()
+{
+    QPointer<DataProtectionScreen> self(this);
+    auto *editor = new PolicyDocumentEditor(m_source);
+    auto recorded = std::make_shared<bool>(false);
+    connect(editor, &PolicyDocumentEditor::adopted, editor, [editor, recorded] {
+        *recorded = true;
+        PageOver::closeContaining(editor);
+    });
+    co_await PageOver::open(this, editor, u"Appropriate Policy Document"_s);
+    if (self && *recorded)
+        co_await self->load();
+}
+
+QCoro::Task<void> DataProtectionScreen::print()
+{
+    if (m_loading || m_printing || !m_loadedOnce)
+        co_return;
+    QPointer<DataProtectionScreen> self(this);
+    m_printing = true;
+    refreshActions();
+    DataProtectionSource &source = m_source;
+    const QList<PolicyDocument> history = m_history;
+    const std::optional<CareRecordDisposalReport> disposals = m_disposals;
+    const QString day = AppClock::today().toString(u"yyyy-MM-dd"_s);
+    std::exception_ptr failure;
+    try {
+        const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
+        if (!self)
+            co_return;
+        PdfReportRequest request;
+        request.title = u"Data Protection Policy History"_s;
+        request.subtitle = dataprotection::policySubtitle(history);
+        request.headers = {u"Version"_s,    u"Adopted"_s,    u"Adopted by"_s,
+                           u"Review due"_s, u"Superseded"_s, u"Content fingerprint"_s};
+        request.sections = {PdfReportSection{QString(), reportrows::buildPolicyHistoryRows(history, u"d MMM yyyy"_s)}};
+        request.organization = organisation;
+        request.landscape = true;
+        request.emptyMessage = u"No policy has been adopted yet."_s;
+        co_await source.printReport(request, u"dp-policy-history-"_s + day + u".pdf"_s);
+        if (!self)
+            co_return;
+        if (disposals && !disposals->rows.isEmpty()) {
+            const qint64 count = disposals->destroyedCount();
+            PdfReportRequest log;
+            log.title = u"Care Record Disposals"_s;
+            log.subtitle = QString::number(count) + (count == 1 ? u" record"_s : u" records"_s) + u" disposed of"_s;
+            log.headers = {u"Disposed"_s, u"Record type"_s, u"Record dated"_s, u"Reason"_s, u"Note"_s, u"Record id"_s};
+            log.sections = {
+                PdfReportSection{QString(), reportrows::buildCareRecordDisposalRows(disposals->rows, u"d MMM yyyy"_s)}};
+            log.organization = organisation;
+            log.landscape = true;
+            log.emptyMessage = u"No care records have been disposed of."_s;
+            co_await source.printReport(log, u"care-record-disposals-"_s + day + u".pdf"_s);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        LoggerService::error(u"Could not print the data protection records"_s, failure);
+        SnackBar::show(this, u"Could not print the records - "_s + LoggerService::describeForUser(failure),
+                       SnackBar::Kind::error);
+    }
+    m_printing = false;
+    refreshActions();
+}
