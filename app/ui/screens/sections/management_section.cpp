@@ -17,8 +17,10 @@
 #include "app/ui/screens/timesheets/attendance_screen.h"
 #include "app/ui/screens/timesheets/sleep_in_awake_periods_screen.h"
 #include "app/ui/screens/timesheets/timesheets_screen.h"
+#include "app/ui/screens/worker_checks/asc_wds_export_screen.h"
 #include "app/ui/screens/worker_checks/right_to_work_screen.h"
 #include "app/ui/screens/worker_checks/sponsorship_screen.h"
+#include "app/ui/screens/worker_checks/workplace_adjustments_screen.h"
 
 void registerManagementScreens()
 {
@@ -30,6 +32,8 @@ void registerManagementScreens()
     AnnualLeaveRecordsScreen::registerForAnnualLeaveRecords();
     RightToWorkScreen::registerForRightToWork();
     SponsorshipScreen::registerForSponsorship();
+    WorkplaceAdjustmentsScreen::registerForAdjustments();
+    AscWdsExportScreen::registerForAscWdsExport();
     HandoverNotesScreen::registerForHandoverNotes();
     TasksAndChecklistsScreen::registerForChecklists();
     ComplianceCentreScreen::registerForComplianceCentre();
