@@ -10,6 +10,8 @@
 //   seedClients        15 clients with addresses and staffing needs
 //   seedServerPeople   staff and clients resolved on the rota server, shift-type allowances
 //   seedAdjustments    one agreed workplace adjustment with a no-nights constraint (demo_org_rota.cpp)
+//   seedAdjustmentRegister  three more adjustment requests, two constraints, Skills for Care answers and an
+//                      export (demo_org_adjustments.cpp)
 //   seedTraining       training and credentials with one expired record (demo_org_rota.cpp)
 //   seedWorkerChecks   online and digital right-to-work checks, an override, driving licences
 //   seedSponsorship    three sponsorships, two reportable events, an office account without sensitive HR
@@ -61,6 +63,7 @@ QCoro::Task<void> seedStaff(DemoContext &ctx);
 QCoro::Task<void> seedClients(DemoContext &ctx);
 QCoro::Task<void> seedServerPeople(DemoContext &ctx);
 QCoro::Task<void> seedAdjustments(DemoContext &ctx);
+QCoro::Task<void> seedAdjustmentRegister(DemoContext &ctx); ///< demo_org_adjustments.cpp
 QCoro::Task<void> seedTraining(DemoContext &ctx);
 /// demo_org_worker_checks.cpp: right-to-work checks of the other two kinds, an override, driving licences.
 QCoro::Task<void> seedWorkerChecks(DemoContext &ctx);

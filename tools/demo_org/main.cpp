@@ -60,6 +60,7 @@ QCoro::Task<void> demoFillSteps(backend::rota::RotaServer *rotaServer, QString e
     co_await demoorg::seedTraining(ctx);
     co_await demoorg::seedWorkerChecks(ctx);
     co_await demoorg::seedSponsorship(ctx);
+    co_await demoorg::seedAdjustmentRegister(ctx);
     co_await demoorg::seedStaffRecords(ctx);
     co_await demoorg::seedTeams(ctx);
     co_await demoorg::seedImportantDates(ctx);

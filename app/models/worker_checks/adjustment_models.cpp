@@ -50,7 +50,8 @@ std::optional<QStringList> adjustmentIds(const wire::Json *value)
     return ids;
 }
 
-// A wire value in words: pieces between "_" joined by blanks, the first letter upper-cased.
+} // namespace
+
 QString adjustmentHumanise(const QString &value)
 {
     if (value.isEmpty())
@@ -62,7 +63,27 @@ QString adjustmentHumanise(const QString &value)
     return pieces.join(u' ');
 }
 
-} // namespace
+QString WorkplaceAdjustmentStatus::label(const QString &status)
+{
+    static const QHash<QString, QString> labels{
+        {requested.toString(), u"Requested"_s}, {underReview.toString(), u"Under review"_s},
+        {agreed.toString(), u"Agreed"_s},       {declined.toString(), u"Declined"_s},
+        {withdrawn.toString(), u"Withdrawn"_s}, {expired.toString(), u"Review overdue"_s},
+    };
+    const auto it = labels.constFind(status);
+    return it != labels.constEnd() ? *it : adjustmentHumanise(status);
+}
+
+QString AdjustmentRequestedBy::label(const QString &requestedBy)
+{
+    static const QHash<QString, QString> labels{
+        {u"staff"_s, u"The worker"_s},
+        {u"manager"_s, u"A manager"_s},
+        {u"occupational_health"_s, u"Occupational health"_s},
+    };
+    const auto it = labels.constFind(requestedBy);
+    return it != labels.constEnd() ? *it : adjustmentHumanise(requestedBy);
+}
 
 const QStringList &AdjustmentConstraintType::values()
 {
@@ -136,4 +157,58 @@ bool AdjustmentConstraint::operator==(const AdjustmentConstraint &other) const
            && m_f.siteIds == other.m_f.siteIds && m_f.shiftPatternIds == other.m_f.shiftPatternIds
            && m_f.effectiveFrom == other.m_f.effectiveFrom && m_f.effectiveTo == other.m_f.effectiveTo
            && m_f.isHardBlock == other.m_f.isHardBlock;
+}
+
+bool AdjustmentConstraintType::isNumeric(const QString &type)
+{
+    return numericUnit(type).has_value();
+}
+
+std::optional<QString> AdjustmentConstraintType::numericUnit(const QString &type)
+{
+    if (type == maxShiftHours || type == minRestHours || type == maxWeeklyHours)
+        return u"hours"_s;
+    if (type == maxConsecutiveDays)
+        return u"days"_s;
+    if (type == breakFrequencyMinutes)
+        return u"minutes"_s;
+    return std::nullopt;
+}
+
+QString AdjustmentConstraintType::schedulerEffect(const QString &type)
+{
+    static const QHash<QString, QString> effects{
+        {noNightShifts.toString(),
+         u"The rota refuses any shift that overlaps 23:00\u201306:00, including a shift that starts in the evening and "
+         u"runs into it."_s},
+        {maxShiftHours.toString(),
+         u"The rota refuses any single shift longer than this. It does not add up several shifts in a day."_s},
+        {minRestHours.toString(),
+         u"Raises this worker's minimum rest between shifts on different days above the organisation's own setting. "
+         u"It can only ever make the rest longer, never shorter."_s},
+        {maxConsecutiveDays.toString(),
+         u"Lowers this worker's maximum run of consecutive working days below the organisation's own setting. It can "
+         u"only ever make the run shorter, never longer."_s},
+        {maxWeeklyHours.toString(),
+         u"The rota refuses a shift that would take this worker past this many hours in the week, whichever is "
+         u"stricter \u2014 this or their own weekly maximum."_s},
+        {permittedSitesOnly.toString(),
+         u"The rota refuses a shift at any site other than the ones you list. A shift whose site is not recorded is "
+         u"not refused."_s},
+        {excludedShiftPatterns.toString(), u"The rota refuses any shift on the patterns you list."_s},
+        {noLoneWorking.toString(),
+         u"The rota refuses a shift where this worker would be the only person rostered \u2014 that is, where the "
+         u"client needs exactly one member of staff on that shift."_s},
+        {fixedPattern.toString(),
+         u"Recorded as a WARNING only. The rota shows it and does not block: expressing a fixed pattern as a hard "
+         u"block would leave the rota unbuildable."_s},
+        {breakFrequencyMinutes.toString(),
+         u"Recorded and included in exports. The scheduler does not act on it at all \u2014 the rota will not block "
+         u"or warn about breaks."_s},
+    };
+    const auto it = effects.constFind(type);
+    if (it != effects.constEnd())
+        return *it;
+    return u"This organisation's server has recorded a constraint type this version of the app does not know about. "
+           u"It is shown here but the rota does not act on it."_s;
 }

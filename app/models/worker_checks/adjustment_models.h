@@ -10,6 +10,29 @@
 
 #include <optional>
 
+/// A wire value in words: the pieces between "_" joined by blanks, the first letter upper-cased
+/// ("needs_review" gives "Needs review"); the empty text gives "Not recorded", and a text made only of
+/// "_" comes back unchanged.
+QString adjustmentHumanise(const QString &value);
+
+/// The statuses of an adjustment request on the wire, and their display texts.
+namespace WorkplaceAdjustmentStatus {
+inline constexpr QStringView requested{u"requested"};
+inline constexpr QStringView underReview{u"under_review"};
+inline constexpr QStringView agreed{u"agreed"};
+inline constexpr QStringView declined{u"declined"};
+inline constexpr QStringView withdrawn{u"withdrawn"};
+inline constexpr QStringView expired{u"expired"};
+/// "Requested", "Under review", …, "Review overdue" for expired; any other value in words.
+QString label(const QString &status);
+} // namespace WorkplaceAdjustmentStatus
+
+/// Who asked for an adjustment, on the wire, and the display texts.
+namespace AdjustmentRequestedBy {
+/// "The worker", "A manager", "Occupational health"; any other value in words, the empty text "Not recorded".
+QString label(const QString &requestedBy);
+} // namespace AdjustmentRequestedBy
+
 /// The constraint types the rota knows. Any other text read from the server is kept and ignored by the rota.
 namespace AdjustmentConstraintType {
 inline constexpr QStringView noNightShifts{u"no_night_shifts"};
@@ -30,6 +53,13 @@ bool isWarningOnly(const QString &type);
 /// The display name of a type ("No night shifts"); an unknown type in words ("shift_swap_limit" gives
 /// "Shift swap limit"), the empty text "Not recorded".
 QString label(const QString &type);
+/// The five types that need a number.
+bool isNumeric(const QString &type);
+/// The unit of a numeric type's value ("hours", "days", "minutes"); none for the others and unknown types.
+std::optional<QString> numericUnit(const QString &type);
+/// The sentence telling the user what the rota does with a constraint of this type; a fixed sentence for
+/// a type this version does not know.
+QString schedulerEffect(const QString &type);
 } // namespace AdjustmentConstraintType
 
 /// One rota constraint of an agreed adjustment. Immutable value read from the server with fromJson; never

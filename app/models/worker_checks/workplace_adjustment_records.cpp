@@ -123,17 +123,21 @@ nlohmann::ordered_json AdjustmentConstraintDraft::toJson() const
 
 std::optional<QString> AdjustmentConstraintDraft::validationError() const
 {
-    static const QStringList numeric{u"max_shift_hours"_s, u"min_rest_hours"_s, u"max_consecutive_days"_s,
-                                     u"max_weekly_hours"_s, u"break_frequency_minutes"_s};
-    if (numeric.contains(constraintType) && !numericValue)
-        return AdjustmentConstraintType::label(constraintType) + u" needs a number."_s;
+    if (AdjustmentConstraintType::isNumeric(constraintType)) {
+        if (!numericValue)
+            return AdjustmentConstraintType::label(constraintType) + u" needs a number."_s;
+        // Zero, a negative value, "nan" or "inf" would give the rota a limit it cannot meet or compare.
+        if (!std::isfinite(*numericValue) || *numericValue <= 0)
+            return AdjustmentConstraintType::label(constraintType) + u" needs a number above 0."_s;
+    }
     if (constraintType == AdjustmentConstraintType::permittedSitesOnly && (!siteIds || siteIds->isEmpty()))
         return u"Choose at least one site this worker may be scheduled at."_s;
     if (constraintType == AdjustmentConstraintType::excludedShiftPatterns
         && (!shiftPatternIds || shiftPatternIds->isEmpty()))
         return u"Choose at least one shift pattern to avoid."_s;
     if (AdjustmentConstraintType::isWarningOnly(constraintType) && isHardBlock)
-        return AdjustmentConstraintType::label(constraintType) + u" can only be recorded as a warning."_s;
+        return AdjustmentConstraintType::label(constraintType) + u" can only be recorded as a warning. "_s
+               + AdjustmentConstraintType::schedulerEffect(constraintType);
     if (effectiveTo && *effectiveTo < effectiveFrom)
         return u"The end date cannot be before the start date."_s;
     return std::nullopt;

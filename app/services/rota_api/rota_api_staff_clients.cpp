@@ -108,9 +108,14 @@ QCoro::Task<void> RotaApiStaffClients::updateStaffEmploymentDetails(EmployeeMode
     body["end_date"] = employee.serviceEndDate()
                            ? StaffJson(rotaapi::formatDate(employee.serviceEndDate()->date()).toStdString())
                            : StaffJson();
+    // Every one of the fifteen workforce data set keys goes, null for an answer that is not recorded: a key
+    // left out would let the server keep, and export, an answer the user has since cleared.
     const StaffJson wds = docToJson(employee.ascWds().toWire());
-    for (auto it = wds.begin(); it != wds.end(); ++it)
-        body[it.key()] = it.value();
+    for (const QString &key : AscWdsRecord::keys()) {
+        const std::string wire = key.toStdString();
+        const auto it = wds.find(wire);
+        body[wire] = it != wds.end() ? *it : StaffJson();
+    }
     co_await client().patch(staffPath(staffId), std::move(body));
 }
 

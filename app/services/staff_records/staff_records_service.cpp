@@ -50,6 +50,15 @@ QCoro::Task<void> StaffRecordsService::updateStaffEmploymentDetails(EmployeeMode
     co_await RotaApiStaffClients().updateStaffEmploymentDetails(employee);
 }
 
+QCoro::Task<void> StaffRecordsService::saveAscWds(EmployeeModel employee, AscWdsRecord record)
+{
+    EmployeeModel::Changes changes;
+    changes.ascWds = std::move(record);
+    const EmployeeModel updated = employee.copyWith(changes);
+    co_await updateStaffEmploymentDetails(updated);
+    co_await updateEmployee(updated.id(), updated);
+}
+
 QCoro::Task<void> StaffRecordsService::updateStaffBranch(QString staffId, std::optional<QString> siteId)
 {
     co_await RotaApiStaffClients().updateStaffBranch(staffId, siteId);

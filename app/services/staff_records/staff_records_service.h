@@ -112,6 +112,10 @@ public:
     /// rota server with the position, then the move to the chosen site.
     QCoro::Task<ClientSaveOutcome> saveClient(ClientSaveRequest request);
 
+    /// A staff member's workforce data set record: the server's staff update first, then, only once the
+    /// server has taken it, the employee document. A server failure passes on and nothing is written.
+    QCoro::Task<void> saveAscWds(EmployeeModel employee, AscWdsRecord record);
+
     /// The keys the client form edits: an existing client is written with only these, so what others
     /// changed meanwhile (its team leader, its group members, its location) stays as stored.
     static const QStringList &clientFormKeys();

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -197,7 +199,17 @@ TEST(WorkplaceAdjustmentDraftTest, ValidationFindsTheFirstRuleBroken)
          "Choose at least one site this worker may be scheduled at."},
         {"permitted_sites_only", std::nullopt, one, true, std::nullopt, ""},
         {"fixed_pattern", std::nullopt, std::nullopt, true, std::nullopt,
-         "Fixed working pattern can only be recorded as a warning."},
+         "Fixed working pattern can only be recorded as a warning. Recorded as a WARNING only. The rota shows it and "
+         "does not block: expressing a fixed pattern as a hard block would leave the rota unbuildable."},
+        {"fixed_pattern", std::nullopt, std::nullopt, false, std::nullopt, ""},
+        // A number must be finite and above 0; the unit does not matter.
+        {"max_weekly_hours", 0.0, std::nullopt, true, std::nullopt, "Maximum weekly hours needs a number above 0."},
+        {"max_shift_hours", -5.0, std::nullopt, true, std::nullopt, "Maximum shift length needs a number above 0."},
+        {"break_frequency_minutes", std::numeric_limits<double>::quiet_NaN(), std::nullopt, false, std::nullopt,
+         "Break frequency needs a number above 0."},
+        {"min_rest_hours", std::numeric_limits<double>::infinity(), std::nullopt, true, std::nullopt,
+         "Minimum rest between shifts needs a number above 0."},
+        {"max_consecutive_days", 0.01, std::nullopt, true, std::nullopt, ""},
         {"no_night_shifts", std::nullopt, std::nullopt, true, QDate(2026, 2, 8),
          "The end date cannot be before the start date."},
         {"no_night_shifts", std::nullopt, std::nullopt, true, QDate(2026, 2, 9), ""},

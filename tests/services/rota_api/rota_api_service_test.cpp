@@ -561,6 +561,7 @@ TEST_F(RotaApiServiceTest, BulkDeleteResolvesTranslatesAndStopsOnAnUnresolvedRec
     EXPECT_TRUE(m_server.requests().last().target.endsWith("/admin/staff/resolve"));
 }
 
+// Unrecorded workforce data set answers go as null so that the server clears them too.
 TEST_F(RotaApiServiceTest, EmploymentDetailsBodyInOrderWithPenceAndNulls)
 {
     answer({{"/admin/staff/s-e1", rotaapitest::httpAnswer(204)}});
@@ -579,7 +580,11 @@ TEST_F(RotaApiServiceTest, EmploymentDetailsBodyInOrderWithPenceAndNulls)
               R"("overtime_multiplier":null,"overtime_rate_pence":250,"annual_leave_entitlement":0.0,)"
               R"("is_general_team_leader":false,"place_of_service":"Home","worker_leave_type":null,)"
               R"("whatsapp_notifications_enabled_by_admin":null,"has_whatsapp":null,"end_date":null,)"
-              R"("main_job_role_code":"R7"})");
+              R"("main_job_role_code":"R7","cwp_category":null,"started_in_sector_year":null,)"
+              R"("recruited_from_code":null,"recruited_inside_uk":null,"care_certificate_status":null,)"
+              R"("l2_care_certificate_status":null,"delegated_healthcare_activities":null,"ethnicity_code":null,)"
+              R"("nationality_code":null,"country_of_birth_code":null,"british_citizenship":null,)"
+              R"("year_of_entry":null,"health_and_care_visa":null,"disability_status":null})");
 }
 
 TEST(RotaApiSupport, PoundsToPenceRoundsHalvesAwayFromZero)

@@ -18,9 +18,11 @@
 #include "app/ui/screens/timesheets/attendance_screen.h"
 #include "app/ui/screens/timesheets/sleep_in_awake_periods_screen.h"
 #include "app/ui/screens/timesheets/timesheets_screen.h"
+#include "app/ui/screens/worker_checks/asc_wds_export_screen.h"
 #include "app/ui/screens/worker_checks/extended_liability_screen.h"
 #include "app/ui/screens/worker_checks/right_to_work_screen.h"
 #include "app/ui/screens/worker_checks/sponsorship_screen.h"
+#include "app/ui/screens/worker_checks/workplace_adjustments_screen.h"
 
 void registerManagementScreens()
 {
@@ -33,6 +35,8 @@ void registerManagementScreens()
     RightToWorkScreen::registerForRightToWork();
     SponsorshipScreen::registerForSponsorship();
     ExtendedLiabilityScreen::registerForExtendedLiability();
+    WorkplaceAdjustmentsScreen::registerForAdjustments();
+    AscWdsExportScreen::registerForAscWdsExport();
     HandoverNotesScreen::registerForHandoverNotes();
     TasksAndChecklistsScreen::registerForChecklists();
     ComplianceCentreScreen::registerForComplianceCentre();

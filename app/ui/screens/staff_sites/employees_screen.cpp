@@ -20,6 +20,7 @@
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/worker_checks/employee_asc_wds_card.h"
 #include "app/ui/widgets/worker_checks/employee_driving_licence_card.h"
 #include "app/ui/widgets/worker_checks/employee_right_to_work_card.h"
 #include "app/services/org_directory/org_directory.h"
@@ -482,7 +483,7 @@ void EmployeesScreen::openMenu(const EmployeeModel &employee, const QPoint &at)
     add(u"liveInAgreements"_s, u"Live-in agreements"_s,
         [this, employee] { openLaterRecord(employee, u"Live-in agreements"_s); });
     add(u"drivingLicence"_s, u"Driving licence"_s, [this, employee] { openDrivingLicence(employee); });
-    add(u"ascWds"_s, u"Skills for Care record"_s, [this, employee] { openStaffFileDocuments(employee); });
+    add(u"ascWds"_s, u"Skills for Care record"_s, [this, employee] { openAscWds(employee); });
     menu->addSeparator();
     add(u"delete"_s, u"Delete"_s, [this, employee] { confirmDelete(employee); });
     menu->popup(at);
@@ -547,23 +548,22 @@ QCoro::Task<void> EmployeesScreen::openRightToWork(EmployeeModel employee)
         openEmployeeRightToWorkCard(this, employee.id(), employee.name(), employee.employmentType());
 }
 
-QCoro::Task<void> EmployeesScreen::openStaffFileDocuments(EmployeeModel employee)
+QCoro::Task<void> EmployeesScreen::openAscWds(EmployeeModel employee)
 {
     const bool known = co_await resolveForCard(employee);
     if (!known)
         co_return;
-    auto *page = new QScrollArea();
-    page->setObjectName(u"staffFileDocumentsPage"_s);
-    page->setWidgetResizable(true);
-    page->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget();
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 16, 24, 24);
-    column->addWidget(new DocumentAttachmentsPanel(u"staff"_s, OrgDirectory::instance().brokerStaffId(employee.id()),
-                                                   u"Staff file documents"_s, std::nullopt, content));
-    column->addStretch(1);
-    page->setWidget(content);
-    co_await PageOver::open(this, page, u"Skills for Care record — "_s + employee.name());
+    StaffRecordsSource *source = &m_source;
+    EmployeeAscWdsCard::Options options;
+    options.employeeId = employee.id();
+    options.employeeName = employee.name();
+    options.stored = employee.ascWds();
+    options.documentsOwnerId = OrgDirectory::instance().brokerStaffId(employee.id());
+    // The server first; the document only once the server has taken the record.
+    options.save = [source, employee](AscWdsRecord record) -> QCoro::Task<void> {
+        co_await source->saveAscWds(employee, std::move(record));
+    };
+    openEmployeeAscWdsCard(this, std::move(options));
 }
 
 QCoro::Task<void> EmployeesScreen::openDrivingLicence(EmployeeModel employee)

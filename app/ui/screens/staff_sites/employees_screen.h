@@ -90,7 +90,8 @@ private:
     /// id; false (the failure shown) when that fails or the screen went meanwhile.
     QCoro::Task<bool> resolveForCard(EmployeeModel employee);
     /// The person's staff file documents, on a page over the register.
-    QCoro::Task<void> openStaffFileDocuments(EmployeeModel employee);
+    /// The worker's Skills for Care record, saved to the server first and then to their document.
+    QCoro::Task<void> openAscWds(EmployeeModel employee);
     QCoro::Task<void> openRightToWork(EmployeeModel employee);
     QCoro::Task<void> openDrivingLicence(EmployeeModel employee);
     void openPlaceholder(const QString &title, const QString &icon);

@@ -1,0 +1,544 @@
+#include "app/ui/screens/worker_checks/asc_wds_export_screen.h"
+
+#include "app/base/app_clock.h"
+#include "app/models/organization_model.h"
+#include "app/services/core/reports/worker_check_adjustment_rows.h"
+#include "app/services/org_directory/org_directory.h"
+#include "app/services/reports/csv_export_service.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/services/rota_api/rota_api_workforce.h"
+#include "app/ui/layout/screen_registry.h"
+#include "app/ui/theme/shell_icon_label.h"
+#include "app/ui/theme/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/busy_spinner.h"
+#include "app/ui/widgets/help_button.h"
+#include "app/ui/widgets/help_topic.h"
+#include "app/ui/widgets/regulator_scope_notice.h"
+#include "app/ui/widgets/snack_bar.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLabel *exportText(const QString &text, const QString &role, QWidget *parent, const QString &name = QString())
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (!role.isEmpty())
+        label->setProperty("role", role);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+/// A full-width notice in one of three tones: info (neutral surface), warning, error.
+QLabel *exportNotice(const QString &text, const QString &tone, QWidget *parent, const QString &name = QString())
+{
+    const QString role = tone == u"error"_s ? u"errorBox"_s : tone == u"warning"_s ? u"warningNote"_s : u"notice"_s;
+    return exportText(text, role, parent, name);
+}
+
+QString exportFailure(const std::exception_ptr &failure, const QString &otherwisePrefix)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const RotaApiException &e) {
+        return e.detail();
+    } catch (const std::exception &e) {
+        return otherwisePrefix + QString::fromUtf8(e.what());
+    } catch (...) {
+        // Nothing readable in it.
+    }
+    return otherwisePrefix + u"unknown error"_s;
+}
+
+QString exportAsAt(const QDate &day)
+{
+    return QLocale::c().toString(day, u"d MMM yyyy"_s);
+}
+
+HelpTopic exportHelp()
+{
+    return HelpTopic{
+        u"ASC-WDS Export"_s,
+        {
+            {u"What this screen does"_s,
+             u"Builds the two files Skills for Care asks for \u2014 a workplace file and a staff file \u2014 in the "
+             u"format "
+             u"their bulk upload expects, so you can upload them to ASC-WDS instead of retyping your workforce."_s},
+            {u"Workforce readiness"_s,
+             u"Shows how much of what the specification asks for you actually hold, per worker. An incomplete worker "
+             u"never stops the export: everybody currently employed is always included, because leaving somebody out "
+             u"of an upload deletes them at the other end. Blank fields are exported blank."_s},
+            {u"Filling the gaps"_s,
+             u"Open a staff member from Employees, choose \"Skills for Care record\" from their \u22ee menu, and pick "
+             u"from the lists there \u2014 nothing is typed by hand, so a code Skills for Care would reject cannot be "
+             u"entered. To do many people at once, use Bulk Data Operations: the Staff sheet carries the same fields "
+             u"and the workbook ships a \"Skills for Care Codes\" sheet listing every accepted value."_s},
+            {u"Main job role"_s,
+             u"This is the one field Skills for Care require for every worker, so a blank there is what this screen "
+             u"reports first. Everything else is optional and can be filled in over time."_s},
+        }};
+}
+
+class ServerAscWdsExportSource final : public AscWdsExportSource
+{
+public:
+    QCoro::Task<AscWdsCompleteness> completeness() override
+    {
+        return RotaApiWorkforce::instance().getAscWdsCompleteness();
+    }
+    QCoro::Task<QList<AscWdsExport>> exports() override { return RotaApiWorkforce::instance().getAscWdsExports(); }
+    QCoro::Task<void> createExport(QString workplaceId, QString periodLabel, QString uploadType) override
+    {
+        co_await RotaApiWorkforce::instance().createAscWdsExport(std::move(workplaceId), std::move(periodLabel),
+                                                                 std::move(uploadType));
+    }
+    QCoro::Task<QByteArray> download(QString exportId, AscWdsExportFile file) override
+    {
+        return RotaApiWorkforce::instance().downloadAscWdsExport(std::move(exportId), file);
+    }
+    QCoro::Task<void> share(QByteArray bytes, QString fileName, QString subject) override
+    {
+        return CsvExportService::shareRawFile(std::move(bytes), std::move(fileName), std::move(subject));
+    }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        return PdfReportService::printReport(std::move(request), std::move(fileName));
+    }
+};
+
+} // namespace
+
+ServiceHolder<AscWdsExportSource> &AscWdsExportSource::holder()
+{
+    static ServiceHolder<AscWdsExportSource> h(AppServices::Tier::screens,
+                                               [] { return std::make_unique<ServerAscWdsExportSource>(); });
+    return h;
+}
+
+AscWdsExportSource &AscWdsExportSource::instance()
+{
+    return holder().instance();
+}
+
+ascwdsexport::IncompleteCounts ascwdsexport::incompleteCounts(const AscWdsCompleteness &report)
+{
+    const qint64 listed = std::count_if(report.workers.cbegin(), report.workers.cend(),
+                                        [](const AscWdsWorkerCompleteness &w) { return !w.isComplete(); });
+    // Workers with warnings only are listed but not counted by the server's two totals.
+    const qint64 n = std::max(report.workerCount - report.completeCount, listed);
+    return {n, std::max<qint64>(0, n - listed)};
+}
+
+QString ascwdsexport::printSubtitle(const AscWdsCompleteness &report)
+{
+    QStringList parts{u"As at "_s + exportAsAt(report.asAt), QString::number(report.completeCount) + u" of "_s
+                                                                 + QString::number(report.workerCount)
+                                                                 + u" records complete"_s};
+    if (report.workerCount - report.completeCount >= 1)
+        parts << QString::number(report.workerCount - report.completeCount) + u" still missing information"_s;
+    parts << report.specLabel;
+    if (!report.notCqcAccreditedNotice.trimmed().isEmpty())
+        parts << report.notCqcAccreditedNotice.trimmed();
+    return parts.join(u" \u00b7 "_s);
+}
+
+bool ascwdsexport::isSafeExportId(const QString &id)
+{
+    if (id.isEmpty() || id.size() > 128)
+        return false;
+    return std::all_of(id.cbegin(), id.cend(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'
+               || c == u'-';
+    });
+}
+
+AscWdsExportScreen::AscWdsExportScreen(QWidget *parent) : ShellScreen(parent), m_source(AscWdsExportSource::instance())
+{
+    setObjectName(u"ascWdsExportScreen"_s);
+    setScreenTitle(u"ASC-WDS Export"_s);
+    m_print = new QAction(ShellIcons::icon(u"print"_s, ShellTheme::current().text, 20), u"Print completeness"_s, this);
+    m_print->setObjectName(u"print-asc-wds-completeness"_s);
+    m_print->setToolTip(u"Print completeness"_s);
+    connect(m_print, &QAction::triggered, this, [this] { printCompleteness(); });
+    setScreenActions({m_print, new HelpButton(exportHelp(), this)});
+
+    auto *stack = new QWidget(this);
+    auto *pages = new QStackedLayout(stack);
+    m_spinnerPage = new QWidget(stack);
+    auto *spinnerColumn = new QVBoxLayout(m_spinnerPage);
+    spinnerColumn->addWidget(new BusySpinner(m_spinnerPage, 32), 0, Qt::AlignCenter);
+    pages->addWidget(m_spinnerPage);
+    auto *scroll = new QScrollArea(stack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_content = new QWidget(scroll);
+    m_column = new QVBoxLayout(m_content);
+    m_column->setContentsMargins(24, 16, 24, 24);
+    scroll->setWidget(m_content);
+    pages->addWidget(scroll);
+    bodyLayout()->addWidget(stack, 1);
+
+    m_generateCard = new QFrame(m_content);
+    m_generateCard->setProperty("role", u"card"_s);
+    auto *form = new QVBoxLayout(m_generateCard);
+    form->addWidget(exportText(u"Generate a file"_s, u"heading"_s, m_generateCard));
+    form->addWidget(exportText(u"ASC-WDS workplace ID"_s, u"semibold"_s, m_generateCard));
+    m_estId = new QLineEdit(m_generateCard);
+    m_estId->setObjectName(u"asc-wds-est-id"_s);
+    m_estId->setMaxLength(64);
+    form->addWidget(m_estId);
+    form->addWidget(exportText(u"From your own ASC-WDS account. Asked each time rather than saved, so a file can never "
+                               u"be sent to the wrong workplace."_s,
+                               u"subdued"_s, m_generateCard));
+    form->addWidget(exportText(u"Period label (optional)"_s, u"semibold"_s, m_generateCard));
+    m_period = new QLineEdit(m_generateCard);
+    m_period->setObjectName(u"asc-wds-period"_s);
+    m_period->setMaxLength(200);
+    form->addWidget(m_period);
+    form->addWidget(exportText(u"Upload type"_s, u"semibold"_s, m_generateCard));
+    m_status = new QComboBox(m_generateCard);
+    m_status->setObjectName(u"asc-wds-status"_s);
+    m_status->addItem(u"UPDATE \u2014 this workplace has uploaded before"_s, u"UPDATE"_s);
+    m_status->addItem(u"NEW \u2014 first bulk upload for this workplace"_s, u"NEW"_s);
+    form->addWidget(m_status);
+    m_generate = new QPushButton(u"Generate file"_s, m_generateCard);
+    m_generate->setObjectName(u"asc-wds-generate"_s);
+    m_generate->setProperty("variant", u"filled"_s);
+    form->addWidget(m_generate, 0, Qt::AlignLeft);
+    connect(m_generate, &QPushButton::clicked, this, [this] { generate(); });
+    m_generateCard->hide();
+
+    refreshActions();
+    load();
+}
+
+AscWdsExportScreen::~AscWdsExportScreen() = default;
+
+void AscWdsExportScreen::registerForAscWdsExport()
+{
+    ScreenRegistry::registerScreen(AppScreen::ascWdsExport, [](const ScreenContext &, QWidget *parent) -> QWidget * {
+        return new AscWdsExportScreen(parent);
+    });
+}
+
+void AscWdsExportScreen::refreshActions()
+{
+    m_print->setEnabled(!m_loading && !m_busy && m_report.has_value());
+    for (QWidget *w : std::initializer_list<QWidget *>{m_estId, m_period, m_status, m_generate})
+        w->setEnabled(!m_busy);
+    m_generate->setText(m_busy ? u"Generating\u2026"_s : u"Generate file"_s);
+    if (m_body) {
+        for (QPushButton *b : m_body->findChildren<QPushButton *>()) {
+            if (b->objectName().startsWith(u"asc-wds-download-"_s))
+                b->setEnabled(!m_busy);
+        }
+    }
+    auto *pages = qobject_cast<QStackedLayout *>(m_spinnerPage->parentWidget()->layout());
+    pages->setCurrentIndex(m_loading ? 0 : 1);
+}
+
+QCoro::Task<void> AscWdsExportScreen::load()
+{
+    const quint64 generation = ++m_generation;
+    QPointer<AscWdsExportScreen> self(this);
+    m_loading = true;
+    m_error.reset();
+    refreshActions();
+    AscWdsExportSource &source = m_source;
+    std::optional<AscWdsCompleteness> report;
+    QList<AscWdsExport> exports;
+    std::exception_ptr failure;
+    try {
+        report = co_await source.completeness();
+        if (!self || generation != m_generation)
+            co_return;
+        exports = co_await source.exports();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    if (failure) {
+        m_error = exportFailure(failure, QString());
+    } else {
+        m_report = std::move(report);
+        m_exports = std::move(exports);
+    }
+    m_loading = false;
+    rebuild();
+    refreshActions();
+}
+
+void AscWdsExportScreen::rebuild()
+{
+    m_column->removeWidget(m_generateCard);
+    m_generateCard->setParent(m_content);
+    m_generateCard->hide();
+    if (m_body) {
+        m_column->removeWidget(m_body);
+        m_body->hide();
+        m_body->setParent(nullptr);
+        m_body->deleteLater();
+    }
+    m_body = new QWidget(m_content);
+    auto *column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    if (m_error)
+        column->addWidget(exportNotice(*m_error, u"error"_s, m_body, u"asc-wds-error"_s));
+    if (m_report) {
+        const AscWdsCompleteness &r = *m_report;
+        if (!r.deleteWarning.isEmpty())
+            column->addWidget(exportNotice(r.deleteWarning, u"warning"_s, m_body, u"asc-wds-delete-warning"_s));
+        column->addWidget(new RegulatorScopeNotice(r.regulatorScopeNotice, {}, m_body));
+        column->addWidget(exportText(u"Workforce readiness"_s, u"heading"_s, m_body));
+        QString line = QString::number(r.completeCount) + u" of "_s + QString::number(r.workerCount)
+                       + u" workers have every field the "_s + r.specLabel + u" specification asks for"_s;
+        if (!r.specVersion.isEmpty())
+            line += u" ("_s + r.specVersion + u')';
+        column->addWidget(exportText(line + u'.', QString(), m_body, u"asc-wds-readiness"_s));
+        column->addWidget(exportText(u"As at "_s + exportAsAt(r.asAt)
+                                         + u". An incomplete worker does not stop the export \u2014 every current "
+                                           u"worker is always included, because leaving one out would delete them."_s,
+                                     u"subdued"_s, m_body));
+        const ascwdsexport::IncompleteCounts counts = ascwdsexport::incompleteCounts(r);
+        if (counts.n > 0) {
+            auto *card = new QFrame(m_body);
+            card->setObjectName(u"asc-wds-incomplete"_s);
+            card->setProperty("role", u"card"_s);
+            auto *inner = new QVBoxLayout(card);
+            auto *toggle = new QToolButton(card);
+            toggle->setObjectName(u"asc-wds-incomplete-toggle"_s);
+            toggle->setText(QString::number(counts.n) + (counts.n == 1 ? u" worker"_s : u" workers"_s)
+                            + u" with missing information"_s);
+            toggle->setCheckable(true);
+            toggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            inner->addWidget(toggle);
+            inner->addWidget(exportText(u"They are still included in the file."_s, u"subdued"_s, card));
+            auto *details = new QWidget(card);
+            details->setObjectName(u"asc-wds-incomplete-list"_s);
+            auto *list = new QVBoxLayout(details);
+            list->setContentsMargins(8, 0, 0, 0);
+            if (counts.unnamed > 0) {
+                auto *unnamed = new QWidget(details);
+                unnamed->setObjectName(u"asc-wds-incomplete-unnamed"_s);
+                auto *u = new QVBoxLayout(unnamed);
+                u->setContentsMargins(0, 0, 0, 0);
+                u->addWidget(exportText(counts.unnamed == 1
+                                            ? u"1 more worker is incomplete and is not named here."_s
+                                            : QString::number(counts.unnamed)
+                                                  + u" more workers are incomplete and are not named here."_s,
+                                        u"semibold"_s, unnamed));
+                u->addWidget(exportText(
+                    u"Check the full record in ASC-WDS after uploading. They are still included in the file."_s,
+                    u"subdued"_s, unnamed));
+                list->addWidget(unnamed);
+            }
+            for (const AscWdsWorkerCompleteness &w : r.workers) {
+                if (w.isComplete())
+                    continue;
+                list->addWidget(exportText(w.fullName, u"semibold"_s, details));
+                if (!w.missingFields.isEmpty())
+                    list->addWidget(exportText(u"Missing: "_s + w.missingFields.join(u", "_s), QString(), details));
+                for (const QString &warning : w.warnings)
+                    list->addWidget(exportText(warning, u"subdued"_s, details));
+            }
+            details->hide();
+            connect(toggle, &QToolButton::toggled, details, &QWidget::setVisible);
+            inner->addWidget(details);
+            column->addWidget(card);
+        }
+        m_generateCard->setParent(m_body);
+        column->addWidget(m_generateCard);
+        m_generateCard->show();
+        if (!r.ascWdsNotice.isEmpty())
+            column->addWidget(exportNotice(r.ascWdsNotice, u"info"_s, m_body));
+        if (!r.notCqcAccreditedNotice.isEmpty())
+            column->addWidget(exportNotice(r.notCqcAccreditedNotice, u"info"_s, m_body, u"asc-wds-not-accredited"_s));
+    }
+
+    column->addWidget(exportText(u"Previous exports"_s, u"heading"_s, m_body));
+    if (m_exports.isEmpty())
+        column->addWidget(exportText(u"No files generated yet."_s, u"subdued"_s, m_body));
+    QPointer<AscWdsExportScreen> self(this);
+    for (const AscWdsExport &e : std::as_const(m_exports)) {
+        auto *card = new QFrame(m_body);
+        card->setObjectName(u"asc-wds-export-"_s + e.id);
+        card->setProperty("role", u"card"_s);
+        auto *inner = new QVBoxLayout(card);
+        inner->addWidget(
+            exportText(e.periodLabel && !e.periodLabel->isEmpty() ? *e.periodLabel : u"Export"_s, u"semibold"_s, card));
+        QStringList sub{QString::number(e.rowCount) + u" workers"_s};
+        if (!e.generatedAt.isEmpty())
+            sub << e.generatedAt;
+        if (!e.specVersion.isEmpty())
+            sub << e.specVersion;
+        inner->addWidget(exportText(sub.join(u" \u00b7 "_s), u"subdued"_s, card));
+        if (!e.notCqcAccreditedNotice.isEmpty())
+            inner->addWidget(
+                exportText(e.notCqcAccreditedNotice, u"subdued"_s, card, u"asc-wds-not-accredited-"_s + e.id));
+        if (!e.validationWarnings.isEmpty()) {
+            auto *warnings = new QWidget(card);
+            warnings->setObjectName(u"asc-wds-warnings-"_s + e.id);
+            auto *w = new QVBoxLayout(warnings);
+            w->setContentsMargins(0, 0, 0, 0);
+            w->addWidget(exportText(u"Before you upload"_s, u"centreSubheading"_s, warnings));
+            for (const QString &warning : e.validationWarnings) {
+                auto *row = new QHBoxLayout();
+                row->addWidget(new ShellIconLabel(u"info_outline"_s, &ShellColors::primary, 16, warnings), 0,
+                               Qt::AlignTop);
+                row->addWidget(exportText(warning, QString(), warnings), 1);
+                w->addLayout(row);
+            }
+            inner->addWidget(warnings);
+        }
+        auto *buttons = new QHBoxLayout();
+        for (const AscWdsExportFile file : {AscWdsExportFile::staff, AscWdsExportFile::workplace}) {
+            auto *b = new QPushButton(ShellIcons::icon(u"save"_s, ShellTheme::current().text, 18),
+                                      ascWdsExportFileLabel(file), card);
+            b->setObjectName(u"asc-wds-download-"_s + e.id + u'-' + ascWdsExportFileWire(file));
+            b->setProperty("variant", u"text"_s);
+            const QString id = e.id;
+            connect(b, &QPushButton::clicked, this, [self, id, file] {
+                if (self)
+                    self->download(id, file);
+            });
+            buttons->addWidget(b);
+        }
+        buttons->addStretch(1);
+        inner->addLayout(buttons);
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+    m_column->addWidget(m_body);
+}
+
+QCoro::Task<void> AscWdsExportScreen::generate()
+{
+    if (m_busy)
+        co_return;
+    const QString workplaceId = m_estId->text().trimmed();
+    if (workplaceId.isEmpty()) {
+        SnackBar::show(this, u"Enter your ASC-WDS workplace ID before generating a file."_s);
+        co_return;
+    }
+    QPointer<AscWdsExportScreen> self(this);
+    m_busy = true;
+    refreshActions();
+    std::exception_ptr failure;
+    try {
+        co_await m_source.createExport(workplaceId, m_period->text().trimmed(), m_status->currentData().toString());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    refreshActions();
+    if (failure) {
+        SnackBar::show(this, exportFailure(failure, u"Something went wrong: "_s));
+        co_return;
+    }
+    SnackBar::show(this, u"Export generated \u2014 read \"Before you upload\" below."_s);
+    load();
+}
+
+QCoro::Task<void> AscWdsExportScreen::download(QString exportId, AscWdsExportFile file)
+{
+    if (m_busy)
+        co_return;
+    // The id becomes part of a file name on this machine: nothing that could reach another folder.
+    if (!ascwdsexport::isSafeExportId(exportId)) {
+        SnackBar::show(this, u"Could not download that file: "_s
+                                 + u"the server sent an export id that cannot be used in a file name."_s);
+        co_return;
+    }
+    QPointer<AscWdsExportScreen> self(this);
+    m_busy = true;
+    refreshActions();
+    AscWdsExportSource &source = m_source;
+    const QString name = u"asc-wds-"_s + ascWdsExportFileWire(file) + u'-' + exportId + u".csv"_s;
+    std::exception_ptr failure;
+    try {
+        QByteArray bytes = co_await source.download(exportId, file);
+        if (!self)
+            co_return;
+        co_await source.share(std::move(bytes), name, name);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    refreshActions();
+    if (failure)
+        SnackBar::show(this, exportFailure(failure, u"Could not download that file: "_s));
+}
+
+QCoro::Task<void> AscWdsExportScreen::printCompleteness()
+{
+    if (!m_report || m_busy || m_loading)
+        co_return;
+    QPointer<AscWdsExportScreen> self(this);
+    m_busy = true;
+    refreshActions();
+    AscWdsExportSource &source = m_source;
+    const AscWdsCompleteness report = *m_report;
+    std::exception_ptr failure;
+    try {
+        const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
+        if (!self)
+            co_return;
+        PdfReportRequest request;
+        request.title = u"ASC-WDS Record Completeness"_s;
+        request.subtitle = ascwdsexport::printSubtitle(report);
+        request.headers = {u"Staff"_s, u"Complete"_s, u"Missing fields"_s, u"Warnings"_s};
+        request.sections = {PdfReportSection{QString(), reportrows::buildAscWdsCompletenessRows(report.workers)}};
+        request.organization = organisation;
+        request.landscape = false;
+        request.emptyMessage = u"No workers to report on."_s;
+        co_await source.printReport(std::move(request), u"asc-wds-completeness-"_s
+                                                            + AppClock::today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        QString why;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            why = QString::fromUtf8(e.what());
+        } catch (...) {
+            why = u"unknown error"_s;
+        }
+        SnackBar::show(this, u"Could not print the list - "_s + why);
+    }
+    m_busy = false;
+    refreshActions();
+}

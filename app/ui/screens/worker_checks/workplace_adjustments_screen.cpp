@@ -1,0 +1,791 @@
+#include "app/ui/screens/worker_checks/workplace_adjustments_screen.h"
+
+#include "app/base/app_clock.h"
+#include "app/models/organization_model.h"
+#include "app/services/core/reports/worker_check_adjustment_rows.h"
+#include "app/services/org_directory/org_directory.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/ui/layout/screen_registry.h"
+#include "app/ui/screens/worker_checks/adjustment_constraint_editor.h"
+#include "app/ui/screens/worker_checks/workplace_adjustments_source.h"
+#include "app/ui/theme/shell_icon_label.h"
+#include "app/ui/theme/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/date_picker_dialog.h"
+#include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/screen_load.h"
+#include "app/ui/widgets/screen_size.h"
+#include "app/ui/widgets/snack_bar.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+namespace wa = workplaceadjustments;
+
+namespace {
+
+QString adjustmentsDate(const QDate &day)
+{
+    return QLocale::c().toString(day, u"dd MMM yyyy"_s);
+}
+
+QLabel *adjustmentsText(const QString &text, const QString &role, QWidget *parent, const QString &name = QString())
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (!role.isEmpty())
+        label->setProperty("role", role);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+QString adjustmentsSectionKey(wa::Section section)
+{
+    switch (section) {
+    case wa::Section::awaiting:
+        return u"awaiting"_s;
+    case wa::Section::dueForReview:
+        return u"due-for-review"_s;
+    case wa::Section::agreed:
+        return u"agreed"_s;
+    case wa::Section::declined:
+        break;
+    }
+    return u"declined"_s;
+}
+
+QString adjustmentsSectionTitle(wa::Section section)
+{
+    switch (section) {
+    case wa::Section::awaiting:
+        return u"Awaiting a decision"_s;
+    case wa::Section::dueForReview:
+        return u"Due for review"_s;
+    case wa::Section::agreed:
+        return u"Agreed"_s;
+    case wa::Section::declined:
+        break;
+    }
+    return u"Declined"_s;
+}
+
+QString adjustmentsSectionEmpty(wa::Section section)
+{
+    switch (section) {
+    case wa::Section::awaiting:
+        return u"No requests are waiting on a decision."_s;
+    case wa::Section::dueForReview:
+        return u"No agreed adjustment is due for review."_s;
+    case wa::Section::agreed:
+        return u"No adjustments have been agreed yet."_s;
+    case wa::Section::declined:
+        break;
+    }
+    return u"No adjustments have been declined."_s;
+}
+
+constexpr wa::Section kAdjustmentSections[] = {wa::Section::awaiting, wa::Section::dueForReview, wa::Section::agreed,
+                                               wa::Section::declined};
+
+/// One write of the source as a task to run later, made outside any coroutine (a lambda held across a
+/// suspension would sit in the coroutine's frame).
+template<typename... Params, typename... Args>
+std::function<QCoro::Task<void>()> adjustmentsWrite(QCoro::Task<void> (WorkplaceAdjustmentsSource::*call)(Params...),
+                                                    WorkplaceAdjustmentsSource &source, Args... args)
+{
+    return [call, &source, args...]() { return (source.*call)(args...); };
+}
+
+QString adjustmentsPlural(qsizetype n, const QString &word)
+{
+    return QString::number(n) + u' ' + word + (n == 1 ? QString() : u"s"_s);
+}
+
+} // namespace
+
+// --- what the register shows, worked out from the loaded records ---
+
+QList<const WorkplaceAdjustment *> wa::sectionOf(Section section, const QList<WorkplaceAdjustment> &all,
+                                                 const QDate &today)
+{
+    QList<const WorkplaceAdjustment *> out;
+    for (const WorkplaceAdjustment &a : all) {
+        switch (section) {
+        case Section::awaiting:
+            if (a.awaitingDecision())
+                out << &a;
+            break;
+        case Section::dueForReview:
+            if ((a.status == WorkplaceAdjustmentStatus::agreed || a.status == WorkplaceAdjustmentStatus::expired)
+                && a.reviewDueOn && *a.reviewDueOn <= today)
+                out << &a;
+            break;
+        case Section::agreed:
+            if (a.status == WorkplaceAdjustmentStatus::agreed)
+                out << &a;
+            break;
+        case Section::declined:
+            if (a.status == WorkplaceAdjustmentStatus::declined)
+                out << &a;
+            break;
+        }
+    }
+    if (section == Section::awaiting) {
+        std::stable_sort(out.begin(), out.end(), [](const WorkplaceAdjustment *x, const WorkplaceAdjustment *y) {
+            return x->daysSinceRequested > y->daysSinceRequested;
+        });
+    } else if (section == Section::dueForReview) {
+        std::stable_sort(out.begin(), out.end(), [](const WorkplaceAdjustment *x, const WorkplaceAdjustment *y) {
+            return *x->reviewDueOn < *y->reviewDueOn;
+        });
+    }
+    return out;
+}
+
+QString wa::valueText(double value)
+{
+    const double rounded = std::round(value * 100.0) / 100.0; // std::round takes halves away from zero
+    if (rounded == std::trunc(rounded) && std::fabs(rounded) < 1e15)
+        return QString::number(static_cast<qint64>(rounded));
+    return QLocale::c().toString(rounded, 'f', QLocale::FloatingPointShortest);
+}
+
+QString wa::constraintLine(const AdjustmentConstraint &c)
+{
+    QString line = AdjustmentConstraintType::label(c.constraintType());
+    if (c.numericValue()) {
+        line += u" \u2014 "_s + valueText(*c.numericValue());
+        if (const auto unit = AdjustmentConstraintType::numericUnit(c.constraintType()))
+            line += u' ' + *unit;
+    }
+    if (!c.isHardBlock())
+        line += u" (warning only)"_s;
+    return line;
+}
+
+QString wa::ageingLine(const WorkplaceAdjustment &a)
+{
+    QString line = QString::number(a.daysSinceRequested) + (a.daysSinceRequested == 1 ? u" day"_s : u" days"_s)
+                   + u" since the request"_s;
+    if (a.pastResponseTarget)
+        line += u" \u2014 past the internal target"_s;
+    return line;
+}
+
+QString wa::requestLine(const WorkplaceAdjustment &a)
+{
+    QString line = u"Requested "_s + adjustmentsDate(a.requestedOn) + u" by "_s
+                   + AdjustmentRequestedBy::label(a.requestedBy) + u'.';
+    if (a.reviewDueOn)
+        line += u" Review due "_s + adjustmentsDate(*a.reviewDueOn) + u'.';
+    return line;
+}
+
+QStringList wa::confidentialLines(const WorkplaceAdjustment &r)
+{
+    QStringList lines{u"Recorded \u2014 this organisation keeps a log of who saw this."_s};
+    lines << (r.detail && !r.detail->isEmpty() ? *r.detail : u"No background has been recorded."_s);
+    if (r.decisionReason && !r.decisionReason->isEmpty())
+        lines << u"Decision reason: "_s + *r.decisionReason;
+    if (r.accessToWorkReference) {
+        QString line = u"Access to Work: "_s + *r.accessToWorkReference;
+        if (r.accessToWorkAwardPence)
+            line +=
+                u" \u2014 \u00a3"_s
+                + QLocale::c().toString(static_cast<double>(*r.accessToWorkAwardPence) / 100.0, 'f', 2).remove(u',');
+        lines << line;
+    }
+    return lines;
+}
+
+QString wa::printSubtitle(const QList<WorkplaceAdjustment> &adjustments, std::optional<qsizetype> constraintCount)
+{
+    QStringList parts{adjustmentsPlural(adjustments.size(), u"request"_s)};
+    const auto past = std::count_if(adjustments.cbegin(), adjustments.cend(),
+                                    [](const WorkplaceAdjustment &a) { return a.pastResponseTarget; });
+    if (past > 0)
+        parts << QString::number(past) + u" past the response target"_s;
+    // Constraints that could not be read are not "0 rota constraints".
+    parts << (constraintCount ? adjustmentsPlural(*constraintCount, u"rota constraint"_s)
+                              : u"rota constraints not loaded"_s);
+    parts << u"Summary only \u2014 no health information is included"_s;
+    return parts.join(u" \u00b7 "_s);
+}
+
+// --- the screen ---
+
+WorkplaceAdjustmentsScreen::WorkplaceAdjustmentsScreen(QWidget *parent)
+    : ShellScreen(parent)
+    , m_source(WorkplaceAdjustmentsSource::instance())
+{
+    setObjectName(u"workplaceAdjustmentsScreen"_s);
+    setScreenTitle(u"Adjustments"_s);
+    const QColor ink = ShellTheme::current().text;
+    m_print = new QAction(ShellIcons::icon(u"print"_s, ink, 20), u"Print adjustments"_s, this);
+    m_print->setObjectName(u"print-adjustments"_s);
+    m_print->setToolTip(u"Print adjustments"_s);
+    m_shellPrint = new QAction(ShellIcons::icon(u"print"_s, ink, 20), u"Print adjustments"_s, this);
+    m_shellPrint->setObjectName(u"print-adjustments-shell"_s);
+    m_shellPrint->setToolTip(u"Print adjustments"_s);
+    for (QAction *print : {m_print, m_shellPrint})
+        connect(print, &QAction::triggered, this, [this] { printRegister(); });
+    setScreenActions({m_print});
+
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_content = new QWidget(scroll);
+    m_column = new QVBoxLayout(m_content);
+    m_column->setContentsMargins(24, 16, 24, 24);
+    scroll->setWidget(m_content);
+    m_load = new ScreenLoad(scroll, {}, this);
+    m_load->setRetry([this] { load(); });
+    bodyLayout()->addWidget(m_load, 1);
+    refreshActions();
+    load();
+}
+
+WorkplaceAdjustmentsScreen::~WorkplaceAdjustmentsScreen() = default;
+
+void WorkplaceAdjustmentsScreen::registerForAdjustments()
+{
+    ScreenRegistry::registerScreen(AppScreen::adjustments, [](const ScreenContext &, QWidget *parent) -> QWidget * {
+        return new WorkplaceAdjustmentsScreen(parent);
+    });
+}
+
+QDate WorkplaceAdjustmentsScreen::today() const
+{
+    return AppClock::today();
+}
+
+void WorkplaceAdjustmentsScreen::resizeEvent(QResizeEvent *event)
+{
+    const bool wide = ScreenSizeOf::of(this) == ScreenSize::expanded;
+    if (wide != m_wideActions) {
+        m_wideActions = wide;
+        setScreenActions({wide ? m_print : m_shellPrint});
+    }
+    ShellScreen::resizeEvent(event);
+}
+
+void WorkplaceAdjustmentsScreen::refreshActions()
+{
+    for (QAction *print : {m_print, m_shellPrint})
+        print->setEnabled(!m_loading && !m_printing);
+    // While one write runs every other action waits, so a double press never sends twice.
+    if (!m_body)
+        return;
+    for (QPushButton *button : m_body->findChildren<QPushButton *>())
+        button->setEnabled(!m_busy);
+}
+
+QString WorkplaceAdjustmentsScreen::errorText() const
+{
+    return m_error.value_or(QString());
+}
+
+QString WorkplaceAdjustmentsScreen::caveatText() const
+{
+    QStringList lines;
+    if (!m_constraintsLoaded)
+        lines << u"The rota constraints could not be loaded."_s;
+    if (!m_sitesLoaded)
+        lines << u"The sites could not be loaded."_s;
+    if (!m_patternsLoaded)
+        lines << u"The shift patterns could not be loaded."_s;
+    return lines.join(u'\n');
+}
+
+QString WorkplaceAdjustmentsScreen::sectionHeading(wa::Section section) const
+{
+    return adjustmentsSectionTitle(section) + u" ("_s
+           + QString::number(wa::sectionOf(section, m_adjustments, today()).size()) + u")"_s;
+}
+
+QStringList WorkplaceAdjustmentsScreen::sectionIds(wa::Section section) const
+{
+    QStringList ids;
+    for (const WorkplaceAdjustment *a : wa::sectionOf(section, m_adjustments, today()))
+        ids << a->id;
+    return ids;
+}
+
+QString WorkplaceAdjustmentsScreen::nameOf(const WorkplaceAdjustment &a) const
+{
+    if (a.staffName && !a.staffName->isEmpty())
+        return *a.staffName;
+    for (const EmployeeModel &e : m_staff) {
+        if (e.id() == a.staffId)
+            return e.name();
+    }
+    return u"Unknown worker"_s;
+}
+
+QCoro::Task<void> WorkplaceAdjustmentsScreen::load()
+{
+    const ScreenLoad::Ticket ticket = m_load->begin();
+    m_loading = true;
+    m_error.reset();
+    refreshActions();
+    WorkplaceAdjustmentsSource &source = m_source;
+    QList<EmployeeModel> staff;
+    QList<WorkplaceAdjustment> adjustments;
+    std::exception_ptr failure;
+    try {
+        staff = co_await OrgDirectory::instance().fetchEmployees();
+        if (!ticket.current())
+            co_return;
+        co_await OrgDirectory::instance().resolveStaffIds(staff);
+        if (!ticket.current())
+            co_return;
+        adjustments = co_await source.adjustments();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket.current())
+        co_return;
+    if (failure) {
+        m_error = workplaceAdjustmentMessageFor(failure);
+        m_loading = false;
+        rebuild();
+        m_load->finish(ticket, true);
+        co_return;
+    }
+    // Each of the three side lists may fail alone; the register then says so rather than showing none.
+    QList<AdjustmentConstraint> constraints;
+    bool constraintsLoaded = true;
+    try {
+        constraints = co_await source.constraints();
+    } catch (...) {
+        constraintsLoaded = false;
+    }
+    if (!ticket.current())
+        co_return;
+    QList<std::pair<QString, QString>> sites;
+    bool sitesLoaded = true;
+    try {
+        sites = co_await source.sites();
+    } catch (...) {
+        sitesLoaded = false;
+    }
+    if (!ticket.current())
+        co_return;
+    QList<std::pair<QString, QString>> patterns;
+    bool patternsLoaded = true;
+    try {
+        patterns = co_await source.shiftPatterns();
+    } catch (...) {
+        patternsLoaded = false;
+    }
+    if (!ticket.current())
+        co_return;
+    m_staff = std::move(staff);
+    m_adjustments = std::move(adjustments);
+    m_constraints = std::move(constraints);
+    m_constraintsLoaded = constraintsLoaded;
+    m_sites = std::move(sites);
+    m_sitesLoaded = sitesLoaded;
+    m_patterns = std::move(patterns);
+    m_patternsLoaded = patternsLoaded;
+    m_revealed.clear();
+    m_loading = false;
+    rebuild();
+    m_load->finish(ticket, true);
+}
+
+void WorkplaceAdjustmentsScreen::rebuild()
+{
+    if (m_body) {
+        // Off the tree at once (a lookup never finds the old cards); deleted later, since a button of it may
+        // be the one whose press led here.
+        m_column->removeWidget(m_body);
+        m_body->hide();
+        m_body->setParent(nullptr);
+        m_body->deleteLater();
+    }
+    m_body = new QWidget(m_content);
+    auto *column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    if (m_error)
+        column->addWidget(adjustmentsText(*m_error, u"error"_s, m_body, u"adjustments-error"_s));
+    column->addWidget(
+        adjustmentsText(u"What has been asked for, what was agreed, and what the rota has been told to do about it."_s,
+                        QString(), m_body));
+    column->addWidget(adjustmentsText(u"The reason behind an adjustment is health information and is kept separate "
+                                      u"from the rota rules that come out of it. A scheduler sees what the rota must "
+                                      u"do; they do not see why."_s,
+                                      u"subdued"_s, m_body));
+    const QString caveat = caveatText();
+    if (!caveat.isEmpty())
+        column->addWidget(adjustmentsText(caveat, u"warningNote"_s, m_body, u"adjustments-caveat"_s));
+    const QDate day = today();
+    for (const wa::Section section : kAdjustmentSections) {
+        auto *box = new QWidget(m_body);
+        box->setObjectName(u"adjustments-section-"_s + adjustmentsSectionKey(section));
+        auto *inner = new QVBoxLayout(box);
+        inner->setContentsMargins(0, 8, 0, 0);
+        const QList<const WorkplaceAdjustment *> cards = wa::sectionOf(section, m_adjustments, day);
+        auto *heading = new QLabel(box);
+        heading->setTextFormat(Qt::RichText);
+        heading->setText(adjustmentsSectionTitle(section).toHtmlEscaped() + u" <b>("_s + QString::number(cards.size())
+                         + u")</b>"_s);
+        heading->setProperty("role", u"heading"_s);
+        inner->addWidget(heading);
+        if (cards.isEmpty())
+            inner->addWidget(adjustmentsText(adjustmentsSectionEmpty(section), u"subdued"_s, box));
+        for (const WorkplaceAdjustment *a : cards)
+            inner->addWidget(card(*a, box));
+        column->addWidget(box);
+    }
+    column->addStretch(1);
+    m_column->addWidget(m_body);
+    refreshActions();
+}
+
+QWidget *WorkplaceAdjustmentsScreen::card(const WorkplaceAdjustment &a, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(u"adjustment-"_s + a.id);
+    frame->setProperty("role", u"card"_s);
+    auto *column = new QVBoxLayout(frame);
+    auto *top = new QHBoxLayout();
+    top->addWidget(adjustmentsText(nameOf(a), u"bold"_s, frame), 1);
+    top->addWidget(adjustmentsText(WorkplaceAdjustmentStatus::label(a.status), u"stateChip"_s, frame));
+    column->addLayout(top);
+    column->addWidget(adjustmentsText(a.summary, QString(), frame));
+    column->addWidget(adjustmentsText(wa::requestLine(a), u"subdued"_s, frame));
+    QPointer<WorkplaceAdjustmentsScreen> self(this);
+    const QString id = a.id;
+
+    if (a.awaitingDecision()) {
+        auto *ageing = new QHBoxLayout();
+        ageing->addWidget(new ShellIconLabel(
+            u"schedule"_s, a.pastResponseTarget ? &ShellColors::error : &ShellColors::subdued, 16, frame));
+        ageing->addWidget(adjustmentsText(wa::ageingLine(a), a.pastResponseTarget ? u"errorNote"_s : u"subdued"_s,
+                                          frame, u"adjustment-clock-"_s + id),
+                          1);
+        column->addLayout(ageing);
+        column->addWidget(
+            adjustmentsText(a.responseTargetLabel, u"subdued"_s, frame, u"adjustment-target-label-"_s + id));
+    }
+
+    QList<const AdjustmentConstraint *> own;
+    for (const AdjustmentConstraint &c : std::as_const(m_constraints)) {
+        if (c.adjustmentId() == id)
+            own << &c;
+    }
+    if (!own.isEmpty()) {
+        column->addWidget(adjustmentsText(u"What the rota does"_s, u"semibold"_s, frame));
+        const QDate day = today();
+        for (const AdjustmentConstraint *c : std::as_const(own)) {
+            auto *box = new QWidget(frame);
+            box->setObjectName(u"constraint-"_s + c->id());
+            auto *lines = new QVBoxLayout(box);
+            lines->setContentsMargins(8, 0, 0, 0);
+            lines->addWidget(adjustmentsText(wa::constraintLine(*c), QString(), box));
+            lines->addWidget(
+                adjustmentsText(AdjustmentConstraintType::schedulerEffect(c->constraintType()), u"subdued"_s, box));
+            QString span = u"From "_s + adjustmentsDate(c->effectiveFrom());
+            if (c->effectiveTo())
+                span += u" to "_s + adjustmentsDate(*c->effectiveTo());
+            lines->addWidget(adjustmentsText(span, u"subdued"_s, box));
+            if (c->appliesOn(day)) {
+                auto *end = new QPushButton(u"End this constraint"_s, box);
+                end->setObjectName(u"end-constraint-"_s + c->id());
+                end->setProperty("variant", u"text"_s);
+                const QString cid = c->id();
+                connect(end, &QPushButton::clicked, this, [self, cid] {
+                    if (self)
+                        self->endConstraint(cid);
+                });
+                lines->addWidget(end, 0, Qt::AlignLeft);
+            }
+            column->addWidget(box);
+        }
+    }
+
+    if (a.hasConfidentialDetail) {
+        if (m_revealed.contains(id)) {
+            auto *box = new QFrame(frame);
+            box->setObjectName(u"revealed-"_s + id);
+            box->setProperty("role", u"notice"_s);
+            auto *lines = new QVBoxLayout(box);
+            const QStringList texts = wa::confidentialLines(m_revealed.value(id));
+            for (qsizetype i = 0; i < texts.size(); ++i)
+                lines->addWidget(adjustmentsText(texts.at(i), i == 0 ? u"subdued"_s : QString(), box));
+            column->addWidget(box);
+        } else {
+            auto *reveal = new QPushButton(ShellIcons::icon(u"visibility"_s, ShellTheme::current().text, 18),
+                                           u"Show the reason (this is recorded)"_s, frame);
+            reveal->setObjectName(u"reveal-"_s + id);
+            reveal->setProperty("variant", u"text"_s);
+            connect(reveal, &QPushButton::clicked, this, [self, id] {
+                if (self)
+                    self->reveal(id);
+            });
+            column->addWidget(reveal, 0, Qt::AlignLeft);
+        }
+    }
+
+    auto *actions = new QHBoxLayout();
+    const auto action = [&](const QString &stem, const QString &text, std::function<void()> run) {
+        auto *button = new QPushButton(text, frame);
+        button->setObjectName(stem + id);
+        button->setProperty("variant", u"text"_s);
+        connect(button, &QPushButton::clicked, this, std::move(run));
+        actions->addWidget(button);
+    };
+    if (a.awaitingDecision()) {
+        action(u"agree-"_s, u"Agree"_s, [self, id] {
+            if (self)
+                self->decide(id, u"agreed"_s);
+        });
+        action(u"decline-"_s, u"Decline"_s, [self, id] {
+            if (self)
+                self->decide(id, u"declined"_s);
+        });
+    } else if (a.status == WorkplaceAdjustmentStatus::agreed || a.status == WorkplaceAdjustmentStatus::expired) {
+        action(u"add-constraint-"_s, u"Add a rota constraint"_s, [self, id] {
+            if (self)
+                self->addConstraint(id);
+        });
+        action(u"review-"_s, u"Record a review"_s, [self, id] {
+            if (self)
+                self->review(id);
+        });
+    }
+    actions->addStretch(1);
+    column->addLayout(actions);
+    return frame;
+}
+
+QCoro::Task<bool> WorkplaceAdjustmentsScreen::runWrite(std::function<QCoro::Task<void>()> write)
+{
+    if (m_busy)
+        co_return false;
+    QPointer<WorkplaceAdjustmentsScreen> self(this);
+    m_busy = true;
+    refreshActions();
+    std::exception_ptr failure;
+    try {
+        co_await write();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    m_busy = false;
+    refreshActions();
+    if (failure) {
+        SnackBar::show(this, workplaceAdjustmentMessageFor(failure));
+        co_return false;
+    }
+    load();
+    co_return true;
+}
+
+QCoro::Task<void> WorkplaceAdjustmentsScreen::decide(QString adjustmentId, QString decision)
+{
+    if (m_busy)
+        co_return;
+    const bool agree = decision == WorkplaceAdjustmentStatus::agreed;
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(u"decideAdjustmentDialog"_s);
+    dialog->setWindowTitle(agree ? u"Agree this adjustment"_s : u"Decline this adjustment"_s);
+    auto *column = new QVBoxLayout(dialog);
+    column->addWidget(adjustmentsText(dialog->windowTitle(), u"dialogTitle"_s, dialog));
+    column->addWidget(adjustmentsText(
+        agree ? u"You can record a note about the decision. It is not required."_s
+              : u"Say why in writing. A refusal with no recorded reason leaves the worker nothing to respond to and "
+                u"the employer nothing to show."_s,
+        QString(), dialog));
+    column->addWidget(adjustmentsText(agree ? u"Note (optional)"_s : u"Reason (required)"_s, u"semibold"_s, dialog));
+    auto *field = new QPlainTextEdit(dialog);
+    field->setObjectName(u"decision-reason-field"_s);
+    field->setTabChangesFocus(true);
+    field->setMaximumHeight(field->fontMetrics().lineSpacing() * 3 + 16);
+    column->addWidget(field);
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(u"Cancel"_s, dialog);
+    cancel->setProperty("variant", u"text"_s);
+    cancel->setAutoDefault(false);
+    auto *confirm = new QPushButton(agree ? u"Agree"_s : u"Decline"_s, dialog);
+    confirm->setObjectName(u"decision-confirm"_s);
+    confirm->setProperty("variant", u"filled"_s);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    column->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    QString typed;
+    connect(dialog, &QDialog::accepted, dialog, [field, &typed] { typed = field->toPlainText(); });
+    QPointer<WorkplaceAdjustmentsScreen> self(this);
+    const int code = co_await DialogAwait::openAndAwait(dialog);
+    if (!self || code != QDialog::Accepted)
+        co_return;
+    co_await sendDecision(adjustmentId, decision, typed);
+}
+
+QCoro::Task<void> WorkplaceAdjustmentsScreen::sendDecision(QString adjustmentId, QString decision, QString typed)
+{
+    const QString reason = typed.trimmed();
+    if (decision == WorkplaceAdjustmentStatus::declined && reason.isEmpty()) {
+        SnackBar::show(this, u"Declining an adjustment needs a written reason."_s);
+        co_return;
+    }
+    co_await runWrite(adjustmentsWrite(&WorkplaceAdjustmentsSource::decide, m_source, adjustmentId, decision, reason));
+}
+
+QCoro::Task<void> WorkplaceAdjustmentsScreen::review(QString adjustmentId)
+{
+    if (m_busy)
+        co_return;
+    const QDate day = today();
+    DatePickerDialog::Options o{.objectName = u"adjustmentReviewPicker"_s,
+                                .title = u"When should this be reviewed again?"_s,
+                                .initial = day.addYears(1),
+                                .minimum = day,
+                                .maximum = QDate(day.year() + 10, 1, 1)};
+    auto *picker = new DatePickerDialog(o, this);
+    std::optional<QDate> chosen;
+    connect(picker, &DatePickerDialog::picked, picker, [&chosen](const QDate &d) { chosen = d; });
+    QPointer<WorkplaceAdjustmentsScreen> self(this);
+    co_await DialogAwait::openAndAwait(picker);
+    if (!self || !chosen)
+        co_return;
+    co_await sendReview(adjustmentId, *chosen);
+}
+
+QCoro::Task<void> WorkplaceAdjustmentsScreen::sendReview(QString adjustmentId, QDate next)
+{
+    co_await runWrite(adjustmentsWrite(&WorkplaceAdjustmentsSource::review, m_source, adjustmentId, next));
+}
+
+QCoro::Task<void> WorkplaceAdjustmentsScreen::reveal(QString adjustmentId)
+{
+    if (m_busy)
+        co_return;
+    QPointer<WorkplaceAdjustmentsScreen> self(this);
+    m_busy = true;
+    refreshActions();
+    std::optional<WorkplaceAdjustment> read;
+    std::exception_ptr failure;
+    try {
+        read = co_await m_source.adjustment(adjustmentId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (failure) {
+        refreshActions();
+        SnackBar::show(this, workplaceAdjustmentMessageFor(failure));
+        co_return;
+    }
+    m_revealed.insert(adjustmentId, *read);
+    rebuild();
+}
+
+QCoro::Task<void> WorkplaceAdjustmentsScreen::addConstraint(QString adjustmentId)
+{
+    if (m_busy)
+        co_return;
+    QPointer<WorkplaceAdjustmentsScreen> self(this);
+    const std::optional<AdjustmentConstraintDraft> draft = co_await AdjustmentConstraintEditor::ask(
+        this, adjustmentId, today(), m_sites, m_patterns, m_sitesLoaded, m_patternsLoaded);
+    if (!self || !draft)
+        co_return;
+    co_await sendConstraint(*draft);
+}
+
+QCoro::Task<void> WorkplaceAdjustmentsScreen::sendConstraint(AdjustmentConstraintDraft draft)
+{
+    co_await runWrite(adjustmentsWrite(&WorkplaceAdjustmentsSource::createConstraint, m_source, draft));
+}
+
+QCoro::Task<void> WorkplaceAdjustmentsScreen::endConstraint(QString constraintId)
+{
+    co_await runWrite(adjustmentsWrite(&WorkplaceAdjustmentsSource::endConstraint, m_source, constraintId));
+}
+
+QCoro::Task<void> WorkplaceAdjustmentsScreen::printRegister()
+{
+    if (m_loading) {
+        SnackBar::show(this, u"Cannot print - the adjustments have not loaded yet."_s);
+        co_return;
+    }
+    if (m_printing)
+        co_return;
+    QPointer<WorkplaceAdjustmentsScreen> self(this);
+    m_printing = true;
+    refreshActions();
+    WorkplaceAdjustmentsSource &source = m_source;
+    const QList<WorkplaceAdjustment> adjustments = m_adjustments;
+    const QList<AdjustmentConstraint> constraints = m_constraints;
+    const bool constraintsLoaded = m_constraintsLoaded;
+    const QDate day = today();
+    const QString stamp = day.toString(u"yyyy-MM-dd"_s);
+    std::exception_ptr failure;
+    try {
+        const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
+        if (!self)
+            co_return;
+        PdfReportRequest reg;
+        reg.title = u"Reasonable Adjustments"_s;
+        reg.subtitle = wa::printSubtitle(adjustments, constraintsLoaded ? std::optional<qsizetype>(constraints.size())
+                                                                        : std::nullopt);
+        reg.headers = {u"Staff"_s,       u"Summary"_s,    u"Requested on"_s,       u"Requested by"_s, u"Status"_s,
+                       u"Decision on"_s, u"Review due"_s, u"Days since request"_s, u"Retain until"_s};
+        reg.sections = {
+            PdfReportSection{QString(), reportrows::buildWorkplaceAdjustmentRows(adjustments, u"dd MMM yyyy"_s)}};
+        reg.organization = organisation;
+        reg.landscape = true;
+        reg.emptyMessage = u"No adjustment requests recorded."_s;
+        co_await source.printReport(std::move(reg), u"reasonable-adjustments-"_s + stamp + u".pdf"_s);
+        if (!self)
+            co_return;
+        if (constraintsLoaded && !constraints.isEmpty()) {
+            // "Currently applied" counts the constraints in force today, not ended or future ones.
+            const auto applied = std::count_if(constraints.cbegin(), constraints.cend(),
+                                               [day](const AdjustmentConstraint &c) { return c.appliesOn(day); });
+            PdfReportRequest list;
+            list.title = u"Adjustment Constraints"_s;
+            list.subtitle = adjustmentsPlural(applied, u"constraint"_s) + u" currently applied to the rota"_s;
+            list.headers = {u"Staff"_s, u"Constraint"_s, u"Value"_s, u"Applies to"_s, u"Summary"_s};
+            list.sections = {PdfReportSection{QString(), reportrows::buildAdjustmentConstraintRows(constraints)}};
+            list.organization = organisation;
+            list.landscape = false;
+            list.emptyMessage = u"No constraints."_s;
+            co_await source.printReport(std::move(list), u"adjustment-constraints-"_s + stamp + u".pdf"_s);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        SnackBar::show(this, u"Could not print the adjustments - "_s + workplaceAdjustmentMessageFor(failure));
+    m_printing = false;
+    refreshActions();
+}

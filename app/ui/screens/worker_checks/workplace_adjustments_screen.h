@@ -1,0 +1,135 @@
+// "Adjustments": the register of workplace adjustments — what has been asked for, what was agreed or
+// declined, when each agreed adjustment is next reviewed, and the rota constraints made from it. Pending
+// requests are agreed or declined, reviews recorded, constraints added and ended, and the register prints
+// summaries only. A request's confidential background is read for one request when asked, under a notice
+// that the reading is logged, and forgotten at the next load.
+//
+// Object names: "print-adjustments" / "print-adjustments-shell", "adjustments-error", "adjustments-caveat",
+// "adjustments-section-" + awaiting / due-for-review / agreed / declined, "adjustment-" + id (a card),
+// "adjustment-clock-" / "adjustment-target-label-" + id, "agree-", "decline-", "add-constraint-",
+// "review-" + id, "reveal-" / "revealed-" + id, "constraint-" / "end-constraint-" + constraint id,
+// "decision-reason-field", "decision-confirm".
+#pragma once
+
+#include "app/models/employee_model.h"
+#include "app/models/worker_checks/adjustment_models.h"
+#include "app/models/worker_checks/workplace_adjustment_records.h"
+#include "app/ui/layout/shell_screen.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QAction;
+class QLabel;
+class QVBoxLayout;
+class QWidget;
+class ScreenLoad;
+class WorkplaceAdjustmentsSource;
+namespace QCoro {
+template<typename T>
+class Task;
+}
+
+namespace workplaceadjustments {
+
+enum class Section { awaiting, dueForReview, agreed, declined };
+
+/// The adjustments of one section in its order: awaiting a decision by days since the request, most
+/// first; due for review (agreed or expired, due on or before `today`) earliest review first; agreed and
+/// declined as sent.
+QList<const WorkplaceAdjustment *> sectionOf(Section section, const QList<WorkplaceAdjustment> &all,
+                                             const QDate &today);
+/// A constraint's value: two decimals at most, halves away from zero, none when whole (8, 7.5, 7.33).
+QString valueText(double value);
+/// "Maximum weekly hours — 37.5 hours", with " (warning only)" when it does not block.
+QString constraintLine(const AdjustmentConstraint &constraint);
+/// The ageing line of a request awaiting a decision: "3 days since the request", "— past the internal target".
+QString ageingLine(const WorkplaceAdjustment &adjustment);
+/// "Requested 05 Jan 2026 by The worker." and the review date when one is set.
+QString requestLine(const WorkplaceAdjustment &adjustment);
+/// The texts of an opened confidential box, top to bottom.
+QStringList confidentialLines(const WorkplaceAdjustment &revealed);
+/// The printed register's subtitle; `constraintCount` none when the constraints could not be read.
+QString printSubtitle(const QList<WorkplaceAdjustment> &adjustments, std::optional<qsizetype> constraintCount);
+
+} // namespace workplaceadjustments
+
+class WorkplaceAdjustmentsScreen final : public ShellScreen
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WorkplaceAdjustmentsScreen)
+
+public:
+    explicit WorkplaceAdjustmentsScreen(QWidget *parent = nullptr);
+    ~WorkplaceAdjustmentsScreen() override;
+
+    static void registerForAdjustments();
+
+    QCoro::Task<void> load();
+    /// Opens the decide dialog; "agreed" or "declined".
+    QCoro::Task<void> decide(QString adjustmentId, QString decision);
+    /// Sends a decision with the text as typed (a blank decline is refused here).
+    QCoro::Task<void> sendDecision(QString adjustmentId, QString decision, QString typed);
+    QCoro::Task<void> review(QString adjustmentId);
+    QCoro::Task<void> sendReview(QString adjustmentId, QDate next);
+    QCoro::Task<void> reveal(QString adjustmentId);
+    QCoro::Task<void> addConstraint(QString adjustmentId);
+    QCoro::Task<void> sendConstraint(AdjustmentConstraintDraft draft);
+    QCoro::Task<void> endConstraint(QString constraintId);
+    QCoro::Task<void> printRegister();
+
+    bool isLoading() const { return m_loading; }
+    bool isBusy() const { return m_busy; }
+    bool isPrinting() const { return m_printing; }
+    QAction *printAction() const { return m_print; }
+    QAction *shellPrintAction() const { return m_shellPrint; }
+    QString errorText() const;
+    /// The caveats for what could not be read (constraints, sites, shift patterns), one per line.
+    QString caveatText() const;
+    /// The section's heading, "Agreed (2)".
+    QString sectionHeading(workplaceadjustments::Section section) const;
+    /// The ids of the cards in a section, in order.
+    QStringList sectionIds(workplaceadjustments::Section section) const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+    void refreshActions();
+    QWidget *card(const WorkplaceAdjustment &a, QWidget *parent);
+    QString nameOf(const WorkplaceAdjustment &a) const;
+    /// Runs one write with the actions off meanwhile; a failure in the message bar, success reloads.
+    QCoro::Task<bool> runWrite(std::function<QCoro::Task<void>()> write);
+    QDate today() const;
+
+    WorkplaceAdjustmentsSource &m_source;
+    bool m_loading = true;
+    bool m_busy = false;
+    bool m_printing = false;
+    bool m_wideActions = true;
+    std::optional<QString> m_error;
+    QList<WorkplaceAdjustment> m_adjustments;
+    QList<AdjustmentConstraint> m_constraints;
+    bool m_constraintsLoaded = true;
+    QList<std::pair<QString, QString>> m_sites;
+    bool m_sitesLoaded = true;
+    QList<std::pair<QString, QString>> m_patterns;
+    bool m_patternsLoaded = true;
+    QList<EmployeeModel> m_staff;
+    QHash<QString, WorkplaceAdjustment> m_revealed;
+
+    QAction *m_print;
+    QAction *m_shellPrint;
+    ScreenLoad *m_load;
+    QWidget *m_content;
+    QVBoxLayout *m_column;
+    QWidget *m_body = nullptr;
+};

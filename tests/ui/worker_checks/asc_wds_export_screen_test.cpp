@@ -1,0 +1,244 @@
+// The workforce data set export screen over a scripted server: the incomplete-workers card's counts,
+// generating (a blank ID refused, a blank label not sent, the warnings shown after), downloading under a
+// safe file name, and printing the completeness list only while a report is held.
+#include "app/models/organization_model.h"
+#include "app/models/worker_checks/asc_wds_export_records.h"
+#include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/rota_api_exceptions.h"
+#include "app/ui/screens/worker_checks/asc_wds_export_screen.h"
+#include "tests/support/fake_org_directory.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/screen_host_fixture.h"
+#include "tests/support/wait_until.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+namespace TAVRIN_UNIT {
+
+AscWdsWorkerCompleteness worker(const QString &id, const QString &name, QStringList missing, QStringList warnings = {})
+{
+    return {id, name, std::move(missing), std::move(warnings)};
+}
+
+AscWdsCompleteness report(qint64 workers, qint64 complete, QList<AscWdsWorkerCompleteness> listed)
+{
+    AscWdsCompleteness r;
+    r.asAt = QDate(2026, 6, 30);
+    r.workerCount = workers;
+    r.completeCount = complete;
+    r.workers = std::move(listed);
+    r.specVersion = u"v5.1"_s;
+    r.specLabel = u"ASC-WDS bulk upload"_s;
+    r.notCqcAccreditedNotice = u"  Not accredited by CQC.  "_s;
+    return r;
+}
+
+class ScriptedExport final : public AscWdsExportSource
+{
+public:
+    std::optional<AscWdsCompleteness> readiness;
+    QList<AscWdsExport> list;
+    std::exception_ptr failCreate;
+    QStringList created;
+    QStringList shared;
+    QList<PdfReportRequest> printed;
+    QStringList printedFiles;
+
+    QCoro::Task<AscWdsCompleteness> completeness() override
+    {
+        if (!readiness)
+            throw RotaApiException(503, u"Readiness is not available"_s);
+        co_return *readiness;
+    }
+    QCoro::Task<QList<AscWdsExport>> exports() override { co_return QList<AscWdsExport>(list); }
+    QCoro::Task<void> createExport(QString id, QString label, QString type) override
+    {
+        if (failCreate)
+            std::rethrow_exception(failCreate);
+        created << id + u'|' + label + u'|' + type;
+        AscWdsExport e;
+        e.id = u"exp-2"_s;
+        e.rowCount = 3;
+        e.validationWarnings = {u"2 workers have no main job role."_s};
+        list.prepend(e);
+        co_return;
+    }
+    QCoro::Task<QByteArray> download(QString id, AscWdsExportFile file) override
+    {
+        co_return QByteArray("csv of ") + id.toUtf8() + ' ' + ascWdsExportFileWire(file).toUtf8();
+    }
+    QCoro::Task<void> share(QByteArray bytes, QString fileName, QString subject) override
+    {
+        shared << fileName + u'|' + subject + u'|' + QString::fromUtf8(bytes);
+        co_return;
+    }
+    QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
+    {
+        printed << request;
+        printedFiles << fileName;
+        co_return;
+    }
+};
+
+class AscWdsExportScreenTest : public testsupport::ScreenHostFixture
+{
+protected:
+    const ScopedAppClock m_clock{testsupport::fixedNow()};
+    testsupport::FakeOrgDirectory::Installed directory;
+    ScriptedExport *server = nullptr;
+
+    void SetUp() override
+    {
+        ScreenHostFixture::SetUp();
+        auto made = std::make_unique<ScriptedExport>();
+        server = made.get();
+        AscWdsExportSource::holder().install(std::move(made));
+    }
+    void TearDown() override
+    {
+        ScreenHostFixture::TearDown();
+        AscWdsExportSource::holder().reset();
+    }
+    AscWdsExportScreen *open()
+    {
+        auto *screen = show(new AscWdsExportScreen(host.get()));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
+        settle();
+        return screen;
+    }
+};
+
+TEST_F(AscWdsExportScreenTest, TheIncompleteCardCountsWorkersTheServerLeftOutAndThoseWithWarningsOnly)
+{
+    struct Case
+    {
+        AscWdsCompleteness report;
+        qint64 n;
+        qint64 unnamed;
+        bool card;
+    };
+    const Case cases[] = {
+        {report(3, 3, {}), 0, 0, false},
+        {report(5, 2, {worker(u"s1"_s, u"Ann"_s, {u"main_job_role_code"_s})}), 3, 2, true},
+        {report(4, 3, {worker(u"s1"_s, u"Ann"_s, {u"ethnicity_code"_s})}), 1, 0, true},
+        // Warnings only: the server counts them complete, yet lists them.
+        {report(2, 2, {worker(u"s1"_s, u"Ann"_s, {}, {u"Visa answer looks wrong"_s})}), 1, 0, true},
+    };
+    for (const Case &c : cases) {
+        const auto counts = ascwdsexport::incompleteCounts(c.report);
+        EXPECT_EQ(counts.n, c.n);
+        EXPECT_EQ(counts.unnamed, c.unnamed);
+        server->readiness = c.report;
+        auto *screen = open();
+        auto *card = screen->findChild<QWidget *>(u"asc-wds-incomplete"_s);
+        EXPECT_EQ(card != nullptr, c.card) << c.n;
+        EXPECT_EQ(screen->findChild<QWidget *>(u"asc-wds-incomplete-unnamed"_s) != nullptr, c.unnamed > 0);
+        delete screen;
+    }
+    server->readiness = cases[1].report;
+    auto *screen = open();
+    QStringList texts;
+    for (QLabel *l : screen->findChild<QWidget *>(u"asc-wds-incomplete"_s)->findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_EQ(texts, (QStringList{u"They are still included in the file."_s,
+                                  u"2 more workers are incomplete and are not named here."_s,
+                                  u"Check the full record in ASC-WDS after uploading. They are still included in the "
+                                  u"file."_s,
+                                  u"Ann"_s, u"Missing: main_job_role_code"_s}));
+    EXPECT_EQ(screen->findChild<QLabel *>(u"asc-wds-readiness"_s)->text(),
+              u"2 of 5 workers have every field the ASC-WDS bulk upload specification asks for (v5.1)."_s);
+}
+
+TEST_F(AscWdsExportScreenTest, GenerateAsksForTheIdAndShowsTheWarningsAfter)
+{
+    server->readiness = report(1, 1, {});
+    auto *screen = open();
+    auto *estId = screen->findChild<QLineEdit *>(u"asc-wds-est-id"_s);
+    auto *generate = screen->findChild<QPushButton *>(u"asc-wds-generate"_s);
+    QTest::keyClicks(estId, u"   "_s);
+    QTest::mouseClick(generate, Qt::LeftButton);
+    EXPECT_EQ(bar(), u"Enter your ASC-WDS workplace ID before generating a file."_s);
+    EXPECT_TRUE(server->created.isEmpty());
+
+    estId->clear();
+    QTest::keyClicks(estId, u" 1-234567 "_s);
+    QTest::keyClicks(screen->findChild<QLineEdit *>(u"asc-wds-period"_s), u"   "_s);
+    screen->findChild<QComboBox *>(u"asc-wds-status"_s)->setCurrentIndex(1);
+    QTest::mouseClick(generate, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !server->created.isEmpty() && !screen->isLoading(); }));
+    settle();
+    EXPECT_EQ(server->created, QStringList{u"1-234567||NEW"_s}); // a blank label is not sent
+    EXPECT_EQ(bar(), u"Export generated — read \"Before you upload\" below."_s);
+    auto *warnings = screen->findChild<QWidget *>(u"asc-wds-warnings-exp-2"_s);
+    ASSERT_NE(warnings, nullptr);
+    QStringList texts;
+    for (QLabel *l : warnings->findChildren<QLabel *>())
+        if (!l->text().isEmpty())
+            texts << l->text();
+    EXPECT_EQ(texts, (QStringList{u"Before you upload"_s, u"2 workers have no main job role."_s}));
+    // What was typed stays for the screen's life.
+    EXPECT_EQ(screen->findChild<QLineEdit *>(u"asc-wds-est-id"_s)->text(), u" 1-234567 "_s);
+
+    server->failCreate = std::make_exception_ptr(RotaApiException(422, u"Workplace ID not recognised"_s));
+    QTest::mouseClick(screen->findChild<QPushButton *>(u"asc-wds-generate"_s), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == u"Workplace ID not recognised"_s; }));
+}
+
+TEST_F(AscWdsExportScreenTest, DownloadsUseASafeFileName)
+{
+    server->readiness = report(1, 1, {});
+    AscWdsExport good;
+    good.id = u"exp_7-A"_s;
+    AscWdsExport bad;
+    bad.id = u"../../etc/passwd"_s;
+    server->list = {good, bad};
+    auto *screen = open();
+    QTest::mouseClick(screen->findChild<QPushButton *>(u"asc-wds-download-exp_7-A-staff"_s), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !server->shared.isEmpty() && !screen->isBusy(); }));
+    EXPECT_EQ(server->shared,
+              QStringList{u"asc-wds-staff-exp_7-A.csv|asc-wds-staff-exp_7-A.csv|csv of exp_7-A staff"_s});
+
+    for (const QString &id : {u"../../etc/passwd"_s, QString(), u"a b"_s, u"exp\\1"_s})
+        EXPECT_FALSE(ascwdsexport::isSafeExportId(id)) << id.toStdString();
+    screen->download(bad.id, AscWdsExportFile::workplace);
+    EXPECT_TRUE(bar().startsWith(u"Could not download that file: "_s));
+    EXPECT_EQ(server->shared.size(), 1);
+}
+
+TEST_F(AscWdsExportScreenTest, PrintingNeedsAReportAndCarriesTheCounts)
+{
+    server->readiness.reset();
+    auto *screen = open();
+    EXPECT_EQ(screen->errorText(), u"Readiness is not available"_s);
+    EXPECT_FALSE(screen->printAction()->isEnabled());
+    EXPECT_EQ(screen->findChild<QPushButton *>(u"asc-wds-generate"_s)->isVisible(), false);
+    delete screen;
+
+    server->readiness = report(5, 2, {worker(u"s1"_s, u"Ann"_s, {u"main_job_role_code"_s})});
+    screen = open();
+    ASSERT_TRUE(screen->printAction()->isEnabled());
+    screen->printAction()->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !server->printed.isEmpty() && !screen->isBusy(); }));
+    EXPECT_EQ(server->printed[0].title, u"ASC-WDS Record Completeness"_s);
+    EXPECT_EQ(server->printed[0].subtitle,
+              u"As at 30 Jun 2026 · 2 of 5 records complete · 3 still missing information · ASC-WDS bulk upload · "
+              u"Not accredited by CQC."_s);
+    EXPECT_EQ(server->printedFiles[0], u"asc-wds-completeness-2026-07-01.pdf"_s);
+    EXPECT_EQ(server->printed[0].sections.value(0).rows.value(0),
+              (QStringList{u"Ann"_s, u"No"_s, u"Main job role code"_s, u"-"_s}));
+}
+
+} // namespace TAVRIN_UNIT
+} // namespace
