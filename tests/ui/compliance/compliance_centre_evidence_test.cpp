@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -328,7 +329,7 @@ protected:
         return pack;
     }
 
-    ScopedAppClock clock{QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC)};
+    ScopedAppClock appClock{QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC)};
     testsupport::FakeOrgDirectory::Installed directory;
     EvidenceScriptedSource source;
     ScriptedShare *share = nullptr;
@@ -341,7 +342,7 @@ TEST_F(CentreEvidenceTest, OptOutRegisterRowsAndTheBodiesSent)
     WtrOptOutEntry withdrawn{u"srv-e2"_s, u"Bo Ray"_s, false, QDate(2024, 1, 5), QDate(2025, 3, 1)};
     source.optOuts = {standing, withdrawn};
     ComplianceCentreScreen *screen = open();
-    EXPECT_EQ(screen->optOutCard()->shownTexts().mid(1, 3),
+    EXPECT_EQ(screen->optOutCard()->shownTexts().mid(0, 3),
               (QStringList{u"Ann Lee — opted out"_s, u"Amend"_s, u"Withdrawn"_s}));
     EXPECT_TRUE(
         screen->optOutCard()->shownTexts().contains(u"Bo Ray — opt-out ended on Mar 1, 2025 (signed Jan 5, 2024)"_s));

@@ -165,7 +165,7 @@ protected:
         return found;
     }
 
-    ScopedAppClock clock{QDateTime(QDate(2026, 3, 31), QTime(11, 0), Qt::UTC)};
+    ScopedAppClock appClock{QDateTime(QDate(2026, 3, 31), QTime(11, 0), Qt::UTC)};
     testsupport::FakeOrgDirectory::Installed directory;
     EvidenceScriptedServer server;
     QList<EmployeeModel> staff;
@@ -246,7 +246,7 @@ TEST_F(EvidenceScreenTest, AssessmentMessagesAndTheSecondInAPeriod)
         auto *list = dialog<QDialog>() ? host->findChild<QListWidget *>(u"assessStaffList"_s) : nullptr;
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->count(), 2);
-        emit list->itemClicked(list->item(0));
+        Q_EMIT list->itemClicked(list->item(0));
         ASSERT_TRUE(testsupport::waitUntil([&] { return !bar().isEmpty() && !screen->isAssessing(); }));
         EXPECT_EQ(bar(), c.message);
         (void)testsupport::waitUntil([&] { return !screen->isLoading(); });

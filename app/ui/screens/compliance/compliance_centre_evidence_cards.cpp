@@ -12,8 +12,8 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
-#include "app/ui/screens/care_tasks/care_task_dialogs.h"
 #include "app/ui/screens/compliance/compliance_centre_source.h"
+#include "app/ui/screens/compliance/compliance_centre_working_time.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -21,6 +21,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,23 +30,14 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-/// What a failed export says after its lead-in: for a server answer its status and detail.
-QString evidenceFailureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return rotaApiFailureText(e);
-    } catch (...) {
-        return LoggerService::describeForUser(error);
-    }
-}
+// Named (not anonymous): the coroutines' frames hold these.
+namespace evidencecards {
 
 /// The files' bytes, built on a worker thread: a year's pack is tens of thousands of rows.
 struct EvidenceEncoded
@@ -65,6 +57,25 @@ QFuture<EvidenceEncoded> encodeOnWorker(QList<evidencerows::ExportItem> items)
             return EvidenceEncoded{{}, u"The files could not be built"_s};
         }
     });
+}
+
+} // namespace evidencecards
+
+using evidencecards::encodeOnWorker;
+using evidencecards::EvidenceEncoded;
+
+namespace {
+
+/// What a failed export says after its lead-in: for a server answer its status and detail.
+QString evidenceFailureText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return rotaApiFailureText(e);
+    } catch (...) {
+        return LoggerService::describeForUser(error);
+    }
 }
 
 /// Saves each file that has rows, one after another; gives the number the user confirmed. Stops, giving
@@ -170,8 +181,8 @@ QCoro::Task<void> EvidencePackCard::pickRange()
 {
     QPointer<EvidencePackCard> self(this);
     const QDate tomorrow = AppClock::now().addSecs(24 * 60 * 60).date();
-    const std::optional<std::pair<QDate, QDate>> picked =
-        co_await DateRangeDialog::ask(this, {m_range.first, m_range.second}, QDate(2020, 1, 1), tomorrow);
+    const std::optional<QPair<QDate, QDate>> picked =
+        co_await EvidenceRangeDialog::ask(this, m_range, QDate(2020, 1, 1), tomorrow);
     if (!self || !picked)
         co_return;
     setRange({picked->first, picked->second});
@@ -419,8 +430,8 @@ QCoro::Task<void> CqcReportCard::pickRange()
 {
     QPointer<CqcReportCard> self(this);
     const QDate tomorrow = AppClock::now().addSecs(24 * 60 * 60).date();
-    const std::optional<std::pair<QDate, QDate>> picked =
-        co_await DateRangeDialog::ask(this, {m_range.first, m_range.second}, QDate(2020, 1, 1), tomorrow);
+    const std::optional<QPair<QDate, QDate>> picked =
+        co_await EvidenceRangeDialog::ask(this, m_range, QDate(2020, 1, 1), tomorrow);
     if (!self || !picked)
         co_return;
     setRange({picked->first, picked->second});
@@ -536,7 +547,7 @@ QCoro::Task<void> CqcReportCard::generateNarrative()
             try {
                 std::rethrow_exception(error);
             } catch (const std::exception &e) {
-                text = describeApiFailure(e, u"narrative"_s);
+                text = rotaapi::describeApiFailure(e, u"narrative"_s);
             } catch (...) {
                 text = LoggerService::describeForUser(error);
             }

@@ -6,6 +6,8 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/date_picker_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/form_field.h"
+#include "app/ui/widgets/uk_date_edit.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -496,4 +498,62 @@ QCoro::Task<void> WtrOptOutDialog::pickDate()
     if (!self || result != QDialog::Accepted || !picked)
         co_return;
     setChosenDate(*picked);
+}
+
+// ---- the evidence period ----
+
+EvidenceRangeDialog::EvidenceRangeDialog(QPair<QDate, QDate> range, QDate earliest, QDate latest, QWidget *parent)
+    : QDialog(parent)
+    , m_first(new UkDateEdit(range.first))
+    , m_last(new UkDateEdit(range.second))
+{
+    setObjectName(u"evidenceRangeDialog"_s);
+    setWindowTitle(u"Choose dates"_s);
+    auto *layout = new QVBoxLayout(this);
+    auto *title = new QLabel(u"Choose dates"_s, this);
+    title->setProperty("role", u"dialogTitle"_s);
+    layout->addWidget(title);
+    m_first->setObjectName(u"evidenceRangeFirst"_s);
+    m_last->setObjectName(u"evidenceRangeLast"_s);
+    for (QDateEdit *edit : {m_first, m_last}) {
+        edit->setDateRange(earliest, latest);
+        edit->setCalendarPopup(true);
+    }
+    layout->addWidget(new FormField(m_first, {.label = u"First day"_s, .name = u"evidenceRangeFirstField"_s}, this));
+    layout->addWidget(new FormField(m_last, {.label = u"Last day"_s, .name = u"evidenceRangeLastField"_s}, this));
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setObjectName(u"evidenceRangeCancel"_s);
+    QPushButton *ok = buttons->addButton(u"Use these dates"_s, QDialogButtonBox::AcceptRole);
+    ok->setObjectName(u"evidenceRangeOk"_s);
+    ok->setProperty("variant", u"filled"_s);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    setMinimumWidth(360);
+}
+
+QPair<QDate, QDate> EvidenceRangeDialog::range() const
+{
+    const QDate first = m_first->date();
+    const QDate last = m_last->date();
+    return last < first ? QPair<QDate, QDate>{last, first} : QPair<QDate, QDate>{first, last};
+}
+
+void EvidenceRangeDialog::setRange(const QDate &first, const QDate &last)
+{
+    m_first->setDate(first);
+    m_last->setDate(last);
+}
+
+QCoro::Task<std::optional<QPair<QDate, QDate>>> EvidenceRangeDialog::ask(QWidget *parent, QPair<QDate, QDate> range,
+                                                                         QDate earliest, QDate latest)
+{
+    QPointer<EvidenceRangeDialog> dialog = new EvidenceRangeDialog(range, earliest, latest, parent);
+    std::optional<QPair<QDate, QDate>> picked;
+    connect(dialog.data(), &QDialog::accepted, dialog.data(), [&picked, dialog] { picked = dialog->range(); });
+    const int result = co_await DialogAwait::openAndAwait(dialog.data());
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return picked;
 }

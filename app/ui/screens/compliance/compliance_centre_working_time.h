@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -128,4 +129,23 @@ private:
     QPushButton *m_choose;
     QLabel *m_explanation;
     QPushButton *m_record;
+};
+
+/// Picks the first and last day of an evidence period between `earliest` and `latest`; none when
+/// cancelled. A last day before the first is taken as the range the other way round.
+class EvidenceRangeDialog final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EvidenceRangeDialog)
+
+public:
+    EvidenceRangeDialog(QPair<QDate, QDate> range, QDate earliest, QDate latest, QWidget *parent = nullptr);
+    static QCoro::Task<std::optional<QPair<QDate, QDate>>> ask(QWidget *parent, QPair<QDate, QDate> range,
+                                                               QDate earliest, QDate latest);
+    QPair<QDate, QDate> range() const;
+    void setRange(const QDate &first, const QDate &last);
+
+private:
+    class QDateEdit *m_first;
+    class QDateEdit *m_last;
 };

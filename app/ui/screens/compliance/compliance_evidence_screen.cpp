@@ -10,7 +10,6 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/page_over.h"
-#include "app/ui/screens/care_tasks/care_task_dialogs.h"
 #include "app/ui/screens/compliance/compliance_evidence_source.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
@@ -596,8 +595,8 @@ QCoro::Task<void> ComplianceEvidenceScreen::pickRange()
 {
     QPointer<ComplianceEvidenceScreen> self(this);
     const QDate tomorrow = AppClock::now().addSecs(24 * 60 * 60).date();
-    const std::optional<std::pair<QDate, QDate>> picked =
-        co_await DateRangeDialog::ask(this, {m_range.first, m_range.second}, QDate(2020, 1, 1), tomorrow);
+    const std::optional<QPair<QDate, QDate>> picked =
+        co_await EvidenceRangeDialog::ask(this, m_range, QDate(2020, 1, 1), tomorrow);
     if (!self || !picked)
         co_return;
     m_range = {picked->first, picked->second};
@@ -642,9 +641,10 @@ QCoro::Task<void> ComplianceEvidenceScreen::runAssessment(EmployeeModel member)
         if (!self)
             co_return;
         const QString average = evOneDecimal(assessed.avgWeeklyHours) + u"h/week average)."_s;
-        SnackBar::show(this, assessed.qualifies
-                                 ? member.name() + u" qualifies for a guaranteed-hours offer ("_s + average
-                                 : member.name() + u" does not currently qualify ("_s + average);
+        const QString message = assessed.qualifies
+                                    ? QString(member.name() + u" qualifies for a guaranteed-hours offer ("_s + average)
+                                    : QString(member.name() + u" does not currently qualify ("_s + average);
+        SnackBar::show(this, message);
         setAssessing(false);
         co_await load();
         co_return;
