@@ -2,6 +2,12 @@
 // and the two evidence packs it exports as CSV files: what each card says, what an opt-out sends, and
 // which files an export saves and how it counts them.
 #include "app/base/app_clock.h"
+#include "app/models/care_notes/document_records.h"
+#include "app/models/compliance/compliance_record_model.h"
+#include "app/models/organisation/organisation_model.h"
+#include "app/models/organisation/organisation_settings.h"
+#include "app/models/worker_checks/extended_liability_records.h"
+#include "app/models/worker_checks/right_to_work_records.h"
 #include "app/models/compliance/compliance_evidence.h"
 #include "app/models/compliance/evidence_pack_records.h"
 #include "app/models/compliance/fair_work_agency_pack.h"
@@ -170,7 +176,8 @@ TEST(WorkingTimeCards, AccentsAndHeadlines)
     }
 }
 
-/// The centre's server: an empty but valid load, and the packs and opt-out writes scripted.
+/// The centre's server: an empty but valid load, and the packs and opt-out writes scripted. Answers are copies of
+/// the scripted members: GCC 12 moves from a member named in co_return.
 class EvidenceScriptedSource final : public ComplianceCentreSource
 {
 public:
@@ -186,7 +193,7 @@ public:
         ++registerReads;
         if (registerError && registerReads > 1)
             std::rethrow_exception(registerError);
-        co_return optOuts;
+        co_return decltype(optOuts)(optOuts);
     }
     QCoro::Task<OrgFeatureToggles> featureToggles() override { co_return OrgFeatureToggles{}; }
     QCoro::Task<TravelTimeNmwReport> travelTimeReport(QDate, QDate) override { co_return TravelTimeNmwReport{}; }
@@ -210,26 +217,26 @@ public:
             co_await qCoro(held.data(), &QObject::objectNameChanged);
         if (packError)
             std::rethrow_exception(packError);
-        co_return inspection;
+        co_return decltype(inspection)(inspection);
     }
     QCoro::Task<FairWorkAgencyPack> fairWorkAgencyPack(QDate, QDate) override
     {
         if (packError)
             std::rethrow_exception(packError);
-        co_return fwa;
+        co_return decltype(fwa)(fwa);
     }
     QCoro::Task<CqcInspectionReport> cqcInspectionReport(QDate, QDate) override
     {
         if (packError)
             std::rethrow_exception(packError);
-        co_return cqc;
+        co_return decltype(cqc)(cqc);
     }
     QCoro::Task<CqcNarrativeResponse> cqcNarrative(QDate, QDate) override
     {
         ++narrativeRequests;
         if (narrativeError)
             std::rethrow_exception(narrativeError);
-        co_return narrative;
+        co_return decltype(narrative)(narrative);
     }
     QCoro::Task<void> setWtrOptOut(QString employeeId, bool optedOut, std::optional<QDate> signedDate,
                                    std::optional<QDate> endDate) override

@@ -51,6 +51,7 @@ GuaranteedHoursAssessment assessmentOf(const QString &id, const QString &staffId
     return a;
 }
 
+/// Answers are copies of the scripted members: GCC 12 moves from a member named in co_return.
 class EvidenceScriptedServer final : public ComplianceEvidenceSource
 {
 public:
@@ -59,36 +60,36 @@ public:
         calls.append(u"notice "_s + from.toString(Qt::ISODate) + u".."_s + to.toString(Qt::ISODate));
         if (QPointer<QObject> held = std::exchange(gate, nullptr))
             co_await qCoro(held.data(), &QObject::objectNameChanged);
-        co_return summary;
+        co_return decltype(summary)(summary);
     }
     QCoro::Task<OfferLedgerReport> offerLedger(QDate from, QDate to) override
     {
         calls.append(u"ledger "_s + from.toString(Qt::ISODate) + u".."_s + to.toString(Qt::ISODate));
         if (ledgerError)
             std::rethrow_exception(ledgerError);
-        co_return ledger;
+        co_return decltype(ledger)(ledger);
     }
     QCoro::Task<CancellationRegisterReport> cancellationRegister(QDate from, QDate to) override
     {
         calls.append(u"cancellations "_s + from.toString(Qt::ISODate) + u".."_s + to.toString(Qt::ISODate));
-        co_return cancellations;
+        co_return decltype(cancellations)(cancellations);
     }
     QCoro::Task<GuaranteedHoursReport> guaranteedHoursReport() override
     {
         calls.append(u"report"_s);
-        co_return report;
+        co_return decltype(report)(report);
     }
     QCoro::Task<QList<GuaranteedHoursOffer>> guaranteedHoursOffers() override
     {
         calls.append(u"offers"_s);
-        co_return offers;
+        co_return decltype(offers)(offers);
     }
     QCoro::Task<GuaranteedHoursAssessment> assessGuaranteedHours(QString employeeId) override
     {
         assessed.append(employeeId);
         if (assessError)
             std::rethrow_exception(assessError);
-        co_return assessAnswer;
+        co_return decltype(assessAnswer)(assessAnswer);
     }
     QCoro::Task<void> recordGuaranteedHoursOffer(QString assessmentId, QString employeeId, QString event, QString note,
                                                  std::optional<double> hours, QString recordedBy) override
