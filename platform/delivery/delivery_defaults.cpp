@@ -49,6 +49,12 @@ ServiceHolder<ShareStep> &ShareStep::holder()
     return h;
 }
 
+QCoro::Task<bool> ShareStep::shareConfirmed(QString path, QString subject)
+{
+    co_await share(std::move(path), std::move(subject));
+    co_return true;
+}
+
 QCoro::Task<std::optional<PickedFile>> FilePicker::pickFileUpTo(QStringList extensions, qint64 maxBytes)
 {
     std::optional<PickedFile> file = co_await pickFile(std::move(extensions));

@@ -17,6 +17,9 @@ class ShareStep
 public:
     virtual ~ShareStep() = default;
     virtual QCoro::Task<void> share(QString path, QString subject) = 0;
+    /// As share, telling whether the user went through with it: false when the save was cancelled. A step
+    /// that cannot tell counts a share that returned as confirmed.
+    virtual QCoro::Task<bool> shareConfirmed(QString path, QString subject);
 
     static ServiceHolder<ShareStep> &holder();
     static ShareStep &instance() { return holder().instance(); }

@@ -90,6 +90,8 @@ QCoro::Task<void> seedTimesheets(DemoContext &ctx);
 QCoro::Task<void> seedDocuments(DemoContext &ctx);
 /// demo_org_compliance.cpp: the regulator, staff documents in the vault and a labour-supply arrangement.
 QCoro::Task<void> seedComplianceFiles(DemoContext &ctx);
+/// demo_org_evidence.cpp: a cancelled shift, opt-outs (one withdrawn) and a guaranteed-hours offer.
+QCoro::Task<void> seedEvidence(DemoContext &ctx);
 
 /// Prints one line of progress.
 void say(const QString &line);

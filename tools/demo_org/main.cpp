@@ -74,6 +74,7 @@ QCoro::Task<void> demoFillSteps(backend::rota::RotaServer *rotaServer, QString e
     co_await demoorg::seedDocuments(ctx);
     co_await demoorg::seedComplianceFiles(ctx);
     co_await demoorg::seedExtendedLiability(ctx);
+    co_await demoorg::seedEvidence(ctx);
     co_await auth.signOut();
 }
 

@@ -61,6 +61,20 @@ QCoro::Task<void> FileDeliveryService::shareBytes(QByteArray bytes, QString file
     co_await ShareStep::instance().share(path, subject.value_or(name));
 }
 
+QCoro::Task<bool> FileDeliveryService::shareBytesConfirmed(QByteArray bytes, QString fileName,
+                                                           std::optional<QString> subject)
+{
+    const QString name = safeFileName(fileName);
+    if (name.isEmpty())
+        throw std::runtime_error("The file has no usable name");
+    const QString path = exportFolder() + u'/' + name;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(QString(u"Could not write "_s + name + u": "_s + file.errorString()).toStdString());
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    co_return co_await ShareStep::instance().shareConfirmed(path, subject.value_or(name));
+}
+
 QCoro::Task<std::optional<PickedFile>> FileDeliveryService::pickFile(QStringList extensions)
 {
     co_return co_await FilePicker::instance().pickFile(std::move(extensions));

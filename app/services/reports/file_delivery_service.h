@@ -24,6 +24,9 @@ public:
     /// a cancelled share is not a failure.
     static QCoro::Task<void> shareBytes(QByteArray bytes, QString fileName,
                                         std::optional<QString> subject = std::nullopt);
+    /// As shareBytes, giving false when the user cancelled the save (the file stays in the export folder).
+    static QCoro::Task<bool> shareBytesConfirmed(QByteArray bytes, QString fileName,
+                                                 std::optional<QString> subject = std::nullopt);
     /// One file of the given extensions (without dots), or none when the user cancels.
     static QCoro::Task<std::optional<PickedFile>> pickFile(QStringList extensions);
     /// As pickFile, reading only a file of at most `maxBytes` (a larger one: its size and no bytes).

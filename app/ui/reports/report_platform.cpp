@@ -59,6 +59,11 @@ class SaveDialogShare final : public ShareStep
 public:
     QCoro::Task<void> share(QString path, QString subject) override
     {
+        co_await shareConfirmed(std::move(path), std::move(subject));
+    }
+
+    QCoro::Task<bool> shareConfirmed(QString path, QString subject) override
+    {
         QWidget *parent = dialogParent();
         QFileDialog *dialog = fileDialog(parent, subject);
         dialog->setObjectName(u"shareSaveDialog"_s);
@@ -70,7 +75,7 @@ public:
         const int result = co_await DialogAwait::openAndAwait(dialog);
         const QStringList chosen = dialog->selectedFiles();
         if (result != QDialog::Accepted || chosen.isEmpty())
-            co_return; // cancelled: not a failure
+            co_return false; // cancelled: not a failure
         const QString target = chosen.front();
         if (QFileInfo(target).absoluteFilePath() != QFileInfo(path).absoluteFilePath()) {
             QFile source(path);
@@ -85,6 +90,7 @@ public:
         }
         if (parent)
             ShareBar::show(parent, target);
+        co_return true;
     }
 };
 

@@ -11,22 +11,27 @@
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
-#include "app/ui/layout/placeholder_screen.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/compliance/compliance_centre_cards.h"
+#include "app/ui/screens/compliance/compliance_centre_evidence_cards.h"
+#include "app/ui/screens/compliance/compliance_centre_working_time.h"
+#include "app/ui/screens/compliance/compliance_evidence_screen.h"
 #include "app/ui/screens/compliance/compliance_centre_source.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/screen_load.h"
+#include "app/ui/widgets/snack_bar.h"
 
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -75,16 +80,6 @@ QWidget *centreSectionHeader(const QString &title, const QString &subtitle)
     return header;
 }
 
-/// The line a section shows while its cards are not part of this version.
-QLabel *centreNotAvailableLine(const QString &objectName)
-{
-    auto *label = new QLabel(PlaceholderScreen::message());
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setProperty("role", u"centreSmallMuted"_s);
-    return label;
-}
-
 /// Awaits one of the requests made together, keeping the first failure instead of throwing.
 template<typename T>
 QCoro::Task<T> centreAwaitKeepingFirstError(QCoro::Task<T> &task, std::exception_ptr &firstError)
@@ -123,6 +118,16 @@ ComplianceCentreScreen::ComplianceCentreScreen(Navigate onNavigate, QWidget *par
     , m_retention(new RetentionCard())
     , m_caveats(new QFrame())
     , m_caveatLines(new CardLines(m_caveats))
+    , m_notice(new WorkingTimeCard(WorkingTimeCard::Kind::notice, [this](ComplianceEvidenceTab t) { openEvidence(t); }))
+    , m_cancellations(new WorkingTimeCard(WorkingTimeCard::Kind::cancellations,
+                                          [this](ComplianceEvidenceTab t) { openEvidence(t); }))
+    , m_guaranteedHours(new WorkingTimeCard(WorkingTimeCard::Kind::guaranteedHours,
+                                            [this](ComplianceEvidenceTab t) { openEvidence(t); }))
+    , m_average(new WorkingTimeCard(WorkingTimeCard::Kind::average, {}))
+    , m_optOuts(new OptOutRegisterCard([this](std::optional<WtrOptOutEntry> e) { showOptOutDialog(std::move(e)); }))
+    , m_inspectionPack(new EvidencePackCard(EvidencePackCard::Pack::inspection, m_source, AppClock::now()))
+    , m_fairWorkAgency(new EvidencePackCard(EvidencePackCard::Pack::fairWorkAgency, m_source, AppClock::now()))
+    , m_cqcReport(new CqcReportCard(m_source, AppClock::now()))
 {
     setObjectName(u"complianceCentreScreen"_s);
     setScreenTitle(u"Compliance Centre"_s);
@@ -159,7 +164,14 @@ ComplianceCentreScreen::ComplianceCentreScreen(Navigate onNavigate, QWidget *par
     layout->addWidget(
         centreSectionHeader(u"Working time and shift notice"_s,
                             u"Employment Rights Act 2025 ss.2–3 · Working Time Regulations 1998 regs. 4 and 5."_s));
-    layout->addWidget(centreNotAvailableLine(u"workingTimeNotAvailable"_s));
+    auto *workingTimeCards = new QVBoxLayout();
+    workingTimeCards->setSpacing(12);
+    for (QWidget *card :
+         std::initializer_list<QWidget *>{m_notice, m_cancellations, m_guaranteedHours, m_average, m_optOuts}) {
+        card->hide(); // shown once a load has read the dashboard
+        workingTimeCards->addWidget(card);
+    }
+    layout->addLayout(workingTimeCards);
     layout->addSpacing(12);
 
     layout->addWidget(centreSectionHeader(u"Pay"_s,
@@ -177,7 +189,12 @@ ComplianceCentreScreen::ComplianceCentreScreen(Navigate onNavigate, QWidget *par
     layout->addWidget(centreSectionHeader(u"Producing evidence on request"_s,
                                           u"What gets handed over when an inspector asks. Producing it is the duty; "
                                           u"these are the bundles."_s));
-    layout->addWidget(centreNotAvailableLine(u"evidenceNotAvailable"_s));
+    auto *evidenceCards = new QVBoxLayout();
+    evidenceCards->setSpacing(12);
+    evidenceCards->addWidget(m_inspectionPack);
+    evidenceCards->addWidget(m_fairWorkAgency);
+    evidenceCards->addWidget(m_cqcReport);
+    layout->addLayout(evidenceCards);
 
     layout->addSpacing(20);
     m_caveats->setObjectName(u"complianceCaveats"_s);
@@ -380,6 +397,10 @@ void ComplianceCentreScreen::showState()
     m_nights->update(m_state);
     m_travelTime->update(m_state);
     m_retention->update(m_state);
+    for (WorkingTimeCard *card : {m_notice, m_cancellations, m_guaranteedHours, m_average})
+        card->update(m_state);
+    m_optOuts->update(m_state, m_savingOptOut);
+    m_cqcReport->setAiNarrativeEnabled(m_state.aiNarrativeEnabled);
 
     QList<CardLine> caveats;
     for (const QString &text : {dashboard.scheduledHoursCaveat, dashboard.singleEmployerCaveat, dashboard.disclaimer})
@@ -387,4 +408,79 @@ void ComplianceCentreScreen::showState()
             caveats.append({text, u"centreSmall"_s, caveats.isEmpty() ? 0 : 8});
     m_caveatLines->setLines(caveats);
     m_caveats->setVisible(!caveats.isEmpty());
+}
+
+void ComplianceCentreScreen::setSavingOptOut(bool saving)
+{
+    m_savingOptOut = saving;
+    m_optOuts->update(m_state, saving);
+}
+
+QCoro::Task<void> ComplianceCentreScreen::showOptOutDialog(std::optional<WtrOptOutEntry> existing)
+{
+    if (m_savingOptOut)
+        co_return;
+    QPointer<ComplianceCentreScreen> self(this);
+    std::optional<QString> preselect;
+    if (existing) {
+        const QString employeeId = OrgDirectory::instance().firestoreEmployeeId(existing->staffId);
+        const bool known = std::any_of(m_state.employees.cbegin(), m_state.employees.cend(),
+                                       [&employeeId](const EmployeeModel &e) { return e.id() == employeeId; });
+        if (known)
+            preselect = employeeId;
+    }
+    const bool optedOut = existing ? existing->wtrOptOut : true;
+    const std::optional<OptOutDecision> decision = co_await WtrOptOutDialog::ask(
+        this, m_state.employees, preselect, optedOut, existing ? existing->wtrOptOutDate : std::nullopt,
+        existing ? existing->wtrOptOutEndDate : std::nullopt);
+    if (!self || !decision)
+        co_return;
+
+    setSavingOptOut(true);
+    const QString success = decision->optedOut ? u"Opt-out recorded."_s : u"Opt-out withdrawal recorded."_s;
+    ComplianceCentreSource *source = m_source;
+    try {
+        co_await source->setWtrOptOut(decision->employeeId, decision->optedOut,
+                                      decision->optedOut ? decision->date : std::nullopt,
+                                      decision->optedOut ? std::nullopt : decision->date);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        LoggerService::error(u"Could not record the opt-out"_s, error);
+        if (!self)
+            co_return;
+        setSavingOptOut(false);
+        QString text;
+        try {
+            std::rethrow_exception(error);
+        } catch (const RotaApiException &e) {
+            text = e.displayDetail().isEmpty() ? u"Unknown error"_s : e.displayDetail();
+        } catch (...) {
+            text = u"Failed to record: "_s + centreFailureText(error);
+        }
+        SnackBar::show(this, text, SnackBar::Kind::error);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    // The server has kept the opt-out: a failed reread must not read as a failed save (that invites a
+    // second one).
+    try {
+        QList<WtrOptOutEntry> reread = co_await source->optOutRegister();
+        if (!self)
+            co_return;
+        m_state.optOutRegister = std::move(reread);
+        setSavingOptOut(false);
+        SnackBar::show(this, success, SnackBar::Kind::success);
+    } catch (...) {
+        LoggerService::error(u"Could not reread the opt-out register"_s, std::current_exception());
+        if (!self)
+            co_return;
+        setSavingOptOut(false);
+        SnackBar::show(this, success + u" The register could not be refreshed."_s, SnackBar::Kind::warning);
+    }
+}
+
+QCoro::Task<void> ComplianceCentreScreen::openEvidence(ComplianceEvidenceTab tab)
+{
+    co_await ComplianceEvidenceScreen::openOver(this, tab, m_state.employees);
 }

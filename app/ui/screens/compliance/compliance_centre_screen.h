@@ -9,16 +9,20 @@
 #include "app/ui/screens/compliance/compliance_centre_state.h"
 
 #include <functional>
+#include <optional>
 
 namespace QCoro {
 template<typename T>
 class Task;
 }
 class CompletenessCard;
+class CqcReportCard;
 class ComplianceCentreSource;
 class CoverageStandardsCard;
+class EvidencePackCard;
 class ExtendedLiabilityCard;
 class NightDefinitionsCard;
+class OptOutRegisterCard;
 class QAction;
 class QFrame;
 class QLabel;
@@ -29,6 +33,9 @@ class RetentionCard;
 class Schedule3Card;
 class ScreenLoad;
 class TravelTimeCard;
+class WorkingTimeCard;
+struct WtrOptOutEntry;
+enum class ComplianceEvidenceTab;
 
 class ComplianceCentreScreen final : public ShellScreen
 {
@@ -61,6 +68,20 @@ public:
     TravelTimeCard *travelTimeCard() const { return m_travelTime; }
     RetentionCard *retentionCard() const { return m_retention; }
     QFrame *caveatsBox() const { return m_caveats; }
+    WorkingTimeCard *noticeCard() const { return m_notice; }
+    WorkingTimeCard *cancellationsCard() const { return m_cancellations; }
+    WorkingTimeCard *guaranteedHoursCard() const { return m_guaranteedHours; }
+    WorkingTimeCard *averageCard() const { return m_average; }
+    OptOutRegisterCard *optOutCard() const { return m_optOuts; }
+    EvidencePackCard *inspectionPackCard() const { return m_inspectionPack; }
+    EvidencePackCard *fairWorkAgencyCard() const { return m_fairWorkAgency; }
+    CqcReportCard *cqcReportCard() const { return m_cqcReport; }
+    bool isSavingOptOut() const { return m_savingOptOut; }
+
+    /// Records an opt-out (no entry) or amends or re-opens `existing`, through the opt-out dialog.
+    QCoro::Task<void> showOptOutDialog(std::optional<WtrOptOutEntry> existing);
+    /// The evidence registers on `tab`, as a page over the centre.
+    QCoro::Task<void> openEvidence(ComplianceEvidenceTab tab);
     QString asAtText() const;
 
 protected:
@@ -69,6 +90,7 @@ protected:
 private:
     void setLoading(bool loading);
     void showState();
+    void setSavingOptOut(bool saving);
 
     Navigate m_onNavigate;
     ComplianceCentreSource *m_source;
@@ -90,4 +112,13 @@ private:
     RetentionCard *m_retention;
     QFrame *m_caveats;
     CardLines *m_caveatLines;
+    WorkingTimeCard *m_notice;
+    WorkingTimeCard *m_cancellations;
+    WorkingTimeCard *m_guaranteedHours;
+    WorkingTimeCard *m_average;
+    OptOutRegisterCard *m_optOuts;
+    bool m_savingOptOut = false;
+    EvidencePackCard *m_inspectionPack;
+    EvidencePackCard *m_fairWorkAgency;
+    CqcReportCard *m_cqcReport;
 };

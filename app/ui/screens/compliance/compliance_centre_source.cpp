@@ -4,6 +4,8 @@
 #include "app/models/compliance/compliance_centre_records.h"
 #include "app/models/compliance/compliance_evidence.h"
 #include "app/models/compliance/compliance_record_model.h"
+#include "app/models/compliance/evidence_pack_records.h"
+#include "app/models/compliance/fair_work_agency_pack.h"
 #include "app/models/organisation/organisation_model.h"
 #include "app/models/organisation/organisation_settings.h"
 #include "app/models/worker_checks/extended_liability_records.h"
@@ -56,6 +58,27 @@ public:
     QCoro::Task<Schedule3Status> schedule3Status() override
     {
         return RotaApiCompliance::instance().getSchedule3Status();
+    }
+    QCoro::Task<InspectionPack> inspectionPack(QDate from, QDate to) override
+    {
+        return RotaApiCompliance::instance().getInspectionPack(from, to);
+    }
+    QCoro::Task<FairWorkAgencyPack> fairWorkAgencyPack(QDate from, QDate to) override
+    {
+        return RotaApiCompliance::instance().getFairWorkAgencyPack(from, to);
+    }
+    QCoro::Task<CqcInspectionReport> cqcInspectionReport(QDate from, QDate to) override
+    {
+        return RotaApiCompliance::instance().getCqcInspectionReport(from, to);
+    }
+    QCoro::Task<CqcNarrativeResponse> cqcNarrative(QDate from, QDate to) override
+    {
+        return RotaApiOrganisation::instance().getCqcNarrative(from, to);
+    }
+    QCoro::Task<void> setWtrOptOut(QString employeeId, bool optedOut, std::optional<QDate> signedDate,
+                                   std::optional<QDate> endDate) override
+    {
+        co_await RotaApiCompliance::instance().setWtrOptOut(std::move(employeeId), optedOut, signedDate, endDate);
     }
 };
 

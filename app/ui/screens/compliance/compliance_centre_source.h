@@ -8,6 +8,9 @@
 
 #include <QDate>
 #include <QList>
+#include <QString>
+
+#include <optional>
 
 namespace QCoro {
 template<typename T>
@@ -16,7 +19,11 @@ class Task;
 class ComplianceRecordModel;
 struct ComplianceDashboard;
 struct DocumentModel;
+struct CqcInspectionReport;
+struct CqcNarrativeResponse;
 struct ExtendedLiabilitySummary;
+struct FairWorkAgencyPack;
+struct InspectionPack;
 struct OrgFeatureToggles;
 struct OrganisationModel;
 struct RightToWorkCheckModel;
@@ -42,6 +49,16 @@ public:
     virtual QCoro::Task<QList<DocumentModel>> documents() = 0;
     virtual QCoro::Task<ExtendedLiabilitySummary> extendedLiabilitySummary() = 0;
     virtual QCoro::Task<Schedule3Status> schedule3Status() = 0;
+
+    // --- evidence on request ---
+    virtual QCoro::Task<InspectionPack> inspectionPack(QDate from, QDate to) = 0;
+    /// Leave, right-to-work and opt-out rows carry document-store ids where the bridge knows them.
+    virtual QCoro::Task<FairWorkAgencyPack> fairWorkAgencyPack(QDate from, QDate to) = 0;
+    virtual QCoro::Task<CqcInspectionReport> cqcInspectionReport(QDate from, QDate to) = 0;
+    virtual QCoro::Task<CqcNarrativeResponse> cqcNarrative(QDate from, QDate to) = 0;
+    /// `employeeId` is a document-store id; the server's answer is not needed.
+    virtual QCoro::Task<void> setWtrOptOut(QString employeeId, bool optedOut, std::optional<QDate> signedDate,
+                                           std::optional<QDate> endDate) = 0;
 
     static ComplianceCentreSource &instance();
     static ServiceHolder<ComplianceCentreSource> &holder();
