@@ -11,27 +11,28 @@ struct AscWdsFieldDef
 {
     QString key;
     AscWdsRecord::FieldKind kind;
+    QString label;
 };
 
 const std::array<AscWdsFieldDef, AscWdsRecord::fieldCount> &ascWdsFields()
 {
     using K = AscWdsRecord::FieldKind;
     static const std::array<AscWdsFieldDef, AscWdsRecord::fieldCount> fields{{
-        {u"main_job_role_code"_s, K::Text},
-        {u"cwp_category"_s, K::Text},
-        {u"started_in_sector_year"_s, K::Year},
-        {u"recruited_from_code"_s, K::Text},
-        {u"recruited_inside_uk"_s, K::YesNo},
-        {u"care_certificate_status"_s, K::Text},
-        {u"l2_care_certificate_status"_s, K::Text},
-        {u"delegated_healthcare_activities"_s, K::YesNo},
-        {u"ethnicity_code"_s, K::Text},
-        {u"nationality_code"_s, K::Text},
-        {u"country_of_birth_code"_s, K::Text},
-        {u"british_citizenship"_s, K::Text},
-        {u"year_of_entry"_s, K::Year},
-        {u"health_and_care_visa"_s, K::YesNo},
-        {u"disability_status"_s, K::Text},
+        {u"main_job_role_code"_s, K::Text, u"ASC-WDS main job role"_s},
+        {u"cwp_category"_s, K::Text, u"Care workforce pathway category"_s},
+        {u"started_in_sector_year"_s, K::Year, u"Year started in adult social care"_s},
+        {u"recruited_from_code"_s, K::Text, u"Recruited from"_s},
+        {u"recruited_inside_uk"_s, K::YesNo, u"Recruited from inside the UK"_s},
+        {u"care_certificate_status"_s, K::Text, u"Care Certificate"_s},
+        {u"l2_care_certificate_status"_s, K::Text, u"Level 2 Adult Social Care Certificate"_s},
+        {u"delegated_healthcare_activities"_s, K::YesNo, u"Delegated healthcare activities"_s},
+        {u"ethnicity_code"_s, K::Text, u"Ethnicity"_s},
+        {u"nationality_code"_s, K::Text, u"Nationality"_s},
+        {u"country_of_birth_code"_s, K::Text, u"Country of birth"_s},
+        {u"british_citizenship"_s, K::Text, u"British citizenship"_s},
+        {u"year_of_entry"_s, K::Year, u"Year of entry to the UK"_s},
+        {u"health_and_care_visa"_s, K::YesNo, u"Health and Care Worker visa"_s},
+        {u"disability_status"_s, K::Text, u"Disability status"_s},
     }};
     return fields;
 }
@@ -79,7 +80,51 @@ DocValue ascWdsReadField(AscWdsRecord::FieldKind kind, const DocValue &stored)
     return {};
 }
 
+const QList<AscWdsChoice> &ascWdsNoChoices()
+{
+    static const QList<AscWdsChoice> none;
+    return none;
+}
+
 } // namespace
+
+const QList<AscWdsChoice> &ascWdsFixedChoices(const QString &fieldKey)
+{
+    static const QMap<QString, QList<AscWdsChoice>> lists{
+        {u"british_citizenship"_s, {{u"yes"_s, u"Yes"_s}, {u"no"_s, u"No"_s}, {u"unknown"_s, u"Not known"_s}}},
+        {u"disability_status"_s,
+         {{u"no_disability"_s, u"No disability"_s},
+          {u"has_disability"_s, u"Has a disability"_s},
+          {u"undisclosed"_s, u"Undisclosed"_s},
+          {u"not_known"_s, u"Not known"_s}}},
+        {u"care_certificate_status"_s,
+         {{u"completed"_s, u"Completed"_s},
+          {u"not_completed"_s, u"Not completed"_s},
+          {u"in_progress"_s, u"In progress"_s}}},
+        {u"l2_care_certificate_status"_s,
+         {{u"completed"_s, u"Completed"_s}, {u"started"_s, u"Started"_s}, {u"not_held"_s, u"Not held"_s}}},
+        {u"cwp_category"_s,
+         {{u"new_to_care"_s, u"New to care"_s},
+          {u"care_or_support_worker"_s, u"Care or support worker"_s},
+          {u"enhanced_care_worker"_s, u"Enhanced care worker"_s},
+          {u"supervisor_or_leader"_s, u"Supervisor or leader"_s},
+          {u"practice_leader"_s, u"Practice leader"_s},
+          {u"deputy_manager"_s, u"Deputy manager"_s},
+          {u"registered_manager"_s, u"Registered manager"_s},
+          {u"none_of_the_above"_s, u"None of the above"_s},
+          {u"not_known"_s, u"Not known"_s}}},
+    };
+    const auto it = lists.constFind(fieldKey);
+    return it == lists.cend() ? ascWdsNoChoices() : *it;
+}
+
+QMap<QString, QString> ascWdsChoiceByLabel(const QString &fieldKey)
+{
+    QMap<QString, QString> out;
+    for (const AscWdsChoice &choice : ascWdsFixedChoices(fieldKey))
+        out.insert(choice.label.toLower(), choice.code);
+    return out;
+}
 
 const QStringList &AscWdsRecord::keys()
 {
@@ -98,6 +143,12 @@ std::optional<AscWdsRecord::FieldKind> AscWdsRecord::kindOf(const QString &key)
     if (i < 0)
         return std::nullopt;
     return ascWdsFields()[size_t(i)].kind;
+}
+
+QString AscWdsRecord::labelOf(const QString &key)
+{
+    const int i = ascWdsIndexOf(key);
+    return i < 0 ? QString() : ascWdsFields()[size_t(i)].label;
 }
 
 AscWdsRecord AscWdsRecord::fromMap(const DocMap *map)

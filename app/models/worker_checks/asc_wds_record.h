@@ -3,6 +3,8 @@
 
 #include "app/models/doc_value.h"
 
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +26,9 @@ public:
     static const QStringList &keys();
     /// The kind of the field under `key`, or none when `key` is not one of the fifteen.
     static std::optional<FieldKind> kindOf(const QString &key);
+    /// The shared label of the field under `key` (the card's control label, the import's message
+    /// name), or an empty text when `key` is not one of the fifteen.
+    static QString labelOf(const QString &key);
 
     AscWdsRecord() = default; ///< the empty record
 
@@ -52,3 +57,20 @@ public:
 private:
     std::array<DocValue, fieldCount> m_values;
 };
+
+/// One entry of a fixed choice list the application carries: the stored code and its label.
+struct AscWdsChoice
+{
+    QString code;
+    QString label;
+    bool operator==(const AscWdsChoice &) const = default;
+};
+
+/// The fixed choice list of `fieldKey` in the order it is offered. Only the five fixed-list fields
+/// ("cwp_category", "care_certificate_status", "l2_care_certificate_status", "british_citizenship",
+/// "disability_status") have one; any other key gives an empty list.
+const QList<AscWdsChoice> &ascWdsFixedChoices(const QString &fieldKey);
+
+/// For a fixed-list field, a new map from each label of its list, lower-cased, to its code, so a label
+/// typed in any letter case finds its code. Any other key gives an empty map.
+QMap<QString, QString> ascWdsChoiceByLabel(const QString &fieldKey);

@@ -111,3 +111,66 @@ TEST(AscWdsRecord, WithFieldSetsClearsAndRefusesTheWrongKind)
     for (const Case &c : wrong)
         EXPECT_THROW(base.withField(QString::fromUtf8(c.key), c.value), std::invalid_argument) << c.key;
 }
+
+TEST(AscWdsRecord, EveryFieldHasItsSharedLabel)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"main_job_role_code", "ASC-WDS main job role"},
+        {"cwp_category", "Care workforce pathway category"},
+        {"started_in_sector_year", "Year started in adult social care"},
+        {"recruited_inside_uk", "Recruited from inside the UK"},
+        {"l2_care_certificate_status", "Level 2 Adult Social Care Certificate"},
+        {"year_of_entry", "Year of entry to the UK"},
+        {"health_and_care_visa", "Health and Care Worker visa"},
+        {"disability_status", "Disability status"},
+        {"not_a_field", ""},
+    };
+    for (const auto &[key, label] : cases)
+        EXPECT_EQ(AscWdsRecord::labelOf(QString::fromUtf8(key)), QString::fromUtf8(label)) << key;
+    QStringList labels;
+    for (const QString &key : AscWdsRecord::keys()) {
+        EXPECT_FALSE(AscWdsRecord::labelOf(key).isEmpty()) << key.toStdString();
+        labels.append(AscWdsRecord::labelOf(key));
+    }
+    labels.removeDuplicates();
+    EXPECT_EQ(labels.size(), AscWdsRecord::fieldCount);
+}
+
+TEST(AscWdsRecord, FixedListsAreOfferedInOrderAndFoundByLabelInAnyCase)
+{
+    struct Case
+    {
+        const char *key;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {"british_citizenship", {u"yes"_s, u"no"_s, u"unknown"_s}},
+        {"disability_status", {u"no_disability"_s, u"has_disability"_s, u"undisclosed"_s, u"not_known"_s}},
+        {"care_certificate_status", {u"completed"_s, u"not_completed"_s, u"in_progress"_s}},
+        {"l2_care_certificate_status", {u"completed"_s, u"started"_s, u"not_held"_s}},
+        {"cwp_category",
+         {u"new_to_care"_s, u"care_or_support_worker"_s, u"enhanced_care_worker"_s, u"supervisor_or_leader"_s,
+          u"practice_leader"_s, u"deputy_manager"_s, u"registered_manager"_s, u"none_of_the_above"_s, u"not_known"_s}},
+        {"ethnicity_code", {}},
+        {"year_of_entry", {}},
+        {"not_a_field", {}},
+    };
+    for (const Case &c : cases) {
+        const QString key = QString::fromUtf8(c.key);
+        QStringList codes;
+        for (const AscWdsChoice &choice : ascWdsFixedChoices(key)) {
+            codes.append(choice.code);
+            EXPECT_EQ(ascWdsChoiceByLabel(key).value(choice.label.toLower()), choice.code) << c.key;
+        }
+        EXPECT_EQ(codes, c.codes) << c.key;
+        EXPECT_EQ(ascWdsChoiceByLabel(key).size(), c.codes.size()) << c.key;
+    }
+
+    const QMap<QString, QString> citizenship = ascWdsChoiceByLabel(u"british_citizenship"_s);
+    EXPECT_EQ(citizenship.value(u"yes"_s), u"yes"_s);
+    EXPECT_EQ(citizenship.value(u"no"_s), u"no"_s);
+    EXPECT_EQ(citizenship.value(u"not known"_s), u"unknown"_s);
+    EXPECT_FALSE(citizenship.contains(u"Not known"_s));
+    EXPECT_EQ(ascWdsChoiceByLabel(u"disability_status"_s).value(u"has a disability"_s), u"has_disability"_s);
+    EXPECT_EQ(ascWdsChoiceByLabel(u"l2_care_certificate_status"_s).value(u"not held"_s), u"not_held"_s);
+}
