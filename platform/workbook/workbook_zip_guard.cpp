@@ -163,6 +163,9 @@ WorkbookZipFacts checkWorkbookZip(const QByteArray &bytes, const WorkbookLimits 
             throw WorkbookReadError(
                 QStringLiteral("The workbook is damaged: the part '%1' could not be unpacked.").arg(name));
         const bool xml = isXmlPart(name);
+        // Every part the parser might be pointed at is searched for a document type; pictures are not parts
+        // it reads (and an SVG picture may carry one).
+        const bool searched = xml || !name.startsWith(QLatin1String("xl/media/"));
         const bool workbookPart = name == QLatin1String("xl/workbook.xml");
         hasWorkbookPart = hasWorkbookPart || workbookPart;
         QByteArray tail;       // the end of the previous chunk, so a token split across chunks is seen
@@ -180,13 +183,15 @@ WorkbookZipFacts checkWorkbookZip(const QByteArray &bytes, const WorkbookLimits 
                 throw WorkbookReadError(
                     QStringLiteral("The workbook unpacks to more than %1, the most a workbook may hold.")
                         .arg(sizeText(limits.maxInflatedBytes)));
-            if (xml) {
+            if (searched) {
                 const QByteArray window = tail + QByteArray::fromRawData(chunk.constData(), qsizetype(n));
                 if (window.contains(kDoctype))
                     throw WorkbookReadError(QStringLiteral("The workbook part '%1' declares a document type, which a "
                                                            "workbook never does; the file was refused.")
                                                 .arg(name));
                 tail = window.right(kDoctype.size() - 1);
+            }
+            if (xml) {
                 if (head.size() < 4096)
                     head.append(chunk.constData(), std::min<qsizetype>(qsizetype(n), 4096 - head.size()));
                 last = QByteArray(last + QByteArray::fromRawData(chunk.constData(), qsizetype(n))).right(512);
