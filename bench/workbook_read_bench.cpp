@@ -162,9 +162,16 @@ int main(int argc, char **argv)
     std::printf("plan: %.3f s for %d rows; import (in memory): %.0f rows/s (%d warnings)\n", planSeconds, plan.rows,
                 plan.rows / std::max(importSeconds, 1e-9), int(imported.warnings.size()));
 
-    const QString peer = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("peers/openpyxl_read.py"));
+    // The peer script beside this source (or, from a build folder at the top of the tree, two levels up).
+    QString peer = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("peers/openpyxl_read.py"));
+    if (!QFileInfo::exists(peer))
+        peer = QCoreApplication::applicationDirPath() + QStringLiteral("/../../bench/peers/openpyxl_read.py");
+    // The distribution's interpreter, which has the distribution's openpyxl (setup installs it).
+    const QString interpreter = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+                                    ? QStringLiteral("/usr/bin/python3")
+                                    : QStringLiteral("python3");
     QProcess python;
-    python.start(QStringLiteral("python3"), {peer, path});
+    python.start(interpreter, {peer, path});
     python.waitForFinished(600'000);
     QString defaultSeconds = QStringLiteral("?"), readOnlySeconds = QStringLiteral("?");
     for (const QString &line : QString::fromUtf8(python.readAllStandardOutput()).split(u'\n')) {
