@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-httpserver-dev qt6-websockets-dev
   qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libqt6svg6 qt6-tools-dev
   qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev
-  libssl-dev libxlsxwriter-dev libzip-dev libical-dev
+  libssl-dev libxlsxwriter-dev libzip-dev libical-dev liborcus-dev python3-openpyxl
   libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-pdf-dev poppler-utils

@@ -1,0 +1,115 @@
+#include "app/services/workbook_import/workbook_import_backend.h"
+
+#include "app/models/compliance/training_model.h"
+#include "app/models/employee_model.h"
+#include "app/models/shift_pattern.h"
+#include "app/services/org_directory/org_directory.h"
+#include "app/services/rota_api/rota_api_sites.h"
+#include "app/services/rota_api/rota_api_training.h"
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+namespace import_backend_detail {
+
+class ServerBackend final : public WorkbookImportBackend
+{
+public:
+    QCoro::Task<QList<ShiftPattern>> shiftPatterns() override { return RotaApiSites::instance().getShiftPatterns(); }
+    QCoro::Task<ShiftPattern> createShiftPattern(ShiftPattern pattern) override
+    {
+        return RotaApiSites::instance().createShiftPattern(std::move(pattern));
+    }
+    QCoro::Task<ShiftPattern> updateShiftPattern(ShiftPattern pattern) override
+    {
+        return RotaApiSites::instance().updateShiftPattern(std::move(pattern));
+    }
+    QCoro::Task<QList<TrainingModel>> trainings() override { return RotaApiTraining::instance().getTrainings(); }
+    QCoro::Task<TrainingModel> createTraining(TrainingModel training) override
+    {
+        return RotaApiTraining::instance().createTraining(std::move(training));
+    }
+    QCoro::Task<QList<EmployeeModel>> employees() override { return OrgDirectory::instance().fetchEmployees(); }
+    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel> employees) override
+    {
+        return OrgDirectory::instance().resolveStaffIds(std::move(employees));
+    }
+};
+
+} // namespace import_backend_detail
+
+std::shared_ptr<WorkbookImportBackend> makeServerWorkbookImportBackend()
+{
+    return std::make_shared<import_backend_detail::ServerBackend>();
+}
+
+PlanningWorkbookImportBackend::PlanningWorkbookImportBackend(std::shared_ptr<WorkbookImportBackend> real)
+    : m_real(std::move(real))
+{
+}
+
+PlanningWorkbookImportBackend::~PlanningWorkbookImportBackend() = default;
+
+QCoro::Task<QList<ShiftPattern>> PlanningWorkbookImportBackend::shiftPatterns()
+{
+    QList<ShiftPattern> patterns = co_await m_real->shiftPatterns();
+    for (const ShiftPattern &planned : m_plannedPatterns) {
+        const auto it = std::find_if(patterns.begin(), patterns.end(),
+                                     [&planned](const ShiftPattern &p) { return p.id() == planned.id(); });
+        if (it != patterns.end())
+            *it = planned;
+        else
+            patterns << planned;
+    }
+    co_return patterns;
+}
+
+QCoro::Task<ShiftPattern> PlanningWorkbookImportBackend::createShiftPattern(ShiftPattern pattern)
+{
+    ++m_createdPatterns;
+    ShiftPattern planned(ShiftPattern::Fields{u"planned-pattern-"_s + QString::number(m_createdPatterns),
+                                              pattern.name(), pattern.startTime(), pattern.endTime(),
+                                              pattern.colorValue(), pattern.shiftType()});
+    m_plannedPatterns << planned;
+    co_return planned;
+}
+
+QCoro::Task<ShiftPattern> PlanningWorkbookImportBackend::updateShiftPattern(ShiftPattern pattern)
+{
+    const auto it = std::find_if(m_plannedPatterns.begin(), m_plannedPatterns.end(),
+                                 [&pattern](const ShiftPattern &p) { return p.id() == pattern.id(); });
+    if (it != m_plannedPatterns.end())
+        *it = pattern;
+    else
+        m_plannedPatterns << pattern;
+    ++m_updatedPatterns;
+    co_return pattern;
+}
+
+QCoro::Task<QList<TrainingModel>> PlanningWorkbookImportBackend::trainings()
+{
+    QList<TrainingModel> sessions = co_await m_real->trainings();
+    sessions << m_plannedTrainings;
+    co_return sessions;
+}
+
+QCoro::Task<TrainingModel> PlanningWorkbookImportBackend::createTraining(TrainingModel training)
+{
+    ++m_createdTrainings;
+    TrainingModel planned(TrainingModel::Fields{u"planned-training-"_s + QString::number(m_createdTrainings),
+                                                training.name(), training.date(), training.endDate(),
+                                                training.location(), training.assignedStaffIds()});
+    m_plannedTrainings << planned;
+    co_return planned;
+}
+
+QCoro::Task<QList<EmployeeModel>> PlanningWorkbookImportBackend::employees()
+{
+    return m_real->employees();
+}
+
+QCoro::Task<void> PlanningWorkbookImportBackend::resolveStaffIds(QList<EmployeeModel>)
+{
+    co_return; // resolving creates server staff: the dry run leaves it to the import
+}

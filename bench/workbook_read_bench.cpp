@@ -1,0 +1,186 @@
+// The workbook reader over a 10,000-row, 41-column staff sheet written by libxlsxwriter (shared strings,
+// numbers and dates), timed beside openpyxl reading the same file (bench/peers/openpyxl_read.py), with
+// the peak memory, the dry run of a 1,000-row shifts and training workbook and its import in rows a second.
+// The last line printed is "workbook: reader R s, openpyxl D s, read-only O s".
+#include "app/models/compliance/training_model.h"
+#include "app/models/employee_model.h"
+#include "app/models/shift_pattern.h"
+#include "app/services/workbook_import/excel_service.h"
+#include "app/services/workbook_import/workbook_import_backend.h"
+#include "app/services/workbook_import/workbook_import_job.h"
+#include "platform/workbook/workbook_reader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+#include <sys/resource.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRows = 10'000;
+constexpr int kColumns = 41;
+
+void writeStaffSheet(const QString &path)
+{
+    lxw_workbook *book = workbook_new(path.toUtf8().constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "Staff");
+    lxw_format *date = workbook_add_format(book);
+    format_set_num_format(date, "yyyy-mm-dd");
+    for (int c = 0; c < kColumns; ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c), QStringLiteral("Column %1").arg(c).toUtf8().constData(),
+                               nullptr);
+    for (int r = 1; r <= kRows; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            switch (c % 4) {
+            case 0:
+                worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
+                                       QStringLiteral("Text %1-%2").arg(r % 500).arg(c).toUtf8().constData(), nullptr);
+                break;
+            case 1:
+                worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), 12.5 + r % 37, nullptr);
+                break;
+            case 2: {
+                lxw_datetime when{2026, 1 + r % 12, 1 + r % 28, 0, 0, 0};
+                worksheet_write_datetime(sheet, lxw_row_t(r), lxw_col_t(c), &when, date);
+                break;
+            }
+            default:
+                worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), r * 3 + c, nullptr);
+            }
+        }
+    }
+    workbook_close(book);
+}
+
+template<typename T>
+T wait(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    auto body = [&]() -> QCoro::Task<void> { result = co_await task; };
+    auto running = body();
+    while (!result)
+        QCoreApplication::processEvents();
+    return std::move(*result);
+}
+
+/// Holds the records in memory and answers at once: the import's own cost, not a server's.
+class MemoryBackend final : public WorkbookImportBackend
+{
+public:
+    QList<ShiftPattern> patterns;
+    QList<TrainingModel> sessions;
+    QCoro::Task<QList<ShiftPattern>> shiftPatterns() override { co_return QList<ShiftPattern>(patterns); }
+    QCoro::Task<ShiftPattern> createShiftPattern(ShiftPattern p) override
+    {
+        ShiftPattern made(ShiftPattern::Fields{QString::number(patterns.size() + 1), p.name(), p.startTime(),
+                                               p.endTime(), p.colorValue(), p.shiftType()});
+        patterns << made;
+        co_return made;
+    }
+    QCoro::Task<ShiftPattern> updateShiftPattern(ShiftPattern p) override { co_return p; }
+    QCoro::Task<QList<TrainingModel>> trainings() override { co_return QList<TrainingModel>(sessions); }
+    QCoro::Task<TrainingModel> createTraining(TrainingModel t) override
+    {
+        sessions << t;
+        co_return t;
+    }
+    QCoro::Task<QList<EmployeeModel>> employees() override { co_return QList<EmployeeModel>{}; }
+    QCoro::Task<void> resolveStaffIds(QList<EmployeeModel>) override { co_return; }
+};
+
+Workbook shiftsAndTraining(int rows)
+{
+    Workbook book;
+    WorkbookSheet shifts{QStringLiteral("Shifts"), true, {}};
+    WorkbookSheet training{QStringLiteral("Training"), true, {}};
+    const auto text = [](int col, const QString &t) { return WorkbookCell{col, WorkbookCellKind::Text, t}; };
+    shifts.rows.push_back({1,
+                           {text(0, QStringLiteral("Name")), text(1, QStringLiteral("Start Time")),
+                            text(2, QStringLiteral("End Time"))}});
+    training.rows.push_back({1, {text(0, QStringLiteral("Name")), text(1, QStringLiteral("Start Date"))}});
+    for (int r = 2; r < 2 + rows / 2; ++r) {
+        shifts.rows.push_back({r,
+                               {text(0, QStringLiteral("Shift %1").arg(r)), text(1, QStringLiteral("08:00")),
+                                text(2, QStringLiteral("14:00"))}});
+        training.rows.push_back(
+            {r, {text(0, QStringLiteral("Course %1").arg(r)), text(1, QStringLiteral("2026-09-05"))}});
+    }
+    book.sheets = {shifts, training};
+    return book;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("staff.xlsx"));
+    writeStaffSheet(path);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    std::printf("file: %.1f MB, %d rows x %d columns\n", bytes.size() / 1048576.0, kRows, kColumns);
+
+    const auto reader = makeWorkbookReader();
+    double best = 1e9;
+    std::size_t cells = 0;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const Workbook book = reader->read(bytes, {});
+        best = std::min(best, timer.nsecsElapsed() / 1e9);
+        cells = 0;
+        for (const WorkbookRow &row : book.sheets.front().rows)
+            cells += row.cells.size();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("reader: %.3f s for %zu cells, peak memory %.0f MB\n", best, cells, usage.ru_maxrss / 1024.0);
+
+    const Workbook planned = shiftsAndTraining(1000);
+    auto backend = std::make_shared<MemoryBackend>();
+    QElapsedTimer planTimer;
+    planTimer.start();
+    const WorkbookPlan plan = wait(planWorkbookImport(planned, backend));
+    const double planSeconds = planTimer.nsecsElapsed() / 1e9;
+    ExcelService service(backend);
+    QElapsedTimer importTimer;
+    importTimer.start();
+    const WorkbookImportResult imported = wait(service.importWorkbook(planned));
+    const double importSeconds = importTimer.nsecsElapsed() / 1e9;
+    std::printf("plan: %.3f s for %d rows; import (in memory): %.0f rows/s (%d warnings)\n", planSeconds, plan.rows,
+                plan.rows / std::max(importSeconds, 1e-9), int(imported.warnings.size()));
+
+    // The peer script beside this source (or, from a build folder at the top of the tree, two levels up).
+    QString peer = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("peers/openpyxl_read.py"));
+    if (!QFileInfo::exists(peer))
+        peer = QCoreApplication::applicationDirPath() + QStringLiteral("/../../bench/peers/openpyxl_read.py");
+    // The distribution's interpreter, which has the distribution's openpyxl (setup installs it).
+    const QString interpreter = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+                                    ? QStringLiteral("/usr/bin/python3")
+                                    : QStringLiteral("python3");
+    QProcess python;
+    python.start(interpreter, {peer, path});
+    python.waitForFinished(600'000);
+    QString defaultSeconds = QStringLiteral("?"), readOnlySeconds = QStringLiteral("?");
+    for (const QString &line : QString::fromUtf8(python.readAllStandardOutput()).split(u'\n')) {
+        if (line.startsWith(QLatin1String("default ")))
+            defaultSeconds = line.mid(8);
+        else if (line.startsWith(QLatin1String("read-only ")))
+            readOnlySeconds = line.mid(10);
+    }
+    std::printf("workbook: reader %.3f s, openpyxl %s s, read-only %s s\n", best, qPrintable(defaultSeconds),
+                qPrintable(readOnlySeconds));
+    return 0;
+}
