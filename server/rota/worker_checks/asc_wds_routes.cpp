@@ -14,7 +14,7 @@ namespace backend::rota {
 
 namespace {
 
-const char *const kAscWdsSpecLabel = "this server's own columns";
+const char *const kAscWdsSpecLabel = "local export";
 const char *const kAscWdsLayoutWarning =
     "These files use this server's own columns. They are not the ASC-WDS bulk-upload layout: map the columns to "
     "the Skills for Care format before uploading.";

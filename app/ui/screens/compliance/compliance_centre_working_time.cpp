@@ -2,6 +2,7 @@
 
 #include "app/base/app_clock.h"
 #include "app/services/core/compliance/compliance_centre_texts.h"
+#include "app/ui/theme/button_text.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/date_picker_dialog.h"
@@ -99,7 +100,8 @@ WorkingTimeCard::WorkingTimeCard(Kind kind, std::function<void(ComplianceEvidenc
     const QString label = kind == Kind::notice          ? u"View offer records"_s
                           : kind == Kind::cancellations ? u"View cancellation records"_s
                                                         : u"Assessments & run a new one"_s;
-    m_view = new QPushButton(ShellIcons::icon(u"checklist"_s, ShellTheme::current().primary, 18), label, this);
+    m_view =
+        new QPushButton(ShellIcons::icon(u"checklist"_s, ShellTheme::current().primary, 18), buttonText(label), this);
     m_view->setObjectName(objectName() + u"-view"_s);
     m_view->setProperty("variant", u"text"_s);
     auto *row = new QHBoxLayout();
