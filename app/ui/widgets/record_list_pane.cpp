@@ -27,6 +27,11 @@ RecordListPaneBase::RecordListPaneBase(QAbstractItemModel *model, const Options 
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setUniformItemSizes(true);
+    // Rows are laid out again when the list's width changes (a detail opening beside it), so a row whose
+    // lines wrap grows with them rather than being cut off: a top-to-bottom list lays itself out again on a
+    // change of width only when it wraps its items' text.
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setWordWrap(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setMouseTracking(true);
