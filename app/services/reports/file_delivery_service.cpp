@@ -48,31 +48,35 @@ void FileDeliveryService::setExportFolderForTests(const QString &folder)
     g_folderOverride = folder;
 }
 
-QCoro::Task<void> FileDeliveryService::shareBytes(QByteArray bytes, QString fileName, std::optional<QString> subject)
+namespace {
+
+// Writes `bytes` as `fileName` in the export folder, readable by this user alone; gives the path.
+QString deliveryWriteExport(const QByteArray &bytes, const QString &fileName)
 {
-    const QString name = safeFileName(fileName);
+    const QString name = FileDeliveryService::safeFileName(fileName);
     if (name.isEmpty())
         throw std::runtime_error("The file has no usable name");
-    const QString path = exportFolder() + u'/' + name;
+    const QString path = FileDeliveryService::exportFolder() + u'/' + name;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error(QString(u"Could not write "_s + name + u": "_s + file.errorString()).toStdString());
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    co_await ShareStep::instance().share(path, subject.value_or(name));
+    return path;
+}
+
+} // namespace
+
+QCoro::Task<void> FileDeliveryService::shareBytes(QByteArray bytes, QString fileName, std::optional<QString> subject)
+{
+    const QString path = deliveryWriteExport(bytes, fileName);
+    co_await ShareStep::instance().share(path, subject.value_or(safeFileName(fileName)));
 }
 
 QCoro::Task<bool> FileDeliveryService::shareBytesConfirmed(QByteArray bytes, QString fileName,
                                                            std::optional<QString> subject)
 {
-    const QString name = safeFileName(fileName);
-    if (name.isEmpty())
-        throw std::runtime_error("The file has no usable name");
-    const QString path = exportFolder() + u'/' + name;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QString(u"Could not write "_s + name + u": "_s + file.errorString()).toStdString());
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    co_return co_await ShareStep::instance().shareConfirmed(path, subject.value_or(name));
+    const QString path = deliveryWriteExport(bytes, fileName);
+    co_return co_await ShareStep::instance().shareConfirmed(path, subject.value_or(safeFileName(fileName)));
 }
 
 QCoro::Task<std::optional<PickedFile>> FileDeliveryService::pickFile(QStringList extensions)
