@@ -1,7 +1,7 @@
 // What every part of the back end shares: the project, the clock, the database and the token signer.
 #pragma once
 
-#include <QMutex>
+#include <QReadWriteLock>
 #include <QString>
 
 #include <functional>
@@ -24,24 +24,22 @@ class StaffGate
 public:
     using Check = std::function<StaffStanding(const QString &orgUid, const QString &staffId, qint64 generation)>;
 
+    /// Replaces the check. Returns only once no call of the old one is still running, so whoever set it may
+    /// go away straight after clearing it (a handler thread would otherwise run into a server being torn down).
     void set(Check check)
     {
-        const QMutexLocker lock(&m_mutex);
+        const QWriteLocker lock(&m_lock);
         m_check = std::move(check);
     }
 
     StaffStanding standing(const QString &orgUid, const QString &staffId, qint64 generation) const
     {
-        Check check;
-        {
-            const QMutexLocker lock(&m_mutex);
-            check = m_check;
-        }
-        return check ? check(orgUid, staffId, generation) : StaffStanding::Active;
+        const QReadLocker lock(&m_lock); // held for the whole call: set() waits for it
+        return m_check ? m_check(orgUid, staffId, generation) : StaffStanding::Active;
     }
 
 private:
-    mutable QMutex m_mutex;
+    mutable QReadWriteLock m_lock{QReadWriteLock::Recursive};
     Check m_check;
 };
 

@@ -207,14 +207,27 @@ RotaServer::RotaServer(LocalBackend &backend, int passwordIterations)
         rotaServedBackends().insert(&m_backend);
     }
     m_backend.addRoute({QStringLiteral("v1"), QStringLiteral("ostrail")},
-                       [this](const HttpRequest &request) { return handle(request); });
-    m_backend.registerCallable(
-        QStringLiteral("changeOwnPassword"),
-        [this](const VerifiedToken &caller, const RotaJson &data) { return changeOwnPassword(caller, data); });
+                       [this, liveness = m_liveness](const HttpRequest &request) {
+                           const QReadLocker lock(&liveness->lock);
+                           if (!liveness->alive)
+                               return HttpResponse::json(503, RotaJson{{"detail", "The rota server has stopped."}});
+                           return handle(request);
+                       });
+    m_backend.registerCallable(QStringLiteral("changeOwnPassword"),
+                               [this, liveness = m_liveness](const VerifiedToken &caller, const RotaJson &data) {
+                                   const QReadLocker lock(&liveness->lock);
+                                   if (!liveness->alive)
+                                       throw std::runtime_error("The rota server has stopped.");
+                                   return changeOwnPassword(caller, data);
+                               });
 }
 
 RotaServer::~RotaServer()
 {
+    {
+        const QWriteLocker lock(&m_liveness->lock); // waits for the calls still running
+        m_liveness->alive = false;
+    }
     m_backend.setStaffCheck({});
     const std::lock_guard<std::mutex> lock(rotaServedMutex());
     rotaServedBackends().remove(&m_backend);

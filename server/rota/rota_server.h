@@ -13,6 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <QReadWriteLock>
 #include <QString>
 
 #include <memory>
@@ -115,6 +116,16 @@ private:
     HttpResponse exchangeIdToken(const HttpRequest &request);
     TokenSigner &signer();
     nlohmann::ordered_json changeOwnPassword(const VerifiedToken &caller, const nlohmann::ordered_json &data);
+
+    // What the back end's route and callable reach this server through: a call holds the lock for reading
+    // while it runs, and the server going away takes it for writing and marks itself gone, so a request on
+    // a handler thread never runs into a server being torn down.
+    struct Liveness
+    {
+        QReadWriteLock lock{QReadWriteLock::Recursive};
+        bool alive = true;
+    };
+    std::shared_ptr<Liveness> m_liveness = std::make_shared<Liveness>();
 
     LocalBackend &m_backend;
     int m_passwordIterations;
