@@ -158,7 +158,7 @@ TEST_F(AscWdsExportScreenTest, TheIncompleteCardCountsWorkersTheServerLeftOutAnd
                                   u"file."_s,
                                   u"Ann"_s, u"Missing: main_job_role_code"_s}));
     EXPECT_EQ(screen->findChild<QLabel *>(u"asc-wds-readiness"_s)->text(),
-              u"2 of 5 workers have every field the ASC-WDS bulk upload specification asks for (v5.1)."_s);
+              u"2 of 5 workers have every field the ASC-WDS bulk upload layout asks for (v5.1)."_s);
 }
 
 TEST_F(AscWdsExportScreenTest, GenerateAsksForTheIdAndShowsTheWarningsAfter)

@@ -89,7 +89,7 @@ HelpTopic exportHelp()
              u"format "
              u"their bulk upload expects, so you can upload them to ASC-WDS instead of retyping your workforce."_s},
             {u"Workforce readiness"_s,
-             u"Shows how much of what the specification asks for you actually hold, per worker. An incomplete worker "
+             u"Shows how much of what the file layout asks for you actually hold, per worker. An incomplete worker "
              u"never stops the export: everybody currently employed is always included, because leaving somebody out "
              u"of an upload deletes them at the other end. Blank fields are exported blank."_s},
             {u"Filling the gaps"_s,
@@ -317,7 +317,7 @@ void AscWdsExportScreen::rebuild()
         column->addWidget(new RegulatorScopeNotice(r.regulatorScopeNotice, {}, m_body));
         column->addWidget(exportText(u"Workforce readiness"_s, u"heading"_s, m_body));
         QString line = QString::number(r.completeCount) + u" of "_s + QString::number(r.workerCount)
-                       + u" workers have every field the "_s + r.specLabel + u" specification asks for"_s;
+                       + u" workers have every field the "_s + r.specLabel + u" layout asks for"_s;
         if (!r.specVersion.isEmpty())
             line += u" ("_s + r.specVersion + u')';
         column->addWidget(exportText(line + u'.', QString(), m_body, u"asc-wds-readiness"_s));
