@@ -93,7 +93,9 @@ RotaJson awakeSummary(const QString &shiftId, const QString &staffId, const Rota
     std::vector<std::pair<QDateTime, QDateTime>> working;
     for (const RotaJson &p : periods) {
         const QString end = textOf(p, "ended_at");
-        const bool isWorking = p.value("is_working", true);
+        // A period the staff app recorded without saying counts as working, as one made here does.
+        const RotaJson &working_ = memberOr(p, "is_working");
+        const bool isWorking = !working_.is_boolean() || working_.get<bool>();
         if (!isWorking)
             ++excluded;
         if (end.isEmpty())

@@ -76,6 +76,20 @@ TEST_F(AwakePeriodRoutesTest, PeriodsBelongToTheWorkerInsideTheShift)
     EXPECT_EQ(made.json["started_at"], "2026-01-06T01:00:00.000Z");
 }
 
+TEST_F(AwakePeriodRoutesTest, AStaffAppPeriodThatDoesNotSayCountsAsWorking)
+{
+    // The staff app may leave "is_working" out; the shift's periods must still read, as one working period.
+    const backend::rota::StaffCaller app{m_org.owner.uid, QString(), false, QString()};
+    backend::rota::ShiftChangeStore(m_rota->store().database())
+        .addAwakePeriod(
+            app, QString::fromStdString(m_shift),
+            Json{{"staff_id", m_staff}, {"started_at", "2026-01-06T01:00:00Z"}, {"ended_at", "2026-01-06T01:40:00Z"}});
+    const Reply summary = api("GET", m_path, m_org.token);
+    ASSERT_EQ(summary.status, 200) << summary.body.toStdString();
+    EXPECT_EQ(summary.json["awake_minutes"], 40);
+    EXPECT_EQ(summary.json["excluded_non_working"], 0);
+}
+
 TEST_F(AwakePeriodRoutesTest, TotalsCountOverlapsOnceAndLeaveOutOpenAndNonWorkingPeriods)
 {
     // The staff app's own periods, made with the store.
