@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QHash>
 
+#include <iterator>
 #include <vector>
 
 namespace backend::rota {
@@ -88,6 +89,7 @@ HttpResponse listCheckins(RotaServer &server, const RotaCall &call)
     answer.get_ref<RotaJson::array_t &>().reserve(rows.size());
     for (CheckinWithShift &row : rows) {
         RotaJson out = RotaJson::object();
+        out.get_ref<RotaJson::object_t &>().reserve(8 + std::size(copied));
         out["id"] = std::move(row.checkin["id"]);
         addCheckinShiftPart(out, row.shift);
         for (const char *key : copied)

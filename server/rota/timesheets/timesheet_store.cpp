@@ -396,6 +396,7 @@ std::vector<CheckinWithShift> TimesheetStore::checkinsWithShifts(const QString &
     std::vector<CheckinWithShift> out;
     while (q.next()) {
         CheckinWithShift row{checkinShiftRead(q, shiftColumn), RotaJson::object()};
+        row.checkin.get_ref<RotaJson::object_t &>().reserve(kind.fields.size() + 1);
         row.checkin["id"] = q.value(0).toString().toStdString();
         for (size_t i = 0; i < kind.fields.size(); ++i)
             row.checkin[kind.fields[i].key] = storedRecordField(kind.fields[i], q.value(int(i) + 1));
