@@ -1,5 +1,6 @@
 // The check-in lists on the local back end, routed in-process over a month for 700 staff and 40 clients:
-// about 5,000 shifts checked into and about 5,000 nobody checked into, each list read for the month.
+// about 5,000 shifts checked into and about 5,000 nobody checked into, each list read for the month. Each row's
+// label is a SHA-256 of the answer's bytes, to compare two builds' answers.
 //
 //   attendance_bench [Google Benchmark flags]
 #include "bench/bench_organisation.h"
@@ -11,12 +12,14 @@
 #include "server/rota/timesheets/timesheet_store.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,22 @@ struct AttendanceBench : benchkit::BenchOrganisation
         });
     }
 
+    /// The answer's bytes of a read that must succeed.
+    QByteArray answer(const QString &path)
+    {
+        const backend::HttpResponse r = send("GET", path);
+        if (r.status != 200)
+            throw std::runtime_error(path.toStdString() + ": " + r.body.toStdString());
+        return r.body;
+    }
+
+    static void label(benchmark::State &state, const QByteArray &body)
+    {
+        state.counters["rows"] = double(Json::parse(body.toStdString()).size());
+        state.SetLabel("answers "
+                       + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex().left(16).toStdString());
+    }
+
     QString range(const char *path) const
     {
         return QString::fromLatin1(path) + QStringLiteral("?from=") + kMonthStart.toString(Qt::ISODate)
@@ -93,20 +112,20 @@ AttendanceBench &bench()
 void BM_TheMonthsCheckins(benchmark::State &state)
 {
     AttendanceBench &b = bench();
-    size_t rows = 0;
+    QByteArray body;
     for (auto _ : state)
-        rows = b.call("GET", b.range("/admin/shift-checkins")).size();
-    state.counters["rows"] = double(rows);
+        body = b.answer(b.range("/admin/shift-checkins"));
+    b.label(state, body);
 }
 BENCHMARK(BM_TheMonthsCheckins)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_TheMonthsMissedShifts(benchmark::State &state)
 {
     AttendanceBench &b = bench();
-    size_t rows = 0;
+    QByteArray body;
     for (auto _ : state)
-        rows = b.call("GET", b.range("/admin/shift-checkins/missed")).size();
-    state.counters["rows"] = double(rows);
+        body = b.answer(b.range("/admin/shift-checkins/missed"));
+    b.label(state, body);
 }
 BENCHMARK(BM_TheMonthsMissedShifts)->Unit(benchmark::kMillisecond)->Iterations(5);
 

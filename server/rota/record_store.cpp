@@ -371,6 +371,11 @@ void RecordStore::migrate(SqlDatabase &db, const RecordKind &kind)
     }
 }
 
+RotaJson storedRecordField(const RecordField &field, const QVariant &stored)
+{
+    return recordJsonValue(field, stored);
+}
+
 RecordStore &RecordStore::within(const char *field, const QString &value)
 {
     m_scopeField = m_kind.field(QLatin1String(field));

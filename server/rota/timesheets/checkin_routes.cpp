@@ -2,8 +2,6 @@
 
 #include "app/models/wire_json.h"
 #include "server/rota/organisation/organisation_routes.h"
-#include "server/rota/people/people_store.h"
-#include "server/rota/rota/rota_shift_store.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/route_table.h"
@@ -14,7 +12,8 @@
 #include <QDate>
 #include <QHash>
 
-#include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace backend::rota {
 
@@ -47,50 +46,25 @@ std::pair<QString, QString> checkinRange(const HttpRequest &request)
     return {from, to};
 }
 
-// Names by server id, read once per answer.
-struct CheckinNames
+RotaJson checkinName(const QString &name)
 {
-    QHash<QString, QString> staff;
-    QHash<QString, QString> clients;
+    return name.isEmpty() ? RotaJson() : RotaJson(stdText(name));
+}
 
-    CheckinNames(SqlDatabase &db, const QString &orgUid)
-    {
-        PeopleStore people(db);
-        for (const RotaJson &s : people.listStaff(orgUid))
-            staff.insert(textOf(s, "id"), textOf(s, "full_name"));
-        for (const RotaJson &c : people.listClients(orgUid))
-            clients.insert(textOf(c, "id"), textOf(c, "name"));
-    }
-
-    static RotaJson nameOr(const QHash<QString, QString> &names, const QString &id)
-    {
-        const auto it = names.constFind(id);
-        return it == names.cend() || it->isEmpty() ? RotaJson() : RotaJson(stdText(*it));
-    }
-};
-
-RotaJson checkinShiftPart(const RotaShift &shift, const CheckinNames &names)
+void addCheckinShiftPart(RotaJson &out, const CheckinShift &shift)
 {
-    RotaJson out = RotaJson::object();
     out["shift_id"] = stdText(shift.id);
     out["staff_id"] = stdText(shift.staffId);
-    out["staff_name"] = CheckinNames::nameOr(names.staff, shift.staffId);
+    out["staff_name"] = checkinName(shift.staffName);
     out["site_id"] = stdText(shift.clientId);
-    out["site_name"] = CheckinNames::nameOr(names.clients, shift.clientId);
+    out["site_name"] = checkinName(shift.clientName);
     out["shift_starts_at"] = stdText(shift.startsAt);
     out["shift_ends_at"] = stdText(shift.endsAt);
-    return out;
 }
 
 HttpResponse listCheckins(RotaServer &server, const RotaCall &call)
 {
     const auto [from, to] = checkinRange(call.request);
-    const QString org = call.caller.orgUid;
-    SqlDatabase &db = server.store().database();
-    QHash<QString, RotaShift> shifts;
-    for (const RotaShift &s : RotaShiftStore(db).shiftsInRange(org, from, to, ShiftSet::PublishedWithCancelled))
-        shifts.insert(s.id, s);
-    const CheckinNames names(db, org);
     static const char *const copied[] = {"checked_in_at",
                                          "check_in_latitude",
                                          "check_in_longitude",
@@ -108,24 +82,20 @@ HttpResponse listCheckins(RotaServer &server, const RotaCall &call)
                                          "check_out_minutes_early",
                                          "check_out_minutes_late",
                                          "worked_hours"};
-    std::vector<std::pair<QString, RotaJson>> rows;
-    for (const RotaJson &row : TimesheetStore(db).checkinRows(org, from, to)) {
-        const auto shift = shifts.constFind(textOf(row, "shift_id"));
-        if (shift == shifts.cend())
-            continue; // a shift no longer on the published rota
-        RotaJson out = RotaJson::object();
-        out["id"] = memberOr(row, "id");
-        const RotaJson part = checkinShiftPart(*shift, names);
-        for (auto it = part.begin(); it != part.end(); ++it)
-            out[it.key()] = it.value();
-        for (const char *key : copied)
-            out[key] = memberOr(row, key);
-        rows.emplace_back(shift->startsAt, std::move(out));
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    // A check of a shift no longer on the published rota is left out.
+    std::vector<CheckinWithShift> rows =
+        TimesheetStore(server.store().database()).checkinsWithShifts(call.caller.orgUid, from, to);
     RotaJson answer = RotaJson::array();
-    for (auto &[start, row] : rows)
-        answer.push_back(std::move(row));
+    answer.get_ref<RotaJson::array_t &>().reserve(rows.size());
+    for (CheckinWithShift &row : rows) {
+        RotaJson out = RotaJson::object();
+        out.get_ref<RotaJson::object_t &>().reserve(8 + std::size(copied));
+        out["id"] = std::move(row.checkin["id"]);
+        addCheckinShiftPart(out, row.shift);
+        for (const char *key : copied)
+            out[key] = std::move(row.checkin[key]);
+        answer.push_back(std::move(out));
+    }
     return HttpResponse::json(200, answer);
 }
 
@@ -136,23 +106,21 @@ HttpResponse listMissed(RotaServer &server, const RotaCall &call)
     RotaJson answer = RotaJson::array();
     if (memberOr(organisationFeatures(server, org), "checkin_enabled") != true)
         return HttpResponse::json(200, answer); // nobody is asked to check in
-    SqlDatabase &db = server.store().database();
-    const QHash<QString, ShiftCheckin> checks = TimesheetStore(db).checkinsByShift(org, from, to);
-    const QString now = rotaNowText();
-    const CheckinNames names(db, org);
-    QList<RotaShift> shifts = RotaShiftStore(db).shiftsInRange(org, from, to, ShiftSet::Published);
-    std::stable_sort(shifts.begin(), shifts.end(),
-                     [](const RotaShift &a, const RotaShift &b) { return a.startsAt < b.startsAt; });
-    for (const RotaShift &shift : shifts) {
-        if (shift.staffId.isEmpty() || shift.state == QLatin1String("cancelled"))
-            continue;
-        const auto start = wire::parseIsoDateTime(shift.startsAt), at = wire::parseIsoDateTime(now);
-        if (!start || !at || *start > *at)
-            continue; // not started yet
+    TimesheetStore store(server.store().database());
+    const QHash<QString, ShiftCheckin> checks = store.checkinsByShift(org, from, to);
+    const auto now = wire::parseIsoDateTime(rotaNowText());
+    if (!now)
+        return HttpResponse::json(200, answer);
+    for (const CheckinShift &shift : store.assignedPublishedShifts(org, from, to)) {
         const auto check = checks.constFind(shift.id);
         if (check != checks.cend() && !check->checkedInAt.isEmpty())
             continue;
-        answer.push_back(checkinShiftPart(shift, names));
+        const auto start = wire::parseIsoDateTime(shift.startsAt);
+        if (!start || *start > *now)
+            continue; // not started yet
+        RotaJson out = RotaJson::object();
+        addCheckinShiftPart(out, shift);
+        answer.push_back(std::move(out));
     }
     return HttpResponse::json(200, answer);
 }

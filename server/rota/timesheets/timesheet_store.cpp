@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QSqlQuery>
+#include <QStringList>
 
 namespace backend::rota {
 
@@ -42,6 +43,25 @@ RotaJson checkinOptJson(const std::optional<double> &value)
 RotaJson checkinOptJson(const std::optional<bool> &value)
 {
     return value ? RotaJson(*value) : RotaJson();
+}
+
+// A check-in list's shift from `first` on: id, staff id and name, client id and name, start and end.
+constexpr auto kCheckinShiftColumns = "s.id, s.staff_id, st.full_name, s.client_id, cl.name, s.starts_at, s.ends_at";
+// The names of a shift's worker and client, when the organisation has them.
+constexpr auto kCheckinShiftNames = "LEFT JOIN staff st ON st.id = s.staff_id AND st.org_uid = s.org_uid "
+                                    "LEFT JOIN clients cl ON cl.id = s.client_id AND cl.org_uid = s.org_uid ";
+
+CheckinShift checkinShiftRead(const QSqlQuery &q, int first)
+{
+    CheckinShift shift;
+    shift.id = q.value(first).toString();
+    shift.staffId = q.value(first + 1).toString();
+    shift.staffName = q.value(first + 2).toString();
+    shift.clientId = q.value(first + 3).toString();
+    shift.clientName = q.value(first + 4).toString();
+    shift.startsAt = q.value(first + 5).toString();
+    shift.endsAt = q.value(first + 6).toString();
+    return shift;
 }
 
 RecordQuery timesheetOverlapQuery(const RecordKind &kind, const QString &fromDate, const QString &toDate)
@@ -343,14 +363,60 @@ RotaJson TimesheetStore::checkinRows(const QString &orgUid, const QString &fromD
 QHash<QString, ShiftCheckin> TimesheetStore::checkinsByShift(const QString &orgUid, const QString &fromDate,
                                                              const QString &toDate)
 {
-    const RecordKind &kind = checkinKind();
-    RecordQuery query;
-    query.conditions.push_back({kind.field(QStringLiteral("shift_date")), FilterOp::AtLeast, {fromDate}});
-    query.conditions.push_back({kind.field(QStringLiteral("shift_date")), FilterOp::AtMost, {toDate}});
+    // Only the keys read here, the rows in checkinRows' order (a later row of the same shift wins).
     QHash<QString, ShiftCheckin> out;
-    for (const RotaJson &row : RecordStore(m_db, kind).list(orgUid, query))
-        out.insert(textOf(row, "shift_id"),
-                   ShiftCheckin{textOf(row, "id"), textOf(row, "checked_in_at"), textOf(row, "checked_out_at")});
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT shift_id, id, checked_in_at, checked_out_at FROM shift_checkins "
+                                           "WHERE org_uid = ? AND shift_date >= ? AND shift_date <= ? "
+                                           "ORDER BY shift_date ASC, rowid ASC"),
+                            {orgUid, fromDate, toDate});
+    while (q.next())
+        out.insert(q.value(0).toString(),
+                   ShiftCheckin{q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    return out;
+}
+
+std::vector<CheckinWithShift> TimesheetStore::checkinsWithShifts(const QString &orgUid, const QString &fromDate,
+                                                                 const QString &toDate)
+{
+    const RecordKind &kind = checkinKind();
+    QStringList columns = {QStringLiteral("c.id")};
+    for (const RecordField &field : kind.fields)
+        columns << QStringLiteral("c.") + QLatin1String(field.key);
+    const int shiftColumn = int(columns.size());
+    // A null start sorts with the empty ones, then the rows keep checkinRows' order.
+    QSqlQuery q =
+        m_db.exec(QStringLiteral("SELECT %1, %2 FROM shift_checkins c "
+                                 "JOIN rota_shifts s ON s.id = c.shift_id AND s.org_uid = c.org_uid AND s.draft = 0 "
+                                 "AND s.date >= ? AND s.date <= ? %3"
+                                 "WHERE c.org_uid = ? AND c.shift_date >= ? AND c.shift_date <= ? "
+                                 "ORDER BY COALESCE(s.starts_at, ''), c.shift_date ASC, c.rowid ASC")
+                      .arg(columns.join(QStringLiteral(", ")), QLatin1String(kCheckinShiftColumns),
+                           QLatin1String(kCheckinShiftNames)),
+                  {fromDate, toDate, orgUid, fromDate, toDate});
+    std::vector<CheckinWithShift> out;
+    while (q.next()) {
+        CheckinWithShift row{checkinShiftRead(q, shiftColumn), RotaJson::object()};
+        row.checkin.get_ref<RotaJson::object_t &>().reserve(kind.fields.size() + 1);
+        row.checkin["id"] = q.value(0).toString().toStdString();
+        for (size_t i = 0; i < kind.fields.size(); ++i)
+            row.checkin[kind.fields[i].key] = storedRecordField(kind.fields[i], q.value(int(i) + 1));
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+std::vector<CheckinShift> TimesheetStore::assignedPublishedShifts(const QString &orgUid, const QString &fromDate,
+                                                                  const QString &toDate)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM rota_shifts s %2"
+                                           "WHERE s.org_uid = ? AND s.date >= ? AND s.date <= ? AND s.draft = 0 "
+                                           "AND s.state <> 'cancelled' AND s.staff_id <> '' "
+                                           "ORDER BY COALESCE(s.starts_at, ''), s.staff_id, s.starts_at, s.id")
+                                .arg(QLatin1String(kCheckinShiftColumns), QLatin1String(kCheckinShiftNames)),
+                            {orgUid, fromDate, toDate});
+    std::vector<CheckinShift> out;
+    while (q.next())
+        out.push_back(checkinShiftRead(q, 0));
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace backend::rota {
 
@@ -33,6 +34,26 @@ struct ShiftCheckin
     QString id;
     QString checkedInAt;
     QString checkedOutAt;
+};
+
+/// A published shift as the check-in lists show it, with the names of its worker and its client (empty when
+/// it names nobody or somebody the organisation no longer has).
+struct CheckinShift
+{
+    QString id;
+    QString staffId;
+    QString staffName;
+    QString clientId;
+    QString clientName;
+    QString startsAt;
+    QString endsAt;
+};
+
+/// A check-in row with its shift.
+struct CheckinWithShift
+{
+    CheckinShift shift;
+    RotaJson checkin; ///< the whole row, as checkinRows gives it
 };
 
 class TimesheetStore
@@ -86,6 +107,13 @@ public:
     RotaJson checkinRows(const QString &orgUid, const QString &fromDate, const QString &toDate);
     /// The check-in rows of the shifts on the UK days from..to, by shift id.
     QHash<QString, ShiftCheckin> checkinsByShift(const QString &orgUid, const QString &fromDate, const QString &toDate);
+    /// The check-in rows of the UK days from..to whose shift is a published one (cancelled or not) on those
+    /// days, by the shift's start, then in checkinRows' order; rows, shifts and names read in one query.
+    std::vector<CheckinWithShift> checkinsWithShifts(const QString &orgUid, const QString &fromDate,
+                                                     const QString &toDate);
+    /// The live published shifts on the UK days from..to that name a worker, by start, then worker and id.
+    std::vector<CheckinShift> assignedPublishedShifts(const QString &orgUid, const QString &fromDate,
+                                                      const QString &toDate);
 
 private:
     SqlDatabase &m_db;

@@ -204,6 +204,44 @@ TEST_F(CheckinAccountingRoutesTest, ListsTakeShiftsStartingOnTheUkDaysOfTheRange
     }
 }
 
+TEST_F(CheckinAccountingRoutesTest, ListsFollowThePublishedShiftAsItStandsNow)
+{
+    setFeatures(Json{{"checkin_enabled", true}});
+    const char *range = "?from=2026-06-30&to=2026-06-30";
+    // A check of a shift cancelled since stays on the list; the shift is no longer missed.
+    const QString cancelled =
+        shift(m_rose, m_ann, "2026-06-30", "2026-06-30T09:00:00.000Z", "2026-06-30T17:00:00.000Z");
+    check(cancelled, false, "2026-06-30T17:00:00Z", std::nullopt); // out only: nobody checked in
+    // A check of a shift moved to another day leaves the list with it.
+    const QString moved = shift(m_rose, m_ann, "2026-06-30", "2026-06-30T08:00:00.000Z", "2026-06-30T16:00:00.000Z");
+    check(moved, true, "2026-06-30T08:00:00Z", std::nullopt);
+    // A shift at a client the organisation no longer knows shows no site name.
+    const QString unknown =
+        shift("no-such-client", m_ann, "2026-06-30", "2026-06-30T07:00:00.000Z", "2026-06-30T15:00:00.000Z");
+    check(unknown, true, "2026-06-30T07:00:00Z", std::nullopt);
+
+    Reply missed = api("GET", QStringLiteral("/admin/shift-checkins/missed") + QLatin1String(range), m_org.token);
+    ASSERT_EQ(missed.json.size(), 1u) << missed.body.toStdString();
+    EXPECT_EQ(missed.json[0]["shift_id"], cancelled.toStdString()); // checked out, never in
+
+    backend::rota::RotaShiftStore shifts(db());
+    ASSERT_TRUE(shifts.cancelPublished(m_org.owner.uid, cancelled, QStringLiteral("2026-06-30T10:00:00.000Z")));
+    backend::rota::RotaShift later = *shifts.publishedShift(m_org.owner.uid, moved);
+    later.date = QStringLiteral("2026-07-02");
+    shifts.updateShift(m_org.owner.uid, later);
+
+    const Reply list = api("GET", QStringLiteral("/admin/shift-checkins") + QLatin1String(range), m_org.token);
+    ASSERT_EQ(list.json.size(), 2u) << list.body.toStdString();
+    EXPECT_EQ(list.json[0]["shift_id"], unknown.toStdString()); // by start
+    EXPECT_EQ(list.json[0]["site_name"], nullptr);
+    EXPECT_EQ(list.json[0]["staff_name"], "Ann Lee");
+    EXPECT_EQ(list.json[1]["shift_id"], cancelled.toStdString());
+    EXPECT_EQ(list.json[1]["checked_in_at"], nullptr);
+    EXPECT_EQ(list.json[1]["checked_out_at"], "2026-06-30T17:00:00.000Z");
+    missed = api("GET", QStringLiteral("/admin/shift-checkins/missed") + QLatin1String(range), m_org.token);
+    EXPECT_EQ(missed.json, Json::array());
+}
+
 TEST_F(CheckinAccountingRoutesTest, NoAccountingSystemCanBeConnectedFromHere)
 {
     const Reply xero = api("GET", QStringLiteral("/admin/billing/accounting/xero/authorize"), m_org.token);
