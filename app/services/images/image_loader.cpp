@@ -62,6 +62,27 @@ QImage ImageLoader::decode(const QByteArray &bytes, QSize fitTo)
     return reader.read();
 }
 
+QImage ImageLoader::decodePhoto(const QByteArray &bytes, QSize fitTo)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(photoAllocationMb);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > photoMaxSide || size.height() > photoMaxSide)
+        return {};
+    if (fitTo.isValid() && (size.width() > fitTo.width() || size.height() > fitTo.height()))
+        reader.setScaledSize(size.scaled(fitTo, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+QCoro::Task<QImage> ImageLoader::decodePhotoInBackground(QByteArray bytes, QSize fitTo)
+{
+    co_return co_await QtConcurrent::run(&ImageLoader::decodePhoto, bytes, fitTo);
+}
+
 QCoro::Task<QImage> ImageLoader::load(QUrl url, QSize fitTo)
 {
     if (!url.isValid() || url.isEmpty())

@@ -46,6 +46,14 @@ public:
     /// Decodes `bytes` as `load` does (runs on the calling thread; `load` calls it on a worker).
     static QImage decode(const QByteArray &bytes, QSize fitTo);
 
+    /// A photo's bytes decoded for showing at `fitTo` (scaled down, proportions kept): the header is read
+    /// first and decoding refused past photoAllocationMb of pixels, whatever the file claims. Null when
+    /// the bytes are no picture. `decodePhotoInBackground` runs it on a worker thread.
+    static constexpr int photoAllocationMb = 256;
+    static constexpr int photoMaxSide = 16384;
+    static QImage decodePhoto(const QByteArray &bytes, QSize fitTo);
+    static QCoro::Task<QImage> decodePhotoInBackground(QByteArray bytes, QSize fitTo);
+
     static ImageLoader &instance();
     static ServiceHolder<ImageLoader> &holder();
 

@@ -1,6 +1,7 @@
 #include "app/services/rota_api/register_failure_text.h"
 
 #include "app/services/logger_service.h"
+#include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 
 #include <nlohmann/json.hpp>
@@ -84,6 +85,36 @@ QString registerFailureText(const std::exception_ptr &failure)
         // Worded below by the failure's own text.
     }
     return LoggerService::describeForUser(failure);
+}
+
+QString handoverNoteSaveFailureText(const std::exception_ptr &failure, bool builtInKind)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const RotaApiException &e) {
+        if (const auto refusal = noteTypeNotAllowedForSectorMessage(e))
+            return *refusal;
+        if (const auto refusal = incidentTypeNotAllowedForSectorMessage(e); builtInKind && refusal)
+            return *refusal;
+        return e.displayDetail();
+    } catch (...) {
+        // Worded below by the failure's own text.
+    }
+    return u"Failed to save note: "_s + LoggerService::describeForUser(failure);
+}
+
+QString summaryErrorMessage(const std::exception_ptr &failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        return describeApiFailure(e, u"summary"_s);
+    } catch (...) {
+        // Worded below by the failure's own text.
+    }
+    return u"Could not generate a summary: "_s + LoggerService::describeForUser(failure);
 }
 
 } // namespace rotaapi

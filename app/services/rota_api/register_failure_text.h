@@ -1,4 +1,4 @@
-// How the compliance registers word a failure for people.
+// How the compliance registers and the care notes word a failure for people.
 #pragma once
 
 #include <QString>
@@ -15,5 +15,13 @@ QString notificationFailureText(const std::exception_ptr &failure);
 
 /// The server's detail text of a refusal, else the failure's own text.
 QString registerFailureText(const std::exception_ptr &failure);
+
+/// A failed note save: the server's refusal of the note type for the sector, else (for a built-in kind)
+/// of the incident type, else its detail text; any other failure "Failed to save note: " and its text.
+QString handoverNoteSaveFailureText(const std::exception_ptr &failure, bool builtInKind);
+
+/// A failed summary, worded by describeApiFailure with "summary"; a failure that is no std::exception
+/// gives "Could not generate a summary: " and its description.
+QString summaryErrorMessage(const std::exception_ptr &failure);
 
 } // namespace rotaapi

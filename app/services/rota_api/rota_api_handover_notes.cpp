@@ -3,6 +3,7 @@
 #include "app/models/care_notes/handover_note_summary.h"
 #include "app/models/care_notes/handover_note_models.h"
 #include "app/models/record_error.h"
+#include "app/services/core/care_notes/handover_note_details_builder.h"
 #include "app/services/rota_api/rota_api_service.h"
 #include "app/services/rota_api/rota_api_support.h"
 
@@ -148,12 +149,27 @@ RotaApiHandoverNotes::createHandoverNote(std::optional<QString> siteId, Json det
 QCoro::Task<HandoverNoteModel>
 RotaApiHandoverNotes::updateHandoverNote(std::optional<QString> siteId, Json details, QString noteId,
                                          QString noteTypeKey, std::optional<bool> followUpRequired,
-                                         std::optional<HandoverFollowUpFrequency> followUpFrequency)
+                                         std::optional<HandoverFollowUpFrequency> followUpFrequency, bool keepSite)
 {
     Json body = Json::object();
-    notesFillBody(body, details, noteTypeKey, siteId, true, followUpRequired, followUpFrequency);
+    notesFillBody(body, details, noteTypeKey, siteId, !keepSite, followUpRequired, followUpFrequency);
     const Json answer = co_await client().patch(notesPath(noteId), std::move(body));
     co_return HandoverNoteModel::fromJson(rotaapi::asJsonObject(answer, u"update handover note"_s));
+}
+
+QCoro::Task<void> RotaApiHandoverNotes::saveHandoverNote(HandoverNoteSave save)
+{
+    Json details = HandoverNoteDetailsBuilder::detailsFor(save);
+    if (save.editing) {
+        co_await updateHandoverNote(save.siteId, std::move(details), save.editing->id, save.editing->noteTypeText,
+                                    save.followUpRequired, save.followUpFrequency, save.keepSite);
+    } else {
+        const HandoverNoteType kind = save.draft.catalogueType ? HandoverNoteType::unknown : save.draft.kind;
+        const std::optional<QString> key =
+            save.draft.catalogueType ? std::optional<QString>(save.draft.catalogueType->key) : std::nullopt;
+        co_await createHandoverNote(save.siteId, std::move(details), kind, key, save.followUpRequired,
+                                    save.followUpFrequency);
+    }
 }
 
 QCoro::Task<void> RotaApiHandoverNotes::deleteHandoverNote(QString noteId)

@@ -18,6 +18,7 @@ enum class HandoverNoteType;
 struct HandoverNoteAuditEntryModel;
 struct HandoverNoteModel;
 struct HandoverNotePhotoModel;
+struct HandoverNoteSave;
 struct HandoverNoteSummary;
 namespace QCoro {
 template<typename T>
@@ -42,11 +43,16 @@ public:
                        std::optional<QString> noteTypeKey = std::nullopt,
                        std::optional<bool> followUpRequired = std::nullopt,
                        std::optional<HandoverFollowUpFrequency> followUpFrequency = std::nullopt);
-    /// No site sends "site_id": null, so a note about a client can be moved to none.
+    /// No site sends "site_id": null, so a note about a client can be moved to none; with `keepSite` no
+    /// site sends no "site_id" at all (the note keeps the client it had, one the caller cannot name).
     QCoro::Task<HandoverNoteModel>
     updateHandoverNote(std::optional<QString> siteId, Json details, QString noteId, QString noteTypeKey,
                        std::optional<bool> followUpRequired = std::nullopt,
-                       std::optional<HandoverFollowUpFrequency> followUpFrequency = std::nullopt);
+                       std::optional<HandoverFollowUpFrequency> followUpFrequency = std::nullopt,
+                       bool keepSite = false);
+    /// The editor's save: the details built from the draft (merged into the stored ones on an edit), then
+    /// createHandoverNote or updateHandoverNote.
+    QCoro::Task<void> saveHandoverNote(HandoverNoteSave save);
     QCoro::Task<void> deleteHandoverNote(QString noteId);
     QCoro::Task<HandoverNoteModel> completeHandoverFollowUp(QString noteId);
     QCoro::Task<QList<HandoverNotePhotoModel>> getHandoverNotePhotos(QString noteId);

@@ -221,6 +221,9 @@ QLabel[role="subdued"] { color: $subdued; }
 QLabel[role="note"] { color: $subdued; font-size: 9pt; }
 QLabel[role="italicNote"] { color: $subdued; font-size: 9pt; font-style: italic; }
 QLabel[role="errorNote"] { color: $error; font-size: 9pt; }
+QDialog[role="photoViewer"], QScrollArea[role="photoViewer"], QLabel[role="photoViewer"] { background: #000000; color: #FFFFFF; }
+QLabel[role="photoViewerTitle"] { color: #FFFFFF; font-weight: 600; background: transparent; }
+QToolButton[role="brokenPhoto"] { background: $surfaceVariant; border-radius: 8px; color: $subdued; font-size: 8pt; }
 QLabel[role="warningNote"] { color: $warning; font-size: 9pt; }
 QLabel[role="error"] { color: $error; }
 QLabel[role="errorBox"] { background: $errorContainer; color: $onErrorContainer; border-radius: 8px; padding: 10px 12px; }

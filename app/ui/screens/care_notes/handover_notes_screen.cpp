@@ -14,10 +14,16 @@
 #include "app/services/rota_api/poll_stream.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/care_notes/handover_log_delegate.h"
+#include "app/ui/screens/care_notes/handover_note_detail_screen.h"
+#include "app/ui/screens/care_notes/handover_note_editor.h"
+#include "app/ui/screens/care_notes/handover_note_widgets.h"
 #include "app/ui/screens/care_notes/handover_notes_dialogs.h"
+#include "app/ui/screens/care_notes/handover_summary_dialogs.h"
 #include "app/ui/screens/care_notes/handover_notes_source.h"
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/theme/button_text.h"
+#include "app/ui/theme/shell_icons.h"
+#include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/flow_layout.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/record_table_model.h"
@@ -84,27 +90,9 @@ QString submissionLine(bool autoSubmitted, const std::optional<QDateTime> &submi
     return submissionStateLabel(autoSubmitted, submittedAt).value_or(QString());
 }
 
-// Icon names of the common set drawn with the glyphs this program has.
 QString glyphFor(const QString &name)
 {
-    static const QHash<QString, QString> glyphs = {
-        {u"warning_amber"_s, u"warning"_s},
-        {u"psychology_alt"_s, u"chat"_s},
-        {u"medical_services"_s, u"add_circle_outline"_s},
-        {u"accessibility_new"_s, u"accessibility"_s},
-        {u"notes"_s, u"notes"_s},
-        {u"cleaning_services"_s, u"checklist"_s},
-        {u"assignment_turned_in"_s, u"assignment"_s},
-        {u"description"_s, u"event_note"_s},
-        {u"personal_injury"_s, u"accessible"_s},
-        {u"report_problem_outlined"_s, u"report"_s},
-        {u"medication"_s, u"add_circle_outline"_s},
-        {u"directions_car"_s, u"location_on"_s},
-        {u"assignment"_s, u"assignment"_s},
-        {u"thermostat"_s, u"info"_s},
-        {u"engineering"_s, u"settings"_s},
-    };
-    return glyphs.value(name, u"event_note"_s);
+    return handover_ui::glyphFor(name);
 }
 
 HelpTopic notesHelp()
@@ -215,6 +203,10 @@ HandoverNotesScreen::HandoverNotesScreen(QWidget *parent, HandoverNotesSource *s
     auto *menu = new QMenu(this);
     menu->setObjectName(u"notesSettingsMenu"_s);
     menu->addAction(m_intervalAction);
+    m_summaryAction = menu->addAction(u"Summarise notes\u2026"_s);
+    m_summaryAction->setObjectName(u"notesSummarise"_s);
+    m_summaryAction->setVisible(false);
+    connect(m_summaryAction, &QAction::triggered, this, [this] { openSummaryDialog(); });
     connect(settings, &QAction::triggered, this, [menu] { menu->popup(QCursor::pos()); });
     m_print->setObjectName(u"notesPrint"_s);
     connect(m_print, &QAction::triggered, this, [this] { printNotes(); });
@@ -328,6 +320,16 @@ HandoverNotesScreen::HandoverNotesScreen(QWidget *parent, HandoverNotesSource *s
     m_load->begin();
     bodyLayout()->addWidget(m_load, 1);
 
+    auto *actions = new QHBoxLayout();
+    actions->setContentsMargins(16, 4, 16, 12);
+    actions->addStretch(1);
+    m_newNote = new QPushButton(ShellIcons::icon(u"add"_s, ShellTheme::current().onPrimary, 18), u"New Note"_s, this);
+    m_newNote->setObjectName(u"notesNew"_s);
+    m_newNote->setProperty("role", u"rotaFab"_s);
+    connect(m_newNote, &QPushButton::clicked, this, [this] { openEditor(); });
+    actions->addWidget(m_newNote);
+    bodyLayout()->addLayout(actions);
+
     m_rangeButton->setText(hlog::rangeLabel(m_range));
     clientWords();
     rebuildTypeOptions();
@@ -388,6 +390,7 @@ QCoro::Task<void> HandoverNotesScreen::bootstrap()
     for (const EmployeeModel &e : staff)
         m_staffNames.insert(e.id(), e.name());
     m_summariesEnabled = summaries;
+    m_summaryAction->setVisible(summaries);
     m_sector = sector;
     if (m_filters.type) {
         bool offered = false;
@@ -899,11 +902,37 @@ QCoro::Task<void> HandoverNotesScreen::printNotes()
         m_print->setBusy(false);
 }
 
+QCoro::Task<void> HandoverNotesScreen::openEditor()
+{
+    // The log shows a new note with its next poll or after Refresh.
+    co_await HandoverNoteEditor::openOver(this, std::nullopt, m_noteSource);
+}
+
+QCoro::Task<void> HandoverNotesScreen::openDetail(QString noteId)
+{
+    co_await HandoverNoteDetailScreen::openOver(this, std::move(noteId), m_noteSource);
+}
+
+QCoro::Task<void> HandoverNotesScreen::openSummaryDialog()
+{
+    co_await showHandoverSummaryScopeDialog(this, m_clients, m_filters.client, m_noteSource);
+}
+
+void HandoverNotesScreen::setNoteSource(HandoverNoteSource *source)
+{
+    m_noteSource = source;
+}
+
 void HandoverNotesScreen::activateRow(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         return;
     const Row &r = m_model->at(row);
+    if ((r.kind == Row::Kind::note || r.kind == Row::Kind::followUp || r.kind == Row::Kind::groupNote)
+        && !r.noteId.isEmpty()) {
+        openDetail(r.noteId);
+        return;
+    }
     if (r.kind != Row::Kind::completion && r.kind != Row::Kind::task && r.kind != Row::Kind::group)
         return;
     if (!m_open.remove(r.key))

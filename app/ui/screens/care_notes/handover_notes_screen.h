@@ -28,6 +28,7 @@ class PollStream;
 template<typename T>
 class RecordTableModel;
 class BusyAction;
+class HandoverNoteSource;
 class HandoverNotesSource;
 class IntervalDialog;
 class QAction;
@@ -97,8 +98,15 @@ public:
     QAction *refreshAction() const { return m_refreshAction; }
     QAction *intervalAction() const { return m_intervalAction; }
     bool bootstrapped() const { return m_stream != nullptr; }
-    /// A click on a row: opens or closes a card or a group.
+    /// A click on a row: opens a note's detail, or opens or closes a card or a group.
     void activateRow(int row);
+    QPushButton *newNoteButton() const { return m_newNote; }
+    QAction *summaryAction() const { return m_summaryAction; }
+    /// Where the editor, the detail and the summaries get their data (null: the rota server).
+    void setNoteSource(HandoverNoteSource *source);
+    QCoro::Task<void> openEditor();
+    QCoro::Task<void> openDetail(QString noteId);
+    QCoro::Task<void> openSummaryDialog();
 
 private:
     QCoro::Task<void> bootstrap();
@@ -151,6 +159,9 @@ private:
     QAction *m_refreshAction;
     BusyAction *m_print;
     QAction *m_intervalAction;
+    QAction *m_summaryAction = nullptr;
+    QPushButton *m_newNote = nullptr;
+    HandoverNoteSource *m_noteSource = nullptr;
     QPushButton *m_allButton;
     QPushButton *m_byClientButton;
     QPushButton *m_rangeButton;

@@ -1,0 +1,112 @@
+#include "app/services/core/reports/handover_note_report_rows.h"
+
+#include "app/models/care_notes/handover_note_models.h"
+#include "app/services/core/reports/report_format.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+QString handoverPrintTime(const QDateTime &at, const QString &format)
+{
+    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(at.toLocalTime(), format);
+}
+
+QString handoverValueText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? u"true"_s : u"false"_s;
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (std::floor(d) == d && std::abs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QString();
+}
+
+QList<ReportRow> buildHandoverNoteHeaderRows(const HandoverNoteModel &note, const std::optional<QString> &authorName,
+                                             const std::optional<QString> &subjectName, const QString &timeFormat,
+                                             const QString &typeLabel)
+{
+    QList<ReportRow> rows;
+    rows.append({u"Type"_s, typeLabel});
+    rows.append({u"About"_s, reportfmt::orDash(subjectName ? subjectName : note.clientName)});
+    rows.append({u"Recorded by"_s, reportfmt::orDash(authorName ? authorName : note.authorName)});
+    rows.append({u"Recorded at"_s, handoverPrintTime(note.createdAt, timeFormat)});
+    if (note.updatedAt != note.createdAt)
+        rows.append({u"Last edited"_s, handoverPrintTime(note.updatedAt, timeFormat)});
+    if (note.isDeleted)
+        rows.append({u"Status"_s, u"DELETED — retained as part of the record"_s});
+    return rows;
+}
+
+QList<ReportRow> buildHandoverNoteDetailRows(const HandoverNoteModel &note)
+{
+    QStringList keys = note.details.keys();
+    std::sort(keys.begin(), keys.end());
+    QList<ReportRow> rows;
+    for (const QString &key : keys) {
+        const QString text = handoverValueText(note.details.value(key)).trimmed();
+        if (!text.isEmpty())
+            rows.append({reportfmt::humaniseEnum(key), text});
+    }
+    return rows;
+}
+
+QList<ReportRow> buildHandoverSignatureRows(const std::optional<QList<HandoverSignatureModel>> &signatures,
+                                            const QString &timeFormat)
+{
+    if (!signatures)
+        return {{u"Countersignatures"_s, u"NOT KNOWN — this record cannot say either way"_s}};
+    if (signatures->isEmpty())
+        return {{u"Countersignatures"_s, u"None required — nobody else worked this shift"_s}};
+    QList<ReportRow> rows;
+    for (const HandoverSignatureModel &s : *signatures)
+        rows.append({reportfmt::orDash(s.staffName),
+                     s.acknowledgedAt ? u"Countersigned "_s + handoverPrintTime(*s.acknowledgedAt, timeFormat)
+                                      : u"Not yet countersigned"_s});
+    return rows;
+}
+
+QList<ReportRow> buildHandoverNoteAuditRows(const QList<HandoverNoteAuditEntryModel> &entries,
+                                            const QString &timeFormat)
+{
+    QList<HandoverNoteAuditEntryModel> sorted = entries;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto &a, const auto &b) { return a.occurredAt < b.occurredAt; });
+    QList<ReportRow> rows;
+    for (const HandoverNoteAuditEntryModel &e : sorted) {
+        const QString name = e.actorName.value_or(QString()).trimmed();
+        const QString by = !name.isEmpty() ? name
+                                           : reportfmt::humaniseEnum(e.actorType) + u" (record no longer held — "_s
+                                                 + e.actorId + u")"_s;
+        QStringList lines;
+        for (const auto &[key, value] : orderedDetails(e.previousDetails, e.previousDetailKeys)) {
+            const QString text = handoverValueText(value).trimmed();
+            if (!text.isEmpty())
+                lines << reportfmt::humaniseEnum(key) + u": "_s + text;
+        }
+        rows.append({handoverPrintTime(e.occurredAt, timeFormat), reportfmt::humaniseEnum(e.actionType), by,
+                     lines.isEmpty() ? u"-"_s : lines.join(u'\n')});
+    }
+    return rows;
+}
