@@ -1,0 +1,119 @@
+#include "app/services/bulk_data/bulk_data_activity.h"
+
+#include "app/services/logger_service.h"
+#include "app/services/workbook_import/workbook_import_job.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+BulkDataActivity::BulkDataActivity() = default;
+BulkDataActivity::~BulkDataActivity() = default;
+
+ServiceHolder<BulkDataActivity> &BulkDataActivity::holder()
+{
+    static ServiceHolder<BulkDataActivity> h(AppServices::Tier::services,
+                                             [] { return std::make_unique<BulkDataActivity>(); });
+    return h;
+}
+
+BulkDataActivity &BulkDataActivity::instance()
+{
+    return holder().instance();
+}
+
+void BulkDataActivity::begin()
+{
+    m_busy = true;
+    m_progress.reset();
+    Q_EMIT busyChanged(true);
+}
+
+void BulkDataActivity::end(BulkDataOutcome outcome)
+{
+    m_outcome = std::move(outcome);
+    m_busy = false;
+    m_progress.reset();
+    Q_EMIT busyChanged(false);
+    Q_EMIT outcomeReady();
+}
+
+std::optional<BulkDataOutcome> BulkDataActivity::takeOutcome()
+{
+    std::optional<BulkDataOutcome> out = std::move(m_outcome);
+    m_outcome.reset();
+    return out;
+}
+
+bool BulkDataActivity::startWorkbookImport(Workbook workbook, std::shared_ptr<WorkbookImportBackend> backend)
+{
+    if (m_busy)
+        return false;
+    begin();
+    WorkbookImportJob *job = WorkbookImportJob::start(std::move(workbook), std::move(backend));
+    connect(job, &WorkbookImportJob::progressed, this, [this](int done, int total) {
+        m_progress = std::pair{done, total};
+        Q_EMIT progressed(done, total);
+    });
+    connect(job, &WorkbookImportJob::finished, this, [this](const WorkbookImportResult &result) {
+        end({.action = BulkDataOutcome::Action::workbookImport, .imported = result});
+    });
+    connect(job, &WorkbookImportJob::failed, this, [this](const QString &message) {
+        end({.action = BulkDataOutcome::Action::workbookImport, .failure = message});
+    });
+    return true;
+}
+
+bool BulkDataActivity::startSheetImport(BulkDataOutcome::Action action, SheetImportRunner runner)
+{
+    if (m_busy)
+        return false;
+    begin();
+    // On the next turn, as the jobs start, so a caller that starts and then connects hears everything.
+    QTimer::singleShot(0, this, [this, action, runner = std::move(runner)] { runSheetImport(action, runner); });
+    return true;
+}
+
+QCoro::Task<void> BulkDataActivity::runSheetImport(BulkDataOutcome::Action action, SheetImportRunner runner)
+{
+    QPointer<BulkDataActivity> self(this);
+    const WorkbookImportProgress progress = [self](int done, int total) {
+        if (!self)
+            return;
+        self->m_progress = std::pair{done, total};
+        Q_EMIT self->progressed(done, total);
+    };
+    BulkDataOutcome outcome{.action = action};
+    try {
+        outcome.imported = co_await runner(progress);
+    } catch (const WorkbookImportError &e) {
+        outcome.failure = e.message();
+    } catch (...) {
+        LoggerService::error(u"Sheet import failed"_s, std::current_exception());
+        outcome.failure = LoggerService::describeForUser(std::current_exception());
+    }
+    if (self)
+        end(std::move(outcome));
+}
+
+bool BulkDataActivity::startDelete(BulkDeleteKind kind, std::shared_ptr<BulkDeleteBackend> backend)
+{
+    if (m_busy)
+        return false;
+    begin();
+    const BulkDataOutcome::Action action = kind == BulkDeleteKind::staff ? BulkDataOutcome::Action::staffDelete
+                                                                         : BulkDataOutcome::Action::clientsDelete;
+    BulkDeleteJob *job = BulkDeleteJob::start(kind, std::move(backend));
+    connect(job, &BulkDeleteJob::progressed, this, [this](int done, int total) {
+        m_progress = std::pair{done, total};
+        Q_EMIT progressed(done, total);
+    });
+    connect(job, &BulkDeleteJob::finished, this,
+            [this, action](const BulkDeleteRun &run) { end({.action = action, .deleted = run}); });
+    connect(job, &BulkDeleteJob::failed, this,
+            [this, action](const QString &message) { end({.action = action, .failure = message}); });
+    return true;
+}

@@ -1,0 +1,66 @@
+#include "app/ui/screens/bulk_data/bulk_upload_source.h"
+
+#include "app/services/workbook_import/excel_service.h"
+#include "app/services/workbook_import/workbook_import_backend.h"
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+BulkUploadSource *&installedBulkUploadSource()
+{
+    static BulkUploadSource *installed = nullptr;
+    return installed;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<Workbook>> BulkUploadSource::pickWorkbook()
+{
+    ExcelService service;
+    co_return co_await service.pickWorkbook();
+}
+
+QCoro::Task<WorkbookPreview> BulkUploadSource::preview(Workbook workbook, std::optional<QString> onlyKind)
+{
+    return previewWorkbookImport(std::move(workbook), importBackend(), std::move(onlyKind));
+}
+
+std::shared_ptr<WorkbookImportBackend> BulkUploadSource::importBackend()
+{
+    return makeServerWorkbookImportBackend();
+}
+
+SheetImportRunner BulkUploadSource::sheetImport(BulkDataOutcome::Action action, Workbook workbook)
+{
+    Q_UNUSED(action);
+    Q_UNUSED(workbook);
+    return [](WorkbookImportProgress) -> QCoro::Task<WorkbookImportResult> {
+        throw WorkbookImportError(u"This version cannot import a single sheet yet."_s);
+        co_return WorkbookImportResult();
+    };
+}
+
+std::shared_ptr<BulkDeleteBackend> BulkUploadSource::deleteBackend()
+{
+    return makeBulkDeleteBackend();
+}
+
+QCoro::Task<BulkTemplateOutcome> BulkUploadSource::generateTemplate()
+{
+    throw WorkbookImportError(u"This version cannot write the template yet."_s);
+    co_return BulkTemplateOutcome();
+}
+
+BulkUploadSource &BulkUploadSource::instance()
+{
+    static BulkUploadSource fallback;
+    return installedBulkUploadSource() ? *installedBulkUploadSource() : fallback;
+}
+
+void BulkUploadSource::install(BulkUploadSource *source)
+{
+    installedBulkUploadSource() = source;
+}
