@@ -4,6 +4,7 @@
 #include "app/models/employee_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/services/reports/file_delivery_service.h"
+#include "app/services/workbook_import/workbook_columns.h"
 #include "app/services/workbook_import/workbook_import_backend.h"
 #include "platform/workbook/workbook_reader.h"
 
@@ -128,9 +129,12 @@ QCoro::Task<SheetImportResult> ExcelService::importShiftPatternsCounted(const Wo
     if (!sheet || sheet->rows.empty())
         co_return result;
     const WorkbookRow &header = sheet->rows.front();
-    const int nameCol = findColumn(header, {u"name"_s});
-    const int startCol = findColumn(header, {u"start"_s});
-    const int endCol = findColumn(header, {u"end"_s});
+    const auto col = [&header](QStringView key) {
+        return workbookColumn(WorkbookSheetKind::shifts, key).findIn(header);
+    };
+    const int nameCol = col(u"name");
+    const int startCol = col(u"start_time");
+    const int endCol = col(u"end_time");
     requireNameColumnFound(nameCol, sheet->name);
 
     const QList<ShiftPattern> existing = co_await m_backend->shiftPatterns();
@@ -193,11 +197,14 @@ ExcelService::importTrainingsCounted(const Workbook &workbook, WorkbookImportPro
     if (!sheet || sheet->rows.empty())
         co_return result;
     const WorkbookRow &header = sheet->rows.front();
-    const int nameCol = findColumn(header, {u"name"_s}, {u"staff"_s});
-    const int startCol = findColumn(header, {u"start"_s, u"date"_s}, {u"end"_s});
-    const int endCol = findColumn(header, {u"end"_s});
-    const int locationCol = findColumn(header, {u"location"_s});
-    const int staffCol = findColumn(header, {u"staff"_s, u"assigned"_s});
+    const auto col = [&header](QStringView key) {
+        return workbookColumn(WorkbookSheetKind::training, key).findIn(header);
+    };
+    const int nameCol = col(u"name");
+    const int startCol = col(u"date");
+    const int endCol = col(u"end_date");
+    const int locationCol = col(u"location");
+    const int staffCol = col(u"assigned_staff_ids");
     requireNameColumnFound(nameCol, sheet->name);
 
     QSet<QString> existingKeys;
