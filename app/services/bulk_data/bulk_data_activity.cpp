@@ -10,6 +10,21 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+BulkDataOutcome outcomeOf(BulkDataOutcome::Action action, std::optional<WorkbookImportResult> imported,
+                          std::optional<BulkDeleteRun> deleted, std::optional<QString> failure)
+{
+    BulkDataOutcome outcome;
+    outcome.action = action;
+    outcome.imported = std::move(imported);
+    outcome.deleted = std::move(deleted);
+    outcome.failure = std::move(failure);
+    return outcome;
+}
+
+} // namespace
+
 BulkDataActivity::BulkDataActivity() = default;
 BulkDataActivity::~BulkDataActivity() = default;
 
@@ -59,10 +74,10 @@ bool BulkDataActivity::startWorkbookImport(Workbook workbook, std::shared_ptr<Wo
         Q_EMIT progressed(done, total);
     });
     connect(job, &WorkbookImportJob::finished, this, [this](const WorkbookImportResult &result) {
-        end({.action = BulkDataOutcome::Action::workbookImport, .imported = result});
+        end(outcomeOf(BulkDataOutcome::Action::workbookImport, result, std::nullopt, std::nullopt));
     });
     connect(job, &WorkbookImportJob::failed, this, [this](const QString &message) {
-        end({.action = BulkDataOutcome::Action::workbookImport, .failure = message});
+        end(outcomeOf(BulkDataOutcome::Action::workbookImport, std::nullopt, std::nullopt, message));
     });
     return true;
 }
@@ -86,7 +101,7 @@ QCoro::Task<void> BulkDataActivity::runSheetImport(BulkDataOutcome::Action actio
         self->m_progress = std::pair{done, total};
         Q_EMIT self->progressed(done, total);
     };
-    BulkDataOutcome outcome{.action = action};
+    BulkDataOutcome outcome = outcomeOf(action, std::nullopt, std::nullopt, std::nullopt);
     try {
         outcome.imported = co_await runner(progress);
     } catch (const WorkbookImportError &e) {
@@ -112,8 +127,8 @@ bool BulkDataActivity::startDelete(BulkDeleteKind kind, std::shared_ptr<BulkDele
         Q_EMIT progressed(done, total);
     });
     connect(job, &BulkDeleteJob::finished, this,
-            [this, action](const BulkDeleteRun &run) { end({.action = action, .deleted = run}); });
+            [this, action](const BulkDeleteRun &run) { end(outcomeOf(action, std::nullopt, run, std::nullopt)); });
     connect(job, &BulkDeleteJob::failed, this,
-            [this, action](const QString &message) { end({.action = action, .failure = message}); });
+            [this, action](const QString &message) { end(outcomeOf(action, std::nullopt, std::nullopt, message)); });
     return true;
 }

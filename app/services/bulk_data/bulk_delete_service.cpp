@@ -105,7 +105,7 @@ QCoro::Task<BulkDeleteRun> BulkDeleteJob::deleteAll()
     // From here on the server has let the records go: every one is tried, so that one failure does not
     // leave the rest in the app.
     const std::shared_ptr<BulkDeleteBackend> backend = m_backend;
-    const auto toDocumentId = [backend, staff](const QString &serverId) {
+    const std::function<QString(const QString &)> toDocumentId = [backend, staff](const QString &serverId) {
         return staff ? backend->firestoreEmployeeId(serverId) : backend->firestoreClientId(serverId);
     };
     const QStringList ids = bulkDeleteLocalIds(run.result, toDocumentId);

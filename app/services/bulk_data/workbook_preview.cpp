@@ -6,6 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 int WorkbookPreview::warningCount() const
@@ -19,7 +21,9 @@ int WorkbookPreview::warningCount() const
 QCoro::Task<WorkbookPreview> previewWorkbookImport(Workbook workbook, std::shared_ptr<WorkbookImportBackend> backend,
                                                   std::optional<QString> onlyKind)
 {
-    const auto wanted = [&onlyKind](const QString &kind) { return !onlyKind || *onlyKind == kind; };
+    const std::function<bool(const QString &)> wanted = [&onlyKind](const QString &kind) {
+        return !onlyKind || *onlyKind == kind;
+    };
     WorkbookPreview preview;
     preview.rows = ExcelService::importRowCount(workbook);
     auto planning = std::make_shared<PlanningWorkbookImportBackend>(std::move(backend));

@@ -129,12 +129,9 @@ QCoro::Task<SheetImportResult> ExcelService::importShiftPatternsCounted(const Wo
     if (!sheet || sheet->rows.empty())
         co_return result;
     const WorkbookRow &header = sheet->rows.front();
-    const auto col = [&header](QStringView key) {
-        return workbookColumn(WorkbookSheetKind::shifts, key).findIn(header);
-    };
-    const int nameCol = col(u"name");
-    const int startCol = col(u"start_time");
-    const int endCol = col(u"end_time");
+    const int nameCol = findWorkbookColumn(header, WorkbookSheetKind::shifts, u"name");
+    const int startCol = findWorkbookColumn(header, WorkbookSheetKind::shifts, u"start_time");
+    const int endCol = findWorkbookColumn(header, WorkbookSheetKind::shifts, u"end_time");
     requireNameColumnFound(nameCol, sheet->name);
 
     const QList<ShiftPattern> existing = co_await m_backend->shiftPatterns();
@@ -197,14 +194,11 @@ ExcelService::importTrainingsCounted(const Workbook &workbook, WorkbookImportPro
     if (!sheet || sheet->rows.empty())
         co_return result;
     const WorkbookRow &header = sheet->rows.front();
-    const auto col = [&header](QStringView key) {
-        return workbookColumn(WorkbookSheetKind::training, key).findIn(header);
-    };
-    const int nameCol = col(u"name");
-    const int startCol = col(u"date");
-    const int endCol = col(u"end_date");
-    const int locationCol = col(u"location");
-    const int staffCol = col(u"assigned_staff_ids");
+    const int nameCol = findWorkbookColumn(header, WorkbookSheetKind::training, u"name");
+    const int startCol = findWorkbookColumn(header, WorkbookSheetKind::training, u"date");
+    const int endCol = findWorkbookColumn(header, WorkbookSheetKind::training, u"end_date");
+    const int locationCol = findWorkbookColumn(header, WorkbookSheetKind::training, u"location");
+    const int staffCol = findWorkbookColumn(header, WorkbookSheetKind::training, u"assigned_staff_ids");
     requireNameColumnFound(nameCol, sheet->name);
 
     QSet<QString> existingKeys;

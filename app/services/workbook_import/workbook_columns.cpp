@@ -193,6 +193,11 @@ const WorkbookColumn &workbookColumn(WorkbookSheetKind sheet, QStringView key)
     return none;
 }
 
+int findWorkbookColumn(const WorkbookRow &headerRow, WorkbookSheetKind sheet, QStringView key)
+{
+    return workbookColumn(sheet, key).findIn(headerRow);
+}
+
 QStringList workbookTemplateHeaders(WorkbookSheetKind sheet, const QString &currencySymbol, bool multiSite,
                                     bool hasCodeTables)
 {

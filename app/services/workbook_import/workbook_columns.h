@@ -96,6 +96,9 @@ const QList<WorkbookColumn> &workbookColumns(WorkbookSheetKind sheet);
 /// (it aborts in a debug build and gives an empty column, found nowhere, otherwise).
 const WorkbookColumn &workbookColumn(WorkbookSheetKind sheet, QStringView key);
 
+/// The index in `headerRow` of the column of `sheet` named `key`, or -1 (`workbookColumn(sheet, key).findIn`).
+int findWorkbookColumn(const WorkbookRow &headerRow, WorkbookSheetKind sheet, QStringView key);
+
 /// The template's header row of the sheet: its columns present under these conditions, in order, the
 /// currency symbol put in.
 QStringList workbookTemplateHeaders(WorkbookSheetKind sheet, const QString &currencySymbol, bool multiSite,

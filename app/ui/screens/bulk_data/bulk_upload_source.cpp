@@ -50,8 +50,8 @@ std::shared_ptr<BulkDeleteBackend> BulkUploadSource::deleteBackend()
 
 QCoro::Task<BulkTemplateOutcome> BulkUploadSource::generateTemplate()
 {
-    throw WorkbookImportError(u"This version cannot write the template yet."_s);
-    co_return BulkTemplateOutcome();
+    const BulkUploadTemplateResult result = co_await ExcelService::generateBulkUploadTemplate();
+    co_return BulkTemplateOutcome{result.delivered, result.missing};
 }
 
 BulkUploadSource &BulkUploadSource::instance()
