@@ -9,6 +9,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+namespace TAVRIN_UNIT {
 
 WorkbookRow headerOf(const QStringList &texts)
 {
@@ -17,8 +18,6 @@ WorkbookRow headerOf(const QStringList &texts)
         row.cells.push_back(WorkbookCell{i, WorkbookCellKind::Text, texts[i]});
     return row;
 }
-
-} // namespace
 
 TEST(WorkbookColumns, EveryTemplateHeaderIsFoundAsItsOwnColumn)
 {
@@ -75,3 +74,6 @@ TEST(WorkbookColumns, AscWdsColumnsFollowTheRecordsFieldOrder)
     }
     EXPECT_EQ(keys, AscWdsRecord::keys());
 }
+
+} // namespace TAVRIN_UNIT
+} // namespace
