@@ -90,9 +90,8 @@ int main(int argc, char **argv)
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestStall = std::max(longestStall, sinceTick.restart() - 10);
-    });
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestStall = std::max(longestStall, sinceTick.restart() - 10); });
     QElapsedTimer timer;
     timer.start();
     sinceTick.start();
@@ -104,8 +103,9 @@ int main(int argc, char **argv)
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double deleteMs = timer.nsecsElapsed() / 1e6;
-    std::printf("delete: %d staff, %d kept, %d removed here in %.1f ms; progress moved %d times; longest stall %lld ms\n",
-                kStaff, kKept, backend->deleted, deleteMs, progress, static_cast<long long>(std::max<qint64>(0, longestStall)));
+    std::printf(
+        "delete: %d staff, %d kept, %d removed here in %.1f ms; progress moved %d times; longest stall %lld ms\n",
+        kStaff, kKept, backend->deleted, deleteMs, progress, static_cast<long long>(std::max<qint64>(0, longestStall)));
     std::printf("bulk data: template %.1f ms, delete %.1f ms, progress %d, longest stall %lld ms\n", bestTemplate,
                 deleteMs, progress, static_cast<long long>(std::max<qint64>(0, longestStall)));
     return 0;

@@ -119,8 +119,8 @@ bool BulkDataActivity::startDelete(BulkDeleteKind kind, std::shared_ptr<BulkDele
     if (m_busy)
         return false;
     begin();
-    const BulkDataOutcome::Action action = kind == BulkDeleteKind::staff ? BulkDataOutcome::Action::staffDelete
-                                                                         : BulkDataOutcome::Action::clientsDelete;
+    const BulkDataOutcome::Action action =
+        kind == BulkDeleteKind::staff ? BulkDataOutcome::Action::staffDelete : BulkDataOutcome::Action::clientsDelete;
     BulkDeleteJob *job = BulkDeleteJob::start(kind, std::move(backend));
     connect(job, &BulkDeleteJob::progressed, this, [this](int done, int total) {
         m_progress = std::pair{done, total};

@@ -19,7 +19,7 @@ int WorkbookPreview::warningCount() const
 }
 
 QCoro::Task<WorkbookPreview> previewWorkbookImport(Workbook workbook, std::shared_ptr<WorkbookImportBackend> backend,
-                                                  std::optional<QString> onlyKind)
+                                                   std::optional<QString> onlyKind)
 {
     const std::function<bool(const QString &)> wanted = [&onlyKind](const QString &kind) {
         return !onlyKind || *onlyKind == kind;
@@ -30,7 +30,8 @@ QCoro::Task<WorkbookPreview> previewWorkbookImport(Workbook workbook, std::share
     ExcelService service(planning);
     try {
         // The order of the full import: shift patterns, then training (which names staff).
-        if (const WorkbookSheet *sheet = ExcelService::sheetNamed(workbook, {u"shift"_s}); sheet && wanted(u"Shifts"_s)) {
+        if (const WorkbookSheet *sheet = ExcelService::sheetNamed(workbook, {u"shift"_s});
+            sheet && wanted(u"Shifts"_s)) {
             const int created = planning->createdShiftPatterns();
             const int updated = planning->updatedShiftPatterns();
             const SheetImportResult r = co_await service.importShiftPatterns(workbook);
@@ -38,7 +39,8 @@ QCoro::Task<WorkbookPreview> previewWorkbookImport(Workbook workbook, std::share
                                                      planning->createdShiftPatterns() - created,
                                                      planning->updatedShiftPatterns() - updated, r.warnings};
         }
-        if (const WorkbookSheet *sheet = ExcelService::sheetNamed(workbook, {u"train"_s}); sheet && wanted(u"Training"_s)) {
+        if (const WorkbookSheet *sheet = ExcelService::sheetNamed(workbook, {u"train"_s});
+            sheet && wanted(u"Training"_s)) {
             const int created = planning->createdTrainings();
             const SheetImportResult r = co_await service.importTrainings(workbook);
             preview.sheets << WorkbookPreview::Sheet{u"Training"_s, sheet->name, planning->createdTrainings() - created,

@@ -40,4 +40,4 @@ struct WorkbookPreview
 /// read goes to it, nothing is written, and later sheets see what earlier ones would create. With
 /// `onlyKind` ("Staff", "Clients") only that sheet's import runs, as its own import does.
 QCoro::Task<WorkbookPreview> previewWorkbookImport(Workbook workbook, std::shared_ptr<WorkbookImportBackend> backend,
-                                                  std::optional<QString> onlyKind = std::nullopt);
+                                                   std::optional<QString> onlyKind = std::nullopt);

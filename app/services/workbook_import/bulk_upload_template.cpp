@@ -131,10 +131,10 @@ QList<Cells> staffSamples(const QDate &today, const QList<SiteModel> &sites, boo
 {
     const QList<SamplePerson> &people = sampleStaff();
     const QStringList roles{u"Nurse"_s, u"Carer"_s, u"Senior Carer"_s, u"Carer"_s, u"Nurse"_s, u"Carer"_s};
-    const QStringList types{u"Permanent"_s, u"Zero-hours"_s, u"Permanent"_s,
+    const QStringList types{u"Permanent"_s,  u"Zero-hours"_s, u"Permanent"_s,
                             u"Fixed-term"_s, u"Bank"_s,       u"Permanent"_s};
-    const QStringList expiry{QString(), QString(), QString(), templateDate(today, 160), QString(),
-                             templateDate(today, -30)};
+    const QStringList expiry{
+        QString(), QString(), QString(), templateDate(today, 160), QString(), templateDate(today, -30)};
     const QList<double> hours{37.5, 37.5, 30, 37.5, 22.5, 37.5};
     const QList<double> minHours{20, 20, 15, 20, 10, 20};
     const QList<double> maxHours{48, 48, 40, 48, 30, 48};
@@ -145,17 +145,19 @@ QList<Cells> staffSamples(const QDate &today, const QList<SiteModel> &sites, boo
     const QList<bool> hasEmail{true, true, false, true, true, false};
     const QList<bool> hasMobile{true, false, true, true, false, false};
     const QList<bool> hasAddress{true, false, true, false, false, false};
-    const QStringList groups{u"General; Night Shift"_s, u"General"_s, u"Specialist"_s,
-                             u"Specialist"_s,           u"General; Night Shift"_s, u"General"_s};
-    const QStringList holidays{templateDate(today, 18), QString(),
-                               templateDate(today, 10) + u"; "_s + templateDate(today, 11), QString(), QString(),
+    const QStringList groups{u"General; Night Shift"_s, u"General"_s, u"Specialist"_s, u"Specialist"_s,
+                             u"General; Night Shift"_s, u"General"_s};
+    const QStringList holidays{templateDate(today, 18),
+                               QString(),
+                               templateDate(today, 10) + u"; "_s + templateDate(today, 11),
+                               QString(),
+                               QString(),
                                QString()};
     const QList<double> leave{28, 20.5, 25.2, 28, 15, 28};
     const QList<double> rate{18.5, 12, 14, 12.5, 20, 11.5};
     const QList<std::optional<double>> threshold{40, std::nullopt, 37.5, 40, std::nullopt, std::nullopt};
     const QList<std::optional<double>> multiplier{1.5, std::nullopt, std::nullopt, 1.5, std::nullopt, std::nullopt};
-    const QList<std::optional<double>> otRate{std::nullopt, std::nullopt, 21, std::nullopt, std::nullopt,
-                                              std::nullopt};
+    const QList<std::optional<double>> otRate{std::nullopt, std::nullopt, 21, std::nullopt, std::nullopt, std::nullopt};
     const QStringList leaveTypes{workerLeaveTypeLabel(u"regular"_s), workerLeaveTypeLabel(u"irregular_hours"_s),
                                  workerLeaveTypeLabel(u"part_year"_s)};
     const auto number = [](const std::optional<double> &v) { return v ? TemplateCell::of(*v) : TemplateCell(); };
@@ -186,16 +188,16 @@ QList<Cells> staffSamples(const QDate &today, const QList<SiteModel> &sites, boo
         c.insert(u"overtimeMultiplier"_s, number(multiplier[i]));
         c.insert(u"overtimeRate"_s, number(otRate[i]));
         c.insert(u"is_general_team_leader"_s, TemplateCell::of(i == 0 ? u"Yes"_s : u"No"_s));
-        c.insert(u"whatsapp_notifications_enabled_by_admin"_s,
-                 TemplateCell::of(i == 0 || i == 2 ? u"Yes"_s : u"No"_s));
+        c.insert(u"whatsapp_notifications_enabled_by_admin"_s, TemplateCell::of(i == 0 || i == 2 ? u"Yes"_s : u"No"_s));
         if (multiSite)
             c.insert(u"branch"_s, TemplateCell::of(sites.at(i % 2).name()));
         if (hasCodeTables && i == 0)
             for (const AscWdsColumn &a : ascWdsColumns())
-                c.insert(a.fieldKey, TemplateCell::of(ExcelService::_ascWdsSampleValue(a.fieldKey, [&reference](const QString &key) {
-                             const QList<AscWdsOption> options = reference.optionsFor(key);
-                             return options.isEmpty() ? QString() : options.first().label;
-                         })));
+                c.insert(a.fieldKey, TemplateCell::of(
+                                         ExcelService::_ascWdsSampleValue(a.fieldKey, [&reference](const QString &key) {
+                                             const QList<AscWdsOption> options = reference.optionsFor(key);
+                                             return options.isEmpty() ? QString() : options.first().label;
+                                         })));
         if (i < leaveTypes.size())
             c.insert(u"workerLeaveType"_s, TemplateCell::of(leaveTypes[i]));
         rows << c;
@@ -310,8 +312,7 @@ QStringList readmeLines(const QDate &today, const QList<SiteModel> &sites, bool 
               << u"- You can also fill these in one person at a time: Staff → the ⋮ menu →"_s
               << u"  \"Skills for Care record\", which is also where you attach documents to their"_s
               << u"  staff file."_s << QString();
-    lines << u"FORMATS"_s
-          << u"- Dates: yyyy-MM-dd (e.g. "_s + templateDate(today, 14) + u") or dd/MM/yyyy."_s
+    lines << u"FORMATS"_s << u"- Dates: yyyy-MM-dd (e.g. "_s + templateDate(today, 14) + u") or dd/MM/yyyy."_s
           << u"- Times: HH:mm 24-hour (e.g. 08:00, 20:30)."_s
           << u"- Lists (Groups, Holiday Dates, Regular Staff, Assigned Staff): separate entries with \";\"."_s
           << u"- Numbers: plain digits only — no currency symbol, and a dot for decimals (12.50,"_s
@@ -323,8 +324,7 @@ QStringList readmeLines(const QDate &today, const QList<SiteModel> &sites, bool 
           << u"    Ranges: "_s + templateDate(today, 30) + u" to "_s + templateDate(today, 32) + u" | Hospital Stay"_s
           << u"  A requirement written as \"<Job title> Only\" (e.g. Nurse Only, Security Guard"_s
           << u"  Only) is enforced by the auto-scheduler against the Staff sheet's Role column;"_s
-          << u"  anything else is just a note. Staff in \"Regular Staff\" are preferred for that"_s
-          << u"  client."_s
+          << u"  anything else is just a note. Staff in \"Regular Staff\" are preferred for that"_s << u"  client."_s
           << u"- Shift Staffing (Clients sheet): \"Shift name: number\", entries separated by \";\","_s
           << u"    e.g.  Night: 2; Twilight: 1"_s
           << u"  This is how you assign any shift that is not AM or PM. The shift name must match"_s
@@ -537,8 +537,7 @@ QByteArray ExcelService::writeBulkUploadTemplate(const BulkUploadTemplateWorkboo
             for (int c = 0; c < row.size(); ++c) {
                 const TemplateCell &cell = row.at(c);
                 if (cell.kind == TemplateCell::Kind::text)
-                    worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell.text.toUtf8().constData(),
-                                           nullptr);
+                    worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell.text.toUtf8().constData(), nullptr);
                 else if (cell.kind == TemplateCell::Kind::number)
                     worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), cell.number, nullptr);
             }

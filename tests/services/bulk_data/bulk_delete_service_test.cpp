@@ -85,13 +85,14 @@ JobEnd runJob(BulkDeleteKind kind, std::shared_ptr<BulkDeleteBackend> backend)
 {
     JobEnd end;
     BulkDeleteJob *job = BulkDeleteJob::start(kind, std::move(backend));
-    QObject::connect(job, &BulkDeleteJob::progressed, [&end](int done, int total) { end.progress << std::pair{done, total}; });
+    QObject::connect(job, &BulkDeleteJob::progressed, [&end](int done, int total) {
+        end.progress << std::pair{done, total};
+    });
     QObject::connect(job, &BulkDeleteJob::finished, [&end](const BulkDeleteRun &run) { end.run = run; });
     QObject::connect(job, &BulkDeleteJob::failed, [&end](const QString &message) { end.failure = message; });
     EXPECT_TRUE(testsupport::waitUntil([&end] { return end.run || end.failure; }));
     return end;
 }
-
 
 TEST(BulkDelete, OnlyWhatTheServerLetGoLeavesTheAppEachRecordOnce)
 {
@@ -99,8 +100,7 @@ TEST(BulkDelete, OnlyWhatTheServerLetGoLeavesTheAppEachRecordOnce)
     answer.results = {item(u"srv-a"_s, u"deleted"_s), item(u"srv-b"_s, u"blocked"_s, u"Kept: rota shifts"_s),
                       item(u"srv-c"_s, u"not_found"_s), item(u"srv-a"_s, u"not_found"_s),
                       item(u"srv-d"_s, u"failed"_s)};
-    EXPECT_EQ(bulkDeleteLocalIds(answer, [](const QString &id) { return id.mid(4); }),
-              QStringList({u"a"_s, u"c"_s}));
+    EXPECT_EQ(bulkDeleteLocalIds(answer, [](const QString &id) { return id.mid(4); }), QStringList({u"a"_s, u"c"_s}));
 
     auto backend = std::make_shared<ScriptedDeleteBackend>();
     backend->staff = {testsupport::employee(u"a"_s, u"Ann"_s), testsupport::employee(u"b"_s, u"Ben"_s),

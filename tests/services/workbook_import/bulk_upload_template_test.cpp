@@ -30,7 +30,8 @@ SiteModel site(const QString &id, const QString &name)
 AscWdsReference someTables()
 {
     AscWdsReference reference;
-    reference.tables.insert(u"MAINJOBROLE"_s, {{u"1"_s, u"Care Worker"_s, std::nullopt}, {u"2"_s, u"Nurse"_s, std::nullopt}});
+    reference.tables.insert(u"MAINJOBROLE"_s,
+                            {{u"1"_s, u"Care Worker"_s, std::nullopt}, {u"2"_s, u"Nurse"_s, std::nullopt}});
     reference.tables.insert(u"ETHNICITY"_s, {{u"31"_s, u"English"_s, u"White"_s}});
     return reference;
 }
@@ -39,7 +40,6 @@ int staffHeaderCount(const BulkUploadTemplateWorkbook &book)
 {
     return int(book.sheet(u"Staff"_s)->rows.front().size());
 }
-
 
 TEST(BulkUploadTemplate, SheetsHeadersAndGuideFollowSitesAndCodeTables)
 {
@@ -109,7 +109,9 @@ TEST(BulkUploadTemplate, SampleRowsCarryTheFormsTheImportReads)
 
     bool yearRow = false;
     for (int r = 1; r < book.sheet(u"Skills for Care Codes"_s)->rows.size(); ++r)
-        yearRow = yearRow || book.sheet(u"Skills for Care Codes"_s)->rowTexts(r).value(1) == u"A four-digit year, 1900 to 2026"_s;
+        yearRow =
+            yearRow
+            || book.sheet(u"Skills for Care Codes"_s)->rowTexts(r).value(1) == u"A four-digit year, 1900 to 2026"_s;
     EXPECT_TRUE(yearRow);
 
     const BulkUploadTemplateWorkbook sek = ExcelService::buildBulkUploadTemplateWorkbook(u"SEK"_s, {}, {});
@@ -121,8 +123,8 @@ TEST(BulkUploadTemplate, SampleRowsCarryTheFormsTheImportReads)
 TEST(BulkUploadTemplate, TheWrittenFileOpensInAnotherReader)
 {
     const ScopedAppClock clock(testsupport::fixedNow());
-    const QByteArray bytes = ExcelService::writeBulkUploadTemplate(
-        ExcelService::buildBulkUploadTemplateWorkbook(u"£"_s, someTables(), {}));
+    const QByteArray bytes =
+        ExcelService::writeBulkUploadTemplate(ExcelService::buildBulkUploadTemplateWorkbook(u"£"_s, someTables(), {}));
     ASSERT_FALSE(bytes.isEmpty());
 
     // The distribution's interpreter with its openpyxl package reads the file as a spreadsheet program would.

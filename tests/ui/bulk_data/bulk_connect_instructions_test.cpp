@@ -88,7 +88,6 @@ protected:
     }
 };
 
-
 TEST_F(BulkConnectInstructionsTest, ALeaverIsLockedFromTheDayAfterTheirLastDay)
 {
     directory->employees = {staffWith(u"e1"_s, u"Ann Lee"_s, u"ann@example.org"_s, QDate(2026, 3, 10))};
@@ -147,7 +146,8 @@ TEST_F(BulkConnectInstructionsTest, TheConfirmationCountsOnlyStaffWithAnEmailAnd
     EXPECT_EQ(confirm->findChild<QPushButton *>(u"connectConfirmSend"_s)->text(), u"Send to 1 staff member"_s);
     auto *skip = confirm->findChild<QCheckBox *>(u"connectConfirmSkipConnected"_s);
     skip->click();
-    EXPECT_TRUE(confirm->findChild<QLabel *>(u"connectConfirmExplanation"_s)->text().startsWith(u"Staff who already"_s));
+    EXPECT_TRUE(
+        confirm->findChild<QLabel *>(u"connectConfirmExplanation"_s)->text().startsWith(u"Staff who already"_s));
     confirm->findChild<QPushButton *>(u"connectConfirmCancel"_s)->click();
     settle();
     EXPECT_TRUE(source.sends.isEmpty());

@@ -44,12 +44,12 @@ Workbook shiftsAndTraining()
 {
     Workbook book;
     book.sheets.push_back(sheetOf(u"Shifts"_s, {{u"Shift ID"_s, u"Name"_s, u"Start Time"_s, u"End Time"_s},
-                                               {QString(), u"Night"_s, u"20:00"_s, u"08:00"_s},
-                                               {QString(), u"Night"_s, u"21:00"_s, u"07:00"_s},
-                                               {QString(), u"Late"_s, u"x"_s, u"22:00"_s}}));
-    book.sheets.push_back(sheetOf(u"Training"_s, {{u"Training Name"_s, u"Start Date"_s, u"End Date"_s, u"Location"_s,
-                                                   u"Assigned Staff"_s},
-                                                  {u"Induction"_s, u"2026-09-01"_s, QString(), QString(), u"Ann Lee"_s}}));
+                                                {QString(), u"Night"_s, u"20:00"_s, u"08:00"_s},
+                                                {QString(), u"Night"_s, u"21:00"_s, u"07:00"_s},
+                                                {QString(), u"Late"_s, u"x"_s, u"22:00"_s}}));
+    book.sheets.push_back(sheetOf(
+        u"Training"_s, {{u"Training Name"_s, u"Start Date"_s, u"End Date"_s, u"Location"_s, u"Assigned Staff"_s},
+                        {u"Induction"_s, u"2026-09-01"_s, QString(), QString(), u"Ann Lee"_s}}));
     return book;
 }
 
@@ -155,7 +155,6 @@ protected:
     }
 };
 
-
 TEST_F(BulkUploadScreenTest, SixCardsAreAllDisabledWhileAnActionRuns)
 {
     auto *screen = open();
@@ -182,7 +181,8 @@ TEST_F(BulkUploadScreenTest, SixCardsAreAllDisabledWhileAnActionRuns)
     source.pickGate.reset();
     screen->generateTemplate();
     ASSERT_TRUE(testsupport::waitUntil([&] { return bar() == u"Template ready — choose where to save it."_s; }));
-    source.templateOutcome = {true, u"It has no Skills for Care columns: the code tables could not be read (offline)."_s};
+    source.templateOutcome = {true,
+                              u"It has no Skills for Care columns: the code tables could not be read (offline)."_s};
     screen->generateTemplate();
     ASSERT_TRUE(testsupport::waitUntil([&] {
         return bar()
@@ -290,8 +290,7 @@ TEST_F(BulkUploadScreenTest, ADeleteShowsWhatWasKeptAndCancelSendsNothing)
     QDialog *result = dialogNamed(u"bulkDeleteResultDialog"_s);
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->findChild<QLabel *>(u"bulkDeleteSummary"_s)->text(), u"0 deleted · 3 kept"_s);
-    EXPECT_EQ(labelsNamed(result, u"bulkDeleteRowName"_s),
-              QStringList({u"Ann"_s, u"Ben"_s, u"Unknown record"_s}));
+    EXPECT_EQ(labelsNamed(result, u"bulkDeleteRowName"_s), QStringList({u"Ann"_s, u"Ben"_s, u"Unknown record"_s}));
     EXPECT_TRUE(source.deletes->localDeletes.isEmpty());
     EXPECT_TRUE(result->findChild<QLabel *>(u"bulkDeleteExplanation"_s)->text().startsWith(u"The staff kept here"_s));
     result->findChild<QPushButton *>(u"bulkDeleteClose"_s)->click();

@@ -109,8 +109,8 @@ public:
             list->adjustSize();
             scroll->setMinimumHeight(qMin(160, list->sizeHint().height()));
             column->addWidget(scroll);
-            column->addWidget(connectLabel(u"Add an email address to their profile to include them."_s, body,
-                                           u"subdued"_s));
+            column->addWidget(
+                connectLabel(u"Add an email address to their profile to include them."_s, body, u"subdued"_s));
         }
 
         if (!sendable.isEmpty()) {
@@ -136,10 +136,10 @@ public:
         cancel->setObjectName(u"connectConfirmCancel"_s);
         cancel->setProperty("variant", u"text"_s);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        auto *send = new QPushButton(sendable.size() == 1
-                                         ? u"Send to 1 staff member"_s
-                                         : u"Send to "_s + QString::number(sendable.size()) + u" staff"_s,
-                                     this);
+        auto *send =
+            new QPushButton(sendable.size() == 1 ? u"Send to 1 staff member"_s
+                                                 : u"Send to "_s + QString::number(sendable.size()) + u" staff"_s,
+                            this);
         send->setObjectName(u"connectConfirmSend"_s);
         send->setProperty("variant", u"filled"_s);
         send->setEnabled(!sendable.isEmpty());
@@ -192,9 +192,10 @@ public:
             summary << QString::number(result.failedCount) + u" failed"_s;
         outer->addWidget(connectLabel(summary.join(u" · "_s), this, u"bold"_s, u"connectResultSummary"_s));
         if (stoppedBy)
-            outer->addWidget(connectLabel(u"Sending stopped before the end: "_s + *stoppedBy
-                                              + u" Only the staff listed here were dealt with; the others were sent nothing."_s,
-                                          this, u"error"_s, u"connectResultStopped"_s));
+            outer->addWidget(
+                connectLabel(u"Sending stopped before the end: "_s + *stoppedBy
+                                 + u" Only the staff listed here were dealt with; the others were sent nothing."_s,
+                             this, u"error"_s, u"connectResultStopped"_s));
 
         auto *list = new QWidget();
         auto *rows = new QVBoxLayout(list);
@@ -275,8 +276,7 @@ BulkConnectInstructionsScreen::BulkConnectInstructionsScreen(QWidget *parent, Bu
     auto *selectRow = new QHBoxLayout();
     m_selectAll = new QCheckBox(u"Select all"_s, content);
     m_selectAll->setObjectName(u"bulkConnectSelectAll"_s);
-    connect(m_selectAll, &QCheckBox::clicked, this,
-            [this] { toggleAll(m_selectAll->text() != u"Clear all"_s); });
+    connect(m_selectAll, &QCheckBox::clicked, this, [this] { toggleAll(m_selectAll->text() != u"Clear all"_s); });
     selectRow->addWidget(m_selectAll);
     selectRow->addStretch();
     m_count = connectLabel(QString(), content, u"semibold"_s, u"bulkConnectCount"_s);
@@ -290,9 +290,9 @@ BulkConnectInstructionsScreen::BulkConnectInstructionsScreen(QWidget *parent, Bu
     line->setFixedHeight(1);
     column->addWidget(line);
 
-    m_model = new RecordTableModel<EmployeeModel>([](const EmployeeModel &e) { return e.id(); },
-                                                  {{u"Name"_s, [](const EmployeeModel &e) { return QVariant(e.name()); }}},
-                                                  this);
+    m_model = new RecordTableModel<EmployeeModel>(
+        [](const EmployeeModel &e) { return e.id(); },
+        {{u"Name"_s, [](const EmployeeModel &e) { return QVariant(e.name()); }}}, this);
     m_model->setRoleData(Qt::AccessibleDescriptionRole,
                          [](const EmployeeModel &e) { return QVariant(u"bulk-connect-tile-"_s + e.id()); });
     m_model->setRoleData(TileRoles::icon, [this](const EmployeeModel &e) {
@@ -407,8 +407,7 @@ void BulkConnectInstructionsScreen::refresh()
     m_selectAll->setChecked(clear);
     m_selectAll->setEnabled(!m_sending);
     m_count->setText(QString::number(m_selection.size()) + u" selected"_s);
-    m_send->setText(m_sending ? u"Sending…"_s
-                              : u"Send instructions ("_s + QString::number(m_selection.size()) + u')');
+    m_send->setText(m_sending ? u"Sending…"_s : u"Send instructions ("_s + QString::number(m_selection.size()) + u')');
     m_send->setIcon(m_sending ? QIcon() : ShellIcons::icon(u"outbox"_s, ShellTheme::current().inkOnStrong, 18));
     m_send->setEnabled(!m_sending && !m_selection.isEmpty());
     if (auto *spinner = m_send->findChild<BusySpinner *>())

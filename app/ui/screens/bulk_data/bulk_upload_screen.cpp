@@ -96,10 +96,11 @@ public:
         outer->setContentsMargins(24, 20, 24, 16);
         outer->setSpacing(10);
         outer->addWidget(bulkLabel(u"Check before importing"_s, this, u"dialogTitle"_s));
-        outer->addWidget(bulkLabel(preview.warningCount() == 0
-                                       ? u"Nothing has been written yet. The import will do this:"_s
-                                       : u"Nothing has been written yet. The import will do this, with the notes under each sheet:"_s,
-                                   this, u"subdued"_s));
+        outer->addWidget(bulkLabel(
+            preview.warningCount() == 0
+                ? u"Nothing has been written yet. The import will do this:"_s
+                : u"Nothing has been written yet. The import will do this, with the notes under each sheet:"_s,
+            this, u"subdued"_s));
         auto *body = new QWidget();
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
@@ -213,8 +214,8 @@ BulkUploadScreen::BulkUploadScreen(QWidget *parent, BulkUploadSource *source)
     column->setSpacing(12);
 
     column->addWidget(bulkLabel(u"Bulk Management"_s, content, u"bulkTitle"_s));
-    column->addWidget(bulkLabel(u"Upload, download, or clear your database using Excel and tools."_s, content,
-                                u"subdued"_s));
+    column->addWidget(
+        bulkLabel(u"Upload, download, or clear your database using Excel and tools."_s, content, u"subdued"_s));
 
     m_progress = new QProgressBar(content);
     m_progress->setObjectName(u"bulkUploadProgress"_s);
@@ -240,8 +241,8 @@ BulkUploadScreen::BulkUploadScreen(QWidget *parent, BulkUploadSource *source)
     column->addLayout(buildCardPair(templateCard, workbookCard, false));
     QWidget *staffCard = buildActionCard(
         u"Import Staff"_s, u"indigo"_s,
-        u"Import just the \"Staff\" sheet: roles, contract details, groups, holidays and credentials."_s,
-        u"people"_s, u"Import Staff Only"_s, "bulkStaffButton");
+        u"Import just the \"Staff\" sheet: roles, contract details, groups, holidays and credentials."_s, u"people"_s,
+        u"Import Staff Only"_s, "bulkStaffButton");
     QWidget *clientsCard = buildActionCard(
         u"Import Clients"_s, u"green"_s,
         u"Import just the \"Clients\" sheet: staffing needs, groups, regular staff and important dates. Import staff first so names resolve."_s,
@@ -253,11 +254,10 @@ BulkUploadScreen::BulkUploadScreen(QWidget *parent, BulkUploadSource *source)
     column->addSpacing(8);
     column->addWidget(danger);
     QWidget *clearStaff = buildActionCard(
-        u"Delete All Staff"_s, u"red"_s,
-        u"Permanently delete all staff records from the database. Use with caution."_s, u"delete_forever"_s,
-        u"Clear Staff"_s, "bulkDeleteStaffButton");
-    QWidget *clearClients = buildActionCard(QString(), u"darkRed"_s, QString(), u"delete_forever"_s, QString(),
-                                            "bulkDeleteClientsButton");
+        u"Delete All Staff"_s, u"red"_s, u"Permanently delete all staff records from the database. Use with caution."_s,
+        u"delete_forever"_s, u"Clear Staff"_s, "bulkDeleteStaffButton");
+    QWidget *clearClients =
+        buildActionCard(QString(), u"darkRed"_s, QString(), u"delete_forever"_s, QString(), "bulkDeleteClientsButton");
     m_clientsHeading = clearClients->findChild<QLabel *>(u"bulkCardHeading"_s);
     m_clientsDescription = clearClients->findChild<QLabel *>(u"bulkCardDescription"_s);
     m_clientsDeleteButton = m_buttons.last();
@@ -392,7 +392,8 @@ void BulkUploadScreen::showEvent(QShowEvent *event)
     layOutPairs();
     // A job that ended while the page was away is shown now.
     if (BulkDataActivity::instance().hasOutcome())
-        QMetaObject::invokeMethod(this, [this] { showWaitingOutcome(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { showWaitingOutcome(); }, Qt::QueuedConnection);
 }
 
 bool BulkUploadScreen::busy() const
@@ -627,7 +628,8 @@ QCoro::Task<void> BulkUploadScreen::showOutcome(BulkDataOutcome outcome)
     case BulkDataOutcome::Action::clientsImport:
         if (count == 0)
             SnackBar::show(this,
-                           u"No "_s + bulkClientsLower() + u" were imported — this workbook has no readable rows for them."_s,
+                           u"No "_s + bulkClientsLower()
+                               + u" were imported — this workbook has no readable rows for them."_s,
                            SnackBar::Kind::warning);
         else
             SnackBar::show(this, u"Successfully imported "_s + ChildEntityLabel::instance().counted(count) + u'.',
@@ -652,10 +654,11 @@ QCoro::Task<void> BulkUploadScreen::showDeleteResult(BulkDeleteRun run)
     const QString plural = bulkClientsLower();
     const QString title = staff ? u"Delete all staff"_s : u"Delete all "_s + plural;
     const QString explanation =
-        staff ? u"The staff kept here have rota, timesheet, pay or compliance history that cannot be deleted with them. Mark them as a leaver instead — that removes their Ostrail access without destroying the record."_s
-              : u"The "_s + plural
-                    + u" kept here still have shifts scheduled or important dates recorded against them. Clear those first, then delete the "_s
-                    + ChildEntityLabel::instance().singularLower() + u'.';
+        staff
+            ? u"The staff kept here have rota, timesheet, pay or compliance history that cannot be deleted with them. Mark them as a leaver instead — that removes their Ostrail access without destroying the record."_s
+            : u"The "_s + plural
+                  + u" kept here still have shifts scheduled or important dates recorded against them. Clear those first, then delete the "_s
+                  + ChildEntityLabel::instance().singularLower() + u'.';
     const std::shared_ptr<BulkDeleteBackend> backend = m_source.deleteBackend();
     const QHash<QString, QString> names = run.names;
     const BulkDeleteNameLookup lookup = [backend, names, staff](const QString &serverId) -> std::optional<QString> {

@@ -53,8 +53,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QWidget *buildActionCard(const QString &label, const QString &tone, const QString &description,
-                             const QString &icon, const QString &heading, const char *objectName);
+    QWidget *buildActionCard(const QString &label, const QString &tone, const QString &description, const QString &icon,
+                             const QString &heading, const char *objectName);
     QBoxLayout *buildCardPair(QWidget *first, QWidget *second, bool trailingSpacer);
     void setOwnBusy(bool busy);
     void refreshBusy();

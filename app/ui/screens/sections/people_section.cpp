@@ -14,7 +14,8 @@ void registerPeopleScreens()
     EmployeesScreen::setLiveInPageFactory([](const EmployeeModel &employee) -> QWidget * {
         return new LiveInAgreementsScreen(employee.id(), employee.name());
     });
-    EmployeesScreen::setConnectInstructionsPageFactory([]() -> QWidget * { return new BulkConnectInstructionsScreen(); });
+    EmployeesScreen::setConnectInstructionsPageFactory(
+        []() -> QWidget * { return new BulkConnectInstructionsScreen(); });
     ClientsScreen::registerForClients();
     TeamLeadersScreen::registerForTeamLeaders();
     GroupsScreen::registerForGroups();

@@ -410,8 +410,7 @@ void EmployeesScreen::buildActions()
     auto *connect_ =
         new QAction(ShellIcons::icon(u"forward_to_inbox"_s, tint, 22), u"Email connect instructions to staff"_s, this);
     connect_->setObjectName(u"bulkConnectInstructions"_s);
-    connect(connect_, &QAction::triggered, this,
-            [this] { openConnectInstructions(); });
+    connect(connect_, &QAction::triggered, this, [this] { openConnectInstructions(); });
     m_printAction = new QAction(ShellIcons::icon(u"print"_s, tint, 22), u"Print Staff Details"_s, this);
     m_printAction->setObjectName(u"printStaffDetails"_s);
     connect(m_printAction, &QAction::triggered, this, [this] { printStaffReport(); });

@@ -385,8 +385,8 @@ TEST_F(PeopleRoutesTest, BulkDeletesKeepPeopleThatRecordsStillReferTo)
                        {"permission_expires_on", "2028-04-01"}})
                   .status,
               201);
-    const Reply checked = api("POST", QStringLiteral("/admin/staff/bulk-delete"), m_org.token,
-                              Json{{"staff_ids", Json::array({dee})}});
+    const Reply checked =
+        api("POST", QStringLiteral("/admin/staff/bulk-delete"), m_org.token, Json{{"staff_ids", Json::array({dee})}});
     EXPECT_EQ(checked.json["results"][0]["status"], "blocked");
     EXPECT_EQ(checked.json["results"][0]["error"], "Kept: right-to-work checks on this server still refer to them.");
     EXPECT_FALSE(staffRow(dee).is_null());
