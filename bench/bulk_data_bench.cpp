@@ -90,16 +90,16 @@ int main(int argc, char **argv)
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout,
+    QObject::connect(&ticker, &QTimer::timeout, &ticker,
                      [&] { longestStall = std::max(longestStall, sinceTick.restart() - 10); });
     QElapsedTimer timer;
     timer.start();
     sinceTick.start();
     ticker.start();
     BulkDeleteJob *job = BulkDeleteJob::start(BulkDeleteKind::staff, backend);
-    QObject::connect(job, &BulkDeleteJob::progressed, [&](int, int) { ++progress; });
-    QObject::connect(job, &BulkDeleteJob::finished, [&](const BulkDeleteRun &) { done = true; });
-    QObject::connect(job, &BulkDeleteJob::failed, [&](const QString &) { done = true; });
+    QObject::connect(job, &BulkDeleteJob::progressed, job, [&](int, int) { ++progress; });
+    QObject::connect(job, &BulkDeleteJob::finished, job, [&](const BulkDeleteRun &) { done = true; });
+    QObject::connect(job, &BulkDeleteJob::failed, job, [&](const QString &) { done = true; });
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double deleteMs = timer.nsecsElapsed() / 1e6;

@@ -85,11 +85,11 @@ JobEnd runJob(BulkDeleteKind kind, std::shared_ptr<BulkDeleteBackend> backend)
 {
     JobEnd end;
     BulkDeleteJob *job = BulkDeleteJob::start(kind, std::move(backend));
-    QObject::connect(job, &BulkDeleteJob::progressed, [&end](int done, int total) {
+    QObject::connect(job, &BulkDeleteJob::progressed, job, [&end](int done, int total) {
         end.progress << std::pair{done, total};
     });
-    QObject::connect(job, &BulkDeleteJob::finished, [&end](const BulkDeleteRun &run) { end.run = run; });
-    QObject::connect(job, &BulkDeleteJob::failed, [&end](const QString &message) { end.failure = message; });
+    QObject::connect(job, &BulkDeleteJob::finished, job, [&end](const BulkDeleteRun &run) { end.run = run; });
+    QObject::connect(job, &BulkDeleteJob::failed, job, [&end](const QString &message) { end.failure = message; });
     EXPECT_TRUE(testsupport::waitUntil([&end] { return end.run || end.failure; }));
     return end;
 }

@@ -216,8 +216,8 @@ TEST_F(BulkUploadScreenTest, AnImportAfterThePreviewCountsRowsAndEndsWithItsNote
     source.imports->staff = {testsupport::employee(u"e1"_s, u"Ann Lee"_s)};
     auto *screen = open();
     QStringList progress;
-    connect(&BulkDataActivity::instance(), &BulkDataActivity::progressed, screen,
-            [&] { progress << screen->progressLabel()->text(); });
+    QObject::connect(&BulkDataActivity::instance(), &BulkDataActivity::progressed, screen,
+                     [&] { progress << screen->progressLabel()->text(); });
     screen->importWorkbook();
     QDialog *preview = dialogNamed(u"importPreviewDialog"_s);
     ASSERT_NE(preview, nullptr);

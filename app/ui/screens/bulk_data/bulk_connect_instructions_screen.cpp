@@ -26,6 +26,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;

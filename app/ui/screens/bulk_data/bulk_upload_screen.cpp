@@ -130,12 +130,12 @@ public:
         cancel->setObjectName(u"previewCancel"_s);
         cancel->setProperty("variant", u"text"_s);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        auto *import = new QPushButton(u"Import"_s, this);
-        import->setObjectName(u"previewImport"_s);
-        import->setProperty("variant", u"filled"_s);
-        connect(import, &QPushButton::clicked, this, &QDialog::accept);
+        auto *importButton = new QPushButton(u"Import"_s, this);
+        importButton->setObjectName(u"previewImport"_s);
+        importButton->setProperty("variant", u"filled"_s);
+        connect(importButton, &QPushButton::clicked, this, &QDialog::accept);
         buttons->addWidget(cancel);
-        buttons->addWidget(import);
+        buttons->addWidget(importButton);
         outer->addLayout(buttons);
     }
 };
