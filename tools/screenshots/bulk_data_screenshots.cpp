@@ -4,12 +4,17 @@
 // (screenshot_support.h says how to run it). The import and the delete change the demo organisation, so
 // this writer runs only on its own: --gtest_filter='BulkDataScreenshots.*'.
 #include "app/models/employee_model.h"
+#include "app/models/site_model.h"
+#include "app/models/worker_checks/asc_wds_export_records.h"
 #include "app/services/firestore_service/firestore_service.h"
+#include "app/services/org_directory/org_directory.h"
+#include "app/services/workbook_import/excel_service.h"
 #include "app/ui/layout/main_layout.h"
+#include "app/ui/layout/page_over.h"
 #include "app/ui/screens/bulk_data/bulk_connect_instructions_screen.h"
 #include "app/ui/screens/bulk_data/bulk_upload_screen.h"
 #include "app/ui/screens/bulk_data/bulk_upload_source.h"
-#include "app/ui/layout/page_over.h"
+#include "app/ui/widgets/record_table_model.h"
 #include "tests/support/wait_until.h"
 #include "tools/screenshots/screenshot_support.h"
 
