@@ -6,6 +6,7 @@
 #include "app/base/app_clock.h"
 #include "app/models/employee_model.h"
 #include "app/models/service_user_model.h"
+#include "app/models/site_model.h"
 #include "app/models/worker_checks/asc_wds_export_records.h"
 #include "app/services/bulk_data/bulk_delete_service.h"
 #include "app/services/workbook_import/excel_service.h"
