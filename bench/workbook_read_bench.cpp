@@ -1,14 +1,37 @@
-// The workbook reader over a 10,000-row, 41-column staff sheet written by libxlsxwriter (shared strings,
-// numbers and dates), timed beside openpyxl reading the same file (bench/peers/openpyxl_read.py), with
-// the peak memory, the dry run of a 1,000-row shifts and training workbook and its import in rows a second.
+// The workbook reader over a 10,000-row staff sheet under the template's 41 headers, written by
+// libxlsxwriter (shared strings, numbers and dates), timed beside openpyxl reading the same file
+// (bench/peers/openpyxl_read.py), with the peak memory; the dry run of that sheet and of a 1,000-row shifts
+// and training workbook, the latter's import in rows a second; and a 1,000-staff import on the local back
+// end (document store, id bridge and rota server) in rows a second.
 // The last line printed is "workbook: reader R s, openpyxl D s, read-only O s".
 #include "app/models/compliance/training_model.h"
 #include "app/models/employee_model.h"
+#include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
+#include "app/models/site_model.h"
+#include "app/models/worker_checks/asc_wds_export_records.h"
+#include "app/services/firestore_service/firestore_service.h"
+#include "app/services/rota_api/rota_api_service.h"
 #include "app/services/workbook_import/excel_service.h"
+#include "app/services/workbook_import/workbook_columns.h"
 #include "app/services/workbook_import/workbook_import_backend.h"
 #include "app/services/workbook_import/workbook_import_job.h"
+#include "platform/cloud/callable_functions.h"
+#include "platform/cloud/cloud_auth.h"
+#include "platform/cloud/cloud_options.h"
+#include "platform/cloud/document_store.h"
+#include "platform/cloud/file_storage.h"
+#include "platform/cloud/rest_cloud_auth.h"
+#include "platform/stores/memory_preference_store.h"
+#include "platform/stores/memory_protected_store.h"
+#include "platform/stores/preference_store.h"
+#include "platform/stores/protected_store.h"
 #include "platform/workbook/workbook_reader.h"
+#include "server/core/crypto.h"
+#include "server/local_backend.h"
+#include "server/rota/rota_server.h"
+#include "server/rota/rota_store.h"
+#include "tests/support/run_task.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +46,10 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -36,9 +62,9 @@ void writeStaffSheet(const QString &path)
     lxw_worksheet *sheet = workbook_add_worksheet(book, "Staff");
     lxw_format *date = workbook_add_format(book);
     format_set_num_format(date, "yyyy-mm-dd");
+    const QStringList headers = workbookTemplateHeaders(WorkbookSheetKind::staff, QStringLiteral("£"), true, true);
     for (int c = 0; c < kColumns; ++c)
-        worksheet_write_string(sheet, 0, lxw_col_t(c), QStringLiteral("Column %1").arg(c).toUtf8().constData(),
-                               nullptr);
+        worksheet_write_string(sheet, 0, lxw_col_t(c), headers.value(c).toUtf8().constData(), nullptr);
     for (int r = 1; r <= kRows; ++r) {
         for (int c = 0; c < kColumns; ++c) {
             switch (c % 4) {
@@ -96,6 +122,98 @@ public:
     }
     QCoro::Task<QList<EmployeeModel>> employees() override { co_return QList<EmployeeModel>{}; }
     QCoro::Task<void> resolveStaffIds(QList<EmployeeModel>) override { co_return; }
+    QCoro::Task<QList<SiteModel>> sites() override { co_return QList<SiteModel>{}; }
+    QCoro::Task<AscWdsReference> ascWdsReference() override { co_return AscWdsReference{}; }
+    QCoro::Task<QList<ServiceUserModel>> clients() override { co_return QList<ServiceUserModel>{}; }
+    QCoro::Task<ImportedRecordsOutcome> createEmployees(QList<EmployeeModel> staff, QList<std::optional<QString>>,
+                                                        ImportedRecordsProgress) override
+    {
+        co_return ImportedRecordsOutcome{int(staff.size()), {}};
+    }
+    QCoro::Task<ImportedRecordsOutcome> createClients(QList<ServiceUserModel> made, QList<EmployeeModel>,
+                                                      QList<std::optional<QString>>, ImportedRecordsProgress) override
+    {
+        co_return ImportedRecordsOutcome{int(made.size()), {}};
+    }
+};
+
+/// A 1,000-row staff sheet as an office fills it in: name, hours, pay, e-mail and mobile.
+Workbook staffWorkbook(int rows)
+{
+    Workbook book;
+    WorkbookSheet staff{QStringLiteral("Staff"), true, {}};
+    const auto text = [](int col, const QString &t) { return WorkbookCell{col, WorkbookCellKind::Text, t}; };
+    staff.rows.push_back({1,
+                          {text(0, QStringLiteral("Full Name")), text(1, QStringLiteral("Contract Hours")),
+                           text(2, QStringLiteral("Hourly Rate (£)")), text(3, QStringLiteral("Email")),
+                           text(4, QStringLiteral("Mobile Number")), text(5, QStringLiteral("Start Date"))}});
+    for (int r = 2; r < 2 + rows; ++r)
+        staff.rows.push_back({r,
+                              {text(0, QStringLiteral("Worker %1").arg(r)), text(1, QStringLiteral("37.5")),
+                               text(2, QStringLiteral("12.50")), text(3, QStringLiteral("w%1@example.org").arg(r)),
+                               text(4, QStringLiteral("+4477009%1").arg(r, 5, 10, QLatin1Char('0'))),
+                               text(5, QStringLiteral("2025-04-01"))}});
+    book.sheets = {staff};
+    return book;
+}
+
+/// The local back end with the process-wide services pointed at it and signed in, as the program runs.
+struct LocalImportBackend
+{
+    static constexpr int kIterations = 1000;
+    QTemporaryDir dir;
+    std::unique_ptr<backend::LocalBackend> server;
+    std::unique_ptr<backend::rota::RotaServer> rota;
+
+    LocalImportBackend()
+    {
+        backend::BackendOptions options;
+        options.dataDir = dir.path();
+        options.passwordIterations = kIterations;
+        server = std::make_unique<backend::LocalBackend>(options);
+        rota = std::make_unique<backend::rota::RotaServer>(*server, kIterations);
+        QString error;
+        if (!server->start(&error))
+            throw std::runtime_error(error.toStdString());
+        ProtectedStore::install(std::make_unique<MemoryProtectedStore>());
+        PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
+        const CloudOptions cloud = CloudOptions::loopback(server->baseUrl(), QStringLiteral("local-key"),
+                                                          server->projectId(), server->defaultBucket());
+        CloudOptions::setActive(cloud);
+        CloudAuth::install(std::make_unique<RestCloudAuth>(cloud));
+        DocumentStore::install(nullptr);
+        CallableFunctions::install(nullptr);
+        FileStorage::install(nullptr);
+        const QString org =
+            server->createOrganisationAccount(QStringLiteral("bench@example.org"), QStringLiteral("bench-password"));
+        backend::rota::OfficeStaffRow row;
+        row.orgUid = org;
+        row.username = QStringLiteral("bench");
+        row.passwordHash = backend::crypto::PasswordHash::make(QStringLiteral("Bench-pass-1"), kIterations);
+        row.isAdmin = true;
+        row.role = QStringLiteral("Manager");
+        rota->store().addStaff(row);
+        FirestoreService::holder().install(std::make_unique<FirestoreService>());
+        auto service = std::make_unique<RotaApiService>(server->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
+        service->setRequestTimeout(std::chrono::seconds(60));
+        RotaApiService::holder().install(std::move(service));
+        testsupport::runTask(CloudAuth::instance().signInWithEmailAndPassword(QStringLiteral("bench@example.org"),
+                                                                              QStringLiteral("bench-password")));
+        testsupport::runTask(RotaApiService::instance().loginOfficeStaff(
+            *rota->store().orgCodeFor(org), QStringLiteral("bench"), QStringLiteral("Bench-pass-1")));
+    }
+
+    ~LocalImportBackend()
+    {
+        RotaApiService::holder().reset();
+        FirestoreService::holder().reset();
+        DocumentStore::install(nullptr);
+        CallableFunctions::install(nullptr);
+        FileStorage::install(nullptr);
+        CloudAuth::install(nullptr);
+        ProtectedStore::install(nullptr);
+        PreferenceStore::install(nullptr);
+    }
 };
 
 Workbook shiftsAndTraining(int rows)
@@ -161,6 +279,32 @@ int main(int argc, char **argv)
     const double importSeconds = importTimer.nsecsElapsed() / 1e9;
     std::printf("plan: %.3f s for %d rows; import (in memory): %.0f rows/s (%d warnings)\n", planSeconds, plan.rows,
                 plan.rows / std::max(importSeconds, 1e-9), int(imported.warnings.size()));
+
+    // The dry run of the whole 10,000-row staff sheet, read as the import reads it.
+    {
+        WorkbookReadOptions options;
+        options.keepSheet = &ExcelService::isImportSheet;
+        const Workbook staffBook = reader->read(bytes, options);
+        QElapsedTimer timer;
+        timer.start();
+        const WorkbookPlan staffPlan = wait(planWorkbookImport(staffBook, std::make_shared<MemoryBackend>()));
+        std::printf("plan of the staff sheet: %.3f s for %d rows (%d warnings)\n", timer.nsecsElapsed() / 1e9,
+                    staffPlan.rows, int(staffPlan.warnings.size()));
+    }
+
+    // 1,000 staff on the local back end: created in the document store, bridged and pushed to the rota server.
+    {
+        LocalImportBackend local;
+        const Workbook staffBook = staffWorkbook(1000);
+        ExcelService localService(makeServerWorkbookImportBackend());
+        QElapsedTimer timer;
+        timer.start();
+        const WorkbookImportResult done = wait(localService.importWorkbook(staffBook));
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        std::printf("staff import (local back end): %d staff in %.2f s, %.0f rows/s (%d warnings)\n",
+                    done.counts.isEmpty() ? 0 : done.counts.front().second, seconds, 1000 / std::max(seconds, 1e-9),
+                    int(done.warnings.size()));
+    }
 
     // The peer script beside this source (or, from a build folder at the top of the tree, two levels up).
     QString peer = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("peers/openpyxl_read.py"));

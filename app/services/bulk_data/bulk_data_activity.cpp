@@ -63,55 +63,27 @@ std::optional<BulkDataOutcome> BulkDataActivity::takeOutcome()
     return out;
 }
 
-bool BulkDataActivity::startWorkbookImport(Workbook workbook, std::shared_ptr<WorkbookImportBackend> backend)
+bool BulkDataActivity::startImport(BulkDataOutcome::Action action, Workbook workbook,
+                                   std::shared_ptr<WorkbookImportBackend> backend)
 {
     if (m_busy)
         return false;
     begin();
-    WorkbookImportJob *job = WorkbookImportJob::start(std::move(workbook), std::move(backend));
+    const WorkbookImportScope scope = action == BulkDataOutcome::Action::staffImport     ? WorkbookImportScope::staffOnly
+                                      : action == BulkDataOutcome::Action::clientsImport ? WorkbookImportScope::clientsOnly
+                                                                                         : WorkbookImportScope::wholeWorkbook;
+    WorkbookImportJob *job = WorkbookImportJob::start(std::move(workbook), std::move(backend), scope);
     connect(job, &WorkbookImportJob::progressed, this, [this](int done, int total) {
         m_progress = std::pair{done, total};
         Q_EMIT progressed(done, total);
     });
-    connect(job, &WorkbookImportJob::finished, this, [this](const WorkbookImportResult &result) {
-        end(outcomeOf(BulkDataOutcome::Action::workbookImport, result, std::nullopt, std::nullopt));
+    connect(job, &WorkbookImportJob::finished, this, [this, action](const WorkbookImportResult &result) {
+        end(outcomeOf(action, result, std::nullopt, std::nullopt));
     });
-    connect(job, &WorkbookImportJob::failed, this, [this](const QString &message) {
-        end(outcomeOf(BulkDataOutcome::Action::workbookImport, std::nullopt, std::nullopt, message));
+    connect(job, &WorkbookImportJob::failed, this, [this, action](const QString &message) {
+        end(outcomeOf(action, std::nullopt, std::nullopt, message));
     });
     return true;
-}
-
-bool BulkDataActivity::startSheetImport(BulkDataOutcome::Action action, SheetImportRunner runner)
-{
-    if (m_busy)
-        return false;
-    begin();
-    // On the next turn, as the jobs start, so a caller that starts and then connects hears everything.
-    QTimer::singleShot(0, this, [this, action, runner = std::move(runner)] { runSheetImport(action, runner); });
-    return true;
-}
-
-QCoro::Task<void> BulkDataActivity::runSheetImport(BulkDataOutcome::Action action, SheetImportRunner runner)
-{
-    QPointer<BulkDataActivity> self(this);
-    const WorkbookImportProgress progress = [self](int done, int total) {
-        if (!self)
-            return;
-        self->m_progress = std::pair{done, total};
-        Q_EMIT self->progressed(done, total);
-    };
-    BulkDataOutcome outcome = outcomeOf(action, std::nullopt, std::nullopt, std::nullopt);
-    try {
-        outcome.imported = co_await runner(progress);
-    } catch (const WorkbookImportError &e) {
-        outcome.failure = e.message();
-    } catch (...) {
-        LoggerService::error(u"Sheet import failed"_s, std::current_exception());
-        outcome.failure = LoggerService::describeForUser(std::current_exception());
-    }
-    if (self)
-        end(std::move(outcome));
 }
 
 bool BulkDataActivity::startDelete(BulkDeleteKind kind, std::shared_ptr<BulkDeleteBackend> backend)

@@ -29,9 +29,6 @@ struct BulkDataOutcome
     std::optional<QString> failure;
 };
 
-/// Runs one sheet import with a progress callback; its counts hold the one sheet.
-using SheetImportRunner = std::function<QCoro::Task<WorkbookImportResult>(WorkbookImportProgress progress)>;
-
 class BulkDataActivity final : public QObject
 {
     Q_OBJECT
@@ -48,8 +45,8 @@ public:
     std::optional<std::pair<int, int>> progress() const { return m_progress; }
 
     /// Each starts unless an action is under way (then answers false and starts nothing).
-    bool startWorkbookImport(Workbook workbook, std::shared_ptr<WorkbookImportBackend> backend);
-    bool startSheetImport(BulkDataOutcome::Action action, SheetImportRunner runner);
+    /// `action` is one of the three imports: the whole workbook, its Staff sheet or its Clients sheet.
+    bool startImport(BulkDataOutcome::Action action, Workbook workbook, std::shared_ptr<WorkbookImportBackend> backend);
     bool startDelete(BulkDeleteKind kind, std::shared_ptr<BulkDeleteBackend> backend);
 
     bool hasOutcome() const { return m_outcome.has_value(); }
@@ -65,7 +62,6 @@ Q_SIGNALS:
 private:
     void begin();
     void end(BulkDataOutcome outcome);
-    QCoro::Task<void> runSheetImport(BulkDataOutcome::Action action, SheetImportRunner runner);
 
     bool m_busy = false;
     std::optional<std::pair<int, int>> m_progress;

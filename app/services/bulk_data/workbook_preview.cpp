@@ -1,12 +1,9 @@
 #include "app/services/bulk_data/workbook_preview.h"
 
-#include "app/services/logger_service.h"
-#include "app/services/workbook_import/excel_service.h"
-#include "app/services/workbook_import/workbook_import_backend.h"
+#include "app/services/workbook_import/workbook_import_job.h"
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -19,38 +16,16 @@ int WorkbookPreview::warningCount() const
 }
 
 QCoro::Task<WorkbookPreview> previewWorkbookImport(Workbook workbook, std::shared_ptr<WorkbookImportBackend> backend,
-                                                   std::optional<QString> onlyKind)
+                                                  std::optional<QString> onlyKind)
 {
-    const std::function<bool(const QString &)> wanted = [&onlyKind](const QString &kind) {
-        return !onlyKind || *onlyKind == kind;
-    };
+    const WorkbookImportScope scope = onlyKind == u"Staff"_s     ? WorkbookImportScope::staffOnly
+                                      : onlyKind == u"Clients"_s ? WorkbookImportScope::clientsOnly
+                                                                 : WorkbookImportScope::wholeWorkbook;
+    const WorkbookPlan plan = co_await planWorkbookImport(std::move(workbook), std::move(backend), scope);
     WorkbookPreview preview;
-    preview.rows = ExcelService::importRowCount(workbook);
-    auto planning = std::make_shared<PlanningWorkbookImportBackend>(std::move(backend));
-    ExcelService service(planning);
-    try {
-        // The order of the full import: shift patterns, then training (which names staff).
-        if (const WorkbookSheet *sheet = ExcelService::sheetNamed(workbook, {u"shift"_s});
-            sheet && wanted(u"Shifts"_s)) {
-            const int created = planning->createdShiftPatterns();
-            const int updated = planning->updatedShiftPatterns();
-            const SheetImportResult r = co_await service.importShiftPatterns(workbook);
-            preview.sheets << WorkbookPreview::Sheet{u"Shifts"_s, sheet->name,
-                                                     planning->createdShiftPatterns() - created,
-                                                     planning->updatedShiftPatterns() - updated, r.warnings};
-        }
-        if (const WorkbookSheet *sheet = ExcelService::sheetNamed(workbook, {u"train"_s});
-            sheet && wanted(u"Training"_s)) {
-            const int created = planning->createdTrainings();
-            const SheetImportResult r = co_await service.importTrainings(workbook);
-            preview.sheets << WorkbookPreview::Sheet{u"Training"_s, sheet->name, planning->createdTrainings() - created,
-                                                     0, r.warnings};
-        }
-    } catch (const WorkbookImportError &e) {
-        preview.failure = e.message();
-    } catch (...) {
-        LoggerService::error(u"Workbook preview failed"_s, std::current_exception());
-        preview.failure = LoggerService::describeForUser(std::current_exception());
-    }
+    preview.failure = plan.failure;
+    preview.rows = plan.rows;
+    for (const WorkbookPlan::Sheet &s : plan.sheets)
+        preview.sheets << WorkbookPreview::Sheet{s.kind, s.sheetName, s.creates, s.updates, s.warnings};
     co_return preview;
 }

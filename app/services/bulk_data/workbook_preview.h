@@ -36,8 +36,8 @@ struct WorkbookPreview
     int warningCount() const;
 };
 
-/// Runs the sheet imports over the current records through a recording stand-in for `backend`: every
-/// read goes to it, nothing is written, and later sheets see what earlier ones would create. With
-/// `onlyKind` ("Staff", "Clients") only that sheet's import runs, as its own import does.
+/// The import's dry run (planWorkbookImport) over the current records through `backend`: nothing is
+/// written, and later sheets see what earlier ones would create. With `onlyKind` ("Staff", "Clients")
+/// only that sheet's import runs, as its own import does.
 QCoro::Task<WorkbookPreview> previewWorkbookImport(Workbook workbook, std::shared_ptr<WorkbookImportBackend> backend,
                                                    std::optional<QString> onlyKind = std::nullopt);

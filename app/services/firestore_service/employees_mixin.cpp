@@ -86,6 +86,31 @@ QCoro::Task<void> EmployeesMixin::deleteEmployee(QString id)
     }
 }
 
+QCoro::Task<BulkCreatedEmployees> EmployeesMixin::bulkCreateEmployees(QList<EmployeeModel> employees)
+{
+    const std::optional<CloudUser> user = auth().currentUser();
+    if (!user)
+        throw std::runtime_error("No organisation account is signed in.");
+    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    data["orgId"] = user->uid.toStdString();
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const EmployeeModel &e : employees)
+        list.push_back(docToJson(e.toCallableMap()));
+    data["employees"] = std::move(list);
+    const nlohmann::ordered_json result =
+        co_await AppFunctions::call(QStringLiteral("bulkCreateEmployees"), data, CallableFunctions::Result::Object);
+    BulkCreatedEmployees created;
+    const auto count = result.find("createdCount");
+    if (count == result.end() || !count->is_number_integer())
+        throw std::runtime_error("The server's answer to the staff import had no count of the staff it created.");
+    created.createdCount = count->get<qint64>();
+    if (const auto ids = result.find("ids"); ids != result.end() && ids->is_array())
+        for (const auto &id : *ids)
+            if (id.is_string())
+                created.ids << QString::fromStdString(id.get<std::string>());
+    co_return created;
+}
+
 QCoro::Task<QString> EmployeesMixin::createEmployee(EmployeeModel employee)
 {
     const std::optional<CloudUser> user = auth().currentUser();

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -14,6 +15,14 @@ class Task;
 }
 class DocMap;
 class EmployeeModel;
+
+/// The answer of "bulkCreateEmployees": the new document ids in the order the members were sent, and the
+/// number it says it created.
+struct BulkCreatedEmployees
+{
+    QStringList ids;
+    qint64 createdCount = 0;
+};
 
 class EmployeesMixin : public virtual FirestoreServiceBase
 {
@@ -28,6 +37,10 @@ public:
     /// Creates the member through the "createEmployee" function with the member's callable map; the id it
     /// answered, or empty when none. Throws std::runtime_error when no organisation account is signed in.
     QCoro::Task<QString> createEmployee(EmployeeModel employee);
+    /// Creates the members in one call of the "bulkCreateEmployees" function with their callable maps.
+    /// Throws when no organisation account is signed in, when the call fails, and when the answer has no
+    /// whole-number "createdCount"; a missing or malformed "ids" reads as none.
+    QCoro::Task<BulkCreatedEmployees> bulkCreateEmployees(QList<EmployeeModel> employees);
     /// StoreOperationError "Failed to delete employee: ..." on failure.
     QCoro::Task<void> deleteEmployee(QString id);
 

@@ -1,12 +1,16 @@
 #include "app/services/staff_records/staff_records_service.h"
 
+#include "app/models/important_date_model.h"
 #include "app/models/staff_client_results.h"
 #include "app/services/firestore_service/firestore_service.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
+#include "app/services/rota_api/rota_api_important_dates.h"
 #include "app/services/rota_api/rota_api_staff_clients.h"
+#include "app/services/workbook_import/excel_service.h"
 
 #include <QDebug>
+#include <QHash>
 
 #include <qcoro/qcorotask.h>
 
@@ -64,6 +68,11 @@ QCoro::Task<void> StaffRecordsService::updateStaffBranch(QString staffId, std::o
     co_await RotaApiStaffClients().updateStaffBranch(staffId, siteId);
 }
 
+QCoro::Task<BulkCreatedEmployees> StaffRecordsService::bulkCreateEmployees(QList<EmployeeModel> employees)
+{
+    co_return co_await FirestoreService::instance().bulkCreateEmployees(std::move(employees));
+}
+
 // --- steps: clients -------------------------------------------------------------------------------------
 
 QCoro::Task<QString> StaffRecordsService::addServiceUser(ServiceUserModel client)
@@ -91,6 +100,26 @@ QString StaffRecordsService::brokerClientId(const QString &clientId)
 QCoro::Task<void> StaffRecordsService::updateClientBranch(QString brokerClientId, QString siteId)
 {
     co_await RotaApiStaffClients::instance().updateClientBranch(std::move(brokerClientId), std::move(siteId));
+}
+
+QCoro::Task<QList<ServiceUserModel>> StaffRecordsService::fetchServiceUsers()
+{
+    co_return co_await FirestoreService::instance().fetchServiceUsers();
+}
+
+QCoro::Task<void> StaffRecordsService::batchAddServiceUsers(QList<ServiceUserModel> clients)
+{
+    co_await FirestoreService::instance().batchAddServiceUsers(std::move(clients));
+}
+
+QCoro::Task<void> StaffRecordsService::createImportantDate(QString brokerClientId, ImportantDateModel date)
+{
+    co_await RotaApiImportantDates::instance().createImportantDate(std::move(brokerClientId), std::move(date));
+}
+
+QCoro::Task<void> StaffRecordsService::updateClientTeamLeader(QString brokerClientId, std::optional<QString> staffId)
+{
+    co_await RotaApiStaffClients::instance().updateClientTeamLeader(std::move(brokerClientId), std::move(staffId));
 }
 
 // --- the employee save ----------------------------------------------------------------------------------
@@ -344,4 +373,225 @@ QCoro::Task<ClientSaveOutcome> StaffRecordsService::saveClient(ClientSaveRequest
     }
     result.bar = clientrules::saveBar(outcome, request.clientWord);
     co_return result;
+}
+
+// --- the imports ----------------------------------------------------------------------------------------
+
+namespace staff_import_detail {
+
+QString errorText(const std::exception_ptr &error)
+{
+    return LoggerService::describeForUser(error);
+}
+
+/// A new client with something for the server, and the branch its row named.
+struct ClientToPush
+{
+    ServiceUserModel client;
+    std::optional<QString> branch;
+};
+
+/// Counts records done and tells `progress` each time.
+std::function<void()> doneCounter(int &done, const ImportedRecordsProgress &progress)
+{
+    return [&done, progress] {
+        ++done;
+        if (progress)
+            progress(done);
+    };
+}
+
+} // namespace staff_import_detail
+
+QCoro::Task<ImportedRecordsOutcome>
+StaffRecordsService::createImportedEmployees(QList<EmployeeModel> employees, QList<std::optional<QString>> branchIds,
+                                             ImportedRecordsProgress progress)
+{
+    ImportedRecordsOutcome outcome;
+    ImportPushFailures failures;
+    int done = 0;
+    const std::function<void()> tick = staff_import_detail::doneCounter(done, progress);
+    for (qsizetype from = 0; from < employees.size(); from += importBatchSize) {
+        const QList<EmployeeModel> batch = employees.mid(from, importBatchSize);
+        const QList<std::optional<QString>> batchBranches = branchIds.mid(from, importBatchSize);
+        const BulkCreatedEmployees created = co_await bulkCreateEmployees(batch);
+        outcome.created += int(created.createdCount);
+        const int before = done;
+        outcome.warnings << co_await pushImportedEmploymentDetails(batch, created.ids, batchBranches, failures, tick);
+        while (done < before + batch.size()) // the people whose push was given up on are done too
+            tick();
+    }
+    if (!failures.pay.isEmpty())
+        outcome.warnings << u"Pay and contract details could not be sent to Ostrail for "_s
+                                + QString::number(failures.pay.size()) + u" imported employee(s): "_s
+                                + failures.pay.join(u", "_s) + u". Open each one and save them to retry."_s;
+    if (!failures.branch.isEmpty())
+        outcome.warnings
+            << u"The Site (branch) from your sheet could not be applied to "_s + QString::number(failures.branch.size())
+                   + u" imported employee(s): "_s + failures.branch.join(u", "_s)
+                   + u". They were imported with no branch, which means they are offered on every branch — set it from their edit screen."_s;
+    co_return outcome;
+}
+
+QCoro::Task<QStringList> StaffRecordsService::pushImportedEmploymentDetails(QList<EmployeeModel> employees,
+                                                                            QStringList ids,
+                                                                            QList<std::optional<QString>> branchIds,
+                                                                            ImportPushFailures &failures,
+                                                                            const std::function<void()> &onePushed)
+{
+    if (employees.isEmpty())
+        co_return QStringList();
+    // No ids at all for people the store says it created is a count unlike theirs as well: say so.
+    if (ids.size() != employees.size())
+        co_return QStringList{
+            u"Imported staff were saved, but their pay and contract details could not be sent to Ostrail (the server returned "_s
+            + QString::number(ids.size()) + u" ids for "_s + QString::number(employees.size())
+            + u" employees). Open each employee and save them to sync those fields."_s};
+    QList<EmployeeModel> created;
+    created.reserve(employees.size());
+    for (qsizetype i = 0; i < employees.size(); ++i) {
+        EmployeeModel::Changes changes;
+        changes.id = ids[i];
+        created << employees[i].copyWith(changes);
+    }
+    try {
+        co_await resolveStaffIds(created, true);
+    } catch (const std::exception &) {
+        qDebug().noquote() << (u"Could not resolve the server ids of imported staff: "_s
+                               + staff_import_detail::errorText(std::current_exception()));
+        co_return QStringList{
+            u"Imported staff were saved, but none of their pay or contract details could be sent to Ostrail. Open each employee and save them to sync those fields."_s};
+    }
+    for (qsizetype i = 0; i < created.size(); ++i) {
+        const EmployeeModel &e = created[i];
+        // Diagnostics name the record by its id only: the log is not the place for a person's name.
+        try {
+            co_await updateStaffEmploymentDetails(e);
+        } catch (const std::exception &) {
+            failures.pay << e.name();
+            qDebug().noquote() << (u"Failed to push pay/contract fields for imported employee "_s + e.id() + u": "_s
+                                   + staff_import_detail::errorText(std::current_exception()));
+        }
+        const std::optional<QString> branch = i < branchIds.size() ? branchIds[i] : std::nullopt;
+        if (branch) {
+            try {
+                co_await updateStaffBranch(brokerStaffId(e.id()), branch);
+            } catch (const std::exception &) {
+                failures.branch << e.name();
+                qDebug().noquote() << (u"Failed to set the branch for imported employee "_s + e.id() + u": "_s
+                                       + staff_import_detail::errorText(std::current_exception()));
+            }
+        }
+        if (onePushed)
+            onePushed();
+    }
+    co_return QStringList();
+}
+
+QCoro::Task<ImportedRecordsOutcome> StaffRecordsService::createImportedClients(QList<ServiceUserModel> clients,
+                                                                               QList<EmployeeModel> staff,
+                                                                               QList<std::optional<QString>> branchIds,
+                                                                               ImportedRecordsProgress progress)
+{
+    ImportedRecordsOutcome outcome;
+    if (clients.isEmpty())
+        co_return outcome;
+    co_await batchAddServiceUsers(clients);
+    outcome.created = int(clients.size());
+    int done = 0;
+    const std::function<void()> tick = staff_import_detail::doneCounter(done, progress);
+    outcome.warnings = co_await pushImportedClientFields(clients, staff, branchIds, tick);
+    while (done < clients.size())
+        tick();
+    co_return outcome;
+}
+
+QCoro::Task<QStringList> StaffRecordsService::pushImportedClientFields(QList<ServiceUserModel> clients,
+                                                                       QList<EmployeeModel> staff,
+                                                                       QList<std::optional<QString>> branchIds,
+                                                                       const std::function<void()> &oneDone)
+{
+    QStringList warnings;
+    using Taken = staff_import_detail::ClientToPush;
+    QList<Taken> taken;
+    for (qsizetype i = 0; i < clients.size(); ++i) {
+        const std::optional<QString> branch = i < branchIds.size() ? branchIds[i] : std::nullopt;
+        const ServiceUserModel &c = clients[i];
+        if (!c.importantDates().isEmpty() || c.teamLeaderId() || branch)
+            taken << Taken{c, branch};
+        else if (oneDone)
+            oneDone();
+    }
+    if (taken.isEmpty())
+        co_return warnings;
+    try {
+        QHash<QString, ServiceUserModel> storedByKey; // a later client of the same key wins
+        for (const ServiceUserModel &c : co_await fetchServiceUsers())
+            storedByKey.insert(ExcelService::nameMatchKey(c.name()), c);
+        QList<ServiceUserModel> found;
+        QList<std::optional<ServiceUserModel>> storedOf;
+        for (const Taken &t : taken) {
+            const auto it = storedByKey.constFind(ExcelService::nameMatchKey(t.client.name()));
+            if (it == storedByKey.constEnd()) {
+                warnings
+                    << u"Client '"_s + t.client.name()
+                           + u"': imported successfully, but its Important Dates and Team Leader could not be saved (the newly created client could not be found to attach them to) — please add them by hand."_s;
+                storedOf << std::nullopt;
+                continue;
+            }
+            found << *it;
+            storedOf << *it;
+        }
+        if (found.isEmpty())
+            co_return warnings;
+        co_await resolveClientIds(found, {});
+        co_await resolveStaffIds(staff, false);
+        for (qsizetype i = 0; i < taken.size(); ++i) {
+            if (!storedOf[i]) {
+                if (oneDone)
+                    oneDone();
+                continue;
+            }
+            const ServiceUserModel &client = taken[i].client;
+            const QString siteId = brokerClientId(storedOf[i]->id());
+            for (const ImportantDateModel &date : client.importantDates()) {
+                try {
+                    co_await createImportantDate(siteId, date);
+                } catch (const std::exception &) {
+                    warnings << u"Client '"_s + client.name() + u"': could not save the Important Date on "_s
+                                    + date.date().date().toString(u"yyyy-MM-dd"_s) + u": "_s
+                                    + staff_import_detail::errorText(std::current_exception());
+                }
+            }
+            if (const std::optional<QString> leader = client.teamLeaderId()) {
+                try {
+                    co_await updateClientTeamLeader(siteId, brokerStaffId(*leader));
+                } catch (const std::exception &) {
+                    warnings << u"Client '"_s + client.name()
+                                    + u"': the Team Leader was saved in Tavrin but could not be sent to Ostrail ("_s
+                                    + staff_import_detail::errorText(std::current_exception())
+                                    + u") — open the Team Leaders screen and set it again."_s;
+                }
+            }
+            if (const std::optional<QString> branch = taken[i].branch) {
+                try {
+                    co_await updateClientBranch(siteId, *branch);
+                } catch (const std::exception &) {
+                    warnings
+                        << u"Client '"_s + client.name()
+                               + u"': the Site (branch) from your sheet could not be applied ("_s
+                               + staff_import_detail::errorText(std::current_exception())
+                               + u") — the client was imported into your default branch. Move it from its own screen."_s;
+                }
+            }
+            if (oneDone)
+                oneDone();
+        }
+    } catch (const std::exception &) {
+        const QString error = staff_import_detail::errorText(std::current_exception());
+        qDebug().noquote() << (u"Could not save imported Important Dates: "_s + error);
+        warnings << u"Clients were imported, but their Important Dates and Team Leaders could not be saved ("_s + error
+                        + u") — please add them by hand."_s;
+    }
+    co_return warnings;
 }

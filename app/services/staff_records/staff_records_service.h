@@ -20,6 +20,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -28,7 +29,9 @@ namespace QCoro {
 template<typename T>
 class Task;
 }
+struct BulkCreatedEmployees;
 struct ClientResolveWarning;
+class ImportantDateModel;
 
 /// How an employee save ended.
 struct EmployeeSaveOutcome
@@ -73,6 +76,17 @@ struct ClientSaveOutcome
     clientrules::SaveBar bar;
 };
 
+/// How a bulk creation from an import ended: the records the document store took, and what the user is
+/// told about the server copies (each sentence names the people it concerns).
+struct ImportedRecordsOutcome
+{
+    int created = 0;
+    QStringList warnings;
+};
+
+/// Told as the imported records go through their server steps: how many of them are done.
+using ImportedRecordsProgress = std::function<void(int done)>;
+
 class StaffRecordsService
 {
 public:
@@ -89,6 +103,8 @@ public:
     virtual QString brokerStaffId(const QString &employeeId);
     virtual QCoro::Task<void> updateStaffEmploymentDetails(EmployeeModel employee);
     virtual QCoro::Task<void> updateStaffBranch(QString staffId, std::optional<QString> siteId);
+    /// Creates the documents in one call of "bulkCreateEmployees".
+    virtual QCoro::Task<BulkCreatedEmployees> bulkCreateEmployees(QList<EmployeeModel> employees);
 
     // --- steps: clients -------------------------------------------------------------------------
     /// The new client's document id.
@@ -100,6 +116,11 @@ public:
     /// The server id of a resolved client; throws when it was never resolved.
     virtual QString brokerClientId(const QString &clientId);
     virtual QCoro::Task<void> updateClientBranch(QString brokerClientId, QString siteId);
+    virtual QCoro::Task<QList<ServiceUserModel>> fetchServiceUsers();
+    /// Writes the new clients in batches; their ids are the store's own.
+    virtual QCoro::Task<void> batchAddServiceUsers(QList<ServiceUserModel> clients);
+    virtual QCoro::Task<void> createImportantDate(QString brokerClientId, ImportantDateModel date);
+    virtual QCoro::Task<void> updateClientTeamLeader(QString brokerClientId, std::optional<QString> staffId);
 
     // --- the saves ------------------------------------------------------------------------------
     /// The employee save: the username and duplicate checks against the staff list, the document
@@ -112,6 +133,26 @@ public:
     /// rota server with the position, then the move to the chosen site.
     QCoro::Task<ClientSaveOutcome> saveClient(ClientSaveRequest request);
 
+    /// The staff of an import: created in the document store in calls of `importBatchSize`, each call's
+    /// people then taken across the id bridge and given their pay, contract and data set terms and their
+    /// branch (`branchIds`, one per member, in order) on the rota server before the next call. A failed
+    /// create passes on, leaving the earlier calls' people created; every later failure becomes a warning.
+    QCoro::Task<ImportedRecordsOutcome> createImportedEmployees(QList<EmployeeModel> employees,
+                                                                QList<std::optional<QString>> branchIds,
+                                                                ImportedRecordsProgress progress = {});
+
+    /// The clients of an import: one batched write to the document store (a failure passes on, nothing
+    /// written), then, for those with important dates, a team leader or a branch (`branchIds`, one per
+    /// client), the id bridge and their server copies. `staff` are everyone the team leaders may name.
+    QCoro::Task<ImportedRecordsOutcome> createImportedClients(QList<ServiceUserModel> clients,
+                                                              QList<EmployeeModel> staff,
+                                                              QList<std::optional<QString>> branchIds,
+                                                              ImportedRecordsProgress progress = {});
+
+    /// The people one "bulkCreateEmployees" call carries, so that a call stays well inside the server's
+    /// body limit.
+    static constexpr int importBatchSize = 500;
+
     /// A staff member's workforce data set record: the server's staff update first, then, only once the
     /// server has taken it, the employee document. A server failure passes on and nothing is written.
     QCoro::Task<void> saveAscWds(EmployeeModel employee, AscWdsRecord record);
@@ -121,6 +162,19 @@ public:
     static const QStringList &clientFormKeys();
 
 private:
+    struct ImportPushFailures
+    {
+        QStringList pay;
+        QStringList branch;
+    };
+    /// The server steps of one call's people; failures are gathered for one summary over all calls.
+    QCoro::Task<QStringList> pushImportedEmploymentDetails(QList<EmployeeModel> employees, QStringList ids,
+                                                           QList<std::optional<QString>> branchIds,
+                                                           ImportPushFailures &failures,
+                                                           const std::function<void()> &onePushed);
+    QCoro::Task<QStringList> pushImportedClientFields(QList<ServiceUserModel> clients, QList<EmployeeModel> staff,
+                                                      QList<std::optional<QString>> branchIds,
+                                                      const std::function<void()> &oneDone);
     QCoro::Task<bool> pushEmploymentDetails(EmployeeModel record);
     QCoro::Task<std::optional<QString>> moveToBranch(QString employeeId, std::optional<QString> from,
                                                      std::optional<QString> to, QList<SiteModel> sites);

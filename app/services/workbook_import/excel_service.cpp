@@ -43,6 +43,13 @@ struct RowTicker
     }
 };
 
+void addSheet(WorkbookImportResult &result, const QString &kind, const WorkbookSheet *sheet, const SheetImportResult &r)
+{
+    result.counts.append({kind, r.count});
+    result.warnings << r.warnings;
+    result.bySheet.append({kind, sheet->name, r.warnings});
+}
+
 Workbook readBytes(const QByteArray &bytes)
 {
     WorkbookReadOptions options;
@@ -100,7 +107,8 @@ QCoro::Task<Workbook> ExcelService::readWorkbook(QByteArray bytes)
 int ExcelService::importRowCount(const Workbook &workbook)
 {
     using namespace excel_import_detail;
-    return dataRows(sheetNamed(workbook, kShiftWords)) + dataRows(sheetNamed(workbook, kTrainingWords));
+    return dataRows(sheetNamed(workbook, kShiftWords)) + dataRows(sheetNamed(workbook, kStaffWords))
+           + dataRows(sheetNamed(workbook, kClientWords)) + dataRows(sheetNamed(workbook, kTrainingWords));
 }
 
 QCoro::Task<SheetImportResult> ExcelService::importShiftPatterns(const Workbook &workbook,
@@ -287,23 +295,13 @@ QCoro::Task<WorkbookImportResult> ExcelService::importWorkbook(const Workbook &w
     WorkbookImportResult result;
     const int total = importRowCount(workbook);
     int done = 0;
-    if (sheetNamed(workbook, kShiftWords)) {
-        const SheetImportResult r = co_await importShiftPatternsCounted(workbook, progress, done, total);
-        result.counts.append({u"Shifts"_s, r.count});
-        result.warnings << r.warnings;
-    }
-    // The staff and clients sheets are imported by their own imports, which this build does not have yet:
-    // say so rather than pass over the sheet in silence.
-    if (const WorkbookSheet *s = sheetNamed(workbook, kStaffWords))
-        result.warnings << u"The '"_s + s->name
-                               + u"' sheet was not imported: this version cannot import staff from a workbook yet."_s;
-    if (const WorkbookSheet *s = sheetNamed(workbook, kClientWords))
-        result.warnings << u"The '"_s + s->name
-                               + u"' sheet was not imported: this version cannot import clients from a workbook yet."_s;
-    if (sheetNamed(workbook, kTrainingWords)) {
-        const SheetImportResult r = co_await importTrainingsCounted(workbook, progress, done, total);
-        result.counts.append({u"Training"_s, r.count});
-        result.warnings << r.warnings;
-    }
+    if (const WorkbookSheet *shifts = sheetNamed(workbook, kShiftWords))
+        addSheet(result, u"Shifts"_s, shifts, co_await importShiftPatternsCounted(workbook, progress, done, total));
+    if (const WorkbookSheet *staff = sheetNamed(workbook, kStaffWords))
+        addSheet(result, u"Staff"_s, staff, co_await importEmployeesCounted(staff, progress, done, total));
+    if (const WorkbookSheet *clients = sheetNamed(workbook, kClientWords))
+        addSheet(result, u"Clients"_s, clients, co_await importServiceUsersCounted(clients, progress, done, total));
+    if (const WorkbookSheet *training = sheetNamed(workbook, kTrainingWords))
+        addSheet(result, u"Training"_s, training, co_await importTrainingsCounted(workbook, progress, done, total));
     co_return result;
 }

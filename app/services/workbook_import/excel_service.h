@@ -5,9 +5,17 @@
 #include "app/models/workbook.h"
 #include "app/services/workbook_import/bulk_upload_template.h"
 
+#include "app/models/doc_value.h"
+#include "app/models/employee_model.h"
+#include "app/models/important_date_model.h"
+#include "app/models/service_user_model.h"
+
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +25,6 @@
 #include <stdexcept>
 
 struct AscWdsReference;
-class EmployeeModel;
 class ShiftPattern;
 class SiteModel;
 class TrainingModel;
@@ -34,12 +41,29 @@ struct SheetImportResult
     QStringList warnings;
 };
 
+/// What parseStaffSheet built: the staff members in row order, each one's branch (a server site id, or
+/// none), and the warnings.
+struct StaffSheetReading
+{
+    QList<std::optional<QString>> branchIds;
+    QList<EmployeeModel> staff;
+    QStringList warnings;
+};
+
 /// A whole workbook's import: counts by sheet kind ("Shifts", "Staff", "Clients", "Training") in the
 /// order the sheets were imported, and every warning in the order it was produced.
 struct WorkbookImportResult
 {
+    /// One sheet's warnings, under the sheet they are about (its rows are that sheet's rows).
+    struct SheetWarnings
+    {
+        QString kind;
+        QString sheetName; ///< as in the workbook
+        QStringList warnings;
+    };
     QList<QPair<QString, int>> counts;
     QStringList warnings;
+    QList<SheetWarnings> bySheet; ///< the same warnings, by sheet, in the order of `counts`
 };
 
 /// An import that cannot go on (a sheet without a name column, a failed read or write); the message is
@@ -106,7 +130,11 @@ public:
     // --- sheet imports ----------------------------------------------------------------------------
     QCoro::Task<SheetImportResult> importShiftPatterns(const Workbook &workbook, WorkbookImportProgress progress = {});
     QCoro::Task<SheetImportResult> importTrainings(const Workbook &workbook, WorkbookImportProgress progress = {});
-    /// Every recognised sheet, shift patterns first, then training. Throws WorkbookImportError.
+    /// The staff sheet (else the first sheet): new people created, existing names skipped.
+    QCoro::Task<SheetImportResult> importEmployees(const Workbook &workbook, WorkbookImportProgress progress = {});
+    /// The clients sheet (else the first sheet): new clients written, existing names skipped.
+    QCoro::Task<SheetImportResult> importServiceUsers(const Workbook &workbook, WorkbookImportProgress progress = {});
+    /// Every recognised sheet: shift patterns, staff, clients, then training. Throws WorkbookImportError.
     QCoro::Task<WorkbookImportResult> importWorkbook(const Workbook &workbook, WorkbookImportProgress progress = {});
     /// The data rows the run of importWorkbook goes through (the "m" of its progress).
     static int importRowCount(const Workbook &workbook);
@@ -114,6 +142,11 @@ public:
     // --- sheet choice and columns -----------------------------------------------------------------
     /// The first sheet whose lower-cased name holds one of the words; nothing when none does.
     static const WorkbookSheet *sheetNamed(const Workbook &workbook, const QStringList &words);
+    /// The sheet importEmployees reads: the first named with "staff", else the first sheet; nothing in a
+    /// workbook without sheets.
+    static const WorkbookSheet *staffSheet(const Workbook &workbook);
+    /// The sheet importServiceUsers reads: the first named with "client" or "service", else the first sheet.
+    static const WorkbookSheet *clientsSheet(const Workbook &workbook);
     static int findColumn(const WorkbookRow &header, const QStringList &candidates, const QStringList &noneOf = {});
     static bool headerMatches(const QString &header, const QString &candidate);
     /// Throws WorkbookImportError naming the sheet when the index is -1.
@@ -134,6 +167,46 @@ public:
     /// "08:00" the spreadsheet saved as a time) as that time.
     static std::optional<QString> timeCell(const WorkbookRow &row, int column);
 
+    // --- the staff sheet --------------------------------------------------------------------------
+    /// Reads the staff sheet against the current records; touches nothing outside its arguments. The
+    /// two owner maps (contact key -> name) and the user names (lower-cased) grow as rows are read.
+    /// `today` bounds the year cells.
+    static StaffSheetReading parseStaffSheet(const WorkbookSheet &sheet, const AscWdsReference &codes,
+                                             const QList<SiteModel> &branches, QHash<QString, QString> &emailOwners,
+                                             const QSet<QString> &existingNameKeys,
+                                             QHash<QString, QString> &mobileOwners, const QString &sheetName,
+                                             QSet<QString> &existingUsernames, const QDate &today);
+    static std::optional<double> parseRequiredHours(const std::optional<QString> &text, int rowNumber,
+                                                    QStringList &warnings);
+    static std::optional<double> parseOptionalPayCell(const std::optional<QString> &text, const QString &label,
+                                                      int rowNumber, QStringList &warnings);
+    static QString parseContractStatus(const std::optional<QString> &text, QStringList &warnings, int rowNumber);
+    static std::optional<QString> parseEmploymentType(const std::optional<QString> &text, QStringList &warnings,
+                                                      int rowNumber);
+    static std::optional<QString> parseWorkerLeaveType(const std::optional<QString> &text, QStringList &warnings,
+                                                       int rowNumber);
+    /// A workforce data set cell by its column's kind: a code, a year or a flag; null when refused.
+    static DocValue _parseAscWdsCell(const QString &fieldKey, const std::optional<QString> &text,
+                                     const AscWdsReference &codes, const QDate &today);
+    /// Like parseNumOrDefault, and a negative value also gives the default, with its own warning.
+    static double parseNonNegativeOrDefault(const std::optional<QString> &text, const QString &label, int rowNumber,
+                                            QStringList &warnings, double defaultValue);
+    /// A plain C-locale decimal (sign, digits, one point, exponent), finite; nothing otherwise.
+    static std::optional<double> parsePlainNumber(const QString &text);
+    /// E-mail key: trimmed and lower-cased. Mobile key: the digits, the last nine when there are more.
+    static QString emailKey(const std::optional<QString> &email);
+    static QString mobileKey(const std::optional<QString> &mobile);
+
+    // --- the clients sheet ------------------------------------------------------------------------
+    /// "Shift name: number" entries: the patterns named and their staff numbers of 1 or more.
+    static QMap<QString, int> parseShiftStaffingCell(const std::optional<QString> &text,
+                                                     const QList<ShiftPattern> &patterns, const QString &clientName,
+                                                     int rowNumber, QStringList &warnings);
+    /// "date | label | requirement" entries separated by ";"; a date may be "start to end".
+    static QList<ImportantDateModel> parseImportantDatesCell(const std::optional<QString> &text,
+                                                             const QString &idPrefix, int rowNumber,
+                                                             QStringList &warnings);
+
     // --- names ------------------------------------------------------------------------------------
     static QString nameMatchKey(const QString &text);
     static StaffNameResolution resolveStaffIds(const QStringList &names, const QList<EmployeeModel> &staff);
@@ -151,10 +224,19 @@ public:
     static QString _trainingSessionKey(const QString &name, const QDate &date);
 
 private:
+    /// Ticks the run's progress on to `to` rows done.
+    static void advanceProgress(int &done, int to, int total, const WorkbookImportProgress &progress);
+    /// Told how many of a sheet's records are through, ticks the run on from `base`.
+    static std::function<void(int)> progressFrom(int &done, int base, int total, WorkbookImportProgress progress);
+
     QCoro::Task<SheetImportResult> importShiftPatternsCounted(const Workbook &workbook, WorkbookImportProgress progress,
                                                               int &done, int total);
     QCoro::Task<SheetImportResult> importTrainingsCounted(const Workbook &workbook, WorkbookImportProgress progress,
                                                           int &done, int total);
+    QCoro::Task<SheetImportResult> importEmployeesCounted(const WorkbookSheet *sheet, WorkbookImportProgress progress,
+                                                          int &done, int total);
+    QCoro::Task<SheetImportResult> importServiceUsersCounted(const WorkbookSheet *sheet,
+                                                             WorkbookImportProgress progress, int &done, int total);
 
     std::shared_ptr<WorkbookImportBackend> m_backend;
 };

@@ -158,24 +158,43 @@ bool ExcelService::parseYesNo(const std::optional<QString> &text)
     return t == u"yes"_s || t == u"y"_s || t == u"true"_s || t == u"1"_s;
 }
 
+std::optional<double> ExcelService::parsePlainNumber(const QString &text)
+{
+    // A plain decimal in the C locale: sign, digits, one point, exponent. No "nan", "inf" or grouping.
+    static const QRegularExpression number(u"^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"_s);
+    if (!number.match(text).hasMatch())
+        return std::nullopt;
+    const QByteArray latin = text.toLatin1();
+    const char *begin = latin.constData() + (latin.startsWith('+') ? 1 : 0);
+    double value = 0;
+    const auto result = std::from_chars(begin, latin.constData() + latin.size(), value);
+    if (result.ec == std::errc() && result.ptr == latin.constData() + latin.size() && std::isfinite(value))
+        return value;
+    return std::nullopt;
+}
+
 double ExcelService::parseNumOrDefault(const std::optional<QString> &text, const QString &label, int rowNumber,
                                        QStringList &warnings, double defaultValue)
 {
     const auto trimmed = blankToNull(text);
     if (!trimmed)
         return defaultValue;
-    // A plain decimal in the C locale: sign, digits, one point, exponent. No "nan", "inf" or grouping.
-    static const QRegularExpression number(u"^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"_s);
-    if (number.match(*trimmed).hasMatch()) {
-        const QByteArray latin = trimmed->toLatin1();
-        const char *begin = latin.constData() + (latin.startsWith('+') ? 1 : 0);
-        double value = 0;
-        const auto result = std::from_chars(begin, latin.constData() + latin.size(), value);
-        if (result.ec == std::errc() && result.ptr == latin.constData() + latin.size() && std::isfinite(value))
-            return value;
-    }
+    if (const auto value = parsePlainNumber(*trimmed))
+        return *value;
     warnings << u"Row "_s + QString::number(rowNumber) + u": '"_s + label + u"' could not be read as a number ('"_s
                     + *trimmed + u"') — used the default of "_s + _trimNum(defaultValue) + u" instead."_s;
+    return defaultValue;
+}
+
+double ExcelService::parseNonNegativeOrDefault(const std::optional<QString> &text, const QString &label, int rowNumber,
+                                               QStringList &warnings, double defaultValue)
+{
+    const double value = parseNumOrDefault(text, label, rowNumber, warnings, defaultValue);
+    if (value >= 0)
+        return value;
+    warnings << u"Row "_s + QString::number(rowNumber) + u": '"_s + label + u"' was negative ("_s
+                    + blankToNull(text).value_or(QString()) + u") — used the default of "_s + _trimNum(defaultValue)
+                    + u" instead."_s;
     return defaultValue;
 }
 

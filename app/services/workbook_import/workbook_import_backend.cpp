@@ -2,10 +2,14 @@
 
 #include "app/models/compliance/training_model.h"
 #include "app/models/employee_model.h"
+#include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
+#include "app/models/site_model.h"
+#include "app/models/worker_checks/asc_wds_export_records.h"
 #include "app/services/org_directory/org_directory.h"
 #include "app/services/rota_api/rota_api_sites.h"
 #include "app/services/rota_api/rota_api_training.h"
+#include "app/services/rota_api/rota_api_workforce.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -35,6 +39,26 @@ public:
     {
         return OrgDirectory::instance().resolveStaffIds(std::move(employees));
     }
+    QCoro::Task<QList<SiteModel>> sites() override { return RotaApiSites::instance().getSites(); }
+    QCoro::Task<AscWdsReference> ascWdsReference() override { return RotaApiWorkforce::instance().ascWdsReference(); }
+    QCoro::Task<QList<ServiceUserModel>> clients() override { return OrgDirectory::instance().fetchClients(); }
+    QCoro::Task<ImportedRecordsOutcome> createEmployees(QList<EmployeeModel> employees,
+                                                        QList<std::optional<QString>> branchIds,
+                                                        ImportedRecordsProgress progress) override
+    {
+        co_return co_await m_records.createImportedEmployees(std::move(employees), std::move(branchIds),
+                                                             std::move(progress));
+    }
+    QCoro::Task<ImportedRecordsOutcome> createClients(QList<ServiceUserModel> clients, QList<EmployeeModel> staff,
+                                                      QList<std::optional<QString>> branchIds,
+                                                      ImportedRecordsProgress progress) override
+    {
+        co_return co_await m_records.createImportedClients(std::move(clients), std::move(staff), std::move(branchIds),
+                                                           std::move(progress));
+    }
+
+private:
+    StaffRecordsService m_records;
 };
 
 } // namespace import_backend_detail
@@ -106,7 +130,59 @@ QCoro::Task<TrainingModel> PlanningWorkbookImportBackend::createTraining(Trainin
 
 QCoro::Task<QList<EmployeeModel>> PlanningWorkbookImportBackend::employees()
 {
-    return m_real->employees();
+    QList<EmployeeModel> staff = co_await m_real->employees();
+    staff << m_plannedStaff;
+    co_return staff;
+}
+
+QCoro::Task<QList<SiteModel>> PlanningWorkbookImportBackend::sites()
+{
+    return m_real->sites();
+}
+
+QCoro::Task<AscWdsReference> PlanningWorkbookImportBackend::ascWdsReference()
+{
+    return m_real->ascWdsReference();
+}
+
+QCoro::Task<QList<ServiceUserModel>> PlanningWorkbookImportBackend::clients()
+{
+    QList<ServiceUserModel> clients = co_await m_real->clients();
+    clients << m_plannedClients;
+    co_return clients;
+}
+
+QCoro::Task<ImportedRecordsOutcome> PlanningWorkbookImportBackend::createEmployees(QList<EmployeeModel> employees,
+                                                                                   QList<std::optional<QString>>,
+                                                                                   ImportedRecordsProgress progress)
+{
+    ImportedRecordsOutcome outcome;
+    for (const EmployeeModel &e : employees) {
+        EmployeeModel::Changes changes;
+        changes.id = u"planned-staff-"_s + QString::number(m_plannedStaff.size() + 1);
+        m_plannedStaff << e.copyWith(changes);
+        ++outcome.created;
+        if (progress)
+            progress(outcome.created);
+    }
+    co_return outcome;
+}
+
+QCoro::Task<ImportedRecordsOutcome> PlanningWorkbookImportBackend::createClients(QList<ServiceUserModel> clients,
+                                                                                 QList<EmployeeModel>,
+                                                                                 QList<std::optional<QString>>,
+                                                                                 ImportedRecordsProgress progress)
+{
+    ImportedRecordsOutcome outcome;
+    for (const ServiceUserModel &c : clients) {
+        ServiceUserModel::Fields fields = c.fields();
+        fields.id = u"planned-client-"_s + QString::number(m_plannedClients.size() + 1);
+        m_plannedClients << ServiceUserModel(fields);
+        ++outcome.created;
+        if (progress)
+            progress(outcome.created);
+    }
+    co_return outcome;
 }
 
 QCoro::Task<void> PlanningWorkbookImportBackend::resolveStaffIds(QList<EmployeeModel>)

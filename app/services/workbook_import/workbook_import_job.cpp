@@ -10,27 +10,70 @@
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<WorkbookPlan> planWorkbookImport(Workbook workbook, std::shared_ptr<WorkbookImportBackend> backend)
+namespace import_job_detail {
+
+int dataRows(const WorkbookSheet *sheet)
+{
+    return sheet && sheet->rows.size() > 1 ? int(sheet->rows.size()) - 1 : 0;
+}
+
+int rowsOf(const Workbook &workbook, WorkbookImportScope scope)
+{
+    switch (scope) {
+    case WorkbookImportScope::staffOnly:
+        return dataRows(ExcelService::staffSheet(workbook));
+    case WorkbookImportScope::clientsOnly:
+        return dataRows(ExcelService::clientsSheet(workbook));
+    case WorkbookImportScope::wholeWorkbook:
+        break;
+    }
+    return ExcelService::importRowCount(workbook);
+}
+
+} // namespace import_job_detail
+
+QCoro::Task<WorkbookImportResult> runWorkbookImport(ExcelService &service, const Workbook &workbook,
+                                                    WorkbookImportScope scope, WorkbookImportProgress progress)
+{
+    if (scope == WorkbookImportScope::wholeWorkbook)
+        co_return co_await service.importWorkbook(workbook, progress);
+    const bool staff = scope == WorkbookImportScope::staffOnly;
+    const SheetImportResult r = staff ? co_await service.importEmployees(workbook, progress)
+                                      : co_await service.importServiceUsers(workbook, progress);
+    WorkbookImportResult result;
+    const QString kind = staff ? u"Staff"_s : u"Clients"_s;
+    const WorkbookSheet *sheet = staff ? ExcelService::staffSheet(workbook) : ExcelService::clientsSheet(workbook);
+    result.counts.append({kind, r.count});
+    result.warnings = r.warnings;
+    result.bySheet.append({kind, sheet ? sheet->name : QString(), r.warnings});
+    co_return result;
+}
+
+QCoro::Task<WorkbookPlan> planWorkbookImport(Workbook workbook, std::shared_ptr<WorkbookImportBackend> backend,
+                                             WorkbookImportScope scope)
 {
     WorkbookPlan plan;
-    plan.rows = ExcelService::importRowCount(workbook);
+    plan.rows = import_job_detail::rowsOf(workbook, scope);
     auto planning = std::make_shared<PlanningWorkbookImportBackend>(std::move(backend));
     ExcelService service(planning);
     try {
-        const WorkbookImportResult result = co_await service.importWorkbook(workbook);
+        const WorkbookImportResult result = co_await runWorkbookImport(service, workbook, scope);
         plan.warnings = result.warnings;
-        for (const auto &[kind, count] : result.counts) {
+        for (const WorkbookImportResult::SheetWarnings &done : result.bySheet) {
             WorkbookPlan::Sheet sheet;
-            sheet.kind = kind;
-            if (kind == u"Shifts"_s) {
-                sheet.sheetName = ExcelService::sheetNamed(workbook, {u"shift"_s})->name;
+            sheet.kind = done.kind;
+            sheet.sheetName = done.sheetName;
+            sheet.warnings = done.warnings;
+            if (done.kind == u"Shifts"_s) {
                 sheet.creates = planning->createdShiftPatterns();
                 sheet.updates = planning->updatedShiftPatterns();
-            } else if (kind == u"Training"_s) {
-                sheet.sheetName = ExcelService::sheetNamed(workbook, {u"train"_s})->name;
+            } else if (done.kind == u"Staff"_s) {
+                sheet.creates = planning->createdEmployees();
+            } else if (done.kind == u"Clients"_s) {
+                sheet.creates = planning->createdClients();
+            } else if (done.kind == u"Training"_s) {
                 sheet.creates = planning->createdTrainings();
             }
-            Q_UNUSED(count);
             plan.sheets << sheet;
         }
     } catch (const WorkbookImportError &e) {
@@ -41,15 +84,18 @@ QCoro::Task<WorkbookPlan> planWorkbookImport(Workbook workbook, std::shared_ptr<
     co_return plan;
 }
 
-WorkbookImportJob::WorkbookImportJob(Workbook workbook, std::shared_ptr<WorkbookImportBackend> backend)
+WorkbookImportJob::WorkbookImportJob(Workbook workbook, std::shared_ptr<WorkbookImportBackend> backend,
+                                     WorkbookImportScope scope)
     : m_workbook(std::move(workbook))
     , m_backend(std::move(backend))
+    , m_scope(scope)
 {
 }
 
-WorkbookImportJob *WorkbookImportJob::start(Workbook workbook, std::shared_ptr<WorkbookImportBackend> backend)
+WorkbookImportJob *WorkbookImportJob::start(Workbook workbook, std::shared_ptr<WorkbookImportBackend> backend,
+                                            WorkbookImportScope scope)
 {
-    auto *job = new WorkbookImportJob(std::move(workbook), std::move(backend));
+    auto *job = new WorkbookImportJob(std::move(workbook), std::move(backend), scope);
     // Started on the next turn of the event loop, so the caller can connect to the signals first.
     QTimer::singleShot(0, job, [job] { job->run(); });
     return job;
@@ -73,7 +119,7 @@ QCoro::Task<void> WorkbookImportJob::run()
     ExcelService service(m_backend);
     const WorkbookImportProgress progress = progressReporter();
     try {
-        const WorkbookImportResult result = co_await service.importWorkbook(m_workbook, progress);
+        const WorkbookImportResult result = co_await runWorkbookImport(service, m_workbook, m_scope, progress);
         Q_EMIT finished(result);
     } catch (const WorkbookImportError &e) {
         Q_EMIT failed(e.message());

@@ -134,7 +134,7 @@ Workbook fullWorkbook()
     return workbookOf({{QStringLiteral("Training"),
                         {kTrainingHeader,
                          {QStringLiteral("Induction"), QStringLiteral("2026-09-01"), QString(), QString(),
-                          QStringLiteral("Ann Lee")}}},
+                          QStringLiteral("Ann Lee; Bo")}}},
                        {QStringLiteral("Clients"), {{QStringLiteral("Client Name")}, {QStringLiteral("Ivy")}}},
                        {QStringLiteral("Staff"), {{QStringLiteral("Name")}, {QStringLiteral("Bo")}}},
                        {QStringLiteral("Shifts"),
@@ -155,26 +155,37 @@ TEST(WorkbookImport, PlanWritesNothingAndForetellsTheImport)
     EXPECT_TRUE(backend->writes.isEmpty());
     EXPECT_EQ(backend->resolveCalls, 0);
     EXPECT_EQ(plan.failure, std::nullopt);
-    EXPECT_EQ(plan.rows, 4);
-    ASSERT_EQ(plan.sheets.size(), 2);
+    EXPECT_EQ(plan.rows, 6);
+    ASSERT_EQ(plan.sheets.size(), 4);
     EXPECT_EQ(plan.sheets[0].kind, QStringLiteral("Shifts"));
     EXPECT_EQ(plan.sheets[0].creates, 1);
     EXPECT_EQ(plan.sheets[0].updates, 1);
-    EXPECT_EQ(plan.sheets[1].sheetName, QStringLiteral("Training"));
+    EXPECT_EQ(plan.sheets[1].kind, QStringLiteral("Staff"));
     EXPECT_EQ(plan.sheets[1].creates, 1);
+    EXPECT_EQ(plan.sheets[2].sheetName, QStringLiteral("Clients"));
+    EXPECT_EQ(plan.sheets[2].creates, 1);
+    EXPECT_EQ(plan.sheets[3].sheetName, QStringLiteral("Training"));
+    EXPECT_EQ(plan.sheets[3].creates, 1);
+    // Bo, whom the Staff sheet would create, is bookable onto the training without a warning.
+    EXPECT_EQ(plan.warnings.size(), 1) << plan.warnings.join(u'\n').toStdString();
 
     ExcelService service(backend);
     const WorkbookImportResult done = runTask(service.importWorkbook(book));
-    EXPECT_EQ(done.counts,
-              (QList<QPair<QString, int>>{{QStringLiteral("Shifts"), 2}, {QStringLiteral("Training"), 1}}));
+    EXPECT_EQ(done.counts, (QList<QPair<QString, int>>{{QStringLiteral("Shifts"), 2},
+                                                       {QStringLiteral("Staff"), 1},
+                                                       {QStringLiteral("Clients"), 1},
+                                                       {QStringLiteral("Training"), 1}}));
     EXPECT_EQ(done.warnings, plan.warnings);
-    EXPECT_EQ(backend->writes.size(), 3);
+    EXPECT_EQ(backend->writes.size(), 5);
+    EXPECT_EQ(backend->writes.last(), QStringLiteral("create training Induction 2026-09-01 to - at '' for [e1,s2]"));
 
     // Importing again creates nothing new: the patterns are updated in place, the session is a repeat.
     backend->writes.clear();
     const WorkbookImportResult again = runTask(service.importWorkbook(book));
     EXPECT_EQ(backend->patterns.size(), 1);
     EXPECT_EQ(backend->sessions.size(), 1);
+    EXPECT_EQ(backend->staff.size(), 2);
+    EXPECT_EQ(backend->clientList.size(), 1);
     EXPECT_FALSE(backend->writes.join(u'\n').contains(QStringLiteral("create")));
     EXPECT_EQ(again.counts.back(), (QPair<QString, int>{QStringLiteral("Training"), 0}));
 }
@@ -185,11 +196,11 @@ TEST(WorkbookImport, ASheetWithoutANameColumnStopsTheRunAfterWhatCameBefore)
     const Workbook book = workbookOf(
         {{QStringLiteral("Shifts"),
           {kShiftHeader, {QString(), QStringLiteral("Night"), QStringLiteral("20:00"), QStringLiteral("08:00")}}},
-         {QStringLiteral("Training"), {{QStringLiteral("Course")}, {QStringLiteral("First Aid")}}}});
+         {QStringLiteral("Staff"), {{QStringLiteral("Person")}, {QStringLiteral("Bo")}}},
+         {QStringLiteral("Training"), {kTrainingHeader, {QStringLiteral("First Aid"), QStringLiteral("2026-09-05")}}}});
     const WorkbookPlan plan = runTask(planWorkbookImport(book, backend));
-    EXPECT_EQ(plan.failure,
-              QStringLiteral("Could not find a 'Name' column in the 'Training' sheet. Please check the file "
-                             "matches the template format."));
+    EXPECT_EQ(plan.failure, QStringLiteral("Could not find a 'Name' column in the 'Staff' sheet. Please check the file "
+                                           "matches the template format."));
     EXPECT_TRUE(backend->writes.isEmpty());
 
     ExcelService service(backend);
@@ -197,7 +208,7 @@ TEST(WorkbookImport, ASheetWithoutANameColumnStopsTheRunAfterWhatCameBefore)
     EXPECT_EQ(backend->writes, QStringList(QStringLiteral("create pattern Night 20:00-08:00 standard ffe0f2f1")));
 }
 
-TEST(WorkbookImport, OnlySheet1FindsNothingAndStaffOrClientSheetsAreNamedAsNotImported)
+TEST(WorkbookImport, SheetsAreChosenByTheWordsInTheirNames)
 {
     auto backend = std::make_shared<FakeImportBackend>();
     ExcelService service(backend);
@@ -205,11 +216,17 @@ TEST(WorkbookImport, OnlySheet1FindsNothingAndStaffOrClientSheetsAreNamedAsNotIm
         runTask(service.importWorkbook(workbookOf({{QStringLiteral("Sheet1"), {{QStringLiteral("Name")}}}})));
     EXPECT_TRUE(none.counts.isEmpty());
     EXPECT_TRUE(none.warnings.isEmpty());
-    const WorkbookImportResult staff =
-        runTask(service.importWorkbook(workbookOf({{QStringLiteral("Service users"), {{QStringLiteral("Name")}}}})));
-    EXPECT_EQ(staff.warnings,
-              QStringList(QStringLiteral("The 'Service users' sheet was not imported: this version cannot "
-                                         "import clients from a workbook yet.")));
+    const WorkbookImportResult both = runTask(service.importWorkbook(
+        workbookOf({{QStringLiteral("Service users"), {{QStringLiteral("Name")}, {QStringLiteral("Ivy")}}},
+                    {QStringLiteral("Shift staff rota"),
+                     {{QStringLiteral("Name"), QStringLiteral("Start"), QStringLiteral("End")},
+                      {QStringLiteral("Early"), QStringLiteral("07:00"), QStringLiteral("15:00")}}}})));
+    EXPECT_EQ(both.counts,
+              (QList<QPair<QString, int>>{
+                  {QStringLiteral("Shifts"), 1}, {QStringLiteral("Staff"), 1}, {QStringLiteral("Clients"), 1}}));
+    EXPECT_EQ(backend->writes,
+              QStringList({QStringLiteral("create pattern Early 07:00-15:00 standard ffe0f2f1"),
+                           QStringLiteral("create staff Early"), QStringLiteral("create client Ivy")}));
 }
 
 TEST(WorkbookImportJob, ReportsRowsAsItGoesAndAFailureMidRun)
@@ -223,8 +240,8 @@ TEST(WorkbookImportJob, ReportsRowsAsItGoesAndAFailureMidRun)
     QStringList seen;
     for (const QList<QVariant> &args : progress)
         seen << WorkbookImportJob::progressText(args[0].toInt(), args[1].toInt());
-    EXPECT_EQ(seen, QStringList({QStringLiteral("1 of 4"), QStringLiteral("2 of 4"), QStringLiteral("3 of 4"),
-                                 QStringLiteral("4 of 4")}));
+    EXPECT_EQ(seen, QStringList({QStringLiteral("1 of 6"), QStringLiteral("2 of 6"), QStringLiteral("3 of 6"),
+                                 QStringLiteral("4 of 6"), QStringLiteral("5 of 6"), QStringLiteral("6 of 6")}));
 
     auto stopped = std::make_shared<FakeImportBackend>();
     stopped->failWriteAt = 1;

@@ -3,7 +3,10 @@
 
 #include "app/models/compliance/training_model.h"
 #include "app/models/employee_model.h"
+#include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
+#include "app/models/site_model.h"
+#include "app/models/worker_checks/asc_wds_export_records.h"
 #include "app/services/workbook_import/workbook_import_backend.h"
 
 #include <qcoro/qcorotask.h>
@@ -17,6 +20,12 @@ public:
     QList<ShiftPattern> patterns;
     QList<TrainingModel> sessions;
     QList<EmployeeModel> staff;
+    QList<ServiceUserModel> clientList;
+    QList<SiteModel> siteList;
+    AscWdsReference codes;
+    bool sitesFail = false;
+    /// Branches set by the staff and client creates: record id -> site id.
+    QHash<QString, QString> branchOf;
     QStringList writes; ///< "create pattern Night 20:00-08:00", "update pattern p1 ...", "create training ..."
     int resolveCalls = 0;
     /// The write with this 0-based number throws, as a stopped server would.
@@ -58,6 +67,51 @@ public:
     {
         ++resolveCalls;
         co_return;
+    }
+
+    QCoro::Task<QList<SiteModel>> sites() override
+    {
+        if (sitesFail)
+            throw std::runtime_error("The rota server could not be reached.");
+        co_return QList<SiteModel>(siteList);
+    }
+    QCoro::Task<AscWdsReference> ascWdsReference() override { co_return AscWdsReference(codes); }
+    QCoro::Task<QList<ServiceUserModel>> clients() override { co_return QList<ServiceUserModel>(clientList); }
+    QCoro::Task<ImportedRecordsOutcome> createEmployees(QList<EmployeeModel> employees,
+                                                        QList<std::optional<QString>> branchIds,
+                                                        ImportedRecordsProgress progress) override
+    {
+        ImportedRecordsOutcome outcome;
+        for (qsizetype i = 0; i < employees.size(); ++i) {
+            write(QStringLiteral("create staff ") + employees[i].name());
+            EmployeeModel::Changes changes;
+            changes.id = QStringLiteral("s%1").arg(staff.size() + 1);
+            staff << employees[i].copyWith(changes);
+            if (branchIds.value(i))
+                branchOf.insert(*changes.id, *branchIds[i]);
+            ++outcome.created;
+            if (progress)
+                progress(outcome.created);
+        }
+        co_return outcome;
+    }
+    QCoro::Task<ImportedRecordsOutcome> createClients(QList<ServiceUserModel> newClients, QList<EmployeeModel>,
+                                                      QList<std::optional<QString>> branchIds,
+                                                      ImportedRecordsProgress progress) override
+    {
+        ImportedRecordsOutcome outcome;
+        for (qsizetype i = 0; i < newClients.size(); ++i) {
+            write(QStringLiteral("create client ") + newClients[i].name());
+            ServiceUserModel::Fields f = newClients[i].fields();
+            f.id = QStringLiteral("c%1").arg(clientList.size() + 1);
+            clientList << ServiceUserModel(f);
+            if (branchIds.value(i))
+                branchOf.insert(f.id, *branchIds[i]);
+            ++outcome.created;
+            if (progress)
+                progress(outcome.created);
+        }
+        co_return outcome;
     }
 
 private:

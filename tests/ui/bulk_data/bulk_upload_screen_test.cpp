@@ -239,9 +239,7 @@ TEST_F(BulkUploadScreenTest, EmptyWorkbooksAreToldInTheOrganisationsWords)
 {
     ChildEntityLabel::instance().plural().setValue(u"Service Users"_s);
     ChildEntityLabel::instance().singular().setValue(u"Service User"_s);
-    Workbook other;
-    other.sheets.push_back(sheetOf(u"Notes"_s, {{u"Anything"_s}}));
-    source.picked = other;
+    source.picked = Workbook(); // a workbook without sheets
     auto *screen = open();
     EXPECT_EQ(screen->actionButtons().at(5)->text(), u"Delete All Service Users"_s);
     struct Case

@@ -522,7 +522,13 @@ QCoro::Task<void> BulkUploadScreen::runImport(BulkDataOutcome::Action action)
             setOwnBusy(false);
             co_return;
         }
-        if (preview.sheets.isEmpty()) {
+        int changes = 0;
+        for (const WorkbookPreview::Sheet &sheet : preview.sheets)
+            changes += sheet.creates + sheet.updates;
+        // One sheet with nothing to add and nothing to say: told at once, without a preview to confirm.
+        const bool nothing = preview.sheets.isEmpty()
+                             || (onlyKind && changes == 0 && preview.warningCount() == 0);
+        if (nothing) {
             const QString empty =
                 action == BulkDataOutcome::Action::staffImport
                     ? u"No staff were imported — this workbook has no readable Staff sheet rows."_s
@@ -542,11 +548,7 @@ QCoro::Task<void> BulkUploadScreen::runImport(BulkDataOutcome::Action action)
             setOwnBusy(false);
             co_return;
         }
-        BulkDataActivity &activity = BulkDataActivity::instance();
-        if (action == BulkDataOutcome::Action::workbookImport)
-            activity.startWorkbookImport(std::move(*workbook), m_source.importBackend());
-        else
-            activity.startSheetImport(action, m_source.sheetImport(action, std::move(*workbook)));
+        BulkDataActivity::instance().startImport(action, std::move(*workbook), m_source.importBackend());
     } catch (...) {
         if (self)
             SnackBar::show(this, u"Error: "_s + LoggerService::describeForUser(std::current_exception()),

@@ -33,16 +33,6 @@ std::shared_ptr<WorkbookImportBackend> BulkUploadSource::importBackend()
     return makeServerWorkbookImportBackend();
 }
 
-SheetImportRunner BulkUploadSource::sheetImport(BulkDataOutcome::Action action, Workbook workbook)
-{
-    Q_UNUSED(action);
-    Q_UNUSED(workbook);
-    return [](WorkbookImportProgress) -> QCoro::Task<WorkbookImportResult> {
-        throw WorkbookImportError(u"This version cannot import a single sheet yet."_s);
-        co_return WorkbookImportResult();
-    };
-}
-
 std::shared_ptr<BulkDeleteBackend> BulkUploadSource::deleteBackend()
 {
     return makeBulkDeleteBackend();

@@ -37,8 +37,6 @@ public:
     /// What the import (of one sheet kind only, with `onlyKind`) would do; writes nothing.
     virtual QCoro::Task<WorkbookPreview> preview(Workbook workbook, std::optional<QString> onlyKind);
     virtual std::shared_ptr<WorkbookImportBackend> importBackend();
-    /// The import of the Staff sheet alone or the Clients sheet alone.
-    virtual SheetImportRunner sheetImport(BulkDataOutcome::Action action, Workbook workbook);
     virtual std::shared_ptr<BulkDeleteBackend> deleteBackend();
     virtual QCoro::Task<BulkTemplateOutcome> generateTemplate();
 
