@@ -69,9 +69,10 @@ bool BulkDataActivity::startImport(BulkDataOutcome::Action action, Workbook work
     if (m_busy)
         return false;
     begin();
-    const WorkbookImportScope scope = action == BulkDataOutcome::Action::staffImport     ? WorkbookImportScope::staffOnly
-                                      : action == BulkDataOutcome::Action::clientsImport ? WorkbookImportScope::clientsOnly
-                                                                                         : WorkbookImportScope::wholeWorkbook;
+    const WorkbookImportScope scope = action == BulkDataOutcome::Action::staffImport ? WorkbookImportScope::staffOnly
+                                      : action == BulkDataOutcome::Action::clientsImport
+                                          ? WorkbookImportScope::clientsOnly
+                                          : WorkbookImportScope::wholeWorkbook;
     WorkbookImportJob *job = WorkbookImportJob::start(std::move(workbook), std::move(backend), scope);
     connect(job, &WorkbookImportJob::progressed, this, [this](int done, int total) {
         m_progress = std::pair{done, total};
@@ -80,9 +81,8 @@ bool BulkDataActivity::startImport(BulkDataOutcome::Action action, Workbook work
     connect(job, &WorkbookImportJob::finished, this, [this, action](const WorkbookImportResult &result) {
         end(outcomeOf(action, result, std::nullopt, std::nullopt));
     });
-    connect(job, &WorkbookImportJob::failed, this, [this, action](const QString &message) {
-        end(outcomeOf(action, std::nullopt, std::nullopt, message));
-    });
+    connect(job, &WorkbookImportJob::failed, this,
+            [this, action](const QString &message) { end(outcomeOf(action, std::nullopt, std::nullopt, message)); });
     return true;
 }
 

@@ -4,7 +4,6 @@
 
 #include <qcoro/qcorotask.h>
 
-
 using namespace Qt::StringLiterals;
 
 int WorkbookPreview::warningCount() const
@@ -16,7 +15,7 @@ int WorkbookPreview::warningCount() const
 }
 
 QCoro::Task<WorkbookPreview> previewWorkbookImport(Workbook workbook, std::shared_ptr<WorkbookImportBackend> backend,
-                                                  std::optional<QString> onlyKind)
+                                                   std::optional<QString> onlyKind)
 {
     const WorkbookImportScope scope = onlyKind == u"Staff"_s     ? WorkbookImportScope::staffOnly
                                       : onlyKind == u"Clients"_s ? WorkbookImportScope::clientsOnly

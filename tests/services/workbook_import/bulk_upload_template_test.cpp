@@ -5,6 +5,8 @@
 #include "app/models/worker_checks/asc_wds_export_records.h"
 #include "app/services/workbook_import/excel_service.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/services/workbook_import/fake_import_backend.h"
+#include "app/services/workbook_import/workbook_import_job.h"
 #include "tests/support/run_task.h"
 
 #include <QFile>
@@ -155,6 +157,29 @@ TEST(BulkUploadTemplate, TheWrittenFileOpensInAnotherReader)
     EXPECT_TRUE(lines[1].startsWith(u"Full Name|Role|Employment Type|"_s));
     EXPECT_TRUE(lines[1].endsWith(u"|Worker Leave Type|Has WhatsApp"_s));
     EXPECT_TRUE(lines[2] == u"float"_s || lines[2] == u"int"_s) << lines[2].toStdString();
+}
+
+TEST(BulkUploadTemplate, ImportedUnchangedItPlansAndImportsEverySampleRow)
+{
+    const ScopedAppClock clock(testsupport::fixedNow());
+    const QByteArray bytes =
+        ExcelService::writeBulkUploadTemplate(ExcelService::buildBulkUploadTemplateWorkbook(u"£"_s, {}, {}));
+    const Workbook book = testsupport::runTask(ExcelService::readWorkbook(bytes));
+    auto backend = std::make_shared<FakeImportBackend>();
+    const WorkbookPlan plan = testsupport::runTask(planWorkbookImport(book, backend));
+    ASSERT_EQ(plan.failure, std::nullopt);
+    EXPECT_TRUE(backend->writes.isEmpty());
+    QStringList planned;
+    for (const WorkbookPlan::Sheet &sheet : plan.sheets)
+        planned << sheet.kind + u' ' + QString::number(sheet.creates);
+    EXPECT_EQ(planned, QStringList({u"Shifts 3"_s, u"Staff 6"_s, u"Clients 4"_s, u"Training 2"_s}));
+
+    ExcelService service(backend);
+    const WorkbookImportResult done = testsupport::runTask(service.importWorkbook(book));
+    EXPECT_EQ(done.counts,
+              (QList<QPair<QString, int>>{{u"Shifts"_s, 3}, {u"Staff"_s, 6}, {u"Clients"_s, 4}, {u"Training"_s, 2}}));
+    EXPECT_EQ(done.warnings, plan.warnings);
+    EXPECT_EQ(done.warnings, QStringList()) << done.warnings.join(u"\n"_s).toStdString();
 }
 
 } // namespace TAVRIN_UNIT

@@ -526,8 +526,7 @@ QCoro::Task<void> BulkUploadScreen::runImport(BulkDataOutcome::Action action)
         for (const WorkbookPreview::Sheet &sheet : preview.sheets)
             changes += sheet.creates + sheet.updates;
         // One sheet with nothing to add and nothing to say: told at once, without a preview to confirm.
-        const bool nothing = preview.sheets.isEmpty()
-                             || (onlyKind && changes == 0 && preview.warningCount() == 0);
+        const bool nothing = preview.sheets.isEmpty() || (onlyKind && changes == 0 && preview.warningCount() == 0);
         if (nothing) {
             const QString empty =
                 action == BulkDataOutcome::Action::staffImport
