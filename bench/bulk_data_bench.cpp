@@ -42,7 +42,7 @@ public:
     {
         BulkDeleteResult result;
         for (int i = 0; i < list.size(); ++i) {
-            const bool keep = i % (kStaff / kKept + 1) == 0 && result.blockedCount < kKept;
+            const bool keep = i % 10 < 3; // 600 of 2,000
             result.results << BulkDeleteResultItem{u"srv-"_s + list[i].id(), list[i].name(),
                                                    keep ? u"blocked"_s : u"deleted"_s, std::nullopt};
             ++(keep ? result.blockedCount : result.deletedCount);
