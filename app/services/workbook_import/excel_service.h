@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/models/workbook.h"
+#include "app/services/workbook_import/bulk_upload_template.h"
 
 #include "app/models/doc_value.h"
 #include "app/models/employee_model.h"
@@ -107,6 +108,24 @@ public:
     static QCoro::Task<Workbook> readWorkbook(QByteArray bytes);
     /// Whether an import would read a sheet of this name at this position (the first sheet always).
     static bool isImportSheet(const QString &name, int index);
+
+    // --- the bulk upload template (bulk_upload_template.cpp) ----------------------------------------
+    /// Reads the organisation, its branches and the Skills for Care code tables, builds and writes the
+    /// template and hands it to the share step. Not delivered when the writer gave no bytes; what the
+    /// template lacks because the branches or the code tables could not be read is said in `missing`.
+    /// Throws when the organisation cannot be read or the file cannot be shared.
+    static QCoro::Task<BulkUploadTemplateResult> generateBulkUploadTemplate();
+    /// The whole template for this currency symbol, code tables and sites (no input or output).
+    static BulkUploadTemplateWorkbook buildBulkUploadTemplateWorkbook(const QString &currencySymbol,
+                                                                      const AscWdsReference &reference,
+                                                                      const QList<SiteModel> &sites);
+    /// The .xlsx bytes of the template; empty when the writer could not produce them.
+    static QByteArray writeBulkUploadTemplate(const BulkUploadTemplateWorkbook &workbook);
+    /// The Column Guide's rows: Sheet, Column, Required?, What to put in it, If you leave it blank.
+    static QList<QStringList> _columnGuideRows(const QString &currencySymbol, bool hasCodeTables, bool multiSite);
+    /// A workforce data set column's value on the first Staff sample row; `label` gives a code table's
+    /// first label for a field key.
+    static QString _ascWdsSampleValue(const QString &fieldKey, const std::function<QString(const QString &)> &label);
 
     // --- sheet imports ----------------------------------------------------------------------------
     QCoro::Task<SheetImportResult> importShiftPatterns(const Workbook &workbook, WorkbookImportProgress progress = {});

@@ -61,7 +61,8 @@ QString bulkDeleteSummary(const BulkDeleteResult &result)
 
 BulkDeleteResultDialog::BulkDeleteResultDialog(const QString &title, const BulkDeleteResult &result,
                                                const QString &blockedExplanation,
-                                               const BulkDeleteNameLookup &nameLookup, QWidget *parent)
+                                               const BulkDeleteNameLookup &nameLookup, QWidget *parent,
+                                               const BulkDeleteLocalFailures &localFailures)
     : QDialog(parent)
 {
     setObjectName(u"bulkDeleteResultDialog"_s);
@@ -84,6 +85,18 @@ BulkDeleteResultDialog::BulkDeleteResultDialog(const QString &title, const BulkD
     summary->setProperty("role", u"bold"_s);
     layout->addWidget(summary);
 
+    if (!localFailures.isEmpty()) {
+        const qsizetype n = localFailures.size();
+        auto *local = new QLabel(QString::number(n)
+                                     + (n == 1 ? u" record was deleted on the server but is still in this app."_s
+                                               : u" records were deleted on the server but are still in this app."_s),
+                                 this);
+        local->setObjectName(u"bulkDeleteLocalSummary"_s);
+        local->setWordWrap(true);
+        local->setProperty("role", u"error"_s);
+        layout->addWidget(local);
+    }
+
     if (result.blockedCount > 0) {
         auto *explanation = new QLabel(blockedExplanation, this);
         explanation->setObjectName(u"bulkDeleteExplanation"_s);
@@ -104,7 +117,10 @@ BulkDeleteResultDialog::BulkDeleteResultDialog(const QString &title, const BulkD
     rows->setContentsMargins(0, 4, 0, 4);
     rows->setSpacing(8);
     for (const BulkDeleteResultItem &item : result.results) {
-        const BulkDeleteRowLook look = bulkDeleteRowLook(item, colors);
+        const auto localFailure = localFailures.constFind(item.id);
+        const bool failedHere = localFailure != localFailures.cend();
+        const BulkDeleteRowLook look =
+            failedHere ? BulkDeleteRowLook{u"error"_s, colors.error} : bulkDeleteRowLook(item, colors);
         auto *row = new QWidget(list);
         row->setObjectName(u"bulkDeleteRow"_s);
         row->setProperty("status", item.status);
@@ -133,6 +149,14 @@ BulkDeleteResultDialog::BulkDeleteResultDialog(const QString &title, const BulkD
             error->setProperty("role", u"note"_s);
             texts->addWidget(error);
         }
+        if (failedHere) {
+            auto *error = new QLabel(u"Not removed from this app: "_s + *localFailure, row);
+            error->setObjectName(u"bulkDeleteRowLocalError"_s);
+            error->setWordWrap(true);
+            error->setTextFormat(Qt::PlainText);
+            error->setProperty("role", u"note"_s);
+            texts->addWidget(error);
+        }
         rowLayout->addLayout(texts, 1);
         rows->addWidget(row);
     }
@@ -156,9 +180,10 @@ BulkDeleteResultDialog::BulkDeleteResultDialog(const QString &title, const BulkD
 }
 
 QCoro::Task<void> showBulkDeleteResultDialog(QWidget *parent, QString title, BulkDeleteResult result,
-                                             QString blockedExplanation, BulkDeleteNameLookup nameLookup)
+                                             QString blockedExplanation, BulkDeleteNameLookup nameLookup,
+                                             BulkDeleteLocalFailures localFailures)
 {
-    auto *dialog =
-        new BulkDeleteResultDialog(title, result, blockedExplanation, nameLookup, parent ? parent->window() : nullptr);
+    auto *dialog = new BulkDeleteResultDialog(title, result, blockedExplanation, nameLookup,
+                                              parent ? parent->window() : nullptr, localFailures);
     co_await DialogAwait::openAndAwait(dialog);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -15,6 +16,8 @@ class Task;
 
 /// Given a record id, the name to show for it, or none.
 using BulkDeleteNameLookup = std::function<std::optional<QString>(const QString &id)>;
+/// Record id -> why the server's delete could not be carried out in this app (shown on the record's line).
+using BulkDeleteLocalFailures = QHash<QString, QString>;
 
 /// The bold summary line: "3 deleted · 1 kept · 2 already gone" (kept and already gone only when above 0).
 QString bulkDeleteSummary(const BulkDeleteResult &result);
@@ -26,9 +29,11 @@ class BulkDeleteResultDialog final : public QDialog
 
 public:
     BulkDeleteResultDialog(const QString &title, const BulkDeleteResult &result, const QString &blockedExplanation,
-                           const BulkDeleteNameLookup &nameLookup, QWidget *parent = nullptr);
+                           const BulkDeleteNameLookup &nameLookup, QWidget *parent = nullptr,
+                           const BulkDeleteLocalFailures &localFailures = {});
 };
 
 /// Opens the dialog over `parent`'s window and completes when it closes. The dialog deletes itself.
 QCoro::Task<void> showBulkDeleteResultDialog(QWidget *parent, QString title, BulkDeleteResult result,
-                                             QString blockedExplanation, BulkDeleteNameLookup nameLookup = {});
+                                             QString blockedExplanation, BulkDeleteNameLookup nameLookup = {},
+                                             BulkDeleteLocalFailures localFailures = {});

@@ -117,6 +117,13 @@ ShellColors ShellTheme::colors(bool dark)
     };
     for (const auto &[light, darkValue] : notes)
         c.notePalette.append(pick(light, darkValue));
+    // Strong enough in both modes to carry white ink on the cards' buttons.
+    c.bulkBlue = pick(0xFF1976D2, 0xFF1E88E5);
+    c.bulkDeepPurple = pick(0xFF5E35B1, 0xFF7E57C2);
+    c.bulkIndigo = pick(0xFF3949AB, 0xFF5C6BC0);
+    c.bulkGreen = pick(0xFF2E7D32, 0xFF388E3C);
+    c.bulkRed = pick(0xFFD32F2F, 0xFFE53935);
+    c.bulkDarkRed = pick(0xFFB71C1C, 0xFFC62828);
     return c;
 }
 
@@ -153,6 +160,21 @@ QString ShellTheme::styleSheet(bool dark)
         {u"badge"_s, c.badge},
         {u"scrim"_s, c.scrim},
         {u"dialogScrim"_s, QColor(0, 0, 0, dark ? 150 : 100)},
+        {u"bulkBlueTint"_s, QColor(c.bulkBlue.red(), c.bulkBlue.green(), c.bulkBlue.blue(), dark ? 60 : 28)},
+        {u"bulkDeepPurpleTint"_s,
+         QColor(c.bulkDeepPurple.red(), c.bulkDeepPurple.green(), c.bulkDeepPurple.blue(), dark ? 60 : 28)},
+        {u"bulkIndigoTint"_s, QColor(c.bulkIndigo.red(), c.bulkIndigo.green(), c.bulkIndigo.blue(), dark ? 60 : 28)},
+        {u"bulkGreenTint"_s, QColor(c.bulkGreen.red(), c.bulkGreen.green(), c.bulkGreen.blue(), dark ? 60 : 28)},
+        {u"bulkRedTint"_s, QColor(c.bulkRed.red(), c.bulkRed.green(), c.bulkRed.blue(), dark ? 60 : 28)},
+        {u"bulkDarkRedTint"_s,
+         QColor(c.bulkDarkRed.red(), c.bulkDarkRed.green(), c.bulkDarkRed.blue(), dark ? 60 : 28)},
+        {u"bulkBlue"_s, c.bulkBlue},
+        {u"bulkDeepPurple"_s, c.bulkDeepPurple},
+        {u"bulkIndigo"_s, c.bulkIndigo},
+        {u"bulkGreen"_s, c.bulkGreen},
+        {u"bulkRed"_s, c.bulkRed},
+        {u"bulkDarkRed"_s, c.bulkDarkRed},
+        {u"inkOnStrong"_s, c.inkOnStrong},
     };
     QString sheet = uR"(
 /* Backgrounds of the shell and its pages. */
@@ -406,6 +428,26 @@ QLabel[role="dpItalic"], QFrame[role="dpCard"] QLabel[role="dpItalic"] { font-st
 QLabel[role="dpBold"], QFrame[role="dpCard"] QLabel[role="dpBold"] { font-weight: 700; }
 QLabel[role="dpLabel"], QFrame[role="dpCard"] QLabel[role="dpLabel"] { color: $subdued; font-size: 9pt; font-weight: 700; }
 QPlainTextEdit[role="dpMono"], QLabel[role="dpMono"] { font-family: "DejaVu Sans Mono", "Liberation Mono", monospace; font-size: 12px; }
+/* The Bulk Data page: its action cards (a tinted icon square and a filled button in the card's colour). */
+QLabel[role="bulkTitle"] { font-size: 20pt; font-weight: 700; }
+QLabel[role="bulkSection"] { font-size: 13pt; font-weight: 700; }
+QLabel[role="bulkSection"][tone="danger"] { color: $error; }
+QLabel[role="bulkCardHeading"] { font-size: 12pt; font-weight: 700; }
+QLabel[role="bulkIcon"] { border-radius: 10px; }
+QLabel[role="bulkIcon"][tone="blue"] { background: $bulkBlueTint; }
+QLabel[role="bulkIcon"][tone="deepPurple"] { background: $bulkDeepPurpleTint; }
+QLabel[role="bulkIcon"][tone="indigo"] { background: $bulkIndigoTint; }
+QLabel[role="bulkIcon"][tone="green"] { background: $bulkGreenTint; }
+QLabel[role="bulkIcon"][tone="red"] { background: $bulkRedTint; }
+QLabel[role="bulkIcon"][tone="darkRed"] { background: $bulkDarkRedTint; }
+QPushButton[variant="bulkAction"] { color: $inkOnStrong; border: none; border-radius: 8px; padding: 9px 14px; font-weight: 600; }
+QPushButton[variant="bulkAction"][tone="blue"] { background: $bulkBlue; }
+QPushButton[variant="bulkAction"][tone="deepPurple"] { background: $bulkDeepPurple; }
+QPushButton[variant="bulkAction"][tone="indigo"] { background: $bulkIndigo; }
+QPushButton[variant="bulkAction"][tone="green"] { background: $bulkGreen; }
+QPushButton[variant="bulkAction"][tone="red"] { background: $bulkRed; }
+QPushButton[variant="bulkAction"][tone="darkRed"] { background: $bulkDarkRed; }
+QPushButton[variant="bulkAction"]:disabled { background: $outlineStrong; color: $subdued; }
 )"_s;
     for (const auto &[name, color] : tokens)
         sheet.replace(u'$' + name, color.name(QColor::HexArgb));

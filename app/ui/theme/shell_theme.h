@@ -48,6 +48,8 @@ struct ShellColors
     // Care notes: the badge fills of the note kinds, then the eight of catalogue types (white ink on each),
     // in the order of NoteColour.
     QList<QColor> notePalette;
+    // The action cards of the Bulk Data page: template, full import, staff, clients, and the two deletes.
+    QColor bulkBlue, bulkDeepPurple, bulkIndigo, bulkGreen, bulkRed, bulkDarkRed;
 };
 
 namespace ShellTheme {

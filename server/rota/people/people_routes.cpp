@@ -413,6 +413,11 @@ HttpResponse PeopleRoutes::bulkSendConnectInstructions(const RotaCall &call)
 {
     const RotaJson body = jsonObjectBody(call.request);
     const QStringList ids = requireTextList(body, "staff_ids");
+    // The app sends its ids in groups of this size; a larger list is refused before anything is recorded.
+    constexpr qsizetype maxIdsPerRequest = 10;
+    if (ids.size() > maxIdsPerRequest)
+        throw RotaRefusal(
+            422, QStringLiteral("At most %1 staff can be sent connect instructions at once.").arg(maxIdsPerRequest));
     optFlag(body, "skip_already_linked"); // checked; no phone links to this server, so nobody is linked yet
     PeopleStore store = people();
     RotaJson results = RotaJson::array();

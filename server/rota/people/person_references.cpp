@@ -11,6 +11,8 @@
 #include "server/rota/rota_store.h"
 #include "server/rota/care/task_routes.h"
 #include "server/rota/compliance/training_routes.h"
+#include "server/rota/timesheets/timesheet_store.h"
+#include "server/rota/worker_checks/worker_check_routes.h"
 
 #include <QStringList>
 
@@ -63,7 +65,11 @@ const std::vector<PersonReferenceCheck> &personReferenceChecks(PersonKind kind)
 {
     static const std::vector<PersonReferenceCheck> staff{
         recordFieldCheck("rota shifts", RotaShiftStore::shiftKind(), "staff_id"),
+        recordFieldCheck("timesheets", TimesheetStore::periodKind(), "staff_id"),
+        recordFieldCheck("pay records", TimesheetStore::payRecordKind(), "staff_id"),
         recordFieldCheck("compliance records", complianceRecordKind(), "staff_id"),
+        recordFieldCheck("right-to-work checks", rightToWorkCheckKind(), "staff_id"),
+        recordFieldCheck("driving licence checks", drivingLicenceCheckKind(), "staff_id"),
         recordListCheck("trainings", trainingKind(), "assigned_staff_ids"),
         recordFieldCheck("checklist completions", checklistCompletionKind(), "staff_id"),
         recordFieldCheck("leave requests", leaveRequestKind(), "staff_id"),

@@ -3,6 +3,7 @@
 
 #include "app/ui/screens/admin/admin_settings_screen.h"
 #include "app/ui/screens/admin/profile/organization_profile_screen.h"
+#include "app/ui/screens/bulk_data/bulk_upload_screen.h"
 #include "app/ui/screens/compliance/data_protection_screen.h"
 #include "app/ui/screens/compliance/retention_screen.h"
 #include "app/ui/screens/rota/priority_settings_screen.h"
@@ -19,6 +20,7 @@ void registerSystemScreens()
     AdminSettingsScreen::setLinkedPage(QStringLiteral("Records & Retention"), [] { return new RetentionScreen(); });
     AdminSettingsScreen::setLinkedPage(QStringLiteral("Data Protection"), [] { return new DataProtectionScreen(); });
     OrganizationProfileScreen::registerForOrgProfile();
+    BulkUploadScreen::registerForBulkUpload();
     SitesScreen::registerForSites();
     ShiftSettingsScreen::registerForShiftPatterns();
     ShiftTypeAllowancesScreen::registerForShiftAllowances();

@@ -410,8 +410,7 @@ void EmployeesScreen::buildActions()
     auto *connect_ =
         new QAction(ShellIcons::icon(u"forward_to_inbox"_s, tint, 22), u"Email connect instructions to staff"_s, this);
     connect_->setObjectName(u"bulkConnectInstructions"_s);
-    connect(connect_, &QAction::triggered, this,
-            [this] { openPlaceholder(u"Email connect instructions"_s, u"forward_to_inbox"_s); });
+    connect(connect_, &QAction::triggered, this, [this] { openConnectInstructions(); });
     m_printAction = new QAction(ShellIcons::icon(u"print"_s, tint, 22), u"Print Staff Details"_s, this);
     m_printAction->setObjectName(u"printStaffDetails"_s);
     connect(m_printAction, &QAction::triggered, this, [this] { printStaffReport(); });
@@ -497,6 +496,12 @@ std::function<QWidget *(const EmployeeModel &)> &employeesLiveInPage()
     return factory;
 }
 
+std::function<QWidget *()> &employeesConnectInstructionsPage()
+{
+    static std::function<QWidget *()> factory;
+    return factory;
+}
+
 } // namespace
 
 QCoro::Task<void> EmployeesScreen::openLaterRecord(EmployeeModel employee, QString title)
@@ -524,6 +529,20 @@ QCoro::Task<void> EmployeesScreen::openLaterRecord(EmployeeModel employee, QStri
 void EmployeesScreen::setLiveInPageFactory(std::function<QWidget *(const EmployeeModel &)> factory)
 {
     employeesLiveInPage() = std::move(factory);
+}
+
+void EmployeesScreen::setConnectInstructionsPageFactory(std::function<QWidget *()> factory)
+{
+    employeesConnectInstructionsPage() = std::move(factory);
+}
+
+void EmployeesScreen::openConnectInstructions()
+{
+    if (!employeesConnectInstructionsPage()) {
+        openPlaceholder(u"Email connect instructions"_s, u"forward_to_inbox"_s);
+        return;
+    }
+    PageOver::open(this, employeesConnectInstructionsPage()(), u"Email Connect Instructions"_s);
 }
 
 QCoro::Task<bool> EmployeesScreen::resolveForCard(EmployeeModel employee)

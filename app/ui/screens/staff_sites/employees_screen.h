@@ -52,6 +52,10 @@ public:
     /// The page the "Live-in agreements" action opens for a staff member the server knows (it lives in
     /// another subsystem's folder, so a section registers it); none: the placeholder.
     static void setLiveInPageFactory(std::function<QWidget *(const EmployeeModel &)> factory);
+    /// The page the "Email connect instructions to staff" action opens (registered by the section, as it
+    /// lives in another folder); none: the placeholder.
+    static void setConnectInstructionsPageFactory(std::function<QWidget *()> factory);
+    void openConnectInstructions();
 
     StaffRecordsSource &source() const { return m_source; }
     /// The notice shown while the organisation's settings could not be read (with its Retry).

@@ -373,6 +373,24 @@ TEST_F(PeopleRoutesTest, BulkDeletesKeepPeopleThatRecordsStillReferTo)
     EXPECT_FALSE(staffRow(ann).is_null());
     EXPECT_TRUE(staffRow(ben).is_null());
 
+    // A worker check is history too: its staff member stays.
+    const std::string dee = resolveStaff(m_org, "emp-d", "Dee");
+    ASSERT_EQ(api("POST", QStringLiteral("/admin/right-to-work"), m_org.token,
+                  Json{{"staff_id", dee},
+                       {"check_type", "manual_document"},
+                       {"outcome", "pass"},
+                       {"permission_type", "time_limited"},
+                       {"checked_on", "2025-03-20"},
+                       {"document_type", "brp"},
+                       {"permission_expires_on", "2028-04-01"}})
+                  .status,
+              201);
+    const Reply checked =
+        api("POST", QStringLiteral("/admin/staff/bulk-delete"), m_org.token, Json{{"staff_ids", Json::array({dee})}});
+    EXPECT_EQ(checked.json["results"][0]["status"], "blocked");
+    EXPECT_EQ(checked.json["results"][0]["error"], "Kept: right-to-work checks on this server still refer to them.");
+    EXPECT_FALSE(staffRow(dee).is_null());
+
     // A client with a note at it stays; one nothing refers to goes.
     if (note.status == 201) {
         const Reply clients = api("POST", QStringLiteral("/admin/clients/bulk-delete"), m_org.token,
@@ -429,6 +447,15 @@ TEST_F(PeopleRoutesTest, MessagesAreRecordedAndAnsweredAsNotSent)
     EXPECT_EQ(bulk.json["failed_count"], 1);
     EXPECT_EQ(bulk.json["skipped_count"], 1);
     EXPECT_EQ(bulk.json["not_found_count"], 1);
+
+    // Eleven ids are one more than a request may carry: refused, and nothing is recorded for anyone.
+    Json eleven = Json::array();
+    for (int i = 0; i < 11; ++i)
+        eleven.push_back(ann);
+    const Reply tooMany = api("POST", QStringLiteral("/admin/staff/bulk-send-connect-instructions"), m_org.token,
+                              Json{{"staff_ids", eleven}});
+    EXPECT_EQ(tooMany.status, 422);
+    EXPECT_EQ(tooMany.json["detail"], "At most 10 staff can be sent connect instructions at once.");
 
     const Reply whatsapp = api("POST", staffPath(ann, QStringLiteral("/link-code/whatsapp")), m_org.token);
     EXPECT_EQ(whatsapp.status, 503);

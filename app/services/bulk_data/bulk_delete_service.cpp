@@ -1,0 +1,144 @@
+#include "app/services/bulk_data/bulk_delete_service.h"
+
+#include "app/models/employee_model.h"
+#include "app/models/service_user_model.h"
+#include "app/services/firestore_service/firestore_service.h"
+#include "app/services/logger_service.h"
+#include "app/services/org_directory/org_directory.h"
+#include "app/services/rota_api/rota_api_staff_clients.h"
+
+#include <QSet>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ProcessBulkDeleteBackend final : public BulkDeleteBackend
+{
+public:
+    QCoro::Task<QList<EmployeeModel>> employees() override { return OrgDirectory::instance().fetchEmployees(); }
+    QCoro::Task<QList<ServiceUserModel>> clients() override { return OrgDirectory::instance().fetchClients(); }
+    QCoro::Task<BulkDeleteResult> deleteStaffOnServer(QList<EmployeeModel> employees) override
+    {
+        return RotaApiStaffClients::instance().deleteStaffForEmployees(std::move(employees));
+    }
+    QCoro::Task<BulkDeleteResult> deleteClientsOnServer(QList<ServiceUserModel> clients) override
+    {
+        return RotaApiStaffClients::instance().deleteBrokerClients(std::move(clients));
+    }
+    QString firestoreEmployeeId(const QString &staffId) const override
+    {
+        return OrgDirectory::instance().firestoreEmployeeId(staffId);
+    }
+    QString firestoreClientId(const QString &siteId) const override
+    {
+        return OrgDirectory::instance().firestoreClientId(siteId);
+    }
+    QCoro::Task<void> deleteEmployeeDocument(QString id) override
+    {
+        return FirestoreService::instance().deleteEmployee(std::move(id));
+    }
+    QCoro::Task<void> deleteClientDocument(QString id) override
+    {
+        return FirestoreService::instance().deleteServiceUser(std::move(id));
+    }
+};
+
+} // namespace
+
+std::shared_ptr<BulkDeleteBackend> makeBulkDeleteBackend()
+{
+    return std::make_shared<ProcessBulkDeleteBackend>();
+}
+
+QStringList bulkDeleteLocalIds(const BulkDeleteResult &result,
+                               const std::function<QString(const QString &serverId)> &toDocumentId)
+{
+    QStringList ids;
+    QSet<QString> seen;
+    for (const BulkDeleteResultItem &item : result.goneFromBroker()) {
+        const QString id = toDocumentId(item.id);
+        if (id.isEmpty() || seen.contains(id))
+            continue;
+        seen.insert(id);
+        ids << id;
+    }
+    return ids;
+}
+
+BulkDeleteJob::BulkDeleteJob(BulkDeleteKind kind, std::shared_ptr<BulkDeleteBackend> backend)
+    : m_kind(kind)
+    , m_backend(std::move(backend))
+{
+}
+
+BulkDeleteJob *BulkDeleteJob::start(BulkDeleteKind kind, std::shared_ptr<BulkDeleteBackend> backend)
+{
+    auto *job = new BulkDeleteJob(kind, std::move(backend));
+    // Started on the next turn of the event loop, so the caller can connect to the signals first.
+    QTimer::singleShot(0, job, [job] { job->run(); });
+    return job;
+}
+
+QCoro::Task<BulkDeleteRun> BulkDeleteJob::deleteAll()
+{
+    BulkDeleteRun run;
+    run.kind = m_kind;
+    const bool staff = m_kind == BulkDeleteKind::staff;
+    if (staff) {
+        const QList<EmployeeModel> employees = co_await m_backend->employees();
+        for (const EmployeeModel &e : employees)
+            run.names.insert(e.id(), e.name());
+        if (!employees.isEmpty()) // nothing to ask the server about
+            run.result = co_await m_backend->deleteStaffOnServer(employees);
+    } else {
+        const QList<ServiceUserModel> clients = co_await m_backend->clients();
+        for (const ServiceUserModel &c : clients)
+            run.names.insert(c.id(), c.name());
+        if (!clients.isEmpty())
+            run.result = co_await m_backend->deleteClientsOnServer(clients);
+    }
+
+    // From here on the server has let the records go: every one is tried, so that one failure does not
+    // leave the rest in the app.
+    const std::shared_ptr<BulkDeleteBackend> backend = m_backend;
+    const std::function<QString(const QString &)> toDocumentId = [backend, staff](const QString &serverId) {
+        return staff ? backend->firestoreEmployeeId(serverId) : backend->firestoreClientId(serverId);
+    };
+    const QStringList ids = bulkDeleteLocalIds(run.result, toDocumentId);
+    QHash<QString, QString> serverIdOf;
+    for (const BulkDeleteResultItem &item : run.result.goneFromBroker())
+        if (!serverIdOf.contains(toDocumentId(item.id)))
+            serverIdOf.insert(toDocumentId(item.id), item.id);
+    Q_EMIT progressed(0, int(ids.size()));
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        try {
+            if (staff)
+                co_await m_backend->deleteEmployeeDocument(ids[i]);
+            else
+                co_await m_backend->deleteClientDocument(ids[i]);
+            run.removedLocally << ids[i];
+        } catch (...) {
+            LoggerService::error(u"A bulk delete could not remove a record here"_s, std::current_exception());
+            run.localFailures.insert(serverIdOf.value(ids[i], ids[i]),
+                                     LoggerService::describeForUser(std::current_exception()));
+        }
+        Q_EMIT progressed(int(i + 1), int(ids.size()));
+    }
+    co_return run;
+}
+
+QCoro::Task<void> BulkDeleteJob::run()
+{
+    try {
+        const BulkDeleteRun done = co_await deleteAll();
+        Q_EMIT finished(done);
+    } catch (...) {
+        LoggerService::error(u"Bulk delete failed"_s, std::current_exception());
+        Q_EMIT failed(LoggerService::describeForUser(std::current_exception()));
+    }
+    deleteLater();
+}
