@@ -33,6 +33,20 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+/// How a pack's failed export is worded and logged.
+ScreenAction::Report packExportFailure(bool inspection)
+{
+    if (inspection)
+        return evidenceoutput::exportFailure(u"Could not export the inspection pack"_s,
+                                             u"Could not export the inspection pack — "_s);
+    return evidenceoutput::exportFailure(u"Could not export the Fair Work Agency pack"_s,
+                                         u"Could not export the Fair Work Agency pack — "_s);
+}
+
+} // namespace
+
 EvidencePackCard::EvidencePackCard(Pack pack, ComplianceCentreSource *source, const QDateTime &now, QWidget *parent)
     : CentreCard(pack == Pack::inspection ? u"description"_s : u"gavel"_s,
                  pack == Pack::inspection ? u"Inspection pack"_s : u"Fair Work Agency pack"_s, parent)
@@ -130,12 +144,10 @@ QCoro::Task<void> EvidencePackCard::exportPack()
     QPointer<EvidencePackCard> self(this);
     const bool inspection = m_pack == Pack::inspection;
     setExporting(true);
-    co_await ScreenAction::run(this, exportTask(),
-                               inspection
-                                   ? evidenceoutput::exportFailure(u"Could not export the inspection pack"_s,
-                                                                   u"Could not export the inspection pack — "_s)
-                                   : evidenceoutput::exportFailure(u"Could not export the Fair Work Agency pack"_s,
-                                                                   u"Could not export the Fair Work Agency pack — "_s));
+    // Named, not temporaries of the co_await: the coroutine frame keeps them whole.
+    const std::function<QCoro::Task<void>()> task = exportTask();
+    const ScreenAction::Report failure = packExportFailure(inspection);
+    co_await ScreenAction::run(this, task, failure);
     if (self)
         setExporting(false);
 }
@@ -341,9 +353,10 @@ QCoro::Task<void> CqcReportCard::exportReport()
         co_return;
     QPointer<CqcReportCard> self(this);
     setBusy(true);
-    co_await ScreenAction::run(this, exportTask(),
-                               evidenceoutput::exportFailure(u"Could not export the CQC Inspection Report"_s,
-                                                             u"Could not export the CQC Inspection Report — "_s));
+    const std::function<QCoro::Task<void>()> task = exportTask();
+    const ScreenAction::Report failure = evidenceoutput::exportFailure(
+        u"Could not export the CQC Inspection Report"_s, u"Could not export the CQC Inspection Report — "_s);
+    co_await ScreenAction::run(this, task, failure);
     if (self)
         setBusy(false);
 }
@@ -377,7 +390,8 @@ QCoro::Task<void> CqcReportCard::printReport()
     const ScreenAction::Report failure = evidenceoutput::exportFailure(
         u"Could not print the CQC Inspection Report"_s, u"Could not export the CQC Inspection Report — "_s);
     std::optional<CqcInspectionReport> report;
-    const bool read = co_await ScreenAction::run(this, readTask(&report), failure);
+    const std::function<QCoro::Task<void>()> reading = readTask(&report);
+    const bool read = co_await ScreenAction::run(this, reading, failure);
     if (!self)
         co_return;
     if (read && report) {

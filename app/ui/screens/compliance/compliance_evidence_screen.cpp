@@ -746,10 +746,10 @@ QCoro::Task<void> ComplianceEvidenceScreen::printCurrentTab()
         fileName = u"guaranteed-hours-"_s + date + u".pdf"_s;
         break;
     }
-    co_await evidenceoutput::print(this, std::move(request), fileName,
-                                   {.logText = u"Could not print compliance evidence"_s,
-                                    .messagePrefix = u"Could not print - "_s,
-                                    .describe = evidenceoutput::detailText});
+    const ScreenAction::Report failure{.logText = u"Could not print compliance evidence"_s,
+                                       .messagePrefix = u"Could not print - "_s,
+                                       .describe = evidenceoutput::detailText};
+    co_await evidenceoutput::print(this, std::move(request), fileName, failure);
     if (self)
         setPrinting(false);
 }
