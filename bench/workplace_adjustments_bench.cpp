@@ -1,17 +1,32 @@
-// The workplace adjustments register with 500 requests and 800 rota constraints: the four sections and
-// every constraint line worked out once, as one load does; the register's cards built for an open screen;
-// and the workforce data set export's incomplete-workers counts for 2,000 workers.
+// The workplace adjustments register with 500 requests and 800 rota constraints, and the workforce data
+// set export with 2,000 workers. For the register: its rows (four sections, every card's lines, the
+// constraints grouped by request) worked out once, as one load does; the open screen from the answers to
+// the painted list; and one step of a scroll through the painted list (the redraw). For the export: from
+// the answers to the incomplete workers' painted list shown.
 //
 //   workplace_adjustments_bench [Google Benchmark flags]
+#include "app/base/app_services.h"
+#include "app/models/employee_model.h"
 #include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/worker_checks/asc_wds_export_records.h"
 #include "app/models/worker_checks/workplace_adjustment_records.h"
+#include "app/services/reports/pdf_report_service.h"
 #include "app/ui/screens/worker_checks/asc_wds_export_screen.h"
 #include "app/ui/screens/worker_checks/workplace_adjustments_screen.h"
+#include "app/ui/screens/worker_checks/workplace_adjustments_source.h"
+#include "platform/stores/memory_preference_store.h"
+#include "tests/support/fake_org_directory.h"
 
 #include <QApplication>
+#include <QListView>
+#include <QScrollBar>
+#include <QToolButton>
 
 #include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -27,8 +42,12 @@ QList<WorkplaceAdjustment> benchAdjustments()
         a.id = QStringLiteral("a%1").arg(n);
         a.staffId = QStringLiteral("e%1").arg(n % 200);
         a.status = kBenchStatuses.at(n % kBenchStatuses.size());
+        a.summary = QStringLiteral("Adjustment %1: a later start and no lone working after dark").arg(n);
         a.requestedOn = QDate(2026, 1, 1).addDays(n % 180);
+        a.requestedBy = QStringLiteral("staff");
         a.daysSinceRequested = n % 90;
+        a.pastResponseTarget = n % 90 > 28;
+        a.responseTargetLabel = QStringLiteral("Our target: 28 days");
         if (n % 3 == 0)
             a.reviewDueOn = QDate(2026, 6, 1).addDays(n % 60);
         out << a;
@@ -53,48 +72,166 @@ QList<AdjustmentConstraint> benchConstraints()
     return out;
 }
 
-void BM_AdjustmentSectionsAndConstraintLines(benchmark::State &state)
+class BenchAdjustmentsSource final : public WorkplaceAdjustmentsSource
+{
+public:
+    QList<WorkplaceAdjustment> list = benchAdjustments();
+    QList<AdjustmentConstraint> constraintList = benchConstraints();
+
+    QCoro::Task<QList<WorkplaceAdjustment>> adjustments() override { co_return QList<WorkplaceAdjustment>(list); }
+    QCoro::Task<WorkplaceAdjustment> adjustment(QString) override { co_return list.first(); }
+    QCoro::Task<QList<AdjustmentConstraint>> constraints() override
+    {
+        co_return QList<AdjustmentConstraint>(constraintList);
+    }
+    QCoro::Task<QList<std::pair<QString, QString>>> sites() override { co_return {}; }
+    QCoro::Task<QList<std::pair<QString, QString>>> shiftPatterns() override { co_return {}; }
+    QCoro::Task<void> decide(QString, QString, QString) override { co_return; }
+    QCoro::Task<void> review(QString, QDate) override { co_return; }
+    QCoro::Task<void> createConstraint(AdjustmentConstraintDraft) override { co_return; }
+    QCoro::Task<void> endConstraint(QString) override { co_return; }
+    QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
+};
+
+struct BenchRegister
+{
+    BenchRegister()
+    {
+        PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
+        for (int n = 0; n < 200; ++n)
+            directory->employees << EmployeeModel(QStringLiteral("e%1").arg(n), QStringLiteral("Worker %1").arg(n),
+                                                  QStringLiteral("Carer"), 37.5);
+        auto made = std::make_unique<BenchAdjustmentsSource>();
+        WorkplaceAdjustmentsSource::holder().install(std::move(made));
+        open();
+    }
+    void open()
+    {
+        screen.reset();
+        screen = std::make_unique<WorkplaceAdjustmentsScreen>();
+        screen->setMayLiveOutsideShell(true);
+        screen->resize(1280, 900);
+        screen->show();
+        while (screen->isLoading())
+            QCoreApplication::processEvents();
+        screen->registerList()->viewport()->repaint();
+        QCoreApplication::processEvents();
+        if (screen->registerList()->model()->rowCount() < 300)
+            throw std::runtime_error("the register did not load");
+    }
+    ~BenchRegister()
+    {
+        screen.reset();
+        WorkplaceAdjustmentsSource::holder().reset();
+    }
+
+    testsupport::FakeOrgDirectory::Installed directory;
+    std::unique_ptr<WorkplaceAdjustmentsScreen> screen;
+};
+
+void adjustmentRowsOncePerLoad(benchmark::State &state)
 {
     const QList<WorkplaceAdjustment> adjustments = benchAdjustments();
     const QList<AdjustmentConstraint> constraints = benchConstraints();
     const QDate today(2026, 7, 1);
+    const auto name = [](const WorkplaceAdjustment &a) { return a.staffId; };
+    qsizetype rows = 0;
     for (auto _ : state) {
-        qsizetype shown = 0;
-        for (const auto section : {workplaceadjustments::Section::awaiting, workplaceadjustments::Section::dueForReview,
-                                   workplaceadjustments::Section::agreed, workplaceadjustments::Section::declined})
-            shown += workplaceadjustments::sectionOf(section, adjustments, today).size();
-        for (const AdjustmentConstraint &c : constraints)
-            shown += workplaceadjustments::constraintLine(c).size();
-        benchmark::DoNotOptimize(shown);
+        rows = workplaceadjustments::registerRows(adjustments, constraints, today, name).size();
+        benchmark::DoNotOptimize(rows);
     }
+    state.counters["rows"] = double(rows);
 }
-BENCHMARK(BM_AdjustmentSectionsAndConstraintLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(adjustmentRowsOncePerLoad)->Unit(benchmark::kMillisecond);
 
-void BM_AscWdsIncompleteCounts(benchmark::State &state)
+/// The register opened: staff, requests, constraints, sites and patterns answered, the rows set and painted.
+void adjustmentsRegisterShown(benchmark::State &state)
 {
+    BenchRegister bench;
+    for (auto _ : state)
+        bench.open();
+    state.counters["rows"] = double(bench.screen->registerList()->model()->rowCount());
+}
+BENCHMARK(adjustmentsRegisterShown)->Unit(benchmark::kMillisecond);
+
+/// One step of a scroll through the register: the list moved by a page and its viewport repainted.
+void adjustmentsScrollRedraw(benchmark::State &state)
+{
+    BenchRegister bench;
+    QScrollBar *bar = bench.screen->registerList()->verticalScrollBar();
+    int step = 0;
+    for (auto _ : state) {
+        bar->setValue((++step * bar->pageStep()) % qMax(1, bar->maximum()));
+        bench.screen->registerList()->viewport()->repaint();
+    }
+    state.counters["rows"] = double(bench.screen->registerList()->model()->rowCount());
+}
+BENCHMARK(adjustmentsScrollRedraw)->Unit(benchmark::kMillisecond);
+
+class BenchExportSource final : public AscWdsExportSource
+{
+public:
     AscWdsCompleteness report;
+
+    QCoro::Task<AscWdsCompleteness> completeness() override { co_return AscWdsCompleteness(report); }
+    QCoro::Task<QList<AscWdsExport>> exports() override { co_return {}; }
+    QCoro::Task<void> createExport(QString, QString, QString) override { co_return; }
+    QCoro::Task<QByteArray> download(QString, AscWdsExportFile) override { co_return {}; }
+    QCoro::Task<void> share(QByteArray, QString, QString) override { co_return; }
+    QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
+};
+
+/// The export screen from the answers (2,000 workers, 800 of them not complete) to the incomplete
+/// workers' list opened and painted.
+void ascWdsCompletenessShown(benchmark::State &state)
+{
+    PreferenceStore::install(std::make_unique<MemoryPreferenceStore>());
+    testsupport::FakeOrgDirectory::Installed directory;
+    auto made = std::make_unique<BenchExportSource>();
+    AscWdsCompleteness &report = made->report;
+    report.asAt = QDate(2026, 6, 30);
     report.workerCount = 2000;
     report.completeCount = 1200;
+    report.specLabel = QStringLiteral("local export");
     for (int n = 0; n < 2000; ++n) {
         AscWdsWorkerCompleteness w;
         w.staffId = QStringLiteral("s%1").arg(n);
         w.fullName = QStringLiteral("Worker %1").arg(n);
         if (n % 5 < 2)
             w.missingFields = {QStringLiteral("main_job_role_code"), QStringLiteral("ethnicity_code")};
+        if (n % 10 == 0)
+            w.warnings = {QStringLiteral("The start date is after the contract's end.")};
         report.workers << w;
     }
+    AscWdsExportSource::holder().install(std::move(made));
+    qsizetype rows = 0;
     for (auto _ : state) {
-        const auto counts = ascwdsexport::incompleteCounts(report);
-        benchmark::DoNotOptimize(counts.n);
+        auto screen = std::make_unique<AscWdsExportScreen>();
+        screen->setMayLiveOutsideShell(true);
+        screen->resize(1280, 900);
+        screen->show();
+        while (screen->isLoading())
+            QCoreApplication::processEvents();
+        if (auto *toggle = screen->findChild<QToolButton *>(QStringLiteral("asc-wds-incomplete-toggle")))
+            toggle->setChecked(true);
+        QCoreApplication::processEvents();
+        screen->incompleteList()->viewport()->repaint();
+        rows = screen->incompleteList()->model()->rowCount();
+        state.PauseTiming();
+        screen.reset();
+        state.ResumeTiming();
     }
+    state.counters["rows"] = double(rows);
+    AscWdsExportSource::holder().reset();
 }
-BENCHMARK(BM_AscWdsIncompleteCounts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ascWdsCompletenessShown)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    AppServices::Scope services;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

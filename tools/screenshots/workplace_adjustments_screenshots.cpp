@@ -1,6 +1,7 @@
-// Pictures of the workplace adjustments register (expanded and compact, with a request's confidential box
-// open), its constraint editor, the ASC-WDS export screen and a worker's Skills for Care record on the demo
-// organisation, light and dark (screenshot_support.h says how to run it).
+// Pictures of the workplace adjustments register (expanded with the request due for review open beside the
+// painted list and its confidential box read; compact with the list alone), its constraint editor, the ASC-WDS export
+// screen and a worker's Skills for Care record on the demo organisation, light and dark (screenshot_support.h says how
+// to run it).
 #include "app/ui/layout/main_layout.h"
 #include "app/ui/screens/worker_checks/adjustment_constraint_editor.h"
 #include "app/ui/screens/worker_checks/asc_wds_export_screen.h"
@@ -35,10 +36,15 @@ TEST(WorkplaceAdjustmentsScreenshots, RegisterEditorExportAndRecordCard)
             auto *screen = screenshots::waitForChild<WorkplaceAdjustmentsScreen>(layout);
             ASSERT_NE(screen, nullptr);
             ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }, 20000));
-            for (QPushButton *reveal : screen->findChildren<QPushButton *>()) {
-                if (reveal->objectName().startsWith(u"reveal-"_s)) {
+            if (!compact) {
+                QString id = screen->sectionIds(workplaceadjustments::Section::dueForReview).value(0);
+                if (id.isEmpty())
+                    id = screen->sectionIds(workplaceadjustments::Section::awaiting).value(0);
+                screen->openAdjustment(id);
+                screenshots::settle(300);
+                if (auto *reveal = screen->findChild<QPushButton *>(u"reveal-"_s + id)) {
                     reveal->click();
-                    break;
+                    testsupport::waitUntil([&] { return screen->findChild<QWidget *>(u"revealed-"_s + id); }, 5000);
                 }
             }
             screenshots::settle(800);

@@ -8,6 +8,7 @@
 #include "app/ui/screens/compliance/compliance_evidence_source.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/screen_load.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 #include "platform/delivery/report_printer.h"
 #include "tests/support/fake_org_directory.h"
 #include "tests/support/record_builders.h"
@@ -217,6 +218,26 @@ TEST_F(EvidenceScreenTest, WhatTheTabsShow)
                                                  u"No cancellations, curtailments or moves in this date range."_s}));
     // Somebody who has left the list shows by the server's id.
     EXPECT_EQ(screen->assessmentsList()->model()->index(0, 0).data().toString(), u"srv-gone"_s);
+
+    // An offer's stored channel reads as words: nothing leaves this machine, so it was not delivered.
+    OfferLedgerEntry offer;
+    offer.id = u"o1"_s;
+    offer.staffId = u"srv-gone"_s;
+    offer.noticeHours = 48;
+    offer.outcome = u"offered"_s;
+    offer.channel = u"not_delivered"_s;
+    offer.recordedAt = QDateTime(QDate(2026, 3, 2), QTime(9, 0));
+    server.ledger.rows = {offer};
+    screen->refreshAction()->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
+    ASSERT_EQ(screen->offersList()->model()->rowCount(), 1);
+    EXPECT_TRUE(screen->offersList()
+                    ->model()
+                    ->index(0, 0)
+                    .data(TileRoles::subtitle)
+                    .toString()
+                    .startsWith(u"48.0h notice · offered · not delivered\n"_s));
+    EXPECT_EQ(offerChannelLabel(u"sms_and_email"_s), u"sms and email"_s);
 }
 
 TEST_F(EvidenceScreenTest, AssessmentMessagesAndTheSecondInAPeriod)

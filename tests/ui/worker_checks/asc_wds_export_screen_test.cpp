@@ -1,6 +1,7 @@
-// The workforce data set export screen over a scripted server: the incomplete-workers card's counts,
-// generating (a blank ID refused, a blank label not sent, the warnings shown after), downloading under a
-// safe file name, and printing the completeness list only while a report is held.
+// The workforce data set export screen over a scripted server: the incomplete-workers card's counts and
+// its painted list, generating (a blank ID refused, a blank label not sent, the warnings shown after),
+// downloading from a painted export card under a safe file name, F5, and printing the completeness list
+// only while a report is held.
 #include "app/models/organization_model.h"
 #include "app/models/worker_checks/asc_wds_export_records.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -9,14 +10,17 @@
 #include "tests/support/fake_org_directory.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/screen_host_fixture.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 #include "tests/support/wait_until.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <qcoro/qcorotask.h>
 
@@ -118,6 +122,36 @@ protected:
         settle();
         return screen;
     }
+    /// The painted row whose card is named `name`; invalid when none is.
+    static QModelIndex cardNamed(QListView *view, const QString &name)
+    {
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            const QModelIndex index = view->model()->index(row, 0);
+            if (index.data(AscWdsRoles::cardName).toString() == name)
+                return index;
+        }
+        return {};
+    }
+    /// Clicks the painted button named `name` on an export card.
+    static void clickCardButton(QListView *view, const QString &name)
+    {
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            const QModelIndex index = view->model()->index(row, 0);
+            const int button = index.data(AscWdsRoles::buttonNames).toStringList().indexOf(name);
+            if (button < 0)
+                continue;
+            const QRect rect = view->visualRect(index);
+            QStyleOptionViewItem option;
+            option.rect = rect;
+            const auto geometry =
+                qobject_cast<TileRowDelegate *>(view->itemDelegate())->layout(option, index, rect.width());
+            ASSERT_GT(geometry.buttons.size(), button);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              rect.topLeft() + geometry.buttons.at(button).center());
+            return;
+        }
+        FAIL() << "no card button " << name.toStdString();
+    }
 };
 
 TEST_F(AscWdsExportScreenTest, TheIncompleteCardCountsWorkersTheServerLeftOutAndThoseWithWarningsOnly)
@@ -155,10 +189,28 @@ TEST_F(AscWdsExportScreenTest, TheIncompleteCardCountsWorkersTheServerLeftOutAnd
     EXPECT_EQ(texts, (QStringList{u"They are still included in the file."_s,
                                   u"2 more workers are incomplete and are not named here."_s,
                                   u"Check the full record in ASC-WDS after uploading. They are still included in the "
-                                  u"file."_s,
-                                  u"Ann"_s, u"Missing: main_job_role_code"_s}));
+                                  u"file."_s}));
     EXPECT_EQ(screen->findChild<QLabel *>(u"asc-wds-readiness"_s)->text(),
               u"2 of 5 workers have every field the ASC-WDS bulk upload layout asks for (v5.1)."_s);
+    // The workers the server names are painted rows of the card's list, shown when the card is opened.
+    QListView *workers = screen->incompleteList();
+    ASSERT_EQ(workers->model()->rowCount(), 1);
+    EXPECT_EQ(workers->model()->index(0, 0).data().toString(), u"Ann"_s);
+    EXPECT_EQ(workers->model()->index(0, 0).data(TileRoles::accent).toString(), u"Missing: main_job_role_code"_s);
+    EXPECT_FALSE(workers->isVisibleTo(screen));
+    screen->findChild<QToolButton *>(u"asc-wds-incomplete-toggle"_s)->click();
+    EXPECT_TRUE(workers->isVisibleTo(screen));
+    EXPECT_TRUE(screen->findChild<QWidget *>(u"asc-wds-incomplete"_s)->isAncestorOf(workers));
+
+    // A worker with warnings only is listed with them; one missing fields and warning shows both lines.
+    server->readiness = report(3, 1,
+                               {worker(u"s1"_s, u"Ann"_s, {u"a"_s, u"b"_s}, {u"Check the visa"_s}),
+                                worker(u"s2"_s, u"Bob"_s, {}, {u"Odd start date"_s}), worker(u"s3"_s, u"Cat"_s, {})});
+    screen->refreshAction()->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
+    ASSERT_EQ(workers->model()->rowCount(), 2);
+    EXPECT_EQ(workers->model()->index(0, 0).data(TileRoles::accent).toString(), u"Missing: a, b\nCheck the visa"_s);
+    EXPECT_EQ(workers->model()->index(1, 0).data(TileRoles::accent).toString(), u"Odd start date"_s);
 }
 
 TEST_F(AscWdsExportScreenTest, GenerateAsksForTheIdAndShowsTheWarningsAfter)
@@ -181,13 +233,12 @@ TEST_F(AscWdsExportScreenTest, GenerateAsksForTheIdAndShowsTheWarningsAfter)
     settle();
     EXPECT_EQ(server->created, QStringList{u"1-234567||NEW"_s}); // a blank label is not sent
     EXPECT_EQ(bar(), u"Export generated — read \"Before you upload\" below."_s);
-    auto *warnings = screen->findChild<QWidget *>(u"asc-wds-warnings-exp-2"_s);
-    ASSERT_NE(warnings, nullptr);
-    QStringList texts;
-    for (QLabel *l : warnings->findChildren<QLabel *>())
-        if (!l->text().isEmpty())
-            texts << l->text();
-    EXPECT_EQ(texts, (QStringList{u"Before you upload"_s, u"2 workers have no main job role."_s}));
+    const QModelIndex card = cardNamed(screen->exportList(), u"asc-wds-export-exp-2"_s);
+    ASSERT_TRUE(card.isValid());
+    EXPECT_EQ(card.data().toString(), u"Export"_s);
+    EXPECT_EQ(card.data(TileRoles::subtitle).toString(), u"3 workers"_s);
+    EXPECT_EQ(card.data(TileRoles::accent).toString(), u"Before you upload\n2 workers have no main job role."_s);
+    EXPECT_EQ(card.data(TileRoles::accentTones).toStringList(), (QStringList{u"primary"_s, u"text"_s}));
     // What was typed stays for the screen's life.
     EXPECT_EQ(screen->findChild<QLineEdit *>(u"asc-wds-est-id"_s)->text(), u" 1-234567 "_s);
 
@@ -205,7 +256,9 @@ TEST_F(AscWdsExportScreenTest, DownloadsUseASafeFileName)
     bad.id = u"../../etc/passwd"_s;
     server->list = {good, bad};
     auto *screen = open();
-    QTest::mouseClick(screen->findChild<QPushButton *>(u"asc-wds-download-exp_7-A-staff"_s), Qt::LeftButton);
+    EXPECT_EQ(cardNamed(screen->exportList(), u"asc-wds-export-exp_7-A"_s).data(TileRoles::buttonTips).toStringList(),
+              (QStringList{u"Staff file"_s, u"Workplace file"_s}));
+    clickCardButton(screen->exportList(), u"asc-wds-download-exp_7-A-staff"_s);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !server->shared.isEmpty() && !screen->isBusy(); }));
     EXPECT_EQ(server->shared,
               QStringList{u"asc-wds-staff-exp_7-A.csv|asc-wds-staff-exp_7-A.csv|csv of exp_7-A staff"_s});

@@ -1,6 +1,7 @@
-// The workplace adjustments register over a scripted server: its sections by status and review date, the
-// ageing line, constraint lines and when "End this constraint" shows, the confidential box, decisions
-// (a blank decline refused, one decision at a time), the failure words, and the printed register.
+// The workplace adjustments register over a scripted server: its painted sections by status and review
+// date, the ageing line, constraint lines and when "End this constraint" shows in the open request, the
+// confidential box, decisions (a blank decline refused, one decision at a time), F5, the failure words, and
+// the printed register.
 #include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/worker_checks/workplace_adjustment_records.h"
 #include "app/services/reports/pdf_report_service.h"
@@ -10,10 +11,12 @@
 #include "tests/support/fake_org_directory.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/screen_host_fixture.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 #include "tests/support/wait_until.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -165,6 +168,13 @@ protected:
         auto *label = root->findChild<QLabel *>(name);
         return label ? label->text() : u"<none>"_s;
     }
+    /// Opens a request beside the register as a click on its card does.
+    static void openCard(WorkplaceAdjustmentsScreen *screen, const QString &id)
+    {
+        if (screen->openAdjustmentId() != id)
+            screen->openAdjustment(id);
+        ASSERT_NE(screen->detailPane(), nullptr) << id.toStdString();
+    }
     static void click(QWidget *root, const QString &name)
     {
         auto *button = root->findChild<QPushButton *>(name);
@@ -209,11 +219,55 @@ TEST_F(WorkplaceAdjustmentsScreenTest, SectionsFollowStatusAndReviewDate)
         EXPECT_EQ(screen->sectionIds(c.section), c.ids) << c.heading.toStdString();
         EXPECT_EQ(screen->sectionHeading(c.section), c.heading);
     }
-    EXPECT_EQ(screen->findChild<QWidget *>(u"adjustment-a-gone"_s), nullptr);
-    EXPECT_EQ(screen->findChild<QWidget *>(u"adjustment-a-expired-none"_s), nullptr);
-    EXPECT_NE(screen->findChild<QPushButton *>(u"agree-a-new"_s), nullptr);
-    EXPECT_NE(screen->findChild<QPushButton *>(u"review-a-expired"_s), nullptr);
-    EXPECT_EQ(screen->findChild<QPushButton *>(u"agree-a-no"_s), nullptr);
+    // The painted list: each heading, then its cards (a request agreed and due shows in both sections).
+    EXPECT_EQ(screen->rowNames(),
+              (QStringList{u"adjustments-section-awaiting"_s, u"adjustment-a-old"_s, u"adjustment-a-new"_s,
+                           u"adjustments-section-due-for-review"_s, u"adjustment-a-expired"_s, u"adjustment-a-today"_s,
+                           u"adjustments-section-agreed"_s, u"adjustment-a-today"_s, u"adjustment-a-tomorrow"_s,
+                           u"adjustment-a-none"_s, u"adjustments-section-declined"_s, u"adjustment-a-no"_s}));
+    const QAbstractItemModel *rows = screen->registerList()->model();
+    EXPECT_EQ(rows->index(0, 0).data().toString(), u"Awaiting a decision (2)"_s);
+    EXPECT_EQ(rows->index(1, 0).data().toString(), u"Ada Lovelace"_s);
+    EXPECT_EQ(rows->index(1, 0).data(TileRoles::trailing).toString(), u"Under review"_s);
+    EXPECT_EQ(screen->cardButtonNames(u"a-new"_s), (QStringList{u"agree-a-new"_s, u"decline-a-new"_s}));
+    EXPECT_EQ(screen->cardButtonNames(u"a-expired"_s),
+              (QStringList{u"add-constraint-a-expired"_s, u"review-a-expired"_s}));
+    EXPECT_EQ(screen->cardButtonNames(u"a-no"_s), QStringList());
+
+    // A section with nothing in it says so in a line of its own.
+    server->list = {request(u"a-no"_s, u"declined"_s)};
+    screen->refreshAction()->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
+    EXPECT_EQ(screen->rowNames().mid(0, 3),
+              (QStringList{u"adjustments-section-awaiting"_s, u"adjustments-empty-awaiting"_s,
+                           u"adjustments-section-due-for-review"_s}));
+    EXPECT_EQ(rows->index(1, 0).data().toString(), u"No requests are waiting on a decision."_s);
+}
+
+TEST_F(WorkplaceAdjustmentsScreenTest, F5ReloadsAndAClickOnACardOpensIt)
+{
+    server->list = {request(u"a1"_s, u"requested"_s, 3)};
+    auto *screen = open();
+    server->list = {request(u"a1"_s, u"requested"_s, 3), request(u"a2"_s, u"agreed"_s)};
+    screen->activateWindow();
+    screen->setFocus();
+    QTest::keyClick(screen, Qt::Key_F5);
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return !screen->isLoading() && screen->sectionIds(wa::agreed).size() == 1; }));
+    settle();
+
+    // A click on the card (not on its buttons) opens it beside the list; its Hide button closes it.
+    QListView *list = screen->registerList();
+    const QModelIndex card = list->model()->index(1, 0);
+    ASSERT_EQ(card.data(AdjustmentRoles::cardName).toString(), u"adjustment-a1"_s);
+    const QRect rect = list->visualRect(card);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.topLeft() + QPoint(40, 14));
+    ASSERT_EQ(screen->openAdjustmentId(), std::optional<QString>(u"a1"_s));
+    EXPECT_TRUE(card.data(TileRoles::selected).toBool());
+    ASSERT_NE(screen->detailPane()->findChild<QWidget *>(u"adjustment-a1"_s), nullptr);
+    click(screen->detailPane(), u"close-adjustment-a1"_s);
+    EXPECT_EQ(screen->detailPane(), nullptr);
+    EXPECT_FALSE(screen->openAdjustmentId().has_value());
 }
 
 TEST_F(WorkplaceAdjustmentsScreenTest, AgeingAndRequestLines)
@@ -225,10 +279,25 @@ TEST_F(WorkplaceAdjustmentsScreenTest, AgeingAndRequestLines)
     noBy.requestedBy.clear();
     server->list = {request(u"z"_s, u"requested"_s, 0), noBy, past};
     auto *screen = open();
-    EXPECT_EQ(labelText(screen, u"adjustment-clock-z"_s), u"0 days since the request"_s);
-    EXPECT_EQ(labelText(screen, u"adjustment-clock-n"_s), u"1 day since the request"_s);
-    EXPECT_EQ(labelText(screen, u"adjustment-clock-p"_s), u"45 days since the request — past the internal target"_s);
-    EXPECT_EQ(labelText(screen, u"adjustment-target-label-p"_s), u"Our target: 28 days"_s);
+    const struct
+    {
+        QString id;
+        QString clock;
+    } clocks[] = {{u"z"_s, u"0 days since the request"_s},
+                  {u"n"_s, u"1 day since the request"_s},
+                  {u"p"_s, u"45 days since the request — past the internal target"_s}};
+    for (const auto &c : clocks) {
+        openCard(screen, c.id);
+        EXPECT_EQ(labelText(screen->detailPane(), u"adjustment-clock-"_s + c.id), c.clock);
+    }
+    EXPECT_EQ(labelText(screen->detailPane(), u"adjustment-target-label-p"_s), u"Our target: 28 days"_s);
+    // The painted card carries the same lines, the one past the target in the error tone.
+    const QAbstractItemModel *rows = screen->registerList()->model();
+    const QModelIndex pastRow = rows->index(1, 0);
+    ASSERT_EQ(pastRow.data(AdjustmentRoles::cardName).toString(), u"adjustment-p"_s);
+    EXPECT_EQ(pastRow.data(TileRoles::accent).toString(),
+              u"45 days since the request — past the internal target\nOur target: 28 days"_s);
+    EXPECT_EQ(pastRow.data(TileRoles::accentTones).toStringList(), (QStringList{u"error"_s, u"subdued"_s}));
     EXPECT_EQ(workplaceadjustments::requestLine(noBy), u"Requested 01 Jun 2026 by Not recorded."_s);
     WorkplaceAdjustment leap = request(u"l"_s, u"agreed"_s);
     leap.reviewDueOn = QDate(2028, 2, 29);
@@ -267,6 +336,7 @@ TEST_F(WorkplaceAdjustmentsScreenTest, ConstraintLinesAndWhenTheyCanEnd)
         constraint(u"c-future"_s, u"a1"_s, u"no_lone_working"_s, std::nullopt, today.addDays(1)),
         constraint(u"c-last-day"_s, u"a1"_s, u"no_lone_working"_s, std::nullopt, today.addDays(-1), today)};
     auto *screen = open();
+    openCard(screen, u"a1"_s);
     for (const auto &[id, shown] : {std::pair{u"c-now"_s, true}, std::pair{u"c-ended"_s, false},
                                     std::pair{u"c-future"_s, false}, std::pair{u"c-last-day"_s, true}}) {
         EXPECT_NE(screen->findChild<QWidget *>(u"constraint-"_s + id), nullptr) << id.toStdString();
@@ -275,6 +345,8 @@ TEST_F(WorkplaceAdjustmentsScreenTest, ConstraintLinesAndWhenTheyCanEnd)
     click(screen, u"end-constraint-c-now"_s);
     ASSERT_TRUE(testsupport::waitUntil([&] { return server->sent.size() == 1 && !screen->isLoading(); }));
     EXPECT_EQ(server->sent, QStringList{u"end c-now"_s});
+    // The request stays open over the reload.
+    EXPECT_EQ(screen->openAdjustmentId(), std::optional<QString>(u"a1"_s));
 }
 
 TEST_F(WorkplaceAdjustmentsScreenTest, TheConfidentialBoxOpensForOneRequestUntilTheNextLoad)
@@ -290,6 +362,7 @@ TEST_F(WorkplaceAdjustmentsScreenTest, TheConfidentialBoxOpensForOneRequestUntil
     revealed.accessToWorkAwardPence = 123456;
     server->single.insert(u"a1"_s, revealed);
     auto *screen = open();
+    openCard(screen, u"a1"_s);
     EXPECT_EQ(screen->findChild<QWidget *>(u"revealed-a1"_s), nullptr);
     click(screen, u"reveal-a1"_s);
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->findChild<QWidget *>(u"revealed-a1"_s) != nullptr; }));
@@ -317,6 +390,7 @@ TEST_F(WorkplaceAdjustmentsScreenTest, DecisionsThroughTheDialogAndOneAtATime)
 {
     server->list = {request(u"a1"_s, u"requested"_s, 3)};
     auto *screen = open();
+    openCard(screen, u"a1"_s);
 
     // A decline of spaces is refused and sends nothing.
     click(screen, u"decline-a1"_s);
@@ -343,6 +417,7 @@ TEST_F(WorkplaceAdjustmentsScreenTest, DecisionsThroughTheDialogAndOneAtATime)
     screen->sendDecision(u"a1"_s, u"declined"_s, u"No roles free"_s);
     EXPECT_TRUE(screen->isBusy());
     EXPECT_FALSE(screen->findChild<QPushButton *>(u"agree-a1"_s)->isEnabled());
+    EXPECT_TRUE(screen->registerList()->model()->index(1, 0).data(TileRoles::disabled).toBool());
     screen->sendDecision(u"a1"_s, u"declined"_s, u"No roles free"_s);
     screen->endConstraint(u"c1"_s);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isBusy() && !screen->isLoading(); }));

@@ -7,12 +7,11 @@
 #include "app/services/core/compliance/compliance_centre_texts.h"
 #include "app/services/core/reports/evidence_register_rows.h"
 #include "app/services/logger_service.h"
-#include "app/services/reports/file_delivery_service.h"
-#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/compliance/compliance_centre_source.h"
+#include "app/ui/screens/compliance/compliance_evidence_output.h"
 #include "app/ui/screens/compliance/compliance_centre_working_time.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
@@ -25,75 +24,25 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
-// Named (not anonymous): the coroutines' frames hold these.
-namespace evidencecards {
-
-/// The files' bytes, built on a worker thread: a year's pack is tens of thousands of rows.
-struct EvidenceEncoded
-{
-    QList<evidencerows::EncodedFile> files;
-    QString error;
-};
-
-QFuture<EvidenceEncoded> encodeOnWorker(QList<evidencerows::ExportItem> items)
-{
-    return QtConcurrent::run([items = std::move(items)] {
-        try {
-            return EvidenceEncoded{evidencerows::encodeItems(items), {}};
-        } catch (const std::exception &e) {
-            return EvidenceEncoded{{}, QString::fromUtf8(e.what())};
-        } catch (...) {
-            return EvidenceEncoded{{}, u"The files could not be built"_s};
-        }
-    });
-}
-
-} // namespace evidencecards
-
-using evidencecards::encodeOnWorker;
-using evidencecards::EvidenceEncoded;
-
 namespace {
 
-/// What a failed export says after its lead-in: for a server answer its status and detail.
-QString evidenceFailureText(const std::exception_ptr &error)
+/// How a pack's failed export is worded and logged.
+ScreenAction::Report packExportFailure(bool inspection)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return rotaApiFailureText(e);
-    } catch (...) {
-        return LoggerService::describeForUser(error);
-    }
-}
-
-/// Saves each file that has rows, one after another; gives the number the user confirmed. Stops, giving
-/// none, when the card went away meanwhile.
-QCoro::Task<std::optional<int>> saveEvidenceFiles(QPointer<QWidget> card, QList<evidencerows::EncodedFile> files)
-{
-    int saved = 0;
-    for (evidencerows::EncodedFile &file : files) {
-        if (file.bytes.isEmpty())
-            continue;
-        const QString name = file.fileName;
-        const bool confirmed = co_await FileDeliveryService::shareBytesConfirmed(std::move(file.bytes), name, name);
-        if (!card)
-            co_return std::nullopt;
-        if (confirmed)
-            ++saved;
-    }
-    co_return saved;
+    if (inspection)
+        return evidenceoutput::exportFailure(u"Could not export the inspection pack"_s,
+                                             u"Could not export the inspection pack — "_s);
+    return evidenceoutput::exportFailure(u"Could not export the Fair Work Agency pack"_s,
+                                         u"Could not export the Fair Work Agency pack — "_s);
 }
 
 } // namespace
@@ -192,102 +141,63 @@ QCoro::Task<void> EvidencePackCard::exportPack()
 {
     if (m_exporting)
         co_return;
-    if (m_pack == Pack::inspection)
-        co_await exportInspectionPack();
-    else
-        co_await exportFairWorkAgencyPack();
+    QPointer<EvidencePackCard> self(this);
+    const bool inspection = m_pack == Pack::inspection;
+    setExporting(true);
+    // Named, not temporaries of the co_await: the coroutine frame keeps them whole.
+    const std::function<QCoro::Task<void>()> task = exportTask();
+    const ScreenAction::Report failure = packExportFailure(inspection);
+    co_await ScreenAction::run(this, task, failure);
+    if (self)
+        setExporting(false);
+}
+
+std::function<QCoro::Task<void>()> EvidencePackCard::exportTask()
+{
+    return [this] { return m_pack == Pack::inspection ? exportInspectionPack() : exportFairWorkAgencyPack(); };
 }
 
 QCoro::Task<void> EvidencePackCard::exportInspectionPack()
 {
     QPointer<EvidencePackCard> self(this);
-    setExporting(true);
-    try {
-        const InspectionPack pack = co_await m_source->inspectionPack(m_range.first, m_range.second);
-        if (!self)
-            co_return;
-        if (pack.isEmpty()) {
-            SnackBar::show(this, u"No compliance records in that date range — nothing to export."_s);
-            setExporting(false);
-            co_return;
-        }
-        QList<evidencerows::ExportItem> items = evidencerows::inspectionPackItems(pack);
-        const qsizetype listed = items.size();
-        const qint64 records = evidencerows::inspectionPackRecordCount(pack);
-        EvidenceEncoded encoded = co_await encodeOnWorker(std::move(items));
-        if (!self)
-            co_return;
-        if (!encoded.error.isEmpty())
-            throw std::runtime_error(encoded.error.toStdString());
-        const std::optional<int> saved = co_await saveEvidenceFiles(self.data(), std::move(encoded.files));
-        if (!self || !saved)
-            co_return;
-        SnackBar::show(this, u"Exported %1 of %2 evidence files (%3 records)."_s.arg(*saved).arg(listed).arg(records));
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Could not export the inspection pack"_s, error);
-        if (!self)
-            co_return;
-        QString text;
-        try {
-            std::rethrow_exception(error);
-        } catch (const RotaApiException &e) {
-            text = e.displayDetail().isEmpty() ? u"Unknown error"_s : e.displayDetail();
-        } catch (...) {
-            text = u"Could not export the inspection pack — "_s + evidenceFailureText(error);
-        }
-        SnackBar::show(this, text, SnackBar::Kind::error);
+    const InspectionPack pack = co_await m_source->inspectionPack(m_range.first, m_range.second);
+    if (!self)
+        co_return;
+    if (pack.isEmpty()) {
+        SnackBar::show(this, u"No compliance records in that date range — nothing to export."_s);
+        co_return;
     }
-    if (self)
-        setExporting(false);
+    QList<evidencerows::ExportItem> items = evidencerows::inspectionPackItems(pack);
+    const qsizetype listed = items.size();
+    const qint64 records = evidencerows::inspectionPackRecordCount(pack);
+    const std::optional<int> saved = co_await evidenceoutput::encodeAndSave(self.data(), std::move(items));
+    if (!self || !saved)
+        co_return;
+    SnackBar::show(this, u"Exported %1 of %2 evidence files (%3 records)."_s.arg(*saved).arg(listed).arg(records));
 }
 
 QCoro::Task<void> EvidencePackCard::exportFairWorkAgencyPack()
 {
     QPointer<EvidencePackCard> self(this);
-    setExporting(true);
-    try {
-        const FairWorkAgencyPack pack = co_await m_source->fairWorkAgencyPack(m_range.first, m_range.second);
-        if (!self)
-            co_return;
-        QList<evidencerows::ExportItem> items = evidencerows::fairWorkAgencyItems(pack);
-        const auto withRows = std::count_if(items.cbegin(), items.cend(),
-                                            [](const evidencerows::ExportItem &i) { return !i.table.rows.isEmpty(); });
-        const qint64 records = evidencerows::fairWorkAgencyRecordCount(pack);
-        const qint64 unevidenced = pack.unevidencedWeeks();
-        EvidenceEncoded encoded = co_await encodeOnWorker(std::move(items));
-        if (!self)
-            co_return;
-        if (!encoded.error.isEmpty())
-            throw std::runtime_error(encoded.error.toStdString());
-        const std::optional<int> saved = co_await saveEvidenceFiles(self.data(), std::move(encoded.files));
-        if (!self || !saved)
-            co_return;
-        const QString suffix =
-            unevidenced >= 1
-                ? u" — %1 period(s) of approved leave have no holiday-pay calculation behind them"_s.arg(unevidenced)
-                : QString();
-        SnackBar::show(this, u"Exported %1 of %2 evidence files (%3 records)%4."_s.arg(*saved)
-                                 .arg(qint64(withRows))
-                                 .arg(records)
-                                 .arg(suffix));
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Could not export the Fair Work Agency pack"_s, error);
-        if (!self)
-            co_return;
-        QString text;
-        try {
-            std::rethrow_exception(error);
-        } catch (const RotaApiException &e) {
-            text = e.displayDetail().isEmpty() ? u"Unknown error"_s : e.displayDetail();
-        } catch (...) {
-            text = u"Could not export the Fair Work Agency pack — "_s + evidenceFailureText(error);
-        }
-        SnackBar::show(this, text, SnackBar::Kind::error);
-    }
-    if (self)
-        setExporting(false);
+    const FairWorkAgencyPack pack = co_await m_source->fairWorkAgencyPack(m_range.first, m_range.second);
+    if (!self)
+        co_return;
+    QList<evidencerows::ExportItem> items = evidencerows::fairWorkAgencyItems(pack);
+    const auto withRows = std::count_if(items.cbegin(), items.cend(),
+                                        [](const evidencerows::ExportItem &i) { return !i.table.rows.isEmpty(); });
+    const qint64 records = evidencerows::fairWorkAgencyRecordCount(pack);
+    const qint64 unevidenced = pack.unevidencedWeeks();
+    const std::optional<int> saved = co_await evidenceoutput::encodeAndSave(self.data(), std::move(items));
+    if (!self || !saved)
+        co_return;
+    const QString suffix =
+        unevidenced >= 1
+            ? u" — %1 period(s) of approved leave have no holiday-pay calculation behind them"_s.arg(unevidenced)
+            : QString();
+    SnackBar::show(this, u"Exported %1 of %2 evidence files (%3 records)%4."_s.arg(*saved)
+                             .arg(qint64(withRows))
+                             .arg(records)
+                             .arg(suffix));
 }
 
 // ---- the regulator-aligned report ----
@@ -437,53 +347,37 @@ QCoro::Task<void> CqcReportCard::pickRange()
     setRange({picked->first, picked->second});
 }
 
-void CqcReportCard::showFailure(const std::exception_ptr &error)
-{
-    QString text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const RotaApiException &e) {
-        text = e.displayDetail().isEmpty() ? u"Unknown error"_s : e.displayDetail();
-    } catch (...) {
-        text = u"Could not export the CQC Inspection Report — "_s + evidenceFailureText(error);
-    }
-    SnackBar::show(this, text, SnackBar::Kind::error);
-}
-
 QCoro::Task<void> CqcReportCard::exportReport()
 {
     if (m_busy)
         co_return;
     QPointer<CqcReportCard> self(this);
     setBusy(true);
-    try {
-        const CqcInspectionReport report = co_await m_source->cqcInspectionReport(m_range.first, m_range.second);
-        if (!self)
-            co_return;
-        const QDate from = report.fromDate.date();
-        const QDate to = report.toDate.date();
-        QList<evidencerows::ExportItem> items{
-            {evidencerows::evidenceFileName(u"cqc-compliance-records-"_s, from, to),
-             evidencerows::buildCqcComplianceRecordsCsv(report)},
-            {evidencerows::evidenceFileName(u"cqc-report-summary-"_s, from, to),
-             evidencerows::buildCqcSummaryCsv(report)},
-        };
-        EvidenceEncoded encoded = co_await encodeOnWorker(std::move(items));
-        if (!self)
-            co_return;
-        if (!encoded.error.isEmpty())
-            throw std::runtime_error(encoded.error.toStdString());
-        const std::optional<int> saved = co_await saveEvidenceFiles(self.data(), std::move(encoded.files));
-        if (!self || !saved)
-            co_return;
-        SnackBar::show(this, u"Exported %1 of 2 CQC report files."_s.arg(*saved));
-    } catch (...) {
-        LoggerService::error(u"Could not export the CQC Inspection Report"_s, std::current_exception());
-        if (self)
-            showFailure(std::current_exception());
-    }
+    const std::function<QCoro::Task<void>()> task = exportTask();
+    const ScreenAction::Report failure = evidenceoutput::exportFailure(
+        u"Could not export the CQC Inspection Report"_s, u"Could not export the CQC Inspection Report — "_s);
+    co_await ScreenAction::run(this, task, failure);
     if (self)
         setBusy(false);
+}
+
+QCoro::Task<void> CqcReportCard::exportFiles()
+{
+    QPointer<CqcReportCard> self(this);
+    const CqcInspectionReport report = co_await m_source->cqcInspectionReport(m_range.first, m_range.second);
+    if (!self)
+        co_return;
+    const QDate from = report.fromDate.date();
+    const QDate to = report.toDate.date();
+    QList<evidencerows::ExportItem> items{
+        {evidencerows::evidenceFileName(u"cqc-compliance-records-"_s, from, to),
+         evidencerows::buildCqcComplianceRecordsCsv(report)},
+        {evidencerows::evidenceFileName(u"cqc-report-summary-"_s, from, to), evidencerows::buildCqcSummaryCsv(report)},
+    };
+    const std::optional<int> saved = co_await evidenceoutput::encodeAndSave(self.data(), std::move(items));
+    if (!self || !saved)
+        co_return;
+    SnackBar::show(this, u"Exported %1 of 2 CQC report files."_s.arg(*saved));
 }
 
 QCoro::Task<void> CqcReportCard::printReport()
@@ -492,34 +386,46 @@ QCoro::Task<void> CqcReportCard::printReport()
         co_return;
     QPointer<CqcReportCard> self(this);
     setBusy(true);
-    try {
-        const CqcInspectionReport report = co_await m_source->cqcInspectionReport(m_range.first, m_range.second);
-        if (!self)
-            co_return;
-        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
+    // The print says what the export says when it fails (the report is read the same way first).
+    const ScreenAction::Report failure = evidenceoutput::exportFailure(
+        u"Could not print the CQC Inspection Report"_s, u"Could not export the CQC Inspection Report — "_s);
+    std::optional<CqcInspectionReport> report;
+    const std::function<QCoro::Task<void>()> reading = readTask(&report);
+    const bool read = co_await ScreenAction::run(this, reading, failure);
+    if (!self)
+        co_return;
+    if (read && report) {
         PdfReportRequest request;
         request.title = u"CQC Inspection Report"_s;
-        request.subtitle = compliancetexts::skeletonDate(report.fromDate.date(), DateSkeleton::yMMMd) + u" — "_s
-                           + compliancetexts::skeletonDate(report.toDate.date(), DateSkeleton::yMMMd);
+        request.subtitle = compliancetexts::skeletonDate(report->fromDate.date(), DateSkeleton::yMMMd) + u" — "_s
+                           + compliancetexts::skeletonDate(report->toDate.date(), DateSkeleton::yMMMd);
         request.headers = {u"Field"_s, u"Value"_s};
-        request.sections = evidencerows::buildCqcReportSections(report, m_narrativeAt, m_narrative);
-        request.organization = organization;
+        request.sections = evidencerows::buildCqcReportSections(*report, m_narrativeAt, m_narrative);
         request.landscape = false;
         request.emptyMessage = u"No compliance data available for this range."_s;
-        if (report.generatedAt.isValid())
-            request.generatedAt = report.generatedAt;
-        co_await PdfReportService::printReport(std::move(request), u"cqc-inspection-report-"_s
-                                                                       + report.fromDate.date().toString(u"yyyyMMdd"_s)
-                                                                       + u".pdf"_s);
-    } catch (...) {
-        LoggerService::error(u"Could not print the CQC Inspection Report"_s, std::current_exception());
-        if (self)
-            showFailure(std::current_exception());
+        if (report->generatedAt.isValid())
+            request.generatedAt = report->generatedAt;
+        co_await evidenceoutput::print(
+            this, std::move(request),
+            u"cqc-inspection-report-"_s + report->fromDate.date().toString(u"yyyyMMdd"_s) + u".pdf"_s, failure);
     }
     if (self)
         setBusy(false);
+}
+
+std::function<QCoro::Task<void>()> CqcReportCard::exportTask()
+{
+    return [this] { return exportFiles(); };
+}
+
+std::function<QCoro::Task<void>()> CqcReportCard::readTask(std::optional<CqcInspectionReport> *into)
+{
+    return [this, into] { return readReport(into); };
+}
+
+QCoro::Task<void> CqcReportCard::readReport(std::optional<CqcInspectionReport> *into)
+{
+    *into = co_await m_source->cqcInspectionReport(m_range.first, m_range.second);
 }
 
 QCoro::Task<void> CqcReportCard::generateNarrative()

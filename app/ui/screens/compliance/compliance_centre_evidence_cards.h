@@ -11,6 +11,7 @@
 #include <QPair>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace QCoro {
@@ -19,6 +20,7 @@ class Task;
 }
 class ComplianceCentreSource;
 class QPushButton;
+struct CqcInspectionReport;
 
 class EvidencePackCard final : public CentreCard
 {
@@ -46,6 +48,7 @@ public:
 private:
     void setExporting(bool exporting);
     void showRange();
+    std::function<QCoro::Task<void>()> exportTask();
     QCoro::Task<void> exportInspectionPack();
     QCoro::Task<void> exportFairWorkAgencyPack();
 
@@ -90,7 +93,10 @@ public:
 private:
     void setBusy(bool busy);
     void refresh();
-    void showFailure(const std::exception_ptr &error);
+    std::function<QCoro::Task<void>()> exportTask();
+    QCoro::Task<void> exportFiles();
+    std::function<QCoro::Task<void>()> readTask(std::optional<CqcInspectionReport> *into);
+    QCoro::Task<void> readReport(std::optional<CqcInspectionReport> *into);
 
     ComplianceCentreSource *m_source;
     QPair<QDate, QDate> m_range;

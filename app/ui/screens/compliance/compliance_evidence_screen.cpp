@@ -10,6 +10,7 @@
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/page_over.h"
+#include "app/ui/screens/compliance/compliance_evidence_output.h"
 #include "app/ui/screens/compliance/compliance_evidence_source.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
@@ -76,20 +77,6 @@ QString evKindLabel(const QString &kind)
     if (kind == u"moved")
         return u"Moved"_s;
     return kind;
-}
-
-/// The text form of a failure: a refused request's detail, anything else's own text.
-QString evDetailText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const RotaApiException &e) {
-        return e.displayDetail().isEmpty() ? u"Unknown error"_s : e.displayDetail();
-    } catch (const std::exception &e) {
-        return rotaApiFailureText(e);
-    } catch (...) {
-        return LoggerService::describeForUser(error);
-    }
 }
 
 QLabel *evLabel(const QString &role, QWidget *parent, bool wrap = true)
@@ -161,6 +148,12 @@ QString guaranteedHoursOfferEventLabel(const QString &event)
     return QString(event).replace(u'_', u' ');
 }
 
+QString offerChannelLabel(const QString &channel)
+{
+    // A stored code such as "not_delivered" (nothing leaves this machine) reads as words, never as the code.
+    return QString(channel).replace(u'_', u' ');
+}
+
 ComplianceEvidenceScreen::ComplianceEvidenceScreen(ComplianceEvidenceTab tab, QList<EmployeeModel> staff,
                                                    QWidget *parent, ComplianceEvidenceSource *source)
     : ShellScreen(parent)
@@ -174,6 +167,8 @@ ComplianceEvidenceScreen::ComplianceEvidenceScreen(ComplianceEvidenceTab tab, QL
 {
     setObjectName(u"complianceEvidenceScreen"_s);
     setScreenTitle(u"Compliance evidence"_s);
+    for (qsizetype i = m_staff.size() - 1; i >= 0; --i)
+        m_staffIndex.insert(m_staff.at(i).id(), i); // the first of a repeated id, as the list's order had it
     const ReportWindow window = reportWindow(AppClock::now(), 90, false);
     m_range = {window.start.date(), window.end.date()};
 
@@ -229,8 +224,8 @@ ComplianceEvidenceScreen::ComplianceEvidenceScreen(ComplianceEvidenceTab tab, QL
         this, [](const OfferLedgerEntry &e) { return e.id; },
         [this](const OfferLedgerEntry &e) { return staffLabel(e.staffId); });
     m_offerModel->setRoleData(TileRoles::subtitle, [](const OfferLedgerEntry &e) {
-        return QVariant(evOneDecimal(e.noticeHours) + u"h notice · "_s + e.outcome + u" · "_s + e.channel + u'\n'
-                        + evCardStamp(e.recordedAt));
+        return QVariant(evOneDecimal(e.noticeHours) + u"h notice · "_s + e.outcome + u" · "_s
+                        + offerChannelLabel(e.channel) + u'\n' + evCardStamp(e.recordedAt));
     });
     m_offerModel->setRoleData(TileRoles::icon, [](const OfferLedgerEntry &e) {
         return QVariant(e.metThreshold ? u"check_circle"_s : u"error"_s);
@@ -446,11 +441,11 @@ void ComplianceEvidenceScreen::setCurrentTab(ComplianceEvidenceTab tab)
 
 std::optional<QString> ComplianceEvidenceScreen::nameForBrokerStaffId(const QString &staffId) const
 {
-    const QString employeeId = OrgDirectory::instance().firestoreEmployeeId(staffId);
-    for (const EmployeeModel &member : m_staff)
-        if (member.id() == employeeId)
-            return member.name();
-    return std::nullopt;
+    // Looked up by id: a year's ledger asks this for every row it compares or paints.
+    const auto found = m_staffIndex.constFind(OrgDirectory::instance().firestoreEmployeeId(staffId));
+    if (found == m_staffIndex.constEnd())
+        return std::nullopt;
+    return m_staff.at(*found).name();
 }
 
 QString ComplianceEvidenceScreen::staffLabel(const QString &staffId) const
@@ -460,11 +455,10 @@ QString ComplianceEvidenceScreen::staffLabel(const QString &staffId) const
 
 std::optional<QString> ComplianceEvidenceScreen::employeeIdForStaffId(const QString &staffId) const
 {
-    const QString employeeId = OrgDirectory::instance().firestoreEmployeeId(staffId);
-    for (const EmployeeModel &member : m_staff)
-        if (member.id() == employeeId)
-            return member.id();
-    return std::nullopt;
+    const auto found = m_staffIndex.constFind(OrgDirectory::instance().firestoreEmployeeId(staffId));
+    if (found == m_staffIndex.constEnd())
+        return std::nullopt;
+    return m_staff.at(*found).id();
 }
 
 void ComplianceEvidenceScreen::setLoading(bool loading)
@@ -587,7 +581,7 @@ QCoro::Task<void> ComplianceEvidenceScreen::load()
         if (!self || !ticket.current())
             co_return;
         setLoading(false);
-        m_load->fail(ticket, u"Couldn't load compliance evidence — "_s + evDetailText(error));
+        m_load->fail(ticket, u"Couldn't load compliance evidence — "_s + evidenceoutput::detailText(error));
     }
 }
 
@@ -660,9 +654,9 @@ QCoro::Task<void> ComplianceEvidenceScreen::runAssessment(EmployeeModel member)
             text = e.statusCode() == 409 ? u"An assessment for "_s + member.name()
                                                + u"'s current reference period has already been "
                                                  u"recorded."_s
-                                         : evDetailText(error);
+                                         : evidenceoutput::detailText(error);
         } catch (...) {
-            text = u"Could not run the assessment — "_s + evDetailText(error);
+            text = u"Could not run the assessment — "_s + evidenceoutput::detailText(error);
         }
         SnackBar::show(this, text, SnackBar::Kind::error);
     }
@@ -704,9 +698,9 @@ QCoro::Task<void> ComplianceEvidenceScreen::recordOffer(GuaranteedHoursAssessmen
         try {
             std::rethrow_exception(error);
         } catch (const RotaApiException &) {
-            text = evDetailText(error);
+            text = evidenceoutput::detailText(error);
         } catch (...) {
-            text = u"Could not record the offer — "_s + evDetailText(error);
+            text = u"Could not record the offer — "_s + evidenceoutput::detailText(error);
         }
         SnackBar::show(this, text, SnackBar::Kind::error);
     }
@@ -720,67 +714,42 @@ QCoro::Task<void> ComplianceEvidenceScreen::printCurrentTab()
         co_return;
     QPointer<ComplianceEvidenceScreen> self(this);
     setPrinting(true);
-    try {
-        const OrganizationModel organization = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        const QString date = AppClock::today().toString(u"yyyy-MM-dd"_s);
-        const QString rangeText =
-            m_range.first.toString(u"d MMM yyyy"_s) + u" - "_s + m_range.second.toString(u"d MMM yyyy"_s);
-        evidencerows::CsvTable table;
-        PdfReportRequest request;
-        QString fileName;
-        QString subtitlePrefix = rangeText;
-        switch (currentTab()) {
-        case ComplianceEvidenceTab::offers:
-            table = evidencerows::buildOfferLedgerRowsCsv(m_ledger ? m_ledger->rows : QList<OfferLedgerEntry>(),
-                                                          m_ledger ? m_ledger->disclaimer : QString());
-            request.title = u"Shift Offer Ledger"_s;
-            fileName = u"offer-ledger-"_s + date + u".pdf"_s;
-            request.emptyMessage = u"No shift offers in this range."_s;
-            break;
-        case ComplianceEvidenceTab::cancellations:
-            table = evidencerows::buildCancellationRowsCsv(m_register ? m_register->rows
-                                                                      : QList<CancellationRegisterEntry>(),
-                                                           m_register ? m_register->disclaimer : QString());
-            request.title = u"Cancellation Register"_s;
-            fileName = u"cancellation-register-"_s + date + u".pdf"_s;
-            request.emptyMessage = u"No cancellations in this range."_s;
-            break;
-        case ComplianceEvidenceTab::guaranteedHours:
-            // Every recorded assessment, whatever the range: the subtitle says so rather than the range.
-            table = evidencerows::buildGuaranteedHoursRowsCsv(m_report ? m_report->rows
-                                                                       : QList<GuaranteedHoursAssessment>(),
-                                                              m_report ? m_report->disclaimer : QString());
-            request.title = u"Guaranteed Hours Assessments"_s;
-            fileName = u"guaranteed-hours-"_s + date + u".pdf"_s;
-            request.emptyMessage = u"No guaranteed-hours assessments recorded yet."_s;
-            subtitlePrefix = u"All recorded assessments"_s;
-            break;
-        }
-        const qsizetype count = table.rows.size();
-        request.subtitle = subtitlePrefix + u" · "_s + QString::number(count) + (count == 1 ? u" row"_s : u" rows"_s);
-        for (const QVariant &header : std::as_const(table.headers))
-            request.headers.append(header.toString());
-        PdfReportSection section;
-        section.rows.reserve(count);
-        for (const CsvRow &row : std::as_const(table.rows)) {
-            ReportRow cells;
-            cells.reserve(row.size());
-            for (const QVariant &cell : row)
-                cells.append(cell.isValid() ? cell.toString() : QString());
-            section.rows.append(std::move(cells));
-        }
-        request.sections = {std::move(section)};
-        request.landscape = true;
-        request.organization = organization;
-        co_await PdfReportService::printReport(std::move(request), fileName);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        LoggerService::error(u"Could not print compliance evidence"_s, error);
-        if (self)
-            SnackBar::show(this, u"Could not print - "_s + evDetailText(error), SnackBar::Kind::error);
+    const QString date = AppClock::today().toString(u"yyyy-MM-dd"_s);
+    const QString rangeText =
+        m_range.first.toString(u"d MMM yyyy"_s) + u" - "_s + m_range.second.toString(u"d MMM yyyy"_s);
+    PdfReportRequest request;
+    QString fileName;
+    switch (currentTab()) {
+    case ComplianceEvidenceTab::offers:
+        request = evidenceoutput::tableReport(
+            u"Shift Offer Ledger"_s, rangeText,
+            evidencerows::buildOfferLedgerRowsCsv(m_ledger ? m_ledger->rows : QList<OfferLedgerEntry>(),
+                                                  m_ledger ? m_ledger->disclaimer : QString()),
+            u"No shift offers in this range."_s);
+        fileName = u"offer-ledger-"_s + date + u".pdf"_s;
+        break;
+    case ComplianceEvidenceTab::cancellations:
+        request = evidenceoutput::tableReport(
+            u"Cancellation Register"_s, rangeText,
+            evidencerows::buildCancellationRowsCsv(m_register ? m_register->rows : QList<CancellationRegisterEntry>(),
+                                                   m_register ? m_register->disclaimer : QString()),
+            u"No cancellations in this range."_s);
+        fileName = u"cancellation-register-"_s + date + u".pdf"_s;
+        break;
+    case ComplianceEvidenceTab::guaranteedHours:
+        // Every recorded assessment, whatever the range: the subtitle says so rather than the range.
+        request = evidenceoutput::tableReport(
+            u"Guaranteed Hours Assessments"_s, u"All recorded assessments"_s,
+            evidencerows::buildGuaranteedHoursRowsCsv(m_report ? m_report->rows : QList<GuaranteedHoursAssessment>(),
+                                                      m_report ? m_report->disclaimer : QString()),
+            u"No guaranteed-hours assessments recorded yet."_s);
+        fileName = u"guaranteed-hours-"_s + date + u".pdf"_s;
+        break;
     }
+    const ScreenAction::Report failure{.logText = u"Could not print compliance evidence"_s,
+                                       .messagePrefix = u"Could not print - "_s,
+                                       .describe = evidenceoutput::detailText};
+    co_await evidenceoutput::print(this, std::move(request), fileName, failure);
     if (self)
         setPrinting(false);
 }

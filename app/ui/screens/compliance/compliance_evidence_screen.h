@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QPair>
 
@@ -36,6 +37,8 @@ class RecordTableModel;
 
 /// The label of a guaranteed-hours offer event; an unknown key with each "_" as a space.
 QString guaranteedHoursOfferEventLabel(const QString &event);
+/// How a shift offer was delivered, in words: the stored code with each "_" as a space ("not delivered").
+QString offerChannelLabel(const QString &channel);
 
 class ComplianceEvidenceScreen final : public ShellScreen
 {
@@ -94,6 +97,7 @@ private:
 
     ComplianceEvidenceSource *m_source;
     QList<EmployeeModel> m_staff;
+    QHash<QString, qsizetype> m_staffIndex; ///< document-store id to its place in m_staff
     QPair<QDate, QDate> m_range;
     bool m_loading = true;
     bool m_assessing = false;

@@ -12,23 +12,25 @@
 #include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
-#include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/help_button.h"
 #include "app/ui/widgets/help_topic.h"
 #include "app/ui/widgets/regulator_scope_notice.h"
+#include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -176,6 +178,19 @@ bool ascwdsexport::isSafeExportId(const QString &id)
     });
 }
 
+QList<ascwdsexport::ListedWorker> ascwdsexport::listedWorkers(const AscWdsCompleteness &report)
+{
+    QList<ListedWorker> out;
+    QHash<QString, int> seen;
+    for (const AscWdsWorkerCompleteness &w : report.workers) {
+        if (w.isComplete())
+            continue;
+        const int n = seen[w.staffId]++;
+        out << ListedWorker{n == 0 && !w.staffId.isEmpty() ? w.staffId : w.staffId + u'#' + QString::number(n), w};
+    }
+    return out;
+}
+
 AscWdsExportScreen::AscWdsExportScreen(QWidget *parent) : ShellScreen(parent), m_source(AscWdsExportSource::instance())
 {
     setObjectName(u"ascWdsExportScreen"_s);
@@ -184,23 +199,125 @@ AscWdsExportScreen::AscWdsExportScreen(QWidget *parent) : ShellScreen(parent), m
     m_print->setObjectName(u"print-asc-wds-completeness"_s);
     m_print->setToolTip(u"Print completeness"_s);
     connect(m_print, &QAction::triggered, this, [this] { printCompleteness(); });
-    setScreenActions({m_print, new HelpButton(exportHelp(), this)});
+    m_refresh = new QAction(ShellIcons::icon(u"refresh"_s, ShellTheme::current().text, 20), u"Refresh"_s, this);
+    m_refresh->setObjectName(u"refresh-asc-wds"_s);
+    m_refresh->setToolTip(u"Refresh"_s);
+    // F5 reloads, as a drag down past the top does on a touch screen.
+    m_refresh->setShortcut(Qt::Key_F5);
+    m_refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_refresh);
+    connect(m_refresh, &QAction::triggered, this, [this] {
+        if (!m_loading && !m_busy)
+            load();
+    });
+    setScreenActions({m_print, m_refresh, new HelpButton(exportHelp(), this)});
 
-    auto *stack = new QWidget(this);
-    auto *pages = new QStackedLayout(stack);
-    m_spinnerPage = new QWidget(stack);
-    auto *spinnerColumn = new QVBoxLayout(m_spinnerPage);
-    spinnerColumn->addWidget(new BusySpinner(m_spinnerPage, 32), 0, Qt::AlignCenter);
-    pages->addWidget(m_spinnerPage);
-    auto *scroll = new QScrollArea(stack);
+    auto *scroll = new QScrollArea();
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_content = new QWidget(scroll);
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(24, 16, 24, 24);
+    m_column->setSpacing(10);
     scroll->setWidget(m_content);
-    pages->addWidget(scroll);
-    bodyLayout()->addWidget(stack, 1);
+    m_load = new ScreenLoad(scroll, {}, this);
+    m_load->setRetry([this] { load(); });
+    bodyLayout()->addWidget(m_load, 1);
+
+    // The workers listed as not complete: one painted row each, however many the server lists.
+    using Listed = ascwdsexport::ListedWorker;
+    m_workerModel = new RecordTableModel<Listed>(
+        [](const Listed &l) { return l.key; },
+        {{u"Worker"_s, [](const Listed &l) { return QVariant(l.worker.fullName); }}}, this);
+    m_workerModel->setRoleData(TileRoles::accent, [](const Listed &l) {
+        QStringList lines;
+        if (!l.worker.missingFields.isEmpty())
+            lines << u"Missing: "_s + l.worker.missingFields.join(u", "_s);
+        return QVariant((lines + l.worker.warnings).join(u'\n'));
+    });
+    m_workerModel->setRoleData(TileRoles::accentTones, [](const Listed &l) {
+        const AscWdsWorkerCompleteness &w = l.worker;
+        QStringList tones;
+        if (!w.missingFields.isEmpty())
+            tones << u"text"_s;
+        for (qsizetype i = 0; i < w.warnings.size(); ++i)
+            tones << u"subdued"_s;
+        return QVariant(tones);
+    });
+    m_workerList = tileListView(u"asc-wds-incomplete-workers"_s, m_workerModel, m_content);
+    m_workerList->setUniformItemSizes(false); // a warning makes a row taller
+    m_workerList->setResizeMode(QListView::Adjust);
+    m_workerList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_workerList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_workerList->setMaximumHeight(420); // a long list scrolls inside the card
+    m_workerList->hide();
+
+    m_column->addWidget(exportText(u"Previous exports"_s, u"heading"_s, m_content));
+    m_noExports = exportText(u"No files generated yet."_s, u"subdued"_s, m_content);
+    m_column->addWidget(m_noExports);
+    m_exportModel = new RecordTableModel<AscWdsExport>(
+        [](const AscWdsExport &e) { return e.id; },
+        {{u"Export"_s,
+          [](const AscWdsExport &e) {
+              return QVariant(e.periodLabel && !e.periodLabel->isEmpty() ? *e.periodLabel : u"Export"_s);
+          }}},
+        this);
+    m_exportModel->setRoleData(TileRoles::subtitle, [](const AscWdsExport &e) {
+        QStringList sub{QString::number(e.rowCount) + u" workers"_s};
+        if (!e.generatedAt.isEmpty())
+            sub << e.generatedAt;
+        if (!e.specVersion.isEmpty())
+            sub << e.specVersion;
+        return QVariant(sub.join(u" \u00b7 "_s));
+    });
+    m_exportModel->setRoleData(TileRoles::accent, [](const AscWdsExport &e) {
+        QStringList lines;
+        if (!e.notCqcAccreditedNotice.isEmpty())
+            lines << e.notCqcAccreditedNotice;
+        if (!e.validationWarnings.isEmpty())
+            lines << u"Before you upload"_s << e.validationWarnings;
+        return QVariant(lines.join(u'\n'));
+    });
+    m_exportModel->setRoleData(TileRoles::accentTones, [](const AscWdsExport &e) {
+        QStringList tones;
+        if (!e.notCqcAccreditedNotice.isEmpty())
+            tones << u"subdued"_s;
+        if (!e.validationWarnings.isEmpty())
+            tones << u"primary"_s << QStringList(e.validationWarnings.size(), u"text"_s);
+        return QVariant(tones);
+    });
+    m_exportModel->setRoleData(TileRoles::buttons, [](const AscWdsExport &) {
+        return QVariant(QStringList{u"save"_s, u"save"_s});
+    });
+    m_exportModel->setRoleData(TileRoles::buttonTips, [](const AscWdsExport &) {
+        return QVariant(QStringList{ascWdsExportFileLabel(AscWdsExportFile::staff),
+                                    ascWdsExportFileLabel(AscWdsExportFile::workplace)});
+    });
+    m_exportModel->setRoleData(TileRoles::buttonColors, [](const AscWdsExport &) {
+        return QVariant(QStringList{u"primary"_s, u"primary"_s});
+    });
+    m_exportModel->setRoleData(TileRoles::disabled, [this](const AscWdsExport &) { return QVariant(m_busy); });
+    m_exportModel->setRoleData(AscWdsRoles::cardName,
+                               [](const AscWdsExport &e) { return QVariant(u"asc-wds-export-"_s + e.id); });
+    m_exportModel->setRoleData(AscWdsRoles::buttonNames, [](const AscWdsExport &e) {
+        return QVariant(
+            QStringList{u"asc-wds-download-"_s + e.id + u'-' + ascWdsExportFileWire(AscWdsExportFile::staff),
+                        u"asc-wds-download-"_s + e.id + u'-' + ascWdsExportFileWire(AscWdsExportFile::workplace)});
+    });
+    m_exportList = tileListView(u"asc-wds-exports"_s, m_exportModel, m_content);
+    m_exportList->setProperty("role", u"cards"_s);
+    m_exportList->setUniformItemSizes(false);
+    m_exportList->setResizeMode(QListView::Adjust);
+    m_exportList->setMouseTracking(true);
+    if (auto *delegate = qobject_cast<TileRowDelegate *>(m_exportList->itemDelegate()))
+        connect(delegate, &TileRowDelegate::buttonClicked, this, [this](const QModelIndex &index, int button) {
+            if (m_busy || !index.isValid() || index.row() >= m_exportModel->rowCount())
+                return;
+            download(m_exportModel->at(index.row()).id,
+                     button == 0 ? AscWdsExportFile::staff : AscWdsExportFile::workplace);
+        });
+    m_column->addWidget(m_exportList);
+    m_column->addStretch(1);
 
     m_generateCard = new QFrame(m_content);
     m_generateCard->setProperty("role", u"card"_s);
@@ -251,20 +368,13 @@ void AscWdsExportScreen::refreshActions()
     for (QWidget *w : std::initializer_list<QWidget *>{m_estId, m_period, m_status, m_generate})
         w->setEnabled(!m_busy);
     m_generate->setText(m_busy ? u"Generating\u2026"_s : u"Generate file"_s);
-    if (m_body) {
-        for (QPushButton *b : m_body->findChildren<QPushButton *>()) {
-            if (b->objectName().startsWith(u"asc-wds-download-"_s))
-                b->setEnabled(!m_busy);
-        }
-    }
-    auto *pages = qobject_cast<QStackedLayout *>(m_spinnerPage->parentWidget()->layout());
-    pages->setCurrentIndex(m_loading ? 0 : 1);
+    m_refresh->setEnabled(!m_loading && !m_busy);
+    m_exportList->viewport()->update(); // the download buttons rest while busy
 }
 
 QCoro::Task<void> AscWdsExportScreen::load()
 {
-    const quint64 generation = ++m_generation;
-    QPointer<AscWdsExportScreen> self(this);
+    const ScreenLoad::Ticket ticket = m_load->begin();
     m_loading = true;
     m_error.reset();
     refreshActions();
@@ -274,13 +384,13 @@ QCoro::Task<void> AscWdsExportScreen::load()
     std::exception_ptr failure;
     try {
         report = co_await source.completeness();
-        if (!self || generation != m_generation)
+        if (!ticket.current())
             co_return;
         exports = co_await source.exports();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || generation != m_generation)
+    if (!ticket.current())
         co_return;
     if (failure) {
         m_error = exportFailure(failure, QString());
@@ -291,6 +401,7 @@ QCoro::Task<void> AscWdsExportScreen::load()
     m_loading = false;
     rebuild();
     refreshActions();
+    m_load->finish(ticket, true);
 }
 
 void AscWdsExportScreen::rebuild()
@@ -298,12 +409,15 @@ void AscWdsExportScreen::rebuild()
     m_column->removeWidget(m_generateCard);
     m_generateCard->setParent(m_content);
     m_generateCard->hide();
+    m_workerList->setParent(m_content);
+    m_workerList->hide();
     if (m_body) {
         m_column->removeWidget(m_body);
         m_body->hide();
         m_body->setParent(nullptr);
         m_body->deleteLater();
     }
+    m_workerModel->setRecords(m_report ? ascwdsexport::listedWorkers(*m_report) : QList<ascwdsexport::ListedWorker>());
     m_body = new QWidget(m_content);
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -358,15 +472,9 @@ void AscWdsExportScreen::rebuild()
                     u"subdued"_s, unnamed));
                 list->addWidget(unnamed);
             }
-            for (const AscWdsWorkerCompleteness &w : r.workers) {
-                if (w.isComplete())
-                    continue;
-                list->addWidget(exportText(w.fullName, u"semibold"_s, details));
-                if (!w.missingFields.isEmpty())
-                    list->addWidget(exportText(u"Missing: "_s + w.missingFields.join(u", "_s), QString(), details));
-                for (const QString &warning : w.warnings)
-                    list->addWidget(exportText(warning, u"subdued"_s, details));
-            }
+            m_workerList->setParent(details);
+            m_workerList->setVisible(m_workerModel->rowCount() > 0);
+            list->addWidget(m_workerList);
             details->hide();
             connect(toggle, &QToolButton::toggled, details, &QWidget::setVisible);
             inner->addWidget(details);
@@ -381,60 +489,10 @@ void AscWdsExportScreen::rebuild()
             column->addWidget(exportNotice(r.notCqcAccreditedNotice, u"info"_s, m_body, u"asc-wds-not-accredited"_s));
     }
 
-    column->addWidget(exportText(u"Previous exports"_s, u"heading"_s, m_body));
-    if (m_exports.isEmpty())
-        column->addWidget(exportText(u"No files generated yet."_s, u"subdued"_s, m_body));
-    QPointer<AscWdsExportScreen> self(this);
-    for (const AscWdsExport &e : std::as_const(m_exports)) {
-        auto *card = new QFrame(m_body);
-        card->setObjectName(u"asc-wds-export-"_s + e.id);
-        card->setProperty("role", u"card"_s);
-        auto *inner = new QVBoxLayout(card);
-        inner->addWidget(
-            exportText(e.periodLabel && !e.periodLabel->isEmpty() ? *e.periodLabel : u"Export"_s, u"semibold"_s, card));
-        QStringList sub{QString::number(e.rowCount) + u" workers"_s};
-        if (!e.generatedAt.isEmpty())
-            sub << e.generatedAt;
-        if (!e.specVersion.isEmpty())
-            sub << e.specVersion;
-        inner->addWidget(exportText(sub.join(u" \u00b7 "_s), u"subdued"_s, card));
-        if (!e.notCqcAccreditedNotice.isEmpty())
-            inner->addWidget(
-                exportText(e.notCqcAccreditedNotice, u"subdued"_s, card, u"asc-wds-not-accredited-"_s + e.id));
-        if (!e.validationWarnings.isEmpty()) {
-            auto *warnings = new QWidget(card);
-            warnings->setObjectName(u"asc-wds-warnings-"_s + e.id);
-            auto *w = new QVBoxLayout(warnings);
-            w->setContentsMargins(0, 0, 0, 0);
-            w->addWidget(exportText(u"Before you upload"_s, u"centreSubheading"_s, warnings));
-            for (const QString &warning : e.validationWarnings) {
-                auto *row = new QHBoxLayout();
-                row->addWidget(new ShellIconLabel(u"info_outline"_s, &ShellColors::primary, 16, warnings), 0,
-                               Qt::AlignTop);
-                row->addWidget(exportText(warning, QString(), warnings), 1);
-                w->addLayout(row);
-            }
-            inner->addWidget(warnings);
-        }
-        auto *buttons = new QHBoxLayout();
-        for (const AscWdsExportFile file : {AscWdsExportFile::staff, AscWdsExportFile::workplace}) {
-            auto *b = new QPushButton(ShellIcons::icon(u"save"_s, ShellTheme::current().text, 18),
-                                      ascWdsExportFileLabel(file), card);
-            b->setObjectName(u"asc-wds-download-"_s + e.id + u'-' + ascWdsExportFileWire(file));
-            b->setProperty("variant", u"text"_s);
-            const QString id = e.id;
-            connect(b, &QPushButton::clicked, this, [self, id, file] {
-                if (self)
-                    self->download(id, file);
-            });
-            buttons->addWidget(b);
-        }
-        buttons->addStretch(1);
-        inner->addLayout(buttons);
-        column->addWidget(card);
-    }
-    column->addStretch(1);
-    m_column->addWidget(m_body);
+    m_column->insertWidget(0, m_body);
+    m_exportModel->setRecords(m_exports);
+    m_noExports->setVisible(m_exports.isEmpty());
+    m_exportList->setVisible(!m_exports.isEmpty());
 }
 
 QCoro::Task<void> AscWdsExportScreen::generate()

@@ -5,13 +5,16 @@
 //
 // Object names: "print-asc-wds-completeness", "asc-wds-error", "asc-wds-delete-warning",
 // "asc-wds-not-accredited", "asc-wds-incomplete", "asc-wds-incomplete-unnamed", "asc-wds-est-id",
-// "asc-wds-period", "asc-wds-status", "asc-wds-generate", and per export "asc-wds-export-" /
-// "asc-wds-not-accredited-" / "asc-wds-warnings-" + id and "asc-wds-download-" + id + "-" + file.
+// "asc-wds-period", "asc-wds-status", "asc-wds-generate", "refresh-asc-wds" (also F5), the painted lists
+// "asc-wds-incomplete-workers" (inside "asc-wds-incomplete") and "asc-wds-exports". Painted export cards
+// carry their names in AscWdsRoles: "asc-wds-export-" + id, and their buttons' "asc-wds-download-" + id +
+// "-" + file.
 #pragma once
 
 #include "app/base/service_holder.h"
 #include "app/models/worker_checks/asc_wds_export_records.h"
 #include "app/ui/layout/shell_screen.h"
+#include "app/ui/widgets/record_table_model.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,8 +24,12 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QListView;
 class QPushButton;
+class QToolButton;
+class ScreenLoad;
 class QVBoxLayout;
 class QWidget;
 struct PdfReportRequest;
@@ -47,6 +54,11 @@ public:
     static ServiceHolder<AscWdsExportSource> &holder();
 };
 
+namespace AscWdsRoles {
+inline constexpr int cardName = RecordTableRoles::firstCustomRole + 99;     ///< QString
+inline constexpr int buttonNames = RecordTableRoles::firstCustomRole + 100; ///< QStringList, one per button
+} // namespace AscWdsRoles
+
 namespace ascwdsexport {
 /// The incomplete-workers card: n (the larger of worker count − complete count and the workers listed
 /// as not complete) and u (those counted but not named, never below 0).
@@ -60,6 +72,15 @@ IncompleteCounts incompleteCounts(const AscWdsCompleteness &report);
 QString printSubtitle(const AscWdsCompleteness &report);
 /// Whether an export id may become part of a file name: [A-Za-z0-9_-] only, not empty.
 bool isSafeExportId(const QString &id);
+/// A worker of the incomplete-workers list, known by a key unique in the list (the staff id, numbered
+/// when the server lists one twice or none).
+struct ListedWorker
+{
+    QString key;
+    AscWdsWorkerCompleteness worker;
+};
+/// The workers of the report that are not complete, in served order.
+QList<ListedWorker> listedWorkers(const AscWdsCompleteness &report);
 } // namespace ascwdsexport
 
 class AscWdsExportScreen final : public ShellScreen
@@ -81,7 +102,12 @@ public:
     bool isLoading() const { return m_loading; }
     bool isBusy() const { return m_busy; }
     QAction *printAction() const { return m_print; }
+    QAction *refreshAction() const { return m_refresh; }
+    ScreenLoad *screenLoad() const { return m_load; }
     QString errorText() const { return m_error.value_or(QString()); }
+    /// The workers listed as not complete (painted in the incomplete-workers card) and the exports.
+    QListView *incompleteList() const { return m_workerList; }
+    QListView *exportList() const { return m_exportList; }
     const std::optional<AscWdsCompleteness> &report() const { return m_report; }
 
 private:
@@ -94,10 +120,10 @@ private:
     std::optional<QString> m_error;
     std::optional<AscWdsCompleteness> m_report;
     QList<AscWdsExport> m_exports;
-    quint64 m_generation = 0;
 
     QAction *m_print;
-    QWidget *m_spinnerPage;
+    QAction *m_refresh;
+    ScreenLoad *m_load;
     QWidget *m_content;
     QVBoxLayout *m_column;
     QWidget *m_body = nullptr;
@@ -107,4 +133,10 @@ private:
     QLineEdit *m_period;
     QComboBox *m_status;
     QPushButton *m_generate;
+    // The painted lists outlive a rebuild too; the workers' list moves into each new incomplete card.
+    RecordTableModel<ascwdsexport::ListedWorker> *m_workerModel;
+    QListView *m_workerList;
+    RecordTableModel<AscWdsExport> *m_exportModel;
+    QLabel *m_noExports;
+    QListView *m_exportList;
 };

@@ -13,20 +13,26 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/date_picker_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/record_list_pane.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/tile_row_delegate.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QListView>
 #include <QLocale>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -229,6 +235,172 @@ QString wa::printSubtitle(const QList<WorkplaceAdjustment> &adjustments, std::op
     return parts.join(u" \u00b7 "_s);
 }
 
+QList<wa::RegisterRow> wa::registerRows(const QList<WorkplaceAdjustment> &all,
+                                        const QList<AdjustmentConstraint> &constraints, const QDate &today,
+                                        const std::function<QString(const WorkplaceAdjustment &)> &nameOf)
+{
+    QHash<QString, QList<const AdjustmentConstraint *>> byRequest;
+    for (const AdjustmentConstraint &c : constraints)
+        byRequest[c.adjustmentId()] << &c;
+    QList<RegisterRow> rows;
+    rows.reserve(all.size() + 8);
+    for (const Section section : kAdjustmentSections) {
+        const QString key = adjustmentsSectionKey(section);
+        const QList<const WorkplaceAdjustment *> cards = sectionOf(section, all, today);
+        RegisterRow heading;
+        heading.kind = RegisterRow::Kind::heading;
+        heading.section = section;
+        heading.key = u"adjustments-section-"_s + key;
+        heading.name = heading.key;
+        heading.title = adjustmentsSectionTitle(section) + u" ("_s + QString::number(cards.size()) + u')';
+        rows << heading;
+        if (cards.isEmpty()) {
+            RegisterRow empty;
+            empty.kind = RegisterRow::Kind::empty;
+            empty.section = section;
+            empty.key = u"adjustments-empty-"_s + key;
+            empty.name = empty.key;
+            empty.title = adjustmentsSectionEmpty(section);
+            rows << empty;
+            continue;
+        }
+        for (const WorkplaceAdjustment *a : cards) {
+            RegisterRow row;
+            row.section = section;
+            row.key = key + u'/' + a->id;
+            row.name = u"adjustment-"_s + a->id;
+            row.adjustmentId = a->id;
+            row.title = nameOf(*a);
+            row.trailing = WorkplaceAdjustmentStatus::label(a->status);
+            row.subtitle = a->summary.isEmpty() ? requestLine(*a) : a->summary + u'\n' + requestLine(*a);
+            QStringList accents;
+            if (a->awaitingDecision()) {
+                accents << ageingLine(*a);
+                row.accentTones << (a->pastResponseTarget ? u"error"_s : u"subdued"_s);
+                if (!a->responseTargetLabel.isEmpty()) {
+                    accents << a->responseTargetLabel;
+                    row.accentTones << u"subdued"_s;
+                }
+            }
+            for (const AdjustmentConstraint *c : byRequest.value(a->id)) {
+                QString line = constraintLine(*c) + u" \u00b7 From "_s + adjustmentsDate(c->effectiveFrom());
+                if (c->effectiveTo())
+                    line += u" to "_s + adjustmentsDate(*c->effectiveTo());
+                accents << line;
+                row.accentTones << (c->appliesOn(today) ? u"text"_s : u"subdued"_s);
+            }
+            row.accent = accents.join(u'\n');
+            if (a->awaitingDecision()) {
+                row.buttons = {u"check"_s, u"close"_s};
+                row.buttonTips = {u"Agree"_s, u"Decline"_s};
+                row.buttonNames = {u"agree-"_s + a->id, u"decline-"_s + a->id};
+            } else if (a->status == WorkplaceAdjustmentStatus::agreed
+                       || a->status == WorkplaceAdjustmentStatus::expired) {
+                row.buttons = {u"add"_s, u"event"_s};
+                row.buttonTips = {u"Add a rota constraint"_s, u"Record a review"_s};
+                row.buttonNames = {u"add-constraint-"_s + a->id, u"review-"_s + a->id};
+            }
+            rows << row;
+        }
+    }
+    return rows;
+}
+
+namespace {
+
+/// Paints the register: the sections' headings and empty lines itself, the cards as tiles.
+class AdjustmentRowDelegate final : public QStyledItemDelegate
+{
+public:
+    explicit AdjustmentRowDelegate(QListView *view)
+        : QStyledItemDelegate(view)
+        , m_view(view)
+        , m_tiles(new TileRowDelegate(view))
+    {
+    }
+
+    TileRowDelegate *tiles() const { return m_tiles; }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int width = m_view->viewport()->width() > 0 ? m_view->viewport()->width() : 600;
+        switch (kindOf(index)) {
+        case Kind::heading:
+            return QSize(width, QFontMetrics(headingFont(option.font)).height() + kHeadingTop + kHeadingBottom);
+        case Kind::empty:
+            return QSize(width, QFontMetrics(option.font)
+                                        .boundingRect(QRect(0, 0, qMax(1, width - 2 * kPad), 100000), Qt::TextWordWrap,
+                                                      index.data(Qt::DisplayRole).toString())
+                                        .height()
+                                    + 16);
+        case Kind::card:
+            break;
+        }
+        return m_tiles->sizeHint(option, index);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const Kind kind = kindOf(index);
+        if (kind == Kind::card) {
+            m_tiles->paint(painter, option, index);
+            return;
+        }
+        const ShellColors c = ShellTheme::current();
+        painter->save();
+        painter->fillRect(option.rect, c.background);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (kind == Kind::heading) {
+            painter->setFont(headingFont(option.font));
+            painter->setPen(c.text);
+            painter->drawText(option.rect.adjusted(kPad / 2, kHeadingTop, -kPad, 0), Qt::AlignLeft | Qt::AlignTop,
+                              text);
+        } else {
+            painter->setFont(option.font);
+            painter->setPen(c.subdued);
+            painter->drawText(option.rect.adjusted(kPad, 8, -kPad, -8), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                              text);
+        }
+        painter->restore();
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        if (kindOf(index) != Kind::card)
+            return event->type() == QEvent::MouseButtonRelease;
+        return m_tiles->editorEvent(event, model, option, index);
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (kindOf(index) != Kind::card)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        return m_tiles->helpEvent(event, view, option, index);
+    }
+
+private:
+    using Kind = wa::RegisterRow::Kind;
+    static constexpr int kPad = 16;
+    static constexpr int kHeadingTop = 16;
+    static constexpr int kHeadingBottom = 6;
+
+    static Kind kindOf(const QModelIndex &index) { return Kind(index.data(AdjustmentRoles::rowKind).toInt()); }
+    static QFont headingFont(const QFont &base)
+    {
+        QFont f = base;
+        f.setPointSizeF(base.pointSizeF() * 1.3);
+        f.setWeight(QFont::Bold);
+        return f;
+    }
+
+    QListView *m_view;
+    TileRowDelegate *m_tiles;
+};
+
+} // namespace
+
 // --- the screen ---
 
 WorkplaceAdjustmentsScreen::WorkplaceAdjustmentsScreen(QWidget *parent)
@@ -244,20 +416,80 @@ WorkplaceAdjustmentsScreen::WorkplaceAdjustmentsScreen(QWidget *parent)
     m_shellPrint = new QAction(ShellIcons::icon(u"print"_s, ink, 20), u"Print adjustments"_s, this);
     m_shellPrint->setObjectName(u"print-adjustments-shell"_s);
     m_shellPrint->setToolTip(u"Print adjustments"_s);
+    m_refresh = new QAction(ShellIcons::icon(u"refresh"_s, ink, 20), u"Refresh"_s, this);
+    m_refresh->setObjectName(u"refresh-adjustments"_s);
+    m_refresh->setToolTip(u"Refresh"_s);
+    // F5 reloads, as a drag down past the top does on a touch screen.
+    m_refresh->setShortcut(Qt::Key_F5);
+    m_refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_refresh);
     for (QAction *print : {m_print, m_shellPrint})
         connect(print, &QAction::triggered, this, [this] { printRegister(); });
-    setScreenActions({m_print});
+    connect(m_refresh, &QAction::triggered, this, [this] {
+        if (!m_loading && !m_busy)
+            load();
+    });
+    setScreenActions({m_print, m_refresh});
 
-    auto *scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_content = new QWidget(scroll);
-    m_column = new QVBoxLayout(m_content);
-    m_column->setContentsMargins(24, 16, 24, 24);
-    scroll->setWidget(m_content);
-    m_load = new ScreenLoad(scroll, {}, this);
+    auto *content = new QWidget();
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 12, 16, 8);
+    column->setSpacing(8);
+    m_errorLabel = adjustmentsText(QString(), u"error"_s, content, u"adjustments-error"_s);
+    m_errorLabel->hide();
+    column->addWidget(m_errorLabel);
+    column->addWidget(
+        adjustmentsText(u"What has been asked for, what was agreed, and what the rota has been told to do about it."_s,
+                        QString(), content));
+    column->addWidget(adjustmentsText(u"The reason behind an adjustment is health information and is kept separate "
+                                      u"from the rota rules that come out of it. A scheduler sees what the rota must "
+                                      u"do; they do not see why."_s,
+                                      u"subdued"_s, content));
+    m_caveatLabel = adjustmentsText(QString(), u"warningNote"_s, content, u"adjustments-caveat"_s);
+    m_caveatLabel->hide();
+    column->addWidget(m_caveatLabel);
+
+    using Row = wa::RegisterRow;
+    m_pane = new RecordListPane<Row>([](const Row &r) { return r.key; },
+                                     {{u"Request"_s, [](const Row &r) { return QVariant(r.title); }}},
+                                     {.objectName = u"adjustmentsList"_s, .cards = true}, content);
+    m_load = m_pane->load();
     m_load->setRetry([this] { load(); });
-    bodyLayout()->addWidget(m_load, 1);
+    auto *model = m_pane->model();
+    m_pane->list()->setUniformItemSizes(false); // headings, constraint lines and ageing make rows differ
+    model->setRoleData(AdjustmentRoles::rowKind, [](const Row &r) { return QVariant(int(r.kind)); });
+    model->setRoleData(AdjustmentRoles::cardName, [](const Row &r) { return QVariant(r.name); });
+    model->setRoleData(AdjustmentRoles::buttonNames, [](const Row &r) { return QVariant(r.buttonNames); });
+    model->setRoleData(TileRoles::trailing, [](const Row &r) { return QVariant(r.trailing); });
+    model->setRoleData(TileRoles::subtitle, [](const Row &r) { return QVariant(r.subtitle); });
+    model->setRoleData(TileRoles::accent, [](const Row &r) { return QVariant(r.accent); });
+    model->setRoleData(TileRoles::accentTones, [](const Row &r) { return QVariant(r.accentTones); });
+    model->setRoleData(TileRoles::buttons, [](const Row &r) { return QVariant(r.buttons); });
+    model->setRoleData(TileRoles::buttonTips, [](const Row &r) { return QVariant(r.buttonTips); });
+    model->setRoleData(TileRoles::buttonColors,
+                       [](const Row &r) { return QVariant(QStringList(r.buttons.size(), u"primary"_s)); });
+    model->setRoleData(TileRoles::selected, [this](const Row &r) {
+        return QVariant(r.kind == Row::Kind::card && m_openId == r.adjustmentId);
+    });
+    model->setRoleData(TileRoles::disabled, [this](const Row &) { return QVariant(m_busy); });
+    auto *delegate = new AdjustmentRowDelegate(m_pane->list());
+    m_pane->setDelegate(delegate);
+    connect(delegate->tiles(), &TileRowDelegate::rowClicked, this, [this](const QModelIndex &index) {
+        const auto row = m_pane->recordAt(m_pane->proxy()->mapToSource(index).row());
+        if (row && row->kind == Row::Kind::card)
+            openAdjustment(row->adjustmentId);
+    });
+    connect(delegate->tiles(), &TileRowDelegate::buttonClicked, this, [this](const QModelIndex &index, int button) {
+        const auto row = m_pane->recordAt(m_pane->proxy()->mapToSource(index).row());
+        if (row && row->kind == Row::Kind::card && !m_busy)
+            cardButton(row->adjustmentId, button);
+    });
+    connect(m_pane, &RecordListPaneBase::backToList, this, [this] {
+        m_openId.reset();
+        m_pane->list()->viewport()->update();
+    });
+    column->addWidget(m_pane, 1);
+    bodyLayout()->addWidget(content, 1);
     refreshActions();
     load();
 }
@@ -278,10 +510,11 @@ QDate WorkplaceAdjustmentsScreen::today() const
 
 void WorkplaceAdjustmentsScreen::resizeEvent(QResizeEvent *event)
 {
+    // Expanded windows show Print and Refresh on the screen's own bar; the shell's bar gets Print alone.
     const bool wide = ScreenSizeOf::of(this) == ScreenSize::expanded;
     if (wide != m_wideActions) {
         m_wideActions = wide;
-        setScreenActions({wide ? m_print : m_shellPrint});
+        setScreenActions(wide ? QList<QAction *>{m_print, m_refresh} : QList<QAction *>{m_shellPrint});
     }
     ShellScreen::resizeEvent(event);
 }
@@ -290,11 +523,23 @@ void WorkplaceAdjustmentsScreen::refreshActions()
 {
     for (QAction *print : {m_print, m_shellPrint})
         print->setEnabled(!m_loading && !m_printing);
+    m_refresh->setEnabled(!m_loading && !m_busy);
     // While one write runs every other action waits, so a double press never sends twice.
-    if (!m_body)
-        return;
-    for (QPushButton *button : m_body->findChildren<QPushButton *>())
-        button->setEnabled(!m_busy);
+    m_pane->list()->viewport()->update();
+    if (QWidget *detail = m_pane->detail()) {
+        for (QPushButton *button : detail->findChildren<QPushButton *>())
+            button->setEnabled(!m_busy);
+    }
+}
+
+QListView *WorkplaceAdjustmentsScreen::registerList() const
+{
+    return m_pane->list();
+}
+
+QWidget *WorkplaceAdjustmentsScreen::detailPane() const
+{
+    return m_pane->detail();
 }
 
 QString WorkplaceAdjustmentsScreen::errorText() const
@@ -328,6 +573,23 @@ QStringList WorkplaceAdjustmentsScreen::sectionIds(wa::Section section) const
     return ids;
 }
 
+QStringList WorkplaceAdjustmentsScreen::rowNames() const
+{
+    QStringList names;
+    for (const wa::RegisterRow &row : m_pane->model()->records())
+        names << row.name;
+    return names;
+}
+
+QStringList WorkplaceAdjustmentsScreen::cardButtonNames(const QString &adjustmentId) const
+{
+    for (const wa::RegisterRow &row : m_pane->model()->records()) {
+        if (row.kind == wa::RegisterRow::Kind::card && row.adjustmentId == adjustmentId)
+            return row.buttonNames;
+    }
+    return {};
+}
+
 QString WorkplaceAdjustmentsScreen::nameOf(const WorkplaceAdjustment &a) const
 {
     if (a.staffName && !a.staffName->isEmpty())
@@ -337,6 +599,38 @@ QString WorkplaceAdjustmentsScreen::nameOf(const WorkplaceAdjustment &a) const
             return e.name();
     }
     return u"Unknown worker"_s;
+}
+
+const WorkplaceAdjustment *WorkplaceAdjustmentsScreen::heldAdjustment(const QString &adjustmentId) const
+{
+    for (const WorkplaceAdjustment &a : m_adjustments) {
+        if (a.id == adjustmentId)
+            return &a;
+    }
+    return nullptr;
+}
+
+void WorkplaceAdjustmentsScreen::openAdjustment(const QString &adjustmentId)
+{
+    if (m_openId == adjustmentId)
+        m_openId.reset();
+    else if (heldAdjustment(adjustmentId))
+        m_openId = adjustmentId;
+    refreshDetail();
+}
+
+void WorkplaceAdjustmentsScreen::cardButton(const QString &adjustmentId, int button)
+{
+    const WorkplaceAdjustment *a = heldAdjustment(adjustmentId);
+    if (!a)
+        return;
+    const QString id = a->id;
+    if (a->awaitingDecision())
+        decide(id, button == 0 ? u"agreed"_s : u"declined"_s);
+    else if (button == 0)
+        addConstraint(id);
+    else
+        review(id);
 }
 
 QCoro::Task<void> WorkplaceAdjustmentsScreen::load()
@@ -413,51 +707,44 @@ QCoro::Task<void> WorkplaceAdjustmentsScreen::load()
 
 void WorkplaceAdjustmentsScreen::rebuild()
 {
-    if (m_body) {
-        // Off the tree at once (a lookup never finds the old cards); deleted later, since a button of it may
-        // be the one whose press led here.
-        m_column->removeWidget(m_body);
-        m_body->hide();
-        m_body->setParent(nullptr);
-        m_body->deleteLater();
-    }
-    m_body = new QWidget(m_content);
-    auto *column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    if (m_error)
-        column->addWidget(adjustmentsText(*m_error, u"error"_s, m_body, u"adjustments-error"_s));
-    column->addWidget(
-        adjustmentsText(u"What has been asked for, what was agreed, and what the rota has been told to do about it."_s,
-                        QString(), m_body));
-    column->addWidget(adjustmentsText(u"The reason behind an adjustment is health information and is kept separate "
-                                      u"from the rota rules that come out of it. A scheduler sees what the rota must "
-                                      u"do; they do not see why."_s,
-                                      u"subdued"_s, m_body));
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setVisible(m_error.has_value());
     const QString caveat = caveatText();
-    if (!caveat.isEmpty())
-        column->addWidget(adjustmentsText(caveat, u"warningNote"_s, m_body, u"adjustments-caveat"_s));
-    const QDate day = today();
-    for (const wa::Section section : kAdjustmentSections) {
-        auto *box = new QWidget(m_body);
-        box->setObjectName(u"adjustments-section-"_s + adjustmentsSectionKey(section));
-        auto *inner = new QVBoxLayout(box);
-        inner->setContentsMargins(0, 8, 0, 0);
-        const QList<const WorkplaceAdjustment *> cards = wa::sectionOf(section, m_adjustments, day);
-        auto *heading = new QLabel(box);
-        heading->setTextFormat(Qt::RichText);
-        heading->setText(adjustmentsSectionTitle(section).toHtmlEscaped() + u" <b>("_s + QString::number(cards.size())
-                         + u")</b>"_s);
-        heading->setProperty("role", u"heading"_s);
-        inner->addWidget(heading);
-        if (cards.isEmpty())
-            inner->addWidget(adjustmentsText(adjustmentsSectionEmpty(section), u"subdued"_s, box));
-        for (const WorkplaceAdjustment *a : cards)
-            inner->addWidget(card(*a, box));
-        column->addWidget(box);
+    m_caveatLabel->setText(caveat);
+    m_caveatLabel->setVisible(!caveat.isEmpty());
+    m_pane->model()->setRecords(wa::registerRows(m_adjustments, m_constraints, today(),
+                                                 [this](const WorkplaceAdjustment &a) { return nameOf(a); }));
+    if (m_openId && !heldAdjustment(*m_openId))
+        m_openId.reset();
+    refreshDetail();
+}
+
+void WorkplaceAdjustmentsScreen::refreshDetail()
+{
+    m_pane->list()->viewport()->update();
+    // The detail before is off the tree at once (a lookup never finds it); deleted later, since a button of
+    // it may be the one whose press led here.
+    if (QWidget *before = m_pane->detail()) {
+        m_pane->closeDetail();
+        before->setParent(nullptr);
     }
+    const WorkplaceAdjustment *a = m_openId ? heldAdjustment(*m_openId) : nullptr;
+    if (!a) {
+        refreshActions();
+        return;
+    }
+    auto *scroll = new QScrollArea();
+    scroll->setObjectName(u"adjustmentDetail"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *holder = new QWidget(scroll);
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(8, 0, 0, 0);
+    column->addWidget(card(*a, holder));
     column->addStretch(1);
-    m_column->addWidget(m_body);
+    scroll->setWidget(holder);
+    scroll->setMinimumWidth(340);
+    m_pane->showDetail(scroll);
     refreshActions();
 }
 
@@ -470,6 +757,16 @@ QWidget *WorkplaceAdjustmentsScreen::card(const WorkplaceAdjustment &a, QWidget 
     auto *top = new QHBoxLayout();
     top->addWidget(adjustmentsText(nameOf(a), u"bold"_s, frame), 1);
     top->addWidget(adjustmentsText(WorkplaceAdjustmentStatus::label(a.status), u"stateChip"_s, frame));
+    auto *hide =
+        new QPushButton(ShellIcons::icon(u"expand_less"_s, ShellTheme::current().primary, 18), u"Hide record"_s, frame);
+    hide->setObjectName(u"close-adjustment-"_s + a.id);
+    hide->setProperty("variant", u"text"_s);
+    hide->setAutoDefault(false);
+    connect(hide, &QPushButton::clicked, this, [this] {
+        m_openId.reset();
+        refreshDetail();
+    });
+    top->addWidget(hide);
     column->addLayout(top);
     column->addWidget(adjustmentsText(a.summary, QString(), frame));
     column->addWidget(adjustmentsText(wa::requestLine(a), u"subdued"_s, frame));
@@ -704,7 +1001,7 @@ QCoro::Task<void> WorkplaceAdjustmentsScreen::reveal(QString adjustmentId)
         co_return;
     }
     m_revealed.insert(adjustmentId, *read);
-    rebuild();
+    refreshDetail();
 }
 
 QCoro::Task<void> WorkplaceAdjustmentsScreen::addConstraint(QString adjustmentId)

@@ -1,20 +1,26 @@
 // "Adjustments": the register of workplace adjustments — what has been asked for, what was agreed or
-// declined, when each agreed adjustment is next reviewed, and the rota constraints made from it. Pending
-// requests are agreed or declined, reviews recorded, constraints added and ended, and the register prints
-// summaries only. A request's confidential background is read for one request when asked, under a notice
-// that the reading is logged, and forgotten at the next load.
+// declined, when each agreed adjustment is next reviewed, and the rota constraints made from it. The
+// register is one painted list in four sections; the request the user opens sits beside it with its
+// constraints and actions. Pending requests are agreed or declined, reviews recorded, constraints added
+// and ended, and the register prints summaries only. A request's confidential background is read for one
+// request when asked, under a notice that the reading is logged, and forgotten at the next load.
 //
-// Object names: "print-adjustments" / "print-adjustments-shell", "adjustments-error", "adjustments-caveat",
-// "adjustments-section-" + awaiting / due-for-review / agreed / declined, "adjustment-" + id (a card),
-// "adjustment-clock-" / "adjustment-target-label-" + id, "agree-", "decline-", "add-constraint-",
-// "review-" + id, "reveal-" / "revealed-" + id, "constraint-" / "end-constraint-" + constraint id,
-// "decision-reason-field", "decision-confirm".
+// Object names: "print-adjustments" / "print-adjustments-shell", "refresh-adjustments" (also F5),
+// "adjustments-error", "adjustments-caveat", "adjustmentsList" (the register), "adjustmentDetail" (the open
+// request) with "adjustment-" + id (its card), "close-adjustment-" + id, "adjustment-clock-" /
+// "adjustment-target-label-" + id, "agree-", "decline-", "add-constraint-", "review-" + id, "reveal-" /
+// "revealed-" + id, "constraint-" / "end-constraint-" + constraint id; "decision-reason-field",
+// "decision-confirm". Painted rows carry their names in AdjustmentRoles: "adjustments-section-" + awaiting /
+// due-for-review / agreed / declined (a heading), "adjustments-empty-" + the same (a section without
+// requests), "adjustment-" + id (a card), and its buttons' ("agree-", "decline-", "add-constraint-",
+// "review-" + id).
 #pragma once
 
 #include "app/models/employee_model.h"
 #include "app/models/worker_checks/adjustment_models.h"
 #include "app/models/worker_checks/workplace_adjustment_records.h"
 #include "app/ui/layout/shell_screen.h"
+#include "app/ui/widgets/record_table_model.h"
 
 #include <QDate>
 #include <QHash>
@@ -28,18 +34,52 @@
 
 class QAction;
 class QLabel;
+class QListView;
 class QVBoxLayout;
 class QWidget;
 class ScreenLoad;
+template<typename T>
+class RecordListPane;
 class WorkplaceAdjustmentsSource;
 namespace QCoro {
 template<typename T>
 class Task;
 }
 
+namespace AdjustmentRoles {
+inline constexpr int cardName = RecordTableRoles::firstCustomRole + 96;    ///< QString
+inline constexpr int buttonNames = RecordTableRoles::firstCustomRole + 97; ///< QStringList, one per button
+inline constexpr int rowKind = RecordTableRoles::firstCustomRole + 98;     ///< int, a RegisterRow::Kind
+} // namespace AdjustmentRoles
+
 namespace workplaceadjustments {
 
 enum class Section { awaiting, dueForReview, agreed, declined };
+
+/// One painted row of the register: a section's heading, the line of a section without requests, or a
+/// request's card, its texts worked out once per load.
+struct RegisterRow
+{
+    enum class Kind { heading, empty, card };
+    Kind kind = Kind::card;
+    Section section = Section::awaiting;
+    QString key; ///< unique in the list: a request shows in two sections when agreed and due for review
+    QString name;
+    QString adjustmentId;
+    QString title;
+    QString trailing;
+    QString subtitle;
+    QString accent;
+    QStringList accentTones;
+    QStringList buttons;
+    QStringList buttonTips;
+    QStringList buttonNames;
+};
+
+/// The register's rows: each section's heading ("Awaiting a decision (2)"), then its cards in the
+/// section's order or the line that says it has none. The constraints are grouped by request once.
+QList<RegisterRow> registerRows(const QList<WorkplaceAdjustment> &all, const QList<AdjustmentConstraint> &constraints,
+                                const QDate &today, const std::function<QString(const WorkplaceAdjustment &)> &nameOf);
 
 /// The adjustments of one section in its order: awaiting a decision by days since the request, most
 /// first; due for review (agreed or expired, due on or before `today`) earliest review first; agreed and
@@ -73,6 +113,8 @@ public:
     static void registerForAdjustments();
 
     QCoro::Task<void> load();
+    /// Opens a request beside the register (closes it when it is the open one).
+    void openAdjustment(const QString &adjustmentId);
     /// Opens the decide dialog; "agreed" or "declined".
     QCoro::Task<void> decide(QString adjustmentId, QString decision);
     /// Sends a decision with the text as typed (a blank decline is refused here).
@@ -90,6 +132,11 @@ public:
     bool isPrinting() const { return m_printing; }
     QAction *printAction() const { return m_print; }
     QAction *shellPrintAction() const { return m_shellPrint; }
+    QAction *refreshAction() const { return m_refresh; }
+    QListView *registerList() const;
+    /// The open request's detail beside the register; null when none is open.
+    QWidget *detailPane() const;
+    std::optional<QString> openAdjustmentId() const { return m_openId; }
     QString errorText() const;
     /// The caveats for what could not be read (constraints, sites, shift patterns), one per line.
     QString caveatText() const;
@@ -97,13 +144,20 @@ public:
     QString sectionHeading(workplaceadjustments::Section section) const;
     /// The ids of the cards in a section, in order.
     QStringList sectionIds(workplaceadjustments::Section section) const;
+    /// The names of the painted rows, top to bottom.
+    QStringList rowNames() const;
+    /// The names of a painted card's buttons ("agree-" + id, ...); empty when no card has that name.
+    QStringList cardButtonNames(const QString &adjustmentId) const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuild();
+    void refreshDetail();
     void refreshActions();
+    void cardButton(const QString &adjustmentId, int button);
+    const WorkplaceAdjustment *heldAdjustment(const QString &adjustmentId) const;
     QWidget *card(const WorkplaceAdjustment &a, QWidget *parent);
     QString nameOf(const WorkplaceAdjustment &a) const;
     /// Runs one write with the actions off meanwhile; a failure in the message bar, success reloads.
@@ -125,11 +179,13 @@ private:
     bool m_patternsLoaded = true;
     QList<EmployeeModel> m_staff;
     QHash<QString, WorkplaceAdjustment> m_revealed;
+    std::optional<QString> m_openId;
 
     QAction *m_print;
     QAction *m_shellPrint;
+    QAction *m_refresh;
+    QLabel *m_errorLabel;
+    QLabel *m_caveatLabel;
+    RecordListPane<workplaceadjustments::RegisterRow> *m_pane;
     ScreenLoad *m_load;
-    QWidget *m_content;
-    QVBoxLayout *m_column;
-    QWidget *m_body = nullptr;
 };
