@@ -110,7 +110,10 @@ QCoro::Task<bool> ScreenAction::run(QWidget *context, std::function<QCoro::Task<
     LoggerService::error(report.logText, failure);
     if (mounted) {
         const QString why = report.describe ? report.describe(failure) : LoggerService::describeForUser(failure);
-        SnackBar::show(mounted, report.messagePrefix + why, report.kind);
+        const QString text = report.messagePrefix + why;
+        SnackBar::show(mounted, text, report.kind);
+        if (report.shown)
+            report.shown(text);
     }
     co_return false;
 }

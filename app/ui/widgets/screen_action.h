@@ -53,13 +53,15 @@ public:
 
     /// How a failure is reported: `logText` is the log's reason; the message bar shows `messagePrefix`
     /// followed by the error as `describe` words it (none: the user-facing description of the error), in
-    /// the bar's `kind`.
+    /// the bar's `kind`; `shown`, when set, is then told the bar's text (a screen that also keeps the
+    /// error on its page).
     struct Report
     {
         QString logText = {};
         QString messagePrefix = {};
         std::function<QString(const std::exception_ptr &)> describe = {};
         SnackBar::Kind kind = SnackBar::Kind::error;
+        std::function<void(const QString &text)> shown = {};
     };
     /// As above, with a failure reported as `report` says.
     static QCoro::Task<bool> run(QWidget *context, std::function<QCoro::Task<void>()> task, Report report,

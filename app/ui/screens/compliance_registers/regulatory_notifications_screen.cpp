@@ -326,19 +326,15 @@ QCoro::Task<void> RegulatoryNotificationsScreen::reload()
 QCoro::Task<void> RegulatoryNotificationsScreen::run(std::function<QCoro::Task<void>()> action)
 {
     QPointer<RegulatoryNotificationsScreen> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await action();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::function<void(const QString &)> keepError = [this](const QString &text) { m_error = text; };
+    const bool done = co_await ScreenAction::run(this, std::move(action),
+                                                 {.logText = u"A statutory notification action failed"_s,
+                                                  .describe = rotaapi::notificationFailureText,
+                                                  .shown = keepError});
     if (!self)
         co_return;
-    if (failure) {
+    if (!done) {
         // Nothing is reloaded: the error stays above the page until the next load.
-        LoggerService::error(u"A statutory notification action failed"_s, failure);
-        m_error = rotaapi::notificationFailureText(failure);
-        SnackBar::show(this, *m_error, SnackBar::Kind::error);
         rebuild();
         co_return;
     }
