@@ -2,6 +2,7 @@
 
 #include "app/models/employee_model.h"
 #include "app/models/organization_model.h"
+#include "app/models/staff_client_results.h"
 #include "app/base/app_clock.h"
 #include "app/services/core/reports/important_date_report_rows.h"
 #include "app/services/live/live_value.h"

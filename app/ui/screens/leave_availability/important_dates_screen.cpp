@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/important_dates_screen.h"
 
 #include "app/models/employee_model.h"
+#include "app/models/staff_client_results.h"
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/live/live_value.h"
