@@ -48,6 +48,8 @@ struct FakeOrgDirectoryScript
     std::shared_ptr<QTimer> employeeGate;
     /// When set, the live lists start without a value; the test delivers one with deliverStaff/deliverClients.
     bool holdLiveLists = false;
+    /// The same for the live client lists alone.
+    bool holdLiveClients = false;
 
     /// The latest live lists handed out, every one handed out, and how many were asked for.
     QPointer<LiveValue<QList<EmployeeModel>>> liveStaff;
@@ -81,7 +83,7 @@ public:
         auto *live = new LiveValue<QList<ServiceUserModel>>(owner);
         liveClientList = live;
         clientLives.append(live);
-        if (!holdLiveLists)
+        if (!holdLiveLists && !holdLiveClients)
             live->set(clients);
         return live;
     }

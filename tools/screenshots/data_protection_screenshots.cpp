@@ -30,14 +30,6 @@ using namespace Qt::StringLiterals;
 namespace {
 namespace TAVRIN_UNIT {
 
-void dpShotsCloseDialogs()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
-            d->reject();
-    screenshots::settle(200);
-}
-
 TEST(DataProtectionScreenshots, WritesPicturesWhenAsked)
 {
     if (!screenshots::DemoSession::wanted())
@@ -100,7 +92,7 @@ TEST(DataProtectionScreenshots, WritesPicturesWhenAsked)
                     toggle->click();
                     screenshots::settle(500);
                     screenshots::saveWithDialogs(layout, u"retention_hold_dialog"_s, suffix);
-                    dpShotsCloseDialogs();
+                    screenshots::closeDialogs();
                 }
             }
             PageOver::closeContaining(retention);
@@ -116,7 +108,7 @@ TEST(DataProtectionScreenshots, WritesPicturesWhenAsked)
                 liveIn->addButton()->click();
                 screenshots::settle(500);
                 screenshots::saveWithDialogs(layout, u"live_in_agreement_dialog"_s, suffix);
-                dpShotsCloseDialogs();
+                screenshots::closeDialogs();
             }
             PageOver::closeContaining(liveIn);
             screenshots::settle(200);

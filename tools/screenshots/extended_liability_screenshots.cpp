@@ -10,8 +10,6 @@
 #include "tests/support/wait_until.h"
 #include "tools/screenshots/screenshot_support.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QListView>
 
 #include <qcoro/qcorotask.h>
@@ -31,30 +29,6 @@ public:
     QCoro::Task<ExtendedLiabilitySummary> summary() override { co_return ExtendedLiabilitySummary{}; }
     QCoro::Task<QMap<QString, std::optional<QString>>> contractBases() override { co_return {}; }
 };
-
-QDialog *liabilityShotDialog(const QString &name)
-{
-    QDialog *found = nullptr;
-    testsupport::waitUntil(
-        [&] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (auto *d = qobject_cast<QDialog *>(top); d && d->isVisible() && d->objectName() == name)
-                    found = d;
-            return found != nullptr;
-        },
-        8000);
-    return found;
-}
-
-void liabilityShotOfDialog(const QString &name, const QString &file, const QString &suffix)
-{
-    QDialog *dialog = liabilityShotDialog(name);
-    ASSERT_NE(dialog, nullptr) << name.toStdString();
-    screenshots::settle(300);
-    screenshots::save(*dialog, file, suffix);
-    dialog->reject();
-    screenshots::settle(200);
-}
 
 TEST(ExtendedLiabilityScreenshots, ArrangementsFormsAndAgencyWorkers)
 {
@@ -94,21 +68,21 @@ TEST(ExtendedLiabilityScreenshots, ArrangementsFormsAndAgencyWorkers)
             const QList<ExtendedLiabilityRegister::WorkerRow> rows = screen->workerRows();
             ASSERT_FALSE(rows.isEmpty());
             screen->showContractBasis(rows.first().staffId);
-            liabilityShotOfDialog(u"contractBasisDialog"_s, u"extended_liability_basis_dialog"_s, suffix);
+            screenshots::saveDialog(u"contractBasisDialog"_s, u"extended_liability_basis_dialog"_s, suffix);
 
             screen->chooseSection(ExtendedLiabilityScreen::Section::arrangements);
             screen->showRecordArrangement();
-            liabilityShotOfDialog(u"arrangementFormDialog"_s, u"extended_liability_arrangement_form"_s, suffix);
+            screenshots::saveDialog(u"arrangementFormDialog"_s, u"extended_liability_arrangement_form"_s, suffix);
             screen->showRecordRequirement(answered, u"identity_verification"_s);
-            liabilityShotOfDialog(u"requirementFormDialog"_s, u"extended_liability_requirement_form"_s, suffix);
+            screenshots::saveDialog(u"requirementFormDialog"_s, u"extended_liability_requirement_form"_s, suffix);
             screen->showRecordScopeAnswer(answered);
-            liabilityShotOfDialog(u"scopeAnswerFormDialog"_s, u"extended_liability_scope_form"_s, suffix);
+            screenshots::saveDialog(u"scopeAnswerFormDialog"_s, u"extended_liability_scope_form"_s, suffix);
             screen->showCloseArrangement(answered);
-            liabilityShotOfDialog(u"closeArrangementDialog"_s, u"extended_liability_end_form"_s, suffix);
+            screenshots::saveDialog(u"closeArrangementDialog"_s, u"extended_liability_end_form"_s, suffix);
             const auto &requirements = screen->openDetail()->requirements;
             if (!requirements.isEmpty()) {
                 screen->showWithdrawRequirement(requirements.first().id);
-                liabilityShotOfDialog(u"withdrawDialog"_s, u"extended_liability_withdraw_dialog"_s, suffix);
+                screenshots::saveDialog(u"withdrawDialog"_s, u"extended_liability_withdraw_dialog"_s, suffix);
             }
         }
 

@@ -17,8 +17,10 @@
 #include "platform/stores/protected_store.h"
 #include "server/backend_thread.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -179,6 +181,38 @@ void saveWithDialogs(QWidget &window, const QString &name, const QString &suffix
     window.screen()
         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
         .save(outputDir() + u'/' + name + suffix);
+}
+
+QDialog *openDialog(const QString &name, int ms)
+{
+    QDialog *found = nullptr;
+    testsupport::waitUntil(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QDialog *>(top); d && d->isVisible() && d->objectName() == name)
+                    found = d;
+            return found != nullptr;
+        },
+        ms);
+    return found;
+}
+
+void saveDialog(const QString &name, const QString &file, const QString &suffix)
+{
+    QDialog *dialog = openDialog(name);
+    ASSERT_NE(dialog, nullptr) << name.toStdString();
+    settle(300);
+    save(*dialog, file, suffix);
+    dialog->reject();
+    settle(200);
+}
+
+void closeDialogs(int ms)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QDialog *>(top); d && d->isVisible())
+            d->reject();
+    settle(ms);
 }
 
 } // namespace screenshots

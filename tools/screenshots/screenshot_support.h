@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
+
 namespace screenshots {
 
 /// TAVRIN_SCREENSHOT_DIR, or empty when no pictures are asked for.
@@ -68,6 +70,13 @@ void save(QWidget &widget, const QString &name, const QString &suffix);
 /// Grabs the screen area of `window` into outputDir(), so dialogs open over it (windows of their own)
 /// are in the picture.
 void saveWithDialogs(QWidget &window, const QString &name, const QString &suffix);
+
+/// The visible dialog (a window of its own) named `name`, waited for up to `ms`; nullptr when none came.
+QDialog *openDialog(const QString &name, int ms = 8000);
+/// Grabs the dialog named `name` once it shows, as `file` + `suffix`, and closes it (rejected).
+void saveDialog(const QString &name, const QString &file, const QString &suffix);
+/// Rejects every visible dialog, then lets the window settle for `ms`.
+void closeDialogs(int ms = 200);
 
 /// The first child of `root` of type W, waited for up to `ms`; nullptr when none came.
 template<typename W>

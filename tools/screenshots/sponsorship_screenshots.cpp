@@ -10,8 +10,6 @@
 #include "tests/support/wait_until.h"
 #include "tools/screenshots/screenshot_support.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QListView>
 
 #include <qcoro/qcorotask.h>
@@ -33,20 +31,6 @@ public:
         co_return {};
     }
 };
-
-QDialog *sponsorshipShotDialog(const QString &name)
-{
-    QDialog *found = nullptr;
-    testsupport::waitUntil(
-        [&] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (auto *d = qobject_cast<QDialog *>(top); d && d->isVisible() && d->objectName() == name)
-                    found = d;
-            return found != nullptr;
-        },
-        8000);
-    return found;
-}
 
 TEST(SponsorshipScreenshots, RegisterSectionsFormsAndThePermissionText)
 {
@@ -85,19 +69,9 @@ TEST(SponsorshipScreenshots, RegisterSectionsFormsAndThePermissionText)
 
             screen->chooseSection(SponsorshipScreen::Section::workers);
             screen->showCreateSponsorship();
-            QDialog *add = sponsorshipShotDialog(u"sponsorshipFormDialog"_s);
-            ASSERT_NE(add, nullptr);
-            screenshots::settle(300);
-            screenshots::save(*add, u"sponsorship_add_form"_s, suffix);
-            add->reject();
-            screenshots::settle(200);
+            screenshots::saveDialog(u"sponsorshipFormDialog"_s, u"sponsorship_add_form"_s, suffix);
             screen->showEditSponsorship(first);
-            QDialog *correct = sponsorshipShotDialog(u"sponsorshipFormDialog"_s);
-            ASSERT_NE(correct, nullptr);
-            screenshots::settle(300);
-            screenshots::save(*correct, u"sponsorship_correct_form"_s, suffix);
-            correct->reject();
-            screenshots::settle(200);
+            screenshots::saveDialog(u"sponsorshipFormDialog"_s, u"sponsorship_correct_form"_s, suffix);
         }
 
         RefusedSponsorshipSource refused;

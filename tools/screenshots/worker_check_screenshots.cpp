@@ -30,28 +30,6 @@ using namespace Qt::StringLiterals;
 namespace {
 namespace TAVRIN_UNIT {
 
-QDialog *shotOpenDialog(const QString &name, int ms = 8000)
-{
-    QDialog *found = nullptr;
-    testsupport::waitUntil(
-        [&] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (auto *d = qobject_cast<QDialog *>(top); d && d->isVisible() && d->objectName() == name)
-                    found = d;
-            return found != nullptr;
-        },
-        ms);
-    return found;
-}
-
-void shotCloseDialogs()
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<QDialog *>(top); d && d->isVisible())
-            d->reject();
-    screenshots::settle(100);
-}
-
 TEST(WorkerCheckScreenshots, RegisterCardsAndDialogs)
 {
     if (!screenshots::DemoSession::wanted())
@@ -82,7 +60,7 @@ TEST(WorkerCheckScreenshots, RegisterCardsAndDialogs)
                     checked = rows->index(r, 0).data(RecordTableRoles::idRole).toString();
             ASSERT_FALSE(checked.isEmpty());
             screen->openWorker(checked);
-            QDialog *rtw = shotOpenDialog(u"rightToWorkCardDialog"_s);
+            QDialog *rtw = screenshots::openDialog(u"rightToWorkCardDialog"_s);
             ASSERT_NE(rtw, nullptr);
             auto *card = rtw->findChild<EmployeeRightToWorkCard *>();
             ASSERT_TRUE(testsupport::waitUntil([&] { return card && !card->isLoading(); }, 15000));
@@ -90,7 +68,7 @@ TEST(WorkerCheckScreenshots, RegisterCardsAndDialogs)
             screenshots::save(*rtw, u"right_to_work_card"_s, suffix);
             rtw->resize(400, rtw->height());
             screenshots::save(*rtw, u"right_to_work_card_compact"_s, suffix);
-            shotCloseDialogs();
+            screenshots::closeDialogs(100);
 
             // The drivers: one whose code has come back, one with a withdrawn check and the one after it.
             const QList<EmployeeModel> staff = testsupport::runTask(OrgDirectory::instance().fetchEmployees());
@@ -125,17 +103,17 @@ TEST(WorkerCheckScreenshots, RegisterCardsAndDialogs)
 
             if (!licenceCard->requests().isEmpty()) {
                 licenceCard->recordCheck(licenceCard->requests().first().id);
-                QDialog *record = shotOpenDialog(u"recordLicenceCheckDialog"_s);
+                QDialog *record = screenshots::openDialog(u"recordLicenceCheckDialog"_s);
                 ASSERT_NE(record, nullptr);
                 screenshots::save(*record, u"driving_licence_record_dialog"_s, suffix);
                 record->reject();
                 screenshots::settle(100);
             }
             licenceCard->askForCode();
-            QDialog *ask = shotOpenDialog(u"licenceAskDialog"_s);
+            QDialog *ask = screenshots::openDialog(u"licenceAskDialog"_s);
             ASSERT_NE(ask, nullptr);
             screenshots::save(*ask, u"driving_licence_ask_dialog"_s, suffix);
-            shotCloseDialogs();
+            screenshots::closeDialogs(100);
 
             // A driver with a withdrawn check and the check that replaced it.
             QPointer<QDialog> history = openEmployeeDrivingLicenceCard(&layout, corrected->id(), corrected->name());
@@ -143,7 +121,7 @@ TEST(WorkerCheckScreenshots, RegisterCardsAndDialogs)
             ASSERT_TRUE(testsupport::waitUntil([&] { return !historyCard->isLoading(); }, 15000));
             screenshots::settle(400);
             screenshots::save(*history, u"driving_licence_card_history"_s, suffix);
-            shotCloseDialogs();
+            screenshots::closeDialogs(100);
         }
     });
 }

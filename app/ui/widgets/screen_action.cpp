@@ -1,5 +1,6 @@
 #include "app/ui/widgets/screen_action.h"
 
+#include "app/base/app_clock.h"
 #include "app/models/organization_model.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
@@ -70,6 +71,11 @@ QCoro::Task<void> printWithLetterhead(QPointer<QWidget> mounted, PdfReportReques
 
 } // namespace
 
+QString ScreenAction::datedFileName(const QString &stem)
+{
+    return stem + u'-' + AppClock::today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s;
+}
+
 bool ScreenAction::isRunning(const QObject *busyButton)
 {
     return busyButton && busyButton->property(screenActionRunningKey).toBool();
@@ -104,7 +110,10 @@ QCoro::Task<bool> ScreenAction::run(QWidget *context, std::function<QCoro::Task<
     LoggerService::error(report.logText, failure);
     if (mounted) {
         const QString why = report.describe ? report.describe(failure) : LoggerService::describeForUser(failure);
-        SnackBar::show(mounted, report.messagePrefix + why, SnackBar::Kind::error);
+        const QString text = report.messagePrefix + why;
+        SnackBar::show(mounted, text, report.kind);
+        if (report.shown)
+            report.shown(text);
     }
     co_return false;
 }

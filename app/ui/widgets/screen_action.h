@@ -24,11 +24,13 @@
 #pragma once
 
 #include "app/ui/widgets/confirm_dialog.h"
+#include "app/ui/widgets/snack_bar.h"
 
 #include <QString>
 
 #include <exception>
 #include <functional>
+#include <utility>
 
 class QObject;
 class QWidget;
@@ -50,12 +52,16 @@ public:
                                  QObject *busyButton = nullptr);
 
     /// How a failure is reported: `logText` is the log's reason; the message bar shows `messagePrefix`
-    /// followed by the error as `describe` words it (none: the user-facing description of the error).
+    /// followed by the error as `describe` words it (none: the user-facing description of the error), in
+    /// the bar's `kind`; `shown`, when set, is then told the bar's text (a screen that also keeps the
+    /// error on its page).
     struct Report
     {
-        QString logText;
-        QString messagePrefix;
+        QString logText = {};
+        QString messagePrefix = {};
         std::function<QString(const std::exception_ptr &)> describe = {};
+        SnackBar::Kind kind = SnackBar::Kind::error;
+        std::function<void(const QString &text)> shown = {};
     };
     /// As above, with a failure reported as `report` says.
     static QCoro::Task<bool> run(QWidget *context, std::function<QCoro::Task<void>()> task, Report report,
@@ -68,10 +74,23 @@ public:
 
     /// Hands a report to a printer.
     using Printer = std::function<QCoro::Task<void>(PdfReportRequest request, QString fileName)>;
+    /// The printer of a screen's source: its `printReport(request, fileName)`. The source outlives the print;
+    /// call it where PdfReportRequest is complete.
+    template<typename Source>
+    static Printer printerOf(Source &source)
+    {
+        Source *held = &source;
+        return [held](auto request, QString fileName) {
+            return held->printReport(std::move(request), std::move(fileName));
+        };
+    }
     /// Reads the organisation (the report's letterhead), sets it on `request` and prints it as `fileName`
     /// with `print`, unless `context` went away meanwhile; `busyButton` and failures as for `run`.
     static QCoro::Task<bool> printReport(QWidget *context, PdfReportRequest request, QString fileName, Printer print,
                                          Report report, QObject *busyButton = nullptr);
+
+    /// A report's file name for today: "<stem>-yyyy-MM-dd.pdf".
+    static QString datedFileName(const QString &stem);
 
     /// Whether a run holds `busyButton` now.
     static bool isRunning(const QObject *busyButton);

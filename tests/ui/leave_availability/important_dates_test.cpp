@@ -50,28 +50,15 @@ ImportantDateModel dateOf(const QString &id, QDate day, std::optional<QDate> end
 class FakeImportantDatesSource final : public ImportantDatesSource
 {
 public:
-    /// Where the screen reads staff, clients and the organisation document.
+    /// Where the screen reads staff, clients and the organisation document, and the id bridge (client "c1"
+    /// is site "srv-c1"). Its live client lists stay empty until the test delivers them.
     testsupport::FakeOrgDirectory::Installed directory;
 
     FakeImportantDatesSource()
     {
         directory->employees = {staffMember(u"e1"_s, u"Amara Okafor"_s), staffMember(u"e2"_s, u"Ben Hughes"_s)};
-    }
-    LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override
-    {
-        clientsLive = new LiveValue<QList<ServiceUserModel>>(owner);
-        return clientsLive;
-    }
-    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
-    {
-        auto *live = new LiveValue<QList<EmployeeModel>>(owner);
-        live->set(staff);
-        return live;
-    }
-    QString brokerClientId(const QString &clientId) override { return u"site-"_s + clientId; }
-    QString firestoreClientId(const QString &siteId) override
-    {
-        return siteId.startsWith(u"site-"_s) ? siteId.mid(5) : siteId;
+        directory->holdLiveLists = false; // the fixture's team source holds both lists
+        directory->holdLiveClients = true;
     }
     QCoro::Task<QList<ImportantDateModel>> getImportantDates(QString siteId) override
     {
@@ -118,7 +105,6 @@ public:
         co_return;
     }
 
-    QPointer<LiveValue<QList<ServiceUserModel>>> clientsLive;
     QList<EmployeeModel> &staff = directory->employees;
     QHash<QString, QList<ImportantDateModel>> dates;
     QList<ImportantDateModel> created, updated;
@@ -147,8 +133,8 @@ protected:
     }
     void deliver(const QList<ServiceUserModel> &list)
     {
-        ASSERT_TRUE(source.clientsLive);
-        source.clientsLive->set(list);
+        ASSERT_TRUE(source.directory->liveClientList);
+        source.directory->liveClientList->set(list);
     }
     static QStringList subtitles(ImportantDatesScreen *screen)
     {
@@ -187,8 +173,8 @@ protected:
 
 TEST_F(ImportantDatesTest, RowsCountEachClientsDatesAndTheScreenOpensOnAClientOnce)
 {
-    source.dates[u"site-c1"_s] = {dateOf(u"d1"_s, QDate(2026, 3, 1))};
-    source.dates[u"site-elsewhere"_s] = {dateOf(u"d9"_s, QDate(2026, 3, 2))};
+    source.dates[u"srv-c1"_s] = {dateOf(u"d1"_s, QDate(2026, 3, 1))};
+    source.dates[u"srv-elsewhere"_s] = {dateOf(u"d9"_s, QDate(2026, 3, 2))};
     ImportantDatesScreen *screen = open(u"c2"_s);
     deliver(clients);
     EXPECT_EQ(subtitles(screen), (QStringList{u"… important dates"_s, u"… important dates"_s}));
@@ -218,8 +204,8 @@ TEST_F(ImportantDatesTest, RowsCountEachClientsDatesAndTheScreenOpensOnAClientOn
 
 TEST_F(ImportantDatesTest, TheEmbeddedManagerEditsEveryFieldAndAChangeRecountsTheClients)
 {
-    source.dates[u"site-c1"_s] = {dateOf(u"d2"_s, QDate(2026, 4, 9), QDate(2026, 4, 11), u"Manual"_s, {u"e1"_s}),
-                                  dateOf(u"d1"_s, QDate(2026, 3, 1))};
+    source.dates[u"srv-c1"_s] = {dateOf(u"d2"_s, QDate(2026, 4, 9), QDate(2026, 4, 11), u"Manual"_s, {u"e1"_s}),
+                                 dateOf(u"d1"_s, QDate(2026, 3, 1))};
     ImportantDatesScreen *screen = open();
     deliver(clients);
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->counts().has_value(); }));
@@ -235,7 +221,7 @@ TEST_F(ImportantDatesTest, TheEmbeddedManagerEditsEveryFieldAndAChangeRecountsTh
               u"Important Dates for Rose House"_s);
 
     // Editing a "Manual" date keeps its type; a date past the range's end makes it a single day.
-    ImportantDateDialog *edit = manager->addOrEditDate(source.dates[u"site-c1"_s][0]);
+    ImportantDateDialog *edit = manager->addOrEditDate(source.dates[u"srv-c1"_s][0]);
     ASSERT_TRUE(openDialog(manager));
     EXPECT_EQ(edit->windowTitle(), u"Edit Date"_s);
     EXPECT_EQ(edit->picker()->selectedIds(), QStringList{u"e1"_s});
@@ -293,7 +279,7 @@ TEST_F(ImportantDatesTest, TheEmbeddedManagerEditsEveryFieldAndAChangeRecountsTh
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->manager()->model()->rowCount() == 3; }));
     screen->manager()->deleteDate(screen->manager()->dates()[1]);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !source.deleted.isEmpty(); }));
-    EXPECT_EQ(source.deleted, QStringList{u"site-c1/d1"_s});
+    EXPECT_EQ(source.deleted, QStringList{u"srv-c1/d1"_s});
 }
 
 TEST_F(ImportantDatesTest, TheEmbeddedManagerShowsItsEmptyAndFailedStates)
@@ -317,7 +303,7 @@ TEST_F(ImportantDatesTest, TheEmbeddedManagerShowsItsEmptyAndFailedStates)
 TEST_F(ImportantDatesTest, OnANarrowWindowTheManagerPageListsByStartDayAndAddsRangesAsManual)
 {
     host->resize(560, 800);
-    source.dates[u"site-c1"_s] = {
+    source.dates[u"srv-c1"_s] = {
         dateOf(u"late"_s, QDate(2026, 4, 28), QDate(2026, 5, 2), u"Family Visit"_s, {u"e1"_s, u"e2"_s}),
         dateOf(u"early"_s, QDate(2026, 3, 4))};
     ImportantDatesScreen *screen = open(u"c1"_s);

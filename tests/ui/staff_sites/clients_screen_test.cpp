@@ -365,22 +365,8 @@ TEST_F(ClientsScreenTest, OneChangedClientIsOneRowChangeNotAReset)
 class QuietImportantDatesSource final : public ImportantDatesSource
 {
 public:
-    /// Where the screen reads staff, clients and the organisation document.
+    /// Where the screen reads staff, clients and the organisation document, and the id bridge.
     testsupport::FakeOrgDirectory::Installed directory;
-    LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override
-    {
-        auto *live = new LiveValue<QList<ServiceUserModel>>(owner);
-        live->set(clients);
-        return live;
-    }
-    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
-    {
-        auto *live = new LiveValue<QList<EmployeeModel>>(owner);
-        live->set({});
-        return live;
-    }
-    QString brokerClientId(const QString &clientId) override { return clientId; }
-    QString firestoreClientId(const QString &siteId) override { return siteId; }
     QCoro::Task<QList<ImportantDateModel>> getImportantDates(QString siteId) override
     {
         asked << siteId;
@@ -401,7 +387,6 @@ public:
     }
     QCoro::Task<void> printReport(PdfReportRequest, QString) override { co_return; }
 
-    QList<ServiceUserModel> clients;
     QStringList asked;
 };
 
@@ -409,7 +394,7 @@ TEST_F(ClientsScreenTest, ImportantDatesOpensTheClientsDatesOverTheClientsAndGoe
 {
     auto dates = std::make_unique<QuietImportantDatesSource>();
     QuietImportantDatesSource *fake = dates.get();
-    fake->clients = {clientsTestClient(u"c9"_s, u"Ann"_s)};
+    fake->directory->clients = {clientsTestClient(u"c9"_s, u"Ann"_s)};
     ImportantDatesSource::holder().install(std::move(dates));
     ImportantDatesScreen::registerForImportantDates();
     ClientsScreen *screen = open();
@@ -427,7 +412,7 @@ TEST_F(ClientsScreenTest, ImportantDatesOpensTheClientsDatesOverTheClientsAndGoe
         ASSERT_NE(over, nullptr) << w.how;
         EXPECT_NE(qobject_cast<ImportantDatesScreen *>(over->page()), nullptr) << w.how;
         EXPECT_TRUE(navigations.isEmpty()) << w.how << ": the destination stays the clients screen";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fake->asked.contains(u"c9"_s); }))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake->asked.contains(u"srv-c9"_s); }))
             << w.how << ": opened on the client";
         w.back(over);
         ASSERT_TRUE(QTest::qWaitFor([&] { return PageOver::current(screen) == nullptr; })) << w.how;

@@ -21,6 +21,7 @@
 #include "tests/support/record_builders.h"
 #include "tests/support/screen_host_fixture.h"
 #include "tests/support/wait_until.h"
+#include "tests/ui/worker_checks/gated_register_calls.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -90,38 +91,18 @@ ExtendedLiabilityArrangementDetail screenDetail(const ExtendedLiabilityArrangeme
 }
 
 // Answers from fields, records every call, throws where told; a call named in `gates` waits for its gate.
-class ScriptedLiability final : public ExtendedLiabilitySource
+class ScriptedLiability final : public ExtendedLiabilitySource, public testsupport::GatedRegisterCalls
 {
 public:
     QList<ExtendedLiabilityArrangement> list;
     ExtendedLiabilitySummary summaryAnswer;
     std::map<QString, ExtendedLiabilityArrangementDetail> details;
     QMap<QString, std::optional<QString>> bases;
-    std::exception_ptr listError, summaryError, basesError, detailError, writeError, printError;
-    std::map<QString, std::shared_ptr<QPromise<void>>> gates;
-    QStringList calls;
+    std::exception_ptr listError, summaryError, basesError, detailError, writeError;
     std::optional<ExtendedLiabilityRequirementInput> requirement;
     std::optional<ExtendedLiabilityScopeAnswerInput> scopeAnswer;
     std::optional<std::tuple<QString, QString, QString, QString, std::optional<QDate>>> created;
-    std::optional<PdfReportRequest> printed;
-    QString printedFile;
 
-    std::shared_ptr<QPromise<void>> gate(const QString &call)
-    {
-        auto promise = std::make_shared<QPromise<void>>();
-        promise->start();
-        gates[call] = promise;
-        return promise;
-    }
-
-    QCoro::Task<void> pass(const QString &call)
-    {
-        calls << call;
-        if (const auto it = gates.find(call); it != gates.end()) {
-            const QFuture<void> future = it->second->future();
-            co_await future;
-        }
-    }
     QCoro::Task<void> write(const QString &call)
     {
         co_await pass(call);
@@ -191,11 +172,7 @@ public:
     }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
-        co_await pass(u"print"_s);
-        if (printError)
-            std::rethrow_exception(printError);
-        printed = std::move(request);
-        printedFile = fileName;
+        return print(std::move(request), std::move(fileName));
     }
 };
 

@@ -17,6 +17,7 @@
 #include "tests/support/record_builders.h"
 #include "tests/support/screen_host_fixture.h"
 #include "tests/support/wait_until.h"
+#include "tests/ui/worker_checks/gated_register_calls.h"
 
 #include <QComboBox>
 #include <QFuture>
@@ -85,38 +86,17 @@ AppendixDReport screenAppendix(qint64 held)
 }
 
 // Answers from fields, records every call, throws where told; a call named in `gates` waits for its gate.
-class ScriptedSponsorship final : public SponsorshipSource
+class ScriptedSponsorship final : public SponsorshipSource, public testsupport::GatedRegisterCalls
 {
 public:
     QList<SponsorshipModel> list;
     QList<SponsorEventModel> eventList;
-    std::exception_ptr listError, writeError, appendixError, selfCheckError, printError;
+    std::exception_ptr listError, writeError, appendixError, selfCheckError;
     std::map<QString, AppendixDReport> appendix;
     SalaryEvidenceReport salary;
     SponsorSelfCheckReport report;
-    std::map<QString, std::shared_ptr<QPromise<void>>> gates;
-    QStringList calls;
     QString draftJson;
     std::optional<QString> smsReference = u"unset"_s;
-    std::optional<PdfReportRequest> printed;
-    QString printedFile;
-
-    std::shared_ptr<QPromise<void>> gate(const QString &call)
-    {
-        auto promise = std::make_shared<QPromise<void>>();
-        promise->start();
-        gates[call] = promise;
-        return promise;
-    }
-
-    QCoro::Task<void> pass(const QString &call)
-    {
-        calls << call;
-        if (const auto it = gates.find(call); it != gates.end()) {
-            const QFuture<void> future = it->second->future();
-            co_await future;
-        }
-    }
 
     QCoro::Task<QList<SponsorshipModel>> sponsorships() override
     {
@@ -178,11 +158,7 @@ public:
     }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
-        co_await pass(u"print"_s);
-        if (printError)
-            std::rethrow_exception(printError);
-        printed = std::move(request);
-        printedFile = fileName;
+        return print(std::move(request), std::move(fileName));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "app/services/core/worker_checks/sponsorship_register.h"
 
+#include "app/services/core/money.h"
 #include "app/services/core/reports/report_format.h"
 
 #include <QHash>
@@ -39,12 +40,7 @@ QString day(const QDate &date)
 
 QString money(qint64 pence)
 {
-    const bool negative = pence < 0;
-    const quint64 magnitude = negative ? 0 - static_cast<quint64>(pence) : static_cast<quint64>(pence);
-    QString pounds = QString::number(magnitude / 100);
-    for (qsizetype at = pounds.size() - 3; at > 0; at -= 3)
-        pounds.insert(at, u',');
-    return (negative ? u"-£"_s : u"£"_s) + pounds + u'.' + QString::number(magnitude % 100).rightJustified(2, u'0');
+    return Money::format(pence, u"GBP"_s, {.thousands = true});
 }
 
 QString hours(double value)

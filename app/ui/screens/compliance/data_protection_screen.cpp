@@ -4,16 +4,15 @@
 #include "app/models/organization_model.h"
 #include "app/services/core/reports/data_protection_report_rows.h"
 #include "app/services/logger_service.h"
-#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/ui/layout/page_over.h"
 #include "app/ui/screens/compliance/data_protection_source.h"
 #include "app/ui/screens/compliance/data_protection_widgets.h"
 #include "app/ui/screens/compliance/policy_document_editor.h"
 #include "app/ui/theme/shell_icon_label.h"
-#include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 
@@ -26,8 +25,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -51,37 +48,39 @@ QString dpLongDate(const QDateTime &at)
     return dpLongDate(at.toLocalTime().date());
 }
 
-void dpClear(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the tree at once (so nothing finds it), deleted once the current event is done.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        } else if (QLayout *inner = item->layout())
-            dpClear(inner);
-        delete item;
-    }
-}
-
 QFrame *dpFactCard(const DpiaFact &fact, const QString &icon = {}, ShellIconLabel::ColorRole colour = nullptr,
                    const QString &tone = {})
 {
-    QFrame *card = dpui::card(tone);
-    card->setObjectName(u"dpFact"_s);
-    auto *layout = new QHBoxLayout(card);
-    layout->setContentsMargins(16, 10, 16, 10);
-    if (!icon.isEmpty())
-        layout->addWidget(new ShellIconLabel(icon, colour, 22), 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout();
+    const dpui::Card card = dpui::iconCard(u"dpFact"_s, tone, icon, colour, 10, 22);
+    QVBoxLayout *texts = card.column;
     texts->setSpacing(2);
     texts->addWidget(dpui::text(fact.label, u"dpTitle"_s));
     texts->addWidget(dpui::text(fact.value));
     if (fact.note && !fact.note->isEmpty())
         texts->addWidget(dpui::text(*fact.note, u"dpMuted"_s));
-    layout->addLayout(texts, 1);
-    return card;
+    return card.frame;
+}
+
+/// Prints the policy history and then, when any were recorded, the care record disposals on the same
+/// letterhead; the second only while the screen is still there.
+QCoro::Task<void> printWithDisposals(DataProtectionSource *source, QPointer<QWidget> screen, PdfReportRequest policies,
+                                     QString fileName, std::optional<CareRecordDisposalReport> disposals, QString day)
+{
+    const std::optional<OrganizationModel> organisation = policies.organization;
+    co_await source->printReport(std::move(policies), std::move(fileName));
+    if (!screen || !disposals || disposals->rows.isEmpty())
+        co_return;
+    const qint64 count = disposals->destroyedCount();
+    PdfReportRequest log;
+    log.title = u"Care Record Disposals"_s;
+    log.subtitle = QString::number(count) + (count == 1 ? u" record"_s : u" records"_s) + u" disposed of"_s;
+    log.headers = {u"Disposed"_s, u"Record type"_s, u"Record dated"_s, u"Reason"_s, u"Note"_s, u"Record id"_s};
+    log.sections = {
+        PdfReportSection{QString(), reportrows::buildCareRecordDisposalRows(disposals->rows, u"d MMM yyyy"_s)}};
+    log.organization = organisation;
+    log.landscape = true;
+    log.emptyMessage = u"No care records have been disposed of."_s;
+    co_await source->printReport(log, u"care-record-disposals-"_s + day + u".pdf"_s);
 }
 
 } // namespace
@@ -129,27 +128,11 @@ DataProtectionScreen::DataProtectionScreen(QWidget *parent, DataProtectionSource
 {
     setObjectName(u"dataProtectionScreen"_s);
     setScreenTitle(u"Data Protection"_s);
-    m_print->setObjectName(u"print-data-protection"_s);
-    m_print->setIcon(ShellIcons::icon(u"print"_s, ShellTheme::current().text, 20));
-    m_print->setText(u"Print records"_s);
-    m_print->setToolTip(u"Print records"_s);
-    connect(m_print, &QAction::triggered, this, [this] { print(); });
-    m_refresh->setObjectName(u"dataProtectionRefresh"_s);
-    m_refresh->setIcon(ShellIcons::icon(u"refresh"_s, ShellTheme::current().primary, 22));
-    m_refresh->setText(u"Refresh"_s);
-    m_refresh->setToolTip(u"Refresh"_s);
-    connect(m_refresh, &QAction::triggered, this, [this] { load(); });
-    setScreenActions({m_print, m_refresh});
-    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    connect(f5, &QShortcut::activated, this, [this] {
-        if (!m_loading)
-            load();
-    });
-
-    QScrollArea *scroll = dpui::scrollingColumn(&m_column, u"dataProtectionColumn"_s);
-    m_load = new ScreenLoad(scroll, {.errorMessage = u"Could not load your data protection record."_s}, this);
-    m_load->setRetry([this] { load(); });
-    bodyLayout()->addWidget(m_load, 1);
+    dpui::setPrintAndRefresh(
+        this, m_print, u"print-data-protection"_s, u"Print records"_s, [this] { print(); }, m_refresh,
+        u"dataProtectionRefresh"_s, [this] { load(); }, [this] { return m_loading; });
+    m_load = dpui::addScrollingLoad(this, &m_column, u"dataProtectionColumn"_s,
+                                    u"Could not load your data protection record."_s, [this] { load(); });
     refreshActions();
 }
 
@@ -223,45 +206,32 @@ QCoro::Task<void> DataProtectionScreen::load()
 
 void DataProtectionScreen::showRecords()
 {
-    dpClear(m_column);
+    dpui::clear(m_column);
     if (!m_facts)
         return;
     const DpiaFacts &f = *m_facts;
 
-    QFrame *responsibility = dpui::card(u"primary"_s);
-    responsibility->setObjectName(u"dpResponsibility"_s);
-    auto *rLayout = new QHBoxLayout(responsibility);
-    rLayout->setContentsMargins(16, 12, 16, 12);
-    rLayout->addWidget(new ShellIconLabel(u"gavel"_s, &ShellColors::onPrimaryContainer, 24), 0, Qt::AlignTop);
-    auto *rTexts = new QVBoxLayout();
-    rTexts->addWidget(dpui::text(u"The impact assessment is yours to carry out"_s, u"dpTitle"_s));
-    rTexts->addWidget(dpui::text(f.whoIsResponsible));
-    rLayout->addLayout(rTexts, 1);
-    m_column->addWidget(responsibility);
+    const dpui::Card responsibility =
+        dpui::iconCard(u"dpResponsibility"_s, u"primary"_s, u"gavel"_s, &ShellColors::onPrimaryContainer, 12, 24);
+    responsibility.column->addWidget(dpui::text(u"The impact assessment is yours to carry out"_s, u"dpTitle"_s));
+    responsibility.column->addWidget(dpui::text(f.whoIsResponsible));
+    m_column->addWidget(responsibility.frame);
 
     const bool warned = f.policyDocumentWarning.has_value();
     if (warned) {
-        QFrame *warning = dpui::card(u"error"_s);
-        warning->setObjectName(u"dpPolicyWarning"_s);
-        auto *wLayout = new QHBoxLayout(warning);
-        wLayout->setContentsMargins(16, 12, 16, 12);
-        wLayout->addWidget(new ShellIconLabel(u"shield"_s, &ShellColors::onErrorContainer, 24), 0, Qt::AlignTop);
-        auto *wTexts = new QVBoxLayout();
-        wTexts->addWidget(dpui::text(u"No Appropriate Policy Document has been adopted"_s, u"dpBold"_s));
-        wTexts->addWidget(dpui::text(*f.policyDocumentWarning));
-        wTexts->addWidget(dpui::text(u"You can prepare, review and adopt one below."_s, u"dpBold"_s));
-        wLayout->addLayout(wTexts, 1);
-        m_column->addWidget(warning);
+        const dpui::Card warning =
+            dpui::iconCard(u"dpPolicyWarning"_s, u"error"_s, u"shield"_s, &ShellColors::onErrorContainer, 12, 24);
+        warning.column->addWidget(dpui::text(u"No Appropriate Policy Document has been adopted"_s, u"dpBold"_s));
+        warning.column->addWidget(dpui::text(*f.policyDocumentWarning));
+        warning.column->addWidget(dpui::text(u"You can prepare, review and adopt one below."_s, u"dpBold"_s));
+        m_column->addWidget(warning.frame);
     }
 
     m_column->addWidget(dpui::heading(u"Appropriate Policy Document"_s));
     addPolicySection();
 
     m_column->addWidget(dpui::heading(u"The lawful basis relied on"_s));
-    QFrame *basis = dpui::card();
-    basis->setObjectName(u"dpLawfulBasis"_s);
-    auto *bLayout = new QVBoxLayout(basis);
-    bLayout->setContentsMargins(16, 12, 16, 12);
+    const auto [basis, bLayout] = dpui::cardColumn(u"dpLawfulBasis"_s);
     bLayout->addWidget(dpui::text(u"Article 6 — the underlying processing"_s, u"dpLabel"_s));
     bLayout->addWidget(dpui::text(f.lawfulBasisArticle6));
     bLayout->addSpacing(6);
@@ -315,10 +285,7 @@ void DataProtectionScreen::addPolicySection()
         return button;
     };
     if (m_history.isEmpty()) {
-        QFrame *card = dpui::card();
-        card->setObjectName(u"dpNoPolicy"_s);
-        auto *layout = new QVBoxLayout(card);
-        layout->setContentsMargins(16, 12, 16, 12);
+        const auto [card, layout] = dpui::cardColumn(u"dpNoPolicy"_s);
         layout->addWidget(dpui::text(u"No policy document has been adopted yet."_s, u"dpTitle"_s));
         layout->addWidget(dpui::text(u"We can prepare a draft carrying your organisation's name and the condition you "
                                      u"rely on, for you to review, complete and adopt."_s,
@@ -336,20 +303,12 @@ void DataProtectionScreen::addPolicySection()
         m_column->addWidget(overdue);
     }
     for (const PolicyDocument &v : std::as_const(m_history)) {
-        QFrame *card = dpui::card();
-        card->setObjectName(u"dpPolicyVersion"_s);
-        auto *layout = new QVBoxLayout(card);
-        layout->setContentsMargins(16, 10, 16, 10);
-        layout->setSpacing(2);
-        auto *top = new QHBoxLayout();
-        top->addWidget(dpui::text(u"Version "_s + QString::number(v.version), u"dpTitle"_s));
+        const auto [card, layout] = dpui::cardColumn(u"dpPolicyVersion"_s, {}, 10, 2);
         QLabel *chip = v.supersededAt    ? dpui::chip(u"Superseded"_s)
                        : v.reviewOverdue ? dpui::chip(u"Review overdue"_s, u"error"_s)
                                          : dpui::chip(u"In force"_s, u"primary"_s);
         chip->setObjectName(u"dpPolicyChip"_s);
-        top->addWidget(chip);
-        top->addStretch(1);
-        layout->addLayout(top);
+        dpui::addTitleRow(layout, dpui::text(u"Version "_s + QString::number(v.version), u"dpTitle"_s), chip);
         QString adopted = u"Adopted "_s + dpLongDate(v.adoptedAt) + u" by "_s + v.adoptedByName;
         if (v.adoptedByRole && !v.adoptedByRole->isEmpty())
             adopted += u" ("_s + *v.adoptedByRole + u')';
@@ -378,11 +337,7 @@ void DataProtectionScreen::addDisposals()
     if (count <= 0)
         return;
     m_column->addWidget(dpui::heading(u"Care records destroyed"_s));
-    QFrame *card = dpui::card();
-    card->setObjectName(u"dpDisposals"_s);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 12, 16, 12);
-    layout->setSpacing(3);
+    const auto [card, layout] = dpui::cardColumn(u"dpDisposals"_s, {}, 12, 3);
     QLabel *total = dpui::text(count == 1 ? u"1 care record has been destroyed."_s
                                           : QString::number(count) + u" care records have been destroyed."_s,
                                u"dpTitle"_s);
@@ -466,50 +421,26 @@ QCoro::Task<void> DataProtectionScreen::print()
     QPointer<DataProtectionScreen> self(this);
     m_printing = true;
     refreshActions();
-    DataProtectionSource &source = m_source;
     const QList<PolicyDocument> history = m_history;
     const std::optional<CareRecordDisposalReport> disposals = m_disposals;
     const QString day = AppClock::today().toString(u"yyyy-MM-dd"_s);
-    std::exception_ptr failure;
-    try {
-        const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        PdfReportRequest request;
-        request.title = u"Data Protection Policy History"_s;
-        request.subtitle = dataprotection::policySubtitle(history);
-        request.headers = {u"Version"_s,    u"Adopted"_s,    u"Adopted by"_s,
-                           u"Review due"_s, u"Superseded"_s, u"Content fingerprint"_s};
-        request.sections = {PdfReportSection{QString(), reportrows::buildPolicyHistoryRows(history, u"d MMM yyyy"_s)}};
-        request.organization = organisation;
-        request.landscape = true;
-        request.emptyMessage = u"No policy has been adopted yet."_s;
-        co_await source.printReport(request, u"dp-policy-history-"_s + day + u".pdf"_s);
-        if (!self)
-            co_return;
-        if (disposals && !disposals->rows.isEmpty()) {
-            const qint64 count = disposals->destroyedCount();
-            PdfReportRequest log;
-            log.title = u"Care Record Disposals"_s;
-            log.subtitle = QString::number(count) + (count == 1 ? u" record"_s : u" records"_s) + u" disposed of"_s;
-            log.headers = {u"Disposed"_s, u"Record type"_s, u"Record dated"_s, u"Reason"_s, u"Note"_s, u"Record id"_s};
-            log.sections = {
-                PdfReportSection{QString(), reportrows::buildCareRecordDisposalRows(disposals->rows, u"d MMM yyyy"_s)}};
-            log.organization = organisation;
-            log.landscape = true;
-            log.emptyMessage = u"No care records have been disposed of."_s;
-            co_await source.printReport(log, u"care-record-disposals-"_s + day + u".pdf"_s);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    PdfReportRequest request;
+    request.title = u"Data Protection Policy History"_s;
+    request.subtitle = dataprotection::policySubtitle(history);
+    request.headers = {u"Version"_s,    u"Adopted"_s,    u"Adopted by"_s,
+                       u"Review due"_s, u"Superseded"_s, u"Content fingerprint"_s};
+    request.sections = {PdfReportSection{QString(), reportrows::buildPolicyHistoryRows(history, u"d MMM yyyy"_s)}};
+    request.landscape = true;
+    request.emptyMessage = u"No policy has been adopted yet."_s;
+    DataProtectionSource *source = &m_source;
+    const ScreenAction::Printer printer = [source, self, disposals, day](PdfReportRequest policies, QString fileName) {
+        return printWithDisposals(source, self.data(), std::move(policies), std::move(fileName), disposals, day);
+    };
+    co_await ScreenAction::printReport(this, std::move(request), u"dp-policy-history-"_s + day + u".pdf"_s, printer,
+                                       {.logText = u"Could not print the data protection records"_s,
+                                        .messagePrefix = u"Could not print the records - "_s});
     if (!self)
         co_return;
-    if (failure) {
-        LoggerService::error(u"Could not print the data protection records"_s, failure);
-        SnackBar::show(this, u"Could not print the records - "_s + LoggerService::describeForUser(failure),
-                       SnackBar::Kind::error);
-    }
     m_printing = false;
     refreshActions();
 }

@@ -1,10 +1,8 @@
 #include "app/ui/screens/compliance/live_in_agreements_screen.h"
 
 #include "app/base/app_clock.h"
-#include "app/models/organization_model.h"
 #include "app/services/core/reports/data_protection_report_rows.h"
 #include "app/services/logger_service.h"
-#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/compliance/data_protection_source.h"
@@ -17,6 +15,7 @@
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/form_field.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QAction>
@@ -52,30 +51,22 @@ std::pair<QDate, QDate> liveInPickerSpan()
     return {QDate(year - 5, 1, 1), QDate(year + 5, 1, 1)};
 }
 
-void liveInClear(QLayout *layout)
+/// Gives the agreement its last day.
+QCoro::Task<void> endAgreement(DataProtectionSource *source, QString agreementId, QDate lastDay)
 {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the tree at once (so nothing finds it), deleted once the current event is done.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        } else if (QLayout *inner = item->layout())
-            liveInClear(inner);
-        delete item;
-    }
+    co_await source->endLiveInAgreement(std::move(agreementId), lastDay);
 }
 
-QString liveInRefusal(const std::exception_ptr &failure, const QString &fallback)
+/// What a failed end says: the server's reason after the sentence, or the sentence alone.
+QString liveInEndRefusal(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const RotaApiException &e) {
-        const QString detail = e.displayDetail().trimmed();
-        return detail.isEmpty() ? fallback : detail;
+        return u"Could not end the agreement: "_s + e.displayDetail();
     } catch (...) {
-        return fallback;
     }
+    return u"Could not end the agreement."_s;
 }
 
 } // namespace
@@ -227,7 +218,7 @@ QCoro::Task<void> LiveInAgreementDialog::save()
     m_save->setEnabled(true);
     if (failure) {
         LoggerService::error(u"Could not save the live-in agreement"_s, failure);
-        showError(liveInRefusal(failure, u"Could not save the agreement."_s));
+        showError(dpui::refusalText(failure, u"Could not save the agreement."_s));
         co_return;
     }
     accept();
@@ -322,7 +313,7 @@ QCoro::Task<void> LiveInAgreementsScreen::load()
     if (failure) {
         LoggerService::error(u"Could not load the live-in agreements"_s, failure);
         m_agreements.reset();
-        m_error->setMessage(liveInRefusal(failure, u"Could not load agreements."_s));
+        m_error->setMessage(dpui::refusalText(failure, u"Could not load agreements."_s));
         m_pages->setCurrentIndex(1);
     } else {
         m_agreements = std::move(list);
@@ -334,7 +325,7 @@ QCoro::Task<void> LiveInAgreementsScreen::load()
 
 void LiveInAgreementsScreen::showAgreements()
 {
-    liveInClear(m_column);
+    dpui::clear(m_column);
     m_column->addWidget(
         dpui::text(u"Live-in workers are entitled to the National Minimum Wage — the residential exemption was "
                    u"removed on 1 April 2024. A written daily average agreement, made before the period it covers, "
@@ -416,27 +407,13 @@ QCoro::Task<void> LiveInAgreementsScreen::end(LiveInAgreement agreement)
     co_await DialogAwait::openAndAwait(picker);
     if (!self || !chosen)
         co_return;
-    DataProtectionSource &source = m_source;
-    std::exception_ptr failure;
-    try {
-        co_await source.endLiveInAgreement(agreement.id, *chosen);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const std::function<QCoro::Task<void>()> finish = [source = &m_source, id = agreement.id, day = *chosen] {
+        return endAgreement(source, id, day);
+    };
+    const bool ended = co_await ScreenAction::run(
+        this, finish, {.logText = u"Could not end the live-in agreement"_s, .describe = liveInEndRefusal});
+    if (!self || !ended)
         co_return;
-    if (failure) {
-        LoggerService::error(u"Could not end the live-in agreement"_s, failure);
-        QString text = u"Could not end the agreement."_s;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const RotaApiException &e) {
-            text = u"Could not end the agreement: "_s + e.displayDetail();
-        } catch (...) {
-        }
-        SnackBar::show(this, text, SnackBar::Kind::error);
-        co_return;
-    }
     co_await self->load();
 }
 
@@ -451,38 +428,24 @@ QCoro::Task<void> LiveInAgreementsScreen::print()
     QPointer<LiveInAgreementsScreen> self(this);
     m_printing = true;
     refreshActions();
-    DataProtectionSource &source = m_source;
     const QList<LiveInAgreement> agreements = *m_agreements;
     const QDateTime now = AppClock::now();
-    const QString subtitle = liveinagreements::printSubtitle(m_staffName, agreements, now.date());
+    PdfReportRequest request;
+    request.title = u"Live-in Daily Average Agreements"_s;
+    request.subtitle = liveinagreements::printSubtitle(m_staffName, agreements, now.date());
+    request.headers = {u"Agreed on"_s, u"Effective from"_s, u"Effective to"_s, u"Agreed daily average"_s,
+                       u"Notes"_s,     u"Status"_s};
+    request.sections = {
+        PdfReportSection{QString(), reportrows::buildLiveInAgreementRows(agreements, u"dd MMM yyyy"_s, now)}};
+    request.landscape = false;
+    request.emptyMessage = u"No live-in agreement has been recorded for this worker."_s;
     const QString fileName = u"live-in-agreements-"_s + dpui::fileNamePart(m_staffName) + u'-'
                              + now.date().toString(u"yyyy-MM-dd"_s) + u".pdf"_s;
-    std::exception_ptr failure;
-    try {
-        const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        PdfReportRequest request;
-        request.title = u"Live-in Daily Average Agreements"_s;
-        request.subtitle = subtitle;
-        request.headers = {u"Agreed on"_s, u"Effective from"_s, u"Effective to"_s, u"Agreed daily average"_s,
-                           u"Notes"_s,     u"Status"_s};
-        request.sections = {
-            PdfReportSection{QString(), reportrows::buildLiveInAgreementRows(agreements, u"dd MMM yyyy"_s, now)}};
-        request.organization = organisation;
-        request.landscape = false;
-        request.emptyMessage = u"No live-in agreement has been recorded for this worker."_s;
-        co_await source.printReport(request, fileName);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    co_await ScreenAction::printReport(this, std::move(request), fileName, ScreenAction::printerOf(m_source),
+                                       {.logText = u"Could not print the live-in agreements"_s,
+                                        .messagePrefix = u"Could not print the agreements - "_s});
     if (!self)
         co_return;
-    if (failure) {
-        LoggerService::error(u"Could not print the live-in agreements"_s, failure);
-        SnackBar::show(this, u"Could not print the agreements - "_s + LoggerService::describeForUser(failure),
-                       SnackBar::Kind::error);
-    }
     m_printing = false;
     refreshActions();
 }

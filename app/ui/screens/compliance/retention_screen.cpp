@@ -1,23 +1,19 @@
 #include "app/ui/screens/compliance/retention_screen.h"
 
-#include "app/base/app_clock.h"
-#include "app/models/organization_model.h"
 #include "app/services/core/reports/data_protection_report_rows.h"
 #include "app/services/logger_service.h"
-#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_documents.h"
-#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/screens/compliance/data_protection_source.h"
 #include "app/ui/screens/compliance/data_protection_widgets.h"
 #include "app/ui/theme/shell_icon_label.h"
-#include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/flow_layout.h"
 #include "app/ui/widgets/form_field.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/snack_bar.h"
@@ -30,8 +26,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -41,18 +35,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void retentionClear(QLayout *layout)
+/// Places or lifts the organisation's hold; the server's answer goes to `answer`.
+QCoro::Task<void> setHold(DataProtectionSource *source, bool placing, std::optional<QString> reason,
+                          std::optional<OrgLegalHold> *answer)
 {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the tree at once (so nothing finds it), deleted once the current event is done.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        } else if (QLayout *inner = item->layout())
-            retentionClear(inner);
-        delete item;
-    }
+    *answer = co_await source->setOrganisationHold(placing, std::move(reason));
+}
+
+QString holdRefusal(const std::exception_ptr &failure)
+{
+    return dpui::refusalText(failure, u"Could not change the legal hold."_s);
 }
 
 QString retentionCount(qint64 n, const QString &word)
@@ -142,27 +134,11 @@ RetentionScreen::RetentionScreen(QWidget *parent, DataProtectionSource *source)
 {
     setObjectName(u"retentionScreen"_s);
     setScreenTitle(u"Records & Retention"_s);
-    m_print->setObjectName(u"print-retention-schedule"_s);
-    m_print->setIcon(ShellIcons::icon(u"print"_s, ShellTheme::current().text, 20));
-    m_print->setText(u"Print schedule"_s);
-    m_print->setToolTip(u"Print schedule"_s);
-    connect(m_print, &QAction::triggered, this, [this] { print(); });
-    m_refresh->setObjectName(u"retentionRefresh"_s);
-    m_refresh->setIcon(ShellIcons::icon(u"refresh"_s, ShellTheme::current().primary, 22));
-    m_refresh->setText(u"Refresh"_s);
-    m_refresh->setToolTip(u"Refresh"_s);
-    connect(m_refresh, &QAction::triggered, this, [this] { load(); });
-    setScreenActions({m_print, m_refresh});
-    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    connect(f5, &QShortcut::activated, this, [this] {
-        if (!m_loading)
-            load();
-    });
-
-    QScrollArea *scroll = dpui::scrollingColumn(&m_column, u"retentionColumn"_s);
-    m_load = new ScreenLoad(scroll, {.errorMessage = u"Could not load the retention schedule."_s}, this);
-    m_load->setRetry([this] { load(); });
-    bodyLayout()->addWidget(m_load, 1);
+    dpui::setPrintAndRefresh(
+        this, m_print, u"print-retention-schedule"_s, u"Print schedule"_s, [this] { print(); }, m_refresh,
+        u"retentionRefresh"_s, [this] { load(); }, [this] { return m_loading; });
+    m_load = dpui::addScrollingLoad(this, &m_column, u"retentionColumn"_s, u"Could not load the retention schedule."_s,
+                                    [this] { load(); });
     m_holdSlot = nullptr;
     refreshActions();
 }
@@ -224,7 +200,7 @@ QCoro::Task<void> RetentionScreen::load()
 
 void RetentionScreen::showSchedule()
 {
-    retentionClear(m_column);
+    dpui::clear(m_column);
     m_tiles.clear();
     m_holdSlot = nullptr;
     if (!m_schedule)
@@ -258,21 +234,13 @@ void RetentionScreen::showSchedule()
         m_column->addWidget(none);
     }
     for (const RetentionRuleSummary &rule : s.rules) {
-        QFrame *card = dpui::card();
-        card->setObjectName(u"retentionRule"_s);
-        auto *layout = new QVBoxLayout(card);
-        layout->setContentsMargins(16, 10, 16, 10);
-        layout->setSpacing(2);
-        auto *top = new QHBoxLayout();
+        const auto [card, layout] = dpui::cardColumn(u"retentionRule"_s, {}, 10, 2);
         QLabel *count = dpui::text(retentionCount(rule.documentCount, u"document"_s), u"dpTitle"_s);
         count->setObjectName(u"retentionRuleCount"_s);
-        top->addWidget(count);
         QLabel *basis =
             rule.isStatutory() ? dpui::chip(u"Statutory"_s, u"primary"_s) : dpui::chip(u"Common practice"_s);
         basis->setObjectName(u"retentionRuleBasis"_s);
-        top->addWidget(basis);
-        top->addStretch(1);
-        layout->addLayout(top);
+        dpui::addTitleRow(layout, count, basis);
         layout->addWidget(dpui::text(rule.label));
         if (rule.dueWithinHorizon > 0) {
             QLabel *due = dpui::text(QString::number(rule.dueWithinHorizon) + u" due for disposal within "_s
@@ -300,11 +268,9 @@ void RetentionScreen::rebuildHoldCard()
 {
     if (!m_holdSlot)
         return;
-    retentionClear(m_holdSlot->layout());
-    QFrame *card = dpui::card(m_holdOn ? u"error"_s : QString());
-    card->setObjectName(m_holdOn ? u"orgHoldCardOn"_s : u"orgHoldCardOff"_s);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 12, 16, 12);
+    dpui::clear(m_holdSlot->layout());
+    const auto [card, layout] =
+        dpui::cardColumn(m_holdOn ? u"orgHoldCardOn"_s : u"orgHoldCardOff"_s, m_holdOn ? u"error"_s : QString());
     auto *top = new QHBoxLayout();
     top->addWidget(new ShellIconLabel(u"gavel"_s, m_holdOn ? &ShellColors::error : &ShellColors::subdued, 24));
     QLabel *title =
@@ -356,25 +322,17 @@ QCoro::Task<void> RetentionScreen::toggleHold()
     }
     m_changingHold = true;
     rebuildHoldCard();
-    DataProtectionSource &source = m_source;
     std::optional<OrgLegalHold> answer;
-    QString failureText;
-    try {
-        answer = co_await source.setOrganisationHold(placing, reason);
-    } catch (const RotaApiException &e) {
-        failureText = e.displayDetail();
-    } catch (...) {
-        LoggerService::error(u"Could not change the legal hold"_s, std::current_exception());
-        failureText = u"Could not change the legal hold."_s;
-    }
+    const std::function<QCoro::Task<void>()> change = [source = &m_source, placing, reason, &answer] {
+        return setHold(source, placing, reason, &answer);
+    };
+    co_await ScreenAction::run(this, change,
+                               {.logText = u"Could not change the legal hold"_s, .describe = holdRefusal});
     if (!self)
         co_return;
     if (answer) {
         m_holdOn = answer->legalHold;
         m_holdReason = answer->reason;
-    } else {
-        SnackBar::show(this, failureText.trimmed().isEmpty() ? u"Could not change the legal hold."_s : failureText,
-                       SnackBar::Kind::error);
     }
     m_changingHold = false;
     rebuildHoldCard();
@@ -408,34 +366,19 @@ QCoro::Task<void> RetentionScreen::print()
     QPointer<RetentionScreen> self(this);
     m_printing = true;
     refreshActions();
-    DataProtectionSource &source = m_source;
-    const QList<RetentionRuleSummary> rules = m_schedule->rules;
-    const QString subtitle = printSubtitle();
-    const QString fileName = u"retention-schedule-"_s + AppClock::today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s;
-    std::exception_ptr failure;
-    try {
-        const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        PdfReportRequest request;
-        request.title = u"Retention Schedule"_s;
-        request.subtitle = subtitle;
-        request.headers = {u"Rule"_s, u"Basis"_s, u"Documents"_s, u"Due within horizon"_s};
-        request.sections = {PdfReportSection{QString(), reportrows::buildRetentionScheduleRows(rules)}};
-        request.organization = organisation;
-        request.landscape = false;
-        request.emptyMessage = u"No retention rules are in use yet."_s;
-        co_await source.printReport(request, fileName);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    PdfReportRequest request;
+    request.title = u"Retention Schedule"_s;
+    request.subtitle = printSubtitle();
+    request.headers = {u"Rule"_s, u"Basis"_s, u"Documents"_s, u"Due within horizon"_s};
+    request.sections = {PdfReportSection{QString(), reportrows::buildRetentionScheduleRows(m_schedule->rules)}};
+    request.landscape = false;
+    request.emptyMessage = u"No retention rules are in use yet."_s;
+    co_await ScreenAction::printReport(this, std::move(request), ScreenAction::datedFileName(u"retention-schedule"_s),
+                                       ScreenAction::printerOf(m_source),
+                                       {.logText = u"Could not print the retention schedule"_s,
+                                        .messagePrefix = u"Could not print the schedule - "_s});
     if (!self)
         co_return;
-    if (failure) {
-        LoggerService::error(u"Could not print the retention schedule"_s, failure);
-        SnackBar::show(this, u"Could not print the schedule - "_s + LoggerService::describeForUser(failure),
-                       SnackBar::Kind::error);
-    }
     m_printing = false;
     refreshActions();
 }

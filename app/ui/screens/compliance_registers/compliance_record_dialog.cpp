@@ -3,13 +3,13 @@
 #include "app/base/app_clock.h"
 #include "app/services/core/compliance_registers/compliance_register_display.h"
 #include "app/services/core/worker_checks/credential_catalogue.h"
-#include "app/services/logger_service.h"
 #include "app/services/rota_api/register_failure_text.h"
 #include "app/ui/screens/compliance_registers/compliance_registers_source.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/date_choice_button.h"
-#include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/dialog_buttons.h"
+#include "app/ui/widgets/screen_action.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -134,21 +134,11 @@ ComplianceRecordDialog::ComplianceRecordDialog(std::optional<ComplianceRecordMod
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(u"Cancel"_s, this);
-    m_cancel->setObjectName(u"crCancel"_s);
-    m_cancel->setProperty("variant", u"text"_s);
-    m_cancel->setAutoDefault(false);
-    connect(m_cancel, &QPushButton::clicked, this, &ComplianceRecordDialog::reject);
-    m_save = new QPushButton(u"Save"_s, this);
-    m_save->setObjectName(u"crSave"_s);
-    m_save->setProperty("variant", u"filled"_s);
-    m_save->setAutoDefault(false);
+    const DialogButtons buttons =
+        DialogButtons::add(outer, this, {.cancelName = u"crCancel"_s, .confirmName = u"crSave"_s});
+    m_cancel = buttons.cancel;
+    m_save = buttons.confirm;
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    outer->addLayout(buttons);
 
     if (parent)
         setFixedWidth(std::clamp(parent->window()->width() - 128, 320, 500));
@@ -200,26 +190,17 @@ QCoro::Task<void> ComplianceRecordDialog::save()
                                   .notes = m_notes->toPlainText(),
                                   .typeLabel = std::nullopt});
     QPointer<ComplianceRecordDialog> self(this);
-    ComplianceRegistersSource &source = m_source;
-    const bool editing = m_record.has_value();
+    const std::function<QCoro::Task<void>()> write = [source = &m_source, record, editing = m_record.has_value()] {
+        return editing ? source->updateComplianceRecord(record) : source->createComplianceRecord(record);
+    };
     setSaving(true);
-    std::exception_ptr failure;
-    try {
-        if (editing)
-            co_await source.updateComplianceRecord(record);
-        else
-            co_await source.createComplianceRecord(record);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const bool saved = co_await ScreenAction::run(this, write,
+                                                  {.logText = u"Could not save a compliance record"_s,
+                                                   .messagePrefix = u"Failed to save compliance record: "_s,
+                                                   .describe = rotaapi::registerFailureText});
     if (!self)
         co_return;
     setSaving(false);
-    if (!failure) {
+    if (saved)
         accept();
-        co_return;
-    }
-    LoggerService::error(u"Could not save a compliance record"_s, failure);
-    SnackBar::show(this, u"Failed to save compliance record: "_s + rotaapi::registerFailureText(failure),
-                   SnackBar::Kind::error);
 }

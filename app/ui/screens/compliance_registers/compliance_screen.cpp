@@ -317,12 +317,9 @@ QCoro::Task<void> ComplianceScreen::print()
                        [](const ComplianceRecordModel &r) { return complianceregister::kindLabelOf(r); })}};
     request.landscape = true;
     request.emptyMessage = u"No compliance records yet."_s;
-    ComplianceRegistersSource *source = &m_source;
-    const ScreenAction::Printer printer = [source](PdfReportRequest r, QString fileName) {
-        return source->printReport(std::move(r), std::move(fileName));
-    };
+    const ScreenAction::Printer printer = ScreenAction::printerOf(m_source);
     co_await ScreenAction::printReport(
-        this, request, u"compliance-records-"_s + AppClock::today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s, printer,
+        this, request, ScreenAction::datedFileName(u"compliance-records"_s), printer,
         {.logText = u"Could not print the compliance records"_s, .messagePrefix = u"Could not print the records - "_s},
         m_print);
 }

@@ -7,6 +7,7 @@
 #include "app/ui/screens/compliance_registers/notifications_register_source.h"
 #include "app/ui/widgets/date_picker_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/dialog_buttons.h"
 #include "app/ui/widgets/snack_bar.h"
 
 #include <QApplication>
@@ -50,21 +51,12 @@ QLabel *caption(const QString &text, QWidget *parent)
 /// Cancel and the confirm button at the foot of a dialog; Cancel rejects.
 QPushButton *addButtons(QDialog *dialog, QVBoxLayout *layout, const QString &confirmLabel, const QString &stem)
 {
-    auto *row = new QHBoxLayout();
-    row->addStretch(1);
-    auto *cancel = new QPushButton(u"Cancel"_s, dialog);
-    cancel->setObjectName(stem + u"Cancel"_s);
-    cancel->setProperty("variant", u"text"_s);
-    cancel->setAutoDefault(false);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto *confirm = new QPushButton(confirmLabel, dialog);
-    confirm->setObjectName(stem + u"Confirm"_s);
-    confirm->setProperty("variant", u"filled"_s);
-    confirm->setDefault(true);
-    row->addWidget(cancel);
-    row->addWidget(confirm);
-    layout->addLayout(row);
-    return confirm;
+    return DialogButtons::add(layout, dialog,
+                              {.confirmText = confirmLabel,
+                               .cancelName = stem + u"Cancel"_s,
+                               .confirmName = stem + u"Confirm"_s,
+                               .confirmOnEnter = true})
+        .confirm;
 }
 
 /// The multi-line box of a dialog, `lines` tall.

@@ -6,7 +6,6 @@
 #include "app/services/core/reports/compliance_register_rows.h"
 #include "app/services/core/uk_wall_clock.h"
 #include "app/services/logger_service.h"
-#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/register_failure_text.h"
 #include "app/services/rota_api/rota_api_notifications.h"
@@ -18,6 +17,7 @@
 #include "app/ui/widgets/date_picker_dialog.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/flow_layout.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/snack_bar.h"
 
@@ -151,6 +151,39 @@ std::optional<CandourStepUpdate> stepUpdate(const QString &key, const QDateTime 
     else
         return std::nullopt;
     return update;
+}
+
+/// Prints the register and then, when there are any, the duty-of-candour records on the same letterhead;
+/// the second only while the screen is still there.
+QCoro::Task<void> printWithCandour(NotificationsRegisterSource *source, QPointer<QWidget> screen,
+                                   PdfReportRequest notifications, QString fileName, QList<DutyOfCandourRecord> candour,
+                                   QString day)
+{
+    const std::optional<OrganizationModel> organisation = notifications.organization;
+    co_await source->printReport(std::move(notifications), std::move(fileName));
+    if (!screen || candour.isEmpty())
+        co_return;
+    PdfReportRequest second;
+    second.title = u"Duty of Candour Records"_s;
+    second.subtitle = u"Health and Social Care Act 2008 (Regulated Activities) Regulations 2014, regulation 20 · "_s
+                      + (candour.size() == 1 ? u"1 record"_s : QString::number(candour.size()) + u" records"_s);
+    second.headers = {u"Notifiable incident"_s,
+                      u"Relevant person"_s,
+                      u"Relationship"_s,
+                      u"Method"_s,
+                      u"Notified"_s,
+                      u"Apology given"_s,
+                      u"Account provided"_s,
+                      u"Follow-up completed"_s,
+                      u"Enquiries offered"_s,
+                      u"Identified"_s,
+                      u"Notes"_s};
+    second.sections = {
+        PdfReportSection{QString(), reportrows::buildDutyOfCandourRows(candour, u"dd MMM yyyy HH:mm"_s)}};
+    second.organization = organisation;
+    second.landscape = true;
+    second.emptyMessage = u"No duty-of-candour records."_s;
+    co_await source->printReport(second, u"duty-of-candour-"_s + day + u".pdf"_s);
 }
 
 } // namespace
@@ -293,19 +326,15 @@ QCoro::Task<void> RegulatoryNotificationsScreen::reload()
 QCoro::Task<void> RegulatoryNotificationsScreen::run(std::function<QCoro::Task<void>()> action)
 {
     QPointer<RegulatoryNotificationsScreen> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await action();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::function<void(const QString &)> keepError = [this](const QString &text) { m_error = text; };
+    const bool done = co_await ScreenAction::run(this, std::move(action),
+                                                 {.logText = u"A statutory notification action failed"_s,
+                                                  .describe = rotaapi::notificationFailureText,
+                                                  .shown = keepError});
     if (!self)
         co_return;
-    if (failure) {
+    if (!done) {
         // Nothing is reloaded: the error stays above the page until the next load.
-        LoggerService::error(u"A statutory notification action failed"_s, failure);
-        m_error = rotaapi::notificationFailureText(failure);
-        SnackBar::show(this, *m_error, SnackBar::Kind::error);
         rebuild();
         co_return;
     }
@@ -608,64 +637,30 @@ QCoro::Task<void> RegulatoryNotificationsScreen::print()
     QPointer<RegulatoryNotificationsScreen> self(this);
     m_printing = true;
     refreshActions();
-    NotificationsRegisterSource &source = m_source;
     const QList<RegulatoryNotification> notifications = m_notifications;
     const QList<DutyOfCandourRecord> candour = m_candour ? m_candour->records : QList<DutyOfCandourRecord>();
     const QDateTime nowUtc = AppClock::nowUtc();
     const QString day = AppClock::today().toString(u"yyyy-MM-dd"_s);
-    std::exception_ptr failure;
-    try {
-        const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        PdfReportRequest request;
-        request.title = u"Statutory Notifications"_s;
-        request.subtitle = notificationregister::printSummary(notifications, candour.size(), nowUtc);
-        request.headers = {
-            u"Type"_s,      u"Authority"_s, u"Event"_s,     u"Identified (aware)"_s, u"Deadline"_s,    u"Status"_s,
-            u"Submitted"_s, u"Channel"_s,   u"Reference"_s, u"Decision / reason"_s,  u"Retain until"_s};
-        request.sections = {PdfReportSection{
-            QString(), reportrows::buildRegulatoryNotificationRows(notifications, u"dd MMM yyyy HH:mm"_s, nowUtc)}};
-        request.organization = organisation;
-        request.landscape = true;
-        request.emptyMessage = u"No statutory notifications recorded."_s;
-        co_await source.printReport(request, u"statutory-notifications-"_s + day + u".pdf"_s);
-        if (!self)
-            co_return;
-        if (!candour.isEmpty()) {
-            PdfReportRequest second;
-            second.title = u"Duty of Candour Records"_s;
-            second.subtitle =
-                u"Health and Social Care Act 2008 (Regulated Activities) Regulations 2014, regulation 20 · "_s
-                + (candour.size() == 1 ? u"1 record"_s : QString::number(candour.size()) + u" records"_s);
-            second.headers = {u"Notifiable incident"_s,
-                              u"Relevant person"_s,
-                              u"Relationship"_s,
-                              u"Method"_s,
-                              u"Notified"_s,
-                              u"Apology given"_s,
-                              u"Account provided"_s,
-                              u"Follow-up completed"_s,
-                              u"Enquiries offered"_s,
-                              u"Identified"_s,
-                              u"Notes"_s};
-            second.sections = {
-                PdfReportSection{QString(), reportrows::buildDutyOfCandourRows(candour, u"dd MMM yyyy HH:mm"_s)}};
-            second.organization = organisation;
-            second.landscape = true;
-            second.emptyMessage = u"No duty-of-candour records."_s;
-            co_await source.printReport(second, u"duty-of-candour-"_s + day + u".pdf"_s);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    PdfReportRequest request;
+    request.title = u"Statutory Notifications"_s;
+    request.subtitle = notificationregister::printSummary(notifications, candour.size(), nowUtc);
+    request.headers = {u"Type"_s,        u"Authority"_s, u"Event"_s,   u"Identified (aware)"_s, u"Deadline"_s,
+                       u"Status"_s,      u"Submitted"_s, u"Channel"_s, u"Reference"_s,          u"Decision / reason"_s,
+                       u"Retain until"_s};
+    request.sections = {PdfReportSection{
+        QString(), reportrows::buildRegulatoryNotificationRows(notifications, u"dd MMM yyyy HH:mm"_s, nowUtc)}};
+    request.landscape = true;
+    request.emptyMessage = u"No statutory notifications recorded."_s;
+    NotificationsRegisterSource *source = &m_source;
+    const ScreenAction::Printer printer = [source, self, candour, day](PdfReportRequest first, QString fileName) {
+        return printWithCandour(source, self.data(), std::move(first), std::move(fileName), candour, day);
+    };
+    co_await ScreenAction::printReport(this, std::move(request), u"statutory-notifications-"_s + day + u".pdf"_s,
+                                       printer,
+                                       {.logText = u"Could not print the statutory notifications"_s,
+                                        .messagePrefix = u"Could not print the register - "_s});
     if (!self)
         co_return;
-    if (failure) {
-        LoggerService::error(u"Could not print the statutory notifications"_s, failure);
-        SnackBar::show(this, u"Could not print the register - "_s + LoggerService::describeForUser(failure),
-                       SnackBar::Kind::error);
-    }
     m_printing = false;
     refreshActions();
 }

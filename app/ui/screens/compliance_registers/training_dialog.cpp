@@ -10,9 +10,10 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/address_autocomplete_field.h"
 #include "app/ui/widgets/date_choice_button.h"
+#include "app/ui/widgets/dialog_buttons.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/flow_layout.h"
-#include "app/ui/widgets/snack_bar.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/staff_list_widget.h"
 #include "app/ui/widgets/uk_date_edit.h"
 
@@ -66,19 +67,9 @@ public:
         m_from = dayRow(u"First day"_s, u"trainingRangeFrom"_s, start, earliest);
         m_to = dayRow(u"Last day"_s, u"trainingRangeTo"_s, end, start);
         connect(m_from, &QDateEdit::dateChanged, this, [this](const QDate &day) { m_to->setMinimumDate(day); });
-        auto *row = new QHBoxLayout();
-        row->addStretch(1);
-        auto *cancel = new QPushButton(u"Cancel"_s, this);
-        cancel->setProperty("variant", u"text"_s);
-        cancel->setAutoDefault(false);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        auto *ok = new QPushButton(u"OK"_s, this);
-        ok->setObjectName(u"trainingRangeOk"_s);
-        ok->setProperty("variant", u"filled"_s);
-        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-        row->addWidget(cancel);
-        row->addWidget(ok);
-        layout->addLayout(row);
+        const DialogButtons buttons = DialogButtons::add(
+            layout, this, {.confirmText = u"OK"_s, .confirmName = u"trainingRangeOk"_s, .confirmOnEnter = true});
+        connect(buttons.confirm, &QPushButton::clicked, this, &QDialog::accept);
     }
 
     QDate first() const { return m_from->date(); }
@@ -144,21 +135,11 @@ TrainingDialog::TrainingDialog(std::optional<TrainingModel> training, Compliance
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(u"Cancel"_s, this);
-    m_cancel->setObjectName(u"trainingCancel"_s);
-    m_cancel->setProperty("variant", u"text"_s);
-    m_cancel->setAutoDefault(false);
-    connect(m_cancel, &QPushButton::clicked, this, &TrainingDialog::reject);
-    m_save = new QPushButton(u"Save"_s, this);
-    m_save->setObjectName(u"trainingSave"_s);
-    m_save->setProperty("variant", u"filled"_s);
-    m_save->setAutoDefault(false);
+    const DialogButtons buttons =
+        DialogButtons::add(outer, this, {.cancelName = u"trainingCancel"_s, .confirmName = u"trainingSave"_s});
+    m_cancel = buttons.cancel;
+    m_save = buttons.confirm;
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    outer->addLayout(buttons);
     if (parent)
         setFixedWidth(std::clamp(parent->window()->width() - 128, 320, 500));
     resize(width(), 560);
@@ -335,25 +316,17 @@ QCoro::Task<void> TrainingDialog::save()
                             .location = m_location->text(),
                             .assignedStaffIds = m_assigned});
     QPointer<TrainingDialog> self(this);
-    ComplianceRegistersSource &source = m_source;
-    const bool editing = m_training.has_value();
+    const std::function<QCoro::Task<void>()> write = [source = &m_source, training, editing = m_training.has_value()] {
+        return editing ? source->updateTraining(training) : source->createTraining(training);
+    };
     setSaving(true);
-    std::exception_ptr failure;
-    try {
-        if (editing)
-            co_await source.updateTraining(training);
-        else
-            co_await source.createTraining(training);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const bool saved = co_await ScreenAction::run(this, write,
+                                                  {.logText = u"Could not save a training session"_s,
+                                                   .messagePrefix = u"Failed to save training: "_s,
+                                                   .describe = rotaapi::registerFailureText});
     if (!self)
         co_return;
     setSaving(false);
-    if (!failure) {
+    if (saved)
         accept();
-        co_return;
-    }
-    LoggerService::error(u"Could not save a training session"_s, failure);
-    SnackBar::show(this, u"Failed to save training: "_s + rotaapi::registerFailureText(failure), SnackBar::Kind::error);
 }

@@ -179,10 +179,7 @@ QCoro::Task<void> TrainingManagementScreen::print()
     request.sections = {PdfReportSection{QString(), reportrows::buildTrainingReportRows(trainings)}};
     request.landscape = false;
     request.emptyMessage = u"No training sessions scheduled."_s;
-    ComplianceRegistersSource *source = &m_source;
-    const ScreenAction::Printer printer = [source](PdfReportRequest r, QString fileName) {
-        return source->printReport(std::move(r), std::move(fileName));
-    };
+    const ScreenAction::Printer printer = ScreenAction::printerOf(m_source);
     co_await ScreenAction::printReport(
         this, request, u"Training_"_s + AppClock::today().toString(u"yyyyMMdd"_s) + u".pdf"_s, printer,
         {.logText = u"Could not print the training list"_s, .messagePrefix = u"Error generating PDF: "_s}, m_print);

@@ -6,7 +6,7 @@
 #include "app/services/live/live_value.h"
 #include "app/services/logger_service.h"
 #include "app/ui/screens/leave_availability/important_dates_manager_screen.h"
-#include "app/ui/screens/leave_availability/important_dates_source.h"
+#include "app/services/org_directory/org_directory.h"
 #include "app/ui/widgets/team_screen_support.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/ui/theme/shell_icons.h"
@@ -55,15 +55,14 @@ QString typeIcon(const QString &type)
 
 namespace {
 
-StaffListWidget *importantDatePicker(ImportantDatesSource &source, const QStringList &selected,
-                                     std::function<void(const QStringList &)> changed, QWidget *parent)
+StaffListWidget *importantDatePicker(const QStringList &selected, std::function<void(const QStringList &)> changed,
+                                     QWidget *parent)
 {
     StaffListWidget::Options options;
     options.selectionMode = true;
     options.initialSelectedIds = selected;
     options.onSelectionChanged = std::move(changed);
-    ImportantDatesSource *s = &source;
-    options.feed = [s](QObject *owner) { return s->liveEmployees(owner); };
+    options.feed = [](QObject *owner) { return OrgDirectory::instance().liveEmployees(owner); };
     auto *picker = new StaffListWidget(options, parent);
     return picker;
 }
@@ -106,7 +105,7 @@ void pickOneDate(QWidget *parent, const QString &title, const QDate &current, co
 
 // --- the range dialog ----------------------------------------------------------------------------
 
-ImportantDateRangeDialog::ImportantDateRangeDialog(ImportantDatesSource &source, QSize windowSize, QWidget *parent)
+ImportantDateRangeDialog::ImportantDateRangeDialog(QSize windowSize, QWidget *parent)
     : QDialog(parent)
     , m_values(std::make_shared<Values>())
 {
@@ -137,7 +136,7 @@ ImportantDateRangeDialog::ImportantDateRangeDialog(ImportantDatesSource &source,
     staffLabel->setProperty("role", u"bold"_s);
     layout->addWidget(staffLabel);
     m_picker = importantDatePicker(
-        source, {}, [this](const QStringList &ids) { m_selection = ids; }, this);
+        {}, [this](const QStringList &ids) { m_selection = ids; }, this);
     layout->addWidget(m_picker, 1);
 
     auto *row = new QHBoxLayout();
@@ -198,8 +197,7 @@ void ImportantDateRangeDialog::add()
 
 // --- the nomination dialog -----------------------------------------------------------------------
 
-AssignStaffDialog::AssignStaffDialog(ImportantDatesSource &source, const ImportantDateModel &date, int windowWidth,
-                                     QWidget *parent)
+AssignStaffDialog::AssignStaffDialog(const ImportantDateModel &date, int windowWidth, QWidget *parent)
     : QDialog(parent)
     , m_selection(std::make_shared<QStringList>(date.assignedStaffIds()))
 {
@@ -214,7 +212,7 @@ AssignStaffDialog::AssignStaffDialog(ImportantDatesSource &source, const Importa
     layout->addWidget(line);
     std::shared_ptr<QStringList> selection = m_selection;
     m_picker = importantDatePicker(
-        source, *m_selection, [selection](const QStringList &ids) { *selection = ids; }, this);
+        *m_selection, [selection](const QStringList &ids) { *selection = ids; }, this);
     m_picker->setFixedHeight(400);
     layout->addWidget(m_picker, 1);
     auto *row = new QHBoxLayout();
@@ -231,8 +229,7 @@ AssignStaffDialog::AssignStaffDialog(ImportantDatesSource &source, const Importa
 
 // --- the full dialog -----------------------------------------------------------------------------
 
-ImportantDateDialog::ImportantDateDialog(ImportantDatesSource &source, std::optional<ImportantDateModel> date,
-                                         Save save, QWidget *parent)
+ImportantDateDialog::ImportantDateDialog(std::optional<ImportantDateModel> date, Save save, QWidget *parent)
     : QDialog(parent)
     , m_saveCallback(std::move(save))
     , m_id(date ? date->id() : QString())
@@ -284,7 +281,7 @@ ImportantDateDialog::ImportantDateDialog(ImportantDatesSource &source, std::opti
     staffLabel->setProperty("role", u"bold"_s);
     layout->addWidget(staffLabel);
     m_picker = importantDatePicker(
-        source, m_selection, [this](const QStringList &ids) { m_selection = ids; }, this);
+        m_selection, [this](const QStringList &ids) { m_selection = ids; }, this);
     m_picker->setFixedHeight(200);
     layout->addWidget(m_picker);
 

@@ -20,7 +20,6 @@ template<typename T>
 class Task;
 }
 class FormField;
-class ImportantDatesSource;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -48,7 +47,7 @@ public:
         QStringList staffIds;
     };
 
-    ImportantDateRangeDialog(ImportantDatesSource &source, QSize windowSize, QWidget *parent);
+    ImportantDateRangeDialog(QSize windowSize, QWidget *parent);
 
     /// Outlives the dialog: what "Add" saved.
     std::shared_ptr<Values> values() const { return m_values; }
@@ -84,7 +83,7 @@ class AssignStaffDialog final : public QDialog
     Q_DISABLE_COPY_MOVE(AssignStaffDialog)
 
 public:
-    AssignStaffDialog(ImportantDatesSource &source, const ImportantDateModel &date, int windowWidth, QWidget *parent);
+    AssignStaffDialog(const ImportantDateModel &date, int windowWidth, QWidget *parent);
 
     /// Outlives the dialog: the working selection.
     std::shared_ptr<QStringList> selection() const { return m_selection; }
@@ -104,8 +103,7 @@ public:
     using Save = std::function<QCoro::Task<void>(ImportantDateModel)>;
 
     /// `date` none: a new date (today, "Appointment").
-    ImportantDateDialog(ImportantDatesSource &source, std::optional<ImportantDateModel> date, Save save,
-                        QWidget *parent);
+    ImportantDateDialog(std::optional<ImportantDateModel> date, Save save, QWidget *parent);
 
     /// A picked date; an end date before it is removed.
     void setDate(const QDate &date);

@@ -2,6 +2,7 @@
 
 #include "app/models/employee_model.h"
 #include "app/models/organization_model.h"
+#include "app/models/staff_client_results.h"
 #include "app/base/app_clock.h"
 #include "app/services/core/reports/important_date_report_rows.h"
 #include "app/services/live/live_value.h"
@@ -120,7 +121,7 @@ QCoro::Task<QList<ImportantDateModel>> loadClientDates(ServiceUserModel client, 
     co_await OrgDirectory::instance().resolveClientIds(one);
     QList<EmployeeModel> staff = co_await OrgDirectory::instance().fetchEmployees();
     co_await OrgDirectory::instance().resolveStaffIds(std::move(staff));
-    co_return co_await source.getImportantDates(source.brokerClientId(client.id()));
+    co_return co_await source.getImportantDates(OrgDirectory::instance().brokerClientId(client.id()));
 }
 
 QWidget *makeBar(const QString &title, const QString &objectName, const QList<QAction *> &actions, QWidget *parent)
@@ -285,7 +286,7 @@ void ImportantDatesManagerScreen::showSuccess(const QString &text)
 QCoro::Task<void> ImportantDatesManagerScreen::addImportantDate()
 {
     QPointer<ImportantDatesManagerScreen> self(this);
-    auto *dialog = new ImportantDateRangeDialog(m_source, window() ? window()->size() : QSize(800, 700), this);
+    auto *dialog = new ImportantDateRangeDialog(window() ? window()->size() : QSize(800, 700), this);
     const std::shared_ptr<ImportantDateRangeDialog::Values> values = dialog->values();
     const int result = co_await DialogAwait::openAndAwait(dialog);
     if (!self || result != QDialog::Accepted || !values->start)
@@ -299,7 +300,7 @@ QCoro::Task<void> ImportantDatesManagerScreen::addImportantDate()
              .description = values->requirement,
              .requirement = values->requirement,
              .assignedStaffIds = values->staffIds});
-        co_await m_source.createImportantDate(m_source.brokerClientId(m_client.id()), date);
+        co_await m_source.createImportantDate(OrgDirectory::instance().brokerClientId(m_client.id()), date);
         if (!self)
             co_return;
         co_await load();
@@ -315,13 +316,14 @@ QCoro::Task<void> ImportantDatesManagerScreen::addImportantDate()
 QCoro::Task<void> ImportantDatesManagerScreen::assignStaff(ImportantDateModel date)
 {
     QPointer<ImportantDatesManagerScreen> self(this);
-    auto *dialog = new AssignStaffDialog(m_source, date, window() ? window()->width() : 800, this);
+    auto *dialog = new AssignStaffDialog(date, window() ? window()->width() : 800, this);
     const std::shared_ptr<QStringList> selection = dialog->selection();
     const int result = co_await DialogAwait::openAndAwait(dialog);
     if (!self || result != QDialog::Accepted)
         co_return;
     try {
-        co_await m_source.updateImportantDate(m_source.brokerClientId(m_client.id()), date.copyWith(*selection));
+        co_await m_source.updateImportantDate(OrgDirectory::instance().brokerClientId(m_client.id()),
+                                              date.copyWith(*selection));
         if (!self)
             co_return;
         co_await load();
@@ -346,7 +348,7 @@ QCoro::Task<void> ImportantDatesManagerScreen::deleteImportantDate(ImportantDate
     if (!self || !confirmed)
         co_return;
     try {
-        co_await m_source.deleteImportantDate(m_source.brokerClientId(m_client.id()), date.id());
+        co_await m_source.deleteImportantDate(OrgDirectory::instance().brokerClientId(m_client.id()), date.id());
         if (!self)
             co_return;
         co_await load();

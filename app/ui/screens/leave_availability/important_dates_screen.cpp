@@ -1,6 +1,7 @@
 #include "app/ui/screens/leave_availability/important_dates_screen.h"
 
 #include "app/models/employee_model.h"
+#include "app/models/staff_client_results.h"
 #include "app/services/core/child_entity_label.h"
 #include "app/services/core/text_notifier.h"
 #include "app/services/live/live_value.h"
@@ -162,7 +163,7 @@ QCoro::Task<void> ImportantDatesManager::load()
 QCoro::Task<void> ImportantDatesManager::saveDate(ImportantDateModel date)
 {
     QPointer<ImportantDatesManager> self(this);
-    const QString siteId = m_source.brokerClientId(m_client.id());
+    const QString siteId = OrgDirectory::instance().brokerClientId(m_client.id());
     if (date.id().isEmpty())
         co_await m_source.createImportantDate(siteId, date);
     else
@@ -177,7 +178,7 @@ QCoro::Task<void> ImportantDatesManager::saveDate(ImportantDateModel date)
 ImportantDateDialog *ImportantDatesManager::addOrEditDate(std::optional<ImportantDateModel> date)
 {
     auto *dialog = new ImportantDateDialog(
-        m_source, std::move(date), [this](ImportantDateModel d) { return saveDate(std::move(d)); }, this);
+        std::move(date), [this](ImportantDateModel d) { return saveDate(std::move(d)); }, this);
     [](ImportantDateDialog *d) -> QCoro::Task<void> { co_await DialogAwait::openAndAwait(d); }(dialog);
     return dialog;
 }
@@ -186,7 +187,7 @@ QCoro::Task<void> ImportantDatesManager::deleteDate(ImportantDateModel date)
 {
     QPointer<ImportantDatesManager> self(this);
     try {
-        co_await m_source.deleteImportantDate(m_source.brokerClientId(m_client.id()), date.id());
+        co_await m_source.deleteImportantDate(OrgDirectory::instance().brokerClientId(m_client.id()), date.id());
         if (!self)
             co_return;
         if (m_onChanged)
@@ -307,7 +308,7 @@ void ImportantDatesScreen::subscribe()
     LiveValue<QList<ServiceUserModel>> *live = nullptr;
     const QString prefix = u"Could not load "_s + ChildEntityLabel::instance().pluralLower() + u": "_s;
     try {
-        live = m_source.liveClients(this);
+        live = OrgDirectory::instance().liveClients(this);
     } catch (...) {
         m_load->fail(m_load->begin(), prefix + LoggerService::describeForUser(std::current_exception()));
         return;
@@ -365,7 +366,7 @@ QCoro::Task<void> ImportantDatesScreen::loadCounts(QList<ServiceUserModel> clien
             co_return;
         QHash<QString, int> counts;
         for (const OrgImportantDate &d : dates)
-            ++counts[m_source.firestoreClientId(d.siteId)];
+            ++counts[OrgDirectory::instance().firestoreClientId(d.siteId)];
         m_counts = counts;
     } catch (...) {
         if (!self || generation != m_countsGeneration)

@@ -1,12 +1,6 @@
 #include "app/ui/screens/leave_availability/important_dates_source.h"
 
-#include "app/models/employee_model.h"
 #include "app/models/important_date_model.h"
-#include "app/models/organization_model.h"
-#include "app/models/service_user_model.h"
-#include "app/services/live/live_value.h"
-#include "app/models/staff_client_results.h"
-#include "app/services/org_directory/org_directory.h"
 #include "app/services/reports/pdf_report_service.h"
 #include "app/services/rota_api/rota_api_important_dates.h"
 
@@ -18,22 +12,6 @@ namespace {
 class ServicesImportantDatesSource final : public ImportantDatesSource
 {
 public:
-    LiveValue<QList<ServiceUserModel>> *liveClients(QObject *owner) override
-    {
-        return OrgDirectory::instance().liveClients(owner);
-    }
-    LiveValue<QList<EmployeeModel>> *liveEmployees(QObject *owner) override
-    {
-        return OrgDirectory::instance().liveEmployees(owner);
-    }
-    QString brokerClientId(const QString &clientId) override
-    {
-        return OrgDirectory::instance().brokerClientId(clientId);
-    }
-    QString firestoreClientId(const QString &siteId) override
-    {
-        return OrgDirectory::instance().firestoreClientId(siteId);
-    }
     QCoro::Task<QList<ImportantDateModel>> getImportantDates(QString siteId) override
     {
         return RotaApiImportantDates::instance().getImportantDates(std::move(siteId));

@@ -507,10 +507,7 @@ QCoro::Task<void> ShiftSettingsScreen::printPatterns()
         teamscreens::untitledSection(reportrows::buildShiftPatternReportRows(m_patterns, m_breaks)));
     request.emptyMessage = u"No shift patterns configured."_s;
     request.landscape = false;
-    TeamsSource *source = &m_source;
-    const ScreenAction::Printer printer = [source](PdfReportRequest r, QString fileName) {
-        return source->printReport(std::move(r), std::move(fileName));
-    };
+    const ScreenAction::Printer printer = ScreenAction::printerOf(m_source);
     co_await ScreenAction::printReport(
         this, request, u"shift-patterns-"_s + teamscreens::todayText(u"yyyy-MM-dd"_s) + u".pdf"_s, printer,
         {.logText = u"Could not print the shift patterns"_s,

@@ -346,10 +346,7 @@ QCoro::Task<void> TimesheetDetailDialog::printTimesheet()
                                                             EntryMoneyFormat::forCurrency(sheet.currency))}};
     request.landscape = true;
     request.emptyMessage = u"This timesheet has no entries."_s;
-    TimesheetsSource *source = &m_source;
-    const ScreenAction::Printer printer = [source](PdfReportRequest r, QString name) {
-        return source->printReport(std::move(r), std::move(name));
-    };
+    const ScreenAction::Printer printer = ScreenAction::printerOf(m_source);
     co_await ScreenAction::printReport(
         this, std::move(request), timesheet_texts::timesheetFileName(sheet.staffName, sheet.periodStart), printer,
         {.logText = u"Could not print this timesheet"_s, .messagePrefix = u"Could not print this timesheet - "_s});

@@ -374,10 +374,7 @@ QCoro::Task<void> TimesheetsScreen::printReport()
     m_printing = true;
     showActions();
     auto [request, fileName] = printRequest(sheetsTab);
-    auto *source = &m_source;
-    const ScreenAction::Printer printer = [source](PdfReportRequest r, QString name) {
-        return source->printReport(std::move(r), std::move(name));
-    };
+    const ScreenAction::Printer printer = ScreenAction::printerOf(m_source);
     co_await ScreenAction::printReport(
         this, std::move(request), std::move(fileName), printer,
         {.logText = u"Error generating PDF"_s, .messagePrefix = u"Error generating PDF: "_s});

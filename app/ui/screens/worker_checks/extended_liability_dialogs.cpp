@@ -6,6 +6,7 @@
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/dialog_await.h"
 #include "app/ui/widgets/form_field.h"
+#include "app/ui/widgets/role_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -24,16 +25,6 @@ namespace ldreg = ExtendedLiabilityRegister;
 
 namespace {
 
-QLabel *liabilityDialogText(const QString &text, const QString &role, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!role.isEmpty())
-        label->setProperty("role", role);
-    return label;
-}
-
 /// The frame every form here shares: a heading, a scrolling column for the fields, then Cancel and the
 /// filled confirm button. Answers the column.
 QVBoxLayout *liabilityDialogFrame(QDialog *dialog, const QString &title, const QString &name, QPushButton *confirm)
@@ -43,7 +34,7 @@ QVBoxLayout *liabilityDialogFrame(QDialog *dialog, const QString &title, const Q
     dialog->setModal(true);
     dialog->setMinimumWidth(460);
     auto *outer = new QVBoxLayout(dialog);
-    QLabel *heading = liabilityDialogText(title, u"dialogTitle"_s, dialog);
+    QLabel *heading = roleLabel(title, u"dialogTitle"_s, dialog);
     heading->setObjectName(name + u"Title"_s);
     outer->addWidget(heading);
     auto *scroll = new QScrollArea(dialog);
@@ -94,7 +85,7 @@ DateChoiceButton *liabilityDateTile(QVBoxLayout *column, const QString &caption,
                                     const QDate &today, const std::optional<QDate> &initial, QWidget *parent)
 {
     auto *row = new QHBoxLayout;
-    row->addWidget(liabilityDialogText(caption, QString(), parent), 1);
+    row->addWidget(roleLabel(caption, QString(), parent), 1);
     auto *button = new DateChoiceButton(name, parent);
     button->setBounds(QDate(2000, 1, 1), QDate(today.year() + 5, 1, 1));
     button->setFallback(today);
@@ -173,9 +164,9 @@ ArrangementFormDialog::ArrangementFormDialog(const QDate &today, QWidget *parent
 {
     m_save->setObjectName(u"saveArrangement"_s);
     QVBoxLayout *column = liabilityDialogFrame(this, u"Record an arrangement"_s, u"arrangementFormDialog"_s, m_save);
-    column->addWidget(liabilityDialogText(u"A new arrangement is recorded as UNANSWERED. Nothing about the other "
-                                          u"party decides the scope question, so nothing here answers it for you."_s,
-                                          QString(), this));
+    column->addWidget(roleLabel(u"A new arrangement is recorded as UNANSWERED. Nothing about the other "
+                                u"party decides the scope question, so nothing here answers it for you."_s,
+                                QString(), this));
     m_name = liabilityLine(column, u"Who is the other party?"_s, u"counterpartyNameField"_s, this);
     m_role = liabilityTiles(column, u"counterpartyRole_"_s, ldreg::counterpartyRoles(), false, true, this);
     m_role->choose(u"labour_supplier"_s);
@@ -221,9 +212,9 @@ CloseArrangementDialog::CloseArrangementDialog(const QDate &today, QWidget *pare
     confirm->setObjectName(u"confirmCloseArrangement"_s);
     QVBoxLayout *column =
         liabilityDialogFrame(this, u"Record that this arrangement ended"_s, u"closeArrangementDialog"_s, confirm);
-    column->addWidget(liabilityDialogText(u"Nothing is disposed of. This records the date the relationship ended, "
-                                          u"which is the date any retention period would run from."_s,
-                                          QString(), this));
+    column->addWidget(roleLabel(u"Nothing is disposed of. This records the date the relationship ended, "
+                                u"which is the date any retention period would run from."_s,
+                                QString(), this));
     m_endedOn = liabilityDateTile(column, u"Ended on"_s, u"closeEndedOnField"_s, today, today, this);
     column->addStretch(1);
     resize(460, 260);
@@ -249,13 +240,13 @@ RequirementFormDialog::RequirementFormDialog(const QString &kind, const QDate &t
     m_save->setObjectName(u"saveRequirement"_s);
     QVBoxLayout *column =
         liabilityDialogFrame(this, extendedLiabilityRequirementKindLabel(kind), u"requirementFormDialog"_s, m_save);
-    column->addWidget(liabilityDialogText(u"Describe what you operate, in your own words. A record with nothing in "
-                                          u"it cannot be shown to anybody."_s,
-                                          QString(), this));
+    column->addWidget(roleLabel(u"Describe what you operate, in your own words. A record with nothing in "
+                                u"it cannot be shown to anybody."_s,
+                                QString(), this));
     m_description = liabilityTextArea(column, u"What do you have in place?"_s, u"requirementDescriptionField"_s, 3,
                                       QString(), this);
     if (kind == u"identity_verification"_s) {
-        column->addWidget(liabilityDialogText(u"Which method?"_s, u"bold"_s, this));
+        column->addWidget(roleLabel(u"Which method?"_s, u"bold"_s, this));
         m_method = liabilityTiles(column, u"idvMethod_"_s, ldreg::idvMethods(), true, false, this);
         connect(m_method, &ChoiceTileGroup::chosen, this, &RequirementFormDialog::refresh);
         m_intervalPart = new QWidget(this);
@@ -322,12 +313,12 @@ ScopeAnswerFormDialog::ScopeAnswerFormDialog(const QDate &today, QWidget *parent
     m_save->setObjectName(u"saveScopeAnswer"_s);
     QVBoxLayout *column =
         liabilityDialogFrame(this, u"Answer the scope question"_s, u"scopeAnswerFormDialog"_s, m_save);
-    column->addWidget(liabilityDialogText(u"The provisions do not reach a person acting solely as an end-user or "
-                                          u"client of a service where they are not under a contract to provide it "
-                                          u"onwards as part of a chain."_s,
-                                          QString(), this));
+    column->addWidget(roleLabel(u"The provisions do not reach a person acting solely as an end-user or "
+                                u"client of a service where they are not under a contract to provide it "
+                                u"onwards as part of a chain."_s,
+                                QString(), this));
     m_answer = liabilityTiles(column, u"scopeAnswerOption_"_s, ldreg::scopeAnswers(), false, true, this);
-    column->addWidget(liabilityDialogText(u"Does the contract permit substitution?"_s, u"bold"_s, this));
+    column->addWidget(roleLabel(u"Does the contract permit substitution?"_s, u"bold"_s, this));
     m_substitution = liabilityTiles(column, u"substitutionOption_"_s, ldreg::substitutionValues(), true, false, this);
     m_substitution->choose(u"unanswered"_s);
     m_basis = liabilityTextArea(column, u"What in the contract does this rest on?"_s, u"basisNoteField"_s, 3,

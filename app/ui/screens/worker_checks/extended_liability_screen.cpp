@@ -1,7 +1,6 @@
 #include "app/ui/screens/worker_checks/extended_liability_screen.h"
 
 #include "app/base/app_clock.h"
-#include "app/models/organization_model.h"
 #include "app/services/core/reports/worker_check_liability_rows.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
@@ -10,15 +9,16 @@
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/worker_checks/extended_liability_dialogs.h"
 #include "app/ui/screens/worker_checks/extended_liability_source.h"
-#include "app/ui/theme/shell_icon_label.h"
+#include "app/ui/screens/worker_checks/register_screen_frame.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/reason_dialog.h"
 #include "app/ui/widgets/record_list_pane.h"
+#include "app/ui/widgets/role_label.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
-#include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 
@@ -44,40 +44,9 @@ namespace {
 
 QLabel *liabilityText(const QString &text, const QString &role, QWidget *parent, const QString &name = {})
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    QLabel *label = roleLabel(text, role, parent, name);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    if (!role.isEmpty())
-        label->setProperty("role", role);
-    if (!name.isEmpty())
-        label->setObjectName(name);
     return label;
-}
-
-QFrame *liabilityDivider(QWidget *parent)
-{
-    auto *divider = new QFrame(parent);
-    divider->setProperty("role", u"divider"_s);
-    divider->setFixedHeight(1);
-    return divider;
-}
-
-QFrame *liabilityCard(const QString &name, QWidget *parent)
-{
-    auto *card = new QFrame(parent);
-    card->setObjectName(name);
-    card->setProperty("role", u"card"_s);
-    return card;
-}
-
-QScrollArea *liabilityScroll(QWidget *content)
-{
-    auto *scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    return scroll;
 }
 
 /// The painted button of a card row: one glyph, its tip, its object name.
@@ -96,34 +65,16 @@ ExtendedLiabilityScreen::ExtendedLiabilityScreen(QWidget *parent, ExtendedLiabil
 {
     setObjectName(u"extendedLiabilityScreen"_s);
     setScreenTitle(u"Extended Liability"_s);
-    const QColor ink = ShellTheme::current().text;
-    m_print = new QAction(ShellIcons::icon(u"print"_s, ink, 20), u"Print arrangements"_s, this);
-    m_print->setObjectName(u"print-extended-liability"_s);
-    m_print->setToolTip(u"Print arrangements"_s);
-    m_shellPrint = new QAction(ShellIcons::icon(u"print"_s, ink, 20), u"Print arrangements"_s, this);
-    m_shellPrint->setObjectName(u"print-extended-liability-shell"_s);
-    m_shellPrint->setToolTip(u"Print arrangements"_s);
-    m_refresh = new QAction(ShellIcons::icon(u"refresh"_s, ink, 20), u"Refresh"_s, this);
-    m_refresh->setObjectName(u"refresh-extended-liability"_s);
-    m_refresh->setToolTip(u"Refresh"_s);
-    for (QAction *print : {m_print, m_shellPrint})
-        connect(print, &QAction::triggered, this, [this] { printArrangements(); });
-    connect(m_refresh, &QAction::triggered, this, [this] { load(); });
-    setScreenActions({m_print, m_refresh});
+    m_bar = RegisterBar(
+        this, u"Print arrangements"_s, u"extended-liability"_s, [this] { printArrangements(); }, [this] { load(); });
 
     auto *content = new QWidget();
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 8);
     column->setSpacing(10);
 
-    auto *explainer = new QFrame(content);
-    explainer->setObjectName(u"extendedLiabilityExplainer"_s);
-    explainer->setProperty("role", u"notice"_s);
-    auto *explainerRow = new QHBoxLayout(explainer);
-    explainerRow->setContentsMargins(12, 10, 12, 10);
-    explainerRow->addWidget(new ShellIconLabel(u"info_outline"_s, &ShellColors::primary, 22, explainer), 0,
-                            Qt::AlignTop);
-    auto *explainerText = new QVBoxLayout;
+    QVBoxLayout *explainerText = addRegisterNotice(column, u"extendedLiabilityExplainer"_s, content);
+    QWidget *explainer = explainerText->parentWidget();
     explainerText->addWidget(liabilityText(
         u"This records what you tell us about your labour-supply arrangements. It is not legal advice and it does "
         u"not determine whether the extended liability provisions apply to any of your contracts."_s,
@@ -134,37 +85,17 @@ ExtendedLiabilityScreen::ExtendedLiabilityScreen(QWidget *parent, ExtendedLiabil
         u"have with that business — a written statement of terms, substitution controls, and identity "
         u"verification — rather than through a check on their employee."_s,
         QString(), explainer));
-    explainerRow->addLayout(explainerText, 1);
-    column->addWidget(explainer);
 
-    auto *chipRow = new QHBoxLayout;
-    m_chips = new QButtonGroup(this);
-    m_chips->setExclusive(true);
-    const QList<std::pair<QString, QString>> chips{{u"arrangements"_s, u"Arrangements"_s},
-                                                   {u"agencyWorkers"_s, u"Agency workers"_s}};
-    for (int i = 0; i < chips.size(); ++i) {
-        auto *chip = new QPushButton(chips.at(i).second, content);
-        chip->setObjectName(u"extendedLiabilitySection_"_s + chips.at(i).first);
-        chip->setProperty("variant", u"chip"_s);
-        chip->setCheckable(true);
-        chip->setAutoDefault(false);
-        m_chips->addButton(chip, i);
-        chipRow->addWidget(chip);
-        connect(chip, &QPushButton::clicked, this, [this, i] { chooseSection(Section(i)); });
-    }
-    chipRow->addStretch(1);
-    column->addLayout(chipRow);
+    m_chips = addSectionChips(column, u"extendedLiabilitySection_"_s,
+                              {{u"arrangements"_s, u"Arrangements"_s}, {u"agencyWorkers"_s, u"Agency workers"_s}}, this,
+                              [this](int i) { chooseSection(Section(i)); });
 
     m_sections = new QStackedWidget(content);
     m_sections->addWidget(buildArrangementsPage());
     m_sections->addWidget(buildAgencyPage());
     column->addWidget(m_sections, 1);
 
-    m_load = new ScreenLoad(content, {}, this);
-    m_load->setRetry([this] { load(); });
-    if (auto *retry = m_load->errorPage()->findChild<QPushButton *>(u"errorRetryButton"_s))
-        retry->setText(u"Try again"_s);
-    bodyLayout()->addWidget(m_load, 1);
+    m_load = addRegisterLoad(this, content, [this] { load(); });
     m_chips->button(0)->setChecked(true);
     refreshActions();
     load();
@@ -325,20 +256,13 @@ QListView *ExtendedLiabilityScreen::arrangementList() const
 
 void ExtendedLiabilityScreen::resizeEvent(QResizeEvent *event)
 {
-    // Expanded windows show Print and Refresh on the screen's own bar; the shell's bar gets Print alone.
-    const bool wide = ScreenSizeOf::of(this) == ScreenSize::expanded;
-    if (wide != m_wideActions) {
-        m_wideActions = wide;
-        setScreenActions(wide ? QList<QAction *>{m_print, m_refresh} : QList<QAction *>{m_shellPrint});
-    }
+    m_bar.fit(this);
     ShellScreen::resizeEvent(event);
 }
 
 void ExtendedLiabilityScreen::refreshActions()
 {
-    for (QAction *print : {m_print, m_shellPrint})
-        print->setEnabled(!m_loading && !m_printing);
-    m_refresh->setEnabled(!m_loading);
+    m_bar.refresh(m_loading, m_printing);
 }
 
 void ExtendedLiabilityScreen::setBusy(bool busy)
@@ -510,10 +434,9 @@ void ExtendedLiabilityScreen::refreshDetail()
     }
     const QString id = *m_openId;
     const std::optional<ExtendedLiabilityArrangement> listed = heldArrangement(id);
-    auto *frame = liabilityCard(u"arrangementDetail"_s, nullptr);
-    auto *outer = new QVBoxLayout(frame);
-    outer->setContentsMargins(16, 12, 16, 12);
-    auto *header = new QHBoxLayout;
+    const RegisterDetailCard card = registerDetailCard(u"arrangementDetail"_s, 6, 340);
+    QFrame *frame = card.frame;
+    QHBoxLayout *header = card.header;
     QString title = listed ? listed->counterpartyName : QString();
     if (title.isEmpty() && m_detail)
         title = m_detail->arrangement.counterpartyName;
@@ -522,13 +445,9 @@ void ExtendedLiabilityScreen::refreshDetail()
     hide->setIcon(ShellIcons::icon(u"expand_less"_s, ShellTheme::current().primary, 18));
     connect(hide, &QPushButton::clicked, this, [this, id] { loadDetail(id); });
     header->addWidget(hide);
-    outer->addLayout(header);
-    outer->addWidget(liabilityDivider(frame));
 
-    auto *body = new QWidget();
-    auto *lines = new QVBoxLayout(body);
-    lines->setContentsMargins(0, 4, 0, 4);
-    lines->setSpacing(6);
+    QVBoxLayout *lines = card.lines;
+    QWidget *body = lines->parentWidget();
     if (m_detailLoading && !m_detail) {
         auto *spinner = new BusySpinner(body, 28);
         spinner->setObjectName(u"arrangementDetailProgress"_s);
@@ -537,7 +456,7 @@ void ExtendedLiabilityScreen::refreshDetail()
         lines->addWidget(liabilityText(*m_detailError, u"error"_s, body, u"arrangementDetailError"_s));
     } else if (m_detail) {
         lines->addWidget(scopeBlock(*m_detail, body));
-        lines->addWidget(liabilityDivider(body));
+        lines->addWidget(registerDivider(body));
         lines->addWidget(requirementsBlock(*m_detail, body));
         if (listed && !listed->endedOn) {
             auto *close = blockButton(u"Record that this arrangement ended"_s, u"closeArrangement_"_s + id, body);
@@ -547,8 +466,6 @@ void ExtendedLiabilityScreen::refreshDetail()
         }
     }
     lines->addStretch(1);
-    outer->addWidget(liabilityScroll(body), 1);
-    frame->setMinimumWidth(340);
     m_list->showDetail(frame);
 }
 
@@ -568,7 +485,7 @@ QWidget *ExtendedLiabilityScreen::scopeBlock(const ExtendedLiabilityArrangementD
     if (answers.isEmpty())
         layout->addWidget(liabilityText(u"Nobody has answered this yet."_s, u"subdued"_s, block, u"noScopeAnswer"_s));
     for (const ExtendedLiabilityScopeAnswerRecord &answer : answers) {
-        auto *card = liabilityCard(u"scopeAnswer_"_s + answer.id, block);
+        auto *card = registerCard(u"scopeAnswer_"_s + answer.id, block);
         auto *lines = new QVBoxLayout(card);
         lines->setContentsMargins(12, 8, 12, 8);
         const lsreg::AnswerTitle heading = lsreg::answerTitle(answer.answer);
@@ -607,7 +524,7 @@ QWidget *ExtendedLiabilityScreen::requirementsBlock(const ExtendedLiabilityArran
     const QString arrangementId =
         detail.arrangement.id.isEmpty() ? m_openId.value_or(QString()) : detail.arrangement.id;
     for (const lsreg::Choice &kind : lsreg::requirementKinds()) {
-        auto *card = liabilityCard(u"requirementKind_"_s + kind.value, block);
+        auto *card = registerCard(u"requirementKind_"_s + kind.value, block);
         auto *lines = new QVBoxLayout(card);
         lines->setContentsMargins(12, 8, 12, 8);
         lines->setSpacing(4);
@@ -711,18 +628,13 @@ QCoro::Task<void> ExtendedLiabilityScreen::run(std::function<QCoro::Task<void>()
         co_return;
     QPointer<ExtendedLiabilityScreen> self(this);
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await action();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const bool done = co_await ScreenAction::run(this, std::move(action),
+                                                 {.logText = u"ExtendedLiabilityScreen: a write failed"_s,
+                                                  .describe = extendedLiabilityFailureText,
+                                                  .kind = SnackBar::Kind::neutral});
     if (!self)
         co_return;
-    if (failure) {
-        LoggerService::error(u"ExtendedLiabilityScreen: a write failed"_s, failure);
-        SnackBar::show(this, extendedLiabilityFailureText(failure));
-    } else {
+    if (done) {
         SnackBar::show(this, successText);
         co_await load();
         if (!self)
@@ -737,6 +649,18 @@ QCoro::Task<void> ExtendedLiabilityScreen::run(std::function<QCoro::Task<void>()
 }
 
 namespace {
+
+/// What a failed print says: the error's own words.
+QString errorWhat(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return u"Unknown error"_s;
+    }
+}
 
 // The writes as tasks for run(), made outside the coroutines that await them (GCC keeps no lambda
 // temporary in a coroutine frame).
@@ -894,41 +818,23 @@ QCoro::Task<void> ExtendedLiabilityScreen::printArrangements()
     QPointer<ExtendedLiabilityScreen> self(this);
     m_printing = true;
     refreshActions();
-    ExtendedLiabilitySource &source = m_source;
-    std::exception_ptr failure;
-    try {
-        const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        // The rows are those held now: a reload meanwhile does not change what is being printed.
-        const QList<ExtendedLiabilityArrangement> held = m_arrangements;
-        PdfReportRequest request;
-        request.title = u"Extended Liability Arrangements"_s;
-        request.subtitle = lsreg::printSubtitle(held);
-        request.headers = reportrows::extendedLiabilityHeaders();
-        request.sections = {PdfReportSection{QString(), reportrows::buildExtendedLiabilityRows(held, u"d MMM yyyy"_s)}};
-        request.organization = organisation;
-        request.landscape = true;
-        request.emptyMessage = u"No extended-liability arrangements recorded."_s;
-        co_await source.printReport(std::move(request),
-                                    u"extended-liability-"_s + AppClock::today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // The rows are those held now: a reload meanwhile does not change what is being printed.
+    const QList<ExtendedLiabilityArrangement> held = m_arrangements;
+    PdfReportRequest request;
+    request.title = u"Extended Liability Arrangements"_s;
+    request.subtitle = lsreg::printSubtitle(held);
+    request.headers = reportrows::extendedLiabilityHeaders();
+    request.sections = {PdfReportSection{QString(), reportrows::buildExtendedLiabilityRows(held, u"d MMM yyyy"_s)}};
+    request.landscape = true;
+    request.emptyMessage = u"No extended-liability arrangements recorded."_s;
+    co_await ScreenAction::printReport(this, std::move(request), ScreenAction::datedFileName(u"extended-liability"_s),
+                                       ScreenAction::printerOf(m_source),
+                                       {.logText = u"ExtendedLiabilityScreen: could not print the arrangements"_s,
+                                        .messagePrefix = u"Could not print the arrangements - "_s,
+                                        .describe = errorWhat,
+                                        .kind = SnackBar::Kind::neutral});
     if (!self)
         co_return;
-    if (failure) {
-        LoggerService::error(u"ExtendedLiabilityScreen: could not print the arrangements"_s, failure);
-        QString text;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception &e) {
-            text = QString::fromUtf8(e.what());
-        } catch (...) {
-            text = u"Unknown error"_s;
-        }
-        SnackBar::show(this, u"Could not print the arrangements - "_s + text);
-    }
     m_printing = false;
     refreshActions();
 }

@@ -21,6 +21,7 @@
 #include "app/models/worker_checks/extended_liability_records.h"
 #include "app/services/core/worker_checks/extended_liability_register.h"
 #include "app/ui/layout/shell_screen.h"
+#include "app/ui/screens/worker_checks/register_screen_frame.h"
 #include "app/ui/widgets/record_table_model.h"
 
 #include <QList>
@@ -94,9 +95,9 @@ public:
     bool isDetailLoading() const { return m_detailLoading; }
     bool includesEnded() const { return m_includeEnded; }
     ScreenLoad *screenLoad() const { return m_load; }
-    QAction *printAction() const { return m_print; }
-    QAction *shellPrintAction() const { return m_shellPrint; }
-    QAction *refreshAction() const { return m_refresh; }
+    QAction *printAction() const { return m_bar.print; }
+    QAction *shellPrintAction() const { return m_bar.shellPrint; }
+    QAction *refreshAction() const { return m_bar.reload; }
     QPushButton *addButton() const { return m_add; }
     QCheckBox *includeEndedBox() const { return m_includeEndedBox; }
     QListView *arrangementList() const;
@@ -147,11 +148,8 @@ private:
     QMap<QString, std::optional<QString>> m_bases;
     QHash<QString, QString> m_serverIds; ///< document-store id -> server staff id, as resolved at the load
     std::optional<QString> m_staffError;
-    bool m_wideActions = true;
 
-    QAction *m_print;
-    QAction *m_shellPrint;
-    QAction *m_refresh;
+    RegisterBar m_bar;
     ScreenLoad *m_load;
     QButtonGroup *m_chips;
     QStackedWidget *m_sections;

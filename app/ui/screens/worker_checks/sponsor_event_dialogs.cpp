@@ -1,10 +1,10 @@
 #include "app/ui/screens/worker_checks/sponsor_event_dialogs.h"
 
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/dialog_buttons.h"
 
 #include <QDialog>
 #include <QFontMetrics>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -37,19 +37,7 @@ QPushButton *eventDialogFrame(QDialog *dialog, const QString &title, const QStri
     label->setProperty("role", u"semibold"_s);
     layout->addWidget(label);
     layout->addWidget(field);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(u"Cancel"_s, dialog);
-    cancel->setProperty("variant", u"text"_s);
-    cancel->setAutoDefault(false);
-    auto *ok = new QPushButton(confirm, dialog);
-    ok->setObjectName(confirmName);
-    ok->setProperty("variant", u"filled"_s);
-    ok->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPushButton *ok = DialogButtons::add(layout, dialog, {.confirmText = confirm, .confirmName = confirmName}).confirm;
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     return ok;
 }

@@ -6,12 +6,12 @@
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/date_choice_button.h"
 #include "app/ui/widgets/dialog_await.h"
+#include "app/ui/widgets/dialog_buttons.h"
 #include "app/ui/widgets/form_field.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -144,20 +144,9 @@ SponsorshipFormDialog::SponsorshipFormDialog(const QList<EmployeeModel> &staff, 
     m_notes->setPlainText(existing ? existing->notes : QString());
     layout->addWidget(m_notes);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(u"Cancel"_s, this);
-    cancel->setObjectName(u"cancelSponsorship"_s);
-    cancel->setProperty("variant", u"text"_s);
-    cancel->setAutoDefault(false);
-    m_save = new QPushButton(u"Save"_s, this);
-    m_save->setObjectName(u"saveSponsorship"_s);
-    m_save->setProperty("variant", u"filled"_s);
-    m_save->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_save);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_save =
+        DialogButtons::add(layout, this, {.cancelName = u"cancelSponsorship"_s, .confirmName = u"saveSponsorship"_s})
+            .confirm;
     connect(m_save, &QPushButton::clicked, this, &SponsorshipFormDialog::submit);
     for (QLineEdit *edit : {m_cos, m_salary->edit(), m_hours->edit()})
         connect(edit, &QLineEdit::textChanged, this, &SponsorshipFormDialog::refresh);

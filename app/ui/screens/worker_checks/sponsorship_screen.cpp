@@ -1,7 +1,6 @@
 #include "app/ui/screens/worker_checks/sponsorship_screen.h"
 
 #include "app/base/app_clock.h"
-#include "app/models/organization_model.h"
 #include "app/services/core/worker_checks/sponsorship_register.h"
 #include "app/services/logger_service.h"
 #include "app/services/org_directory/org_directory.h"
@@ -9,15 +8,16 @@
 #include "app/ui/layout/screen_registry.h"
 #include "app/ui/screens/worker_checks/sponsor_event_dialogs.h"
 #include "app/ui/screens/worker_checks/sponsorship_form_dialog.h"
+#include "app/ui/screens/worker_checks/register_screen_frame.h"
 #include "app/ui/screens/worker_checks/sponsorship_source.h"
-#include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/record_list_pane.h"
+#include "app/ui/widgets/role_label.h"
+#include "app/ui/widgets/screen_action.h"
 #include "app/ui/widgets/screen_load.h"
-#include "app/ui/widgets/screen_size.h"
 #include "app/ui/widgets/snack_bar.h"
 #include "app/ui/widgets/tile_row_delegate.h"
 
@@ -40,16 +40,6 @@ namespace reg = SponsorshipRegister;
 
 namespace {
 
-QLabel *sponsorText(const QString &text, const QString &role, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!role.isEmpty())
-        label->setProperty("role", role);
-    return label;
-}
-
 /// A line of the register as a label: its tone becomes the sheet's role.
 QLabel *sponsorLineLabel(const reg::Line &line, QWidget *parent)
 {
@@ -57,7 +47,7 @@ QLabel *sponsorLineLabel(const reg::Line &line, QWidget *parent)
                                            {int(reg::Tone::muted), u"subdued"_s},
                                            {int(reg::Tone::error), u"error"_s},
                                            {int(reg::Tone::warning), u"statusLine"_s}};
-    QLabel *label = sponsorText(line.text, roles.value(int(line.tone)), parent);
+    QLabel *label = roleLabel(line.text, roles.value(int(line.tone)), parent);
     if (line.tone == reg::Tone::warning)
         label->setProperty("tone", u"warning"_s);
     if (!line.name.isEmpty())
@@ -128,15 +118,6 @@ QListView *sponsorCardList(const QString &name, QAbstractItemModel *model, QWidg
     return view;
 }
 
-QScrollArea *sponsorScrollPage(QWidget *content)
-{
-    auto *scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    return scroll;
-}
-
 } // namespace
 
 SponsorshipScreen::SponsorshipScreen(QWidget *parent, SponsorshipSource *source)
@@ -145,62 +126,29 @@ SponsorshipScreen::SponsorshipScreen(QWidget *parent, SponsorshipSource *source)
 {
     setObjectName(u"sponsorshipScreen"_s);
     setScreenTitle(u"Sponsorship"_s);
-    const QColor ink = ShellTheme::current().text;
-    m_print = new QAction(ShellIcons::icon(u"print"_s, ink, 20), u"Print records"_s, this);
-    m_print->setObjectName(u"print-sponsorship"_s);
-    m_print->setToolTip(u"Print records"_s);
-    m_shellPrint = new QAction(ShellIcons::icon(u"print"_s, ink, 20), u"Print records"_s, this);
-    m_shellPrint->setObjectName(u"print-sponsorship-shell"_s);
-    m_shellPrint->setToolTip(u"Print records"_s);
-    m_refresh = new QAction(ShellIcons::icon(u"refresh"_s, ink, 20), u"Refresh"_s, this);
-    m_refresh->setObjectName(u"refresh-sponsorship"_s);
-    m_refresh->setToolTip(u"Refresh"_s);
-    for (QAction *print : {m_print, m_shellPrint})
-        connect(print, &QAction::triggered, this, [this] { printRegister(); });
-    connect(m_refresh, &QAction::triggered, this, [this] { load(); });
-    setScreenActions({m_print, m_refresh});
+    m_bar = RegisterBar(
+        this, u"Print records"_s, u"sponsorship"_s, [this] { printRegister(); }, [this] { load(); });
 
     auto *content = new QWidget();
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 8);
     column->setSpacing(10);
 
-    auto *notice = new QFrame(content);
-    notice->setObjectName(u"sponsorshipDisclaimer"_s);
-    notice->setProperty("role", u"notice"_s);
-    auto *noticeRow = new QHBoxLayout(notice);
-    noticeRow->setContentsMargins(12, 10, 12, 10);
-    noticeRow->addWidget(new ShellIconLabel(u"info_outline"_s, &ShellColors::primary, 22, notice), 0, Qt::AlignTop);
-    auto *noticeText = new QVBoxLayout;
-    m_disclaimer = sponsorText(QString(), u"bold"_s, notice);
+    QVBoxLayout *noticeText = addRegisterNotice(column, u"sponsorshipDisclaimer"_s, content);
+    QWidget *notice = noticeText->parentWidget();
+    m_disclaimer = roleLabel(QString(), u"bold"_s, notice);
     m_disclaimer->setObjectName(u"sponsorshipDisclaimerText"_s);
     noticeText->addWidget(m_disclaimer);
-    noticeText->addWidget(sponsorText(u"Reports are made by your organisation, through the Sponsorship Management "
-                                      u"System, within 10 working days of becoming aware. This app never files "
-                                      u"anything with UKVI."_s,
-                                      QString(), notice));
-    noticeRow->addLayout(noticeText, 1);
-    column->addWidget(notice);
+    noticeText->addWidget(roleLabel(u"Reports are made by your organisation, through the Sponsorship Management "
+                                    u"System, within 10 working days of becoming aware. This app never files "
+                                    u"anything with UKVI."_s,
+                                    QString(), notice));
 
-    auto *chipRow = new QHBoxLayout;
-    m_chips = new QButtonGroup(this);
-    m_chips->setExclusive(true);
-    const QList<std::pair<QString, QString>> chips{{u"workers"_s, u"Sponsored workers"_s},
-                                                   {u"events"_s, u"Reportable events"_s},
-                                                   {u"selfCheck"_s, u"Self-check"_s}};
-    for (int i = 0; i < chips.size(); ++i) {
-        auto *chip = new QPushButton(chips.at(i).second, content);
-        chip->setObjectName(u"sponsorshipSection_"_s + chips.at(i).first);
-        chip->setProperty("variant", u"chip"_s);
-        chip->setCheckable(true);
-        chip->setAutoDefault(false);
-        m_chips->addButton(chip, i);
-        chipRow->addWidget(chip);
-        // A click on the chosen chip chooses it again: `clicked` rather than a change of the group.
-        connect(chip, &QPushButton::clicked, this, [this, i] { chooseSection(Section(i)); });
-    }
-    chipRow->addStretch(1);
-    column->addLayout(chipRow);
+    m_chips = addSectionChips(column, u"sponsorshipSection_"_s,
+                              {{u"workers"_s, u"Sponsored workers"_s},
+                               {u"events"_s, u"Reportable events"_s},
+                               {u"selfCheck"_s, u"Self-check"_s}},
+                              this, [this](int i) { chooseSection(Section(i)); });
 
     m_sections = new QStackedWidget(content);
     m_sections->addWidget(buildWorkersPage());
@@ -208,11 +156,7 @@ SponsorshipScreen::SponsorshipScreen(QWidget *parent, SponsorshipSource *source)
     m_sections->addWidget(buildSelfCheckPage());
     column->addWidget(m_sections, 1);
 
-    m_load = new ScreenLoad(content, {}, this);
-    m_load->setRetry([this] { load(); });
-    if (auto *retry = m_load->errorPage()->findChild<QPushButton *>(u"errorRetryButton"_s))
-        retry->setText(u"Try again"_s);
-    bodyLayout()->addWidget(m_load, 1);
+    m_load = addRegisterLoad(this, content, [this] { load(); });
     m_chips->button(0)->setChecked(true);
     refreshActions();
     load();
@@ -233,7 +177,7 @@ QWidget *SponsorshipScreen::buildWorkersPage()
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *heading = new QHBoxLayout;
-    m_workersHeading = sponsorText(reg::sponsoredWorkersHeading(0), u"strong"_s, page);
+    m_workersHeading = roleLabel(reg::sponsoredWorkersHeading(0), u"strong"_s, page);
     m_workersHeading->setObjectName(u"sponsoredWorkersHeading"_s);
     heading->addWidget(m_workersHeading, 1);
     m_add = new QPushButton(ShellIcons::icon(u"add"_s, ShellTheme::current().primary, 18), u"Add"_s, page);
@@ -242,9 +186,9 @@ QWidget *SponsorshipScreen::buildWorkersPage()
     connect(m_add, &QPushButton::clicked, this, [this] { showCreateSponsorship(); });
     heading->addWidget(m_add);
     layout->addLayout(heading);
-    m_noSponsorships = sponsorText(u"No sponsorship records yet. This list is what your organisation has recorded "
-                                   u"here — it is not a list of who holds a visa."_s,
-                                   u"subdued"_s, page);
+    m_noSponsorships = roleLabel(u"No sponsorship records yet. This list is what your organisation has recorded "
+                                 u"here — it is not a list of who holds a visa."_s,
+                                 u"subdued"_s, page);
     m_noSponsorships->setObjectName(u"noSponsorships"_s);
     layout->addWidget(m_noSponsorships);
 
@@ -301,11 +245,11 @@ QWidget *SponsorshipScreen::buildEventsPage()
     auto *content = new QWidget();
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(sponsorText(u"Reportable events"_s, u"strong"_s, content));
-    layout->addWidget(sponsorText(u"A sponsor must report a sponsored worker absent from work without permission for "
-                                  u"more than 10 consecutive working days. Working days, not calendar days — a "
-                                  u"weekend inside a run neither breaks it nor counts towards it."_s,
-                                  QString(), content));
+    layout->addWidget(roleLabel(u"Reportable events"_s, u"strong"_s, content));
+    layout->addWidget(roleLabel(u"A sponsor must report a sponsored worker absent from work without permission for "
+                                u"more than 10 consecutive working days. Working days, not calendar days — a "
+                                u"weekend inside a run neither breaks it nor counts towards it."_s,
+                                QString(), content));
     const auto eventModel = [this] {
         auto *model = new RecordTableModel<SponsorEventModel>(
             [](const SponsorEventModel &e) { return e.id; },
@@ -346,25 +290,25 @@ QWidget *SponsorshipScreen::buildEventsPage()
     m_noOpenEvents->setProperty("role", u"card"_s);
     auto *none = new QVBoxLayout(m_noOpenEvents);
     none->setContentsMargins(16, 12, 16, 12);
-    none->addWidget(sponsorText(u"No reportable event has been detected."_s, u"bold"_s, m_noOpenEvents));
-    none->addWidget(sponsorText(u"Silence is not absence. Where a worker has no check-in and no timesheet anywhere "
-                                u"in the period, this organisation does not record attendance — so no absence can be "
-                                u"detected, and none being shown here is not evidence that none happened."_s,
-                                u"subdued"_s, m_noOpenEvents));
+    none->addWidget(roleLabel(u"No reportable event has been detected."_s, u"bold"_s, m_noOpenEvents));
+    none->addWidget(roleLabel(u"Silence is not absence. Where a worker has no check-in and no timesheet anywhere "
+                              u"in the period, this organisation does not record attendance — so no absence can be "
+                              u"detected, and none being shown here is not evidence that none happened."_s,
+                              u"subdued"_s, m_noOpenEvents));
     layout->addWidget(m_noOpenEvents);
 
     m_closedPart = new QWidget(content);
     auto *closed = new QVBoxLayout(m_closedPart);
     closed->setContentsMargins(0, 8, 0, 0);
-    closed->addWidget(sponsorText(u"Closed"_s, u"strong"_s, m_closedPart));
-    closed->addWidget(sponsorText(u"Nothing here is deleted. That an event was raised and what was done about it is "
-                                  u"itself the record."_s,
-                                  u"subdued"_s, m_closedPart));
+    closed->addWidget(roleLabel(u"Closed"_s, u"strong"_s, m_closedPart));
+    closed->addWidget(roleLabel(u"Nothing here is deleted. That an event was raised and what was done about it is "
+                                u"itself the record."_s,
+                                u"subdued"_s, m_closedPart));
     m_closedEvents = sponsorCardList(u"closedSponsorEvents"_s, m_closedModel, m_closedPart);
     closed->addWidget(m_closedEvents);
     layout->addWidget(m_closedPart);
     layout->addStretch(1);
-    return sponsorScrollPage(content);
+    return registerScrollPage(content);
 }
 
 QWidget *SponsorshipScreen::buildSelfCheckPage()
@@ -372,20 +316,20 @@ QWidget *SponsorshipScreen::buildSelfCheckPage()
     auto *content = new QWidget();
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(sponsorText(u"Self-check"_s, u"strong"_s, content));
+    layout->addWidget(roleLabel(u"Self-check"_s, u"strong"_s, content));
     QLabel *notAudit =
-        sponsorText(u"This is your own check against the Appendix D rows this app can see. It is not a Home Office "
-                    u"audit, it does not score your organisation, and it never says whether a licence is at risk."_s,
-                    QString(), content);
+        roleLabel(u"This is your own check against the Appendix D rows this app can see. It is not a Home Office "
+                  u"audit, it does not score your organisation, and it never says whether a licence is at risk."_s,
+                  QString(), content);
     notAudit->setObjectName(u"selfCheckNotAnAudit"_s);
     layout->addWidget(notAudit);
     m_selfCheckSpinner = new BusySpinner(content, 28);
     m_selfCheckSpinner->setObjectName(u"selfCheckProgress"_s);
     layout->addWidget(m_selfCheckSpinner, 0, Qt::AlignHCenter);
-    m_selfCheckFailureLabel = sponsorText(QString(), u"error"_s, content);
+    m_selfCheckFailureLabel = roleLabel(QString(), u"error"_s, content);
     m_selfCheckFailureLabel->setObjectName(u"selfCheckFailure"_s);
     layout->addWidget(m_selfCheckFailureLabel);
-    m_selfCheckSummary = sponsorText(QString(), u"semibold"_s, content);
+    m_selfCheckSummary = roleLabel(QString(), u"semibold"_s, content);
     m_selfCheckSummary->setObjectName(u"selfCheckSummary"_s);
     layout->addWidget(m_selfCheckSummary);
     m_selfCheckModel = new RecordTableModel<SponsorSelfCheckWorker>(
@@ -400,7 +344,7 @@ QWidget *SponsorshipScreen::buildSelfCheckPage()
     layout->addWidget(m_selfCheckList);
     layout->addStretch(1);
     refreshSelfCheck();
-    return sponsorScrollPage(content);
+    return registerScrollPage(content);
 }
 
 QListView *SponsorshipScreen::workerList() const
@@ -415,20 +359,13 @@ QString SponsorshipScreen::disclaimerText() const
 
 void SponsorshipScreen::resizeEvent(QResizeEvent *event)
 {
-    // Expanded windows show Print and Refresh on the screen's own bar; the shell's bar gets Print alone.
-    const bool wide = ScreenSizeOf::of(this) == ScreenSize::expanded;
-    if (wide != m_wideActions) {
-        m_wideActions = wide;
-        setScreenActions(wide ? QList<QAction *>{m_print, m_refresh} : QList<QAction *>{m_shellPrint});
-    }
+    m_bar.fit(this);
     ShellScreen::resizeEvent(event);
 }
 
 void SponsorshipScreen::refreshActions()
 {
-    for (QAction *print : {m_print, m_shellPrint})
-        print->setEnabled(!m_loading && !m_printing);
-    m_refresh->setEnabled(!m_loading);
+    m_bar.refresh(m_loading, m_printing);
 }
 
 void SponsorshipScreen::setBusy(bool busy)
@@ -516,13 +453,10 @@ void SponsorshipScreen::refreshDetail()
         m_workers->closeDetail();
         return;
     }
-    auto *frame = new QFrame();
-    frame->setObjectName(u"sponsorshipDetail"_s);
-    frame->setProperty("role", u"card"_s);
-    auto *outer = new QVBoxLayout(frame);
-    outer->setContentsMargins(16, 12, 16, 12);
-    auto *header = new QHBoxLayout;
-    header->addWidget(sponsorText(reg::workerName(open->staffName), u"strong"_s, frame), 1);
+    const RegisterDetailCard card = registerDetailCard(u"sponsorshipDetail"_s, 4, 280);
+    QFrame *frame = card.frame;
+    QHBoxLayout *header = card.header;
+    header->addWidget(roleLabel(reg::workerName(open->staffName), u"strong"_s, frame), 1);
     auto *close = new QPushButton(u"Close record"_s, frame);
     close->setObjectName(u"openSponsorship_"_s + open->id);
     close->setProperty("variant", u"text"_s);
@@ -537,22 +471,15 @@ void SponsorshipScreen::refreshDetail()
     connect(edit, &QPushButton::clicked, this, [this, id] { showEditSponsorship(id); });
     header->addWidget(close);
     header->addWidget(edit);
-    outer->addLayout(header);
-    auto *divider = new QFrame(frame);
-    divider->setProperty("role", u"divider"_s);
-    divider->setFixedHeight(1);
-    outer->addWidget(divider);
 
-    auto *body = new QWidget();
-    auto *lines = new QVBoxLayout(body);
-    lines->setContentsMargins(0, 4, 0, 4);
-    lines->setSpacing(4);
+    QVBoxLayout *lines = card.lines;
+    QWidget *body = lines->parentWidget();
     if (m_openLoading) {
         auto *spinner = new BusySpinner(body, 28);
         spinner->setObjectName(u"sponsorshipDetailProgress"_s);
         lines->addWidget(spinner, 0, Qt::AlignHCenter);
     } else if (m_openFailure) {
-        QLabel *failure = sponsorText(*m_openFailure, u"error"_s, body);
+        QLabel *failure = roleLabel(*m_openFailure, u"error"_s, body);
         failure->setObjectName(u"sponsorshipDetailFailure"_s);
         lines->addWidget(failure);
     } else {
@@ -567,8 +494,6 @@ void SponsorshipScreen::refreshDetail()
         }
     }
     lines->addStretch(1);
-    outer->addWidget(sponsorScrollPage(body), 1);
-    frame->setMinimumWidth(280);
     m_workers->showDetail(frame);
 }
 
@@ -623,18 +548,13 @@ QCoro::Task<void> SponsorshipScreen::run(std::function<QCoro::Task<void>()> acti
         co_return;
     QPointer<SponsorshipScreen> self(this);
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await action();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const bool done = co_await ScreenAction::run(this, std::move(action),
+                                                 {.logText = u"SponsorshipScreen: an action failed"_s,
+                                                  .describe = sponsorshipFailureText,
+                                                  .kind = SnackBar::Kind::neutral});
     if (!self)
         co_return;
-    if (failure) {
-        LoggerService::error(u"SponsorshipScreen: an action failed"_s, failure);
-        SnackBar::show(this, sponsorshipFailureText(failure));
-    } else {
+    if (done) {
         SnackBar::show(this, successText);
         co_await load();
         if (!self)
@@ -832,33 +752,23 @@ QCoro::Task<void> SponsorshipScreen::printRegister()
     QPointer<SponsorshipScreen> self(this);
     m_printing = true;
     refreshActions();
-    SponsorshipSource &source = m_source;
-    std::exception_ptr failure;
-    try {
-        const OrganizationModel organisation = co_await OrgDirectory::instance().fetchOrganization();
-        if (!self)
-            co_return;
-        // The rows are those held now: a reload meanwhile does not change what is being printed.
-        const QList<SponsorshipModel> held = m_sponsorships;
-        PdfReportRequest request;
-        request.title = u"Sponsorship Records"_s;
-        request.subtitle = reg::printSubtitle(held, AppClock::now());
-        request.headers = reg::printHeaders();
-        request.sections = {PdfReportSection{QString(), reg::buildSponsorshipRows(held)}};
-        request.organization = organisation;
-        request.landscape = true;
-        request.emptyMessage = u"No sponsorship records."_s;
-        co_await source.printReport(std::move(request), u"sponsorship-records-"_s
-                                                            + AppClock::today().toString(u"yyyy-MM-dd"_s) + u".pdf"_s);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // The rows are those held now: a reload meanwhile does not change what is being printed.
+    const QList<SponsorshipModel> held = m_sponsorships;
+    PdfReportRequest request;
+    request.title = u"Sponsorship Records"_s;
+    request.subtitle = reg::printSubtitle(held, AppClock::now());
+    request.headers = reg::printHeaders();
+    request.sections = {PdfReportSection{QString(), reg::buildSponsorshipRows(held)}};
+    request.landscape = true;
+    request.emptyMessage = u"No sponsorship records."_s;
+    co_await ScreenAction::printReport(this, std::move(request), ScreenAction::datedFileName(u"sponsorship-records"_s),
+                                       ScreenAction::printerOf(m_source),
+                                       {.logText = u"SponsorshipScreen: could not print the records"_s,
+                                        .messagePrefix = u"Could not print the records - "_s,
+                                        .describe = sponsorshipFailureText,
+                                        .kind = SnackBar::Kind::neutral});
     if (!self)
         co_return;
-    if (failure) {
-        LoggerService::error(u"SponsorshipScreen: could not print the records"_s, failure);
-        SnackBar::show(this, u"Could not print the records - "_s + sponsorshipFailureText(failure));
-    }
     m_printing = false;
     refreshActions();
 }

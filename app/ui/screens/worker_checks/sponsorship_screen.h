@@ -18,6 +18,7 @@
 #include "app/models/worker_checks/sponsor_event_records.h"
 #include "app/models/worker_checks/sponsorship_records.h"
 #include "app/ui/layout/shell_screen.h"
+#include "app/ui/screens/worker_checks/register_screen_frame.h"
 #include "app/ui/widgets/record_table_model.h"
 
 #include <QList>
@@ -87,9 +88,9 @@ public:
     bool isPrinting() const { return m_printing; }
     ScreenLoad *screenLoad() const { return m_load; }
     QString disclaimerText() const;
-    QAction *printAction() const { return m_print; }
-    QAction *shellPrintAction() const { return m_shellPrint; }
-    QAction *refreshAction() const { return m_refresh; }
+    QAction *printAction() const { return m_bar.print; }
+    QAction *shellPrintAction() const { return m_bar.shellPrint; }
+    QAction *refreshAction() const { return m_bar.reload; }
     QPushButton *addButton() const { return m_add; }
     QListView *workerList() const;
     QListView *openEventList() const { return m_openEvents; }
@@ -138,11 +139,8 @@ private:
     bool m_openLoading = false;
     std::optional<QString> m_openFailure;
     quint64 m_openGeneration = 0;
-    bool m_wideActions = true;
 
-    QAction *m_print;
-    QAction *m_shellPrint;
-    QAction *m_refresh;
+    RegisterBar m_bar;
     ScreenLoad *m_load;
     QLabel *m_disclaimer;
     QButtonGroup *m_chips;
