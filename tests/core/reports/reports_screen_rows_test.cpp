@@ -188,12 +188,12 @@ TEST(ReportsScreenRows, AdjustmentBreachesInTheirThreeRenderings)
     EXPECT_EQ(reportsrows::buildAdjustmentBreachReportRows(list),
               (QList<ReportRow>{
                   {u"4 Mar 2025 21:05"_s, u"Ann Lee"_s, u"No night shifts"_s, u"Yes"_s, u"Only cover available"_s},
-                  {u"-"_s, u"staff-b2"_s, u"Max weekly hours"_s, u"No - not recorded"_s, u"-"_s},
+                  {u"-"_s, u"staff-b2"_s, u"Maximum weekly hours"_s, u"No - not recorded"_s, u"-"_s},
                   {u"4 Mar 2025 21:05"_s, u"Ann Lee"_s, u"No night shifts"_s, u"No - not recorded"_s, u"-"_s}}));
     const QList<CsvRow> csv = reportsrows::adjustmentBreachCsvRows(list);
     EXPECT_EQ(csv[0],
               (CsvRow{u"2025-03-04 21:05"_s, u"Ann Lee"_s, u"No night shifts"_s, u"Yes"_s, u"Only cover available"_s}));
-    EXPECT_EQ(csv[1], (CsvRow{QString(), u"staff-b2"_s, u"Max weekly hours"_s, u"No"_s, u"   "_s}));
+    EXPECT_EQ(csv[1], (CsvRow{QString(), u"staff-b2"_s, u"Maximum weekly hours"_s, u"No"_s, u"   "_s}));
     EXPECT_EQ(csv[2][4].toString(), QString());
     EXPECT_EQ(reportsrows::breachDetectedText(bare), std::nullopt);
 }
