@@ -36,10 +36,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
 /// Answers from its fields, records every call, throws where told; an export waits while `holdExport`.
-class ScriptedReports final : public ReportsSource
+class ReportsScriptedSource final : public ReportsSource
 {
 public:
     LiveValue<OrganizationModel> *liveOrganization(QObject *owner) override
@@ -56,23 +54,26 @@ public:
     {
         if (patternsError)
             throw std::runtime_error("patterns unavailable");
-        co_return patterns;
+        co_return QList<ShiftPattern>(patterns); // a copy: the task moves what it is given
     }
     QCoro::Task<RotaAssignments> rotaForAllSites(QList<ServiceUserModel>, QDate from, QList<EmployeeModel>,
                                                  QDate to) override
     {
         ++rotaReads;
         rotaRange = {from, to};
-        co_return rota;
+        co_return RotaAssignments(rota);
     }
-    QCoro::Task<QList<TimesheetPeriod>> approvedTimesheets(QDate, QDate) override { co_return timesheets; }
+    QCoro::Task<QList<TimesheetPeriod>> approvedTimesheets(QDate, QDate) override
+    {
+        co_return QList<TimesheetPeriod>(timesheets);
+    }
     bool timesheetsTruncated() const override { return truncated; }
     QCoro::Task<QList<AdjustmentBreach>> adjustmentBreaches(QDate from, QDate to) override
     {
         breachRanges.append({from, to});
         if (breachesError)
             throw std::runtime_error("server went away");
-        co_return breaches;
+        co_return QList<AdjustmentBreach>(breaches);
     }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
@@ -113,6 +114,8 @@ public:
     int exportsStarted = 0;
     QList<Export> exported;
 };
+
+namespace {
 
 OrganizationModel organisationCountingIn(const QString &unit)
 {
@@ -200,7 +203,7 @@ protected:
 
     ScopedAppClock clock{QDateTime(QDate(2026, 3, 15), QTime(12, 0), Qt::UTC)};
     testsupport::FakeOrgDirectory::Installed directory;
-    ScriptedReports source;
+    ReportsScriptedSource source;
 };
 
 TEST_F(ReportsScreenTest, OpensOnLeaveBalancesWithTheThreeTabs)
@@ -269,7 +272,7 @@ TEST_F(ReportsScreenTest, HoursWorkedShowsRotaHoursBesidePayableHoursWithAGrandT
     tab->exportCsv();
     settle();
     ASSERT_EQ(source.exported.size(), 1);
-    const ScriptedReports::Export &file = source.exported.first();
+    const ReportsScriptedSource::Export &file = source.exported.first();
     EXPECT_EQ(file.fileName, u"hours-worked-2026-03-01.csv"_s);
     EXPECT_EQ(file.headings, (CsvRow{u"Employee"_s, u"Role"_s, u"Scheduled Hours"_s, u"Payable Hours"_s}));
     ASSERT_EQ(file.rows.size(), 7);
