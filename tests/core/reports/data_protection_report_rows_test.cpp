@@ -187,6 +187,11 @@ TEST(DataProtectionReportRows, ContractParticularsRowByRow)
     const QList<ReportRow> ratedRows =
         reportrows::buildContractParticularsRows(plain.copyWith(rated), u"d MMM yyyy"_s, money);
     EXPECT_TRUE(ratedRows.contains(ReportRow{u"Overtime"_s, u"After 45.00h per week at £18.00"_s}));
+    // The entitlement carries the organisation's holiday unit.
+    const QList<ReportRow> inHours = reportrows::buildContractParticularsRows(e, u"d MMM yyyy"_s, money, u"hours"_s);
+    EXPECT_TRUE(inHours.contains(ReportRow{u"Annual leave entitlement"_s, u"28.00 hours"_s}));
+    EXPECT_TRUE(reportrows::buildContractParticularsRows(e, u"d MMM yyyy"_s, money, u"Hours"_s)
+                    .contains(ReportRow{u"Annual leave entitlement"_s, u"28.00 days"_s}));
     EXPECT_TRUE(reportrows::buildContractParticularsRows(EmployeeModel(u"e3"_s, QString(), QString(), 0),
                                                          u"d MMM yyyy"_s, money)
                     .contains(ReportRow{u"Overtime"_s, u"No threshold recorded"_s}));

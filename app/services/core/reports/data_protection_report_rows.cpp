@@ -119,7 +119,7 @@ QList<ReportRow> buildPolicyHistoryRows(const QList<PolicyDocument> &versions, c
 }
 
 QList<ReportRow> buildContractParticularsRows(const EmployeeModel &e, const QString &dateFormat,
-                                              const std::function<QString(double)> &money)
+                                              const std::function<QString(double)> &money, const QString &holidayUnit)
 {
     QList<ReportRow> rows{
         {u"Name"_s, reportfmt::orDash(e.name())},
@@ -145,7 +145,8 @@ QList<ReportRow> buildContractParticularsRows(const EmployeeModel &e, const QStr
             overtime += u" at x"_s + QString::number(*e.overtimeMultiplier());
     }
     rows << ReportRow{u"Overtime"_s, overtime};
-    rows << ReportRow{u"Annual leave entitlement"_s, QString::number(e.annualLeaveEntitlement(), 'f', 2) + u" days"_s};
+    rows << ReportRow{u"Annual leave entitlement"_s, QString::number(e.annualLeaveEntitlement(), 'f', 2) + u' '
+                                                         + (holidayUnit == u"hours"_s ? u"hours"_s : u"days"_s)};
     rows << ReportRow{u"Place of service"_s, reportfmt::orDash(e.placeOfService())};
     if (e.workerLeaveType() && !e.workerLeaveType()->trimmed().isEmpty())
         rows << ReportRow{u"Worker leave type"_s, reportfmt::humaniseEnum(e.workerLeaveType())};

@@ -35,9 +35,11 @@ QList<ReportRow> buildCareRecordDisposalRows(const QList<CareRecordDisposal> &di
 QList<ReportRow> buildPolicyHistoryRows(const QList<PolicyDocument> &versions, const QString &dateFormat);
 
 /// Rows of two cells (headers "Item", "Recorded as"): what is recorded of one employee's contract. Dates
-/// in `dateFormat`, amounts in pounds through `money`.
+/// in `dateFormat`, amounts in pounds through `money`; the leave entitlement in the organisation's holiday
+/// unit ("hours" when it is exactly that, else "days").
 QList<ReportRow> buildContractParticularsRows(const EmployeeModel &employee, const QString &dateFormat,
-                                              const std::function<QString(double)> &money);
+                                              const std::function<QString(double)> &money,
+                                              const QString &holidayUnit = QStringLiteral("days"));
 
 /// Headers "Agreed on", "Effective from", "Effective to", "Agreed daily average", "Notes", "Status"; earliest
 /// effective first. The status is judged by calendar day on `asOf`, as the screen judges "in force today":

@@ -14,6 +14,7 @@
 #include "app/ui/screens/leave_availability/important_dates_screen.h"
 #include "app/ui/screens/leave_availability/profile_requests_screen.h"
 #include "app/ui/screens/leave_availability/swap_approval_screen.h"
+#include "app/ui/screens/reports/reports_screen.h"
 #include "app/ui/screens/rota/awake_period_action.h"
 #include "app/ui/screens/timesheets/attendance_screen.h"
 #include "app/ui/screens/timesheets/sleep_in_awake_periods_screen.h"
@@ -49,4 +50,5 @@ void registerManagementScreens()
     ComplianceScreen::registerForCompliance();
     TrainingManagementScreen::registerForTraining();
     RegulatoryUpdatesScreen::registerForRegulatoryUpdates();
+    ReportsScreen::registerForReports();
 }
