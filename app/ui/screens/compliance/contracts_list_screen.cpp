@@ -67,6 +67,29 @@ QCoro::Task<void> contractSaving(ContractsSource *source, ContractTerms terms, C
         throw std::runtime_error((*outcome)->message.toStdString());
 }
 
+std::function<QCoro::Task<void>()> contractSaveTask(ContractsSource *source, ContractTerms terms,
+                                                    ContractOutcomeSlot outcome)
+{
+    return [source, terms, outcome] { return contractSaving(source, terms, outcome); };
+}
+
+/// A save that wrote nothing is shown in the outcome's own words.
+ScreenAction::Report contractSaveReport(ContractOutcomeSlot outcome)
+{
+    return {.logText = u"Could not save the contract details"_s,
+            .messagePrefix = QString(),
+            .describe = [outcome](const std::exception_ptr &error) {
+                return *outcome ? (*outcome)->message : LoggerService::describeForUser(error);
+            }};
+}
+
+ScreenAction::Printer contractPrinter(ContractsSource *source)
+{
+    return [source](PdfReportRequest r, QString fileName) {
+        return source->printReport(std::move(r), std::move(fileName));
+    };
+}
+
 } // namespace
 
 const QStringList &contracts::statuses()
@@ -227,17 +250,24 @@ bool ContractManager::validate()
     return m_statusBox->currentIndex() >= 0 && !hours;
 }
 
-QCoro::Task<void> ContractManager::save()
+bool ContractManager::takeForm()
 {
-    if (m_saving)
-        co_return;
     if (!validate()) {
         FormField::refuseSave(this, [this] { validate(); });
-        co_return;
+        return false;
     }
     bool read = false;
     const double hours = m_hoursField->edit()->text().trimmed().toDouble(&read);
     m_hours = read ? hours : 0;
+    return true;
+}
+
+QCoro::Task<void> ContractManager::save()
+{
+    if (m_saving)
+        co_return;
+    if (!takeForm())
+        co_return;
 
     QPointer<ContractManager> self(this);
     m_saving = true;
@@ -245,19 +275,8 @@ QCoro::Task<void> ContractManager::save()
     const ContractTerms terms{
         .employeeId = m_opened.id(), .contractStatus = m_status, .contractHours = m_hours, .serviceEndDate = m_endDate};
     const auto outcome = std::make_shared<std::optional<ContractSaveOutcome>>();
-    ContractsSource *source = &m_source;
-    const std::function<QCoro::Task<void>()> task = [source, terms, outcome] {
-        return contractSaving(source, terms, outcome);
-    };
-    const bool saved = co_await ScreenAction::run(this, task,
-                                                  {.logText = u"Could not save the contract details"_s,
-                                                   .messagePrefix = QString(),
-                                                   .describe =
-                                                       [outcome](const std::exception_ptr &error) {
-                                                           return *outcome ? (*outcome)->message
-                                                                           : LoggerService::describeForUser(error);
-                                                       }},
-                                                  m_save);
+    const bool saved = co_await ScreenAction::run(this, contractSaveTask(&m_source, terms, outcome),
+                                                  contractSaveReport(outcome), m_save);
     if (!self)
         co_return;
     m_saving = false;
@@ -288,12 +307,8 @@ QCoro::Task<void> ContractManager::print()
         QString(), reportrows::buildContractParticularsRows(m_opened, u"d MMM yyyy"_s, contractMoney)}};
     request.landscape = false;
     request.emptyMessage = u"Nothing recorded for this employee."_s;
-    ContractsSource *source = &m_source;
-    const ScreenAction::Printer printer = [source](PdfReportRequest r, QString fileName) {
-        return source->printReport(std::move(r), std::move(fileName));
-    };
     co_await ScreenAction::printReport(
-        this, request, contracts::documentName(m_opened.name(), AppClock::today()), printer,
+        this, request, contracts::documentName(m_opened.name(), AppClock::today()), contractPrinter(&m_source),
         {.logText = u"Could not print the particulars"_s, .messagePrefix = u"Could not print the particulars - "_s},
         m_print);
     if (!self)
@@ -340,6 +355,11 @@ QCoro::Task<void> ContractsListScreen::openManager(EmployeeModel employee)
     co_await PageOver::open(this, new ContractManager(std::move(employee), m_source), u"Contracts"_s);
     if (!self)
         co_return;
+    self->restoreAppBar();
+}
+
+void ContractsListScreen::restoreAppBar()
+{
     // The page published its own title to the shell's bar on a narrow window; once it has gone (after the
     // current event), the list's title and actions go back there.
     QTimer::singleShot(0, this, [this] {

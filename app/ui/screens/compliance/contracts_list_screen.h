@@ -69,6 +69,8 @@ public:
 
 private:
     bool validate();
+    /// Checks the form (showing the field messages when it fails) and reads the hours into the held hours.
+    bool takeForm();
     void rebound();
     void refresh();
 
@@ -107,6 +109,8 @@ public:
     QCoro::Task<void> openManager(EmployeeModel employee);
 
 private:
+    void restoreAppBar();
+
     ContractsSource &m_source;
     StaffListWidget *m_list;
 };
