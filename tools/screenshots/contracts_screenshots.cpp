@@ -7,6 +7,7 @@
 #include "app/ui/layout/page_over.h"
 #include "app/ui/screens/compliance/contracts_list_screen.h"
 #include "app/ui/widgets/date_choice_button.h"
+#include "app/ui/widgets/staff_list_widget.h"
 #include "tests/support/run_task.h"
 #include "tests/support/wait_until.h"
 #include "tools/screenshots/screenshot_support.h"
