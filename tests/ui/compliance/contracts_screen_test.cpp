@@ -172,8 +172,7 @@ TEST_F(ContractsScreenTest, TheListNamesEachStatusInGreenOnlyWhenExactlyActive)
     EXPECT_EQ(manager->printAction()->toolTip(), u"Print particulars"_s);
     EXPECT_EQ(manager->statusBox()->currentText(), u"Notice Period"_s);
     over->closePage();
-    settle();
-    EXPECT_EQ(PageOver::current(screen), nullptr);
+    EXPECT_TRUE(waitUntil([screen] { return PageOver::current(screen) == nullptr; }));
 }
 
 TEST_F(ContractsScreenTest, AStatusOutsideTheFourIsNamedAndMustBeChosenBeforeSaving)
@@ -326,7 +325,10 @@ TEST_F(ContractsScreenTest, EachWayASaveStopsShortIsSaidAndOnlyAFailedPushCloses
         EXPECT_EQ(SnackBar::current(host.get())->kind(), c.kind);
         EXPECT_EQ(!source.written.isEmpty(), c.written);
         EXPECT_EQ(!source.sent.isEmpty(), c.sent);
-        EXPECT_EQ(!managerOpen(), c.closed);
+        if (c.closed)
+            EXPECT_TRUE(waitUntil([this] { return !managerOpen(); }));
+        else
+            EXPECT_TRUE(managerOpen());
         if (!c.closed) { // the page keeps the edits and can save again
             EXPECT_FALSE(manager->isSaving());
             EXPECT_TRUE(manager->saveButton()->isEnabled());
