@@ -71,8 +71,6 @@ TEST(ContractsScreenshots, WritesPicturesWhenAsked)
             }
             PageOver::closeContaining(manager);
             screenshots::settle(300);
-            if (width == 420)
-                screenshots::save(layout, u"contracts_compact_after_back"_s, suffix);
         }
     });
 }
