@@ -279,6 +279,45 @@ QCoro::Task<std::optional<QString>> StaffRecordsService::moveToBranch(QString em
     co_return branchNameFor(to, sites);
 }
 
+// --- the contract save ---------------------------------------------------------------------------------
+
+QCoro::Task<ContractSaveOutcome> StaffRecordsService::saveContract(ContractTerms terms)
+{
+    using Status = ContractSaveOutcome::Status;
+    ContractSaveOutcome outcome;
+    std::optional<EmployeeModel> fresh;
+    try {
+        fresh = co_await fetchEmployeeById(terms.employeeId);
+    } catch (...) {
+        LoggerService::error(u"Could not read the staff member again before saving the contract"_s,
+                             std::current_exception());
+    }
+    if (!fresh) {
+        outcome.status = Status::unread;
+        outcome.message = u"Could not read the employee record, so nothing was saved."_s;
+        co_return outcome;
+    }
+    EmployeeModel::Changes changes;
+    changes.contractHours = terms.contractHours;
+    changes.contractStatus = terms.contractStatus;
+    if (terms.serviceEndDate)
+        changes.serviceEndDate = toStored(*terms.serviceEndDate);
+    changes.clearServiceEndDate = !terms.serviceEndDate;
+    const EmployeeModel record = fresh->copyWith(changes);
+    try {
+        co_await updateEmployee(terms.employeeId, record);
+    } catch (...) {
+        LoggerService::error(u"Could not save the contract details"_s, std::current_exception());
+        outcome.status = Status::failed;
+        outcome.message = LoggerService::describeForUser(std::current_exception());
+        co_return outcome;
+    }
+    outcome.status = Status::saved;
+    outcome.saved = record;
+    outcome.pushed = co_await pushEmploymentDetails(record);
+    co_return outcome;
+}
+
 // --- the client save ------------------------------------------------------------------------------------
 
 const QStringList &StaffRecordsService::clientFormKeys()

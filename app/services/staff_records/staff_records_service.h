@@ -17,6 +17,7 @@
 #include "app/services/core/client_rules.h"
 #include "app/services/staff_records/employee_form_state.h"
 
+#include <QDate>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -56,6 +57,29 @@ struct EmployeeSaveHooks
     std::function<QCoro::Task<bool>(DuplicateStaffMatch)> confirmDuplicate;
     /// False once the form has gone: nothing more is written. None means it stays.
     std::function<bool()> formOpen;
+};
+
+/// The contract manager's three facts of one staff member, as the page holds them when it saves.
+struct ContractTerms
+{
+    QString employeeId{};
+    QString contractStatus{};
+    double contractHours = 0;
+    std::optional<QDate> serviceEndDate{}; ///< none clears the stored end date
+};
+
+/// How a contract save ended.
+struct ContractSaveOutcome
+{
+    enum class Status {
+        saved,  ///< the document was written; `pushed` says whether the rota server took it too
+        unread, ///< the record could not be read afresh, or is gone: nothing written (`message`)
+        failed, ///< the document write failed (`message`): nothing sent to the rota server
+    };
+    Status status = Status::failed;
+    std::optional<EmployeeModel> saved; ///< the record as written
+    bool pushed = false;
+    QString message;
 };
 
 /// The client form as saved: the record the form made and where it was opened from.
@@ -156,6 +180,12 @@ public:
     /// A staff member's workforce data set record: the server's staff update first, then, only once the
     /// server has taken it, the employee document. A server failure passes on and nothing is written.
     QCoro::Task<void> saveAscWds(EmployeeModel employee, AscWdsRecord record);
+
+    /// The contract save: the record read afresh (so what others changed meanwhile stays), its status, hours
+    /// and end date replaced and written, then the employment details pushed to the rota server. A record
+    /// that cannot be read, or is gone, writes nothing (the page's old copy must not overwrite newer edits or
+    /// bring a deleted person back); a failed push leaves the document saved and is only reported.
+    QCoro::Task<ContractSaveOutcome> saveContract(ContractTerms terms);
 
     /// The keys the client form edits: an existing client is written with only these, so what others
     /// changed meanwhile (its team leader, its group members, its location) stays as stored.

@@ -83,10 +83,15 @@ public:
         painter->setPen(selected ? c.onPrimaryContainer : c.text);
         painter->drawText(QRect(left, top, width, bm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                           bm.elidedText(e.name(), Qt::ElideRight, width));
-        painter->setFont(option.font);
-        painter->setPen(c.subdued);
-        painter->drawText(QRect(left, top + bm.height() + 2, width, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          fm.elidedText(m_owner->subtitleFor(e), Qt::ElideRight, width));
+        const StaffListWidget::SubtitleTone tone = m_owner->subtitleToneFor(e);
+        const bool toned = tone != StaffListWidget::SubtitleTone::plain;
+        const QFontMetrics sm(toned ? bold : option.font);
+        painter->setFont(toned ? bold : option.font);
+        painter->setPen(tone == StaffListWidget::SubtitleTone::success ? c.success
+                        : tone == StaffListWidget::SubtitleTone::error ? c.error
+                                                                       : c.subdued);
+        painter->drawText(QRect(left, top + bm.height() + 2, width, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          sm.elidedText(m_owner->subtitleFor(e), Qt::ElideRight, width));
 
         const QRect end(card.right() - trailing, card.top(), trailing - 8, card.height());
         if (m_owner->selectionMode()) {
@@ -209,6 +214,11 @@ QString StaffListWidget::subtitleFor(const EmployeeModel &employee) const
     return m_options.subtitleBuilder ? m_options.subtitleBuilder(employee) : employee.role();
 }
 
+StaffListWidget::SubtitleTone StaffListWidget::subtitleToneFor(const EmployeeModel &employee) const
+{
+    return m_options.subtitleTone ? m_options.subtitleTone(employee) : SubtitleTone::plain;
+}
+
 QStringList StaffListWidget::shownIds() const
 {
     QStringList ids;
@@ -224,6 +234,10 @@ void StaffListWidget::activate(const QModelIndex &index)
     const EmployeeModel employee = m_model->at(m_proxy->mapToSource(index).row());
     if (m_options.selectionMode) {
         toggle(employee.id());
+        return;
+    }
+    if (m_options.onOpen) {
+        m_options.onOpen(employee);
         return;
     }
     if (!m_options.detailBuilder)

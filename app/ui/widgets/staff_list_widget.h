@@ -39,12 +39,20 @@ class StaffListWidget final : public QWidget
     Q_DISABLE_COPY_MOVE(StaffListWidget)
 
 public:
+    /// How the row's second line is drawn: subdued, or in bold in the success or the error colour.
+    enum class SubtitleTone { plain, success, error };
+
     struct Options
     {
         /// Browse mode: the page a row opens (a new top-level page owned by the caller's window).
         std::function<QWidget *(const EmployeeModel &)> detailBuilder = {};
         /// The row's second line; the role when none.
         std::function<QString(const EmployeeModel &)> subtitleBuilder = {};
+        /// How the second line is drawn; plain when none.
+        std::function<SubtitleTone(const EmployeeModel &)> subtitleTone = {};
+        /// Browse mode, in place of `detailBuilder`: what a row does when chosen (the owner opens its page
+        /// itself, over the destination).
+        std::function<void(const EmployeeModel &)> onOpen = {};
         bool selectionMode = false;
         QStringList initialSelectedIds = {};
         /// After every tap that changed the selection, with the picker's selected ids in their order.
@@ -61,6 +69,7 @@ public:
     bool isSelected(const QString &id) const { return m_selected.contains(id); }
     bool selectionMode() const { return m_options.selectionMode; }
     QString subtitleFor(const EmployeeModel &employee) const;
+    SubtitleTone subtitleToneFor(const EmployeeModel &employee) const;
 
     QLineEdit *searchField() const { return m_search; }
     QListView *listView() const { return m_list; }

@@ -11,7 +11,10 @@
 #include "tests/support/local_services_fixture.h"
 #include "tests/support/record_builders.h"
 
+#include <QSqlQuery>
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
@@ -87,6 +90,59 @@ TEST_F(StaffRecordsServiceLocalTest, ATakenUsernameWritesNothing)
     EXPECT_EQ(again.message, u"The username \"DANA\" is already used by another staff member."_s);
     EXPECT_FALSE(again.saved.has_value());
     EXPECT_EQ(run(OrgDirectory::instance().fetchEmployees()).size(), 1);
+}
+
+TEST_F(StaffRecordsServiceLocalTest, AContractIsKeptInBothStoresAndAStoppedServerLeavesTheDocumentSaved)
+{
+    const EmployeeSaveOutcome added = run(m_service.saveEmployee(newStaffForm(u"Dana Kerr"_s, u"dana"_s), {}));
+    ASSERT_EQ(added.status, Status::saved) << added.message.toStdString();
+    const QString id = added.saved->id();
+    const auto serverTerms = [this] {
+        backend::SqlDatabase db = rotaDatabase(u"contract-terms-read"_s);
+        QSqlQuery q = db.exec(u"SELECT terms FROM staff WHERE full_name = ?"_s, {u"Dana Kerr"_s});
+        return q.next() ? nlohmann::json::parse(q.value(0).toString().toStdString()) : nlohmann::json();
+    };
+
+    ContractSaveOutcome done = run(m_service.saveContract({.employeeId = id,
+                                                           .contractStatus = u"Notice Period"_s,
+                                                           .contractHours = 22.5,
+                                                           .serviceEndDate = QDate(2026, 9, 30)}));
+    ASSERT_EQ(done.status, ContractSaveOutcome::Status::saved) << done.message.toStdString();
+    EXPECT_TRUE(done.pushed);
+    std::optional<EmployeeModel> stored = run(FirestoreService::instance().fetchEmployeeById(id));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->contractStatus(), u"Notice Period"_s);
+    EXPECT_DOUBLE_EQ(stored->contractHours(), 22.5);
+    ASSERT_TRUE(stored->serviceEndDate().has_value());
+    EXPECT_EQ(EmployeeForm::storedDate(*stored->serviceEndDate()), QDate(2026, 9, 30));
+    EXPECT_EQ(stored->username(), u"dana"_s); // the rest of the record as it was
+    nlohmann::json terms = serverTerms();
+    EXPECT_EQ(terms.value("contracted_hours", 0.0), 22.5);
+    EXPECT_EQ(terms.value("end_date", std::string()), "2026-09-30");
+
+    // The end date cleared: gone from both.
+    done = run(m_service.saveContract({.employeeId = id, .contractStatus = u"Active"_s, .contractHours = 30}));
+    ASSERT_EQ(done.status, ContractSaveOutcome::Status::saved);
+    EXPECT_FALSE(run(FirestoreService::instance().fetchEmployeeById(id))->serviceEndDate().has_value());
+    terms = serverTerms();
+    EXPECT_FALSE(terms.contains("end_date"));
+    EXPECT_EQ(terms.value("contracted_hours", 0.0), 30.0);
+
+    // With the rota server stopped the document still takes the change, and the push is reported.
+    m_rota.reset();
+    done = run(m_service.saveContract({.employeeId = id, .contractStatus = u"Suspended"_s, .contractHours = 16}));
+    ASSERT_EQ(done.status, ContractSaveOutcome::Status::saved);
+    EXPECT_FALSE(done.pushed);
+    stored = run(FirestoreService::instance().fetchEmployeeById(id));
+    EXPECT_EQ(stored->contractStatus(), u"Suspended"_s);
+    EXPECT_DOUBLE_EQ(stored->contractHours(), 16);
+
+    // A person deleted meanwhile is not brought back.
+    run(FirestoreService::instance().deleteEmployee(id));
+    done = run(m_service.saveContract({.employeeId = id, .contractStatus = u"Active"_s, .contractHours = 16}));
+    EXPECT_EQ(done.status, ContractSaveOutcome::Status::unread);
+    EXPECT_EQ(done.message, u"Could not read the employee record, so nothing was saved."_s);
+    EXPECT_FALSE(run(FirestoreService::instance().fetchEmployeeById(id)).has_value());
 }
 
 // --- scripted steps ----------------------------------------------------------------------------------
@@ -237,6 +293,72 @@ TEST(StaffRecordsServiceSteps, EachWayASaveStopsShortEndsInItsOutcome)
         EXPECT_EQ(service.calls, c.calls);
         EXPECT_EQ(done.saved.has_value(), c.status == Status::saved);
         EXPECT_EQ(done.report.warning, c.warning) << done.report.text.toStdString();
+    }
+}
+
+TEST(StaffRecordsServiceSteps, AContractSaveWritesTheFreshRecordAndStopsWhereItMust)
+{
+    using CS = ContractSaveOutcome::Status;
+    const EmployeeModel fresh =
+        testsupport::employee(u"e1"_s, u"Dana Kerr"_s, u"Carer"_s, [](EmployeeModel::Fields &f) {
+            f.phone = u"07700 900999"_s;
+            f.serviceEndDate = QDateTime(QDate(2026, 3, 31), QTime(0, 0));
+        });
+    struct Case
+    {
+        const char *name;
+        std::function<void(ScriptedService &)> setUp;
+        CS status;
+        bool pushed;
+        QString message;
+        QStringList calls;
+    };
+    const QString unread = u"Could not read the employee record, so nothing was saved."_s;
+    const std::vector<Case> cases = {
+        {"saved in both",
+         [](ScriptedService &) {},
+         CS::saved,
+         true,
+         QString(),
+         {u"fresh"_s, u"update:e1"_s, u"resolve+contact"_s, u"terms"_s}},
+        {"the fresh read fails",
+         [](ScriptedService &s) { s.freshFails = true; },
+         CS::unread,
+         false,
+         unread,
+         {u"fresh"_s}},
+        {"the person is gone", [](ScriptedService &s) { s.fresh.reset(); }, CS::unread, false, unread, {u"fresh"_s}},
+        {"the write fails",
+         [](ScriptedService &s) { s.writeFails = true; },
+         CS::failed,
+         false,
+         u"not found"_s,
+         {u"fresh"_s, u"update:e1"_s}},
+        {"the server is down",
+         [](ScriptedService &s) { s.serverDown = true; },
+         CS::saved,
+         false,
+         QString(),
+         {u"fresh"_s, u"update:e1"_s, u"resolve+contact"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedService service;
+        service.fresh = fresh;
+        c.setUp(service);
+        const ContractSaveOutcome done = testsupport::runTask(service.saveContract(
+            {.employeeId = u"e1"_s, .contractStatus = u"Suspended"_s, .contractHours = 16, .serviceEndDate = {}}));
+        EXPECT_EQ(done.status, c.status);
+        EXPECT_EQ(done.pushed, c.pushed);
+        EXPECT_EQ(done.message, c.message);
+        EXPECT_EQ(service.calls, c.calls);
+        EXPECT_EQ(done.saved.has_value(), c.status == CS::saved);
+        if (done.saved) { // the fresh record with the three facts replaced, its end date cleared
+            EXPECT_EQ(done.saved->phone(), fresh.phone());
+            EXPECT_EQ(done.saved->contractStatus(), u"Suspended"_s);
+            EXPECT_DOUBLE_EQ(done.saved->contractHours(), 16);
+            EXPECT_FALSE(done.saved->serviceEndDate().has_value());
+        }
     }
 }
 

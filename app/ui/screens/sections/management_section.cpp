@@ -4,6 +4,7 @@
 #include "app/ui/screens/care_notes/handover_notes_screen.h"
 #include "app/ui/screens/care_tasks/tasks_and_checklists_screen.h"
 #include "app/ui/screens/compliance/compliance_centre_screen.h"
+#include "app/ui/screens/compliance/contracts_list_screen.h"
 #include "app/ui/screens/compliance/regulatory_updates_screen.h"
 #include "app/ui/screens/compliance_registers/compliance_screen.h"
 #include "app/ui/screens/compliance_registers/regulatory_notifications_screen.h"
@@ -51,4 +52,5 @@ void registerManagementScreens()
     TrainingManagementScreen::registerForTraining();
     RegulatoryUpdatesScreen::registerForRegulatoryUpdates();
     ReportsScreen::registerForReports();
+    ContractsListScreen::registerForContracts();
 }
