@@ -6,6 +6,7 @@
 #include "app/models/attendance/timesheet_records.h"
 #include "app/models/employee_model.h"
 #include "app/models/organization_model.h"
+#include "app/models/service_user_model.h"
 #include "app/models/shift_pattern.h"
 #include "app/models/worker_checks/workplace_adjustment_records.h"
 #include "app/services/live/live_value.h"

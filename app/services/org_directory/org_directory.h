@@ -10,6 +10,7 @@
 #pragma once
 
 #include "app/base/service_holder.h"
+#include "app/models/staff_client_results.h"
 
 #include <QHash>
 #include <QList>
@@ -29,7 +30,6 @@ class OrganizationModel;
 class QObject;
 class ServiceUserModel;
 class SiteModel;
-struct ClientResolveWarning;
 
 class OrgDirectory
 {

@@ -59,7 +59,7 @@ TEST(HandoverNoteReportRows, HeaderRows)
           {u"Status"_s, u"DELETED — retained as part of the record"_s}}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(reportrows::buildHandoverNoteHeaderRows(c.note, c.author, c.subject, kFormat, u"Incident"_s), c.rows)
+        EXPECT_EQ(buildHandoverNoteHeaderRows(c.note, c.author, c.subject, kFormat, u"Incident"_s), c.rows)
             << c.name;
 }
 
@@ -69,11 +69,11 @@ TEST(HandoverNoteReportRows, DetailRowsByKeyWithBlankValuesLeftOut)
     n.details = QJsonObject{{u"mood"_s, u" calm "_s}, {u"ate_lunch"_s, true},    {u"blank"_s, u"  "_s},
                             {u"fluid_ml"_s, 250},     {u"none"_s, QJsonValue()}, {u"items"_s, QJsonArray{u"a"_s, 2}}};
     EXPECT_EQ(
-        reportrows::buildHandoverNoteDetailRows(n),
+        buildHandoverNoteDetailRows(n),
         (QList<ReportRow>{
             {u"Ate lunch"_s, u"true"_s}, {u"Fluid ml"_s, u"250"_s}, {u"Items"_s, u"a, 2"_s}, {u"Mood"_s, u"calm"_s}}));
     n.details = QJsonObject{{u"x"_s, u""_s}};
-    EXPECT_TRUE(reportrows::buildHandoverNoteDetailRows(n).isEmpty());
+    EXPECT_TRUE(buildHandoverNoteDetailRows(n).isEmpty());
 }
 
 TEST(HandoverNoteReportRows, Countersignatures)
@@ -91,7 +91,7 @@ TEST(HandoverNoteReportRows, Countersignatures)
                       {{u"Countersignatures"_s, u"None required — nobody else worked this shift"_s}}},
                      {QList<HandoverSignatureModel>{signedOne, pending},
                       {{u"Cal"_s, u"Countersigned 5 Mar 2026, 20:00"_s}, {u"-"_s, u"Not yet countersigned"_s}}}})
-        EXPECT_EQ(reportrows::buildHandoverSignatureRows(c.signatures, kFormat), c.rows);
+        EXPECT_EQ(buildHandoverSignatureRows(c.signatures, kFormat), c.rows);
 }
 
 TEST(HandoverNoteReportRows, AuditRowsEarliestFirst)
@@ -109,7 +109,7 @@ TEST(HandoverNoteReportRows, AuditRowsEarliestFirst)
     created.actorName = u"Ann Lee"_s;
     created.actorId = u"s1"_s;
     created.occurredAt = QDateTime(QDate(2026, 3, 5), QTime(14, 7));
-    EXPECT_EQ(reportrows::buildHandoverNoteAuditRows({edit, created}, kFormat),
+    EXPECT_EQ(buildHandoverNoteAuditRows({edit, created}, kFormat),
               (QList<ReportRow>{{u"5 Mar 2026, 14:07"_s, u"Created"_s, u"Ann Lee"_s, u"-"_s},
                                 {u"6 Mar 2026, 09:00"_s, u"Details edited"_s,
                                  u"Office staff (record no longer held — os-9)"_s, u"Mood: low\nFluid ml: 100"_s}}));

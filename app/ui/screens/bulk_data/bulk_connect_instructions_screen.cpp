@@ -459,10 +459,14 @@ QCoro::Task<void> BulkConnectInstructionsScreen::confirmAndSend()
     for (const EmployeeModel &e : selected())
         (hasEmail(e) ? sendable : skipped) << e;
     QPointer<BulkConnectInstructionsScreen> self(this);
-    auto *dialog = new ConnectInstructionsConfirmDialog(sendable, skipped, window());
-    // The option is read as the dialog answers: it is deleted once it has.
+    // The option is read as the dialog answers: it is deleted once it has. The dialog's own type stays out
+    // of the coroutine's frame (it is private to this file).
     auto skip = std::make_shared<bool>(false);
-    connect(dialog, &QDialog::finished, dialog, [dialog, skip] { *skip = dialog->skipAlreadyLinked(); });
+    QDialog *const dialog = [&]() -> QDialog * {
+        auto *confirm = new ConnectInstructionsConfirmDialog(sendable, skipped, window());
+        connect(confirm, &QDialog::finished, confirm, [confirm, skip] { *skip = confirm->skipAlreadyLinked(); });
+        return confirm;
+    }();
     const int answer = co_await DialogAwait::openAndAwait(dialog);
     if (!self || answer != QDialog::Accepted || sendable.isEmpty())
         co_return;
