@@ -59,8 +59,7 @@ TEST(HandoverNoteReportRows, HeaderRows)
           {u"Status"_s, u"DELETED — retained as part of the record"_s}}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(buildHandoverNoteHeaderRows(c.note, c.author, c.subject, kFormat, u"Incident"_s), c.rows)
-            << c.name;
+        EXPECT_EQ(buildHandoverNoteHeaderRows(c.note, c.author, c.subject, kFormat, u"Incident"_s), c.rows) << c.name;
 }
 
 TEST(HandoverNoteReportRows, DetailRowsByKeyWithBlankValuesLeftOut)
