@@ -573,11 +573,13 @@ QCoro::Task<void> BulkUploadScreen::runDelete(BulkDeleteKind kind)
         co_return;
     QPointer<BulkUploadScreen> self(this);
     const QString what = kind == BulkDeleteKind::staff ? u"staff"_s : bulkClientsLower();
-    const bool yes = co_await ConfirmDialog::ask(
-        this, {.title = u"Confirm Bulk Delete"_s,
-               .text = u"Are you sure you want to delete ALL "_s + what + u"? This action cannot be undone."_s,
-               .confirmLabel = u"Delete All"_s,
-               .destructive = true});
+    // A named local, not a temporary inside the co_await: GCC 12 destroys such a temporary twice.
+    ConfirmDialogOptions ask{.title = u"Confirm Bulk Delete"_s,
+                             .text = u"Are you sure you want to delete ALL "_s + what
+                                     + u"? This action cannot be undone."_s,
+                             .confirmLabel = u"Delete All"_s,
+                             .destructive = true};
+    const bool yes = co_await ConfirmDialog::ask(this, std::move(ask));
     if (!self || !yes || busy())
         co_return;
     BulkDataActivity::instance().startDelete(kind, m_source.deleteBackend());

@@ -483,7 +483,10 @@ void HandoverNoteEditor::buildKindFields(QVBoxLayout *f)
     switch (kind) {
     case HandoverNoteType::incident: {
         addDateTime(f, u"Incident date/time"_s);
-        addCombo(f, u"incident_type"_s, u"Incident type"_s, {});
+        QComboBox *incidentTypes = addCombo(f, u"incident_type"_s, u"Incident type"_s, {});
+        // The type picked is kept, so a list filled again when the sector arrives shows it still.
+        connect(incidentTypes, &QComboBox::activated, this,
+                [this, incidentTypes](int index) { m_incidentType = incidentTypes->itemData(index).toString(); });
         addCombo(f, u"severity"_s, u"Severity"_s, editorSeverities());
         addLine(f, u"title"_s, u"Title (optional)"_s);
         addText(f, u"description"_s, u"Description"_s, 4);
@@ -603,9 +606,6 @@ void HandoverNoteEditor::rebuildIncidentTypes()
     for (const QString &value : types)
         box->addItem(noteRules::prettyEnumLabel(value), value);
     box->setCurrentIndex(box->findData(m_incidentType));
-    connect(
-        box, &QComboBox::activated, this, [this, box](int index) { m_incidentType = box->itemData(index).toString(); },
-        Qt::UniqueConnection);
 }
 
 void HandoverNoteEditor::prefill()
