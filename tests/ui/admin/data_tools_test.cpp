@@ -136,6 +136,21 @@ protected:
         AdminSettingsFixture::TearDown();
     }
 
+    /// What the organisation holds once the page's own loads have finished writing (the id bridge rows
+    /// its staff and client reads resolve can land after the sections show): two readings 100 ms apart agree.
+    Remains settledRemains() const
+    {
+        Remains last = remains();
+        for (int i = 0; i < 50; ++i) {
+            QTest::qWait(100);
+            const Remains now = remains();
+            if (now == last)
+                return now;
+            last = now;
+        }
+        return last;
+    }
+
     Remains remains() const
     {
         Remains r;
@@ -281,7 +296,7 @@ TEST_F(DataToolsTest, ThePrivacyPolicyOpensOnTheSiteSetOnlyWhenItIsAWebAddress)
 TEST_F(DataToolsTest, CleanupAsksForTheNameAndPasswordAndReportsEachCollection)
 {
     AdminSettingsScreen *screen = showPage();
-    const Remains before = remains();
+    const Remains before = settledRemains();
 
     // A wrong name never enables the button.
     click(screen, u"adminCleanupLegacyData"_s);
@@ -318,7 +333,7 @@ TEST_F(DataToolsTest, CleanupAsksForTheNameAndPasswordAndReportsEachCollection)
 TEST_F(DataToolsTest, AWrongPhraseOrPasswordOrAnUnreachableServerDeletesNothing)
 {
     AdminSettingsScreen *screen = showPage();
-    const Remains before = remains();
+    const Remains before = settledRemains();
 
     click(screen, u"adminDeleteAccount"_s);
     EXPECT_FALSE(confirmWith(u"riverside care"_s)); // case counts
@@ -372,7 +387,7 @@ TEST_P(DataToolsFailingStepTest, TheDialogListsWhatIsDoneAndLeftAndARetryFinishe
 
     calls.failOnce = {QString::fromUtf8(GetParam().call)};
     AdminSettingsScreen *screen = showPage();
-    const Remains before = remains();
+    const Remains before = settledRemains();
     click(screen, u"adminDeleteAccount"_s);
     ASSERT_TRUE(confirmWith(u"Riverside Care"_s));
     QPointer<OrganisationDeletionDialog> dialog = deletionDialog();
@@ -401,7 +416,7 @@ TEST_F(DataToolsTest, AnOrganisationTheServerDoesNotHoldIsDeletedWithItsSignInAc
 {
     calls.serverHoldsNothing = true;
     AdminSettingsScreen *screen = showPage();
-    const Remains before = remains();
+    const Remains before = settledRemains();
     click(screen, u"adminDeleteAccount"_s);
     ASSERT_TRUE(confirmWith(u"Riverside Care"_s));
     QPointer<OrganisationDeletionDialog> dialog = deletionDialog();
