@@ -3,6 +3,7 @@
 #include "app/models/record_error.h"
 #include "app/models/wire_json.h"
 #include "server/core/json_input.h"
+#include "server/core/json_text_writer.h"
 #include "server/core/token_signer.h"
 #include "server/rota/rota_http.h"
 #include "server/rota/rota_server.h"
@@ -371,9 +372,33 @@ void RecordStore::migrate(SqlDatabase &db, const RecordKind &kind)
     }
 }
 
-RotaJson storedRecordField(const RecordField &field, const QVariant &stored)
+void writeStoredRecordField(JsonTextWriter &out, const RecordField &field, const QVariant &stored)
 {
-    return recordJsonValue(field, stored);
+    if (stored.isNull()) {
+        out.null();
+        return;
+    }
+    switch (field.type) {
+    case FieldType::Integer:
+        out.value(qint64(stored.toLongLong()));
+        return;
+    case FieldType::Number:
+        out.value(stored.toDouble());
+        return;
+    case FieldType::Flag:
+        out.value(stored.toLongLong() != 0);
+        return;
+    case FieldType::Document:
+    case FieldType::List:
+        out.raw(QByteArray::fromStdString(recordJsonValue(field, stored).dump()));
+        return;
+    case FieldType::Text:
+    case FieldType::Date:
+    case FieldType::Instant:
+        out.value(stored.toString());
+        return;
+    }
+    out.null();
 }
 
 RecordStore &RecordStore::within(const char *field, const QString &value)

@@ -75,6 +75,10 @@ namespace wire {
 class JsonReader;
 }
 
+namespace backend {
+class JsonTextWriter;
+}
+
 namespace backend::rota {
 
 class RotaServer;
@@ -237,9 +241,9 @@ private:
 /// own whose keys are typed like record fields.
 RotaJson readRecordField(const RecordField &field, const RotaJson &body);
 
-/// A stored column of `field` as a record gives it (null for none), for stores of their own whose queries read
-/// a kind's columns beside other tables'.
-RotaJson storedRecordField(const RecordField &field, const QVariant &stored);
+/// Writes a stored column of `field` as a record gives it (null for none), for stores of their own whose queries
+/// read a kind's columns beside other tables' and whose lists are written as their rows are read.
+void writeStoredRecordField(JsonTextWriter &out, const RecordField &field, const QVariant &stored);
 
 /// Records below a parent: `base` holds the named segment `param` (".../clients/{siteId}/important-dates"),
 /// the kind's Server field `field` holds the parent's id, and `exists` (when set) says whether the parent

@@ -1,7 +1,9 @@
 #include "server/rota/timesheets/checkin_routes.h"
 
 #include "app/models/wire_json.h"
+#include "server/core/json_text_writer.h"
 #include "server/rota/organisation/organisation_routes.h"
+#include "server/rota/record_store.h"
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/route_table.h"
@@ -46,6 +48,9 @@ std::pair<QString, QString> checkinRange(const HttpRequest &request)
     return {from, to};
 }
 
+// About the text of one check-in list row, to make room for a list up front.
+constexpr qsizetype kCheckinRowBytes = 1024;
+
 RotaJson checkinName(const QString &name)
 {
     return name.isEmpty() ? RotaJson() : RotaJson(stdText(name));
@@ -60,6 +65,25 @@ void addCheckinShiftPart(RotaJson &out, const CheckinShift &shift)
     out["site_name"] = checkinName(shift.clientName);
     out["shift_starts_at"] = stdText(shift.startsAt);
     out["shift_ends_at"] = stdText(shift.endsAt);
+}
+
+// The same keys and values as addCheckinShiftPart, written as text.
+void writeCheckinShiftPart(JsonTextWriter &out, const CheckinShift &shift)
+{
+    out.key("shift_id");
+    out.value(shift.id);
+    out.key("staff_id");
+    out.value(shift.staffId);
+    out.key("staff_name");
+    out.textOrNull(shift.staffName);
+    out.key("site_id");
+    out.value(shift.clientId);
+    out.key("site_name");
+    out.textOrNull(shift.clientName);
+    out.key("shift_starts_at");
+    out.value(shift.startsAt);
+    out.key("shift_ends_at");
+    out.value(shift.endsAt);
 }
 
 HttpResponse listCheckins(RotaServer &server, const RotaCall &call)
@@ -82,21 +106,30 @@ HttpResponse listCheckins(RotaServer &server, const RotaCall &call)
                                          "check_out_minutes_early",
                                          "check_out_minutes_late",
                                          "worked_hours"};
-    // A check of a shift no longer on the published rota is left out.
-    std::vector<CheckinWithShift> rows =
-        TimesheetStore(server.store().database()).checkinsWithShifts(call.caller.orgUid, from, to);
-    RotaJson answer = RotaJson::array();
-    answer.get_ref<RotaJson::array_t &>().reserve(rows.size());
-    for (CheckinWithShift &row : rows) {
-        RotaJson out = RotaJson::object();
-        out.get_ref<RotaJson::object_t &>().reserve(8 + std::size(copied));
-        out["id"] = std::move(row.checkin["id"]);
-        addCheckinShiftPart(out, row.shift);
+    static const std::vector<const RecordField *> columns = [] {
+        std::vector<const RecordField *> out;
         for (const char *key : copied)
-            out[key] = std::move(row.checkin[key]);
-        answer.push_back(std::move(out));
-    }
-    return HttpResponse::json(200, answer);
+            out.push_back(TimesheetStore::checkinKind().field(QLatin1String(key)));
+        return out;
+    }();
+    // A month of a large organisation is thousands of rows of 25 keys: the text is written as the rows are
+    // read, with no tree of values in between. A check of a shift no longer on the published rota is left out.
+    JsonTextWriter out(kCheckinRowBytes * 256);
+    out.beginArray();
+    TimesheetStore(server.store().database())
+        .checkinsWithShifts(call.caller.orgUid, from, to, columns, [&out](const CheckinListRow &row) {
+            out.beginObject();
+            out.key("id");
+            out.value(row.id);
+            writeCheckinShiftPart(out, row.shift);
+            for (size_t i = 0; i < std::size(copied); ++i) {
+                out.key(copied[i]);
+                writeStoredRecordField(out, *columns[i], row.values[i]);
+            }
+            out.endObject();
+        });
+    out.endArray();
+    return HttpResponse::bytes(200, QByteArrayLiteral("application/json; charset=utf-8"), out.take());
 }
 
 HttpResponse listMissed(RotaServer &server, const RotaCall &call)

@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <stdexcept>
+
 namespace backend::rota {
 
 namespace {
@@ -375,14 +377,18 @@ QHash<QString, ShiftCheckin> TimesheetStore::checkinsByShift(const QString &orgU
     return out;
 }
 
-std::vector<CheckinWithShift> TimesheetStore::checkinsWithShifts(const QString &orgUid, const QString &fromDate,
-                                                                 const QString &toDate)
+void TimesheetStore::checkinsWithShifts(const QString &orgUid, const QString &fromDate, const QString &toDate,
+                                        const std::vector<const RecordField *> &columns,
+                                        const std::function<void(const CheckinListRow &)> &each)
 {
     const RecordKind &kind = checkinKind();
-    QStringList columns = {QStringLiteral("c.id")};
-    for (const RecordField &field : kind.fields)
-        columns << QStringLiteral("c.") + QLatin1String(field.key);
-    const int shiftColumn = int(columns.size());
+    QStringList names = {QStringLiteral("c.id")};
+    for (const RecordField *field : columns) {
+        if (!field || kind.field(QLatin1String(field->key)) != field)
+            throw std::logic_error("a check-in list asks for a column the check-ins do not have");
+        names << QStringLiteral("c.") + QLatin1String(field->key);
+    }
+    const int shiftColumn = int(names.size());
     // A null start sorts with the empty ones, then the rows keep checkinRows' order.
     QSqlQuery q =
         m_db.exec(QStringLiteral("SELECT %1, %2 FROM shift_checkins c "
@@ -390,19 +396,18 @@ std::vector<CheckinWithShift> TimesheetStore::checkinsWithShifts(const QString &
                                  "AND s.date >= ? AND s.date <= ? %3"
                                  "WHERE c.org_uid = ? AND c.shift_date >= ? AND c.shift_date <= ? "
                                  "ORDER BY COALESCE(s.starts_at, ''), c.shift_date ASC, c.rowid ASC")
-                      .arg(columns.join(QStringLiteral(", ")), QLatin1String(kCheckinShiftColumns),
+                      .arg(names.join(QStringLiteral(", ")), QLatin1String(kCheckinShiftColumns),
                            QLatin1String(kCheckinShiftNames)),
                   {fromDate, toDate, orgUid, fromDate, toDate});
-    std::vector<CheckinWithShift> out;
+    CheckinListRow row;
+    row.values.resize(columns.size());
     while (q.next()) {
-        CheckinWithShift row{checkinShiftRead(q, shiftColumn), RotaJson::object()};
-        row.checkin.get_ref<RotaJson::object_t &>().reserve(kind.fields.size() + 1);
-        row.checkin["id"] = q.value(0).toString().toStdString();
-        for (size_t i = 0; i < kind.fields.size(); ++i)
-            row.checkin[kind.fields[i].key] = storedRecordField(kind.fields[i], q.value(int(i) + 1));
-        out.push_back(std::move(row));
+        row.id = q.value(0).toString();
+        row.shift = checkinShiftRead(q, shiftColumn);
+        for (size_t i = 0; i < columns.size(); ++i)
+            row.values[i] = q.value(int(i) + 1);
+        each(row);
     }
-    return out;
 }
 
 std::vector<CheckinShift> TimesheetStore::assignedPublishedShifts(const QString &orgUid, const QString &fromDate,

@@ -11,13 +11,16 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace backend::rota {
 
 class RotaServer;
+struct RecordField;
 struct RecordKind;
 struct StaffCaller;
 
@@ -49,11 +52,13 @@ struct CheckinShift
     QString endsAt;
 };
 
-/// A check-in row with its shift.
-struct CheckinWithShift
+/// A check-in row of the list with its shift: the row's id, then the stored values of the columns the list
+/// asked for, in its order (written as their fields' types by writeStoredRecordField).
+struct CheckinListRow
 {
+    QString id;
     CheckinShift shift;
-    RotaJson checkin; ///< the whole row, as checkinRows gives it
+    std::vector<QVariant> values;
 };
 
 class TimesheetStore
@@ -108,9 +113,12 @@ public:
     /// The check-in rows of the shifts on the UK days from..to, by shift id.
     QHash<QString, ShiftCheckin> checkinsByShift(const QString &orgUid, const QString &fromDate, const QString &toDate);
     /// The check-in rows of the UK days from..to whose shift is a published one (cancelled or not) on those
-    /// days, by the shift's start, then in checkinRows' order; rows, shifts and names read in one query.
-    std::vector<CheckinWithShift> checkinsWithShifts(const QString &orgUid, const QString &fromDate,
-                                                     const QString &toDate);
+    /// days, by the shift's start, then in checkinRows' order; rows, shifts and names read in one query and
+    /// handed to `each` one by one as they are read (the same row object each time), with the values of the
+    /// check-in's `columns` (fields of checkinKind()).
+    void checkinsWithShifts(const QString &orgUid, const QString &fromDate, const QString &toDate,
+                            const std::vector<const RecordField *> &columns,
+                            const std::function<void(const CheckinListRow &)> &each);
     /// The live published shifts on the UK days from..to that name a worker, by start, then worker and id.
     std::vector<CheckinShift> assignedPublishedShifts(const QString &orgUid, const QString &fromDate,
                                                       const QString &toDate);

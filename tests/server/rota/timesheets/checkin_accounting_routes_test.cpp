@@ -12,6 +12,9 @@
 #include <QDateTime>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <map>
+
 namespace {
 namespace TAVRIN_UNIT {
 
@@ -240,6 +243,87 @@ TEST_F(CheckinAccountingRoutesTest, ListsFollowThePublishedShiftAsItStandsNow)
     EXPECT_EQ(list.json[1]["checked_out_at"], "2026-06-30T17:00:00.000Z");
     missed = api("GET", QStringLiteral("/admin/shift-checkins/missed") + QLatin1String(range), m_org.token);
     EXPECT_EQ(missed.json, Json::array());
+}
+
+// The list is written as its rows are read: its text must be exactly what dumping the whole stored rows with
+// their shifts gives (keys in the same order, texts escaped alike, numbers in the same shortest form).
+TEST_F(CheckinAccountingRoutesTest, TheCheckinListIsTheTextOfTheStoredRowsWithTheirShifts)
+{
+    setFeatures(Json{{"geofence_checkin_enabled", true},
+                     {"checkin_tolerance_enabled", true},
+                     {"checkin_early_tolerance_minutes", 5},
+                     {"checkin_late_tolerance_minutes", 5}});
+    const std::string odd = "Zo\xC3\xAB \"Jo\" O'Neil\\\t\x01\x7F \xF0\x9F\x98\x80\n";
+    const std::string zoe = resolveStaff(m_org, "emp-z", "Zoe");
+    db().exec(QStringLiteral("UPDATE staff SET full_name = ? WHERE id = ?"),
+              {QString::fromStdString(odd), QString::fromStdString(zoe)});
+    const std::map<std::string, std::string> staffNames = {{m_ann, "Ann Lee"}, {zoe, odd}};
+    const std::map<std::string, std::string> clientNames = {{m_rose, "Rose House"}, {m_elm, "Elm Court"}};
+    const std::pair<double, double> atRose{53.4808, -2.2426}, farAway{53.6, -2.3};
+
+    const QString both = shift(m_rose, zoe, "2026-06-30", "2026-06-30T07:00:00.000Z", "2026-06-30T15:00:00.000Z");
+    check(both, true, "2026-06-30T07:12:00Z", atRose);
+    check(both, false, "2026-06-30T15:00:00Z", farAway);
+    const QString outOnly = shift(m_elm, m_ann, "2026-06-30", "2026-06-30T06:00:00.000Z", "2026-06-30T14:00:00.000Z");
+    check(outOnly, false, "2026-06-30T13:40:00Z", std::nullopt);
+    const QString noFix = shift(m_rose, m_ann, "2026-07-01", "2026-07-01T06:00:00.000Z", "2026-07-01T14:00:00.000Z");
+    check(noFix, true, "2026-07-01T05:30:00Z", std::nullopt);
+    const QString nobody =
+        shift("no-such-client", "no-such-staff", "2026-07-01", "2026-07-01T06:00:00.000Z", "2026-07-01T14:00:00.000Z");
+    check(nobody, true, "2026-07-01T06:00:00Z", farAway);
+    const QString outside = shift(m_rose, m_ann, "2026-07-03", "2026-07-03T06:00:00.000Z", "2026-07-03T14:00:00.000Z");
+    check(outside, true, "2026-07-03T06:00:00Z", atRose);
+    // Numbers as written elsewhere: whole, tiny and huge ones, and integers beyond 32 bits.
+    db().exec(QStringLiteral("UPDATE shift_checkins SET worked_hours = 8, check_in_latitude = 1e-7, "
+                             "check_in_longitude = -1.5e21, check_in_minutes_late = 4294967296 "
+                             "WHERE org_uid = ? AND shift_id = ?"),
+              {m_org.owner.uid, noFix});
+    db().exec(QStringLiteral("UPDATE shift_checkins SET check_out_distance_meters = 0.1, worked_hours = 0 "
+                             "WHERE org_uid = ? AND shift_id = ?"),
+              {m_org.owner.uid, both});
+
+    // The whole rows as the record store gives them, their shifts read one by one.
+    const QString org = m_org.owner.uid;
+    const char *from = "2026-06-30", *to = "2026-07-01";
+    backend::rota::RotaShiftStore shifts(db());
+    std::vector<std::pair<std::string, Json>> rows;
+    for (const Json &row : backend::rota::TimesheetStore(db()).checkinRows(org, QLatin1String(from), QLatin1String(to))) {
+        const auto s = shifts.publishedShift(org, QString::fromStdString(row["shift_id"].get<std::string>()));
+        if (!s || s->date < QLatin1String(from) || s->date > QLatin1String(to))
+            continue;
+        const auto name = [](const std::map<std::string, std::string> &names, const QString &id) {
+            const auto found = names.find(id.toStdString());
+            return found == names.end() ? Json() : Json(found->second);
+        };
+        Json out{{"id", row["id"]},
+                 {"shift_id", s->id.toStdString()},
+                 {"staff_id", s->staffId.toStdString()},
+                 {"staff_name", name(staffNames, s->staffId)},
+                 {"site_id", s->clientId.toStdString()},
+                 {"site_name", name(clientNames, s->clientId)},
+                 {"shift_starts_at", s->startsAt.toStdString()},
+                 {"shift_ends_at", s->endsAt.toStdString()}};
+        for (const char *key : {"checked_in_at", "check_in_latitude", "check_in_longitude", "check_in_within_geofence",
+                                "check_in_distance_meters", "check_in_geofence_source", "check_in_minutes_early",
+                                "check_in_minutes_late", "checked_out_at", "check_out_latitude",
+                                "check_out_longitude", "check_out_within_geofence", "check_out_distance_meters",
+                                "check_out_geofence_source", "check_out_minutes_early", "check_out_minutes_late",
+                                "worked_hours"})
+            out[key] = row[key];
+        rows.emplace_back(s->startsAt.toStdString(), std::move(out));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    Json expected = Json::array();
+    for (auto &[start, row] : rows)
+        expected.push_back(std::move(row));
+    ASSERT_EQ(expected.size(), 4u);
+
+    const Reply list =
+        api("GET", QStringLiteral("/admin/shift-checkins?from=%1&to=%2").arg(QLatin1String(from), QLatin1String(to)), m_org.token);
+    ASSERT_EQ(list.status, 200) << list.body.toStdString();
+    EXPECT_EQ(list.body.toStdString(), expected.dump());
+    for (const char *text : {"8.0", "1e-07", "-1.5e+21", "4294967296", "0.1", "\\\"Jo\\\"", "\\\\\\t\\u0001\x7F"})
+        EXPECT_NE(list.body.indexOf(text), -1) << text;
 }
 
 TEST_F(CheckinAccountingRoutesTest, NoAccountingSystemCanBeConnectedFromHere)
