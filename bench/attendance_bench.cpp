@@ -1,8 +1,15 @@
-// The check-in lists on the local back end, routed in-process over a month for 700 staff and 40 clients:
-// about 5,000 shifts checked into and about 5,000 nobody checked into, each list read for the month. Each row's
-// label is a SHA-256 of the answer's bytes, to compare two builds' answers.
+// The check-in lists on the local back end over a month for 700 staff and 40 clients: about 5,000 shifts
+// checked into and about 5,000 nobody checked into, each list read for the month, routed in-process (the
+// route alone). The month's check-ins are also read over the back end's loopback port: the answer's bytes
+// alone (route, HTTP frame and socket), then as the attendance page reads them, by the application's client
+// (request, answer, parse and the records made from it), and the client's part alone (the answer's bytes
+// decoded, parsed and made into records). Each in-process row's label is a
+// SHA-256 of the answer's bytes.
 //
 //   attendance_bench [Google Benchmark flags]
+#include "app/models/attendance/checkin_records.h"
+#include "app/services/rota_api/rota_api.h"
+#include "app/services/rota_api/rota_api_service.h"
 #include "bench/bench_organisation.h"
 #include "bench/support/resolve_seed.h"
 #include "server/local_backend.h"
@@ -10,15 +17,22 @@
 #include "server/rota/rota_server.h"
 #include "server/rota/rota_store.h"
 #include "server/rota/timesheets/timesheet_store.h"
+#include "tests/support/run_task.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -101,6 +115,19 @@ struct AttendanceBench : benchkit::BenchOrganisation
         return QString::fromLatin1(path) + QStringLiteral("?from=") + kMonthStart.toString(Qt::ISODate)
                + QStringLiteral("&to=") + kMonthEnd.toString(Qt::ISODate);
     }
+
+    /// The application's client of the back end's loopback port, signed in as the bench's admin.
+    RotaApiService &client()
+    {
+        if (!service) {
+            service = std::make_unique<RotaApiService>(server->baseUrl().toString() + QStringLiteral("/v1/ostrail"));
+            service->setRequestTimeout(std::chrono::seconds(60));
+            service->adoptSessionToken(QString::fromLatin1(token));
+        }
+        return *service;
+    }
+
+    std::unique_ptr<RotaApiService> service;
 };
 
 AttendanceBench &bench()
@@ -118,6 +145,56 @@ void BM_TheMonthsCheckins(benchmark::State &state)
     b.label(state, body);
 }
 BENCHMARK(BM_TheMonthsCheckins)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TheMonthsCheckinsBytesOverLoopback(benchmark::State &state)
+{
+    AttendanceBench &b = bench();
+    QNetworkAccessManager http;
+    QNetworkRequest request(
+        QUrl(b.server->baseUrl().toString() + QStringLiteral("/v1/ostrail") + b.range("/admin/shift-checkins")));
+    request.setRawHeader("Authorization", "Bearer " + b.token);
+    QByteArray body;
+    for (auto _ : state) {
+        QNetworkReply *reply = http.get(request);
+        QEventLoop wait;
+        QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
+        wait.exec();
+        body = reply->readAll();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        if (status != 200)
+            throw std::runtime_error("the check-ins over loopback answered " + std::to_string(status));
+    }
+    b.label(state, body);
+}
+BENCHMARK(BM_TheMonthsCheckinsBytesOverLoopback)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_TheMonthsCheckinsOverLoopback(benchmark::State &state)
+{
+    AttendanceBench &b = bench();
+    RotaApi api(&b.client());
+    qsizetype rows = 0;
+    for (auto _ : state)
+        rows = testsupport::runTask(api.timesheets.getShiftCheckins(kMonthStart, kMonthEnd)).size();
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_TheMonthsCheckinsOverLoopback)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_TheMonthsCheckinsDecoded(benchmark::State &state)
+{
+    AttendanceBench &b = bench();
+    const QByteArray body = b.answer(b.range("/admin/shift-checkins"));
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        // As the client reads an answer: the text checked against its charset, parsed, each row made a record.
+        QList<ShiftCheckinRecord> out;
+        for (const Json &row : Json::parse(QString::fromUtf8(body).toStdString()))
+            out.append(ShiftCheckinRecord::fromJson(row));
+        rows = out.size();
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_TheMonthsCheckinsDecoded)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_TheMonthsMissedShifts(benchmark::State &state)
 {

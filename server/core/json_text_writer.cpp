@@ -4,63 +4,99 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <utility>
+#include <cstring>
 
 namespace backend {
 
+namespace {
+
+// The most one UTF-8 byte of a text takes once escaped ("\u00xx").
+constexpr qsizetype kMaxEscapedBytes = 6;
+
+// The quote, the backslash and the control characters; every other byte is written as it is.
+bool needsEscape(char b)
+{
+    return b == '"' || b == '\\' || static_cast<unsigned char>(b) < 0x20;
+}
+
+} // namespace
+
 JsonTextWriter::JsonTextWriter(qsizetype reserveBytes)
 {
-    m_out.reserve(reserveBytes);
+    m_out.resize(std::max<qsizetype>(reserveBytes, 256));
+}
+
+char *JsonTextWriter::room(qsizetype bytes)
+{
+    if (m_out.size() - m_size < bytes)
+        m_out.resize(std::max(m_out.size() * 2, m_size + bytes));
+    return m_out.data() + m_size;
+}
+
+void JsonTextWriter::put(const char *bytes, qsizetype count)
+{
+    std::memcpy(room(count), bytes, size_t(count));
+    m_size += count;
 }
 
 void JsonTextWriter::separate()
 {
     if (m_afterValue)
-        m_out.append(',');
+        put(",", 1);
 }
 
 void JsonTextWriter::beginArray()
 {
     separate();
-    m_out.append('[');
+    put("[", 1);
     m_afterValue = false;
 }
 
 void JsonTextWriter::endArray()
 {
-    m_out.append(']');
+    put("]", 1);
     m_afterValue = true;
 }
 
 void JsonTextWriter::beginObject()
 {
     separate();
-    m_out.append('{');
+    put("{", 1);
     m_afterValue = false;
 }
 
 void JsonTextWriter::endObject()
 {
-    m_out.append('}');
+    put("}", 1);
     m_afterValue = true;
 }
 
 void JsonTextWriter::key(std::string_view name)
 {
     separate();
-    m_out.append('"');
-    for (const char b : name)
-        escapedByte(b);
-    m_out.append("\":", 2);
+    char *const start = room(qsizetype(name.size()) * kMaxEscapedBytes + 3);
+    char *at = start;
+    *at++ = '"';
+    if (std::none_of(name.begin(), name.end(), needsEscape)) {
+        std::memcpy(at, name.data(), name.size());
+        at += name.size();
+    } else {
+        for (const char b : name)
+            at = escapedByte(at, b);
+    }
+    *at++ = '"';
+    *at++ = ':';
+    m_size += at - start;
     m_afterValue = false;
 }
 
 void JsonTextWriter::null()
 {
     separate();
-    m_out.append("null", 4);
+    put("null", 4);
     m_afterValue = true;
 }
 
@@ -68,9 +104,9 @@ void JsonTextWriter::value(bool flag)
 {
     separate();
     if (flag)
-        m_out.append("true", 4);
+        put("true", 4);
     else
-        m_out.append("false", 5);
+        put("false", 5);
     m_afterValue = true;
 }
 
@@ -79,7 +115,7 @@ void JsonTextWriter::value(qint64 number)
     separate();
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    m_out.append(digits, qsizetype(end - digits));
+    put(digits, qsizetype(end - digits));
     m_afterValue = true;
 }
 
@@ -93,7 +129,7 @@ void JsonTextWriter::value(double number)
     // The very routine the tree's dump() writes its doubles with, so both give the same digits.
     char digits[64];
     const char *end = nlohmann::detail::to_chars(digits, digits + sizeof digits, number);
-    m_out.append(digits, qsizetype(end - digits));
+    put(digits, qsizetype(end - digits));
     m_afterValue = true;
 }
 
@@ -106,18 +142,34 @@ void JsonTextWriter::value(QStringView text)
             ascii = false;
             break;
         }
-    m_out.append('"');
     if (ascii) {
         // Most texts (ids, instants, verdicts, most names): one byte a character, nothing to convert.
-        for (const QChar c : text)
-            escapedByte(char(c.unicode()));
+        char *const start = room(text.size() * kMaxEscapedBytes + 2);
+        char *at = start;
+        *at++ = '"';
+        for (const QChar c : text) {
+            const char b = char(c.unicode());
+            if (needsEscape(b))
+                at = escapedByte(at, b);
+            else
+                *at++ = b;
+        }
+        *at++ = '"';
+        m_size += at - start;
     } else {
         // Converted as the tree's texts are (QString::toStdString), then escaped alike.
         const QByteArray utf8 = text.toUtf8();
+        char *const start = room(utf8.size() * kMaxEscapedBytes + 2);
+        char *at = start;
+        *at++ = '"';
         for (const char b : utf8)
-            escapedByte(b);
+            if (needsEscape(b))
+                at = escapedByte(at, b);
+            else
+                *at++ = b;
+        *at++ = '"';
+        m_size += at - start;
     }
-    m_out.append('"');
     m_afterValue = true;
 }
 
@@ -132,49 +184,52 @@ void JsonTextWriter::textOrNull(QStringView text)
 void JsonTextWriter::raw(const QByteArray &json)
 {
     separate();
-    m_out.append(json);
+    put(json.constData(), json.size());
     m_afterValue = true;
 }
 
 QByteArray JsonTextWriter::take()
 {
+    m_out.resize(m_size);
+    QByteArray text = std::move(m_out);
+    m_out = QByteArray();
+    m_size = 0;
     m_afterValue = false;
-    return std::exchange(m_out, QByteArray());
+    return text;
 }
 
-void JsonTextWriter::escapedByte(char b)
+char *JsonTextWriter::escapedByte(char *at, char b)
 {
     static constexpr char hex[] = "0123456789abcdef";
+    const auto pair = [&](char second) {
+        *at++ = '\\';
+        *at++ = second;
+        return at;
+    };
     switch (b) {
     case '"':
-        m_out.append("\\\"", 2);
-        break;
+        return pair('"');
     case '\\':
-        m_out.append("\\\\", 2);
-        break;
+        return pair('\\');
     case '\b':
-        m_out.append("\\b", 2);
-        break;
+        return pair('b');
     case '\t':
-        m_out.append("\\t", 2);
-        break;
+        return pair('t');
     case '\n':
-        m_out.append("\\n", 2);
-        break;
+        return pair('n');
     case '\f':
-        m_out.append("\\f", 2);
-        break;
+        return pair('f');
     case '\r':
-        m_out.append("\\r", 2);
-        break;
+        return pair('r');
     default:
         if (static_cast<unsigned char>(b) < 0x20) {
             // UTF-8 bytes of other characters are all 0x80 or above: only control characters get here.
             const char code[] = {'\\', 'u', '0', '0', hex[(b >> 4) & 0xF], hex[b & 0xF]};
-            m_out.append(code, 6);
-        } else {
-            m_out.append(b);
+            std::memcpy(at, code, sizeof code);
+            return at + sizeof code;
         }
+        *at++ = b;
+        return at;
     }
 }
 

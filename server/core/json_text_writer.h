@@ -39,10 +39,14 @@ public:
     QByteArray take();
 
 private:
+    /// Room for at least `bytes` more at the end; gives where they go (count them with `m_size`).
+    char *room(qsizetype bytes);
+    void put(const char *bytes, qsizetype count);
     void separate();
-    void escapedByte(char b);
+    static char *escapedByte(char *at, char b);
 
-    QByteArray m_out;
+    QByteArray m_out; ///< the text in its first `m_size` bytes; room after them
+    qsizetype m_size = 0;
     bool m_afterValue = false; ///< the next value or key needs a comma before it
 };
 

@@ -48,7 +48,7 @@ std::pair<QString, QString> checkinRange(const HttpRequest &request)
     return {from, to};
 }
 
-// About the text of one check-in list row, to make room for a list up front.
+// About the text of one check-in list row: a list's text starts with room for a few hundred and grows.
 constexpr qsizetype kCheckinRowBytes = 1024;
 
 RotaJson checkinName(const QString &name)

@@ -17,23 +17,16 @@ using Json = nlohmann::ordered_json;
 
 TEST(JsonTextWriter, WritesWhatDumpingTheTreeGives)
 {
-    const double doubles[] = {0.0,
-                              -0.0,
-                              8.0,
-                              0.1,
-                              0.1 + 0.2,
-                              53.480000000000004,
-                              -2.2426,
-                              1e-7,
-                              -1.5e21,
-                              1e15,
-                              1e16,
-                              123456789012.5,
-                              5e-324,
-                              std::numeric_limits<double>::max(),
-                              std::nan(""),
-                              std::numeric_limits<double>::infinity()};
-    const qint64 integers[] = {0, -1, 4294967296, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+    const double doubles[] = {0.0,          -0.0,
+                              8.0,          0.1,
+                              0.1 + 0.2,    53.480000000000004,
+                              -2.2426,      1e-7,
+                              -1.5e21,      1e15,
+                              1e16,         123456789012.5,
+                              5e-324,       std::numeric_limits<double>::max(),
+                              std::nan(""), std::numeric_limits<double>::infinity()};
+    const qint64 integers[] = {0, -1, 4294967296, std::numeric_limits<qint64>::min(),
+                               std::numeric_limits<qint64>::max()};
     QString controls;
     for (char16_t c = 0; c < 0x20; ++c)
         controls.append(QChar(c));

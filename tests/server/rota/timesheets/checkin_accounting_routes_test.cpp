@@ -287,7 +287,8 @@ TEST_F(CheckinAccountingRoutesTest, TheCheckinListIsTheTextOfTheStoredRowsWithTh
     const char *from = "2026-06-30", *to = "2026-07-01";
     backend::rota::RotaShiftStore shifts(db());
     std::vector<std::pair<std::string, Json>> rows;
-    for (const Json &row : backend::rota::TimesheetStore(db()).checkinRows(org, QLatin1String(from), QLatin1String(to))) {
+    for (const Json &row :
+         backend::rota::TimesheetStore(db()).checkinRows(org, QLatin1String(from), QLatin1String(to))) {
         const auto s = shifts.publishedShift(org, QString::fromStdString(row["shift_id"].get<std::string>()));
         if (!s || s->date < QLatin1String(from) || s->date > QLatin1String(to))
             continue;
@@ -305,10 +306,9 @@ TEST_F(CheckinAccountingRoutesTest, TheCheckinListIsTheTextOfTheStoredRowsWithTh
                  {"shift_ends_at", s->endsAt.toStdString()}};
         for (const char *key : {"checked_in_at", "check_in_latitude", "check_in_longitude", "check_in_within_geofence",
                                 "check_in_distance_meters", "check_in_geofence_source", "check_in_minutes_early",
-                                "check_in_minutes_late", "checked_out_at", "check_out_latitude",
-                                "check_out_longitude", "check_out_within_geofence", "check_out_distance_meters",
-                                "check_out_geofence_source", "check_out_minutes_early", "check_out_minutes_late",
-                                "worked_hours"})
+                                "check_in_minutes_late", "checked_out_at", "check_out_latitude", "check_out_longitude",
+                                "check_out_within_geofence", "check_out_distance_meters", "check_out_geofence_source",
+                                "check_out_minutes_early", "check_out_minutes_late", "worked_hours"})
             out[key] = row[key];
         rows.emplace_back(s->startsAt.toStdString(), std::move(out));
     }
@@ -319,7 +319,8 @@ TEST_F(CheckinAccountingRoutesTest, TheCheckinListIsTheTextOfTheStoredRowsWithTh
     ASSERT_EQ(expected.size(), 4u);
 
     const Reply list =
-        api("GET", QStringLiteral("/admin/shift-checkins?from=%1&to=%2").arg(QLatin1String(from), QLatin1String(to)), m_org.token);
+        api("GET", QStringLiteral("/admin/shift-checkins?from=%1&to=%2").arg(QLatin1String(from), QLatin1String(to)),
+            m_org.token);
     ASSERT_EQ(list.status, 200) << list.body.toStdString();
     EXPECT_EQ(list.body.toStdString(), expected.dump());
     for (const char *text : {"8.0", "1e-07", "-1.5e+21", "4294967296", "0.1", "\\\"Jo\\\"", "\\\\\\t\\u0001\x7F"})
