@@ -1102,7 +1102,8 @@ std::optional<ScheduleResult> SchedulerRun::run()
     m_uniqueStaffIds = size_t(hoursRowById.size()) == m_staff.size();
 
     // Hours already worked, by staff member and week, from the rota and its context.
-    const RotaAssignments all = RotaRulesEngine::mergeAssignments(in.contextAssignments, in.assignments);
+    // The index's merged rota, read before the run assigns anything (a second merged copy would cost as much again).
+    const RotaAssignments &all = m_validation.allAssignments();
     for (auto it = all.cbegin(); it != all.cend(); ++it) {
         if (!it.value())
             continue;
