@@ -51,6 +51,13 @@ QString validationTwoDigits(int n)
     return QString::number(n).rightJustified(2, u'0');
 }
 
+/// "Mon" to "Sun" as the availability grid keys its weekdays; empty for an invalid day.
+QString validationWeekday(const QDate &day)
+{
+    static const QString weekdays[7] = {u"Mon"_s, u"Tue"_s, u"Wed"_s, u"Thu"_s, u"Fri"_s, u"Sat"_s, u"Sun"_s};
+    return day.isValid() ? weekdays[day.dayOfWeek() - 1] : QString();
+}
+
 } // namespace
 
 std::optional<SlotKeyParts> SlotKeyParts::split(const QString &slotId)
@@ -156,28 +163,49 @@ std::optional<QString> availabilityBlockReason(const EmployeeModel &worker, cons
     const QString &shown = patternName.isEmpty() ? shiftPatternId : patternName;
     if (worker.availability().isEmpty())
         return std::nullopt;
-    // The keys as "yyyy-MM", "yyyy-MM-dd" and "ddd" give them (an invalid day gives empty texts).
-    const QString monthKey =
-        day.isValid() ? QString::number(day.year()).rightJustified(4, u'0') + u'-' + validationTwoDigits(day.month())
-                      : QString();
-    const auto month = worker.availability().constFind(monthKey);
+    const AvailabilityKeys keys = availabilityKeys(day, shiftPatternId);
+    const auto month = worker.availability().constFind(keys.month);
     if (month == worker.availability().constEnd() || month->isEmpty())
         return std::nullopt;
-    const QString isoDay = day.isValid() ? monthKey + u'-' + validationTwoDigits(day.day()) : QString();
-    const auto dated = month->constFind(isoDay + u'_' + shiftPatternId);
+    const auto dated = month->constFind(keys.dated);
     if (dated != month->constEnd()) {
         if (!dated.value())
             return u"Unavailable on this date ("_s + shown + u')';
         return std::nullopt;
     }
-    static const QString weekdays[7] = {u"Mon"_s, u"Tue"_s, u"Wed"_s, u"Thu"_s, u"Fri"_s, u"Sat"_s, u"Sun"_s};
-    const QString weekdayKey = (day.isValid() ? weekdays[day.dayOfWeek() - 1] : QString()) + u'_' + shiftPatternId;
-    const auto weekday = month->constFind(weekdayKey);
+    const QString isoDay = keys.dated.chopped(shiftPatternId.size() + 1);
+    const auto weekday = month->constFind(keys.weekday);
     if (weekday == month->constEnd())
         return isoDay + u' ' + shown + u" is not in their submitted availability"_s;
     if (!weekday.value())
-        return u"Unavailable ("_s + (day.isValid() ? weekdays[day.dayOfWeek() - 1] : QString()) + u'_' + shown + u')';
+        return u"Unavailable ("_s + validationWeekday(day) + u'_' + shown + u')';
     return std::nullopt;
+}
+
+AvailabilityKeys availabilityKeys(const QDate &day, const QString &shiftPatternId)
+{
+    AvailabilityKeys keys;
+    keys.month = day.isValid()
+                     ? QString::number(day.year()).rightJustified(4, u'0') + u'-' + validationTwoDigits(day.month())
+                     : QString();
+    keys.dated =
+        (day.isValid() ? keys.month + u'-' + validationTwoDigits(day.day()) : QString()) + u'_' + shiftPatternId;
+    keys.weekday = validationWeekday(day) + u'_' + shiftPatternId;
+    return keys;
+}
+
+bool availabilityRefuses(const EmployeeModel &worker, const AvailabilityKeys &keys)
+{
+    // availabilityBlockReason's reading, without wording the reason.
+    if (worker.availability().isEmpty())
+        return false;
+    const auto month = worker.availability().constFind(keys.month);
+    if (month == worker.availability().constEnd() || month->isEmpty())
+        return false;
+    if (const auto dated = month->constFind(keys.dated); dated != month->constEnd())
+        return !dated.value();
+    const auto weekday = month->constFind(keys.weekday);
+    return weekday == month->constEnd() || !weekday.value();
 }
 
 bool markedUnavailable(const EmployeeModel &worker, const QDate &day, const QString &shiftPatternId)

@@ -76,6 +76,17 @@ bool overlapsDayRange(const QDate &slotDay, const std::optional<ShiftWindow> &wi
 std::optional<QString> availabilityBlockReason(const EmployeeModel &worker, const QDate &day,
                                                const QString &shiftPatternId, const QString &patternName = {});
 bool markedUnavailable(const EmployeeModel &worker, const QDate &day, const QString &shiftPatternId);
+/// The keys of the availability grid for one day and pattern: "yyyy-MM", "yyyy-MM-dd_<pattern>" and
+/// "ddd_<pattern>" (an invalid day gives empty day texts), worked out once for checking many workers.
+struct AvailabilityKeys
+{
+    QString month;
+    QString dated;
+    QString weekday;
+};
+AvailabilityKeys availabilityKeys(const QDate &day, const QString &shiftPatternId);
+/// Whether availabilityBlockReason gives a reason for the day and pattern of `keys`.
+bool availabilityRefuses(const EmployeeModel &worker, const AvailabilityKeys &keys);
 
 std::optional<QString> rightToWorkBlockReason(const EmployeeModel &worker, const QDate &day,
                                               const QList<RightToWorkStatus> &statuses);

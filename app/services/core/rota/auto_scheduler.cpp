@@ -319,6 +319,23 @@ private:
             --held;
         return held > 0;
     }
+    static constexpr int rotaRefusalUnknown = -2;
+    static constexpr int rotaRefusalBusy = -1;
+    /// How the rules that read the rota answer for a candidate whose other rules passed, as far as that is
+    /// known without reading them: busy elsewhere that day and pattern, a kept refusal (an index into
+    /// m_fixedTexts), or unknown (they may pass).
+    int knownRotaRefusal(const SchedulerStaff &staff, const SchedulerSlot &slot) const
+    {
+        if (busyElsewhere(staff, slot))
+            return rotaRefusalBusy;
+        if (slot.checked && m_holdersKnown && staff.rotaVerdictKept && slot.ruleKey >= 0
+            && m_holderRow[size_t(slot.index)] != staff.hoursRow) {
+            const RotaVerdict &kept = m_rotaVerdicts[ruleCell(staff, slot)];
+            if (kept.version == m_shiftVersion[size_t(staff.hoursRow)] && kept.reason >= 0)
+                return kept.reason;
+        }
+        return rotaRefusalUnknown;
+    }
     /// The staff member holds another slot of the same day and pattern, so the double-booking rule refuses
     /// them for `slot` whatever else the rules that read the rota say.
     bool busyElsewhere(const SchedulerStaff &staff, const SchedulerSlot &slot) const
@@ -483,6 +500,13 @@ private:
     QList<SchedulerWarning> m_warnings;
     std::vector<Pending> m_pending; ///< bestCandidate's working list, kept to save allocations
     std::vector<int> m_busyPending; ///< its staff refused unread as busy elsewhere
+    /// bestAmong's candidates whom the rules that read the rota are known to refuse, with the refusal.
+    struct Aside
+    {
+        int staff = -1;
+        int reason = 0; ///< an index into m_fixedTexts, or rotaRefusalBusy
+    };
+    std::vector<Aside> m_refusedAside;
 };
 
 void SchedulerRun::readPreferences(qsizetype shiftCount)
@@ -834,6 +858,7 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &
     // that order and only until somebody passes them: that is the one a scan of everybody would pick.
     std::vector<Pending> &pending = m_pending;
     pending.clear();
+    m_refusedAside.clear();
     const bool listed = &staffList != &m_everybody; // candidatesFor's list
     for (const int position : staffList) {
         const size_t i = size_t(position);
@@ -841,6 +866,15 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &
             continue;
         const SchedulerStaff &staff = m_staff[i];
         const double before = hoursIn(staff, slot.bucket);
+        // Among candidatesFor's, the rules that read the rota are all precheck leaves to read. Somebody they
+        // are already known to refuse here would only be refused when their turn came: they are kept aside,
+        // and read only should their refusal be counted.
+        if (listed)
+            if (const int known = knownRotaRefusal(staff, slot); known != rotaRefusalUnknown) {
+                if (refusals)
+                    m_refusedAside.push_back(Aside{int(i), known});
+                continue;
+            }
         const double projected = before + (staff.liveInRow < 0 ? slot.hours : slotHoursFor(slot, staff));
         SchedulerPoints points;
         switch (precheck(staff, int(i), slot, projected, refusals, &points, listed)) {
@@ -885,6 +919,24 @@ std::optional<SchedulerRun::Found> SchedulerRun::bestAmong(const SchedulerSlot &
             continue; // scored, but never taken
         best = Found{p.staff, p.points, p.before};
         break;
+    }
+    if (refusals && (!best || !acceptsPoints(best->points))) {
+        // Those kept aside: refused before anything of the rota is read, or their turn came before the best.
+        const Pending taken = best ? Pending{best->points, best->before, best->staff, false} : Pending{};
+        for (const Aside &aside : m_refusedAside) {
+            const SchedulerStaff &staff = m_staff[size_t(aside.staff)];
+            const double before = hoursIn(staff, slot.bucket);
+            SchedulerPoints points;
+            if (precheck(staff, aside.staff, slot, before + slotHoursFor(slot, staff), refusals, &points, true)
+                == Precheck::refused)
+                continue;
+            if (best && !ranksLower(taken, Pending{points, before, aside.staff, false}))
+                continue;
+            if (aside.reason == rotaRefusalBusy)
+                busy.push_back(aside.staff);
+            else
+                refusals->addKept(aside.reason);
+        }
     }
     if (refusals && (!best || !acceptsPoints(best->points)))
         for (const int position : busy) {
@@ -1050,7 +1102,8 @@ std::optional<ScheduleResult> SchedulerRun::run()
     m_uniqueStaffIds = size_t(hoursRowById.size()) == m_staff.size();
 
     // Hours already worked, by staff member and week, from the rota and its context.
-    const RotaAssignments all = RotaRulesEngine::mergeAssignments(in.contextAssignments, in.assignments);
+    // The index's merged rota, read before the run assigns anything (a second merged copy would cost as much again).
+    const RotaAssignments &all = m_validation.allAssignments();
     for (auto it = all.cbegin(); it != all.cend(); ++it) {
         if (!it.value())
             continue;

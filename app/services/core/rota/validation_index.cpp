@@ -224,10 +224,34 @@ struct RotaValidationIndex::Data
         return std::nullopt;
     }
 
-    /// Rules 6 to 8: training, approved leave and availability, which read the slot's day and pattern.
-    std::optional<QString> dayBlock(const EmployeeModel &worker, const QDate &day, const QString &patternId,
-                                    const std::optional<ShiftWindow> &window) const
+    /// The later days and patterns a shift in `window` from `day`'s midnight runs into, in the order availability
+    /// checks them.
+    QList<RotaValidationIndex::Slot::SpannedDay> spannedDays(const QDate &day,
+                                                             const std::optional<ShiftWindow> &window) const
     {
+        QList<RotaValidationIndex::Slot::SpannedDay> spanned;
+        if (!window)
+            return spanned;
+        const auto daysSpanned = qint64(std::ceil(window->end / 1440));
+        for (qint64 i = 1; i < daysSpanned; ++i) {
+            const QDate later = addCalendarDays(day, i);
+            for (qsizetype pi = 0; pi < in.shiftPatterns.size(); ++pi) {
+                const std::optional<ShiftWindow> other = shiftedWindow(patternWindows[pi], day, later);
+                if (!other || window->start >= other->end || other->start >= window->end)
+                    continue;
+                spanned << RotaValidationIndex::Slot::SpannedDay{later, pi,
+                                                                 availabilityKeys(later, in.shiftPatterns[pi].id())};
+            }
+        }
+        return spanned;
+    }
+
+    /// Rules 6 to 8: training, approved leave and availability, which read the slot's day and pattern.
+    std::optional<QString> dayBlock(const EmployeeModel &worker, const RotaValidationIndex::Slot &slot) const
+    {
+        const QDate &day = slot.day;
+        const QString &patternId = slot.shiftPatternId;
+        const std::optional<ShiftWindow> &window = slot.window;
         const QString &workerId = worker.id();
         // 6. Training.
         if (on.training)
@@ -244,7 +268,9 @@ struct RotaValidationIndex::Data
                     return u"P2 Block: On approved leave (holiday/sick)"_s;
         // 8. Availability, on the slot day and on any later day the shift runs into.
         if (on.availability) {
-            if (availabilityBlockReason(worker, day, patternId)) {
+            if (!slot.availabilityKeys)
+                slot.availabilityKeys = availabilityKeys(day, patternId);
+            if (availabilityRefuses(worker, *slot.availabilityKeys)) {
                 // Worded only once it refuses: the name is looked up off the hot path.
                 QString name;
                 for (const ShiftPattern &p : in.shiftPatterns)
@@ -254,21 +280,12 @@ struct RotaValidationIndex::Data
                     }
                 return u"P2 Block: "_s + availabilityBlockReason(worker, day, patternId, name).value_or(QString());
             }
-            if (window) {
-                const auto daysSpanned = qint64(std::ceil(window->end / 1440));
-                for (qint64 i = 1; i < daysSpanned; ++i) {
-                    const QDate later = addCalendarDays(day, i);
-                    for (qsizetype pi = 0; pi < in.shiftPatterns.size(); ++pi) {
-                        const ShiftPattern &p = in.shiftPatterns[pi];
-                        const std::optional<ShiftWindow> other = shiftedWindow(patternWindows[pi], day, later);
-                        if (!other || window->start >= other->end || other->start >= window->end)
-                            continue;
-                        if (availabilityBlockReason(worker, later, p.id()))
-                            return u"P2 Block: Runs into "_s + QLocale::c().toString(later, u"ddd d MMM"_s)
-                                   + u", when they are unavailable ("_s + p.name() + u')';
-                    }
-                }
-            }
+            if (!slot.spannedDays)
+                slot.spannedDays = spannedDays(day, window);
+            for (const RotaValidationIndex::Slot::SpannedDay &later : *slot.spannedDays)
+                if (availabilityRefuses(worker, later.keys))
+                    return u"P2 Block: Runs into "_s + QLocale::c().toString(later.day, u"ddd d MMM"_s)
+                           + u", when they are unavailable ("_s + in.shiftPatterns[later.pattern].name() + u')';
         }
         return std::nullopt;
     }
@@ -487,7 +504,7 @@ std::optional<QString> RotaValidationIndex::recordsBlock(const EmployeeModel &wo
 
 std::optional<QString> RotaValidationIndex::dayBlock(const EmployeeModel &worker, const Slot &slot) const
 {
-    return d->dayBlock(worker, slot.day, slot.shiftPatternId, slot.window);
+    return d->dayBlock(worker, slot);
 }
 
 std::optional<QString> RotaValidationIndex::roleBlock(const EmployeeModel &worker, const ServiceUserModel *client,
@@ -540,7 +557,7 @@ ValidationResult RotaValidationIndex::validateChecks(const EmployeeModel &worker
                 d->in.breakMinutesByPattern, worker, day, own.shifts, slotPattern, slotId, &slot.youngHours))
             return ValidationResult::blocked(u"P1 Block: "_s + *reason);
     if (!fixedPassed) {
-        if (std::optional<QString> block = d->dayBlock(worker, day, patternId, window))
+        if (std::optional<QString> block = d->dayBlock(worker, slot))
             return ValidationResult::blocked(*std::move(block));
         if (std::optional<QString> block = d->roleBlock(worker, client, day))
             return ValidationResult::blocked(*std::move(block));

@@ -57,6 +57,16 @@ public:
         const ShiftPattern *pattern = nullptr;    ///< the first pattern with the id, if any
         std::optional<ShiftWindow> window;        ///< its window from the slot day's midnight
         mutable std::optional<double> youngHours; ///< the slot's net hours for the under-18 limits, once read
+        /// The availability grid's keys for the slot's day and pattern, and for each later day and pattern the
+        /// shift runs into, in the order availability is checked; once read.
+        struct SpannedDay
+        {
+            QDate day;
+            qsizetype pattern = 0; ///< its index in the inputs' shift patterns
+            AvailabilityKeys keys;
+        };
+        mutable std::optional<AvailabilityKeys> availabilityKeys;
+        mutable std::optional<QList<SpannedDay>> spannedDays;
     };
 
     /// Where one worker's shifts are kept in the index: the same for the life of the index.
