@@ -1,8 +1,9 @@
-// Pictures of the Reports screen on the demo organisation, light and dark: each tab with its rows, the
-// shifts rostered against an adjustment (the demo holds none, so the breaches come from a source of
-// invented ones), the breaches tab empty and each tab failed (screenshot_support.h says how to run it). With
-// TAVRIN_REPORT_PDF_DIR set, the printed reports are written there as PDF files instead of going to
-// the print preview.
+// Pictures of the Reports screen on the demo organisation, light and dark: each tab with its rows inside the
+// main layout at 1280x720, at 1600x1000 and compact; the shifts rostered against an adjustment (the demo holds
+// none, so the breaches come from a source of invented ones); an export and a print while they run; the
+// first page of each tab's printed report (through pdftoppm); the breaches tab empty and each tab failed
+// (screenshot_support.h says how to run it). Nothing is shared or sent to a printer: the exports are held
+// and dropped, the printed reports kept as bytes.
 #include "app/models/attendance/timesheet_records.h"
 #include "app/models/employee_model.h"
 #include "app/models/organization_model.h"
@@ -17,15 +18,19 @@
 #include "app/ui/screens/reports/leave_balances_tab.h"
 #include "app/ui/screens/reports/reports_screen.h"
 #include "app/ui/screens/reports/reports_source.h"
+#include "app/ui/screens/reports/reports_tab_kit.h"
 #include "app/ui/widgets/busy_action.h"
 #include "tests/support/wait_until.h"
 #include "tools/screenshots/screenshot_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTabBar>
 
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
@@ -36,8 +41,8 @@ using namespace Qt::StringLiterals;
 namespace {
 namespace TAVRIN_UNIT {
 
-/// The shared source, with invented breaches, an empty rota or failures where asked; printing to files
-/// when TAVRIN_REPORT_PDF_DIR is set.
+/// The shared source, with invented breaches, an empty rota or failures where asked. A print is laid out
+/// and kept as bytes, an export dropped; each waits while it is held.
 class ShotReportsSource final : public ReportsSource
 {
 public:
@@ -104,21 +109,21 @@ public:
     }
     QCoro::Task<void> printReport(PdfReportRequest request, QString fileName) override
     {
-        const QString dir = qEnvironmentVariable("TAVRIN_REPORT_PDF_DIR");
-        if (dir.isEmpty()) {
-            co_await ReportsSource::instance().printReport(std::move(request), std::move(fileName));
-            co_return;
-        }
+        while (holdPrint)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
         const QByteArray bytes = co_await PdfReportService::buildBytes(std::move(request));
-        QDir().mkpath(dir);
-        QFile file(dir + u'/' + fileName);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
+        printed.append({fileName, bytes});
     }
-    QCoro::Task<bool> exportCsv(QString fileName, CsvRow headings, QList<CsvRow> rows) override
+    QCoro::Task<bool> exportCsv(QString, CsvRow, QList<CsvRow> rows) override
     {
-        return ReportsSource::instance().exportCsv(std::move(fileName), std::move(headings), std::move(rows));
+        while (holdExport)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_return !rows.isEmpty();
     }
+
+    bool holdPrint = false;
+    bool holdExport = false;
+    QList<std::pair<QString, QByteArray>> printed;
 
 private:
     Mode m_mode;
@@ -130,7 +135,17 @@ Tab *tabOf(ReportsScreen *screen)
     return qobject_cast<Tab *>(screen->currentTab());
 }
 
-/// The screen over `source` in a window of its own, on tab `tab`, settled.
+bool tabLoaded(ReportsScreen *screen)
+{
+    if (auto *hours = tabOf<HoursWorkedTab>(screen))
+        return !hours->isLoading();
+    if (auto *breaches = tabOf<AdjustmentBreachesTab>(screen))
+        return !breaches->isLoading();
+    return true;
+}
+
+/// The screen over `source` in a window of its own, on tab `tab`, loaded; `then` runs before the grab (none
+/// for an empty `name`).
 void shootFramed(ShotReportsSource &source, int tab, const QString &name, const QString &suffix,
                  const std::function<void(ReportsScreen *)> &then = {})
 {
@@ -141,10 +156,34 @@ void shootFramed(ShotReportsSource &source, int tab, const QString &name, const 
     screen->resize(frame.size());
     frame.show();
     screen->tabs()->setCurrentIndex(tab);
-    screenshots::settle(2500);
+    (void)testsupport::waitUntil([&] { return tabLoaded(screen); }, 30000);
+    screenshots::settle(1500);
     if (then)
         then(screen);
-    screenshots::save(frame, name, suffix);
+    if (!name.isEmpty())
+        screenshots::save(frame, name, suffix);
+}
+
+/// The first page of the kept PDF as `name` + suffix (a PNG beside the screen pictures).
+void savePrintedPage(const QByteArray &pdf, const QString &name, const QString &suffix)
+{
+    if (pdf.isEmpty() || screenshots::outputDir().isEmpty())
+        return;
+    const QString file = QDir::temp().filePath(name + u".pdf"_s);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    out.write(pdf);
+    out.close();
+    QProcess::execute(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"80"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-singlefile"_s,
+                                      file, screenshots::outputDir() + u'/' + name + suffix.chopped(4)});
+}
+
+/// "hours-worked-2026-03-01.pdf" as "hours_worked": the picture keeps its name from one run to the next.
+QString printedStem(const QString &fileName)
+{
+    static const QRegularExpression dated(u"-\\d{4}-\\d{2}(-\\d{2})?\\.pdf$"_s);
+    return QString(fileName).remove(dated).replace(u'-', u'_');
 }
 
 TEST(ReportsScreenshots, EachTabWithRowsEmptyAndFailed)
@@ -155,41 +194,63 @@ TEST(ReportsScreenshots, EachTabWithRowsEmptyAndFailed)
     ASSERT_TRUE(demo.error().isEmpty()) << demo.error().toStdString();
 
     screenshots::forEachTheme([&](bool dark, const QString &suffix) {
-        for (const QSize size : {QSize(1280, 720), QSize(1600, 1000)}) {
+        const QList<std::pair<QSize, QString>> sizes = {
+            {QSize(1280, 720), QString()}, {QSize(1600, 1000), u"_large"_s}, {QSize(560, 900), u"_compact"_s}};
+        for (const auto &[size, tag] : sizes) {
             MainLayout layout;
             layout.setGeometry(0, 0, size.width(), size.height());
             layout.show();
             layout.navigateTo(AppScreen::reports);
             ReportsScreen *screen = screenshots::waitForChild<ReportsScreen>(layout);
             ASSERT_NE(screen, nullptr);
-            const QString tag = size.width() > 1280 ? u"_large"_s : QString();
             screenshots::settle(2500);
             screenshots::save(layout, u"reports_leave_balances"_s + tag, suffix);
             screen->tabs()->setCurrentIndex(1);
-            auto *hours = tabOf<HoursWorkedTab>(screen);
-            ASSERT_TRUE(testsupport::waitUntil([&] { return !hours->isLoading(); }, 30000));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return tabLoaded(screen); }, 30000));
             screenshots::settle(800);
             screenshots::save(layout, u"reports_hours_worked"_s + tag, suffix);
-            if (!dark && tag.isEmpty())
-                hours->print();
             screen->tabs()->setCurrentIndex(2);
-            auto *breaches = tabOf<AdjustmentBreachesTab>(screen);
-            ASSERT_TRUE(testsupport::waitUntil([&] { return !breaches->isLoading(); }, 30000));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return tabLoaded(screen); }, 30000));
             screenshots::settle(800);
             screenshots::save(layout, u"reports_adjustments_demo"_s + tag, suffix);
-            screen->tabs()->setCurrentIndex(0);
-            screenshots::settle(1500);
-            if (!dark && tag.isEmpty())
-                tabOf<LeaveBalancesTab>(screen)->print();
-            screenshots::settle(1500);
         }
 
-        ShotReportsSource invented(ShotReportsSource::Mode::invented);
-        shootFramed(invented, 2, u"reports_adjustments"_s, suffix, [&](ReportsScreen *screen) {
-            if (!dark)
-                tabOf<AdjustmentBreachesTab>(screen)->print();
-            screenshots::settle(1500);
+        // An export and a print while they run, then each tab's printed first page.
+        ShotReportsSource real(ShotReportsSource::Mode::real);
+        real.holdExport = true;
+        shootFramed(real, 1, u"reports_hours_worked_exporting"_s, suffix, [](ReportsScreen *screen) {
+            tabOf<HoursWorkedTab>(screen)->exportCsv();
+            screenshots::settle(300);
         });
+        real.holdExport = false;
+        real.holdPrint = true;
+        shootFramed(real, 0, u"reports_leave_balances_printing"_s, suffix, [](ReportsScreen *screen) {
+            tabOf<LeaveBalancesTab>(screen)->print();
+            screenshots::settle(300);
+        });
+        real.holdPrint = false;
+        screenshots::settle(1500);
+        ShotReportsSource invented(ShotReportsSource::Mode::invented);
+        shootFramed(invented, 2, u"reports_adjustments"_s, suffix);
+        if (!dark) {
+            const auto printAndWait = [](ShotReportsSource &source, int tab) {
+                const qsizetype before = source.printed.size();
+                shootFramed(source, tab, QString(), QString(), [&](ReportsScreen *screen) {
+                    if (auto *hours = tabOf<HoursWorkedTab>(screen))
+                        hours->print();
+                    else if (auto *breaches = tabOf<AdjustmentBreachesTab>(screen))
+                        breaches->print();
+                    (void)testsupport::waitUntil([&] { return source.printed.size() > before; }, 30000);
+                });
+            };
+            printAndWait(real, 1);
+            printAndWait(invented, 2);
+            (void)testsupport::waitUntil([&] { return real.printed.size() >= 2; }, 30000);
+            for (const ShotReportsSource *source : {&real, &invented})
+                for (const auto &[file, bytes] : source->printed)
+                    savePrintedPage(bytes, u"report_"_s + printedStem(file) + u"_page1"_s, u".png"_s);
+        }
+
         ShotReportsSource empty(ShotReportsSource::Mode::empty);
         shootFramed(empty, 2, u"reports_adjustments_empty"_s, suffix);
         ShotReportsSource failing(ShotReportsSource::Mode::failing);

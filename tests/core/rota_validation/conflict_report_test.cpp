@@ -69,6 +69,25 @@ TEST(WeeklyHours, CalculateWeeklyHours)
     EXPECT_DOUBLE_EQ(E::calculateWeeklyHours(breaks, u"nobody"_s, rota, reportPatterns()), 0.0);
 }
 
+TEST(WeeklyHours, SlotDatesCountAsQDateReadsThem)
+{
+    // The date part of a slot id is read in place when plain; every other text must land in the same week
+    // (or in every week, unread) as QDate::fromString puts it.
+    const QDate week(2025, 3, 3);
+    const QMap<QString, int> breaks{{u"Early"_s, 30}};
+    for (const QString &date :
+         {u"2025-03-04"_s, u"2025-03-10"_s, u"2025-02-30"_s, u"2025-13-01"_s, u"0000-03-04"_s, u"2025-3-04"_s,
+          u"2025-03-4"_s, u"2025/03/04"_s, u"\uFF12\uFF10\uFF12\uFF15-03-04"_s, u"20250304xx"_s, QString()}) {
+        const QDate read = QDate::fromString(date, u"yyyy-MM-dd"_s);
+        const bool counted = !read.isValid() || (read >= week && read < week.addDays(7));
+        for (const QString &slot : QStringList{u"c1_"_s + date + u"_Early"_s, u"c1_"_s + date + u"_Early_2_x"_s}) {
+            const RotaAssignments rota{{slot, reportWorker(u"w1"_s)}};
+            EXPECT_DOUBLE_EQ(E::calculateWeeklyHours(breaks, u"w1"_s, rota, reportPatterns(), week), counted ? 7.5 : 0)
+                << slot.toStdString();
+        }
+    }
+}
+
 TEST(WeeklyHours, NightAcrossTheSpringClockChange)
 {
     const RotaAssignments rota{{u"c1_2025-03-29_Night"_s, reportWorker(u"w1"_s)}};

@@ -10,6 +10,7 @@
 #include "app/ui/screens/reports/hours_worked_tab.h"
 #include "app/ui/screens/reports/leave_balances_tab.h"
 #include "app/ui/screens/reports/reports_source.h"
+#include "app/ui/screens/reports/reports_tab_kit.h"
 #include "app/ui/widgets/busy_action.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/help_topic.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QFont>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -526,4 +528,62 @@ TEST_F(ReportsScreenTest, AFailedBreachLoadSaysSoInsteadOfNoBreaches)
     tab->print();
     settle();
     EXPECT_TRUE(source.printed.isEmpty());
+}
+
+TEST_F(ReportsScreenTest, EveryTabShowsItsExportRunningAndRefusesASecondOne)
+{
+    directory->employees = {withLeave(u"e1"_s, u"Ann"_s, 28, 0, 3)};
+    source.rota.insert(u"c1_2026-03-02_early"_s, directory->employees.first());
+    source.breaches = {breach(u"b1"_s, true, u"Cover"_s)};
+    for (int index = 0; index < 3; ++index) {
+        SCOPED_TRACE(index);
+        ReportsScreen *screen = open(index);
+        QWidget *tab = screen->currentTab();
+        auto *button = tab->findChild<reportstab::ExportButton *>();
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), u"Export CSV"_s);
+        source.holdExport = true;
+        const int started = source.exportsStarted;
+        button->click();
+        settle();
+        EXPECT_EQ(source.exportsStarted, started + 1);
+        EXPECT_TRUE(button->isBusy());
+        EXPECT_EQ(button->text(), u"Exporting…"_s);
+        EXPECT_FALSE(button->isEnabled());
+        if (auto *hours = qobject_cast<HoursWorkedTab *>(tab))
+            hours->exportCsv();
+        else if (auto *breaches = qobject_cast<AdjustmentBreachesTab *>(tab))
+            breaches->exportCsv();
+        else
+            qobject_cast<LeaveBalancesTab *>(tab)->exportCsv();
+        settle();
+        EXPECT_EQ(source.exportsStarted, started + 1);
+        source.holdExport = false;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !button->isBusy(); }));
+        EXPECT_EQ(button->text(), u"Export CSV"_s);
+        EXPECT_TRUE(button->isEnabled());
+    }
+}
+
+TEST_F(ReportsScreenTest, TheBarsWrapOnANarrowWindow)
+{
+    for (int index = 0; index < 3; ++index) {
+        SCOPED_TRACE(index);
+        ReportsScreen *screen = open(index);
+        auto *bar = screen->currentTab()->findChild<QWidget *>(u"reportFilterBar"_s);
+        ASSERT_NE(bar, nullptr);
+        QLayout *row = bar->layout();
+        ASSERT_NE(row, nullptr);
+        ASSERT_GE(row->count(), 3);
+        // Narrower than its one row, the bar asks for the width of its widest item and a second row.
+        ASSERT_TRUE(row->hasHeightForWidth());
+        const int narrowest = row->minimumSize().width();
+        EXPECT_LT(narrowest, row->sizeHint().width());
+        EXPECT_GT(row->heightForWidth(narrowest), row->heightForWidth(row->sizeHint().width()));
+        for (int i = 0; i < row->count(); ++i) {
+            const QRect placed = row->itemAt(i)->geometry();
+            EXPECT_LE(placed.right(), bar->width() - 1) << i;
+            EXPECT_EQ(placed.height(), row->itemAt(0)->geometry().height()) << i;
+        }
+    }
 }

@@ -63,12 +63,19 @@ QList<HoursWorkedRow> buildHoursWorkedRows(const QMap<QString, int> &breakMinute
                                            const QList<EmployeeModel> &employees, const PayableHours &payable,
                                            const RotaAssignments &assignments, const QList<ShiftPattern> &patterns)
 {
-    // One pass over the rota: each worker's slot ids, in map order.
+    // One pass over the rota: each worker's slot ids, in map order. A list starts with room for an even
+    // share of the slots, so that it seldom grows while it fills.
     QHash<QString, QStringList> slotsByWorker;
     slotsByWorker.reserve(employees.size());
-    for (auto it = assignments.cbegin(); it != assignments.cend(); ++it)
-        if (it.value())
-            slotsByWorker[it.value()->id()].append(it.key());
+    const qsizetype share = assignments.size() / std::max<qsizetype>(employees.size(), 1) + 1;
+    for (auto it = assignments.cbegin(); it != assignments.cend(); ++it) {
+        if (!it.value())
+            continue;
+        QStringList &slots = slotsByWorker[it.value()->id()];
+        if (slots.isEmpty())
+            slots.reserve(share);
+        slots.append(it.key());
+    }
 
     QList<HoursWorkedRow> rows;
     rows.reserve(employees.size());

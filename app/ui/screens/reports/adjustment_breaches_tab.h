@@ -5,27 +5,14 @@
 #pragma once
 
 #include "app/models/worker_checks/workplace_adjustment_records.h"
+#include "app/ui/screens/reports/range_report_tab.h"
 
-#include <QDate>
-#include <QList>
-#include <QWidget>
-
-#include <utility>
-
-namespace QCoro {
-template<typename T>
-class Task;
-}
-class BusyAction;
 class QLabel;
-class QPushButton;
 class QTableView;
-class ReportsSource;
-class ScreenLoad;
 template<typename T>
 class RecordTableModel;
 
-class AdjustmentBreachesTab final : public QWidget
+class AdjustmentBreachesTab final : public RangeReportTab
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AdjustmentBreachesTab)
@@ -33,35 +20,21 @@ class AdjustmentBreachesTab final : public QWidget
 public:
     explicit AdjustmentBreachesTab(ReportsSource &source, QWidget *parent = nullptr);
 
-    QCoro::Task<void> load();
-    void setRange(const QDate &from, const QDate &to);
-    QCoro::Task<void> pickRange();
+    QCoro::Task<void> load() override;
     void exportCsv();
     void print();
 
-    std::pair<QDate, QDate> range() const { return m_range; }
     const QList<AdjustmentBreach> &breaches() const { return m_breaches; }
-    bool isLoading() const { return m_loading; }
-    ScreenLoad *screenLoad() const { return m_load; }
     RecordTableModel<AdjustmentBreach> *model() const { return m_model; }
-    QPushButton *rangeButton() const { return m_rangeButton; }
-    BusyAction *printAction() const { return m_print; }
-    QPushButton *exportButton() const { return m_export; }
     QLabel *banner() const { return m_banner; }
 
-private:
-    void refreshControls();
+protected:
+    std::pair<QDate, QDate> pickerBounds() const override;
+    void controlsRefreshed(bool ready) override;
 
-    ReportsSource &m_source;
-    std::pair<QDate, QDate> m_range;
-    bool m_loading = true;
-    bool m_failed = false;
+private:
     QList<AdjustmentBreach> m_breaches;
-    QPushButton *m_rangeButton;
-    BusyAction *m_print;
-    QPushButton *m_export;
     QLabel *m_banner;
     RecordTableModel<AdjustmentBreach> *m_model;
     QTableView *m_table;
-    ScreenLoad *m_load;
 };

@@ -16,7 +16,6 @@
 
 #include <QCheckBox>
 #include <QFont>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -64,13 +63,8 @@ LeaveBalancesTab::LeaveBalancesTab(ReportsSource &source, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
-    auto *filters = new QHBoxLayout();
-    filters->addWidget(m_includeExpired);
-    filters->addStretch(1);
-    filters->addWidget(reportstab::printButton(m_print, u"leave-print-button"_s, this));
-    filters->addSpacing(8);
-    filters->addWidget(m_export);
-    layout->addLayout(filters);
+    layout->addWidget(reportstab::bar(
+        {m_includeExpired, reportstab::printButton(m_print, u"leave-print-button"_s, this), m_export}, this));
     m_load = new ScreenLoad(m_table,
                             {.emptyIcon = u"beach_access"_s,
                              .emptyTitle = u"No employees to report on."_s,
@@ -179,23 +173,12 @@ void LeaveBalancesTab::exportCsv()
         return;
     }
     const QString fileName = u"leave-balances-"_s + AppClock::today().toString(u"yyyy-MM"_s) + u".csv"_s;
-    CsvRow headings;
-    for (const QString &h : reportsrows::leaveBalanceHeaders())
-        headings.append(h);
     QList<CsvRow> records;
-    for (const ReportRow &row : reportsrows::buildLeaveBalanceReportRows(m_rows)) {
-        CsvRow record;
-        for (const QString &cell : row)
-            record.append(cell);
-        records.append(record);
-    }
-    ReportsSource *source = &m_source;
-    const std::function<QCoro::Task<void>()> task = [source, fileName, headings, records]() -> QCoro::Task<void> {
-        co_await source->exportCsv(fileName, headings, records);
-    };
-    ScreenAction::run(this, task,
-                      {.logText = u"Could not export the leave balances"_s, .messagePrefix = u"Export failed: "_s},
-                      m_export);
+    for (const ReportRow &row : reportsrows::buildLeaveBalanceReportRows(m_rows))
+        records.append(reportstab::csvRecord(row));
+    reportstab::exportRows(
+        this, m_export, m_source, fileName, reportstab::csvRecord(reportsrows::leaveBalanceHeaders()), records,
+        {.logText = u"Could not export the leave balances"_s, .messagePrefix = u"Export failed: "_s});
 }
 
 void LeaveBalancesTab::print()

@@ -11,10 +11,12 @@
 
 #include <optional>
 
+namespace reportstab {
+class ExportButton;
+}
 class BusyAction;
 class EmployeeModel;
 class QCheckBox;
-class QPushButton;
 class QTableView;
 class ReportsSource;
 class ScreenLoad;
@@ -40,7 +42,7 @@ public:
     RecordTableModel<reportsrows::LeaveBalanceRow> *model() const { return m_model; }
     QCheckBox *includeExpiredBox() const { return m_includeExpired; }
     BusyAction *printAction() const { return m_print; }
-    QPushButton *exportButton() const { return m_export; }
+    reportstab::ExportButton *exportButton() const { return m_export; }
 
 private:
     void follow();
@@ -55,7 +57,7 @@ private:
     QList<reportsrows::LeaveBalanceRow> m_rows;
     QCheckBox *m_includeExpired;
     BusyAction *m_print;
-    QPushButton *m_export;
+    reportstab::ExportButton *m_export;
     RecordTableModel<reportsrows::LeaveBalanceRow> *m_model;
     QTableView *m_table;
     ScreenLoad *m_load;

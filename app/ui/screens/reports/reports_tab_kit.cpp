@@ -1,16 +1,25 @@
 #include "app/ui/screens/reports/reports_tab_kit.h"
 
 #include "app/services/logger_service.h"
+#include "app/ui/screens/reports/reports_source.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
 #include "app/ui/widgets/busy_action.h"
+#include "app/ui/widgets/flow_layout.h"
 
 #include <QFont>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
-#include <QPushButton>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -76,13 +85,105 @@ QToolButton *printButton(BusyAction *action, const QString &objectName, QWidget 
     return button;
 }
 
-QPushButton *exportButton(const QString &objectName, QWidget *parent)
+ExportButton::ExportButton(QWidget *parent) : QPushButton(parent), m_timer(new QTimer(this))
 {
-    auto *button = new QPushButton(u"Export CSV"_s, parent);
+    setProperty("variant", u"filled"_s);
+    m_timer->setInterval(40);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 30) % 360;
+        refresh();
+    });
+    refresh();
+}
+
+void ExportButton::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        m_timer->start();
+    else
+        m_timer->stop();
+    refresh();
+}
+
+void ExportButton::refresh()
+{
+    setText(m_busy ? u"Exporting…"_s : u"Export CSV"_s);
+    if (!m_busy) {
+        setIcon(ShellIcons::icon(u"upload_file"_s, ShellTheme::current().onPrimary, 18));
+        return;
+    }
+    // The circle in the ink of a disabled filled button (a running export holds the button off), drawn for
+    // both states so that it is never greyed twice.
+    QPixmap pixmap(36, 36);
+    pixmap.setDevicePixelRatio(2.0);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(ShellTheme::current().subdued, 2.0);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawArc(QRectF(2, 2, 14, 14), -m_angle * 16, 270 * 16);
+    }
+    QIcon icon;
+    icon.addPixmap(pixmap, QIcon::Normal);
+    icon.addPixmap(pixmap, QIcon::Disabled);
+    setIcon(icon);
+}
+
+ExportButton *exportButton(const QString &objectName, QWidget *parent)
+{
+    auto *button = new ExportButton(parent);
     button->setObjectName(objectName);
-    button->setIcon(ShellIcons::icon(u"upload_file"_s, ShellTheme::current().onPrimary, 18));
-    button->setProperty("variant", u"filled"_s);
     return button;
+}
+
+QCoro::Task<void> exportRows(QWidget *context, ExportButton *button, ReportsSource &source, QString fileName,
+                             CsvRow headings, QList<CsvRow> records, ScreenAction::Report report)
+{
+    if (ScreenAction::isRunning(button))
+        co_return;
+    const QPointer<ExportButton> held(button);
+    ReportsSource *writer = &source;
+    const std::function<QCoro::Task<void>()> task = [writer, fileName, headings, records]() -> QCoro::Task<void> {
+        co_await writer->exportCsv(fileName, headings, records);
+    };
+    button->setBusy(true);
+    // The run is named first: GCC 12 can destroy a temporary built inside the co_await twice.
+    QCoro::Task<bool> running = ScreenAction::run(context, task, std::move(report), button);
+    co_await std::move(running);
+    if (held)
+        held->setBusy(false);
+}
+
+CsvRow csvRecord(const QStringList &texts)
+{
+    CsvRow record;
+    record.reserve(texts.size());
+    for (const QString &text : texts)
+        record.append(text);
+    return record;
+}
+
+QWidget *bar(std::initializer_list<QWidget *> widgets, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(u"reportFilterBar"_s);
+    auto *flow = new FlowLayout(8, 8, row);
+    flow->setContentsMargins(0, 0, 0, 0);
+    // The row lays its items from the top: each as tall as the tallest, a check box's text sits level with
+    // the buttons' labels.
+    int height = 0;
+    for (QWidget *widget : widgets)
+        height = std::max(height, widget->sizeHint().height());
+    for (QWidget *widget : widgets) {
+        widget->setMinimumHeight(height);
+        flow->addWidget(widget);
+    }
+    return row;
 }
 
 QPushButton *rangeButton(const QString &objectName, QWidget *parent)
