@@ -1,9 +1,11 @@
 #include "app/ui/screens/worker_checks/register_screen_frame.h"
 
+#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/shell_screen.h"
 #include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/theme/shell_icons.h"
 #include "app/ui/theme/shell_theme.h"
+#include "app/ui/widgets/divider_line.h"
 #include "app/ui/widgets/error_retry_view.h"
 #include "app/ui/widgets/screen_load.h"
 #include "app/ui/widgets/screen_size.h"
@@ -116,12 +118,19 @@ QScrollArea *registerScrollPage(QWidget *content)
     return scroll;
 }
 
-QFrame *registerDivider(QWidget *parent)
+QString registerFailureText(const std::exception_ptr &failure)
 {
-    auto *divider = new QFrame(parent);
-    divider->setProperty("role", u"divider"_s);
-    divider->setFixedHeight(1);
-    return divider;
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const RotaApiException &e) {
+        return e.detail();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        // Not an exception type at all: nothing to quote, so the plain sentence below.
+    }
+    return u"Something went wrong."_s;
 }
 
 RegisterDetailCard registerDetailCard(const QString &name, int spacing, int minimumWidth)
@@ -131,7 +140,7 @@ RegisterDetailCard registerDetailCard(const QString &name, int spacing, int mini
     outer->setContentsMargins(16, 12, 16, 12);
     auto *header = new QHBoxLayout;
     outer->addLayout(header);
-    outer->addWidget(registerDivider(frame));
+    outer->addWidget(dividerLine(frame));
     auto *body = new QWidget();
     auto *lines = new QVBoxLayout(body);
     lines->setContentsMargins(0, 4, 0, 4);

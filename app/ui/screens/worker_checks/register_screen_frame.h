@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <utility>
 
@@ -59,13 +60,14 @@ QButtonGroup *addSectionChips(QVBoxLayout *column, const QString &namePrefix,
 /// The screen's load around `content`, its retry button reading "Try again", at the foot of its body.
 ScreenLoad *addRegisterLoad(ShellScreen *screen, QWidget *content, std::function<void()> retry);
 
+/// The text a register shows for a failure: a server refusal's detail as sent, else the failure's own
+/// text, else "Something went wrong.".
+QString registerFailureText(const std::exception_ptr &failure);
+
 /// A frame in the "card" role named `name`.
 QFrame *registerCard(const QString &name, QWidget *parent);
 /// A frameless, resizing scroll area around `content`.
 QScrollArea *registerScrollPage(QWidget *content);
-
-/// A one-pixel line in the "divider" role.
-QFrame *registerDivider(QWidget *parent);
 
 /// The detail card a register shows beside its list: a "card" frame named `name`, a header row, a
 /// divider, and a scrolling body whose column (`lines`, `spacing` apart) the caller fills.
