@@ -1,6 +1,5 @@
 #include "app/ui/screens/worker_checks/register_screen_frame.h"
 
-#include "app/services/rota_api/rota_api_exceptions.h"
 #include "app/ui/layout/shell_screen.h"
 #include "app/ui/theme/shell_icon_label.h"
 #include "app/ui/theme/shell_icons.h"
@@ -116,21 +115,6 @@ QScrollArea *registerScrollPage(QWidget *content)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
     return scroll;
-}
-
-QString registerFailureText(const std::exception_ptr &failure)
-{
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const RotaApiException &e) {
-        return e.detail();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        // Not an exception type at all: nothing to quote, so the plain sentence below.
-    }
-    return u"Something went wrong."_s;
 }
 
 RegisterDetailCard registerDetailCard(const QString &name, int spacing, int minimumWidth)

@@ -10,7 +10,6 @@
 #include <QList>
 #include <QString>
 
-#include <exception>
 #include <functional>
 #include <utility>
 
@@ -59,10 +58,6 @@ QButtonGroup *addSectionChips(QVBoxLayout *column, const QString &namePrefix,
 
 /// The screen's load around `content`, its retry button reading "Try again", at the foot of its body.
 ScreenLoad *addRegisterLoad(ShellScreen *screen, QWidget *content, std::function<void()> retry);
-
-/// The text a register shows for a failure: a server refusal's detail as sent, else the failure's own
-/// text, else "Something went wrong.".
-QString registerFailureText(const std::exception_ptr &failure);
 
 /// A frame in the "card" role named `name`.
 QFrame *registerCard(const QString &name, QWidget *parent);

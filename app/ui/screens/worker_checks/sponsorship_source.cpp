@@ -3,9 +3,9 @@
 #include "app/models/worker_checks/sponsor_event_records.h"
 #include "app/models/worker_checks/sponsorship_records.h"
 #include "app/services/reports/pdf_report_service.h"
+#include "app/services/rota_api/register_failure_text.h"
 #include "app/services/rota_api/rota_api_error_texts.h"
 #include "app/services/rota_api/rota_api_workforce.h"
-#include "app/ui/screens/worker_checks/register_screen_frame.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -13,7 +13,7 @@ QString sponsorshipFailureText(const std::exception_ptr &failure)
 {
     if (rotaapi::isSensitiveHrRefusal(failure))
         return rotaapi::sensitiveHrRefusalText();
-    return registerFailureText(failure);
+    return rotaapi::workerCheckFailureText(failure);
 }
 
 SponsorshipSource &SponsorshipSource::shared()
